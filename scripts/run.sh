@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds the install tree build/dist and runs what the project has so far.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+
+BUILD=build/release
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/kalo-ccache}"
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKALO_BUILD_TESTS=OFF >/dev/null
+cmake --build "$BUILD" --parallel "$(nproc)"
+
+DIST=build/dist
+mkdir -p "$DIST/bin" "$DIST/cfg" "$DIST/data"
+[ -d dist-template ] && cp -rn dist-template/. "$DIST/"
+cp -u "$BUILD"/bin/*.so "$DIST/bin/" 2>/dev/null || true
+
+echo "Install tree ready in $DIST."
+echo "The terminal program is not built yet; the libraries it stands on are in $DIST/bin."

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Builds every test with AddressSanitizer and UndefinedBehaviorSanitizer and runs
+# them all. Any sanitizer report fails its test. Extra arguments go to ctest
+# (for example: scripts/test.sh -L core -R EArray).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+
+BUILD=build/test
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/kalo-ccache}"
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKALO_SANITIZE=ON \
+  -DKALO_BUILD_TESTS=ON -DKALO_BUILD_BENCH=OFF >/dev/null
+cmake --build "$BUILD" --parallel "$(nproc)"
+
+export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
+cd "$BUILD"
+ctest --output-on-failure --parallel "$(nproc)" "$@"
