@@ -119,6 +119,7 @@ void WindowRegistry::Paint(HWND hwnd) {
     if (dc) dcs->ReleaseWindowDc(hwnd, dc);
   }
   Deliver(hwnd, WM_PAINT, 0, 0);
+  if (auto after = Find(hwnd); after && after->peer) after->peer->PeerPainted();
 }
 
 void WindowRegistry::SetPeer(HWND hwnd, WindowPeer* peer) {
