@@ -113,6 +113,7 @@ MessageHook SetMessageHook(MessageHook hook) {
 }
 
 void DispatchQueuedMessage(MSG& msg) {
+  if (msg.hwnd != 0 && !WindowRegistry::Instance().IsAlive(msg.hwnd)) return;  // its window is gone
   if (isKeyMessage(msg.message)) KeyboardState::Instance().Track(msg.message, msg.wParam);
   if (state().hook) {
     bool handled = false;

@@ -21,11 +21,13 @@ QtLoop::QtLoop() {
   timer_.setTimerType(Qt::PreciseTimer);
   QObject::connect(&timer_, &QTimer::timeout, this, [this] { drain(); });
   SetLoopBackend(this);
+  MessageQueue::Instance().SetAcceptingCalls(true);
   Wake();  // whatever was posted before the loop existed
 }
 
 QtLoop::~QtLoop() {
   SetLoopBackend(nullptr);
+  MessageQueue::Instance().SetAcceptingCalls(false);
   MessageQueue::Instance().Clear();
 }
 

@@ -76,7 +76,10 @@ TForm::~TForm() {
 
 int TForm::ShowModal() {
   const ModalDialogCall call{objectName().toStdString(), windowTitle().toStdString(), owner_, this};
-  return RunModalDialog(call, [this] { return exec(); });
+  return RunModalDialog(call, [this] {
+    const int result = exec();
+    return result == QDialog::Rejected ? IDCANCEL : result;  // closed by the title bar or Escape
+  });
 }
 
 HWND TForm::inputTarget() const {

@@ -24,7 +24,8 @@ class TForm : public QDialog, public Window, private WindowPeer {
   ~TForm() override;
 
   // Runs the form modally and returns its modal result (IDOK, IDCANCEL, ...).
-  // In tests the dialog script answers instead.
+  // Closing it without a result answers IDCANCEL. In tests the dialog
+  // script answers instead.
   int ShowModal();
   // Ends a modal run with this result.
   void SetModalResult(int result) { done(result); }

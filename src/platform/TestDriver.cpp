@@ -33,6 +33,7 @@ class TestDriver::Backend final : public LoopBackend {
 TestDriver::TestDriver(std::int64_t utcMs) : clock_(utcMs), backend_(std::make_unique<Backend>(clock_)) {
   BindGuiThread();
   ResetMessageLoop();
+  MessageQueue::Instance().SetAcceptingCalls(true);
   SetClockSource(&clock_);
   SetLoopBackend(backend_.get());
   SetDialogHost(&dialogs_);

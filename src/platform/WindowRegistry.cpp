@@ -216,6 +216,7 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL ShowWindow(HWND hwnd, int cmd) {
+  platform::AssertGuiThread("ShowWindow");
   auto rec = WindowRegistry::Instance().Find(hwnd);
   if (!rec) return FALSE;
   const bool was = rec->visible;
@@ -235,6 +236,7 @@ BOOL IsWindowVisible(HWND hwnd) {
 }
 
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
+  platform::AssertGuiThread("MoveWindow");
   auto rec = WindowRegistry::Instance().Find(hwnd);
   if (!rec) return FALSE;
   const RECT old = rec->rect;
@@ -281,6 +283,11 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect) {
 }
 
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
+  if (!platform::IsGuiThread()) {  // the paint state belongs to the GUI thread
+    if (!IsWindow(hwnd)) return FALSE;
+    PostTask([hwnd, erase] { InvalidateRect(hwnd, nullptr, erase); });
+    return TRUE;
+  }
   auto rec = WindowRegistry::Instance().Find(hwnd);
   if (!rec) return FALSE;
   rec->dirty = true;
@@ -290,6 +297,7 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
 }
 
 BOOL ValidateRect(HWND hwnd, const RECT* rect) {
+  platform::AssertGuiThread("ValidateRect");
   auto rec = WindowRegistry::Instance().Find(hwnd);
   if (!rec) return FALSE;
   rec->dirty = false;
@@ -298,6 +306,7 @@ BOOL ValidateRect(HWND hwnd, const RECT* rect) {
 }
 
 BOOL UpdateWindow(HWND hwnd) {
+  platform::AssertGuiThread("UpdateWindow");
   auto rec = WindowRegistry::Instance().Find(hwnd);
   if (!rec) return FALSE;
   if (rec->dirty) WindowRegistry::Instance().Paint(hwnd);
@@ -305,6 +314,7 @@ BOOL UpdateWindow(HWND hwnd) {
 }
 
 BOOL RedrawWindow(HWND hwnd, const RECT* rect, void* region, UINT flags) {
+  platform::AssertGuiThread("RedrawWindow");
   auto rec = WindowRegistry::Instance().Find(hwnd);
   if (!rec) return FALSE;
   if (flags & RDW_INVALIDATE) InvalidateRect(hwnd, rect, (flags & RDW_ERASE) ? TRUE : FALSE);

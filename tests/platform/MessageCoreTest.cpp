@@ -307,3 +307,45 @@ TEST(MessageCore, InvalidatedWindowIsPaintedOnceAfterTheQueue) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MessageCore, HookNeverSeesMessagesOfWindowsDestroyedBeforeTheirTurn) {
+  platform::TestDriver driver;
+  auto w = std::make_unique<RecordingWindow>();
+  int hookCalls = 0;
+  platform::SetMessageHook([&](MSG&, bool&) { ++hookCalls; });
+  PostMessage(w->Handle(), UM_TEST, 0, 0);
+  w.reset();
+  driver.ProcessPending();
+  EXPECT_EQ(hookCalls, 0);
+}
+
+TEST(MessageCore, WorkerSendFailsAtOnceWhenTheLoopHasShutDown) {
+  std::unique_ptr<RecordingWindow> w;
+  HWND h = 0;
+  {
+    platform::TestDriver driver;
+    w = std::make_unique<RecordingWindow>();
+    h = w->Handle();
+    platform::MessageQueue::Instance().SetAcceptingCalls(false);  // what the production loop does on exit
+  }
+  LRESULT result = -1;
+  std::thread([&] { result = SendMessage(h, UM_TEST, 0, 0); }).join();  // must not hang
+  EXPECT_EQ(result, 0);
+  EXPECT_TRUE(w->Only(UM_TEST).empty());
+  platform::MessageQueue::Instance().SetAcceptingCalls(true);
+}
+
+TEST(MessageCore, InvalidateFromAWorkerIsCarriedToTheGuiThread) {
+  platform::TestDriver driver;
+  RecordingWindow w;
+  driver.ProcessPending();
+  w.seen.clear();
+  std::thread([&] { EXPECT_TRUE(InvalidateRect(w.Handle(), nullptr, FALSE)); }).join();
+  EXPECT_TRUE(w.seen.empty());
+  driver.ProcessPending();
+  EXPECT_EQ(w.Only(WM_PAINT).size(), 1u);
+}
+
+}  // namespace
