@@ -9,6 +9,7 @@
 #include "platform/DialogHost.h"
 #include "platform/KeyboardState.h"
 #include "platform/MessageLoop.h"
+#include "platform/MouseState.h"
 #include "platform/QtKeyMap.h"
 #include "platform/WinMessages.h"
 #include "platform/WindowRegistry.h"
@@ -122,7 +123,7 @@ void TForm::dispatchMouse(UINT msg, QMouseEvent* e) {
   if (msg == 0) return;
   syncModifiers(e->modifiers());
   const QPoint p = e->position().toPoint();
-  dispatch(Handle(), msg, mouseKeys(e->buttons(), e->modifiers()), pointParam(p.x(), p.y()));
+  MouseState::Instance().Route(Handle(), msg, mouseKeys(e->buttons(), e->modifiers()), p.x(), p.y());
 }
 
 void TForm::mousePressEvent(QMouseEvent* e) {
@@ -147,7 +148,7 @@ void TForm::wheelEvent(QWheelEvent* e) {
   dispatch(inputTarget(), WM_MOUSEWHEEL, wParam, pointParam(screen.x(), screen.y()));
 }
 
-void TForm::leaveEvent(QEvent*) { dispatch(Handle(), WM_MOUSELEAVE, 0, 0); }
+void TForm::leaveEvent(QEvent*) { MouseState::Instance().LeftTopLevel(); }
 
 void TForm::focusInEvent(QFocusEvent* e) {
   QDialog::focusInEvent(e);

@@ -1,7 +1,9 @@
 // The form base: a QDialog that owns a window handle, so that forms receive
 // numbered messages, timers and input as the system's code expects. Qt input
 // becomes core messages at the edge (keys as Windows virtual keys, through
-// the pre-dispatch hook, then to the form's WndProc); painting goes into the
+// the pre-dispatch hook, then to the focus window inside the form; mouse
+// input to the capturing window or the child window under the pointer);
+// painting goes into the
 // form's off-screen image (Canvas) on WM_PAINT, and the widget only copies
 // that image to the screen.
 // The handle exists from construction to destruction; a derived form does

@@ -6,6 +6,7 @@
 
 #include "platform/KeyboardState.h"
 #include "platform/MessageLoop.h"
+#include "platform/MouseState.h"
 #include "platform/TimerTable.h"
 #include "platform/WinMessages.h"
 #include "platform/WindowDcProvider.h"
@@ -56,6 +57,7 @@ bool WindowRegistry::Destroy(HWND hwnd) {
   }
   if (rec->object) rec->object->hwnd_ = 0;
   KeyboardState::Instance().Forget(hwnd);
+  MouseState::Instance().Forget(hwnd);
   rec->owned.reset();
   return true;
 }

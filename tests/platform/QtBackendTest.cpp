@@ -3,12 +3,14 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
 #include <thread>
 
 #include "platform/Clock.h"
+#include "platform/EWnd.h"
 #include "platform/Library.h"
 #include "platform/QtBackend.h"
 #include "platform/QtKeyMap.h"
@@ -161,6 +163,28 @@ TEST(QtBackend, KeysReachTheFormAsVirtualKeysThroughTheHook) {
   platform::SetMessageHook(nullptr);
   EXPECT_TRUE(swallowedF5);
   EXPECT_EQ(form.keys, (std::vector<int>{VK_NUMPAD5, VK_HOME, 'S'}));
+}
+
+TEST(QtBackend, MouseOnAFormReachesThePlainChildWindowUnderThePointer) {
+  ensureApp();
+  platform::QtBackend backend;
+  DemoForm form;
+  struct Strip : EWnd {
+    std::vector<LPARAM> downs;
+    LRESULT WndProc(UINT msg, WPARAM w, LPARAM l) override {
+      if (msg == WM_LBUTTONDOWN) downs.push_back(l);
+      return EWnd::WndProc(msg, w, l);
+    }
+  } strip;
+  ASSERT_TRUE(strip.Create(0, WS_CHILD | WS_VISIBLE, 20, 4, 30, 14, form.Handle()));
+  const auto click = [&](int x, int y) {
+    QMouseEvent e(QEvent::MouseButtonPress, QPointF(x, y), QPointF(x, y), Qt::LeftButton, Qt::LeftButton,
+                  Qt::NoModifier);
+    QCoreApplication::sendEvent(&form, &e);
+  };
+  click(25, 10);  // inside the strip
+  click(5, 5);    // on the form itself
+  EXPECT_EQ(strip.downs, (std::vector<LPARAM>{static_cast<LPARAM>(MAKELONG(5, 6))}));
 }
 
 TEST(QtKeyMap, TableRows) {
