@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -99,8 +100,22 @@ void AssertGuiThread(const char* where) {
   assert(false && "GUI-thread function called from another thread");
 }
 
-void SetLoopBackend(LoopBackend* backend) { state().backend.store(backend); }
+std::mutex& backendMutex() {
+  static auto* mu = new std::mutex;
+  return *mu;
+}
+
+void SetLoopBackend(LoopBackend* backend) {
+  std::lock_guard lock(backendMutex());
+  state().backend.store(backend);
+}
+
 LoopBackend* CurrentLoopBackend() { return state().backend.load(); }
+
+void WakeLoop() {
+  std::lock_guard lock(backendMutex());
+  if (LoopBackend* backend = state().backend.load()) backend->Wake();
+}
 
 void AddLoopSource(LoopSource* source) { state().sources.push_back(source); }
 void RemoveLoopSource(LoopSource* source) {

@@ -40,8 +40,12 @@ bool IsGuiThread();
 // A broken invariant of our own code: fatal in debug builds.
 void AssertGuiThread(const char* where);
 
+// Installing or removing a backend waits for wake-ups in progress, so a
+// worker never wakes a backend that is being destroyed.
 void SetLoopBackend(LoopBackend* backend);  // null: none (posts just wait)
 LoopBackend* CurrentLoopBackend();
+// Any thread: wakes the installed backend, if any.
+void WakeLoop();
 void AddLoopSource(LoopSource* source);
 void RemoveLoopSource(LoopSource* source);
 

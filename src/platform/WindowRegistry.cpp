@@ -327,7 +327,7 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
   if (!rec) return FALSE;
   rec->dirty = true;
   rec->eraseWanted = rec->eraseWanted || erase;
-  if (auto* backend = platform::CurrentLoopBackend()) backend->Wake();
+  platform::WakeLoop();
   return TRUE;
 }
 

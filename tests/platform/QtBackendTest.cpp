@@ -31,7 +31,7 @@ void ensureApp() {
 
 // Lets the Qt loop run whatever the core has due (timers included after a fake-clock step).
 void pumpQt() {
-  platform::CurrentLoopBackend()->Wake();
+  platform::WakeLoop();
   QCoreApplication::processEvents();
 }
 
