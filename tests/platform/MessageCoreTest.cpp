@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <functional>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -431,6 +432,50 @@ TEST(MessageCore, ProcessMessagesForRunsTheLoopUntilItsTimeIsUp) {
   EXPECT_EQ(w.Only(UM_TEST).size(), 1u);
   EXPECT_EQ(w.Only(WM_TIMER).size(), 2u);  // at 200 and 400
   EXPECT_EQ(platform::ModalLoopDepth(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MessageCore, WorkerIsReleasedWhenTheHandlerOfItsSendThrows) {
+  platform::TestDriver driver;
+  RecordingWindow w;
+  w.onMessage = [](UINT msg, WPARAM, LPARAM, LRESULT&) -> bool {
+    if (msg == UM_TEST) throw std::runtime_error("handler failed");
+    return false;
+  };
+  LRESULT result = -1;
+  std::thread worker([&] { result = SendMessage(w.Handle(), UM_TEST, 0, 0); });
+  ASSERT_TRUE(driver.WaitForWork());
+  EXPECT_THROW(driver.ProcessPending(), std::runtime_error);  // reaches the loop's outer handler
+  worker.join();
+  EXPECT_EQ(result, 0);
+}
+
+// The shape of the fake socket poller: a source asked for work on every round.
+TEST(MessageCore, LoopSourcesArePolledUntilQuietAndNotAfterRemoval) {
+  platform::TestDriver driver;
+  RecordingWindow w;
+  struct Countdown : platform::LoopSource {
+    HWND target = 0;
+    int left = 3;
+    int polls = 0;
+    bool Poll() override {
+      ++polls;
+      if (left == 0) return false;
+      PostMessage(target, UM_TEST, static_cast<WPARAM>(left--), 0);
+      return true;
+    }
+  } source;
+  source.target = w.Handle();
+  platform::AddLoopSource(&source);
+  driver.ProcessPending();
+  EXPECT_EQ(w.Only(UM_TEST).size(), 3u);
+  platform::RemoveLoopSource(&source);
+  const int polls = source.polls;
+  driver.ProcessPending();
+  EXPECT_EQ(source.polls, polls);
 }
 
 }  // namespace
