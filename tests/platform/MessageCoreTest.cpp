@@ -479,3 +479,30 @@ TEST(MessageCore, LoopSourcesArePolledUntilQuietAndNotAfterRemoval) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MessageCore, AWindowEndsItselfAfterItsOwnHandlerReturned) {
+  platform::TestDriver driver;
+  std::vector<std::string> log;
+  struct SelfClosing : RecordingWindow {
+    std::vector<std::string>* log;
+    explicit SelfClosing(std::vector<std::string>* l) : log(l) {
+      onMessage = [this](UINT msg, WPARAM, LPARAM, LRESULT&) {
+        if (msg == WM_CLOSE) DeleteLater(this);
+        if (msg == UM_TEST) log->push_back("late message");
+        return msg == WM_CLOSE || msg == UM_TEST;
+      };
+    }
+    ~SelfClosing() override { log->push_back("deleted"); }
+  };
+  auto* w = new SelfClosing(&log);
+  const HWND h = w->Handle();
+  PostMessage(h, WM_CLOSE, 0, 0);
+  PostMessage(h, UM_TEST, 0, 0);  // queued before the deletion: still handled by a live object
+  driver.ProcessPending();
+  EXPECT_EQ(log, (std::vector<std::string>{"late message", "deleted"}));
+  EXPECT_FALSE(IsWindow(h));
+}
+
+}  // namespace

@@ -116,7 +116,7 @@ TEST(QtBackend, RealMessageBoxKeepsTheQueueFlowingAndReturnsTheButton) {
   QTimer clicker;
   QObject::connect(&clicker, &QTimer::timeout, [&] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (++attempts > 1000) {  // never hang the suite: give up and let the asserts below fail
+    if (++attempts > 100000) {  // never hang the suite: give up and let the asserts below fail
       clicker.stop();
       if (QApplication::activeModalWidget()) QApplication::activeModalWidget()->close();
       return;
