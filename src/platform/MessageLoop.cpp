@@ -130,6 +130,8 @@ void WakeLoop() {
 }
 
 void AddLoopSource(LoopSource* source) { state().sources.push_back(source); }
+bool HasLoopSources() { return !state().sources.empty(); }
+
 void RemoveLoopSource(LoopSource* source) {
   auto& v = state().sources;
   v.erase(std::remove(v.begin(), v.end(), source), v.end());

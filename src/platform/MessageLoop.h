@@ -18,7 +18,7 @@ class LoopBackend {
   virtual ~LoopBackend() = default;
   // Any thread: something was queued; make the GUI thread call ProcessPending soon.
   virtual void Wake() = 0;
-  // GUI thread: the earliest timer changed (NextTimerDueMs).
+  // GUI thread: the earliest timer changed (TimerTable::NextDueMs).
   virtual void TimersChanged() = 0;
   // GUI thread, inside a modal loop with nothing to do: block until work may
   // have arrived. False when nothing can ever arrive (the modal loop then gives up).
@@ -48,6 +48,7 @@ LoopBackend* CurrentLoopBackend();
 void WakeLoop();
 void AddLoopSource(LoopSource* source);
 void RemoveLoopSource(LoopSource* source);
+bool HasLoopSources();
 
 // The application message hook: sees every queued message (posted messages,
 // input, timers) before its window; setting handled stops it there.

@@ -506,3 +506,26 @@ TEST(MessageCore, AWindowEndsItselfAfterItsOwnHandlerReturned) {
 }
 
 }  // namespace
+
+namespace {
+
+// A modal loop waiting for data that a loopback peer delivers through a loop
+// source is not rushed past it by the fake clock: the peer here answers on
+// the fifth poll, well inside the real-time slices the idle loop grants.
+TEST(MessageCore, IdleModalLoopGivesLoopSourcesTimeBeforeJumpingTheClock) {
+  platform::TestDriver driver;
+  RecordingWindow w;
+  struct SlowPeer : platform::LoopSource {
+    int polls = 0;
+    bool answered = false;
+    bool Poll() override { return !answered && ++polls == 5 && (answered = true); }
+  } peer;
+  platform::AddLoopSource(&peer);
+  SetTimer(w.Handle(), 1, 60'000, nullptr);  // a time-out far away in fake time
+  EXPECT_EQ(platform::RunModalLoop([&] { return peer.answered; }), 0);
+  platform::RemoveLoopSource(&peer);
+  EXPECT_TRUE(w.Only(WM_TIMER).empty());
+  EXPECT_EQ(platform::MonotonicMs(), 0u);
+}
+
+}  // namespace
