@@ -16,10 +16,9 @@
 
 #include "WinTypes.h"
 #include "Window.h"
+#include "WindowPeer.h"
 
 namespace platform {
-
-class WindowPeer;
 
 struct WindowRecord {
   HWND hwnd = 0;
