@@ -3,10 +3,11 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <string_view>
+
+#include "platform/GbkText.h"
 
 namespace {
-
-bool IsGbkLead(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
 
 bool IsValid(platform::FileHandle fd) { return fd > 0; }
 
@@ -45,13 +46,12 @@ int ParseOpenMode(const char* mode, unsigned* flags) {
 }
 
 void UpperCaseGbk(char* text) {
-  for (auto* p = reinterpret_cast<unsigned char*>(text); *p != 0; ++p) {
-    if (IsGbkLead(*p)) {
-      if (p[1] == 0) break;
-      ++p;  // the trail byte may look like a letter: keep it
-    } else if (*p >= 'a' && *p <= 'z') {
-      *p = static_cast<unsigned char>(*p - 'a' + 'A');
-    }
+  const std::string_view view(text);
+  for (std::size_t i = 0; i < view.size();) {
+    const std::size_t length = platform::GbkCharLength(view, i);
+    // Only single-byte letters: a trail byte may look like one.
+    if (length == 1 && text[i] >= 'a' && text[i] <= 'z') text[i] = static_cast<char>(text[i] - 'a' + 'A');
+    i += length;
   }
 }
 
@@ -118,13 +118,11 @@ bool CreateDirectories(const char* path) {
   if (length > kMaxDirectoryPath) return false;
   if (length == 0) return true;
   // Make each prefix that ends before a separator, then the whole path.
-  for (std::size_t i = 0; i < length; ++i) {
-    const auto c = static_cast<unsigned char>(path[i]);
-    if (IsGbkLead(c) && i + 1 < length) {
-      ++i;
-      continue;
-    }
-    if ((c == '\\' || c == '/') && i > 0) platform::MakeDirectory(std::string(path, i));
+  const std::string_view view(path, length);
+  for (std::size_t i = 0; i < length;) {
+    const std::size_t charLength = platform::GbkCharLength(view, i);
+    if (charLength == 1 && (path[i] == '\\' || path[i] == '/') && i > 0) platform::MakeDirectory(view.substr(0, i));
+    i += charLength;
   }
   platform::MakeDirectory(path);
   return platform::DirectoryExists(path);

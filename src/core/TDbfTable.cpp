@@ -1,12 +1,11 @@
 #include "core/TDbfTable.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <cstring>
 #include <limits>
 
 #include "core/FileHelpers.h"
+#include "platform/GbkText.h"
 
 namespace {
 
@@ -120,7 +119,7 @@ const TDbfField* TDbfTable::GetField(int index) const {
 int TDbfTable::FindField(const char* name) const {
   if (name == nullptr || !open_) return -1;
   for (int i = 0; i < fieldCount_; ++i) {
-    if (strcasecmp(fields_[i]->name, name) == 0) return i;
+    if (platform::GbkEqualsNoCase(fields_[i]->name, name)) return i;
   }
   return -1;
 }
