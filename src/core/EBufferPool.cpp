@@ -25,6 +25,8 @@ int ProcessorCount() { return static_cast<int>(std::max(1u, std::thread::hardwar
 EBufferPool::EBufferPool(std::size_t bufferSize, int buffersPerChunk, int listCount, bool pageAligned)
     : bufferSize_(bufferSize), buffersPerChunk_(std::max(buffersPerChunk, 0)) {
   if (pageAligned) pageSize_ = SystemPageSize();
+  // A size no chunk could hold gets no lists (and no rounding that could wrap).
+  if (bufferSize_ > std::numeric_limits<std::size_t>::max() / 4) return;
   if (bufferSize_ == 0) {
     bufferSize_ = (pageAligned ? pageSize_ : kDefaultSlotBytes) - kSlotHeaderSize;
   } else if (pageAligned) {
@@ -60,8 +62,7 @@ std::size_t EBufferPool::ChunkBytes() const { return HeadBytes() + SlotBytes() *
 
 EBufferPoolBlock* EBufferPool::ReserveChunk() {
   const std::size_t slotBytes = SlotBytes();
-  if (bufferSize_ > std::numeric_limits<std::size_t>::max() / 2 ||
-      (buffersPerChunk_ > 0 && slotBytes > (std::numeric_limits<std::size_t>::max() - HeadBytes()) / buffersPerChunk_))
+  if (buffersPerChunk_ > 0 && slotBytes > (std::numeric_limits<std::size_t>::max() - HeadBytes()) / buffersPerChunk_)
     return nullptr;
   if (AllocationShouldFail()) return nullptr;
   const std::size_t bytes = ChunkBytes();

@@ -118,6 +118,16 @@ TEST(EBufferPool, SurvivesAFailedReservation) {
   EXPECT_EQ(pool.GetChunkCount(), 2);
 }
 
+TEST(EBufferPool, ImpossibleSizesGetNoBuffer) {
+  for (bool pageAligned : {false, true}) {
+    EBufferPool huge(SIZE_MAX - 8, 2, 1, pageAligned);
+    EXPECT_EQ(huge.GetListCount(), 0);
+    EXPECT_EQ(huge.Alloc(), nullptr);
+    EBufferPool tooMany(SIZE_MAX / 8, 64, 1, pageAligned);  // the chunk size would wrap
+    EXPECT_EQ(tooMany.Alloc(), nullptr);
+  }
+}
+
 TEST(EBufferPool, NoChunkMeansNoBuffer) {
   SetAllocationFailureAfter(0);
   EBufferPool pool(16, 4, 2, false);
