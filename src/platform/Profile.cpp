@@ -19,8 +19,16 @@ namespace {
 
 std::mutex gWriteMutex;  // one read-modify-write of a profile file at a time
 
+// The name as given is tried first: when it exists as spelt, that is what the
+// resolver would find, and it saves the resolver's own look-up (a system call
+// is most of a cached read).
 std::shared_ptr<const IniDocument> loadDocument(const char* fileName) {
-  return IniCache::instance().load(platform::ResolvePath(fileName));
+  const std::string posix = platform::ToPosixSeparators(fileName);
+  bool exists = false;
+  auto document = IniCache::instance().load(posix, &exists);
+  if (exists) return document;
+  const std::string resolved = platform::ResolvePath(fileName);
+  return resolved == posix ? document : IniCache::instance().load(resolved);
 }
 
 std::string_view unquote(std::string_view v) {
