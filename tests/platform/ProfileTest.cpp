@@ -248,6 +248,18 @@ TEST(ProfileWrite, ReadsSeeChangesMadeBehindTheirBack) {
   EXPECT_EQ(GetPrivateProfileInt("A", "k", 0, file.c_str()), 3u);
 }
 
+// A file that exists but cannot be read whole must never be taken for an
+// empty one: rewriting it with one key would drop everything else.
+TEST(ProfileWrite, UnreadableFileIsNotRewritten) {
+  TempFolder dir;
+  const std::string file = dir.path("huge.ini");
+  WriteBytes(file, "[A]\r\nk=1\r\n");
+  std::filesystem::resize_file(file, 65ll << 20);  // sparse, beyond what a settings file may be
+  EXPECT_FALSE(WritePrivateProfileString("A", "k", "2", file.c_str()));
+  EXPECT_EQ(std::filesystem::file_size(file), 65ull << 20);
+  EXPECT_EQ(GetPrivateProfileInt("A", "k", 7, file.c_str()), 7u) << "reads fall back to the default";
+}
+
 // Every failed or crashed step of a profile write leaves the old or the new file.
 TEST(ProfileWrite, FaultsLeaveOldOrNewFile) {
   const std::string before = "[A]\r\nk=1\r\nj=2\r\n";
