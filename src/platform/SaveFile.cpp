@@ -59,10 +59,14 @@ bool SaveFile::createTemp() {
       shortName = true;
       continue;
     }
-    if (fd >= 0 || errno != EEXIST) {
-      fd_ = fileio::KeepAboveStdio(fd);
-      return fd_ >= 0;
-    }
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) return false;
+    fd_ = fileio::KeepAboveStdio(fd);
+    if (fd_ >= 0) return true;
+    const int saved = errno;
+    ::unlink(temp_.c_str());
+    errno = saved;
+    return false;
   }
   return false;
 }
