@@ -67,7 +67,8 @@ bool TForm::dispatchKey(QKeyEvent* e, bool down) {
   if (vk == 0) return false;
   if (keypad)
     if (auto numLock = NumLockFromKeypadKey(e->key())) KeyboardState::Instance().SetToggled(VK_NUMLOCK, *numLock);
-  const bool alt = e->modifiers() & Qt::AltModifier;
+  // Alt combinations and F10 are system keys, as on Windows.
+  const bool alt = (e->modifiers() & Qt::AltModifier) || vk == VK_F10;
   const UINT msg = down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
   LPARAM lParam = 1;
   if (e->isAutoRepeat()) lParam |= 1 << 30;

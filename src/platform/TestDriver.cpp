@@ -83,13 +83,14 @@ void TestDriver::postInput(HWND target, UINT msg, WPARAM wParam, LPARAM lParam) 
 }
 
 void TestDriver::KeyDown(int vk, HWND target) {
-  const bool alt = injectedDown_.count(VK_MENU) != 0 || vk == VK_MENU;
+  // Alt combinations and F10 are system keys, as on Windows.
+  const bool alt = injectedDown_.count(VK_MENU) != 0 || vk == VK_MENU || vk == VK_F10;
   injectedDown_.insert(vk);
   postInput(target, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, static_cast<WPARAM>(vk), 1);
 }
 
 void TestDriver::KeyUp(int vk, HWND target) {
-  const bool alt = injectedDown_.count(VK_MENU) != 0;
+  const bool alt = injectedDown_.count(VK_MENU) != 0 || vk == VK_F10;
   injectedDown_.erase(vk);
   postInput(target, alt ? WM_SYSKEYUP : WM_KEYUP, static_cast<WPARAM>(vk), kKeyUpBits);
 }

@@ -261,6 +261,24 @@ TEST(MessageCore, PreDispatchHookSwallowsAKeyBeforeTheFocusedWindow) {
   EXPECT_EQ(hookSaw.size(), 6u);
 }
 
+TEST(MessageCore, AltCombinationsAndF10AreSystemKeys) {
+  platform::TestDriver driver;
+  RecordingWindow w;
+  SetFocus(w.Handle());
+  driver.Key(VK_F10);
+  driver.KeyDown(VK_MENU);
+  driver.Key('X');
+  driver.KeyUp(VK_MENU);
+  driver.Key(VK_F9);
+  driver.ProcessPending();
+  std::vector<std::pair<UINT, WPARAM>> downs;
+  for (const Seen& s : w.seen)
+    if (s.msg == WM_KEYDOWN || s.msg == WM_SYSKEYDOWN) downs.emplace_back(s.msg, s.wParam);
+  const std::vector<std::pair<UINT, WPARAM>> expected{
+      {WM_SYSKEYDOWN, VK_F10}, {WM_SYSKEYDOWN, VK_MENU}, {WM_SYSKEYDOWN, 'X'}, {WM_KEYDOWN, VK_F9}};
+  EXPECT_EQ(downs, expected);
+}
+
 TEST(MessageCore, HookCanChainInFrontOfThePreviousOne) {
   platform::TestDriver driver;
   std::vector<int> calls;
