@@ -105,7 +105,7 @@ TEST(QtBackend, DemoFormGetsAPostedNumberAndATimerAndPaintsItsImage) {
   EXPECT_EQ(shown.pixel(1, 1), qRgb(0, 0, 0));
 }
 
-TEST(QtBackend, RealMessageBoxKeepsTheQueueFlowingAndReturnsTheButton) {
+TEST(QtBackend, RealMessageBoxServesAWorkersSendAndReturnsTheButton) {
   ensureApp();
   platform::QtBackend backend;
   DemoForm form;
@@ -131,8 +131,11 @@ TEST(QtBackend, RealMessageBoxKeepsTheQueueFlowingAndReturnsTheButton) {
     clicker.stop();
   });
   clicker.start(0);
-  PostMessage(form.Handle(), UM_DEMO_COLOUR, 0x00FF00, 0);  // handled while the box is up
+  // A worker sends while the GUI thread sits in the box's modal loop: it is
+  // served there, not after the box.
+  std::thread worker([&] { SendMessage(form.Handle(), UM_DEMO_COLOUR, 0x00FF00, 0); });
   const int answer = MessageBox(form.Handle(), "预警功能已禁用。要启用吗?  ", "确认", MB_YESNO | MB_ICONQUESTION);
+  worker.join();
   ASSERT_NE(seen, nullptr);
   EXPECT_EQ(answer, IDNO);
   EXPECT_EQ(form.depthAtColour, 1);
