@@ -279,6 +279,8 @@ TEST(Library, WindowsNamesMapToLinuxFilesInTheProgramFolder) {
   EXPECT_EQ(platform::LinuxLibraryName("WzKernel.DLL"), "libWzKernel.so");
   EXPECT_EQ(platform::LinuxLibraryName("..\\plugins\\vxlogger.dll"), "../plugins/libvxlogger.so");
   EXPECT_EQ(platform::LinuxLibraryName("libgxwrap.dll"), "libgxwrap.so");
+  // A GBK character whose trail byte is 0x5C is not a separator.
+  EXPECT_EQ(platform::LinuxLibraryName("plug\\\x81\x5C.dll"), "plug/lib\x81\x5C.so");
 
   EXPECT_EQ(LoadLibraryA("NoSuchBridge.dll"), nullptr);
   EXPECT_FALSE(platform::LastLibraryError().empty());
