@@ -10,6 +10,7 @@
 #include "platform/MessageLoop.h"
 #include "platform/MessageQueue.h"
 #include "platform/MouseState.h"
+#include "platform/ScopedTimer.h"
 #include "platform/TestDriver.h"
 #include "platform/TimerTable.h"
 #include "platform/WinMessages.h"
@@ -165,6 +166,19 @@ TEST(MessageCore, TimersFireInOrderOnTheFakeClockAndKilledOnesNever) {
   const std::vector<std::pair<std::uint64_t, WPARAM>> expected{{300, 1}, {500, 2}, {600, 1}, {900, 1}, {1000, 2}};
   EXPECT_EQ(fired, expected);
   EXPECT_EQ(platform::MonotonicMs(), 1000u);
+}
+
+TEST(MessageCore, ScopedTimerNeverOutlivesItsOwner) {
+  platform::TestDriver driver;
+  RecordingWindow w;
+  {
+    platform::ScopedTimer timer(w.Handle(), 5, 100);
+    driver.RunFor(250);
+  }
+  driver.RunFor(1000);
+  EXPECT_EQ(w.Only(WM_TIMER).size(), 2u);
+  platform::ScopedTimer none(12345678, 1, 100);  // no such window
+  EXPECT_FALSE(none.Running());
 }
 
 TEST(MessageCore, TimerReArmedBySettingAgainStartsOver) {

@@ -14,6 +14,7 @@
 #include "platform/Library.h"
 #include "platform/QtBackend.h"
 #include "platform/QtKeyMap.h"
+#include "platform/ScopedLibrary.h"
 #include "platform/TForm.h"
 #include "platform/WinApi.h"
 
@@ -289,6 +290,14 @@ TEST(Library, WindowsNamesMapToLinuxFilesInTheProgramFolder) {
   ASSERT_NE(self, nullptr);
   EXPECT_EQ(GetProcAddress(self, "NoSuchEntryPoint"), nullptr);
   EXPECT_TRUE(FreeLibrary(self));
+
+  platform::ScopedLibrary owned("kalo_platform.dll");
+  ASSERT_TRUE(owned.Loaded());
+  using TickFn = DWORD (*)();
+  EXPECT_EQ(owned.Entry<TickFn>("NoSuchEntryPoint"), nullptr);
+  platform::ScopedLibrary moved = std::move(owned);
+  EXPECT_FALSE(owned.Loaded());
+  EXPECT_TRUE(moved.Loaded());
 }
 
 }  // namespace
