@@ -26,9 +26,9 @@ static_assert(sizeof(TowerRecord) == 20);
 
 // Computes `indicator` (and with withChain every indicator behind it) over
 // `bars`; incremental recomputes from the previous barsComputed - 2.
-void CalculateIndex(CVxIndex* indicator, HWND window, const char* code, std::uint8_t dataKind,
-                    std::int32_t unitCount, const STKNAME* instrument, const KLineBar* bars,
-                    std::uint32_t barCount, bool withChain, bool incremental);
+void CalculateIndex(CVxIndex* indicator, HWND window, const char* code, std::uint8_t dataKind, std::int32_t unitCount,
+                    const STKNAME* instrument, const KLineBar* bars, std::uint32_t barCount, bool withChain,
+                    bool incremental);
 
 // Results of one variable for bars first .. first + n - 1; its storage must
 // already cover them.

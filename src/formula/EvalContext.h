@@ -11,9 +11,9 @@ class CVxIndex;
 class CVxIndexVariable;
 
 struct EvalContext {
-  std::uint8_t dataKind = 0;       // bar data kind of the chart (6 minutes, 7 days, ...)
-  std::int32_t unitCount = 0;      // base units per bar (N of N minutes or N days)
-  char code[32] = {};              // code of the instrument being calculated
+  std::uint8_t dataKind = 0;   // bar data kind of the chart (6 minutes, 7 days, ...)
+  std::int32_t unitCount = 0;  // base units per bar (N of N minutes or N days)
+  char code[32] = {};          // code of the instrument being calculated
   const STKNAME* instrument = nullptr;
   const KLineBar* bars = nullptr;  // the bar series, oldest first
   std::uint32_t barCount = 0;      // evaluators never read at or beyond it

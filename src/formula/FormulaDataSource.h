@@ -1,7 +1,7 @@
 // What the evaluator needs of the market-data subsystem besides the code
 // look-ups of MarketLookup.h: name records by handle, data agents for
-// cross-instrument references, and a way to tell the user about a failure. The market and data-agent folders implement it; tests
-// install a stand-in. GUI thread only.
+// cross-instrument references, and a way to tell the user about a failure. The market and data-agent folders implement
+// it; tests install a stand-in. GUI thread only.
 #pragma once
 
 #include <cstdint>
