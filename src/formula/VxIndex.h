@@ -57,7 +57,6 @@ class IndexText {
   std::size_t capacity_ = 0;
 };
 
-
 class CVxIndex {
  public:
   CVxIndex();
@@ -131,7 +130,7 @@ class CVxIndex {
   std::int32_t legendRect[4] = {};
   std::unique_ptr<CVxIndex> next;
 
- private:
+  // Deletes the variables and drawing statements (compiling starts with it).
   void DeleteCompiledParts();
 };
 

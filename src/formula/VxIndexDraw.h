@@ -49,18 +49,18 @@ class CVxIndexDraw {
   std::unique_ptr<CVxIndexDraw> next;
   std::int32_t kind = 0;
   std::uint32_t flags = 0;
-  std::unique_ptr<CVxIndexExpression> condition;  // null for DRAWKLINE and DRAWBARLINE
+  std::unique_ptr<CVxIndexExpression> condition;            // null for DRAWKLINE and DRAWBARLINE
   std::unique_ptr<CVxIndexExpression> args[kDrawArgSlots];  // further expression arguments in order
   // One bit per bar (bit i & 7 of byte i >> 3), from MemAlloc, freed with MemFree.
   BYTE* conditionBits = nullptr;
   // One double per bar for each expression argument, from MemAlloc, freed with MemFree.
   double* argValues[kDrawArgSlots] = {};
-  WORD align = 1;   // 0 left, 1 centre, 2 right
-  WORD valign = 1;  // 0 top, 1 middle, 2 bottom, 3 automatic
-  std::int32_t colour = -1;  // 0x00BBGGRR, -1 when not given
-  BYTE dotStyle = 0;         // PARTLINE: 0 none, 3 CIRCLEDOT, 9 POINTDOT, 10 CROSSDOT
-  BYTE thickness = 1;        // 0-7
-  BYTE fontSize = 0;         // 8-72, 0 for the default size
+  WORD align = 1;               // 0 left, 1 centre, 2 right
+  WORD valign = 1;              // 0 top, 1 middle, 2 bottom, 3 automatic
+  std::int32_t colour = -1;     // 0x00BBGGRR, -1 when not given
+  BYTE dotStyle = 0;            // PARTLINE: 0 none, 3 CIRCLEDOT, 9 POINTDOT, 10 CROSSDOT
+  BYTE thickness = 1;           // 0-7
+  BYTE fontSize = 0;            // 8-72, 0 for the default size
   HBITMAP gdiObject = nullptr;  // made by the painter
   char text[kDrawTextSize] = {};
   std::int32_t painterValues[2] = {INT_MAX, INT_MAX};

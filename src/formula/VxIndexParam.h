@@ -8,7 +8,7 @@
 
 #pragma pack(push, 1)
 struct CVxIndexParam {
-  char name[32];    // at most 31 bytes, NUL-terminated
+  char name[32];  // at most 31 bytes, NUL-terminated
   double minimum;
   double maximum;
   double defaultValue;

@@ -30,10 +30,10 @@ enum LineStyle : BYTE {
 };
 
 // Variable flag bits.
-inline constexpr std::uint32_t kVarOutput = 0x1;         // drawn line
-inline constexpr std::uint32_t kVarColourGiven = 0x2;    // colour written in the formula
-inline constexpr std::uint32_t kVarColourIsSlot = 0x4;   // colour is a colour-scheme slot, read when drawing
-inline constexpr std::uint32_t kVarLookAhead = 0x400;    // the expression calls a look-ahead function
+inline constexpr std::uint32_t kVarOutput = 0x1;        // drawn line
+inline constexpr std::uint32_t kVarColourGiven = 0x2;   // colour written in the formula
+inline constexpr std::uint32_t kVarColourIsSlot = 0x4;  // colour is a colour-scheme slot, read when drawing
+inline constexpr std::uint32_t kVarLookAhead = 0x400;   // the expression calls a look-ahead function
 
 class CVxIndexVariable {
  public:
@@ -68,7 +68,7 @@ class CVxIndexVariable {
   std::uint32_t flags = 0;
   std::int32_t precision = 4;  // decimals shown (PRECIS item)
   BYTE style = kStyleLine;
-  COLORREF colour = 0;         // 0x00BBGGRR, or a scheme slot with kVarColourIsSlot
+  COLORREF colour = 0;          // 0x00BBGGRR, or a scheme slot with kVarColourIsSlot
   std::uint32_t thickness = 1;  // 0-7; 0 hides the line
   std::unique_ptr<CVxIndexExpression> expression;
   // Per-bar results, from MemAlloc (sized by the calculation), freed with MemFree.
