@@ -6,7 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#pragma pack(push, 1)
+// The natural layout has no padding, so no packing is needed (and the doubles
+// stay aligned).
 struct CVxIndexParam {
   char name[32];  // at most 31 bytes, NUL-terminated
   double minimum;
@@ -15,7 +16,6 @@ struct CVxIndexParam {
   double reserved;  // the editor writes 1.0; nothing reads it
   double current;   // the value the evaluator uses
 };
-#pragma pack(pop)
 static_assert(sizeof(CVxIndexParam) == 72);
 static_assert(offsetof(CVxIndexParam, minimum) == 32);
 static_assert(offsetof(CVxIndexParam, maximum) == 40);
