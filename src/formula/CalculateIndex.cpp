@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "formula/ColumnEvaluator.h"
 #include "formula/Evaluator.h"
 #include "formula/FormulaDataSource.h"
 #include "formula/FormulaMemory.h"
@@ -302,6 +303,7 @@ void CVxIndexVariable::Calculate(CVxIndex* indicator, const char* code, BYTE dat
   table.AttachTo(ctx);
   auto* out = static_cast<double*>(results);
   const CVxIndexExpression* expr = expression.get();
+  if (EvaluateRpnColumns(expr, ctx, first, end, out)) return;
   for (std::uint32_t i = first; i < end; ++i) {
     ctx.index = i;
     out[i] = EvaluateRpn(expr, ctx);
