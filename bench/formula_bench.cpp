@@ -7,13 +7,11 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <sstream>
-#include <string>
 #include <vector>
 
-#include "formula/BuiltinFunctionTable.h"
 #include "formula/CalculateIndex.h"
 #include "formula/Evaluator.h"
+#include "formula/FormulaCompiler.h"
 #include "formula/FormulaMemory.h"
 #include "formula/VxIndex.h"
 
@@ -31,36 +29,6 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
-
-// Reverse-Polish text of numbers, operators, @n variables and built-ins without arguments.
-std::unique_ptr<CVxIndexExpression> Rpn(const std::string& text) {
-  static const char* const kOps[] = {"*", "/", "+", "-", "<", ">", "<=", ">=", "=", "<>"};
-  auto expr = std::make_unique<CVxIndexExpression>();
-  std::istringstream in(text);
-  std::vector<std::string> toks;
-  for (std::string t; in >> t;) toks.push_back(t);
-  expr->Reserve(static_cast<std::uint32_t>(toks.size()));
-  for (const std::string& t : toks) {
-    bool isOp = false;
-    for (int k = 0; k < 10; ++k) {
-      if (t == kOps[k]) {
-        expr->AppendItem(RpnItem::Operator(static_cast<std::uint8_t>(kOpMultiply + k)));
-        isOp = true;
-      }
-    }
-    if (isOp) continue;
-    if (t[0] == '@') {
-      expr->AppendItem(RpnItem::Ordinal(kRpnVariable, std::stoi(t.substr(1))));
-    } else if (t[0] >= '0' && t[0] <= '9') {
-      expr->AppendItem(RpnItem::Constant(std::stod(t)));
-    } else {
-      auto* call = new CVxIndexExpressionFunction;
-      call->Bind(t.c_str(), FindBuiltinEvaluator(t.c_str()));
-      expr->AppendItem(RpnItem::Ordinal(kRpnFunction, expr->AppendCall(call)));
-    }
-  }
-  return expr;
-}
 
 std::vector<KLineBar> Bars(std::uint32_t n) {
   std::vector<KLineBar> bars(n);
@@ -88,19 +56,18 @@ STKNAME Instrument() {
   return n;
 }
 
-// The ten statements of the arithmetic formula, as the compiler would emit them.
-const char* const kTenLines[] = {
-    "C 2 * O -",             // A:C*2-O;
-    "H L + 2 /",             // B:(H+L)/2;
-    "@0 @1 -",               // D:A-B;
-    "@2 @2 * 1 +",           // E:D*D+1;
-    "O C + H + L + 4 /",     // F:(O+C+H+L)/4;
-    "@4 @0 /",               // G:F/A;
-    "C L - H L - 1 + /",     // I:(C-L)/(H-L+1);
-    "@5 100 * @6 +",         // J:G*100+I;
-    "@0 @1 + @4 + 3 / C -",  // K:(A+B+F)/3-C;
-    "@8 @8 * @7 2 / -",      // M:K*K-J/2;
-};
+// A ten-line arithmetic formula, and the same lines written by hand below.
+const char kTenLines[] =
+    "A:C*2-O;"
+    "B:(H+L)/2;"
+    "D:A-B;"
+    "E:D*D+1;"
+    "F:(O+C+H+L)/4;"
+    "G:F/A;"
+    "I:(C-L)/(H-L+1);"
+    "J:G*100+I;"
+    "K:(A+B+F)/3-C;"
+    "M:K*K-J/2;";
 
 inline double Div(double l, double r) { return r == 0 ? 0.0 : l / r; }
 
@@ -125,11 +92,12 @@ void HandWritten(const KLineBar* bars, std::uint32_t n, double divisor, std::vec
 }
 
 void BM_EvaluateRpn21Items(benchmark::State& state) {
-  // (C-O)*(H-L)+(C+O)/2-(H+L)/3*2: 21 items (binary operators make the count odd).
-  auto expr = Rpn("C O - H L - * C O + 2 / + H L + 3 / 2 * -");
+  // 21 items (binary operators make the count odd).
+  CVxIndex indicator;
+  if (!CompileFormula(&indicator, "X:(C-O)*(H-L)+(C+O)/2-(H+L)/3*2;", true)) state.SkipWithError("compile");
+  const CVxIndexExpression* expr = indicator.GetVariable(0)->expression.get();
   const std::vector<KLineBar> bars = Bars(1024);
   const STKNAME name = Instrument();
-  CVxIndex indicator;
   EvalContext ctx;
   ctx.instrument = &name;
   ctx.bars = bars.data();
@@ -139,7 +107,7 @@ void BM_EvaluateRpn21Items(benchmark::State& state) {
   std::uint32_t i = 0;
   for (auto _ : state) {
     ctx.index = i++ & 1023;
-    benchmark::DoNotOptimize(EvaluateRpn(expr.get(), ctx));
+    benchmark::DoNotOptimize(EvaluateRpn(expr, ctx));
   }
   state.counters["ns_per_item"] = benchmark::Counter(static_cast<double>(state.iterations()) * expr->count,
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -152,12 +120,7 @@ void BM_CalculateIndexTenLines(benchmark::State& state) {
   const std::vector<KLineBar> bars = Bars(n);
   const STKNAME name = Instrument();
   CVxIndex indicator;
-  for (const char* line : kTenLines) {
-    auto v = std::make_unique<CVxIndexVariable>();
-    v->flags = kVarOutput;
-    v->expression = Rpn(line);
-    indicator.AppendVariable(std::move(v));
-  }
+  if (!CompileFormula(&indicator, kTenLines, true)) state.SkipWithError("compile");
   CalculateIndex(&indicator, 0, "CU1009", 7, 1, &name, bars.data(), n, false, false);  // sizes the arrays
   // Spot check against the hand-written loop.
   std::vector<double> expected[10];

@@ -147,14 +147,10 @@ bool CalculateOne(CVxIndex* ind, HWND window, const char* code, std::uint8_t dat
   if (incremental && (ind->flags & kIndexLookAhead)) return true;
   if (!incremental) {
     for (CVxIndexVariable* v = ind->variables.get(); v; v = v->next.get()) {
-      if (v->expression) v->expression->SubscribeReferences(window, dataKind, unitCount);
+      SubscribeVariableReferences(v, window, dataKind, unitCount);
     }
-    for (CVxIndexDraw* d = ind->draws.get(); d; d = d->next.get()) {
-      if (d->condition) d->condition->SubscribeReferences(window, dataKind, unitCount);
-      for (auto& arg : d->args) {
-        if (arg) arg->SubscribeReferences(window, dataKind, unitCount);
-      }
-    }
+    for (CVxIndexDraw* d = ind->draws.get(); d; d = d->next.get())
+      SubscribeDrawReferences(d, window, dataKind, unitCount);
   }
   ind->instrument = instrument;
   std::uint32_t start = 0;
@@ -261,6 +257,32 @@ void CalculateTowers(TowerRecord* towers, const KLineBar* bars, std::uint32_t fi
 }
 
 }  // namespace
+
+void SubscribeVariableReferences(CVxIndexVariable* variable, HWND window, std::uint8_t dataKind,
+                                 std::int32_t unitCount) {
+  if (variable && variable->expression) variable->expression->SubscribeReferences(window, dataKind, unitCount);
+}
+
+void SubscribeDrawReferences(CVxIndexDraw* draw, HWND window, std::uint8_t dataKind, std::int32_t unitCount) {
+  if (!draw) return;
+  if (draw->condition) draw->condition->SubscribeReferences(window, dataKind, unitCount);
+  for (auto& arg : draw->args) {
+    if (arg) arg->SubscribeReferences(window, dataKind, unitCount);
+  }
+}
+
+bool VariableReferencesInstrument(const CVxIndexVariable* variable, STKPTR instrument) {
+  return variable && variable->expression && variable->expression->ReferencesInstrument(instrument);
+}
+
+bool DrawReferencesInstrument(const CVxIndexDraw* draw, STKPTR instrument) {
+  if (!draw) return false;
+  if (draw->condition && draw->condition->ReferencesInstrument(instrument)) return true;
+  for (const auto& arg : draw->args) {
+    if (arg && arg->ReferencesInstrument(instrument)) return true;
+  }
+  return false;
+}
 
 void CalculateIndex(CVxIndex* indicator, HWND window, const char* code, std::uint8_t dataKind, std::int32_t unitCount,
                     const STKNAME* instrument, const KLineBar* bars, std::uint32_t barCount, bool withChain,

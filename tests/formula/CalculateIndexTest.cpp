@@ -6,6 +6,7 @@
 
 #include "FormulaTestSupport.h"
 #include "formula/BuiltinFunctionTable.h"
+#include "formula/FormulaCompiler.h"
 #include "formula/FormulaMemory.h"
 
 using namespace formula_test;
@@ -353,6 +354,40 @@ TEST_F(ReferenceFixture, FullPassesRebindWithoutLeakingSubscriptions) {
     EXPECT_EQ(ValueAt(ind, 0, 10), goldBars[3].volume);
   }
   EXPECT_EQ(market.agentSubscribers[gold.codeIndex], 0);  // released with the expression
+}
+
+TEST_F(ReferenceFixture, CompiledReferencesBindThroughTheDataAgents) {
+  const struct {
+    const char* formula;
+    double atBar6;
+  } rows[] = {
+      {"X:\"AU1009$CLOSE\";", 51.0},
+      {"X:\"AU1009$C\"*2+C;", 102.0 + bars[6].close / 100.0},
+      {"X:\"SH600100$CLOSE\";", 8.02},  // bars of 600100 end at its third; the last one holds
+      {"X:\"600100$CLOSE\";", 0.0},     // a bare stock code never binds
+  };
+  for (const auto& row : rows) {
+    CVxIndex ind;
+    ASSERT_TRUE(CompileFormula(&ind, row.formula, true)) << row.formula << ": " << ind.errorText;
+    Calc(ind, 10, false);
+    EXPECT_DOUBLE_EQ(ValueAt(ind, 0, 6), row.atBar6) << row.formula;
+  }
+}
+
+// The compiler's items evaluate as the statements read.
+TEST_F(CalcFixture, CompiledStatementsEvaluateInOrder) {
+  CVxIndex ind;
+  ASSERT_TRUE(CompileFormula(&ind, "A:C*2-O;B:=A+1;X:IF(C>O AND B>0,B,-B);Y:5/0+MOD(-13,10);", true)) << ind.errorText;
+  Calc(ind, 30, false);
+  for (std::uint32_t i = 0; i < 30; ++i) {
+    const double c = bars[i].close / 100.0, o = bars[i].open / 100.0;
+    const double a = c * 2 - o;
+    const double b = a + 1;
+    EXPECT_EQ(ValueAt(ind, 0, i), a) << i;
+    EXPECT_EQ(ValueAt(ind, 1, i), b) << i;
+    EXPECT_EQ(ValueAt(ind, 2, i), c > o && b > 0 ? b : 0 - b) << i;
+    EXPECT_EQ(ValueAt(ind, 3, i), -3.0) << i;
+  }
 }
 
 // ---- drawing statements ----
