@@ -139,6 +139,62 @@ bool SizeDrawStorage(CVxIndex* ind, std::uint32_t barCount, std::uint32_t start,
   return true;
 }
 
+// Consecutive variables whose expressions qualify for block evaluation are
+// computed together block by block, so each block's prices are divided once
+// for all of them. Values are those of computing them one after the other:
+// they read other variables only at the bar being computed.
+constexpr std::uint32_t kMaxBlockRun = 64;
+
+bool BlockEvaluable(const CVxIndexVariable* v, const EvalContext& ctx, std::uint32_t end) {
+  return v->results && CVxIndexVariable::HasNumericResults(v->style) &&
+         FormulaMemSize(v->results) >= sizeof(double) * std::size_t{end} &&
+         ColumnsQualify(v->expression.get(), ctx, end, static_cast<const double*>(v->results));
+}
+
+void CalculateVariables(CVxIndex* ind, const char* code, std::uint8_t dataKind, std::int32_t unitCount,
+                        const STKNAME* instrument, const KLineBar* bars, std::uint32_t start, std::uint32_t barCount,
+                        std::int32_t divisor) {
+  EvalContext ctx;
+  ctx.dataKind = dataKind;
+  ctx.unitCount = unitCount;
+  if (code) std::strncpy(ctx.code, code, sizeof ctx.code - 1);
+  ctx.instrument = instrument;
+  ctx.bars = bars;
+  ctx.barCount = barCount;
+  ctx.priceDivisor = divisor;
+  ctx.indicator = ind;
+  const VariableTable table(ind);
+  table.AttachTo(ctx);
+
+  CVxIndexVariable* v = ind->variables.get();
+  while (v) {
+    CVxIndexVariable* run[kMaxBlockRun];
+    std::uint32_t runLength = 0;
+    while (v && runLength < kMaxBlockRun && start < barCount && BlockEvaluable(v, ctx, barCount)) {
+      run[runLength++] = v;
+      v = v->next.get();
+    }
+    if (runLength == 0) {
+      ind->currentVariable = v;
+      v->Calculate(ind, code, dataKind, unitCount, instrument, bars, start, barCount - start, divisor);
+      ind->currentVariable = nullptr;
+      v = v->next.get();
+      continue;
+    }
+    ctx.calcSerial = NextCalcSerial();
+    for (std::uint32_t k = 1; k < runLength; ++k) NextCalcSerial();  // one pass number per variable, as singly
+    BlockPrices prices;
+    for (std::uint32_t from = start; from < barCount; from += kColumnBlockBars) {
+      prices.Reset(from, std::min(kColumnBlockBars, barCount - from));
+      for (std::uint32_t k = 0; k < runLength; ++k) {
+        ind->currentVariable = run[k];
+        EvaluateColumnBlock(run[k]->expression.get(), ctx, prices, static_cast<double*>(run[k]->results));
+      }
+    }
+    ind->currentVariable = nullptr;
+  }
+}
+
 // One indicator of the chain; false when the chain must not be visited.
 bool CalculateOne(CVxIndex* ind, HWND window, const char* code, std::uint8_t dataKind, std::int32_t unitCount,
                   const STKNAME* instrument, const KLineBar* bars, std::uint32_t barCount, bool incremental) {
@@ -166,11 +222,7 @@ bool CalculateOne(CVxIndex* ind, HWND window, const char* code, std::uint8_t dat
 
   ind->barsComputed = barCount;
   const auto divisor = static_cast<std::int32_t>(instrument->priceDivisor);
-  for (CVxIndexVariable* v = ind->variables.get(); v; v = v->next.get()) {
-    ind->currentVariable = v;
-    v->Calculate(ind, code, dataKind, unitCount, instrument, bars, start, barCount - start, divisor);
-    ind->currentVariable = nullptr;
-  }
+  CalculateVariables(ind, code, dataKind, unitCount, instrument, bars, start, barCount, divisor);
   for (CVxIndexDraw* d = ind->draws.get(); d; d = d->next.get()) {
     EvaluateDrawStatement(d, ind, code, dataKind, unitCount, instrument, bars, start, barCount, divisor);
   }

@@ -1,6 +1,7 @@
 #include "formula/ColumnEvaluator.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "formula/BuiltinEvaluators.h"
@@ -8,54 +9,39 @@
 
 namespace {
 
-constexpr std::uint32_t kBlockBars = 128;
 constexpr std::uint32_t kMaxDepth = 24;  // deeper expressions go bar by bar
 
-using Column = double[kBlockBars];
+using Column = double[kColumnBlockBars];
 
-// A stack entry: a column of values, or one value for every bar (constants
-// and parameters, kept unexpanded until combined with a column).
+// A stack entry: a column of values (in its own buffer or viewed in place:
+// a price column, a variable's values), or one value for every bar
+// (constants and parameters, kept unexpanded until combined with a column).
 struct Entry {
   bool uniform;
   double value;
+  const double* data;
 };
 
-// True when every item is a pure operand or a known operator, the stack stays
-// within kMaxDepth and the expression is well formed.
-bool Qualifies(const CVxIndexExpression* expr, const EvalContext& ctx, const double* out) {
-  if (!expr || expr->count < 2 || !expr->items || expr->count > expr->Capacity() || !ctx.bars) return false;
-  std::uint32_t depth = 0;
-  for (std::uint32_t i = 0; i < expr->count; ++i) {
-    const RpnItem& item = expr->items[i];
-    switch (item.kind) {
-      case kRpnOperator:
-        if (item.op < kOpMultiply || item.op > kOpOr || depth < 2) return false;
-        --depth;
-        continue;
-      case kRpnConstant:
-      case kRpnParameter:
-        break;
-      case kRpnVariable: {
-        if (item.ordinal < 0 || static_cast<std::uint32_t>(item.ordinal) >= ctx.variableTableCount) return false;
-        if (ctx.variableTable[item.ordinal].values == out) return false;
-        break;
-      }
-      case kRpnFunction: {
-        const CVxIndexExpressionFunction* call = expr->CallAt(item.ordinal);
-        if (!call || call->barPriceOffset < 0) return false;
-        break;
-      }
-      default:
-        return false;
-    }
-    if (++depth > kMaxDepth) return false;
+int PriceSlot(int offset) {
+  switch (offset) {
+    case offsetof(KLineBar, close):
+      return 0;
+    case offsetof(KLineBar, open):
+      return 1;
+    case offsetof(KLineBar, high):
+      return 2;
+    case offsetof(KLineBar, low):
+      return 3;
+    default:
+      return 4;  // settle
   }
-  return depth == 1;
 }
 
-void LoadOperand(const CVxIndexExpression* expr, const RpnItem& item, const EvalContext& ctx, std::uint32_t from,
-                 std::uint32_t n, Entry& entry, double* col) {
+void LoadOperand(const CVxIndexExpression* expr, const RpnItem& item, const EvalContext& ctx, BlockPrices& prices,
+                 Entry& entry, double* own) {
   entry.uniform = false;
+  const std::uint32_t from = prices.from();
+  const std::uint32_t n = prices.size();
   switch (item.kind) {
     case kRpnConstant:
     case kRpnParameter:
@@ -65,49 +51,47 @@ void LoadOperand(const CVxIndexExpression* expr, const RpnItem& item, const Eval
     case kRpnVariable: {
       const VariableValues& slot = ctx.variableTable[item.ordinal];
       if (slot.values && from + n <= slot.capacity) {
-        std::copy(slot.values + from, slot.values + from + n, col);
+        entry.data = slot.values + from;
         return;
       }
       for (std::uint32_t j = 0; j < n; ++j) {
         const std::uint32_t bar = from + j;
-        col[j] = slot.values && bar < slot.capacity ? slot.values[bar] : 0.0;
+        own[j] = slot.values && bar < slot.capacity ? slot.values[bar] : 0.0;
       }
+      entry.data = own;
       return;
     }
-    default: {  // a bar price
-      const int offset = expr->CallAt(item.ordinal)->barPriceOffset;
-      const auto* base = reinterpret_cast<const char*>(ctx.bars + from) + offset;
-      for (std::uint32_t j = 0; j < n; ++j) {
-        std::uint32_t raw;
-        std::memcpy(&raw, base + j * sizeof(KLineBar), sizeof raw);
-        col[j] = BarPrice(ctx, raw);
-      }
-    }
+    default:  // a bar price
+      entry.data = prices.Column(ctx, expr->CallAt(item.ordinal)->barPriceOffset);
   }
 }
 
+// Applies f bar by bar into `out` (the left entry's own buffer).
 template <typename F>
-void Combine(Entry& le, double* l, const Entry& re, const double* r, std::uint32_t n, F f) {
+void Combine(Entry& le, double* out, const Entry& re, std::uint32_t n, F f) {
   if (le.uniform && re.uniform) {
     le.value = f(le.value, re.value);
-  } else if (le.uniform) {
+    return;
+  }
+  if (le.uniform) {
     const double a = le.value;
-    for (std::uint32_t j = 0; j < n; ++j) l[j] = f(a, r[j]);
-    le.uniform = false;
+    for (std::uint32_t j = 0; j < n; ++j) out[j] = f(a, re.data[j]);
   } else if (re.uniform) {
     const double b = re.value;
-    for (std::uint32_t j = 0; j < n; ++j) l[j] = f(l[j], b);
+    for (std::uint32_t j = 0; j < n; ++j) out[j] = f(le.data[j], b);
   } else {
-    for (std::uint32_t j = 0; j < n; ++j) l[j] = f(l[j], r[j]);
+    for (std::uint32_t j = 0; j < n; ++j) out[j] = f(le.data[j], re.data[j]);
   }
+  le.uniform = false;
+  le.data = out;
 }
 
 inline double Truth(bool b) { return b ? 1.0 : 0.0; }
 
 // The operators as EvaluateRpn applies them; evaluating a pure operand that
 // "/", AND or OR would skip changes nothing.
-void ApplyColumns(std::uint8_t op, Entry& le, double* l, const Entry& re, const double* r, std::uint32_t n) {
-  auto apply = [&](auto f) { Combine(le, l, re, r, n, f); };
+void ApplyColumns(std::uint8_t op, Entry& le, double* out, const Entry& re, std::uint32_t n) {
+  auto apply = [&](auto f) { Combine(le, out, re, n, f); };
   switch (op) {
     case kOpMultiply:
       return apply([](double a, double b) { return a * b; });
@@ -138,29 +122,83 @@ void ApplyColumns(std::uint8_t op, Entry& le, double* l, const Entry& re, const 
 
 }  // namespace
 
+const double* BlockPrices::Column(const EvalContext& ctx, int offset) {
+  const int slot = PriceSlot(offset);
+  double* col = columns_[slot];
+  if (!(loaded_ & (1u << slot))) {
+    const auto* base = reinterpret_cast<const char*>(ctx.bars + from_) + offset;
+    for (std::uint32_t j = 0; j < n_; ++j) {
+      std::uint32_t raw;
+      std::memcpy(&raw, base + j * sizeof(KLineBar), sizeof raw);
+      col[j] = BarPrice(ctx, raw);
+    }
+    loaded_ |= 1u << slot;
+  }
+  return col;
+}
+
+bool ColumnsQualify(const CVxIndexExpression* expr, const EvalContext& ctx, std::uint32_t end, const double* out) {
+  if (!expr || expr->count < 2 || !expr->items || expr->count > expr->Capacity() || !ctx.bars || end > ctx.barCount) {
+    return false;
+  }
+  std::uint32_t depth = 0;
+  for (std::uint32_t i = 0; i < expr->count; ++i) {
+    const RpnItem& item = expr->items[i];
+    switch (item.kind) {
+      case kRpnOperator:
+        if (item.op < kOpMultiply || item.op > kOpOr || depth < 2) return false;
+        --depth;
+        continue;
+      case kRpnConstant:
+      case kRpnParameter:
+        break;
+      case kRpnVariable:
+        if (item.ordinal < 0 || static_cast<std::uint32_t>(item.ordinal) >= ctx.variableTableCount) return false;
+        if (ctx.variableTable[item.ordinal].values == out) return false;
+        break;
+      case kRpnFunction: {
+        const CVxIndexExpressionFunction* call = expr->CallAt(item.ordinal);
+        if (!call || call->barPriceOffset < 0) return false;
+        break;
+      }
+      default:
+        return false;
+    }
+    if (++depth > kMaxDepth) return false;
+  }
+  return depth == 1;
+}
+
+void EvaluateColumnBlock(const CVxIndexExpression* expr, const EvalContext& ctx, BlockPrices& prices, double* out) {
+  Column buffers[kMaxDepth];
+  Entry entries[kMaxDepth];
+  const std::uint32_t n = prices.size();
+  std::uint32_t top = 0;
+  for (std::uint32_t i = 0; i < expr->count; ++i) {
+    const RpnItem& item = expr->items[i];
+    if (item.kind == kRpnOperator) {
+      ApplyColumns(item.op, entries[top - 2], buffers[top - 2], entries[top - 1], n);
+      --top;
+    } else {
+      LoadOperand(expr, item, ctx, prices, entries[top], buffers[top]);
+      ++top;
+    }
+  }
+  double* dest = out + prices.from();
+  if (entries[0].uniform) {
+    std::fill(dest, dest + n, entries[0].value);
+  } else {
+    std::copy(entries[0].data, entries[0].data + n, dest);
+  }
+}
+
 bool EvaluateRpnColumns(const CVxIndexExpression* expr, const EvalContext& ctx, std::uint32_t first, std::uint32_t end,
                         double* out) {
-  if (first >= end || end > ctx.barCount || !Qualifies(expr, ctx, out)) return false;
-  Column stack[kMaxDepth];
-  Entry entries[kMaxDepth];
-  for (std::uint32_t from = first; from < end; from += kBlockBars) {
-    const std::uint32_t n = std::min(kBlockBars, end - from);
-    std::uint32_t top = 0;
-    for (std::uint32_t i = 0; i < expr->count; ++i) {
-      const RpnItem& item = expr->items[i];
-      if (item.kind == kRpnOperator) {
-        ApplyColumns(item.op, entries[top - 2], stack[top - 2], entries[top - 1], stack[top - 1], n);
-        --top;
-      } else {
-        LoadOperand(expr, item, ctx, from, n, entries[top], stack[top]);
-        ++top;
-      }
-    }
-    if (entries[0].uniform) {
-      std::fill(out + from, out + from + n, entries[0].value);
-    } else {
-      std::copy(stack[0], stack[0] + n, out + from);
-    }
+  if (first >= end || !ColumnsQualify(expr, ctx, end, out)) return false;
+  BlockPrices prices;
+  for (std::uint32_t from = first; from < end; from += kColumnBlockBars) {
+    prices.Reset(from, std::min(kColumnBlockBars, end - from));
+    EvaluateColumnBlock(expr, ctx, prices, out);
   }
   return true;
 }

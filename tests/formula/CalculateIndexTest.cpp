@@ -104,6 +104,36 @@ TEST_F(CalcFixture, IncrementalPassesGiveTheValuesOfAFullPass) {
   }
 }
 
+// Statements read earlier statements at the same bar as just computed and later
+// ones as the previous calculation left them, whichever way they are computed.
+TEST_F(CalcFixture, StatementsSeeEarlierResultsAndLaterPreviousOnes) {
+  CVxIndex ind;
+  AddVariable(ind, "C O - @2 +");          // A: reads C2, a later statement
+  AddVariable(ind, "@0 2 * H +");          // B
+  AddVariable(ind, "@1 @0 - 1 +");         // C2
+  AddVariable(ind, "REF( @2 , 1 ) @0 +");  // D: a call, computed bar by bar
+  AddVariable(ind, "@3 @1 *");             // E
+  const std::uint32_t n = 700;
+  std::vector<double> prevC2(n, 0.0);
+  for (int pass = 0; pass < 2; ++pass) {
+    Calc(ind, n, false);
+    std::vector<double> c2(n);
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const double c = bars[i].close / 100.0, o = bars[i].open / 100.0, h = bars[i].high / 100.0;
+      const double a = c - o + prevC2[i];
+      const double b = a * 2 + h;
+      c2[i] = b - a + 1;
+      const double d = (i >= 1 ? c2[i - 1] : 0.0) + a;
+      ASSERT_EQ(ValueAt(ind, 0, i), a) << pass << " bar " << i;
+      ASSERT_EQ(ValueAt(ind, 1, i), b) << pass << " bar " << i;
+      ASSERT_EQ(ValueAt(ind, 2, i), c2[i]) << pass << " bar " << i;
+      ASSERT_EQ(ValueAt(ind, 3, i), d) << pass << " bar " << i;
+      ASSERT_EQ(ValueAt(ind, 4, i), d * b) << pass << " bar " << i;
+    }
+    prevC2 = c2;
+  }
+}
+
 TEST_F(CalcFixture, IncrementalPassRecomputesFromTwoBarsBeforeThePreviousCount) {
   const struct {
     std::uint32_t previous, now;
