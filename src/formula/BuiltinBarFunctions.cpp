@@ -15,14 +15,6 @@ inline const KLineBar* BarOrNull(const EvalContext& ctx) {
   return ctx.bars && ctx.index < ctx.barCount ? &ctx.bars[ctx.index] : nullptr;
 }
 
-// Day of week of a Gregorian date, 0 Sunday ... 6 Saturday.
-int DayOfWeek(int year, int month, int day) {
-  static const int kMonthOffset[12] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
-  if (month < 1 || month > 12) return 0;
-  if (month < 3) year -= 1;
-  return (year + year / 4 - year / 100 + year / 400 + kMonthOffset[month - 1] + day) % 7;
-}
-
 // X truncated toward zero and taken modulo 2^32, as an unsigned count of
 // seconds or an hhmmss time. Only called with finite values.
 std::uint32_t TruncToUint32(double x) {
@@ -60,9 +52,7 @@ BAR_FIELD_BUILTIN(BuiltinHour, PackedHour(bar->time))
 BAR_FIELD_BUILTIN(BuiltinMinute, PackedMinute(bar->time))
 BAR_FIELD_BUILTIN(BuiltinTime, PackedHour(bar->time) * 10000.0 + PackedMinute(bar->time) * 100.0)
 BAR_FIELD_BUILTIN(BuiltinTime0, PackedHour(bar->time) * 3600.0 + PackedMinute(bar->time) * 60.0)
-BAR_FIELD_BUILTIN(BuiltinWeekday,
-                  DayOfWeek(static_cast<int>(PackedYear(bar->time)), static_cast<int>(PackedMonth(bar->time)),
-                            static_cast<int>(PackedDay(bar->time))))
+BAR_FIELD_BUILTIN(BuiltinWeekday, PackedDayOfWeek(bar->time))
 
 #undef BAR_FIELD_BUILTIN
 

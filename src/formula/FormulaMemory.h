@@ -1,7 +1,7 @@
-// Heap blocks of per-bar arrays: zero-filled, with a size query, and a test
-// hook that makes the Nth allocation fail. Stands in for the general library's
-// MemAlloc/MemFree/MemSize until it lands; every per-bar array of the formula
-// engine goes through here so allocation failures can be tested.
+// Heap blocks of the formula engine's per-bar arrays and item blocks: the
+// general library's MemAlloc (zero-filled, with a size query), plus a hook
+// that makes exactly the Nth allocation fail, so each failure path of a
+// calculation can be reached on its own.
 #pragma once
 
 #include <cstddef>

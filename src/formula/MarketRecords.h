@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/PackedTime.h"
+
 #pragma pack(push, 1)
 
 // Instrument handle: market index, class, code index within the market's name table.
@@ -65,17 +67,6 @@ static_assert(offsetof(KLineBar, amount) == 24);
 static_assert(offsetof(KLineBar, settle) == 28);
 
 #pragma pack(pop)
-
-// Packed 32-bit date-time fields.
-inline constexpr std::uint32_t PackedMinute(std::uint32_t t) { return t & 0x3F; }
-inline constexpr std::uint32_t PackedHour(std::uint32_t t) { return (t >> 6) & 0x1F; }
-inline constexpr std::uint32_t PackedDay(std::uint32_t t) { return (t >> 11) & 0x1F; }
-inline constexpr std::uint32_t PackedMonth(std::uint32_t t) { return (t >> 16) & 0x0F; }
-inline constexpr std::uint32_t PackedYear(std::uint32_t t) { return t >> 20; }
-inline constexpr std::uint32_t MakePackedTime(std::uint32_t year, std::uint32_t month, std::uint32_t day,
-                                              std::uint32_t hour = 0, std::uint32_t minute = 0) {
-  return (year << 20) | (month << 16) | (day << 11) | (hour << 6) | minute;
-}
 
 // A handle passed as one 32-bit value: market in the low byte, then class, then code index.
 inline constexpr std::uint32_t StkPtrToDword(STKPTR p) {
