@@ -386,6 +386,25 @@ TEST_F(ReferenceFixture, FullPassesRebindWithoutLeakingSubscriptions) {
   EXPECT_EQ(market.agentSubscribers[gold.codeIndex], 0);  // released with the expression
 }
 
+// A full pass subscribes anew before releasing the old subscription, so an
+// unchanged subscription is never dropped in between; a code that no longer
+// exists leaves the reference unbound and its value 0.
+TEST_F(ReferenceFixture, RebindingSubscribesBeforeReleasing) {
+  CVxIndex ind;
+  AddReference(ind, CVxIndexRefother::kAnyMarket, "AU1009", "CLOSE");
+  Calc(ind, 10, false);
+  Calc(ind, 10, false);
+  const std::string g = std::to_string(gold.codeIndex);
+  EXPECT_EQ(market.agentCalls, (std::vector<std::string>{"+" + g, "+" + g, "-" + g}));
+
+  std::strcpy(market.instruments[gold.codeIndex].name.code, "AU1012");  // the code went away
+  market.agentCalls.clear();
+  Calc(ind, 10, false);
+  EXPECT_EQ(market.agentCalls, (std::vector<std::string>{"-" + g}));
+  EXPECT_EQ(ValueAt(ind, 0, 6), 0.0);
+  EXPECT_FALSE(ind.ReferencesInstrument(StkPtrToDword(gold), false));
+}
+
 TEST_F(ReferenceFixture, CompiledReferencesBindThroughTheDataAgents) {
   const struct {
     const char* formula;

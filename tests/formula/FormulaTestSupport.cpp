@@ -190,10 +190,14 @@ const STKNAME* FakeMarket::GetNameRecord(STKPTR instrument) {
 int FakeMarket::SubscribeAgent(STKPTR instrument, std::uint8_t, std::int32_t, HWND, int) {
   if (!GetNameRecord(instrument)) return -1;
   ++agentSubscribers[instrument.codeIndex];
+  agentCalls.push_back("+" + std::to_string(instrument.codeIndex));
   return instrument.codeIndex;
 }
 
-void FakeMarket::UnsubscribeAgent(int agent, HWND, int) { --agentSubscribers[agent]; }
+void FakeMarket::UnsubscribeAgent(int agent, HWND, int) {
+  --agentSubscribers[agent];
+  agentCalls.push_back("-" + std::to_string(agent));
+}
 
 bool FakeMarket::GetAgentBars(int agent, const KLineBar** bars, std::uint32_t* count) {
   if (agent < 0 || static_cast<std::size_t>(agent) >= instruments.size()) return false;

@@ -70,6 +70,7 @@ class FakeMarket : public MarketLookup, public FormulaDataSource {
   std::vector<Instrument> instruments;  // code index = position
   std::map<int, int> agentSubscribers;  // agent -> live subscriptions
   std::vector<std::string> errors;      // "caption|text" of each message box
+  std::vector<std::string> agentCalls;  // "+agent" / "-agent" in call order
 };
 
 }  // namespace formula_test
