@@ -266,3 +266,21 @@ TEST(VxIndex, ReferencesInstrumentSearchesAllExpressionsAndTheChain) {
 }
 
 }  // namespace
+
+namespace {
+
+int deletedObjects = 0;
+void CountDeletion(HBITMAP) { ++deletedObjects; }
+
+TEST(VxIndexDraw, GdiObjectIsDeletedWithTheRecord) {
+  SetDrawObjectDeleter(CountDeletion);
+  {
+    CVxIndexDraw d;
+    d.gdiObject = reinterpret_cast<HBITMAP>(&d);
+    CVxIndexDraw none;
+  }
+  SetDrawObjectDeleter(nullptr);
+  EXPECT_EQ(deletedObjects, 1);
+}
+
+}  // namespace
