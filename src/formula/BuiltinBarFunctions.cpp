@@ -1,5 +1,6 @@
 // Bar data, time and instrument functions. None keeps state between bars.
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "formula/BuiltinEvaluators.h"
@@ -12,10 +13,6 @@ inline const KLineBar& Bar(const EvalContext& ctx) { return ctx.bars[ctx.index];
 // The bar being computed, or null when the context has no bar there.
 inline const KLineBar* BarOrNull(const EvalContext& ctx) {
   return ctx.bars && ctx.index < ctx.barCount ? &ctx.bars[ctx.index] : nullptr;
-}
-
-inline double Price(const EvalContext& ctx, std::uint32_t raw) {
-  return static_cast<double>(raw) / static_cast<double>(static_cast<std::uint32_t>(ctx.priceDivisor));
 }
 
 // Day of week of a Gregorian date, 0 Sunday ... 6 Saturday.
@@ -44,11 +41,11 @@ SYSTEMTIME MarketNow() { return platform::SystemTimeFromUtcMs(platform::UtcNowMs
     return bar ? (expr) : 0.0;                                      \
   }
 
-BAR_FIELD_BUILTIN(BuiltinClose, Price(ctx, bar->close))
-BAR_FIELD_BUILTIN(BuiltinOpen, Price(ctx, bar->open))
-BAR_FIELD_BUILTIN(BuiltinHigh, Price(ctx, bar->high))
-BAR_FIELD_BUILTIN(BuiltinLow, Price(ctx, bar->low))
-BAR_FIELD_BUILTIN(BuiltinSettle, Price(ctx, bar->settle))
+BAR_FIELD_BUILTIN(BuiltinClose, BarPrice(ctx, bar->close))
+BAR_FIELD_BUILTIN(BuiltinOpen, BarPrice(ctx, bar->open))
+BAR_FIELD_BUILTIN(BuiltinHigh, BarPrice(ctx, bar->high))
+BAR_FIELD_BUILTIN(BuiltinLow, BarPrice(ctx, bar->low))
+BAR_FIELD_BUILTIN(BuiltinSettle, BarPrice(ctx, bar->settle))
 BAR_FIELD_BUILTIN(BuiltinVol, static_cast<double>(bar->volume))
 BAR_FIELD_BUILTIN(BuiltinAmount, static_cast<double>(bar->amount))
 BAR_FIELD_BUILTIN(BuiltinIsUp, bar->close > bar->open ? 1.0 : 0.0)
@@ -68,6 +65,15 @@ BAR_FIELD_BUILTIN(BuiltinWeekday,
                             static_cast<int>(PackedDay(bar->time))))
 
 #undef BAR_FIELD_BUILTIN
+
+int BarPriceOffsetOf(BuiltinEvaluator evaluator) {
+  if (evaluator == BuiltinClose) return offsetof(KLineBar, close);
+  if (evaluator == BuiltinOpen) return offsetof(KLineBar, open);
+  if (evaluator == BuiltinHigh) return offsetof(KLineBar, high);
+  if (evaluator == BuiltinLow) return offsetof(KLineBar, low);
+  if (evaluator == BuiltinSettle) return offsetof(KLineBar, settle);
+  return -1;
+}
 
 double BuiltinIsLastBar(const EvalContext& ctx, const CVxIndexFunctionParam*) {
   return ctx.barCount != 0 && ctx.index == ctx.barCount - 1 ? 1.0 : 0.0;

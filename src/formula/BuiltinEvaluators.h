@@ -75,6 +75,15 @@ KALO_BUILTIN(BuiltinPending);
 
 #undef KALO_BUILTIN
 
+// A raw bar price divided by the context's (unsigned) price divisor.
+inline double BarPrice(const EvalContext& ctx, std::uint32_t raw) {
+  return static_cast<double>(raw) / static_cast<double>(static_cast<std::uint32_t>(ctx.priceDivisor));
+}
+
+// Offset in KLineBar of the raw price an evaluator returns divided by the
+// price divisor (the price evaluators above), -1 for every other evaluator.
+int BarPriceOffsetOf(BuiltinEvaluator evaluator);
+
 // The value of an argument at the context's bar; 0 for a missing argument.
 inline double EvalArg(const CVxIndexFunctionParam* arg, const EvalContext& ctx) {
   return arg ? EvaluateRpn(arg, ctx) : 0.0;

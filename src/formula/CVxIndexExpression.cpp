@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "formula/BuiltinEvaluators.h"
 #include "formula/Evaluator.h"
 #include "formula/FormulaDataSource.h"
 #include "formula/FormulaMemory.h"
@@ -51,16 +52,6 @@ std::int32_t CVxIndexExpression::AppendReference(CVxIndexRefother* ref) {
   }
   referenceTable_.push_back(ref);
   return static_cast<std::int32_t>(referenceTable_.size() - 1);
-}
-
-CVxIndexExpressionFunction* CVxIndexExpression::CallAt(std::int32_t ordinal) const {
-  if (ordinal < 0 || static_cast<std::size_t>(ordinal) >= callTable_.size()) return nullptr;
-  return callTable_[ordinal];
-}
-
-CVxIndexRefother* CVxIndexExpression::ReferenceAt(std::int32_t ordinal) const {
-  if (ordinal < 0 || static_cast<std::size_t>(ordinal) >= referenceTable_.size()) return nullptr;
-  return referenceTable_[ordinal];
 }
 
 void CVxIndexExpression::Clear() {
@@ -124,6 +115,7 @@ void CVxIndexFunction::Bind(const char* text, BuiltinEvaluator fn) {
   std::memset(name, 0, sizeof name);
   if (text) std::strncpy(name, text, sizeof name - 1);
   evaluator = fn;
+  barPriceOffset = static_cast<std::int8_t>(BarPriceOffsetOf(fn));
 }
 
 void CVxIndexFunction::AppendArgument(CVxIndexFunctionParam* arg) {

@@ -41,8 +41,12 @@ class CVxIndexExpression {
   // (what its item carries).
   std::int32_t AppendCall(CVxIndexExpressionFunction* call);
   std::int32_t AppendReference(CVxIndexRefother* ref);
-  CVxIndexExpressionFunction* CallAt(std::int32_t ordinal) const;
-  CVxIndexRefother* ReferenceAt(std::int32_t ordinal) const;
+  CVxIndexExpressionFunction* CallAt(std::int32_t ordinal) const {
+    return static_cast<std::uint32_t>(ordinal) < callTable_.size() ? callTable_[ordinal] : nullptr;
+  }
+  CVxIndexRefother* ReferenceAt(std::int32_t ordinal) const {
+    return static_cast<std::uint32_t>(ordinal) < referenceTable_.size() ? referenceTable_[ordinal] : nullptr;
+  }
 
   // Count 0; deletes the calls (with their arguments) and the references,
   // releasing each reference's agent subscription first. Keeps the item block.
@@ -94,6 +98,10 @@ class CVxIndexFunction {
   double Call(const EvalContext& ctx) const { return evaluator ? evaluator(ctx, args) : 0.0; }
 
   BuiltinEvaluator evaluator = nullptr;
+  // Byte offset in the bar record of the raw price this call's evaluator
+  // returns divided by the price divisor (CLOSE, OPEN, ...), -1 for others:
+  // lets the evaluator read the commonest operands without a call.
+  std::int8_t barPriceOffset = -1;
   char name[32] = {};
   CVxIndexFunctionParam* args = nullptr;  // owned list, null without arguments
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "formula/ColumnEvaluator.h"
 #include "formula/Evaluator.h"
 #include "formula/FormulaDataSource.h"
 #include "formula/FormulaMemory.h"
@@ -138,6 +139,62 @@ bool SizeDrawStorage(CVxIndex* ind, std::uint32_t barCount, std::uint32_t start,
   return true;
 }
 
+// Consecutive variables whose expressions qualify for block evaluation are
+// computed together block by block, so each block's prices are divided once
+// for all of them. Values are those of computing them one after the other:
+// they read other variables only at the bar being computed.
+constexpr std::uint32_t kMaxBlockRun = 64;
+
+bool BlockEvaluable(const CVxIndexVariable* v, const EvalContext& ctx, std::uint32_t end) {
+  return v->results && CVxIndexVariable::HasNumericResults(v->style) &&
+         FormulaMemSize(v->results) >= sizeof(double) * std::size_t{end} &&
+         ColumnsQualify(v->expression.get(), ctx, end, static_cast<const double*>(v->results));
+}
+
+void CalculateVariables(CVxIndex* ind, const char* code, std::uint8_t dataKind, std::int32_t unitCount,
+                        const STKNAME* instrument, const KLineBar* bars, std::uint32_t start, std::uint32_t barCount,
+                        std::int32_t divisor) {
+  EvalContext ctx;
+  ctx.dataKind = dataKind;
+  ctx.unitCount = unitCount;
+  if (code) std::strncpy(ctx.code, code, sizeof ctx.code - 1);
+  ctx.instrument = instrument;
+  ctx.bars = bars;
+  ctx.barCount = barCount;
+  ctx.priceDivisor = divisor;
+  ctx.indicator = ind;
+  const VariableTable table(ind);
+  table.AttachTo(ctx);
+
+  CVxIndexVariable* v = ind->variables.get();
+  while (v) {
+    CVxIndexVariable* run[kMaxBlockRun];
+    std::uint32_t runLength = 0;
+    while (v && runLength < kMaxBlockRun && start < barCount && BlockEvaluable(v, ctx, barCount)) {
+      run[runLength++] = v;
+      v = v->next.get();
+    }
+    if (runLength == 0) {
+      ind->currentVariable = v;
+      v->Calculate(ind, code, dataKind, unitCount, instrument, bars, start, barCount - start, divisor);
+      ind->currentVariable = nullptr;
+      v = v->next.get();
+      continue;
+    }
+    ctx.calcSerial = NextCalcSerial();
+    for (std::uint32_t k = 1; k < runLength; ++k) NextCalcSerial();  // one pass number per variable, as singly
+    BlockPrices prices;
+    for (std::uint32_t from = start; from < barCount; from += kColumnBlockBars) {
+      prices.Reset(from, std::min(kColumnBlockBars, barCount - from));
+      for (std::uint32_t k = 0; k < runLength; ++k) {
+        ind->currentVariable = run[k];
+        EvaluateColumnBlock(run[k]->expression.get(), ctx, prices, static_cast<double*>(run[k]->results));
+      }
+    }
+    ind->currentVariable = nullptr;
+  }
+}
+
 // One indicator of the chain; false when the chain must not be visited.
 bool CalculateOne(CVxIndex* ind, HWND window, const char* code, std::uint8_t dataKind, std::int32_t unitCount,
                   const STKNAME* instrument, const KLineBar* bars, std::uint32_t barCount, bool incremental) {
@@ -146,14 +203,10 @@ bool CalculateOne(CVxIndex* ind, HWND window, const char* code, std::uint8_t dat
   if (incremental && (ind->flags & kIndexLookAhead)) return true;
   if (!incremental) {
     for (CVxIndexVariable* v = ind->variables.get(); v; v = v->next.get()) {
-      if (v->expression) v->expression->SubscribeReferences(window, dataKind, unitCount);
+      SubscribeVariableReferences(v, window, dataKind, unitCount);
     }
-    for (CVxIndexDraw* d = ind->draws.get(); d; d = d->next.get()) {
-      if (d->condition) d->condition->SubscribeReferences(window, dataKind, unitCount);
-      for (auto& arg : d->args) {
-        if (arg) arg->SubscribeReferences(window, dataKind, unitCount);
-      }
-    }
+    for (CVxIndexDraw* d = ind->draws.get(); d; d = d->next.get())
+      SubscribeDrawReferences(d, window, dataKind, unitCount);
   }
   ind->instrument = instrument;
   std::uint32_t start = 0;
@@ -169,11 +222,7 @@ bool CalculateOne(CVxIndex* ind, HWND window, const char* code, std::uint8_t dat
 
   ind->barsComputed = barCount;
   const auto divisor = static_cast<std::int32_t>(instrument->priceDivisor);
-  for (CVxIndexVariable* v = ind->variables.get(); v; v = v->next.get()) {
-    ind->currentVariable = v;
-    v->Calculate(ind, code, dataKind, unitCount, instrument, bars, start, barCount - start, divisor);
-    ind->currentVariable = nullptr;
-  }
+  CalculateVariables(ind, code, dataKind, unitCount, instrument, bars, start, barCount, divisor);
   for (CVxIndexDraw* d = ind->draws.get(); d; d = d->next.get()) {
     EvaluateDrawStatement(d, ind, code, dataKind, unitCount, instrument, bars, start, barCount, divisor);
   }
@@ -261,6 +310,32 @@ void CalculateTowers(TowerRecord* towers, const KLineBar* bars, std::uint32_t fi
 
 }  // namespace
 
+void SubscribeVariableReferences(CVxIndexVariable* variable, HWND window, std::uint8_t dataKind,
+                                 std::int32_t unitCount) {
+  if (variable && variable->expression) variable->expression->SubscribeReferences(window, dataKind, unitCount);
+}
+
+void SubscribeDrawReferences(CVxIndexDraw* draw, HWND window, std::uint8_t dataKind, std::int32_t unitCount) {
+  if (!draw) return;
+  if (draw->condition) draw->condition->SubscribeReferences(window, dataKind, unitCount);
+  for (auto& arg : draw->args) {
+    if (arg) arg->SubscribeReferences(window, dataKind, unitCount);
+  }
+}
+
+bool VariableReferencesInstrument(const CVxIndexVariable* variable, STKPTR instrument) {
+  return variable && variable->expression && variable->expression->ReferencesInstrument(instrument);
+}
+
+bool DrawReferencesInstrument(const CVxIndexDraw* draw, STKPTR instrument) {
+  if (!draw) return false;
+  if (draw->condition && draw->condition->ReferencesInstrument(instrument)) return true;
+  for (const auto& arg : draw->args) {
+    if (arg && arg->ReferencesInstrument(instrument)) return true;
+  }
+  return false;
+}
+
 void CalculateIndex(CVxIndex* indicator, HWND window, const char* code, std::uint8_t dataKind, std::int32_t unitCount,
                     const STKNAME* instrument, const KLineBar* bars, std::uint32_t barCount, bool withChain,
                     bool incremental) {
@@ -302,6 +377,7 @@ void CVxIndexVariable::Calculate(CVxIndex* indicator, const char* code, BYTE dat
   table.AttachTo(ctx);
   auto* out = static_cast<double*>(results);
   const CVxIndexExpression* expr = expression.get();
+  if (EvaluateRpnColumns(expr, ctx, first, end, out)) return;
   for (std::uint32_t i = first; i < end; ++i) {
     ctx.index = i;
     out[i] = EvaluateRpn(expr, ctx);

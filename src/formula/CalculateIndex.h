@@ -24,6 +24,16 @@ struct TowerRecord {
 };
 static_assert(sizeof(TowerRecord) == 20);
 
+// Bind and subscribe the cross-instrument references of a variable's
+// expression, or of a drawing statement's condition and arguments, for
+// `window` (nested call arguments included).
+void SubscribeVariableReferences(CVxIndexVariable* variable, HWND window, std::uint8_t dataKind,
+                                 std::int32_t unitCount);
+void SubscribeDrawReferences(CVxIndexDraw* draw, HWND window, std::uint8_t dataKind, std::int32_t unitCount);
+// Whether those expressions hold a reference bound to `instrument`.
+bool VariableReferencesInstrument(const CVxIndexVariable* variable, STKPTR instrument);
+bool DrawReferencesInstrument(const CVxIndexDraw* draw, STKPTR instrument);
+
 // Computes `indicator` (and with withChain every indicator behind it) over
 // `bars`; incremental recomputes from the previous barsComputed - 2.
 void CalculateIndex(CVxIndex* indicator, HWND window, const char* code, std::uint8_t dataKind, std::int32_t unitCount,

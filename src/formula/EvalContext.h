@@ -24,10 +24,18 @@ struct EvalContext {
   // it. 64-bit unsigned so the process-wide counter can never wrap into an
   // earlier pass's number.
   std::uint64_t calcSerial = 0;
-  // The indicator's variables by ordinal, when the caller built the table (the
-  // calculation does); null makes variable items walk the indicator's list.
-  CVxIndexVariable* const* variableTable = nullptr;
+  // The indicator's variables' per-bar values by ordinal, when the caller
+  // built the table (a calculation pass does, after sizing the arrays); null
+  // makes variable items go through the indicator's list.
+  const struct VariableValues* variableTable = nullptr;
   std::uint32_t variableTableCount = 0;
+};
+
+// Where one variable's values are during a pass: null values for a variable
+// whose results are not numbers (they read as 0).
+struct VariableValues {
+  const double* values;
+  std::uint32_t capacity;  // elements the block holds
 };
 
 // Takes the next number from the process-wide calculation serial counter

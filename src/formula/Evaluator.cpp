@@ -1,16 +1,21 @@
 #include "formula/Evaluator.h"
 
+#include <cstring>
+
+#include "formula/BuiltinEvaluators.h"
 #include "formula/VxIndex.h"
 
 namespace {
 
 std::uint64_t calcSerialCounter = 1;
 
-CVxIndexVariable* VariableAt(const EvalContext& ctx, std::int32_t ordinal) {
+double VariableValue(const EvalContext& ctx, std::int32_t ordinal) {
   if (ordinal >= 0 && static_cast<std::uint32_t>(ordinal) < ctx.variableTableCount) {
-    return ctx.variableTable[ordinal];
+    const VariableValues& slot = ctx.variableTable[ordinal];
+    return slot.values && ctx.index < slot.capacity ? slot.values[ctx.index] : 0.0;
   }
-  return ctx.indicator ? ctx.indicator->GetVariable(ordinal) : nullptr;
+  const CVxIndexVariable* var = ctx.indicator ? ctx.indicator->GetVariable(ordinal) : nullptr;
+  return var ? var->GetValue(ctx.index) : 0.0;
 }
 
 double ParameterValue(const EvalContext& ctx, std::int32_t ordinal) {
@@ -21,30 +26,37 @@ double ParameterValue(const EvalContext& ctx, std::int32_t ordinal) {
   return ind->params[ordinal].current;
 }
 
+double CallValue(const CVxIndexExpression* expr, std::int32_t ordinal, const EvalContext& ctx) {
+  const CVxIndexExpressionFunction* call = expr->CallAt(ordinal);
+  if (!call) return 0.0;
+  if (call->barPriceOffset >= 0) {
+    // The same value as the price evaluator, without the call.
+    if (!ctx.bars || ctx.index >= ctx.barCount) return 0.0;
+    std::uint32_t raw;
+    std::memcpy(&raw, reinterpret_cast<const char*>(&ctx.bars[ctx.index]) + call->barPriceOffset, sizeof raw);
+    return BarPrice(ctx, raw);
+  }
+  return call->Call(ctx);
+}
+
+// The commonest operands inline; the rest through EvaluateRpnItem.
+inline double Operand(const CVxIndexExpression* expr, const RpnItem& item, const EvalContext& ctx) {
+  switch (item.kind) {
+    case kRpnConstant:
+      return item.value;
+    case kRpnFunction:
+      return CallValue(expr, item.ordinal, ctx);
+    case kRpnVariable:
+      return VariableValue(ctx, item.ordinal);
+    default:
+      return EvaluateRpnItem(expr, item, ctx);
+  }
+}
+
 inline double Truth(bool b) { return b ? 1.0 : 0.0; }
 
-// One binary operator over two operand slots of the scratch stack. Operands
-// are evaluated only here, so "/" can skip its left operand when the right one
-// is 0 and AND/OR can skip the right one when the left decides.
-double ApplyOperator(const CVxIndexExpression* expr, std::uint8_t op, const RpnItem& left, const RpnItem& right,
-                     const EvalContext& ctx) {
-  switch (op) {
-    case kOpDivide: {
-      const double r = EvaluateRpnItem(expr, right, ctx);
-      if (r == 0.0) return 0.0;
-      return EvaluateRpnItem(expr, left, ctx) / r;
-    }
-    case kOpAnd:
-      if (EvaluateRpnItem(expr, left, ctx) == 0.0) return 0.0;
-      return Truth(EvaluateRpnItem(expr, right, ctx) != 0.0);
-    case kOpOr:
-      if (EvaluateRpnItem(expr, left, ctx) != 0.0) return 1.0;
-      return Truth(EvaluateRpnItem(expr, right, ctx) != 0.0);
-    default:
-      break;
-  }
-  const double l = EvaluateRpnItem(expr, left, ctx);
-  const double r = EvaluateRpnItem(expr, right, ctx);
+// The operators that always evaluate both operands, left first.
+inline double Arithmetic(std::uint8_t op, double l, double r) {
   switch (op) {
     case kOpMultiply:
       return l * r;
@@ -79,14 +91,10 @@ double EvaluateRpnItem(const CVxIndexExpression* expr, const RpnItem& item, cons
       return item.value;
     case kRpnParameter:
       return ParameterValue(ctx, item.ordinal);
-    case kRpnFunction: {
-      const CVxIndexExpressionFunction* call = expr->CallAt(item.ordinal);
-      return call ? call->Call(ctx) : 0.0;
-    }
-    case kRpnVariable: {
-      const CVxIndexVariable* var = VariableAt(ctx, item.ordinal);
-      return var ? var->GetValue(ctx.index) : 0.0;
-    }
+    case kRpnFunction:
+      return CallValue(expr, item.ordinal, ctx);
+    case kRpnVariable:
+      return VariableValue(ctx, item.ordinal);
     case kRpnReference: {
       const CVxIndexRefother* ref = expr->ReferenceAt(item.ordinal);
       return ref ? ref->Evaluate(ctx) : 0.0;
@@ -97,30 +105,55 @@ double EvaluateRpnItem(const CVxIndexExpression* expr, const RpnItem& item, cons
 }
 
 // The items are scanned left to right with the scratch half of the item block
-// as a stack of operand items not yet evaluated: an operator takes the two
-// operands before it, evaluates them as it needs them and leaves a constant
-// holding its result. Each operand item is evaluated at most once.
+// as a stack of operands not yet evaluated (pointers to their items) and of
+// operator results: an operator takes the two operands before it, evaluates
+// them as it needs them and leaves its result in their place. Each operand
+// item is evaluated at most once, when its operator is reached.
 double EvaluateRpn(const CVxIndexExpression* expr, const EvalContext& ctx) {
   if (!expr || expr->count == 0 || !expr->items || expr->count > expr->Capacity()) return 0.0;
   const RpnItem* items = expr->items;
   const std::uint32_t n = expr->count;
-  if (n == 1) return EvaluateRpnItem(expr, items[0], ctx);
+  if (n == 1) return Operand(expr, items[0], ctx);
 
-  RpnItem* stack = expr->items + expr->Capacity();
+  // The scratch half holds Capacity() items of 16 bytes: room for as many
+  // pointers followed by as many doubles. A null pointer marks a result.
+  static_assert(sizeof(RpnItem) >= sizeof(const RpnItem*) + sizeof(double));
+  auto** pending = reinterpret_cast<const RpnItem**>(expr->items + expr->Capacity());
+  auto* results = reinterpret_cast<double*>(pending + expr->Capacity());
+  auto value = [&](std::uint32_t slot) { return pending[slot] ? Operand(expr, *pending[slot], ctx) : results[slot]; };
   std::uint32_t top = 0;
   for (std::uint32_t i = 0; i < n; ++i) {
     const RpnItem& item = items[i];
     if (item.kind != kRpnOperator) {
-      stack[top++] = item;
+      pending[top++] = &item;
       continue;
     }
     if (top < 2) return 0.0;  // malformed: an operator without two operands
-    const double v = ApplyOperator(expr, item.op, stack[top - 2], stack[top - 1], ctx);
-    --top;
-    stack[top - 1].kind = kRpnConstant;
-    stack[top - 1].value = v;
+    const std::uint32_t l = top - 2;
+    const std::uint32_t r = top - 1;
+    double v;
+    switch (item.op) {
+      case kOpDivide: {
+        const double rv = value(r);
+        v = rv == 0.0 ? 0.0 : value(l) / rv;
+        break;
+      }
+      case kOpAnd:
+        v = value(l) == 0.0 ? 0.0 : Truth(value(r) != 0.0);
+        break;
+      case kOpOr:
+        v = value(l) != 0.0 ? 1.0 : Truth(value(r) != 0.0);
+        break;
+      default: {
+        const double lv = value(l);
+        v = Arithmetic(item.op, lv, value(r));
+      }
+    }
+    pending[l] = nullptr;
+    results[l] = v;
+    top = r;
   }
-  return top ? EvaluateRpnItem(expr, stack[top - 1], ctx) : 0.0;
+  return top ? value(top - 1) : 0.0;
 }
 
 int FindBarAtOrBefore(const KLineBar* bars, std::uint32_t count, std::uint32_t time) {
