@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/GbkText.h"
+#include "platform/GbkQt.h"
 #include "platform/GdiObject.h"
 #include "platform/QtApplication.h"
 
@@ -77,7 +77,7 @@ int EmPixelsForCellHeight(QFont font, int cellHeight) {
 
 QFont FontFromDescription(const LOGFONTA& d) {
   EnsureQtApplication();
-  const QString face = GbkToQString(d.lfFaceName, static_cast<int>(strnlen(d.lfFaceName, sizeof d.lfFaceName)));
+  const QString face = QStringFromGbk(std::string_view(d.lfFaceName, strnlen(d.lfFaceName, sizeof d.lfFaceName)));
   QFont font;
   font.setFamilies({FamilyFor(face), QString::fromUtf8(kCjkFamily)});
   font.setWeight(static_cast<QFont::Weight>(std::clamp<LONG>(d.lfWeight == 0 ? FW_NORMAL : d.lfWeight, 100, 900)));

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/Dc.h"
-#include "platform/GbkText.h"
+#include "platform/GbkQt.h"
 #include "platform/Gdi.h"
 
 using platform::Dc;
@@ -134,7 +134,7 @@ int TextLength(const char* text, int length) { return length < 0 ? static_cast<i
 
 BOOL TextOutA(HDC dc, int x, int y, const char* text, int length) {
   if (!dc || length < 0 || (length > 0 && !text)) return FALSE;
-  const QString s = platform::GbkToQString(text, length);
+  const QString s = platform::QStringFromGbk(std::string_view(text ? text : "", static_cast<size_t>(length)));
   const QFontMetrics metrics(dc->font()->font());
   const CellMetrics cell = CellOf(metrics);
   const int width = metrics.horizontalAdvance(s);
@@ -155,7 +155,7 @@ BOOL TextOutA(HDC dc, int x, int y, const char* text, int length) {
 
 int DrawTextA(HDC dc, const char* text, int length, RECT* rect, UINT format) {
   if (!dc || !rect || !text) return 0;
-  QString s = platform::GbkToQString(text, TextLength(text, length));
+  QString s = platform::QStringFromGbk(std::string_view(text, static_cast<size_t>(TextLength(text, length))));
   if (!(format & DT_NOPREFIX)) s = WithoutPrefixes(s);
   const QFontMetrics metrics(dc->font()->font());
   const int lineHeight = CellOf(metrics).height;
@@ -186,7 +186,8 @@ int DrawTextA(HDC dc, const char* text, int length, RECT* rect, UINT format) {
 BOOL GetTextExtentPoint32A(HDC dc, const char* text, int length, SIZE* size) {
   if (!dc || !size || length < 0 || (length > 0 && !text)) return FALSE;
   const QFontMetrics metrics(dc->font()->font());
-  size->cx = metrics.horizontalAdvance(platform::GbkToQString(text, length));
+  size->cx = metrics.horizontalAdvance(
+      platform::QStringFromGbk(std::string_view(text ? text : "", static_cast<size_t>(length))));
   size->cy = CellOf(metrics).height;
   return TRUE;
 }

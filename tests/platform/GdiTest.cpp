@@ -1,7 +1,8 @@
 #include "platform/Gdi.h"
 
+#include "platform/GbkCodec.h"
+
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <cstdio>
 #include <cstring>
@@ -16,17 +17,7 @@ constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr COLORREF kBlue = RGB(0, 0, 255);
 
-std::string Gbk(const char* utf8) {
-  iconv_t cd = iconv_open("GBK", "UTF-8");
-  std::string in(utf8), out(in.size() * 2 + 4, '\0');
-  char* src = in.data();
-  char* dst = out.data();
-  size_t inLeft = in.size(), outLeft = out.size();
-  iconv(cd, &src, &inLeft, &dst, &outLeft);
-  iconv_close(cd);
-  out.resize(out.size() - outLeft);
-  return out;
-}
+std::string Gbk(const char* utf8) { return platform::GBK(utf8); }
 
 // A memory DC over a fresh bitmap filled with one colour.
 class Canvas {
