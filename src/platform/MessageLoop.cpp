@@ -10,6 +10,7 @@
 
 #include "platform/Clock.h"
 #include "platform/KeyboardState.h"
+#include "platform/MouseState.h"
 #include "platform/TimerTable.h"
 #include "platform/WinMessages.h"
 #include "platform/WindowRegistry.h"
@@ -33,6 +34,7 @@ LoopState& state() {
 }
 
 bool isKeyMessage(UINT msg) { return msg >= WM_KEYFIRST && msg <= WM_KEYLAST; }
+bool isMouseMessage(UINT msg) { return msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST; }
 
 bool runOneCall() {
   auto call = MessageQueue::Instance().TakeCall();
@@ -113,7 +115,9 @@ MessageHook SetMessageHook(MessageHook hook) {
 }
 
 void DispatchQueuedMessage(MSG& msg) {
+  if (msg.hwnd != 0 && !WindowRegistry::Instance().IsAlive(msg.hwnd)) return;  // its window is gone
   if (isKeyMessage(msg.message)) KeyboardState::Instance().Track(msg.message, msg.wParam);
+  if (isKeyMessage(msg.message) || isMouseMessage(msg.message)) NoteInput();
   if (state().hook) {
     bool handled = false;
     MessageHook hook = state().hook;  // the hook may replace itself
@@ -147,6 +151,23 @@ int RunModalLoop(const std::function<bool()>& done) {
   return 0;
 }
 
+namespace {
+void wakeOnly(HWND, UINT, std::uintptr_t, DWORD) {}
+}  // namespace
+
+void ProcessMessagesFor(std::uint32_t ms) {
+  AssertGuiThread("ProcessMessagesFor");
+  const std::uint64_t end = MonotonicMs() + ms;
+  // A timer at the end makes the loop underneath wake up (or the fake clock move) then.
+  const std::uintptr_t alarm = SetTimer(0, 0, ms, &wakeOnly);
+  while (MonotonicMs() < end) {
+    if (ProcessOne()) continue;
+    LoopBackend* backend = CurrentLoopBackend();
+    if (backend == nullptr || !backend->WaitForWork()) break;
+  }
+  KillTimer(0, alarm);
+}
+
 int ModalLoopDepth() { return state().modalDepth; }
 ModalScope::ModalScope() { ++state().modalDepth; }
 ModalScope::~ModalScope() { --state().modalDepth; }
@@ -157,6 +178,8 @@ void ResetMessageLoop() {
   MessageQueue::Instance().Clear();
   TimerTable::Instance().Clear();
   KeyboardState::Instance().Reset();
+  MouseState::Instance().Reset();
+  NoteInput();
   auto& s = state();
   s.sources.clear();
   s.hook = nullptr;

@@ -4,6 +4,7 @@
 // GUI thread only unless said otherwise.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 #include "MessageQueue.h"
@@ -65,6 +66,10 @@ bool ProcessOne();
 // calls until done() is true. Returns 0, or -1 when the backend reports that
 // nothing can ever arrive. Handlers called from here must be re-entrant.
 int RunModalLoop(const std::function<bool()>& done);
+// Keeps dispatching for ms milliseconds of the clock service and returns (a
+// nested loop that is not modal: "wait, processing messages"). Under the test
+// driver the fake clock moves to each timer and then to the end.
+void ProcessMessagesFor(std::uint32_t ms);
 // How many modal loops (including message boxes and modal dialogs) are running.
 int ModalLoopDepth();
 // RAII for the depth count, used by the dialog host around boxes and dialogs.

@@ -39,6 +39,7 @@ bool MessageQueue::CallAndWait(std::function<void()> fn) {
   call->fn = std::move(fn);
   {
     std::lock_guard lock(mu_);
+    if (!acceptingCalls_) return false;
     calls_.push_back(call);
   }
   notify();
@@ -83,6 +84,11 @@ bool MessageQueue::Empty() const {
 std::size_t MessageQueue::PostedCount() const {
   std::lock_guard lock(mu_);
   return items_.size();
+}
+
+void MessageQueue::SetAcceptingCalls(bool accepting) {
+  std::lock_guard lock(mu_);
+  acceptingCalls_ = accepting;
 }
 
 void MessageQueue::Clear() {

@@ -61,6 +61,9 @@ class MessageQueue {
   std::size_t PostedCount() const;
   // Drops every post and releases every waiting caller (their calls do not run).
   void Clear();
+  // While closed (the loop has shut down) calls from other threads fail at
+  // once instead of waiting for a GUI thread that will never come.
+  void SetAcceptingCalls(bool accepting);
 
  private:
   MessageQueue() = default;
@@ -69,6 +72,7 @@ class MessageQueue {
   std::condition_variable cv_;
   std::deque<Item> items_;
   std::deque<std::shared_ptr<Call>> calls_;
+  bool acceptingCalls_ = true;
 };
 
 }  // namespace platform

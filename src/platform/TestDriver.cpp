@@ -2,6 +2,7 @@
 
 #include "platform/KeyboardState.h"
 #include "platform/MessageQueue.h"
+#include "platform/MouseState.h"
 #include "platform/TimerTable.h"
 #include "platform/WinMessages.h"
 
@@ -33,6 +34,7 @@ class TestDriver::Backend final : public LoopBackend {
 TestDriver::TestDriver(std::int64_t utcMs) : clock_(utcMs), backend_(std::make_unique<Backend>(clock_)) {
   BindGuiThread();
   ResetMessageLoop();
+  MessageQueue::Instance().SetAcceptingCalls(true);
   SetClockSource(&clock_);
   SetLoopBackend(backend_.get());
   SetDialogHost(&dialogs_);
@@ -101,8 +103,13 @@ void TestDriver::Wheel(int delta, POINT screen, HWND target) {
   postInput(target, WM_MOUSEWHEEL, wParam, static_cast<LPARAM>(MAKELONG(screen.x & 0xFFFF, screen.y & 0xFFFF)));
 }
 
-void TestDriver::Mouse(UINT msg, HWND target, int x, int y) {
-  postInput(target, msg, mouseKeyFlags(msg), static_cast<LPARAM>(MAKELONG(x & 0xFFFF, y & 0xFFFF)));
+void TestDriver::Mouse(UINT msg, HWND topLevel, int x, int y) {
+  const WPARAM keys = mouseKeyFlags(msg);
+  MessageQueue::Instance().PostTask([=] { MouseState::Instance().Route(topLevel, msg, keys, x, y); });
+}
+
+void TestDriver::MouseLeave() {
+  MessageQueue::Instance().PostTask([] { MouseState::Instance().LeftTopLevel(); });
 }
 
 void TestDriver::SetToggled(int vk, bool on) { KeyboardState::Instance().SetToggled(vk, on); }

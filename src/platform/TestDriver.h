@@ -45,7 +45,11 @@ class TestDriver {
   void Key(int vk, HWND target = 0);  // down, then up
   void Char(unsigned code, HWND target = 0);
   void Wheel(int delta, POINT screen, HWND target = 0);
-  void Mouse(UINT msg, HWND target, int x, int y);
+  // A mouse message at (x, y) of a top-level window's client area: it goes to
+  // the capturing window or the deepest visible child there, as real input.
+  void Mouse(UINT msg, HWND topLevel, int x, int y);
+  // The mouse left the top-level window.
+  void MouseLeave();
   void SetToggled(int vk, bool on);
 
  private:

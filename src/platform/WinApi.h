@@ -7,6 +7,7 @@
 #include "KeyboardState.h"
 #include "MessageLoop.h"
 #include "MessageQueue.h"
+#include "MouseState.h"
 #include "ShellHost.h"
 #include "TimerTable.h"
 #include "WinMessages.h"

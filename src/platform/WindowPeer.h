@@ -15,6 +15,10 @@ class WindowPeer {
   virtual void PeerSetFocus() = 0;
   // The toolkit's own widget (a QWidget*), so message boxes can be owned by it.
   virtual void* PeerNativeWidget() = 0;
+  // The window's off-screen image (a QImage*) that painting goes into.
+  virtual void* PeerCanvas() = 0;
+  // WM_PAINT was handled: show the image.
+  virtual void PeerPainted() = 0;
 };
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 
 #include "platform/KeyboardState.h"
 #include "platform/MessageLoop.h"
+#include "platform/MouseState.h"
 #include "platform/TimerTable.h"
 #include "platform/WinMessages.h"
 #include "platform/WindowDcProvider.h"
@@ -56,6 +57,7 @@ bool WindowRegistry::Destroy(HWND hwnd) {
   }
   if (rec->object) rec->object->hwnd_ = 0;
   KeyboardState::Instance().Forget(hwnd);
+  MouseState::Instance().Forget(hwnd);
   rec->owned.reset();
   return true;
 }
@@ -119,6 +121,7 @@ void WindowRegistry::Paint(HWND hwnd) {
     if (dc) dcs->ReleaseWindowDc(hwnd, dc);
   }
   Deliver(hwnd, WM_PAINT, 0, 0);
+  if (auto after = Find(hwnd); after && after->peer) after->peer->PeerPainted();
 }
 
 void WindowRegistry::SetPeer(HWND hwnd, WindowPeer* peer) {
@@ -215,6 +218,7 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL ShowWindow(HWND hwnd, int cmd) {
+  platform::AssertGuiThread("ShowWindow");
   auto rec = WindowRegistry::Instance().Find(hwnd);
   if (!rec) return FALSE;
   const bool was = rec->visible;
@@ -234,6 +238,7 @@ BOOL IsWindowVisible(HWND hwnd) {
 }
 
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
+  platform::AssertGuiThread("MoveWindow");
   auto rec = WindowRegistry::Instance().Find(hwnd);
   if (!rec) return FALSE;
   const RECT old = rec->rect;
@@ -280,6 +285,11 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect) {
 }
 
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
+  if (!platform::IsGuiThread()) {  // the paint state belongs to the GUI thread
+    if (!IsWindow(hwnd)) return FALSE;
+    PostTask([hwnd, erase] { InvalidateRect(hwnd, nullptr, erase); });
+    return TRUE;
+  }
   auto rec = WindowRegistry::Instance().Find(hwnd);
   if (!rec) return FALSE;
   rec->dirty = true;
@@ -289,6 +299,7 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
 }
 
 BOOL ValidateRect(HWND hwnd, const RECT* rect) {
+  platform::AssertGuiThread("ValidateRect");
   auto rec = WindowRegistry::Instance().Find(hwnd);
   if (!rec) return FALSE;
   rec->dirty = false;
@@ -297,6 +308,7 @@ BOOL ValidateRect(HWND hwnd, const RECT* rect) {
 }
 
 BOOL UpdateWindow(HWND hwnd) {
+  platform::AssertGuiThread("UpdateWindow");
   auto rec = WindowRegistry::Instance().Find(hwnd);
   if (!rec) return FALSE;
   if (rec->dirty) WindowRegistry::Instance().Paint(hwnd);
@@ -304,6 +316,7 @@ BOOL UpdateWindow(HWND hwnd) {
 }
 
 BOOL RedrawWindow(HWND hwnd, const RECT* rect, void* region, UINT flags) {
+  platform::AssertGuiThread("RedrawWindow");
   auto rec = WindowRegistry::Instance().Find(hwnd);
   if (!rec) return FALSE;
   if (flags & RDW_INVALIDATE) InvalidateRect(hwnd, rect, (flags & RDW_ERASE) ? TRUE : FALSE);

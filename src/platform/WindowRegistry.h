@@ -131,6 +131,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
 BOOL GetClientRect(HWND hwnd, RECT* rect);
 BOOL GetWindowRect(HWND hwnd, RECT* rect);  // in screen coordinates
 // Marks the window for painting; WM_PAINT follows once the queue is empty.
+// Any thread: from another thread the mark is carried to the GUI thread.
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
 BOOL ValidateRect(HWND hwnd, const RECT* rect);
 // Sends WM_PAINT now when the window needs painting.

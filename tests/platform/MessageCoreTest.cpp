@@ -8,6 +8,7 @@
 #include "platform/KeyboardState.h"
 #include "platform/MessageLoop.h"
 #include "platform/MessageQueue.h"
+#include "platform/MouseState.h"
 #include "platform/TestDriver.h"
 #include "platform/TimerTable.h"
 #include "platform/WinMessages.h"
@@ -304,6 +305,132 @@ TEST(MessageCore, InvalidatedWindowIsPaintedOnceAfterTheQueue) {
   std::vector<UINT> msgs;
   for (const Seen& s : w.seen) msgs.push_back(s.msg);
   EXPECT_EQ(msgs, (std::vector<UINT>{UM_TEST, WM_ERASEBKGND, WM_PAINT}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MessageCore, HookNeverSeesMessagesOfWindowsDestroyedBeforeTheirTurn) {
+  platform::TestDriver driver;
+  auto w = std::make_unique<RecordingWindow>();
+  int hookCalls = 0;
+  platform::SetMessageHook([&](MSG&, bool&) { ++hookCalls; });
+  PostMessage(w->Handle(), UM_TEST, 0, 0);
+  w.reset();
+  driver.ProcessPending();
+  EXPECT_EQ(hookCalls, 0);
+}
+
+TEST(MessageCore, WorkerSendFailsAtOnceWhenTheLoopHasShutDown) {
+  std::unique_ptr<RecordingWindow> w;
+  HWND h = 0;
+  {
+    platform::TestDriver driver;
+    w = std::make_unique<RecordingWindow>();
+    h = w->Handle();
+    platform::MessageQueue::Instance().SetAcceptingCalls(false);  // what the production loop does on exit
+  }
+  LRESULT result = -1;
+  std::thread([&] { result = SendMessage(h, UM_TEST, 0, 0); }).join();  // must not hang
+  EXPECT_EQ(result, 0);
+  EXPECT_TRUE(w->Only(UM_TEST).empty());
+  platform::MessageQueue::Instance().SetAcceptingCalls(true);
+}
+
+TEST(MessageCore, InvalidateFromAWorkerIsCarriedToTheGuiThread) {
+  platform::TestDriver driver;
+  RecordingWindow w;
+  driver.ProcessPending();
+  w.seen.clear();
+  std::thread([&] { EXPECT_TRUE(InvalidateRect(w.Handle(), nullptr, FALSE)); }).join();
+  EXPECT_TRUE(w.seen.empty());
+  driver.ProcessPending();
+  EXPECT_EQ(w.Only(WM_PAINT).size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+class ChildAt : public RecordingWindow {
+ public:
+  ChildAt(HWND parent, int x, int y, int w, int h) : RecordingWindow(parent) {
+    MoveWindow(Handle(), x, y, w, h, FALSE);
+    ShowWindow(Handle(), SW_SHOW);
+    seen.clear();
+  }
+};
+
+std::vector<std::pair<UINT, LPARAM>> mouseOf(const RecordingWindow& w) {
+  std::vector<std::pair<UINT, LPARAM>> out;
+  for (const Seen& s : w.seen)
+    if (s.msg == WM_MOUSELEAVE || (s.msg >= WM_MOUSEFIRST && s.msg <= WM_MOUSELAST) || s.msg == WM_CAPTURECHANGED)
+      out.emplace_back(s.msg, s.lParam);
+  return out;
+}
+
+LPARAM at(int x, int y) { return static_cast<LPARAM>(MAKELONG(x, y)); }
+
+TEST(MessageCore, MouseGoesToTheChildUnderThePointerOrTheCaptureAndLeaveIsTracked) {
+  platform::TestDriver driver;
+  RecordingWindow top;
+  ChildAt strip(top.Handle(), 10, 10, 40, 14);  // a caption-button strip inside the pane
+  ChildAt button(strip.Handle(), 17, 0, 17, 14);
+  top.seen.clear();
+  strip.onMessage = [&](UINT msg, WPARAM, LPARAM, LRESULT&) {
+    if (msg == WM_MOUSEMOVE) {
+      TRACKMOUSEEVENT tme{sizeof tme, TME_LEAVE, strip.Handle(), 0};
+      TrackMouseEvent(&tme);
+    }
+    if (msg == WM_LBUTTONDOWN) SetCapture(strip.Handle());
+    if (msg == WM_LBUTTONUP) ReleaseCapture();
+    return false;
+  };
+  driver.Mouse(WM_MOUSEMOVE, top.Handle(), 12, 12);    // on the strip
+  driver.Mouse(WM_MOUSEMOVE, top.Handle(), 30, 15);    // on the button inside it
+  driver.Mouse(WM_LBUTTONDOWN, top.Handle(), 12, 12);  // strip takes the capture
+  driver.Mouse(WM_MOUSEMOVE, top.Handle(), 90, 40);    // far outside: still the strip's
+  driver.Mouse(WM_LBUTTONUP, top.Handle(), 90, 40);
+  driver.Mouse(WM_MOUSEMOVE, top.Handle(), 12, 12);  // tracked again
+  driver.MouseLeave();
+  driver.ProcessPending();
+
+  EXPECT_EQ(mouseOf(button), (std::vector<std::pair<UINT, LPARAM>>{{WM_MOUSEMOVE, at(3, 5)}}));
+  const std::vector<std::pair<UINT, LPARAM>> expected{
+      {WM_MOUSEMOVE, at(2, 2)},   {WM_MOUSELEAVE, 0},     {WM_LBUTTONDOWN, at(2, 2)}, {WM_MOUSEMOVE, at(80, 30)},
+      {WM_LBUTTONUP, at(80, 30)}, {WM_CAPTURECHANGED, 0}, {WM_MOUSEMOVE, at(2, 2)},   {WM_MOUSELEAVE, 0}};
+  EXPECT_EQ(mouseOf(strip), expected);
+  EXPECT_TRUE(mouseOf(top).empty());
+  LASTINPUTINFO info{sizeof info, 0};
+  ASSERT_TRUE(GetLastInputInfo(&info));
+  EXPECT_EQ(info.dwTime, GetTickCount());
+}
+
+TEST(MessageCore, WheelGoesToTheFocusWindowWithDeltaAndKeys) {
+  platform::TestDriver driver;
+  RecordingWindow w;
+  SetFocus(w.Handle());
+  driver.KeyDown(VK_CONTROL);
+  driver.Wheel(-WHEEL_DELTA, POINT{300, 200});
+  driver.ProcessPending();
+  const auto wheels = w.Only(WM_MOUSEWHEEL);
+  ASSERT_EQ(wheels.size(), 1u);
+  EXPECT_EQ(static_cast<short>(HIWORD(wheels[0].wParam)), -WHEEL_DELTA);
+  EXPECT_EQ(LOWORD(wheels[0].wParam), MK_CONTROL);
+  EXPECT_EQ(wheels[0].lParam, at(300, 200));
+}
+
+TEST(MessageCore, ProcessMessagesForRunsTheLoopUntilItsTimeIsUp) {
+  platform::TestDriver driver;
+  RecordingWindow w;
+  SetTimer(w.Handle(), 1, 200, nullptr);
+  PostMessage(w.Handle(), UM_TEST, 0, 0);
+  platform::ProcessMessagesFor(500);
+  EXPECT_EQ(platform::MonotonicMs(), 500u);
+  EXPECT_EQ(w.Only(UM_TEST).size(), 1u);
+  EXPECT_EQ(w.Only(WM_TIMER).size(), 2u);  // at 200 and 400
+  EXPECT_EQ(platform::ModalLoopDepth(), 0);
 }
 
 }  // namespace
