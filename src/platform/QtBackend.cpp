@@ -2,9 +2,12 @@
 
 #include <QApplication>
 
+#include "platform/WinSock.h"
+
 namespace platform {
 
 QtBackend::QtBackend() {
+  UseQtSocketNotifiers();
   SetDialogHost(&dialogs_);
   SetShellHost(&shell_);
 }
