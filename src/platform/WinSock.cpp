@@ -193,8 +193,7 @@ SOCKET socket(int family, int type, int protocol) {
 int closesocket(SOCKET s) {
   auto entry = SocketTable::Instance().Remove(s);
   if (!entry) return Fail(WSAENOTSOCK);
-  SocketWatcher::Instance().Forget(s);
-  ::close(entry->fd);
+  SocketWatcher::Instance().Retire(s, entry->fd);
   return 0;
 }
 
