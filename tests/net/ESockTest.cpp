@@ -98,12 +98,11 @@ TEST_F(ESockTest, DataAndPeerCloseReachTheHandlersOnLoopback) {
   EXPECT_EQ(peer.Receive(5), "hello");
   ASSERT_TRUE(sock.SelectEvents(FD_READ | FD_WRITE | FD_CLOSE));
   ASSERT_TRUE(peer.Send("quote"));
-  driver_.ProcessPending();
+  PumpUntil(driver_, [&] { return sock.received == "quote"; });
   EXPECT_EQ(sock.received, "quote");
 
   peer.CloseConnection();
-  driver_.ProcessPending();
-  driver_.ProcessPending();
+  PumpUntil(driver_, [&] { return sock.m_hSocket == INVALID_SOCKET; });
   ASSERT_FALSE(sock.calls.empty());
   EXPECT_EQ(sock.calls.back(), (Call{"OnClose", 0}));
   EXPECT_EQ(sock.m_hSocket, INVALID_SOCKET);
@@ -129,7 +128,7 @@ TEST_F(ESockTest, BlockingLoginOnAnotherThreadThenNoticesOnTheGuiThread) {
 
   ASSERT_TRUE(sock.SelectEvents(FD_READ | FD_CLOSE));
   ASSERT_TRUE(peer.Send("tick"));
-  driver_.ProcessPending();
+  PumpUntil(driver_, [&] { return sock.received == "tick"; });
   EXPECT_EQ(sock.received, "tick");
 }
 
