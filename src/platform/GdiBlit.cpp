@@ -2,6 +2,7 @@
 // are clipped to both bitmaps; pixels outside either are left alone.
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "platform/Dc.h"
@@ -193,4 +194,13 @@ BOOL GradientFill(HDC dc, const TRIVERTEX* vertices, DWORD vertexCount, const vo
     GradientRect(surface, vertices[rects[i].UpperLeft], vertices[rects[i].LowerRight], mode == GRADIENT_FILL_RECT_V);
   }
   return TRUE;
+}
+
+void* platform::BuiltInImagingProc(const char* name) {
+  if (!name) return nullptr;
+  const std::string_view n(name);
+  if (n == "TransparentBlt") return reinterpret_cast<void*>(&TransparentBlt);
+  if (n == "AlphaBlend") return reinterpret_cast<void*>(&AlphaBlend);
+  if (n == "GradientFill") return reinterpret_cast<void*>(&GradientFill);
+  return nullptr;
 }

@@ -451,7 +451,12 @@ TEST(Gdi, VerticalGradientRunsFromTopColourToBottomColour) {
   Canvas canvas(4, 11);
   TRIVERTEX v[2] = {{0, 0, 0, 0, 0xFF00, 0}, {4, 10, 0xFF00, 0, 0, 0}};
   GRADIENT_RECT mesh{0, 1};
-  ASSERT_TRUE(GradientFill(canvas.dc(), v, 2, &mesh, 1, GRADIENT_FILL_RECT_V));
+  // Fetched by name, as the menu painter does.
+  using GradientFillProc = BOOL (*)(HDC, const TRIVERTEX*, DWORD, const void*, DWORD, DWORD);
+  auto fill = reinterpret_cast<GradientFillProc>(platform::BuiltInImagingProc("GradientFill"));
+  ASSERT_NE(fill, nullptr);
+  EXPECT_EQ(platform::BuiltInImagingProc("Nothing"), nullptr);
+  ASSERT_TRUE(fill(canvas.dc(), v, 2, &mesh, 1, GRADIENT_FILL_RECT_V));
   EXPECT_EQ(GetPixel(canvas.dc(), 0, 0), kBlue);
   EXPECT_EQ(GetPixel(canvas.dc(), 3, 5), RGB(127, 0, 128));
   EXPECT_EQ(GetPixel(canvas.dc(), 0, 10), kWhite) << "bottom edge excluded";
