@@ -2,7 +2,6 @@
 
 #include "platform/Dc.h"
 #include "platform/Gdi.h"
-#include "platform/WindowPeer.h"
 #include "platform/WindowRegistry.h"
 
 namespace platform {
@@ -11,24 +10,12 @@ namespace {
 // The window's area in the pixels of the nearest form above it (or itself).
 PixelSurface WindowSurface(HWND hwnd) {
   auto record = WindowRegistry::Instance().Find(hwnd);
-  if (!record) return {};
-  if (record->peer) {
-    auto* canvas = static_cast<QImage*>(record->peer->PeerCanvas());
-    return canvas ? PixelSurface::OfImage(*canvas) : PixelSurface();
-  }
-  const int width = record->rect.right - record->rect.left;
-  const int height = record->rect.bottom - record->rect.top;
-  int left = 0, top = 0;
-  for (auto r = record; r; r = WindowRegistry::Instance().Find(r->parent)) {
-    if (r->peer) {
-      auto* canvas = static_cast<QImage*>(r->peer->PeerCanvas());
-      return canvas ? PixelSurface::OfImage(*canvas).Sub(left, top, width, height) : PixelSurface();
-    }
-    left += r->rect.left;
-    top += r->rect.top;
-    if (r->parent == 0) break;
-  }
-  return {};
+  POINT origin{0, 0};
+  auto* canvas = static_cast<QImage*>(WindowRegistry::Instance().CanvasOf(hwnd, &origin));
+  if (!record || !canvas) return {};
+  const PixelSurface whole = PixelSurface::OfImage(*canvas);
+  if (record->peer) return whole;
+  return whole.Sub(origin.x, origin.y, record->rect.right - record->rect.left, record->rect.bottom - record->rect.top);
 }
 
 }  // namespace

@@ -19,8 +19,16 @@ namespace {
 
 std::mutex gWriteMutex;  // one read-modify-write of a profile file at a time
 
+// The name as given is tried first: when it exists as spelt, that is what the
+// resolver would find, and it saves the resolver's own look-up (a system call
+// is most of a cached read).
 std::shared_ptr<const IniDocument> loadDocument(const char* fileName) {
-  return IniCache::instance().load(platform::ResolvePath(fileName));
+  const std::string posix = platform::ToPosixSeparators(fileName);
+  IniCache::FileState state;
+  auto document = IniCache::instance().load(posix, &state);
+  if (state != IniCache::FileState::kMissing) return document;
+  const std::string resolved = platform::ResolvePath(fileName);
+  return resolved == posix ? document : IniCache::instance().load(resolved);
 }
 
 std::string_view unquote(std::string_view v) {
@@ -94,7 +102,9 @@ template <typename Change>
 BOOL editFile(const char* fileName, Change change) {
   std::lock_guard lock(gWriteMutex);
   const std::string real = platform::ResolvePath(fileName);
-  IniDocument document = *IniCache::instance().load(real);
+  IniCache::FileState state;
+  IniDocument document = *IniCache::instance().load(real, &state);
+  if (state == IniCache::FileState::kUnreadable) return FALSE;  // never rewrite what we could not read
   if (!change(document)) return TRUE;
   IniCache::instance().forget(real);
   return platform::SaveFileContents(real, document.bytes()) ? TRUE : FALSE;

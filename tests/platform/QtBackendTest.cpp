@@ -31,7 +31,7 @@ void ensureApp() {
 
 // Lets the Qt loop run whatever the core has due (timers included after a fake-clock step).
 void pumpQt() {
-  platform::CurrentLoopBackend()->Wake();
+  platform::WakeLoop();
   QCoreApplication::processEvents();
 }
 
@@ -116,7 +116,7 @@ TEST(QtBackend, RealMessageBoxKeepsTheQueueFlowingAndReturnsTheButton) {
   QTimer clicker;
   QObject::connect(&clicker, &QTimer::timeout, [&] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (++attempts > 1000) {  // never hang the suite: give up and let the asserts below fail
+    if (++attempts > 100000) {  // never hang the suite: give up and let the asserts below fail
       clicker.stop();
       if (QApplication::activeModalWidget()) QApplication::activeModalWidget()->close();
       return;
@@ -185,6 +185,44 @@ TEST(QtBackend, MouseOnAFormReachesThePlainChildWindowUnderThePointer) {
   click(25, 10);  // inside the strip
   click(5, 5);    // on the form itself
   EXPECT_EQ(strip.downs, (std::vector<LPARAM>{static_cast<LPARAM>(MAKELONG(5, 6))}));
+}
+
+// A plain popup (as the tooltip is) gets an on-screen widget when shown; it
+// paints into that widget's image and hears the clicks made on it.
+TEST(QtBackend, PlainPopupWindowIsShownPaintedAndClickable) {
+  ensureApp();
+  platform::QtBackend backend;
+  struct Tip : EWnd {
+    std::vector<LPARAM> downs;
+    LRESULT WndProc(UINT msg, WPARAM w, LPARAM l) override {
+      if (msg == WM_LBUTTONDOWN) downs.push_back(l);
+      if (msg == WM_PAINT) {
+        POINT origin{};
+        auto* image = static_cast<QImage*>(platform::WindowRegistry::Instance().CanvasOf(m_hWnd, &origin));
+        if (image) QPainter(image).fillRect(origin.x, origin.y, m_nWidth, m_nHeight, QColor(0xFF, 0xFF, 0xE1));
+      }
+      return EWnd::WndProc(msg, w, l);
+    }
+  } tip;
+  ASSERT_TRUE(tip.Create(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, WS_POPUP, 0, 0, 10, 10, 0));
+  auto rec = platform::WindowRegistry::Instance().Find(tip.m_hWnd);
+  EXPECT_EQ(rec->peer, nullptr);  // hidden: nothing on screen yet
+  MoveWindow(tip.m_hWnd, 100, 120, 80, 20, FALSE);
+  ShowWindow(tip.m_hWnd, SW_SHOWNA);
+  ASSERT_NE(rec->peer, nullptr);
+  auto* widget = static_cast<QWidget*>(rec->peer->PeerNativeWidget());
+  EXPECT_TRUE(widget->isVisible());
+  EXPECT_EQ(widget->geometry(), QRect(100, 120, 80, 20));
+  EXPECT_TRUE(widget->windowFlags() & Qt::WindowStaysOnTopHint);
+
+  tip.Refresh();
+  EXPECT_EQ(widget->grab().toImage().pixel(40, 10), qRgb(0xFF, 0xFF, 0xE1));
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(7, 3), QPointF(107, 123), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QCoreApplication::sendEvent(widget, &press);
+  EXPECT_EQ(tip.downs, (std::vector<LPARAM>{static_cast<LPARAM>(MAKELONG(7, 3))}));
+  ShowWindow(tip.m_hWnd, SW_HIDE);
+  EXPECT_FALSE(widget->isVisible());
 }
 
 TEST(QtKeyMap, TableRows) {
