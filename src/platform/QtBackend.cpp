@@ -2,12 +2,16 @@
 
 #include <QApplication>
 
+#include "platform/GdiWindowDcs.h"
 #include "platform/QtPopupWindow.h"
+#include "platform/WinSock.h"
 #include "platform/WindowRegistry.h"
 
 namespace platform {
 
 QtBackend::QtBackend() {
+  UseQtSocketNotifiers();
+  UseGdiWindowDcs();
   SetDialogHost(&dialogs_);
   SetShellHost(&shell_);
   WindowRegistry::Instance().SetPeerFactory([](HWND hwnd) -> std::unique_ptr<WindowPeer> {
