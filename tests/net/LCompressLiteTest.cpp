@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -31,6 +32,81 @@ Bytes Stream(std::initializer_list<Code> codes) {
     }
   }
   return out;
+}
+
+// The format's decoding written as plainly as possible: bit by bit, every string
+// walked through the dictionary onto a stack. The decoder must give the same
+// result and bytes on any input.
+int ReferenceDecode(const Bytes& in, int capacity, std::string* out) {
+  if (in.size() < 5 || std::memcmp(in.data(), "WMC15", 5) != 0) return 203;
+  // Kept between calls; `used` bounds what any call wrote.
+  static std::vector<std::uint32_t> prefix(35072), last(35072);
+  static std::vector<BYTE> stack(35024);
+  static std::size_t used = 0;
+  std::size_t pos = 5;
+  int mask = 128, current = 0;
+  auto read = [&](int width) {
+    std::uint32_t code = 0;
+    for (int i = 0; i < width; ++i) {
+      if (mask == 128) current = pos < in.size() ? in[pos] : 0, ++pos;
+      code = (code << 1) | ((current & mask) ? 1 : 0);
+      mask = mask == 1 ? 128 : mask >> 1;
+    }
+    return code;
+  };
+  auto decode = [&](std::uint32_t c, int s) {
+    if (c >= 35023) return -1;
+    while (c > 255) {
+      stack[s++] = BYTE(last[c]);
+      if (s >= 35023) return -1;
+      c = prefix[c];
+      if (c > 32767) return -1;
+    }
+    stack[s++] = BYTE(c);
+    return s;
+  };
+  out->clear();
+  while (pos < in.size()) {
+    std::fill(prefix.begin(), prefix.begin() + used, 0);  // nothing above `used` was written
+    std::fill(last.begin(), last.begin() + used, 0);
+    int width = 9;
+    std::uint32_t next = 259;
+    const std::uint32_t p = read(width);
+    if (p == 256) return 0;
+    if (p > 255) return 206;
+    if (int(out->size()) >= capacity) return 201;
+    *out += char(p);
+    std::uint32_t previous = p;
+    BYTE previousFirst = BYTE(p);
+    bool reset = false;
+    while (!reset && pos < in.size()) {
+      if (capacity - 5 < int(out->size())) return 201;
+      const std::uint32_t n = read(width);
+      if (n == 256) return 0;
+      if (n == 258) reset = true;
+      if (n == 257) ++width;
+      if (n == 257 || n == 258) continue;
+      int len;
+      if (n >= next) {
+        stack[0] = previousFirst;
+        len = decode(previous, 1);
+      } else {
+        len = decode(n, 0);
+      }
+      if (len < 0) return 206;
+      if (len > capacity - int(out->size())) return 201;
+      for (int i = len - 1; i >= 0; --i) *out += char(stack[i]);
+      if (next >= 35072) return 206;
+      prefix[next] = previous;
+      last[next] = stack[len - 1];
+      ++next;
+      used = std::max<std::size_t>(used, next);
+      previous = n;
+      previousFirst = stack[len - 1];
+    }
+    if (!reset) return 0;
+  }
+  return 0;
 }
 
 struct Decoded {
@@ -216,28 +292,95 @@ TEST(LCompressLite, RoundTripThroughWidenAndReset) {
   ExpectRoundTrip(lzw, small, Bytes(16000, 0), "zeros, small dictionary");
 }
 
+// Codes picked around the decoder's next free code (defined, equal, beyond),
+// with widenings and resets: the paths where strings are not plain copies.
+Bytes RandomCodeStream(std::mt19937& rng) {
+  Bytes out = {'W', 'M', 'C', '1', '5'};
+  int used = 0;
+  auto put = [&](std::uint32_t value, int width) {
+    for (int bit = width - 1; bit >= 0; --bit) {
+      if (used == 0) out.push_back(0);
+      if ((value >> bit) & 1) out.back() |= BYTE(0x80 >> used);
+      used = (used + 1) & 7;
+    }
+  };
+  int width = 9;
+  std::uint32_t next = 259;
+  bool blockStart = true;
+  for (int k = 0, n = 1 + rng() % 300; k < n; ++k) {
+    const unsigned pick = rng() % 100;
+    std::uint32_t code;
+    if (blockStart || pick < 30) {
+      code = rng() % 4;  // few distinct literals make repeats likely
+    } else if (pick < 80) {
+      code = next - 1 - rng() % std::min<std::uint32_t>(next - 258, 8);
+      if (code < 259) code = rng() % 4;
+    } else if (pick < 92) {
+      code = next + rng() % 3;
+    } else if (pick < 96 && width < 16) {
+      put(257, width++);
+      continue;
+    } else {
+      put(258, width);
+      width = 9;
+      next = 259;
+      blockStart = true;
+      continue;
+    }
+    if (code >= (1u << width)) code = rng() % 4;
+    put(code, width);
+    if (!blockStart) ++next;
+    blockStart = false;
+  }
+  if (rng() % 2) put(256, width);
+  return out;
+}
+
 // Random and mutated inputs never make the decoder read or write out of bounds
-// (exact-size buffers under AddressSanitizer) and only give its own result codes.
-TEST(LCompressLite, RandomInputStaysInBounds) {
+// (exact-size buffers under AddressSanitizer), and it agrees with the plain
+// reading of the format on every one of them.
+TEST(LCompressLite, RandomInputStaysInBoundsAndMatchesReference) {
   LCompressLite lzw;
   quoteserver::LzwEncoder encoder;
+  quoteserver::LzwEncoder smallDictionary(400);
   std::mt19937 rng(12345);
-  const Bytes valid = encoder.encode(QuoteBodies(40, 9));
-  for (int i = 0; i < 3000; ++i) {
+  const Bytes valid[] = {encoder.encode(QuoteBodies(40, 9)), smallDictionary.encode(QuoteBodies(20, 4)),
+                         encoder.encode(Bytes(3000, 'k'))};
+  int results[256] = {};
+  for (int i = 0; i < 2000; ++i) {
     Bytes in;
-    if (i % 2 == 0) {
+    if (i % 3 == 0 && i % 2 == 0) {
       in = {'W', 'M', 'C', '1', '5'};
       const std::size_t n = rng() % 600;
       for (std::size_t k = 0; k < n; ++k) in.push_back(static_cast<BYTE>(rng()));
+    } else if (i % 3 == 0) {
+      in = RandomCodeStream(rng);
     } else {
-      in = valid;
+      in = valid[i % 3 == 1 ? 0 : rng() % 3];
       for (int k = 0, flips = 1 + rng() % 8; k < flips; ++k) in[5 + rng() % (in.size() - 5)] ^= BYTE(1 << (rng() % 8));
-      in.resize(5 + rng() % (in.size() - 4));
+      if (rng() % 2) in.resize(5 + rng() % (in.size() - 4));
     }
     const int capacity = static_cast<int>(rng() % 20000);
     const Decoded d = DecodeExact(lzw, in, capacity);
-    EXPECT_TRUE(d.result == 0 || d.result == 201 || d.result == 206) << d.result;
+    std::string expected;
+    ASSERT_EQ(d.result, ReferenceDecode(in, capacity, &expected)) << "input " << i;
+    if (d.result == 0) {
+      ASSERT_EQ(d.text, expected) << "input " << i;
+    }
+    ++results[d.result & 0xFF];
   }
+  // The inputs reach every outcome.
+  EXPECT_GT(results[0], 0);
+  EXPECT_GT(results[201], 0);
+  EXPECT_GT(results[206], 0);
+}
+
+TEST(LCompressLite, HandWrittenStreamsMatchReference) {
+  // Spot check that the reference reads the same streams the same way.
+  std::string out;
+  EXPECT_EQ(ReferenceDecode(Stream({{'a', 9}, {259, 9}, {256, 9}}), 64, &out), 0);
+  EXPECT_EQ(out, "aaa");
+  EXPECT_EQ(ReferenceDecode(Stream({{'a', 9}, {261, 9}, {260, 9}, {262, 9}, {260, 9}}), 64, &out), 206);
 }
 
 }  // namespace
