@@ -2,9 +2,14 @@
 
 #include <QApplication>
 
+#include "platform/GdiWindowDcs.h"
+#include "platform/WinSock.h"
+
 namespace platform {
 
 QtBackend::QtBackend() {
+  UseQtSocketNotifiers();
+  UseGdiWindowDcs();
   SetDialogHost(&dialogs_);
   SetShellHost(&shell_);
 }

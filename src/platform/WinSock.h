@@ -128,7 +128,12 @@ struct WSADATA_WS {
   WORD wHighVersion;
 };
 
-// Names that would clash with the C library's live in this namespace.
+// Names that would clash with the C library's live in this namespace. An
+// optimised build makes the byte-order helpers macros: drop them here.
+#undef htons
+#undef ntohs
+#undef htonl
+#undef ntohl
 namespace winsock {
 
 // Starts the socket library for the process (counted); 0 on success.
