@@ -1,0 +1,129 @@
+#include "platform/SaveFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/FileFaultHook.h"
+#include "platform/FileIo.h"
+
+namespace platform {
+namespace {
+
+std::atomic<unsigned> gTempCounter{0};
+
+// The file a symbolic link points to is the one to replace, so the link survives.
+std::string followLink(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  char real[PATH_MAX];
+  return ::realpath(path.c_str(), real) ? std::string(real) : path;
+}
+
+std::string folderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+SaveFile::SaveFile(std::string_view path) : target_(followLink(ResolvePath(path))) {}
+
+SaveFile::~SaveFile() {
+  if (!committed_) rollback();
+}
+
+bool SaveFile::fail(const char* step) {
+  failed_ = true;
+  const int saved = errno;
+  error_ = std::string(step) + " \"" + (temp_.empty() ? target_ : temp_) + "\": " + std::strerror(saved);
+  errno = saved;
+  return false;
+}
+
+bool SaveFile::createTemp() {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temp_ = target_ + ".~kalo" + std::to_string(::getpid()) + "-" + std::to_string(gTempCounter.fetch_add(1));
+    // The mode 0666 passes through the umask as any new file's does.
+    const int fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) {
+      fd_ = fileio::KeepAboveStdio(fd);
+      return fd_ >= 0;
+    }
+  }
+  return false;
+}
+
+void SaveFile::applyTargetMode() {
+  struct stat st;
+  if (::stat(target_.c_str(), &st) == 0) ::fchmod(fd_, st.st_mode & 07777);
+}
+
+bool SaveFile::open() {
+  rollback();
+  failed_ = false;
+  committed_ = false;
+  error_.clear();
+  if (!createTemp()) {
+    temp_.clear();
+    return fail("cannot create a temporary file beside");
+  }
+  applyTargetMode();
+  return true;
+}
+
+bool SaveFile::write(const void* data, std::size_t bytes) {
+  if (fd_ == kNoFile || failed_) {
+    if (!failed_) errno = EBADF;
+    return failed_ ? false : fail("write to a save that is not open");
+  }
+  return fileio::WriteFully(fd_, data, bytes) || fail("cannot write");
+}
+
+bool SaveFile::commit() {
+  if (fd_ == kNoFile || failed_) {
+    if (!failed_) errno = EBADF;
+    return failed_ ? false : fail("commit of a save that is not open");
+  }
+  if (!fileio::SyncData(fd_)) return fail("cannot sync");
+  ::close(fd_);
+  fd_ = kNoFile;
+  if (!fileio::Rename(temp_.c_str(), target_.c_str())) return fail("cannot rename over the target from");
+  committed_ = true;
+  temp_.clear();
+  // The rename itself reaches the disk only with the folder's own sync.
+  const int dir = ::open(folderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const bool synced = dir >= 0 && fileio::SyncFolder(dir);
+  const int saved = errno;
+  if (dir >= 0) ::close(dir);
+  errno = saved;
+  if (!synced) {
+    error_ = std::string("cannot sync the folder of \"") + target_ + "\": " + std::strerror(saved);
+    return false;
+  }
+  return true;
+}
+
+void SaveFile::rollback() {
+  if (fd_ != kNoFile) ::close(fd_);
+  fd_ = kNoFile;
+  // A killed process leaves its temporary file behind; so does a simulated crash.
+  if (!temp_.empty() && !FileFaultCrashed()) ::unlink(temp_.c_str());
+  temp_.clear();
+}
+
+bool SaveFileContents(std::string_view path, std::string_view content, std::string* error) {
+  SaveFile file(path);
+  const bool ok = file.open() && file.write(content) && file.commit();
+  if (!ok && error) *error = file.errorString();
+  return ok;
+}
+
+}  // namespace platform
