@@ -1,12 +1,69 @@
+// INI look-ups as the settings code makes them: one key near the end of a
+// 500-key file, read again and again (the file is at rest, so the parsed
+// copy is reused), and the parse itself for a file read the first time.
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <unistd.h>
 
-#include "platform/Clock.h"
+#include <cstdio>
+#include <string>
 
-static void BM_MarketLocalTime(benchmark::State& state) {
-  SYSTEMTIME st;
+#include "platform/FileApi.h"
+#include "platform/IniDocument.h"
+#include "platform/Profile.h"
+#include "platform/SaveFile.h"
+
+namespace {
+
+std::string settingsText() {
+  std::string text = "[Parameter]\r\n";
+  for (int i = 1; i <= 500; ++i) text += "Key" + std::to_string(i) + "=" + std::to_string(i * 7) + "\r\n";
+  return text;
+}
+
+// A 500-key file in a fresh folder, last written an hour ago.
+class SettingsFile {
+ public:
+  SettingsFile() {
+    std::string folder = platform::GetTempFolder() + "kalo-bench-XXXXXX";
+    if (::mkdtemp(folder.data())) folder_ = folder;
+    path_ = folder_ + "/SETTING.INI";
+    platform::SaveFileContents(path_, settingsText());
+    platform::SetFileLastWriteUtcMs(path_, (static_cast<std::int64_t>(::time(nullptr)) - 3600) * 1000);
+  }
+  ~SettingsFile() {
+    ::unlink(path_.c_str());
+    ::rmdir(folder_.c_str());
+  }
+  const char* path() const { return path_.c_str(); }
+
+ private:
+  std::string folder_;
+  std::string path_;
+};
+
+void BM_GetPrivateProfileString500(benchmark::State& state) {
+  SettingsFile file;
+  char out[64];
   for (auto _ : state) {
-    GetLocalTime(&st);
-    benchmark::DoNotOptimize(st);
+    benchmark::DoNotOptimize(GetPrivateProfileString("parameter", "KEY490", "", out, sizeof out, file.path()));
   }
 }
-BENCHMARK(BM_MarketLocalTime);
+BENCHMARK(BM_GetPrivateProfileString500);
+
+void BM_GetPrivateProfileInt500(benchmark::State& state) {
+  SettingsFile file;
+  for (auto _ : state) benchmark::DoNotOptimize(GetPrivateProfileInt("Parameter", "Key490", 0, file.path()));
+}
+BENCHMARK(BM_GetPrivateProfileInt500);
+
+void BM_IniParse500(benchmark::State& state) {
+  const std::string text = settingsText();
+  for (auto _ : state) {
+    platform::IniDocument document(text);
+    benchmark::DoNotOptimize(document.value("Parameter", "Key490"));
+  }
+}
+BENCHMARK(BM_IniParse500);
+
+}  // namespace

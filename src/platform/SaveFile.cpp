@@ -71,6 +71,10 @@ bool SaveFile::open() {
   failed_ = false;
   committed_ = false;
   error_.clear();
+  // A file we may not write is not ours to replace, even though the folder would let us.
+  if (::access(target_.c_str(), F_OK) == 0 && ::access(target_.c_str(), W_OK) != 0) {
+    return fail("cannot write");
+  }
   if (!createTemp()) {
     temp_.clear();
     return fail("cannot create a temporary file beside");

@@ -24,8 +24,9 @@ class SaveFile {
   SaveFile(const SaveFile&) = delete;
   SaveFile& operator=(const SaveFile&) = delete;
 
-  // Creates the temporary file. False (with errorString) when the folder
-  // cannot take it, e.g. because it does not exist.
+  // Creates the temporary file. False (with errorString) when the target
+  // exists but may not be written, or when the folder cannot take the
+  // temporary file (for one, because it does not exist).
   bool open();
   // Appends bytes to the new content.
   bool write(const void* data, std::size_t bytes);
