@@ -1,7 +1,6 @@
-// File access of the market folder: the system's Windows-style paths ("..\cfg\x",
-// any letter case) turned into host paths, and one owned descriptor per open
-// file. Local to the market folder until the platform's file API lands; it keeps
-// the same guarantees (case-insensitive components, "\" to "/", GBK-aware).
+// File access of the market folder over the platform's file API: the
+// system's Windows-style paths ("..\cfg\x", any letter case) and one owned
+// descriptor per open file with whole positional reads and writes.
 #pragma once
 
 #include <cstdint>
@@ -9,10 +8,6 @@
 #include <vector>
 
 namespace mkt {
-
-// "\" becomes "/" (not where it is the trail byte of a GBK character) and each
-// existing component is matched case-insensitively; missing ones keep their case.
-std::string HostPath(const std::string& path);
 
 bool FileExists(const std::string& path);
 bool DeleteFilePath(const std::string& path);

@@ -11,12 +11,16 @@
 #include <string>
 
 #include "market/CacheFile.h"
-#include "market/IMarketUi.h"
 #include "market/ProfileAccess.h"
 #include "market/ReferZoneTable.h"
 #include "market/UtilSettings.h"
+#include "platform/DialogHost.h"
+#include "platform/MessageQueue.h"
+#include "platform/WinMessages.h"
 
 namespace {
+
+void ShowErrorBox(const char* text) { ::MessageBox(0, text, "错误", MB_ICONERROR | MB_TOPMOST); }
 
 struct MarketList {
   int items[kMaxMarkets] = {};
@@ -119,24 +123,23 @@ int TDataIO::InitMarkets(bool deleteFirst, HWND window) {
   LoadReferZoneTable(&ReferZones());
   if (!LoadMarketInfo()) return 0;
   ClearFuturesMarkets();
-  IMarketUi& ui = MarketUi();
   for (int i = 0; i < d.count; ++i) {
     auto market = std::unique_ptr<TMarketData>(new (std::nothrow) TMarketData(i, d.records[i]));
     if (!market || market->Error() != 0) {
-      ui.Send(window, UM_MARKETS_FAILED, 0, 0);
-      ui.ShowError("内存不足，初始化失败。  ", "错误");
+      ::SendMessage(window, UM_MARKETS_FAILED, 0, 0);
+      ShowErrorBox("内存不足，初始化失败。  ");
       return 0;
     }
     d.table[i] = std::move(market);
     bool download = DownloadWanted(i, d.records[i]);
-    if (download && window) ui.Send(window, UM_MARKET_PROGRESS, static_cast<WPARAM>(d.count), i);
+    if (download && window) ::SendMessage(window, UM_MARKET_PROGRESS, static_cast<WPARAM>(d.count), i);
     if (!d.table[i]->LoadMarket(true, download)) {
-      ui.Send(window, UM_MARKETS_FAILED, 0, 0);
+      ::SendMessage(window, UM_MARKETS_FAILED, 0, 0);
       return 0;
     }
   }
   LoadExtraCodeMarkets();
-  ui.Send(window, UM_MARKETS_READY, 0, 0);
+  ::SendMessage(window, UM_MARKETS_READY, 0, 0);
   d.building = 0;
   return 1;
 }

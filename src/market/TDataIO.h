@@ -13,6 +13,11 @@
 #include "market/TMarketData.h"
 #include "platform/WinTypes.h"
 
+// Sent (not posted) to the progress window while the table is built.
+inline constexpr UINT UM_MARKETS_FAILED = 2725;
+inline constexpr UINT UM_MARKET_PROGRESS = 2726;  // wParam market count, lParam market index
+inline constexpr UINT UM_MARKETS_READY = 2727;
+
 class TDataIO {
  public:
   explicit TDataIO(HWND progressWindow);

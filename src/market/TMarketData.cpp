@@ -8,13 +8,17 @@
 
 #include "market/CacheFile.h"
 #include "market/IInfoRequests.h"
-#include "market/IMarketUi.h"
 #include "market/PackedDate.h"
 #include "market/TDataIO.h"
 #include "market/UtilSettings.h"
 #include "platform/Clock.h"
+#include "platform/DialogHost.h"
+#include "platform/MessageQueue.h"
+#include "platform/WinMessages.h"
 
 namespace {
+
+void ShowErrorBox(const char* text) { ::MessageBox(0, text, "错误", MB_ICONERROR | MB_TOPMOST); }
 
 template <class T>
 std::unique_ptr<T[]> AllocZeroed(std::size_t n) {
@@ -100,7 +104,7 @@ int TMarketData::LoadMarket(bool loadNames, bool download) {
     bool haveFile = mkt::FileExists(MarketFile("nametbl"));
     if (!InfoClient() || (!download && haveFile)) {
       if (!haveFile) {
-        MarketUi().ShowError("市场信息不存在，不能脱机浏览。请连接服务器查看。  ", "错误");
+        ShowErrorBox("市场信息不存在，不能脱机浏览。请连接服务器查看。  ");
         return 0;
       }
       ReadNameTable();
@@ -155,7 +159,7 @@ int TMarketData::DownloadMarketNames() {
   if (ok) return 1;
   // The client is owned by its creator; dropping the global makes every later step run offline.
   SetInfoClient(nullptr);
-  MarketUi().ShowError("网络故障，下载市场信息失败。  ", "错误");
+  ShowErrorBox("网络故障，下载市场信息失败。  ");
   return 0;
 }
 

@@ -3,18 +3,18 @@
 // the market folder keeps is reset when the environment goes.
 #pragma once
 
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "MarketFixtures.h"
 #include "TempInstallTree.h"
 #include "market/IInfoRequests.h"
-#include "market/IMarketUi.h"
 #include "market/ReferZoneTable.h"
 #include "market/TDataIO.h"
 #include "market/TradingCalendar.h"
 #include "market/UtilSettings.h"
+#include "platform/TestDriver.h"
+#include "platform/Window.h"
 
 // Records every request; the downloads answer as configured.
 class RecordingRequests : public IInfoRequests {
@@ -53,28 +53,21 @@ class RecordingRequests : public IInfoRequests {
   bool downloadsSucceed = true;
 };
 
-// A test window: records what is sent to it and the error boxes, from any thread.
-class RecordingUi : public IMarketUi {
+// A test window that records the messages sent to it.
+class RecordingWindow : public platform::Window {
  public:
   struct Message {
-    HWND window;
     UINT msg;
     WPARAM wParam;
     LPARAM lParam;
     bool operator==(const Message&) const = default;
   };
-  LRESULT Send(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) override {
-    std::lock_guard<std::mutex> lock(mutex);
-    messages.push_back({window, msg, wParam, lParam});
-    return 0;
+  RecordingWindow() { CreateHandle(platform::WindowParams{}); }
+  LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
+    if (msg >= 2000) messages.push_back({msg, wParam, lParam});
+    return platform::Window::WndProc(msg, wParam, lParam);
   }
-  void ShowError(const std::string& text, const std::string& caption) override {
-    std::lock_guard<std::mutex> lock(mutex);
-    errors.push_back(caption + ":" + text);
-  }
-  std::mutex mutex;
   std::vector<Message> messages;
-  std::vector<std::string> errors;
 };
 
 class MarketTestEnv {
@@ -84,14 +77,12 @@ class MarketTestEnv {
     Settings().userFolder = tree.path("user") + "/";
     Settings().dataRoot = "..\\";
     std::filesystem::create_directories(tree.path("user"));
-    SetMarketUi(&ui);
     ReferZones() = ReferZoneTable{};
     LoadHolidays();
   }
   ~MarketTestEnv() {
     TDataIO::DeleteMarkets();
     SetInfoClient(nullptr);
-    SetMarketUi(nullptr);
     FreeBarBuffer();
     Settings() = UtilSettings{};
     ReferZones() = ReferZoneTable{};
@@ -115,7 +106,14 @@ class MarketTestEnv {
     return TDataIO::InitMarkets(true, window) == 1;
   }
 
+  // Box texts shown so far, "caption:text".
+  std::vector<std::string> Boxes() {
+    std::vector<std::string> out;
+    for (const auto& b : driver.Dialogs().Boxes()) out.push_back(b.caption + ":" + b.text);
+    return out;
+  }
+
+  platform::TestDriver driver;
   fixtures::TempInstallTree tree;
-  RecordingUi ui;
   RecordingRequests requests;
 };
