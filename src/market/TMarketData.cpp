@@ -184,8 +184,10 @@ std::uint8_t TMarketData::GetClass(int index) const {
 }
 
 int TMarketData::ClassOf(int index) const {
+  // A name record may name a class the market record does not have.
   int cls = GetClass(index);
-  return cls < kMaxClasses ? cls : kMaxClasses - 1;
+  int last = info_.classCount > 0 ? info_.classCount - 1 : 0;
+  return cls <= last ? cls : last;
 }
 
 int TMarketData::FindCodeIndex(const char* code) const {
