@@ -63,9 +63,20 @@ TEST(MarketClock, MinuteIndexOverANightSessionPastMidnight) {
   struct Row {
     int cls, minute, index;
   } rows[] = {
-      {0, 1260, 0},  {0, 1439, 179}, {0, 0, 180},   {0, 60, 240},   {0, 149, 329},  {0, 200, 329},  // first half of the
-                                                                                                    // night break
-      {0, 500, 330}, {0, 540, 330},  {0, 899, 599}, {0, 1000, 599}, {0, 1200, 599}, {1, 1300, 40}, {1, 30, 210},
+      {0, 1260, 0},
+      {0, 1439, 179},
+      {0, 0, 180},
+      {0, 60, 240},
+      {0, 149, 329},
+      {0, 200, 329},  // first half of the
+                      // night break
+      {0, 500, 330},
+      {0, 540, 330},
+      {0, 899, 599},
+      {0, 1000, 599},
+      {0, 1200, 599},
+      {1, 1300, 40},
+      {1, 30, 210},
       {1, 200, 329},
   };
   for (const Row& r : rows) EXPECT_EQ(m.MinutesSinceOpen(r.minute, r.cls), r.index) << r.cls << "/" << r.minute;
