@@ -47,3 +47,19 @@ std::string UserFile(const std::string& name);
 void* GetBarBuffer();
 std::size_t BarBufferBytes();
 void FreeBarBuffer();
+
+// ---- operations of the settings module (GUI thread)
+void LoadColorScheme(int scheme);
+void LoadFontScheme(int scheme);
+// Side-panel item lists: 32 bytes, item numbers up to the first 0.
+void LoadDetailItems(int market, std::uint8_t out[32]);
+void LoadDetailItemsOfKind(int list, std::uint8_t out[32]);
+void SaveDetailItems(int market, const std::uint8_t items[32]);
+void SaveDetailItemsOfKind(int list, const std::uint8_t items[32]);
+int DetailListOfMarketType(int marketType);
+void LoadCycleOrder();
+void SaveCycleOrder();
+// Colour slot (19, 20 or 21) of a price against its reference.
+int UpDownColorIndex(std::uint32_t value, std::uint32_t reference);
+void InitCurrentTime();
+void LoadUserSettings();
