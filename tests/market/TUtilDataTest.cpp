@@ -209,3 +209,27 @@ TEST(Settings, UpDownColorIndex) {
   } rows[] = {{0, 100, 20}, {100, 100, 20}, {101, 100, 21}, {99, 100, 19}, {0xFFFFFFFF, 1, 21}};
   for (const Row& r : rows) EXPECT_EQ(UpDownColorIndex(r.value, r.reference), r.slot);
 }
+
+// The install tree's shipped defaults load into a full scheme.
+TEST_F(StartUp, ShippedDefaultsLoad) {
+  auto shipped = (std::filesystem::path(KALO_TEST_DATA_DIR) / "../../../dist-template/cfg").lexically_normal();
+  std::filesystem::copy(shipped, env.tree.path("cfg"),
+                        std::filesystem::copy_options::overwrite_existing | std::filesystem::copy_options::recursive);
+  Start();
+  EXPECT_EQ(Settings().maxDataRecords, 15000);
+  EXPECT_EQ(Settings().colors[0], 0u);                 // dark background
+  EXPECT_EQ(Settings().colors[20], RGB(255, 60, 60));  // rising red
+  EXPECT_EQ(Settings().colors[18], RGB(0, 230, 0));    // falling green
+  for (int i = 1; i <= kColorSlots; ++i) {
+    char key[16];
+    std::snprintf(key, sizeof key, "COLOR%02d", i);
+    EXPECT_NE(mkt::ProfileString(UserFile("clrfont.ini"), "Color0", key, ""), "") << key;
+  }
+  for (const FontRecord& f : Settings().fonts) EXPECT_GT(f.size, 0);
+  EXPECT_EQ(std::string(Settings().fonts[15].face), platform::GBK("宋体"));
+  EXPECT_EQ(mkt::ProfileString(UserFile("Setting.ini"), "TableDef11", "Name", ""), platform::GBK("沪深 300"));
+  EXPECT_EQ(Settings().beginMinute, 1200);
+  std::uint8_t items[32];
+  LoadDetailItemsOfKind(1, items);
+  EXPECT_EQ(items[0], 17);
+}
