@@ -2,10 +2,14 @@
 #include "market/TMarketData.h"
 
 #include <strings.h>
+#include <sys/mman.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
+#include "core/MemAlloc.h"
 #include "market/CacheFile.h"
 #include "market/IInfoRequests.h"
 #include "market/PackedDate.h"
@@ -21,8 +25,8 @@ namespace {
 void ShowErrorBox(const char* text) { ::MessageBox(0, text, "错误", MB_ICONERROR | MB_TOPMOST); }
 
 template <class T>
-std::unique_ptr<T[]> AllocZeroed(std::size_t n) {
-  return std::unique_ptr<T[]>(new (std::nothrow) T[n]());
+ZeroedArray<T> AllocZeroed(std::size_t n) {
+  return ZeroedArray<T>(static_cast<T*>(AllocZeroedBytes(n, sizeof(T))));
 }
 
 // Cuts the trailing run of blanks of a fixed text field (the first blank becomes a NUL).
@@ -37,6 +41,29 @@ bool SameCode(const char* a, const char* field, std::size_t width) {
 }
 
 }  // namespace
+
+namespace {
+// Arrays come straight from the kernel: zero pages with no clearing pass, and
+// the block's length kept in a header page for the release.
+constexpr std::size_t kHeader = 64;
+}  // namespace
+
+void FreeDeleter::operator()(void* p) const {
+  if (!p) return;
+  auto* base = static_cast<std::uint8_t*>(p) - kHeader;
+  std::size_t length;
+  std::memcpy(&length, base, sizeof length);
+  ::munmap(base, length);
+}
+
+void* AllocZeroedBytes(std::size_t count, std::size_t size) {
+  if (AllocationShouldFail() || (size != 0 && count > (SIZE_MAX - kHeader) / size)) return nullptr;
+  std::size_t length = kHeader + (count == 0 ? 1 : count) * size;
+  void* base = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (base == MAP_FAILED) return nullptr;
+  std::memcpy(base, &length, sizeof length);
+  return static_cast<std::uint8_t*>(base) + kHeader;
+}
 
 bool IsSafeCode(const char* code) {
   if (!code || !*code) return false;

@@ -14,6 +14,16 @@
 
 inline constexpr int kErrorNoMemory = 3001;
 
+// A zero-filled array from calloc: fresh pages stay untouched (and unfaulted)
+// until a record is written, so a market of 5,000 instruments costs only the
+// records it uses. Honours the allocator's failure hook for tests.
+struct FreeDeleter {
+  void operator()(void* p) const;
+};
+template <class T>
+using ZeroedArray = std::unique_ptr<T[], FreeDeleter>;
+void* AllocZeroedBytes(std::size_t count, std::size_t size);
+
 class TMarketData {
  public:
   TMarketData(int marketIndex, MKINFO record);
@@ -113,12 +123,12 @@ class TMarketData {
   std::uint32_t tradingDates_[kMaxClasses] = {};
   int minuteOfDay_ = 0;
   int longestDay_ = 0;
-  std::unique_ptr<STKNAME[]> names_;
-  std::unique_ptr<STKSHORTCODE[]> shortCodes_;
-  std::unique_ptr<STKREAL[]> quotes_;
-  std::unique_ptr<STKFINANCE[]> finance_;
-  std::unique_ptr<STKSNAP[]> snapshots_;
-  std::unique_ptr<STKBROKERQ[]> brokerQueues_;
+  ZeroedArray<STKNAME> names_;
+  ZeroedArray<STKSHORTCODE> shortCodes_;
+  ZeroedArray<STKREAL> quotes_;
+  ZeroedArray<STKFINANCE> finance_;
+  ZeroedArray<STKSNAP> snapshots_;
+  ZeroedArray<STKBROKERQ> brokerQueues_;
 };
 
 // True when a code may become part of a cache file name: not empty, no "..",

@@ -3,6 +3,7 @@
 // a file is cut to the buffer it fills.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "core/FindBarByTime.h"
 #include "market/CacheFile.h"
@@ -110,12 +111,6 @@ struct TrendLayout {
   std::size_t extra;  // 4 for index instruments
   std::size_t block;  // date + extra + n records
 };
-
-std::uint32_t BlockDate(const std::vector<std::uint8_t>& bytes, std::size_t at) {
-  std::uint32_t d;
-  std::memcpy(&d, bytes.data() + at, 4);
-  return d;
-}
 
 // Open interest before the first trade is the first traded minute's.
 void FillLeadingInterest(TrendDayRecord* recs, int n) {
@@ -235,17 +230,31 @@ int TMarketData::MergeTrendDay(int index, std::uint32_t date) {
     file.Truncate(4 + static_cast<std::int64_t>(layout.block));
     return 1;
   }
-  std::vector<std::uint8_t> all(static_cast<std::size_t>(days) * layout.block);
-  if (!file.ReadAt(4, all.data(), all.size())) return 0;
-  int pos = KeyedLowerBound(all.data(), static_cast<int>(days), layout.block, d);
-  std::size_t at = static_cast<std::size_t>(pos) * layout.block;
-  if (pos < days && BlockDate(all, at) == d) {
-    return file.WriteAt(4 + static_cast<std::int64_t>(at), block.data(), block.size()) ? 1 : 0;
+  // Lower bound over the block dates, read one date per probe.
+  std::int64_t lo = 0, hi = days;
+  while (lo < hi) {
+    std::int64_t mid = lo + (hi - lo) / 2;
+    std::uint32_t at = 0;
+    if (!file.ReadAt(4 + mid * static_cast<std::int64_t>(layout.block), &at, 4)) return 0;
+    if (at < d) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
   }
-  // Insert: the blocks from pos on move up by one block.
-  std::vector<std::uint8_t> tail(block);
-  tail.insert(tail.end(), all.begin() + static_cast<std::ptrdiff_t>(at), all.end());
-  if (!file.WriteAt(4 + static_cast<std::int64_t>(at), tail.data(), tail.size())) return 0;
+  std::int64_t at = 4 + lo * static_cast<std::int64_t>(layout.block);
+  std::uint32_t there = 0;
+  if (lo < days && file.ReadAt(at, &there, 4) && there == d) {
+    return file.WriteAt(at, block.data(), block.size()) ? 1 : 0;
+  }
+  // Insert: the blocks from there on move up by one block.
+  std::size_t tailBytes = static_cast<std::size_t>(days - lo) * layout.block;
+  std::unique_ptr<std::uint8_t[]> tail(new std::uint8_t[tailBytes == 0 ? 1 : tailBytes]);
+  if (tailBytes > 0 && !file.ReadAt(at, tail.get(), tailBytes)) return 0;
+  if (!file.WriteAt(at + static_cast<std::int64_t>(layout.block), tail.get(), tailBytes) ||
+      !file.WriteAt(at, block.data(), block.size())) {
+    return 0;
+  }
   file.Truncate(4 + (days + 1) * static_cast<std::int64_t>(layout.block));
   return 1;
 }

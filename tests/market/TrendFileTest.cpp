@@ -70,7 +70,9 @@ TEST_F(TrendFiles, ReadFindsFirstMiddleLastAndNothingElse) {
               {Packed(2013, 8, 10), 0, 0}};
   for (const Row& r : rows) {
     ASSERT_EQ(Read(2, 0, r.date, out), r.found) << std::hex << r.date;
-    if (r.found) EXPECT_EQ(out[0].price, r.price);
+    if (r.found) {
+      EXPECT_EQ(out[0].price, r.price);
+    }
   }
 }
 
@@ -199,7 +201,9 @@ TEST_F(TrendFiles, LoadBarsWindowsOfTheNewestBars) {
     ASSERT_EQ(m->LoadBars(buffer, "CU", &count, 8, r.wanted), 1);
     EXPECT_EQ(count, r.count) << r.wanted;
     EXPECT_GE(buffer.size(), static_cast<std::size_t>(count + L + 16));
-    if (count > 0) EXPECT_EQ(buffer[0].close, r.firstClose);
+    if (count > 0) {
+      EXPECT_EQ(buffer[0].close, r.firstClose);
+    }
   }
   std::vector<KLineBar> small(4);  // a given buffer is never overrun
   int count = -1;
