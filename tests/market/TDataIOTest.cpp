@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "MarketTestEnv.h"
+#include "core/MemAlloc.h"
 #include "market/ProfileAccess.h"
 
 using fixtures::Packed;
@@ -197,4 +198,33 @@ TEST(MarketDirectory, ReadsQueueDownloadsWithTheTag) {
   using Call = RecordingRequests::Call;
   std::vector<Call> want = {{"ticks", 2, 0, 0, 33}, {"trendday", 2, 0, Packed(2013, 8, 5), 49}};
   EXPECT_EQ(env.requests.calls, want);
+}
+
+TEST(MarketDirectory, MarketFileIsCutToWholeRecordsAndTheTable) {
+  MarketTestEnv env;
+  std::vector<fixtures::MarketDesc> many(50, Desc(0, 1, "same"));
+  fixtures::WriteNameTable(env.data("same", "nametbl.x"), {{0, 0, "A", "A"}});
+  fixtures::WriteMkinfo(env.cfg("mkinfo.cfg"), many);
+  ASSERT_EQ(TDataIO::InitMarkets(true, 0), 1);
+  EXPECT_EQ(TDataIO::MarketCount(), 48);
+  auto bytes = fixtures::ReadBytes(env.cfg("mkinfo.cfg"));
+  bytes.resize(2 * sizeof(MKINFO) + 700);
+  fixtures::WriteBytes(env.cfg("mkinfo.cfg"), bytes);
+  ASSERT_EQ(TDataIO::InitMarkets(true, 0), 1);
+  EXPECT_EQ(TDataIO::MarketCount(), 2);
+}
+
+TEST(MarketDirectory, OutOfMemoryStopsTheBuild) {
+  MarketTestEnv env;
+  RecordingWindow window;
+  fixtures::WriteMkinfo(env.cfg("mkinfo.cfg"), {Desc(0, 1, "a")});
+  fixtures::WriteNameTable(env.data("a", "nametbl.x"), {{0, 0, "A", "A"}});
+  SetAllocationFailureAfter(0);
+  int result = TDataIO::InitMarkets(true, window.Handle());
+  SetAllocationFailureAfter(-1);
+  EXPECT_EQ(result, 0);
+  ASSERT_EQ(window.messages.size(), 1u);
+  EXPECT_EQ(window.messages[0].msg, UM_MARKETS_FAILED);
+  ASSERT_EQ(env.Boxes().size(), 1u);
+  EXPECT_EQ(env.Boxes()[0], "错误:内存不足，初始化失败。  ");
 }

@@ -155,6 +155,19 @@ TEST_F(TrendFiles, MergeFillsMissingAndEmptyMinutes) {
   }
 }
 
+TEST_F(TrendFiles, OversizedDayFilesAreCutToOneDay) {
+  std::uint32_t d = Packed(2013, 8, 5);
+  TrendDayDesc day = Day(d, 100);
+  for (int i = 0; i < 50; ++i) day.records.push_back({9999, 1, 1, 0});
+  fixtures::WriteDayTrend(dayFile("fut", "CU", d), false, day);
+  ASSERT_EQ(TDataIO::Market(2)->MergeTrendDay(0, d), 1);
+  EXPECT_EQ(std::filesystem::file_size(multi("fut", "CU")), 4 + kBlock);
+  std::vector<TrendDayRecord> out;
+  ASSERT_EQ(Read(2, 0, d, out), 1);
+  EXPECT_EQ(out.size(), kN);
+  EXPECT_EQ(out[kN - 1].price, 100 + kN - 1);
+}
+
 TEST_F(TrendFiles, IndexInstrumentsCarryAnExtraWord) {
   std::uint32_t d = Packed(2013, 8, 5);
   TrendDayDesc day = Day(d, 3000);
