@@ -62,6 +62,30 @@ void BM_InitMarketsOffline(benchmark::State& state) {
 }
 BENCHMARK(BM_InitMarketsOffline)->Unit(benchmark::kMillisecond);
 
+// The same without quote snapshots (the first offline start): tables only.
+void BM_InitMarketsNoSnapshots(benchmark::State& state) {
+  BenchTree b;
+  std::vector<fixtures::MarketDesc> markets;
+  for (int i = 0; i < 10; ++i) {
+    markets.push_back(Market(i, 5000));
+    std::vector<fixtures::NameDesc> names;
+    for (int k = 0; k < 5000; ++k) names.push_back({i, k % 2, "C" + std::to_string(k), "N", 100, 10, 2, k});
+    fixtures::WriteNameTable(b.data(markets.back().folder + "/nametbl.x"), names);
+  }
+  fixtures::WriteMkinfo(b.tree.path("cfg/mkinfo.cfg"), markets);
+  for (auto _ : state) {
+    state.PauseTiming();
+    TDataIO::DeleteMarkets();
+    for (const auto& m : markets) {
+      std::filesystem::remove(b.data(m.folder + "/real.x"));
+      std::filesystem::remove(b.data(m.folder + "/Finance.x"));
+    }
+    state.ResumeTiming();
+    if (!TDataIO::InitMarkets(false, 0)) state.SkipWithError("InitMarkets failed");
+  }
+}
+BENCHMARK(BM_InitMarketsNoSnapshots)->Unit(benchmark::kMillisecond);
+
 // Futures market 2 with one instrument "CU" whose bar and trend files the benchmarks write
 // (markets 0 and 1 would make class 0 an index class).
 void BuildOne(BenchTree& b) {

@@ -25,8 +25,8 @@ namespace {
 void ShowErrorBox(const char* text) { ::MessageBox(0, text, "错误", MB_ICONERROR | MB_TOPMOST); }
 
 template <class T>
-ZeroedArray<T> AllocZeroed(std::size_t n) {
-  return ZeroedArray<T>(static_cast<T*>(AllocZeroedBytes(n, sizeof(T))));
+ZeroedArray<T> AllocZeroed(std::size_t n, bool populate = false) {
+  return ZeroedArray<T>(static_cast<T*>(AllocZeroedBytes(n, sizeof(T), populate)));
 }
 
 // Cuts the trailing run of blanks of a fixed text field (the first blank becomes a NUL).
@@ -56,10 +56,11 @@ void FreeDeleter::operator()(void* p) const {
   ::munmap(base, length);
 }
 
-void* AllocZeroedBytes(std::size_t count, std::size_t size) {
+void* AllocZeroedBytes(std::size_t count, std::size_t size, bool populate) {
   if (AllocationShouldFail() || (size != 0 && count > (SIZE_MAX - kHeader) / size)) return nullptr;
   std::size_t length = kHeader + (count == 0 ? 1 : count) * size;
-  void* base = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* base = ::mmap(nullptr, length, PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS | (populate ? MAP_POPULATE : 0), -1, 0);
   if (base == MAP_FAILED) return nullptr;
   std::memcpy(base, &length, sizeof length);
   return static_cast<std::uint8_t*>(base) + kHeader;
@@ -78,9 +79,10 @@ TMarketData::TMarketData(int marketIndex, MKINFO record)
   if (info_.classCount > kMaxClasses) info_.classCount = kMaxClasses;
   mkt::CreateDirectories(Settings().dataRoot + "data");
   std::size_t cap = static_cast<std::size_t>(capacity_);
-  names_ = AllocZeroed<STKNAME>(cap);
+  // Names and quotes are filled at start-up and by every live quote: fault them in at once.
+  names_ = AllocZeroed<STKNAME>(cap, true);
   if (info_.type == kMarketFutures) shortCodes_ = AllocZeroed<STKSHORTCODE>(cap);
-  quotes_ = AllocZeroed<STKREAL>(cap);
+  quotes_ = AllocZeroed<STKREAL>(cap, true);
   if (marketIndex_ <= 1) finance_ = AllocZeroed<STKFINANCE>(cap);
   snapshots_ = AllocZeroed<STKSNAP>(cap);
   brokerQueues_ = AllocZeroed<STKBROKERQ>(cap);

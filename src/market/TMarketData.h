@@ -22,7 +22,8 @@ struct FreeDeleter {
 };
 template <class T>
 using ZeroedArray = std::unique_ptr<T[], FreeDeleter>;
-void* AllocZeroedBytes(std::size_t count, std::size_t size);
+// populate: fault every page in at once (for arrays that are filled at start-up).
+void* AllocZeroedBytes(std::size_t count, std::size_t size, bool populate = false);
 
 class TMarketData {
  public:
