@@ -26,6 +26,11 @@ inline constexpr int kNewsGrowth = 1000;
 
 class TNewsIndex {
  public:
+  TNewsIndex() = default;
+  ~TNewsIndex() { Save(); }  // only when changed
+  TNewsIndex(const TNewsIndex&) = delete;
+  TNewsIndex& operator=(const TNewsIndex&) = delete;
+
   void Load();
   bool Save();  // SaveNewsIndex
   bool EnsureRoom(int n);

@@ -125,6 +125,29 @@ TEST(MarketClock, TradingDateAroundTheDayStart) {
   }
 }
 
+TEST(MarketClock, SessionAndTickWindowTests) {
+  MarketTestEnv env;
+  Settings().currentTime = Packed(2013, 8, 9, 2, 0);  // Friday 10:00
+  TMarketData m(0, Record(Futures()));
+  struct Row {
+    std::uint32_t marketTime;
+    bool begun, inSession, trading, tickWindow;
+  } rows[] = {
+      {Packed(2013, 8, 9, 10, 0), true, true, true, true},
+      {Packed(2013, 8, 9, 12, 0), true, false, false, true},    // midday break
+      {Packed(2013, 8, 9, 9, 1), false, false, false, true},    // before day start + 2
+      {Packed(2013, 8, 9, 15, 15), true, false, false, false},  // day end
+      {Packed(2013, 8, 10, 10, 0), true, true, false, false},   // Saturday
+  };
+  for (const Row& r : rows) {
+    m.SetMarketTime(r.marketTime);
+    EXPECT_EQ(m.HasTradingDayBegun(0), r.begun) << std::hex << r.marketTime;
+    EXPECT_EQ(m.IsInSession(0), r.inSession) << std::hex << r.marketTime;
+    EXPECT_EQ(m.IsTradingNow(), r.trading) << std::hex << r.marketTime;
+    EXPECT_EQ(m.IsInTickWindow(0), r.tickWindow) << std::hex << r.marketTime;
+  }
+}
+
 // The market number (byte 0 of the record) decides the holidays, not the
 // market's position in the table: a market at index 2 numbered 1 keeps them.
 TEST(MarketClock, HolidayTestUsesTheMarketNumber) {
