@@ -67,3 +67,47 @@ void BM_IniParse500(benchmark::State& state) {
 BENCHMARK(BM_IniParse500);
 
 }  // namespace
+
+namespace {
+
+// A folder like a market's day-bar folder: 2000 files. Looking up a name in
+// another case, and a name that does not exist (what every existence check
+// before a download does), both need the folder's names.
+class BarFolder {
+ public:
+  BarFolder() {
+    std::string folder = platform::GetTempFolder() + "kalo-bench-XXXXXX";
+    if (::mkdtemp(folder.data())) folder_ = folder;
+    for (int i = 0; i < kFiles; ++i)
+      platform::CloseFileHandle(
+          platform::OpenFile(name(i), platform::kFileWrite, platform::OpenDisposition::kCreateNew));
+    // At rest, as a market folder is between downloads.
+    platform::SetFileLastWriteUtcMs(folder_, (static_cast<std::int64_t>(::time(nullptr)) - 3600) * 1000);
+  }
+  ~BarFolder() {
+    for (int i = 0; i < kFiles; ++i) ::unlink(name(i).c_str());
+    ::rmdir(folder_.c_str());
+  }
+  std::string name(int i) const { return folder_ + "/" + std::to_string(600000 + i) + ".DA1"; }
+  const std::string& folder() const { return folder_; }
+
+ private:
+  static constexpr int kFiles = 2000;
+  std::string folder_;
+};
+
+void BM_ResolveOtherCase2000(benchmark::State& state) {
+  BarFolder folder;
+  const std::string path = folder.folder() + "\\601999.da1";
+  for (auto _ : state) benchmark::DoNotOptimize(platform::ResolvePath(path));
+}
+BENCHMARK(BM_ResolveOtherCase2000);
+
+void BM_FileExistsMissing2000(benchmark::State& state) {
+  BarFolder folder;
+  const std::string path = folder.folder() + "\\999999.DA1";
+  for (auto _ : state) benchmark::DoNotOptimize(platform::FileExists(path));
+}
+BENCHMARK(BM_FileExistsMissing2000);
+
+}  // namespace

@@ -92,8 +92,8 @@ SYSTEMTIME SystemTimeFromUtcMs(std::int64_t utcMs, int offsetHours) {
 
 std::int64_t UtcMsFromSystemTime(const SYSTEMTIME& st, int offsetHours) {
   const std::int64_t days = daysFromCivil(st.wYear, st.wMonth, st.wDay);
-  const std::int64_t ms = days * 86'400'000 + st.wHour * 3'600'000LL + st.wMinute * 60'000LL + st.wSecond * 1000LL +
-                          st.wMilliseconds;
+  const std::int64_t ms =
+      days * 86'400'000 + st.wHour * 3'600'000LL + st.wMinute * 60'000LL + st.wSecond * 1000LL + st.wMilliseconds;
   return ms - static_cast<std::int64_t>(offsetHours) * 3'600'000;
 }
 

@@ -3,6 +3,7 @@
 // Thread-safe: any thread may read the clock; only tests install a fake.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "WinTypes.h"
@@ -20,25 +21,39 @@ class ClockSource {
   virtual std::int64_t utcMs() const = 0;
 };
 
-// A clock tests set and advance by hand. Starts at monotonic 0 and the given UTC time.
+// A clock tests set and advance by hand. Starts at monotonic 0 and the given
+// UTC time. Worker threads may read it while the test moves it.
 class FakeClock final : public ClockSource {
  public:
   explicit FakeClock(std::int64_t utcMs = 1'700'000'000'000);
   std::uint64_t monotonicMs() const override;
   std::int64_t utcMs() const override;
-  void advance(std::uint64_t ms);       // moves both clocks forward
-  void setUtcMs(std::int64_t utcMs);    // moves the calendar only (a clock correction)
+  void advance(std::uint64_t ms);         // moves both clocks forward
+  void setUtcMs(std::int64_t utcMs);      // moves the calendar only (a clock correction)
   void setMonotonicMs(std::uint64_t ms);  // e.g. just before the 32-bit tick wrap
 
  private:
-  std::uint64_t monotonicMs_;
-  std::int64_t utcMs_;
+  std::atomic<std::uint64_t> monotonicMs_;
+  std::atomic<std::int64_t> utcMs_;
 };
 
 // Installs a clock source (null restores the real clock). The caller keeps
 // ownership and keeps the source alive while it is installed.
 void SetClockSource(ClockSource* source);
 const ClockSource& CurrentClock();
+
+// For tests: a fake clock installed for the scope, the real one restored after.
+class ScopedFakeClock {
+ public:
+  explicit ScopedFakeClock(std::int64_t utcMs = 1'700'000'000'000) : clock_(utcMs) { SetClockSource(&clock_); }
+  ~ScopedFakeClock() { SetClockSource(nullptr); }
+  ScopedFakeClock(const ScopedFakeClock&) = delete;
+  ScopedFakeClock& operator=(const ScopedFakeClock&) = delete;
+  FakeClock& clock() { return clock_; }
+
+ private:
+  FakeClock clock_;
+};
 
 std::uint64_t MonotonicMs();
 std::int64_t UtcNowMs();

@@ -64,12 +64,18 @@ void IniCache::remember(const std::string& realPath, const Stamp& stamp, std::sh
   entries_[realPath] = Entry{stamp, std::move(document)};
 }
 
-std::shared_ptr<const IniDocument> IniCache::load(const std::string& realPath, bool* exists) {
-  if (exists) *exists = false;
+std::shared_ptr<const IniDocument> IniCache::load(const std::string& realPath, FileState* state) {
+  FileState ignored;
+  if (!state) state = &ignored;
+  *state = FileState::kMissing;
   struct stat st;
-  if (::stat(realPath.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return std::make_shared<const IniDocument>();
-  if (exists) *exists = true;
-  if (auto document = cached(realPath, stampFrom(st))) return document;
+  if (::stat(realPath.c_str(), &st) != 0) return std::make_shared<const IniDocument>();
+  *state = FileState::kUnreadable;
+  if (S_ISDIR(st.st_mode)) return std::make_shared<const IniDocument>();
+  if (auto document = cached(realPath, stampFrom(st))) {
+    *state = FileState::kRead;
+    return document;
+  }
 
   const int fd = ::open(realPath.c_str(), O_RDONLY | O_CLOEXEC);
   std::string bytes;
@@ -77,6 +83,7 @@ std::shared_ptr<const IniDocument> IniCache::load(const std::string& realPath, b
   const bool ok = fd >= 0 && ::fstat(fd, &st) == 0 && st.st_size <= kMaxFileBytes && readWhole(fd, st.st_size, &bytes);
   if (fd >= 0) ::close(fd);
   if (!ok) return std::make_shared<const IniDocument>();
+  *state = FileState::kRead;
   auto document = std::make_shared<const IniDocument>(bytes);
   const Stamp stamp = stampFrom(st);
   if (settled(stamp)) remember(realPath, stamp, document);

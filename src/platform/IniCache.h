@@ -22,9 +22,11 @@ class IniCache {
  public:
   static IniCache& instance();
 
+  enum class FileState { kMissing, kRead, kUnreadable };
   // The document of an already resolved path. A missing or unreadable file
-  // reads as an empty document; *exists says which.
-  std::shared_ptr<const IniDocument> load(const std::string& realPath, bool* exists = nullptr);
+  // reads as an empty document; *state says which (a writer must not take an
+  // unreadable file for an empty one, or it would drop the file's content).
+  std::shared_ptr<const IniDocument> load(const std::string& realPath, FileState* state = nullptr);
   // Drops the entry of a file we are replacing.
   void forget(const std::string& realPath);
   void clear();

@@ -1,11 +1,11 @@
 // ResolvePath: Windows-style names onto a case-sensitive file system.
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <string>
 #include <vector>
 
 #include "platform/FileApi.h"
+#include "platform/FolderNameCache.h"
 #include "platform/GbkText.h"
 
 namespace platform {
@@ -27,22 +27,6 @@ std::vector<std::string_view> splitComponents(std::string_view path) {
     start = slash + 1;
   }
   return parts;
-}
-
-// The entry of folder `dir` whose name equals `name` ignoring ASCII case;
-// the smallest such name in byte order, so two look-alikes resolve the same
-// way every time. Empty when there is none.
-std::string findNoCase(const std::string& dir, std::string_view name) {
-  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (!d) return {};
-  std::string best;
-  while (const dirent* e = ::readdir(d)) {
-    const std::string_view entry(e->d_name);
-    if (!GbkEqualsNoCase(entry, name)) continue;
-    if (best.empty() || entry < best) best = entry;
-  }
-  ::closedir(d);
-  return best;
 }
 
 void appendComponent(std::string& path, std::string_view component) {
@@ -79,7 +63,7 @@ std::string ResolvePath(std::string_view path) {
       resolved = std::move(candidate);
       continue;
     }
-    const std::string match = findNoCase(resolved, part);
+    const std::string match = FolderNameCache::instance().find(resolved, part);
     if (match.empty()) missing = true;
     appendComponent(resolved, match.empty() ? part : std::string_view(match));
   }

@@ -24,9 +24,9 @@ std::mutex gWriteMutex;  // one read-modify-write of a profile file at a time
 // is most of a cached read).
 std::shared_ptr<const IniDocument> loadDocument(const char* fileName) {
   const std::string posix = platform::ToPosixSeparators(fileName);
-  bool exists = false;
-  auto document = IniCache::instance().load(posix, &exists);
-  if (exists) return document;
+  IniCache::FileState state;
+  auto document = IniCache::instance().load(posix, &state);
+  if (state != IniCache::FileState::kMissing) return document;
   const std::string resolved = platform::ResolvePath(fileName);
   return resolved == posix ? document : IniCache::instance().load(resolved);
 }
@@ -102,7 +102,9 @@ template <typename Change>
 BOOL editFile(const char* fileName, Change change) {
   std::lock_guard lock(gWriteMutex);
   const std::string real = platform::ResolvePath(fileName);
-  IniDocument document = *IniCache::instance().load(real);
+  IniCache::FileState state;
+  IniDocument document = *IniCache::instance().load(real, &state);
+  if (state == IniCache::FileState::kUnreadable) return FALSE;  // never rewrite what we could not read
   if (!change(document)) return TRUE;
   IniCache::instance().forget(real);
   return platform::SaveFileContents(real, document.bytes()) ? TRUE : FALSE;

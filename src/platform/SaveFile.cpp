@@ -49,14 +49,24 @@ bool SaveFile::fail(const char* step) {
 }
 
 bool SaveFile::createTemp() {
+  bool shortName = false;  // a target name near the length limit leaves no room for a suffix
   for (int attempt = 0; attempt < 100; ++attempt) {
-    temp_ = target_ + ".~kalo" + std::to_string(::getpid()) + "-" + std::to_string(gTempCounter.fetch_add(1));
+    const std::string unique = ".~kalo" + std::to_string(::getpid()) + "-" + std::to_string(gTempCounter.fetch_add(1));
+    temp_ = shortName ? folderOf(target_) + "/" + unique : target_ + unique;
     // The mode 0666 passes through the umask as any new file's does.
     const int fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) {
-      fd_ = fileio::KeepAboveStdio(fd);
-      return fd_ >= 0;
+    if (fd < 0 && errno == ENAMETOOLONG && !shortName) {
+      shortName = true;
+      continue;
     }
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) return false;
+    fd_ = fileio::KeepAboveStdio(fd);
+    if (fd_ >= 0) return true;
+    const int saved = errno;
+    ::unlink(temp_.c_str());
+    errno = saved;
+    return false;
   }
   return false;
 }

@@ -45,4 +45,41 @@ TEST(Clock, MarketLocalTimeIsUtcPlusEight) {
   }
 }
 
+struct UtcRow {
+  const char* name;
+  std::int64_t utcMs;
+  WORD y, mo, d, dow, h, mi, s, ms;
+};
+
+// UTC broken down and back: before the epoch, the 400-year leap day, a
+// century that is no leap year.
+TEST(Clock, SystemTimeConversionsRoundTrip) {
+  const UtcRow rows[] = {
+      {"last ms before the epoch", -1, 1969, 12, 31, 3, 23, 59, 59, 999},
+      {"2000 is a leap year", 951'782'400'000, 2000, 2, 29, 2, 0, 0, 0, 0},
+      {"2100 is not", 4'107'542'399'999, 2100, 2, 28, 0, 23, 59, 59, 999},
+  };
+  for (const auto& r : rows) {
+    const SYSTEMTIME st = platform::SystemTimeFromUtcMs(r.utcMs);
+    const WORD got[] = {st.wYear, st.wMonth,  st.wDay,    st.wDayOfWeek,
+                        st.wHour, st.wMinute, st.wSecond, st.wMilliseconds};
+    const WORD want[] = {r.y, r.mo, r.d, r.dow, r.h, r.mi, r.s, r.ms};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(got[i], want[i]) << r.name << " field " << i;
+    EXPECT_EQ(platform::UtcMsFromSystemTime(st), r.utcMs) << r.name;
+  }
+}
+
+TEST(Clock, ScopedFakeClockDrivesGetSystemTime) {
+  {
+    platform::ScopedFakeClock fake(951'782'400'000);
+    fake.clock().advance(61'000);
+    SYSTEMTIME st;
+    GetSystemTime(&st);
+    EXPECT_EQ(st.wMinute, 1);
+    EXPECT_EQ(st.wSecond, 1);
+    EXPECT_EQ(GetTickCount(), 61'000u);
+  }
+  EXPECT_GT(platform::UtcNowMs(), 1'700'000'000'000) << "the real clock is back";
+}
+
 }  // namespace

@@ -63,6 +63,20 @@ TEST_F(PathResolverTest, ExactMatchWinsOverLookAlikes) {
   EXPECT_EQ(ResolvePath("..\\cfg\\SETTING.INI"), "../cfg/Setting.ini");
 }
 
+// The folder's names are remembered while it is at rest; adding or removing a
+// name changes the folder's time, and the next look-up sees it.
+TEST_F(PathResolverTest, NamesAddedToAFolderAtRestAreSeen) {
+  const std::string cfg = root_.path("cfg");
+  ASSERT_TRUE(platform::SetFileLastWriteUtcMs(cfg, 1'600'000'000'000));
+  EXPECT_EQ(ResolvePath(root_.path("CFG/NEW.INI")), root_.path("cfg/NEW.INI"));
+  WriteBytes(root_.path("cfg/New.ini"), "x");
+  EXPECT_EQ(ResolvePath(root_.path("CFG/NEW.INI")), root_.path("cfg/New.ini"));
+  ASSERT_TRUE(platform::SetFileLastWriteUtcMs(cfg, 1'600'000'000'000));
+  EXPECT_EQ(ResolvePath(root_.path("CFG/NEW.INI")), root_.path("cfg/New.ini"));
+  std::filesystem::remove(root_.path("cfg/New.ini"));
+  EXPECT_EQ(ResolvePath(root_.path("CFG/NEW.INI")), root_.path("cfg/NEW.INI"));
+}
+
 TEST_F(PathResolverTest, FileFunctionsGoThroughTheResolver) {
   ScopedWorkingFolder cwd(root_.path("bin"));
   EXPECT_TRUE(platform::FileExists("..\\CFG\\SETTING.INI"));

@@ -166,6 +166,10 @@ TEST(ProfileWrite, EditsTouchOnlyTheirLines) {
       {"key keeps its spelling", "[A]\nKey = old\n", false, "a", "KEY", "new", TRUE, "[A]\nKey=new\n"},
       {"new key after the last entry", "[A]\nx=1\n\n; next\n[B]\n", false, "A", "z", "2", TRUE,
        "[A]\nx=1\nz=2\n\n; next\n[B]\n"},
+      {"key found in a later piece is updated there", "[A]\nx=1\n[B]\n[a]\ny=2\n", false, "A", "Y", "3", TRUE,
+       "[A]\nx=1\n[B]\n[a]\ny=3\n"},
+      {"new key goes to the first piece", "[A]\nx=1\n[B]\n[a]\ny=2\n", false, "a", "z", "1", TRUE,
+       "[A]\nx=1\nz=1\n[B]\n[a]\ny=2\n"},
       {"new key in an empty section", "[A]\r\n[B]\r\n", false, "B", "k", "v", TRUE, "[A]\r\n[B]\r\nk=v\r\n"},
       {"new section after a last line without end", "[A]\nx=1", false, "B", "k", "v", TRUE, "[A]\nx=1\n[B]\nk=v\n"},
       {"new file is CRLF", "", true, "A", "k", "v", TRUE, "[A]\r\nk=v\r\n"},
@@ -187,6 +191,19 @@ TEST(ProfileWrite, EditsTouchOnlyTheirLines) {
     EXPECT_EQ(WritePrivateProfileString(r.section, r.key, r.value, file.c_str()), r.result) << r.name;
     EXPECT_EQ(ReadBytes(file), r.after) << r.name;
   }
+}
+
+// The system names its files in any case and with backslashes; reads and
+// writes must reach the one file that exists, never create a second.
+TEST(ProfileWrite, WindowsStyleNamesReachTheExistingFile) {
+  TempFolder dir;
+  WriteBytes(dir.path("cfg/setting.ini"), "[Parameter]\r\nMaxDataRecords=20000\r\n");
+  std::filesystem::create_directories(dir.path("bin"));
+  platform::testing::ScopedWorkingFolder cwd(dir.path("bin"));
+  EXPECT_EQ(GetPrivateProfileInt("Parameter", "MaxDataRecords", 15000, "..\\CFG\\SETTING.INI"), 20000u);
+  EXPECT_TRUE(WritePrivateProfileString("Parameter", "F10Mode", "1", "..\\Cfg\\Setting.ini"));
+  EXPECT_EQ(platform::testing::ListNames(dir.path("cfg")), std::vector<std::string>{"setting.ini"});
+  EXPECT_EQ(ReadBytes(dir.path("cfg/setting.ini")), "[Parameter]\r\nMaxDataRecords=20000\r\nF10Mode=1\r\n");
 }
 
 TEST(ProfileWrite, SameValueWritesNothing) {
@@ -246,6 +263,18 @@ TEST(ProfileWrite, ReadsSeeChangesMadeBehindTheirBack) {
   EXPECT_EQ(GetPrivateProfileInt("A", "k", 0, file.c_str()), 2u);
   EXPECT_TRUE(WritePrivateProfileString("A", "k", "3", file.c_str()));
   EXPECT_EQ(GetPrivateProfileInt("A", "k", 0, file.c_str()), 3u);
+}
+
+// A file that exists but cannot be read whole must never be taken for an
+// empty one: rewriting it with one key would drop everything else.
+TEST(ProfileWrite, UnreadableFileIsNotRewritten) {
+  TempFolder dir;
+  const std::string file = dir.path("huge.ini");
+  WriteBytes(file, "[A]\r\nk=1\r\n");
+  std::filesystem::resize_file(file, 65ll << 20);  // sparse, beyond what a settings file may be
+  EXPECT_FALSE(WritePrivateProfileString("A", "k", "2", file.c_str()));
+  EXPECT_EQ(std::filesystem::file_size(file), 65ull << 20);
+  EXPECT_EQ(GetPrivateProfileInt("A", "k", 7, file.c_str()), 7u) << "reads fall back to the default";
 }
 
 // Every failed or crashed step of a profile write leaves the old or the new file.

@@ -60,6 +60,14 @@ TEST(SaveFile, MissingFolderFailsWithItsReason) {
   EXPECT_FALSE(file.commit());
 }
 
+TEST(SaveFile, NameAtTheLengthLimitStillSaves) {
+  TempFolder dir;
+  const std::string target = dir.path(std::string(250, 'n') + ".ini");
+  ASSERT_TRUE(SaveFileContents(target, "new"));
+  EXPECT_EQ(ReadBytes(target), "new");
+  EXPECT_EQ(ListNames(dir.path()).size(), 1u);
+}
+
 TEST(SaveFile, SymbolicLinkStaysALink) {
   TempFolder dir;
   WriteBytes(dir.path("real/a.ini"), "old");
