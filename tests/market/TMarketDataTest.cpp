@@ -184,14 +184,13 @@ TEST(MarketTables, OfflineQuotesOnlyFromAWholeFile) {
   MarketTestEnv env;
   auto d = Futures();
   std::vector<fixtures::NameDesc> names = {{0, 0, "A", "A"}, {0, 0, "B", "B"}};
-  auto quote = fixtures::EncodeQuote({1000, 1001, 1002, 999, 1000, 5, 6});
-  std::vector<std::uint8_t> two = quote;
-  two.insert(two.end(), quote.begin(), quote.end());
-  fixtures::WriteBytes(env.data("fut", "real.ft"), two);
+  fixtures::QuoteDesc quote{1000, 1001, 1002, 999, 1000, 5, 6};
+  fixtures::WriteQuotes(env.data("fut", "real.ft"), {quote, quote});
   ASSERT_TRUE(env.Build({d}, {names}));
   EXPECT_EQ(TDataIO::Market(0)->Quotes()[1].high, 1002u);
 
   TDataIO::DeleteMarkets();  // saves its quotes at exit
+  auto two = fixtures::ReadBytes(env.data("fut", "real.ft"));
   two.push_back(0);
   fixtures::WriteBytes(env.data("fut", "real.ft"), two);
   ASSERT_TRUE(env.Build({d}, {names}));
