@@ -38,6 +38,7 @@ bool TNewsIndex::Allocate(int capacity) {
 
 void TNewsIndex::Load() {
   changed_ = false;
+  count_ = 0;  // a missing or foreign file leaves the index empty
   mkt::CreateDirectories(Settings().dataRoot + "data\\info");
   mkt::CacheFile file(IndexPath(), mkt::CacheFile::kRead);
   char magic[6] = {};
