@@ -59,6 +59,11 @@ std::string Bounded(std::string folder) {
 
 std::string EmptyBlocksIni() { return "[FileInfo]\r\nVersion=1\r\n\r\n[" + platform::GBK("我的板块") + "]\r\n"; }
 
+TUtilData& UtilData() {
+  static TUtilData data(TUtilData::ModuleFileName());
+  return data;
+}
+
 std::string TUtilData::ModuleFileName() {
   std::vector<char> buffer(1025, '\0');
   ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);

@@ -26,5 +26,9 @@ class TUtilData {
   static void LoadGlobalOptions();
 };
 
+// The run's settings object: built on the first call from the running program's
+// file name. The entry point calls it before anything else, on the GUI thread.
+TUtilData& UtilData();
+
 // The text of the 37-byte empty block file (GBK).
 std::string EmptyBlocksIni();
