@@ -229,6 +229,7 @@ TEST_F(StartUp, ShippedDefaultsLoad) {
   EXPECT_EQ(std::string(Settings().fonts[15].face), platform::GBK("宋体"));
   EXPECT_EQ(mkt::ProfileString(UserFile("Setting.ini"), "TableDef11", "Name", ""), platform::GBK("沪深 300"));
   EXPECT_EQ(Settings().beginMinute, 1200);
+  EXPECT_EQ(mkt::ProfileString(UserFile("clrfont.ini"), "Color0", "Name", ""), platform::GBK("经典黑"));
   std::uint8_t items[32];
   LoadDetailItemsOfKind(1, items);
   EXPECT_EQ(items[0], 17);
