@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "platform/FileApi.h"
+#include "platform/Gdi.h"
 
 namespace platform {
 namespace {
@@ -25,6 +26,17 @@ bool endsWithDll(const std::string& name) {
   std::string tail = name.substr(name.size() - 4);
   for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return tail == ".dll";
+}
+
+// The Windows image library's blits are our own painting functions, so its
+// name loads no file: the module is this marker and its entry points are ours.
+LibraryModule* const kImagingModule = reinterpret_cast<LibraryModule*>(&gLastError);
+
+bool isImagingLibrary(const char* name) {
+  std::string base = ToPosixSeparators(name);
+  base = base.substr(base.rfind('/') + 1);
+  for (char& c : base) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return base == "msimg32.dll" || base == "msimg32";
 }
 
 }  // namespace
@@ -56,6 +68,7 @@ std::string LastLibraryError() {
 
 HMODULE LoadLibraryA(const char* name) {
   if (name == nullptr || *name == 0) return nullptr;
+  if (platform::isImagingLibrary(name)) return platform::kImagingModule;
   std::string file = platform::LinuxLibraryName(name);
   file = file.find('/') == std::string::npos ? platform::ProgramFolder() + file : platform::ResolvePath(file);
   void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -65,9 +78,13 @@ HMODULE LoadLibraryA(const char* name) {
 
 void* GetProcAddress(HMODULE module, const char* name) {
   if (module == nullptr || name == nullptr) return nullptr;
+  if (module == platform::kImagingModule) return platform::BuiltInImagingProc(name);
   void* entry = dlsym(module, name);
   if (entry == nullptr) platform::keepError();
   return entry;
 }
 
-BOOL FreeLibrary(HMODULE module) { return module != nullptr && dlclose(module) == 0 ? TRUE : FALSE; }
+BOOL FreeLibrary(HMODULE module) {
+  if (module == platform::kImagingModule) return TRUE;
+  return module != nullptr && dlclose(module) == 0 ? TRUE : FALSE;
+}

@@ -11,6 +11,7 @@
 
 #include "platform/Clock.h"
 #include "platform/EWnd.h"
+#include "platform/Gdi.h"
 #include "platform/Library.h"
 #include "platform/QtBackend.h"
 #include "platform/QtKeyMap.h"
@@ -298,6 +299,18 @@ TEST(Library, WindowsNamesMapToLinuxFilesInTheProgramFolder) {
   platform::ScopedLibrary moved = std::move(owned);
   EXPECT_FALSE(owned.Loaded());
   EXPECT_TRUE(moved.Loaded());
+}
+
+// Views fetch the image blits from "Msimg32.dll" at run time; without them
+// icons and gradients would silently not be drawn.
+TEST(Library, TheWindowsImageLibraryAnswersWithOurBlits) {
+  HMODULE imaging = LoadLibraryA("MSIMG32.DLL");
+  ASSERT_NE(imaging, nullptr);
+  EXPECT_EQ(GetProcAddress(imaging, "TransparentBlt"), reinterpret_cast<void*>(&TransparentBlt));
+  EXPECT_NE(GetProcAddress(imaging, "GradientFill"), nullptr);
+  EXPECT_NE(GetProcAddress(imaging, "AlphaBlend"), nullptr);
+  EXPECT_EQ(GetProcAddress(imaging, "NoSuchEntryPoint"), nullptr);
+  EXPECT_TRUE(FreeLibrary(imaging));
 }
 
 }  // namespace
