@@ -12,11 +12,14 @@ function(kalo_add_test_program folder)
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   target_compile_definitions(${target} PRIVATE KALO_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
+  # The environment goes in through `env`: a list-valued ENVIRONMENT property
+  # does not survive test discovery (only its first entry would be set).
+  set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR
+    env TZ=America/New_York QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8)
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES
-      LABELS "${folder};${ARG_LABELS}"
-      ENVIRONMENT "TZ=America/New_York;QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+      LABELS "${folder};${ARG_LABELS}")
 endfunction()
 
 # kalo_add_benchmark(<name> SOURCES ... LIBS ...)

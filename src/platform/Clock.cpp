@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <thread>
 
 namespace platform {
 namespace {
@@ -50,6 +51,8 @@ std::int64_t daysFromCivil(int y, unsigned m, unsigned d) {
 std::int64_t floorDiv(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
 }  // namespace
+
+void ClockSource::sleepMs(std::uint64_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 FakeClock::FakeClock(std::int64_t utcMs) : monotonicMs_(0), utcMs_(utcMs) {}
 std::uint64_t FakeClock::monotonicMs() const { return monotonicMs_; }
@@ -105,4 +108,13 @@ void GetSystemTime(SYSTEMTIME* st) { *st = platform::SystemTimeFromUtcMs(platfor
 
 void GetLocalTime(SYSTEMTIME* st) {
   *st = platform::SystemTimeFromUtcMs(platform::UtcNowMs(), platform::kMarketUtcOffsetHours);
+}
+
+void Sleep(DWORD ms) {
+  platform::ClockSource* source = platform::gSource.load();
+  if (source) {
+    source->sleepMs(ms);
+  } else {
+    platform::realClock().sleepMs(ms);
+  }
 }

@@ -19,6 +19,9 @@ class ClockSource {
   virtual std::uint64_t monotonicMs() const = 0;
   // Milliseconds since 1970-01-01 00:00 UTC.
   virtual std::int64_t utcMs() const = 0;
+  // Lets ms pass: the real clock blocks the calling thread, a fake one just
+  // moves forward, so code that pauses never makes a test wait.
+  virtual void sleepMs(std::uint64_t ms);
 };
 
 // A clock tests set and advance by hand. Starts at monotonic 0 and the given
@@ -31,6 +34,7 @@ class FakeClock final : public ClockSource {
   void advance(std::uint64_t ms);         // moves both clocks forward
   void setUtcMs(std::int64_t utcMs);      // moves the calendar only (a clock correction)
   void setMonotonicMs(std::uint64_t ms);  // e.g. just before the 32-bit tick wrap
+  void sleepMs(std::uint64_t ms) override { advance(ms); }
 
  private:
   std::atomic<std::uint64_t> monotonicMs_;
@@ -70,5 +74,7 @@ std::int64_t UtcMsFromSystemTime(const SYSTEMTIME& st, int offsetHours = 0);
 DWORD GetTickCount();
 // Current UTC time.
 void GetSystemTime(SYSTEMTIME* st);
+// Pauses the calling thread for ms on the clock service (at once under a fake clock).
+void Sleep(DWORD ms);
 // Current market local time (UTC+8).
 void GetLocalTime(SYSTEMTIME* st);

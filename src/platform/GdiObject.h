@@ -1,0 +1,73 @@
+// Internal to the platform layer: what a pen, brush, font or bitmap handle
+// points at. Callers see only the opaque handles of Gdi.h.
+#pragma once
+
+#include <QFont>
+#include <QImage>
+#include <memory>
+
+#include "platform/Gdi.h"
+#include "platform/PixelSurface.h"
+
+namespace platform {
+
+class Dc;
+
+class GdiObject {
+ public:
+  enum class Kind { kPen, kBrush, kFont, kBitmap };
+
+  static std::unique_ptr<GdiObject> Pen(int style, int width, COLORREF colour);
+  static std::unique_ptr<GdiObject> Brush(COLORREF colour, bool hollow);
+  static std::unique_ptr<GdiObject> Font(const LOGFONTA& description);
+  // Owns a 32-bit image of the size, cleared to black.
+  static std::unique_ptr<GdiObject> Bitmap(int width, int height);
+  static std::unique_ptr<GdiObject> BitmapOf(QImage image);
+  // Borrows pixel memory the caller keeps alive.
+  static std::unique_ptr<GdiObject> BitmapOver(const PixelSurface& surface);
+
+  Kind kind() const { return kind_; }
+  bool stock() const { return stock_; }
+  void markStock() { stock_ = true; }
+
+  // Pens and brushes.
+  int penStyle() const { return penStyle_; }
+  int penWidth() const { return penWidth_; }
+  COLORREF colour() const { return colour_; }
+  bool hollow() const { return hollow_; }  // PS_NULL pen or NULL_BRUSH
+
+  // Fonts: the Qt font for the description, with the pixel size GDI's height asks for.
+  const QFont& font() const { return font_; }
+
+  // Bitmaps, and the DC a bitmap is selected into (at most one).
+  const PixelSurface& surface() const { return surface_; }
+  Dc* selectedInto() const { return selectedInto_; }
+  void setSelectedInto(Dc* dc) { selectedInto_ = dc; }
+
+  // How many DCs hold the object selected; it cannot be deleted meanwhile,
+  // so a DC never draws with a freed object.
+  int selections() const { return selections_; }
+  void addSelection() { ++selections_; }
+  void dropSelection() { --selections_; }
+
+ private:
+  explicit GdiObject(Kind kind) : kind_(kind) {}
+
+  Kind kind_;
+  bool stock_ = false;
+  int penStyle_ = PS_SOLID;
+  int penWidth_ = 1;
+  COLORREF colour_ = 0;
+  bool hollow_ = false;
+  QFont font_;
+  QImage image_;  // owned pixels; empty when the bitmap borrows memory
+  PixelSurface surface_;
+  Dc* selectedInto_ = nullptr;
+  int selections_ = 0;
+};
+
+// The Qt font for a GDI description: face names mapped to installed fonts,
+// CJK text always falling back to the installed CJK face.
+QFont FontFromDescription(const LOGFONTA& description);
+
+}  // namespace platform

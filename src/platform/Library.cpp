@@ -1,0 +1,73 @@
+#include "platform/Library.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <mutex>
+
+namespace platform {
+namespace {
+
+std::mutex gErrorMu;
+std::string gLastError;
+
+void keepError() {
+  const char* text = dlerror();
+  std::lock_guard lock(gErrorMu);
+  gLastError = text ? text : "";
+}
+
+bool endsWithDll(const std::string& name) {
+  if (name.size() < 4) return false;
+  std::string tail = name.substr(name.size() - 4);
+  for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return tail == ".dll";
+}
+
+}  // namespace
+
+std::string LinuxLibraryName(const std::string& windowsName) {
+  std::string path = windowsName;
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (endsWithDll(base)) base.resize(base.size() - 4);
+  if (base.rfind("lib", 0) != 0) base = "lib" + base;
+  return folder + base + ".so";
+}
+
+std::string ProgramFolder() {
+  char buffer[4096];
+  const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (n <= 0) return "./";
+  std::string path(buffer, static_cast<std::size_t>(n));
+  return path.substr(0, path.rfind('/') + 1);
+}
+
+std::string LastLibraryError() {
+  std::lock_guard lock(gErrorMu);
+  return gLastError;
+}
+
+}  // namespace platform
+
+HMODULE LoadLibraryA(const char* name) {
+  if (name == nullptr || *name == 0) return nullptr;
+  std::string file = platform::LinuxLibraryName(name);
+  if (file.find('/') == std::string::npos) file = platform::ProgramFolder() + file;
+  void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) platform::keepError();
+  return static_cast<HMODULE>(handle);
+}
+
+void* GetProcAddress(HMODULE module, const char* name) {
+  if (module == nullptr || name == nullptr) return nullptr;
+  void* entry = dlsym(module, name);
+  if (entry == nullptr) platform::keepError();
+  return entry;
+}
+
+BOOL FreeLibrary(HMODULE module) { return module != nullptr && dlclose(module) == 0 ? TRUE : FALSE; }

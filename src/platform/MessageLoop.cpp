@@ -1,0 +1,191 @@
+#include "platform/MessageLoop.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cassert>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include "platform/Clock.h"
+#include "platform/KeyboardState.h"
+#include "platform/MouseState.h"
+#include "platform/TimerTable.h"
+#include "platform/WinMessages.h"
+#include "platform/WindowRegistry.h"
+
+namespace platform {
+namespace {
+
+struct LoopState {
+  std::atomic<std::thread::id> guiThread{};
+  std::atomic<LoopBackend*> backend{nullptr};
+  std::vector<LoopSource*> sources;
+  MessageHook hook;
+  int modalDepth = 0;
+  unsigned char modalFlag = 0;
+  std::uint64_t timerRound = 1;  // each ProcessPending call is one round for the timers
+};
+
+LoopState& state() {
+  static LoopState* s = new LoopState;
+  return *s;
+}
+
+bool isKeyMessage(UINT msg) { return msg >= WM_KEYFIRST && msg <= WM_KEYLAST; }
+bool isMouseMessage(UINT msg) { return msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST; }
+
+bool runOneCall() {
+  auto call = MessageQueue::Instance().TakeCall();
+  if (!call) return false;
+  call->fn();
+  MessageQueue::Finish(*call, true);
+  return true;
+}
+
+bool runOneItem() {
+  MessageQueue::Item item;
+  if (!MessageQueue::Instance().TakeItem(item)) return false;
+  if (item.task)
+    item.task();
+  else
+    DispatchQueuedMessage(item.msg);
+  return true;
+}
+
+bool pollSources() {
+  bool any = false;
+  const std::vector<LoopSource*> sources = state().sources;  // a source may remove itself
+  for (LoopSource* source : sources) any = source->Poll() || any;
+  return any;
+}
+
+bool fireOneTimer(std::uint64_t round) {
+  auto timer = TimerTable::Instance().TakeDue(MonotonicMs(), round);
+  if (!timer) return false;
+  if (timer->proc) {
+    timer->proc(timer->hwnd, WM_TIMER, timer->id, GetTickCount());
+  } else {
+    MSG msg{timer->hwnd, WM_TIMER, timer->id, 0, GetTickCount(), POINT{0, 0}};
+    DispatchQueuedMessage(msg);
+  }
+  return true;
+}
+
+bool paintOne() {
+  const HWND hwnd = WindowRegistry::Instance().FirstDirty();
+  if (hwnd == 0) return false;
+  WindowRegistry::Instance().Paint(hwnd);
+  return true;
+}
+
+bool step(std::uint64_t round) {
+  return runOneCall() || runOneItem() || pollSources() || fireOneTimer(round) || paintOne();
+}
+
+}  // namespace
+
+void BindGuiThread() { state().guiThread.store(std::this_thread::get_id()); }
+
+bool IsGuiThread() { return state().guiThread.load() == std::this_thread::get_id(); }
+
+void AssertGuiThread(const char* where) {
+  // Nothing bound yet: the first thread that does GUI-thread work takes the role.
+  std::thread::id none{};
+  state().guiThread.compare_exchange_strong(none, std::this_thread::get_id());
+  if (IsGuiThread()) return;
+  std::fprintf(stderr, "%s called outside the GUI thread\n", where);
+  assert(false && "GUI-thread function called from another thread");
+}
+
+void SetLoopBackend(LoopBackend* backend) { state().backend.store(backend); }
+LoopBackend* CurrentLoopBackend() { return state().backend.load(); }
+
+void AddLoopSource(LoopSource* source) { state().sources.push_back(source); }
+void RemoveLoopSource(LoopSource* source) {
+  auto& v = state().sources;
+  v.erase(std::remove(v.begin(), v.end(), source), v.end());
+}
+
+MessageHook SetMessageHook(MessageHook hook) {
+  MessageHook previous = std::move(state().hook);
+  state().hook = std::move(hook);
+  return previous;
+}
+
+void DispatchQueuedMessage(MSG& msg) {
+  if (msg.hwnd != 0 && !WindowRegistry::Instance().IsAlive(msg.hwnd)) return;  // its window is gone
+  if (isKeyMessage(msg.message)) KeyboardState::Instance().Track(msg.message, msg.wParam);
+  if (isKeyMessage(msg.message) || isMouseMessage(msg.message)) NoteInput();
+  if (state().hook) {
+    bool handled = false;
+    MessageHook hook = state().hook;  // the hook may replace itself
+    hook(msg, handled);
+    if (handled) return;
+  }
+  if (msg.hwnd != 0) WindowRegistry::Instance().Deliver(msg.hwnd, msg.message, msg.wParam, msg.lParam);
+}
+
+bool ProcessOne() {
+  AssertGuiThread("ProcessOne");
+  return step(state().timerRound++);
+}
+
+int ProcessPending() {
+  AssertGuiThread("ProcessPending");
+  const std::uint64_t round = state().timerRound++;
+  int handled = 0;
+  while (step(round)) ++handled;
+  return handled;
+}
+
+int RunModalLoop(const std::function<bool()>& done) {
+  AssertGuiThread("RunModalLoop");
+  ModalScope scope;
+  while (!done()) {
+    if (ProcessOne()) continue;  // one at a time, so done() is seen as soon as it holds
+    LoopBackend* backend = CurrentLoopBackend();
+    if (backend == nullptr || !backend->WaitForWork()) return -1;
+  }
+  return 0;
+}
+
+namespace {
+void wakeOnly(HWND, UINT, std::uintptr_t, DWORD) {}
+}  // namespace
+
+void ProcessMessagesFor(std::uint32_t ms) {
+  AssertGuiThread("ProcessMessagesFor");
+  const std::uint64_t end = MonotonicMs() + ms;
+  // A timer at the end makes the loop underneath wake up (or the fake clock move) then.
+  const std::uintptr_t alarm = SetTimer(0, 0, ms, &wakeOnly);
+  while (MonotonicMs() < end) {
+    if (ProcessOne()) continue;
+    LoopBackend* backend = CurrentLoopBackend();
+    if (backend == nullptr || !backend->WaitForWork()) break;
+  }
+  KillTimer(0, alarm);
+}
+
+int ModalLoopDepth() { return state().modalDepth; }
+ModalScope::ModalScope() { ++state().modalDepth; }
+ModalScope::~ModalScope() { --state().modalDepth; }
+
+unsigned char& ModalFlag() { return state().modalFlag; }
+
+void ResetMessageLoop() {
+  MessageQueue::Instance().Clear();
+  TimerTable::Instance().Clear();
+  KeyboardState::Instance().Reset();
+  MouseState::Instance().Reset();
+  NoteInput();
+  auto& s = state();
+  s.sources.clear();
+  s.hook = nullptr;
+  s.modalFlag = 0;
+}
+
+}  // namespace platform
+
+void PostTask(std::function<void()> task) { platform::MessageQueue::Instance().PostTask(std::move(task)); }

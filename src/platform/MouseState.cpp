@@ -1,0 +1,132 @@
+#include "platform/MouseState.h"
+
+#include <atomic>
+
+#include "platform/Clock.h"
+#include "platform/MessageLoop.h"
+#include "platform/WinMessages.h"
+#include "platform/WindowRegistry.h"
+
+namespace platform {
+namespace {
+
+std::atomic<DWORD> gLastInputTick{0};
+
+bool contains(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
+
+LPARAM pointParam(POINT p) { return static_cast<LPARAM>(MAKELONG(p.x & 0xFFFF, p.y & 0xFFFF)); }
+
+// The point in hwnd's client coordinates, from root's.
+POINT toClient(HWND root, HWND hwnd, POINT p) {
+  auto& registry = WindowRegistry::Instance();
+  for (HWND h = hwnd; h != 0 && h != root; h = GetParent(h)) {
+    auto rec = registry.Find(h);
+    if (!rec) break;
+    p.x -= rec->rect.left;
+    p.y -= rec->rect.top;
+  }
+  return p;
+}
+
+}  // namespace
+
+MouseState& MouseState::Instance() {
+  static MouseState* s = new MouseState;
+  return *s;
+}
+
+HWND MouseState::SetCapture(HWND hwnd) {
+  const HWND old = capture_;
+  if (old == hwnd) return old;
+  capture_ = hwnd;
+  if (old != 0) WindowRegistry::Instance().Deliver(old, WM_CAPTURECHANGED, 0, static_cast<LPARAM>(hwnd));
+  return old;
+}
+
+void MouseState::ReleaseCapture() { SetCapture(0); }
+
+void MouseState::sendLeave() {
+  const HWND tracked = leaveTracked_;
+  leaveTracked_ = 0;
+  if (tracked != 0) WindowRegistry::Instance().Deliver(tracked, WM_MOUSELEAVE, 0, 0);
+}
+
+void MouseState::LeftTopLevel() {
+  if (capture_ == 0) sendLeave();
+}
+
+void MouseState::Route(HWND topLevel, UINT msg, WPARAM keys, int x, int y) {
+  POINT local{x, y};
+  HWND target = capture_;
+  if (target != 0)
+    local = toClient(topLevel, target, local);
+  else
+    target = ChildWindowFromPointDeep(topLevel, POINT{x, y}, &local);
+  if (leaveTracked_ != 0 && leaveTracked_ != target && capture_ == 0) sendLeave();
+  MSG m{target, msg, keys, pointParam(local), GetTickCount(), POINT{x, y}};
+  DispatchQueuedMessage(m);
+}
+
+void MouseState::Forget(HWND hwnd) {
+  if (capture_ == hwnd) capture_ = 0;
+  if (leaveTracked_ == hwnd) leaveTracked_ = 0;
+}
+
+void MouseState::Reset() { capture_ = leaveTracked_ = 0; }
+
+HWND ChildWindowFromPointDeep(HWND root, POINT point, POINT* childPoint) {
+  auto& registry = WindowRegistry::Instance();
+  HWND found = root;
+  POINT local = point;
+  for (bool descended = true; descended;) {
+    descended = false;
+    HWND hit = 0;
+    for (HWND h : registry.LiveHandles()) {  // creation order: the last hit lies on top
+      auto rec = registry.Find(h);
+      if (rec && rec->parent == found && rec->visible && contains(rec->rect, local)) hit = h;
+    }
+    if (hit != 0) {
+      auto rec = registry.Find(hit);
+      local = POINT{local.x - rec->rect.left, local.y - rec->rect.top};
+      found = hit;
+      descended = true;
+    }
+  }
+  if (childPoint) *childPoint = local;
+  return found;
+}
+
+DWORD LastInputTick() { return gLastInputTick.load(); }
+void NoteInput() { gLastInputTick.store(GetTickCount()); }
+
+}  // namespace platform
+
+using platform::MouseState;
+
+HWND SetCapture(HWND hwnd) {
+  platform::AssertGuiThread("SetCapture");
+  if (hwnd != 0 && !IsWindow(hwnd)) return 0;
+  return MouseState::Instance().SetCapture(hwnd);
+}
+
+BOOL ReleaseCapture() {
+  platform::AssertGuiThread("ReleaseCapture");
+  MouseState::Instance().ReleaseCapture();
+  return TRUE;
+}
+
+HWND GetCapture() { return MouseState::Instance().Capture(); }
+
+BOOL TrackMouseEvent(TRACKMOUSEEVENT* event) {
+  platform::AssertGuiThread("TrackMouseEvent");
+  if (event == nullptr || !IsWindow(event->hwndTrack)) return FALSE;
+  if (!(event->dwFlags & TME_LEAVE)) return TRUE;  // hover tracking is not used by the system
+  MouseState::Instance().TrackLeave((event->dwFlags & TME_CANCEL) ? 0 : event->hwndTrack);
+  return TRUE;
+}
+
+BOOL GetLastInputInfo(LASTINPUTINFO* info) {
+  if (info == nullptr) return FALSE;
+  info->dwTime = platform::LastInputTick();
+  return TRUE;
+}

@@ -1,0 +1,28 @@
+// The production platform in one object: the Qt loop, real message boxes and
+// dialogs, and the Qt shell. Create it on the GUI thread after the
+// QApplication and keep it for the run; Run() enters Qt's event loop.
+#pragma once
+
+#include "QtDialogHost.h"
+#include "QtLoop.h"
+#include "QtShellHost.h"
+
+namespace platform {
+
+class QtBackend {
+ public:
+  QtBackend();
+  ~QtBackend();
+  QtBackend(const QtBackend&) = delete;
+  QtBackend& operator=(const QtBackend&) = delete;
+
+  // Runs the event loop until the application quits; its exit code.
+  int Run();
+
+ private:
+  QtLoop loop_;
+  QtDialogHost dialogs_;
+  QtShellHost shell_;
+};
+
+}  // namespace platform

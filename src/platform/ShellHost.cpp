@@ -1,0 +1,106 @@
+#include "platform/ShellHost.h"
+
+#include <atomic>
+#include <cctype>
+
+#include "platform/WinMessages.h"
+
+namespace platform {
+namespace {
+std::atomic<ShellHost*> gHost{nullptr};
+
+bool startsWithNoCase(const std::string& text, const char* prefix) {
+  for (std::size_t i = 0; prefix[i] != 0; ++i)
+    if (i >= text.size() || std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+  return true;
+}
+
+bool endsWithNoCase(const std::string& text, const std::string& suffix) {
+  if (text.size() < suffix.size()) return false;
+  return startsWithNoCase(text.substr(text.size() - suffix.size()), suffix.c_str());
+}
+
+bool isOpenVerb(const char* verb) {
+  return verb == nullptr || *verb == 0 || (std::string(verb).size() == 4 && startsWithNoCase(verb, "open"));
+}
+
+std::string slashes(std::string path) {
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  return path;
+}
+}  // namespace
+
+void SetShellHost(ShellHost* host) { gHost.store(host); }
+ShellHost* CurrentShellHost() { return gHost.load(); }
+
+std::vector<std::string> SplitCommandLine(const std::string& commandLine) {
+  std::vector<std::string> parts;
+  std::string current;
+  bool quoted = false, inToken = false;
+  for (char c : commandLine) {
+    if (c == '"') {
+      quoted = !quoted;
+      inToken = true;
+    } else if ((c == ' ' || c == '\t') && !quoted) {
+      if (inToken) parts.push_back(current);
+      current.clear();
+      inToken = false;
+    } else {
+      current += c;
+      inToken = true;
+    }
+  }
+  if (inToken) parts.push_back(current);
+  return parts;
+}
+
+std::string MapProgramName(const std::string& windowsName) {
+  std::string name = slashes(windowsName);
+  if (endsWithNoCase(name, ".exe")) name.resize(name.size() - 4);
+  return name;
+}
+
+bool IsWebAddress(const std::string& text) {
+  return startsWithNoCase(text, "http://") || startsWithNoCase(text, "https://");
+}
+
+}  // namespace platform
+
+using platform::CurrentShellHost;
+
+UINT WinExec(const char* commandLine, UINT show) {
+  platform::ShellHost* host = CurrentShellHost();
+  std::vector<std::string> parts = platform::SplitCommandLine(commandLine ? commandLine : "");
+  if (host == nullptr || parts.empty()) return SE_ERR_FNF;
+  const std::string program = platform::MapProgramName(parts.front());
+  parts.erase(parts.begin());
+  return host->StartProcess(program, parts, "") ? 33 : SE_ERR_FNF;
+}
+
+std::intptr_t ShellExecuteA(HWND hwnd, const char* verb, const char* file, const char* parameters,
+                            const char* directory, int show) {
+  platform::ShellHost* host = CurrentShellHost();
+  const std::string target = file ? file : "";
+  if (host == nullptr || !platform::isOpenVerb(verb)) return SE_ERR_ACCESSDENIED;
+  if (platform::IsWebAddress(target)) return host->OpenUrl(target) ? 42 : SE_ERR_FNF;
+  // Documents and other schemes (file:, mailto:, local files) are never handed
+  // to the desktop: only programs are started, with their arguments kept apart.
+  if (!platform::endsWithNoCase(target, ".exe")) return SE_ERR_ACCESSDENIED;
+  const auto args = platform::SplitCommandLine(parameters ? parameters : "");
+  const std::string dir = directory ? platform::slashes(directory) : "";
+  return host->StartProcess(platform::MapProgramName(target), args, dir) ? 42 : SE_ERR_FNF;
+}
+
+BOOL PlaySoundA(const char* sound, void* module, DWORD flags) {
+  platform::ShellHost* host = CurrentShellHost();
+  if (host == nullptr) return FALSE;
+  return host->PlaySound(sound ? platform::slashes(sound) : "", flags) ? TRUE : FALSE;
+}
+
+BOOL Beep(DWORD frequency, DWORD durationMs) {
+  platform::ShellHost* host = CurrentShellHost();
+  if (host == nullptr) return FALSE;
+  host->Beep(frequency, durationMs);
+  return TRUE;
+}

@@ -1,0 +1,251 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+#include <thread>
+
+#include "platform/Clock.h"
+#include "platform/EWnd.h"
+#include "platform/Library.h"
+#include "platform/QtBackend.h"
+#include "platform/QtKeyMap.h"
+#include "platform/TForm.h"
+#include "platform/WinApi.h"
+
+namespace {
+
+void ensureApp() {
+  if (QCoreApplication::instance()) return;
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static int argc = 1;
+  static char name[] = "kalo_platform_tests";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = new QApplication(argc, argv);
+  (void)app;
+}
+
+// Lets the Qt loop run whatever the core has due (timers included after a fake-clock step).
+void pumpQt() {
+  platform::CurrentLoopBackend()->Wake();
+  QCoreApplication::processEvents();
+}
+
+struct FakeClockScope {
+  platform::FakeClock clock;
+  FakeClockScope() { platform::SetClockSource(&clock); }
+  ~FakeClockScope() { platform::SetClockSource(nullptr); }
+};
+
+constexpr UINT UM_DEMO_COLOUR = WM_USER + 1;
+
+// The demonstration form: a posted number sets its colour and starts a
+// timer; every tick draws one more black mark; WM_PAINT fills the image.
+class DemoForm : public platform::TForm {
+ public:
+  DemoForm() {
+    setObjectName("TDemoForm");
+    resize(64, 32);
+  }
+  LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
+    switch (msg) {
+      case UM_DEMO_COLOUR:
+        colour = QColor::fromRgb(static_cast<QRgb>(wParam));
+        depthAtColour = platform::ModalLoopDepth();
+        SetTimer(Handle(), 1, 500, nullptr);
+        InvalidateRect(Handle(), nullptr, FALSE);
+        return 0;
+      case WM_TIMER:
+        ++ticks;
+        InvalidateRect(Handle(), nullptr, FALSE);
+        return 0;
+      case WM_KEYDOWN:
+        keys.push_back(static_cast<int>(wParam));
+        return 0;
+      case WM_PAINT: {
+        QPainter painter(&Canvas());
+        painter.fillRect(Canvas().rect(), colour);
+        for (int i = 0; i < ticks; ++i) painter.fillRect(i * 4, 0, 3, 3, Qt::black);
+        ValidateRect(Handle(), nullptr);
+        return 0;
+      }
+      default:
+        return TForm::WndProc(msg, wParam, lParam);
+    }
+  }
+  QColor colour = Qt::white;
+  int ticks = 0;
+  int depthAtColour = -1;
+  std::vector<int> keys;
+};
+
+TEST(QtBackend, DemoFormGetsAPostedNumberAndATimerAndPaintsItsImage) {
+  ensureApp();
+  FakeClockScope fake;
+  platform::QtBackend backend;
+  DemoForm form;
+  form.show();
+  std::thread([&] { PostMessage(form.Handle(), UM_DEMO_COLOUR, 0x3366CC, 0); }).join();
+  QCoreApplication::processEvents();  // the wake-up event drains the core's queue
+  EXPECT_EQ(form.Canvas().pixel(10, 10), qRgb(0x33, 0x66, 0xCC));
+  EXPECT_EQ(form.ticks, 0);
+
+  fake.clock.advance(1000);
+  pumpQt();  // one due round: the 500 ms timer fires once, late, and is re-armed from now
+  EXPECT_EQ(form.ticks, 1);
+  EXPECT_EQ(form.Canvas().pixel(1, 1), qRgb(0, 0, 0));
+  EXPECT_EQ(form.Canvas().pixel(5, 1), qRgb(0x33, 0x66, 0xCC));
+
+  const QImage shown = form.grab().toImage();  // what the widget puts on the screen
+  EXPECT_EQ(shown.pixel(10, 10), qRgb(0x33, 0x66, 0xCC));
+  EXPECT_EQ(shown.pixel(1, 1), qRgb(0, 0, 0));
+}
+
+TEST(QtBackend, RealMessageBoxKeepsTheQueueFlowingAndReturnsTheButton) {
+  ensureApp();
+  platform::QtBackend backend;
+  DemoForm form;
+  QMessageBox* seen = nullptr;
+  QString seenTitle, seenText;
+  QWidget* seenParent = nullptr;
+  int attempts = 0;
+  QTimer clicker;
+  QObject::connect(&clicker, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (++attempts > 1000) {  // never hang the suite: give up and let the asserts below fail
+      clicker.stop();
+      if (QApplication::activeModalWidget()) QApplication::activeModalWidget()->close();
+      return;
+    }
+    if (box == nullptr || form.depthAtColour < 0) return;  // wait for the box and for the posted message
+    seen = box;
+    seenTitle = box->windowTitle();
+    seenText = box->text();
+    seenParent = box->parentWidget();
+    for (QAbstractButton* b : box->buttons())
+      if (b->text() == QString::fromUtf8("否(&N)")) b->click();
+    clicker.stop();
+  });
+  clicker.start(0);
+  PostMessage(form.Handle(), UM_DEMO_COLOUR, 0x00FF00, 0);  // handled while the box is up
+  const int answer = MessageBox(form.Handle(), "预警功能已禁用。要启用吗?  ", "确认", MB_YESNO | MB_ICONQUESTION);
+  ASSERT_NE(seen, nullptr);
+  EXPECT_EQ(answer, IDNO);
+  EXPECT_EQ(form.depthAtColour, 1);
+  EXPECT_EQ(seenTitle, QString::fromUtf8("确认"));
+  EXPECT_EQ(seenText, QString::fromUtf8("预警功能已禁用。要启用吗?  "));
+  EXPECT_EQ(seenParent, &form);
+}
+
+TEST(QtBackend, KeysReachTheFormAsVirtualKeysThroughTheHook) {
+  ensureApp();
+  platform::QtBackend backend;
+  DemoForm form;
+  bool swallowedF5 = false;
+  platform::SetMessageHook([&](MSG& m, bool& handled) {
+    if (m.message == WM_KEYDOWN && m.wParam == VK_F5) handled = swallowedF5 = true;
+  });
+  const auto press = [&](int key, Qt::KeyboardModifiers mods) {
+    QKeyEvent e(QEvent::KeyPress, key, mods);
+    QCoreApplication::sendEvent(&form, &e);
+  };
+  press(Qt::Key_F5, Qt::NoModifier);
+  press(Qt::Key_5, Qt::KeypadModifier);
+  EXPECT_EQ(GetKeyState(VK_NUMLOCK) & 1, 1);  // a keypad digit means NumLock is on
+  press(Qt::Key_Home, Qt::KeypadModifier);
+  EXPECT_EQ(GetKeyState(VK_NUMLOCK) & 1, 0);
+  press(Qt::Key_S, Qt::ControlModifier);
+  EXPECT_LT(GetKeyState(VK_CONTROL), 0);
+  platform::SetMessageHook(nullptr);
+  EXPECT_TRUE(swallowedF5);
+  EXPECT_EQ(form.keys, (std::vector<int>{VK_NUMPAD5, VK_HOME, 'S'}));
+}
+
+TEST(QtBackend, MouseOnAFormReachesThePlainChildWindowUnderThePointer) {
+  ensureApp();
+  platform::QtBackend backend;
+  DemoForm form;
+  struct Strip : EWnd {
+    std::vector<LPARAM> downs;
+    LRESULT WndProc(UINT msg, WPARAM w, LPARAM l) override {
+      if (msg == WM_LBUTTONDOWN) downs.push_back(l);
+      return EWnd::WndProc(msg, w, l);
+    }
+  } strip;
+  ASSERT_TRUE(strip.Create(0, WS_CHILD | WS_VISIBLE, 20, 4, 30, 14, form.Handle()));
+  const auto click = [&](int x, int y) {
+    QMouseEvent e(QEvent::MouseButtonPress, QPointF(x, y), QPointF(x, y), Qt::LeftButton, Qt::LeftButton,
+                  Qt::NoModifier);
+    QCoreApplication::sendEvent(&form, &e);
+  };
+  click(25, 10);  // inside the strip
+  click(5, 5);    // on the form itself
+  EXPECT_EQ(strip.downs, (std::vector<LPARAM>{static_cast<LPARAM>(MAKELONG(5, 6))}));
+}
+
+TEST(QtKeyMap, TableRows) {
+  struct Row {
+    int qtKey;
+    bool keypad;
+    int vk;
+  };
+  const Row rows[] = {
+      {Qt::Key_A, false, 'A'},
+      {Qt::Key_Z, false, 'Z'},
+      {Qt::Key_0, false, '0'},
+      {Qt::Key_0, true, VK_NUMPAD0},
+      {Qt::Key_9, true, VK_NUMPAD9},
+      {Qt::Key_F1, false, VK_F1},
+      {Qt::Key_F12, false, VK_F12},
+      {Qt::Key_Return, false, VK_RETURN},
+      {Qt::Key_Enter, true, VK_RETURN},
+      {Qt::Key_Escape, false, VK_ESCAPE},
+      {Qt::Key_PageUp, false, VK_PRIOR},
+      {Qt::Key_PageDown, false, VK_NEXT},
+      {Qt::Key_Insert, true, VK_INSERT},
+      {Qt::Key_Asterisk, true, VK_MULTIPLY},
+      {Qt::Key_Asterisk, false, '8'},
+      {Qt::Key_Plus, true, VK_ADD},
+      {Qt::Key_Plus, false, VK_OEM_PLUS},
+      {Qt::Key_Minus, true, VK_SUBTRACT},
+      {Qt::Key_Minus, false, VK_OEM_MINUS},
+      {Qt::Key_Period, true, VK_DECIMAL},
+      {Qt::Key_Slash, true, VK_DIVIDE},
+      {Qt::Key_Question, false, VK_OEM_2},
+      {Qt::Key_Semicolon, false, VK_OEM_1},
+      {Qt::Key_QuoteLeft, false, VK_OEM_3},
+      {Qt::Key_BracketLeft, false, VK_OEM_4},
+      {Qt::Key_Backslash, false, VK_OEM_5},
+      {Qt::Key_BracketRight, false, VK_OEM_6},
+      {Qt::Key_Apostrophe, false, VK_OEM_7},
+      {Qt::Key_Exclam, false, '1'},
+      {Qt::Key_Control, false, VK_CONTROL},
+      {Qt::Key_Alt, false, VK_MENU},
+      {Qt::Key_NumLock, false, VK_NUMLOCK},
+      {Qt::Key_Backtab, false, VK_TAB},
+      {Qt::Key_VolumeUp, false, 0},
+  };
+  for (const Row& row : rows)
+    EXPECT_EQ(platform::VirtualKeyFromQt(row.qtKey, row.keypad), row.vk) << std::hex << row.qtKey << " " << row.keypad;
+}
+
+TEST(Library, WindowsNamesMapToLinuxFilesInTheProgramFolder) {
+  EXPECT_EQ(platform::LinuxLibraryName("TradeBridge.dll"), "libTradeBridge.so");
+  EXPECT_EQ(platform::LinuxLibraryName("WzKernel.DLL"), "libWzKernel.so");
+  EXPECT_EQ(platform::LinuxLibraryName("..\\plugins\\vxlogger.dll"), "../plugins/libvxlogger.so");
+  EXPECT_EQ(platform::LinuxLibraryName("libgxwrap.dll"), "libgxwrap.so");
+
+  EXPECT_EQ(LoadLibraryA("NoSuchBridge.dll"), nullptr);
+  EXPECT_FALSE(platform::LastLibraryError().empty());
+  // The platform library itself sits in the program folder of the test program.
+  HMODULE self = LoadLibraryA("kalo_platform.dll");
+  ASSERT_NE(self, nullptr);
+  EXPECT_EQ(GetProcAddress(self, "NoSuchEntryPoint"), nullptr);
+  EXPECT_TRUE(FreeLibrary(self));
+}
+
+}  // namespace
