@@ -68,7 +68,7 @@ inline Bytes loginBoth(QuoteServer& server, WireClient& info, const std::string&
   WireClient address(server.addressPort());
   address.send(3, loginRequest64(name, password));
   auto reply = address.read();
-  if (!reply || reply->type != 3) return {};
+  if (!reply || reply->type != 3 || reply->body.size() != 528) return {};
   info.send(207, loginRequest160(name, password, reply->body));
   auto accepted = info.read();
   EXPECT_TRUE(accepted && accepted->type == 207);

@@ -31,7 +31,8 @@ bool AddressHandler::login(const Packet& request, Connection& conn) {
   if (!account) return conn.send(LoginDesk::refusal(code, LoginDesk::reason(code)));
   const std::uint32_t session = ctx_.sessions.issue(name);
   ctx_.log("address login: user " + name);
-  return conn.send(ctx_.framer().single(
+  // Login replies go out plain, whatever the compression setting: the caller reads them before anything else.
+  return conn.send(MessageFramer().single(
       3, LoginInfo::build(*account, ctx_.ipv4, session, static_cast<std::uint16_t>(session >> 16), ~session)));
 }
 

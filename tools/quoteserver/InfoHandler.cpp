@@ -67,14 +67,14 @@ std::vector<Packet> InfoHandler::login(const Packet& request, bool& ok) {
     ctx_.log("data login: user " + name);
     ByteWriter w;
     w.bytes(ctx_.ipv4, 4);
-    return ctx_.framer().single(207, w.take());
+    return MessageFramer().single(207, w.take());
   }
   // Single-server mode: this port is the address server too.
   const std::uint32_t session = ctx_.sessions.issue(name);
   ok = true;
   user_ = name;
   ctx_.log("single-server login: user " + name);
-  return ctx_.framer().single(
+  return MessageFramer().single(
       3, LoginInfo::build(*account, ctx_.ipv4, session, static_cast<std::uint16_t>(session >> 16), ~session));
 }
 
