@@ -11,8 +11,9 @@
 
 namespace quoteserver {
 
-Connection::Connection(int fd, Port port, int number, std::vector<Fault> faults, std::uint64_t seed)
-    : fd_(fd), port_(port), number_(number), faults_(std::move(faults)), rng_(seed) {
+Connection::Connection(int fd, Port port, int number, std::vector<Fault> faults, std::uint64_t seed,
+                       std::atomic<long>* writeCounter)
+    : fd_(fd), port_(port), number_(number), faults_(std::move(faults)), rng_(seed), writeCounter_(writeCounter) {
   int one = 1;
   ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
 }
@@ -140,6 +141,7 @@ bool Connection::writeAll(const std::vector<std::uint8_t>& bytes) {
       return false;
     }
     ++writeCalls_;
+    if (writeCounter_) ++*writeCounter_;
     at += static_cast<std::size_t>(n);
   }
   return true;

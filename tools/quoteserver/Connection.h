@@ -2,6 +2,7 @@
 // packets and plays the connection's faults on the way out.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -15,7 +16,9 @@ namespace quoteserver {
 
 class Connection {
  public:
-  Connection(int fd, Port port, int number, std::vector<Fault> faults, std::uint64_t seed);
+  // `writeCounter`, when given, counts every send() call (tests show packets split on the wire).
+  Connection(int fd, Port port, int number, std::vector<Fault> faults, std::uint64_t seed,
+             std::atomic<long>* writeCounter = nullptr);
   ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
@@ -53,6 +56,7 @@ class Connection {
   std::vector<std::uint8_t> in_;
   int packetsSent_ = 0;
   int writeCalls_ = 0;
+  std::atomic<long>* writeCounter_;
   bool stalled_ = false;
   std::function<std::vector<std::uint8_t>()> kickBody_;
 };

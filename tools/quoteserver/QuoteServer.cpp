@@ -124,7 +124,8 @@ void QuoteServer::serve(int fd, Port port, int number) {
   const std::uint64_t seed =
       options_.seed ^ (static_cast<std::uint64_t>(port) << 40) ^ static_cast<std::uint64_t>(number);
   {
-    Connection conn(fd, port, number, options_.faults.forConnection(port, number), seed);
+    Connection conn(fd, port, number, options_.faults.forConnection(port, number), seed,
+                    &writes_[static_cast<int>(port)]);
     std::unique_ptr<PortHandler> handler;
     switch (port) {
       case Port::Address:

@@ -44,6 +44,8 @@ class QuoteServer {
   AccountBook& accounts() { return options_.accounts; }
   // Connections accepted so far on a port.
   int accepted(Port port) const { return accepted_[static_cast<int>(port)].load(); }
+  // send() calls made on a port's connections so far.
+  long writes(Port port) const { return writes_[static_cast<int>(port)].load(); }
 
  private:
   void acceptLoop();
@@ -62,6 +64,7 @@ class QuoteServer {
   int wake_[2] = {-1, -1};
   std::atomic<bool> stopping_{false};
   std::atomic<int> accepted_[3] = {0, 0, 0};
+  std::atomic<long> writes_[3] = {0, 0, 0};
   std::thread acceptThread_;
   std::mutex mutex_;
   std::vector<std::thread> workers_;
