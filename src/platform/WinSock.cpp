@@ -483,9 +483,10 @@ HOSTENT_WS* gethostbyname(const char* name) {
   return &storage.entry;
 }
 
-std::uint16_t htons(std::uint16_t v) { return ::htons(v); }
-std::uint16_t ntohs(std::uint16_t v) { return ::ntohs(v); }
-std::uint32_t htonl(std::uint32_t v) { return ::htonl(v); }
-std::uint32_t ntohl(std::uint32_t v) { return ::ntohl(v); }
+// The names are in parentheses: optimised builds of the C library define them as macros.
+std::uint16_t(htons)(std::uint16_t v) { return ::htons(v); }
+std::uint16_t(ntohs)(std::uint16_t v) { return ::ntohs(v); }
+std::uint32_t(htonl)(std::uint32_t v) { return ::htonl(v); }
+std::uint32_t(ntohl)(std::uint32_t v) { return ::ntohl(v); }
 
 }  // namespace winsock

@@ -76,7 +76,9 @@ TEST(FaultTest, CorruptHeadersAndBodies) {
     EXPECT_EQ(p->index == p->count, c.indexAtCount) << c.script;
     EXPECT_EQ(p->length, c.length) << c.script;
     EXPECT_EQ(p->compressed, c.compressed) << c.script;
-    if (c.compressed) EXPECT_EQ(p->body, (Bytes{'W', 'M', 'C', '1', '6', 0xFF, 0xFF, 0xFF})) << c.script;
+    if (c.compressed) {
+      EXPECT_EQ(p->body, (Bytes{'W', 'M', 'C', '1', '6', 0xFF, 0xFF, 0xFF})) << c.script;
+    }
   }
 }
 
@@ -90,10 +92,11 @@ TEST(FaultTest, SplitPacketsArriveWhole) {
     EXPECT_EQ(p->type, 3);
     EXPECT_EQ(p->body.size(), 528u);
     const long writes = server->writes(Port::Address);
-    if (std::string(script) == "split-bytes port=address")
+    if (std::string(script) == "split-bytes port=address") {
       EXPECT_EQ(writes, 538);
-    else
+    } else {
       EXPECT_GE(writes, 538 / 17);
+    }
   }
 }
 

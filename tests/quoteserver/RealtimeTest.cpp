@@ -151,10 +151,11 @@ TEST(RealtimeCompressionTest, PushBodiesCanBeZlibOrLzw) {
     auto p = live.read();
     ASSERT_TRUE(p);
     EXPECT_EQ(p->compressed, 1);
-    if (c == PushCompression::Zlib)
+    if (c == PushCompression::Zlib) {
       EXPECT_EQ(p->body[0], 0x78);
-    else
+    } else {
       EXPECT_EQ(std::string(p->body.begin(), p->body.begin() + 5), "WMC15");
+    }
   }
 }
 
