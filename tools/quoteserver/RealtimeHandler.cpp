@@ -63,10 +63,16 @@ bool RealtimeHandler::onPacket(const Packet& request, Connection& conn) {
       entries_ = std::move(next);
       const std::uint64_t moment = ctx_.moment();
       ByteWriter recs;
+      const int markets = static_cast<int>(ctx_.market.markets().size());
       for (Entry& e : entries_) {
         if (e.sentTicks != static_cast<std::size_t>(-1)) continue;
+        // A new entry gets the day's static block, its full quote and, for stocks, the day's advice.
         const Quote q = ctx_.market.quoteAt(*e.inst, moment);
+        WireRecords::quotePatch(recs, markets, *e.inst, q);
         WireRecords::fullQuote(recs, *e.inst, q);
+        // Not in market 0: an advice there with an empty +108 would read as a server clock.
+        if (e.inst->market != 0 && ctx_.market.markets()[e.inst->market].type == 1 && !ctx_.market.isIndex(*e.inst))
+          WireRecords::advice(recs, *e.inst, ctx_.market.today(), "持股观望，注意控制仓位。");
         e.sentTicks = q.tickCount;
       }
       return pushRecords(conn, recs.data());
@@ -84,6 +90,16 @@ bool RealtimeHandler::onIdle(Connection& conn) {
     lastClockMinute_ = minute;
     WireRecords::serverClock(recs, minute);
   }
+  if (!greeted_) {
+    // After the login: the newest headline as a flash and the notice that messages wait.
+    greeted_ = true;
+    const int markets = static_cast<int>(ctx_.market.markets().size());
+    if (!ctx_.news.news().empty()) {
+      const NewsItem& n = ctx_.news.news().back();
+      WireRecords::newsFlash(recs, markets, n.type, n.id, ctx_.clock.marketPacked(8), n.title);
+    }
+    WireRecords::messageNotice(recs, markets);
+  }
   const std::int64_t now = ctx_.clock.nowMs();
   if (ctx_.clock.simulated() || now - lastPushMs_ >= ctx_.options.pushIntervalMs) {
     lastPushMs_ = now;
@@ -91,7 +107,11 @@ bool RealtimeHandler::onIdle(Connection& conn) {
     for (Entry& e : entries_) {
       const Quote q = ctx_.market.quoteAt(*e.inst, moment);
       if (q.tickCount == e.sentTicks) continue;
-      WireRecords::fullQuote(recs, *e.inst, q);
+      if (ctx_.options.partialUpdates) {
+        WireRecords::partialUpdate(recs, static_cast<int>(ctx_.market.markets().size()), *e.inst, q);
+      } else {
+        WireRecords::fullQuote(recs, *e.inst, q);
+      }
       e.sentTicks = q.tickCount;
     }
   }

@@ -37,6 +37,7 @@ class RealtimeHandler : public PortHandler {
   std::uint32_t session_ = 0;
   std::vector<Entry> entries_;
   int lastClockMinute_ = -1;
+  bool greeted_ = false;
   std::int64_t lastPushMs_ = 0;
 };
 

@@ -25,6 +25,8 @@ struct ServerOptions {
   int pushIntervalMs = 200;  // how often the real-time port looks for changed quotes
   bool compressInfo = false;
   PushCompression pushCompression = PushCompression::None;
+  // Updates after the first full quote go out as partial records (last, high, low, volumes only).
+  bool partialUpdates = false;
   std::size_t maxBody = 8192;        // below 8192 forces multi-packet replies
   std::size_t codeTableChunk = 255;  // name records per code-table reply
   std::uint32_t serverVersion = 1;

@@ -34,4 +34,27 @@ void WireRecords::newsFlash(ByteWriter& w, int marketCount, int newsType, std::u
   w.fixedText(titleUtf8, 110);
 }
 
+void WireRecords::messageNotice(ByteWriter& w, int marketCount) {
+  w.u16(static_cast<std::uint32_t>(marketCount + 2)).zeros(118);
+}
+
+void WireRecords::quotePatch(ByteWriter& w, int marketCount, const Instrument& inst, const Quote& q) {
+  w.u16(static_cast<std::uint32_t>(marketCount + 3)).u16(inst.market);
+  w.u32(q.prevClose).u32(q.prevSettle).f32(q.prevInterest).u32(q.open).u32(0).u32(0).u32(q.limitUp).u32(q.limitDown);
+  code(w, inst.code);
+  w.zeros(76);
+}
+
+void WireRecords::partialUpdate(ByteWriter& w, int marketCount, const Instrument& inst, const Quote& q) {
+  w.u16(static_cast<std::uint32_t>(marketCount + 5)).u16(inst.market).zeros(2);
+  w.u32(q.high).u32(q.low).u32(q.last).f32(q.volume).f32(q.amount).f32(q.currentVolume);
+  w.zeros(6).u16(0).u16(0).u16(0).zeros(14);
+  code(w, inst.code);
+  w.zeros(56);
+}
+
+void WireRecords::advice(ByteWriter& w, const Instrument& inst, std::uint32_t key, const std::string& textUtf8) {
+  w.u8(inst.market).u8(0).u16(10000u + inst.index).zeros(2).u32(key).fixedText(textUtf8, 104).zeros(6);
+}
+
 }  // namespace quoteserver

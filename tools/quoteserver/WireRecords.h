@@ -32,6 +32,14 @@ struct WireRecords {
   // A news flash: low byte N + 1.
   static void newsFlash(ByteWriter& w, int marketCount, int newsType, std::uint32_t id, std::uint32_t packed,
                         const std::string& titleUtf8);
+  // The notice that instant messages wait: low byte N + 2, no data.
+  static void messageNotice(ByteWriter& w, int marketCount);
+  // The static block of the day (+4, 32 bytes) for one instrument: low byte N + 3.
+  static void quotePatch(ByteWriter& w, int marketCount, const Instrument& inst, const Quote& q);
+  // High, low, last, volume, amount, current volume and three u16 values: low byte N + 5.
+  static void partialUpdate(ByteWriter& w, int marketCount, const Instrument& inst, const Quote& q);
+  // A 108-byte trading advice whose first word is its sort key: +2 is 10000 + code index.
+  static void advice(ByteWriter& w, const Instrument& inst, std::uint32_t key, const std::string& textUtf8);
 };
 
 }  // namespace quoteserver
