@@ -330,6 +330,49 @@ TEST_F(RequestTest, NoticesAndMessages) {
   }
 }
 
+TEST_F(RequestTest, InformationMineIndexThenAnItemText) {
+  Bytes idx = {0};
+  putText(idx, "600036", 8);
+  idx.push_back(1);
+  put32(idx, 0);
+  info_->send(40, idx);
+  auto index = info_->readMessage();
+  ASSERT_EQ(index.size(), 1u);
+  ASSERT_EQ(index[0].type, 40);
+  ASSERT_EQ(index[0].length, 14 + 3 * 256);
+  const Bytes& b = index[0].body;
+  const std::size_t second = 14 + 256;
+  EXPECT_EQ(le32(b, second + 3), 20261214u);  // yyyymmdd
+  EXPECT_EQ(le32(b, second + 7), 90100u);     // hhmmss
+  EXPECT_NE(b[second + 11], 0);               // title
+  const std::string name(reinterpret_cast<const char*>(&b[second + 75]));
+  EXPECT_EQ(name, "K1I2");
+  const std::uint32_t offset = le32(b, second + 155);
+  const std::uint32_t length = le32(b, second + 159);
+  EXPECT_EQ(offset, le32(b, 14 + 159));  // the second text follows the first
+
+  // Asking again with two records held sends the third only.
+  idx.back() = 0;
+  idx[idx.size() - 4] = 2;
+  info_->send(40, idx);
+  auto rest = info_->readMessage();
+  ASSERT_EQ(rest.size(), 1u);
+  EXPECT_EQ(rest[0].length, 14 + 256);
+
+  Bytes text = {0};
+  putText(text, "600036", 8);
+  text.push_back(1);
+  putText(text, name, 80);
+  put32(text, offset);
+  put32(text, length);
+  info_->send(41, text);
+  auto t = info_->readMessage();
+  ASSERT_EQ(t.size(), 1u);
+  ASSERT_EQ(t[0].type, 41);
+  EXPECT_EQ(le32(t[0].body, 90), offset);
+  EXPECT_EQ(t[0].length, 98 + length);
+}
+
 TEST_F(RequestTest, HeartbeatsGetNoReplyAndUnknownKindsGetType2) {
   info_->send(1, {});
   info_->send(99, Bytes(4, 0));

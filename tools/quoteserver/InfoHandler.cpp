@@ -27,6 +27,28 @@ std::vector<std::uint8_t> head14(std::uint32_t first, std::uint32_t market, cons
   return w.take();
 }
 
+// The information-mine items of an instrument: for each item kind three
+// entries whose texts follow one another in the kind's text file.
+struct MineItem {
+  std::string title;  // UTF-8
+  std::string name;
+  std::string text;  // GBK
+};
+
+std::vector<MineItem> mineItems(const Instrument& inst, std::uint32_t kind) {
+  static const char* const kTitles[] = {"公司概况", "财务分析", "股东研究"};
+  std::vector<MineItem> items;
+  for (int i = 0; i < 3; ++i) {
+    MineItem m;
+    m.title = std::string(kTitles[i]) + "（" + inst.name + "）";
+    m.name = "K" + std::to_string(kind) + "I" + std::to_string(i + 1);
+    m.text = platform::Utf8ToGbk("【" + std::string(kTitles[i]) + "】\r\n" + inst.code + " " + inst.name +
+                                 "：本栏目资料仅供参考，不构成投资建议。\r\n");
+    items.push_back(std::move(m));
+  }
+  return items;
+}
+
 }  // namespace
 
 bool InfoHandler::onPacket(const Packet& request, Connection& conn) {
@@ -127,6 +149,10 @@ std::vector<Packet> InfoHandler::reply(const Packet& request) {
       return brokerQueue(request);
     case 30:
       return passwordChange(request);
+    case 40:
+      return infoMineIndex(request);
+    case 41:
+      return infoMineText(request);
     default:
       return nothing("不支持的请求。");
   }
@@ -456,6 +482,61 @@ std::vector<Packet> InfoHandler::brokerQueue(const Packet& request) {
     w.u8(used ? 1 : 0).u16(used ? static_cast<std::uint32_t>(1000 + i * 7) : 0);
   }
   return ctx_.framer().single(102, w.take());
+}
+
+std::vector<Packet> InfoHandler::infoMineIndex(const Packet& request) {
+  ByteReader r(request.body);
+  const std::uint32_t market = r.u8();
+  const std::string code = r.text(8);
+  const std::uint32_t kind = r.u8();
+  const std::uint32_t skip = r.u32();  // records the client already holds
+  const Instrument* inst = ctx_.market.find(static_cast<int>(market), code);
+  if (!inst) return nothing("没有资料。");
+  const std::uint32_t date = PackedDate::yyyymmdd(ctx_.market.today());
+  ByteWriter recs;
+  std::int32_t offset = 0;
+  const auto items = mineItems(*inst, kind);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const std::int32_t length = static_cast<std::int32_t>(items[i].text.size());
+    if (i >= skip) {
+      // Date, time, title, item name, text offset and length; the rest is zero.
+      recs.zeros(3).u32(date).u32(static_cast<std::uint32_t>(90000 + i * 100));
+      recs.fixedText(items[i].title, 64).fixedGbk(items[i].name, 80).i32(offset).i32(length).zeros(93);
+    }
+    offset += length;
+  }
+  if (recs.size() == 0) return nothing("没有新的资料。");
+  return ctx_.framer().records(40, recs.data(), 256, 14, 14, [&](std::size_t, std::size_t, std::size_t) {
+    ByteWriter h;
+    h.u8(market);
+    WireRecords::code(h, code);
+    h.u8(kind).u32(skip);
+    return h.take();
+  });
+}
+
+std::vector<Packet> InfoHandler::infoMineText(const Packet& request) {
+  ByteReader r(request.body);
+  const std::uint32_t market = r.u8();
+  const std::string code = r.text(8);
+  const std::uint32_t kind = r.u8();
+  const std::string name = r.text(80);
+  const std::uint32_t offset = r.u32();
+  const std::uint32_t length = r.u32();
+  const Instrument* inst = ctx_.market.find(static_cast<int>(market), code);
+  if (!inst) return nothing("没有资料。");
+  std::vector<std::uint8_t> text;
+  for (const MineItem& m : mineItems(*inst, kind))
+    if (m.name == name) text.assign(m.text.begin(), m.text.end());
+  if (text.empty()) return nothing("没有资料。");
+  if (length != 0 && length < text.size()) text.resize(length);
+  return ctx_.framer().records(41, text, 1, 98, 98, [&](std::size_t, std::size_t, std::size_t) {
+    ByteWriter h;
+    h.u8(market);
+    WireRecords::code(h, code);
+    h.u8(kind).fixedGbk(name, 80).u32(offset).u32(length);
+    return h.take();
+  });
 }
 
 std::vector<Packet> InfoHandler::passwordChange(const Packet& request) {
