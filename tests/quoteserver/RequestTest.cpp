@@ -373,6 +373,48 @@ TEST_F(RequestTest, InformationMineIndexThenAnItemText) {
   EXPECT_EQ(t[0].length, 98 + length);
 }
 
+TEST_F(RequestTest, RankingRecordsFollowTheColumnAndTheKeys) {
+  struct Case {
+    std::uint8_t serverColumn;
+    std::size_t recordSize;
+    std::size_t extra;  // column 14 carries one more record
+  };
+  // Server columns 14, 13 and 1 are the list's columns 10 (11 bytes), 12 (15 bytes) and 3 (8 bytes);
+  // 17 is column 14, 11 bytes with an extra record.
+  for (const Case& c : {Case{14, 11, 0}, Case{13, 15, 0}, Case{1, 8, 0}, Case{17, 11, 1}}) {
+    Bytes b = {c.serverColumn};
+    put32(b, 0);
+    put16(b, 2);
+    b.insert(b.end(), {1, 1, 0, 1, 3, 0});  // 深圳 000001 and 000858
+    info_->send(101, b);
+    auto msg = info_->readMessage();
+    ASSERT_FALSE(msg.empty());
+    Bytes all;
+    for (const auto& p : msg) {
+      ASSERT_EQ(p.type, 101);
+      all.insert(all.end(), p.body.begin() + 1, p.body.end());
+    }
+    ASSERT_EQ(all.size(), (2 + c.extra) * c.recordSize) << int(c.serverColumn);
+    EXPECT_EQ((Bytes{all[0], all[1], all[2]}), (Bytes{1, 1, 0}));
+    const std::size_t last = (1 + c.extra) * c.recordSize;
+    EXPECT_EQ((Bytes{all[last], all[last + 1], all[last + 2]}), (Bytes{1, 3, 0}));
+  }
+  // A class block by id: markets 0-7, then classes market by market; 9 is market 0's class 1 (four stocks).
+  Bytes byBlock = {14};
+  put32(byBlock, 1);
+  put16(byBlock, 9);
+  info_->send(101, byBlock);
+  auto msg = info_->readMessage();
+  ASSERT_EQ(msg.size(), 1u);
+  EXPECT_EQ(msg[0].length, 1 + 4 * 11);
+  // A column the server does not rank: type 2.
+  Bytes bad = {99, 0, 0, 0, 0, 0, 0};
+  info_->send(101, bad);
+  auto none = info_->read();
+  ASSERT_TRUE(none);
+  EXPECT_EQ(none->type, 2);
+}
+
 TEST_F(RequestTest, HeartbeatsGetNoReplyAndUnknownKindsGetType2) {
   info_->send(1, {});
   info_->send(99, Bytes(4, 0));

@@ -1,6 +1,7 @@
 #include "quoteserver/InfoHandler.h"
 
 #include <algorithm>
+#include <map>
 
 #include "platform/GbkCodec.h"
 #include "quoteserver/ByteReader.h"
@@ -149,6 +150,8 @@ std::vector<Packet> InfoHandler::reply(const Packet& request) {
       return brokerQueue(request);
     case 30:
       return passwordChange(request);
+    case 101:
+      return ranking(request);
     case 40:
       return infoMineIndex(request);
     case 41:
@@ -482,6 +485,66 @@ std::vector<Packet> InfoHandler::brokerQueue(const Packet& request) {
     w.u8(used ? 1 : 0).u16(used ? static_cast<std::uint32_t>(1000 + i * 7) : 0);
   }
   return ctx_.framer().single(102, w.take());
+}
+
+std::vector<Packet> InfoHandler::ranking(const Packet& request) {
+  // Server column back to the list's column, which fixes the record's size and values.
+  static const std::map<std::uint32_t, int> kReportColumn = {
+      {0, 2},   {1, 3},   {2, 4},   {3, 5},   {4, 6},   {5, 7},   {6, 8},   {14, 10}, {15, 11},
+      {13, 12}, {16, 13}, {17, 14}, {19, 15}, {20, 16}, {21, 17}, {22, 18}, {23, 19}, {18, 20},
+      {24, 21}, {25, 22}, {26, 23}, {7, 24},  {8, 25},  {9, 26},  {12, 27}, {10, 28}, {11, 29}};
+  ByteReader r(request.body);
+  const auto column = kReportColumn.find(r.u8());
+  const bool byBlock = r.u32() == 1;
+  const std::uint32_t n = r.u16();
+  if (column == kReportColumn.end()) return nothing("不支持的排名。");
+  std::vector<const Instrument*> members;
+  if (byBlock) {
+    // Block ids: one per market, then one per class, market by market.
+    const auto& markets = ctx_.market.markets();
+    std::uint32_t id = static_cast<std::uint32_t>(markets.size());
+    for (const MarketDef& m : markets) {
+      for (std::size_t c = 0; c < m.classes.size(); ++c, ++id) {
+        if (id != n) continue;
+        for (const Instrument* inst : ctx_.market.instrumentsOf(m.number))
+          if (inst->cls == c) members.push_back(inst);
+      }
+    }
+    if (n < markets.size()) members = ctx_.market.instrumentsOf(static_cast<int>(n));
+  } else {
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const int market = static_cast<int>(r.u8());
+      const int index = static_cast<int>(r.u16());
+      if (const Instrument* inst = ctx_.market.at(market, index)) members.push_back(inst);
+    }
+  }
+  if (members.empty()) return nothing("没有排名数据。");
+  const int col = column->second;
+  const bool three = col == 12;
+  const bool two = col == 10 || col == 11 || col == 13 || col == 14 || col == 20 || col == 21 || col == 23;
+  const std::uint64_t moment = ctx_.moment();
+  ByteWriter recs;
+  auto record = [&](const Instrument& inst) {
+    const Quote q = ctx_.market.quoteAt(inst, moment);
+    const float d = static_cast<float>(inst.divisor);
+    recs.u8(inst.market).u16(inst.index);
+    if (three) {
+      recs.f32(static_cast<float>(q.high) / d)
+          .f32(static_cast<float>(q.low) / d)
+          .f32(static_cast<float>(q.prevClose) / d);
+    } else if (two) {
+      recs.f32(static_cast<float>(q.last) / d).f32(static_cast<float>(q.prevClose) / d);
+    } else {
+      recs.f32(q.volume).u8(0);
+    }
+  };
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    record(*members[i]);
+    if (col == 14 && i == 0) record(*members[0]);  // the extra record this column carries in second place
+  }
+  // Every packet leads with one byte; the records run on across packets.
+  return ctx_.framer().records(101, recs.data(), 1, 1, 1,
+                               [](std::size_t, std::size_t, std::size_t) { return std::vector<std::uint8_t>{0}; });
 }
 
 std::vector<Packet> InfoHandler::infoMineIndex(const Packet& request) {

@@ -38,6 +38,7 @@ class InfoHandler : public PortHandler {
   std::vector<Packet> messages(std::uint8_t type, const Packet& request);
   std::vector<Packet> brokerQueue(const Packet& request);
   std::vector<Packet> passwordChange(const Packet& request);
+  std::vector<Packet> ranking(const Packet& request);
   std::vector<Packet> infoMineIndex(const Packet& request);
   std::vector<Packet> infoMineText(const Packet& request);
 
