@@ -139,17 +139,26 @@ TEST(FaultTest, KickSendsTheSessionRecordAndCloses) {
 }
 
 TEST(FaultTest, SlowNetworkNoticeComesAsAHashHeader) {
-  auto server = withFaults("slow-notice at=1 port=info");
+  auto server = withFaults("slow-notice at=1 port=realtime", kMorningMs);
   WireClient info(server->infoPort());
-  info.send(3, loginRequest64("demo", "demo"));
-  auto notice = info.read();
+  Bytes login = loginBoth(*server, info);
+  ASSERT_EQ(login.size(), 528u);
+  WireClient live(server->realtimePort());
+  Bytes g;
+  put16(g, 8);
+  put32(g, le32(login, 518));
+  putText(g, "demo", 16);
+  g.resize(86, 0);
+  live.send(0x67, g);
+  auto notice = live.read();
   ASSERT_TRUE(notice);
   EXPECT_EQ(notice->magic, '#');
+  EXPECT_EQ(notice->type, 8);
   EXPECT_EQ(notice->length, 0);
-  auto login = info.read();
-  ASSERT_TRUE(login);
-  EXPECT_EQ(login->magic, '@');
-  EXPECT_EQ(login->type, 3);
+  auto clock = live.read();
+  ASSERT_TRUE(clock);
+  EXPECT_EQ(clock->magic, '@');
+  EXPECT_EQ(clock->type, 8);
 }
 
 TEST(FaultTest, AFaultForOneConnectionLeavesTheOthers) {
