@@ -32,6 +32,52 @@ Bytes transcript(std::uint64_t seed) {
   return all;
 }
 
+// The real-time pushes after a subscription and two simulated minutes.
+Bytes pushes(std::uint64_t seed) {
+  auto server = startServer(testOptions(kMorningMs, seed));
+  WireClient info(server->infoPort());
+  Bytes login = loginBoth(*server, info);
+  WireClient live(server->realtimePort());
+  Bytes g;
+  put16(g, 8);
+  put32(g, le32(login, 518));
+  putText(g, "demo", 16);
+  g.resize(86, 0);
+  live.send(0x67, g);
+  Bytes sub = {0, 3, 0, 2, 0, 0, 6, 1, 0};
+  sub.resize(768, 0);
+  put16(sub, 3);
+  put16(sub, 3);
+  put16(sub, 1);
+  live.send(100, sub);
+  Bytes all;
+  std::size_t quotes = 0;
+  auto take = [&](std::size_t until) {
+    while (quotes < until) {
+      auto p = live.read();
+      if (!p) return;
+      for (std::size_t at = 0; at + 120 <= p->body.size(); at += 120) {
+        all.insert(all.end(), p->body.begin() + static_cast<std::ptrdiff_t>(at),
+                   p->body.begin() + static_cast<std::ptrdiff_t>(at + 120));
+        if (le16(p->body, at) < 8 && p->body[at + 108] != 0) ++quotes;
+      }
+    }
+  };
+  take(3);
+  for (int minute = 1; minute <= 2; ++minute) {
+    server->clock().advance(60000);
+    take(3 + 3 * static_cast<std::size_t>(minute));
+  }
+  return all;
+}
+
+TEST(DeterminismTest, PushesRepeatForTheSameSeed) {
+  const Bytes a = pushes(11);
+  ASSERT_GE(a.size(), 9u * 120);
+  EXPECT_TRUE(a == pushes(11));
+  EXPECT_FALSE(a == pushes(12));
+}
+
 TEST(DeterminismTest, SameSeedSameBytesOtherSeedOtherBytes) {
   const Bytes a = transcript(7);
   const Bytes b = transcript(7);
