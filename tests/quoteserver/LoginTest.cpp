@@ -148,10 +148,14 @@ TEST(LoginTest, PasswordsNeverReachTheLog) {
     address.send(3, loginRequest64("demo", pw));
     ASSERT_TRUE(address.read());
   }
+  WireClient forger(server->addressPort());
+  forger.send(3, loginRequest64("x\nlogin ok", "pw"));
+  ASSERT_TRUE(forger.read());
   server->stop();
   ASSERT_FALSE(lines.empty());
   for (const std::string& l : lines) {
     EXPECT_EQ(l.find("hunter2pass"), std::string::npos) << l;
+    EXPECT_EQ(l.find('\n'), std::string::npos) << l;
   }
 }
 

@@ -28,8 +28,13 @@ struct ServerContext {
 
   MessageFramer framer() const { return MessageFramer(options.compressInfo, options.maxBody); }
   std::uint64_t moment() const { return SyntheticMarket::momentKey(clock.marketPacked(8), clock.marketSecond()); }
-  void log(const std::string& line) const {
-    if (options.log) options.log(line);
+  // Names in log lines come from the wire: control characters are replaced so a
+  // crafted name cannot forge log lines.
+  void log(std::string line) const {
+    if (!options.log) return;
+    for (char& c : line)
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    options.log(line);
   }
 };
 
