@@ -7,6 +7,7 @@ scripts/install-deps.sh
 
 BUILD=build/release
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/kalo-ccache}"
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKALO_BUILD_TESTS=OFF >/dev/null
 cmake --build "$BUILD" --parallel "$(nproc)"
 

@@ -10,6 +10,8 @@ scripts/install-deps.sh
 BUILD=build/test
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/kalo-ccache}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
+# Hits across checkouts in other folders (CI builds a fresh clone elsewhere).
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKALO_SANITIZE=ON \
   -DKALO_BUILD_TESTS=ON -DKALO_BUILD_BENCH=OFF >/dev/null
 cmake --build "$BUILD" --parallel "$(nproc)"

@@ -20,8 +20,10 @@ Dc::Dc()
   bitmap_->setSelectedInto(this);
 }
 
-Dc::Dc(QImage& target)
-    : target_(PixelSurface::OfImage(target)),
+Dc::Dc(QImage& target) : Dc(PixelSurface::OfImage(target)) {}
+
+Dc::Dc(const PixelSurface& target)
+    : target_(target),
       pen_(Hold(GetStockObject(BLACK_PEN))),
       brush_(Hold(GetStockObject(WHITE_BRUSH))),
       font_(Hold(GetStockObject(SYSTEM_FONT))) {}

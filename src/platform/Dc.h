@@ -18,6 +18,8 @@ class Dc {
   // A DC over pixels owned elsewhere (a window's image); bitmaps cannot be
   // selected into it. The image must outlive the DC.
   explicit Dc(QImage& target);
+  // A DC over part of someone else's pixels (a child window's area).
+  explicit Dc(const PixelSurface& target);
   ~Dc();
   Dc(const Dc&) = delete;
   Dc& operator=(const Dc&) = delete;

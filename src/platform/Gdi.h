@@ -244,3 +244,10 @@ BOOL AlphaBlend(HDC dst, int x, int y, int width, int height, HDC src, int srcX,
                 BLENDFUNCTION blend);
 // Rectangle gradients (horizontal or vertical); triangles are not supported.
 BOOL GradientFill(HDC dc, const TRIVERTEX* vertices, DWORD vertexCount, const void* mesh, DWORD meshCount, DWORD mode);
+
+namespace platform {
+// The drawing entry points the system fetches by name from the Windows image
+// library ("Msimg32.dll"): TransparentBlt, AlphaBlend and GradientFill are
+// ours, so the loader answers them from here. Null for any other name.
+void* BuiltInImagingProc(const char* name);
+}  // namespace platform

@@ -2,6 +2,7 @@
 // are clipped to both bitmaps; pixels outside either are left alone.
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "platform/Dc.h"
@@ -53,6 +54,22 @@ bool SameMemory(const PixelSurface& a, const PixelSurface& b) { return a.at(0, 0
 void CopyRows(const PixelSurface& dst, const PixelSurface& src, const Span& s) {
   const size_t bytes = static_cast<size_t>(s.width) * dst.bytesPerPixel();
   for (int y = 0; y < s.height; ++y) std::memcpy(dst.at(s.dstX, s.dstY + y), src.at(s.srcX, s.srcY + y), bytes);
+}
+
+// Copies between bitmaps of different pixel sizes (a 24-bit canvas to a
+// window's 32-bit image), row by row without a temporary block.
+void CopyPixels(const PixelSurface& dst, const PixelSurface& src, const Span& s) {
+  const int dstStep = dst.bytesPerPixel(), srcStep = src.bytesPerPixel();
+  for (int y = 0; y < s.height; ++y) {
+    std::uint8_t* d = dst.at(s.dstX, s.dstY + y);
+    const std::uint8_t* p = src.at(s.srcX, s.srcY + y);
+    for (int x = 0; x < s.width; ++x, d += dstStep, p += srcStep) {
+      d[0] = p[0];
+      d[1] = p[1];
+      d[2] = p[2];
+      if (dstStep == 4) d[3] = 0xFF;
+    }
+  }
 }
 
 COLORREF Blend(COLORREF src, COLORREF dst, unsigned alpha) {
@@ -118,8 +135,12 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int
   const PixelSurface source = needsSource ? src->surface() : PixelSurface();
   const Span s = Clip({x, y, srcX, srcY, width, height}, target, needsSource ? &source : nullptr);
   if (s.width <= 0 || s.height <= 0) return TRUE;
-  if (rop == SRCCOPY && source.bytesPerPixel() == target.bytesPerPixel() && !SameMemory(source, target)) {
-    CopyRows(target, source, s);
+  if (rop == SRCCOPY && !SameMemory(source, target)) {
+    if (source.bytesPerPixel() == target.bytesPerPixel()) {
+      CopyRows(target, source, s);
+    } else {
+      CopyPixels(target, source, s);
+    }
     return TRUE;
   }
   const std::vector<COLORREF> block = needsSource ? ReadBlock(source, s) : std::vector<COLORREF>();
@@ -173,4 +194,13 @@ BOOL GradientFill(HDC dc, const TRIVERTEX* vertices, DWORD vertexCount, const vo
     GradientRect(surface, vertices[rects[i].UpperLeft], vertices[rects[i].LowerRight], mode == GRADIENT_FILL_RECT_V);
   }
   return TRUE;
+}
+
+void* platform::BuiltInImagingProc(const char* name) {
+  if (!name) return nullptr;
+  const std::string_view n(name);
+  if (n == "TransparentBlt") return reinterpret_cast<void*>(&TransparentBlt);
+  if (n == "AlphaBlend") return reinterpret_cast<void*>(&AlphaBlend);
+  if (n == "GradientFill") return reinterpret_cast<void*>(&GradientFill);
+  return nullptr;
 }

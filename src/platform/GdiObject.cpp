@@ -20,8 +20,13 @@ std::unique_ptr<GdiObject> GdiObject::Brush(COLORREF colour, bool hollow) {
 
 std::unique_ptr<GdiObject> GdiObject::Font(const LOGFONTA& description) {
   std::unique_ptr<GdiObject> font(new GdiObject(Kind::kFont));
-  font->font_ = FontFromDescription(description);
+  font->description_ = description;
   return font;
+}
+
+const QFont& GdiObject::font() const {
+  if (!font_) font_ = FontFromDescription(description_);
+  return *font_;
 }
 
 std::unique_ptr<GdiObject> GdiObject::Bitmap(int width, int height) {

@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QImage>
 #include <memory>
+#include <optional>
 
 #include "platform/Gdi.h"
 #include "platform/PixelSurface.h"
@@ -36,8 +37,9 @@ class GdiObject {
   COLORREF colour() const { return colour_; }
   bool hollow() const { return hollow_; }  // PS_NULL pen or NULL_BRUSH
 
-  // Fonts: the Qt font for the description, with the pixel size GDI's height asks for.
-  const QFont& font() const { return font_; }
+  // Fonts: the Qt font for the description, with the pixel size GDI's height
+  // asks for; made on first use, so DCs that never draw text need no fonts.
+  const QFont& font() const;
 
   // Bitmaps, and the DC a bitmap is selected into (at most one).
   const PixelSurface& surface() const { return surface_; }
@@ -59,7 +61,8 @@ class GdiObject {
   int penWidth_ = 1;
   COLORREF colour_ = 0;
   bool hollow_ = false;
-  QFont font_;
+  LOGFONTA description_{};
+  mutable std::optional<QFont> font_;
   QImage image_;  // owned pixels; empty when the bitmap borrows memory
   PixelSurface surface_;
   Dc* selectedInto_ = nullptr;

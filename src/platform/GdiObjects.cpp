@@ -1,10 +1,10 @@
 // Creating, selecting and freeing GDI objects and DCs, and the DC's modes.
-#include <QImageReader>
 #include <array>
 #include <cstring>
 #include <utility>
 
 #include "platform/Dc.h"
+#include "platform/FileApi.h"
 #include "platform/Gdi.h"
 #include "platform/GdiObject.h"
 #include "platform/QtApplication.h"
@@ -51,6 +51,9 @@ std::unique_ptr<GdiObject> MakeStock(int which) {
 }
 
 bool Alive(HDC dc) { return dc != nullptr; }
+
+// Far beyond any skin or icon picture; a bigger file is not a picture we draw.
+constexpr std::int64_t kMaxBitmapFileBytes = 64 << 20;
 
 }  // namespace
 
@@ -118,9 +121,20 @@ HBITMAP CreateBitmapOverBits(void* bits, int width, int height, int stride) {
 
 HBITMAP LoadBitmapFile(const char* path) {
   if (!path) return nullptr;
+  // The system's paths are Windows-style GBK bytes: resolve and read them as
+  // bytes, never through a locale's idea of file names.
+  platform::FileHandle fd = platform::OpenFile(path, platform::kFileRead, platform::OpenDisposition::kOpenExisting);
+  if (fd == platform::kNoFile) return nullptr;
+  const std::int64_t size = platform::FileSize(fd);
+  QByteArray bytes;
+  if (size > 0 && size <= kMaxBitmapFileBytes) {
+    bytes.resize(static_cast<qsizetype>(size));
+    if (platform::ReadAll(fd, bytes.data(), static_cast<std::size_t>(size)) != size) bytes.clear();
+  }
+  platform::CloseFileHandle(fd);
+  if (bytes.isEmpty()) return nullptr;
   platform::EnsureQtApplication();
-  QImageReader reader(QString::fromLocal8Bit(path), "BMP");
-  QImage image = reader.read();
+  QImage image = QImage::fromData(bytes, "BMP");
   if (image.isNull()) return nullptr;
   return GdiObject::BitmapOf(std::move(image)).release();
 }

@@ -24,12 +24,11 @@ CellMetrics CellOf(const QFontMetrics& metrics) { return {metrics.ascent(), metr
 
 QColor ColourOf(COLORREF c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
-// Draws one run with its top-left cell corner at (x, y), honouring the
-// background mode; `clip` limits all pixels touched.
-void DrawRun(const Dc& dc, int x, int y, const QString& text, const QFontMetrics& metrics,
+// Draws one run of the given advance width with its top-left cell corner at
+// (x, y), honouring the background mode; `clip` limits all pixels touched.
+void DrawRun(const Dc& dc, int x, int y, const QString& text, int width, const QFontMetrics& metrics,
              const std::optional<QRect>& clip) {
   const CellMetrics cell = CellOf(metrics);
-  const int width = metrics.horizontalAdvance(text);
   // Glyphs may reach past their cell (italics, overhangs): allow an em around it.
   const int slack = metrics.height();
   QRect area(x - slack, y - slack, width + 2 * slack, cell.height + 2 * slack);
@@ -147,7 +146,7 @@ BOOL TextOutA(HDC dc, int x, int y, const char* text, int length) {
   const int left = horizontal == TA_CENTER ? x - width / 2 : horizontal == TA_RIGHT ? x - width : x;
   const UINT vertical = dc->textAlign & TA_BASELINE;
   const int top = vertical == TA_BASELINE ? y - cell.ascent : vertical == TA_BOTTOM ? y - cell.height : y;
-  DrawRun(*dc, left, top, s, metrics, std::nullopt);
+  DrawRun(*dc, left, top, s, width, metrics, std::nullopt);
   if (updateCp && horizontal == TA_LEFT) dc->position.x += width;
   if (updateCp && horizontal == TA_RIGHT) dc->position.x -= width;
   return TRUE;
@@ -176,7 +175,8 @@ int DrawTextA(HDC dc, const char* text, int length, RECT* rect, UINT format) {
   if (!(format & DT_NOCLIP)) clip = QRect(rect->left, rect->top, width, rect->bottom - rect->top);
   int y = top;
   for (const QString& line : lines) {
-    DrawRun(*dc, LineX(*rect, format, metrics.horizontalAdvance(line)), y, line, metrics, clip);
+    const int lineWidth = metrics.horizontalAdvance(line);
+    DrawRun(*dc, LineX(*rect, format, lineWidth), y, line, lineWidth, metrics, clip);
     y += lineHeight;
   }
   if ((format & DT_SINGLELINE) && (format & (DT_VCENTER | DT_BOTTOM))) return top - rect->top + lineHeight;

@@ -6,6 +6,8 @@
 #include <cctype>
 #include <mutex>
 
+#include "platform/FileApi.h"
+
 namespace platform {
 namespace {
 
@@ -28,9 +30,7 @@ bool endsWithDll(const std::string& name) {
 }  // namespace
 
 std::string LinuxLibraryName(const std::string& windowsName) {
-  std::string path = windowsName;
-  for (char& c : path)
-    if (c == '\\') c = '/';
+  const std::string path = ToPosixSeparators(windowsName);
   const std::size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -57,7 +57,7 @@ std::string LastLibraryError() {
 HMODULE LoadLibraryA(const char* name) {
   if (name == nullptr || *name == 0) return nullptr;
   std::string file = platform::LinuxLibraryName(name);
-  if (file.find('/') == std::string::npos) file = platform::ProgramFolder() + file;
+  file = file.find('/') == std::string::npos ? platform::ProgramFolder() + file : platform::ResolvePath(file);
   void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) platform::keepError();
   return static_cast<HMODULE>(handle);

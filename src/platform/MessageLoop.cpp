@@ -5,6 +5,8 @@
 #include <cassert>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -22,7 +24,7 @@ struct LoopState {
   std::atomic<std::thread::id> guiThread{};
   std::atomic<LoopBackend*> backend{nullptr};
   std::vector<LoopSource*> sources;
-  MessageHook hook;
+  std::shared_ptr<const MessageHook> hook;  // shared, so a hook may replace itself while it runs
   int modalDepth = 0;
   unsigned char modalFlag = 0;
   std::uint64_t timerRound = 1;  // each ProcessPending call is one round for the timers
@@ -39,8 +41,15 @@ bool isMouseMessage(UINT msg) { return msg >= WM_MOUSEFIRST && msg <= WM_MOUSELA
 bool runOneCall() {
   auto call = MessageQueue::Instance().TakeCall();
   if (!call) return false;
+  // The caller is released even when the handler throws (the loop's outer
+  // handler catches it); it then sees the call as not run.
+  struct Release {
+    MessageQueue::Call& call;
+    bool ran = false;
+    ~Release() { MessageQueue::Finish(call, ran); }
+  } release{*call};
   call->fn();
-  MessageQueue::Finish(*call, true);
+  release.ran = true;
   return true;
 }
 
@@ -56,8 +65,12 @@ bool runOneItem() {
 
 bool pollSources() {
   bool any = false;
-  const std::vector<LoopSource*> sources = state().sources;  // a source may remove itself
-  for (LoopSource* source : sources) any = source->Poll() || any;
+  const std::vector<LoopSource*> sources = state().sources;  // a poll may add or remove sources
+  for (LoopSource* source : sources) {
+    const auto& live = state().sources;
+    if (std::find(live.begin(), live.end(), source) == live.end()) continue;  // removed meanwhile
+    any = source->Poll() || any;
+  }
   return any;
 }
 
@@ -99,18 +112,35 @@ void AssertGuiThread(const char* where) {
   assert(false && "GUI-thread function called from another thread");
 }
 
-void SetLoopBackend(LoopBackend* backend) { state().backend.store(backend); }
+std::mutex& backendMutex() {
+  static auto* mu = new std::mutex;
+  return *mu;
+}
+
+void SetLoopBackend(LoopBackend* backend) {
+  std::lock_guard lock(backendMutex());
+  state().backend.store(backend);
+}
+
 LoopBackend* CurrentLoopBackend() { return state().backend.load(); }
 
+void WakeLoop() {
+  std::lock_guard lock(backendMutex());
+  if (LoopBackend* backend = state().backend.load()) backend->Wake();
+}
+
 void AddLoopSource(LoopSource* source) { state().sources.push_back(source); }
+bool HasLoopSources() { return !state().sources.empty(); }
+
 void RemoveLoopSource(LoopSource* source) {
   auto& v = state().sources;
   v.erase(std::remove(v.begin(), v.end(), source), v.end());
 }
 
 MessageHook SetMessageHook(MessageHook hook) {
-  MessageHook previous = std::move(state().hook);
-  state().hook = std::move(hook);
+  AssertGuiThread("SetMessageHook");
+  MessageHook previous = state().hook ? *state().hook : MessageHook{};
+  state().hook = hook ? std::make_shared<const MessageHook>(std::move(hook)) : nullptr;
   return previous;
 }
 
@@ -118,10 +148,9 @@ void DispatchQueuedMessage(MSG& msg) {
   if (msg.hwnd != 0 && !WindowRegistry::Instance().IsAlive(msg.hwnd)) return;  // its window is gone
   if (isKeyMessage(msg.message)) KeyboardState::Instance().Track(msg.message, msg.wParam);
   if (isKeyMessage(msg.message) || isMouseMessage(msg.message)) NoteInput();
-  if (state().hook) {
+  if (std::shared_ptr<const MessageHook> hook = state().hook) {
     bool handled = false;
-    MessageHook hook = state().hook;  // the hook may replace itself
-    hook(msg, handled);
+    (*hook)(msg, handled);
     if (handled) return;
   }
   if (msg.hwnd != 0) WindowRegistry::Instance().Deliver(msg.hwnd, msg.message, msg.wParam, msg.lParam);

@@ -18,7 +18,7 @@ class LoopBackend {
   virtual ~LoopBackend() = default;
   // Any thread: something was queued; make the GUI thread call ProcessPending soon.
   virtual void Wake() = 0;
-  // GUI thread: the earliest timer changed (NextTimerDueMs).
+  // GUI thread: the earliest timer changed (TimerTable::NextDueMs).
   virtual void TimersChanged() = 0;
   // GUI thread, inside a modal loop with nothing to do: block until work may
   // have arrived. False when nothing can ever arrive (the modal loop then gives up).
@@ -40,10 +40,15 @@ bool IsGuiThread();
 // A broken invariant of our own code: fatal in debug builds.
 void AssertGuiThread(const char* where);
 
+// Installing or removing a backend waits for wake-ups in progress, so a
+// worker never wakes a backend that is being destroyed.
 void SetLoopBackend(LoopBackend* backend);  // null: none (posts just wait)
 LoopBackend* CurrentLoopBackend();
+// Any thread: wakes the installed backend, if any.
+void WakeLoop();
 void AddLoopSource(LoopSource* source);
 void RemoveLoopSource(LoopSource* source);
+bool HasLoopSources();
 
 // The application message hook: sees every queued message (posted messages,
 // input, timers) before its window; setting handled stops it there.
@@ -92,3 +97,11 @@ void ResetMessageLoop();
 
 // Posts a task to run on the GUI thread in queue order. Any thread.
 void PostTask(std::function<void()> task);
+
+// Deletes the object from the queue, after the handler that asks has
+// returned: how a window, client or view that must go away inside its own
+// WndProc or socket handler ends itself. GUI thread.
+template <class T>
+void DeleteLater(T* object) {
+  PostTask([object] { delete object; });
+}

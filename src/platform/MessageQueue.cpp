@@ -15,7 +15,7 @@ MessageQueue& MessageQueue::Instance() {
 
 void MessageQueue::notify() {
   cv_.notify_all();
-  if (LoopBackend* backend = CurrentLoopBackend()) backend->Wake();
+  WakeLoop();
 }
 
 void MessageQueue::Post(const MSG& msg) {

@@ -1,5 +1,7 @@
 #include "platform/PixelSurface.h"
 
+#include <algorithm>
+
 #include "platform/Gdi.h"
 
 namespace platform {
@@ -15,6 +17,18 @@ PixelSurface::PixelSurface(std::uint8_t* bits, int width, int height, int stride
 PixelSurface PixelSurface::OfImage(QImage& image) {
   if (image.isNull()) return {};
   return PixelSurface(image.bits(), image.width(), image.height(), static_cast<int>(image.bytesPerLine()), 4, false);
+}
+
+PixelSurface PixelSurface::Sub(int left, int top, int width, int height) const {
+  const int l = std::max(left, 0), t = std::max(top, 0);
+  const int r = std::min(left + width, width_), b = std::min(top + height, height_);
+  if (!bits_ || r <= l || b <= t) return {};
+  PixelSurface sub = *this;
+  sub.width_ = r - l;
+  sub.height_ = b - t;
+  // Bottom-up rows: the sub-surface's last row is the lowest in memory.
+  sub.bits_ = at(l, bottomUp_ ? b - 1 : t);
+  return sub;
 }
 
 std::uint8_t* PixelSurface::at(int x, int y) const {

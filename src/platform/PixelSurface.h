@@ -20,6 +20,10 @@ class PixelSurface {
   // A view of a QImage in Format_RGB32 or Format_ARGB32_Premultiplied (kept opaque).
   static PixelSurface OfImage(QImage& image);
 
+  // The part of this surface inside the rectangle, as a surface of its own
+  // whose (0, 0) is the rectangle's top-left; clipped to this surface.
+  PixelSurface Sub(int left, int top, int width, int height) const;
+
   bool valid() const { return bits_ != nullptr; }
   int width() const { return width_; }
   int height() const { return height_; }

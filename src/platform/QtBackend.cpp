@@ -2,14 +2,26 @@
 
 #include <QApplication>
 
+#include "platform/GdiWindowDcs.h"
+#include "platform/QtPopupWindow.h"
+#include "platform/WinSock.h"
+#include "platform/WindowRegistry.h"
+
 namespace platform {
 
 QtBackend::QtBackend() {
+  UseQtSocketNotifiers();
+  UseGdiWindowDcs();
   SetDialogHost(&dialogs_);
   SetShellHost(&shell_);
+  WindowRegistry::Instance().SetPeerFactory([](HWND hwnd) -> std::unique_ptr<WindowPeer> {
+    auto rec = WindowRegistry::Instance().Find(hwnd);
+    return std::make_unique<QtPopupWindow>(hwnd, rec ? rec->exStyle : 0);
+  });
 }
 
 QtBackend::~QtBackend() {
+  WindowRegistry::Instance().SetPeerFactory(nullptr);
   SetShellHost(nullptr);
   SetDialogHost(nullptr);
 }

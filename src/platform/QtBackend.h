@@ -1,5 +1,5 @@
 // The production platform in one object: the Qt loop, real message boxes and
-// dialogs, and the Qt shell. Create it on the GUI thread after the
+// dialogs, the Qt shell, and on-screen popups for plain top-level windows. Create it on the GUI thread after the
 // QApplication and keep it for the run; Run() enters Qt's event loop.
 #pragma once
 

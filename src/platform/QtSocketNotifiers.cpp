@@ -1,6 +1,8 @@
 // Production readiness: one pair of Qt socket notifiers per selected socket,
 // enabled only while the socket wants that direction watched, so a socket
 // whose notification is still being handled does not wake the loop again.
+#include <unistd.h>
+
 #include <QSocketNotifier>
 #include <map>
 #include <memory>
@@ -16,8 +18,11 @@ class QtSocketNotifiers final : public NotifierHook {
   void InterestChanged(SOCKET handle) override {
     onGuiThread([this, handle] { sync(handle); });
   }
-  void Forget(SOCKET handle) override {
-    onGuiThread([this, handle] { notifiers_.erase(handle); });
+  void Retire(SOCKET handle, int fd) override {
+    onGuiThread([this, handle, fd] {
+      notifiers_.erase(handle);
+      ::close(fd);
+    });
   }
 
  private:

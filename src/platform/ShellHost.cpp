@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cctype>
 
+#include "platform/FileApi.h"
 #include "platform/WinMessages.h"
 
 namespace platform {
@@ -24,11 +25,6 @@ bool isOpenVerb(const char* verb) {
   return verb == nullptr || *verb == 0 || (std::string(verb).size() == 4 && startsWithNoCase(verb, "open"));
 }
 
-std::string slashes(std::string path) {
-  for (char& c : path)
-    if (c == '\\') c = '/';
-  return path;
-}
 }  // namespace
 
 void SetShellHost(ShellHost* host) { gHost.store(host); }
@@ -56,9 +52,9 @@ std::vector<std::string> SplitCommandLine(const std::string& commandLine) {
 }
 
 std::string MapProgramName(const std::string& windowsName) {
-  std::string name = slashes(windowsName);
+  std::string name = windowsName;
   if (endsWithNoCase(name, ".exe")) name.resize(name.size() - 4);
-  return name;
+  return ResolvePath(name);
 }
 
 bool IsWebAddress(const std::string& text) {
@@ -88,14 +84,14 @@ std::intptr_t ShellExecuteA(HWND hwnd, const char* verb, const char* file, const
   // to the desktop: only programs are started, with their arguments kept apart.
   if (!platform::endsWithNoCase(target, ".exe")) return SE_ERR_ACCESSDENIED;
   const auto args = platform::SplitCommandLine(parameters ? parameters : "");
-  const std::string dir = directory ? platform::slashes(directory) : "";
+  const std::string dir = directory ? platform::ResolvePath(directory) : "";
   return host->StartProcess(platform::MapProgramName(target), args, dir) ? 42 : SE_ERR_FNF;
 }
 
 BOOL PlaySoundA(const char* sound, void* module, DWORD flags) {
   platform::ShellHost* host = CurrentShellHost();
   if (host == nullptr) return FALSE;
-  return host->PlaySound(sound ? platform::slashes(sound) : "", flags) ? TRUE : FALSE;
+  return host->PlaySound(sound ? platform::ResolvePath(sound) : "", flags) ? TRUE : FALSE;
 }
 
 BOOL Beep(DWORD frequency, DWORD durationMs) {

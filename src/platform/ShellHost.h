@@ -1,7 +1,8 @@
 // Starting programs, shell-opening addresses and playing sounds. Qt and POSIX
 // in production, a recorder in tests (ShellRecorder).
-// Windows program names are mapped at the edge: "\" becomes "/" and an ".exe"
-// suffix is dropped. The shell opens only http and https addresses.
+// Windows program names are mapped at the edge: an ".exe" suffix is dropped
+// and the rest resolved as every path is (ResolvePath: separators, letter
+// case). The shell opens only http and https addresses.
 #pragma once
 
 #include <string>
@@ -29,7 +30,7 @@ ShellHost* CurrentShellHost();
 // Splits a command line as Windows does for simple cases: blanks separate,
 // double quotes group (the quotes are removed).
 std::vector<std::string> SplitCommandLine(const std::string& commandLine);
-// "..\svcclient\svcclient.exe" -> "../svcclient/svcclient".
+// "..\svcclient\svcclient.exe" -> "../svcclient/svcclient" (in the case found on disk).
 std::string MapProgramName(const std::string& windowsName);
 // True for an address the shell may open (http:// or https://, any letter case).
 bool IsWebAddress(const std::string& text);

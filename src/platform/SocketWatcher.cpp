@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -41,8 +42,12 @@ void SocketWatcher::InterestChanged(SOCKET handle) {
   if (hook_) hook_->InterestChanged(handle);
 }
 
-void SocketWatcher::Forget(SOCKET handle) {
-  if (hook_) hook_->Forget(handle);
+void SocketWatcher::Retire(SOCKET handle, int fd) {
+  if (hook_) {
+    hook_->Retire(handle, fd);
+  } else {
+    ::close(fd);
+  }
 }
 
 bool SocketWatcher::WantsRead(const SocketEntry& e) {

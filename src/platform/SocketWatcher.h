@@ -17,9 +17,10 @@ class NotifierHook {
   virtual ~NotifierHook() = default;
   // The socket's interest changed (any thread).
   virtual void InterestChanged(SOCKET handle) = 0;
-  // The socket is going away: stop watching its descriptor (any thread,
-  // before the descriptor is closed).
-  virtual void Forget(SOCKET handle) = 0;
+  // The socket is gone: stop watching its descriptor, then close it (any
+  // thread; the close may wait for the GUI thread, so that a notifier never
+  // watches a descriptor number the system has handed out again).
+  virtual void Retire(SOCKET handle, int fd) = 0;
 };
 
 class SocketWatcher final : public LoopSource {
@@ -30,7 +31,8 @@ class SocketWatcher final : public LoopSource {
   void Selected(SOCKET handle);
   // After a state change that may arm a notification.
   void InterestChanged(SOCKET handle);
-  void Forget(SOCKET handle);
+  // Closes a removed socket's descriptor once nothing watches it.
+  void Retire(SOCKET handle, int fd);
 
   // Polls every selected socket once; true when something was posted.
   bool Poll() override;

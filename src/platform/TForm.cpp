@@ -10,6 +10,7 @@
 #include "platform/KeyboardState.h"
 #include "platform/MessageLoop.h"
 #include "platform/MouseState.h"
+#include "platform/QtInput.h"
 #include "platform/QtKeyMap.h"
 #include "platform/WinMessages.h"
 #include "platform/WindowRegistry.h"
@@ -18,37 +19,6 @@ namespace platform {
 namespace {
 
 LPARAM pointParam(int x, int y) { return static_cast<LPARAM>(MAKELONG(x & 0xFFFF, y & 0xFFFF)); }
-
-// Ctrl, Shift and Alt as Qt sees them, so GetKeyState agrees with the event.
-void syncModifiers(Qt::KeyboardModifiers mods) {
-  auto& keys = KeyboardState::Instance();
-  keys.SetDown(VK_SHIFT, mods & Qt::ShiftModifier);
-  keys.SetDown(VK_CONTROL, mods & Qt::ControlModifier);
-  keys.SetDown(VK_MENU, mods & Qt::AltModifier);
-}
-
-WPARAM mouseKeys(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods) {
-  WPARAM flags = 0;
-  if (buttons & Qt::LeftButton) flags |= MK_LBUTTON;
-  if (buttons & Qt::RightButton) flags |= MK_RBUTTON;
-  if (buttons & Qt::MiddleButton) flags |= MK_MBUTTON;
-  if (mods & Qt::ShiftModifier) flags |= MK_SHIFT;
-  if (mods & Qt::ControlModifier) flags |= MK_CONTROL;
-  return flags;
-}
-
-UINT buttonMessage(Qt::MouseButton button, UINT left, UINT right, UINT middle) {
-  switch (button) {
-    case Qt::LeftButton:
-      return left;
-    case Qt::RightButton:
-      return right;
-    case Qt::MiddleButton:
-      return middle;
-    default:
-      return 0;
-  }
-}
 
 void dispatch(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   MSG m{hwnd, msg, wParam, lParam, GetTickCount(), POINT{0, 0}};
@@ -91,13 +61,14 @@ HWND TForm::inputTarget() const {
 }
 
 bool TForm::dispatchKey(QKeyEvent* e, bool down) {
-  syncModifiers(e->modifiers());
+  SyncModifiersFromQt(e->modifiers());
   const bool keypad = e->modifiers() & Qt::KeypadModifier;
   const int vk = VirtualKeyFromQt(e->key(), keypad);
   if (vk == 0) return false;
   if (keypad)
     if (auto numLock = NumLockFromKeypadKey(e->key())) KeyboardState::Instance().SetToggled(VK_NUMLOCK, *numLock);
-  const bool alt = e->modifiers() & Qt::AltModifier;
+  // Alt combinations and F10 are system keys, as on Windows.
+  const bool alt = (e->modifiers() & Qt::AltModifier) || vk == VK_F10;
   const UINT msg = down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
   LPARAM lParam = 1;
   if (e->isAutoRepeat()) lParam |= 1 << 30;
@@ -121,29 +92,27 @@ void TForm::keyReleaseEvent(QKeyEvent* e) {
 
 void TForm::dispatchMouse(UINT msg, QMouseEvent* e) {
   if (msg == 0) return;
-  syncModifiers(e->modifiers());
+  SyncModifiersFromQt(e->modifiers());
   const QPoint p = e->position().toPoint();
-  MouseState::Instance().Route(Handle(), msg, mouseKeys(e->buttons(), e->modifiers()), p.x(), p.y());
+  MouseState::Instance().Route(Handle(), msg, MouseKeysFromQt(e->buttons(), e->modifiers()), p.x(), p.y());
 }
 
-void TForm::mousePressEvent(QMouseEvent* e) {
-  dispatchMouse(buttonMessage(e->button(), WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN), e);
-}
+void TForm::mousePressEvent(QMouseEvent* e) { dispatchMouse(MouseMessageFromQt(e->button(), MouseAction::kPress), e); }
 
 void TForm::mouseReleaseEvent(QMouseEvent* e) {
-  dispatchMouse(buttonMessage(e->button(), WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP), e);
+  dispatchMouse(MouseMessageFromQt(e->button(), MouseAction::kRelease), e);
 }
 
 void TForm::mouseDoubleClickEvent(QMouseEvent* e) {
-  dispatchMouse(buttonMessage(e->button(), WM_LBUTTONDBLCLK, WM_RBUTTONDBLCLK, WM_MBUTTONDOWN), e);
+  dispatchMouse(MouseMessageFromQt(e->button(), MouseAction::kDoubleClick), e);
 }
 
 void TForm::mouseMoveEvent(QMouseEvent* e) { dispatchMouse(WM_MOUSEMOVE, e); }
 
 void TForm::wheelEvent(QWheelEvent* e) {
-  syncModifiers(e->modifiers());
+  SyncModifiersFromQt(e->modifiers());
   const QPoint screen = e->globalPosition().toPoint();
-  const WPARAM wParam = MAKELONG(static_cast<WORD>(mouseKeys(e->buttons(), e->modifiers())),
+  const WPARAM wParam = MAKELONG(static_cast<WORD>(MouseKeysFromQt(e->buttons(), e->modifiers())),
                                  static_cast<WORD>(e->angleDelta().y()));  // 120 a notch, as on Windows
   dispatch(inputTarget(), WM_MOUSEWHEEL, wParam, pointParam(screen.x(), screen.y()));
 }

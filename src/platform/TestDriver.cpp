@@ -11,6 +11,10 @@ namespace {
 // How long a modal loop with nothing to do and no timer waits for a worker
 // thread before it gives up (so a broken test fails instead of hanging).
 constexpr int kIdleModalWaitMs = 10'000;
+// With loop sources (sockets on loopback) registered, an idle modal loop
+// first gives their real peers this many 1 ms slices before the fake clock
+// jumps to the next timer.
+constexpr int kSourceSlices = 20;
 constexpr LPARAM kKeyUpBits = static_cast<LPARAM>(0xC0000001u);
 }  // namespace
 
@@ -20,15 +24,24 @@ class TestDriver::Backend final : public LoopBackend {
   void Wake() override {}
   void TimersChanged() override {}
   bool WaitForWork() override {
+    if (HasLoopSources() && idleSlices_ < kSourceSlices) {
+      ++idleSlices_;
+      if (MessageQueue::Instance().WaitForWork(1)) idleSlices_ = idleWaitsMs_ = 0;
+      return true;  // the loop polls the sources again
+    }
+    idleSlices_ = 0;
     if (auto due = TimerTable::Instance().NextDueMs()) {
       if (*due > clock_.monotonicMs()) clock_.advance(*due - clock_.monotonicMs());
       return true;
     }
+    if (HasLoopSources()) return (idleWaitsMs_ += kSourceSlices) < kIdleModalWaitMs;
     return MessageQueue::Instance().WaitForWork(kIdleModalWaitMs);
   }
 
  private:
   FakeClock& clock_;
+  int idleSlices_ = 0;
+  int idleWaitsMs_ = 0;
 };
 
 TestDriver::TestDriver(std::int64_t utcMs) : clock_(utcMs), backend_(std::make_unique<Backend>(clock_)) {
@@ -70,13 +83,14 @@ void TestDriver::postInput(HWND target, UINT msg, WPARAM wParam, LPARAM lParam) 
 }
 
 void TestDriver::KeyDown(int vk, HWND target) {
-  const bool alt = injectedDown_.count(VK_MENU) != 0 || vk == VK_MENU;
+  // Alt combinations and F10 are system keys, as on Windows.
+  const bool alt = injectedDown_.count(VK_MENU) != 0 || vk == VK_MENU || vk == VK_F10;
   injectedDown_.insert(vk);
   postInput(target, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, static_cast<WPARAM>(vk), 1);
 }
 
 void TestDriver::KeyUp(int vk, HWND target) {
-  const bool alt = injectedDown_.count(VK_MENU) != 0;
+  const bool alt = injectedDown_.count(VK_MENU) != 0 || vk == VK_F10;
   injectedDown_.erase(vk);
   postInput(target, alt ? WM_SYSKEYUP : WM_KEYUP, static_cast<WPARAM>(vk), kKeyUpBits);
 }

@@ -7,7 +7,10 @@
 //                     and handling what they queue;
 //   KeyDown/Char/...  queue input like the user's, with Windows virtual keys.
 // A nested modal loop under the driver moves the fake clock to the next timer
-// when it has nothing else to do. One driver at a time, on the test's thread.
+// when it has nothing else to do (with loop sources registered, after giving
+// their real peers about 20 ms to answer); with neither timers nor sources it
+// waits up to 10 s for another thread, then gives up (-1) rather than hang.
+// One driver at a time, on the test's thread.
 #pragma once
 
 #include <cstdint>

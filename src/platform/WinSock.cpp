@@ -13,6 +13,7 @@ constexpr unsigned long kPosixFionread = FIONREAD;
 #include "platform/WinSock.h"
 
 #include <arpa/inet.h>
+#include <endian.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -28,6 +29,12 @@ constexpr unsigned long kPosixFionread = FIONREAD;
 
 #include "platform/SocketTable.h"
 #include "platform/SocketWatcher.h"
+
+// The C library's byte-order macros would rename the functions defined below.
+#undef htons
+#undef ntohs
+#undef htonl
+#undef ntohl
 
 using platform::SocketEntry;
 using platform::SocketTable;
@@ -186,8 +193,7 @@ SOCKET socket(int family, int type, int protocol) {
 int closesocket(SOCKET s) {
   auto entry = SocketTable::Instance().Remove(s);
   if (!entry) return Fail(WSAENOTSOCK);
-  SocketWatcher::Instance().Forget(s);
-  ::close(entry->fd);
+  SocketWatcher::Instance().Retire(s, entry->fd);
   return 0;
 }
 
@@ -483,10 +489,9 @@ HOSTENT_WS* gethostbyname(const char* name) {
   return &storage.entry;
 }
 
-// The names are in parentheses: optimised builds of the C library define them as macros.
-std::uint16_t(htons)(std::uint16_t v) { return ::htons(v); }
-std::uint16_t(ntohs)(std::uint16_t v) { return ::ntohs(v); }
-std::uint32_t(htonl)(std::uint32_t v) { return ::htonl(v); }
-std::uint32_t(ntohl)(std::uint32_t v) { return ::ntohl(v); }
+std::uint16_t htons(std::uint16_t v) { return ::htobe16(v); }
+std::uint16_t ntohs(std::uint16_t v) { return ::be16toh(v); }
+std::uint32_t htonl(std::uint32_t v) { return ::htobe32(v); }
+std::uint32_t ntohl(std::uint32_t v) { return ::be32toh(v); }
 
 }  // namespace winsock

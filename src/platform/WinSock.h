@@ -128,7 +128,12 @@ struct WSADATA_WS {
   WORD wHighVersion;
 };
 
-// Names that would clash with the C library's live in this namespace.
+// Names that would clash with the C library's live in this namespace. An
+// optimised build makes the byte-order helpers macros: drop them here.
+#undef htons
+#undef ntohs
+#undef htonl
+#undef ntohl
 namespace winsock {
 
 // Starts the socket library for the process (counted); 0 on success.
@@ -144,8 +149,9 @@ int bind(SOCKET s, const SOCKADDR_IN_WS* address, int length);
 int listen(SOCKET s, int backlog);
 // The new socket blocks until selected; the listening socket's FD_ACCEPT is re-enabled.
 SOCKET accept(SOCKET s, SOCKADDR_IN_WS* address, int* length);
-// Blocking: waits for the connection (bounded); non-blocking: SOCKET_ERROR
-// with WSAEWOULDBLOCK, and FD_CONNECT tells the outcome.
+// Blocking: waits for the connection, at most the send time-out when one is
+// set, else kDefaultConnectTimeoutMs; non-blocking: SOCKET_ERROR with
+// WSAEWOULDBLOCK, and FD_CONNECT tells the outcome.
 int connect(SOCKET s, const SOCKADDR_IN_WS* address, int length);
 // Bytes received, 0 when the peer closed, SOCKET_ERROR on error. Blocking: waits
 // for data (bounded by the receive time-out, then WSAETIMEDOUT).

@@ -39,6 +39,7 @@ bool Window::CreateHandle(const WindowParams& params) {
     return false;
   }
   if (!registry.IsAlive(hwnd)) return false;
+  if (params.style & WS_VISIBLE) registry.EnsurePeer(hwnd);
   registry.Deliver(hwnd, WM_SIZE, 0, static_cast<LPARAM>(MAKELONG(params.width & 0xFFFF, params.height & 0xFFFF)));
   registry.Deliver(hwnd, WM_MOVE, 0, static_cast<LPARAM>(MAKELONG(params.x & 0xFFFF, params.y & 0xFFFF)));
   return registry.IsAlive(hwnd);

@@ -58,6 +58,8 @@ bool WindowRegistry::Destroy(HWND hwnd) {
   if (rec->object) rec->object->hwnd_ = 0;
   KeyboardState::Instance().Forget(hwnd);
   MouseState::Instance().Forget(hwnd);
+  rec->peer = nullptr;
+  rec->ownedPeer.reset();
   rec->owned.reset();
   return true;
 }
@@ -127,6 +129,33 @@ void WindowRegistry::Paint(HWND hwnd) {
 void WindowRegistry::SetPeer(HWND hwnd, WindowPeer* peer) {
   auto rec = Find(hwnd);
   if (rec) rec->peer = peer;
+}
+
+void WindowRegistry::SetPeerFactory(std::function<std::unique_ptr<WindowPeer>(HWND)> factory) {
+  peerFactory_ = std::move(factory);
+}
+
+void* WindowRegistry::CanvasOf(HWND hwnd, POINT* origin) const {
+  POINT offset{0, 0};
+  for (auto rec = Find(hwnd); rec; rec = Find(rec->parent)) {
+    if (rec->peer) {
+      if (origin) *origin = offset;
+      return rec->peer->PeerCanvas();
+    }
+    offset.x += rec->rect.left;
+    offset.y += rec->rect.top;
+  }
+  return nullptr;
+}
+
+void WindowRegistry::EnsurePeer(HWND hwnd) {
+  auto rec = Find(hwnd);
+  if (!rec || rec->peer || rec->parent != 0 || (rec->style & WS_CHILD) || !peerFactory_) return;
+  rec->ownedPeer = peerFactory_(hwnd);
+  rec->peer = rec->ownedPeer.get();
+  if (!rec->peer) return;
+  rec->peer->PeerSetGeometry(rec->rect);
+  if (rec->visible) rec->peer->PeerSetVisible(true);
 }
 
 namespace {
@@ -225,7 +254,11 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
   const bool now = cmd != SW_HIDE;
   if (was != now) {
     rec->visible = now;
-    if (rec->peer) rec->peer->PeerSetVisible(now);
+    if (now && !rec->peer) {
+      WindowRegistry::Instance().EnsurePeer(hwnd);  // shows it when it makes one
+    } else if (rec->peer) {
+      rec->peer->PeerSetVisible(now);
+    }
     WindowRegistry::Instance().Deliver(hwnd, WM_SHOWWINDOW, now ? 1 : 0, 0);
     if (now) InvalidateRect(hwnd, nullptr, TRUE);
   }
@@ -294,7 +327,7 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
   if (!rec) return FALSE;
   rec->dirty = true;
   rec->eraseWanted = rec->eraseWanted || erase;
-  if (auto* backend = platform::CurrentLoopBackend()) backend->Wake();
+  platform::WakeLoop();
   return TRUE;
 }
 

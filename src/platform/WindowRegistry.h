@@ -7,6 +7,7 @@
 // from any thread; everything else is for the GUI thread.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -15,10 +16,9 @@
 
 #include "WinTypes.h"
 #include "Window.h"
+#include "WindowPeer.h"
 
 namespace platform {
-
-class WindowPeer;
 
 struct WindowRecord {
   HWND hwnd = 0;
@@ -31,6 +31,7 @@ struct WindowRecord {
   std::string className;
   std::string title;
   WindowPeer* peer = nullptr;
+  std::unique_ptr<WindowPeer> ownedPeer;  // made by the peer factory for a shown top-level window
   bool visible = false;
   bool dirty = false;  // needs WM_PAINT
   bool eraseWanted = false;
@@ -67,12 +68,23 @@ class WindowRegistry {
   void Paint(HWND hwnd);
 
   void SetPeer(HWND hwnd, WindowPeer* peer);
+  // Makes on-screen peers for plain top-level windows (popups such as the
+  // tooltip) when they are first shown; null: such windows stay off screen.
+  void SetPeerFactory(std::function<std::unique_ptr<WindowPeer>(HWND)> factory);
+  // The off-screen image a window paints into: its own peer's, or that of
+  // the nearest ancestor with a peer. origin gets the window's client origin
+  // in that image. Null when no ancestor is on screen.
+  void* CanvasOf(HWND hwnd, POINT* origin) const;
+
+  // GUI thread: a shown plain top-level window gets its peer from the factory.
+  void EnsurePeer(HWND hwnd);
 
  private:
   WindowRegistry() = default;
   mutable std::mutex mu_;
   std::unordered_map<HWND, std::shared_ptr<WindowRecord>> windows_;
   HWND next_ = 1;
+  std::function<std::unique_ptr<WindowPeer>(HWND)> peerFactory_;
 };
 
 }  // namespace platform

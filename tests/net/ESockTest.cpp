@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../platform/LoopbackPeer.h"
@@ -97,15 +98,38 @@ TEST_F(ESockTest, DataAndPeerCloseReachTheHandlersOnLoopback) {
   EXPECT_EQ(peer.Receive(5), "hello");
   ASSERT_TRUE(sock.SelectEvents(FD_READ | FD_WRITE | FD_CLOSE));
   ASSERT_TRUE(peer.Send("quote"));
-  driver_.ProcessPending();
+  PumpUntil(driver_, [&] { return sock.received == "quote"; });
   EXPECT_EQ(sock.received, "quote");
 
   peer.CloseConnection();
-  driver_.ProcessPending();
-  driver_.ProcessPending();
+  PumpUntil(driver_, [&] { return sock.m_hSocket == INVALID_SOCKET; });
   ASSERT_FALSE(sock.calls.empty());
   EXPECT_EQ(sock.calls.back(), (Call{"OnClose", 0}));
   EXPECT_EQ(sock.m_hSocket, INVALID_SOCKET);
+}
+
+// As the login dialog's connect thread does: a blocking exchange away from
+// the GUI thread, then notifications on it.
+TEST_F(ESockTest, BlockingLoginOnAnotherThreadThenNoticesOnTheGuiThread) {
+  LoopbackPeer peer;
+  RecordingSock sock;
+  bool sent = false;
+  std::string reply(2, '\0');
+  std::thread login([&] {
+    sent = sock.Create() && sock.Connect("127.0.0.1", peer.Port()) && sock.Send("LOGIN", 5) == 5;
+    if (sent && sock.Receive(reply.data(), 2) != 2) reply.clear();
+  });
+  ASSERT_TRUE(peer.Accept());
+  EXPECT_EQ(peer.Receive(5), "LOGIN");
+  ASSERT_TRUE(peer.Send("OK"));
+  login.join();
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(reply, "OK");
+
+  ASSERT_TRUE(sock.SelectEvents(FD_READ | FD_CLOSE));
+  ASSERT_TRUE(peer.Send("tick"));
+  PumpUntil(driver_, [&] { return sock.received == "tick"; });
+  EXPECT_EQ(sock.received, "tick");
 }
 
 TEST_F(ESockTest, NoticeForAClosedSocketIsDropped) {

@@ -296,6 +296,40 @@ TEST(Gdi, ChineseTextInSongtiPutsInkInsideItsExtent) {
   EXPECT_GT(ink.right - ink.left, 3 * 12) << "all four characters drew";
 }
 
+TEST(Gdi, DrawTextPrefixesAndEllipsis) {
+  Canvas canvas(200, 20);
+  Selected font(canvas.dc(), Font(-12, "Tahoma"));
+  auto width = [&](const char* text, UINT flags) {
+    RECT r{0, 0, 0, 0};
+    DrawTextA(canvas.dc(), text, -1, &r, flags | DT_SINGLELINE | DT_CALCRECT);
+    return r.right;
+  };
+  EXPECT_EQ(width("&File", 0), width("File", DT_NOPREFIX));
+  EXPECT_EQ(width("a&&b", 0), width("a&b", DT_NOPREFIX));
+  EXPECT_GT(width("&File", DT_NOPREFIX), width("File", DT_NOPREFIX));
+
+  RECT narrow{0, 0, 40, 20};
+  DrawTextA(canvas.dc(), "a rather long caption", -1, &narrow, DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOCLIP);
+  EXPECT_LE(canvas.Ink(kWhite).right, 40) << "shortened to fit instead of running on";
+}
+
+TEST(Gdi, WidePensCoverTheirWidthAndUndoInXor) {
+  Canvas canvas(30, 30);
+  canvas.FillPattern();
+  const std::vector<COLORREF> before = canvas.Pixels();
+  Selected pen(canvas.dc(), CreatePen(PS_SOLID, 3, RGB(0x40, 0x80, 0xC0)));
+  SetROP2(canvas.dc(), R2_XORPEN);
+  for (int pass = 0; pass < 2; ++pass) {
+    MoveToEx(canvas.dc(), 5, 15, nullptr);
+    LineTo(canvas.dc(), 25, 15);
+    if (pass == 0) {
+      for (int y : {14, 15, 16}) EXPECT_NE(GetPixel(canvas.dc(), 15, y), before[y * 30 + 15]) << y;
+      EXPECT_EQ(GetPixel(canvas.dc(), 15, 12), before[12 * 30 + 15]);
+    }
+  }
+  EXPECT_EQ(canvas.Pixels(), before);
+}
+
 TEST(Gdi, OpaqueTextFillsItsCellAndAlignmentMovesIt) {
   Canvas canvas(80, 40);
   Selected font(canvas.dc(), Font(-11, "Tahoma"));
@@ -417,7 +451,12 @@ TEST(Gdi, VerticalGradientRunsFromTopColourToBottomColour) {
   Canvas canvas(4, 11);
   TRIVERTEX v[2] = {{0, 0, 0, 0, 0xFF00, 0}, {4, 10, 0xFF00, 0, 0, 0}};
   GRADIENT_RECT mesh{0, 1};
-  ASSERT_TRUE(GradientFill(canvas.dc(), v, 2, &mesh, 1, GRADIENT_FILL_RECT_V));
+  // Fetched by name, as the menu painter does.
+  using GradientFillProc = BOOL (*)(HDC, const TRIVERTEX*, DWORD, const void*, DWORD, DWORD);
+  auto fill = reinterpret_cast<GradientFillProc>(platform::BuiltInImagingProc("GradientFill"));
+  ASSERT_NE(fill, nullptr);
+  EXPECT_EQ(platform::BuiltInImagingProc("Nothing"), nullptr);
+  ASSERT_TRUE(fill(canvas.dc(), v, 2, &mesh, 1, GRADIENT_FILL_RECT_V));
   EXPECT_EQ(GetPixel(canvas.dc(), 0, 0), kBlue);
   EXPECT_EQ(GetPixel(canvas.dc(), 3, 5), RGB(127, 0, 128));
   EXPECT_EQ(GetPixel(canvas.dc(), 0, 10), kWhite) << "bottom edge excluded";
@@ -451,7 +490,9 @@ TEST(Gdi, LoadsBmpFiles) {
                                 255, 255, 255, 0, 0, 0,   0, 0};  // top row + padding
   const std::filesystem::path path = std::filesystem::temp_directory_path() / "kalo_gdi_test.bmp";
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file), sizeof file);
-  HBITMAP bitmap = LoadBitmapFile(path.c_str());
+  // The system names files Windows-style, in any letter case.
+  const std::string windowsStyle = path.parent_path().string() + "\\KALO_GDI_TEST.BMP";
+  HBITMAP bitmap = LoadBitmapFile(windowsStyle.c_str());
   std::filesystem::remove(path);
   ASSERT_NE(bitmap, nullptr);
   SIZE size;

@@ -9,7 +9,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 class LoopbackPeer {
  public:
@@ -71,3 +73,17 @@ class LoopbackPeer {
   int conn_ = -1;
   unsigned port_ = 0;
 };
+
+// Runs the fake loop until done() holds, for at most limitMs of real time:
+// what the peer sent is normally readable at once on loopback, but a loaded
+// machine may deliver it a little later.
+template <typename Driver, typename Done>
+bool PumpUntil(Driver& driver, Done done, int limitMs = 5000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+  for (;;) {
+    driver.ProcessPending();
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::yield();
+  }
+}

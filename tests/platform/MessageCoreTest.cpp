@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <functional>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "platform/MessageLoop.h"
 #include "platform/MessageQueue.h"
 #include "platform/MouseState.h"
+#include "platform/ScopedTimer.h"
 #include "platform/TestDriver.h"
 #include "platform/TimerTable.h"
 #include "platform/WinMessages.h"
@@ -166,6 +168,19 @@ TEST(MessageCore, TimersFireInOrderOnTheFakeClockAndKilledOnesNever) {
   EXPECT_EQ(platform::MonotonicMs(), 1000u);
 }
 
+TEST(MessageCore, ScopedTimerNeverOutlivesItsOwner) {
+  platform::TestDriver driver;
+  RecordingWindow w;
+  {
+    platform::ScopedTimer timer(w.Handle(), 5, 100);
+    driver.RunFor(250);
+  }
+  driver.RunFor(1000);
+  EXPECT_EQ(w.Only(WM_TIMER).size(), 2u);
+  platform::ScopedTimer none(12345678, 1, 100);  // no such window
+  EXPECT_FALSE(none.Running());
+}
+
 TEST(MessageCore, TimerReArmedBySettingAgainStartsOver) {
   platform::TestDriver driver;
   RecordingWindow w;
@@ -258,6 +273,24 @@ TEST(MessageCore, PreDispatchHookSwallowsAKeyBeforeTheFocusedWindow) {
   for (const Seen& s : w.Only(WM_KEYDOWN)) keysDown.push_back(s.wParam);
   EXPECT_EQ(keysDown, (std::vector<WPARAM>{VK_CONTROL, 'A'}));  // F5 never reached the window
   EXPECT_EQ(hookSaw.size(), 6u);
+}
+
+TEST(MessageCore, AltCombinationsAndF10AreSystemKeys) {
+  platform::TestDriver driver;
+  RecordingWindow w;
+  SetFocus(w.Handle());
+  driver.Key(VK_F10);
+  driver.KeyDown(VK_MENU);
+  driver.Key('X');
+  driver.KeyUp(VK_MENU);
+  driver.Key(VK_F9);
+  driver.ProcessPending();
+  std::vector<std::pair<UINT, WPARAM>> downs;
+  for (const Seen& s : w.seen)
+    if (s.msg == WM_KEYDOWN || s.msg == WM_SYSKEYDOWN) downs.emplace_back(s.msg, s.wParam);
+  const std::vector<std::pair<UINT, WPARAM>> expected{
+      {WM_SYSKEYDOWN, VK_F10}, {WM_SYSKEYDOWN, VK_MENU}, {WM_SYSKEYDOWN, 'X'}, {WM_KEYDOWN, VK_F9}};
+  EXPECT_EQ(downs, expected);
 }
 
 TEST(MessageCore, HookCanChainInFrontOfThePreviousOne) {
@@ -431,6 +464,100 @@ TEST(MessageCore, ProcessMessagesForRunsTheLoopUntilItsTimeIsUp) {
   EXPECT_EQ(w.Only(UM_TEST).size(), 1u);
   EXPECT_EQ(w.Only(WM_TIMER).size(), 2u);  // at 200 and 400
   EXPECT_EQ(platform::ModalLoopDepth(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MessageCore, WorkerIsReleasedWhenTheHandlerOfItsSendThrows) {
+  platform::TestDriver driver;
+  RecordingWindow w;
+  w.onMessage = [](UINT msg, WPARAM, LPARAM, LRESULT&) -> bool {
+    if (msg == UM_TEST) throw std::runtime_error("handler failed");
+    return false;
+  };
+  LRESULT result = -1;
+  std::thread worker([&] { result = SendMessage(w.Handle(), UM_TEST, 0, 0); });
+  ASSERT_TRUE(driver.WaitForWork());
+  EXPECT_THROW(driver.ProcessPending(), std::runtime_error);  // reaches the loop's outer handler
+  worker.join();
+  EXPECT_EQ(result, 0);
+}
+
+// The shape of the fake socket poller: a source asked for work on every round.
+TEST(MessageCore, LoopSourcesArePolledUntilQuietAndNotAfterRemoval) {
+  platform::TestDriver driver;
+  RecordingWindow w;
+  struct Countdown : platform::LoopSource {
+    HWND target = 0;
+    int left = 3;
+    int polls = 0;
+    bool Poll() override {
+      ++polls;
+      if (left == 0) return false;
+      PostMessage(target, UM_TEST, static_cast<WPARAM>(left--), 0);
+      return true;
+    }
+  } source;
+  source.target = w.Handle();
+  platform::AddLoopSource(&source);
+  driver.ProcessPending();
+  EXPECT_EQ(w.Only(UM_TEST).size(), 3u);
+  platform::RemoveLoopSource(&source);
+  const int polls = source.polls;
+  driver.ProcessPending();
+  EXPECT_EQ(source.polls, polls);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MessageCore, AWindowEndsItselfAfterItsOwnHandlerReturned) {
+  platform::TestDriver driver;
+  std::vector<std::string> log;
+  struct SelfClosing : RecordingWindow {
+    std::vector<std::string>* log;
+    explicit SelfClosing(std::vector<std::string>* l) : log(l) {
+      onMessage = [this](UINT msg, WPARAM, LPARAM, LRESULT&) {
+        if (msg == WM_CLOSE) DeleteLater(this);
+        if (msg == UM_TEST) log->push_back("late message");
+        return msg == WM_CLOSE || msg == UM_TEST;
+      };
+    }
+    ~SelfClosing() override { log->push_back("deleted"); }
+  };
+  auto* w = new SelfClosing(&log);
+  const HWND h = w->Handle();
+  PostMessage(h, WM_CLOSE, 0, 0);
+  PostMessage(h, UM_TEST, 0, 0);  // queued before the deletion: still handled by a live object
+  driver.ProcessPending();
+  EXPECT_EQ(log, (std::vector<std::string>{"late message", "deleted"}));
+  EXPECT_FALSE(IsWindow(h));
+}
+
+}  // namespace
+
+namespace {
+
+// A modal loop waiting for data that a loopback peer delivers through a loop
+// source is not rushed past it by the fake clock: the peer here answers on
+// the fifth poll, well inside the real-time slices the idle loop grants.
+TEST(MessageCore, IdleModalLoopGivesLoopSourcesTimeBeforeJumpingTheClock) {
+  platform::TestDriver driver;
+  RecordingWindow w;
+  struct SlowPeer : platform::LoopSource {
+    int polls = 0;
+    bool answered = false;
+    bool Poll() override { return !answered && ++polls == 5 && (answered = true); }
+  } peer;
+  platform::AddLoopSource(&peer);
+  SetTimer(w.Handle(), 1, 60'000, nullptr);  // a time-out far away in fake time
+  EXPECT_EQ(platform::RunModalLoop([&] { return peer.answered; }), 0);
+  platform::RemoveLoopSource(&peer);
+  EXPECT_TRUE(w.Only(WM_TIMER).empty());
+  EXPECT_EQ(platform::MonotonicMs(), 0u);
 }
 
 }  // namespace

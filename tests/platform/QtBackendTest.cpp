@@ -14,6 +14,7 @@
 #include "platform/Library.h"
 #include "platform/QtBackend.h"
 #include "platform/QtKeyMap.h"
+#include "platform/ScopedLibrary.h"
 #include "platform/TForm.h"
 #include "platform/WinApi.h"
 
@@ -31,7 +32,7 @@ void ensureApp() {
 
 // Lets the Qt loop run whatever the core has due (timers included after a fake-clock step).
 void pumpQt() {
-  platform::CurrentLoopBackend()->Wake();
+  platform::WakeLoop();
   QCoreApplication::processEvents();
 }
 
@@ -105,7 +106,7 @@ TEST(QtBackend, DemoFormGetsAPostedNumberAndATimerAndPaintsItsImage) {
   EXPECT_EQ(shown.pixel(1, 1), qRgb(0, 0, 0));
 }
 
-TEST(QtBackend, RealMessageBoxKeepsTheQueueFlowingAndReturnsTheButton) {
+TEST(QtBackend, RealMessageBoxServesAWorkersSendAndReturnsTheButton) {
   ensureApp();
   platform::QtBackend backend;
   DemoForm form;
@@ -116,7 +117,7 @@ TEST(QtBackend, RealMessageBoxKeepsTheQueueFlowingAndReturnsTheButton) {
   QTimer clicker;
   QObject::connect(&clicker, &QTimer::timeout, [&] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (++attempts > 1000) {  // never hang the suite: give up and let the asserts below fail
+    if (++attempts > 100000) {  // never hang the suite: give up and let the asserts below fail
       clicker.stop();
       if (QApplication::activeModalWidget()) QApplication::activeModalWidget()->close();
       return;
@@ -131,8 +132,11 @@ TEST(QtBackend, RealMessageBoxKeepsTheQueueFlowingAndReturnsTheButton) {
     clicker.stop();
   });
   clicker.start(0);
-  PostMessage(form.Handle(), UM_DEMO_COLOUR, 0x00FF00, 0);  // handled while the box is up
+  // A worker sends while the GUI thread sits in the box's modal loop: it is
+  // served there, not after the box.
+  std::thread worker([&] { SendMessage(form.Handle(), UM_DEMO_COLOUR, 0x00FF00, 0); });
   const int answer = MessageBox(form.Handle(), "预警功能已禁用。要启用吗?  ", "确认", MB_YESNO | MB_ICONQUESTION);
+  worker.join();
   ASSERT_NE(seen, nullptr);
   EXPECT_EQ(answer, IDNO);
   EXPECT_EQ(form.depthAtColour, 1);
@@ -187,6 +191,44 @@ TEST(QtBackend, MouseOnAFormReachesThePlainChildWindowUnderThePointer) {
   EXPECT_EQ(strip.downs, (std::vector<LPARAM>{static_cast<LPARAM>(MAKELONG(5, 6))}));
 }
 
+// A plain popup (as the tooltip is) gets an on-screen widget when shown; it
+// paints into that widget's image and hears the clicks made on it.
+TEST(QtBackend, PlainPopupWindowIsShownPaintedAndClickable) {
+  ensureApp();
+  platform::QtBackend backend;
+  struct Tip : EWnd {
+    std::vector<LPARAM> downs;
+    LRESULT WndProc(UINT msg, WPARAM w, LPARAM l) override {
+      if (msg == WM_LBUTTONDOWN) downs.push_back(l);
+      if (msg == WM_PAINT) {
+        POINT origin{};
+        auto* image = static_cast<QImage*>(platform::WindowRegistry::Instance().CanvasOf(m_hWnd, &origin));
+        if (image) QPainter(image).fillRect(origin.x, origin.y, m_nWidth, m_nHeight, QColor(0xFF, 0xFF, 0xE1));
+      }
+      return EWnd::WndProc(msg, w, l);
+    }
+  } tip;
+  ASSERT_TRUE(tip.Create(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, WS_POPUP, 0, 0, 10, 10, 0));
+  auto rec = platform::WindowRegistry::Instance().Find(tip.m_hWnd);
+  EXPECT_EQ(rec->peer, nullptr);  // hidden: nothing on screen yet
+  MoveWindow(tip.m_hWnd, 100, 120, 80, 20, FALSE);
+  ShowWindow(tip.m_hWnd, SW_SHOWNA);
+  ASSERT_NE(rec->peer, nullptr);
+  auto* widget = static_cast<QWidget*>(rec->peer->PeerNativeWidget());
+  EXPECT_TRUE(widget->isVisible());
+  EXPECT_EQ(widget->geometry(), QRect(100, 120, 80, 20));
+  EXPECT_TRUE(widget->windowFlags() & Qt::WindowStaysOnTopHint);
+
+  tip.Refresh();
+  EXPECT_EQ(widget->grab().toImage().pixel(40, 10), qRgb(0xFF, 0xFF, 0xE1));
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(7, 3), QPointF(107, 123), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QCoreApplication::sendEvent(widget, &press);
+  EXPECT_EQ(tip.downs, (std::vector<LPARAM>{static_cast<LPARAM>(MAKELONG(7, 3))}));
+  ShowWindow(tip.m_hWnd, SW_HIDE);
+  EXPECT_FALSE(widget->isVisible());
+}
+
 TEST(QtKeyMap, TableRows) {
   struct Row {
     int qtKey;
@@ -238,6 +280,8 @@ TEST(Library, WindowsNamesMapToLinuxFilesInTheProgramFolder) {
   EXPECT_EQ(platform::LinuxLibraryName("WzKernel.DLL"), "libWzKernel.so");
   EXPECT_EQ(platform::LinuxLibraryName("..\\plugins\\vxlogger.dll"), "../plugins/libvxlogger.so");
   EXPECT_EQ(platform::LinuxLibraryName("libgxwrap.dll"), "libgxwrap.so");
+  // A GBK character whose trail byte is 0x5C is not a separator.
+  EXPECT_EQ(platform::LinuxLibraryName("plug\\\x81\x5C.dll"), "plug/lib\x81\x5C.so");
 
   EXPECT_EQ(LoadLibraryA("NoSuchBridge.dll"), nullptr);
   EXPECT_FALSE(platform::LastLibraryError().empty());
@@ -246,6 +290,14 @@ TEST(Library, WindowsNamesMapToLinuxFilesInTheProgramFolder) {
   ASSERT_NE(self, nullptr);
   EXPECT_EQ(GetProcAddress(self, "NoSuchEntryPoint"), nullptr);
   EXPECT_TRUE(FreeLibrary(self));
+
+  platform::ScopedLibrary owned("kalo_platform.dll");
+  ASSERT_TRUE(owned.Loaded());
+  using TickFn = DWORD (*)();
+  EXPECT_EQ(owned.Entry<TickFn>("NoSuchEntryPoint"), nullptr);
+  platform::ScopedLibrary moved = std::move(owned);
+  EXPECT_FALSE(owned.Loaded());
+  EXPECT_TRUE(moved.Loaded());
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ TEST_F(WinSockTest, BlockingPhaseSendsAndReceivesThenSelectionNotifies) {
   ASSERT_EQ(ws::recv(s, buffer, 5, 0), 5) << "blocking receive waits for the reply";
 
   ASSERT_EQ(ws::WSAAsyncSelect(s, window_.Handle(), WM_SOCKET_NOTIFY, FD_READ | FD_WRITE | FD_CLOSE), 0);
-  driver_.ProcessPending();
+  PumpUntil(driver_, [&] { return !window_.notices.empty(); });
   EXPECT_EQ(window_.notices, (std::vector<Notice>{{s, FD_WRITE, 0}})) << "first selection of a connected socket";
 
   window_.notices.clear();
@@ -89,14 +89,14 @@ TEST_F(WinSockTest, ReadNoticeComesAgainOnlyAfterARecv) {
   const SOCKET s = Connected(peer);
   ws::WSAAsyncSelect(s, window_.Handle(), WM_SOCKET_NOTIFY, FD_READ | FD_CLOSE);
   ASSERT_TRUE(peer.Send("abcdef"));
-  driver_.ProcessPending();
+  PumpUntil(driver_, [&] { return !window_.notices.empty(); });
   ASSERT_TRUE(peer.Send("gh"));
   driver_.ProcessPending();
   EXPECT_EQ(window_.notices, (std::vector<Notice>{{s, FD_READ, 0}}));
 
   char buffer[4];
   ASSERT_EQ(ws::recv(s, buffer, 3, 0), 3) << ws::WSAGetLastError();  // data still waiting: another notice
-  driver_.ProcessPending();
+  PumpUntil(driver_, [&] { return window_.notices.size() >= 2; });
   EXPECT_EQ(window_.notices.size(), 2u);
   unsigned long waiting = 0;
   ASSERT_EQ(ws::ioctlsocket(s, FIONREAD, &waiting), 0);
@@ -109,12 +109,12 @@ TEST_F(WinSockTest, CloseIsReportedOnceAfterTheDataWasRead) {
   ws::WSAAsyncSelect(s, window_.Handle(), WM_SOCKET_NOTIFY, FD_READ | FD_CLOSE);
   ASSERT_TRUE(peer.Send("bye"));
   peer.CloseConnection();
+  PumpUntil(driver_, [&] { return !window_.notices.empty(); });
   driver_.ProcessPending();
   EXPECT_EQ(window_.notices, (std::vector<Notice>{{s, FD_READ, 0}})) << "close waits behind unread data";
   char buffer[8];
   EXPECT_EQ(ws::recv(s, buffer, sizeof buffer, 0), 3);
-  driver_.ProcessPending();
-  driver_.ProcessPending();
+  PumpUntil(driver_, [&] { return window_.notices.size() >= 2; });
   EXPECT_EQ(window_.notices, (std::vector<Notice>{{s, FD_READ, 0}, {s, FD_CLOSE, 0}}));
   EXPECT_EQ(ws::recv(s, buffer, sizeof buffer, 0), 0) << "end of stream";
 }
@@ -124,7 +124,7 @@ TEST_F(WinSockTest, ResetIsReportedWithItsError) {
   const SOCKET s = Connected(peer);
   ws::WSAAsyncSelect(s, window_.Handle(), WM_SOCKET_NOTIFY, FD_READ | FD_CLOSE);
   peer.Reset();
-  driver_.ProcessPending();
+  PumpUntil(driver_, [&] { return !window_.notices.empty(); });
   EXPECT_EQ(window_.notices, (std::vector<Notice>{{s, FD_CLOSE, WSAECONNRESET}}));
 }
 
@@ -139,7 +139,7 @@ TEST_F(WinSockTest, NonBlockingConnectEndsWithConnectAndWriteNotices) {
     EXPECT_EQ(ws::WSAGetLastError(), WSAEWOULDBLOCK);
   }
   ASSERT_TRUE(peer.Accept());
-  for (int round = 0; round < 100 && window_.notices.size() < 2; ++round) driver_.ProcessPending();
+  PumpUntil(driver_, [&] { return window_.notices.size() >= 2; });
   ASSERT_GE(window_.notices.size(), 1u);
   if (result == SOCKET_ERROR) {
     EXPECT_EQ(window_.notices[0], (Notice{s, FD_CONNECT, 0}));

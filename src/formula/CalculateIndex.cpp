@@ -1,0 +1,353 @@
+// Calculation of an indicator over the bars of a chart (full and incremental
+// passes) and of one variable over a range of bars.
+#include "formula/CalculateIndex.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "formula/ColumnEvaluator.h"
+#include "formula/DrawKindTable.h"
+#include "formula/Evaluator.h"
+#include "formula/FormulaDataSource.h"
+#include "formula/FormulaMemory.h"
+#include "formula/VariableTable.h"
+#include "formula/VxIndex.h"
+
+namespace {
+
+// Bars of the previous run a restarted TOWERSTICK run goes back over.
+constexpr std::uint32_t kTowerRestartBars = 32;
+
+std::uint32_t RoundedCapacity(std::uint32_t barCount) {
+  return (barCount + kCalcStorageStep - 1) / kCalcStorageStep * kCalcStorageStep;
+}
+
+void ReportOutOfMemory() {
+  if (FormulaDataSource* source = GetFormulaDataSource()) {
+    source->ShowError("内存不足，无法计算指标。  ", "错误");
+  }
+}
+
+// Makes `*block` hold at least `need` bytes. A new block of `capacity` bytes
+// takes over the first `keep` bytes of the old one (zero-filled beyond). On
+// failure the old block is freed and left missing, and false is returned.
+bool EnsureBlock(void** block, std::size_t need, std::size_t capacity, std::size_t keep, bool* replaced) {
+  *replaced = false;
+  if (*block && FormulaMemSize(*block) >= need) return true;
+  void* fresh = FormulaMemAlloc(capacity);
+  if (!fresh) {
+    FormulaMemFree(*block);
+    *block = nullptr;
+    return false;
+  }
+  if (*block) std::memcpy(fresh, *block, std::min({keep, FormulaMemSize(*block), capacity}));
+  FormulaMemFree(*block);
+  *block = fresh;
+  *replaced = true;
+  return true;
+}
+
+void ClearBits(BYTE* bits, std::uint32_t from, std::uint32_t to) {
+  for (std::uint32_t i = from; i < to; ++i) bits[i >> 3] &= static_cast<BYTE>(~(1u << (i & 7)));
+}
+
+bool SizeVariableStorage(CVxIndex* ind, std::uint32_t barCount, std::uint32_t start, bool incremental) {
+  const std::uint32_t capacity = RoundedCapacity(barCount);
+  for (CVxIndexVariable* v = ind->variables.get(); v; v = v->next.get()) {
+    if (barCount == 0) continue;  // nothing to hold; existing arrays stay
+    const std::size_t elem = CVxIndexVariable::ResultElementSize(v->style);
+    const std::size_t keep = incremental ? elem * start : 0;
+    bool replaced = false;
+    if (!EnsureBlock(&v->results, elem * barCount, elem * capacity, keep, &replaced)) return false;
+  }
+  return true;
+}
+
+bool SizeDrawBlock(void** block, std::size_t elemBits, std::uint32_t barCount, std::uint32_t start, bool incremental) {
+  const std::uint32_t capacity = RoundedCapacity(barCount);
+  const bool isBits = elemBits == 1;
+  const std::size_t need = isBits ? (barCount + 7) / 8 : sizeof(double) * barCount;
+  const std::size_t full = isBits ? capacity / 8 : sizeof(double) * capacity;
+  bool replaced = false;
+  if (!EnsureBlock(block, need, full, incremental ? FormulaMemSize(*block) : 0, &replaced)) return false;
+  if (replaced && !incremental) return true;  // a new block starts zero-filled
+  // Clear what this pass recomputes: from the start bar on when incremental,
+  // the first barCount bars on a full pass.
+  const std::uint32_t from = incremental ? std::min(start, barCount) : 0;
+  if (isBits) {
+    if (incremental) {
+      ClearBits(static_cast<BYTE*>(*block), from, barCount);
+    } else {
+      std::memset(*block, 0, need);
+    }
+  } else {
+    std::fill(static_cast<double*>(*block) + from, static_cast<double*>(*block) + barCount, 0.0);
+  }
+  return true;
+}
+
+bool SizeDrawStorage(CVxIndex* ind, std::uint32_t barCount, std::uint32_t start, bool incremental) {
+  if (barCount == 0) return true;
+  for (CVxIndexDraw* d = ind->draws.get(); d; d = d->next.get()) {
+    const DrawKindStorage storage = DrawStorageOf(d->kind);
+    if (storage.conditionBits) {
+      void* block = d->conditionBits;
+      const bool ok = SizeDrawBlock(&block, 1, barCount, start, incremental);
+      d->conditionBits = static_cast<BYTE*>(block);
+      if (!ok) return false;
+    }
+    for (int k = 0; k < kDrawArgSlots; ++k) {
+      if (!(storage.valueArrays & (1u << k))) continue;
+      void* block = d->argValues[k];
+      const bool ok = SizeDrawBlock(&block, 64, barCount, start, incremental);
+      d->argValues[k] = static_cast<double*>(block);
+      if (!ok) return false;
+    }
+  }
+  return true;
+}
+
+// Consecutive variables whose expressions qualify for block evaluation are
+// computed together block by block, so each block's prices are divided once
+// for all of them. Values are those of computing them one after the other:
+// they read other variables only at the bar being computed.
+constexpr std::uint32_t kMaxBlockRun = 64;
+
+bool BlockEvaluable(const CVxIndexVariable* v, const EvalContext& ctx, std::uint32_t end) {
+  return v->results && CVxIndexVariable::HasNumericResults(v->style) &&
+         FormulaMemSize(v->results) >= sizeof(double) * std::size_t{end} &&
+         ColumnsQualify(v->expression.get(), ctx, end, static_cast<const double*>(v->results));
+}
+
+void CalculateVariables(CVxIndex* ind, const char* code, std::uint8_t dataKind, std::int32_t unitCount,
+                        const STKNAME* instrument, const KLineBar* bars, std::uint32_t start, std::uint32_t barCount,
+                        std::int32_t divisor) {
+  EvalContext ctx;
+  ctx.dataKind = dataKind;
+  ctx.unitCount = unitCount;
+  if (code) std::strncpy(ctx.code, code, sizeof ctx.code - 1);
+  ctx.instrument = instrument;
+  ctx.bars = bars;
+  ctx.barCount = barCount;
+  ctx.priceDivisor = divisor;
+  ctx.indicator = ind;
+  const VariableTable table(ind);
+  table.AttachTo(ctx);
+
+  CVxIndexVariable* v = ind->variables.get();
+  while (v) {
+    CVxIndexVariable* run[kMaxBlockRun];
+    std::uint32_t runLength = 0;
+    while (v && runLength < kMaxBlockRun && start < barCount && BlockEvaluable(v, ctx, barCount)) {
+      run[runLength++] = v;
+      v = v->next.get();
+    }
+    if (runLength == 0) {
+      ind->currentVariable = v;
+      v->Calculate(ind, code, dataKind, unitCount, instrument, bars, start, barCount - start, divisor);
+      ind->currentVariable = nullptr;
+      v = v->next.get();
+      continue;
+    }
+    ctx.calcSerial = NextCalcSerial();
+    for (std::uint32_t k = 1; k < runLength; ++k) NextCalcSerial();  // one pass number per variable, as singly
+    BlockPrices prices;
+    for (std::uint32_t from = start; from < barCount; from += kColumnBlockBars) {
+      prices.Reset(from, std::min(kColumnBlockBars, barCount - from));
+      for (std::uint32_t k = 0; k < runLength; ++k) {
+        ind->currentVariable = run[k];
+        EvaluateColumnBlock(run[k]->expression.get(), ctx, prices, static_cast<double*>(run[k]->results));
+      }
+    }
+    ind->currentVariable = nullptr;
+  }
+}
+
+// One indicator of the chain; false when the chain must not be visited.
+bool CalculateOne(CVxIndex* ind, HWND window, const char* code, std::uint8_t dataKind, std::int32_t unitCount,
+                  const STKNAME* instrument, const KLineBar* bars, std::uint32_t barCount, bool incremental) {
+  // Look-ahead indicators change their earlier values with every new bar, so
+  // a live update leaves them to the next full calculation.
+  if (incremental && (ind->flags & kIndexLookAhead)) return true;
+  if (!incremental) {
+    for (CVxIndexVariable* v = ind->variables.get(); v; v = v->next.get()) {
+      SubscribeVariableReferences(v, window, dataKind, unitCount);
+    }
+    for (CVxIndexDraw* d = ind->draws.get(); d; d = d->next.get())
+      SubscribeDrawReferences(d, window, dataKind, unitCount);
+  }
+  ind->instrument = instrument;
+  std::uint32_t start = 0;
+  if (incremental && ind->barsComputed > 2) start = ind->barsComputed - 2;
+  start = std::min(start, barCount);
+  ind->barsComputed = 0;
+  if (!instrument) return false;
+
+  if (!SizeVariableStorage(ind, barCount, start, incremental) || !SizeDrawStorage(ind, barCount, start, incremental)) {
+    ReportOutOfMemory();
+    return false;
+  }
+
+  ind->barsComputed = barCount;
+  const auto divisor = static_cast<std::int32_t>(instrument->priceDivisor);
+  CalculateVariables(ind, code, dataKind, unitCount, instrument, bars, start, barCount, divisor);
+  for (CVxIndexDraw* d = ind->draws.get(); d; d = d->next.get()) {
+    EvaluateDrawStatement(d, ind, code, dataKind, unitCount, instrument, bars, start, barCount, divisor);
+  }
+  return true;
+}
+
+// ---- TOWERSTICK ----
+
+void StartTowerRun(TowerRecord& r, const KLineBar& bar) {
+  const std::uint32_t c = bar.close;
+  const std::uint32_t o = bar.open;
+  if (c > o) {
+    r.kind = 1, r.upUpper = c, r.upLower = o;
+  } else if (c < o) {
+    r.kind = 4, r.downLower = c, r.downUpper = o;
+  } else {
+    r.kind = 0, r.upUpper = c, r.upLower = o, r.downLower = c, r.downUpper = o;
+  }
+}
+
+void Rising(TowerRecord& r, const TowerRecord& p, std::uint32_t c) {  // kind 1
+  r.kind = 1, r.upUpper = c, r.upLower = p.upUpper;
+}
+void RisingHold(TowerRecord& r, const TowerRecord& p, std::uint32_t c) {  // kind 2
+  r.kind = 2, r.upUpper = p.upUpper, r.upLower = c;
+}
+void TurnDown(TowerRecord& r, const TowerRecord& p, std::uint32_t c) {  // kind 3
+  r.kind = 3, r.upUpper = p.upUpper, r.upLower = p.upLower, r.downLower = c, r.downUpper = p.upLower;
+}
+void Falling(TowerRecord& r, const TowerRecord& p, std::uint32_t c) {  // kind 4
+  r.kind = 4, r.downLower = c, r.downUpper = p.downLower;
+}
+void FallingHold(TowerRecord& r, const TowerRecord& p, std::uint32_t c) {  // kind 5
+  r.kind = 5, r.downLower = p.downLower, r.downUpper = c;
+}
+void TurnUp(TowerRecord& r, const TowerRecord& p, std::uint32_t c) {  // kind 6
+  r.kind = 6, r.downLower = p.downUpper, r.downUpper = p.downLower, r.upUpper = c, r.upLower = p.downUpper;
+}
+
+// One later bar of a run; fields a kind does not set keep what the slot held.
+void NextTower(TowerRecord& r, const TowerRecord& p, std::uint32_t c, bool secondOfRun) {
+  std::uint32_t kind = p.kind;
+  if (kind == 0 && secondOfRun) kind = 1;
+  switch (kind) {
+    case 1:
+    case 2:
+      if (c > p.upUpper) return Rising(r, p, c);
+      if (c < p.upLower) return TurnDown(r, p, c);
+      return RisingHold(r, p, c);
+    case 4:
+      if (c < p.downLower) return Falling(r, p, c);
+      if (c > p.downUpper) return TurnUp(r, p, c);
+      return FallingHold(r, p, c);
+    case 3:
+      if (c > p.upLower) return TurnUp(r, p, c);
+      if (c < p.downLower) return Falling(r, p, c);
+      return FallingHold(r, p, c);
+    case 5:
+      if (c > p.downUpper) return TurnUp(r, p, c);
+      if (c < p.downLower) return Falling(r, p, c);
+      return FallingHold(r, p, c);
+    case 6:
+      if (c < p.upLower) return TurnDown(r, p, c);
+      if (c > p.upUpper) return Rising(r, p, c);
+      return RisingHold(r, p, c);
+    default:  // kind 0 from the third bar on: the record is not changed
+      return;
+  }
+}
+
+// An incremental pass restarts the run up to 32 bars before `first` and puts
+// those bars' records back afterwards, so only the new bars change.
+void CalculateTowers(TowerRecord* towers, const KLineBar* bars, std::uint32_t first, std::uint32_t n) {
+  const std::uint32_t w = std::min(first, kTowerRestartBars);
+  const std::uint32_t from = first - w;
+  TowerRecord saved[kTowerRestartBars];
+  std::copy(towers + from, towers + first, saved);
+  const std::uint32_t end = first + n;
+  StartTowerRun(towers[from], bars[from]);
+  for (std::uint32_t i = from + 1; i < end; ++i) {
+    NextTower(towers[i], towers[i - 1], bars[i].close, i == from + 1);
+  }
+  std::copy(saved, saved + w, towers + from);
+}
+
+}  // namespace
+
+void SubscribeVariableReferences(CVxIndexVariable* variable, HWND window, std::uint8_t dataKind,
+                                 std::int32_t unitCount) {
+  if (variable && variable->expression) variable->expression->SubscribeReferences(window, dataKind, unitCount);
+}
+
+void SubscribeDrawReferences(CVxIndexDraw* draw, HWND window, std::uint8_t dataKind, std::int32_t unitCount) {
+  if (!draw) return;
+  if (draw->condition) draw->condition->SubscribeReferences(window, dataKind, unitCount);
+  for (auto& arg : draw->args) {
+    if (arg) arg->SubscribeReferences(window, dataKind, unitCount);
+  }
+}
+
+bool VariableReferencesInstrument(const CVxIndexVariable* variable, STKPTR instrument) {
+  return variable && variable->expression && variable->expression->ReferencesInstrument(instrument);
+}
+
+bool DrawReferencesInstrument(const CVxIndexDraw* draw, STKPTR instrument) {
+  if (!draw) return false;
+  if (draw->condition && draw->condition->ReferencesInstrument(instrument)) return true;
+  for (const auto& arg : draw->args) {
+    if (arg && arg->ReferencesInstrument(instrument)) return true;
+  }
+  return false;
+}
+
+void CalculateIndex(CVxIndex* indicator, HWND window, const char* code, std::uint8_t dataKind, std::int32_t unitCount,
+                    const STKNAME* instrument, const KLineBar* bars, std::uint32_t barCount, bool withChain,
+                    bool incremental) {
+  for (CVxIndex* ind = indicator; ind; ind = withChain ? ind->next.get() : nullptr) {
+    if (!CalculateOne(ind, window, code, dataKind, unitCount, instrument, bars, barCount, incremental)) return;
+  }
+}
+
+void CVxIndexVariable::Calculate(CVxIndex* indicator, const char* code, BYTE dataKind, std::int32_t unitCount,
+                                 const STKNAME* instrument, const KLineBar* bars, std::uint32_t first, std::uint32_t n,
+                                 std::int32_t priceDivisor) {
+  if (n == 0 || !bars || !results) return;
+  const std::uint32_t end = first + n;
+  if (end < first || FormulaMemSize(results) < std::size_t{ResultElementSize(style)} * end) return;
+  switch (style) {
+    case kStyleKStick:
+    case kStyleBarStick:
+      std::memcpy(static_cast<KLineBar*>(results) + first, bars + first, sizeof(KLineBar) * n);
+      return;
+    case kStyleTowerStick:
+      CalculateTowers(static_cast<TowerRecord*>(results), bars, first, n);
+      return;
+    default:
+      break;
+  }
+  if (!HasNumericResults(style)) return;  // POINTFIGURE gets storage only
+
+  EvalContext ctx;
+  ctx.dataKind = dataKind;
+  ctx.unitCount = unitCount;
+  if (code) std::strncpy(ctx.code, code, sizeof ctx.code - 1);
+  ctx.instrument = instrument;
+  ctx.bars = bars;
+  ctx.barCount = end;
+  ctx.priceDivisor = priceDivisor;
+  ctx.indicator = indicator;
+  ctx.calcSerial = NextCalcSerial();
+  const VariableTable table(indicator);
+  table.AttachTo(ctx);
+  auto* out = static_cast<double*>(results);
+  const CVxIndexExpression* expr = expression.get();
+  if (EvaluateRpnColumns(expr, ctx, first, end, out)) return;
+  for (std::uint32_t i = first; i < end; ++i) {
+    ctx.index = i;
+    out[i] = EvaluateRpn(expr, ctx);
+  }
+}

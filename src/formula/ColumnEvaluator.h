@@ -1,0 +1,48 @@
+// Evaluation of expressions over a range of bars a block of bars at a time,
+// item by item, instead of bar by bar. Used only for expressions whose
+// operands have no effects and do not depend on values being computed in the
+// same pass at the same bar (constants, parameters, bar prices, other
+// variables' values), where it gives exactly the values of EvaluateRpn.
+#pragma once
+
+#include <cstdint>
+
+#include "formula/CVxIndexExpression.h"
+#include "formula/EvalContext.h"
+
+inline constexpr std::uint32_t kColumnBlockBars = 128;
+
+// The bar prices of one block, each divided once by the price divisor and
+// shared by every expression evaluated over the block.
+class BlockPrices {
+ public:
+  void Reset(std::uint32_t from, std::uint32_t n) {
+    from_ = from;
+    n_ = n;
+    loaded_ = 0;
+  }
+  std::uint32_t from() const { return from_; }
+  std::uint32_t size() const { return n_; }
+  // The column of the price at `offset` in KLineBar (close, open, high, low, settle).
+  const double* Column(const EvalContext& ctx, int offset);
+
+ private:
+  static constexpr int kPrices = 5;
+  std::uint32_t from_ = 0;
+  std::uint32_t n_ = 0;
+  unsigned loaded_ = 0;
+  double columns_[kPrices][kColumnBlockBars];
+};
+
+// Whether `expr` can be evaluated by blocks into `out`, the values block of
+// the variable being computed, over bars up to `end`. A variable item that
+// reads `out` (a statement naming itself) disqualifies it.
+bool ColumnsQualify(const CVxIndexExpression* expr, const EvalContext& ctx, std::uint32_t end, const double* out);
+
+// Values of a qualifying expression at the block's bars into out[from .. from + n).
+void EvaluateColumnBlock(const CVxIndexExpression* expr, const EvalContext& ctx, BlockPrices& prices, double* out);
+
+// Values of `expr` at bars first .. end - 1 into out[first .. end); false,
+// with nothing written, when it does not qualify.
+bool EvaluateRpnColumns(const CVxIndexExpression* expr, const EvalContext& ctx, std::uint32_t first, std::uint32_t end,
+                        double* out);

@@ -1,0 +1,94 @@
+#include "market/CacheFile.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "core/FileHelpers.h"
+#include "platform/FileApi.h"
+#include "platform/SaveFile.h"
+
+namespace mkt {
+
+bool FileExists(const std::string& path) { return platform::FileExists(path); }
+
+bool DeleteFilePath(const std::string& path) { return platform::DeleteFilePath(path); }
+
+bool CreateDirectories(const std::string& path) { return ::CreateDirectories(path.c_str()); }
+
+bool CopyFilePath(const std::string& from, const std::string& to) { return platform::CopyFilePath(from, to, false); }
+
+std::int64_t FileWriteTimeUtcMs(const std::string& path) {
+  std::int64_t ms = -1;
+  return platform::GetFileLastWriteUtcMs(path, &ms) ? ms : -1;
+}
+
+std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
+  CacheFile f(path, CacheFile::kRead);
+  std::vector<std::uint8_t> out;
+  std::int64_t size = f.Size();
+  if (size <= 0) return out;
+  out.resize(static_cast<std::size_t>(size));
+  if (!f.ReadAt(0, out.data(), out.size())) out.clear();
+  return out;
+}
+
+bool SaveWholeFile(const std::string& path, const void* data, std::size_t bytes) {
+  platform::SaveFile save(path);
+  return save.open() && save.write(data, bytes) && save.commit();
+}
+
+CacheFile::~CacheFile() { Close(); }
+
+bool CacheFile::Open(const std::string& path, Mode mode) {
+  Close();
+  using platform::OpenDisposition;
+  unsigned access = mode == kRead ? platform::kFileRead : platform::kFileRead | platform::kFileWrite;
+  OpenDisposition how = mode == kRead || mode == kReadWrite ? OpenDisposition::kOpenExisting
+                        : mode == kReadWriteCreate          ? OpenDisposition::kOpenAlways
+                                                            : OpenDisposition::kCreateAlways;
+  fd_ = platform::OpenFile(path, access, how);
+  return fd_ >= 0;
+}
+
+void CacheFile::Close() {
+  if (fd_ >= 0) platform::CloseFileHandle(fd_);
+  fd_ = -1;
+}
+
+std::int64_t CacheFile::Size() const {
+  struct stat st;
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return -1;
+  return st.st_size;
+}
+
+bool CacheFile::ReadAt(std::int64_t offset, void* buffer, std::size_t bytes) const {
+  auto* p = static_cast<std::uint8_t*>(buffer);
+  std::size_t done = 0;
+  while (done < bytes) {
+    ssize_t n = ::pread(fd_, p + done, bytes - done, offset + static_cast<std::int64_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool CacheFile::WriteAt(std::int64_t offset, const void* buffer, std::size_t bytes) {
+  const auto* p = static_cast<const std::uint8_t*>(buffer);
+  std::size_t done = 0;
+  while (done < bytes) {
+    ssize_t n = ::pwrite(fd_, p + done, bytes - done, offset + static_cast<std::int64_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool CacheFile::Truncate(std::int64_t size) {
+  return fd_ >= 0 && size >= 0 && platform::SetFileSize(fd_, static_cast<std::uint64_t>(size));
+}
+
+}  // namespace mkt
