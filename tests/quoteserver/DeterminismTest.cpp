@@ -44,13 +44,16 @@ Bytes pushes(std::uint64_t seed) {
   putText(g, "demo", 16);
   g.resize(86, 0);
   live.send(0x67, g);
+  // The greeting first (clock, flash, notice), so the order of what follows does not hang on timing.
+  Bytes all;
+  auto greeting = live.read();
+  if (greeting) all = greeting->body;
   Bytes sub = {0, 3, 0, 2, 0, 0, 6, 1, 0};
   sub.resize(768, 0);
   put16(sub, 3);
   put16(sub, 3);
   put16(sub, 1);
   live.send(100, sub);
-  Bytes all;
   std::size_t quotes = 0;
   auto take = [&](std::size_t until) {
     while (quotes < until) {

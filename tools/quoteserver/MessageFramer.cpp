@@ -48,7 +48,8 @@ std::vector<Packet> MessageFramer::records(std::uint8_t type, const std::vector<
   std::size_t first = 0;
   do {
     const std::size_t room = maxBody_ - (bodies.empty() ? firstHeadSize : headSize);
-    const std::size_t n = std::min(room / recordSize, total - first);
+    // At least one record a packet, even when a record is larger than a small test limit.
+    const std::size_t n = std::min(std::max<std::size_t>(1, room / recordSize), total - first);
     std::vector<std::uint8_t> body = head(bodies.size(), first, n);
     body.insert(body.end(), records.begin() + static_cast<std::ptrdiff_t>(first * recordSize),
                 records.begin() + static_cast<std::ptrdiff_t>((first + n) * recordSize));
