@@ -63,7 +63,7 @@ struct Instrument {
   std::uint32_t divisor = 1;
   std::uint32_t volumeUnit = 1;
   std::uint8_t decimals = 0;
-  std::uint32_t prevClose = 0, prevSettle = 0, open = 0, limitUp = 0, limitDown = 0;
+  std::uint32_t prevClose = 0, prevSettle = 0, limitUp = 0, limitDown = 0;
   float prevInterest = 0;
   std::vector<Bar> olderDays;              // day bars before the minute history
   std::vector<Tick> ticks;                 // every tick of the days with minute history, in time order
