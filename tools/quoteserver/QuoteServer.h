@@ -1,0 +1,74 @@
+// The test quote service: an address server, the data server's information
+// port and its real-time port, each on its own listener, serving one
+// synthetic market. Tests start it in-process on ports the kernel chooses.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "quoteserver/MarketFiles.h"
+#include "quoteserver/NewsDesk.h"
+#include "quoteserver/ServerClock.h"
+#include "quoteserver/ServerContext.h"
+#include "quoteserver/ServerOptions.h"
+#include "quoteserver/SessionRegistry.h"
+#include "quoteserver/SyntheticMarket.h"
+
+namespace quoteserver {
+
+class QuoteServer {
+ public:
+  explicit QuoteServer(ServerOptions options);
+  ~QuoteServer();
+  QuoteServer(const QuoteServer&) = delete;
+  QuoteServer& operator=(const QuoteServer&) = delete;
+
+  // Binds the three listeners and starts serving; false with a reason when a port cannot be had.
+  bool start(std::string* error = nullptr);
+  void stop();
+
+  std::uint16_t addressPort() const { return ports_[0]; }
+  std::uint16_t infoPort() const { return ports_[1]; }
+  std::uint16_t realtimePort() const { return ports_[2]; }
+
+  ServerClock& clock() { return *clock_; }
+  const SyntheticMarket& market() const { return *market_; }
+  const MarketFiles& files() const { return *files_; }
+  const NewsDesk& news() const { return *news_; }
+  SessionRegistry& sessions() { return sessions_; }
+  AccountBook& accounts() { return options_.accounts; }
+  // Connections accepted so far on a port.
+  int accepted(Port port) const { return accepted_[static_cast<int>(port)].load(); }
+  // send() calls made on a port's connections so far.
+  long writes(Port port) const { return writes_[static_cast<int>(port)].load(); }
+
+ private:
+  void acceptLoop();
+  void serve(int fd, Port port, int number);
+
+  ServerOptions options_;
+  std::unique_ptr<ServerClock> clock_;
+  std::unique_ptr<SyntheticMarket> market_;
+  std::unique_ptr<MarketFiles> files_;
+  std::unique_ptr<NewsDesk> news_;
+  SessionRegistry sessions_;
+  std::unique_ptr<ServerContext> ctx_;
+
+  int listeners_[3] = {-1, -1, -1};
+  std::uint16_t ports_[3] = {0, 0, 0};
+  int wake_[2] = {-1, -1};
+  std::atomic<bool> stopping_{false};
+  std::atomic<int> accepted_[3] = {0, 0, 0};
+  std::atomic<long> writes_[3] = {0, 0, 0};
+  std::thread acceptThread_;
+  std::mutex mutex_;
+  std::vector<std::thread> workers_;
+  std::vector<int> liveFds_;
+};
+
+}  // namespace quoteserver

@@ -1,0 +1,159 @@
+#include "quoteserver/RealtimeHandler.h"
+
+#include <zlib.h>
+
+#include "quoteserver/ByteReader.h"
+#include "quoteserver/ByteWriter.h"
+#include "quoteserver/LzwEncoder.h"
+#include "quoteserver/WireRecords.h"
+
+namespace quoteserver {
+
+RealtimeHandler::RealtimeHandler(const ServerContext& ctx) : ctx_(ctx) {}
+
+std::vector<std::uint8_t> RealtimeHandler::kickRecord() const {
+  ByteWriter w;
+  w.u32(session_).zeros(16).fixedText("您的账号已在其他地方登录，本连接被断开。", 128);
+  return w.take();
+}
+
+bool RealtimeHandler::onPacket(const Packet& request, Connection& conn) {
+  switch (request.header.type) {
+    case 1:  // heartbeat
+      return true;
+    case 0x67: {  // 'g': live login
+      ByteReader r(request.body);
+      r.u16();
+      const std::uint32_t session = r.u32();
+      const std::string name = r.text(16);
+      if (!ctx_.sessions.check(session, name)) {
+        ctx_.log("real-time login refused: user " + name + " (unknown session)");
+        return false;
+      }
+      loggedIn_ = true;
+      user_ = name;
+      session_ = session;
+      conn.setKickBody([this] { return kickRecord(); });
+      ctx_.log("real-time login: user " + name);
+      return true;
+    }
+    case 100: {  // subscription
+      if (!loggedIn_) return false;
+      ByteReader r(request.body);
+      std::vector<std::pair<int, int>> keys;
+      for (int i = 0; i < 256; ++i) {
+        const int market = static_cast<int>(r.u8());
+        const int index = static_cast<int>(r.u16());
+        keys.emplace_back(market, index);
+      }
+      const std::size_t count = std::min<std::size_t>(r.u16(), 256);
+      const std::size_t fresh = std::min<std::size_t>(r.u16(), count);
+      std::vector<Entry> next;
+      for (std::size_t i = 0; i < count; ++i) {
+        Entry e;
+        e.inst = ctx_.market.at(keys[i].first, keys[i].second);
+        if (!e.inst) continue;
+        // Entries kept from the last list keep what they were sent; new ones get a full quote now.
+        if (i >= fresh) {
+          for (const Entry& old : entries_)
+            if (old.inst == e.inst) e.sentTicks = old.sentTicks;
+        }
+        next.push_back(e);
+      }
+      entries_ = std::move(next);
+      const std::uint64_t moment = ctx_.moment();
+      ByteWriter recs;
+      const int markets = static_cast<int>(ctx_.market.markets().size());
+      for (Entry& e : entries_) {
+        if (e.sentTicks != static_cast<std::size_t>(-1)) continue;
+        // A new entry gets the day's static block, its full quote and, for stocks, the day's advice.
+        const Quote q = ctx_.market.quoteAt(*e.inst, moment);
+        WireRecords::quotePatch(recs, markets, *e.inst, q);
+        WireRecords::fullQuote(recs, *e.inst, q);
+        // Not in market 0: an advice there with an empty +108 would read as a server clock.
+        if (e.inst->market != 0 && ctx_.market.markets()[e.inst->market].type == 1 && !ctx_.market.isIndex(*e.inst))
+          WireRecords::advice(recs, *e.inst, ctx_.market.today(), "持股观望，注意控制仓位。");
+        e.sentTicks = q.tickCount;
+      }
+      return pushRecords(conn, recs.data());
+    }
+    default:
+      return true;
+  }
+}
+
+bool RealtimeHandler::onIdle(Connection& conn) {
+  if (!loggedIn_) return true;
+  ByteWriter recs;
+  const int minute = ctx_.clock.utcMinuteOfDay();
+  if (minute != lastClockMinute_) {
+    lastClockMinute_ = minute;
+    WireRecords::serverClock(recs, minute);
+  }
+  if (!greeted_) {
+    // After the login: the newest headline as a flash and the notice that messages wait.
+    greeted_ = true;
+    const int markets = static_cast<int>(ctx_.market.markets().size());
+    if (!ctx_.news.news().empty()) {
+      const NewsItem& n = ctx_.news.news().back();
+      WireRecords::newsFlash(recs, markets, n.type, n.id, ctx_.clock.marketPacked(8), n.title);
+    }
+    WireRecords::messageNotice(recs, markets);
+  }
+  const std::int64_t now = ctx_.clock.nowMs();
+  if (ctx_.clock.simulated() || now - lastPushMs_ >= ctx_.options.pushIntervalMs) {
+    lastPushMs_ = now;
+    const std::uint64_t moment = ctx_.moment();
+    for (Entry& e : entries_) {
+      const Quote q = ctx_.market.quoteAt(*e.inst, moment);
+      if (q.tickCount == e.sentTicks) continue;
+      if (ctx_.options.partialUpdates) {
+        WireRecords::partialUpdate(recs, static_cast<int>(ctx_.market.markets().size()), *e.inst, q);
+      } else {
+        WireRecords::fullQuote(recs, *e.inst, q);
+      }
+      e.sentTicks = q.tickCount;
+    }
+  }
+  return pushRecords(conn, recs.data());
+}
+
+bool RealtimeHandler::pushRecords(Connection& conn, const std::vector<std::uint8_t>& records) {
+  if (records.empty()) return true;
+  return conn.send(frame(records));
+}
+
+std::vector<Packet> RealtimeHandler::frame(const std::vector<std::uint8_t>& records) const {
+  // Each packet of type 8 is a message of its own, whole records only.
+  std::vector<Packet> out;
+  const std::size_t per = ctx_.options.maxBody / WireRecords::kPushSize;
+  for (std::size_t at = 0; at < records.size(); at += per * WireRecords::kPushSize) {
+    const std::size_t n = std::min(per * WireRecords::kPushSize, records.size() - at);
+    Packet p;
+    p.header.type = 8;
+    p.body.assign(records.begin() + static_cast<std::ptrdiff_t>(at),
+                  records.begin() + static_cast<std::ptrdiff_t>(at + n));
+    if (ctx_.options.pushCompression == PushCompression::Lzw) {
+      LzwEncoder encoder;
+      std::vector<std::uint8_t> packed = encoder.encode(p.body);
+      if (packed.size() <= PacketHeader::kMaxBody) {
+        p.body = std::move(packed);
+        p.header.compressed = 1;
+      }
+    } else if (ctx_.options.pushCompression == PushCompression::Zlib) {
+      uLongf size = compressBound(static_cast<uLong>(p.body.size()));
+      std::vector<std::uint8_t> packed(size);
+      if (compress(packed.data(), &size, p.body.data(), static_cast<uLong>(p.body.size())) == Z_OK &&
+          size <= PacketHeader::kMaxBody) {
+        packed.resize(size);
+        p.body = std::move(packed);
+        p.header.compressed = 1;
+      }
+    }
+    p.header.length = static_cast<std::uint16_t>(p.body.size());
+    out.push_back(std::move(p));
+  }
+  return out;
+}
+
+}  // namespace quoteserver

@@ -1,0 +1,44 @@
+// The real-time port: the 'g' login checked against the session value,
+// heartbeats, subscriptions of up to 256 instruments, full quotes of the new
+// entries and then of every entry whose quote moved, the server clock at each
+// minute, and the type-52 record when the user is kicked.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "quoteserver/PortHandler.h"
+#include "quoteserver/ServerContext.h"
+
+namespace quoteserver {
+
+class RealtimeHandler : public PortHandler {
+ public:
+  explicit RealtimeHandler(const ServerContext& ctx);
+  bool onPacket(const Packet& request, Connection& conn) override;
+  bool onIdle(Connection& conn) override;
+
+  // The 148-byte session record of a kick.
+  std::vector<std::uint8_t> kickRecord() const;
+
+ private:
+  struct Entry {
+    const Instrument* inst = nullptr;
+    std::size_t sentTicks = static_cast<std::size_t>(-1);
+  };
+
+  bool pushRecords(Connection& conn, const std::vector<std::uint8_t>& records);
+  std::vector<Packet> frame(const std::vector<std::uint8_t>& records) const;
+
+  const ServerContext& ctx_;
+  bool loggedIn_ = false;
+  std::string user_;
+  std::uint32_t session_ = 0;
+  std::vector<Entry> entries_;
+  int lastClockMinute_ = -1;
+  bool greeted_ = false;
+  std::int64_t lastPushMs_ = 0;
+};
+
+}  // namespace quoteserver

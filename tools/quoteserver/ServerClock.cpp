@@ -1,0 +1,30 @@
+#include "quoteserver/ServerClock.h"
+
+#include <chrono>
+
+#include "quoteserver/PackedDate.h"
+
+namespace quoteserver {
+
+ServerClock::ServerClock() : simulated_(false) {}
+
+ServerClock::ServerClock(std::int64_t utcMs) : simulated_(true), simMs_(utcMs) {}
+
+std::int64_t ServerClock::nowMs() const {
+  if (simulated_) return simMs_.load();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+std::uint32_t ServerClock::marketPacked(int hourOffset) const {
+  return PackedDate::fromUnix(nowMs() / 1000, hourOffset);
+}
+
+int ServerClock::marketSecond() const { return static_cast<int>((nowMs() / 1000) % 60); }
+
+int ServerClock::utcMinuteOfDay() const {
+  const std::int64_t s = nowMs() / 1000;
+  return static_cast<int>((s % 86400) / 60);
+}
+
+}  // namespace quoteserver

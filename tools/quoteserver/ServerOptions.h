@@ -1,0 +1,39 @@
+// What a service is started with: ports, seed, accounts, clock, rate and faults.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "quoteserver/AccountBook.h"
+#include "quoteserver/FaultScript.h"
+
+namespace quoteserver {
+
+enum class PushCompression { None, Lzw, Zlib };
+
+struct ServerOptions {
+  std::string bindAddress = "127.0.0.1";
+  std::uint16_t addressPort = 0;  // 0: the kernel chooses
+  std::uint16_t infoPort = 0;
+  std::uint16_t realtimePort = 0;
+  std::uint64_t seed = 1;
+  // Simulated clock starting at this UTC time in milliseconds; the real clock when empty.
+  std::optional<std::int64_t> simulatedStartMs;
+  int ticksPerMinute = 4;    // the market's trading rate
+  int pushIntervalMs = 200;  // how often the real-time port looks for changed quotes
+  bool compressInfo = false;
+  PushCompression pushCompression = PushCompression::None;
+  // Updates after the first full quote go out as partial records (last, high, low, volumes only).
+  bool partialUpdates = false;
+  std::size_t maxBody = 8192;        // below 8192 forces multi-packet replies
+  std::size_t codeTableChunk = 255;  // name records per code-table reply
+  std::uint32_t serverVersion = 1;
+  AccountBook accounts = AccountBook::demo();
+  FaultScript faults;
+  // Receives one line per event; never a password.
+  std::function<void(const std::string&)> log;
+};
+
+}  // namespace quoteserver

@@ -1,0 +1,403 @@
+#include "quoteserver/SyntheticMarket.h"
+
+#include <algorithm>
+
+#include "quoteserver/PackedDate.h"
+
+namespace quoteserver {
+namespace {
+
+// Evening day starts: sessions starting at or after them trade on the
+// calendar day before the trading day.
+constexpr std::uint16_t kEveningDayStart = 720;
+
+std::uint32_t nextMinute(std::uint32_t t) {
+  int h = PackedDate::hour(t);
+  int m = PackedDate::minute(t) + 1;
+  if (m == 60) {
+    m = 0;
+    if (++h == 24) return PackedDate::addDays(PackedDate::dateOf(t), 1);
+  }
+  return PackedDate::dateOf(t) | static_cast<std::uint32_t>(h) << 6 | static_cast<std::uint32_t>(m);
+}
+
+std::uint32_t minuteAt(std::uint32_t date, int minuteOfDay) {
+  return PackedDate::dateOf(date) | static_cast<std::uint32_t>(minuteOfDay / 60) << 6 |
+         static_cast<std::uint32_t>(minuteOfDay % 60);
+}
+
+void accumulate(Bar& bar, const Tick& t, bool first) {
+  if (first) {
+    bar.open = bar.high = bar.low = t.price;
+  }
+  bar.high = std::max(bar.high, t.price);
+  bar.low = std::min(bar.low, t.price);
+  bar.close = t.price;
+}
+
+}  // namespace
+
+SyntheticMarket::SyntheticMarket(std::uint64_t seed, std::uint32_t startMarketTime, int ticksPerMinute)
+    : seed_(seed), ticksPerMinute_(std::clamp(ticksPerMinute, 1, 30)) {
+  buildMarkets();
+  buildTradingDays(startMarketTime);
+  // Name, code, price divisor, volume unit and a base price in price units.
+  addInstrument(0, 0, "000001", "", "上证指数", 100, 100, 310000);
+  addInstrument(0, 0, "000300", "", "沪深300", 100, 100, 380000);
+  addInstrument(0, 1, "600000", "", "浦发银行", 100, 100, 780);
+  addInstrument(0, 1, "600036", "", "招商银行", 100, 100, 3250);
+  addInstrument(0, 1, "600519", "", "贵州茅台", 100, 100, 172000);
+  addInstrument(0, 1, "601318", "", "中国平安", 100, 100, 4560);
+  addInstrument(1, 0, "399001", "", "深证成指", 100, 100, 1020000);
+  addInstrument(1, 1, "000001", "", "平安银行", 100, 100, 1120);
+  addInstrument(1, 1, "000002", "", "万科Ａ", 100, 100, 1380);
+  addInstrument(1, 1, "000858", "", "五粮液", 100, 100, 14500);
+  addInstrument(1, 1, "002415", "", "海康威视", 100, 100, 3150);
+  addInstrument(2, 0, "CU2309", "cu2309", "沪铜2309", 1, 5, 68500);
+  addInstrument(2, 0, "AL2309", "al2309", "沪铝2309", 1, 5, 18400);
+  addInstrument(2, 1, "RB2310", "rb2310", "螺纹2310", 1, 10, 3720);
+  addInstrument(2, 1, "HC2310", "hc2310", "热卷2310", 1, 10, 3850);
+  addInstrument(3, 0, "SR2309", "SR309", "白糖309", 1, 10, 6850);
+  addInstrument(3, 0, "CF2309", "CF309", "棉花309", 1, 5, 16900);
+  addInstrument(3, 1, "WH2309", "WH309", "强麦309", 1, 20, 2750);
+  addInstrument(4, 0, "IF2309", "IF2309", "沪深2309", 10, 1, 38000);
+  addInstrument(4, 0, "IC2309", "IC2309", "中证2309", 10, 1, 59000);
+  addInstrument(4, 1, "T2312", "T2312", "十债2312", 1000, 1, 101500);
+  addInstrument(5, 0, "HSI", "", "恒生指数", 100, 1, 1850000);
+  addInstrument(5, 1, "00700", "", "腾讯控股", 1000, 100, 325000);
+  addInstrument(5, 1, "00005", "", "汇丰控股", 1000, 400, 62000);
+  addInstrument(5, 1, "09988", "", "阿里巴巴", 1000, 100, 81000);
+  addInstrument(6, 0, "EURUSD", "", "欧元美元", 10000, 1, 10850);
+  addInstrument(6, 0, "USDJPY", "", "美元日元", 100, 1, 14520);
+  addInstrument(6, 0, "GBPUSD", "", "英镑美元", 10000, 1, 12690);
+  addInstrument(7, 0, "CL", "", "纽约原油", 100, 1, 7850);
+  addInstrument(7, 0, "GC", "", "纽约黄金", 10, 1, 19450);
+  addInstrument(7, 0, "SI", "", "纽约白银", 1000, 1, 23500);
+
+  SplitMix rng(seed);
+  for (auto& inst : instruments_) {
+    SplitMix own(rng.next());
+    generate(inst, own, inst.prevClose);
+  }
+}
+
+void SyntheticMarket::buildMarkets() {
+  const std::vector<Session> stockDay = {{570, 690}, {780, 900}};
+  auto cls = [](const char* name, bool index, std::vector<Session> s, std::uint16_t dayStart, std::uint16_t dayEnd) {
+    return ClassDef{name, index, std::move(s), dayStart, dayEnd};
+  };
+  markets_.push_back({0,
+                      1,
+                      "上海证券",
+                      "SH",
+                      "sh",
+                      8,
+                      2000,
+                      {cls("指数", true, stockDay, 540, 910), cls("Ａ股", false, stockDay, 540, 910)}});
+  markets_.push_back({1,
+                      1,
+                      "深圳证券",
+                      "SZ",
+                      "sz",
+                      8,
+                      2000,
+                      {cls("指数", true, stockDay, 540, 910), cls("Ａ股", false, stockDay, 540, 910)}});
+  // Night session from 21:00 to 01:00 crossing midnight, then the day sessions.
+  markets_.push_back({2,
+                      2,
+                      "上海期货",
+                      "SQ",
+                      "sq",
+                      8,
+                      600,
+                      {cls("有色金属", false, {{1260, 60}, {540, 615}, {630, 690}, {810, 900}}, 1200, 910),
+                       cls("黑色金属", false, {{1260, 1380}, {540, 615}, {630, 690}, {810, 900}}, 1200, 910)}});
+  markets_.push_back({3,
+                      2,
+                      "郑州商品",
+                      "ZZ",
+                      "zz",
+                      8,
+                      600,
+                      {cls("软商品", false, {{1260, 1380}, {540, 615}, {630, 690}, {810, 900}}, 1200, 910),
+                       cls("谷物", false, {{540, 615}, {630, 690}, {810, 900}}, 520, 910)}});
+  markets_.push_back({4,
+                      2,
+                      "中金所",
+                      "ZJ",
+                      "zj",
+                      8,
+                      200,
+                      {cls("股指期货", false, {{570, 690}, {780, 900}}, 540, 910),
+                       cls("国债期货", false, {{570, 690}, {780, 915}}, 540, 920)}});
+  markets_.push_back({5,
+                      6,
+                      "香港股票",
+                      "HK",
+                      "hk",
+                      8,
+                      3000,
+                      {cls("指数", true, {{570, 720}, {780, 960}}, 540, 970),
+                       cls("主板", false, {{570, 720}, {780, 960}}, 540, 970)}});
+  markets_.push_back({6, 3, "外汇", "WH", "wh", 8, 200, {cls("直盘", false, {{420, 300}}, 400, 310)}});
+  markets_.push_back({7, 7, "外盘期货", "WP", "wp", 8, 500, {cls("纽约商品", false, {{360, 300}}, 340, 310)}});
+  byMarket_.resize(markets_.size());
+}
+
+void SyntheticMarket::buildTradingDays(std::uint32_t startMarketTime) {
+  std::uint32_t d = PackedDate::dateOf(startMarketTime);
+  while (PackedDate::weekday(d) == 0 || PackedDate::weekday(d) == 6) d = PackedDate::addDays(d, -1);
+  std::vector<std::uint32_t> days;
+  // One more than the minute days: the first is only the previous day of the night sessions.
+  while (static_cast<int>(days.size()) < kMinuteDays + 1) {
+    days.push_back(d);
+    do d = PackedDate::addDays(d, -1);
+    while (PackedDate::weekday(d) == 0 || PackedDate::weekday(d) == 6);
+  }
+  std::reverse(days.begin(), days.end());
+  tradingDays_ = std::move(days);
+}
+
+void SyntheticMarket::addInstrument(std::uint8_t market, std::uint8_t cls, const char* code, const char* shortCode,
+                                    const char* name, std::uint32_t divisor, std::uint32_t unit, std::uint32_t price) {
+  Instrument inst;
+  inst.market = market;
+  inst.cls = cls;
+  inst.index = static_cast<std::uint16_t>(byMarket_[market].size());
+  inst.code = code;
+  inst.shortCode = shortCode;
+  inst.name = name;
+  inst.divisor = divisor;
+  inst.volumeUnit = unit;
+  for (std::uint32_t d = divisor; d > 1; d /= 10) ++inst.decimals;
+  inst.prevClose = price;
+  byMarket_[market].push_back(instruments_.size());
+  instruments_.push_back(std::move(inst));
+}
+
+std::vector<std::uint32_t> SyntheticMarket::tradingMinutes(const ClassDef& cls, std::uint32_t day,
+                                                           std::uint32_t prevDay) const {
+  std::vector<std::uint32_t> out;
+  for (const Session& s : cls.sessions) {
+    const bool evening = cls.dayStart >= kEveningDayStart && s.start >= cls.dayStart;
+    std::uint32_t date = evening ? prevDay : day;
+    if (s.start < s.end) {
+      for (int m = s.start; m < s.end; ++m) out.push_back(minuteAt(date, m));
+    } else {
+      for (int m = s.start; m < 1440; ++m) out.push_back(minuteAt(date, m));
+      const std::uint32_t after = PackedDate::addDays(PackedDate::dateOf(date), 1);
+      for (int m = 0; m < s.end; ++m) out.push_back(minuteAt(after, m));
+    }
+  }
+  return out;
+}
+
+void SyntheticMarket::generate(Instrument& inst, SplitMix& rng, std::uint32_t basePrice) {
+  const MarketDef& mk = markets_[inst.market];
+  const ClassDef& cls = mk.classes[inst.cls];
+  const bool stocks = mk.type == 1 || mk.type == 6;
+  const std::uint32_t step = std::max<std::uint32_t>(1, basePrice / 2000);
+  const int limitPct = mk.type == 1 ? 10 : (mk.type == 2 ? 5 : 20);
+
+  // Earlier days: day bars only, a walk of about one percent a day.
+  std::uint32_t close = basePrice;
+  float interest = stocks ? 0.0f : static_cast<float>(rng.range(20000, 200000));
+  std::uint32_t day = PackedDate::addDays(tradingDays_.front(), -1);
+  std::vector<std::uint32_t> older;
+  while (static_cast<int>(older.size()) < kOlderDays) {
+    if (PackedDate::weekday(day) != 0 && PackedDate::weekday(day) != 6) older.push_back(day);
+    day = PackedDate::addDays(day, -1);
+  }
+  std::reverse(older.begin(), older.end());
+  for (std::uint32_t d : older) {
+    Bar b;
+    b.time = d;
+    b.open = static_cast<std::uint32_t>(std::max<std::int64_t>(step, close + rng.range(-3, 3) * step));
+    std::int64_t c = static_cast<std::int64_t>(b.open) + rng.range(-20, 20) * step;
+    b.close = static_cast<std::uint32_t>(std::max<std::int64_t>(step, c));
+    b.high = std::max(b.open, b.close) + static_cast<std::uint32_t>(rng.range(0, 8)) * step;
+    b.low = std::min(b.open, b.close) -
+            std::min(std::min(b.open, b.close) - step, static_cast<std::uint32_t>(rng.range(0, 8)) * step);
+    b.volume = static_cast<float>(rng.range(1000, 50000) * inst.volumeUnit);
+    if (stocks) {
+      b.amount = b.volume * static_cast<float>(b.close) / static_cast<float>(inst.divisor);
+    } else {
+      interest += static_cast<float>(rng.range(-500, 500));
+      b.amount = interest;
+    }
+    inst.olderDays.push_back(b);
+    close = b.close;
+  }
+
+  // The minute days: every tick, a bounded walk inside the day's limits.
+  for (std::size_t di = 1; di < tradingDays_.size(); ++di) {
+    const std::uint32_t tday = tradingDays_[di];
+    const std::uint32_t prevClose = close;
+    const std::uint32_t up = prevClose + prevClose * limitPct / 100;
+    const std::uint32_t down = prevClose - prevClose * limitPct / 100;
+    if (di + 1 == tradingDays_.size()) {
+      inst.prevClose = prevClose;
+      inst.prevSettle = prevClose;
+      inst.prevInterest = interest;
+      inst.limitUp = up;
+      inst.limitDown = down;
+    }
+    std::int64_t price = std::clamp<std::int64_t>(prevClose + rng.range(-5, 5) * step, down, up);
+    float volume = 0;
+    float amount = 0;
+    std::uint32_t high = 0, low = 0;
+    std::uint32_t last = 0;
+    for (std::uint32_t minute : tradingMinutes(cls, tday, tradingDays_[di - 1])) {
+      for (int k = 0; k < ticksPerMinute_; ++k) {
+        Tick t;
+        t.time = minute;
+        t.tradingDay = tday;
+        const int slot = 60 / ticksPerMinute_;
+        t.second = static_cast<std::uint8_t>(k * slot + rng.range(0, slot - 1));
+        price = std::clamp<std::int64_t>(price + rng.range(-2, 2) * step, down, up);
+        t.price = static_cast<std::uint32_t>(price);
+        const float traded = static_cast<float>(rng.range(1, 40) * inst.volumeUnit);
+        volume += traded;
+        if (stocks) {
+          amount += traded * static_cast<float>(t.price) / static_cast<float>(inst.divisor);
+        } else {
+          interest += static_cast<float>(rng.range(-3, 3));
+          amount = interest;
+        }
+        t.volume = volume;
+        t.amount = amount;
+        t.direction = last == 0 || t.price == last ? 2 : (t.price > last ? 0 : 1);
+        high = high == 0 ? t.price : std::max(high, t.price);
+        low = low == 0 ? t.price : std::min(low, t.price);
+        t.high = high;
+        t.low = low;
+        last = t.price;
+        inst.ticks.push_back(t);
+      }
+    }
+    close = last;
+  }
+  // Ex-rights dates for stocks: two earlier days.
+  if (mk.type == 1 && !cls.index) {
+    inst.weightDates = {older[5], older[25]};
+  }
+}
+
+std::vector<const Instrument*> SyntheticMarket::instrumentsOf(int market) const {
+  std::vector<const Instrument*> out;
+  if (market < 0 || market >= static_cast<int>(byMarket_.size())) return out;
+  for (std::size_t i : byMarket_[market]) out.push_back(&instruments_[i]);
+  return out;
+}
+
+const Instrument* SyntheticMarket::find(int market, std::string_view code) const {
+  for (const Instrument* inst : instrumentsOf(market))
+    if (inst->code == code) return inst;
+  return nullptr;
+}
+
+const Instrument* SyntheticMarket::at(int market, int index) const {
+  if (market < 0 || market >= static_cast<int>(byMarket_.size())) return nullptr;
+  if (index < 0 || index >= static_cast<int>(byMarket_[market].size())) return nullptr;
+  return &instruments_[byMarket_[market][index]];
+}
+
+std::size_t SyntheticMarket::visibleTicks(const Instrument& inst, std::uint64_t moment) const {
+  auto it = std::upper_bound(inst.ticks.begin(), inst.ticks.end(), moment,
+                             [](std::uint64_t m, const Tick& t) { return m < momentKey(t.time, t.second); });
+  return static_cast<std::size_t>(it - inst.ticks.begin());
+}
+
+std::pair<std::size_t, std::size_t> SyntheticMarket::todayTicks(const Instrument& inst, std::uint64_t moment) const {
+  const std::size_t end = visibleTicks(inst, moment);
+  std::size_t first = end;
+  while (first > 0 && inst.ticks[first - 1].tradingDay == today()) --first;
+  return {first, end};
+}
+
+Quote SyntheticMarket::quoteAt(const Instrument& inst, std::uint64_t moment) const {
+  Quote q;
+  q.prevClose = inst.prevClose;
+  q.prevSettle = inst.prevSettle;
+  q.prevInterest = inst.prevInterest;
+  q.limitUp = inst.limitUp;
+  q.limitDown = inst.limitDown;
+  const auto [first, end] = todayTicks(inst, moment);
+  q.tickCount = end - first;
+  if (first == end) return q;
+  const Tick& t = inst.ticks[end - 1];
+  q.open = inst.ticks[first].price;
+  q.high = t.high;
+  q.low = t.low;
+  q.last = t.price;
+  q.volume = t.volume;
+  q.amount = t.amount;
+  q.currentVolume = end - first > 1 ? t.volume - inst.ticks[end - 2].volume : t.volume;
+  const std::uint32_t step = std::max<std::uint32_t>(1, inst.prevClose / 2000);
+  // A book around the last price, with sizes fixed by the tick's position.
+  SplitMix rng(seed_ ^ (static_cast<std::uint64_t>(inst.market) << 48) ^ (std::uint64_t{inst.index} << 32) ^ end);
+  for (int i = 0; i < 5; ++i) {
+    q.bid[i] =
+        t.price > step * (i + 1) ? t.price - step * static_cast<std::uint32_t>(i + (t.direction == 1 ? 0 : 1)) : 0;
+    q.ask[i] = t.price + step * static_cast<std::uint32_t>(i + (t.direction == 0 ? 0 : 1));
+    q.bidVolume[i] = static_cast<float>(rng.range(1, 60) * inst.volumeUnit);
+    q.askVolume[i] = static_cast<float>(rng.range(1, 60) * inst.volumeUnit);
+  }
+  return q;
+}
+
+std::vector<Bar> SyntheticMarket::bars(const Instrument& inst, int fileType, std::uint64_t moment) const {
+  const std::size_t end = visibleTicks(inst, moment);
+  std::vector<Bar> out;
+  const bool stocks = markets_[inst.market].type == 1 || markets_[inst.market].type == 6;
+  if (fileType == 8) {
+    out = inst.olderDays;
+    for (std::size_t i = 0; i < end; ++i) {
+      const Tick& t = inst.ticks[i];
+      const bool first = out.empty() || out.back().time != t.tradingDay;
+      if (first) {
+        out.push_back(Bar{});
+        out.back().time = t.tradingDay;
+      }
+      accumulate(out.back(), t, first);
+      out.back().volume = t.volume;
+      out.back().amount = t.amount;
+    }
+    return out;
+  }
+  // A bar per group of `width` trading minutes of the day; it carries the end of its last minute.
+  const int width = fileType == 7 ? 60 : (fileType == 4 ? 5 : 1);
+  std::uint32_t day = 0, minute = 0;
+  int minuteInDay = -1, group = -1;
+  float volumeBefore = 0, amountBefore = 0, prevVolume = 0, prevAmount = 0;
+  for (std::size_t i = 0; i < end; ++i) {
+    const Tick& t = inst.ticks[i];
+    if (t.tradingDay != day) {
+      day = t.tradingDay;
+      minute = 0;
+      minuteInDay = group = -1;
+      prevVolume = prevAmount = 0;
+    }
+    if (t.time != minute) {
+      minute = t.time;
+      ++minuteInDay;
+    }
+    const bool starts = minuteInDay / width != group;
+    if (starts) {
+      group = minuteInDay / width;
+      volumeBefore = prevVolume;
+      amountBefore = prevAmount;
+      out.push_back(Bar{});
+    }
+    Bar& b = out.back();
+    accumulate(b, t, starts);
+    b.time = nextMinute(t.time);
+    b.volume = t.volume - volumeBefore;
+    b.amount = stocks ? t.amount - amountBefore : t.amount;
+    prevVolume = t.volume;
+    prevAmount = t.amount;
+  }
+  return out;
+}
+
+}  // namespace quoteserver
