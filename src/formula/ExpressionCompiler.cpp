@@ -27,39 +27,27 @@ struct OperatorToken {
   Token kind;
 };
 
+// Two-byte spellings first, so "<=" is not read as "<".
+struct OperatorSpelling {
+  const char* text;
+  OperatorToken token;
+};
+constexpr OperatorSpelling kOperators[] = {
+    {"<=", {kOpLessEqual, 2, Token::kComparison}}, {">=", {kOpGreaterEqual, 2, Token::kComparison}},
+    {"<>", {kOpNotEqual, 2, Token::kComparison}},  {"*", {kOpMultiply, 1, Token::kArithmetic}},
+    {"/", {kOpDivide, 1, Token::kArithmetic}},     {"+", {kOpAdd, 1, Token::kArithmetic}},
+    {"-", {kOpSubtract, 1, Token::kArithmetic}},   {"<", {kOpLess, 1, Token::kComparison}},
+    {">", {kOpGreater, 1, Token::kComparison}},    {"=", {kOpEqual, 1, Token::kEquality}},
+};
+
 bool ReadOperator(const char* text, std::size_t pos, OperatorToken* op) {
-  char next = text[pos + 1];
-  switch (text[pos]) {
-    case '*':
-      *op = {kOpMultiply, 1, Token::kArithmetic};
+  for (const OperatorSpelling& spelling : kOperators) {
+    if (StartsWith(text, pos, spelling.text)) {
+      *op = spelling.token;
       return true;
-    case '/':
-      *op = {kOpDivide, 1, Token::kArithmetic};
-      return true;
-    case '+':
-      *op = {kOpAdd, 1, Token::kArithmetic};
-      return true;
-    case '-':
-      *op = {kOpSubtract, 1, Token::kArithmetic};
-      return true;
-    case '=':
-      *op = {kOpEqual, 1, Token::kEquality};
-      return true;
-    case '<':
-      if (next == '=')
-        *op = {kOpLessEqual, 2, Token::kComparison};
-      else if (next == '>')
-        *op = {kOpNotEqual, 2, Token::kComparison};
-      else
-        *op = {kOpLess, 1, Token::kComparison};
-      return true;
-    case '>':
-      *op = next == '=' ? OperatorToken{kOpGreaterEqual, 2, Token::kComparison}
-                        : OperatorToken{kOpGreater, 1, Token::kComparison};
-      return true;
-    default:
-      return false;
+    }
   }
+  return false;
 }
 
 // A stacked operator moves to the output when its code is below this.

@@ -5,9 +5,16 @@
 #include "formula/CVxIndexExpression.h"
 #include "formula/FormulaMemory.h"
 
+namespace {
+DrawObjectDeleter g_deleteObject = nullptr;
+}
+
+void SetDrawObjectDeleter(DrawObjectDeleter deleter) { g_deleteObject = deleter; }
+
 CVxIndexDraw::CVxIndexDraw() = default;
 
 CVxIndexDraw::~CVxIndexDraw() {
+  if (gdiObject && g_deleteObject) g_deleteObject(gdiObject);
   FormulaMemFree(conditionBits);
   for (double* values : argValues) FormulaMemFree(values);
   // Unlinked one by one, so a formula of many statements cannot exhaust the stack.

@@ -34,6 +34,11 @@ inline constexpr std::uint32_t kDrawLookAhead = 0x400;
 inline constexpr int kDrawArgSlots = 4;
 inline constexpr int kDrawTextSize = 260;  // text or picture name, at most 259 bytes
 
+// Deletes a drawing statement's GDI object; the painter installs it (the
+// record itself knows no GDI). Without one the object is left to the painter.
+using DrawObjectDeleter = void (*)(HBITMAP object);
+void SetDrawObjectDeleter(DrawObjectDeleter deleter);
+
 class CVxIndexDraw {
  public:
   CVxIndexDraw();
@@ -61,7 +66,7 @@ class CVxIndexDraw {
   BYTE dotStyle = 0;            // PARTLINE: 0 none, 3 CIRCLEDOT, 9 POINTDOT, 10 CROSSDOT
   BYTE thickness = 1;           // 0-7
   BYTE fontSize = 0;            // 8-72, 0 for the default size
-  HBITMAP gdiObject = nullptr;  // made by the painter
+  HBITMAP gdiObject = nullptr;  // made by the painter, deleted with the record
   char text[kDrawTextSize] = {};
   std::int32_t painterValues[2] = {INT_MAX, INT_MAX};
 };

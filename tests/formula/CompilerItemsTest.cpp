@@ -19,6 +19,8 @@ struct ItemsRow {
   const char* items;
 };
 
+void PrintTo(const ItemsRow& row, std::ostream* os) { *os << row.expression; }
+
 class ExpressionItems : public ::testing::TestWithParam<ItemsRow> {};
 
 TEST_P(ExpressionItems, CompileTo) { EXPECT_EQ(ItemsOf(GetParam().expression), GetParam().items); }
@@ -118,6 +120,8 @@ struct StyleRow {
   unsigned thickness;
 };
 
+void PrintTo(const StyleRow& row, std::ostream* os) { *os << row.items; }
+
 class LineItems : public ::testing::TestWithParam<StyleRow> {};
 
 TEST_P(LineItems, SetTheVariable) {
@@ -145,6 +149,8 @@ struct ColourRow {
   COLORREF colour;
   std::uint32_t flags;
 };
+
+void PrintTo(const ColourRow& row, std::ostream* os) { *os << row.item; }
 
 class LineColours : public ::testing::TestWithParam<ColourRow> {};
 
@@ -254,6 +260,8 @@ struct DrawKindRow {
   int args;  // expression arguments besides the condition
   bool condition;
 };
+
+void PrintTo(const DrawKindRow& row, std::ostream* os) { *os << row.statement; }
 
 class DrawKinds : public ::testing::TestWithParam<DrawKindRow> {};
 
