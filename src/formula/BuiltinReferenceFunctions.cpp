@@ -41,13 +41,22 @@ double Recursion(const EvalContext& ctx, const CVxIndexFunctionParam* x, StateLi
   const CVxIndexFunctionParam* p = NextArg(x);
   if (RecursiveState* st = Carried(list, ctx, x)) {
     const double xv = EvalArg(x, ctx);
-    return Keep(list, st, ctx, x, Step(xv, st->previous, EvalArg(p, ctx)));
+    const double y = Step(xv, st->previous, EvalArg(p, ctx));
+    KeepCheckpoint(ctx, x, y);
+    return Keep(list, st, ctx, x, y);
   }
-  double y = EvalArgAt(x, ctx, 0);
-  for (std::uint32_t j = 1; j <= ctx.index; ++j) {
+  double y;
+  std::uint32_t j = 1;
+  if (FindCheckpoint(ctx, x, &y)) {
+    j = ctx.index;
+  } else {
+    y = EvalArgAt(x, ctx, 0);
+  }
+  for (; j <= ctx.index; ++j) {
     const double xv = EvalArgAt(x, ctx, j);
     y = Step(xv, y, EvalArgAt(p, ctx, j));
   }
+  KeepCheckpoint(ctx, x, y);
   return Keep(list, nullptr, ctx, x, y);
 }
 
@@ -124,10 +133,20 @@ double BuiltinSma(const EvalContext& ctx, const CVxIndexFunctionParam* x) {
     DropState(StateList::kSma, &st->head);
     st = nullptr;
   }
-  if (st) return Keep(StateList::kSma, st, ctx, x, (m * EvalArg(x, ctx) + (n - m) * st->previous) / n, n, m);
-  double y = EvalArgAt(x, ctx, 0);
-  for (std::uint32_t j = 1; j <= ctx.index; ++j) y = (m * EvalArgAt(x, ctx, j) + (n - m) * y) / n;
-  return Keep(StateList::kSma, nullptr, ctx, x, y, n, m);
+  double y;
+  std::uint32_t j = 1;
+  if (st) {
+    y = (m * EvalArg(x, ctx) + (n - m) * st->previous) / n;
+  } else {
+    if (FindCheckpoint(ctx, x, &y, n, m)) {
+      j = ctx.index;
+    } else {
+      y = EvalArgAt(x, ctx, 0);
+    }
+    for (; j <= ctx.index; ++j) y = (m * EvalArgAt(x, ctx, j) + (n - m) * y) / n;
+  }
+  KeepCheckpoint(ctx, x, y, n, m);
+  return Keep(StateList::kSma, st, ctx, x, y, n, m);
 }
 
 double BuiltinDma(const EvalContext& ctx, const CVxIndexFunctionParam* x) {

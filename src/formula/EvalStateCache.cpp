@@ -128,6 +128,16 @@ StateCache& Cache() {
   return cache;
 }
 
+constexpr std::uint32_t kCheckpointSlots = 1024;  // a cache: a colliding site takes the slot
+constexpr std::uint32_t kCheckpointBarsFromEnd = 3;
+
+Checkpoint checkpoints[kCheckpointSlots];
+
+Checkpoint& SlotOf(const CVxIndexFunctionParam* key) {
+  const auto h = reinterpret_cast<std::uintptr_t>(key) / alignof(std::max_align_t);
+  return checkpoints[h % kCheckpointSlots];
+}
+
 bool IsLastBar(const EvalContext& ctx) { return ctx.barCount != 0 && ctx.index + 1 >= ctx.barCount; }
 
 }  // namespace
@@ -212,4 +222,22 @@ SeriesState* SeriesOf(StateList list, const EvalContext& ctx, const CVxIndexFunc
     if (FormulaDataSource* source = GetFormulaDataSource()) source->ShowError("内存不足，无法计算指标。  ", "错误");
   }
   return nullptr;
+}
+
+void KeepCheckpoint(const EvalContext& ctx, const CVxIndexFunctionParam* key, double value, double n, double m) {
+  if (ctx.resumeEpoch == 0 || ctx.index + kCheckpointBarsFromEnd != ctx.barCount) return;
+  const KLineBar& bar = ctx.bars[ctx.index];
+  SlotOf(key) = {key, ctx.resumeEpoch, ctx.bars, ctx.index, bar.time, bar.close, value, n, m};
+}
+
+bool FindCheckpoint(const EvalContext& ctx, const CVxIndexFunctionParam* key, double* value, double n, double m) {
+  if (ctx.index == 0 || ctx.index > ctx.resumeBefore || ctx.resumeEpoch == 0) return false;
+  const Checkpoint& c = SlotOf(key);
+  const std::uint32_t bar = ctx.index - 1;
+  if (c.key != key || c.epoch != ctx.resumeEpoch || c.bars != ctx.bars || c.bar != bar || c.n != n || c.m != m) {
+    return false;
+  }
+  if (ctx.bars[bar].time != c.barTime || ctx.bars[bar].close != c.barClose) return false;
+  *value = c.value;
+  return true;
 }

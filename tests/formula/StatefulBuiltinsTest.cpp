@@ -446,3 +446,24 @@ TEST(WholeSeries, OutOfMemoryGivesZeroAndTellsTheUser) {
 }
 
 }  // namespace
+
+namespace {
+
+// A live update resumes a recursion from the value the previous pass left at
+// the bar before; a value left before the last full calculation is never
+// taken, even where the bar it was kept at looks the same.
+TEST_F(Roads, IncrementalResumesOnlyWithinOneFullCalculation) {
+  const auto count = static_cast<std::uint32_t>(bars.size());
+  for (std::uint32_t i = 0; i < count; ++i) bars[i].open = bars[i].close - 1;  // C>O everywhere
+  CVxIndex ind;
+  ASSERT_TRUE(CompileFormula(&ind, "X:IF(C>O,EMA(C,5),0);", true));
+  Full(ind, count);                                                    // keeps EMA's value at bar count - 3
+  for (std::uint32_t i = 0; i + 3 < count; ++i) bars[i].close += 500;  // other data, same bar count - 3
+  bars[count - 3].open = bars[count - 3].close + 1;                    // EMA not reached there now
+  Full(ind, count);
+  const double expected = ValueAt(ind, 0, count - 2);
+  CalculateIndex(&ind, 0, "CU1009", 7, 1, &name, bars.data(), count, false, true);
+  EXPECT_EQ(ValueAt(ind, 0, count - 2), expected);
+}
+
+}  // namespace
