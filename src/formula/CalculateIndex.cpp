@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "formula/ColumnEvaluator.h"
+#include "formula/DrawKindTable.h"
 #include "formula/Evaluator.h"
 #include "formula/FormulaDataSource.h"
 #include "formula/FormulaMemory.h"
@@ -16,39 +17,6 @@ namespace {
 
 // Bars of the previous run a restarted TOWERSTICK run goes back over.
 constexpr std::uint32_t kTowerRestartBars = 32;
-
-// Which per-bar arrays a drawing statement kind has: the condition bits and
-// value arrays 1 to 4 (bit k of valueMask = array k + 1).
-struct DrawStorage {
-  bool bits;
-  unsigned valueMask;
-};
-
-DrawStorage DrawStorageOf(std::int32_t kind) {
-  switch (kind) {
-    case kDrawText:
-    case kDrawIcon:
-    case kDrawBmp:
-    case kPartLine:
-    case kPolyLine:
-      return {true, 0x1};
-    case kDrawNumber:
-      return {true, 0x7};
-    case kFillRgn:
-      return {true, 0x3};
-    case kStickLine:
-    case kDrawLine:
-    case kDrawSl:
-      return {true, 0xF};
-    case kDrawKLine:
-    case kDrawBarLine:
-      return {false, 0xF};
-    case kVertLine:
-      return {true, 0};
-    default:
-      return {false, 0};  // background statements and unknown kinds
-  }
-}
 
 std::uint32_t RoundedCapacity(std::uint32_t barCount) {
   return (barCount + kCalcStorageStep - 1) / kCalcStorageStep * kCalcStorageStep;
@@ -121,15 +89,15 @@ bool SizeDrawBlock(void** block, std::size_t elemBits, std::uint32_t barCount, s
 bool SizeDrawStorage(CVxIndex* ind, std::uint32_t barCount, std::uint32_t start, bool incremental) {
   if (barCount == 0) return true;
   for (CVxIndexDraw* d = ind->draws.get(); d; d = d->next.get()) {
-    const DrawStorage storage = DrawStorageOf(d->kind);
-    if (storage.bits) {
+    const DrawKindStorage storage = DrawStorageOf(d->kind);
+    if (storage.conditionBits) {
       void* block = d->conditionBits;
       const bool ok = SizeDrawBlock(&block, 1, barCount, start, incremental);
       d->conditionBits = static_cast<BYTE*>(block);
       if (!ok) return false;
     }
     for (int k = 0; k < kDrawArgSlots; ++k) {
-      if (!(storage.valueMask & (1u << k))) continue;
+      if (!(storage.valueArrays & (1u << k))) continue;
       void* block = d->argValues[k];
       const bool ok = SizeDrawBlock(&block, 64, barCount, start, incremental);
       d->argValues[k] = static_cast<double*>(block);

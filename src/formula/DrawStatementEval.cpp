@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "formula/CalculateIndex.h"
+#include "formula/DrawKindTable.h"
 #include "formula/Evaluator.h"
 #include "formula/FormulaMemory.h"
 #include "formula/VariableTable.h"
@@ -31,20 +32,11 @@ struct DrawPass {
   }
 };
 
-// Whether a value array is filled at every bar or only where the bit is set.
-bool FillsEveryBar(std::int32_t kind) {
-  return kind == kFillRgn || kind == kDrawKLine || kind == kPartLine || kind == kDrawBarLine;
-}
-
-bool HasConditionBits(std::int32_t kind) {
-  return kind != kDrawKLine && kind != kDrawBarLine && kind != kDrawBkBmp && kind != kDrawGbk;
-}
-
 bool Covers(const void* block, std::size_t bytes) { return block && FormulaMemSize(block) >= bytes; }
 
 void ConditionPass(const DrawPass& pass) {
   CVxIndexDraw* d = pass.draw;
-  if (!HasConditionBits(d->kind) || !Covers(d->conditionBits, (pass.barCount + 7) / 8)) return;
+  if (!DrawStorageOf(d->kind).conditionBits || !Covers(d->conditionBits, (pass.barCount + 7) / 8)) return;
   EvalContext ctx = pass.NewContext();
   for (std::uint32_t i = pass.startBar; i < pass.barCount; ++i) {
     ctx.index = i;
@@ -54,13 +46,13 @@ void ConditionPass(const DrawPass& pass) {
 
 void ValuePasses(const DrawPass& pass) {
   CVxIndexDraw* d = pass.draw;
-  const bool everyBar = FillsEveryBar(d->kind);
+  const DrawKindStorage storage = DrawStorageOf(d->kind);
   for (int k = 0; k < kDrawArgSlots; ++k) {
     double* values = d->argValues[k];
-    if (!Covers(values, sizeof(double) * pass.barCount)) continue;
+    if (!(storage.valueArrays & (1u << k)) || !Covers(values, sizeof(double) * pass.barCount)) continue;
     EvalContext ctx = pass.NewContext();
     for (std::uint32_t i = pass.startBar; i < pass.barCount; ++i) {
-      if (!everyBar && !pass.BitSet(i)) continue;
+      if (!storage.valuesAtEveryBar && !pass.BitSet(i)) continue;
       ctx.index = i;
       values[i] = EvaluateRpn(d->args[k].get(), ctx);
     }

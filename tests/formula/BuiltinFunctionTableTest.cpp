@@ -7,6 +7,8 @@
 #include <sstream>
 #include <string>
 
+#include "platform/GbkCodec.h"
+
 namespace {
 
 std::string Lower(const char* s) {
@@ -15,20 +17,6 @@ std::string Lower(const char* s) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
   }
   return out;
-}
-
-// GBK bytes of a UTF-8 text: ASCII stays one byte, every other character of
-// the help texts (CJK and full-width punctuation) takes two.
-std::size_t GbkLength(const char* utf8) {
-  std::size_t n = 0;
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8); *p; ++p) {
-    if (*p < 0x80) {
-      ++n;
-    } else if ((*p & 0xC0) != 0x80) {
-      n += 2;
-    }
-  }
-  return n;
 }
 
 TEST(BuiltinFunctionTable, HoldsNinetyThreeRecordsSortedIgnoringCase) {
@@ -112,7 +100,10 @@ TEST(BuiltinFunctionTable, HelpTextsFollowThePattern) {
     EXPECT_EQ(firstLine.substr(firstLine.size() - 3), "。") << f.name;
     EXPECT_NE(help.find("\n用法："), std::string::npos) << f.name;
     EXPECT_NE(help.find("\n参数："), std::string::npos) << f.name;
-    EXPECT_LE(GbkLength(f.help), 258u) << f.name;  // fits the 259-byte GBK field
+    // Shown in GBK: every character converts and the text fits the 259-byte GBK field.
+    const std::string gbk = platform::Utf8ToGbk(f.help);
+    EXPECT_EQ(platform::GbkToUtf8(gbk), help) << f.name;
+    EXPECT_LE(gbk.size(), 258u) << f.name;
     const bool future = (f.flags & kBuiltinFutureMark) != 0;
     EXPECT_EQ(firstLine.find("注意：此函数为未来函数。") != std::string::npos, future) << f.name;
   }
