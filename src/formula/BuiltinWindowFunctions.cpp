@@ -16,10 +16,14 @@ enum class Agg { kMax, kMin, kSum, kCount, kMean, kWeighted };
 // summed afresh from the ring once per window length, so rounding cannot
 // build up: the carried sum stays within a few units in the last place of
 // the sum taken from scratch.
-bool RunningSum(Agg agg) { return agg == Agg::kSum || agg == Agg::kCount || agg == Agg::kMean; }
+template <Agg agg>
+constexpr bool RunningSum() {
+  return agg == Agg::kSum || agg == Agg::kCount || agg == Agg::kMean;
+}
 
 // One value into the fold; `position` is its 1-based place in the window.
-double Fold(Agg agg, double acc, double v, std::uint64_t position) {
+template <Agg agg>
+inline double Fold(double acc, double v, std::uint64_t position) {
   switch (agg) {
     case Agg::kMax:
       return position == 1 || v > acc ? v : acc;
@@ -35,7 +39,8 @@ double Fold(Agg agg, double acc, double v, std::uint64_t position) {
 }
 
 // The function's value from the fold of k values.
-double Result(Agg agg, double acc, std::uint64_t k) {
+template <Agg agg>
+double Result(double acc, std::uint64_t k) {
   const double kd = static_cast<double>(k);
   switch (agg) {
     case Agg::kMean:
@@ -54,17 +59,19 @@ std::uint32_t WindowStart(std::uint32_t i, std::uint64_t n) {
 
 double RingAt(const WindowState& st, std::uint32_t j) { return st.ring[(st.ringStart + j) % kWindowRing]; }
 
-double FoldRing(Agg agg, const WindowState& st) {
+template <Agg agg>
+double FoldRing(const WindowState& st) {
   double acc = 0;
-  for (std::uint32_t j = 0; j < st.filled; ++j) acc = Fold(agg, acc, RingAt(st, j), j + 1);
+  for (std::uint32_t j = 0; j < st.filled; ++j) acc = Fold<agg>(acc, RingAt(st, j), j + 1);
   return acc;
 }
 
 // The carried step: the new value enters, the oldest leaves a full window.
-double CarryWindow(Agg agg, WindowState& st, double v, std::uint32_t i) {
+template <Agg agg>
+double CarryWindow(WindowState& st, double v, std::uint32_t i) {
   if (st.count == 0) {
-    st.running = Fold(agg, st.running, v, std::uint64_t{i} + 1);
-    return Result(agg, st.running, std::uint64_t{i} + 1);
+    st.running = Fold<agg>(st.running, v, std::uint64_t{i} + 1);
+    return Result<agg>(st.running, std::uint64_t{i} + 1);
   }
   bool full = st.filled == st.count;
   const double dropped = full ? st.ring[st.ringStart] : 0.0;
@@ -74,19 +81,20 @@ double CarryWindow(Agg agg, WindowState& st, double v, std::uint32_t i) {
   }
   st.ring[(st.ringStart + st.filled) % kWindowRing] = v;
   ++st.filled;
-  if (!RunningSum(agg)) return Result(agg, FoldRing(agg, st), st.filled);
+  if (!RunningSum<agg>()) return Result<agg>(FoldRing<agg>(st), st.filled);
   if (!full) {
-    st.running = Fold(agg, st.running, v, st.filled);  // still growing: as from scratch
+    st.running = Fold<agg>(st.running, v, st.filled);  // still growing: as from scratch
   } else if (++st.sinceResum >= st.count) {
-    st.running = FoldRing(agg, st);
+    st.running = FoldRing<agg>(st);
     st.sinceResum = 0;
   } else {
-    st.running = Fold(agg, st.running, v, st.filled) - Fold(agg, 0.0, dropped, 1);
+    st.running = Fold<agg>(st.running, v, st.filled) - Fold<agg>(0.0, dropped, 1);
   }
-  return Result(agg, st.running, st.filled);
+  return Result<agg>(st.running, st.filled);
 }
 
-double WindowFunction(const EvalContext& ctx, const CVxIndexFunctionParam* x, StateList list, Agg agg) {
+template <Agg agg>
+double WindowFunction(const EvalContext& ctx, const CVxIndexFunctionParam* x, StateList list) {
   std::uint64_t n;
   if (!CountArgument(EvalArg(NextArg(x), ctx), &n)) return 0.0;
   const std::uint32_t i = ctx.index;
@@ -96,7 +104,7 @@ double WindowFunction(const EvalContext& ctx, const CVxIndexFunctionParam* x, St
     st = nullptr;
   }
   if (st) {
-    const double r = CarryWindow(agg, *st, EvalArg(x, ctx), i);
+    const double r = CarryWindow<agg>(*st, EvalArg(x, ctx), i);
     FinishState(list, &st->head, ctx);
     return r;
   }
@@ -112,12 +120,12 @@ double WindowFunction(const EvalContext& ctx, const CVxIndexFunctionParam* x, St
   double acc = 0;
   for (std::uint32_t j = from; j <= i; ++j) {
     const double v = EvalArgAt(x, ctx, j);
-    acc = Fold(agg, acc, v, j - from + 1);
+    acc = Fold<agg>(acc, v, j - from + 1);
     if (st && n != 0) st->ring[st->filled++] = v;
   }
   if (st) st->running = acc;
   FinishState(list, st ? &st->head : nullptr, ctx);
-  return Result(agg, acc, std::uint64_t{i} - from + 1);
+  return Result<agg>(acc, std::uint64_t{i} - from + 1);
 }
 
 // ---- CROSS and LONGCROSS: the order of A and B at recent bars ----
@@ -192,22 +200,22 @@ WindowState& ScratchWindow() {
 }  // namespace
 
 double BuiltinHhv(const EvalContext& c, const CVxIndexFunctionParam* a) {
-  return WindowFunction(c, a, StateList::kHhv, Agg::kMax);
+  return WindowFunction<Agg::kMax>(c, a, StateList::kHhv);
 }
 double BuiltinLlv(const EvalContext& c, const CVxIndexFunctionParam* a) {
-  return WindowFunction(c, a, StateList::kLlv, Agg::kMin);
+  return WindowFunction<Agg::kMin>(c, a, StateList::kLlv);
 }
 double BuiltinSum(const EvalContext& c, const CVxIndexFunctionParam* a) {
-  return WindowFunction(c, a, StateList::kSum, Agg::kSum);
+  return WindowFunction<Agg::kSum>(c, a, StateList::kSum);
 }
 double BuiltinCount(const EvalContext& c, const CVxIndexFunctionParam* a) {
-  return WindowFunction(c, a, StateList::kCount, Agg::kCount);
+  return WindowFunction<Agg::kCount>(c, a, StateList::kCount);
 }
 double BuiltinMa(const EvalContext& c, const CVxIndexFunctionParam* a) {
-  return WindowFunction(c, a, StateList::kMa, Agg::kMean);
+  return WindowFunction<Agg::kMean>(c, a, StateList::kMa);
 }
 double BuiltinWma(const EvalContext& c, const CVxIndexFunctionParam* a) {
-  return WindowFunction(c, a, StateList::kWma, Agg::kWeighted);
+  return WindowFunction<Agg::kWeighted>(c, a, StateList::kWma);
 }
 
 double BuiltinCross(const EvalContext& ctx, const CVxIndexFunctionParam* a) {
