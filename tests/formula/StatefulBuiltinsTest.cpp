@@ -12,6 +12,7 @@
 #include <string>
 
 #include "FormulaTestSupport.h"
+#include "core/MemAlloc.h"
 #include "formula/CalculateIndex.h"
 #include "formula/EvalStateCache.h"
 #include "formula/FormulaCompiler.h"
@@ -101,7 +102,9 @@ TEST(WindowFunctions, WorkedCases) {
       {"X:LONGCROSS(C,10,2);", {9, 9, 11}, 2, 1.0},
       {"X:LONGCROSS(C,10,2);", {9, 11, 9, 11}, 3, 0.0},
       {"X:LONGCROSS(C,10,0);", {9, 9, 11}, 2, 0.0},
-      {"X:LONGCROSS(C,10,3);", {9, 9, 11}, 2, 0.0},  // the data begin too late
+      {"X:LONGCROSS(C,10,3);", {9, 9, 11}, 2, 0.0},   // the data begin too late
+      {"X:LONGCROSS(C,10,-1);", {9, 9, 11}, 2, 0.0},  // taken unsigned: 511 bars, too many
+      {"X:LONGCROSS(C,10,600);", {9, 9, 11}, 2, 0.0},
       // Equal at bar i - N: the definition wants A < B exactly there.
       {"X:LONGCROSS(C,10,2);", {9, 10, 10, 11}, 3, 0.0},
   });
@@ -464,6 +467,35 @@ TEST_F(Roads, IncrementalResumesOnlyWithinOneFullCalculation) {
   const double expected = ValueAt(ind, 0, count - 2);
   CalculateIndex(&ind, 0, "CU1009", 7, 1, &name, bars.data(), count, false, true);
   EXPECT_EQ(ValueAt(ind, 0, count - 2), expected);
+}
+
+}  // namespace
+
+namespace {
+
+// With no block left in the pools the calls go on from scratch, with the
+// same values: more call sites than the pools hold, and no new chunks.
+TEST(StateCache, AnEmptyPoolChangesNoValue) {
+  FakeMarket market;
+  const STKNAME name = MakeName(3, 0, "CU1009", 100, 0);
+  const std::uint32_t count = 60;
+  const std::vector<KLineBar> bars = RandomBars(count, 5);
+  std::string f = "X:0";
+  for (int n = 2; n < 302; ++n) f += "+STD(C," + std::to_string(n) + ")+MA(C," + std::to_string(n) + ")";
+  f += ";";
+  CVxIndex ind;
+  ASSERT_TRUE(CompileFormula(&ind, f.c_str(), true));
+  CalculateIndex(&ind, 0, "CU1009", 7, 1, &name, bars.data(), 1, false, false);  // sizes the results
+  SetAllocationFailureAfter(0);
+  CalculateIndex(&ind, 0, "CU1009", 7, 1, &name, bars.data(), count, false, false);
+  SetAllocationFailureAfter(-1);
+  std::vector<double> closes;
+  for (const KLineBar& b : bars) closes.push_back(b.close / 100.0);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    double want = 0;
+    for (int n = 2; n < 302; ++n) want += Naive(Fn::kStd, closes, i, n) + Naive(Fn::kMean, closes, i, n);
+    EXPECT_TRUE(Near(ValueAt(ind, 0, i), want)) << i;
+  }
 }
 
 }  // namespace
