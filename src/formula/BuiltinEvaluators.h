@@ -119,7 +119,10 @@ int BarPriceOffsetOf(BuiltinEvaluator evaluator);
 
 // The value of an argument at the context's bar; 0 for a missing argument.
 inline double EvalArg(const CVxIndexFunctionParam* arg, const EvalContext& ctx) {
-  return arg ? EvaluateRpn(arg, ctx) : 0.0;
+  if (!arg) return 0.0;
+  // Counts and factors are mostly constants: read them without the evaluator.
+  if (arg->count == 1 && arg->Capacity() != 0 && arg->items[0].kind == kRpnConstant) return arg->items[0].value;
+  return EvaluateRpn(arg, ctx);
 }
 inline const CVxIndexFunctionParam* NextArg(const CVxIndexFunctionParam* arg) { return arg ? arg->next : nullptr; }
 
