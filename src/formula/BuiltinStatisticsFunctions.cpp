@@ -3,7 +3,6 @@
 // every bar the statistic is taken afresh over them, oldest first, exactly
 // as from scratch.
 #include <cmath>
-#include <vector>
 
 #include "formula/BuiltinEvaluators.h"
 #include "formula/EvalStateCache.h"
@@ -12,15 +11,26 @@ namespace {
 
 enum class Stat { kAvedev, kDevsq, kVar, kVarp };
 
-// The window's values oldest first, wherever they are kept.
-struct Values {
+// The window's values oldest first, in a block's ring.
+struct RingValues {
   const double* data;
   std::uint32_t start;
   std::uint32_t size;
-  std::uint32_t wrap;  // ring size, or 0 for a plain array
-  double operator[](std::uint32_t j) const { return data[wrap ? (start + j) % wrap : j]; }
+  double operator[](std::uint32_t j) const { return data[(start + j) % kStatisticsRing]; }
 };
 
+// The window's values evaluated where they are needed, for a window without
+// a block (AVEDEV and DEVSQ read each value twice). Nothing is shared, so an
+// argument may hold further statistics computed the same way.
+struct EvaluatedValues {
+  const CVxIndexFunctionParam* x;
+  const EvalContext& ctx;
+  std::uint32_t from;
+  std::uint32_t size;
+  double operator[](std::uint32_t j) const { return EvalArgAt(x, ctx, from + j); }
+};
+
+template <typename Values>
 double Statistic(Stat stat, const Values& v) {
   const std::uint32_t k = v.size;
   if (k == 0) return 0.0;
@@ -28,8 +38,9 @@ double Statistic(Stat stat, const Values& v) {
   if (stat == Stat::kVar || stat == Stat::kVarp) {
     double sum = 0, squares = 0;
     for (std::uint32_t j = 0; j < k; ++j) {
-      sum += v[j];
-      squares += v[j] * v[j];
+      const double x = v[j];
+      sum += x;
+      squares += x * x;
     }
     if (stat == Stat::kVar) return k == 1 ? 0.0 : (kd * squares - sum * sum) / (kd * (kd - 1));
     return (kd * squares - sum * sum) / (kd * kd);
@@ -58,12 +69,6 @@ StateList ListOf(Stat stat) {
   }
 }
 
-// Values of windows too long for a block; grows once and is reused.
-std::vector<double>& LongWindow() {
-  static std::vector<double> values;
-  return values;
-}
-
 double WindowStatistic(const EvalContext& ctx, const CVxIndexFunctionParam* x, Stat stat) {
   std::uint64_t n;
   if (!CountArgument(EvalArg(NextArg(x), ctx), &n)) return 0.0;
@@ -82,26 +87,20 @@ double WindowStatistic(const EvalContext& ctx, const CVxIndexFunctionParam* x, S
       --st->filled;
     }
     st->ring[(st->ringStart + st->filled++) % kStatisticsRing] = EvalArg(x, ctx);
-    const double r = Statistic(stat, {st->ring, st->ringStart, st->filled, kStatisticsRing});
+    const double r = Statistic(stat, RingValues{st->ring, st->ringStart, st->filled});
     FinishState(list, &st->head, ctx);
     return r;
   }
 
   const auto from = static_cast<std::uint32_t>(i + 1 - k);
   if (fits) st = reinterpret_cast<StatisticsState*>(NewState(list, StatePool::kStatistics, ctx, x));
-  double* values;
-  if (st) {
-    st->count = static_cast<std::uint32_t>(n);
-    st->ringStart = 0;
-    st->filled = static_cast<std::uint32_t>(k);
-    values = st->ring;
-  } else {
-    if (LongWindow().size() < k) LongWindow().resize(k);
-    values = LongWindow().data();
-  }
-  for (std::uint32_t j = 0; j < k; ++j) values[j] = EvalArgAt(x, ctx, from + j);
-  const double r = Statistic(stat, {values, 0, static_cast<std::uint32_t>(k), 0});
-  FinishState(list, st ? &st->head : nullptr, ctx);
+  if (!st) return Statistic(stat, EvaluatedValues{x, ctx, from, static_cast<std::uint32_t>(k)});
+  st->count = static_cast<std::uint32_t>(n);
+  st->ringStart = 0;
+  st->filled = static_cast<std::uint32_t>(k);
+  for (std::uint32_t j = 0; j < k; ++j) st->ring[j] = EvalArgAt(x, ctx, from + j);
+  const double r = Statistic(stat, RingValues{st->ring, 0, st->filled});
+  FinishState(list, &st->head, ctx);
   return r;
 }
 

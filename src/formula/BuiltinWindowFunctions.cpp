@@ -152,25 +152,45 @@ struct OrderHistory {
   }
 };
 
-// Keeps the site's order history up to bar i; null only when no block can be had.
-WindowState* OrderBlock(StateList list, const EvalContext& ctx, const CVxIndexFunctionParam* a, WindowState* scratch) {
+void PushOrder(WindowState& st, double order) {
+  if (st.filled == kCrossRing) {
+    st.ringStart = (st.ringStart + 1) % kCrossRing;
+    --st.filled;
+  }
+  st.ring[(st.ringStart + st.filled++) % kCrossRing] = order;
+}
+
+// The orders of bars max(0, i - 511) .. i from scratch.
+void FillOrders(WindowState& st, const CVxIndexFunctionParam* a, const EvalContext& ctx) {
+  st.filled = 0;
+  st.ringStart = 0;
+  const std::uint32_t from = ctx.index >= kCrossReach ? ctx.index - kCrossReach : 0;
+  for (std::uint32_t j = from; j <= ctx.index; ++j) st.ring[st.filled++] = OrderAt(a, ctx, j);
+}
+
+// A block of its own on the stack, for the last bar or an empty pool: the
+// arguments may hold further crossings computed the same way.
+template <typename Decide>
+double OrdersWithoutBlock(const EvalContext& ctx, const CVxIndexFunctionParam* a, Decide decide) {
+  WindowState local;
+  FillOrders(local, a, ctx);
+  return decide(OrderHistory{local});
+}
+
+// The site's order history carried or rebuilt up to bar i, then decided.
+template <typename Decide>
+double OrderFunction(StateList list, const EvalContext& ctx, const CVxIndexFunctionParam* a, Decide decide) {
   auto* st = reinterpret_cast<WindowState*>(FindCarriedState(list, ctx, a));
   if (st) {
-    const double o = OrderAt(a, ctx, ctx.index);
-    if (st->filled == kCrossRing) {
-      st->ringStart = (st->ringStart + 1) % kCrossRing;
-      --st->filled;
-    }
-    st->ring[(st->ringStart + st->filled++) % kCrossRing] = o;
-    return st;
+    PushOrder(*st, OrderAt(a, ctx, ctx.index));
+  } else {
+    st = reinterpret_cast<WindowState*>(NewState(list, StatePool::kWindow, ctx, a));
+    if (!st) return OrdersWithoutBlock(ctx, a, decide);
+    FillOrders(*st, a, ctx);
   }
-  st = reinterpret_cast<WindowState*>(NewState(list, StatePool::kWindow, ctx, a));
-  if (!st) st = scratch;
-  st->filled = 0;
-  st->ringStart = 0;
-  const std::uint32_t from = ctx.index >= kCrossReach ? ctx.index - kCrossReach : 0;
-  for (std::uint32_t j = from; j <= ctx.index; ++j) st->ring[st->filled++] = OrderAt(a, ctx, j);
-  return st;
+  const double r = decide(OrderHistory{*st});
+  FinishState(list, &st->head, ctx);
+  return r;
 }
 
 double CrossFrom(const OrderHistory& h) {
@@ -189,12 +209,6 @@ double LongCrossFrom(const OrderHistory& h, std::uint32_t n) {
     if (o != -1 && o != 0) return 0.0;
   }
   return h.back(n) == -1 ? 1.0 : 0.0;
-}
-
-// A scratch block for the last bar, or when the pool is empty.
-WindowState& ScratchWindow() {
-  static WindowState scratch;
-  return scratch;
 }
 
 }  // namespace
@@ -219,10 +233,7 @@ double BuiltinWma(const EvalContext& c, const CVxIndexFunctionParam* a) {
 }
 
 double BuiltinCross(const EvalContext& ctx, const CVxIndexFunctionParam* a) {
-  WindowState* st = OrderBlock(StateList::kCross, ctx, a, &ScratchWindow());
-  const double r = CrossFrom(OrderHistory{*st});
-  if (st != &ScratchWindow()) FinishState(StateList::kCross, &st->head, ctx);
-  return r;
+  return OrderFunction(StateList::kCross, ctx, a, [](const OrderHistory& h) { return CrossFrom(h); });
 }
 
 // N above 511, or negative (taken unsigned), counts as 511.
@@ -231,8 +242,5 @@ double BuiltinLongCross(const EvalContext& ctx, const CVxIndexFunctionParam* a) 
   std::uint32_t n = kCrossReach;
   if (nv == nv && nv > -1 && nv < kCrossReach) n = static_cast<std::uint32_t>(nv);
   if (!(nv == nv)) n = 0;
-  WindowState* st = OrderBlock(StateList::kLongCross, ctx, a, &ScratchWindow());
-  const double r = LongCrossFrom(OrderHistory{*st}, n);
-  if (st != &ScratchWindow()) FinishState(StateList::kLongCross, &st->head, ctx);
-  return r;
+  return OrderFunction(StateList::kLongCross, ctx, a, [n](const OrderHistory& h) { return LongCrossFrom(h, n); });
 }

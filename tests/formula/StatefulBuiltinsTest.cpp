@@ -499,3 +499,25 @@ TEST(StateCache, AnEmptyPoolChangesNoValue) {
 }
 
 }  // namespace
+
+namespace {
+
+// A bar computed as the last one (no block is kept there) has the value it
+// has with more bars behind it, also when the arguments hold the same
+// function computed without a block.
+TEST(StateCache, TheLastBarIsComputedLikeAnyOther) {
+  const std::vector<KLineBar> more = RandomBars(201, 21);
+  const std::vector<KLineBar> bars(more.begin(), more.end() - 1);
+  for (const char* f : {"X:CROSS(CROSS(C,O),0.5)+CROSS(C,MA(C,3));", "X:LONGCROSS(LONGCROSS(C,O,2),0.5,3);",
+                        "X:STD(STD(C,9000),9000);", "X:AVEDEV(AVEDEV(C,10),10)+DEVSQ(DEVSQ(C,9000),9000);",
+                        "X:MA(MA(C,2000),2000)+WMA(WMA(C,5),5);", "X:HHV(HHV(H,1500),1500)+LLV(LLV(L,4),4);",
+                        "X:EMA(EMA(C,5),5)+SMA(SMA(C,5,1),5,1)+BARSSINCE(BARSSINCE(C>O)>3);"}) {
+    const std::vector<double> last = FormulaValues(f, bars);
+    const std::vector<double> inner = FormulaValues(f, more);
+    for (std::size_t i = 0; i < bars.size(); i += 37) EXPECT_TRUE(Near(last[i], inner[i])) << f << " at " << i;
+    EXPECT_TRUE(Near(last.back(), inner[bars.size() - 1]))
+        << f << ": " << last.back() << " vs " << inner[bars.size() - 1];
+  }
+}
+
+}  // namespace
