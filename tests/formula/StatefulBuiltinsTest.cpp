@@ -136,6 +136,7 @@ TEST(ReferenceFunctions, WorkedCases) {
       {"X:REF(C,1);", c, 2, 6.0},
       {"X:REF(C,5);", c, 3, 3.0},
       {"X:REF(C,-1);", c, 3, 0.0},
+      {"A:REF(A,1)+1;", c, 4, 5.0},  // reads its own results: 1, 2, 3, ... in new storage
       {"X:REFX(C,1);", c, 4, 15.0},
       {"X:REFX(C,2);", c, 0, 9.0},
       {"X:REFX(C,-2);", c, 0, 0.0},
