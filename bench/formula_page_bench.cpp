@@ -79,7 +79,7 @@ struct Page {
 };
 
 // The page's lines by hand, bar by bar, with the formula language's
-// definitions (seeds at bar 0, x/0 = 0).
+// definitions (recursions start at bar 0, x/0 = 0).
 struct HandWrittenPage {
   std::vector<double> ma[4], vol[3], macd[3], kdj[3], rsi[3];
 

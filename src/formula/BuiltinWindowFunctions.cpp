@@ -193,6 +193,7 @@ double OrderFunction(StateList list, const EvalContext& ctx, const CVxIndexFunct
   return r;
 }
 
+// Above now, and below at the nearest earlier bar where the two differ.
 double CrossFrom(const OrderHistory& h) {
   if (h.back(0) != 1) return 0.0;
   for (std::uint32_t k = 1; k < h.st.filled; ++k) {
@@ -202,6 +203,8 @@ double CrossFrom(const OrderHistory& h) {
   return 0.0;
 }
 
+// Above now, not above at the n - 1 bars before, and below exactly n bars
+// back; whether carried or from scratch, that bar decides.
 double LongCrossFrom(const OrderHistory& h, std::uint32_t n) {
   if (n == 0 || n >= h.st.filled || h.back(0) != 1) return 0.0;
   for (std::uint32_t k = 1; k < n; ++k) {

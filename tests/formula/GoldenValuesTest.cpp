@@ -99,16 +99,16 @@ TEST(Golden, DeviationsPopulationAndSample) {
   Agree("STD(C,20)", Ours("X:STD(C,20);"), g["sd20"], 19, std::sqrt(20.0 / 19));
 }
 
-// The package seeds EMA with the average of its first N values, this
-// language with the first value: they agree once the seed has decayed.
-TEST(Golden, RecursiveAveragesOnceTheSeedHasDecayed) {
+// The package starts EMA from the average of its first N values, this
+// language from the first value: they agree once that start has decayed.
+TEST(Golden, RecursiveAveragesOnceTheStartHasDecayed) {
   GoldenFile& g = Walk();
   Agree("EMA(C,12)", Ours("X:EMA(C,12);"), g["ema12"], 300);
   Agree("EMA(C,26)", Ours("X:EMA(C,26);"), g["ema26"], 300);
   // SMA(X,13,2) and DMA(X,2/13) smooth by 2/13, as EMA(X,12) does.
   Agree("SMA(C,13,2)", Ours("X:SMA(C,13,2);"), g["ema12"], 300);
   Agree("DMA(C,2/13)", Ours("X:DMA(C,2/13);"), g["ema12"], 300);
-  // Before that the seeds show: the first value, against the first average.
+  // Before that the starts show: the first value, against the first average.
   EXPECT_EQ(Ours("X:EMA(C,12);")[0], g.bars[0].close / 100.0);
   EXPECT_GT(std::fabs(Ours("X:EMA(C,12);")[11] - g["ema12"][11]), 1e-3);
 }
@@ -135,8 +135,8 @@ TEST(Golden, Kdj) {
   Agree("J", Ours(f, 3), j, 300);
 }
 
-// RSI with Wilder's smoothing; this language seeds it at bar 0 (a change of
-// 0), the package with the first N changes: equal once the seed has decayed.
+// RSI with Wilder's smoothing; this language starts it at bar 0 (a change of
+// 0), the package from the first N changes: equal once that start has decayed.
 TEST(Golden, Rsi) {
   GoldenFile& g = Walk();
   const std::string f =
