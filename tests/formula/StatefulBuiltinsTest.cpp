@@ -522,3 +522,19 @@ TEST(StateCache, TheLastBarIsComputedLikeAnyOther) {
 }
 
 }  // namespace
+
+namespace {
+
+// Look-ahead functions change earlier values when a bar arrives.
+TEST(WholeSeries, ANewBarChangesEarlierValues) {
+  EXPECT_EQ(FormulaValues("X:REFX(C,1);", MakeBars({3, 6, 9}), 0, 1), (std::vector<double>{6, 9, 9}));
+  EXPECT_EQ(FormulaValues("X:REFX(C,1);", MakeBars({3, 6, 9, 12}), 0, 1), (std::vector<double>{6, 9, 12, 12}));
+  // 120 then 100 ends the rise at 120 and turns the line down.
+  EXPECT_EQ(FormulaValues("X:ZIG(3,5);", MakeBars({100, 110, 120}), 0, 1), (std::vector<double>{100, 110, 120}));
+  EXPECT_EQ(FormulaValues("X:ZIG(3,5);", MakeBars({100, 110, 120, 100}), 0, 1),
+            (std::vector<double>{100, 110, 120, 100}));
+  EXPECT_EQ(FormulaValues("X:ZIG(3,5);", MakeBars({100, 110, 120, 125}), 0, 1),
+            (std::vector<double>{100, 100 + 25.0 / 3, 100 + 50.0 / 3, 125}));
+}
+
+}  // namespace
