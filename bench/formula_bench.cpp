@@ -27,6 +27,7 @@ void* operator new(std::size_t size) {
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+std::size_t BenchHeapAllocations() { return heapAllocations.load(); }
 
 namespace {
 

@@ -5,6 +5,9 @@
 #include "formula/CVxIndexExpression.h"
 #include "formula/Evaluator.h"
 
+#include <cmath>
+#include <cstdint>
+
 #define KALO_BUILTIN(name) double name(const EvalContext& ctx, const CVxIndexFunctionParam* args)
 
 // Bar data, time and instrument.
@@ -68,10 +71,40 @@ KALO_BUILTIN(BuiltinNot);
 KALO_BUILTIN(BuiltinRange);
 KALO_BUILTIN(BuiltinBetween);
 
-// Functions over earlier or later bars (window, statistics, reference,
-// parabolic and whole-series families) come with the evaluator state cache;
-// until then their records point here and give 0.
-KALO_BUILTIN(BuiltinPending);
+// Window functions (state cache, window pool).
+KALO_BUILTIN(BuiltinCross);
+KALO_BUILTIN(BuiltinLongCross);
+KALO_BUILTIN(BuiltinHhv);
+KALO_BUILTIN(BuiltinLlv);
+KALO_BUILTIN(BuiltinSum);
+KALO_BUILTIN(BuiltinCount);
+KALO_BUILTIN(BuiltinMa);
+KALO_BUILTIN(BuiltinWma);
+
+// Window statistics (statistics pool).
+KALO_BUILTIN(BuiltinAvedev);
+KALO_BUILTIN(BuiltinDevsq);
+KALO_BUILTIN(BuiltinVar);
+KALO_BUILTIN(BuiltinVarp);
+KALO_BUILTIN(BuiltinStd);
+KALO_BUILTIN(BuiltinStdp);
+
+// References to other bars and recursive averages.
+KALO_BUILTIN(BuiltinRef);
+KALO_BUILTIN(BuiltinRefx);
+KALO_BUILTIN(BuiltinValueWhen);
+KALO_BUILTIN(BuiltinBarsLast);
+KALO_BUILTIN(BuiltinBarsSince);
+KALO_BUILTIN(BuiltinSma);
+KALO_BUILTIN(BuiltinDma);
+KALO_BUILTIN(BuiltinEma);
+
+// Parabolic stops and whole-series functions.
+KALO_BUILTIN(BuiltinSar);
+KALO_BUILTIN(BuiltinSarKalo);
+KALO_BUILTIN(BuiltinZig);
+KALO_BUILTIN(BuiltinBackset);
+KALO_BUILTIN(BuiltinFilter);
 
 #undef KALO_BUILTIN
 
@@ -86,6 +119,33 @@ int BarPriceOffsetOf(BuiltinEvaluator evaluator);
 
 // The value of an argument at the context's bar; 0 for a missing argument.
 inline double EvalArg(const CVxIndexFunctionParam* arg, const EvalContext& ctx) {
-  return arg ? EvaluateRpn(arg, ctx) : 0.0;
+  if (!arg) return 0.0;
+  // Counts and factors are mostly constants: read them without the evaluator.
+  if (arg->count == 1 && arg->Capacity() != 0 && arg->items[0].kind == kRpnConstant) return arg->items[0].value;
+  return EvaluateRpn(arg, ctx);
 }
 inline const CVxIndexFunctionParam* NextArg(const CVxIndexFunctionParam* arg) { return arg ? arg->next : nullptr; }
+
+// The value of an argument at another bar, through a copy of the context.
+inline double EvalArgAt(const CVxIndexFunctionParam* arg, const EvalContext& ctx, std::uint32_t bar) {
+  EvalContext at = ctx;
+  at.index = bar;
+  return EvalArg(arg, at);
+}
+
+// A count argument truncated toward zero; false for a negative or NaN value
+// (the function's result is then 0). Values beyond 2^32 - 1 are clamped.
+inline bool CountArgument(double value, std::uint64_t* n) {
+  if (!(value >= 0)) return false;
+  *n = value >= 4294967295.0 ? 4294967295u : static_cast<std::uint64_t>(value);
+  return true;
+}
+
+// trunc(value + 0.5) as a signed count, clamped to +/- 2^31 - 1; 0 for NaN.
+inline std::int64_t RoundedCount(double value) {
+  const double r = std::trunc(value + 0.5);
+  if (!(r == r)) return 0;
+  if (r > 2147483647.0) return 2147483647;
+  if (r < -2147483647.0) return -2147483647;
+  return static_cast<std::int64_t>(r);
+}

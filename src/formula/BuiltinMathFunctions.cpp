@@ -127,5 +127,3 @@ double BuiltinBetween(const EvalContext& ctx, const CVxIndexFunctionParam* args)
   const double c = EvalArg(NextArg(bArg), ctx);
   return (b <= a && a <= c) || (c <= a && a <= b) ? 1.0 : 0.0;
 }
-
-double BuiltinPending(const EvalContext&, const CVxIndexFunctionParam*) { return 0.0; }

@@ -180,6 +180,7 @@ bool CalculateOne(CVxIndex* ind, HWND window, const char* code, std::uint8_t dat
   std::uint32_t start = 0;
   if (incremental && ind->barsComputed > 2) start = ind->barsComputed - 2;
   start = std::min(start, barCount);
+  if (start == 0) ind->calcEpoch = NextCalcSerial();
   ind->barsComputed = 0;
   if (!instrument) return false;
 
@@ -341,6 +342,8 @@ void CVxIndexVariable::Calculate(CVxIndex* indicator, const char* code, BYTE dat
   ctx.priceDivisor = priceDivisor;
   ctx.indicator = indicator;
   ctx.calcSerial = NextCalcSerial();
+  ctx.resumeBefore = first;
+  ctx.resumeEpoch = indicator ? indicator->calcEpoch : 0;
   const VariableTable table(indicator);
   table.AttachTo(ctx);
   auto* out = static_cast<double*>(results);

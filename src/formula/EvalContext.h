@@ -29,6 +29,12 @@ struct EvalContext {
   // makes variable items go through the indicator's list.
   const struct VariableValues* variableTable = nullptr;
   std::uint32_t variableTableCount = 0;
+  // An incremental pass: bars before resumeBefore are unchanged since the
+  // indicator's earlier passes of the same calculation epoch (a full
+  // calculation starts a new epoch), so a recursion may resume from a value
+  // such a pass left (0: never).
+  std::uint32_t resumeBefore = 0;
+  std::uint64_t resumeEpoch = 0;
 };
 
 // Where one variable's values are during a pass: null values for a variable

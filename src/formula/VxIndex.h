@@ -126,6 +126,7 @@ class CVxIndex {
   std::int32_t errorLen = 0;
   const STKNAME* instrument = nullptr;  // not owned
   std::uint32_t barsComputed = 0;
+  std::uint64_t calcEpoch = 0;  // renewed by each calculation from bar 0
   BYTE selected = 0;
   std::int32_t legendRect[4] = {};
   std::unique_ptr<CVxIndex> next;

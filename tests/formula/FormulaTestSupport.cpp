@@ -6,7 +6,9 @@
 #include <sstream>
 
 #include "formula/BuiltinFunctionTable.h"
+#include "formula/CalculateIndex.h"
 #include "formula/Evaluator.h"
+#include "formula/FormulaCompiler.h"
 
 namespace formula_test {
 
@@ -145,6 +147,18 @@ CVxIndexVariable* AddVariable(CVxIndex& ind, const std::string& rpn, BYTE style)
 double ValueAt(const CVxIndex& ind, int variable, std::uint32_t bar) {
   const CVxIndexVariable* v = ind.GetVariable(variable);
   return v ? v->GetValue(bar) : -12345.0;
+}
+
+std::vector<double> FormulaValues(const std::string& formula, const std::vector<KLineBar>& bars, int var,
+                                  std::uint32_t divisor) {
+  const STKNAME name = MakeName(3, 0, "CU1009", divisor, 0);
+  CVxIndex ind;
+  EXPECT_TRUE(CompileFormula(&ind, formula.c_str(), true)) << formula << ": " << ind.errorText;
+  const auto n = static_cast<std::uint32_t>(bars.size());
+  CalculateIndex(&ind, 0, "CU1009", 7, 1, &name, bars.data(), n, false, false);
+  std::vector<double> values(n);
+  for (std::uint32_t i = 0; i < n; ++i) values[i] = ValueAt(ind, var, i);
+  return values;
 }
 
 FakeMarket::FakeMarket() {

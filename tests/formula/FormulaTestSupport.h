@@ -43,6 +43,11 @@ STKNAME MakeName(std::uint8_t market, std::uint8_t cls, const char* code, std::u
 CVxIndexVariable* AddVariable(CVxIndex& ind, const std::string& rpn, BYTE style = kStyleLine);
 double ValueAt(const CVxIndex& ind, int variable, std::uint32_t bar);
 
+// Values of statement `var` of `formula` over `bars` from one full
+// calculation (instrument CU1009 with the given price divisor).
+std::vector<double> FormulaValues(const std::string& formula, const std::vector<KLineBar>& bars, int var = 0,
+                                  std::uint32_t divisor = 100);
+
 // Market tables, data agents and the message box, all in memory. Installs
 // itself on construction and uninstalls on destruction.
 class FakeMarket : public MarketLookup, public FormulaDataSource {

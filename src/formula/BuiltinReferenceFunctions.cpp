@@ -1,0 +1,158 @@
+// References to other bars (REF, REFX), event functions (VALUEWHEN,
+// BARSLAST, BARSSINCE) and recursive averages (SMA, DMA, EMA). The event and
+// recursive functions carry their previous result in a small-state block;
+// from scratch they run the same recursion from bar 0 (or search back), so
+// both roads give the same value.
+#include <cmath>
+
+#include "formula/BuiltinEvaluators.h"
+#include "formula/EvalStateCache.h"
+
+namespace {
+
+RecursiveState* Carried(StateList list, const EvalContext& ctx, const CVxIndexFunctionParam* key) {
+  return reinterpret_cast<RecursiveState*>(FindCarriedState(list, ctx, key));
+}
+
+// Keeps `value` as the site's previous result for the next bar.
+double Keep(StateList list, RecursiveState* st, const EvalContext& ctx, const CVxIndexFunctionParam* key, double value,
+            double n = 0, double m = 0) {
+  if (!st) st = reinterpret_cast<RecursiveState*>(NewState(list, StatePool::kSmall, ctx, key));
+  if (st) {
+    st->previous = value;
+    st->n = n;
+    st->m = m;
+  }
+  FinishState(list, st ? &st->head : nullptr, ctx);
+  return value;
+}
+
+// EMA's step with the count of its bar (negative counts as 0).
+double EmaStep(double x, double y, double nv) {
+  const double n = nv > 0 ? std::trunc(nv) : 0.0;
+  return (2 * x + (n - 1) * y) / (n + 1);
+}
+
+double DmaStep(double x, double y, double a) { return a > 0 && a <= 1 ? a * x + (1 - a) * y : y; }
+
+// The recursion of EMA or DMA, whose parameter is read at each bar.
+template <double (*Step)(double, double, double)>
+double Recursion(const EvalContext& ctx, const CVxIndexFunctionParam* x, StateList list) {
+  const CVxIndexFunctionParam* p = NextArg(x);
+  if (RecursiveState* st = Carried(list, ctx, x)) {
+    const double xv = EvalArg(x, ctx);
+    const double y = Step(xv, st->previous, EvalArg(p, ctx));
+    KeepCheckpoint(ctx, x, y);
+    return Keep(list, st, ctx, x, y);
+  }
+  double y;
+  std::uint32_t j = 1;
+  if (FindCheckpoint(ctx, x, &y)) {
+    j = ctx.index;
+  } else {
+    y = EvalArgAt(x, ctx, 0);
+  }
+  for (; j <= ctx.index; ++j) {
+    const double xv = EvalArgAt(x, ctx, j);
+    y = Step(xv, y, EvalArgAt(p, ctx, j));
+  }
+  KeepCheckpoint(ctx, x, y);
+  return Keep(list, nullptr, ctx, x, y);
+}
+
+}  // namespace
+
+double BuiltinRef(const EvalContext& ctx, const CVxIndexFunctionParam* x) {
+  std::uint64_t n;
+  if (!CountArgument(EvalArg(NextArg(x), ctx), &n)) return 0.0;
+  return EvalArgAt(x, ctx, n < ctx.index ? static_cast<std::uint32_t>(ctx.index - n) : 0);
+}
+
+double BuiltinRefx(const EvalContext& ctx, const CVxIndexFunctionParam* x) {
+  std::uint64_t n;
+  if (!CountArgument(EvalArg(NextArg(x), ctx), &n) || ctx.barCount == 0) return 0.0;
+  const std::uint64_t bar = ctx.index + n;
+  return EvalArgAt(x, ctx, bar < ctx.barCount ? static_cast<std::uint32_t>(bar) : ctx.barCount - 1);
+}
+
+double BuiltinValueWhen(const EvalContext& ctx, const CVxIndexFunctionParam* x) {
+  const CVxIndexFunctionParam* a = NextArg(x);
+  if (RecursiveState* st = Carried(StateList::kValueWhen, ctx, x)) {
+    const double r = EvalArg(x, ctx) != 0 ? EvalArg(a, ctx) : st->previous;
+    return Keep(StateList::kValueWhen, st, ctx, x, r);
+  }
+  double r = 0;
+  for (std::uint32_t j = ctx.index + 1; j-- > 0;) {
+    if (EvalArgAt(x, ctx, j) != 0) {
+      r = EvalArgAt(a, ctx, j);
+      break;
+    }
+  }
+  return Keep(StateList::kValueWhen, nullptr, ctx, x, r);
+}
+
+// Bars since X last held; bar 0 counts as found.
+double BuiltinBarsLast(const EvalContext& ctx, const CVxIndexFunctionParam* x) {
+  if (RecursiveState* st = Carried(StateList::kBarsLast, ctx, x)) {
+    return Keep(StateList::kBarsLast, st, ctx, x, EvalArg(x, ctx) != 0 ? 0.0 : st->previous + 1);
+  }
+  std::uint32_t j = ctx.index;
+  while (j > 0 && EvalArgAt(x, ctx, j) == 0) --j;
+  return Keep(StateList::kBarsLast, nullptr, ctx, x, static_cast<double>(ctx.index - j));
+}
+
+// Bars from the first bar where X held up to now, both counted; 0 while X
+// has never held. Bar 0 is examined like every other bar.
+double BuiltinBarsSince(const EvalContext& ctx, const CVxIndexFunctionParam* x) {
+  if (RecursiveState* st = Carried(StateList::kBarsSince, ctx, x)) {
+    double r = st->previous + 1;
+    if (st->previous == 0) r = EvalArg(x, ctx) != 0 ? 1.0 : 0.0;
+    return Keep(StateList::kBarsSince, st, ctx, x, r);
+  }
+  double r = 0;
+  for (std::uint32_t j = 0; j <= ctx.index; ++j) {
+    if (EvalArgAt(x, ctx, j) != 0) {
+      r = static_cast<double>(ctx.index - j) + 1;
+      break;
+    }
+  }
+  return Keep(StateList::kBarsSince, nullptr, ctx, x, r);
+}
+
+// Y = (M X + (N - M) Y') / N with the N and M of the current bar; a block
+// built for other N or M is not carried on.
+double BuiltinSma(const EvalContext& ctx, const CVxIndexFunctionParam* x) {
+  const CVxIndexFunctionParam* nArg = NextArg(x);
+  const double nv = EvalArg(nArg, ctx);
+  const double m = EvalArg(NextArg(nArg), ctx);
+  if (!(nv > 0) || !(m > 0)) return 0.0;
+  const double n = std::trunc(nv);
+  if (n == 0 || m > n) return 0.0;
+  RecursiveState* st = Carried(StateList::kSma, ctx, x);
+  if (st && (st->n != n || st->m != m)) {
+    DropState(StateList::kSma, &st->head);
+    st = nullptr;
+  }
+  double y;
+  std::uint32_t j = 1;
+  if (st) {
+    y = (m * EvalArg(x, ctx) + (n - m) * st->previous) / n;
+  } else {
+    if (FindCheckpoint(ctx, x, &y, n, m)) {
+      j = ctx.index;
+    } else {
+      y = EvalArgAt(x, ctx, 0);
+    }
+    for (; j <= ctx.index; ++j) y = (m * EvalArgAt(x, ctx, j) + (n - m) * y) / n;
+  }
+  KeepCheckpoint(ctx, x, y, n, m);
+  return Keep(StateList::kSma, st, ctx, x, y, n, m);
+}
+
+double BuiltinDma(const EvalContext& ctx, const CVxIndexFunctionParam* x) {
+  return Recursion<DmaStep>(ctx, x, StateList::kDma);
+}
+
+double BuiltinEma(const EvalContext& ctx, const CVxIndexFunctionParam* x) {
+  return Recursion<EmaStep>(ctx, x, StateList::kEma);
+}

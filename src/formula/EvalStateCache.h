@@ -1,0 +1,155 @@
+// The evaluator state cache: while one calculation pass walks the bars in
+// order, each call site of a built-in with state keeps a small block from one
+// bar to the next, so its arguments are evaluated once per bar. The cache
+// only decides how fast a value comes, never what it is: every evaluator
+// gives the same value from a carried block as from scratch.
+//
+// Blocks come from three fixed-size buffer pools (window, statistics, small
+// state), one list per function, keyed by the call's first argument node and
+// tagged with the pass's calculation serial. GUI thread only; nothing here is
+// locked.
+#pragma once
+
+#include <cstdint>
+
+#include "formula/EvalContext.h"
+
+class CVxIndexFunctionParam;
+
+// Ring sizes of the pooled blocks: windows up to these many bars are carried.
+inline constexpr std::uint32_t kWindowRing = 1024;
+inline constexpr std::uint32_t kCrossRing = 512;
+inline constexpr std::uint32_t kStatisticsRing = 8192;
+
+// The header every state block starts with.
+struct StateHeader {
+  std::uint64_t serial;  // pass that made the block
+  StateHeader* next;
+  const CVxIndexFunctionParam* key;  // the call site's first argument
+  std::uint32_t lastBar;             // last bar served (unused by whole-series blocks)
+};
+
+// Window functions: a ring of the window's values and one running aggregate.
+struct WindowState {
+  StateHeader head;
+  std::uint32_t count;       // the window's count argument the ring was built for
+  std::uint32_t filled;      // values in the ring
+  std::uint32_t ringStart;   // position of the oldest value
+  std::uint32_t sinceResum;  // steps since the running sum was last summed afresh
+  double running;
+  double ring[kWindowRing];
+};
+
+struct StatisticsState {
+  StateHeader head;
+  std::uint32_t count;
+  std::uint32_t filled;
+  std::uint32_t ringStart;
+  double ring[kStatisticsRing];
+};
+
+// The previous result of a recursion or event function, with the arguments
+// its step depends on (a change of them is a gap: the value is recomputed).
+struct RecursiveState {
+  StateHeader head;
+  double previous;
+  double n;
+  double m;
+};
+
+// Whole-series results (ZIG, BACKSET, FILTER, SAR, SAR_KALO): built at the
+// first call of a pass, served at any bar of it. `data` comes from MemAlloc.
+struct SeriesState {
+  StateHeader head;
+  std::uint32_t barCount;   // bars the series was built over
+  std::uint32_t itemCount;  // ZIG: turning points
+  void* data;
+};
+
+// The parabolic stop's state from one bar to the next, while a series is built.
+struct SarStep {
+  std::int32_t state;  // 2 rising, -2 falling, 1 turned up, -1 turned down
+  double extreme;
+  double factor;
+  double level;
+};
+
+enum class StatePool { kWindow, kStatistics, kSmall };
+
+// One list per function that keeps state.
+enum class StateList : int {
+  kCross,
+  kLongCross,
+  kHhv,
+  kLlv,
+  kSum,
+  kCount,
+  kMa,
+  kWma,
+  kAvedev,
+  kDevsq,
+  kVar,
+  kVarp,
+  kValueWhen,
+  kBarsLast,
+  kBarsSince,
+  kSma,
+  kDma,
+  kEma,
+  kSar,
+  kSarKalo,
+  kZig,
+  kBackset,
+  kFilter,
+  kListCount,
+};
+
+// Steps 1-4 of the protocol for call site `key` at ctx.index: drops the list
+// when it belongs to an earlier pass, and returns the site's block when it
+// served the bar just before; a block that did not is released (null).
+StateHeader* FindCarriedState(StateList list, const EvalContext& ctx, const CVxIndexFunctionParam* key);
+// A new block for the site, appended to the list, unless ctx.index is the
+// last bar or the pool is empty (null: the call goes on without a block).
+StateHeader* NewState(StateList list, StatePool pool, const EvalContext& ctx, const CVxIndexFunctionParam* key);
+// Unlinks and releases a block the call decided not to carry on with.
+void DropState(StateList list, StateHeader* block);
+// After a call served ctx.index from or into `block`: at the last bar the
+// block is released, otherwise it records the bar.
+void FinishState(StateList list, StateHeader* block, const EvalContext& ctx);
+
+// Whole-series blocks: the site's block of this pass at any bar, or null.
+SeriesState* FindSeriesState(StateList list, const EvalContext& ctx, const CVxIndexFunctionParam* key);
+SeriesState* NewSeriesState(StateList list, const EvalContext& ctx, const CVxIndexFunctionParam* key);
+// Releases the site's block (and its array) once the last bar is served.
+void FinishSeriesState(StateList list, SeriesState* block, const EvalContext& ctx);
+
+// Fills a new series block for the whole of ctx's bars; false when memory fails.
+using SeriesBuilder = bool (*)(SeriesState& series, const EvalContext& ctx, const CVxIndexFunctionParam* args);
+// The site's series of this pass, built at its first call. Null when no block
+// or array can be had (or there are no bars); at bar 0 the user is told.
+SeriesState* SeriesOf(StateList list, const EvalContext& ctx, const CVxIndexFunctionParam* key, SeriesBuilder build);
+
+// Recursions keep, per call site, their value at the third bar from the end
+// of each pass: the bar before the next live update's first bar (it starts
+// two bars before the end). A later incremental pass of the same epoch
+// resumes from it instead of recomputing from bar 0.
+struct Checkpoint {
+  const CVxIndexFunctionParam* key;
+  std::uint64_t epoch;
+  const KLineBar* bars;
+  std::uint32_t bar;
+  std::uint32_t barTime;  // the bar's time and close, against a changed series
+  std::uint32_t barClose;
+  double value;
+  double n;  // the arguments the value was computed with (SMA)
+  double m;
+};
+// Records `value` at ctx.index for the site when that bar is the one to keep.
+void KeepCheckpoint(const EvalContext& ctx, const CVxIndexFunctionParam* key, double value, double n = 0, double m = 0);
+// The site's value at bar ctx.index - 1 when an incremental pass may resume
+// from it (with the same n and m); false otherwise.
+bool FindCheckpoint(const EvalContext& ctx, const CVxIndexFunctionParam* key, double* value, double n = 0,
+                    double m = 0);
+
+// Blocks in use across all lists (tests check that passes give them back).
+std::uint32_t StateBlocksInUse();
