@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds every test with AddressSanitizer and UndefinedBehaviorSanitizer and runs
-# them all. Any sanitizer report fails its test. Extra arguments go to ctest
+# Builds every test with AddressSanitizer and UndefinedBehaviorSanitizer and
+# runs them all; any sanitizer report fails its test. The benchmarks are
+# compiled too (not run), so they cannot rot. Extra arguments go to ctest
 # (for example: scripts/test.sh -L core -R EArray).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,7 +14,7 @@ export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
 # Hits across checkouts in other folders (CI builds a fresh clone elsewhere).
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKALO_SANITIZE=ON \
-  -DKALO_BUILD_TESTS=ON -DKALO_BUILD_BENCH=OFF >/dev/null
+  -DKALO_BUILD_TESTS=ON -DKALO_BUILD_BENCH=ON >/dev/null
 cmake --build "$BUILD" --parallel "$(nproc)"
 
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1"
