@@ -84,8 +84,8 @@ void LoadExtraCodeMarkets() {
 bool DownloadWanted(int i, const MKINFO& record) {
   if (i > 2) return true;
   if (mkt::ProfileInt(UserFile("SETTING.INI"), "Parameter", "DownEach", 1) == 1) return true;
-  std::string folder(record.folder, strnlen(record.folder, sizeof record.folder));
-  std::string ext(record.ext, strnlen(record.ext, sizeof record.ext));
+  std::string folder, ext;
+  if (!CacheFolderOf(record, &folder, &ext)) return false;
   return !mkt::FileExists(Settings().dataRoot + "data\\" + folder + "\\nametbl." + ext);
 }
 

@@ -71,6 +71,12 @@ bool IsSafeCode(const char* code) {
   return std::strstr(code, "..") == nullptr && std::strchr(code, '\\') == nullptr && std::strchr(code, '/') == nullptr;
 }
 
+bool CacheFolderOf(const MKINFO& record, std::string* folder, std::string* ext) {
+  *folder = std::string(record.folder, strnlen(record.folder, sizeof record.folder));
+  *ext = std::string(record.ext, strnlen(record.ext, sizeof record.ext));
+  return IsSafeCode(folder->c_str()) && (ext->empty() || IsSafeCode(ext->c_str()));
+}
+
 TMarketData::TMarketData(int marketIndex, MKINFO record)
     : marketIndex_(static_cast<std::uint8_t>(marketIndex >= 0 && marketIndex < kMaxMarkets ? marketIndex : 0)),
       capacity_(record.capacity),
@@ -116,14 +122,14 @@ TMarketData::~TMarketData() {
 }
 
 std::string TMarketData::MarketFile(const char* base) const {
-  std::string folder(info_.folder, strnlen(info_.folder, sizeof info_.folder));
-  std::string ext(info_.ext, strnlen(info_.ext, sizeof info_.ext));
+  std::string folder, ext;
+  if (!CacheFolderOf(info_, &folder, &ext)) return std::string();
   return Settings().dataRoot + "data\\" + folder + "\\" + base + "." + ext;
 }
 
 std::string TMarketData::CachePath(const char* sub, const char* code, const char* suffix) const {
-  if (!IsSafeCode(code)) return std::string();
-  std::string folder(info_.folder, strnlen(info_.folder, sizeof info_.folder));
+  std::string folder, ext;
+  if (!IsSafeCode(code) || !CacheFolderOf(info_, &folder, &ext)) return std::string();
   return Settings().dataRoot + "data\\" + folder + "\\" + sub + "\\" + code + suffix;
 }
 

@@ -135,3 +135,7 @@ class TMarketData {
 // True when a code may become part of a cache file name: not empty, no "..",
 // no "\" or "/" (codes come from the server and from user input).
 bool IsSafeCode(const char* code);
+// Folder and extension of a market's cache files. Both come from the downloaded
+// market table and become path components, so a name that would leave the data
+// folder ("..", "\" or "/") or an empty folder is refused (false).
+bool CacheFolderOf(const MKINFO& record, std::string* folder, std::string* ext);

@@ -257,3 +257,23 @@ TEST(MarketTables, CodesThatLeaveTheFolderAreRefused) {
   EXPECT_TRUE(IsSafeCode("IF1309"));
   EXPECT_FALSE(IsSafeCode(""));
 }
+
+// The market table is downloaded: its folder and extension names must not
+// lead cache files out of the data folder either.
+TEST(MarketTables, MarketFoldersThatLeaveTheDataFolderAreRefused) {
+  MarketTestEnv env;
+  struct Row {
+    const char* folder;
+    const char* ext;
+    bool usable;
+  } rows[] = {{"fut", "ft", true},  {"fut", "", true}, {"..", "ft", false},     {"..\\up", "ft", false},
+              {"a/b", "ft", false}, {"", "ft", false}, {"fut", "..\\x", false}, {"fut", "x/y", false}};
+  for (const Row& r : rows) {
+    auto d = Futures();
+    d.folder = r.folder;
+    d.ext = r.ext;
+    TMarketData m(0, Record(d));
+    EXPECT_EQ(!m.MarketFile("real").empty(), r.usable) << r.folder << " " << r.ext;
+    EXPECT_EQ(!m.CachePath("tick", "IF1309", ".tik").empty(), r.usable) << r.folder << " " << r.ext;
+  }
+}
