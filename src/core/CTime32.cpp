@@ -31,15 +31,6 @@ void CTime32::PrevHour() {
 
 void CTime32::PrevDay() {
   unsigned year = GetYear(), month = GetMonth(), day = GetDay();
-  if (day != 1) {
-    --day;
-  } else if (month == 1) {
-    --year;
-    month = 12;
-    day = 31;
-  } else {
-    --month;
-    day = MonthLength(year, month);
-  }
+  StepDayBack(&year, &month, &day);
   Set(year, month, day, GetHour(), GetMinute(), GetSecond());
 }

@@ -40,19 +40,23 @@ void NextDay(PackedTime* t) {
   *t = WithDate(*t, year, month, day);
 }
 
+void StepDayBack(unsigned* year, unsigned* month, unsigned* day) {
+  if (*day != 1) {
+    --*day;
+  } else if (*month == 1) {
+    --*year;
+    *month = 12;
+    *day = 31;
+  } else {
+    --*month;
+    *day = MonthLength(*year, *month);
+  }
+}
+
 void PrevDay(PackedTime* t) {
   if (!IsValid(*t)) return;
   unsigned year = PackedYear(*t), month = PackedMonth(*t), day = PackedDay(*t);
-  if (day != 1) {
-    --day;
-  } else if (month == 1) {
-    --year;
-    month = 12;
-    day = 31;
-  } else {
-    --month;
-    day = MonthLength(year, month);
-  }
+  StepDayBack(&year, &month, &day);
   *t = WithDate(*t, year, month, day);
 }
 

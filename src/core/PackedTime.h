@@ -27,6 +27,9 @@ bool IsLeapYear(unsigned year);
 // Days in the month; 31 for a month outside 1-12, so a damaged value never
 // reads outside the month table.
 unsigned MonthLength(unsigned year, unsigned month);
+// One Gregorian day back on separate fields, with no validity test (shared by
+// the packed value and CTime32).
+void StepDayBack(unsigned* year, unsigned* month, unsigned* day);
 
 // One day forward / back in place, hour and minute kept. A value that is not
 // valid (month 1-12, day 1-31, hour <= 23, minute <= 59) is left unchanged.
