@@ -11,6 +11,7 @@
 #include "formula/FormulaCompiler.h"
 #include "formula/FormulaMemory.h"
 #include "formula/VxIndex.h"
+#include "market/STKPTR.h"
 
 using namespace compiler_test;
 
@@ -242,8 +243,10 @@ TEST(VxIndex, VariablesByOrdinalAndName) {
 }
 
 TEST(VxIndex, ReferencesInstrumentSearchesAllExpressionsAndTheChain) {
-  const STKPTR wanted{0, 3, 7};
-  const DWORD wantedDword = StkPtrToDword(STKPTR{0, 0, 7});  // the class byte is not compared
+  const STKPTR wanted(0, 0, 7);
+  // Market 0, code index 7, with a class byte of 3 the bound handle does not
+  // carry: the class byte is not compared.
+  const DWORD wantedDword = (DWORD{7} << 16) | (DWORD{3} << 8) | 0;
   auto bind = [&](CVxIndexExpression* e) { e->ReferenceAt(0)->instrument = wanted; };
 
   CVxIndex inVariable;
@@ -251,7 +254,8 @@ TEST(VxIndex, ReferencesInstrumentSearchesAllExpressionsAndTheChain) {
   EXPECT_FALSE(inVariable.ReferencesInstrument(wantedDword, false)) << "unbound";
   bind(inVariable.GetVariable(1)->expression->CallAt(0)->args);
   EXPECT_TRUE(inVariable.ReferencesInstrument(wantedDword, false));
-  EXPECT_FALSE(inVariable.ReferencesInstrument(StkPtrToDword(STKPTR{1, 0, 7}), false));
+  EXPECT_TRUE(inVariable.ReferencesInstrument(wanted.Value(), false));
+  EXPECT_FALSE(inVariable.ReferencesInstrument(STKPTR(1, 0, 7).Value(), false));
 
   CVxIndex inDraw;
   ASSERT_TRUE(Compile(inDraw, "STICKLINE(1,C,\"SH600000$C\",1,0);").ok);
