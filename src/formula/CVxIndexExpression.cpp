@@ -10,9 +10,10 @@
 
 namespace {
 
-// The class byte follows from market and code index, so it is not compared.
+// The class byte follows from market and code index, so it is not compared;
+// an unbound reference names no instrument and matches nothing.
 bool SameInstrument(const STKPTR& bound, const STKPTR& wanted) {
-  return bound.market == wanted.market && bound.index == wanted.index;
+  return !bound.IsNone() && bound.market == wanted.market && bound.index == wanted.index;
 }
 
 }  // namespace

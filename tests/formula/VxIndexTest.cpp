@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ios>
 #include <string>
 
 #include "CompilerTestSupport.h"
@@ -252,6 +253,10 @@ TEST(VxIndex, ReferencesInstrumentSearchesAllExpressionsAndTheChain) {
   CVxIndex inVariable;
   ASSERT_TRUE(Compile(inVariable, "A:C;B:MA(\"SH600000$C\",5);").ok);
   EXPECT_FALSE(inVariable.ReferencesInstrument(wantedDword, false)) << "unbound";
+  // An unbound reference holds the "no instrument" handle but names nothing.
+  for (const DWORD none : {STKPTR().Value(), DWORD{0xFFFFFFFF}, STKPTR(1, 0, 0xFFFF).Value()}) {
+    EXPECT_FALSE(inVariable.ReferencesInstrument(none, false)) << std::hex << none;
+  }
   bind(inVariable.GetVariable(1)->expression->CallAt(0)->args);
   EXPECT_TRUE(inVariable.ReferencesInstrument(wantedDword, false));
   EXPECT_TRUE(inVariable.ReferencesInstrument(wanted.Value(), false));
