@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "core/PackedTime.h"
 #include "formula/BuiltinEvaluators.h"
 #include "platform/Clock.h"
 

@@ -8,6 +8,16 @@
 #include "formula/FormulaMemory.h"
 #include "formula/MarketLookup.h"
 
+namespace {
+
+// The class byte follows from market and code index, so it is not compared;
+// an unbound reference names no instrument and matches nothing.
+bool SameInstrument(const STKPTR& bound, const STKPTR& wanted) {
+  return !bound.IsNone() && bound.market == wanted.market && bound.index == wanted.index;
+}
+
+}  // namespace
+
 // ---- CVxIndexExpression ----
 
 CVxIndexExpression::~CVxIndexExpression() {
@@ -189,11 +199,11 @@ void CVxIndexRefother::Subscribe(HWND newWindow, std::uint8_t dataKind, std::int
     }
   }
   if (record) {
-    instrument = STKPTR{static_cast<std::uint8_t>(where), 0, record->codeIndex};
+    instrument = STKPTR(static_cast<std::uint8_t>(where), 0, record->codeIndex);
     priceDivisor = static_cast<std::int32_t>(record->priceDivisor);
     if (source) agent = source->SubscribeAgent(instrument, dataKind, unitCount, window, 0);
   } else {
-    instrument = kNoInstrument;
+    instrument = STKPTR();
   }
   // Released only now, so an unchanged subscription is never dropped in between.
   releaseOld();

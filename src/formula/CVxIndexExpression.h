@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "formula/EvalContext.h"
-#include "formula/MarketRecords.h"
 #include "formula/RpnItem.h"
+#include "market/MarketRecords.h"
+#include "market/STKPTR.h"
 #include "platform/WinTypes.h"
 
 class CVxIndexFunctionParam;
@@ -132,7 +133,7 @@ class CVxIndexRefother {
   static constexpr std::uint8_t kAnyMarket = 255;
   std::uint8_t market = kAnyMarket;  // 0 "SH", 1 "SZ", 255 any (then where it was found)
   char code[32] = {};                // upper-case
-  STKPTR instrument = kNoInstrument;
+  STKPTR instrument;                 // IsNone() while unbound
   std::int32_t priceDivisor = 0;
   std::int32_t agent = -1;
   HWND window = 0;

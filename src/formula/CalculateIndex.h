@@ -4,7 +4,8 @@
 
 #include <cstdint>
 
-#include "formula/MarketRecords.h"
+#include "market/MarketRecords.h"
+#include "market/STKPTR.h"
 #include "platform/WinTypes.h"
 
 class CVxIndex;

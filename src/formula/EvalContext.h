@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "formula/MarketRecords.h"
+#include "market/MarketRecords.h"
 
 class CVxIndex;
 class CVxIndexVariable;

@@ -17,7 +17,7 @@ namespace {
 std::string_view FieldText(const char* field, std::size_t size) { return {field, strnlen(field, size)}; }
 
 bool ExpressionReferences(const CVxIndexExpression* expr, DWORD instrument) {
-  return expr && expr->ReferencesInstrument(StkPtrFromDword(instrument));
+  return expr && expr->ReferencesInstrument(STKPTR::FromValue(instrument));
 }
 
 bool OwnReferences(const CVxIndex& index, DWORD instrument) {

@@ -358,8 +358,8 @@ TEST_F(ReferenceFixture, ReadsTheOtherInstrumentAtOrBeforeEachBarTime) {
   EXPECT_EQ(ValueAt(ind, 0, 5), 50.0);  // the last bar before
   EXPECT_EQ(ValueAt(ind, 0, 6), 51.0);
   EXPECT_EQ(ValueAt(ind, 0, 19), 55.0);  // past its last bar
-  EXPECT_TRUE(ind.ReferencesInstrument(StkPtrToDword(gold), false));
-  EXPECT_EQ(market.agentSubscribers[gold.codeIndex], 1);
+  EXPECT_TRUE(ind.ReferencesInstrument(gold.Value(), false));
+  EXPECT_EQ(market.agentSubscribers[gold.index], 1);
 }
 
 TEST_F(ReferenceFixture, BareStockCodeIsSearchedFromMarketTwoOnly) {
@@ -380,10 +380,10 @@ TEST_F(ReferenceFixture, FullPassesRebindWithoutLeakingSubscriptions) {
     Calc(ind, 10, false);
     Calc(ind, 10, false);
     Calc(ind, 11, true);  // incremental passes do not bind
-    EXPECT_EQ(market.agentSubscribers[gold.codeIndex], 1);
+    EXPECT_EQ(market.agentSubscribers[gold.index], 1);
     EXPECT_EQ(ValueAt(ind, 0, 10), goldBars[3].volume);
   }
-  EXPECT_EQ(market.agentSubscribers[gold.codeIndex], 0);  // released with the expression
+  EXPECT_EQ(market.agentSubscribers[gold.index], 0);  // released with the expression
 }
 
 // A full pass subscribes anew before releasing the old subscription, so an
@@ -394,15 +394,15 @@ TEST_F(ReferenceFixture, RebindingSubscribesBeforeReleasing) {
   AddReference(ind, CVxIndexRefother::kAnyMarket, "AU1009", "CLOSE");
   Calc(ind, 10, false);
   Calc(ind, 10, false);
-  const std::string g = std::to_string(gold.codeIndex);
+  const std::string g = std::to_string(gold.index);
   EXPECT_EQ(market.agentCalls, (std::vector<std::string>{"+" + g, "+" + g, "-" + g}));
 
-  std::strcpy(market.instruments[gold.codeIndex].name.code, "AU1012");  // the code went away
+  std::strcpy(market.instruments[gold.index].name.code, "AU1012");  // the code went away
   market.agentCalls.clear();
   Calc(ind, 10, false);
   EXPECT_EQ(market.agentCalls, (std::vector<std::string>{"-" + g}));
   EXPECT_EQ(ValueAt(ind, 0, 6), 0.0);
-  EXPECT_FALSE(ind.ReferencesInstrument(StkPtrToDword(gold), false));
+  EXPECT_FALSE(ind.ReferencesInstrument(gold.Value(), false));
 }
 
 TEST_F(ReferenceFixture, CompiledReferencesBindThroughTheDataAgents) {

@@ -6,9 +6,10 @@
 #include <vector>
 
 #include "CompilerTestSupport.h"
+#include "core/PackedTime.h"
 #include "formula/CalculateIndex.h"
-#include "formula/MarketRecords.h"
 #include "formula/VxIndex.h"
+#include "market/MarketRecords.h"
 
 using namespace compiler_test;
 

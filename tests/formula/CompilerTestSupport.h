@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "formula/MarketLookup.h"
-#include "formula/MarketRecords.h"
 #include "formula/VxIndex.h"
+#include "market/MarketRecords.h"
 
 namespace compiler_test {
 

@@ -196,16 +196,16 @@ const STKNAME* FakeMarket::FindSecurityFromMarket(const char* code, int& market)
 }
 
 const STKNAME* FakeMarket::GetNameRecord(STKPTR instrument) {
-  if (instrument.codeIndex >= instruments.size()) return nullptr;
-  const STKNAME& n = instruments[instrument.codeIndex].name;
+  if (instrument.index >= instruments.size()) return nullptr;
+  const STKNAME& n = instruments[instrument.index].name;
   return n.market == instrument.market ? &n : nullptr;
 }
 
 int FakeMarket::SubscribeAgent(STKPTR instrument, std::uint8_t, std::int32_t, HWND, int) {
   if (!GetNameRecord(instrument)) return -1;
-  ++agentSubscribers[instrument.codeIndex];
-  agentCalls.push_back("+" + std::to_string(instrument.codeIndex));
-  return instrument.codeIndex;
+  ++agentSubscribers[instrument.index];
+  agentCalls.push_back("+" + std::to_string(instrument.index));
+  return instrument.index;
 }
 
 void FakeMarket::UnsubscribeAgent(int agent, HWND, int) {

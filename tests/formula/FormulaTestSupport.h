@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "core/PackedTime.h"
 #include "formula/CVxIndexExpression.h"
 #include "formula/FormulaDataSource.h"
 #include "formula/MarketLookup.h"
-#include "formula/MarketRecords.h"
 #include "formula/VxIndex.h"
+#include "market/MarketRecords.h"
+#include "market/STKPTR.h"
 
 namespace formula_test {
 

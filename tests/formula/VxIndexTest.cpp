@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ios>
 #include <string>
 
 #include "CompilerTestSupport.h"
@@ -11,6 +12,7 @@
 #include "formula/FormulaCompiler.h"
 #include "formula/FormulaMemory.h"
 #include "formula/VxIndex.h"
+#include "market/STKPTR.h"
 
 using namespace compiler_test;
 
@@ -242,16 +244,23 @@ TEST(VxIndex, VariablesByOrdinalAndName) {
 }
 
 TEST(VxIndex, ReferencesInstrumentSearchesAllExpressionsAndTheChain) {
-  const STKPTR wanted{0, 3, 7};
-  const DWORD wantedDword = StkPtrToDword(STKPTR{0, 0, 7});  // the class byte is not compared
+  const STKPTR wanted(0, 0, 7);
+  // Market 0, code index 7, with a class byte of 3 the bound handle does not
+  // carry: the class byte is not compared.
+  const DWORD wantedDword = (DWORD{7} << 16) | (DWORD{3} << 8) | 0;
   auto bind = [&](CVxIndexExpression* e) { e->ReferenceAt(0)->instrument = wanted; };
 
   CVxIndex inVariable;
   ASSERT_TRUE(Compile(inVariable, "A:C;B:MA(\"SH600000$C\",5);").ok);
   EXPECT_FALSE(inVariable.ReferencesInstrument(wantedDword, false)) << "unbound";
+  // An unbound reference holds the "no instrument" handle but names nothing.
+  for (const DWORD none : {STKPTR().Value(), DWORD{0xFFFFFFFF}, STKPTR(1, 0, 0xFFFF).Value()}) {
+    EXPECT_FALSE(inVariable.ReferencesInstrument(none, false)) << std::hex << none;
+  }
   bind(inVariable.GetVariable(1)->expression->CallAt(0)->args);
   EXPECT_TRUE(inVariable.ReferencesInstrument(wantedDword, false));
-  EXPECT_FALSE(inVariable.ReferencesInstrument(StkPtrToDword(STKPTR{1, 0, 7}), false));
+  EXPECT_TRUE(inVariable.ReferencesInstrument(wanted.Value(), false));
+  EXPECT_FALSE(inVariable.ReferencesInstrument(STKPTR(1, 0, 7).Value(), false));
 
   CVxIndex inDraw;
   ASSERT_TRUE(Compile(inDraw, "STICKLINE(1,C,\"SH600000$C\",1,0);").ok);
