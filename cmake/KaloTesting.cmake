@@ -11,11 +11,17 @@ function(kalo_add_test_program folder)
   set(target kalo_${folder}_tests)
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
-  target_compile_definitions(${target} PRIVATE KALO_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
   # The environment goes in through `env`: a list-valued ENVIRONMENT property
-  # does not survive test discovery (only its first entry would be set).
+  # does not survive test discovery (only its first entry would be set). The
+  # sanitizer settings live here so a bare `ctest` judges as CI does. The data
+  # folder is passed at run time, not compiled in, so builds in other folders
+  # still hit the compiler cache.
   set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR
-    env TZ=America/New_York QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8)
+    env TZ=America/New_York QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8
+        KALO_TEST_DATA_DIR=${CMAKE_CURRENT_SOURCE_DIR}/data
+        ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1
+        UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+        LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/lsan.supp:print_suppressions=0)
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES

@@ -17,8 +17,5 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKALO_SANITIZE=ON \
   -DKALO_BUILD_TESTS=ON -DKALO_BUILD_BENCH=ON >/dev/null
 cmake --build "$BUILD" --parallel "$(nproc)"
 
-export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1"
-export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
 cd "$BUILD"
 ctest --output-on-failure --parallel "$(nproc)" "$@"

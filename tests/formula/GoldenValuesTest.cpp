@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -21,7 +22,8 @@ struct GoldenFile {
   std::vector<KLineBar> bars;
 
   explicit GoldenFile(const std::string& name) {
-    std::ifstream in(std::string(KALO_TEST_DATA_DIR) + "/" + name);
+    const char* dataDir = std::getenv("KALO_TEST_DATA_DIR");  // set by CTest
+    std::ifstream in(std::string(dataDir ? dataDir : "tests/formula/data") + "/" + name);
     EXPECT_TRUE(in) << name;
     std::string line;
     std::getline(in, line);

@@ -2,6 +2,7 @@
 // and the settings operations.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "HexBytes.h"
@@ -212,7 +213,9 @@ TEST(Settings, UpDownColorIndex) {
 
 // The install tree's shipped defaults load into a full scheme.
 TEST_F(StartUp, ShippedDefaultsLoad) {
-  auto shipped = (std::filesystem::path(KALO_TEST_DATA_DIR) / "../../../dist-template/cfg").lexically_normal();
+  const char* dataDir = std::getenv("KALO_TEST_DATA_DIR");  // set by CTest: tests/market/data
+  ASSERT_NE(dataDir, nullptr);
+  auto shipped = (std::filesystem::path(dataDir) / "../../../dist-template/cfg").lexically_normal();
   std::filesystem::copy(shipped, env.tree.path("cfg"),
                         std::filesystem::copy_options::overwrite_existing | std::filesystem::copy_options::recursive);
   Start();
