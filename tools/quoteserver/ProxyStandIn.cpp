@@ -1,7 +1,6 @@
 #include "quoteserver/ProxyStandIn.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -104,7 +103,7 @@ bool ProxyStandIn::start(std::string* error) {
   sa.sin_family = AF_INET;
   sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 ||
-      ::listen(listener_, 16) != 0 || ::pipe2(wake_, O_CLOEXEC) != 0) {
+      ::listen(listener_, 16) != 0 || !workers_.open()) {
     if (error) *error = std::string("cannot listen: ") + std::strerror(errno);
     stop();
     return false;
@@ -112,36 +111,19 @@ bool ProxyStandIn::start(std::string* error) {
   socklen_t len = sizeof sa;
   ::getsockname(listener_, reinterpret_cast<sockaddr*>(&sa), &len);
   port_ = ntohs(sa.sin_port);
-  acceptThread_ = std::thread([this] { acceptLoop(); });
+  workers_.startAccepting([this] { acceptLoop(); });
   return true;
 }
 
 void ProxyStandIn::stop() {
-  stopping_ = true;
-  if (wake_[1] >= 0) {
-    const char c = 0;
-    [[maybe_unused]] ssize_t n = ::write(wake_[1], &c, 1);
-  }
-  if (acceptThread_.joinable()) acceptThread_.join();
-  {
-    std::lock_guard lock(mutex_);
-    for (int fd : liveFds_) ::shutdown(fd, SHUT_RDWR);
-  }
-  std::vector<std::thread> workers;
-  {
-    std::lock_guard lock(mutex_);
-    workers.swap(workers_);
-  }
-  for (std::thread& t : workers) t.join();
-  for (int* fd : {&listener_, &wake_[0], &wake_[1]}) {
-    if (*fd >= 0) ::close(*fd);
-    *fd = -1;
-  }
+  workers_.stop();
+  if (listener_ >= 0) ::close(listener_);
+  listener_ = -1;
 }
 
 void ProxyStandIn::acceptLoop() {
-  while (!stopping_) {
-    pollfd fds[2] = {{listener_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+  while (!workers_.stopping()) {
+    pollfd fds[2] = {{listener_, POLLIN, 0}, {workers_.wakeFd(), POLLIN, 0}};
     if (::poll(fds, 2, -1) < 0) {
       if (errno == EINTR) continue;
       return;
@@ -149,26 +131,20 @@ void ProxyStandIn::acceptLoop() {
     if (fds[1].revents) return;
     const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) continue;
-    std::lock_guard lock(mutex_);
-    liveFds_.push_back(fd);
-    workers_.emplace_back([this, fd] { serve(fd); });
+    workers_.spawn(fd, [this, fd] { serve(fd); });
   }
 }
 
 void ProxyStandIn::serve(int fd) {
   const int target = handshake(fd);
   if (target >= 0) {
-    {
-      std::lock_guard lock(mutex_);
-      liveFds_.push_back(target);
-    }
+    workers_.track(target);
     ++tunnels_;
     pipe(fd, target);
   }
-  std::lock_guard lock(mutex_);
   for (int f : {fd, target}) {
     if (f < 0) continue;
-    liveFds_.erase(std::remove(liveFds_.begin(), liveFds_.end(), f), liveFds_.end());
+    workers_.untrack(f);
     ::close(f);
   }
 }
@@ -302,7 +278,7 @@ int ProxyStandIn::relay(int fd) {
 
 void ProxyStandIn::pipe(int a, int b) {
   std::uint8_t buf[16384];
-  while (!stopping_) {
+  while (!workers_.stopping()) {
     pollfd fds[2] = {{a, POLLIN, 0}, {b, POLLIN, 0}};
     if (::poll(fds, 2, 100) < 0) {
       if (errno == EINTR) continue;

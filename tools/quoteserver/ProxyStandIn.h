@@ -7,10 +7,9 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <string>
-#include <thread>
-#include <vector>
+
+#include "quoteserver/ConnectionWorkers.h"
 
 namespace quoteserver {
 
@@ -51,14 +50,9 @@ class ProxyStandIn {
 
   ProxyOptions options_;
   int listener_ = -1;
-  int wake_[2] = {-1, -1};
   std::uint16_t port_ = 0;
-  std::atomic<bool> stopping_{false};
   std::atomic<int> tunnels_{0};
-  std::thread acceptThread_;
-  std::mutex mutex_;
-  std::vector<std::thread> workers_;
-  std::vector<int> liveFds_;
+  ConnectionWorkers workers_;
 };
 
 }  // namespace quoteserver

@@ -1,13 +1,11 @@
 #include "quoteserver/QuoteServer.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -61,48 +59,31 @@ bool QuoteServer::start(std::string* error) {
     listeners_[i] = fd;
     ports_[i] = ntohs(sa.sin_port);
   }
-  if (::pipe2(wake_, O_CLOEXEC) != 0) {
+  if (!workers_.open()) {
     if (error) *error = "cannot create the wake-up pipe";
     stop();
     return false;
   }
   ctx_->log("listening: address " + std::to_string(ports_[0]) + ", information " + std::to_string(ports_[1]) +
             ", real-time " + std::to_string(ports_[2]));
-  acceptThread_ = std::thread([this] { acceptLoop(); });
+  workers_.startAccepting([this] { acceptLoop(); });
   return true;
 }
 
 void QuoteServer::stop() {
-  stopping_ = true;
-  if (wake_[1] >= 0) {
-    const char c = 0;
-    [[maybe_unused]] ssize_t n = ::write(wake_[1], &c, 1);
-  }
-  if (acceptThread_.joinable()) acceptThread_.join();
-  {
-    std::lock_guard lock(mutex_);
-    for (int fd : liveFds_) ::shutdown(fd, SHUT_RDWR);
-  }
-  std::vector<std::thread> workers;
-  {
-    std::lock_guard lock(mutex_);
-    workers.swap(workers_);
-  }
-  for (std::thread& t : workers) t.join();
+  workers_.stop();
   for (int& fd : listeners_) {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-  }
-  for (int& fd : wake_) {
     if (fd >= 0) ::close(fd);
     fd = -1;
   }
 }
 
 void QuoteServer::acceptLoop() {
-  while (!stopping_) {
-    pollfd fds[4] = {
-        {listeners_[0], POLLIN, 0}, {listeners_[1], POLLIN, 0}, {listeners_[2], POLLIN, 0}, {wake_[0], POLLIN, 0}};
+  while (!workers_.stopping()) {
+    pollfd fds[4] = {{listeners_[0], POLLIN, 0},
+                     {listeners_[1], POLLIN, 0},
+                     {listeners_[2], POLLIN, 0},
+                     {workers_.wakeFd(), POLLIN, 0}};
     if (::poll(fds, 4, -1) < 0) {
       if (errno == EINTR) continue;
       return;
@@ -113,9 +94,7 @@ void QuoteServer::acceptLoop() {
       const int fd = ::accept4(listeners_[i], nullptr, nullptr, SOCK_CLOEXEC);
       if (fd < 0) continue;
       const int number = ++accepted_[i];
-      std::lock_guard lock(mutex_);
-      liveFds_.push_back(fd);
-      workers_.emplace_back([this, fd, i, number] { serve(fd, static_cast<Port>(i), number); });
+      workers_.spawn(fd, [this, fd, i, number] { serve(fd, static_cast<Port>(i), number); });
     }
   }
 }
@@ -139,7 +118,7 @@ void QuoteServer::serve(int fd, Port port, int number) {
         break;
     }
     bool open = true;
-    while (open && !stopping_ && conn.open()) {
+    while (open && !workers_.stopping() && conn.open()) {
       if (!conn.readAvailable(kIdleMs)) break;
       bool bad = false;
       while (open) {
@@ -153,8 +132,7 @@ void QuoteServer::serve(int fd, Port port, int number) {
       }
       if (open && !conn.stalled()) open = handler->onIdle(conn);
     }
-    std::lock_guard lock(mutex_);
-    liveFds_.erase(std::remove(liveFds_.begin(), liveFds_.end(), fd), liveFds_.end());
+    workers_.untrack(fd);
   }
 }
 

@@ -6,11 +6,9 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
-#include <vector>
 
+#include "quoteserver/ConnectionWorkers.h"
 #include "quoteserver/MarketFiles.h"
 #include "quoteserver/NewsDesk.h"
 #include "quoteserver/ServerClock.h"
@@ -61,14 +59,9 @@ class QuoteServer {
 
   int listeners_[3] = {-1, -1, -1};
   std::uint16_t ports_[3] = {0, 0, 0};
-  int wake_[2] = {-1, -1};
-  std::atomic<bool> stopping_{false};
   std::atomic<int> accepted_[3] = {0, 0, 0};
   std::atomic<long> writes_[3] = {0, 0, 0};
-  std::thread acceptThread_;
-  std::mutex mutex_;
-  std::vector<std::thread> workers_;
-  std::vector<int> liveFds_;
+  ConnectionWorkers workers_;
 };
 
 }  // namespace quoteserver
