@@ -13,17 +13,30 @@ namespace quoteserver {
 
 Connection::Connection(int fd, Port port, int number, std::vector<Fault> faults, std::uint64_t seed,
                        std::atomic<long>* writeCounter)
-    : fd_(fd), port_(port), number_(number), faults_(std::move(faults)), rng_(seed), writeCounter_(writeCounter) {
+    : fd_(fd),
+      descriptor_(fd),
+      port_(port),
+      number_(number),
+      faults_(std::move(faults)),
+      rng_(seed),
+      writeCounter_(writeCounter) {
   int one = 1;
   ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
 }
 
-Connection::~Connection() { close(); }
+Connection::~Connection() {
+  if (descriptor_ >= 0) {
+    ::shutdown(descriptor_, SHUT_RDWR);
+    ::close(descriptor_);
+  }
+}
 
+// Only shuts the socket down: the descriptor number stays ours until the
+// destructor, after the worker list has let go of it, so a stop can never
+// shut down another socket that was handed the same number meanwhile.
 void Connection::close() {
   if (fd_ >= 0) {
     ::shutdown(fd_, SHUT_RDWR);
-    ::close(fd_);
     fd_ = -1;
   }
 }

@@ -48,7 +48,8 @@ class Connection {
   const Fault* due(FaultKind kind, int packet) const;
   bool writeAll(const std::vector<std::uint8_t>& bytes);
 
-  int fd_;
+  int fd_;          // -1 once closed
+  int descriptor_;  // released only by the destructor
   Port port_;
   int number_;
   std::vector<Fault> faults_;
