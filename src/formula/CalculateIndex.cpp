@@ -122,15 +122,7 @@ bool BlockEvaluable(const CVxIndexVariable* v, const EvalContext& ctx, std::uint
 void CalculateVariables(CVxIndex* ind, const char* code, std::uint8_t dataKind, std::int32_t unitCount,
                         const STKNAME* instrument, const KLineBar* bars, std::uint32_t start, std::uint32_t barCount,
                         std::int32_t divisor) {
-  EvalContext ctx;
-  ctx.dataKind = dataKind;
-  ctx.unitCount = unitCount;
-  if (code) std::strncpy(ctx.code, code, sizeof ctx.code - 1);
-  ctx.instrument = instrument;
-  ctx.bars = bars;
-  ctx.barCount = barCount;
-  ctx.priceDivisor = divisor;
-  ctx.indicator = ind;
+  EvalContext ctx = MakeEvalContext(ind, code, dataKind, unitCount, instrument, bars, barCount, divisor);
   const VariableTable table(ind);
   table.AttachTo(ctx);
 
@@ -332,15 +324,7 @@ void CVxIndexVariable::Calculate(CVxIndex* indicator, const char* code, BYTE dat
   }
   if (!HasNumericResults(style)) return;  // POINTFIGURE gets storage only
 
-  EvalContext ctx;
-  ctx.dataKind = dataKind;
-  ctx.unitCount = unitCount;
-  if (code) std::strncpy(ctx.code, code, sizeof ctx.code - 1);
-  ctx.instrument = instrument;
-  ctx.bars = bars;
-  ctx.barCount = end;
-  ctx.priceDivisor = priceDivisor;
-  ctx.indicator = indicator;
+  EvalContext ctx = MakeEvalContext(indicator, code, dataKind, unitCount, instrument, bars, end, priceDivisor);
   ctx.calcSerial = NextCalcSerial();
   ctx.resumeBefore = first;
   ctx.resumeEpoch = indicator ? indicator->calcEpoch : 0;

@@ -99,15 +99,7 @@ void EvaluateDrawStatement(CVxIndexDraw* draw, CVxIndex* indicator, const char* 
                            std::uint32_t startBar, std::uint32_t barCount, std::int32_t priceDivisor) {
   if (!draw || barCount == 0 || !bars || draw->kind == kDrawBkBmp || draw->kind == kDrawGbk) return;
   if (startBar >= barCount) return;
-  EvalContext base;
-  base.dataKind = dataKind;
-  base.unitCount = unitCount;
-  if (code) std::strncpy(base.code, code, sizeof base.code - 1);
-  base.instrument = instrument;
-  base.bars = bars;
-  base.barCount = barCount;
-  base.priceDivisor = priceDivisor;
-  base.indicator = indicator;
+  EvalContext base = MakeEvalContext(indicator, code, dataKind, unitCount, instrument, bars, barCount, priceDivisor);
   const VariableTable table(indicator);
   table.AttachTo(base);
   const DrawPass pass{draw, startBar, barCount, &base};

@@ -44,6 +44,11 @@ struct VariableValues {
   std::uint32_t capacity;  // elements the block holds
 };
 
+// A context over one bar series of one indicator (no serial, no variable table).
+EvalContext MakeEvalContext(CVxIndex* indicator, const char* code, std::uint8_t dataKind, std::int32_t unitCount,
+                            const STKNAME* instrument, const KLineBar* bars, std::uint32_t barCount,
+                            std::int32_t priceDivisor);
+
 // Takes the next number from the process-wide calculation serial counter
 // (starts at 1, only grows). GUI thread only.
 std::uint64_t NextCalcSerial();

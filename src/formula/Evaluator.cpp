@@ -85,6 +85,21 @@ inline double Arithmetic(std::uint8_t op, double l, double r) {
 
 std::uint64_t NextCalcSerial() { return calcSerialCounter++; }
 
+EvalContext MakeEvalContext(CVxIndex* indicator, const char* code, std::uint8_t dataKind, std::int32_t unitCount,
+                            const STKNAME* instrument, const KLineBar* bars, std::uint32_t barCount,
+                            std::int32_t priceDivisor) {
+  EvalContext ctx;
+  ctx.dataKind = dataKind;
+  ctx.unitCount = unitCount;
+  if (code) std::strncpy(ctx.code, code, sizeof ctx.code - 1);
+  ctx.instrument = instrument;
+  ctx.bars = bars;
+  ctx.barCount = barCount;
+  ctx.priceDivisor = priceDivisor;
+  ctx.indicator = indicator;
+  return ctx;
+}
+
 double EvaluateRpnItem(const CVxIndexExpression* expr, const RpnItem& item, const EvalContext& ctx) {
   switch (item.kind) {
     case kRpnConstant:
