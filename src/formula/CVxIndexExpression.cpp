@@ -16,6 +16,20 @@ bool SameInstrument(const STKPTR& bound, const STKPTR& wanted) {
   return !bound.IsNone() && bound.market == wanted.market && bound.index == wanted.index;
 }
 
+// Deletes the nodes after a node one by one: argument, call and reference
+// chains are usually short, but a long one must not recurse through destructors.
+template <typename Node>
+void DeleteTail(Node*& next) {
+  Node* rest = next;
+  next = nullptr;
+  while (rest) {
+    Node* following = rest->next;
+    rest->next = nullptr;
+    delete rest;
+    rest = following;
+  }
+}
+
 }  // namespace
 
 // ---- CVxIndexExpression ----
@@ -99,18 +113,7 @@ bool CVxIndexExpression::ReferencesInstrument(STKPTR instrument) const {
 
 // ---- CVxIndexFunctionParam ----
 
-CVxIndexFunctionParam::~CVxIndexFunctionParam() {
-  // Delete the tail iteratively: argument lists are short, but a long one must
-  // not recurse deeply.
-  CVxIndexFunctionParam* rest = next;
-  next = nullptr;
-  while (rest) {
-    CVxIndexFunctionParam* following = rest->next;
-    rest->next = nullptr;
-    delete rest;
-    rest = following;
-  }
-}
+CVxIndexFunctionParam::~CVxIndexFunctionParam() { DeleteTail(next); }
 
 const char* CVxIndexFunctionParam::StringValue() const {
   if (count != 1 || !items || items[0].kind != kRpnString) return nullptr;
@@ -141,29 +144,13 @@ std::uint32_t CVxIndexFunction::ArgumentCount() const {
   return n;
 }
 
-CVxIndexExpressionFunction::~CVxIndexExpressionFunction() {
-  CVxIndexExpressionFunction* rest = next;
-  next = nullptr;
-  while (rest) {
-    CVxIndexExpressionFunction* following = rest->next;
-    rest->next = nullptr;
-    delete rest;
-    rest = following;
-  }
-}
+CVxIndexExpressionFunction::~CVxIndexExpressionFunction() { DeleteTail(next); }
 
 // ---- CVxIndexRefother ----
 
 CVxIndexRefother::~CVxIndexRefother() {
   Release();
-  CVxIndexRefother* rest = next;
-  next = nullptr;
-  while (rest) {
-    CVxIndexRefother* following = rest->next;
-    rest->next = nullptr;
-    delete rest;
-    rest = following;
-  }
+  DeleteTail(next);
 }
 
 void CVxIndexRefother::Release() {
