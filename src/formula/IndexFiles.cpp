@@ -83,7 +83,7 @@ IndexStorePaths DefaultIndexStorePaths() { return {kSystemIndexStore, UserFile(k
 std::string IndexStoreKey(const char* iniFile) { return ReadKey(iniFile, "StoreKey", kDefaultStoreKey); }
 std::string IndexExportKey(const char* iniFile) { return ReadKey(iniFile, "ExportKey", kDefaultExportKey); }
 
-bool ReadPlainIndexStore(const std::string& plain, CVxIndexManager& manager, bool merge, int* failed) {
+bool ReadPlainIndexStore(std::string_view plain, CVxIndexManager& manager, bool merge, int* failed) {
   StoreReader in(plain);
   char magic[kStoreMagicSize];
   std::int32_t version = 0;

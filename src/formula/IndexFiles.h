@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 class CVxIndexManager;
 
@@ -37,7 +38,7 @@ std::string IndexExportKey(const char* iniFile = kFormulaKeysIni);
 // compile are dropped and counted in *failed; reading stops where the bytes
 // are damaged, keeping everything read before (the group being read too).
 // False when the magic or the version is wrong.
-bool ReadPlainIndexStore(const std::string& plain, CVxIndexManager& manager, bool merge, int* failed);
+bool ReadPlainIndexStore(std::string_view plain, CVxIndexManager& manager, bool merge, int* failed);
 // The plain store of the definitions with (system) or without the system flag;
 // every group appears in both.
 std::string WritePlainIndexStore(const CVxIndexManager& manager, bool system);
