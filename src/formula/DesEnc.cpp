@@ -96,8 +96,37 @@ const SpTable& Sp() {
   return table;
 }
 
+// A permutation applied a byte at a time: for each input byte position and
+// value, the output bits it gives. Bytes beyond `inBytes` are zero.
+template <std::size_t N>
+struct BytePermutation {
+  std::uint64_t part[8][256];
+  explicit BytePermutation(const std::uint8_t (&table)[N]) {
+    for (int b = 0; b < 8; ++b) {
+      for (unsigned v = 0; v < 256; ++v) part[b][v] = Permute(static_cast<std::uint64_t>(v) << (8 * b), table);
+    }
+  }
+  std::uint64_t operator()(std::uint64_t in, int inBytes = 8) const {
+    std::uint64_t out = 0;
+    for (int b = 0; b < inBytes; ++b) out |= part[b][(in >> (8 * b)) & 0xFF];
+    return out;
+  }
+};
+const BytePermutation<64>& Ip() {
+  static const BytePermutation<64> p(kIp);
+  return p;
+}
+const BytePermutation<64>& Fp() {
+  static const BytePermutation<64> p(kFp);
+  return p;
+}
+const BytePermutation<48>& Expand() {
+  static const BytePermutation<48> p(kE);
+  return p;
+}
+
 std::uint32_t F(std::uint32_t half, std::uint64_t subkey) {
-  const std::uint64_t e = Permute(half, kE) ^ subkey;
+  const std::uint64_t e = Expand()(half, 4) ^ subkey;
   const SpTable& sp = Sp();
   std::uint32_t out = 0;
   for (int g = 0; g < 8; ++g) out ^= sp[g][(e >> (6 * g)) & 63];
@@ -151,7 +180,7 @@ void CDesEnc::MakeSchedule(const unsigned char* half, Schedule& out) {
 }
 
 std::uint64_t CDesEnc::Block(std::uint64_t block, const Schedule& ks, bool encipher) {
-  const std::uint64_t v = Permute(block, kIp);
+  const std::uint64_t v = Ip()(block);
   std::uint32_t l = static_cast<std::uint32_t>(v);
   std::uint32_t r = static_cast<std::uint32_t>(v >> 32);
   if (encipher) {
@@ -168,7 +197,7 @@ std::uint64_t CDesEnc::Block(std::uint64_t block, const Schedule& ks, bool encip
     }
   }
   // The halves go into the final permutation as they are, left first.
-  return Permute(static_cast<std::uint64_t>(l) | (static_cast<std::uint64_t>(r) << 32), kFp);
+  return Fp()(static_cast<std::uint64_t>(l) | (static_cast<std::uint64_t>(r) << 32));
 }
 
 std::uint64_t CDesEnc::Cipher(std::uint64_t block, bool encipher) const {
