@@ -12,6 +12,8 @@
 // there, which is the numbering the file formats use.
 namespace {
 
+// The tables of the FIPS DES standard, laid out as printed there.
+// clang-format off
 constexpr std::uint8_t kIp[64] = {58, 50, 42, 34, 26, 18, 10, 2, 60, 52, 44, 36, 28, 20, 12, 4,
                                   62, 54, 46, 38, 30, 22, 14, 6, 64, 56, 48, 40, 32, 24, 16, 8,
                                   57, 49, 41, 33, 25, 17, 9,  1, 59, 51, 43, 35, 27, 19, 11, 3,
@@ -66,6 +68,7 @@ constexpr std::uint8_t kSbox[8][4][16] = {
      {1, 15, 13, 8, 10, 3, 7, 4, 12, 5, 6, 11, 0, 14, 9, 2},
      {7, 11, 4, 1, 9, 12, 14, 2, 0, 6, 10, 13, 15, 3, 5, 8},
      {2, 1, 14, 7, 4, 10, 8, 13, 15, 12, 9, 0, 3, 5, 6, 11}}};
+// clang-format on
 
 template <std::size_t N>
 std::uint64_t Permute(std::uint64_t in, const std::uint8_t (&table)[N]) {

@@ -87,8 +87,8 @@ bool ReadPlainIndexStore(std::string_view plain, CVxIndexManager& manager, bool 
   StoreReader in(plain);
   char magic[kStoreMagicSize];
   std::int32_t version = 0;
-  if (!in.Read(magic, sizeof magic) || std::memcmp(magic, kStoreMagic, sizeof magic) != 0 ||
-      !in.ReadInt32(&version) || version != kStoreVersion) {
+  if (!in.Read(magic, sizeof magic) || std::memcmp(magic, kStoreMagic, sizeof magic) != 0 || !in.ReadInt32(&version) ||
+      version != kStoreVersion) {
     return false;
   }
   for (;;) {

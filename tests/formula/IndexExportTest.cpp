@@ -59,11 +59,12 @@ TEST(IndexExport, FileBytesFollowTheTableAndImportBack) {
   const ExportResult r = ExportIndexes({{g, {g->first.get(), g->first->next.get()}}}, dir.path("out.vio"), kKey, step);
   EXPECT_EQ(r.exported, 2);
   EXPECT_FALSE(r.failed);
-  EXPECT_EQ(ReadVio(dir.path("out.vio")),
-            ExportHeader() + GroupItem("G") +
-                IndexItem({"A", "", "desc", {Param("N", 1, 50, 5)}, "X:MA(C,N);", "use",
-                           static_cast<std::int32_t>(kIndexSystem)}) +
-                IndexItem({"B", "", "", {}, "Y:O;", "", 0}));
+  EXPECT_EQ(
+      ReadVio(dir.path("out.vio")),
+      ExportHeader() + GroupItem("G") +
+          IndexItem(
+              {"A", "", "desc", {Param("N", 1, 50, 5)}, "X:MA(C,N);", "use", static_cast<std::int32_t>(kIndexSystem)}) +
+          IndexItem({"B", "", "", {}, "Y:O;", "", 0}));
 
   CVxIndexManager into;
   const ImportResult in = ImportIndexFile(into, dir.path("out.vio"), kKey, Answer(ImportAnswer::kYes));
@@ -79,11 +80,10 @@ TEST(IndexExport, ImportCreatesReplacesSkipsAndCancels) {
   CVxIndexManager m;
   CVxIndexGroup* g1 = AddGroup(m, "G1");
   for (const char* n : {"A", "B", "C"}) g1->AddIndex(Def(n, "X:C;"));
-  WriteVio(dir.path("in.vio"), ExportHeader() + GroupItem("G2") + IndexItem({"a", "", "new", {}, "X:O;", "", 1}) +
-                                   IndexItem({"B", "", "", {}, "X:O;", "", 0}) +
-                                   IndexItem({"NEW1", "", "", {}, "X:H;", "", 0}) +
-                                   IndexItem({"C", "", "", {}, "X:O;", "", 0}) +
-                                   IndexItem({"NEW2", "", "", {}, "X:L;", "", 0}));
+  WriteVio(dir.path("in.vio"),
+           ExportHeader() + GroupItem("G2") + IndexItem({"a", "", "new", {}, "X:O;", "", 1}) +
+               IndexItem({"B", "", "", {}, "X:O;", "", 0}) + IndexItem({"NEW1", "", "", {}, "X:H;", "", 0}) +
+               IndexItem({"C", "", "", {}, "X:O;", "", 0}) + IndexItem({"NEW2", "", "", {}, "X:L;", "", 0}));
   std::vector<std::string> asked;
   ImportCallbacks c;
   c.confirmReplace = [&](const CVxIndex& existing, const CVxIndexGroup& group, const CVxIndex& incoming) {
@@ -160,8 +160,7 @@ TEST(IndexExport, ReplacedDefinitionsStayInTheirStore) {
 TEST(IndexExport, DamagedFilesKeepWhatCameBefore) {
   TempFolder dir;
   std::string plain = ExportHeader() + GroupItem("G") + IndexItem({"E1", "", "", {}, "X:C;", "", 0}) +
-                      IndexItem({"E2", "", "", {}, "X:NOSUCH;", "", 0}) +
-                      IndexItem({"E3", "", "", {}, "X:O;", "", 0});
+                      IndexItem({"E2", "", "", {}, "X:NOSUCH;", "", 0}) + IndexItem({"E3", "", "", {}, "X:O;", "", 0});
   const std::string last = IndexItem({"E4", "", "", {}, "X:H;", "", 0});
   for (std::size_t cut = 0; cut < last.size(); ++cut) {
     WriteVio(dir.path("in.vio"), plain + last.substr(0, cut));
@@ -196,8 +195,7 @@ TEST(IndexExport, FilesThatAreNoExportFilesAreRefused) {
       {"magic", CDesEnc(kKey.c_str()).EncryptToContainer("VxIndex\1\1\0\0\0"), ImportStatus::kBadMagic},
       {"short", CDesEnc(kKey.c_str()).EncryptToContainer("ViOut"), ImportStatus::kBadMagic},
       {"version", CDesEnc(kKey.c_str()).EncryptToContainer(version2), ImportStatus::kBadVersion},
-      {"first item not a group", CDesEnc(kKey.c_str()).EncryptToContainer(ExportHeader() + "\1"),
-       ImportStatus::kDone},
+      {"first item not a group", CDesEnc(kKey.c_str()).EncryptToContainer(ExportHeader() + "\1"), ImportStatus::kDone},
   };
   for (const Case& c : cases) {
     WriteBytes(dir.path("in.vio"), c.bytes);

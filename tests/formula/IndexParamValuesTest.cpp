@@ -37,8 +37,8 @@ class ParamFile : public ::testing::Test {
   void SetUp() override {
     oldUser_ = Settings().userFolder;
     Settings().userFolder = dir_.path() + "/";
-    AddGroup(IndexManager(), "G")->AddIndex(
-        Def("MACD", "X:C*SHORT+LONG;", 0, {Param("SHORT", 2, 200, 12), Param("LONG", 2, 200, 26)}));
+    AddGroup(IndexManager(), "G")
+        ->AddIndex(Def("MACD", "X:C*SHORT+LONG;", 0, {Param("SHORT", 2, 200, 12), Param("LONG", 2, 200, 26)}));
   }
   void TearDown() override {
     IndexManager().Clear();

@@ -9,8 +9,8 @@
 #include "IndexStoreTestSupport.h"
 #include "formula/DesEnc.h"
 #include "formula/IndexFiles.h"
-#include "platform/GbkCodec.h"
 #include "market/UtilSettings.h"
+#include "platform/GbkCodec.h"
 #include "platform/TestDriver.h"
 #include "platform/WinMessages.h"
 
@@ -63,8 +63,13 @@ TEST(IndexStore, HandLaidEntryKeepsItsFieldMeanings) {
   std::string plain = StoreHeader();
   Fixed(plain, platform::GBK("趋势"), 32);
   plain += '\x07';  // any non-zero tag opens an entry
-  plain += Entry({"ABCDEFGHIJKLMNOP", "pw", std::string(600, 'd'), {Param("N", 1, 100, 12), Param("N", 1, 9, 9)},
-                  "X:MA(C,N);", "use it", static_cast<std::int32_t>(kIndexSystem | kIndexPaneOverlay)});
+  plain += Entry({"ABCDEFGHIJKLMNOP",
+                  "pw",
+                  std::string(600, 'd'),
+                  {Param("N", 1, 100, 12), Param("N", 1, 9, 9)},
+                  "X:MA(C,N);",
+                  "use it",
+                  static_cast<std::int32_t>(kIndexSystem | kIndexPaneOverlay)});
   plain += '\0';
   Fixed(plain, "empty", 32);
   plain += '\0';
@@ -267,10 +272,10 @@ TEST(IndexStore, HostileLengthsAreRefusedWhereTheDamageStarts) {
   // 56, usage length 64.
   const std::int32_t kMax = INT_MAX;
   const Case cases[] = {
-      {"negative description", 48, -1},   {"huge description", 48, kMax},      {"description past the end", 48, 200},
-      {"negative parameters", 52, -1},    {"17 parameters", 52, 17},          {"huge parameters", 52, kMax},
-      {"negative formula", 56, INT_MIN},  {"huge formula", 56, kMax},          {"formula past the end", 56, 100},
-      {"negative usage", 64, -5},         {"huge usage", 64, 0x40000000},
+      {"negative description", 48, -1},  {"huge description", 48, kMax}, {"description past the end", 48, 200},
+      {"negative parameters", 52, -1},   {"17 parameters", 52, 17},      {"huge parameters", 52, kMax},
+      {"negative formula", 56, INT_MIN}, {"huge formula", 56, kMax},     {"formula past the end", 56, 100},
+      {"negative usage", 64, -5},        {"huge usage", 64, 0x40000000},
   };
   for (const Case& c : cases) {
     std::string plain = StoreHeader();
@@ -314,7 +319,8 @@ TEST(IndexStore, AnUnchangedSystemStoreIsNotRewritten) {
   CVxIndexManager m;
   Fill(m);
   ASSERT_EQ(SaveIndexFiles(m, f.paths, kKey), 1);
-  struct stat before {}, after {};
+  struct stat before {
+  }, after{};
   ASSERT_EQ(::stat(f.paths.systemStore.c_str(), &before), 0);
   m.FindIndex("U1")->flags |= kIndexPaneMain;  // a user change only
   ASSERT_EQ(SaveIndexFiles(m, f.paths, kKey), 1);

@@ -25,9 +25,7 @@ std::string DataDir() {
   return dir ? dir : "tests/formula/data";
 }
 
-std::string SystemSource() {
-  return ReadBytes(DataDir() + "/../../../tools/indexstore/SystemIndicators.txt");
-}
+std::string SystemSource() { return ReadBytes(DataDir() + "/../../../tools/indexstore/SystemIndicators.txt"); }
 
 // The columns of a CSV file, NaN where a cell is empty.
 std::map<std::string, std::vector<double>> ReadCsv(const std::string& path) {
@@ -120,8 +118,8 @@ std::map<std::string, std::vector<double>>* SystemSet::walk_ = nullptr;
 std::vector<KLineBar>* SystemSet::bars_ = nullptr;
 
 TEST_F(SystemSet, EveryDefinitionCompilesAndTheNamesTheTerminalUsesExist) {
-  for (const char* name : {"K", "MA", "VOL", "MACD", "AMOUNT", "RSI", "DMA", "KDJ", "BOLL", "TWR", "BAR", "OX", "JZBD",
-                           "JZGZ", "JZSP"}) {
+  for (const char* name :
+       {"K", "MA", "VOL", "MACD", "AMOUNT", "RSI", "DMA", "KDJ", "BOLL", "TWR", "BAR", "OX", "JZBD", "JZGZ", "JZSP"}) {
     const CVxIndex* d = loaded_.FindIndex(name);
     ASSERT_NE(d, nullptr) << name;
     EXPECT_NE(d->variables, nullptr) << name;
@@ -203,9 +201,10 @@ TEST(IndexTextSource, FaultsNameTheirLine) {
   }
   CVxIndexManager m;
   std::string error;
-  ASSERT_TRUE(ParseIndexTextSource("# c\ngroup G\nindex A\n description d\n pane overlay\n relative\n"
-                                   " param N 1 9 3\n formula\nX:MA(C,N);\nY:C;\n usage\nline one\nline two\nend\n",
-                                   m, false, &error))
+  ASSERT_TRUE(
+      ParseIndexTextSource("# c\ngroup G\nindex A\n description d\n pane overlay\n relative\n"
+                           " param N 1 9 3\n formula\nX:MA(C,N);\nY:C;\n usage\nline one\nline two\nend\n",
+                           m, false, &error))
       << error;
   const CVxIndex* a = m.FindIndex("A");
   EXPECT_STREQ(a->Formula(), "X:MA(C,N);\r\nY:C;");
