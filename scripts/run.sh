@@ -17,6 +17,7 @@ mkdir -p "$DIST/bin" "$DIST/cfg" "$DIST/data"
 cp -u "$BUILD"/bin/*.so "$DIST/bin/" 2>/dev/null || true
 
 cp -u "$BUILD"/bin/quoteserver "$DIST/bin/"
+cp -u "$BUILD"/dist/cfg/VxIndexS.dat "$DIST/cfg/"  # the system indicator store the build writes
 
 echo "Install tree ready in $DIST."
 echo "The terminal program is not built yet; the libraries it stands on are in $DIST/bin."

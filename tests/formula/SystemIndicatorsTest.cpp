@@ -1,0 +1,216 @@
+// The system indicator set shipped with the install: every definition of its
+// text source compiles, the names the terminal relies on exist, and MACD, KDJ,
+// RSI and BOLL read back from a store give the reference values of the golden
+// walk (data/golden_walk.csv, see GoldenValuesTest).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "FormulaTestSupport.h"
+#include "IndexStoreTestSupport.h"
+#include "formula/CalculateIndex.h"
+#include "formula/IndexFiles.h"
+#include "formula/IndexTextSource.h"
+
+using namespace index_test;
+
+namespace {
+
+std::string DataDir() {
+  const char* dir = std::getenv("KALO_TEST_DATA_DIR");  // set by CTest
+  return dir ? dir : "tests/formula/data";
+}
+
+std::string SystemSource() { return ReadBytes(DataDir() + "/../../../tools/indexstore/SystemIndicators.txt"); }
+
+// The columns of a CSV file, NaN where a cell is empty.
+std::map<std::string, std::vector<double>> ReadCsv(const std::string& path) {
+  std::ifstream in(path);
+  std::map<std::string, std::vector<double>> columns;
+  std::string line;
+  std::getline(in, line);
+  std::vector<std::string> names;
+  std::stringstream header(line);
+  for (std::string field; std::getline(header, field, ',');) names.push_back(field);
+  while (std::getline(in, line)) {
+    std::stringstream row(line);
+    std::string field;
+    for (const std::string& n : names) {
+      if (!std::getline(row, field, ',')) field.clear();
+      columns[n].push_back(field.empty() ? std::nan("") : std::stod(field));
+    }
+  }
+  return columns;
+}
+
+class SystemSet : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    walk_ = new std::map<std::string, std::vector<double>>(ReadCsv(DataDir() + "/golden_walk.csv"));
+    const auto& w = *walk_;
+    bars_ = new std::vector<KLineBar>(formula_test::MakeBars(std::vector<std::uint32_t>(w.at("close").size(), 1)));
+    for (std::size_t i = 0; i < bars_->size(); ++i) {
+      (*bars_)[i].open = static_cast<std::uint32_t>(w.at("open")[i]);
+      (*bars_)[i].high = static_cast<std::uint32_t>(w.at("high")[i]);
+      (*bars_)[i].low = static_cast<std::uint32_t>(w.at("low")[i]);
+      (*bars_)[i].close = static_cast<std::uint32_t>(w.at("close")[i]);
+      (*bars_)[i].volume = static_cast<float>(w.at("volume")[i]);
+    }
+  }
+  static void TearDownTestSuite() {
+    delete walk_;
+    delete bars_;
+  }
+
+  // The set written to a system store and loaded back as the terminal does.
+  void SetUp() override {
+    CVxIndexManager source;
+    std::string error;
+    ASSERT_TRUE(ParseIndexTextSource(SystemSource(), source, true, &error)) << error;
+    std::filesystem::create_directories(dir_.path("user"));
+    const IndexStorePaths paths{dir_.path("VxIndexS.dat"), dir_.path("user/vxindexu.dat")};
+    ASSERT_EQ(SaveIndexFiles(source, paths, "7Q42MWRTZ5KHX83J"), 1);
+    LoadIndexFiles(loaded_, paths, "7Q42MWRTZ5KHX83J");
+    ASSERT_EQ(loaded_.TotalCount(), source.TotalCount());
+  }
+
+  // Values of each output line of a definition over the walk, default parameters.
+  std::vector<std::vector<double>> Lines(const char* name) {
+    CVxIndex ind;
+    EXPECT_TRUE(loaded_.CopyIndex(name, &ind)) << name;
+    const STKNAME instrument = formula_test::MakeName(3, 0, "CU1009", 100, 0);
+    const auto n = static_cast<std::uint32_t>(bars_->size());
+    CalculateIndex(&ind, 0, "CU1009", 7, 1, &instrument, bars_->data(), n, false, false);
+    std::vector<std::vector<double>> lines;
+    for (int v = 0; v < ind.VariableCount(); ++v) {
+      std::vector<double> values(n);
+      for (std::uint32_t i = 0; i < n; ++i) values[i] = formula_test::ValueAt(ind, v, i);
+      lines.push_back(values);
+    }
+    return lines;
+  }
+
+  // ours[i] against scale * reference[i] from bar `from` on, to 1e-6 relative.
+  static void Agree(const std::string& what, const std::vector<double>& ours, const std::string& column,
+                    std::size_t from, double scale = 1.0) {
+    const std::vector<double>& reference = walk_->at(column);
+    ASSERT_EQ(ours.size(), reference.size()) << what;
+    int bad = 0;
+    for (std::size_t i = from; i < ours.size() && bad < 3; ++i) {
+      const double want = reference[i] * scale;
+      if (!(std::fabs(ours[i] - want) <= 1e-6 * std::max(1.0, std::fabs(want)))) {
+        ++bad;
+        ADD_FAILURE() << what << " at bar " << i << ": " << ours[i] << " vs " << want;
+      }
+    }
+  }
+
+  static std::map<std::string, std::vector<double>>* walk_;
+  static std::vector<KLineBar>* bars_;
+  TempFolder dir_;
+  CVxIndexManager loaded_;
+};
+std::map<std::string, std::vector<double>>* SystemSet::walk_ = nullptr;
+std::vector<KLineBar>* SystemSet::bars_ = nullptr;
+
+TEST_F(SystemSet, EveryDefinitionCompilesAndTheNamesTheTerminalUsesExist) {
+  for (const char* name :
+       {"K", "MA", "VOL", "MACD", "AMOUNT", "RSI", "DMA", "KDJ", "BOLL", "TWR", "BAR", "OX", "JZBD", "JZGZ", "JZSP"}) {
+    const CVxIndex* d = loaded_.FindIndex(name);
+    ASSERT_NE(d, nullptr) << name;
+    EXPECT_NE(d->variables, nullptr) << name;
+    EXPECT_EQ(d->flags & (kIndexSystem | kIndexLookAhead), kIndexSystem) << name;
+  }
+  EXPECT_EQ(loaded_.FindIndex("K")->PaneKind(), kIndexPaneMain);
+  EXPECT_EQ(loaded_.FindIndex("MA")->PaneKind(), kIndexPaneOverlay);
+  EXPECT_EQ(loaded_.FindIndex("VOL")->PaneKind(), kIndexPaneSub);
+  for (int i = 0; CVxIndex* d = loaded_.GetIndexAt(i); ++i) {
+    EXPECT_NE(d->description[0], '\0') << d->name;
+    EXPECT_NE(d->Usage()[0], '\0') << d->name;
+    for (std::uint32_t p = 0; p < d->paramCount; ++p) {
+      EXPECT_LE(d->params[p].minimum, d->params[p].current) << d->name;
+      EXPECT_LE(d->params[p].current, d->params[p].maximum) << d->name;
+    }
+  }
+}
+
+TEST_F(SystemSet, MacdGivesTheGoldenValues) {
+  const auto lines = Lines("MACD");
+  ASSERT_EQ(lines.size(), 3u);
+  Agree("DIF", lines[0], "macd", 300);
+  Agree("DEA", lines[1], "macd_signal", 300);
+  Agree("MACD", lines[2], "macd_hist", 300, 2.0);  // twice the histogram by design
+}
+
+TEST_F(SystemSet, KdjGivesTheGoldenValues) {
+  const auto lines = Lines("KDJ");
+  ASSERT_EQ(lines.size(), 4u);  // RSV is an intermediate
+  Agree("K", lines[1], "kdj_k", 300);
+  Agree("D", lines[2], "kdj_d", 300);
+  for (std::size_t i = 300; i < lines[3].size(); ++i) {
+    ASSERT_NEAR(lines[3][i], 3 * walk_->at("kdj_k")[i] - 2 * walk_->at("kdj_d")[i], 1e-5) << i;
+  }
+}
+
+TEST_F(SystemSet, RsiGivesTheGoldenValues) {
+  const auto lines = Lines("RSI");
+  ASSERT_EQ(lines.size(), 4u);
+  Agree("RSI1", lines[1], "rsi6", 700);
+  Agree("RSI2", lines[2], "rsi12", 700);
+  Agree("RSI3", lines[3], "rsi24", 700);
+}
+
+TEST_F(SystemSet, BollGivesTheGoldenValuesWithTheSampleDeviation) {
+  const auto lines = Lines("BOLL");
+  ASSERT_EQ(lines.size(), 3u);
+  Agree("MID", lines[0], "boll_mid", 19);
+  std::vector<double> width(lines[0].size());
+  for (std::size_t i = 0; i < width.size(); ++i) {
+    width[i] = lines[1][i] - lines[0][i];
+    ASSERT_NEAR(lines[0][i] - lines[2][i], width[i], 1e-9) << i;
+  }
+  (*walk_)["boll_width"].resize(width.size());
+  for (std::size_t i = 0; i < width.size(); ++i) {
+    (*walk_)["boll_width"][i] = walk_->at("boll_up")[i] - walk_->at("boll_mid")[i];
+  }
+  Agree("UPPER - MID", width, "boll_width", 19, std::sqrt(20.0 / 19));
+}
+
+TEST(IndexTextSource, FaultsNameTheirLine) {
+  struct Case {
+    const char* text;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"index A\nformula\nX:C;\nend\n", "line 1: unexpected line"},
+      {"group G\nindex A\nformula\nX:C;\n", "definition not closed by end"},
+      {"group G\nindex A\nparam N 5 1 3\nend\n", "line 3: bad parameter"},
+      {"group G\nindex A\ncolour red\nend\n", "line 3: unknown keyword colour"},
+      {"group G\nindex ABCDEFGHIJKLMNOP\nend\n", "line 2: bad name"},
+      {"group G\n\nindex A\nformula\nX:NOSUCH(C);\nend\n", "line 6: A does not compile"},
+  };
+  for (const Case& c : cases) {
+    CVxIndexManager m;
+    std::string error;
+    EXPECT_FALSE(ParseIndexTextSource(c.text, m, true, &error)) << c.text;
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+  }
+  CVxIndexManager m;
+  std::string error;
+  ASSERT_TRUE(
+      ParseIndexTextSource("# c\ngroup G\nindex A\n description d\n pane overlay\n relative\n"
+                           " param N 1 9 3\n formula\nX:MA(C,N);\nY:C;\n usage\nline one\nline two\nend\n",
+                           m, false, &error))
+      << error;
+  const CVxIndex* a = m.FindIndex("A");
+  EXPECT_STREQ(a->Formula(), "X:MA(C,N);\r\nY:C;");
+  EXPECT_STREQ(a->Usage(), "line one\r\nline two");
+  EXPECT_EQ(a->flags, kIndexPaneOverlay | kIndexRelativeOverlay);
+  EXPECT_EQ(a->params[0].current, 3);
+}
+
+}  // namespace
