@@ -1,5 +1,6 @@
 #include "net/RequestQueue.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "market/TDataIO.h"
@@ -69,8 +70,9 @@ RequestQueue::~RequestQueue() { ResetRequestQueue(); }
 
 void RequestQueue::ResetRequestQueue() {
   for (int i = 0; i < Queued(); ++i) FreeRequestKeys(ring_[static_cast<BYTE>(send_ + i)]);
-  history_ = done_ = send_ = write_ = 0;
+  done_ = send_ = write_ = 0;
   count_ = 0;
+  answered_ = 0;
 }
 
 void RequestQueue::RetireTimedOut(DWORD now) {
@@ -80,6 +82,7 @@ void RequestQueue::RetireTimedOut(DWORD now) {
     FreeRequestKeys(oldest);
     ++done_;
     --count_;
+    answered_ = std::min(answered_ + 1, kRingSize - count_);
   }
 }
 
@@ -98,11 +101,12 @@ int RequestQueue::EnqueueRequest(REQITEM& item) {
   }
   int result = kMerged;
   if (MergeRequest(item)) {
+    // The slot holds the oldest answered item when the ring is full of history.
+    if (count_ + answered_ == kRingSize) --answered_;
     ring_[write_] = item;
     item.keys = nullptr;  // the ring owns the key list now
     ++write_;
     ++count_;
-    if (write_ == history_) ++history_;
     result = kAdded;
   }
   SendQueuedRequests();
@@ -217,6 +221,7 @@ int RequestQueue::CompleteRequest(const PKTHEAD& head) {
       oldest.tick = GetTickCount();
       ++done_;
       --count_;
+      answered_ = std::min(answered_ + 1, kRingSize - count_);
       if (head.type == kHeadlinesReply && IsHeadlines(oldest) && oldest.market == 0 && oldest.arg2 == 0) result = 1;
     }
   }

@@ -64,7 +64,7 @@ class RequestQueue {
   int Count() const { return count_; }
   int Outstanding() const { return static_cast<BYTE>(send_ - done_); }
   int Queued() const { return count_ - Outstanding(); }
-  int Answered() const { return static_cast<BYTE>(done_ - history_); }
+  int Answered() const { return answered_; }
   // The i-th outstanding item (0 the oldest), then the queued ones.
   const REQITEM& Unanswered(int i) const { return ring_[static_cast<BYTE>(done_ + i)]; }
 
@@ -79,8 +79,11 @@ class RequestQueue {
   TNormalClnt* client_ = nullptr;
   HWND mainWindow_ = 0;
   REQITEM ring_[kRingSize];
-  BYTE history_ = 0, done_ = 0, send_ = 0, write_ = 0;
+  // The history start is done_ - answered_; kept as a count so that a ring
+  // holding 256 answered items is told apart from an empty history.
+  BYTE done_ = 0, send_ = 0, write_ = 0;
   int count_ = 0;
+  int answered_ = 0;
 };
 
 // The process-wide queue.
