@@ -106,12 +106,9 @@ bool FileMarketTime(const TMarketData& market, const std::string& path, std::uin
 
 std::uint32_t TradingDateOfMoment(const TMarketData& market, int cls, std::uint32_t marketMoment) {
   PackedTime date = DateOf(marketMoment);
-  if (market.IsAfterDayStart(cls, MinuteOf(marketMoment))) return date;
-  // Bounded: a calendar closing every day must not hang the caller.
-  for (int i = 0; i < 366; ++i) {
-    PrevDay(&date);
-    if (!IsNonTradingDay(date, market.Info().number)) break;
-  }
+  if (!market.IsAfterDayStart(cls, MinuteOf(marketMoment))) PrevDay(&date);
+  // Bounded, as the market clock does it: a calendar closing every day must not hang the caller.
+  for (int guard = 0; guard < 366 && IsNonTradingDay(date, market.Info().number); ++guard) PrevDay(&date);
   return date;
 }
 

@@ -19,9 +19,9 @@ struct BarFileChoice {
 };
 BarFileChoice ChooseBarFile(int periodCode, int n);
 
-// The date a moment (packed, market time) trades for in a class: its date,
-// stepped back over non-trading days when the moment lies before the class's
-// day start.
+// The date a moment (packed, market time) trades for in a class, as the
+// market clock counts it: the previous day while the class's day has not
+// begun, then back over non-trading days.
 std::uint32_t TradingDateOfMoment(const TMarketData& market, int cls, std::uint32_t marketMoment);
 // The file's last-write time in market time (packed); false when it is missing.
 bool FileMarketTime(const TMarketData& market, const std::string& path, std::uint32_t* moment);
