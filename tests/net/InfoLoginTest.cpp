@@ -322,9 +322,9 @@ TEST_F(InfoLoginTest, ProxyPaths) {
       EXPECT_EQ(client_.MessageText(), Text(c.message));
       EXPECT_EQ(client_.m_hSocket, INVALID_SOCKET);
     } else {
-      EXPECT_EQ(proxy.tunnels(), 1);
       BYTE info[528];
       EXPECT_EQ(LoginExchange(client_, true, info), 0) << client_.MessageText();
+      EXPECT_EQ(proxy.tunnels(), 1);  // counted before the stand-in pipes, so after the exchange
     }
     client_.Close();
   }
