@@ -203,8 +203,6 @@ TickFileState CheckTickFile(const TMarketData& market, int cls, const std::strin
   }
   // Today's file of a trading day is still growing: ask for what came since.
   const std::uint32_t today = DateOf(market.MarketTime());
-  if (DateOf(written) == today && TradesToday(market) &&
-      market.TradingDate(cls) == today)
-    state.requestFrom = count;
+  if (DateOf(written) == today && TradesToday(market) && market.TradingDate(cls) == today) state.requestFrom = count;
   return state;
 }

@@ -12,9 +12,9 @@ class TMarketData;
 
 // The bar file a chart period is read from.
 struct BarFileChoice {
-  int fileType;      // 1, 4, 7 or 8 (the request's variant)
-  BYTE kind;         // 6 minute files, 7 the day file
-  const char* sub;   // folder under the market's data folder
+  int fileType;     // 1, 4, 7 or 8 (the request's variant)
+  BYTE kind;        // 6 minute files, 7 the day file
+  const char* sub;  // folder under the market's data folder
   const char* suffix;
 };
 BarFileChoice ChooseBarFile(int periodCode, int n);

@@ -165,9 +165,12 @@ int ConnectViaProxy(ESock& sock, const char* host, unsigned port, int proxyType,
   const ProxySettings p = ReadProxySettings();
   if (!sock.Connect(p.address.c_str(), p.port)) return Fail(sock, message, "无法连接代理服务器。", 2);
   switch (proxyType) {
-    case kProxySocks5: return Socks5(sock, p, host, port, message);
-    case kProxySocks4: return Socks4(sock, host, port, message);
-    default: return HttpConnect(sock, p, host, port, message);
+    case kProxySocks5:
+      return Socks5(sock, p, host, port, message);
+    case kProxySocks4:
+      return Socks4(sock, host, port, message);
+    default:
+      return HttpConnect(sock, p, host, port, message);
   }
 }
 

@@ -58,7 +58,8 @@ bool ReadLoginInfoFile(BYTE* info) {
       platform::OpenFile(kLoginInfoFile, platform::kFileRead, platform::OpenDisposition::kOpenExisting);
   if (fd == platform::kNoFile) return false;
   BYTE extra = 0;
-  const bool exact = platform::FileSize(fd) == kLoginInfoBytes && platform::ReadAll(fd, info, kLoginInfoBytes) == kLoginInfoBytes &&
+  const bool exact = platform::FileSize(fd) == kLoginInfoBytes &&
+                     platform::ReadAll(fd, info, kLoginInfoBytes) == kLoginInfoBytes &&
                      platform::ReadAll(fd, &extra, 1) == 0;
   platform::CloseFileHandle(fd);
   return exact;

@@ -72,8 +72,7 @@ void UpdateQuote(Security& s, const TickFileState& state) {
 
 }  // namespace
 
-void InfoRequestService::RequestBars(int market, int index, int periodCode, int n, int moreHistory,
-                                     std::uint32_t tag) {
+void InfoRequestService::RequestBars(int market, int index, int periodCode, int n, int moreHistory, std::uint32_t tag) {
   Security s = Find(market, index);
   if (!Allowed(s)) return;
   const BarFileChoice file = ChooseBarFile(periodCode, n);
@@ -157,8 +156,8 @@ bool InfoRequestService::RequestInfoMineIndex(int market, int index, int itemKin
   char name[24];
   std::snprintf(name, sizeof name, "%s%u", s.code, static_cast<unsigned>(itemKind));
   DownloadArgs args;
-  if (!NeedsDownload(kReqMineIndex, *s.market, s.cls, s.market->CachePath("base", name, ".idx"), &args, false,
-                     itemKind, LoginUtc(client_)))
+  if (!NeedsDownload(kReqMineIndex, *s.market, s.cls, s.market->CachePath("base", name, ".idx"), &args, false, itemKind,
+                     LoginUtc(client_)))
     return false;
   REQITEM item = Item(kReqMineIndex, market, s.code, tag);
   item.arg1 = static_cast<std::uint32_t>(itemKind);

@@ -82,8 +82,8 @@ void EncodeConfigCheck(const REQITEM& item, BodyWriter& w) {
 
 void EncodeBlockIndex(BodyWriter& w) {
   BYTE head[4] = {};
-  const platform::FileHandle fd =
-      platform::OpenFile("..\\CFG\\Block\\BlockIndex.idx", platform::kFileRead, platform::OpenDisposition::kOpenExisting);
+  const platform::FileHandle fd = platform::OpenFile("..\\CFG\\Block\\BlockIndex.idx", platform::kFileRead,
+                                                     platform::OpenDisposition::kOpenExisting);
   if (fd != platform::kNoFile) {
     if (platform::ReadAll(fd, head, 4) != 4) std::memset(head, 0, 4);
     platform::CloseFileHandle(fd);
@@ -125,26 +125,44 @@ int RankingServerColumn(int reportColumn) {
 
 int CompletingReplyType(BYTE kind) {
   switch (kind) {
-    case kReqCodeTable: return 51;
+    case kReqCodeTable:
+      return 51;
     case kReqMinuteBars:
-    case kReqDayBars: return 12;
-    case kReqNews: return 15;
-    case kReqTickDetail: return 10;
-    case kReqRecentTicks: return 11;
-    case kReqWeights: return 18;
-    case kReqTicks: return 20;
-    case kReqBrokerQueue: return 102;
-    case kReqSystemMessages: return 203;
-    case kReqInstantMessages: return 204;
-    case kReqRanking: return 101;
+    case kReqDayBars:
+      return 12;
+    case kReqNews:
+      return 15;
+    case kReqTickDetail:
+      return 10;
+    case kReqRecentTicks:
+      return 11;
+    case kReqWeights:
+      return 18;
+    case kReqTicks:
+      return 20;
+    case kReqBrokerQueue:
+      return 102;
+    case kReqSystemMessages:
+      return 203;
+    case kReqInstantMessages:
+      return 204;
+    case kReqRanking:
+      return 101;
     case kReqNoticeList:
-    case kReqNoticeText: return 16;
-    case kReqChangePassword: return 30;
-    case kReqTrendDay: return 31;
-    case kReqShortCodes: return 34;
-    case kReqMineIndex: return 40;
-    case kReqMineText: return 41;
-    default: return -1;
+    case kReqNoticeText:
+      return 16;
+    case kReqChangePassword:
+      return 30;
+    case kReqTrendDay:
+      return 31;
+    case kReqShortCodes:
+      return 34;
+    case kReqMineIndex:
+      return 40;
+    case kReqMineText:
+      return 41;
+    default:
+      return -1;
   }
 }
 

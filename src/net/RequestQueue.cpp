@@ -21,8 +21,25 @@ constexpr WPARAM kTrendDayRefusedNotice = 31u << 16;
 
 bool IsQueuedKind(BYTE kind) {
   switch (kind) {
-    case 3: case 6: case 7: case 9: case 10: case 11: case 13: case 14: case 16: case 23:
-    case 24: case 26: case 27: case 28: case 29: case 34: case 35: case 36: case 37:
+    case 3:
+    case 6:
+    case 7:
+    case 9:
+    case 10:
+    case 11:
+    case 13:
+    case 14:
+    case 16:
+    case 23:
+    case 24:
+    case 26:
+    case 27:
+    case 28:
+    case 29:
+    case 34:
+    case 35:
+    case 36:
+    case 37:
       return true;
     default:
       return false;
@@ -48,16 +65,14 @@ bool SameQuestion(const REQITEM& a, const REQITEM& b) {
     case kReqMineIndex:
       return b.kind == a.kind && SameSecurity(a, b) && a.arg1 == b.arg1;
     case kReqMineText:
-      return b.kind == a.kind && SameSecurity(a, b) && a.variant == b.variant && a.arg1 == b.arg1 &&
-             a.arg2 == b.arg2 && std::strncmp(a.name, b.name, sizeof a.name) == 0;
+      return b.kind == a.kind && SameSecurity(a, b) && a.variant == b.variant && a.arg1 == b.arg1 && a.arg2 == b.arg2 &&
+             std::strncmp(a.name, b.name, sizeof a.name) == 0;
     default:
       return b.kind == a.kind && SameSecurity(a, b);
   }
 }
 
-bool SameFamily(const REQITEM& a, const REQITEM& b) {
-  return IsBarKind(a.kind) ? IsBarKind(b.kind) : a.kind == b.kind;
-}
+bool SameFamily(const REQITEM& a, const REQITEM& b) { return IsBarKind(a.kind) ? IsBarKind(b.kind) : a.kind == b.kind; }
 
 }  // namespace
 

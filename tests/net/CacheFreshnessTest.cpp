@@ -92,7 +92,11 @@ TEST_F(FreshnessTest, TrimDropsTheLastDayOfAnOldFileAndKeepsItsTime) {
     std::int64_t written;
     int left;
   } rows[] = {
-      {"day file loses 5 bars", 8, {d1, d2, d2 + 1, d2 + 2, d2 + 3, d2 + 4, d2 + 5, d2 + 6}, MarketMs(2026, 3, 3, 16, 0), 3},
+      {"day file loses 5 bars",
+       8,
+       {d1, d2, d2 + 1, d2 + 2, d2 + 3, d2 + 4, d2 + 5, d2 + 6},
+       MarketMs(2026, 3, 3, 16, 0),
+       3},
       {"day file of 5 bars is emptied", 8, {d1, d2, d2 + 1, d2 + 2, d2 + 3}, MarketMs(2026, 3, 3, 16, 0), 0},
       {"day file written today is kept", 8, {d1, d2, d2 + 1, d2 + 2, d2 + 3, d2 + 4}, MarketMs(2026, 3, 4, 9, 0), 6},
       {"minute file loses its last day", 1, twoDays, MarketMs(2026, 3, 3, 16, 0), 3},
@@ -125,18 +129,48 @@ TEST_F(FreshnessTest, BarFilesAskForTheMissingDaysOrOlderHistory) {
   } rows[] = {
       {"no file", day, {}, 0, false, true, 0, 0},
       {"file without bars", day, {}, MarketMs(2026, 3, 3, 16, 0), false, true, 0, 0},
-      {"missing yesterday", day, {Packed(2026, 2, 27), Packed(2026, 3, 2)}, MarketMs(2026, 3, 3, 16, 0), false, true,
-       Packed(2026, 3, 3), 0},
-      {"only today missing: the live quotes bring it", day, {Packed(2026, 3, 3)}, MarketMs(2026, 3, 3, 16, 0), false,
-       false, 0, 0},
+      {"missing yesterday",
+       day,
+       {Packed(2026, 2, 27), Packed(2026, 3, 2)},
+       MarketMs(2026, 3, 3, 16, 0),
+       false,
+       true,
+       Packed(2026, 3, 3),
+       0},
+      {"only today missing: the live quotes bring it",
+       day,
+       {Packed(2026, 3, 3)},
+       MarketMs(2026, 3, 3, 16, 0),
+       false,
+       false,
+       0,
+       0},
       {"already checked today", day, {Packed(2026, 3, 2)}, MarketMs(2026, 3, 4, 9, 30), false, false, 0, 0},
       {"up to date", day, {Packed(2026, 3, 3), Packed(2026, 3, 4)}, MarketMs(2026, 3, 3, 16, 0), false, false, 0, 0},
-      {"older days", day, {Packed(2026, 3, 1), Packed(2026, 3, 4)}, MarketMs(2026, 3, 4, 9, 30), true, true, 0,
+      {"older days",
+       day,
+       {Packed(2026, 3, 1), Packed(2026, 3, 4)},
+       MarketMs(2026, 3, 4, 9, 30),
+       true,
+       true,
+       0,
        Packed(2026, 2, 28)},
-      {"older minutes across midnight", minute, {Packed(2026, 3, 2, 0, 0)}, MarketMs(2026, 3, 4, 9, 30), true, true,
-       0, Packed(2026, 3, 1, 23, 59)},
-      {"older minutes across the hour", minute, {Packed(2026, 3, 2, 9, 0)}, MarketMs(2026, 3, 4, 9, 30), true, true,
-       0, Packed(2026, 3, 2, 8, 59)},
+      {"older minutes across midnight",
+       minute,
+       {Packed(2026, 3, 2, 0, 0)},
+       MarketMs(2026, 3, 4, 9, 30),
+       true,
+       true,
+       0,
+       Packed(2026, 3, 1, 23, 59)},
+      {"older minutes across the hour",
+       minute,
+       {Packed(2026, 3, 2, 9, 0)},
+       MarketMs(2026, 3, 4, 9, 30),
+       true,
+       true,
+       0,
+       Packed(2026, 3, 2, 8, 59)},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -261,9 +295,9 @@ TEST_F(FreshnessTest, TickAndTrendFilesGoStaleWithTheDay) {
 TEST(BarFileChoice, PeriodCodesMapToTheirFiles) {
   const struct {
     int period, n, fileType, kind;
-  } rows[] = {{-1, 0, 1, 6}, {0, 0, 1, 6}, {1, 0, 1, 6},  {2, 0, 1, 6},   {3, 7, 1, 6},  {3, 10, 4, 6},
-              {3, 120, 7, 6}, {4, 0, 4, 6}, {5, 0, 4, 6},  {6, 0, 4, 6},  {7, 0, 7, 6},  {8, 0, 8, 7},
-              {9, 0, 8, 7},  {11, 0, 8, 7}, {12, 3, 8, 7}, {13, 0, 7, 6}, {14, 0, 7, 6}, {15, 0, 4, 6}};
+  } rows[] = {{-1, 0, 1, 6},  {0, 0, 1, 6},  {1, 0, 1, 6},  {2, 0, 1, 6},  {3, 7, 1, 6},  {3, 10, 4, 6},
+              {3, 120, 7, 6}, {4, 0, 4, 6},  {5, 0, 4, 6},  {6, 0, 4, 6},  {7, 0, 7, 6},  {8, 0, 8, 7},
+              {9, 0, 8, 7},   {11, 0, 8, 7}, {12, 3, 8, 7}, {13, 0, 7, 6}, {14, 0, 7, 6}, {15, 0, 4, 6}};
   for (const auto& r : rows) {
     const BarFileChoice c = ChooseBarFile(r.period, r.n);
     EXPECT_EQ(c.fileType, r.fileType) << r.period << "/" << r.n;

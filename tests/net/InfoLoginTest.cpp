@@ -110,8 +110,8 @@ class InfoLoginTest : public ::testing::Test {
   // .\server.ini pointing at the service, with a short time-out, plus extra lines.
   void WriteServerIni(const std::string& extra) {
     tree_.Write("bin/server.ini", "[Server]\r\nAddress=127.0.0.1\r\nPort=" + std::to_string(server_->addressPort()) +
-                                      "\r\nPort1=" + std::to_string(server_->infoPort()) +
-                                      "\r\nNetTimeout=400\r\n" + extra);
+                                      "\r\nPort1=" + std::to_string(server_->infoPort()) + "\r\nNetTimeout=400\r\n" +
+                                      extra);
   }
   void SetAccount(const std::string& name, const std::string& password, const std::string& proxy = "") {
     tree_.Write("user/SERVER.INI",
@@ -163,8 +163,8 @@ TEST_F(InfoLoginTest, RightsComeFromTheLoginInformation) {
   const struct {
     int market, cls;
     bool right;
-  } markets[] = {{0, 0, true}, {0, 14, true}, {2, 1, true}, {2, 0, false}, {1, 0, false},
-                 {0, 15, false}, {48, 0, false}, {-1, 0, false}};
+  } markets[] = {{0, 0, true},  {0, 14, true},  {2, 1, true},   {2, 0, false},
+                 {1, 0, false}, {0, 15, false}, {48, 0, false}, {-1, 0, false}};
   for (const auto& m : markets) EXPECT_EQ(HasMarketRight(m.market, m.cls), m.right) << m.market << "." << m.cls;
   for (int type : {1, 2}) EXPECT_TRUE(HasNewsRight(type)) << type;
   for (int type : {0, 3, 128, 129}) EXPECT_FALSE(HasNewsRight(type)) << type;
@@ -300,7 +300,8 @@ TEST_F(InfoLoginTest, ProxyPaths) {
       {"socks5 wrong credentials", Proxy(ProxyKind::Socks5Auth, "pu", "pp"),
        "UseProxy=1\r\nCertUser=1\r\nUserName=pu\r\nPassword=no\r\n", "127.0.0.1", 3, "代理服务器认证失败。"},
       {"socks4", Proxy(ProxyKind::Socks4), "UseProxy=2\r\n", "127.0.0.1", 0, nullptr},
-      {"socks4 with a host name", Proxy(ProxyKind::Socks4), "UseProxy=2\r\n", "localhost", 3, "SOCKS4 代理不支持域名。"},
+      {"socks4 with a host name", Proxy(ProxyKind::Socks4), "UseProxy=2\r\n", "localhost", 3,
+       "SOCKS4 代理不支持域名。"},
       {"http", Proxy(ProxyKind::Http), "UseProxy=3\r\n", "127.0.0.1", 0, nullptr},
       {"http with credentials", Proxy(ProxyKind::Http, "user", "secret"),
        "UseProxy=7\r\nCertUser=1\r\nUserName=user\r\nPassword=secret\r\n", "127.0.0.1", 0, nullptr},
@@ -313,8 +314,7 @@ TEST_F(InfoLoginTest, ProxyPaths) {
     SCOPED_TRACE(c.name);
     ProxyStandIn proxy(c.proxy);
     ASSERT_TRUE(proxy.start());
-    SetAccount("demo", "demo",
-               "Address=127.0.0.1\r\nPort=" + std::to_string(proxy.port()) + "\r\n" + c.settings);
+    SetAccount("demo", "demo", "Address=127.0.0.1\r\nPort=" + std::to_string(proxy.port()) + "\r\n" + c.settings);
     ASSERT_TRUE(client_.Create());
     client_.SetMessageText("");
     EXPECT_EQ(ConnectServer(client_, c.target, server_->addressPort()), c.result);

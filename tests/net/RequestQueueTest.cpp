@@ -112,7 +112,7 @@ struct MergeCase {
   int ageMs;                    // clock moved after that
   REQITEM item;
   int result;
-  int pendingAfter;            // unanswered items afterwards, fillers left out
+  int pendingAfter;              // unanswered items afterwards, fillers left out
   std::uint32_t newestTagAfter;  // tag of the newest queued item afterwards (0: none)
 };
 
@@ -138,7 +138,14 @@ TEST_F(RequestQueueTest, MergeDropAndReplaceRules) {
       {"weights answered anywhere in history", {Req(13, 1, "a1", 1)}, 1, 60'000, Req(13, 1, "a1", 2), 0, 0, 0},
       {"bars, same file type and security, other tag", {Req(6, 1, "a1", 1, 4)}, 0, 0, Req(7, 1, "a1", 2, 4), 0, 1, 1},
       {"bars, other file type", {Req(6, 1, "a1", 1, 4)}, 0, 0, Req(6, 1, "a1", 2, 1), 1, 2, 2},
-      {"bars, second security of the same view replaces", {Req(6, 1, "a1", 1, 4)}, 0, 0, Req(7, 1, "b2", 1, 8), 0, 1, 1},
+      {"bars, second security of the same view replaces",
+       {Req(6, 1, "a1", 1, 4)},
+       0,
+       0,
+       Req(7, 1, "b2", 1, 8),
+       0,
+       1,
+       1},
       {"headlines replace a queued headline list of any type", {headlines3}, 0, 0, headlines0, 0, 1, 6},
       {"news text is always added", {Req(9, 0, "", 5, 2, 10)}, 0, 0, Req(9, 0, "", 5, 2, 10), 1, 2, 5},
       {"trend day, same day", {trend}, 0, 0, Req(34, 1, "a1", 9, 0, 0x01234000), 0, 1, 7},
