@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "net/ESock.h"
@@ -33,6 +38,61 @@ ProxySettings ReadProxySettings() {
   p.password = ReadIniText("ProxyServer", "Password", 31, file.c_str());
   p.certUser = GetPrivateProfileInt("ProxyServer", "CertUser", 0, file.c_str()) != 0;
   return p;
+}
+
+constexpr int kLookupTries = 3;
+constexpr auto kLookupPause = std::chrono::milliseconds(500);
+
+}  // namespace
+
+// A name look-up cannot be cancelled, so it runs on a thread of its own and
+// the caller stops waiting after ms; a late answer is dropped with the thread.
+bool ResolveWithin(const std::string& host, int ms, std::string* dotted) {
+  if (IsDottedIpv4(host.c_str())) {
+    *dotted = host;
+    return true;
+  }
+  struct Lookup {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    bool found = false;
+    BYTE address[4] = {};
+  };
+  auto lookup = std::make_shared<Lookup>();
+  std::thread([lookup, host] {
+    BYTE address[4] = {};
+    bool found = false;
+    for (int attempt = 1; attempt <= kLookupTries && !found; ++attempt) {
+      if (HOSTENT_WS* entry = winsock::gethostbyname(host.c_str())) {
+        std::memcpy(address, entry->h_addr_list[0], 4);
+        found = true;
+      } else if (attempt < kLookupTries) {
+        std::this_thread::sleep_for(kLookupPause);
+      }
+    }
+    std::lock_guard<std::mutex> lock(lookup->mutex);
+    std::memcpy(lookup->address, address, 4);
+    lookup->found = found;
+    lookup->finished = true;
+    lookup->done.notify_all();
+  }).detach();
+  std::unique_lock<std::mutex> lock(lookup->mutex);
+  if (!lookup->done.wait_for(lock, std::chrono::milliseconds(ms), [&] { return lookup->finished; }) || !lookup->found)
+    return false;
+  char text[16];
+  const BYTE* a = lookup->address;
+  std::snprintf(text, sizeof text, "%u.%u.%u.%u", a[0], a[1], a[2], a[3]);
+  *dotted = text;
+  return true;
+}
+
+namespace {
+
+// Connects to host:port, the look-up and the connect each bounded by NetTimeoutMs().
+bool ConnectBounded(ESock& sock, const std::string& host, unsigned port) {
+  std::string dotted;
+  return ResolveWithin(host, NetTimeoutMs(), &dotted) && sock.Connect(dotted.c_str(), port);
 }
 
 bool SendAll(ESock& sock, const void* data, std::size_t n) {
@@ -163,7 +223,7 @@ bool SetSocketTimeouts(ESock& sock, int ms) {
 
 int ConnectViaProxy(ESock& sock, const char* host, unsigned port, int proxyType, std::string& message) {
   const ProxySettings p = ReadProxySettings();
-  if (!sock.Connect(p.address.c_str(), p.port)) return Fail(sock, message, "无法连接代理服务器。", 2);
+  if (!ConnectBounded(sock, p.address, p.port)) return Fail(sock, message, "无法连接代理服务器。", 2);
   switch (proxyType) {
     case kProxySocks5:
       return Socks5(sock, p, host, port, message);
@@ -190,7 +250,7 @@ int ConnectServer(ESock& sock, const char* host, unsigned port, std::string& mes
   int result = 0;
   if (proxy != 0) {
     result = ConnectViaProxy(sock, target.c_str(), port, proxy, message);
-  } else if (!sock.Connect(target.c_str(), port)) {
+  } else if (!ConnectBounded(sock, target, port)) {
     result = 1;
   }
   if (!relay || result != 0) return result;

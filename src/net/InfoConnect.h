@@ -25,5 +25,8 @@ int ConnectViaProxy(ESock& sock, const char* host, unsigned port, int proxyType,
 std::string Base64Encode(const std::string& bytes);
 // True for a dotted IPv4 address ("127.0.0.1").
 bool IsDottedIpv4(const char* host);
+// Resolves a host name to its dotted IPv4 form, waiting at most ms (a dotted
+// address is taken as it is). False when it cannot be resolved in time.
+bool ResolveWithin(const std::string& host, int ms, std::string* dotted);
 // Bounds every blocking send, connect and receive of the socket by ms.
 bool SetSocketTimeouts(ESock& sock, int ms);

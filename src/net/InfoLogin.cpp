@@ -145,12 +145,8 @@ int LoginSingleServer(TNormalClnt& client, HWND progress, bool useCached) {
     return e == 1 ? kLoginNetError : kLoginRefused;
   }
   std::string dotted = address;
-  if (!IsDottedIpv4(address.c_str())) {
-    if (HOSTENT_WS* host = winsock::gethostbyname(address.c_str())) {
-      dotted = Dotted(reinterpret_cast<const BYTE*>(host->h_addr_list[0]));
-      WritePrivateProfileString("Server", "DirectIP", dotted.c_str(), kServerIni);
-    }
-  }
+  if (!IsDottedIpv4(address.c_str()) && ResolveWithin(address, NetTimeoutMs(), &dotted))
+    WritePrivateProfileString("Server", "DirectIP", dotted.c_str(), kServerIni);
   WritePrivateProfileString("Server", "dsAddr", dotted.c_str(), kServerIni);
   return kLoginOk;
 }

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "platform/GbkCodec.h"
 #include "platform/Profile.h"
 #include "platform/TestDriver.h"
+#include "platform/WinSock.h"
 #include "platform/Window.h"
 #include "quoteserver/LoginDesk.h"
 #include "quoteserver/ProxyStandIn.h"
@@ -379,6 +382,37 @@ TEST_F(InfoLoginTest, SilentProxyFailsWithinTheTimeOut) {
   EXPECT_EQ(ConnectServer(client_, "127.0.0.1", 5000), kHandshakeNetError);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   client_.Close();
+}
+
+// Answers only when released; static, as the abandoned look-up thread may still be inside it.
+class StuckResolver : public platform::HostResolver {
+ public:
+  bool ResolveIpv4(const char*, std::uint32_t*) override {
+    std::unique_lock<std::mutex> lock(mutex_);
+    released_.wait(lock, [&] { return released; });
+    return false;
+  }
+  void Release() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    released = true;
+    released_.notify_all();
+  }
+  bool released = false;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable released_;
+};
+
+TEST_F(InfoLoginTest, NameLookUpThatNeverAnswersEndsAfterTheTimeOut) {
+  static StuckResolver resolver;
+  platform::SetHostResolver(&resolver);
+  WritePrivateProfileString("Server", "Address", "stuck.example", ".\\server.ini");
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Login(), kLoginNoAddressServer);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  platform::SetHostResolver(nullptr);
+  resolver.Release();
 }
 
 TEST(Base64, FillAndOneLine) {
