@@ -38,7 +38,10 @@ std::string Dotted(const BYTE* a) {
   return text;
 }
 
+// A socket left open by an earlier attempt is closed first: Create would
+// otherwise replace it without closing it.
 bool CreateSocket(TNormalClnt& client) {
+  client.Close();
   if (client.Create()) return true;
   client.SetMessageText(platform::GBK("网络初始化失败。").c_str());
   client.Close();
@@ -216,6 +219,7 @@ int LoginExchange(TNormalClnt& client, bool addressStage, BYTE* info) {
 
 int ChangePasswordAtAddressServer(TNormalClnt& client, const char* newPassword) {
   client.SetBlockingTimeoutMs(NetTimeoutMs());
+  client.Close();
   if (!client.Create()) return kPasswordConnectFailed;
   if (GetPrivateProfileInt("Server", "NOJH", 0, kServerIni) != 0) {
     client.Close();

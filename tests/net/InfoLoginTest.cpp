@@ -14,6 +14,7 @@
 #include "NetTestSupport.h"
 #include "core/PackedTime.h"
 #include "net/AccountLibrary.h"
+#include "net/ESockWnd.h"
 #include "net/InfoConnect.h"
 #include "net/InfoDispatcher.h"
 #include "net/LoginState.h"
@@ -235,6 +236,14 @@ TEST_F(InfoLoginTest, SingleServerLoginWritesTheResolvedAddress) {
   EXPECT_EQ(Login(true), kLoginOk) << client_.MessageText();
 }
 
+TEST_F(InfoLoginTest, LoggingInAgainReplacesTheOpenSocket) {
+  ASSERT_EQ(Login(), kLoginOk);
+  ASSERT_EQ(Login(), kLoginOk);
+  EXPECT_TRUE(SystemMessagesAnswered());
+  client_.Close();
+  EXPECT_EQ(ESockWnd::SocketCount(), 0);
+}
+
 TEST_F(InfoLoginTest, UnreachableAddressServer) {
   WritePrivateProfileString("Server", "Port", "1", ".\\server.ini");
   EXPECT_EQ(Login(), kLoginNoAddressServer);
@@ -242,8 +251,11 @@ TEST_F(InfoLoginTest, UnreachableAddressServer) {
 }
 
 TEST_F(InfoLoginTest, BrokerAccountLibraryLogsInWithTheServiceAccount) {
+  // Not installed here, as in most installations: the user's own account is used.
+  EXPECT_FALSE(AccountLibrary::Load());
+  EXPECT_FALSE(AccountLibrary::IsLoaded());
   SetAccount("nobody", "nothing");
-  EXPECT_EQ(Login(), kLoginRefused);  // without the library the user's own account is used
+  EXPECT_EQ(Login(), kLoginRefused);
   AccountLibrary::Install([](char*, const char*, const char*, const char*, int, int) { return 0; }, nullptr);
   EXPECT_EQ(Login(), kLoginRefused);  // no service account configured: nothing built in
   WritePrivateProfileString("AccountLib", "ServiceUser", "svc", ".\\server.ini");
