@@ -104,6 +104,18 @@ TEST_F(RequestQueueTest, UnansweredRequestsRetireAfterTwentySecondsAtTheNextEnqu
   EXPECT_EQ(queue_.Unanswered(1).tag, 2u);
 }
 
+TEST_F(RequestQueueTest, RetirementCountsAcrossTheTickWrap) {
+  driver_.Clock().setMonotonicMs(0xFFFFFFFFull - 5'000);
+  FillOutstanding();
+  Enqueue(Req(14, 1, "a1", 1));
+  driver_.RunFor(19'999);  // the tick count wrapped meanwhile
+  Enqueue(Req(14, 1, "b2", 2));
+  EXPECT_EQ(queue_.Unanswered(0).tag, 900u);
+  driver_.RunFor(1);
+  Enqueue(Req(14, 1, "c3", 3));
+  EXPECT_EQ(queue_.Unanswered(0).tag, 1u);
+}
+
 // One row: what is in the queue (and where), the new item, and the outcome.
 struct MergeCase {
   const char* name;
