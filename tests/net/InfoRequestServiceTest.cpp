@@ -224,3 +224,26 @@ TEST_F(RequestServiceTest, RankingOnTheWireAndUnsortableColumnRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RequestServiceTest, FailedSendClosesTheConnectionAndTheItemCountsAsSent) {
+  FrameWindow frame;
+  NoDispatch dispatch;
+  LoopbackPeer peer;
+  TNormalClnt client(frame.Handle(), dispatch);
+  ASSERT_TRUE(client.Create());
+  ASSERT_TRUE(client.Connect("127.0.0.1", peer.Port()));
+  ASSERT_TRUE(peer.Accept());
+  peer.Reset();
+  // The reset reaches the client's socket at once on loopback; the first send may still be taken.
+  queue_.SetClient(&client);
+  for (int i = 0; i < 2 && client.m_hSocket != INVALID_SOCKET; ++i) service_.RequestInstantMessages(i);
+  EXPECT_EQ(client.m_hSocket, INVALID_SOCKET);
+  EXPECT_EQ(queue_.Outstanding(), queue_.Count());
+  driver_.ProcessPending();
+  EXPECT_EQ(frame.disconnects, 1);
+  queue_.SetClient(nullptr);
+}
+
+}  // namespace
