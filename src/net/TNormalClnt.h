@@ -22,6 +22,7 @@
 #include "net/PacketSendQueue.h"
 
 class InfoDispatcher;
+struct REQITEM;
 
 class TNormalClnt : public ESock, private PacketHandler {
  public:
@@ -37,6 +38,9 @@ class TNormalClnt : public ESock, private PacketHandler {
   // packet does not fit (body over 8182 bytes, queue full: nothing is queued)
   // or the send failed (the caller closes the connection).
   int SendPacket(BYTE type, const BYTE* body, int length);
+  // Encodes the item (RequestEncoder) and sends it as SendPacket does; -1
+  // also when the item cannot be encoded.
+  int SendRequest(const REQITEM& item);
   // Queues a header-only packet of type 1 and sends the queue. False after the
   // connection was closed (no room for it, or a send error).
   bool SendHeartbeat();
