@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/GbkCodec.h"
 #include "quoteserver/ByteWriter.h"
+#include "quoteserver/GbkText.h"
 #include "quoteserver/PackedDate.h"
 
 namespace quoteserver {
@@ -34,7 +34,7 @@ const ServedFile* MarketFiles::find(std::string name) const {
 }
 
 void MarketFiles::addText(const std::string& name, const std::string& utf8) {
-  const std::string gbk = platform::Utf8ToGbk(utf8);
+  const std::string gbk = ToGbk(utf8);
   files_[name] = ServedFile{std::vector<std::uint8_t>(gbk.begin(), gbk.end()), date_};
 }
 
@@ -81,16 +81,21 @@ void MarketFiles::addBlocks(const SyntheticMarket& market) {
       {2, 201, "银行", {{0, "600000"}, {0, "600036"}, {1, "000001"}}},
       {2, 202, "酿酒", {{0, "600519"}, {1, "000858"}}},
       {3, 301, "沪深300", {{0, "600000"}, {0, "600036"}, {0, "600519"}, {0, "601318"}, {1, "000002"}}},
-      {4, 401, "股指期货", {{4, "IF2309"}, {4, "IC2309"}}},
+      // IH2309 is no longer listed: a block file keeps only the members the market serves.
+      {4, 401, "股指期货", {{4, "IF2309"}, {4, "IH2309"}, {4, "IC2309"}}},
   };
   blockStamp_ = date_;
   for (const Def& d : defs) {
     ByteWriter f;
-    f.u8(d.kind).u32(d.id).u16(static_cast<std::uint32_t>(d.members.size()));
+    // The count covers only the members written: a reader takes exactly that many 9-byte entries.
+    ByteWriter members;
+    std::uint32_t count = 0;
     for (const auto& [m, code] : d.members) {
       if (!market.find(m, code)) continue;
-      f.u16(static_cast<std::uint32_t>(m + 1000)).fixedGbk(code, 7);
+      members.u16(static_cast<std::uint32_t>(m + 1000)).fixedGbk(code, 7);
+      ++count;
     }
+    f.u8(d.kind).u32(d.id).u16(count).bytes(members.data());
     blocks_.push_back(ServedBlock{d.kind, d.id, d.name, date_ + d.id, f.take()});
   }
 }

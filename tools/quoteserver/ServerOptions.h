@@ -31,6 +31,9 @@ struct ServerOptions {
   std::size_t codeTableChunk = 255;  // name records per code-table reply
   std::uint32_t serverVersion = 1;
   AccountBook accounts = AccountBook::demo();
+  // The operator's account prefix (up to 4 characters) the terminal puts in
+  // front of the user name; the login then carries the prefixed name throughout.
+  std::string accountPrefix;
   FaultScript faults;
   // Receives one line per event; never a password.
   std::function<void(const std::string&)> log;

@@ -315,6 +315,15 @@ std::pair<std::size_t, std::size_t> SyntheticMarket::todayTicks(const Instrument
   return {first, end};
 }
 
+std::pair<std::size_t, std::size_t> SyntheticMarket::dayTicks(const Instrument& inst, std::uint32_t day,
+                                                              std::size_t end) const {
+  const auto first = inst.ticks.begin();
+  const auto last = first + static_cast<std::ptrdiff_t>(std::min(end, inst.ticks.size()));
+  const auto lo = std::lower_bound(first, last, day, [](const Tick& t, std::uint32_t d) { return t.tradingDay < d; });
+  const auto hi = std::upper_bound(lo, last, day, [](std::uint32_t d, const Tick& t) { return d < t.tradingDay; });
+  return {static_cast<std::size_t>(lo - first), static_cast<std::size_t>(hi - first)};
+}
+
 Quote SyntheticMarket::quoteAt(const Instrument& inst, std::uint64_t moment) const {
   Quote q;
   q.prevClose = inst.prevClose;

@@ -42,6 +42,8 @@ class SyntheticMarket {
   std::size_t visibleTicks(const Instrument& inst, std::uint64_t moment) const;
   // Ticks of today that are visible, as [first, end) indices.
   std::pair<std::size_t, std::size_t> todayTicks(const Instrument& inst, std::uint64_t moment) const;
+  // Ticks of one trading day among the first `end`, as [first, end) indices.
+  std::pair<std::size_t, std::size_t> dayTicks(const Instrument& inst, std::uint32_t day, std::size_t end) const;
   Quote quoteAt(const Instrument& inst, std::uint64_t moment) const;
 
   // Bars of a bar file type (1 one minute, 4 five minutes, 7 sixty minutes,
@@ -49,6 +51,9 @@ class SyntheticMarket {
   std::vector<Bar> bars(const Instrument& inst, int fileType, std::uint64_t moment) const;
 
   bool isIndex(const Instrument& inst) const { return markets_[inst.market].classes[inst.cls].index; }
+  // The instruments whose trend records take the index layouts: class 0 of the
+  // two stock exchanges only, whatever other markets flag as index classes.
+  static bool isIndexClass(const Instrument& inst) { return inst.market <= 1 && inst.cls == 0; }
 
  private:
   void buildMarkets();
