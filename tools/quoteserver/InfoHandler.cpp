@@ -243,8 +243,9 @@ std::vector<Packet> InfoHandler::finance(const Packet& request) {
       market < static_cast<int>(ctx_.market.markets().size()) ? &ctx_.market.markets()[market] : nullptr;
   if (!def || def->type != 1) return nothing("该市场没有财务数据。");
   ByteWriter recs;
-  for (const Instrument* inst : ctx_.market.instrumentsOf(market)) {
-    if (ctx_.market.isIndex(*inst)) continue;
+  for (const Instrument* listed : ctx_.market.instrumentsOf(market)) {
+    if (ctx_.market.isIndex(*listed)) continue;
+    const Instrument* inst = &ctx_.market.prepare(*listed);
     const float price = static_cast<float>(inst->prevClose) / static_cast<float>(inst->divisor);
     recs.u16(inst->index);
     recs.f32(price * 0.4f).f32(price / 15.0f).f32(price / 14.0f).f32(12000.0f + inst->index * 300.0f);
@@ -570,7 +571,8 @@ std::vector<Packet> InfoHandler::ranking(const Packet& request) {
   const bool two = col == 10 || col == 11 || col == 13 || col == 14 || col == 20 || col == 21 || col == 23;
   const std::uint64_t moment = ctx_.moment();
   ByteWriter recs;
-  auto record = [&](const Instrument& inst) {
+  auto record = [&](const Instrument& listed) {
+    const Instrument& inst = ctx_.market.prepare(listed);
     const Quote q = ctx_.market.quoteAt(inst, moment);
     const float d = static_cast<float>(inst.divisor);
     recs.u8(inst.market).u16(inst.index);

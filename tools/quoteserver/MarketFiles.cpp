@@ -11,12 +11,15 @@ namespace quoteserver {
 
 MarketFiles::MarketFiles(const SyntheticMarket& market) {
   // Every file is dated the trading day before today, so a client file of today counts as current.
-  date_ = PackedDate::yyyymmdd(market.tradingDays()[market.tradingDays().size() - 2]);
+  date_ = PackedDate::yyyymmdd(market.previousTradingDay(market.today()));
   addMkinfo(market);
   addSystime();
+  // The holidays the market keeps, so the terminal's calendar agrees with what trades.
+  std::string holidays = "[JJR]\r\n";
+  int n = 0;
+  for (std::uint32_t d : market.holidays()) holidays += std::to_string(++n) + "=" + std::to_string(d) + "\r\n";
+  addText("hldy.ini", holidays + std::to_string(n + 1) + "=0\r\n");
   const int year = PackedDate::year(market.today());
-  addText("hldy.ini",
-          "[JJR]\r\n1=" + std::to_string(year + 1) + "0101\r\n2=" + std::to_string(year + 1) + "0501\r\n3=0\r\n");
   addText("hldyex.ini", "[WKND]\r\n1=" + std::to_string(year + 1) + "0926,2\r\n");
   addText("forfur.ini", "[CL]\r\nName=纽约原油\r\nUnit=1000\r\n[GC]\r\nName=纽约黄金\r\nUnit=100\r\n");
   addText("forex.ini", "[EURUSD]\r\nName=欧元美元\r\n[USDJPY]\r\nName=美元日元\r\n[GBPUSD]\r\nName=英镑美元\r\n");

@@ -25,7 +25,8 @@ constexpr int kIdleMs = 5;
 QuoteServer::QuoteServer(ServerOptions options) : options_(std::move(options)), sessions_(options_.seed) {
   clock_ = options_.simulatedStartMs ? std::make_unique<ServerClock>(*options_.simulatedStartMs)
                                      : std::make_unique<ServerClock>();
-  market_ = std::make_unique<SyntheticMarket>(options_.seed, clock_->marketPacked(8), options_.ticksPerMinute);
+  market_ =
+      std::make_unique<SyntheticMarket>(options_.seed, *clock_, options_.ticksPerMinute, options_.futuresInstruments);
   files_ = std::make_unique<MarketFiles>(*market_);
   news_ = std::make_unique<NewsDesk>(options_.seed, market_->today());
   ctx_ = std::unique_ptr<ServerContext>(
