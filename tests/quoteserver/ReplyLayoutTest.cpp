@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ServerFixture.h"
+#include "quoteserver/GbkText.h"
 
 namespace quoteserver::test {
 namespace {
@@ -207,6 +208,70 @@ TEST_F(ReplyLayoutTest, WeightRecordsAreUnsignedFieldsInTheirUnits) {
   EXPECT_EQ(le32(b, 13 + 36), inst->weightDates[1]);
   EXPECT_EQ(le32(b, 13 + 36 + 16), 150u);    // 1.50 cash per 10 shares at divisor 100
   EXPECT_LT(le32(b, 13), le32(b, 13 + 36));  // ascending dates
+}
+
+// Type 21: byte market, u32, code, then text from 13 in every packet; the
+// packets' texts joined are the whole F10 text.
+TEST_F(ReplyLayoutTest, F10TextRunsOnAcrossPackets) {
+  Bytes req = {1, 0, 0, 0, 0};
+  putText(req, "000858", 8);
+  info_->send(21, req);
+  auto packets = info_->readMessage();
+  ASSERT_GT(packets.size(), 0u);
+  std::string gbk;
+  for (const WirePacket& p : packets) {
+    ASSERT_EQ(p.type, 21);
+    EXPECT_EQ(p.body[0], 1);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&p.body[5])), "000858");
+    gbk.append(p.body.begin() + 13, p.body.end());
+  }
+  const std::string text = FromGbk(gbk);
+  EXPECT_EQ(text.rfind("【五粮液】000858\r\n", 0), 0u) << text;
+  EXPECT_NE(text.find("〖分红融资〗"), std::string::npos);
+  // A large text needs several packets at this body limit.
+  ServerOptions o = testOptions();
+  o.maxBody = 300;
+  auto small = startServer(o);
+  WireClient info(small->infoPort());
+  ASSERT_FALSE(loginBoth(*small, info).empty());
+  info.send(21, req);
+  std::string joined;
+  auto parts = info.readMessage();
+  EXPECT_GT(parts.size(), 1u);
+  for (const WirePacket& p : parts) joined.append(p.body.begin() + 13, p.body.end());
+  EXPECT_EQ(joined, gbk);
+}
+
+// Type 33: byte market, code, then 108-byte advice records from 9, keys (the
+// first word) ascending as the client's merge requires.
+TEST_F(ReplyLayoutTest, AdviceRecordsInAscendingKeyOrder) {
+  Bytes req = {2};
+  putText(req, "CU2309", 8);
+  info_->send(33, req);
+  auto p = info_->read();
+  ASSERT_TRUE(p);
+  ASSERT_EQ(p->type, 33);
+  EXPECT_EQ(p->body[0], 2);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&p->body[1])), "CU2309");
+  ASSERT_EQ((p->length - 9) % 108, 0);
+  const std::size_t n = (p->length - 9u) / 108;
+  ASSERT_EQ(n, 3u);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t at = 9 + i * 108;
+    if (i > 0) {
+      EXPECT_GT(le32(p->body, at), le32(p->body, at - 108));
+    }
+    const std::string text = FromGbk(reinterpret_cast<const char*>(&p->body[at + 4]));
+    EXPECT_EQ(text.rfind("沪铜2309：", 0), 0u) << text;
+  }
+  EXPECT_EQ(le32(p->body, 9 + 2 * 108) & ~0x7FFu, server_->market().today(2));
+  // An unknown code: the server's text reply.
+  Bytes none = {2};
+  putText(none, "XX9999", 8);
+  info_->send(33, none);
+  auto refused = info_->read();
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->type, 2);
 }
 
 }  // namespace

@@ -48,6 +48,12 @@ bool Connection::has(FaultKind kind) const {
   return std::any_of(faults_.begin(), faults_.end(), [kind](const Fault& f) { return f.kind == kind; });
 }
 
+const Fault* Connection::find(FaultKind kind) const {
+  for (const Fault& f : faults_)
+    if (f.kind == kind) return &f;
+  return nullptr;
+}
+
 const Fault* Connection::due(FaultKind kind, int packet) const {
   for (const Fault& f : faults_)
     if (f.kind == kind && f.atPacket == packet) return &f;

@@ -43,6 +43,8 @@ class Connection {
   bool open() const { return fd_ >= 0; }
   bool stalled() const { return stalled_; }
   bool has(FaultKind kind) const;
+  // The connection's fault of that kind, if any.
+  const Fault* find(FaultKind kind) const;
   // The fault of that kind due at the packet numbered `packet`, if any.
   const Fault* due(FaultKind kind, int packet) const;
   Port port() const { return port_; }

@@ -156,6 +156,10 @@ std::vector<Packet> InfoHandler::reply(const Packet& request) {
       return infoMineIndex(request);
     case 41:
       return infoMineText(request);
+    case 21:
+      return f10Text(request);
+    case 33:
+      return advice(request);
     default:
       return nothing("不支持的请求。");
   }
@@ -659,6 +663,53 @@ std::vector<Packet> InfoHandler::passwordChange(const Packet& request) {
     return LoginDesk::refusal(LoginDesk::kBadPassword, "原密码错误，密码未修改。");
   ctx_.log("password changed: user " + name);
   return ctx_.framer().single(30, {});
+}
+
+// F10 text of an instrument, asked for with the head its reply carries:
+// byte market, u32, code. The text runs on across packets.
+std::vector<Packet> InfoHandler::f10Text(const Packet& request) {
+  ByteReader r(request.body);
+  const std::uint32_t market = r.u8();
+  const std::uint32_t word = r.u32();
+  const std::string code = r.text(8);
+  const Instrument* inst = ctx_.market.find(static_cast<int>(market), code);
+  if (!inst) return nothing("没有资料。");
+  std::string utf8 = "【" + inst->name + "】" + inst->code + "\r\n";
+  for (const char* section : {"公司概况", "经营分析", "财务摘要", "股本结构", "分红融资"})
+    utf8 += std::string("\r\n〖") + section + "〗\r\n" + inst->name + "的" + section +
+            "资料由测试行情服务生成，仅供界面与解析测试使用。\r\n";
+  return ctx_.framer().records(21, gbkBytes(utf8), 1, 13, 13, [&](std::size_t, std::size_t, std::size_t) {
+    ByteWriter h;
+    h.u8(market).u32(word);
+    WireRecords::code(h, code);
+    return h.take();
+  });
+}
+
+// Trading advice of an instrument, asked for with the head its reply carries:
+// byte market, code. 108-byte records in ascending key order (the key is the
+// packed minute the advice was given).
+std::vector<Packet> InfoHandler::advice(const Packet& request) {
+  ByteReader r(request.body);
+  const std::uint32_t market = r.u8();
+  const std::string code = r.text(8);
+  const Instrument* inst = ctx_.market.find(static_cast<int>(market), code);
+  if (!inst) return nothing("没有操作建议。");
+  static const char* const kTexts[] = {"逢低吸纳，注意风险。", "区间震荡，高抛低吸。", "持股观望，注意控制仓位。"};
+  ByteWriter recs;
+  std::uint32_t day = ctx_.market.today(static_cast<int>(market));
+  std::vector<std::uint32_t> days;
+  for (int i = 0; i < 3; ++i, day = ctx_.market.previousTradingDay(day)) days.insert(days.begin(), day);
+  for (std::size_t i = 0; i < days.size(); ++i) {
+    const std::uint32_t key = days[i] | (9u << 6) | 15u;  // 09:15 of the day
+    recs.u32(key).fixedText(inst->name + "：" + kTexts[i], 104);
+  }
+  return ctx_.framer().records(33, recs.data(), 108, 9, 9, [&](std::size_t, std::size_t, std::size_t) {
+    ByteWriter h;
+    h.u8(market);
+    WireRecords::code(h, code);
+    return h.take();
+  });
 }
 
 }  // namespace quoteserver

@@ -142,9 +142,7 @@ std::vector<Packet> RealtimeHandler::frame(const Connection& conn, const std::ve
   // least one a packet whatever the body limit.
   std::vector<Packet> out;
   const std::size_t per = std::max<std::size_t>(1, ctx_.options.maxBody / WireRecords::kPushSize);
-  const Fault* mixed = nullptr;
-  for (const Fault& f : ctx_.options.faults.forConnection(conn.port(), conn.number()))
-    if (f.kind == FaultKind::MixedCompression) mixed = &f;
+  const Fault* mixed = conn.find(FaultKind::MixedCompression);
   for (std::size_t at = 0; at < records.size(); at += per * WireRecords::kPushSize) {
     const int number = conn.packetsSent() + 1 + static_cast<int>(out.size());
     const std::size_t n = std::min(per * WireRecords::kPushSize, records.size() - at);
