@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 #include "quoteserver/AddressHandler.h"
 #include "quoteserver/Connection.h"
@@ -86,6 +87,7 @@ bool QuoteServer::start(std::string* error) {
 
 void QuoteServer::stop() {
   workers_.stop();
+  loopRunning_ = false;
   live_.clear();
   for (int& fd : listeners_) {
     if (fd >= 0) ::close(fd);
@@ -93,7 +95,16 @@ void QuoteServer::stop() {
   }
 }
 
+std::int64_t QuoteServer::loopCpuNs() const {
+  clockid_t id;
+  timespec ts{};
+  if (!loopRunning_.load() || ::pthread_getcpuclockid(loopThread_, &id) != 0 || ::clock_gettime(id, &ts) != 0) return 0;
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
 void QuoteServer::loop() {
+  loopThread_ = ::pthread_self();
+  loopRunning_ = true;
   std::vector<pollfd> fds;
   std::int64_t lastTurn = 0;
   while (!workers_.stopping()) {

@@ -6,6 +6,8 @@
 // ports the kernel chooses.
 #pragma once
 
+#include <pthread.h>
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -48,6 +50,8 @@ class QuoteServer {
   int accepted(Port port) const { return accepted_[static_cast<int>(port)].load(); }
   // send() calls made on a port's connections so far.
   long writes(Port port) const { return writes_[static_cast<int>(port)].load(); }
+  // CPU time the event-loop thread has used so far, in nanoseconds (0 before it runs).
+  std::int64_t loopCpuNs() const;
 
  private:
   struct Live;
@@ -69,6 +73,8 @@ class QuoteServer {
   std::atomic<int> accepted_[3] = {0, 0, 0};
   std::atomic<long> writes_[3] = {0, 0, 0};
   ConnectionWorkers workers_;
+  std::atomic<bool> loopRunning_{false};
+  pthread_t loopThread_{};
   int clockEvent_ = -1;                      // readable after the simulated clock moved
   std::vector<std::unique_ptr<Live>> live_;  // the loop thread's alone
 };
