@@ -120,4 +120,21 @@ void BM_PushFullQuotes16Clients(benchmark::State& state) {
 }
 BENCHMARK(BM_PushFullQuotes16Clients)->Arg(0)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(60);
 
+// Start to listening and back: the market's tables, files and news are made
+// at start; instrument data waits for its first use.
+void BM_StartAndStop(benchmark::State& state) {
+  for (auto _ : state) {
+    quoteserver::ServerOptions o;
+    o.simulatedStartMs = kNineMs;
+    o.futuresInstruments = static_cast<int>(state.range(0));
+    quoteserver::QuoteServer server(o);
+    if (!server.start()) {
+      state.SkipWithError("server did not start");
+      return;
+    }
+    server.stop();
+  }
+}
+BENCHMARK(BM_StartAndStop)->Arg(0)->Arg(5000)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -94,7 +94,7 @@ void MarketFiles::addBlocks(const SyntheticMarket& market) {
     ByteWriter members;
     std::uint32_t count = 0;
     for (const auto& [m, code] : d.members) {
-      if (!market.find(m, code)) continue;
+      if (!market.lists(m, code)) continue;
       members.u16(static_cast<std::uint32_t>(m + 1000)).fixedGbk(code, 7);
       ++count;
     }

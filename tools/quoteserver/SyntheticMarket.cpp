@@ -410,6 +410,10 @@ std::size_t SyntheticMarket::countOf(int market) const {
   return market < 0 || market >= static_cast<int>(byMarket_.size()) ? 0 : byMarket_[market].size();
 }
 
+bool SyntheticMarket::lists(int market, std::string_view code) const {
+  return market >= 0 && market < static_cast<int>(byCode_.size()) && byCode_[market].count(std::string(code)) != 0;
+}
+
 const Instrument* SyntheticMarket::find(int market, std::string_view code) const {
   if (market < 0 || market >= static_cast<int>(byCode_.size())) return nullptr;
   const auto it = byCode_[market].find(std::string(code));

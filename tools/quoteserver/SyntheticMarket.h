@@ -38,6 +38,8 @@ class SyntheticMarket {
   // Instruments of a market in code-index order; their day data may not be made yet (see prepare).
   std::vector<const Instrument*> instrumentsOf(int market) const;
   std::size_t countOf(int market) const;
+  // Whether the market lists the code, without making its data.
+  bool lists(int market, std::string_view code) const;
   // These return the instrument with its data made up to the current day.
   const Instrument* find(int market, std::string_view code) const;
   const Instrument* at(int market, int index) const;
