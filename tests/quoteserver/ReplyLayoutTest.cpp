@@ -225,7 +225,7 @@ TEST_F(ReplyLayoutTest, F10TextRunsOnAcrossPackets) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&p.body[5])), "000858");
     gbk.append(p.body.begin() + 13, p.body.end());
   }
-  const std::string text = FromGbk(gbk);
+  const std::string text = fromGbk(gbk);
   EXPECT_EQ(text.rfind("【五粮液】000858\r\n", 0), 0u) << text;
   EXPECT_NE(text.find("〖分红融资〗"), std::string::npos);
   // A large text needs several packets at this body limit.
@@ -261,7 +261,7 @@ TEST_F(ReplyLayoutTest, AdviceRecordsInAscendingKeyOrder) {
     if (i > 0) {
       EXPECT_GT(le32(p->body, at), le32(p->body, at - 108));
     }
-    const std::string text = FromGbk(reinterpret_cast<const char*>(&p->body[at + 4]));
+    const std::string text = fromGbk(reinterpret_cast<const char*>(&p->body[at + 4]));
     EXPECT_EQ(text.rfind("沪铜2309：", 0), 0u) << text;
   }
   EXPECT_EQ(le32(p->body, 9 + 2 * 108) & ~0x7FFu, server_->market().today(2));

@@ -57,7 +57,7 @@ ByteWriter& ByteWriter::fixedGbk(std::string_view gbk, std::size_t width) {
   return zeros(width - n);
 }
 
-ByteWriter& ByteWriter::fixedText(std::string_view utf8, std::size_t width) { return fixedGbk(ToGbk(utf8), width); }
+ByteWriter& ByteWriter::fixedText(std::string_view utf8, std::size_t width) { return fixedGbk(toGbk(utf8), width); }
 
 void ByteWriter::patchU16(std::size_t at, std::uint32_t v) {
   buf_.at(at) = v & 0xFF;

@@ -60,12 +60,12 @@ std::size_t gbkLength(unsigned char lead, std::size_t left) { return lead >= 0x8
 
 }  // namespace
 
-std::string ToGbk(std::string_view utf8) {
+std::string toGbk(std::string_view utf8) {
   thread_local Converter c("GBK", "UTF-8");
   return c.run(utf8, "?", utf8Length);
 }
 
-std::string FromGbk(std::string_view gbk) {
+std::string fromGbk(std::string_view gbk) {
   thread_local Converter c("UTF-8", "GBK");
   return c.run(gbk, "\xEF\xBF\xBD", gbkLength);
 }

@@ -9,7 +9,7 @@
 
 namespace quoteserver {
 
-std::string ToGbk(std::string_view utf8);
-std::string FromGbk(std::string_view gbk);
+std::string toGbk(std::string_view utf8);
+std::string fromGbk(std::string_view gbk);
 
 }  // namespace quoteserver

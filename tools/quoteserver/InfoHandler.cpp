@@ -14,7 +14,7 @@ namespace quoteserver {
 namespace {
 
 std::vector<std::uint8_t> gbkBytes(const std::string& utf8) {
-  const std::string g = ToGbk(utf8);
+  const std::string g = toGbk(utf8);
   return {g.begin(), g.end()};
 }
 
@@ -43,7 +43,7 @@ std::vector<MineItem> mineItems(const Instrument& inst, std::uint32_t kind) {
     MineItem m;
     m.title = std::string(kTitles[i]) + "（" + inst.name + "）";
     m.name = "K" + std::to_string(kind) + "I" + std::to_string(i + 1);
-    m.text = ToGbk("【" + std::string(kTitles[i]) + "】\r\n" + inst.code + " " + inst.name +
+    m.text = toGbk("【" + std::string(kTitles[i]) + "】\r\n" + inst.code + " " + inst.name +
                    "：本栏目资料仅供参考，不构成投资建议。\r\n");
     items.push_back(std::move(m));
   }

@@ -47,7 +47,7 @@ std::string LoginDesk::reason(std::uint8_t code) {
 std::vector<Packet> LoginDesk::refusal(std::uint8_t code, const std::string& reasonUtf8) {
   ByteWriter w;
   w.u16(0).u8(code);
-  const std::string gbk = ToGbk(reasonUtf8);
+  const std::string gbk = toGbk(reasonUtf8);
   w.bytes(gbk.data(), gbk.size()).u8(0);
   return MessageFramer().single(2, w.take());
 }

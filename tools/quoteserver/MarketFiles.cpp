@@ -37,7 +37,7 @@ const ServedFile* MarketFiles::find(std::string name) const {
 }
 
 void MarketFiles::addText(const std::string& name, const std::string& utf8) {
-  const std::string gbk = ToGbk(utf8);
+  const std::string gbk = toGbk(utf8);
   files_[name] = ServedFile{std::vector<std::uint8_t>(gbk.begin(), gbk.end()), date_};
 }
 
