@@ -1,7 +1,10 @@
-// Sustained push of full quotes from the test quote service to 10 subscribed
-// clients on loopback. Each step moves the simulated clock one minute, so every
-// one of the 256 entries of every client changes and is pushed again. The
-// figure includes the server's 5 ms idle poll before it notices each step.
+// Sustained push of full quotes from the test quote service to 16 subscribed
+// clients on loopback, each with 256 futures contracts. Each step moves the
+// simulated clock one minute, so every entry of every client changes and is
+// pushed again; the service wakes on the clock move. Run with the small
+// default market (the anchor) and with 5000 contracts per futures market.
+// Besides the rate, the service's own CPU time per pushed record and per
+// client push (its event-loop thread only) is reported.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -15,9 +18,10 @@ namespace {
 using quoteserver::test::Bytes;
 using quoteserver::test::WireClient;
 
-constexpr int kClients = 10;
+constexpr int kClients = 16;
 constexpr int kEntries = 256;
-constexpr std::int64_t kMorningMs = (1797206400LL + 1 * 3600 + 30 * 60) * 1000;  // 09:30 market time
+// Monday 09:00 market time: the futures day session runs to 10:15, 75 one-minute steps.
+constexpr std::int64_t kNineMs = (1797206400LL + 1 * 3600) * 1000;
 
 struct Session {
   std::unique_ptr<WireClient> info;
@@ -32,11 +36,11 @@ Bytes login64() {
   return b;
 }
 
-// Reads packets until `records` quote records (120 bytes each, clock records included) have come.
+// Reads packets until `records` quote records (120 bytes each, clock records excluded) have come.
 bool drain(WireClient& c, std::size_t records, std::int64_t& bytes) {
   std::size_t got = 0;
   while (got < records) {
-    auto p = c.read(5000);
+    auto p = c.read(10000);
     if (!p) return false;
     bytes += 10 + p->length;
     for (std::size_t at = 0; at + 120 <= p->body.size(); at += 120)
@@ -45,20 +49,24 @@ bool drain(WireClient& c, std::size_t records, std::int64_t& bytes) {
   return true;
 }
 
-void BM_PushFullQuotes10Clients(benchmark::State& state) {
+void BM_PushFullQuotes16Clients(benchmark::State& state) {
   quoteserver::ServerOptions o;
-  o.simulatedStartMs = kMorningMs;
+  o.simulatedStartMs = kNineMs;
+  o.futuresInstruments = static_cast<int>(state.range(0));
   quoteserver::QuoteServer server(o);
   if (!server.start()) {
     state.SkipWithError("server did not start");
     return;
   }
-  // Forex and foreign futures trade round the clock, so every step moves every entry.
-  std::vector<const quoteserver::Instrument*> moving = server.market().instrumentsOf(6);
-  for (const auto* inst : server.market().instrumentsOf(7)) moving.push_back(inst);
+  // Contracts of the two commodity exchanges whose day session is trading;
+  // the clients' lists overlap like traders watching the busy contracts.
+  std::vector<const quoteserver::Instrument*> moving = server.market().instrumentsOf(2);
+  for (const auto* inst : server.market().instrumentsOf(3))
+    if (inst->cls == 0) moving.push_back(inst);
   std::vector<Session> sessions(kClients);
   std::int64_t bytes = 0;
-  for (Session& s : sessions) {
+  for (int k = 0; k < kClients; ++k) {
+    Session& s = sessions[static_cast<std::size_t>(k)];
     s.info = std::make_unique<WireClient>(server.infoPort());
     s.info->send(3, login64());
     auto reply = s.info->read();
@@ -75,7 +83,7 @@ void BM_PushFullQuotes10Clients(benchmark::State& state) {
     s.live->send(0x67, g);
     Bytes sub;
     for (int i = 0; i < kEntries; ++i) {
-      const auto* inst = moving[static_cast<std::size_t>(i) % moving.size()];
+      const auto* inst = moving[static_cast<std::size_t>(k * 64 + i) % moving.size()];
       sub.push_back(inst->market);
       quoteserver::test::put16(sub, inst->index);
     }
@@ -89,7 +97,8 @@ void BM_PushFullQuotes10Clients(benchmark::State& state) {
     }
   }
   bytes = 0;
-  std::int64_t records = 0;
+  std::int64_t records = 0, pushes = 0;
+  const std::int64_t cpuBefore = server.loopCpuNs();
   for (auto _ : state) {
     server.clock().advance(60000);
     for (Session& s : sessions) {
@@ -98,12 +107,34 @@ void BM_PushFullQuotes10Clients(benchmark::State& state) {
         return;
       }
       records += kEntries;
+      ++pushes;
     }
   }
+  const double cpuNs = static_cast<double>(server.loopCpuNs() - cpuBefore);
   state.counters["records/s"] = benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsRate);
+  state.counters["pushes/s"] = benchmark::Counter(static_cast<double>(pushes), benchmark::Counter::kIsRate);
   state.counters["bytes/s"] = benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kIsRate);
+  state.counters["svc_us/push"] = cpuNs / 1000.0 / static_cast<double>(pushes);
+  state.counters["svc_ns/record"] = cpuNs / static_cast<double>(records);
   server.stop();
 }
-BENCHMARK(BM_PushFullQuotes10Clients)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
+BENCHMARK(BM_PushFullQuotes16Clients)->Arg(0)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(60);
+
+// Start to listening and back: the market's tables, files and news are made
+// at start; instrument data waits for its first use.
+void BM_StartAndStop(benchmark::State& state) {
+  for (auto _ : state) {
+    quoteserver::ServerOptions o;
+    o.simulatedStartMs = kNineMs;
+    o.futuresInstruments = static_cast<int>(state.range(0));
+    quoteserver::QuoteServer server(o);
+    if (!server.start()) {
+      state.SkipWithError("server did not start");
+      return;
+    }
+    server.stop();
+  }
+}
+BENCHMARK(BM_StartAndStop)->Arg(0)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -21,6 +21,6 @@ cp -u "$BUILD"/dist/cfg/VxIndexS.dat "$DIST/cfg/"  # the system indicator store 
 
 echo "Install tree ready in $DIST."
 echo "The terminal program is not built yet; the libraries it stands on are in $DIST/bin."
-echo "Starting the test quote service on 127.0.0.1 (address 13150, information 13152, real-time 13153),"
+echo "Starting the test quote service on 127.0.0.1 (address 13130, information 13152, real-time 13153),"
 echo "account demo / demo. Ctrl-C stops it."
 exec "$DIST/bin/quoteserver" --bind 127.0.0.1 --seed 1

@@ -133,15 +133,39 @@ TEST_F(ProxyTest, HttpConnect200And407) {
   EXPECT_EQ(readHttpHead(refused).rfind("HTTP/1.0 407", 0), 0u);
 }
 
-TEST_F(ProxyTest, RelayAnswersThenPipesToTheDataServer) {
+TEST_F(ProxyTest, RelayTunnelsReachThePortTheirRequestNames) {
   ProxyOptions o = proxyOf(ProxyKind::Relay);
   o.relayTarget = server_->infoPort();
   auto stand = startProxy(o);
+  // Port 80 is the relay's own service: the configured target.
   WireClient c(stand->port());
   c.sendRaw(text("CONNECT 127.0.0.1:80 HTTP/1.0\r\nUser-Agent: Kalo/1.0\r\n\r\n"));
-  const std::string head = readHttpHead(c);
-  EXPECT_EQ(head.substr(0, 13), "HTTP/1.0 200 ");
+  EXPECT_EQ(readHttpHead(c).substr(0, 13), "HTTP/1.0 200 ");
   expectLoginThrough(c);
+  // Any other port is reached as asked: the address server answers its own login through the relay.
+  WireClient a(stand->port());
+  a.sendRaw(text("CONNECT 127.0.0.1:" + std::to_string(server_->addressPort()) +
+                 " HTTP/1.0\r\nUser-Agent: Kalo/1.0\r\n\r\n"));
+  EXPECT_EQ(readHttpHead(a).substr(0, 13), "HTTP/1.0 200 ");
+  a.send(3, loginRequest64("demo", "demo"));
+  auto reply = a.read();
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->type, 3);
+  EXPECT_EQ(server_->accepted(Port::Address), 1);
+  // A real-time tunnel: the port answers nothing to a stranger and closes.
+  WireClient r(stand->port());
+  r.sendRaw(text("CONNECT 127.0.0.1:" + std::to_string(server_->realtimePort()) + " HTTP/1.0\r\n\r\n"));
+  EXPECT_EQ(readHttpHead(r).substr(0, 13), "HTTP/1.0 200 ");
+  r.send(0x67, Bytes(86, 0));
+  EXPECT_TRUE(r.waitClosed());
+  EXPECT_EQ(server_->accepted(Port::Realtime), 1);
+  // Outside loopback or without a port: no tunnel.
+  for (const char* bad : {"CONNECT 10.0.0.1:80 HTTP/1.0\r\n\r\n", "CONNECT 127.0.0.1 HTTP/1.0\r\n\r\n"}) {
+    WireClient x(stand->port());
+    x.sendRaw(text(bad));
+    EXPECT_TRUE(x.waitClosed()) << bad;
+  }
+  EXPECT_EQ(stand->tunnels(), 3);
 }
 
 TEST_F(ProxyTest, TargetsOutsideLoopbackAreRefused) {

@@ -211,6 +211,38 @@ TEST(RealtimeLoginTest, AWrongSessionValueIsClosed) {
   EXPECT_TRUE(live.waitClosed());
 }
 
+// The terminal logs in everywhere with the prefixed name; the real-time port
+// checks that same name against the session, and the bare name is a stranger.
+TEST(RealtimeLoginTest, TheLiveLoginCarriesTheAddressLoginNameWithItsPrefix) {
+  ServerOptions o = testOptions(kMorningMs);
+  o.accountPrefix = "kx";
+  auto server = startServer(o);
+  WireClient info(server->infoPort());
+  Bytes login = loginBoth(*server, info, "kxdemo", "demo");
+  ASSERT_EQ(login.size(), 528u);
+  const std::uint32_t session = le32(login, 518);
+  WireClient bare(server->realtimePort());
+  bare.send(0x67, liveLogin(session, "demo"));
+  EXPECT_TRUE(bare.waitClosed());
+  WireClient live(server->realtimePort());
+  live.send(0x67, liveLogin(session, "kxdemo"));
+  live.send(100, subscription({{2, 0}}, 1));
+  bool quoted = false;
+  while (!quoted) {
+    auto p = live.read();
+    if (!p) break;
+    for (std::size_t at = 0; at + 120 <= p->body.size(); at += 120)
+      quoted |= std::string(reinterpret_cast<const char*>(&p->body[at + 108])) == "CU2309";
+  }
+  EXPECT_TRUE(quoted);
+  // The bare name still logs in too, under a session of its own.
+  WireClient address(server->addressPort());
+  address.send(3, loginRequest64("demo", "demo"));
+  auto reply = address.read();
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->type, 3);
+}
+
 TEST(RealtimeCompressionTest, PushBodiesCanBeZlibOrLzw) {
   for (PushCompression c : {PushCompression::Zlib, PushCompression::Lzw}) {
     ServerOptions o = testOptions(kMorningMs);

@@ -209,23 +209,18 @@ TEST_F(RequestTest, TicksFromARecordRecentTicksAndTrend) {
   EXPECT_EQ(r[0].type, 11);
   EXPECT_EQ(r[0].length, 13 + 5 * 20);
 
-  // Minute trend: the first packet has a 16-byte head after the 14-byte one, then 40-byte minutes.
+  // Minute trend: the first packet has a 16-byte head after the 14-byte one, then 40-byte minutes
+  // (the fields are checked in ReplyLayoutTest).
   info_->send(10, codeRequest(1, 0, "600000", 0));
   std::size_t minutes = 0;
   auto trend = info_->readMessage();
   ASSERT_FALSE(trend.empty());
-  EXPECT_EQ(le32(trend[0].body, 14), server_->market().today());
   for (std::size_t i = 0; i < trend.size(); ++i) {
     const std::size_t head = i == 0 ? 30 : 14;
     ASSERT_EQ((trend[i].length - head) % 40, 0u);
     minutes += (trend[i].length - head) / 40;
   }
   EXPECT_EQ(minutes, 240u);
-  // Index securities send 32-byte minutes.
-  info_->send(10, codeRequest(1, 0, "000001", 0));
-  auto idx = info_->readMessage();
-  ASSERT_FALSE(idx.empty());
-  EXPECT_EQ((idx[0].length - 30) % 32, 0);
 }
 
 TEST_F(RequestTest, TrendDayWeightsAndBrokerQueue) {

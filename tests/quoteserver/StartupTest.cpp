@@ -151,6 +151,12 @@ TEST_F(StartupTest, BlockIndexThenBlockFilesSpanningPackets) {
       EXPECT_EQ(le16(all, at + 7), 1000);  // market 0 + 1000
       EXPECT_EQ(std::string(reinterpret_cast<const char*>(&all[at + 9])), "600000");
     }
+    if (ids.back() == 401) {
+      // A member the market no longer lists is left out of the count as well as the file.
+      ASSERT_EQ(n, 2u);
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(&all[at + 9])), "IF2309");
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(&all[at + 18])), "IC2309");
+    }
     at += 7 + n * 9;
   }
   EXPECT_EQ(at, all.size());

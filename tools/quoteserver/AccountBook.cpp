@@ -1,6 +1,5 @@
 #include "quoteserver/AccountBook.h"
 
-#include <fstream>
 #include <sstream>
 
 namespace quoteserver {
@@ -58,6 +57,17 @@ bool parseNews(const std::string& s, Account& a) {
   return true;
 }
 
+// yyyymmdd of a real calendar day.
+bool parseExpiry(const std::string& s, std::uint32_t& out) {
+  if (s.size() != 8 || s.find_first_not_of("0123456789") != std::string::npos) return false;
+  const int y = std::stoi(s.substr(0, 4)), m = std::stoi(s.substr(4, 2)), d = std::stoi(s.substr(6, 2));
+  static const int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (y < 2000 || m < 1 || m > 12 || d < 1 || d > kDays[m - 1]) return false;
+  if (m == 2 && d == 29 && !(y % 4 == 0 && (y % 100 != 0 || y % 400 == 0))) return false;
+  out = static_cast<std::uint32_t>(std::stoul(s));
+  return true;
+}
+
 bool parseHex(const std::string& s, Account& a) {
   if (s.size() % 2 != 0 || s.size() > 200) return false;
   a.rightsArea.fill(0);
@@ -97,11 +107,9 @@ std::optional<AccountBook> AccountBook::parse(const std::string& text, std::stri
     a.password = f[1];
     if (a.name.size() > 15) return fail("name longer than 15 characters");
     if (a.password.size() > 11) return fail("password longer than 11 characters");
-    try {
-      a.expiry = static_cast<std::uint32_t>(std::stoul(f[2]));
-    } catch (...) {
-      return fail("bad expiry date");
-    }
+    if (!parseExpiry(f[2], a.expiry)) return fail("bad expiry date (yyyymmdd)");
+    for (const Account& other : book.accounts_)
+      if (other.name == a.name) return fail("account listed twice");
     if (!parseMarkets(f[3], a)) return fail("bad market rights");
     if (!parseNews(f[4], a)) return fail("bad news rights");
     a.rightsArea.fill(0xFF);
@@ -109,17 +117,6 @@ std::optional<AccountBook> AccountBook::parse(const std::string& text, std::stri
     book.accounts_.push_back(std::move(a));
   }
   return book;
-}
-
-std::optional<AccountBook> AccountBook::load(const std::string& path, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (error) *error = "cannot read " + path;
-    return std::nullopt;
-  }
-  std::stringstream all;
-  all << in.rdbuf();
-  return parse(all.str(), error);
 }
 
 AccountBook AccountBook::demo() { return *parse("demo demo 20991231 all all\n"); }

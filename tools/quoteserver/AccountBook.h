@@ -3,7 +3,7 @@
 // markets: "all" or a comma list of market numbers or market.class pairs;
 // news: "all", "none" or a comma list of news types 1-128; rights: up to 100
 // bytes in hex for the rights area (all bits set when left out). '#' starts a
-// comment. Passwords are kept in memory only and never written to a log.
+// comment. A name appears once. Passwords are kept in memory only and never written to a log.
 #pragma once
 
 #include <array>
@@ -29,7 +29,6 @@ class AccountBook {
   // Parses the text; a malformed line is reported in `error` (line number and
   // reason, never the line itself) and the book stays empty.
   static std::optional<AccountBook> parse(const std::string& text, std::string* error = nullptr);
-  static std::optional<AccountBook> load(const std::string& path, std::string* error = nullptr);
   // The demo account of the run command: "demo" / "demo", every right, no expiry.
   static AccountBook demo();
 

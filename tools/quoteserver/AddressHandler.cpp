@@ -41,7 +41,7 @@ bool AddressHandler::changePassword(const Packet& request, Connection& conn) {
   const std::string name = r.text(16);
   const std::string current = r.text(12);
   const std::string next = r.text(12);
-  if (!ctx_.accounts.changePassword(name, current, next)) {
+  if (!ctx_.accounts.changePassword(desk_.accountName(name), current, next)) {
     ctx_.log("password change refused: user " + name);
     return conn.send(LoginDesk::refusal(LoginDesk::kBadPassword, "原密码错误，密码未修改。"));
   }

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/GbkCodec.h"
+#include "quoteserver/GbkText.h"
 
 namespace quoteserver {
 
@@ -25,6 +25,12 @@ ByteWriter& ByteWriter::f32(float v) {
   std::uint32_t bits;
   std::memcpy(&bits, &v, 4);
   return u32(bits);
+}
+
+ByteWriter& ByteWriter::f64(double v) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &v, 8);
+  return u32(static_cast<std::uint32_t>(bits)).u32(static_cast<std::uint32_t>(bits >> 32));
 }
 
 ByteWriter& ByteWriter::zeros(std::size_t n) {
@@ -51,9 +57,7 @@ ByteWriter& ByteWriter::fixedGbk(std::string_view gbk, std::size_t width) {
   return zeros(width - n);
 }
 
-ByteWriter& ByteWriter::fixedText(std::string_view utf8, std::size_t width) {
-  return fixedGbk(platform::Utf8ToGbk(utf8), width);
-}
+ByteWriter& ByteWriter::fixedText(std::string_view utf8, std::size_t width) { return fixedGbk(toGbk(utf8), width); }
 
 void ByteWriter::patchU16(std::size_t at, std::uint32_t v) {
   buf_.at(at) = v & 0xFF;

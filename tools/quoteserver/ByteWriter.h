@@ -16,6 +16,7 @@ class ByteWriter {
   ByteWriter& u32(std::uint32_t v);
   ByteWriter& i32(std::int32_t v) { return u32(static_cast<std::uint32_t>(v)); }
   ByteWriter& f32(float v);
+  ByteWriter& f64(double v);
   ByteWriter& zeros(std::size_t n);
   ByteWriter& bytes(const void* data, std::size_t n);
   ByteWriter& bytes(const std::vector<std::uint8_t>& data) { return bytes(data.data(), data.size()); }

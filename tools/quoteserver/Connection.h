@@ -1,9 +1,12 @@
-// One accepted socket of the service: reads request packets, writes reply
-// packets and plays the connection's faults on the way out.
+// One accepted socket of the service: reads request packets, queues reply
+// packets and plays the connection's faults on the way out. The socket is
+// non-blocking: what the peer has not taken yet waits in the connection and
+// goes out as the event loop finds the socket writable.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -23,20 +26,27 @@ class Connection {
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
-  // Waits up to `timeoutMs` for bytes and buffers them; false when the peer
-  // closed or the socket failed.
-  bool readAvailable(int timeoutMs);
+  int fd() const { return fd_; }
+  // Reads what has arrived without waiting; false when the peer closed or the socket failed.
+  bool readAvailable();
   // The next complete request packet, if one is buffered. A bad header sets
   // `bad` (the caller closes).
   std::optional<Packet> nextPacket(bool& bad);
-  // Sends a message's packets with the faults due; false when the connection
-  // is to be closed now.
+  // Queues a message's packets with the faults due; false when the connection
+  // is to be closed once what is queued has gone out.
   bool send(const std::vector<Packet>& packets);
+  // Writes what is queued as far as the socket takes it; false on a socket error.
+  bool flush();
+  bool pendingOutput() const { return !out_.empty(); }
   void close();
 
   bool open() const { return fd_ >= 0; }
   bool stalled() const { return stalled_; }
   bool has(FaultKind kind) const;
+  // The connection's fault of that kind, if any.
+  const Fault* find(FaultKind kind) const;
+  // The fault of that kind due at the packet numbered `packet`, if any.
+  const Fault* due(FaultKind kind, int packet) const;
   Port port() const { return port_; }
   int number() const { return number_; }
   int packetsSent() const { return packetsSent_; }
@@ -45,8 +55,9 @@ class Connection {
   void setKickBody(std::function<std::vector<std::uint8_t>()> fn) { kickBody_ = std::move(fn); }
 
  private:
-  const Fault* due(FaultKind kind, int packet) const;
-  bool writeAll(const std::vector<std::uint8_t>& bytes);
+  bool sendNow(const std::vector<Packet>& packets);
+  // Queues bytes as the write calls the split faults ask for.
+  void queue(const std::vector<std::uint8_t>& bytes);
 
   int fd_;          // -1 once closed
   int descriptor_;  // released only by the destructor
@@ -55,10 +66,14 @@ class Connection {
   std::vector<Fault> faults_;
   SplitMix rng_;
   std::vector<std::uint8_t> in_;
+  std::deque<std::vector<std::uint8_t>> out_;  // one entry a send() call
+  std::size_t outAt_ = 0;                      // bytes of out_.front() already sent
   int packetsSent_ = 0;
   int writeCalls_ = 0;
   std::atomic<long>* writeCounter_;
   bool stalled_ = false;
+  std::vector<Packet> held_;  // a message sent after the next one
+  int heldFirst_ = 0;         // the number of its first packet
   std::function<std::vector<std::uint8_t>()> kickBody_;
 };
 

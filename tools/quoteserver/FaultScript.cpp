@@ -22,6 +22,13 @@ constexpr Named kNames[] = {
     {"stall", FaultKind::Stall},
     {"kick", FaultKind::Kick},
     {"slow-notice", FaultKind::SlowNotice},
+    {"drop-reply", FaultKind::DropReply},
+    {"wrong-type", FaultKind::WrongType},
+    {"swap-replies", FaultKind::SwapReplies},
+    {"oversize-body", FaultKind::OversizeBody},
+    {"ragged-push", FaultKind::RaggedPush},
+    {"empty-reply", FaultKind::EmptyReply},
+    {"mixed-compression", FaultKind::MixedCompression},
 };
 
 bool toInt(const std::string& s, int& out) {
@@ -84,6 +91,7 @@ std::optional<FaultScript> FaultScript::parse(const std::string& text, std::stri
       }
     }
     if (f.kind == FaultKind::CloseAfter && f.value <= 0) return fail("close-after needs a packet count");
+    if (f.kind == FaultKind::WrongType && f.value > 255) return fail("wrong-type needs a type of 0-255");
     script.faults_.push_back(f);
   }
   return script;

@@ -1,12 +1,14 @@
 // Faults the service plays on purpose, from a script of lines:
 //   <fault> [N] [port=address|info|realtime] [conn=K] [at=P]
 // fault: refuse-login, close-after N, bad-magic, bad-index, length-8193,
-// bad-body, split-bytes, split-random, stall, kick, slow-notice.
+// bad-body, split-bytes, split-random, stall, kick [N], slow-notice,
+// drop-reply, wrong-type [T], swap-replies, oversize-body, ragged-push,
+// empty-reply, mixed-compression (what each does: the service's --help).
 // port limits it to one listener (all when left out); conn to the K-th
 // connection accepted there (1-based; every connection when left out); at to
-// the P-th packet the server sends on the connection (1-based, default 1) for
-// the faults that hit one packet (bad-magic, bad-index, length-8193, bad-body,
-// stall, kick, slow-notice). '#' starts a comment.
+// the P-th packet the server produces on the connection (1-based, default 1;
+// dropped packets count too) for the faults that hit one packet or message.
+// '#' starts a comment.
 #pragma once
 
 #include <cstdint>
@@ -30,11 +32,18 @@ enum class FaultKind {
   Stall,
   Kick,
   SlowNotice,
+  DropReply,         // the message starting at packet P is not sent
+  WrongType,         // packet P carries type N (default 250)
+  SwapReplies,       // the message starting at packet P goes out after the next one
+  OversizeBody,      // packet P's body decompresses past 16384 bytes
+  RaggedPush,        // push packet P ends inside a record
+  EmptyReply,        // packet P has no body
+  MixedCompression,  // pushes alternate LZW and zlib from packet P on
 };
 
 struct Fault {
   FaultKind kind = FaultKind::Stall;
-  int value = 0;             // N of close-after
+  int value = 0;             // N of close-after, kick and wrong-type
   std::optional<Port> port;  // all ports when empty
   int connection = 0;        // 0: every connection
   int atPacket = 1;

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <map>
 
-#include "platform/GbkCodec.h"
 #include "quoteserver/ByteReader.h"
 #include "quoteserver/ByteWriter.h"
+#include "quoteserver/GbkText.h"
 #include "quoteserver/LoginInfo.h"
 #include "quoteserver/PackedDate.h"
 #include "quoteserver/WireRecords.h"
@@ -14,7 +14,7 @@ namespace quoteserver {
 namespace {
 
 std::vector<std::uint8_t> gbkBytes(const std::string& utf8) {
-  const std::string g = platform::Utf8ToGbk(utf8);
+  const std::string g = toGbk(utf8);
   return {g.begin(), g.end()};
 }
 
@@ -43,8 +43,8 @@ std::vector<MineItem> mineItems(const Instrument& inst, std::uint32_t kind) {
     MineItem m;
     m.title = std::string(kTitles[i]) + "（" + inst.name + "）";
     m.name = "K" + std::to_string(kind) + "I" + std::to_string(i + 1);
-    m.text = platform::Utf8ToGbk("【" + std::string(kTitles[i]) + "】\r\n" + inst.code + " " + inst.name +
-                                 "：本栏目资料仅供参考，不构成投资建议。\r\n");
+    m.text = toGbk("【" + std::string(kTitles[i]) + "】\r\n" + inst.code + " " + inst.name +
+                   "：本栏目资料仅供参考，不构成投资建议。\r\n");
     items.push_back(std::move(m));
   }
   return items;
@@ -156,6 +156,10 @@ std::vector<Packet> InfoHandler::reply(const Packet& request) {
       return infoMineIndex(request);
     case 41:
       return infoMineText(request);
+    case 21:
+      return f10Text(request);
+    case 33:
+      return advice(request);
     default:
       return nothing("不支持的请求。");
   }
@@ -243,8 +247,9 @@ std::vector<Packet> InfoHandler::finance(const Packet& request) {
       market < static_cast<int>(ctx_.market.markets().size()) ? &ctx_.market.markets()[market] : nullptr;
   if (!def || def->type != 1) return nothing("该市场没有财务数据。");
   ByteWriter recs;
-  for (const Instrument* inst : ctx_.market.instrumentsOf(market)) {
-    if (ctx_.market.isIndex(*inst)) continue;
+  for (const Instrument* listed : ctx_.market.instrumentsOf(market)) {
+    if (ctx_.market.isIndex(*listed)) continue;
+    const Instrument* inst = &ctx_.market.prepare(*listed);
     const float price = static_cast<float>(inst->prevClose) / static_cast<float>(inst->divisor);
     recs.u16(inst->index);
     recs.f32(price * 0.4f).f32(price / 15.0f).f32(price / 14.0f).f32(12000.0f + inst->index * 300.0f);
@@ -327,31 +332,59 @@ std::vector<Packet> InfoHandler::trend(const Packet& request) {
   const std::uint32_t first = r.u32();
   const Instrument* inst = ctx_.market.find(static_cast<int>(market), code);
   if (!inst) return nothing("没有数据。");
-  const bool index = ctx_.market.isIndex(*inst);
+  const bool index = ctx_.market.isIndexClass(*inst);
   const std::size_t size = index ? 32 : 40;
-  // One record per traded minute of today: the minute's last price and the day's totals so far.
+  // The client holds `first` minutes and writes the reply's first minute over
+  // its last one (still growing when it was stored), so the reply starts there.
+  const std::size_t from = first == 0 ? 0 : first - 1;
   const auto [begin, end] = ctx_.market.todayTicks(*inst, ctx_.moment());
   ByteWriter recs;
-  std::uint32_t count = 0;
+  std::size_t minuteNo = 0;
+  double turnover = 0;
+  float outer = 0, inner = 0;
+  float lastVolume = 0;
+  std::uint32_t open = 0, high = 0, low = 0;
   for (std::size_t i = begin; i < end; ++i) {
     const Tick& t = inst->ticks[i];
+    const float traded = std::max(0.0f, t.volume - lastVolume);
+    lastVolume = t.volume;
+    turnover += static_cast<double>(t.price) * static_cast<double>(traded);
+    if (t.direction == 0)
+      outer += traded;
+    else if (t.direction == 1)
+      inner += traded;
+    else {
+      outer += traded / 2;
+      inner += traded / 2;
+    }
+    const bool startsMinute = i == begin || inst->ticks[i - 1].time != t.time;
+    if (startsMinute) open = high = low = t.price;
+    high = std::max(high, t.price);
+    low = std::min(low, t.price);
     if (i + 1 < end && inst->ticks[i + 1].time == t.time) continue;
-    if (count++ < first) continue;
-    const std::uint32_t average = t.volume > 0 && !index ? t.price : 0;
+    if (minuteNo++ < from) continue;
     recs.u32(t.price).f32(t.volume).f32(t.amount);
-    if (index)
-      recs.zeros(12).u16(0).u16(0).u32(0);
-    else
-      recs.u32(average).zeros(24);
+    if (index) {
+      // Breadth and the unweighted leading index follow the minute's change.
+      const auto change = static_cast<std::int64_t>(t.price) - static_cast<std::int64_t>(inst->prevClose);
+      const std::int32_t lead =
+          inst->prevClose == 0 ? 0
+                               : static_cast<std::int32_t>(change * 11000 / static_cast<std::int64_t>(inst->prevClose));
+      const std::uint32_t rising = static_cast<std::uint32_t>(std::clamp<std::int64_t>(500 + lead / 10, 0, 1000));
+      recs.u32(open).u32(high).u32(low).u16(rising).u16(1000 - rising).i32(lead);
+    } else {
+      recs.f64(turnover).u32(open).u32(high).u32(low).zeros(8);
+    }
   }
   if (recs.size() == 0) return nothing("没有新的分时数据。");
-  const std::uint32_t today = ctx_.market.today();
-  const std::uint32_t prevClose = inst->prevClose;
+  // The file head: outer and inner volume totals, then the open the client
+  // falls back on before the live quote has one.
+  const std::uint32_t dayOpen = begin < end ? inst->ticks[begin].price : 0;
   return ctx_.framer().records(10, recs.data(), size, 30, 14, [&](std::size_t packet, std::size_t, std::size_t) {
     std::vector<std::uint8_t> h = head14(variant, market, code, first);
     if (packet == 0) {
       ByteWriter extra;
-      extra.u32(today).u32(prevClose).u32(count).u32(0);
+      extra.f32(outer).f32(inner).u32(dayOpen).u32(0);
       h.insert(h.end(), extra.data().begin(), extra.data().end());
     }
     return h;
@@ -366,15 +399,23 @@ std::vector<Packet> InfoHandler::trendDay(const Packet& request) {
   const std::uint32_t date = PackedDate::dateOf(r.u32());
   const Instrument* inst = ctx_.market.find(static_cast<int>(market), code);
   if (!inst) return nothing("没有数据。");
-  const bool index = ctx_.market.isIndex(*inst);
+  const bool index = ctx_.market.isIndexClass(*inst);
   const std::size_t end = ctx_.market.visibleTicks(*inst, ctx_.moment());
+  const auto [dayBegin, dayEnd] = ctx_.market.dayTicks(*inst, date, end);
   ByteWriter recs;
-  for (std::size_t i = 0; i < end; ++i) {
+  for (std::size_t i = dayBegin; i < dayEnd; ++i) {
     const Tick& t = inst->ticks[i];
-    if (t.tradingDay != date) continue;
-    if (i + 1 < end && inst->ticks[i + 1].time == t.time && inst->ticks[i + 1].tradingDay == date) continue;
+    if (i + 1 < dayEnd && inst->ticks[i + 1].time == t.time) continue;
     recs.u32(t.price).f32(t.volume).f32(t.amount);
-    if (index) recs.u32(0).u32(0);
+    if (index) {
+      // Rising and falling counts, then the leading index change (its low 16 bits are kept).
+      const auto change = static_cast<std::int64_t>(t.price) - static_cast<std::int64_t>(inst->prevClose);
+      const std::int32_t lead =
+          inst->prevClose == 0 ? 0
+                               : static_cast<std::int32_t>(change * 11000 / static_cast<std::int64_t>(inst->prevClose));
+      const std::uint32_t rising = static_cast<std::uint32_t>(std::clamp<std::int64_t>(500 + lead / 10, 0, 1000));
+      recs.u16(rising).u16(1000 - rising).i32(lead);
+    }
   }
   if (recs.size() == 0) return nothing("没有该日的分时数据。");
   return ctx_.framer().records(31, recs.data(), index ? 20 : 12, index ? 18 : 14, 14,
@@ -394,8 +435,18 @@ std::vector<Packet> InfoHandler::weights(const Packet& request) {
   if (!inst || inst->weightDates.empty()) return nothing("没有除权数据。");
   ByteWriter recs;
   for (std::size_t i = 0; i < inst->weightDates.size(); ++i) {
-    // Date, bonus shares per 10, rights shares per 10, rights price, cash per 10.
-    recs.u32(inst->weightDates[i]).f32(i == 0 ? 2.0f : 0.0f).f32(0.0f).f32(0.0f).f32(1.5f).zeros(16);
+    // Date; bonus, rights and converted shares per 10 shares x 10000; rights
+    // price and cash per 10 shares in price units; share capital in 10000s.
+    const bool bonus = i == 0;
+    recs.u32(inst->weightDates[i])
+        .u32(bonus ? 20000 : 0)
+        .u32(0)
+        .u32(0)
+        .u32(bonus ? 0 : 15 * inst->divisor / 10)
+        .u32(bonus ? 10000 : 0)
+        .u32(static_cast<std::uint32_t>(500000 + inst->index * 1000 + i * 20000))
+        .u32(static_cast<std::uint32_t>(400000 + inst->index * 800 + i * 16000))
+        .zeros(4);
   }
   return ctx_.framer().records(18, recs.data(), 36, 13, 13, [&](std::size_t, std::size_t, std::size_t) {
     ByteWriter h;
@@ -524,7 +575,8 @@ std::vector<Packet> InfoHandler::ranking(const Packet& request) {
   const bool two = col == 10 || col == 11 || col == 13 || col == 14 || col == 20 || col == 21 || col == 23;
   const std::uint64_t moment = ctx_.moment();
   ByteWriter recs;
-  auto record = [&](const Instrument& inst) {
+  auto record = [&](const Instrument& listed) {
+    const Instrument& inst = ctx_.market.prepare(listed);
     const Quote q = ctx_.market.quoteAt(inst, moment);
     const float d = static_cast<float>(inst.divisor);
     recs.u8(inst.market).u16(inst.index);
@@ -607,10 +659,57 @@ std::vector<Packet> InfoHandler::passwordChange(const Packet& request) {
   const std::string name = r.text(16);
   const std::string current = r.text(12);
   const std::string next = r.text(12);
-  if (name != user_ || !ctx_.accounts.changePassword(name, current, next))
+  if (name != user_ || !ctx_.accounts.changePassword(desk_.accountName(name), current, next))
     return LoginDesk::refusal(LoginDesk::kBadPassword, "原密码错误，密码未修改。");
   ctx_.log("password changed: user " + name);
   return ctx_.framer().single(30, {});
+}
+
+// F10 text of an instrument, asked for with the head its reply carries:
+// byte market, u32, code. The text runs on across packets.
+std::vector<Packet> InfoHandler::f10Text(const Packet& request) {
+  ByteReader r(request.body);
+  const std::uint32_t market = r.u8();
+  const std::uint32_t word = r.u32();
+  const std::string code = r.text(8);
+  const Instrument* inst = ctx_.market.find(static_cast<int>(market), code);
+  if (!inst) return nothing("没有资料。");
+  std::string utf8 = "【" + inst->name + "】" + inst->code + "\r\n";
+  for (const char* section : {"公司概况", "经营分析", "财务摘要", "股本结构", "分红融资"})
+    utf8 += std::string("\r\n〖") + section + "〗\r\n" + inst->name + "的" + section +
+            "资料由测试行情服务生成，仅供界面与解析测试使用。\r\n";
+  return ctx_.framer().records(21, gbkBytes(utf8), 1, 13, 13, [&](std::size_t, std::size_t, std::size_t) {
+    ByteWriter h;
+    h.u8(market).u32(word);
+    WireRecords::code(h, code);
+    return h.take();
+  });
+}
+
+// Trading advice of an instrument, asked for with the head its reply carries:
+// byte market, code. 108-byte records in ascending key order (the key is the
+// packed minute the advice was given).
+std::vector<Packet> InfoHandler::advice(const Packet& request) {
+  ByteReader r(request.body);
+  const std::uint32_t market = r.u8();
+  const std::string code = r.text(8);
+  const Instrument* inst = ctx_.market.find(static_cast<int>(market), code);
+  if (!inst) return nothing("没有操作建议。");
+  static const char* const kTexts[] = {"逢低吸纳，注意风险。", "区间震荡，高抛低吸。", "持股观望，注意控制仓位。"};
+  ByteWriter recs;
+  std::uint32_t day = ctx_.market.today(static_cast<int>(market));
+  std::vector<std::uint32_t> days;
+  for (int i = 0; i < 3; ++i, day = ctx_.market.previousTradingDay(day)) days.insert(days.begin(), day);
+  for (std::size_t i = 0; i < days.size(); ++i) {
+    const std::uint32_t key = days[i] | (9u << 6) | 15u;  // 09:15 of the day
+    recs.u32(key).fixedText(inst->name + "：" + kTexts[i], 104);
+  }
+  return ctx_.framer().records(33, recs.data(), 108, 9, 9, [&](std::size_t, std::size_t, std::size_t) {
+    ByteWriter h;
+    h.u8(market);
+    WireRecords::code(h, code);
+    return h.take();
+  });
 }
 
 }  // namespace quoteserver

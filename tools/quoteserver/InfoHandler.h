@@ -41,6 +41,8 @@ class InfoHandler : public PortHandler {
   std::vector<Packet> ranking(const Packet& request);
   std::vector<Packet> infoMineIndex(const Packet& request);
   std::vector<Packet> infoMineText(const Packet& request);
+  std::vector<Packet> f10Text(const Packet& request);
+  std::vector<Packet> advice(const Packet& request);
 
   const ServerContext& ctx_;
   LoginDesk desk_;

@@ -1,14 +1,22 @@
 #include "quoteserver/LoginDesk.h"
-#include "platform/GbkCodec.h"
+#include "quoteserver/GbkText.h"
 
 #include "quoteserver/ByteWriter.h"
 #include "quoteserver/PackedDate.h"
 
 namespace quoteserver {
 
+std::string LoginDesk::accountName(const std::string& loginName) const {
+  const std::string& prefix = ctx_.options.accountPrefix;
+  if (!prefix.empty() && loginName.size() > prefix.size() && loginName.compare(0, prefix.size(), prefix) == 0 &&
+      !ctx_.accounts.find(loginName))
+    return loginName.substr(prefix.size());
+  return loginName;
+}
+
 std::optional<Account> LoginDesk::check(const std::string& name, const std::string& password,
                                         std::uint8_t& code) const {
-  std::optional<Account> a = ctx_.accounts.find(name);
+  std::optional<Account> a = ctx_.accounts.find(accountName(name));
   if (!a || a->password != password) {
     code = kBadPassword;
     ctx_.log("login refused: user " + name + " (bad name or password)");
@@ -39,7 +47,7 @@ std::string LoginDesk::reason(std::uint8_t code) {
 std::vector<Packet> LoginDesk::refusal(std::uint8_t code, const std::string& reasonUtf8) {
   ByteWriter w;
   w.u16(0).u8(code);
-  const std::string gbk = platform::Utf8ToGbk(reasonUtf8);
+  const std::string gbk = toGbk(reasonUtf8);
   w.bytes(gbk.data(), gbk.size()).u8(0);
   return MessageFramer().single(2, w.take());
 }

@@ -22,6 +22,9 @@ class LoginDesk {
 
   explicit LoginDesk(const ServerContext& ctx) : ctx_(ctx) {}
 
+  // The account a login name stands for: the name itself, or the name behind
+  // the operator's account prefix the terminal puts in front of it.
+  std::string accountName(const std::string& loginName) const;
   // The account when name and password match and it has not expired; else the refusal code.
   std::optional<Account> check(const std::string& name, const std::string& password, std::uint8_t& code) const;
   // Type 2: u16 0, code, NUL-terminated GBK reason.

@@ -3,20 +3,23 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/GbkCodec.h"
 #include "quoteserver/ByteWriter.h"
+#include "quoteserver/GbkText.h"
 #include "quoteserver/PackedDate.h"
 
 namespace quoteserver {
 
 MarketFiles::MarketFiles(const SyntheticMarket& market) {
   // Every file is dated the trading day before today, so a client file of today counts as current.
-  date_ = PackedDate::yyyymmdd(market.tradingDays()[market.tradingDays().size() - 2]);
+  date_ = PackedDate::yyyymmdd(market.previousTradingDay(market.today()));
   addMkinfo(market);
   addSystime();
+  // The holidays the market keeps, so the terminal's calendar agrees with what trades.
+  std::string holidays = "[JJR]\r\n";
+  int n = 0;
+  for (std::uint32_t d : market.holidays()) holidays += std::to_string(++n) + "=" + std::to_string(d) + "\r\n";
+  addText("hldy.ini", holidays + std::to_string(n + 1) + "=0\r\n");
   const int year = PackedDate::year(market.today());
-  addText("hldy.ini",
-          "[JJR]\r\n1=" + std::to_string(year + 1) + "0101\r\n2=" + std::to_string(year + 1) + "0501\r\n3=0\r\n");
   addText("hldyex.ini", "[WKND]\r\n1=" + std::to_string(year + 1) + "0926,2\r\n");
   addText("forfur.ini", "[CL]\r\nName=纽约原油\r\nUnit=1000\r\n[GC]\r\nName=纽约黄金\r\nUnit=100\r\n");
   addText("forex.ini", "[EURUSD]\r\nName=欧元美元\r\n[USDJPY]\r\nName=美元日元\r\n[GBPUSD]\r\nName=英镑美元\r\n");
@@ -34,7 +37,7 @@ const ServedFile* MarketFiles::find(std::string name) const {
 }
 
 void MarketFiles::addText(const std::string& name, const std::string& utf8) {
-  const std::string gbk = platform::Utf8ToGbk(utf8);
+  const std::string gbk = toGbk(utf8);
   files_[name] = ServedFile{std::vector<std::uint8_t>(gbk.begin(), gbk.end()), date_};
 }
 
@@ -81,16 +84,21 @@ void MarketFiles::addBlocks(const SyntheticMarket& market) {
       {2, 201, "银行", {{0, "600000"}, {0, "600036"}, {1, "000001"}}},
       {2, 202, "酿酒", {{0, "600519"}, {1, "000858"}}},
       {3, 301, "沪深300", {{0, "600000"}, {0, "600036"}, {0, "600519"}, {0, "601318"}, {1, "000002"}}},
-      {4, 401, "股指期货", {{4, "IF2309"}, {4, "IC2309"}}},
+      // IH2309 is no longer listed: a block file keeps only the members the market serves.
+      {4, 401, "股指期货", {{4, "IF2309"}, {4, "IH2309"}, {4, "IC2309"}}},
   };
   blockStamp_ = date_;
   for (const Def& d : defs) {
     ByteWriter f;
-    f.u8(d.kind).u32(d.id).u16(static_cast<std::uint32_t>(d.members.size()));
+    // The count covers only the members written: a reader takes exactly that many 9-byte entries.
+    ByteWriter members;
+    std::uint32_t count = 0;
     for (const auto& [m, code] : d.members) {
-      if (!market.find(m, code)) continue;
-      f.u16(static_cast<std::uint32_t>(m + 1000)).fixedGbk(code, 7);
+      if (!market.lists(m, code)) continue;
+      members.u16(static_cast<std::uint32_t>(m + 1000)).fixedGbk(code, 7);
+      ++count;
     }
+    f.u8(d.kind).u32(d.id).u16(count).bytes(members.data());
     blocks_.push_back(ServedBlock{d.kind, d.id, d.name, date_ + d.id, f.take()});
   }
 }

@@ -68,6 +68,18 @@ struct Instrument {
   std::vector<Bar> olderDays;              // day bars before the minute history
   std::vector<Tick> ticks;                 // every tick of the days with minute history, in time order
   std::vector<std::uint32_t> weightDates;  // ex-rights dates (stocks)
+  std::vector<std::uint32_t> minuteDays;   // the trading days `ticks` holds, oldest first
+
+  // Where the instrument's walk stands; its data is made on first use and grows
+  // a day at a time as the clock moves on.
+  struct Walk {
+    std::uint64_t rng = 0;
+    std::uint32_t basePrice = 0;
+    std::uint32_t close = 0;   // last close generated
+    std::uint32_t settle = 0;  // last settlement generated
+    float interest = 0;
+    std::uint32_t throughDay = 0;  // 0 until generated
+  } walk;
 };
 
 }  // namespace quoteserver

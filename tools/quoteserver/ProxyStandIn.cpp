@@ -267,7 +267,23 @@ int ProxyStandIn::http(int fd) {
 int ProxyStandIn::relay(int fd) {
   std::string head;
   if (!readHead(fd, head) || head.rfind("CONNECT ", 0) != 0) return -1;
-  const int out = connectLoopback("127.0.0.1", options_.relayTarget);
+  // Each tunnel goes where its request line asks ("CONNECT host:port ..."), so
+  // the information and real-time connections reach their own ports. Port 80
+  // is the relay's own service: the configured target stands in for it.
+  const std::size_t hostEnd = head.find_first_of(" \r", 8);
+  const std::string target = head.substr(8, hostEnd - 8);
+  const std::size_t colon = target.rfind(':');
+  if (colon == std::string::npos) return -1;
+  int port = 0;
+  try {
+    std::size_t used = 0;
+    port = std::stoi(target.substr(colon + 1), &used);
+    if (used != target.size() - colon - 1 || port <= 0 || port > 65535) return -1;
+  } catch (...) {
+    return -1;
+  }
+  if (port == 80 && options_.relayTarget != 0) port = options_.relayTarget;
+  const int out = connectLoopback(target.substr(0, colon), static_cast<std::uint16_t>(port));
   if (out < 0) return -1;
   if (!writeText(fd, "HTTP/1.0 200 OK\r\n\r\n")) {
     ::close(out);

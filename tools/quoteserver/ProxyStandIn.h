@@ -1,8 +1,9 @@
 // Stand-ins for the connection paths between the terminal and the service:
 // SOCKS5 (with or without user and password), SOCKS4, HTTP CONNECT (answering
 // 200, or 407 when credentials are missing, wrong or always refused) and the
-// relay, which answers "HTTP/1.0 200 " and then pipes to a fixed port. They
-// listen on loopback and connect only to loopback targets.
+// relay, which answers "HTTP/1.0 200 " and then pipes to the loopback port its
+// CONNECT line names. They listen on loopback and connect only to loopback
+// targets.
 #pragma once
 
 #include <atomic>
@@ -20,7 +21,7 @@ struct ProxyOptions {
   std::string user;  // SOCKS5 with authentication, HTTP with credentials
   std::string password;
   bool refuse407 = false;         // HTTP: answer 407 to every request
-  std::uint16_t relayTarget = 0;  // relay: the loopback port it pipes to
+  std::uint16_t relayTarget = 0;  // relay: the port a tunnel asking for port 80 reaches
 };
 
 class ProxyStandIn {

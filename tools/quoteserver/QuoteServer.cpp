@@ -3,11 +3,14 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 #include "quoteserver/AddressHandler.h"
 #include "quoteserver/Connection.h"
@@ -16,16 +19,18 @@
 #include "quoteserver/RealtimeHandler.h"
 
 namespace quoteserver {
-namespace {
 
-constexpr int kIdleMs = 5;
-
-}  // namespace
+struct QuoteServer::Live {
+  std::unique_ptr<Connection> conn;
+  std::unique_ptr<PortHandler> handler;
+  bool closing = false;  // closes once its queued output is out
+};
 
 QuoteServer::QuoteServer(ServerOptions options) : options_(std::move(options)), sessions_(options_.seed) {
   clock_ = options_.simulatedStartMs ? std::make_unique<ServerClock>(*options_.simulatedStartMs)
                                      : std::make_unique<ServerClock>();
-  market_ = std::make_unique<SyntheticMarket>(options_.seed, clock_->marketPacked(8), options_.ticksPerMinute);
+  market_ =
+      std::make_unique<SyntheticMarket>(options_.seed, *clock_, options_.ticksPerMinute, options_.futuresInstruments);
   files_ = std::make_unique<MarketFiles>(*market_);
   news_ = std::make_unique<NewsDesk>(options_.seed, market_->today());
   ctx_ = std::unique_ptr<ServerContext>(
@@ -34,12 +39,16 @@ QuoteServer::QuoteServer(ServerOptions options) : options_(std::move(options)), 
   if (::inet_pton(AF_INET, options_.bindAddress.c_str(), &addr) == 1) std::memcpy(ctx_->ipv4, &addr, 4);
 }
 
-QuoteServer::~QuoteServer() { stop(); }
+QuoteServer::~QuoteServer() {
+  stop();
+  clock_->onChange(nullptr);
+  if (clockEvent_ >= 0) ::close(clockEvent_);
+}
 
 bool QuoteServer::start(std::string* error) {
   const std::uint16_t wanted[3] = {options_.addressPort, options_.infoPort, options_.realtimePort};
   for (int i = 0; i < 3; ++i) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     int one = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     sockaddr_in sa{};
@@ -59,81 +68,136 @@ bool QuoteServer::start(std::string* error) {
     listeners_[i] = fd;
     ports_[i] = ntohs(sa.sin_port);
   }
-  if (!workers_.open()) {
-    if (error) *error = "cannot create the wake-up pipe";
+  clockEvent_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (clockEvent_ < 0 || !workers_.open()) {
+    if (error) *error = "cannot create the wake-up descriptors";
     stop();
     return false;
   }
+  const int event = clockEvent_;
+  clock_->onChange([event] {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(event, &one, sizeof one);
+  });
   ctx_->log("listening: address " + std::to_string(ports_[0]) + ", information " + std::to_string(ports_[1]) +
             ", real-time " + std::to_string(ports_[2]));
-  workers_.startAccepting([this] { acceptLoop(); });
+  workers_.startAccepting([this] { loop(); });
   return true;
 }
 
 void QuoteServer::stop() {
   workers_.stop();
+  loopRunning_ = false;
+  live_.clear();
   for (int& fd : listeners_) {
     if (fd >= 0) ::close(fd);
     fd = -1;
   }
 }
 
-void QuoteServer::acceptLoop() {
+std::int64_t QuoteServer::loopCpuNs() const {
+  clockid_t id;
+  timespec ts{};
+  if (!loopRunning_.load() || ::pthread_getcpuclockid(loopThread_, &id) != 0 || ::clock_gettime(id, &ts) != 0) return 0;
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+void QuoteServer::loop() {
+  loopThread_ = ::pthread_self();
+  loopRunning_ = true;
+  std::vector<pollfd> fds;
+  std::int64_t lastTurn = 0;
   while (!workers_.stopping()) {
-    pollfd fds[4] = {{listeners_[0], POLLIN, 0},
-                     {listeners_[1], POLLIN, 0},
-                     {listeners_[2], POLLIN, 0},
-                     {workers_.wakeFd(), POLLIN, 0}};
-    if (::poll(fds, 4, -1) < 0) {
+    fds.clear();
+    for (int fd : listeners_) fds.push_back({fd, POLLIN, 0});
+    fds.push_back({workers_.wakeFd(), POLLIN, 0});
+    fds.push_back({clockEvent_, POLLIN, 0});
+    constexpr std::size_t kFixed = 5;
+    for (const auto& l : live_) {
+      short events = l->closing ? 0 : POLLIN;
+      if (l->conn->pendingOutput()) events |= POLLOUT;
+      fds.push_back({l->conn->fd(), events, 0});
+    }
+    if (::poll(fds.data(), fds.size(), std::max(1, options_.pushIntervalMs)) < 0) {
       if (errno == EINTR) continue;
       return;
     }
     if (fds[3].revents) return;
-    for (int i = 0; i < 3; ++i) {
-      if (!(fds[i].revents & POLLIN)) continue;
-      const int fd = ::accept4(listeners_[i], nullptr, nullptr, SOCK_CLOEXEC);
-      if (fd < 0) continue;
-      const int number = ++accepted_[i];
-      workers_.spawn(fd, [this, fd, i, number] { serve(fd, static_cast<Port>(i), number); });
+    bool turn = false;
+    if (fds[4].revents) {
+      std::uint64_t n = 0;
+      [[maybe_unused]] ssize_t r = ::read(clockEvent_, &n, sizeof n);
+      turn = true;
     }
+    const std::int64_t now = clock_->nowMs();
+    if (clock_->simulated() || now - lastTurn >= options_.pushIntervalMs || now < lastTurn) turn = true;
+    // Connections accepted below are polled from the next round on.
+    const std::size_t polled = live_.size();
+    for (std::size_t i = 0; i < polled; ++i) {
+      Live& l = *live_[i];
+      const short revents = fds[kFixed + i].revents;
+      bool keep = true;
+      if (revents & POLLOUT) keep = l.conn->flush();
+      if (keep && !l.closing && (revents & (POLLIN | POLLHUP | POLLERR))) keep = serve(l);
+      if (keep && !l.closing && turn) {
+        if (!l.conn->stalled() && !l.handler->onIdle(*l.conn)) l.closing = true;
+      }
+      if (!keep || !l.conn->open()) l.closing = true, l.conn->close();
+    }
+    if (turn) lastTurn = now;
+    // Closed connections go once their queued bytes are out.
+    live_.erase(std::remove_if(live_.begin(), live_.end(),
+                               [](const std::unique_ptr<Live>& l) {
+                                 return !l->conn->open() || (l->closing && !l->conn->pendingOutput());
+                               }),
+                live_.end());
+    for (int i = 0; i < 3; ++i)
+      if (fds[i].revents & POLLIN) accept(listeners_[i], static_cast<Port>(i));
   }
 }
 
-void QuoteServer::serve(int fd, Port port, int number) {
-  const std::uint64_t seed =
-      options_.seed ^ (static_cast<std::uint64_t>(port) << 40) ^ static_cast<std::uint64_t>(number);
-  {
-    Connection conn(fd, port, number, options_.faults.forConnection(port, number), seed,
-                    &writes_[static_cast<int>(port)]);
-    std::unique_ptr<PortHandler> handler;
+void QuoteServer::accept(int listener, Port port) {
+  for (;;) {
+    const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) return;
+    const int number = ++accepted_[static_cast<int>(port)];
+    const std::uint64_t seed =
+        options_.seed ^ (static_cast<std::uint64_t>(port) << 40) ^ static_cast<std::uint64_t>(number);
+    auto l = std::make_unique<Live>();
+    l->conn = std::make_unique<Connection>(fd, port, number, options_.faults.forConnection(port, number), seed,
+                                           &writes_[static_cast<int>(port)]);
     switch (port) {
       case Port::Address:
-        handler = std::make_unique<AddressHandler>(*ctx_);
+        l->handler = std::make_unique<AddressHandler>(*ctx_);
         break;
       case Port::Info:
-        handler = std::make_unique<InfoHandler>(*ctx_);
+        l->handler = std::make_unique<InfoHandler>(*ctx_);
         break;
       case Port::Realtime:
-        handler = std::make_unique<RealtimeHandler>(*ctx_);
+        l->handler = std::make_unique<RealtimeHandler>(*ctx_);
         break;
     }
-    bool open = true;
-    while (open && !workers_.stopping() && conn.open()) {
-      if (!conn.readAvailable(kIdleMs)) break;
-      bool bad = false;
-      while (open) {
-        std::optional<Packet> request = conn.nextPacket(bad);
-        if (bad) {
-          ctx_->log("bad request header: closing");
-          open = false;
-        }
-        if (!request) break;
-        if (!conn.stalled()) open = handler->onPacket(*request, conn);
-      }
-      if (open && !conn.stalled()) open = handler->onIdle(conn);
-    }
-    workers_.untrack(fd);
+    live_.push_back(std::move(l));
   }
+}
+
+bool QuoteServer::serve(Live& l) {
+  Connection& conn = *l.conn;
+  if (!conn.readAvailable()) return false;
+  bool bad = false;
+  while (std::optional<Packet> request = conn.nextPacket(bad)) {
+    if (!conn.stalled() && !l.handler->onPacket(*request, conn)) {
+      l.closing = true;
+      return true;
+    }
+  }
+  if (bad) {
+    ctx_->log("bad request header: closing");
+    return false;
+  }
+  // What the port sends unasked right after a request (the greeting after a login).
+  if (!conn.stalled() && !l.handler->onIdle(conn)) l.closing = true;
+  return true;
 }
 
 }  // namespace quoteserver

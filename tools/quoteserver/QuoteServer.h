@@ -1,12 +1,18 @@
 // The test quote service: an address server, the data server's information
 // port and its real-time port, each on its own listener, serving one
-// synthetic market. Tests start it in-process on ports the kernel chooses.
+// synthetic market. One event-loop thread serves every connection: it wakes
+// on requests, on sockets that can take queued output, on each move of a
+// simulated clock and at the push interval. Tests start it in-process on
+// ports the kernel chooses.
 #pragma once
+
+#include <pthread.h>
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "quoteserver/ConnectionWorkers.h"
 #include "quoteserver/MarketFiles.h"
@@ -44,10 +50,15 @@ class QuoteServer {
   int accepted(Port port) const { return accepted_[static_cast<int>(port)].load(); }
   // send() calls made on a port's connections so far.
   long writes(Port port) const { return writes_[static_cast<int>(port)].load(); }
+  // CPU time the event-loop thread has used so far, in nanoseconds (0 before it runs).
+  std::int64_t loopCpuNs() const;
 
  private:
-  void acceptLoop();
-  void serve(int fd, Port port, int number);
+  struct Live;
+  void loop();
+  void accept(int listener, Port port);
+  // Handles what arrived on a connection; false when it is to close.
+  bool serve(Live& live);
 
   ServerOptions options_;
   std::unique_ptr<ServerClock> clock_;
@@ -62,6 +73,10 @@ class QuoteServer {
   std::atomic<int> accepted_[3] = {0, 0, 0};
   std::atomic<long> writes_[3] = {0, 0, 0};
   ConnectionWorkers workers_;
+  std::atomic<bool> loopRunning_{false};
+  pthread_t loopThread_{};
+  int clockEvent_ = -1;                      // readable after the simulated clock moved
+  std::vector<std::unique_ptr<Live>> live_;  // the loop thread's alone
 };
 
 }  // namespace quoteserver

@@ -120,32 +120,43 @@ bool RealtimeHandler::onIdle(Connection& conn) {
 
 bool RealtimeHandler::pushRecords(Connection& conn, const std::vector<std::uint8_t>& records) {
   if (records.empty()) return true;
-  return conn.send(frame(records));
+  return conn.send(frame(conn, records));
 }
 
-std::vector<Packet> RealtimeHandler::frame(const std::vector<std::uint8_t>& records) const {
-  // Each packet of type 8 is a message of its own, whole records only.
+namespace {
+
+std::vector<std::uint8_t> lzw(const std::vector<std::uint8_t>& body) { return LzwEncoder().encode(body); }
+
+std::vector<std::uint8_t> deflate(const std::vector<std::uint8_t>& body) {
+  uLongf size = compressBound(static_cast<uLong>(body.size()));
+  std::vector<std::uint8_t> packed(size);
+  if (compress(packed.data(), &size, body.data(), static_cast<uLong>(body.size())) != Z_OK) return {};
+  packed.resize(size);
+  return packed;
+}
+
+}  // namespace
+
+std::vector<Packet> RealtimeHandler::frame(const Connection& conn, const std::vector<std::uint8_t>& records) const {
+  // Each packet of type 8 is a message of its own, whole records only, and at
+  // least one a packet whatever the body limit.
   std::vector<Packet> out;
-  const std::size_t per = ctx_.options.maxBody / WireRecords::kPushSize;
+  const std::size_t per = std::max<std::size_t>(1, ctx_.options.maxBody / WireRecords::kPushSize);
+  const Fault* mixed = conn.find(FaultKind::MixedCompression);
   for (std::size_t at = 0; at < records.size(); at += per * WireRecords::kPushSize) {
+    const int number = conn.packetsSent() + 1 + static_cast<int>(out.size());
     const std::size_t n = std::min(per * WireRecords::kPushSize, records.size() - at);
     Packet p;
     p.header.type = 8;
     p.body.assign(records.begin() + static_cast<std::ptrdiff_t>(at),
                   records.begin() + static_cast<std::ptrdiff_t>(at + n));
-    if (ctx_.options.pushCompression == PushCompression::Lzw) {
-      LzwEncoder encoder;
-      std::vector<std::uint8_t> packed = encoder.encode(p.body);
-      if (packed.size() <= PacketHeader::kMaxBody) {
-        p.body = std::move(packed);
-        p.header.compressed = 1;
-      }
-    } else if (ctx_.options.pushCompression == PushCompression::Zlib) {
-      uLongf size = compressBound(static_cast<uLong>(p.body.size()));
-      std::vector<std::uint8_t> packed(size);
-      if (compress(packed.data(), &size, p.body.data(), static_cast<uLong>(p.body.size())) == Z_OK &&
-          size <= PacketHeader::kMaxBody) {
-        packed.resize(size);
+    if (conn.due(FaultKind::RaggedPush, number)) p.body.resize(p.body.size() - 7);
+    PushCompression how = ctx_.options.pushCompression;
+    if (mixed && number >= mixed->atPacket)
+      how = (number - mixed->atPacket) % 2 == 0 ? PushCompression::Lzw : PushCompression::Zlib;
+    if (how != PushCompression::None) {
+      std::vector<std::uint8_t> packed = how == PushCompression::Lzw ? lzw(p.body) : deflate(p.body);
+      if (!packed.empty() && packed.size() <= PacketHeader::kMaxBody) {
         p.body = std::move(packed);
         p.header.compressed = 1;
       }

@@ -29,7 +29,7 @@ class RealtimeHandler : public PortHandler {
   };
 
   bool pushRecords(Connection& conn, const std::vector<std::uint8_t>& records);
-  std::vector<Packet> frame(const std::vector<std::uint8_t>& records) const;
+  std::vector<Packet> frame(const Connection& conn, const std::vector<std::uint8_t>& records) const;
 
   const ServerContext& ctx_;
   bool loggedIn_ = false;

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 namespace quoteserver {
 
@@ -16,8 +17,17 @@ class ServerClock {
 
   std::int64_t nowMs() const;
   bool simulated() const { return simulated_; }
-  void advance(std::int64_t ms) { simMs_ += ms; }
-  void set(std::int64_t utcMs) { simMs_ = utcMs; }
+  void advance(std::int64_t ms) {
+    simMs_ += ms;
+    if (onChange_) onChange_();
+  }
+  void set(std::int64_t utcMs) {
+    simMs_ = utcMs;
+    if (onChange_) onChange_();
+  }
+  // Called after every move of the simulated clock (from the thread that moved
+  // it), so the service serves the new time at once. Set before serving starts.
+  void onChange(std::function<void()> fn) { onChange_ = std::move(fn); }
 
   // Market time (UTC plus the hour offset) as a packed minute and its second.
   std::uint32_t marketPacked(int hourOffset = 8) const;
@@ -28,6 +38,7 @@ class ServerClock {
  private:
   bool simulated_;
   std::atomic<std::int64_t> simMs_{0};
+  std::function<void()> onChange_;
 };
 
 }  // namespace quoteserver

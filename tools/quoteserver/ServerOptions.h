@@ -21,7 +21,9 @@ struct ServerOptions {
   std::uint64_t seed = 1;
   // Simulated clock starting at this UTC time in milliseconds; the real clock when empty.
   std::optional<std::int64_t> simulatedStartMs;
-  int ticksPerMinute = 4;    // the market's trading rate
+  int ticksPerMinute = 4;  // the market's trading rate
+  // Instruments in each futures market; below the small default set, the set stays as it is.
+  int futuresInstruments = 0;
   int pushIntervalMs = 200;  // how often the real-time port looks for changed quotes
   bool compressInfo = false;
   PushCompression pushCompression = PushCompression::None;
@@ -31,6 +33,9 @@ struct ServerOptions {
   std::size_t codeTableChunk = 255;  // name records per code-table reply
   std::uint32_t serverVersion = 1;
   AccountBook accounts = AccountBook::demo();
+  // The operator's account prefix (up to 4 characters) the terminal puts in
+  // front of the user name; the login then carries the prefixed name throughout.
+  std::string accountPrefix;
   FaultScript faults;
   // Receives one line per event; never a password.
   std::function<void(const std::string&)> log;

@@ -1,6 +1,8 @@
 #include "quoteserver/SyntheticMarket.h"
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 
 #include "quoteserver/PackedDate.h"
 
@@ -37,10 +39,10 @@ void accumulate(Bar& bar, const Tick& t, bool first) {
 
 }  // namespace
 
-SyntheticMarket::SyntheticMarket(std::uint64_t seed, std::uint32_t startMarketTime, int ticksPerMinute)
-    : seed_(seed), ticksPerMinute_(std::clamp(ticksPerMinute, 1, 30)) {
+SyntheticMarket::SyntheticMarket(std::uint64_t seed, const ServerClock& clock, int ticksPerMinute,
+                                 int futuresInstruments)
+    : seed_(seed), clock_(clock), ticksPerMinute_(std::clamp(ticksPerMinute, 1, 30)) {
   buildMarkets();
-  buildTradingDays(startMarketTime);
   // Name, code, price divisor, volume unit and a base price in price units.
   addInstrument(0, 0, "000001", "", "上证指数", 100, 100, 310000);
   addInstrument(0, 0, "000300", "", "沪深300", 100, 100, 380000);
@@ -73,12 +75,14 @@ SyntheticMarket::SyntheticMarket(std::uint64_t seed, std::uint32_t startMarketTi
   addInstrument(7, 0, "CL", "", "纽约原油", 100, 1, 7850);
   addInstrument(7, 0, "GC", "", "纽约黄金", 10, 1, 19450);
   addInstrument(7, 0, "SI", "", "纽约白银", 1000, 1, 23500);
-
-  SplitMix rng(seed);
-  for (auto& inst : instruments_) {
-    SplitMix own(rng.next());
-    generate(inst, own, inst.prevClose);
-  }
+  addFuturesInstruments(futuresInstruments);
+  for (MarketDef& m : markets_)
+    m.capacity = static_cast<std::uint16_t>(std::max<std::size_t>(m.capacity, byMarket_[m.number].size()));
+  // New Year's Day and Labour Day of this year and the next.
+  const int year = PackedDate::year(clock_.marketPacked(8));
+  for (int y : {year, year + 1})
+    for (int md : {101, 501}) holidays_.push_back(static_cast<std::uint32_t>(y * 10000 + md));
+  for (const MarketDef& m : markets_) anchor_.push_back(dayAt(m.number, clock_.marketPacked(m.hourOffset)));
 }
 
 void SyntheticMarket::buildMarkets() {
@@ -142,20 +146,7 @@ void SyntheticMarket::buildMarkets() {
   markets_.push_back({6, 3, "外汇", "WH", "wh", 8, 200, {cls("直盘", false, {{420, 300}}, 400, 310)}});
   markets_.push_back({7, 7, "外盘期货", "WP", "wp", 8, 500, {cls("纽约商品", false, {{360, 300}}, 340, 310)}});
   byMarket_.resize(markets_.size());
-}
-
-void SyntheticMarket::buildTradingDays(std::uint32_t startMarketTime) {
-  std::uint32_t d = PackedDate::dateOf(startMarketTime);
-  while (PackedDate::weekday(d) == 0 || PackedDate::weekday(d) == 6) d = PackedDate::addDays(d, -1);
-  std::vector<std::uint32_t> days;
-  // One more than the minute days: the first is only the previous day of the night sessions.
-  while (static_cast<int>(days.size()) < kMinuteDays + 1) {
-    days.push_back(d);
-    do d = PackedDate::addDays(d, -1);
-    while (PackedDate::weekday(d) == 0 || PackedDate::weekday(d) == 6);
-  }
-  std::reverse(days.begin(), days.end());
-  tradingDays_ = std::move(days);
+  byCode_.resize(markets_.size());
 }
 
 void SyntheticMarket::addInstrument(std::uint8_t market, std::uint8_t cls, const char* code, const char* shortCode,
@@ -170,9 +161,81 @@ void SyntheticMarket::addInstrument(std::uint8_t market, std::uint8_t cls, const
   inst.divisor = divisor;
   inst.volumeUnit = unit;
   for (std::uint32_t d = divisor; d > 1; d /= 10) ++inst.decimals;
-  inst.prevClose = price;
+  inst.walk.basePrice = price;
+  inst.walk.rng = seed_ ^ (static_cast<std::uint64_t>(market) << 56) ^ (static_cast<std::uint64_t>(inst.index) << 24) ^
+                  0x5DEECE66Dull;
+  byCode_[market][inst.code] = instruments_.size();
   byMarket_[market].push_back(instruments_.size());
   instruments_.push_back(std::move(inst));
+}
+
+void SyntheticMarket::addFuturesInstruments(int perMarket) {
+  // Contracts named by two letters, a year digit and a month: AA2501 .. ZZ2912.
+  for (const MarketDef& m : markets_) {
+    if (!isFutures(m.number)) continue;
+    SplitMix rng(seed_ ^ (0xF0F0ull << 32) ^ m.number);
+    for (int k = 0; static_cast<int>(byMarket_[m.number].size()) < std::min(perMarket, 40560); ++k) {
+      const int pair = k % 676, month = (k / 676) % 12 + 1, year = 5 + k / (676 * 12);
+      std::string code = {
+          static_cast<char>('A' + pair / 26), static_cast<char>('A' + pair % 26),  '2',
+          static_cast<char>('0' + year),      static_cast<char>('0' + month / 10), static_cast<char>('0' + month % 10)};
+      if (byCode_[m.number].count(code)) continue;
+      std::string shortCode;
+      if (m.type == 2) {
+        shortCode = code;
+        for (char& c : shortCode) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      }
+      const auto cls = static_cast<std::uint8_t>(k % m.classes.size());
+      const auto price = static_cast<std::uint32_t>(rng.range(2000, 80000));
+      addInstrument(m.number, cls, code.c_str(), shortCode.c_str(), code.c_str(), 1, 10, price);
+    }
+  }
+}
+
+bool SyntheticMarket::isTradingDay(std::uint32_t date) const {
+  const int wd = PackedDate::weekday(date);
+  if (wd == 0 || wd == 6) return false;
+  return std::find(holidays_.begin(), holidays_.end(), PackedDate::yyyymmdd(date)) == holidays_.end();
+}
+
+std::uint32_t SyntheticMarket::previousTradingDay(std::uint32_t date) const {
+  std::uint32_t d = PackedDate::dateOf(date);
+  do d = PackedDate::addDays(d, -1);
+  while (!isTradingDay(d));
+  return d;
+}
+
+std::uint32_t SyntheticMarket::nextTradingDay(std::uint32_t date) const {
+  std::uint32_t d = PackedDate::dateOf(date);
+  do d = PackedDate::addDays(d, 1);
+  while (!isTradingDay(d));
+  return d;
+}
+
+// Markets with a night session move to the next trading day at its evening
+// start; the others at their day start, keeping the last trading day until then.
+std::uint32_t SyntheticMarket::dayAt(int market, std::uint32_t packed) const {
+  const MarketDef& m = markets_[market];
+  int evening = 1440, dayStart = 1440;
+  for (const ClassDef& c : m.classes) {
+    if (c.dayStart >= kEveningDayStart)
+      evening = std::min<int>(evening, c.dayStart);
+    else
+      dayStart = std::min<int>(dayStart, c.dayStart);
+  }
+  const std::uint32_t date = PackedDate::dateOf(packed);
+  const int minute = PackedDate::minuteOfDay(packed);
+  if (evening < 1440) {
+    if (minute >= evening || !isTradingDay(date)) return nextTradingDay(date);
+    return date;
+  }
+  if (isTradingDay(date) && minute >= dayStart) return date;
+  return previousTradingDay(date);
+}
+
+std::uint32_t SyntheticMarket::today(int market) const {
+  if (market < 0 || market >= static_cast<int>(markets_.size())) return 0;
+  return dayAt(market, clock_.marketPacked(markets_[market].hourOffset));
 }
 
 std::vector<std::uint32_t> SyntheticMarket::tradingMinutes(const ClassDef& cls, std::uint32_t day,
@@ -192,23 +255,40 @@ std::vector<std::uint32_t> SyntheticMarket::tradingMinutes(const ClassDef& cls, 
   return out;
 }
 
-void SyntheticMarket::generate(Instrument& inst, SplitMix& rng, std::uint32_t basePrice) {
-  const MarketDef& mk = markets_[inst.market];
-  const ClassDef& cls = mk.classes[inst.cls];
-  const bool stocks = mk.type == 1 || mk.type == 6;
-  const std::uint32_t step = std::max<std::uint32_t>(1, basePrice / 2000);
-  const int limitPct = mk.type == 1 ? 10 : (mk.type == 2 ? 5 : 20);
+const Instrument& SyntheticMarket::prepare(const Instrument& inst) const {
+  std::lock_guard lock(mutex_);
+  Instrument& own = instruments_[byMarket_[inst.market][inst.index]];
+  ensure(own);
+  return own;
+}
 
-  // Earlier days: day bars only, a walk of about one percent a day.
-  std::uint32_t close = basePrice;
-  float interest = stocks ? 0.0f : static_cast<float>(rng.range(20000, 200000));
-  std::uint32_t day = PackedDate::addDays(tradingDays_.front(), -1);
-  std::vector<std::uint32_t> older;
-  while (static_cast<int>(older.size()) < kOlderDays) {
-    if (PackedDate::weekday(day) != 0 && PackedDate::weekday(day) != 6) older.push_back(day);
-    day = PackedDate::addDays(day, -1);
+void SyntheticMarket::ensure(Instrument& inst) const {
+  if (inst.walk.throughDay == 0) start(inst);
+  const std::uint32_t target = today(inst.market);
+  if (inst.walk.throughDay >= target) return;
+  SplitMix rng(inst.walk.rng);
+  for (std::uint32_t d = nextTradingDay(inst.walk.throughDay); d <= target; d = nextTradingDay(d)) {
+    appendDay(inst, rng, d);
+    foldOldestDay(inst);
   }
-  std::reverse(older.begin(), older.end());
+  inst.walk.rng = rng.state();
+}
+
+// Day bars of the earlier days and the minute days up to the service's first
+// day; the same for every run with the same seed and start, whenever asked.
+void SyntheticMarket::start(Instrument& inst) const {
+  const MarketDef& mk = markets_[inst.market];
+  const bool stocks = mk.type == 1 || mk.type == 6;
+  SplitMix rng(inst.walk.rng);
+  const std::uint32_t step = std::max<std::uint32_t>(1, inst.walk.basePrice / 2000);
+  std::vector<std::uint32_t> minuteDays = {anchor_[inst.market]};
+  while (static_cast<int>(minuteDays.size()) < kMinuteDays)
+    minuteDays.insert(minuteDays.begin(), previousTradingDay(minuteDays.front()));
+  std::vector<std::uint32_t> older = {previousTradingDay(minuteDays.front())};
+  while (static_cast<int>(older.size()) < kOlderDays) older.insert(older.begin(), previousTradingDay(older.front()));
+
+  std::uint32_t close = inst.walk.basePrice;
+  float interest = stocks ? 0.0f : static_cast<float>(rng.range(20000, 200000));
   for (std::uint32_t d : older) {
     Bar b;
     b.time = d;
@@ -224,98 +304,150 @@ void SyntheticMarket::generate(Instrument& inst, SplitMix& rng, std::uint32_t ba
     } else {
       interest += static_cast<float>(rng.range(-500, 500));
       b.amount = interest;
+      b.settle = (b.high + b.low + 2 * b.close) / 4;
     }
     inst.olderDays.push_back(b);
     close = b.close;
   }
-
-  // The minute days: every tick, a bounded walk inside the day's limits.
-  for (std::size_t di = 1; di < tradingDays_.size(); ++di) {
-    const std::uint32_t tday = tradingDays_[di];
-    const std::uint32_t prevClose = close;
-    const std::uint32_t up = prevClose + prevClose * limitPct / 100;
-    const std::uint32_t down = prevClose - prevClose * limitPct / 100;
-    if (di + 1 == tradingDays_.size()) {
-      inst.prevClose = prevClose;
-      inst.prevSettle = prevClose;
-      inst.prevInterest = interest;
-      inst.limitUp = up;
-      inst.limitDown = down;
-    }
-    std::int64_t price = std::clamp<std::int64_t>(prevClose + rng.range(-5, 5) * step, down, up);
-    float volume = 0;
-    float amount = 0;
-    std::uint32_t high = 0, low = 0;
-    std::uint32_t last = 0;
-    for (std::uint32_t minute : tradingMinutes(cls, tday, tradingDays_[di - 1])) {
-      for (int k = 0; k < ticksPerMinute_; ++k) {
-        Tick t;
-        t.time = minute;
-        t.tradingDay = tday;
-        const int slot = 60 / ticksPerMinute_;
-        t.second = static_cast<std::uint8_t>(k * slot + rng.range(0, slot - 1));
-        price = std::clamp<std::int64_t>(price + rng.range(-2, 2) * step, down, up);
-        t.price = static_cast<std::uint32_t>(price);
-        const float traded = static_cast<float>(rng.range(1, 40) * inst.volumeUnit);
-        volume += traded;
-        if (stocks) {
-          amount += traded * static_cast<float>(t.price) / static_cast<float>(inst.divisor);
-        } else {
-          interest += static_cast<float>(rng.range(-3, 3));
-          amount = interest;
-        }
-        t.volume = volume;
-        t.amount = amount;
-        t.direction = last == 0 || t.price == last ? 2 : (t.price > last ? 0 : 1);
-        high = high == 0 ? t.price : std::max(high, t.price);
-        low = low == 0 ? t.price : std::min(low, t.price);
-        t.high = high;
-        t.low = low;
-        last = t.price;
-        inst.ticks.push_back(t);
-      }
-    }
-    close = last;
-  }
+  inst.walk.close = close;
+  inst.walk.settle = inst.olderDays.back().settle != 0 ? inst.olderDays.back().settle : close;
+  inst.walk.interest = interest;
   // Ex-rights dates for stocks: two earlier days.
-  if (mk.type == 1 && !cls.index) {
-    inst.weightDates = {older[5], older[25]};
+  if (mk.type == 1 && !isIndex(inst)) inst.weightDates = {older[5], older[25]};
+  for (std::uint32_t d : minuteDays) appendDay(inst, rng, d);
+  inst.walk.rng = rng.state();
+}
+
+// Every tick of one trading day: a bounded walk inside the day's limits.
+void SyntheticMarket::appendDay(Instrument& inst, SplitMix& rng, std::uint32_t tday) const {
+  const MarketDef& mk = markets_[inst.market];
+  const ClassDef& cls = mk.classes[inst.cls];
+  const bool stocks = mk.type == 1 || mk.type == 6;
+  const bool futures = isFutures(inst.market);
+  const std::uint32_t step = std::max<std::uint32_t>(1, inst.walk.basePrice / 2000);
+  const int limitPct = mk.type == 1 ? 10 : (mk.type == 2 ? 5 : 20);
+  const std::uint32_t prevClose = inst.walk.close;
+  const std::uint32_t up = prevClose + prevClose * limitPct / 100;
+  const std::uint32_t down = prevClose - prevClose * limitPct / 100;
+  inst.prevClose = prevClose;
+  inst.prevSettle = futures ? inst.walk.settle : prevClose;
+  inst.prevInterest = inst.walk.interest;
+  inst.limitUp = up;
+  inst.limitDown = down;
+  std::int64_t price = std::clamp<std::int64_t>(prevClose + rng.range(-5, 5) * step, down, up);
+  float volume = 0, amount = 0, interest = inst.walk.interest;
+  double turnover = 0;
+  std::uint32_t high = 0, low = 0, last = 0;
+  const int slot = 60 / ticksPerMinute_;
+  for (std::uint32_t minute : tradingMinutes(cls, tday, previousTradingDay(tday))) {
+    for (int k = 0; k < ticksPerMinute_; ++k) {
+      Tick t;
+      t.time = minute;
+      t.tradingDay = tday;
+      t.second = static_cast<std::uint8_t>(k * slot + rng.range(0, slot - 1));
+      price = std::clamp<std::int64_t>(price + rng.range(-2, 2) * step, down, up);
+      t.price = static_cast<std::uint32_t>(price);
+      const float traded = static_cast<float>(rng.range(1, 40) * inst.volumeUnit);
+      volume += traded;
+      turnover += static_cast<double>(t.price) * traded;
+      if (stocks) {
+        amount += traded * static_cast<float>(t.price) / static_cast<float>(inst.divisor);
+      } else {
+        interest += static_cast<float>(rng.range(-3, 3));
+        amount = interest;
+      }
+      t.volume = volume;
+      t.amount = amount;
+      t.direction = last == 0 || t.price == last ? 2 : (t.price > last ? 0 : 1);
+      high = high == 0 ? t.price : std::max(high, t.price);
+      low = low == 0 ? t.price : std::min(low, t.price);
+      t.high = high;
+      t.low = low;
+      last = t.price;
+      inst.ticks.push_back(t);
+    }
   }
+  inst.minuteDays.push_back(tday);
+  inst.walk.close = last != 0 ? last : prevClose;
+  inst.walk.settle = volume > 0 ? static_cast<std::uint32_t>(std::lround(turnover / volume)) : inst.walk.close;
+  inst.walk.interest = interest;
+  inst.walk.throughDay = tday;
+}
+
+// Keeps the minute history to its few days: the oldest becomes a day bar.
+void SyntheticMarket::foldOldestDay(Instrument& inst) const {
+  if (static_cast<int>(inst.minuteDays.size()) <= kMinuteDays) return;
+  const std::uint32_t day = inst.minuteDays.front();
+  const auto [first, end] = dayTicks(inst, day, inst.ticks.size());
+  if (first < end) {
+    Bar b;
+    b.time = day;
+    double turnover = 0;
+    float before = 0;
+    for (std::size_t i = first; i < end; ++i) {
+      accumulate(b, inst.ticks[i], i == first);
+      turnover += static_cast<double>(inst.ticks[i].price) * (inst.ticks[i].volume - before);
+      before = inst.ticks[i].volume;
+    }
+    b.volume = inst.ticks[end - 1].volume;
+    b.amount = inst.ticks[end - 1].amount;
+    if (isFutures(inst.market) && b.volume > 0) b.settle = static_cast<std::uint32_t>(std::lround(turnover / b.volume));
+    inst.olderDays.push_back(b);
+  }
+  inst.ticks.erase(inst.ticks.begin(), inst.ticks.begin() + static_cast<std::ptrdiff_t>(end));
+  inst.minuteDays.erase(inst.minuteDays.begin());
 }
 
 std::vector<const Instrument*> SyntheticMarket::instrumentsOf(int market) const {
   std::vector<const Instrument*> out;
   if (market < 0 || market >= static_cast<int>(byMarket_.size())) return out;
+  out.reserve(byMarket_[market].size());
   for (std::size_t i : byMarket_[market]) out.push_back(&instruments_[i]);
   return out;
 }
 
+std::size_t SyntheticMarket::countOf(int market) const {
+  return market < 0 || market >= static_cast<int>(byMarket_.size()) ? 0 : byMarket_[market].size();
+}
+
+bool SyntheticMarket::lists(int market, std::string_view code) const {
+  return market >= 0 && market < static_cast<int>(byCode_.size()) && byCode_[market].count(std::string(code)) != 0;
+}
+
 const Instrument* SyntheticMarket::find(int market, std::string_view code) const {
-  for (const Instrument* inst : instrumentsOf(market))
-    if (inst->code == code) return inst;
-  return nullptr;
+  if (market < 0 || market >= static_cast<int>(byCode_.size())) return nullptr;
+  const auto it = byCode_[market].find(std::string(code));
+  return it == byCode_[market].end() ? nullptr : &prepare(instruments_[it->second]);
 }
 
 const Instrument* SyntheticMarket::at(int market, int index) const {
   if (market < 0 || market >= static_cast<int>(byMarket_.size())) return nullptr;
   if (index < 0 || index >= static_cast<int>(byMarket_[market].size())) return nullptr;
-  return &instruments_[byMarket_[market][index]];
+  return &prepare(instruments_[byMarket_[market][index]]);
 }
 
-std::size_t SyntheticMarket::visibleTicks(const Instrument& inst, std::uint64_t moment) const {
+std::size_t SyntheticMarket::visibleTicks(const Instrument& instIn, std::uint64_t moment) const {
+  const Instrument& inst = prepare(instIn);
   auto it = std::upper_bound(inst.ticks.begin(), inst.ticks.end(), moment,
                              [](std::uint64_t m, const Tick& t) { return m < momentKey(t.time, t.second); });
   return static_cast<std::size_t>(it - inst.ticks.begin());
 }
 
 std::pair<std::size_t, std::size_t> SyntheticMarket::todayTicks(const Instrument& inst, std::uint64_t moment) const {
-  const std::size_t end = visibleTicks(inst, moment);
-  std::size_t first = end;
-  while (first > 0 && inst.ticks[first - 1].tradingDay == today()) --first;
-  return {first, end};
+  return dayTicks(inst, today(inst.market), visibleTicks(inst, moment));
 }
 
-Quote SyntheticMarket::quoteAt(const Instrument& inst, std::uint64_t moment) const {
+std::pair<std::size_t, std::size_t> SyntheticMarket::dayTicks(const Instrument& inst, std::uint32_t day,
+                                                              std::size_t end) const {
+  const auto first = inst.ticks.begin();
+  const auto last = first + static_cast<std::ptrdiff_t>(std::min(end, inst.ticks.size()));
+  const auto lo = std::lower_bound(first, last, day, [](const Tick& t, std::uint32_t d) { return t.tradingDay < d; });
+  const auto hi = std::upper_bound(lo, last, day, [](std::uint32_t d, const Tick& t) { return d < t.tradingDay; });
+  return {static_cast<std::size_t>(lo - first), static_cast<std::size_t>(hi - first)};
+}
+
+Quote SyntheticMarket::quoteAt(const Instrument& instIn, std::uint64_t moment) const {
+  const Instrument& inst = prepare(instIn);
   Quote q;
   q.prevClose = inst.prevClose;
   q.prevSettle = inst.prevSettle;
@@ -333,23 +465,43 @@ Quote SyntheticMarket::quoteAt(const Instrument& inst, std::uint64_t moment) con
   q.volume = t.volume;
   q.amount = t.amount;
   q.currentVolume = end - first > 1 ? t.volume - inst.ticks[end - 2].volume : t.volume;
-  const std::uint32_t step = std::max<std::uint32_t>(1, inst.prevClose / 2000);
+  const std::uint32_t step = std::max<std::uint32_t>(1, inst.walk.basePrice / 2000);
   // A book around the last price, with sizes fixed by the tick's position.
+  // Levels beyond the day's limits cannot be quoted: they stay empty.
   SplitMix rng(seed_ ^ (static_cast<std::uint64_t>(inst.market) << 48) ^ (std::uint64_t{inst.index} << 32) ^ end);
   for (int i = 0; i < 5; ++i) {
-    q.bid[i] =
-        t.price > step * (i + 1) ? t.price - step * static_cast<std::uint32_t>(i + (t.direction == 1 ? 0 : 1)) : 0;
-    q.ask[i] = t.price + step * static_cast<std::uint32_t>(i + (t.direction == 0 ? 0 : 1));
-    q.bidVolume[i] = static_cast<float>(rng.range(1, 60) * inst.volumeUnit);
-    q.askVolume[i] = static_cast<float>(rng.range(1, 60) * inst.volumeUnit);
+    const auto below = static_cast<std::int64_t>(step) * (i + (t.direction == 1 ? 0 : 1));
+    const auto above = static_cast<std::int64_t>(step) * (i + (t.direction == 0 ? 0 : 1));
+    const std::int64_t bid = static_cast<std::int64_t>(t.price) - below;
+    const std::int64_t ask = static_cast<std::int64_t>(t.price) + above;
+    const float bidVolume = static_cast<float>(rng.range(1, 60) * inst.volumeUnit);
+    const float askVolume = static_cast<float>(rng.range(1, 60) * inst.volumeUnit);
+    if (bid > 0 && bid >= inst.limitDown) {
+      q.bid[i] = static_cast<std::uint32_t>(bid);
+      q.bidVolume[i] = bidVolume;
+    }
+    if (ask <= inst.limitUp) {
+      q.ask[i] = static_cast<std::uint32_t>(ask);
+      q.askVolume[i] = askVolume;
+    }
   }
   return q;
 }
 
-std::vector<Bar> SyntheticMarket::bars(const Instrument& inst, int fileType, std::uint64_t moment) const {
+std::vector<Bar> SyntheticMarket::bars(const Instrument& instIn, int fileType, std::uint64_t moment) const {
+  const Instrument& inst = prepare(instIn);
   const std::size_t end = visibleTicks(inst, moment);
   std::vector<Bar> out;
   const bool stocks = markets_[inst.market].type == 1 || markets_[inst.market].type == 6;
+  const bool futures = isFutures(inst.market);
+  // The day's volume-weighted price so far: the settlement futures bars carry.
+  double turnover = 0;
+  float dayVolume = 0;
+  auto settleAfter = [&](const Tick& t) {
+    turnover += static_cast<double>(t.price) * (t.volume - dayVolume);
+    dayVolume = t.volume;
+    return futures && dayVolume > 0 ? static_cast<std::uint32_t>(std::lround(turnover / dayVolume)) : 0u;
+  };
   if (fileType == 8) {
     out = inst.olderDays;
     for (std::size_t i = 0; i < end; ++i) {
@@ -358,8 +510,11 @@ std::vector<Bar> SyntheticMarket::bars(const Instrument& inst, int fileType, std
       if (first) {
         out.push_back(Bar{});
         out.back().time = t.tradingDay;
+        turnover = 0;
+        dayVolume = 0;
       }
       accumulate(out.back(), t, first);
+      out.back().settle = settleAfter(t);
       out.back().volume = t.volume;
       out.back().amount = t.amount;
     }
@@ -377,6 +532,8 @@ std::vector<Bar> SyntheticMarket::bars(const Instrument& inst, int fileType, std
       minute = 0;
       minuteInDay = group = -1;
       prevVolume = prevAmount = 0;
+      turnover = 0;
+      dayVolume = 0;
     }
     if (t.time != minute) {
       minute = t.time;
@@ -391,6 +548,7 @@ std::vector<Bar> SyntheticMarket::bars(const Instrument& inst, int fileType, std
     }
     Bar& b = out.back();
     accumulate(b, t, starts);
+    b.settle = settleAfter(t);
     b.time = nextMinute(t.time);
     b.volume = t.volume - volumeBefore;
     b.amount = stocks ? t.amount - amountBefore : t.amount;

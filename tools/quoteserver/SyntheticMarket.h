@@ -1,17 +1,26 @@
-// A deterministic market made from a seed and a start date: markets with their
-// classes and sessions, instruments with realistic names and codes, day bars of
-// earlier days and every tick of the last few trading days. Bars of all periods
-// are aggregated from the ticks, so they agree with one another and with the
-// live quote, which is the last tick at or before the server clock.
+// A deterministic market made from a seed and the service's clock: markets
+// with their classes and sessions, instruments with realistic names and codes,
+// day bars of earlier days and every tick of the last few trading days. Bars of
+// all periods are aggregated from the ticks, so they agree with one another and
+// with the live quote, which is the last tick at or before the server clock.
+//
+// The trading day of each market follows the clock: night sessions belong to
+// the next trading day from the evening on, weekends and holidays do not
+// trade, and a new day is generated (and the oldest minute day folded into a
+// day bar) when the clock reaches it. An instrument's data is made on first
+// use, from its own generator, so a large market costs only what is asked for.
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "quoteserver/MarketTypes.h"
 #include "quoteserver/Quote.h"
+#include "quoteserver/ServerClock.h"
 #include "quoteserver/SplitMix.h"
 
 namespace quoteserver {
@@ -21,17 +30,29 @@ class SyntheticMarket {
   static constexpr int kMinuteDays = 3;
   static constexpr int kOlderDays = 40;
 
-  // `startMarketTime` is a packed market-time value: its date (stepped back to
-  // a weekday) is the last trading day generated.
-  SyntheticMarket(std::uint64_t seed, std::uint32_t startMarketTime, int ticksPerMinute = 4);
+  // `futuresInstruments` above the small default set fills every futures
+  // market up to that many instruments.
+  SyntheticMarket(std::uint64_t seed, const ServerClock& clock, int ticksPerMinute = 4, int futuresInstruments = 0);
 
   const std::vector<MarketDef>& markets() const { return markets_; }
-  const std::vector<Instrument>& instruments() const { return instruments_; }
+  // Instruments of a market in code-index order; their day data may not be made yet (see prepare).
   std::vector<const Instrument*> instrumentsOf(int market) const;
+  std::size_t countOf(int market) const;
+  // Whether the market lists the code, without making its data.
+  bool lists(int market, std::string_view code) const;
+  // These return the instrument with its data made up to the current day.
   const Instrument* find(int market, std::string_view code) const;
   const Instrument* at(int market, int index) const;
-  std::uint32_t today() const { return tradingDays_.back(); }
-  const std::vector<std::uint32_t>& tradingDays() const { return tradingDays_; }
+  const Instrument& prepare(const Instrument& inst) const;
+
+  // The current trading day of a market (packed date) at the clock's time, and of market 0.
+  std::uint32_t today(int market) const;
+  std::uint32_t today() const { return today(0); }
+  bool isTradingDay(std::uint32_t date) const;
+  std::uint32_t previousTradingDay(std::uint32_t date) const;
+  std::uint32_t nextTradingDay(std::uint32_t date) const;
+  // The exchange holidays the market keeps (yyyymmdd), also served in the holiday file.
+  const std::vector<std::uint32_t>& holidays() const { return holidays_; }
   std::uint64_t seed() const { return seed_; }
 
   // Key of a moment for comparing with ticks: packed minute and second.
@@ -40,30 +61,45 @@ class SyntheticMarket {
   }
   // Ticks visible at the moment (a prefix of the instrument's ticks).
   std::size_t visibleTicks(const Instrument& inst, std::uint64_t moment) const;
-  // Ticks of today that are visible, as [first, end) indices.
+  // Ticks of the current trading day that are visible, as [first, end) indices.
   std::pair<std::size_t, std::size_t> todayTicks(const Instrument& inst, std::uint64_t moment) const;
+  // Ticks of one trading day among the first `end`, as [first, end) indices.
+  std::pair<std::size_t, std::size_t> dayTicks(const Instrument& inst, std::uint32_t day, std::size_t end) const;
   Quote quoteAt(const Instrument& inst, std::uint64_t moment) const;
 
   // Bars of a bar file type (1 one minute, 4 five minutes, 7 sixty minutes,
   // 8 day) built from the visible ticks; minute bars carry their end minute.
+  // Futures bars carry the day's settlement price so far (volume-weighted).
   std::vector<Bar> bars(const Instrument& inst, int fileType, std::uint64_t moment) const;
 
   bool isIndex(const Instrument& inst) const { return markets_[inst.market].classes[inst.cls].index; }
+  // The instruments whose trend records take the index layouts: class 0 of the
+  // two stock exchanges only, whatever other markets flag as index classes.
+  static bool isIndexClass(const Instrument& inst) { return inst.market <= 1 && inst.cls == 0; }
+  bool isFutures(int market) const { return markets_[market].type == 2 || markets_[market].type == 7; }
 
  private:
   void buildMarkets();
-  void buildTradingDays(std::uint32_t startMarketTime);
   void addInstrument(std::uint8_t market, std::uint8_t cls, const char* code, const char* shortCode, const char* name,
                      std::uint32_t divisor, std::uint32_t unit, std::uint32_t price);
-  void generate(Instrument& inst, SplitMix& rng, std::uint32_t basePrice);
+  void addFuturesInstruments(int perMarket);
+  std::uint32_t dayAt(int market, std::uint32_t packed) const;
+  void ensure(Instrument& inst) const;
+  void start(Instrument& inst) const;
+  void appendDay(Instrument& inst, SplitMix& rng, std::uint32_t day) const;
+  void foldOldestDay(Instrument& inst) const;
   std::vector<std::uint32_t> tradingMinutes(const ClassDef& cls, std::uint32_t day, std::uint32_t prevDay) const;
 
   std::uint64_t seed_;
+  const ServerClock& clock_;
   int ticksPerMinute_;
   std::vector<MarketDef> markets_;
-  std::vector<Instrument> instruments_;
+  mutable std::vector<Instrument> instruments_;
   std::vector<std::vector<std::size_t>> byMarket_;
-  std::vector<std::uint32_t> tradingDays_;  // the minute days, oldest first; back() is today
+  std::vector<std::unordered_map<std::string, std::size_t>> byCode_;
+  std::vector<std::uint32_t> anchor_;  // each market's trading day when the service started
+  std::vector<std::uint32_t> holidays_;
+  mutable std::mutex mutex_;  // guards making and growing instrument data
 };
 
 }  // namespace quoteserver
