@@ -453,19 +453,6 @@ TEST_F(InfoLoginTest, SingleServerLoginThroughTheRelay) {
   EXPECT_TRUE(SystemMessagesAnswered());
 }
 
-// Needs the relay stand-in to route each tunnel to the port it asks for: today
-// it pipes every tunnel to one port, so the address stage cannot reach the
-// address server and the data stage the data server through the same relay.
-TEST_F(InfoLoginTest, DISABLED_TwoStageLoginThroughTheRelay) {
-  ProxyOptions options = Proxy(ProxyKind::Relay);
-  ProxyStandIn relay(options);
-  ASSERT_TRUE(relay.start());
-  WriteServerIni("GC=127.0.0.1\r\nGCPort=" + std::to_string(relay.port()) + "\r\n");
-  SetAccount("demo", "demo", "GreenWay=1\r\n");
-  ASSERT_EQ(Login(), kLoginOk) << client_.MessageText();
-  EXPECT_EQ(relay.tunnels(), 2);
-}
-
 TEST_F(InfoLoginTest, RelayAnswers) {
   const struct {
     const char* answer;
