@@ -82,6 +82,7 @@ void showBindingError(const char* text) {
 
 // The module already in the process, else a fresh load. A module we hold is
 // the one found in the process: loading it again would only add a reference.
+// Nothing else loads these two libraries, so what we hold is all there is.
 HMODULE findOrLoad(HMODULE& held, const std::string& name) {
   if (held == nullptr) held = LoadLibraryA(name.c_str());
   return held;
@@ -107,10 +108,17 @@ HWND TradeMessageOwner() { return gOwner; }
 int LoadTraderDll() { return LoadTraderDllFrom("WzKernel.dll", "TradeBridge.dll"); }
 
 int LoadTraderDllFrom(const std::string& companion, const std::string& bridge) {
-  if (gBridge != nullptr && gBridgeName != bridge) UnloadTraderDll();
   if (findOrLoad(gCompanion, companion) == nullptr) return 0;
-  if (findOrLoad(gBridge, bridge) == nullptr) return 0;
-  gBridgeName = bridge;
+  if (gBridge == nullptr || gBridgeName != bridge) {
+    // Another library file: the one bound so far stays until this one is in.
+    HMODULE module = LoadLibraryA(bridge.c_str());
+    if (module == nullptr) return 0;
+    if (gTable.TradeFinalize != nullptr) gTable.TradeFinalize();
+    clearTable();
+    if (gBridge != nullptr) FreeLibrary(gBridge);
+    gBridge = module;
+    gBridgeName = bridge;
+  }
   for (int i = 0; i < kTraderEntryCount; ++i) {
     void* entry = GetProcAddress(gBridge, kEntryNames[i].name);
     if (entry == nullptr && kEntryNames[i].oldName != nullptr) entry = GetProcAddress(gBridge, kEntryNames[i].oldName);
