@@ -1,6 +1,7 @@
 #include "EventPump.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -9,6 +10,16 @@
 #include "trade/TradeBridgeApi.h"
 
 namespace tradebridge {
+namespace {
+
+// An event that names a temporary file and never arrived: nobody else will delete the file.
+void removeNamedFile(int code, int high, const char* buffer) {
+  if (high != 0) return;
+  if (code == teLoginInfo) std::remove(reinterpret_cast<const TradeLoginRecord*>(buffer)->NoticeFile);
+  if (code == teSettlementInfo || code == teTradingAccount || code == teBankTransferDetail) std::remove(buffer);
+}
+
+}  // namespace
 
 void EventPump::Start(std::uintptr_t window, unsigned message) {
   std::lock_guard lock(mu_);
@@ -79,6 +90,7 @@ void EventPump::post(int code, int high, std::intptr_t lParam, void* buffer) {
   std::lock_guard lock(mu_);
   if (live_.erase(buffer) != 0) {
     ++counters_.dropped;
+    removeNamedFile(code, high, static_cast<const char*>(buffer));
     std::free(buffer);
   }
 }
