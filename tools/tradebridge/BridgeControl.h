@@ -17,7 +17,8 @@
 //   nullerror.<Entry>=1        the entry's answer comes with the error flag and a null buffer
 // The same lines can be given at run time through TradeBridgeCommand, which
 // also takes actions: "drop", "reconnect", "sysmsg <text>", "exchange_open <id>",
-// "exchange_status <id>", "relogin", "stale", "quote <code> <last> <bid> <ask>", "match".
+// "exchange_status <id>", "relogin", "stale", "quote <code> <last> <bid> <ask>", "match",
+// "burst <orders> <trades> <positions>" (a load of pushes for benchmarks).
 #pragma once
 
 #include <map>

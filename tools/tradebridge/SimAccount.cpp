@@ -561,6 +561,29 @@ void SimAccount::BrokerNotice() {
   pump_.PostNull(teBrokerNotice, 0);
 }
 
+void SimAccount::burst(int orders, int trades, int positions) {
+  CKaloOrderField order = orders_.front();
+  for (int i = 0; i < orders; ++i) {
+    put(order.OrderRef, numbered(100000 + i));
+    postOrder(order);
+  }
+  TradeReplyRecord trade = trades_.front();
+  for (int i = 0; i < trades; ++i) {
+    put(trade.TradeID, numbered(100000 + i));
+    pump_.PostBuffer(teTradeReturn, 0, &trade, sizeof trade);
+  }
+  PositionReplyRecord position{};
+  put(position.InstrumentID, "cu2309");
+  position.PosiDirection = tradecode::kLong;
+  position.HedgeFlag = tradecode::kSpeculation;
+  position.DateKind = 1;
+  for (int i = 0; i < positions; ++i) {
+    position.Volume = i + 1;
+    pump_.PostBuffer(teInvestorPosition, 0, &position, sizeof position);
+  }
+  pump_.PostNull(teInvestorPosition, 0);
+}
+
 void SimAccount::Command(const std::string& command) {
   std::istringstream in(command);
   std::string verb;
@@ -581,6 +604,10 @@ void SimAccount::Command(const std::string& command) {
   else if (verb == "relogin") pump_.PostNumber(teExchangeStatus, 0, 0);
   else if (verb == "stale") {
     if (haveStale_) postOrder(lastStale_);
+  } else if (verb == "burst") {
+    int orders = 0, trades = 0, positions = 0;
+    std::istringstream(rest) >> orders >> trades >> positions;
+    burst(orders, trades, positions);
   } else if (verb == "match") matchResting();
   else if (verb == "quote") {
     std::istringstream q(rest);

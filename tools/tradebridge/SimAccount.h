@@ -78,6 +78,8 @@ class SimAccount {
  private:
   bool scriptedFailure(const char* entry, int event);
   void matchResting();
+  // A load of pushes for measuring delivery: orders (21), trades (22), then a position list (11).
+  void burst(int orders, int trades, int positions);
   void fill(CKaloOrderField& order, int volume, double price);
   void applyFill(const CKaloOrderField& order, int volume, double price);
   void postOrder(const CKaloOrderField& order);
