@@ -285,3 +285,40 @@ TEST_F(TradeBridgeSession, EventsForAWindowThatIsGoneAreFreedByTheLibrary) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each back-end kind answers with the statement layout the panel's readers
+// take for it; the markers are the lines those readers key on.
+TEST_F(TradeBridgeSession, StatementsComeInTheLayoutOfTheBackEnd) {
+  struct Case {
+    const char* setting;
+    std::vector<const char*> markers;
+  } cases[] = {
+      {"backend=0", {"客户号：80001  客户名称：模拟账户", "日期：20230901", "期初结存 1000000.00", "成交记录",
+                     "|20230901|SHFE|cu|2309|买|投|68400.000|1|342000.00|开|34.20|0.00|1|", "|共1条|", "持仓汇总",
+                     "期末结存 "}},
+      {"backend=1", {"客户号:80001 客户名称:模拟账户", "日  期:20230901", "上日结存 1000000.00 当日结存: ",
+                     "20230901 SHFE cu 2309 买 68400.000 1 开 342000.00 34.20 投 0.00", "共1条",
+                     "SHFE cu 2309 3 68400.000 0 0.000"}},
+      {"backend=2", {"客户帐单_交易编码", "80001  模拟账户  20230901  人民币", "客户帐单_资金清单",
+                     "成交日期  交易所  合约  成交编号  买卖  成交价  手数  成交金额", "持仓盈亏单", "合计"}},
+      {"statement_layout=futuresbill", {"交易结算单（浮动）", "期货客户帐单_资金清单", "上日帐面资金:1000000.00",
+                                        "期间入金:0.00", "成交记录单", "持仓盈亏单"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setting);
+    Script(c.setting);
+    Login();
+    sink_.Settle();
+    ASSERT_EQ(TraderDll().QuerySettlementInfo("", 1, 1), 0);
+    const auto events = sink_.Settle();
+    ASSERT_EQ(Codes(events), (std::vector<int>{teSettlementInfo}));
+    for (const char* marker : c.markers) EXPECT_TRUE(contains(events[0].file, marker)) << marker;
+    EXPECT_EQ(events[0].file.find("111111"), std::string::npos);  // no password in any file
+    TraderDll().TradeFinalize();
+  }
+  ExpectEveryBufferGivenBackOnce();
+}
+
+}  // namespace

@@ -57,6 +57,7 @@ bool BridgeSettings::Apply(const std::string& rawLine) {
   else if (key == "fill_parts") fillParts = std::max(1, std::atoi(value.c_str()));
   else if (key == "price_convention") priceConvention = std::atoi(value.c_str()) == 2 ? 2 : 1;
   else if (key == "quotes") LoadQuoteFile(value);
+  else if (key == "statement_layout") statementLayout = value;
   else if (key == "closed") {
     closedExchanges.clear();
     for (const auto& e : SplitText(value, ',')) if (!e.empty()) closedExchanges.insert(e);

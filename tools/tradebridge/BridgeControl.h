@@ -11,6 +11,7 @@
 //   fill_parts=N               each marketable order fills in N parts
 //   closed=SHFE,CZCE           exchanges whose orders are refused
 //   price_convention=1|2       position reply prices: totals (1) or open price and amount (2)
+//   statement_layout=L         pipe, column, bill or futuresbill (default: by back-end kind 0, 1, other)
 //   statement_missing=d1,d2    statement days or months answered with "未发布"/"未生成"
 //   refuse.<Entry>=code[|text] the entry returns code at once (OrderInsert also gives the text)
 //   fail.<Entry>=text          the entry's answer comes with the error flag and this text
@@ -52,6 +53,7 @@ struct BridgeSettings {
   int fillParts = 1;
   std::set<std::string> closedExchanges;
   int priceConvention = 1;
+  std::string statementLayout;  // pipe, column, bill or futuresbill; empty: by back-end kind
   std::set<std::string> statementMissing;
   std::map<std::string, std::string> refuse;     // entry -> "code|text"
   std::map<std::string, std::string> fail;       // entry -> text (GBK)

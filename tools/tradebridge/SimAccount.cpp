@@ -307,6 +307,62 @@ void SimAccount::QueryReport(const std::string& title, const std::string& from, 
   pump_.PostText(teSettlementInfo, 0, writeTempFile("report", text.str()));
 }
 
+StatementData SimAccount::statementData(const std::string& date, bool monthly) const {
+  StatementData d;
+  d.accountId = account_.id;
+  d.accountNameUtf8 = platform::GbkToUtf8(account_.name);
+  d.date = date;
+  d.monthly = monthly;
+  d.opening = opening_;
+  d.deposit = deposits_;
+  d.withdrawal = withdrawals_;
+  d.fee = commission_;
+  d.closePnl = closePnl_;
+  d.margin = margin();
+  d.available = availableFunds();
+  auto split = [](const std::string& code, std::string& product, std::string& month) {
+    const auto digits = std::min(code.find_first_of("0123456789"), code.size());
+    product = code.substr(0, digits);
+    month = code.substr(digits);
+  };
+  for (const auto& t : trades_) {
+    StatementTrade x;
+    const std::string code = trimmed(t.InstrumentID, sizeof t.InstrumentID);
+    const SimContract* c = FindContract(code);
+    split(code, x.product, x.month);
+    x.exchange = c ? c->exchange : "";
+    x.tradeId = trimmed(t.TradeID, sizeof t.TradeID);
+    x.buy = t.Direction == tradecode::kBuy;
+    x.open = t.OffsetFlag == tradecode::kOpen;
+    x.price = t.Price;
+    x.volume = t.Volume;
+    x.amount = t.Price * t.Volume * (c ? c->multiplier : 1);
+    x.fee = x.amount * kCommissionRate;
+    d.trades.push_back(x);
+  }
+  d.closes = closes_;
+  for (const auto& p : positions_) {
+    const SimContract* c = FindContract(p.contract);
+    const auto q = settings_.quotes.find(p.contract);
+    if (c == nullptr || p.Volume() < 1) continue;
+    StatementPosition x;
+    split(p.contract, x.product, x.month);
+    x.exchange = c->exchange;
+    const double average = p.openCost / p.Volume() / c->multiplier;
+    const bool isLong = p.direction == tradecode::kLong;
+    (isLong ? x.buyVolume : x.sellVolume) = p.Volume();
+    (isLong ? x.buyAverage : x.sellAverage) = average;
+    x.settle = q != settings_.quotes.end() ? q->second.last : average;
+    x.prevSettle = average;
+    x.pnl = (isLong ? x.settle - average : average - x.settle) * p.Volume() * c->multiplier;
+    x.margin = x.settle * p.Volume() * c->multiplier * kMarginRate;
+    d.positionPnl += x.pnl;
+    d.positions.push_back(x);
+  }
+  d.closing = balance_ - commission_ + d.positionPnl;
+  return d;
+}
+
 void SimAccount::QuerySettlement(const std::string& date, int kind) {
   if (scriptedFailure("QuerySettlementInfo", teSettlementInfo)) return;
   const bool monthly = kind == 2;
@@ -317,11 +373,13 @@ void SimAccount::QuerySettlement(const std::string& date, int kind) {
                    GBK(monthly ? "月结算单未生成，请稍后查询。" : "结算单未发布，请稍后查询。"));
     return;
   }
-  std::ostringstream text;
-  text << GBK(monthly ? "月结算单" : "交易结算单") << "\r\n" << GBK("客户号: ") << account_.id << "\r\n"
-       << GBK("日期: ") << key << "\r\n";
-  text << GBK("期末权益: ") << balance_ - commission_ << "\r\n";
-  pump_.PostText(teSettlementInfo, 0, writeTempFile(monthly ? "monthly" : "daily", text.str()));
+  const StatementLayout layout = settings_.statementLayout.empty() ? LayoutOfBackend(settings_.backend)
+                                 : settings_.statementLayout == "pipe"   ? StatementLayout::kPipe
+                                 : settings_.statementLayout == "column" ? StatementLayout::kColumn
+                                 : settings_.statementLayout == "bill"   ? StatementLayout::kBill
+                                                                         : StatementLayout::kFuturesBill;
+  pump_.PostText(teSettlementInfo, 0,
+                 writeTempFile(monthly ? "monthly" : "daily", WriteStatement(layout, statementData(key, monthly))));
 }
 
 void SimAccount::ConfirmSettlement() {
@@ -391,7 +449,7 @@ void SimAccount::matchResting() {
   }
 }
 
-void SimAccount::applyFill(const CKaloOrderField& order, int volume, double price) {
+double SimAccount::applyFill(const CKaloOrderField& order, int volume, double price, double* openAverage) {
   const std::string code = trimmed(order.InstrumentID, sizeof order.InstrumentID);
   const SimContract* c = FindContract(code);
   const int multiplier = c != nullptr ? c->multiplier : 1;
@@ -401,13 +459,16 @@ void SimAccount::applyFill(const CKaloOrderField& order, int volume, double pric
     SimPosition& p = position(code, buy ? tradecode::kLong : tradecode::kShort, order.HedgeFlag);
     p.today += volume;
     p.openCost += price * volume * multiplier;
-    return;
+    return 0;
   }
   SimPosition& p = position(code, buy ? tradecode::kShort : tradecode::kLong, order.HedgeFlag);
   const int before = p.Volume();
-  if (before <= 0) return;
+  if (before <= 0) return 0;
   const double average = p.openCost / before / multiplier;
-  balance_ += (p.direction == tradecode::kLong ? price - average : average - price) * volume * multiplier;
+  const double pnl = (p.direction == tradecode::kLong ? price - average : average - price) * volume * multiplier;
+  balance_ += pnl;
+  closePnl_ += pnl;
+  *openAverage = average;
   const bool today = order.OffsetFlag == tradecode::kCloseToday;
   const bool split = c != nullptr && closesToday(c->exchange);
   int left = volume;
@@ -420,12 +481,14 @@ void SimAccount::applyFill(const CKaloOrderField& order, int volume, double pric
   p.openCost = average * p.Volume() * multiplier;
   positions_.erase(std::remove_if(positions_.begin(), positions_.end(), [](const SimPosition& s) { return s.Volume() <= 0; }),
                    positions_.end());
+  return pnl;
 }
 
 void SimAccount::fill(CKaloOrderField& order, int volume, double price) {
   lastStale_ = order;
   haveStale_ = true;
-  applyFill(order, volume, price);
+  double openAverage = 0;
+  const double pnl = applyFill(order, volume, price, &openAverage);
   TradeReplyRecord trade{};
   std::memcpy(trade.InstrumentID, order.InstrumentID, sizeof trade.InstrumentID);
   std::memcpy(trade.OrderRef, order.OrderRef, sizeof trade.OrderRef);
@@ -438,6 +501,14 @@ void SimAccount::fill(CKaloOrderField& order, int volume, double price) {
   trade.Volume = volume;
   put(trade.TradeTime, now());
   trades_.push_back(trade);
+  if (order.OffsetFlag != tradecode::kOpen) {
+    const std::string code = trimmed(order.InstrumentID, sizeof order.InstrumentID);
+    const auto split = code.find_first_of("0123456789");
+    const SimContract* c = FindContract(code);
+    closes_.push_back({c ? c->exchange : "", code.substr(0, split), code.substr(std::min(split, code.size())),
+                       trimmed(trade.TradeID, sizeof trade.TradeID), trade.Direction == tradecode::kBuy, volume,
+                       openAverage, price, openAverage, pnl});
+  }
   order.TradedVolume += volume;
   order.Status = order.TradedVolume >= order.Volume ? tradecode::kAllTraded : tradecode::kPartTradedQueueing;
   if (settings_.fillMode == "trade" || settings_.fillMode == "both") {
@@ -539,6 +610,7 @@ void SimAccount::Transfer(bool toFutures, const CKaloTransferBankField& bank, co
     const double available = toFutures ? b.balance : availableFunds();
     if (amount <= 0 || amount > available) return pump_.PostText(event, 1, GBK("转帐金额超过可用余额"));
     b.balance += toFutures ? -amount : amount;
+    (toFutures ? deposits_ : withdrawals_) += amount;
     balance_ += toFutures ? amount : -amount;
     transfers_.push_back((toFutures ? "+" : "-") + std::to_string(amount));
     return pump_.PostNull(event, 0);

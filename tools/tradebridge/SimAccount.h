@@ -12,6 +12,7 @@
 
 #include "BridgeControl.h"
 #include "EventPump.h"
+#include "StatementWriter.h"
 #include "trade/TradeRecords.h"
 
 namespace tradebridge {
@@ -81,7 +82,10 @@ class SimAccount {
   // A load of pushes for measuring delivery: orders (21), trades (22), then a position list (11).
   void burst(int orders, int trades, int positions);
   void fill(CKaloOrderField& order, int volume, double price);
-  void applyFill(const CKaloOrderField& order, int volume, double price);
+  // Books a fill on the positions and funds; for a close, the realised profit
+  // and the average open price of what was closed.
+  double applyFill(const CKaloOrderField& order, int volume, double price, double* openAverage);
+  StatementData statementData(const std::string& date, bool monthly) const;
   void postOrder(const CKaloOrderField& order);
   void reject(const std::string& text);
   int closeable(const std::string& contract, char closingDirection, char hedge, char offset) const;
@@ -99,7 +103,12 @@ class SimAccount {
   std::vector<SimPosition> positions_;
   std::vector<SimBank> banks_;
   std::vector<std::string> transfers_;
+  std::vector<StatementClose> closes_;
+  double opening_ = 1'000'000.0;
   double balance_ = 1'000'000.0;
+  double deposits_ = 0;
+  double withdrawals_ = 0;
+  double closePnl_ = 0;
   double commission_ = 0;
   int nextTrade_ = 1;
   int nextSysId_ = 1;
