@@ -188,6 +188,7 @@ StatementLayout LayoutOfBackend(int backend) {
 
 std::string WriteStatement(StatementLayout layout, const StatementData& data) {
   Text t;
+  if (layout != StatementLayout::kFuturesBill) t.line(data.monthly ? "月结算单" : "交易结算单");
   switch (layout) {
     case StatementLayout::kPipe: writePipe(t, data); break;
     case StatementLayout::kColumn: writeColumn(t, data); break;
