@@ -13,11 +13,10 @@ using PFN_LoggerOpen = std::int32_t (*)(const char* path, std::int32_t mode, std
 using PFN_LoggerClose = void (*)(std::uint32_t handle);
 // The text of an error code (GBK); never null, owned by the library.
 using PFN_LoggerGetErrorMsg = const char* (*)(std::int32_t code);
-using PFN_LoggerLog = void (*)(std::uint32_t handle, std::int32_t code, const char* text, std::intptr_t,
-                               std::intptr_t);
+using PFN_LoggerLog = void (*)(std::uint32_t handle, std::int32_t code, const char* text, std::intptr_t, std::intptr_t);
 // One event whose text is given in parts, joined by the library as they are.
-using PFN_LoggerLogs = void (*)(std::uint32_t handle, std::int32_t code, const char* const* texts,
-                                std::int32_t count, std::intptr_t, std::intptr_t);
+using PFN_LoggerLogs = void (*)(std::uint32_t handle, std::int32_t code, const char* const* texts, std::int32_t count,
+                                std::intptr_t, std::intptr_t);
 }
 
 struct LoggerDllTable {

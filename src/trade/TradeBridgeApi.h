@@ -120,15 +120,14 @@ using PFN_NoArgs = std::int32_t (*)();
 using PFN_QueryMaxOrderVolume = std::int32_t (*)(const char* contract, const char* exchange, double price,
                                                  char priceKind, char offset, char hedge);
 // text: in the note ("手工下单" when manual), out the error text; ref: out the order reference.
-using PFN_OrderInsert = std::int32_t (*)(const char* contract, const char* exchange, double price,
-                                         std::int32_t volume, char direction, char offset, char hedge, char* ref,
-                                         std::int32_t refSize, char* text, std::int32_t textSize);
+using PFN_OrderInsert = std::int32_t (*)(const char* contract, const char* exchange, double price, std::int32_t volume,
+                                         char direction, char offset, char hedge, char* ref, std::int32_t refSize,
+                                         char* text, std::int32_t textSize);
 using PFN_OrderAction = std::int32_t (*)(const CKaloOrderField* order, const char* note);
 using PFN_QueryTradingAccount = std::int32_t (*)(const char* tradingDay, std::int32_t flag);
 using PFN_QueryFlag = std::int32_t (*)(std::int32_t atLogin);  // positions, orders
 using PFN_QueryTrade = std::int32_t (*)(const char* from, const char* to, std::int32_t flag);
-using PFN_QuerySinglePosition = std::int32_t (*)(const char* contract, char direction, char hedge,
-                                                 std::int32_t flag);
+using PFN_QuerySinglePosition = std::int32_t (*)(const char* contract, char direction, char hedge, std::int32_t flag);
 using PFN_QuerySingleOrder = std::int32_t (*)(const char* orderRef);
 using PFN_ChangePassword = std::int32_t (*)(std::int32_t fund, const char* oldPassword, const char* newPassword);
 using PFN_ProcessCloseToday = std::int32_t (*)(const char* exchange);

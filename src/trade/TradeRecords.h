@@ -54,9 +54,9 @@ struct CKaloOrderField {
   char PriceKind;
   double Price;
   std::int32_t Volume;
-  std::int32_t TradedVolume;    // in a fill notification: this fill's volume
-  std::int32_t OpenAfterFill;   // in a fill notification: still open after it; 0 in the book
-  std::uint32_t EnteredTick;    // tick of a new queueing order, never 0 when set
+  std::int32_t TradedVolume;   // in a fill notification: this fill's volume
+  std::int32_t OpenAfterFill;  // in a fill notification: still open after it; 0 in the book
+  std::uint32_t EnteredTick;   // tick of a new queueing order, never 0 when set
   std::int32_t Carried168;
   char InsertTime[9];
   char SecondTime[9];
@@ -244,4 +244,3 @@ static_assert(offsetof(Trade_Lite, TradeID) == 45);
 static_assert(offsetof(Trade_Lite, TradeTime) == 66);
 static_assert(offsetof(Trade_Lite, Price) == 80);
 static_assert(offsetof(Trade_Lite, Volume) == 88);
-

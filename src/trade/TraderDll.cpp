@@ -76,9 +76,7 @@ bool entrySet(int index) {
 
 void clearTable() { std::memset(&gTable, 0, sizeof gTable); }
 
-void showBindingError(const char* text) {
-  MessageBox(gOwner, text, "错误", MB_OK | MB_ICONERROR | MB_TOPMOST);
-}
+void showBindingError(const char* text) { MessageBox(gOwner, text, "错误", MB_OK | MB_ICONERROR | MB_TOPMOST); }
 
 // The module already in the process, else a fresh load. A module we hold is
 // the one found in the process: loading it again would only add a reference.

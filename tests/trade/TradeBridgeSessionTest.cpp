@@ -105,8 +105,8 @@ TEST_F(TradeBridgeSession, LoginQueriesOrdersBankAndPasswordProduceTheDocumented
   ASSERT_EQ(TraderDll().QueryTrade(nullptr, nullptr, 1), 0);
   ASSERT_EQ(TraderDll().QueryInvestorPosition(1), 0);
   events = sink_.Settle();
-  EXPECT_EQ(Codes(events), (std::vector<int>{teOrder, teOrder, teTrade, teTrade, teInvestorPosition,
-                                             teInvestorPosition, teInvestorPosition, teInvestorPosition}));
+  EXPECT_EQ(Codes(events), (std::vector<int>{teOrder, teOrder, teTrade, teTrade, teInvestorPosition, teInvestorPosition,
+                                             teInvestorPosition, teInvestorPosition}));
   EXPECT_EQ(events[4].as<PositionReplyRecord>().Volume, 3);
 
   // An order filled in two parts: accepted, then each fill and the new state.
@@ -115,8 +115,8 @@ TEST_F(TradeBridgeSession, LoginQueriesOrdersBankAndPasswordProduceTheDocumented
   const std::string ref = Place("cu2309", 68520, 3, '0', '0');
   EXPECT_EQ(ref, "           2");
   events = sink_.Settle();
-  ASSERT_EQ(Codes(events), (std::vector<int>{teOrderReturn, teTradeReturn, teOrderReturn, teTradeReturn,
-                                             teOrderReturn}));
+  ASSERT_EQ(Codes(events),
+            (std::vector<int>{teOrderReturn, teTradeReturn, teOrderReturn, teTradeReturn, teOrderReturn}));
   const auto accepted = events[0].as<CKaloOrderField>();
   EXPECT_EQ(accepted.Status, '3');
   EXPECT_EQ(accepted.SubStatus, '0');
@@ -212,8 +212,8 @@ TEST_F(TradeBridgeSession, ScriptedFailuresRefusalsAndNullErrorBuffers) {
   ASSERT_EQ(TraderDll().QuerySettlementInfo("20230831", 2, 0), 0);  // that month has one missing day only
   ASSERT_EQ(TraderDll().QuerySettlementInfo("20231001", 2, 0), 0);  // a month not yet made
   auto events = sink_.Settle();
-  ASSERT_EQ(Codes(events), (std::vector<int>{teContract, teOrder, teSettlementInfo, teSettlementInfo,
-                                             teSettlementInfo}));
+  ASSERT_EQ(Codes(events),
+            (std::vector<int>{teContract, teOrder, teSettlementInfo, teSettlementInfo, teSettlementInfo}));
   EXPECT_EQ(events[0].high, 1);
   EXPECT_FALSE(events[0].hasBuffer);
   EXPECT_EQ(events[1].high, 1);
@@ -242,7 +242,8 @@ TEST_F(TradeBridgeSession, ConnectionExchangeAndSystemEvents) {
   TraderDll().GetExchangeID(3, exchange, sizeof exchange);
   EXPECT_STREQ(exchange, "CFFEX");
   Place("SR309", 6851, 1, '0', '0');
-  for (const char* c : {"drop", "reconnect", "exchange_open CFFEX", "exchange_status CZCE", "relogin", "sysmsg 收盘提示"}) {
+  for (const char* c :
+       {"drop", "reconnect", "exchange_open CFFEX", "exchange_status CZCE", "relogin", "sysmsg 收盘提示"}) {
     TradeEventSink::Command(c);
   }
   const auto events = sink_.Settle();
@@ -295,16 +296,19 @@ TEST_F(TradeBridgeSession, StatementsComeInTheLayoutOfTheBackEnd) {
     const char* setting;
     std::vector<const char*> markers;
   } cases[] = {
-      {"backend=0", {"客户号：80001  客户名称：模拟账户", "日期：20230901", "期初结存 1000000.00", "成交记录",
-                     "|20230901|SHFE|cu|2309|买|投|68400.000|1|342000.00|开|34.20|0.00|1|", "|共1条|", "持仓汇总",
-                     "期末结存 "}},
-      {"backend=1", {"客户号:80001 客户名称:模拟账户", "日  期:20230901", "上日结存 1000000.00 当日结存: ",
-                     "20230901 SHFE cu 2309 买 68400.000 1 开 342000.00 34.20 投 0.00", "共1条",
-                     "SHFE cu 2309 3 68400.000 0 0.000"}},
-      {"backend=2", {"客户帐单_交易编码", "80001  模拟账户  20230901  人民币", "客户帐单_资金清单",
-                     "成交日期  交易所  合约  成交编号  买卖  成交价  手数  成交金额", "持仓盈亏单", "合计"}},
-      {"statement_layout=futuresbill", {"交易结算单（浮动）", "期货客户帐单_资金清单", "上日帐面资金:1000000.00",
-                                        "期间入金:0.00", "成交记录单", "持仓盈亏单"}},
+      {"backend=0",
+       {"客户号：80001  客户名称：模拟账户", "日期：20230901", "期初结存 1000000.00", "成交记录",
+        "|20230901|SHFE|cu|2309|买|投|68400.000|1|342000.00|开|34.20|0.00|1|", "|共1条|", "持仓汇总", "期末结存 "}},
+      {"backend=1",
+       {"客户号:80001 客户名称:模拟账户", "日  期:20230901",
+        "上日结存 1000000.00 当日结存: ", "20230901 SHFE cu 2309 买 68400.000 1 开 342000.00 34.20 投 0.00", "共1条",
+        "SHFE cu 2309 3 68400.000 0 0.000"}},
+      {"backend=2",
+       {"客户帐单_交易编码", "80001  模拟账户  20230901  人民币", "客户帐单_资金清单",
+        "成交日期  交易所  合约  成交编号  买卖  成交价  手数  成交金额", "持仓盈亏单", "合计"}},
+      {"statement_layout=futuresbill",
+       {"交易结算单（浮动）", "期货客户帐单_资金清单", "上日帐面资金:1000000.00", "期间入金:0.00", "成交记录单",
+        "持仓盈亏单"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.setting);

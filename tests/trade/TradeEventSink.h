@@ -7,9 +7,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -37,26 +37,39 @@ struct TradeEvent {
 };
 
 inline std::size_t PayloadSize(int code, bool error, const char* p) {
-  if (error) return code == teOrderActionError ? kCancelErrorTextOffset + std::strlen(p + kCancelErrorTextOffset) + 1
-                                               : std::strlen(p) + 1;
+  if (error)
+    return code == teOrderActionError ? kCancelErrorTextOffset + std::strlen(p + kCancelErrorTextOffset) + 1
+                                      : std::strlen(p) + 1;
   switch (code) {
     case teOrder:
-    case teOrderReturn: return sizeof(CKaloOrderField);
+    case teOrderReturn:
+      return sizeof(CKaloOrderField);
     case teTrade:
-    case teTradeReturn: return sizeof(TradeReplyRecord);
+    case teTradeReturn:
+      return sizeof(TradeReplyRecord);
     case teInvestorPosition:
-    case teSinglePosition: return sizeof(PositionReplyRecord);
-    case teContract: return sizeof(ContractReplyRecord);
+    case teSinglePosition:
+      return sizeof(PositionReplyRecord);
+    case teContract:
+      return sizeof(ContractReplyRecord);
     case teBank:
     case teBankAccount:
-    case teBankAccountUpdate: return sizeof(CKaloTransferBankField);
-    case teBankBalance: return sizeof(BankBalanceRecord);
-    case teMaxOrderVolume: return sizeof(MaxOrderVolumeRecord);
-    case teCfmmc: return sizeof(CfmmcLoginInfo);
-    case teFutureToBankLimit: return 4;
-    case teLoginInfo: return sizeof(TradeLoginRecord);
-    case teTradingAccount: return std::strlen(p) + 1 + 2 * sizeof(double);
-    default: return std::strlen(p) + 1;
+    case teBankAccountUpdate:
+      return sizeof(CKaloTransferBankField);
+    case teBankBalance:
+      return sizeof(BankBalanceRecord);
+    case teMaxOrderVolume:
+      return sizeof(MaxOrderVolumeRecord);
+    case teCfmmc:
+      return sizeof(CfmmcLoginInfo);
+    case teFutureToBankLimit:
+      return 4;
+    case teLoginInfo:
+      return sizeof(TradeLoginRecord);
+    case teTradingAccount:
+      return std::strlen(p) + 1 + 2 * sizeof(double);
+    default:
+      return std::strlen(p) + 1;
   }
 }
 

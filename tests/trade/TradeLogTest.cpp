@@ -43,14 +43,15 @@ class TradeLogTest : public ::testing::Test {
 
 TEST_F(TradeLogTest, PurgeKeepsThirtyDaysAndAnythingThatIsNotADayLog) {
   fs::create_directories(logFolder() + "/20120101.phl");  // a folder: skipped
-  for (const char* name : {"20130709.phl", "20130710.phl", "20130808.phl", "20120229.phl", "notes.phl",
-                           "20130231.phl", "20130601.txt"}) {
+  for (const char* name :
+       {"20130709.phl", "20130710.phl", "20130808.phl", "20120229.phl", "notes.phl", "20130231.phl", "20130601.txt"}) {
     touch(logFolder() + "/" + name);
   }
   EXPECT_EQ(PurgeOldEventLogs(prefix(), "80001", 20130809), 2);
   EXPECT_FALSE(fs::exists(logFolder() + "/20130709.phl"));
   EXPECT_FALSE(fs::exists(logFolder() + "/20120229.phl"));
-  for (const char* kept : {"20130710.phl", "20130808.phl", "notes.phl", "20130231.phl", "20130601.txt", "20120101.phl"}) {
+  for (const char* kept :
+       {"20130710.phl", "20130808.phl", "notes.phl", "20130231.phl", "20130601.txt", "20120101.phl"}) {
     EXPECT_TRUE(fs::exists(logFolder() + "/" + kept)) << kept;
   }
   EXPECT_EQ(PurgeOldEventLogs(prefix(), "../80001", 20130809), 0);
@@ -112,7 +113,8 @@ TEST_F(TradeLogTest, QuoteSettingsAndVersionTexts) {
   EXPECT_EQ(lines[0],
             "3003|cu2309|68500.000|68490.000|12|68510.000|3|1.000|11.000|21.000|2.000|12.000|22.000|3.000|13.000|"
             "23.000|4.000|14.000|24.000|5.000|15.000|25.000");
-  EXPECT_EQ(lines[1], "3004|1|2|3|4|5|6|7|8|9|1|11|12|13|14|15|16|17|18|19|20|21|22|23|24|25|26|27|28|29|30|31|32|33|34|");
+  EXPECT_EQ(lines[1],
+            "3004|1|2|3|4|5|6|7|8|9|1|11|12|13|14|15|16|17|18|19|20|21|22|23|24|25|26|27|28|29|30|31|32|33|34|");
   EXPECT_EQ(lines[2], "3002|0|6.1.2345");
 }
 

@@ -150,7 +150,8 @@ TEST(TradeRecords, PositionContractBankAndMarginCentreLayouts) {
   EXPECT_DOUBLE_EQ(p.HoldAmount, 1200.0);
   EXPECT_DOUBLE_EQ(p.RefPrice, 6900.0);
 
-  const auto c = Bytes(52).text(0, "IF2309").text(8, "CFFEX").i32(32, 300).f64(40, 0.2).i32(48, 1).as<ContractReplyRecord>();
+  const auto c =
+      Bytes(52).text(0, "IF2309").text(8, "CFFEX").i32(32, 300).f64(40, 0.2).i32(48, 1).as<ContractReplyRecord>();
   EXPECT_STREQ(c.ExchangeID, "CFFEX");
   EXPECT_EQ(c.VolumeMultiple, 300);
   EXPECT_DOUBLE_EQ(c.PriceTick, 0.2);
@@ -178,7 +179,8 @@ TEST(TradeRecords, PositionContractBankAndMarginCentreLayouts) {
   EXPECT_EQ(info.TrailTicks[1], 16);
   EXPECT_EQ(info.Item, 0x00070102u);
 
-  const auto bank = Bytes(89).text(0, "1").text(4, "0001").text(9, "bank").text(57, "X").byte(88, 'k').as<CKaloTransferBankField>();
+  const auto bank =
+      Bytes(89).text(0, "1").text(4, "0001").text(9, "bank").text(57, "X").byte(88, 'k').as<CKaloTransferBankField>();
   EXPECT_STREQ(bank.BankBranchID, "0001");
   EXPECT_STREQ(bank.BankName, "bank");
   EXPECT_STREQ(bank.BankAccount, "X");
@@ -203,7 +205,7 @@ TEST(TradeRecords, SafeNameComponents) {
   struct Case {
     const char* name;
     bool safe;
-  } cases[] = {{"80001", true}, {"cu2309", true}, {"", false}, {"..", false}, {"a/b", false},
+  } cases[] = {{"80001", true}, {"cu2309", true},  {"", false},  {"..", false},  {"a/b", false},
                {"a\\b", false}, {"..evil", false}, {".", false}, {"c:x", false}, {"a\nb", false}};
   for (const auto& c : cases) EXPECT_EQ(IsSafeNameComponent(c.name), c.safe) << c.name;
   EXPECT_EQ(AccountFilePath("/data/", "../x", "Contract.dat"), "");

@@ -20,10 +20,10 @@ BridgeSettings BridgeSettings::Defaults() {
   // 模拟账户 in GBK.
   s.accounts.push_back({"80001", "111111", "222222", "\xc4\xa3\xc4\xe2\xd5\xcb\xbb\xa7"});
   // The contracts of the test quote service at their base prices.
-  s.quotes = {{"cu2309", {68500, 68490, 68510}}, {"al2309", {18400, 18395, 18405}},
-              {"rb2310", {3720, 3719, 3721}},    {"hc2310", {3850, 3849, 3851}},
-              {"SR309", {6850, 6849, 6851}},     {"CF309", {16900, 16895, 16905}},
-              {"WH309", {2750, 2749, 2751}},     {"IF2309", {3800.0, 3799.8, 3800.2}},
+  s.quotes = {{"cu2309", {68500, 68490, 68510}},    {"al2309", {18400, 18395, 18405}},
+              {"rb2310", {3720, 3719, 3721}},       {"hc2310", {3850, 3849, 3851}},
+              {"SR309", {6850, 6849, 6851}},        {"CF309", {16900, 16895, 16905}},
+              {"WH309", {2750, 2749, 2751}},        {"IF2309", {3800.0, 3799.8, 3800.2}},
               {"IC2309", {5900.0, 5899.8, 5900.2}}, {"T2312", {101.5, 101.495, 101.505}}};
   return s;
 }
@@ -49,31 +49,47 @@ bool BridgeSettings::Apply(const std::string& rawLine) {
   if (line.empty() || line[0] == '#' || eq == std::string::npos) return false;
   const std::string key = line.substr(0, eq);
   const std::string value = line.substr(eq + 1);
-  if (key == "delay_ms") delayMs = std::atoi(value.c_str());
-  else if (key == "backend") backend = std::atoi(value.c_str());
-  else if (key == "trading_date") tradingDate = value;
-  else if (key == "login_flags") loginFlags = value;
-  else if (key == "fill_mode") fillMode = value;
-  else if (key == "fill_parts") fillParts = std::max(1, std::atoi(value.c_str()));
-  else if (key == "price_convention") priceConvention = std::atoi(value.c_str()) == 2 ? 2 : 1;
-  else if (key == "quotes") LoadQuoteFile(value);
-  else if (key == "statement_layout") statementLayout = value;
+  if (key == "delay_ms")
+    delayMs = std::atoi(value.c_str());
+  else if (key == "backend")
+    backend = std::atoi(value.c_str());
+  else if (key == "trading_date")
+    tradingDate = value;
+  else if (key == "login_flags")
+    loginFlags = value;
+  else if (key == "fill_mode")
+    fillMode = value;
+  else if (key == "fill_parts")
+    fillParts = std::max(1, std::atoi(value.c_str()));
+  else if (key == "price_convention")
+    priceConvention = std::atoi(value.c_str()) == 2 ? 2 : 1;
+  else if (key == "quotes")
+    LoadQuoteFile(value);
+  else if (key == "statement_layout")
+    statementLayout = value;
   else if (key == "closed") {
     closedExchanges.clear();
-    for (const auto& e : SplitText(value, ',')) if (!e.empty()) closedExchanges.insert(e);
+    for (const auto& e : SplitText(value, ','))
+      if (!e.empty()) closedExchanges.insert(e);
   } else if (key == "statement_missing") {
-    for (const auto& d : SplitText(value, ',')) if (!d.empty()) statementMissing.insert(d);
+    for (const auto& d : SplitText(value, ','))
+      if (!d.empty()) statementMissing.insert(d);
   } else if (key == "account") {
     const auto f = SplitText(value, ',');
     if (f.size() < 3) return false;
     if (!accounts.empty() && accounts.front().id == "80001") accounts.clear();
     accounts.push_back({f[0], f[1], f[2], f.size() > 3 ? f[3] : f[0]});
-  } else if (key.rfind("refuse.", 0) == 0) refuse[key.substr(7)] = value;
-  else if (key.rfind("fail.", 0) == 0) fail[key.substr(5)] = value;
+  } else if (key.rfind("refuse.", 0) == 0)
+    refuse[key.substr(7)] = value;
+  else if (key.rfind("fail.", 0) == 0)
+    fail[key.substr(5)] = value;
   else if (key.rfind("nullerror.", 0) == 0) {
-    if (value == "0") nullError.erase(key.substr(10));
-    else nullError.insert(key.substr(10));
-  } else return false;
+    if (value == "0")
+      nullError.erase(key.substr(10));
+    else
+      nullError.insert(key.substr(10));
+  } else
+    return false;
   return true;
 }
 

@@ -55,9 +55,9 @@ struct BridgeSettings {
   int priceConvention = 1;
   std::string statementLayout;  // pipe, column, bill or futuresbill; empty: by back-end kind
   std::set<std::string> statementMissing;
-  std::map<std::string, std::string> refuse;     // entry -> "code|text"
-  std::map<std::string, std::string> fail;       // entry -> text (GBK)
-  std::set<std::string> nullError;               // entries
+  std::map<std::string, std::string> refuse;  // entry -> "code|text"
+  std::map<std::string, std::string> fail;    // entry -> text (GBK)
+  std::set<std::string> nullError;            // entries
 
   // Defaults: one account, the built-in quotes of the test quote service's contracts.
   static BridgeSettings Defaults();

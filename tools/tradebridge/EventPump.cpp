@@ -85,7 +85,9 @@ void EventPump::post(int code, int high, std::intptr_t lParam, void* buffer) {
     message = message_;
     ++counters_.events;
   }
-  if (PostMessage(window, message, (static_cast<WPARAM>(code) & 0xFFFF) | (static_cast<WPARAM>(high & 0xFFFF) << 16), lParam)) return;
+  if (PostMessage(window, message, (static_cast<WPARAM>(code) & 0xFFFF) | (static_cast<WPARAM>(high & 0xFFFF) << 16),
+                  lParam))
+    return;
   if (buffer == nullptr) return;
   std::lock_guard lock(mu_);
   if (live_.erase(buffer) != 0) {

@@ -17,10 +17,10 @@ namespace tradebridge {
 
 struct BufferCounters {
   std::int64_t allocated = 0;
-  std::int64_t freed = 0;      // given back through TraderDllFree
-  std::int64_t badFrees = 0;   // unknown pointer or second free
-  std::int64_t dropped = 0;    // freed by the library after a post failed
-  std::int64_t events = 0;     // events posted
+  std::int64_t freed = 0;     // given back through TraderDllFree
+  std::int64_t badFrees = 0;  // unknown pointer or second free
+  std::int64_t dropped = 0;   // freed by the library after a post failed
+  std::int64_t events = 0;    // events posted
 };
 
 class EventPump {

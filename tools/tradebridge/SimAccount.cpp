@@ -45,9 +45,9 @@ bool closesToday(const std::string& exchange) { return exchange == "SHFE"; }
 
 const std::vector<SimContract>& SimAccount::Contracts() {
   static const std::vector<SimContract> contracts = {
-      {"cu2309", "SHFE", 5, 10, true},   {"al2309", "SHFE", 5, 5, true},        {"rb2310", "SHFE", 10, 1, true},
-      {"hc2310", "SHFE", 10, 1, true},   {"SR309", "CZCE", 10, 1, true},        {"CF309", "CZCE", 5, 5, true},
-      {"WH309", "CZCE", 20, 1, true},    {"IF2309", "CFFEX", 300, 0.2, true},   {"IC2309", "CFFEX", 200, 0.2, true},
+      {"cu2309", "SHFE", 5, 10, true},        {"al2309", "SHFE", 5, 5, true},       {"rb2310", "SHFE", 10, 1, true},
+      {"hc2310", "SHFE", 10, 1, true},        {"SR309", "CZCE", 10, 1, true},       {"CF309", "CZCE", 5, 5, true},
+      {"WH309", "CZCE", 20, 1, true},         {"IF2309", "CFFEX", 300, 0.2, true},  {"IC2309", "CFFEX", 200, 0.2, true},
       {"T2312", "CFFEX", 10000, 0.005, true}, {"IF2312", "CFFEX", 300, 0.2, false},
   };
   return contracts;
@@ -238,10 +238,9 @@ double SimAccount::availableFunds() const { return balance_ - commission_ - marg
 void SimAccount::QueryFunds() {
   if (scriptedFailure("QueryTradingAccount", teTradingAccount)) return;
   char report[512];
-  std::snprintf(report, sizeof report, "%s%s\r\n%s%.2f\r\n%s%.2f\r\n%s%.2f\r\n%s%.2f\r\n",
-                GBK("资金账号: ").c_str(), account_.id.c_str(), GBK("静态权益: ").c_str(), balance_,
-                GBK("手续费: ").c_str(), commission_, GBK("占用保证金: ").c_str(), margin(),
-                GBK("可用资金: ").c_str(), availableFunds());
+  std::snprintf(report, sizeof report, "%s%s\r\n%s%.2f\r\n%s%.2f\r\n%s%.2f\r\n%s%.2f\r\n", GBK("资金账号: ").c_str(),
+                account_.id.c_str(), GBK("静态权益: ").c_str(), balance_, GBK("手续费: ").c_str(), commission_,
+                GBK("占用保证金: ").c_str(), margin(), GBK("可用资金: ").c_str(), availableFunds());
   const std::string name = writeTempFile("funds", report);
   std::vector<char> buffer(name.begin(), name.end());
   buffer.push_back(0);
@@ -369,11 +368,10 @@ void SimAccount::QuerySettlement(const std::string& date, int kind) {
   const std::string day = date.empty() ? settings_.tradingDate : date;
   const std::string key = monthly ? day.substr(0, 6) : day;
   if (settings_.statementMissing.count(key) != 0 || day > settings_.tradingDate) {
-    pump_.PostText(teSettlementInfo, 1,
-                   GBK(monthly ? "月结算单未生成，请稍后查询。" : "结算单未发布，请稍后查询。"));
+    pump_.PostText(teSettlementInfo, 1, GBK(monthly ? "月结算单未生成，请稍后查询。" : "结算单未发布，请稍后查询。"));
     return;
   }
-  const StatementLayout layout = settings_.statementLayout.empty() ? LayoutOfBackend(settings_.backend)
+  const StatementLayout layout = settings_.statementLayout.empty()       ? LayoutOfBackend(settings_.backend)
                                  : settings_.statementLayout == "pipe"   ? StatementLayout::kPipe
                                  : settings_.statementLayout == "column" ? StatementLayout::kColumn
                                  : settings_.statementLayout == "bill"   ? StatementLayout::kBill
@@ -479,8 +477,9 @@ double SimAccount::applyFill(const CKaloOrderField& order, int volume, double pr
   left -= fromFirst;
   if (!split) second -= std::min(left, second);
   p.openCost = average * p.Volume() * multiplier;
-  positions_.erase(std::remove_if(positions_.begin(), positions_.end(), [](const SimPosition& s) { return s.Volume() <= 0; }),
-                   positions_.end());
+  positions_.erase(
+      std::remove_if(positions_.begin(), positions_.end(), [](const SimPosition& s) { return s.Volume() <= 0; }),
+      positions_.end());
   return pnl;
 }
 
@@ -533,7 +532,8 @@ void SimAccount::CancelOrder(const CKaloOrderField& request) {
   std::memcpy(record, request.OrderRef, sizeof request.OrderRef);
   record[kCancelErrorTextOffset - 1] = 0;
   auto refuse = [&](const std::string& gbk) {
-    std::memcpy(record + kCancelErrorTextOffset, gbk.data(), std::min(gbk.size(), sizeof record - kCancelErrorTextOffset - 1));
+    std::memcpy(record + kCancelErrorTextOffset, gbk.data(),
+                std::min(gbk.size(), sizeof record - kCancelErrorTextOffset - 1));
     pump_.PostBuffer(teOrderActionError, 1, record, sizeof record);
   };
   if (settings_.nullError.count("OrderAction") != 0) return pump_.PostNull(teOrderActionError, 1);
@@ -668,25 +668,33 @@ void SimAccount::Command(const std::string& command) {
     }
     return 0;
   };
-  if (verb == "drop") pump_.PostNumber(teConnectState, 0, -1);
-  else if (verb == "reconnect") pump_.PostNumber(teConnectState, 0, 2);
-  else if (verb == "sysmsg") pump_.PostText(teSystemMessage, 0, GBK(rest));
-  else if (verb == "exchange_open") pump_.PostNumber(teExchangeStatus, 0, 1 | (exchangeIndex(rest) << 16));
-  else if (verb == "exchange_status") pump_.PostNumber(teExchangeStatus, 0, 2 | (exchangeIndex(rest) << 16));
-  else if (verb == "relogin") pump_.PostNumber(teExchangeStatus, 0, 0);
+  if (verb == "drop")
+    pump_.PostNumber(teConnectState, 0, -1);
+  else if (verb == "reconnect")
+    pump_.PostNumber(teConnectState, 0, 2);
+  else if (verb == "sysmsg")
+    pump_.PostText(teSystemMessage, 0, GBK(rest));
+  else if (verb == "exchange_open")
+    pump_.PostNumber(teExchangeStatus, 0, 1 | (exchangeIndex(rest) << 16));
+  else if (verb == "exchange_status")
+    pump_.PostNumber(teExchangeStatus, 0, 2 | (exchangeIndex(rest) << 16));
+  else if (verb == "relogin")
+    pump_.PostNumber(teExchangeStatus, 0, 0);
   else if (verb == "stale") {
     if (haveStale_) postOrder(lastStale_);
   } else if (verb == "burst") {
     int orders = 0, trades = 0, positions = 0;
     std::istringstream(rest) >> orders >> trades >> positions;
     burst(orders, trades, positions);
-  } else if (verb == "match") matchResting();
+  } else if (verb == "match")
+    matchResting();
   else if (verb == "quote") {
     std::istringstream q(rest);
     std::string code;
     QuoteLine line;
     if (q >> code >> line.last >> line.bid >> line.ask) settings_.quotes[code] = line;
-  } else settings_.Apply(command);
+  } else
+    settings_.Apply(command);
 }
 
 }  // namespace tradebridge

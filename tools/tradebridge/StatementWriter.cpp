@@ -50,28 +50,32 @@ void writePipe(Text& t, const StatementData& d) {
   t.line("持仓盯市盈亏 " + num(d.positionPnl));
   t.line();
   t.line("成交记录");
-  t.row({"成交日期", "交易所", "品种", "合约", "买/卖", "投/保", "成交价", "手数", "成交额", "开平", "手续费", "平仓盈亏",
-         "成交序号"}, "|", true);
+  t.row({"成交日期", "交易所", "品种", "合约", "买/卖", "投/保", "成交价", "手数", "成交额", "开平", "手续费",
+         "平仓盈亏", "成交序号"},
+        "|", true);
   t.line("-----------------------------------------------------------------");
   for (const auto& x : d.trades) {
     t.row({d.date, x.exchange, x.product, x.month, side(x.buy), "投", num(x.price, 3), std::to_string(x.volume),
-           num(x.amount), openClose(x.open), num(x.fee), num(0), x.tradeId}, "|", true);
+           num(x.amount), openClose(x.open), num(x.fee), num(0), x.tradeId},
+          "|", true);
   }
   t.line("|共" + std::to_string(d.trades.size()) + "条|");
   t.line("平仓明细");
-  t.row({"平仓日期", "交易所", "品种", "合约", "开仓日期", "买/卖", "手数", "开仓价", "昨结算", "成交价", "平仓盈亏"}, "|",
-        true);
+  t.row({"平仓日期", "交易所", "品种", "合约", "开仓日期", "买/卖", "手数", "开仓价", "昨结算", "成交价", "平仓盈亏"},
+        "|", true);
   for (const auto& x : d.closes) {
     t.row({d.date, x.exchange, x.product, x.month, d.date, side(x.buy), std::to_string(x.volume), num(x.openPrice, 3),
-           num(x.prevSettle, 3), num(x.closePrice, 3), num(x.pnl)}, "|", true);
+           num(x.prevSettle, 3), num(x.closePrice, 3), num(x.pnl)},
+          "|", true);
   }
   t.line("|共" + std::to_string(d.closes.size()) + "条|");
   t.line("持仓汇总");
-  t.row({"品种", "合约", "买持", "买均价", "卖持", "卖均价", "昨结算", "今结算", "持仓盯市盈亏", "保证金占用", "投/保"}, "|",
-        true);
+  t.row({"品种", "合约", "买持", "买均价", "卖持", "卖均价", "昨结算", "今结算", "持仓盯市盈亏", "保证金占用", "投/保"},
+        "|", true);
   for (const auto& x : d.positions) {
     t.row({x.product, x.month, std::to_string(x.buyVolume), num(x.buyAverage, 3), std::to_string(x.sellVolume),
-           num(x.sellAverage, 3), num(x.prevSettle, 3), num(x.settle, 3), num(x.pnl), num(x.margin), "投"}, "|", true);
+           num(x.sellAverage, 3), num(x.prevSettle, 3), num(x.settle, 3), num(x.pnl), num(x.margin), "投"},
+          "|", true);
   }
   t.line("|共" + std::to_string(d.positions.size()) + "条|");
 }
@@ -86,13 +90,15 @@ void writeColumn(Text& t, const StatementData& d) {
   t.line("成交记录");
   for (const auto& x : d.trades) {
     t.row({d.date, x.exchange, x.product, x.month, side(x.buy), num(x.price, 3), std::to_string(x.volume),
-           openClose(x.open), num(x.amount), num(x.fee), "投", num(0)}, " ", false);
+           openClose(x.open), num(x.amount), num(x.fee), "投", num(0)},
+          " ", false);
   }
   t.line("共" + std::to_string(d.trades.size()) + "条");
   t.line("平仓明细");
   for (const auto& x : d.closes) {
     t.row({d.date, x.exchange, x.product, x.month, x.tradeId, side(x.buy), num(x.closePrice, 3), d.date,
-           num(x.openPrice, 3), std::to_string(x.volume), num(x.prevSettle, 2), num(x.pnl)}, " ", false);
+           num(x.openPrice, 3), std::to_string(x.volume), num(x.prevSettle, 2), num(x.pnl)},
+          " ", false);
   }
   t.line("共" + std::to_string(d.closes.size()) + "条");
   t.line("持仓汇总");
@@ -100,7 +106,8 @@ void writeColumn(Text& t, const StatementData& d) {
   for (const auto& x : d.positions) {
     t.row({x.exchange, x.product, x.month, std::to_string(x.buyVolume), num(x.buyAverage, 3),
            std::to_string(x.sellVolume), num(x.sellAverage, 3), num(x.prevSettle, 3), num(x.settle, 3), num(x.pnl),
-           num(x.pnl), num(x.margin), "投"}, " ", false);
+           num(x.pnl), num(x.margin), "投"},
+          " ", false);
   }
   t.line("共" + std::to_string(d.positions.size()) + "条");
 }
@@ -119,20 +126,23 @@ void writeBill(Text& t, const StatementData& d) {
   t.line("期初权益 入金 出金 手续费 平仓盈亏 期末权益 可用资金 持仓盈亏 保证金 风险度");
   t.line("--------------------------------");
   t.row({num(d.opening), num(d.deposit), num(d.withdrawal), num(d.fee), num(d.closePnl), num(d.closing),
-         num(d.available), num(d.positionPnl), num(d.margin), riskPercent(d)}, "  ", false);
+         num(d.available), num(d.positionPnl), num(d.margin), riskPercent(d)},
+        "  ", false);
   t.line("成交记录");
   t.line("成交日期  交易所  合约  成交编号  买卖  成交价  手数  成交金额  开平  手续费");
   t.line("--------------------------------");
   for (const auto& x : d.trades) {
     t.row({d.date, x.exchange, x.product + x.month, x.tradeId, side(x.buy), num(x.price, 3), std::to_string(x.volume),
-           num(x.amount), openClose(x.open), num(x.fee)}, "  ", false);
+           num(x.amount), openClose(x.open), num(x.fee)},
+          "  ", false);
   }
   t.line("合计  " + std::to_string(d.trades.size()));
   t.line("平仓盈亏单");
   t.line("平仓日期  交易所  合约  平仓编号  买卖  平仓价  开仓价  手数  昨结算  平仓盈亏  投保  开仓日期");
   for (const auto& x : d.closes) {
     t.row({d.date, x.exchange, x.product + x.month, x.tradeId, side(x.buy), num(x.closePrice, 3), num(x.openPrice, 3),
-           std::to_string(x.volume), num(x.prevSettle, 3), num(x.pnl), "投", d.date}, "  ", false);
+           std::to_string(x.volume), num(x.prevSettle, 3), num(x.pnl), "投", d.date},
+          "  ", false);
   }
   t.line("合计  " + num(d.closePnl));
   t.line("持仓盈亏单");
@@ -141,7 +151,8 @@ void writeBill(Text& t, const StatementData& d) {
     const auto& x = d.positions[i];
     t.row({std::to_string(i + 1), x.product + x.month, std::to_string(x.buyVolume), num(x.buyAverage, 3),
            std::to_string(x.sellVolume), num(x.sellAverage, 3), num(x.settle, 3), num(x.prevSettle, 3), num(x.pnl),
-           num(x.margin)}, "  ", false);
+           num(x.margin)},
+          "  ", false);
   }
   t.line("合计  " + num(d.positionPnl));
 }
@@ -159,14 +170,16 @@ void writeFuturesBill(Text& t, const StatementData& d) {
   t.line("成交日期  交易所  合约  成交编号  买卖  投保  成交价  手数  成交金额  开平  手续费");
   for (const auto& x : d.trades) {
     t.row({d.date, x.exchange, x.product + x.month, x.tradeId, side(x.buy), "投", num(x.price, 3),
-           std::to_string(x.volume), num(x.amount), openClose(x.open), num(x.fee)}, "  ", false);
+           std::to_string(x.volume), num(x.amount), openClose(x.open), num(x.fee)},
+          "  ", false);
   }
   t.line("0");
   t.line("平仓盈亏单");
   t.line("平仓日期  交易所  合约  成交编号  买卖  平仓价  开仓价  手数  昨结算  平仓盈亏");
   for (const auto& x : d.closes) {
     t.row({d.date, x.exchange, x.product + x.month, x.tradeId, side(x.buy), num(x.closePrice, 3), num(x.openPrice, 3),
-           std::to_string(x.volume), num(x.prevSettle, 3), num(x.pnl)}, "  ", false);
+           std::to_string(x.volume), num(x.prevSettle, 3), num(x.pnl)},
+          "  ", false);
   }
   t.line("0");
   t.line("持仓盈亏单");
@@ -175,7 +188,8 @@ void writeFuturesBill(Text& t, const StatementData& d) {
     const auto& x = d.positions[i];
     t.row({std::to_string(i + 1), x.product + x.month, std::to_string(x.buyVolume), num(x.buyAverage, 3),
            std::to_string(x.sellVolume), num(x.sellAverage, 3), num(x.settle, 3), num(x.prevSettle, 3), num(x.pnl),
-           num(x.margin)}, "  ", false);
+           num(x.margin)},
+          "  ", false);
   }
   t.line("合计");
 }
@@ -190,10 +204,18 @@ std::string WriteStatement(StatementLayout layout, const StatementData& data) {
   Text t;
   if (layout != StatementLayout::kFuturesBill) t.line(data.monthly ? "月结算单" : "交易结算单");
   switch (layout) {
-    case StatementLayout::kPipe: writePipe(t, data); break;
-    case StatementLayout::kColumn: writeColumn(t, data); break;
-    case StatementLayout::kBill: writeBill(t, data); break;
-    case StatementLayout::kFuturesBill: writeFuturesBill(t, data); break;
+    case StatementLayout::kPipe:
+      writePipe(t, data);
+      break;
+    case StatementLayout::kColumn:
+      writeColumn(t, data);
+      break;
+    case StatementLayout::kBill:
+      writeBill(t, data);
+      break;
+    case StatementLayout::kFuturesBill:
+      writeFuturesBill(t, data);
+      break;
   }
   return platform::Utf8ToGbk(t.str());
 }

@@ -193,8 +193,8 @@ TB_EXPORT std::int32_t GetTradeDate(char* buffer, std::int32_t size) {
   return copyOut(buffer, size, bridge().settings.tradingDate);
 }
 
-TB_EXPORT std::int32_t GetInvestor(char* name, std::int32_t nameSize, char* id, std::int32_t idSize,
-                                   char* password, std::int32_t passwordSize) {
+TB_EXPORT std::int32_t GetInvestor(char* name, std::int32_t nameSize, char* id, std::int32_t idSize, char* password,
+                                   std::int32_t passwordSize) {
   Bridge& b = bridge();
   std::lock_guard lock(b.mu);
   if (!b.loggedIn) return kNotLoggedIn;
@@ -205,15 +205,13 @@ TB_EXPORT std::int32_t GetInvestor(char* name, std::int32_t nameSize, char* id, 
 }
 
 TB_EXPORT std::int32_t QueryMoneyHistory(const char* from, const char* to) {
-  return request("QueryMoneyHistory", [f = text(from), t = text(to)](SimAccount& a) {
-    a.QueryReport("QueryMoneyHistory", f, t);
-  });
+  return request("QueryMoneyHistory",
+                 [f = text(from), t = text(to)](SimAccount& a) { a.QueryReport("QueryMoneyHistory", f, t); });
 }
 
 TB_EXPORT std::int32_t QueryTradeStatistics(const char* from, const char* to) {
-  return request("QueryTradeStatistics", [f = text(from), t = text(to)](SimAccount& a) {
-    a.QueryReport("QueryTradeStatistics", f, t);
-  });
+  return request("QueryTradeStatistics",
+                 [f = text(from), t = text(to)](SimAccount& a) { a.QueryReport("QueryTradeStatistics", f, t); });
 }
 
 TB_EXPORT std::int32_t QueryInvestorPositionDetail() {
@@ -284,16 +282,17 @@ TB_EXPORT std::int32_t QueryInvestorPosition(std::int32_t atLogin) {
 
 TB_EXPORT std::int32_t QuerySinglePosition(const char* contract, char direction, char hedge, std::int32_t flag) {
   if (contract == nullptr) return kBadArgument;
-  return request("QuerySinglePosition", [c = text(contract), direction, hedge](SimAccount& a) {
-    a.QuerySinglePosition(c, direction, hedge);
-  });
+  return request("QuerySinglePosition",
+                 [c = text(contract), direction, hedge](SimAccount& a) { a.QuerySinglePosition(c, direction, hedge); });
 }
 
 TB_EXPORT std::int32_t QueryTrade(const char* from, const char* to, std::int32_t flag) {
   const bool dated = (from != nullptr && *from != 0) || (to != nullptr && *to != 0);
   return request("QueryTrade", [dated, f = text(from), t = text(to)](SimAccount& a) {
-    if (dated) a.QueryReport("QueryTrade", f, t);
-    else a.QueryTrades();
+    if (dated)
+      a.QueryReport("QueryTrade", f, t);
+    else
+      a.QueryTrades();
   });
 }
 
@@ -355,17 +354,15 @@ TB_EXPORT std::int32_t QueryFutureToBankLimit(const TradeBank* bank, const char*
 TB_EXPORT std::int32_t TransferBankToFuture(const TradeBank* bank, const char* account, const char* bankPassword,
                                             const char* fundPassword, double amount) {
   if (bank == nullptr) return kBadArgument;
-  return request("TransferBankToFuture", [copy = *bank, f = text(fundPassword), amount](SimAccount& a) {
-    a.Transfer(true, copy, f, amount);
-  });
+  return request("TransferBankToFuture",
+                 [copy = *bank, f = text(fundPassword), amount](SimAccount& a) { a.Transfer(true, copy, f, amount); });
 }
 
 TB_EXPORT std::int32_t TransferFutureToBank(const TradeBank* bank, const char* account, const char* bankPassword,
                                             const char* fundPassword, double amount) {
   if (bank == nullptr) return kBadArgument;
-  return request("TransferFutureToBank", [copy = *bank, f = text(fundPassword), amount](SimAccount& a) {
-    a.Transfer(false, copy, f, amount);
-  });
+  return request("TransferFutureToBank",
+                 [copy = *bank, f = text(fundPassword), amount](SimAccount& a) { a.Transfer(false, copy, f, amount); });
 }
 
 TB_EXPORT std::int32_t QueryCFMMC() {

@@ -37,8 +37,7 @@ extern "C" {
 
 __attribute__((visibility("default"))) std::int32_t GetDllVersion() { return 1; }
 
-__attribute__((visibility("default"))) std::int32_t Open(const char* path, std::int32_t mode,
-                                                          std::uint32_t* handle) {
+__attribute__((visibility("default"))) std::int32_t Open(const char* path, std::int32_t mode, std::uint32_t* handle) {
   if (path == nullptr || *path == 0 || handle == nullptr) return kBadArgument;
   std::FILE* file = std::fopen(path, mode == 1 ? "ae" : "we");
   if (file == nullptr) return errno == ENOSPC ? kNoSpace : kCannotOpen;
@@ -59,11 +58,16 @@ __attribute__((visibility("default"))) void Close(std::uint32_t handle) {
 // GBK texts of the error codes.
 __attribute__((visibility("default"))) const char* GetErrorMsg(std::int32_t code) {
   switch (code) {
-    case 0: return "\xb3\xc9\xb9\xa6";                                  // 成功
-    case kBadArgument: return "\xb2\xce\xca\xfd\xb4\xed\xce\xf3";       // 参数错误
-    case kCannotOpen: return "\xce\xde\xb7\xa8\xb4\xf2\xbf\xaa\xce\xc4\xbc\xfe";  // 无法打开文件
-    case kNoSpace: return "\xb4\xc5\xc5\xcc\xbf\xd5\xbc\xe4\xb2\xbb\xd7\xe3";     // 磁盘空间不足
-    default: return "\xce\xb4\xd6\xaa\xb4\xed\xce\xf3";                 // 未知错误
+    case 0:
+      return "\xb3\xc9\xb9\xa6";  // 成功
+    case kBadArgument:
+      return "\xb2\xce\xca\xfd\xb4\xed\xce\xf3";  // 参数错误
+    case kCannotOpen:
+      return "\xce\xde\xb7\xa8\xb4\xf2\xbf\xaa\xce\xc4\xbc\xfe";  // 无法打开文件
+    case kNoSpace:
+      return "\xb4\xc5\xc5\xcc\xbf\xd5\xbc\xe4\xb2\xbb\xd7\xe3";  // 磁盘空间不足
+    default:
+      return "\xce\xb4\xd6\xaa\xb4\xed\xce\xf3";  // 未知错误
   }
 }
 
