@@ -59,14 +59,12 @@ std::string TradeLogPath(const std::string& dataPrefix, const std::string& inves
 
 bool TradeEventLog::OpenTradeLog(const std::string& dataPrefix, const std::string& investor, int tradingDay) {
   CloseTradeLog();
-  const std::string path = TradeLogPath(dataPrefix, investor, tradingDay);
   const LoggerDllTable& logger = LoggerDll();
-  std::string error;
-  if (path.empty()) {
-    error = "投资者代码不能用作文件夹名";
-  } else if (logger.Open == nullptr) {
-    error = "日志库未加载";
-  } else {
+  // Without the logger library nothing is logged and trading goes on.
+  if (logger.Open == nullptr) return true;
+  const std::string path = TradeLogPath(dataPrefix, investor, tradingDay);
+  std::string error = "投资者代码不能用作文件夹名";
+  if (!path.empty()) {
     CreateDirectories((dataPrefix + investor + "/tradelog").c_str());
     std::uint32_t handle = 0;
     const std::int32_t code = logger.Open(path.c_str(), 1, &handle);
@@ -76,7 +74,8 @@ bool TradeEventLog::OpenTradeLog(const std::string& dataPrefix, const std::strin
     }
     error = platform::GbkToUtf8(logger.GetErrorMsg(code));
   }
-  MessageBox(0, "无法创建日志，" + error + "。\n\n" + platform::GbkToUtf8(path), "错误", MB_OK | MB_ICONERROR);
+  MessageBox(0, "无法创建日志，" + error + "。\n\n" + platform::GbkToUtf8(path.empty() ? investor : path), "错误",
+             MB_OK | MB_ICONERROR);
   return false;
 }
 

@@ -20,7 +20,8 @@ class TradeEventLog {
 
   // Closes an open log, creates the folders and opens the day's file. On
   // failure shows "无法创建日志，%s。\n\n%s" and returns false. An investor id
-  // that is not a plain name is refused the same way.
+  // that is not a plain name is refused the same way. Without the logger
+  // library it opens nothing and returns true: trading goes on unlogged.
   bool OpenTradeLog(const std::string& dataPrefix, const std::string& investor, int tradingDay);
   void CloseTradeLog();
   bool IsOpen() const { return handle_ != 0; }

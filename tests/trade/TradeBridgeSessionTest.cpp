@@ -276,9 +276,12 @@ TEST_F(TradeBridgeSession, WrongPasswordFailsTheLoginAndSizedBuffersAreCut) {
 TEST_F(TradeBridgeSession, EventsForAWindowThatIsGoneAreFreedByTheLibrary) {
   Login();
   sink_.Settle();
-  auto* gone = new TradeEventSink;
-  ASSERT_EQ(TraderDll().TradeInitialize(gone->Handle(), kUmTradeEvent, 0, "80001", "111111", "", ""), 0);
-  delete gone;
+  HWND goneHandle = 0;
+  {
+    TradeEventSink gone;
+    goneHandle = gone.Handle();
+  }
+  ASSERT_EQ(TraderDll().TradeInitialize(goneHandle, kUmTradeEvent, 0, "80001", "111111", "", ""), 0);
   sink_.Settle();
   const auto c = TradeEventSink::Counters();
   EXPECT_EQ(c.dropped, 1);  // the login record; the two numbers need no freeing

@@ -127,6 +127,16 @@ TEST_F(TradeLogTest, AnInvestorIdThatIsNoPlainNameIsRefused) {
   EXPECT_FALSE(fs::exists(data_.path("etc")));
 }
 
+TEST_F(TradeLogTest, WithoutTheLoggerLibraryNothingIsLoggedOrReported) {
+  UnloadTradeLoggerDll();
+  EXPECT_TRUE(log_.OpenTradeLog(prefix(), "80001", 20230901));
+  log_.TradeLog(3008, "3|");
+  log_.CloseTradeLog();
+  EXPECT_TRUE(driver_.Dialogs().Boxes().empty());
+  EXPECT_FALSE(fs::exists(logFolder()));
+  ASSERT_EQ(LoadTradeLoggerDll(), 1);
+}
+
 TEST_F(TradeLogTest, DiskSpaceIsLoggedInMegabytes) {
   ASSERT_TRUE(log_.OpenTradeLog(prefix(), "80001", 20230901));
   log_.LogDiskSpace(prefix());

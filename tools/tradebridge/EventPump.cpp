@@ -25,15 +25,17 @@ void EventPump::Start(std::uintptr_t window, unsigned message) {
   std::lock_guard lock(mu_);
   window_ = window;
   message_ = message;
-  if (thread_.joinable()) return;
+  if (running_) return;
   stopping_ = false;
+  running_ = true;
   thread_ = std::thread([this] { run(); });
 }
 
 void EventPump::Stop() {
   {
     std::lock_guard lock(mu_);
-    if (!thread_.joinable()) return;
+    if (!running_) return;
+    running_ = false;
     stopping_ = true;
     jobs_.clear();
   }
@@ -47,7 +49,7 @@ void EventPump::Stop() {
 void EventPump::Queue(std::function<void()> job) {
   {
     std::lock_guard lock(mu_);
-    if (!thread_.joinable()) return;
+    if (!running_) return;
     jobs_.push_back(std::move(job));
   }
   cv_.notify_one();
@@ -55,7 +57,7 @@ void EventPump::Queue(std::function<void()> job) {
 
 void EventPump::WaitIdle() {
   std::unique_lock lock(mu_);
-  idleCv_.wait(lock, [this] { return !thread_.joinable() || (jobs_.empty() && !busy_); });
+  idleCv_.wait(lock, [this] { return !running_ || (jobs_.empty() && !busy_); });
 }
 
 void EventPump::run() {
@@ -76,7 +78,7 @@ void EventPump::run() {
 }
 
 void EventPump::post(int code, int high, std::intptr_t lParam, void* buffer) {
-  if (delayMs_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs_));
+  if (const int delay = delayMs_.load(); delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
   std::uintptr_t window;
   unsigned message;
   {

@@ -4,6 +4,7 @@
 // through TraderDllFree. Thread-safe.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -35,7 +36,7 @@ class EventPump {
   void Queue(std::function<void()> job);
   // Blocks until every queued job has run.
   void WaitIdle();
-  void SetDelayMs(int ms) { delayMs_ = ms; }
+  void SetDelayMs(int ms) { delayMs_.store(ms); }
 
   // Job thread: post one event. data is copied into a new buffer.
   // high: the high word of wParam (the error flag, or the server index of event 3).
@@ -61,7 +62,8 @@ class EventPump {
   bool busy_ = false;
   std::uintptr_t window_ = 0;
   unsigned message_ = 0;
-  int delayMs_ = 0;
+  std::atomic<int> delayMs_{0};
+  bool running_ = false;  // the thread accepts jobs
   std::set<void*> live_;
   BufferCounters counters_;
 };
