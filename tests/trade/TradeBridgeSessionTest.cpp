@@ -329,3 +329,69 @@ TEST_F(TradeBridgeSession, StatementsComeInTheLayoutOfTheBackEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+// The answers of the queries the query page, the order panels and the bank
+// page make, each with its payload as the handler reads it.
+TEST_F(TradeBridgeSession, FundsVolumesBanksAndReportQueries) {
+  Script("price_convention=2");
+  Login();
+  sink_.Settle();
+  CKaloTransferBankField bank{};
+  bank.BankID[0] = '1';
+  ASSERT_EQ(TraderDll().QueryTradingAccount("20230901", 1), 0);
+  ASSERT_EQ(TraderDll().QueryMaxOrderVolume("cu2309", "SHFE", 68500, '1', '0', '1'), 0);
+  ASSERT_EQ(TraderDll().QuerySinglePosition("cu2309", '2', '1', 1), 0);
+  ASSERT_EQ(TraderDll().QueryInvestorPosition(0), 0);
+  ASSERT_EQ(TraderDll().QueryBankBalance(&bank, "0001", "", "222222"), 0);
+  ASSERT_EQ(TraderDll().QueryBankBalance(&bank, "0001", "", "wrong"), 0);
+  ASSERT_EQ(TraderDll().TransferBankToFuture(&bank, "0001", "", "222222", 1000), 0);
+  ASSERT_EQ(TraderDll().TransferFutureToBank(&bank, "0001", "", "222222", 1e12), 0);
+  ASSERT_EQ(TraderDll().QueryBankTransferDetail(&bank, "0001"), 0);
+  ASSERT_EQ(TraderDll().QueryFutureToBankLimit(&bank, "0001"), 0);
+  ASSERT_EQ(TraderDll().QueryCFMMC(), 0);
+  ASSERT_EQ(TraderDll().QueryMoneyHistory("20230801", "20230831"), 0);
+  ASSERT_EQ(TraderDll().QueryTrade("20230901", "20230901", 0), 0);
+  ASSERT_EQ(TraderDll().QueryBrokerNotice(), 0);
+  const auto events = sink_.Settle();
+  ASSERT_EQ(Codes(events),
+            (std::vector<int>{teTradingAccount, teMaxOrderVolume, teSinglePosition, teInvestorPosition,
+                              teInvestorPosition, teInvestorPosition, teInvestorPosition, teBankBalance, teBankBalance,
+                              teBankToFuture, teFutureToBank, teBankTransferDetail, teFutureToBankLimit, teCfmmc,
+                              teSettlementInfo, teSettlementInfo, teBrokerNotice}));
+  // Funds: the report file's name, then available and withdrawable funds behind its NUL.
+  const TradeEvent& funds = events[0];
+  double amounts[2];
+  std::memcpy(amounts, funds.bytes.data() + funds.text().size() + 1, sizeof amounts);
+  EXPECT_GT(amounts[0], 0);
+  EXPECT_DOUBLE_EQ(amounts[1], amounts[0]);
+  EXPECT_TRUE(contains(funds.file, "可用资金"));
+  const auto max = events[1].as<MaxOrderVolumeRecord>();
+  EXPECT_STREQ(max.InstrumentID, "cu2309");
+  EXPECT_GT(max.Volume, 0);
+  EXPECT_EQ(events[2].as<PositionReplyRecord>().Volume, 3);
+  // Open price and position amount: the holding price is the reference price
+  // less the amount per unit for a long position.
+  const auto position = events[3].as<PositionReplyRecord>();
+  EXPECT_EQ(position.DateKind, 2);
+  EXPECT_DOUBLE_EQ(position.OpenPrice, 68400);
+  EXPECT_DOUBLE_EQ(position.RefPrice, 68500);
+  EXPECT_DOUBLE_EQ(position.RefPrice - position.HoldAmount / position.Volume / 5, 68400);
+  EXPECT_DOUBLE_EQ(events[7].as<BankBalanceRecord>().Balance, 50000);
+  EXPECT_EQ(events[8].high, 1);
+  EXPECT_EQ(events[9].high, 0);
+  EXPECT_FALSE(events[9].hasBuffer);  // success without a text
+  EXPECT_EQ(events[10].high, 1);
+  EXPECT_TRUE(contains(events[11].file, "转帐流水"));
+  EXPECT_EQ(events[12].as<std::int32_t>(), 0);
+  const auto cfmmc = events[13].as<CfmmcLoginInfo>();
+  EXPECT_STREQ(cfmmc.UserID, "80001");
+  EXPECT_STRNE(cfmmc.Password, "111111");
+  EXPECT_TRUE(contains(events[14].file, "期末权益"));
+  EXPECT_NE(events[15].file.find("cu2309"), std::string::npos);
+  EXPECT_FALSE(events[16].hasBuffer);
+  ExpectEveryBufferGivenBackOnce();
+}
+
+}  // namespace
