@@ -40,6 +40,9 @@ class TradeBridgeSession : public ::testing::Test {
   }
   void Login(const char* password = "111111") {
     ASSERT_EQ(LoadTraderDll(), 1);
+    // The library may stay in the process from test to test: count from here.
+    if (!counted_) base_ = TradeEventSink::Counters();
+    counted_ = true;
     ASSERT_EQ(TraderDll().TradeInitialize(sink_.Handle(), kUmTradeEvent, 1, "80001", password, "", "Consign.ini"), 0);
   }
   std::string Place(const char* contract, double price, int volume, char direction, char offset) {
@@ -50,9 +53,15 @@ class TradeBridgeSession : public ::testing::Test {
               0);
     return ref;
   }
-  void ExpectEveryBufferGivenBackOnce() {
+  // Counters of this test's sessions.
+  TradeBridgeCounters Counted() {
     sink_.Settle();
     const auto c = TradeEventSink::Counters();
+    return {c.allocated - base_.allocated, c.freed - base_.freed, c.badFrees - base_.badFrees,
+            c.dropped - base_.dropped, c.events - base_.events};
+  }
+  void ExpectEveryBufferGivenBackOnce() {
+    const auto c = Counted();
     EXPECT_GT(c.allocated, 0);
     EXPECT_EQ(c.freed, c.allocated);
     EXPECT_EQ(c.badFrees, 0);
@@ -60,6 +69,8 @@ class TradeBridgeSession : public ::testing::Test {
   }
 
   platform::TestDriver driver_;
+  TradeBridgeCounters base_{};
+  bool counted_ = false;
   platform::testing::TempFolder folder_;
   std::string script_ = folder_.path("bridge.ini");
   TradeEventSink sink_;
@@ -282,8 +293,7 @@ TEST_F(TradeBridgeSession, EventsForAWindowThatIsGoneAreFreedByTheLibrary) {
     goneHandle = gone.Handle();
   }
   ASSERT_EQ(TraderDll().TradeInitialize(goneHandle, kUmTradeEvent, 0, "80001", "111111", "", ""), 0);
-  sink_.Settle();
-  const auto c = TradeEventSink::Counters();
+  const auto c = Counted();
   EXPECT_EQ(c.dropped, 1);  // the login record; the two numbers need no freeing
   EXPECT_EQ(c.freed + c.dropped, c.allocated);
 }
@@ -387,7 +397,7 @@ TEST_F(TradeBridgeSession, FundsVolumesBanksAndReportQueries) {
   EXPECT_EQ(events[12].as<std::int32_t>(), 0);
   const auto cfmmc = events[13].as<CfmmcLoginInfo>();
   EXPECT_STREQ(cfmmc.UserID, "80001");
-  EXPECT_STRNE(cfmmc.Password, "111111");
+  EXPECT_FALSE(std::string(cfmmc.Password) == "111111");  // a token, never the account password
   EXPECT_TRUE(contains(events[14].file, "期末权益"));
   EXPECT_NE(events[15].file.find("cu2309"), std::string::npos);
   EXPECT_FALSE(events[16].hasBuffer);

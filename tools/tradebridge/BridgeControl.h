@@ -16,7 +16,8 @@
 //   refuse.<Entry>=code[|text] the entry returns code at once (OrderInsert also gives the text)
 //   fail.<Entry>=text          the entry's answer comes with the error flag and this text
 //   nullerror.<Entry>=1        the entry's answer comes with the error flag and a null buffer
-// The same lines can be given at run time through TradeBridgeCommand, which
+// The same lines can be given at run time through TradeBridgeCommand (they hold
+// until TradeFinalize, also for a login that follows), which
 // also takes actions: "drop", "reconnect", "sysmsg <text>", "exchange_open <id>",
 // "exchange_status <id>", "relogin", "stale", "quote <code> <last> <bid> <ask>", "match",
 // "burst <orders> <trades> <positions>" (a load of pushes for benchmarks).

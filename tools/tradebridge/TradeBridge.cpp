@@ -124,6 +124,7 @@ std::int32_t initialize(TradeHwnd window, std::uint32_t message, std::int32_t se
     return 0;
   }
   b.account = std::make_unique<SimAccount>(b.pump, b.settings, *setup);
+  b.nextRef = 2;  // each login starts the day's account afresh: order 1 is already in it
   b.investorId = setup->id;
   b.investorName = setup->name;
   b.investorPassword = password;
@@ -139,6 +140,7 @@ std::int32_t finalize() {
   std::lock_guard lock(b.mu);
   b.account.reset();
   b.loggedIn = false;
+  b.lines.clear();  // run-time control lines last for one session
   b.investorPassword.assign(b.investorPassword.size(), '\0');
   b.investorPassword.clear();
   return 0;
