@@ -405,3 +405,41 @@ TEST_F(TradeBridgeSession, FundsVolumesBanksAndReportQueries) {
 }
 
 }  // namespace
+
+namespace {
+
+// A resting order fills once the quote reaches it; closes on the exchange
+// that tells today's positions apart are held to the right part.
+TEST_F(TradeBridgeSession, RestingOrdersFillOnTheQuoteAndClosesKeepToTheirPart) {
+  Login();
+  sink_.Settle();
+  Place("cu2309", 68500, 1, '0', '0');  // below the ask of 68510: rests
+  auto events = sink_.Settle();
+  ASSERT_EQ(Codes(events), (std::vector<int>{teOrderReturn}));
+  TradeEventSink::Command("quote cu2309 68495 68490 68500");
+  TradeEventSink::Command("match");
+  events = sink_.Settle();
+  ASSERT_EQ(Codes(events), (std::vector<int>{teTradeReturn, teOrderReturn}));
+  EXPECT_DOUBLE_EQ(events[0].as<TradeReplyRecord>().Price, 68500);
+  EXPECT_EQ(events[1].as<CKaloOrderField>().Status, tradecode::kAllTraded);
+
+  // cu2309 long: 2 from yesterday, now 2 of today. SHFE closes each part by its own flag.
+  Place("cu2309", 0, 3, '1', '1');  // more than yesterday's 2
+  Place("cu2309", 0, 3, '1', '3');  // more than today's 2
+  Place("cu2309", 0, 2, '1', '3');
+  Place("SR309", 0, 2, '0', '1');  // CZCE: a plain close takes any part
+  events = sink_.Settle();
+  ASSERT_EQ(Codes(events), (std::vector<int>{teOrderInsertError, teOrderInsertError, teOrderReturn, teTradeReturn,
+                                             teOrderReturn, teOrderReturn, teTradeReturn, teOrderReturn}));
+  EXPECT_TRUE(contains(events[0].text(), "超过可平仓数量"));
+  EXPECT_TRUE(contains(events[1].text(), "超过可平今数量"));
+  ASSERT_EQ(TraderDll().QueryInvestorPosition(0), 0);
+  events = sink_.Settle();
+  ASSERT_EQ(Codes(events), (std::vector<int>{teInvestorPosition, teInvestorPosition, teInvestorPosition}));
+  EXPECT_STREQ(events[0].as<PositionReplyRecord>().InstrumentID, "cu2309");
+  EXPECT_EQ(events[0].as<PositionReplyRecord>().Volume, 2);
+  EXPECT_STREQ(events[1].as<PositionReplyRecord>().InstrumentID, "IF2309");
+  ExpectEveryBufferGivenBackOnce();
+}
+
+}  // namespace
