@@ -244,8 +244,10 @@ TEST_F(TradeBridgeSession, ScriptedFailuresRefusalsAndNullErrorBuffers) {
 TEST_F(TradeBridgeSession, ConnectionExchangeAndSystemEvents) {
   Script("backend=2");
   Script("closed=CZCE");
+  Script("drop_after_login=1");
   Login();
-  sink_.Settle();
+  EXPECT_EQ(Codes(sink_.Settle()),
+            (std::vector<int>{teConnectState, teServerIndex, teLoginInfo, teConnectState, teConnectState}));
   EXPECT_EQ(TraderDll().GetShortNameOfTradeSystem(nullptr, 0), 2);
   EXPECT_EQ(TraderDll().ProcessCloseToday("SHFE"), 1);
   EXPECT_EQ(TraderDll().ProcessCloseToday("CFFEX"), 0);

@@ -67,6 +67,8 @@ bool BridgeSettings::Apply(const std::string& rawLine) {
     LoadQuoteFile(value);
   else if (key == "statement_layout")
     statementLayout = value;
+  else if (key == "drop_after_login")
+    dropAfterLogin = value == "1";
   else if (key == "closed") {
     closedExchanges.clear();
     for (const auto& e : SplitText(value, ','))

@@ -9,6 +9,7 @@
 //   quotes=path                fixed quote file: "code last bid ask" per line
 //   fill_mode=trade|notify|both  how a fill is reported (22, 21 with volume 0, or both)
 //   fill_parts=N               each marketable order fills in N parts
+//   drop_after_login=1         the connection drops (2 with -1) and comes back (2 with 2) right after the login record
 //   closed=SHFE,CZCE           exchanges whose orders are refused
 //   price_convention=1|2       position reply prices: totals (1) or open price and amount (2)
 //   statement_layout=L         pipe, column, bill or futuresbill (default: by back-end kind 0, 1, other)
@@ -53,6 +54,7 @@ struct BridgeSettings {
   std::string fillMode = "trade";
   int fillParts = 1;
   std::set<std::string> closedExchanges;
+  bool dropAfterLogin = false;
   int priceConvention = 1;
   std::string statementLayout;  // pipe, column, bill or futuresbill; empty: by back-end kind
   std::set<std::string> statementMissing;

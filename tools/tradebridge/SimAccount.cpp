@@ -142,6 +142,10 @@ void SimAccount::Login(int server) {
   record.Flags[1] = settings_.loginFlags.size() > 1 ? settings_.loginFlags[1] : '0';
   put(record.NoticeFile, writeTempFile("notice", GBK("欢迎使用模拟交易系统。\r\n交易日: ") + settings_.tradingDate));
   pump_.PostBuffer(teLoginInfo, 0, &record, sizeof record);
+  if (settings_.dropAfterLogin) {
+    pump_.PostNumber(teConnectState, 0, -1);
+    pump_.PostNumber(teConnectState, 0, 2);
+  }
 }
 
 void SimAccount::QueryContracts() {
