@@ -1,0 +1,39 @@
+#include "trade/LoggerDll.h"
+
+#include "platform/Library.h"
+
+namespace {
+
+LoggerDllTable gLogger{};
+HMODULE gModule = nullptr;
+
+template <class Fn>
+Fn entry(const char* name) {
+  return reinterpret_cast<Fn>(GetProcAddress(gModule, name));
+}
+
+}  // namespace
+
+const LoggerDllTable& LoggerDll() { return gLogger; }
+
+int LoadTradeLoggerDll() { return LoadTradeLoggerDllFrom("vxlogger.dll"); }
+
+int LoadTradeLoggerDllFrom(const char* windowsName) {
+  if (gLogger.Open != nullptr) return 1;
+  if (gModule == nullptr) gModule = LoadLibraryA(windowsName);
+  if (gModule == nullptr) return 0;
+  const auto version = entry<PFN_LoggerGetDllVersion>("GetDllVersion");
+  if (version == nullptr || version() != 1) return 0;
+  LoggerDllTable table{entry<PFN_LoggerOpen>("Open"), entry<PFN_LoggerClose>("Close"),
+                       entry<PFN_LoggerGetErrorMsg>("GetErrorMsg"), entry<PFN_LoggerLog>("Log"),
+                       entry<PFN_LoggerLogs>("Logs")};
+  if (!table.Open || !table.Close || !table.GetErrorMsg || !table.Log || !table.Logs) return 0;
+  gLogger = table;
+  return 1;
+}
+
+void UnloadTradeLoggerDll() {
+  gLogger = {};
+  if (gModule != nullptr) FreeLibrary(gModule);
+  gModule = nullptr;
+}

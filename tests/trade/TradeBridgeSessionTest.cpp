@@ -1,0 +1,447 @@
+// Scripted sessions against the stand-in broker library, bound as the
+// terminal binds it: the events each request produces, in order, and every
+// buffer given back exactly once.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "TradeEventSink.h"
+#include "platform/GbkCodec.h"
+#include "platform/TempFolder.h"
+#include "platform/TestDriver.h"
+#include "trade/TradeFiles.h"
+#include "trade/TraderDll.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::GBK;
+
+bool contains(const std::string& text, const char* utf8) { return text.find(GBK(utf8)) != std::string::npos; }
+
+class TradeBridgeSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* data = std::getenv("KALO_TEST_DATA_DIR");
+    Script(std::string("quotes=") + (data ? data : ".") + "/quotes.txt");
+    Script("trading_date=20230901");
+  }
+  void TearDown() override {
+    UnloadTraderDll();
+    unsetenv("KALO_TRADEBRIDGE_SCRIPT");
+  }
+  // Adds a line to the control file the next login reads.
+  void Script(const std::string& line) {
+    std::ofstream(script_, std::ios::app) << line << "\n";
+    setenv("KALO_TRADEBRIDGE_SCRIPT", script_.c_str(), 1);
+  }
+  void Login(const char* password = "111111") {
+    ASSERT_EQ(LoadTraderDll(), 1);
+    // The library may stay in the process from test to test: count from here.
+    if (!counted_) base_ = TradeEventSink::Counters();
+    counted_ = true;
+    ASSERT_EQ(TraderDll().TradeInitialize(sink_.Handle(), kUmTradeEvent, 1, "80001", password, "", "Consign.ini"), 0);
+  }
+  std::string Place(const char* contract, double price, int volume, char direction, char offset) {
+    char ref[kOrderRefSize] = {};
+    char text[kOrderTextSize] = "手工下单";
+    EXPECT_EQ(TraderDll().OrderInsert(contract, "", price, volume, direction, offset, '1', ref, sizeof ref, text,
+                                      sizeof text),
+              0);
+    return ref;
+  }
+  // Counters of this test's sessions.
+  TradeBridgeCounters Counted() {
+    sink_.Settle();
+    const auto c = TradeEventSink::Counters();
+    return {c.allocated - base_.allocated, c.freed - base_.freed, c.badFrees - base_.badFrees,
+            c.dropped - base_.dropped, c.events - base_.events};
+  }
+  void ExpectEveryBufferGivenBackOnce() {
+    const auto c = Counted();
+    EXPECT_GT(c.allocated, 0);
+    EXPECT_EQ(c.freed, c.allocated);
+    EXPECT_EQ(c.badFrees, 0);
+    EXPECT_EQ(c.dropped, 0);
+  }
+
+  platform::TestDriver driver_;
+  TradeBridgeCounters base_{};
+  bool counted_ = false;
+  platform::testing::TempFolder folder_;
+  std::string script_ = folder_.path("bridge.ini");
+  TradeEventSink sink_;
+};
+
+TEST_F(TradeBridgeSession, LoginQueriesOrdersBankAndPasswordProduceTheDocumentedEvents) {
+  Login();
+  auto events = sink_.Settle();
+  ASSERT_EQ(Codes(events), (std::vector<int>{teConnectState, teServerIndex, teLoginInfo}));
+  EXPECT_EQ(events[0].number, 1);
+  EXPECT_EQ(events[1].high, 1);  // the server in use
+  const auto login = events[2].as<TradeLoginRecord>();
+  EXPECT_EQ(std::string(login.Flags, 2), "10");
+  EXPECT_TRUE(contains(events[2].file, "欢迎"));
+  EXPECT_FALSE(fs::exists(login.NoticeFile));
+  char id[kInvestorTextSize] = {}, date[kTradeDateSize] = {};
+  ASSERT_EQ(TraderDll().GetInvestor(nullptr, 0, id, sizeof id, nullptr, 0), 0);
+  EXPECT_STREQ(id, "80001");
+  TraderDll().GetTradeDate(date, sizeof date);
+  EXPECT_STREQ(date, "20230901");
+
+  // Statement, confirmation, contracts.
+  ASSERT_EQ(TraderDll().QuerySettlementInfo("", 1, 1), 0);
+  ASSERT_EQ(TraderDll().SettlementInfoConfirm(), 0);
+  ASSERT_EQ(TraderDll().QueryContract(), 0);
+  events = sink_.Settle();
+  ASSERT_EQ(events.size(), 2u + 11u + 1u);
+  EXPECT_EQ(events[0].code, teSettlementInfo);
+  EXPECT_TRUE(contains(events[0].file, "交易结算单"));
+  EXPECT_EQ(events[1].code, teSettlementConfirm);
+  EXPECT_FALSE(events[1].hasBuffer);
+  int tradable = 0;
+  for (std::size_t i = 2; i + 1 < events.size(); ++i) {
+    EXPECT_EQ(events[i].code, teContract);
+    tradable += events[i].as<ContractReplyRecord>().Tradable;
+  }
+  EXPECT_EQ(tradable, 10);
+  EXPECT_EQ(events.back().code, teContract);
+  EXPECT_FALSE(events.back().hasBuffer);
+
+  // Orders, trades and positions of the day so far.
+  ASSERT_EQ(TraderDll().QueryOrder(1), 0);
+  ASSERT_EQ(TraderDll().QueryTrade(nullptr, nullptr, 1), 0);
+  ASSERT_EQ(TraderDll().QueryInvestorPosition(1), 0);
+  events = sink_.Settle();
+  EXPECT_EQ(Codes(events), (std::vector<int>{teOrder, teOrder, teTrade, teTrade, teInvestorPosition, teInvestorPosition,
+                                             teInvestorPosition, teInvestorPosition}));
+  EXPECT_EQ(events[4].as<PositionReplyRecord>().Volume, 3);
+
+  // An order filled in two parts: accepted, then each fill and the new state.
+  Script("fill_parts=2");
+  TradeEventSink::Command("fill_parts=2");
+  const std::string ref = Place("cu2309", 68520, 3, '0', '0');
+  EXPECT_EQ(ref, "           2");
+  events = sink_.Settle();
+  ASSERT_EQ(Codes(events),
+            (std::vector<int>{teOrderReturn, teTradeReturn, teOrderReturn, teTradeReturn, teOrderReturn}));
+  const auto accepted = events[0].as<CKaloOrderField>();
+  EXPECT_EQ(accepted.Status, '3');
+  EXPECT_EQ(accepted.SubStatus, '0');
+  EXPECT_EQ(accepted.Volume, 3);
+  EXPECT_STREQ(accepted.OrderRef, ref.c_str());
+  EXPECT_EQ(events[1].as<TradeReplyRecord>().Volume, 1);
+  EXPECT_DOUBLE_EQ(events[1].as<TradeReplyRecord>().Price, 68510);  // the ask
+  EXPECT_EQ(events[2].as<CKaloOrderField>().Status, '1');
+  EXPECT_EQ(events[2].as<CKaloOrderField>().TradedVolume, 1);
+  EXPECT_EQ(events[3].as<TradeReplyRecord>().Volume, 2);
+  EXPECT_EQ(events[4].as<CKaloOrderField>().Status, '0');
+  EXPECT_EQ(events[4].as<CKaloOrderField>().TradedVolume, 3);
+
+  // A resting order and its cancel; a second cancel is refused.
+  const std::string resting = Place("rb2310", 3700, 1, '0', '0');
+  events = sink_.Settle();
+  ASSERT_EQ(Codes(events), (std::vector<int>{teOrderReturn}));
+  auto order = events[0].as<CKaloOrderField>();
+  EXPECT_EQ(order.Status, '3');
+  ASSERT_EQ(TraderDll().OrderAction(&order, "手工撤单"), 0);
+  ASSERT_EQ(TraderDll().OrderAction(&order, "手工撤单"), 0);
+  events = sink_.Settle();
+  ASSERT_EQ(Codes(events), (std::vector<int>{teOrderReturn, teOrderActionError}));
+  EXPECT_EQ(events[0].as<CKaloOrderField>().Status, '5');
+  EXPECT_EQ(events[1].high, 1);
+  EXPECT_EQ(std::string(events[1].bytes.c_str()), resting);
+  EXPECT_TRUE(contains(events[1].bytes.substr(kCancelErrorTextOffset), "撤单"));
+
+  // A close with nothing to close is rejected with the close-volume text.
+  Place("SR309", 6840, 1, '1', '1');
+  events = sink_.Settle();
+  ASSERT_EQ(Codes(events), (std::vector<int>{teOrderInsertError}));
+  EXPECT_EQ(events[0].high, 1);
+  EXPECT_TRUE(contains(events[0].text(), "超过可平仓数量"));
+
+  // Banks: the list, then the account of one bank.
+  ASSERT_EQ(TraderDll().QueryBank(), 0);
+  events = sink_.Settle();
+  ASSERT_EQ(Codes(events), (std::vector<int>{teBank, teBank, teBank}));
+  const auto bank = events[0].as<CKaloTransferBankField>();
+  ASSERT_EQ(TraderDll().QueryBankAccount(&bank), 0);
+  events = sink_.Settle();
+  ASSERT_EQ(Codes(events), (std::vector<int>{teBankAccount, teBankAccount}));
+  EXPECT_STREQ(events[0].as<CKaloTransferBankField>().BankAccount, "6222000011112222");
+
+  // Password change: the right old password, then a wrong one.
+  ASSERT_EQ(TraderDll().ChangePassword(0, "111111", "333333"), 0);
+  ASSERT_EQ(TraderDll().ChangePassword(1, "wrong", "444444"), 0);
+  events = sink_.Settle();
+  ASSERT_EQ(Codes(events), (std::vector<int>{teChangePassword, teChangePassword}));
+  EXPECT_EQ(events[0].high, 0);
+  EXPECT_EQ(events[0].number, 0);  // the trade password changed
+  EXPECT_EQ(events[1].high, 1);
+  EXPECT_TRUE(contains(events[1].text(), "原密码"));
+
+  ExpectEveryBufferGivenBackOnce();
+}
+
+TEST_F(TradeBridgeSession, FillNotificationsAndStalePushes) {
+  Script("fill_mode=notify");
+  Login();
+  sink_.Settle();
+  const std::string ref = Place("cu2309", 0, 2, '0', '0');  // market order: fills at the ask
+  auto events = sink_.Settle();
+  ASSERT_EQ(Codes(events), (std::vector<int>{teOrderReturn, teOrderReturn, teOrderReturn}));
+  EXPECT_EQ(events[0].as<CKaloOrderField>().PriceKind, tradecode::kMarketPrice);
+  const auto fill = events[1].as<CKaloOrderField>();
+  EXPECT_EQ(fill.Volume, 0);
+  EXPECT_EQ(fill.TradedVolume, 2);
+  EXPECT_EQ(fill.OpenAfterFill, 0);
+  EXPECT_DOUBLE_EQ(fill.Price, 68510);
+  EXPECT_STRNE(fill.Text190, "");
+  EXPECT_STREQ(fill.OrderRef, ref.c_str());
+  TradeEventSink::Command("stale");
+  events = sink_.Settle();
+  ASSERT_EQ(Codes(events), (std::vector<int>{teOrderReturn}));
+  EXPECT_EQ(events[0].as<CKaloOrderField>().TradedVolume, 0);  // older than what the book has
+  ExpectEveryBufferGivenBackOnce();
+}
+
+TEST_F(TradeBridgeSession, ScriptedFailuresRefusalsAndNullErrorBuffers) {
+  Script("nullerror.QueryContract=1");
+  Script("fail.QueryOrder=查询委托失败");
+  Script("refuse.QueryTrade=7");
+  Script("refuse.OrderInsert=9|报单过于频繁");
+  Script("statement_missing=20230831");
+  Login();
+  sink_.Settle();
+  ASSERT_EQ(TraderDll().QueryContract(), 0);
+  ASSERT_EQ(TraderDll().QueryOrder(0), 0);
+  EXPECT_EQ(TraderDll().QueryTrade(nullptr, nullptr, 0), 7);
+  ASSERT_EQ(TraderDll().QuerySettlementInfo("20230831", 1, 0), 0);
+  ASSERT_EQ(TraderDll().QuerySettlementInfo("20230831", 2, 0), 0);  // that month has one missing day only
+  ASSERT_EQ(TraderDll().QuerySettlementInfo("20231001", 2, 0), 0);  // a month not yet made
+  auto events = sink_.Settle();
+  ASSERT_EQ(Codes(events),
+            (std::vector<int>{teContract, teOrder, teSettlementInfo, teSettlementInfo, teSettlementInfo}));
+  EXPECT_EQ(events[0].high, 1);
+  EXPECT_FALSE(events[0].hasBuffer);
+  EXPECT_EQ(events[1].high, 1);
+  EXPECT_EQ(events[1].text(), GBK("查询委托失败"));
+  EXPECT_TRUE(contains(events[2].text(), "未发布"));
+  EXPECT_EQ(events[3].high, 0);
+  EXPECT_TRUE(contains(events[3].file, "月结算单"));
+  EXPECT_TRUE(contains(events[4].text(), "未生成"));
+
+  char ref[kOrderRefSize] = {};
+  char text[kOrderTextSize] = {};
+  EXPECT_EQ(TraderDll().OrderInsert("cu2309", "SHFE", 1, 1, '0', '0', '1', ref, sizeof ref, text, sizeof text), 9);
+  EXPECT_EQ(std::string(text), GBK("报单过于频繁"));
+  ExpectEveryBufferGivenBackOnce();
+}
+
+TEST_F(TradeBridgeSession, ConnectionExchangeAndSystemEvents) {
+  Script("backend=2");
+  Script("closed=CZCE");
+  Script("drop_after_login=1");
+  Login();
+  EXPECT_EQ(Codes(sink_.Settle()),
+            (std::vector<int>{teConnectState, teServerIndex, teLoginInfo, teConnectState, teConnectState}));
+  EXPECT_EQ(TraderDll().GetShortNameOfTradeSystem(nullptr, 0), 2);
+  EXPECT_EQ(TraderDll().ProcessCloseToday("SHFE"), 1);
+  EXPECT_EQ(TraderDll().ProcessCloseToday("CFFEX"), 0);
+  char exchange[kExchangeIdSize];
+  TraderDll().GetExchangeID(3, exchange, sizeof exchange);
+  EXPECT_STREQ(exchange, "CFFEX");
+  Place("SR309", 6851, 1, '0', '0');
+  for (const char* c :
+       {"drop", "reconnect", "exchange_open CFFEX", "exchange_status CZCE", "relogin", "sysmsg 收盘提示"}) {
+    TradeEventSink::Command(c);
+  }
+  const auto events = sink_.Settle();
+  ASSERT_EQ(Codes(events), (std::vector<int>{teOrderInsertError, teConnectState, teConnectState, teExchangeStatus,
+                                             teExchangeStatus, teExchangeStatus, teSystemMessage}));
+  EXPECT_TRUE(contains(events[0].text(), "休市"));
+  EXPECT_EQ(events[1].number, -1);
+  EXPECT_EQ(events[2].number, 2);
+  EXPECT_EQ(events[3].number, 1 | (3 << 16));
+  EXPECT_EQ(events[4].number, 2 | (1 << 16));
+  EXPECT_EQ(events[5].number, 0);
+  EXPECT_EQ(events[6].text(), GBK("收盘提示"));
+  ExpectEveryBufferGivenBackOnce();
+}
+
+TEST_F(TradeBridgeSession, WrongPasswordFailsTheLoginAndSizedBuffersAreCut) {
+  Login("not-the-password");
+  const auto events = sink_.Settle();
+  ASSERT_EQ(Codes(events), (std::vector<int>{teConnectState, teServerIndex, teLoginInfo}));
+  EXPECT_EQ(events[2].high, 1);
+  EXPECT_EQ(events[2].text().find("not-the-password"), std::string::npos);
+  EXPECT_EQ(TraderDll().QueryContract(), -1);  // not logged in
+  char name[5];
+  std::memset(name, 'x', sizeof name);
+  TraderDll().GetServerName(0, name, sizeof name);
+  EXPECT_EQ(std::strlen(name), 4u);
+  ExpectEveryBufferGivenBackOnce();
+}
+
+TEST_F(TradeBridgeSession, EventsForAWindowThatIsGoneAreFreedByTheLibrary) {
+  Login();
+  sink_.Settle();
+  HWND goneHandle = 0;
+  {
+    TradeEventSink gone;
+    goneHandle = gone.Handle();
+  }
+  ASSERT_EQ(TraderDll().TradeInitialize(goneHandle, kUmTradeEvent, 0, "80001", "111111", "", ""), 0);
+  const auto c = Counted();
+  EXPECT_EQ(c.dropped, 1);  // the login record; the two numbers need no freeing
+  EXPECT_EQ(c.freed + c.dropped, c.allocated);
+}
+
+}  // namespace
+
+namespace {
+
+// Each back-end kind answers with the statement layout the panel's readers
+// take for it; the markers are the lines those readers key on.
+TEST_F(TradeBridgeSession, StatementsComeInTheLayoutOfTheBackEnd) {
+  struct Case {
+    const char* setting;
+    std::vector<const char*> markers;
+  } cases[] = {
+      {"backend=0",
+       {"客户号：80001  客户名称：模拟账户", "日期：20230901", "期初结存 1000000.00", "成交记录",
+        "|20230901|SHFE|cu|2309|买|投|68400.000|1|342000.00|开|34.20|0.00|1|", "|共1条|", "持仓汇总", "期末结存 "}},
+      {"backend=1",
+       {"客户号:80001 客户名称:模拟账户", "日  期:20230901",
+        "上日结存 1000000.00 当日结存: ", "20230901 SHFE cu 2309 买 68400.000 1 开 342000.00 34.20 投 0.00", "共1条",
+        "SHFE cu 2309 3 68400.000 0 0.000"}},
+      {"backend=2",
+       {"客户帐单_交易编码", "80001  模拟账户  20230901  人民币", "客户帐单_资金清单",
+        "成交日期  交易所  合约  成交编号  买卖  成交价  手数  成交金额", "持仓盈亏单", "合计"}},
+      {"statement_layout=futuresbill",
+       {"交易结算单（浮动）", "期货客户帐单_资金清单", "上日帐面资金:1000000.00", "期间入金:0.00", "成交记录单",
+        "持仓盈亏单"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setting);
+    Script(c.setting);
+    Login();
+    sink_.Settle();
+    ASSERT_EQ(TraderDll().QuerySettlementInfo("", 1, 1), 0);
+    const auto events = sink_.Settle();
+    ASSERT_EQ(Codes(events), (std::vector<int>{teSettlementInfo}));
+    for (const char* marker : c.markers) EXPECT_TRUE(contains(events[0].file, marker)) << marker;
+    EXPECT_EQ(events[0].file.find("111111"), std::string::npos);  // no password in any file
+    TraderDll().TradeFinalize();
+  }
+  ExpectEveryBufferGivenBackOnce();
+}
+
+}  // namespace
+
+namespace {
+
+// The answers of the queries the query page, the order panels and the bank
+// page make, each with its payload as the handler reads it.
+TEST_F(TradeBridgeSession, FundsVolumesBanksAndReportQueries) {
+  Script("price_convention=2");
+  Login();
+  sink_.Settle();
+  CKaloTransferBankField bank{};
+  bank.BankID[0] = '1';
+  ASSERT_EQ(TraderDll().QueryTradingAccount("20230901", 1), 0);
+  ASSERT_EQ(TraderDll().QueryMaxOrderVolume("cu2309", "SHFE", 68500, '1', '0', '1'), 0);
+  ASSERT_EQ(TraderDll().QuerySinglePosition("cu2309", '2', '1', 1), 0);
+  ASSERT_EQ(TraderDll().QueryInvestorPosition(0), 0);
+  ASSERT_EQ(TraderDll().QueryBankBalance(&bank, "0001", "", "222222"), 0);
+  ASSERT_EQ(TraderDll().QueryBankBalance(&bank, "0001", "", "wrong"), 0);
+  ASSERT_EQ(TraderDll().TransferBankToFuture(&bank, "0001", "", "222222", 1000), 0);
+  ASSERT_EQ(TraderDll().TransferFutureToBank(&bank, "0001", "", "222222", 1e12), 0);
+  ASSERT_EQ(TraderDll().QueryBankTransferDetail(&bank, "0001"), 0);
+  ASSERT_EQ(TraderDll().QueryFutureToBankLimit(&bank, "0001"), 0);
+  ASSERT_EQ(TraderDll().QueryCFMMC(), 0);
+  ASSERT_EQ(TraderDll().QueryMoneyHistory("20230801", "20230831"), 0);
+  ASSERT_EQ(TraderDll().QueryTrade("20230901", "20230901", 0), 0);
+  ASSERT_EQ(TraderDll().QueryBrokerNotice(), 0);
+  const auto events = sink_.Settle();
+  ASSERT_EQ(Codes(events),
+            (std::vector<int>{teTradingAccount, teMaxOrderVolume, teSinglePosition, teInvestorPosition,
+                              teInvestorPosition, teInvestorPosition, teInvestorPosition, teBankBalance, teBankBalance,
+                              teBankToFuture, teFutureToBank, teBankTransferDetail, teFutureToBankLimit, teCfmmc,
+                              teSettlementInfo, teSettlementInfo, teBrokerNotice}));
+  // Funds: the report file's name, then available and withdrawable funds behind its NUL.
+  const TradeEvent& funds = events[0];
+  double amounts[2];
+  std::memcpy(amounts, funds.bytes.data() + funds.text().size() + 1, sizeof amounts);
+  EXPECT_GT(amounts[0], 0);
+  EXPECT_DOUBLE_EQ(amounts[1], amounts[0]);
+  EXPECT_TRUE(contains(funds.file, "可用资金"));
+  const auto max = events[1].as<MaxOrderVolumeRecord>();
+  EXPECT_STREQ(max.InstrumentID, "cu2309");
+  EXPECT_GT(max.Volume, 0);
+  EXPECT_EQ(events[2].as<PositionReplyRecord>().Volume, 3);
+  // Open price and position amount: the holding price is the reference price
+  // less the amount per unit for a long position.
+  const auto position = events[3].as<PositionReplyRecord>();
+  EXPECT_EQ(position.DateKind, 2);
+  EXPECT_DOUBLE_EQ(position.OpenPrice, 68400);
+  EXPECT_DOUBLE_EQ(position.RefPrice, 68500);
+  EXPECT_DOUBLE_EQ(position.RefPrice - position.HoldAmount / position.Volume / 5, 68400);
+  EXPECT_DOUBLE_EQ(events[7].as<BankBalanceRecord>().Balance, 50000);
+  EXPECT_EQ(events[8].high, 1);
+  EXPECT_EQ(events[9].high, 0);
+  EXPECT_FALSE(events[9].hasBuffer);  // success without a text
+  EXPECT_EQ(events[10].high, 1);
+  EXPECT_TRUE(contains(events[11].file, "转帐流水"));
+  EXPECT_EQ(events[12].as<std::int32_t>(), 0);
+  const auto cfmmc = events[13].as<CfmmcLoginInfo>();
+  EXPECT_STREQ(cfmmc.UserID, "80001");
+  EXPECT_FALSE(std::string(cfmmc.Password) == "111111");  // a token, never the account password
+  EXPECT_TRUE(contains(events[14].file, "期末权益"));
+  EXPECT_NE(events[15].file.find("cu2309"), std::string::npos);
+  EXPECT_FALSE(events[16].hasBuffer);
+  ExpectEveryBufferGivenBackOnce();
+}
+
+}  // namespace
+
+namespace {
+
+// A resting order fills once the quote reaches it; closes on the exchange
+// that tells today's positions apart are held to the right part.
+TEST_F(TradeBridgeSession, RestingOrdersFillOnTheQuoteAndClosesKeepToTheirPart) {
+  Login();
+  sink_.Settle();
+  Place("cu2309", 68500, 1, '0', '0');  // below the ask of 68510: rests
+  auto events = sink_.Settle();
+  ASSERT_EQ(Codes(events), (std::vector<int>{teOrderReturn}));
+  TradeEventSink::Command("quote cu2309 68495 68490 68500");
+  TradeEventSink::Command("match");
+  events = sink_.Settle();
+  ASSERT_EQ(Codes(events), (std::vector<int>{teTradeReturn, teOrderReturn}));
+  EXPECT_DOUBLE_EQ(events[0].as<TradeReplyRecord>().Price, 68500);
+  EXPECT_EQ(events[1].as<CKaloOrderField>().Status, tradecode::kAllTraded);
+
+  // cu2309 long: 2 from yesterday, now 2 of today. SHFE closes each part by its own flag.
+  Place("cu2309", 0, 3, '1', '1');  // more than yesterday's 2
+  Place("cu2309", 0, 3, '1', '3');  // more than today's 2
+  Place("cu2309", 0, 2, '1', '3');
+  Place("SR309", 0, 2, '0', '1');  // CZCE: a plain close takes any part
+  events = sink_.Settle();
+  ASSERT_EQ(Codes(events), (std::vector<int>{teOrderInsertError, teOrderInsertError, teOrderReturn, teTradeReturn,
+                                             teOrderReturn, teOrderReturn, teTradeReturn, teOrderReturn}));
+  EXPECT_TRUE(contains(events[0].text(), "超过可平仓数量"));
+  EXPECT_TRUE(contains(events[1].text(), "超过可平今数量"));
+  ASSERT_EQ(TraderDll().QueryInvestorPosition(0), 0);
+  events = sink_.Settle();
+  ASSERT_EQ(Codes(events), (std::vector<int>{teInvestorPosition, teInvestorPosition, teInvestorPosition}));
+  EXPECT_STREQ(events[0].as<PositionReplyRecord>().InstrumentID, "cu2309");
+  EXPECT_EQ(events[0].as<PositionReplyRecord>().Volume, 2);
+  EXPECT_STREQ(events[1].as<PositionReplyRecord>().InstrumentID, "IF2309");
+  ExpectEveryBufferGivenBackOnce();
+}
+
+}  // namespace

@@ -1,0 +1,76 @@
+// What scripts the stand-in broker library for tests: a control file named by
+// the environment variable KALO_TRADEBRIDGE_SCRIPT, read at each
+// TradeInitialize, with one "key=value" per line ('#' starts a comment):
+//   delay_ms=N                 real-time pause before each event
+//   backend=0|1|2              back-end kind (GetShortNameOfTradeSystem)
+//   trading_date=yyyymmdd      trading day
+//   login_flags=NN             the two flag digits of the login record
+//   account=id,tradepw,fundpw,name   an account (repeatable; replaces the default)
+//   quotes=path                fixed quote file: "code last bid ask" per line
+//   fill_mode=trade|notify|both  how a fill is reported (22, 21 with volume 0, or both)
+//   fill_parts=N               each marketable order fills in N parts
+//   drop_after_login=1         the connection drops (2 with -1) and comes back (2 with 2) right after the login record
+//   closed=SHFE,CZCE           exchanges whose orders are refused
+//   price_convention=1|2       position reply prices: totals (1) or open price and amount (2)
+//   statement_layout=L         pipe, column, bill or futuresbill (default: by back-end kind 0, 1, other)
+//   statement_missing=d1,d2    statement days or months answered with "未发布"/"未生成"
+//   refuse.<Entry>=code[|text] the entry returns code at once (OrderInsert also gives the text)
+//   fail.<Entry>=text          the entry's answer comes with the error flag and this text
+//   nullerror.<Entry>=1        the entry's answer comes with the error flag and a null buffer
+// The same lines can be given at run time through TradeBridgeCommand (they hold
+// until TradeFinalize, also for a login that follows), which
+// also takes actions: "drop", "reconnect", "sysmsg <text>", "exchange_open <id>",
+// "exchange_status <id>", "relogin", "stale", "quote <code> <last> <bid> <ask>", "match",
+// "burst <orders> <trades> <positions>" (a load of pushes for benchmarks).
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace tradebridge {
+
+struct AccountSetup {
+  std::string id;
+  std::string tradePassword;
+  std::string fundPassword;
+  std::string name;  // GBK
+};
+
+struct QuoteLine {
+  double last = 0;
+  double bid = 0;
+  double ask = 0;
+};
+
+struct BridgeSettings {
+  int delayMs = 0;
+  int backend = 0;
+  std::string tradingDate = "20230901";
+  std::string loginFlags = "10";
+  std::vector<AccountSetup> accounts;
+  std::map<std::string, QuoteLine> quotes;  // by contract code
+  std::string fillMode = "trade";
+  int fillParts = 1;
+  std::set<std::string> closedExchanges;
+  bool dropAfterLogin = false;
+  int priceConvention = 1;
+  std::string statementLayout;  // pipe, column, bill or futuresbill; empty: by back-end kind
+  std::set<std::string> statementMissing;
+  std::map<std::string, std::string> refuse;  // entry -> "code|text"
+  std::map<std::string, std::string> fail;    // entry -> text (GBK)
+  std::set<std::string> nullError;            // entries
+
+  // Defaults: one account, the built-in quotes of the test quote service's contracts.
+  static BridgeSettings Defaults();
+  // Applies one "key=value" line; false when the key is unknown.
+  bool Apply(const std::string& line);
+  // Reads a control file; missing file: nothing changes.
+  void ApplyFile(const std::string& path);
+  bool LoadQuoteFile(const std::string& path);
+};
+
+std::vector<std::string> SplitText(const std::string& text, char separator);
+
+}  // namespace tradebridge

@@ -1,0 +1,139 @@
+#include "EventPump.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/MessageQueue.h"
+#include "trade/TradeBridgeApi.h"
+
+namespace tradebridge {
+namespace {
+
+// An event that names a temporary file and never arrived: nobody else will delete the file.
+void removeNamedFile(int code, int high, const char* buffer) {
+  if (high != 0) return;
+  if (code == teLoginInfo) std::remove(reinterpret_cast<const TradeLoginRecord*>(buffer)->NoticeFile);
+  if (code == teSettlementInfo || code == teTradingAccount || code == teBankTransferDetail) std::remove(buffer);
+}
+
+}  // namespace
+
+void EventPump::Start(std::uintptr_t window, unsigned message) {
+  std::lock_guard lock(mu_);
+  window_ = window;
+  message_ = message;
+  if (running_) return;
+  stopping_ = false;
+  running_ = true;
+  thread_ = std::thread([this] { run(); });
+}
+
+void EventPump::Stop() {
+  {
+    std::lock_guard lock(mu_);
+    if (!running_) return;
+    running_ = false;
+    stopping_ = true;
+    jobs_.clear();
+  }
+  cv_.notify_all();
+  thread_.join();
+  std::lock_guard lock(mu_);
+  busy_ = false;
+  idleCv_.notify_all();
+}
+
+void EventPump::Queue(std::function<void()> job) {
+  {
+    std::lock_guard lock(mu_);
+    if (!running_) return;
+    jobs_.push_back(std::move(job));
+  }
+  cv_.notify_one();
+}
+
+void EventPump::WaitIdle() {
+  std::unique_lock lock(mu_);
+  idleCv_.wait(lock, [this] { return !running_ || (jobs_.empty() && !busy_); });
+}
+
+void EventPump::run() {
+  for (;;) {
+    std::function<void()> job;
+    {
+      std::unique_lock lock(mu_);
+      busy_ = false;
+      if (jobs_.empty()) idleCv_.notify_all();
+      cv_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+      if (stopping_) return;
+      job = std::move(jobs_.front());
+      jobs_.pop_front();
+      busy_ = true;
+    }
+    job();
+  }
+}
+
+void EventPump::post(int code, int high, std::intptr_t lParam, void* buffer) {
+  if (const int delay = delayMs_.load(); delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+  std::uintptr_t window;
+  unsigned message;
+  {
+    std::lock_guard lock(mu_);
+    window = window_;
+    message = message_;
+    ++counters_.events;
+  }
+  if (PostMessage(window, message, (static_cast<WPARAM>(code) & 0xFFFF) | (static_cast<WPARAM>(high & 0xFFFF) << 16),
+                  lParam))
+    return;
+  if (buffer == nullptr) return;
+  std::lock_guard lock(mu_);
+  if (live_.erase(buffer) != 0) {
+    ++counters_.dropped;
+    removeNamedFile(code, high, static_cast<const char*>(buffer));
+    std::free(buffer);
+  }
+}
+
+void EventPump::PostBuffer(int code, int high, const void* data, std::size_t size) {
+  void* buffer = std::calloc(1, size == 0 ? 1 : size);
+  if (buffer == nullptr) {
+    post(code, 1, 0, nullptr);
+    return;
+  }
+  if (size != 0) std::memcpy(buffer, data, size);
+  {
+    std::lock_guard lock(mu_);
+    live_.insert(buffer);
+    ++counters_.allocated;
+  }
+  post(code, high, reinterpret_cast<std::intptr_t>(buffer), buffer);
+}
+
+void EventPump::PostText(int code, int high, const std::string& text) {
+  PostBuffer(code, high, text.c_str(), text.size() + 1);
+}
+
+void EventPump::PostNumber(int code, int high, std::intptr_t number) { post(code, high, number, nullptr); }
+
+void EventPump::Free(void* buffer) {
+  if (buffer == nullptr) return;
+  std::lock_guard lock(mu_);
+  if (live_.erase(buffer) == 0) {
+    ++counters_.badFrees;  // never ours, or given back twice: leave it alone
+    return;
+  }
+  ++counters_.freed;
+  std::free(buffer);
+}
+
+BufferCounters EventPump::Counters() const {
+  std::lock_guard lock(mu_);
+  return counters_;
+}
+
+}  // namespace tradebridge

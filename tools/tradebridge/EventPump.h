@@ -1,0 +1,71 @@
+// The stand-in library's own thread. Requests queue jobs; each job runs on
+// this thread and posts trade events to the window the terminal gave at
+// login. Every event buffer is allocated here, counted, and given back once
+// through TraderDllFree. Thread-safe.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <thread>
+
+namespace tradebridge {
+
+struct BufferCounters {
+  std::int64_t allocated = 0;
+  std::int64_t freed = 0;     // given back through TraderDllFree
+  std::int64_t badFrees = 0;  // unknown pointer or second free
+  std::int64_t dropped = 0;   // freed by the library after a post failed
+  std::int64_t events = 0;    // events posted
+};
+
+class EventPump {
+ public:
+  EventPump() = default;
+  ~EventPump() { Stop(); }
+
+  // Where events go; starts the thread when it is not running.
+  void Start(std::uintptr_t window, unsigned message);
+  // Drops jobs not yet run and joins the thread.
+  void Stop();
+  void Queue(std::function<void()> job);
+  // Blocks until every queued job has run.
+  void WaitIdle();
+  void SetDelayMs(int ms) { delayMs_.store(ms); }
+
+  // Job thread: post one event. data is copied into a new buffer.
+  // high: the high word of wParam (the error flag, or the server index of event 3).
+  void PostBuffer(int code, int high, const void* data, std::size_t size);
+  void PostText(int code, int high, const std::string& text);
+  void PostNumber(int code, int high, std::intptr_t number);
+  void PostNull(int code, int high) { PostNumber(code, high, 0); }
+
+  // TraderDllFree.
+  void Free(void* buffer);
+  BufferCounters Counters() const;
+
+ private:
+  void run();
+  void post(int code, int high, std::intptr_t lParam, void* buffer);
+
+  mutable std::mutex mu_;
+  std::condition_variable cv_;
+  std::condition_variable idleCv_;
+  std::deque<std::function<void()>> jobs_;
+  std::thread thread_;
+  bool stopping_ = false;
+  bool busy_ = false;
+  std::uintptr_t window_ = 0;
+  unsigned message_ = 0;
+  std::atomic<int> delayMs_{0};
+  bool running_ = false;  // the thread accepts jobs
+  std::set<void*> live_;
+  BufferCounters counters_;
+};
+
+}  // namespace tradebridge

@@ -1,0 +1,120 @@
+// The simulated futures account behind the stand-in library: contracts,
+// positions by direction with yesterday and today parts, orders and their
+// life, trades, funds, banks and statements. Runs on the library's thread
+// only (every member is called from EventPump jobs); it answers by posting
+// trade events through the pump.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "BridgeControl.h"
+#include "EventPump.h"
+#include "StatementWriter.h"
+#include "trade/TradeRecords.h"
+
+namespace tradebridge {
+
+struct SimContract {
+  const char* code;
+  const char* exchange;
+  int multiplier;
+  double tick;
+  bool tradable;
+};
+
+struct SimPosition {
+  std::string contract;
+  char direction;  // '2' long, '3' short
+  char hedge;
+  int yesterday = 0;
+  int today = 0;
+  double openCost = 0;  // sum of price x volume x multiplier
+  int Volume() const { return yesterday + today; }
+};
+
+struct SimBank {
+  CKaloTransferBankField record;
+  std::string account;
+  double balance;
+};
+
+class SimAccount {
+ public:
+  SimAccount(EventPump& pump, const BridgeSettings& settings, const AccountSetup& account);
+
+  void Login(int server);
+  void QueryContracts();
+  void QueryPositions();
+  void QuerySinglePosition(const std::string& contract, char direction, char hedge);
+  void QueryOrders();
+  void QueryTrades();
+  void QueryFunds();
+  void QueryMaxVolume(const std::string& contract, char offset, char hedge);
+  void QueryReport(const std::string& title, const std::string& from, const std::string& to);
+  void QuerySettlement(const std::string& date, int kind);
+  void ConfirmSettlement();
+  void InsertOrder(const std::string& ref, const std::string& contract, const std::string& exchange, double price,
+                   int volume, char direction, char offset, char hedge, const std::string& note);
+  void CancelOrder(const CKaloOrderField& order);
+  void ChangePassword(bool fund, const std::string& oldPassword, const std::string& newPassword);
+  void QueryBanks();
+  void QueryBankAccount(const CKaloTransferBankField& bank);
+  void QueryBankBalance(const CKaloTransferBankField& bank, const std::string& fundPassword);
+  void QueryTransferHistory(const CKaloTransferBankField& bank);
+  void QueryWithdrawFloor();
+  void Transfer(bool toFutures, const CKaloTransferBankField& bank, const std::string& fundPassword, double amount);
+  void QueryCfmmc();
+  void BrokerNotice();
+  // Actions of the control channel.
+  void Command(const std::string& command);
+  void SetQuote(const std::string& code, const QuoteLine& quote) { settings_.quotes[code] = quote; }
+  BridgeSettings& Settings() { return settings_; }
+
+  static const std::vector<SimContract>& Contracts();
+  static const SimContract* FindContract(const std::string& code);
+
+ private:
+  bool scriptedFailure(const char* entry, int event);
+  void matchResting();
+  // A load of pushes for measuring delivery: orders (21), trades (22), then a position list (11).
+  void burst(int orders, int trades, int positions);
+  void fill(CKaloOrderField& order, int volume, double price);
+  // Books a fill on the positions and funds; for a close, the realised profit
+  // and the average open price of what was closed.
+  double applyFill(const CKaloOrderField& order, int volume, double price, double* openAverage);
+  StatementData statementData(const std::string& date, bool monthly) const;
+  void postOrder(const CKaloOrderField& order);
+  void reject(const std::string& text);
+  int closeable(const std::string& contract, char closingDirection, char hedge, char offset) const;
+  double availableFunds() const;
+  double margin() const;
+  std::string writeTempFile(const std::string& tag, const std::string& text);
+  std::string now() const;
+  SimPosition& position(const std::string& contract, char direction, char hedge);
+
+  EventPump& pump_;
+  BridgeSettings settings_;
+  AccountSetup account_;
+  std::vector<CKaloOrderField> orders_;
+  std::vector<TradeReplyRecord> trades_;
+  std::vector<SimPosition> positions_;
+  std::vector<SimBank> banks_;
+  std::vector<std::string> transfers_;
+  std::vector<StatementClose> closes_;
+  double opening_ = 1'000'000.0;
+  double balance_ = 1'000'000.0;
+  double deposits_ = 0;
+  double withdrawals_ = 0;
+  double closePnl_ = 0;
+  double commission_ = 0;
+  int nextTrade_ = 1;
+  int nextSysId_ = 1;
+  int tempFiles_ = 0;
+  CKaloOrderField lastStale_{};
+  bool haveStale_ = false;
+};
+
+}  // namespace tradebridge

@@ -1,0 +1,397 @@
+// The exported entries of the stand-in broker library. Requests are checked
+// here on the caller's thread and run on the library's own thread, which
+// answers with trade events. Passwords are kept in memory only: they are
+// never written to a file, a log or an event text.
+//
+// Build variants (compile definitions) for the binding's tests:
+//   TB_VERSION=n        GetTraderDllVersion returns n (26 otherwise)
+//   TB_OLD_NAMES        GetTradeServerName, Initialize and Finalize instead of the current names
+//   TB_NO_OPTIONAL      none of the optional entries
+//   TB_NO_SINGLE_ORDER  no QuerySingleOrder
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "BridgeControl.h"
+#include "EventPump.h"
+#include "SimAccount.h"
+#include "TradeBridgeTesting.h"
+#include "platform/GbkCodec.h"
+#include "trade/TradeBridgeApi.h"
+
+#ifndef TB_VERSION
+#define TB_VERSION 26
+#endif
+#define TB_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+using tradebridge::BridgeSettings;
+using tradebridge::SimAccount;
+
+constexpr std::int32_t kNotLoggedIn = -1;
+constexpr std::int32_t kBadArgument = -2;
+
+struct Bridge {
+  std::mutex mu;
+  BridgeSettings settings = BridgeSettings::Defaults();
+  std::vector<std::string> lines;  // control lines given at run time
+  tradebridge::EventPump pump;
+  std::unique_ptr<SimAccount> account;  // touched only by the pump's jobs once created
+  std::string investorId, investorName, investorPassword;
+  std::atomic<int> nextRef{2};
+  bool loggedIn = false;
+
+  ~Bridge() { pump.Stop(); }
+};
+
+Bridge& bridge() {
+  static Bridge instance;
+  return instance;
+}
+
+std::string text(const char* s) { return s != nullptr ? s : ""; }
+
+std::int32_t copyOut(char* buffer, std::int32_t size, const std::string& value) {
+  if (buffer == nullptr || size < 1) return 0;
+  const auto n = std::min<std::size_t>(value.size(), static_cast<std::size_t>(size) - 1);
+  std::memcpy(buffer, value.data(), n);
+  buffer[n] = 0;
+  return static_cast<std::int32_t>(n);
+}
+
+void reloadSettings() {
+  Bridge& b = bridge();
+  b.settings = BridgeSettings::Defaults();
+  if (const char* path = std::getenv("KALO_TRADEBRIDGE_SCRIPT"); path != nullptr && *path != 0) {
+    b.settings.ApplyFile(path);
+  }
+  for (const auto& line : b.lines) b.settings.Apply(line);
+}
+
+// A scripted refusal of the entry: its code, and its text (GBK) when given.
+std::int32_t refused(const char* entry, std::string* refusal = nullptr) {
+  Bridge& b = bridge();
+  std::lock_guard lock(b.mu);
+  const auto it = b.settings.refuse.find(entry);
+  if (it == b.settings.refuse.end()) return 0;
+  const auto bar = it->second.find('|');
+  if (refusal != nullptr && bar != std::string::npos) *refusal = platform::GBK(it->second.substr(bar + 1));
+  const int code = std::atoi(it->second.c_str());
+  return code != 0 ? code : 1;
+}
+
+// Runs fn on the library's thread with the account, when logged in.
+template <class Fn>
+std::int32_t request(const char* entry, Fn fn) {
+  if (const std::int32_t code = refused(entry)) return code;
+  Bridge& b = bridge();
+  std::lock_guard lock(b.mu);
+  if (!b.loggedIn) return kNotLoggedIn;
+  SimAccount* account = b.account.get();
+  b.pump.Queue([account, fn] { fn(*account); });
+  return 0;
+}
+
+std::int32_t initialize(TradeHwnd window, std::uint32_t message, std::int32_t server, const char* account,
+                        const char* password, const char* code, const char* consignPath) {
+  Bridge& b = bridge();
+  {
+    std::lock_guard lock(b.mu);
+    reloadSettings();
+  }
+  if (const std::int32_t refusal = refused("TradeInitialize")) return refusal;
+  if (account == nullptr || password == nullptr || server < 0 || server >= 2) return kBadArgument;
+  std::lock_guard lock(b.mu);
+  b.pump.Stop();
+  b.account.reset();
+  b.loggedIn = false;
+  b.pump.SetDelayMs(b.settings.delayMs);
+  b.pump.Start(window, message);
+  const tradebridge::AccountSetup* setup = nullptr;
+  for (const auto& a : b.settings.accounts) {
+    if (a.id == account && a.tradePassword == password) setup = &a;
+  }
+  if (setup == nullptr) {
+    b.pump.Queue([&b, server] {
+      b.pump.PostNumber(teConnectState, 0, 1);
+      b.pump.PostNull(teServerIndex, server);
+      b.pump.PostText(teLoginInfo, 1, platform::GBK("登录失败：帐号或密码错误"));
+    });
+    return 0;
+  }
+  b.account = std::make_unique<SimAccount>(b.pump, b.settings, *setup);
+  b.nextRef = 2;  // each login starts the day's account afresh: order 1 is already in it
+  b.investorId = setup->id;
+  b.investorName = setup->name;
+  b.investorPassword = password;
+  b.loggedIn = true;
+  SimAccount* sim = b.account.get();
+  b.pump.Queue([sim, server] { sim->Login(server); });
+  return 0;
+}
+
+std::int32_t finalize() {
+  Bridge& b = bridge();
+  b.pump.Stop();
+  std::lock_guard lock(b.mu);
+  b.account.reset();
+  b.loggedIn = false;
+  b.lines.clear();  // run-time control lines last for one session
+  b.investorPassword.assign(b.investorPassword.size(), '\0');
+  b.investorPassword.clear();
+  return 0;
+}
+
+std::int32_t serverName(std::int32_t index, char* buffer, std::int32_t size) {
+  static const char* const kServers[] = {"模拟电信站点", "模拟联通站点"};
+  if (index < 0 || index >= 2) return kBadArgument;
+  return copyOut(buffer, size, platform::GBK(kServers[index]));
+}
+
+}  // namespace
+
+TB_EXPORT std::int32_t GetTraderDllVersion() { return TB_VERSION; }
+
+TB_EXPORT std::int32_t GetNameOfTradeSystem(char* buffer, std::int32_t size) {
+  return copyOut(buffer, size, platform::GBK("卡洛模拟期货交易系统"));
+}
+
+TB_EXPORT std::int32_t GetShortNameOfTradeSystem(char* buffer, std::int32_t size) {
+  copyOut(buffer, size, platform::GBK("模拟交易"));
+  std::lock_guard lock(bridge().mu);
+  return bridge().settings.backend;
+}
+
+TB_EXPORT std::int32_t GetServerCount() { return 2; }
+
+#ifdef TB_OLD_NAMES
+TB_EXPORT std::int32_t GetTradeServerName(std::int32_t index, char* buffer, std::int32_t size) {
+  return serverName(index, buffer, size);
+}
+TB_EXPORT std::int32_t Initialize(TradeHwnd w, std::uint32_t m, std::int32_t s, const char* a, const char* p,
+                                  const char* c, const char* path) {
+  return initialize(w, m, s, a, p, c, path);
+}
+TB_EXPORT std::int32_t Finalize() { return finalize(); }
+#else
+TB_EXPORT std::int32_t GetServerName(std::int32_t index, char* buffer, std::int32_t size) {
+  return serverName(index, buffer, size);
+}
+TB_EXPORT std::int32_t TradeInitialize(TradeHwnd w, std::uint32_t m, std::int32_t s, const char* a, const char* p,
+                                       const char* c, const char* path) {
+  return initialize(w, m, s, a, p, c, path);
+}
+TB_EXPORT std::int32_t TradeFinalize() { return finalize(); }
+#endif
+
+TB_EXPORT void TraderDllFree(void* buffer) { bridge().pump.Free(buffer); }
+
+TB_EXPORT std::int32_t GetTradeDate(char* buffer, std::int32_t size) {
+  std::lock_guard lock(bridge().mu);
+  return copyOut(buffer, size, bridge().settings.tradingDate);
+}
+
+TB_EXPORT std::int32_t GetInvestor(char* name, std::int32_t nameSize, char* id, std::int32_t idSize, char* password,
+                                   std::int32_t passwordSize) {
+  Bridge& b = bridge();
+  std::lock_guard lock(b.mu);
+  if (!b.loggedIn) return kNotLoggedIn;
+  copyOut(name, nameSize, b.investorName);
+  copyOut(id, idSize, b.investorId);
+  copyOut(password, passwordSize, b.investorPassword);
+  return 0;
+}
+
+TB_EXPORT std::int32_t QueryMoneyHistory(const char* from, const char* to) {
+  return request("QueryMoneyHistory",
+                 [f = text(from), t = text(to)](SimAccount& a) { a.QueryReport("QueryMoneyHistory", f, t); });
+}
+
+TB_EXPORT std::int32_t QueryTradeStatistics(const char* from, const char* to) {
+  return request("QueryTradeStatistics",
+                 [f = text(from), t = text(to)](SimAccount& a) { a.QueryReport("QueryTradeStatistics", f, t); });
+}
+
+TB_EXPORT std::int32_t QueryInvestorPositionDetail() {
+  return request("QueryInvestorPositionDetail",
+                 [](SimAccount& a) { a.QueryReport("QueryInvestorPositionDetail", "", ""); });
+}
+
+TB_EXPORT std::int32_t QuerySettlementInfo(const char* date, std::int32_t kind, std::int32_t atLogin) {
+  return request("QuerySettlementInfo", [d = text(date), kind](SimAccount& a) { a.QuerySettlement(d, kind); });
+}
+
+TB_EXPORT std::int32_t SettlementInfoConfirm() {
+  return request("SettlementInfoConfirm", [](SimAccount& a) { a.ConfirmSettlement(); });
+}
+
+TB_EXPORT std::int32_t QueryContract() {
+  return request("QueryContract", [](SimAccount& a) { a.QueryContracts(); });
+}
+
+TB_EXPORT std::int32_t QueryMaxOrderVolume(const char* contract, const char* exchange, double price, char priceKind,
+                                           char offset, char hedge) {
+  if (contract == nullptr) return kBadArgument;
+  return request("QueryMaxOrderVolume",
+                 [c = text(contract), offset, hedge](SimAccount& a) { a.QueryMaxVolume(c, offset, hedge); });
+}
+
+TB_EXPORT std::int32_t OrderInsert(const char* contract, const char* exchange, double price, std::int32_t volume,
+                                   char direction, char offset, char hedge, char* ref, std::int32_t refSize,
+                                   char* message, std::int32_t messageSize) {
+  std::string refusal;
+  if (const std::int32_t code = refused("OrderInsert", &refusal)) {
+    copyOut(message, messageSize, refusal);
+    return code;
+  }
+  if (contract == nullptr || ref == nullptr || refSize < kOrderRefSize || volume < 1) {
+    copyOut(message, messageSize, platform::GBK("报单参数错误"));
+    return kBadArgument;
+  }
+  Bridge& b = bridge();
+  std::lock_guard lock(b.mu);
+  if (!b.loggedIn) {
+    copyOut(message, messageSize, platform::GBK("尚未登录交易服务器"));
+    return kNotLoggedIn;
+  }
+  char refText[16];
+  std::snprintf(refText, sizeof refText, "%12d", b.nextRef++);
+  copyOut(ref, refSize, refText);
+  std::string note = message != nullptr && messageSize > 0 ? std::string(message, strnlen(message, messageSize)) : "";
+  SimAccount* account = b.account.get();
+  b.pump.Queue([=, r = std::string(refText), c = text(contract), e = text(exchange)] {
+    account->InsertOrder(r, c, e, price, volume, direction, offset, hedge, note);
+  });
+  return 0;
+}
+
+TB_EXPORT std::int32_t OrderAction(const CKaloOrderField* order, const char* note) {
+  if (order == nullptr) return kBadArgument;
+  return request("OrderAction", [copy = *order](SimAccount& a) { a.CancelOrder(copy); });
+}
+
+TB_EXPORT std::int32_t QueryTradingAccount(const char* tradingDay, std::int32_t flag) {
+  return request("QueryTradingAccount", [](SimAccount& a) { a.QueryFunds(); });
+}
+
+TB_EXPORT std::int32_t QueryInvestorPosition(std::int32_t atLogin) {
+  return request("QueryInvestorPosition", [](SimAccount& a) { a.QueryPositions(); });
+}
+
+TB_EXPORT std::int32_t QuerySinglePosition(const char* contract, char direction, char hedge, std::int32_t flag) {
+  if (contract == nullptr) return kBadArgument;
+  return request("QuerySinglePosition",
+                 [c = text(contract), direction, hedge](SimAccount& a) { a.QuerySinglePosition(c, direction, hedge); });
+}
+
+TB_EXPORT std::int32_t QueryTrade(const char* from, const char* to, std::int32_t flag) {
+  const bool dated = (from != nullptr && *from != 0) || (to != nullptr && *to != 0);
+  return request("QueryTrade", [dated, f = text(from), t = text(to)](SimAccount& a) {
+    if (dated)
+      a.QueryReport("QueryTrade", f, t);
+    else
+      a.QueryTrades();
+  });
+}
+
+TB_EXPORT std::int32_t QueryOrder(std::int32_t atLogin) {
+  return request("QueryOrder", [](SimAccount& a) { a.QueryOrders(); });
+}
+
+#ifndef TB_NO_SINGLE_ORDER
+TB_EXPORT std::int32_t QuerySingleOrder(const char* orderRef) { return kBadArgument; }
+#endif
+
+TB_EXPORT std::int32_t ChangePassword(std::int32_t fund, const char* oldPassword, const char* newPassword) {
+  if (oldPassword == nullptr || newPassword == nullptr) return kBadArgument;
+  return request("ChangePassword", [fund, o = text(oldPassword), n = text(newPassword)](SimAccount& a) {
+    a.ChangePassword(fund != 0, o, n);
+  });
+}
+
+TB_EXPORT std::int32_t ProcessCloseToday(const char* exchange) {
+  return exchange != nullptr && std::strcmp(exchange, "SHFE") == 0 ? 1 : 0;
+}
+
+TB_EXPORT std::int32_t QueryBrokerNotice() {
+  return request("QueryBrokerNotice", [](SimAccount& a) { a.BrokerNotice(); });
+}
+
+#ifndef TB_NO_OPTIONAL
+TB_EXPORT std::int32_t GetExchangeID(std::int32_t index, char* buffer, std::int32_t size) {
+  static const char* const kIds[] = {"SHFE", "CZCE", "DCE", "CFFEX"};
+  if (index < 0 || index >= 4) return kBadArgument;
+  return copyOut(buffer, size, kIds[index]);
+}
+
+TB_EXPORT std::int32_t QueryBank() {
+  return request("QueryBank", [](SimAccount& a) { a.QueryBanks(); });
+}
+
+TB_EXPORT std::int32_t QueryBankAccount(const TradeBank* bank) {
+  if (bank == nullptr) return kBadArgument;
+  return request("QueryBankAccount", [copy = *bank](SimAccount& a) { a.QueryBankAccount(copy); });
+}
+
+TB_EXPORT std::int32_t QueryBankBalance(const TradeBank* bank, const char* account, const char* bankPassword,
+                                        const char* fundPassword) {
+  if (bank == nullptr) return kBadArgument;
+  return request("QueryBankBalance",
+                 [copy = *bank, f = text(fundPassword)](SimAccount& a) { a.QueryBankBalance(copy, f); });
+}
+
+TB_EXPORT std::int32_t QueryBankTransferDetail(const TradeBank* bank, const char* account) {
+  if (bank == nullptr) return kBadArgument;
+  return request("QueryBankTransferDetail", [copy = *bank](SimAccount& a) { a.QueryTransferHistory(copy); });
+}
+
+TB_EXPORT std::int32_t QueryFutureToBankLimit(const TradeBank* bank, const char* secondId) {
+  return request("QueryFutureToBankLimit", [](SimAccount& a) { a.QueryWithdrawFloor(); });
+}
+
+TB_EXPORT std::int32_t TransferBankToFuture(const TradeBank* bank, const char* account, const char* bankPassword,
+                                            const char* fundPassword, double amount) {
+  if (bank == nullptr) return kBadArgument;
+  return request("TransferBankToFuture",
+                 [copy = *bank, f = text(fundPassword), amount](SimAccount& a) { a.Transfer(true, copy, f, amount); });
+}
+
+TB_EXPORT std::int32_t TransferFutureToBank(const TradeBank* bank, const char* account, const char* bankPassword,
+                                            const char* fundPassword, double amount) {
+  if (bank == nullptr) return kBadArgument;
+  return request("TransferFutureToBank",
+                 [copy = *bank, f = text(fundPassword), amount](SimAccount& a) { a.Transfer(false, copy, f, amount); });
+}
+
+TB_EXPORT std::int32_t QueryCFMMC() {
+  return request("QueryCFMMC", [](SimAccount& a) { a.QueryCfmmc(); });
+}
+#endif
+
+TB_EXPORT void TradeBridgeGetCounters(TradeBridgeCounters* out) {
+  if (out == nullptr) return;
+  const auto c = bridge().pump.Counters();
+  *out = {c.allocated, c.freed, c.badFrees, c.dropped, c.events};
+}
+
+TB_EXPORT void TradeBridgeCommand(const char* line) {
+  if (line == nullptr) return;
+  Bridge& b = bridge();
+  std::lock_guard lock(b.mu);
+  const std::string command = line;
+  if (command.find('=') != std::string::npos) {
+    b.lines.push_back(command);
+    b.settings.Apply(command);
+    if (command.rfind("delay_ms=", 0) == 0) b.pump.SetDelayMs(b.settings.delayMs);
+  }
+  if (b.loggedIn) {
+    SimAccount* account = b.account.get();
+    b.pump.Queue([account, command] { account->Command(command); });
+  }
+}
+
+TB_EXPORT void TradeBridgeWaitIdle() { bridge().pump.WaitIdle(); }
