@@ -1,6 +1,7 @@
 #include "controls/QtMessages.h"
 
 #include <QGuiApplication>
+#include <QPainter>
 #include <QWidget>
 
 #include "controls/ControlHandle.h"
@@ -175,6 +176,15 @@ std::unique_ptr<QKeyEvent> StockKeyEvent(UINT msg, WPARAM wParam) {
                       : code == ' '                              ? Qt::Key_Space
                                                                  : Qt::Key_unknown;
   return std::make_unique<QKeyEvent>(QEvent::KeyPress, key, mods & Qt::ShiftModifier, QString(c));
+}
+
+void DrawFlatFrame(QPainter& painter, int w, int h, bool innerRing, const QColor& inner) {
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(QColor(127, 157, 185));
+  painter.drawRect(0, 0, w - 1, h - 1);
+  if (!innerRing) return;
+  painter.setPen(inner);
+  painter.drawRect(1, 1, w - 3, h - 3);
 }
 
 }  // namespace controls

@@ -12,6 +12,8 @@
 #include "platform/WinTypes.h"
 
 class QWidget;
+class QPainter;
+class QColor;
 
 namespace controls {
 
@@ -37,6 +39,10 @@ std::unique_ptr<QMouseEvent> MakeMouseEvent(QWidget* widget, UINT msg, WPARAM ke
 // The stock widget's key event for WM_KEYDOWN, WM_KEYUP or WM_CHAR; null
 // when the stock widget should not see it (a typing key's WM_KEYDOWN).
 std::unique_ptr<QKeyEvent> StockKeyEvent(UINT msg, WPARAM wParam);
+
+// The flat frame over a stock control's edge: the outer ring (0, 0, w, h) in
+// the frame colour and, for edits, the ring inside it in the control's colour.
+void DrawFlatFrame(QPainter& painter, int w, int h, bool innerRing, const QColor& inner);
 
 // Virtual keys of the keys the controls act on.
 inline constexpr int kVkBack = 0x08;

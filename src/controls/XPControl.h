@@ -132,6 +132,17 @@ class XPControl : public Base {
   static constexpr bool kScrollArea = std::is_base_of_v<QAbstractScrollArea, Base>;
 
   virtual bool SelfPainted() const { return false; }
+  // The flat frame painted over the stock edge: none, one ring in the frame
+  // colour, or that ring with a second one inside it in the control's colour.
+  enum class FlatFrame { kNone, kSingle, kDouble };
+  virtual FlatFrame Frame() const { return FlatFrame::kNone; }
+  void PaintFlatFrame() {
+    const FlatFrame frame = Frame();
+    if (frame == FlatFrame::kNone) return;
+    QPainter painter(this);
+    DrawFlatFrame(painter, this->width(), this->height(), frame == FlatFrame::kDouble,
+                  this->palette().color(QPalette::Base));
+  }
   virtual void PaintControl(HDC) {}
 
   // A mouse message from a Qt event, as a real click would arrive.
@@ -171,6 +182,7 @@ class XPControl : public Base {
   void paintEvent(QPaintEvent* e) override {
     if (!SelfPainted()) {
       Base::paintEvent(e);
+      if constexpr (!kScrollArea) PaintFlatFrame();
       return;
     }
     if (canvas_.size() != this->size()) paintCanvas();
@@ -180,6 +192,10 @@ class XPControl : public Base {
   bool event(QEvent* e) override {
     const bool result = Base::event(e);
     switch (e->type()) {
+      case QEvent::Paint:
+        // A scroll area's own paint event draws its frame (the viewport's go to paintEvent).
+        if constexpr (kScrollArea) PaintFlatFrame();
+        break;
       case QEvent::Move:
       case QEvent::Resize:
       case QEvent::Show:

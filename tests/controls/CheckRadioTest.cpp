@@ -37,8 +37,8 @@ TEST(SmoothLine, EqualPointsAxisAndDiagonalLinesAreNotBlended) {
     int pixels;
   };
   const Row rows[] = {
-      {"equal points", 5, 5, 5, 5, 1},    {"horizontal right", 2, 4, 9, 4, 8}, {"horizontal left", 9, 4, 2, 4, 8},
-      {"vertical down", 3, 1, 3, 8, 8},   {"vertical up", 3, 8, 3, 1, 8},      {"diagonal", 1, 1, 7, 7, 7},
+      {"equal points", 5, 5, 5, 5, 1},  {"horizontal right", 2, 4, 9, 4, 8}, {"horizontal left", 9, 4, 2, 4, 8},
+      {"vertical down", 3, 1, 3, 8, 8}, {"vertical up", 3, 8, 3, 1, 8},      {"diagonal", 1, 1, 7, 7, 7},
       {"anti-diagonal", 8, 1, 2, 7, 7},
   };
   for (const Row& row : rows) {
@@ -65,7 +65,8 @@ TEST(SmoothLine, BlendRuleKeepsLighterAtFullWeightAndDarkerAtZero) {
   const Row rows[] = {
       {RGB(28, 81, 128), RGB(255, 255, 255), 255, RGB(255, 255, 255)},
       {RGB(28, 81, 128), RGB(255, 255, 255), 0, RGB(28, 81, 128)},
-      {RGB(28, 81, 128), RGB(255, 255, 255), 128, RGB(28 + 128 * 227 / 255, 81 + 128 * 174 / 255, 128 + 128 * 127 / 255)},
+      {RGB(28, 81, 128), RGB(255, 255, 255), 128,
+       RGB(28 + 128 * 227 / 255, 81 + 128 * 174 / 255, 128 + 128 * 127 / 255)},
       {RGB(200, 10, 100), RGB(100, 50, 100), 64, RGB(100 + 64 * 100 / 255, 10 + 64 * 40 / 255, 100)},
   };
   for (const Row& row : rows) EXPECT_EQ(SmoothBlend(row.line, row.pixel, row.weight), row.expected);
@@ -123,21 +124,21 @@ TEST(CheckPainter, BoxFacesRampsAndMarkAtTheirPixels) {
   const int y0 = MarkTop(17);  // 2
   ASSERT_EQ(y0, 2);
   const QImage normal = PaintMark(false, MarkLook::kNormal, true);
-  EXPECT_EQ(At(normal, 1, y0), Rgb(28, 81, 128));            // border
+  EXPECT_EQ(At(normal, 1, y0), Rgb(28, 81, 128));  // border
   EXPECT_EQ(At(normal, 13, y0 + 12), Rgb(28, 81, 128));
-  EXPECT_EQ(At(normal, 2, y0 + 1), Rgb(220, 220, 215));      // d = 0
-  EXPECT_EQ(At(normal, 12, y0 + 11), Rgb(255, 255, 255));    // d = 20
-  EXPECT_EQ(At(normal, 6, y0 + 3), Rgb(229, 229, 226));      // d = 6
-  EXPECT_EQ(At(normal, 10, y0 + 3), Rgb(33, 161, 33));       // mark, row 3
-  EXPECT_EQ(At(normal, 6, y0 + 9), Rgb(33, 161, 33));        // mark, row 9
-  EXPECT_EQ(At(normal, 14, y0), Rgb(236, 233, 216));         // right of the box
+  EXPECT_EQ(At(normal, 2, y0 + 1), Rgb(220, 220, 215));    // d = 0
+  EXPECT_EQ(At(normal, 12, y0 + 11), Rgb(255, 255, 255));  // d = 20
+  EXPECT_EQ(At(normal, 6, y0 + 3), Rgb(229, 229, 226));    // d = 6
+  EXPECT_EQ(At(normal, 10, y0 + 3), Rgb(33, 161, 33));     // mark, row 3
+  EXPECT_EQ(At(normal, 6, y0 + 9), Rgb(33, 161, 33));      // mark, row 9
+  EXPECT_EQ(At(normal, 14, y0), Rgb(236, 233, 216));       // right of the box
 
   const QImage hot = PaintMark(false, MarkLook::kHot, false);
-  EXPECT_EQ(At(hot, 2, y0 + 1), Rgb(255, 240, 207));         // ring, d = 0
-  EXPECT_EQ(At(hot, 12, y0 + 11), Rgb(248, 179, 48));        // ring, d = 20
-  EXPECT_EQ(At(hot, 7, y0 + 6), Rgb(231, 231, 227));         // inner square
-  EXPECT_EQ(At(hot, 4, y0 + 3), Rgb(231, 231, 227));         // inner corner (3, 3)
-  EXPECT_EQ(At(hot, 4, y0 + 2), Rgb(254, 228, 172));         // ring (3, 2), d = 3
+  EXPECT_EQ(At(hot, 2, y0 + 1), Rgb(255, 240, 207));   // ring, d = 0
+  EXPECT_EQ(At(hot, 12, y0 + 11), Rgb(248, 179, 48));  // ring, d = 20
+  EXPECT_EQ(At(hot, 7, y0 + 6), Rgb(231, 231, 227));   // inner square
+  EXPECT_EQ(At(hot, 4, y0 + 3), Rgb(231, 231, 227));   // inner corner (3, 3)
+  EXPECT_EQ(At(hot, 4, y0 + 2), Rgb(254, 228, 172));   // ring (3, 2), d = 3
 
   const QImage pressed = PaintMark(false, MarkLook::kPressed, false);
   EXPECT_EQ(At(pressed, 2, y0 + 1), Rgb(176, 176, 167));
@@ -145,31 +146,31 @@ TEST(CheckPainter, BoxFacesRampsAndMarkAtTheirPixels) {
 
   const QImage disabled = PaintMark(false, MarkLook::kDisabled, true);
   EXPECT_EQ(At(disabled, 1, y0), Rgb(202, 200, 187));
-  EXPECT_EQ(At(disabled, 2, y0 + 1), Rgb(236, 233, 216));    // inside left as the background
-  EXPECT_EQ(At(disabled, 10, y0 + 3), Rgb(202, 200, 187));   // grey mark
+  EXPECT_EQ(At(disabled, 2, y0 + 1), Rgb(236, 233, 216));   // inside left as the background
+  EXPECT_EQ(At(disabled, 10, y0 + 3), Rgb(202, 200, 187));  // grey mark
 }
 
 TEST(CheckPainter, RadioOutlinePictureAndDot) {
   const int h = 17, y0 = MarkTop(h);
   const QImage normal = PaintMark(true, MarkLook::kNormal, true);
-  EXPECT_EQ(At(normal, 13, y0 + 6), Rgb(28, 81, 128));        // outline end points
+  EXPECT_EQ(At(normal, 13, y0 + 6), Rgb(28, 81, 128));  // outline end points
   EXPECT_EQ(At(normal, 7, y0), Rgb(28, 81, 128));
   EXPECT_EQ(At(normal, 1, y0 + 6), Rgb(28, 81, 128));
-  EXPECT_EQ(At(normal, 1, 1), Rgb(236, 233, 216));             // outside the circle
+  EXPECT_EQ(At(normal, 1, 1), Rgb(236, 233, 216));  // outside the circle
   const int dotTop = (h - 5) / 2;
-  EXPECT_EQ(At(normal, 7, dotTop + 3), Rgb(33, 161, 33));      // dot centre row 3
+  EXPECT_EQ(At(normal, 7, dotTop + 3), Rgb(33, 161, 33));  // dot centre row 3
   EXPECT_EQ(At(normal, 6, dotTop), Rgb(169, 220, 166));
   // Inner cells take the face of the look, F((col - 1) + (row - 1)).
-  EXPECT_EQ(At(normal, 1 + 4, y0 + 3), Rgb(226, 226, 222));   // col 4, row 3: d = 5
+  EXPECT_EQ(At(normal, 1 + 4, y0 + 3), Rgb(226, 226, 222));  // col 4, row 3: d = 5
   const QImage pressed = PaintMark(true, MarkLook::kPressed, false);
   EXPECT_EQ(At(pressed, 1 + 4, y0 + 4), Rgb(193, 193, 182));  // col 4, row 4: d = 6
   const QImage hot = PaintMark(true, MarkLook::kHot, false);
-  EXPECT_EQ(At(hot, 1 + 6, y0 + 6), Rgb(241, 239, 223));      // centre disc
+  EXPECT_EQ(At(hot, 1 + 6, y0 + 6), Rgb(241, 239, 223));  // centre disc
 
   const QImage disabled = PaintMark(true, MarkLook::kDisabled, true);
-  EXPECT_EQ(At(disabled, 13, y0 + 6), Rgb(202, 200, 187));    // grey outline
-  EXPECT_EQ(At(disabled, 7, dotTop + 2), Rgb(192, 191, 181)); // grey dot
-  EXPECT_EQ(At(disabled, 4, y0 + 6), Rgb(236, 233, 216));     // no picture inside
+  EXPECT_EQ(At(disabled, 13, y0 + 6), Rgb(202, 200, 187));     // grey outline
+  EXPECT_EQ(At(disabled, 7, dotTop + 2), Rgb(192, 191, 181));  // grey dot
+  EXPECT_EQ(At(disabled, 4, y0 + 6), Rgb(236, 233, 216));      // no picture inside
 }
 
 TEST(CheckPainter, GoldenMarks) {
