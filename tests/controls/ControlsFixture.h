@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QPalette>
 #include <memory>
@@ -57,6 +58,11 @@ class ControlsTest : public ::testing::Test {
     control->setGeometry(x, y, w, h);
     control->show();
     return control;
+  }
+  // Lets Qt finish the layouts and scroll ranges it computes lazily.
+  void settle() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
   }
   // A move with the left button held, routed as real input is (the driver's
   // own moves carry no button).
