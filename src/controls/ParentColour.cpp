@@ -1,5 +1,6 @@
 #include "controls/ParentColour.h"
 
+#include <QApplication>
 #include <QFontInfo>
 #include <QWidget>
 #include <string>
@@ -13,7 +14,7 @@ namespace {
 
 // A GDI font matching the widget's Qt font (pixel height, weight, face).
 HFONT FontOf(const QWidget* control) {
-  const QFont f = control->font();
+  const QFont f = control ? control->font() : QApplication::font();
   const int pixels = f.pixelSize() > 0 ? f.pixelSize() : QFontInfo(f).pixelSize();
   const std::string face = platform::GbkFromQString(f.family());
   return CreateFontA(-pixels, 0, 0, 0, f.bold() ? FW_BOLD : FW_NORMAL, f.italic(), f.underline(), f.strikeOut(),

@@ -185,7 +185,9 @@ class XPControl : public Base {
       if constexpr (!kScrollArea) PaintFlatFrame();
       return;
     }
-    if (canvas_.size() != this->size()) paintCanvas();
+    // Stock setters (text, default, check state) only ask Qt to update: the
+    // picture is made afresh for every paint.
+    paintCanvas();
     QPainter painter(this);
     painter.drawImage(0, 0, canvas_);
   }

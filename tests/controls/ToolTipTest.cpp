@@ -27,7 +27,7 @@ TEST_F(ToolTipTest, MeasureTextPiecesAndMargins) {
       {"A", a.cx + 5, a.cy + 5, 0},
       {"A\r\nBBB", std::max(a.cx, b.cx) + 5, a.cy + b.cy + 5, 1},
       {"A\r\n\r\nBBB", std::max({a.cx, blank.cx, b.cx}) + 5, a.cy + blank.cy + b.cy + 5, 1},  // blank middle line
-      {"A\r\n", a.cx + 5, a.cy + 5, 1},                                                        // no empty last line
+      {"A\r\n", a.cx + 5, a.cy + 5, 1},                                                       // no empty last line
       {"\r\nA", std::max(blank.cx, a.cx) + 5, blank.cy + a.cy + 5, 1},
   };
   for (const Row& row : rows) {
@@ -61,9 +61,9 @@ TEST_F(ToolTipTest, ShowsPaintsAndHidesOnMouseMoveOrEmptyText) {
   GetClientRect(tip.m_hWnd, &r);
   EXPECT_EQ(r.right, tip.m_nWidth);
   const QImage& canvas = form().Canvas();
-  EXPECT_EQ(At(canvas, 20, 30), Rgb(0, 0, 0));              // frame
+  EXPECT_EQ(At(canvas, 20, 30), Rgb(0, 0, 0));  // frame
   EXPECT_EQ(At(canvas, 20 + r.right - 1, 30 + r.bottom - 1), Rgb(0, 0, 0));
-  EXPECT_EQ(At(canvas, 21, 31), Rgb(255, 255, 231));        // ground
+  EXPECT_EQ(At(canvas, 21, 31), Rgb(255, 255, 231));  // ground
   mouse(WM_MOUSEMOVE, 22, 32);
   EXPECT_FALSE(IsWindowVisible(tip.m_hWnd));
   tip.ShowAt(POINT{20, 30}, "tip", 0);
