@@ -23,6 +23,7 @@
 
 #include "controls/ControlHandle.h"
 #include "controls/QtMessages.h"
+#include "platform/Clock.h"
 #include "platform/Dc.h"
 #include "platform/Gdi.h"
 #include "platform/WinApi.h"
@@ -161,11 +162,20 @@ class XPControl : public Base {
     NoteMouseLeftWidget();
     Base::leaveEvent(e);
   }
+  // Keys go through the application's pre-dispatch hook like all input.
   void keyPressEvent(QKeyEvent* e) override {
-    for (const KeyMessage& m : KeyMessagesOf(e, true)) WndProc(m.msg, m.wParam, 0);
+    for (const KeyMessage& m : KeyMessagesOf(e, true)) dispatchKey(m);
   }
   void keyReleaseEvent(QKeyEvent* e) override {
-    for (const KeyMessage& m : KeyMessagesOf(e, false)) WndProc(m.msg, m.wParam, 0);
+    for (const KeyMessage& m : KeyMessagesOf(e, false)) dispatchKey(m);
+  }
+  void dispatchKey(const KeyMessage& m) {
+    if (Handle() == 0) {
+      WndProc(m.msg, m.wParam, 0);
+      return;
+    }
+    MSG msg{Handle(), m.msg, m.wParam, 0, GetTickCount(), POINT{0, 0}};
+    platform::DispatchQueuedMessage(msg);
   }
   void focusInEvent(QFocusEvent* e) override {
     if (Handle() != 0 && GetFocus() != Handle())

@@ -52,7 +52,9 @@ TEST(SmoothLine, EqualPointsAxisAndDiagonalLinesAreNotBlended) {
     EXPECT_EQ(At(image, row.x1, row.y1), Rgb(28, 81, 128)) << row.name;
     for (int y = 0; y < 12; ++y)
       for (int x = 0; x < 12; ++x)
-        if (At(image, x, y) != Rgb(255, 255, 255)) EXPECT_EQ(At(image, x, y), Rgb(28, 81, 128)) << row.name;
+        if (At(image, x, y) != Rgb(255, 255, 255)) {
+          EXPECT_EQ(At(image, x, y), Rgb(28, 81, 128)) << row.name;
+        }
   }
 }
 
