@@ -243,5 +243,56 @@ TEST_F(CheckRadioTest, RadioGroupExclusiveAndDisabledCheckedIsGrey) {
   EXPECT_EQ(At(picture, 7, (17 - 5) / 2 + 2), Rgb(192, 191, 181));
 }
 
+TEST_F(CheckRadioTest, CheckBoxImageListPicksThePictureOfStateAndLook) {
+  auto* box = make<TXPCheckBox>(10, 10, 120, 17);
+  TImageList images;
+  for (int i = 0; i < 8; ++i) {
+    QImage picture(16, 16, QImage::Format_RGB32);
+    picture.fill(QColor(i * 10, i * 10, i * 10));
+    images.Add(picture);
+  }
+  box->SetImages(&images);
+  for (int slot = 0; slot < 8; ++slot) box->SetImage(static_cast<TXPCheckBox::ImageSlot>(slot), slot);
+  EXPECT_EQ(At(box->Picture(), 5, 5), Rgb(0, 0, 0));  // normal
+  mouse(WM_MOUSEMOVE, 15, 15);
+  EXPECT_EQ(At(box->Picture(), 5, 5), Rgb(10, 10, 10));  // hover
+  mouse(WM_LBUTTONDOWN, 15, 15);
+  EXPECT_EQ(At(box->Picture(), 5, 5), Rgb(20, 20, 20));  // down
+  mouse(WM_LBUTTONUP, 15, 15);
+  EXPECT_TRUE(box->isChecked());
+  EXPECT_EQ(At(box->Picture(), 5, 5), Rgb(50, 50, 50));  // checked, hover
+  box->setEnabled(false);
+  EXPECT_EQ(At(box->Picture(), 5, 5), Rgb(70, 70, 70));  // checked, disabled
+  box->SetImages(nullptr);
+}
+
+TEST_F(CheckRadioTest, FocusedRadioShowsNormalLookWithDottedCaptionFrame) {
+  auto* radio = make<TXPRadioButton>(10, 10, 120, 21);
+  radio->setText("MMMM");
+  const QImage before = radio->Picture();
+  SetFocus(radio->Handle());
+  const QImage focused = radio->Picture();
+  EXPECT_EQ(radio->CurrentLook(), MarkLook::kNormal);
+  int changedLeftEdge = 0;
+  for (int y = 0; y < 21; ++y) changedLeftEdge += At(before, 17, y) != At(focused, 17, y);
+  EXPECT_GT(changedLeftEdge, 3);  // the dotted frame starts at x = 17
+  for (int x = 0; x < 15; ++x)
+    for (int y = 0; y < 21; ++y) EXPECT_EQ(At(before, x, y), At(focused, x, y));  // the mark is unchanged
+}
+
+TEST_F(CheckRadioTest, LongCheckBoxCaptionWrapsFromTheTop) {
+  auto* box = make<TXPCheckBox>(10, 10, 60, 60);
+  box->setText("MMMM MMMM MMMM");
+  const QImage picture = box->Picture();
+  auto inkRows = [&](int y0, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = 19; x < 60; ++x) n += At(picture, x, y) == Rgb(0, 0, 0);
+    return n;
+  };
+  EXPECT_GT(inkRows(0, 14), 0);   // first line at the top
+  EXPECT_GT(inkRows(14, 40), 0);  // further lines below
+}
+
 }  // namespace
 }  // namespace controls
