@@ -123,6 +123,24 @@ TEST_F(ListGridTest, ListBoxOwnerDrawOnlyWhenNotStandard) {
   EXPECT_EQ(state, 0u);
 }
 
+TEST_F(ListGridTest, ListBoxReportsScrollAfterScrolling) {
+  auto* list = make<TXPListBox>(10, 10, 120, 60);
+  for (int i = 0; i < 50; ++i) list->addItem(QString::number(i));
+  settle();
+  std::vector<std::pair<unsigned, unsigned>> seen;
+  int valueSeen = -1;
+  list->OnVScroll = [&](TObject*, unsigned code, unsigned position) {
+    seen.emplace_back(code, position);
+    valueSeen = list->verticalScrollBar()->value();
+  };
+  SendMessage(list->Handle(), WM_VSCROLL, MAKELONG(SB_THUMBPOSITION, 9), 0);
+  EXPECT_EQ(valueSeen, 9);  // the list has scrolled when the event comes
+  list->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0], std::make_pair(unsigned(SB_THUMBPOSITION), 9u));
+  EXPECT_EQ(seen[1].first, unsigned(SB_LINEDOWN));
+}
+
 TEST_F(ListGridTest, TreeChangeVetoKeepsTheSelection) {
   auto* tree = make<TXPTreeView>(10, 10, 150, 150);
   auto* a = new QTreeWidgetItem(tree, QStringList{"a"});

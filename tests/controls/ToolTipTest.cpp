@@ -75,6 +75,17 @@ TEST_F(ToolTipTest, ShowsPaintsAndHidesOnMouseMoveOrEmptyText) {
   EXPECT_FALSE(IsWindowVisible(tip.m_hWnd));
 }
 
+TEST_F(ToolTipTest, ShowingUnderAnotherParentMovesTheTip) {
+  platform::TForm other;
+  other.resize(200, 100);
+  EToolTip tip(formHandle());
+  tip.ShowAt(POINT{5, 5}, "tip", 0);
+  EXPECT_EQ(GetParent(tip.m_hWnd), formHandle());
+  tip.ShowAt(POINT{5, 5}, "tip", other.Handle());
+  EXPECT_EQ(GetParent(tip.m_hWnd), other.Handle());
+  EXPECT_TRUE(IsWindowVisible(tip.m_hWnd));
+}
+
 TEST_F(ToolTipTest, FocusGoesBackToTheWindowThatHadIt) {
   EToolTip tip(formHandle());
   tip.ShowAt(POINT{0, 0}, "tip", 0);
