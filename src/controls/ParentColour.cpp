@@ -1,0 +1,64 @@
+#include "controls/ParentColour.h"
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QWidget>
+#include <string>
+
+#include "controls/PaintKit.h"
+#include "platform/GbkQt.h"
+#include "platform/WinApi.h"
+
+namespace controls {
+namespace {
+
+// A GDI font matching the widget's Qt font (pixel height, weight, face).
+HFONT FontOf(const QWidget* control) {
+  const QFont f = control ? control->font() : QApplication::font();
+  const int pixels = f.pixelSize() > 0 ? f.pixelSize() : QFontInfo(f).pixelSize();
+  const std::string face = platform::GbkFromQString(f.family());
+  return CreateFontA(-pixels, 0, 0, 0, f.bold() ? FW_BOLD : FW_NORMAL, f.italic(), f.underline(), f.strikeOut(),
+                     DEFAULT_CHARSET, 0, 0, 0, 0, face.c_str());
+}
+
+}  // namespace
+
+COLORREF FillWithParentBrush(HDC dc, HWND self, const QWidget* control, int w, int h) {
+  const HWND parent = self != 0 ? GetParent(self) : 0;
+  const LRESULT answer =
+      parent != 0 ? SendMessage(parent, WM_CTLCOLORBTN, reinterpret_cast<WPARAM>(dc), static_cast<LPARAM>(self)) : 0;
+  const RECT all{0, 0, w, h};
+  if (answer != 0) {
+    FillRect(dc, &all, reinterpret_cast<HBRUSH>(answer));
+  } else {
+    const QWidget* owner = control->parentWidget() ? control->parentWidget() : control;
+    const QColor c = owner->palette().color(owner->backgroundRole());
+    Fill(dc, all, RGB(static_cast<BYTE>(c.red()), static_cast<BYTE>(c.green()), static_cast<BYTE>(c.blue())));
+  }
+  return GetPixel(dc, 0, 0);
+}
+
+int DrawControlText(HDC dc, const QWidget* control, const QString& text, RECT* rect, UINT format, COLORREF colour) {
+  HFONT font = FontOf(control);
+  HGDIOBJ old = SelectObject(dc, font);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, colour);
+  const std::string gbk = platform::GbkFromQString(text);
+  const int result = DrawTextA(dc, gbk.data(), static_cast<int>(gbk.size()), rect, format);
+  SelectObject(dc, old);
+  DeleteObject(font);
+  return result;
+}
+
+SIZE MeasureControlText(HDC dc, const QWidget* control, const QString& text) {
+  HFONT font = FontOf(control);
+  HGDIOBJ old = SelectObject(dc, font);
+  const std::string gbk = platform::GbkFromQString(text);
+  SIZE size{0, 0};
+  GetTextExtentPoint32A(dc, gbk.data(), static_cast<int>(gbk.size()), &size);
+  SelectObject(dc, old);
+  DeleteObject(font);
+  return size;
+}
+
+}  // namespace controls

@@ -1,0 +1,85 @@
+#include "controls/XPCheckBox.h"
+
+#include "controls/ParentColour.h"
+#include "controls/XPColours.h"
+
+namespace controls {
+
+COLORREF CaptionColour(const QWidget* control) {
+  const QColor text = control->palette().color(QPalette::WindowText);
+  return control->isEnabled()
+             ? RGB(static_cast<BYTE>(text.red()), static_cast<BYTE>(text.green()), static_cast<BYTE>(text.blue()))
+             : kDisabledText;
+}
+
+TXPCheckBox::TXPCheckBox(QWidget* owner) : XPControl<QCheckBox>(owner) {
+  connect(this, &QCheckBox::stateChanged, this, [this](int) { Repaint(); });
+}
+
+void TXPCheckBox::SetImages(TImageList* images) {
+  if (images == images_) return;
+  images_ = images;
+  InvalidateRect(Handle(), nullptr, FALSE);
+  update();
+}
+
+void TXPCheckBox::SetImage(ImageSlot slot, int index) {
+  imageIndex_[slot] = index;
+  Repaint();
+}
+
+LRESULT TXPCheckBox::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  const LRESULT result = Inherited(msg, wParam, lParam);
+  TrackButtonMouse(this, state_, msg, wParam, lParam);
+  if (msg == WM_SETFOCUS) OnFocusChange(true);
+  if (msg == WM_KILLFOCUS) OnFocusChange(false);
+  return result;
+}
+
+void TXPCheckBox::OnFocusChange(bool focused) {
+  const int change = SettleEntered(entered_, focused);
+  if (change == 0) return;
+  if (change > 0)
+    Fire(OnEnter, this);
+  else
+    Fire(OnExit, this);
+  InvalidateRect(Handle(), nullptr, FALSE);
+  update();
+}
+
+MarkLook TXPCheckBox::CurrentLook() const {
+  if (!isEnabled()) return MarkLook::kDisabled;
+  if (state_.pressed) return MarkLook::kPressed;
+  if (state_.hover || entered_) return MarkLook::kHot;
+  return MarkLook::kNormal;
+}
+
+void TXPCheckBox::PaintControl(HDC dc) {
+  const int w = width(), h = height();
+  const MarkLook look = CurrentLook();
+  FillWithParentBrush(dc, Handle(), this, w, h);
+  if (images_ != nullptr) {
+    const int slot = static_cast<int>(look) + (isChecked() ? kChecked : kNormal);
+    images_->Draw(dc, 0, 0, imageIndex_[slot]);
+  } else {
+    PaintCheckBoxMark(dc, h, look);
+    if (isChecked()) PaintCheckMark(dc, h, isEnabled());
+  }
+  DrawCaption(dc);
+}
+
+void TXPCheckBox::DrawCaption(HDC dc) {
+  const int w = width(), h = height();
+  if (w <= 17 || h <= 0) return;
+  RECT rect{19, 0, w, h};
+  DrawControlText(dc, this, text(), &rect, DT_WORDBREAK, CaptionColour(this));
+  if (images_ != nullptr) {
+    OnFocusChange(HasFocusBit());
+    return;
+  }
+  const int change = SettleEntered(entered_, state_.pressed || HasFocusBit());
+  if (change > 0) Fire(OnEnter, this);
+  if (change < 0) Fire(OnExit, this);
+}
+
+}  // namespace controls

@@ -1,0 +1,278 @@
+// The base every member of the control set shares: a Qt stock widget (the
+// `Base`, which keeps its stock behaviour) with a window handle and a window
+// procedure on top. Qt's mouse, key and focus events become numbered
+// messages (mouse input routed through the platform, so capture and leave
+// tracking work as for every other window); the control's WndProc acts on
+// them and passes what it does not swallow to Inherited, which hands the
+// message back to the stock widget as the matching Qt event.
+// A self-painted control draws itself in PaintControl on WM_PAINT, through a
+// device context over its own off-screen image; the widget only shows that
+// image. GUI thread only.
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QFocusEvent>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWidget>
+#include <memory>
+#include <type_traits>
+#include <utility>
+
+#include "controls/ControlHandle.h"
+#include "controls/QtMessages.h"
+#include "platform/Clock.h"
+#include "platform/Dc.h"
+#include "platform/Gdi.h"
+#include "platform/WinApi.h"
+
+namespace controls {
+
+using TObject = QObject;
+
+// Calls an event handler when one is assigned. The handler is copied first,
+// so it may detach itself (or its event) while it runs.
+template <class Handler, class... Args>
+void Fire(const Handler& handler, Args&&... args) {
+  if (!handler) return;
+  Handler copy = handler;
+  copy(std::forward<Args>(args)...);
+}
+
+template <class Base>
+class XPControl : public Base {
+ public:
+  template <class... A>
+  explicit XPControl(A&&... args) : Base(std::forward<A>(args)...) {
+    this->setMouseTracking(true);
+    if constexpr (kScrollArea) this->viewport()->setMouseTracking(true);
+    handle_.SetProc([this](UINT m, WPARAM w, LPARAM l) { return WndProc(m, w, l); });
+    handle_.Follow(this);
+  }
+  ~XPControl() override { handle_.SetProc(nullptr); }
+
+  HWND Handle() const { return handle_.Handle(); }
+
+  // Free for the owner (forms keep numbers and indexes here).
+  int Tag = 0;
+  QString Hint() const { return this->toolTip(); }
+  void SetHint(const QString& hint) { this->setToolTip(hint); }
+
+  virtual LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) { return Inherited(msg, wParam, lParam); }
+
+  // The stock widget's handling of a message.
+  LRESULT Inherited(UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+      case WM_MOUSEMOVE:
+      case WM_LBUTTONDOWN:
+      case WM_LBUTTONUP:
+      case WM_LBUTTONDBLCLK:
+      case WM_RBUTTONDOWN:
+      case WM_RBUTTONUP:
+      case WM_RBUTTONDBLCLK:
+        return inheritedMouse(msg, wParam, lParam);
+      case WM_KEYDOWN:
+      case WM_KEYUP:
+      case WM_CHAR:
+        return inheritedKey(msg, wParam);
+      case WM_SETFOCUS: {
+        if (!this->hasFocus()) this->setFocus(Qt::OtherFocusReason);
+        QFocusEvent e(QEvent::FocusIn, Qt::OtherFocusReason);
+        Base::focusInEvent(&e);
+        return 0;
+      }
+      case WM_KILLFOCUS: {
+        QFocusEvent e(QEvent::FocusOut, Qt::OtherFocusReason);
+        Base::focusOutEvent(&e);
+        return 0;
+      }
+      case WM_PAINT:
+        if (SelfPainted()) {
+          paintCanvas();
+          ValidateRect(Handle(), nullptr);
+          this->update();
+          return 0;
+        }
+        this->update();
+        break;
+      case WM_ERASEBKGND:
+        if (SelfPainted()) return 1;
+        break;
+      default:
+        break;
+    }
+    return handle_.Default(msg, wParam, lParam);
+  }
+
+  // Invalidates the whole control and repaints it at once.
+  void Repaint() {
+    if (Handle() != 0) {
+      InvalidateRect(Handle(), nullptr, FALSE);
+      UpdateWindow(Handle());
+    } else {
+      paintCanvas();
+      this->update();
+    }
+  }
+
+  // The control's picture as the user sees it.
+  QImage Picture() {
+    if (SelfPainted()) {
+      paintCanvas();
+      return canvas_;
+    }
+    return this->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  }
+
+  // Paints the control into a device context (the gallery and benchmarks).
+  void PaintTo(HDC dc) { PaintControl(dc); }
+
+ protected:
+  static constexpr bool kScrollArea = std::is_base_of_v<QAbstractScrollArea, Base>;
+
+  virtual bool SelfPainted() const { return false; }
+  // The flat frame painted over the stock edge: none, one ring in the frame
+  // colour, or that ring with a second one inside it in the control's colour.
+  enum class FlatFrame { kNone, kSingle, kDouble };
+  virtual FlatFrame Frame() const { return FlatFrame::kNone; }
+  void PaintFlatFrame() {
+    const FlatFrame frame = Frame();
+    if (frame == FlatFrame::kNone) return;
+    QPainter painter(this);
+    DrawFlatFrame(painter, this->width(), this->height(), frame == FlatFrame::kDouble,
+                  this->palette().color(QPalette::Base));
+  }
+  virtual void PaintControl(HDC) {}
+
+  // A mouse message from a Qt event, as a real click would arrive.
+  void routeMouse(UINT msg, QMouseEvent* e) {
+    if (msg == 0) return;
+    QPoint p = e->position().toPoint();
+    if constexpr (kScrollArea) p += this->viewport()->pos();
+    RouteMouseMessage(this, handle_, msg, e, p);
+  }
+
+  void mousePressEvent(QMouseEvent* e) override { routeMouse(MouseMessageOf(e, MouseKind::kPress), e); }
+  void mouseReleaseEvent(QMouseEvent* e) override { routeMouse(MouseMessageOf(e, MouseKind::kRelease), e); }
+  void mouseDoubleClickEvent(QMouseEvent* e) override { routeMouse(MouseMessageOf(e, MouseKind::kDouble), e); }
+  void mouseMoveEvent(QMouseEvent* e) override { routeMouse(WM_MOUSEMOVE, e); }
+  void leaveEvent(QEvent* e) override {
+    NoteMouseLeftWidget();
+    Base::leaveEvent(e);
+  }
+  // Keys go through the application's pre-dispatch hook like all input.
+  void keyPressEvent(QKeyEvent* e) override {
+    for (const KeyMessage& m : KeyMessagesOf(e, true)) dispatchKey(m);
+  }
+  void keyReleaseEvent(QKeyEvent* e) override {
+    for (const KeyMessage& m : KeyMessagesOf(e, false)) dispatchKey(m);
+  }
+  void dispatchKey(const KeyMessage& m) {
+    if (Handle() == 0) {
+      WndProc(m.msg, m.wParam, 0);
+      return;
+    }
+    MSG msg{Handle(), m.msg, m.wParam, 0, GetTickCount(), POINT{0, 0}};
+    platform::DispatchQueuedMessage(msg);
+  }
+  void focusInEvent(QFocusEvent* e) override {
+    if (Handle() != 0 && GetFocus() != Handle())
+      ::SetFocus(Handle());
+    else if (Handle() == 0)
+      Base::focusInEvent(e);
+  }
+  void focusOutEvent(QFocusEvent* e) override {
+    if (Handle() != 0 && GetFocus() == Handle())
+      ::SetFocus(0);
+    else if (Handle() == 0)
+      Base::focusOutEvent(e);
+  }
+  void paintEvent(QPaintEvent* e) override {
+    if (!SelfPainted()) {
+      Base::paintEvent(e);
+      if constexpr (!kScrollArea) PaintFlatFrame();
+      return;
+    }
+    // Stock setters (text, default, check state) only ask Qt to update: the
+    // picture is made afresh for every paint.
+    paintCanvas();
+    QPainter painter(this);
+    painter.drawImage(0, 0, canvas_);
+  }
+  bool event(QEvent* e) override {
+    const bool result = Base::event(e);
+    switch (e->type()) {
+      case QEvent::Paint:
+        // A scroll area's own paint event draws its frame (the viewport's go to paintEvent).
+        if constexpr (kScrollArea) PaintFlatFrame();
+        break;
+      case QEvent::Move:
+      case QEvent::Resize:
+      case QEvent::Show:
+      case QEvent::Hide:
+      case QEvent::ParentChange:
+        handle_.Follow(this);
+        if (e->type() == QEvent::Resize && SelfPainted()) Repaint();
+        break;
+      case QEvent::EnabledChange:
+        EnabledChanged();
+        break;
+      default:
+        break;
+    }
+    return result;
+  }
+  // The enabled state changed (repaint trigger of the self-painted members).
+  virtual void EnabledChanged() {
+    if (SelfPainted()) Repaint();
+  }
+
+  ControlHandle& handleObject() { return handle_; }
+
+ private:
+  LRESULT inheritedMouse(UINT msg, WPARAM wParam, LPARAM lParam) {
+    QPoint p(static_cast<short>(LOWORD(static_cast<std::uintptr_t>(lParam))),
+             static_cast<short>(HIWORD(static_cast<std::uintptr_t>(lParam))));
+    if constexpr (kScrollArea) p -= this->viewport()->pos();
+    std::unique_ptr<QMouseEvent> e = MakeMouseEvent(this, msg, wParam, p);
+    switch (msg) {
+      case WM_MOUSEMOVE:
+        Base::mouseMoveEvent(e.get());
+        break;
+      case WM_LBUTTONDOWN:
+      case WM_RBUTTONDOWN:
+        Base::mousePressEvent(e.get());
+        break;
+      case WM_LBUTTONUP:
+      case WM_RBUTTONUP:
+        Base::mouseReleaseEvent(e.get());
+        break;
+      default:
+        Base::mouseDoubleClickEvent(e.get());
+        break;
+    }
+    return 0;
+  }
+  LRESULT inheritedKey(UINT msg, WPARAM wParam) {
+    std::unique_ptr<QKeyEvent> e = StockKeyEvent(msg, wParam);
+    if (!e) return 0;
+    if (e->type() == QEvent::KeyPress)
+      Base::keyPressEvent(e.get());
+    else
+      Base::keyReleaseEvent(e.get());
+    return 0;
+  }
+  void paintCanvas() {
+    if (canvas_.size() != this->size() || canvas_.format() != QImage::Format_RGB32)
+      canvas_ = QImage(this->size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    platform::Dc dc(canvas_);
+    PaintControl(&dc);
+  }
+
+  ControlHandle handle_;
+  QImage canvas_;
+};
+
+}  // namespace controls

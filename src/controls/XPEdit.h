@@ -1,0 +1,67 @@
+// The text-entry members: TXPEdit (plain edit), TXPPriceEdit (edit for prices
+// and other decimal numbers, which refuses every typed character that cannot
+// belong to a signed decimal number), TXPMemo and TXPRichEdit. They keep the
+// stock editing behaviour and change only the frame and the accepted keys.
+// GUI thread only.
+#pragma once
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+#include "controls/XPControl.h"
+
+namespace controls {
+
+class TXPEdit : public XPControl<QLineEdit> {
+ public:
+  explicit TXPEdit(QWidget* owner = nullptr) : XPControl<QLineEdit>(owner) {}
+
+ protected:
+  FlatFrame Frame() const override { return FlatFrame::kDouble; }
+};
+
+// Whether the price edit lets a typed character through, given its text and
+// selection (start and end, equal when nothing is selected): digits and
+// backspace; '.' when the first 63 characters hold none yet; '-' only with the
+// caret at the very start and nothing selected. Everything else, control
+// characters included (so Ctrl+C, Ctrl+X and Ctrl+V do nothing), is refused.
+bool PriceEditAccepts(const QString& text, int selectionStart, int selectionEnd, unsigned character);
+
+class TXPPriceEdit : public XPControl<QLineEdit> {
+ public:
+  explicit TXPPriceEdit(QWidget* owner = nullptr) : XPControl<QLineEdit>(owner) {}
+
+  // Typed characters pass the filter; text set by code and paste from the
+  // context menu do not go through it.
+  LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+ protected:
+  FlatFrame Frame() const override { return FlatFrame::kDouble; }
+};
+
+class TXPMemo : public XPControl<QPlainTextEdit> {
+ public:
+  explicit TXPMemo(QWidget* owner = nullptr);
+
+ protected:
+  FlatFrame Frame() const override { return FlatFrame::kSingle; }
+};
+
+enum class TBorderStyle { bsNone, bsSingle };
+
+class TXPRichEdit : public XPControl<QTextEdit> {
+ public:
+  explicit TXPRichEdit(QWidget* owner = nullptr);
+
+  TBorderStyle BorderStyle() const { return border_; }
+  void SetBorderStyle(TBorderStyle style);
+
+ protected:
+  FlatFrame Frame() const override { return border_ == TBorderStyle::bsSingle ? FlatFrame::kSingle : FlatFrame::kNone; }
+
+ private:
+  TBorderStyle border_ = TBorderStyle::bsSingle;
+};
+
+}  // namespace controls

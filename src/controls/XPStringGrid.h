@@ -1,0 +1,56 @@
+// TXPStringGrid: a string grid that paints all its cells and lines itself:
+// fixed rows and columns in FixedColor, grey grid lines, cell texts 3 pixels
+// in from each side, and the current cell (or the current row with row
+// selection) in the highlight colour. GUI thread only.
+#pragma once
+
+#include <QTableWidget>
+#include <functional>
+#include <vector>
+
+#include "controls/XPControl.h"
+
+namespace controls {
+
+// What the grid painter needs to know, independent of the widget.
+struct StringGridView {
+  int fixedRows = 1;
+  int fixedCols = 1;
+  int topRow = 1;   // first scrolled row shown
+  int leftCol = 1;  // first scrolled column shown
+  std::vector<int> rowHeights;
+  std::vector<int> colWidths;
+  int row = 1;  // current cell
+  int col = 1;
+  bool rowSelect = false;
+  COLORREF color = RGB(255, 255, 255);
+  COLORREF fixedColor = RGB(236, 233, 216);
+  COLORREF fontColor = RGB(0, 0, 0);
+  COLORREF highlight = RGB(49, 106, 197);
+  std::function<QString(int col, int row)> cell;
+};
+
+// Paints the grid into (0, 0, w, h); texts with the font of `fontOf`.
+void PaintStringGrid(HDC dc, int w, int h, const StringGridView& view, const QWidget* fontOf);
+
+class TXPStringGrid : public XPControl<QTableWidget> {
+ public:
+  explicit TXPStringGrid(QWidget* owner = nullptr);
+
+  int FixedRows = 1;
+  int FixedCols = 1;
+  bool RowSelect = false;
+  COLORREF FixedColor = RGB(236, 233, 216);
+
+  QString Cell(int col, int row) const;
+  void SetCell(int col, int row, const QString& text);
+  int TopRow() const;
+  int LeftCol() const;
+  StringGridView View() const;
+
+ protected:
+  FlatFrame Frame() const override { return FlatFrame::kSingle; }
+  void paintEvent(QPaintEvent* e) override;
+};
+
+}  // namespace controls

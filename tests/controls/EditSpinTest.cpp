@@ -1,0 +1,226 @@
+#include <QApplication>
+#include <QClipboard>
+
+#include "ControlsFixture.h"
+#include "controls/SpinPainter.h"
+#include "controls/XPComboBox.h"
+#include "controls/XPEdit.h"
+#include "controls/XPUpDown.h"
+#include "platform/Dc.h"
+
+namespace controls {
+namespace {
+
+using testing::At;
+using testing::ControlsTest;
+using testing::Rgb;
+
+TEST(PriceEditFilter, AcceptsOnlyWhatCanBelongToASignedDecimal) {
+  struct Row {
+    const char* text;
+    int selStart, selEnd;
+    unsigned ch;
+    bool accepted;
+  };
+  const QString longText = QString(63, QLatin1Char('1')) + QLatin1Char('.');
+  const Row rows[] = {
+      {"", 0, 0, '0', true},      {"12", 2, 2, '9', true},     {"12", 2, 2, 8, true},
+      {"", 0, 0, 8, true},        {"12", 2, 2, '.', true},     {"12.5", 4, 4, '.', false},
+      {"12.5", 0, 4, '.', false}, {"12", 0, 0, '-', true},     {"", 0, 0, '-', true},
+      {"12", 1, 1, '-', false},   {"12", 0, 2, '-', false},    {"12", 2, 2, '-', false},
+      {"12", 2, 2, 'a', false},   {"12", 2, 2, ' ', false},    {"12", 2, 2, '+', false},
+      {"12", 0, 2, 3, false},                                   // Ctrl+C
+      {"12", 0, 2, 24, false},                                  // Ctrl+X
+      {"12", 2, 2, 22, false},                                  // Ctrl+V
+      {"12", 2, 2, 13, false},    {"12", 2, 2, 0x4E2D, false},  // a Chinese character
+  };
+  for (const Row& row : rows)
+    EXPECT_EQ(PriceEditAccepts(QString::fromLatin1(row.text), row.selStart, row.selEnd, row.ch), row.accepted)
+        << "'" << row.text << "' sel " << row.selStart << "-" << row.selEnd << " char " << row.ch;
+  // Only the first 63 characters are searched for a point.
+  EXPECT_TRUE(PriceEditAccepts(longText, 64, 64, '.'));
+  EXPECT_FALSE(PriceEditAccepts(QString(62, QLatin1Char('1')) + QLatin1Char('.'), 63, 63, '.'));
+}
+
+class EditSpinTest : public ControlsTest {};
+
+TEST_F(EditSpinTest, PriceEditFiltersTypingButNotCodeOrContextPaste) {
+  auto* edit = make<TXPPriceEdit>(10, 10, 100, 21);
+  SetFocus(edit->Handle());
+  for (char c : std::string("-1a2.5.x")) driver().Char(static_cast<unsigned char>(c), edit->Handle());
+  driver().ProcessPending();
+  EXPECT_EQ(edit->text(), QString("-12.5"));
+  driver().Char(8, edit->Handle());  // backspace
+  driver().ProcessPending();
+  EXPECT_EQ(edit->text(), QString("-12."));
+  QApplication::clipboard()->setText("abc");
+  driver().Char(22, edit->Handle());  // Ctrl+V typed: refused
+  driver().ProcessPending();
+  EXPECT_EQ(edit->text(), QString("-12."));
+  edit->paste();  // the context menu's paste is not filtered
+  EXPECT_EQ(edit->text(), QString("-12.abc"));
+  edit->setText(QString::fromUtf8("对手价"));
+  EXPECT_EQ(edit->text(), QString::fromUtf8("对手价"));
+}
+
+TEST_F(EditSpinTest, EditFrameHasTwoRings) {
+  auto* edit = make<TXPEdit>(10, 10, 100, 21);
+  const QImage picture = edit->Picture();
+  EXPECT_EQ(At(picture, 0, 10), Rgb(127, 157, 185));
+  EXPECT_EQ(At(picture, 50, 20), Rgb(127, 157, 185));
+  const QColor base = edit->palette().color(QPalette::Base);
+  EXPECT_EQ(At(picture, 1, 10), Rgb(base.red(), base.green(), base.blue()));
+  EXPECT_EQ(At(picture, 50, 19), Rgb(base.red(), base.green(), base.blue()));
+  auto* memo = make<TXPMemo>(10, 40, 100, 60);
+  EXPECT_EQ(At(memo->Picture(), 0, 30), Rgb(127, 157, 185));
+  EXPECT_EQ(At(memo->Picture(), 99, 30), Rgb(127, 157, 185));
+}
+
+QImage PaintDrop(DropState state) {
+  QImage image(40, 21, QImage::Format_RGB32);
+  image.fill(qRgb(255, 255, 255));
+  platform::Dc dc(image);
+  PaintComboDropButton(&dc, RECT{23, 3, 38, 18}, 21, state, RGB(255, 255, 255));
+  return image;
+}
+
+TEST(SpinPainter, DropButtonFacesFrameAndChevron) {
+  const QImage normal = PaintDrop(DropState::kNormal);
+  EXPECT_EQ(At(normal, 30, 1), Rgb(183, 207, 251));  // top raised by 2
+  EXPECT_EQ(At(normal, 23, 5), Rgb(127, 157, 185));  // left line
+  // Chevron around cx = 23 + 14 / 2 = 30, cy = 1 + 17 / 2 = 9.
+  EXPECT_EQ(At(normal, 27, 7), Rgb(77, 97, 133));
+  EXPECT_EQ(At(normal, 30, 12), Rgb(77, 97, 133));
+  EXPECT_EQ(At(normal, 30, 9), Rgb(183, 207, 251));  // the chevron's notch
+  EXPECT_EQ(At(PaintDrop(DropState::kHot), 25, 15), Rgb(221, 239, 253));
+  EXPECT_EQ(At(PaintDrop(DropState::kPressed), 25, 15), Rgb(138, 165, 244));
+  EXPECT_TRUE(testing::MatchesGolden(normal, "combo_drop_normal"));
+  EXPECT_TRUE(testing::MatchesGolden(PaintDrop(DropState::kHot), "combo_drop_hot"));
+  EXPECT_TRUE(testing::MatchesGolden(PaintDrop(DropState::kPressed), "combo_drop_pressed"));
+}
+
+QImage PaintSpin(int w, int h, int state) {
+  QImage image(w, h, QImage::Format_RGB32);
+  image.fill(qRgb(0, 0, 0));
+  platform::Dc dc(image);
+  PaintUpDown(&dc, w, h, state);
+  return image;
+}
+
+TEST(SpinPainter, UpDownHalvesAndArrows) {
+  const QImage none = PaintSpin(15, 21, 0);
+  EXPECT_EQ(At(none, 0, 0), Rgb(127, 157, 185));
+  EXPECT_EQ(At(none, 14, 10), Rgb(127, 157, 185));
+  EXPECT_EQ(At(none, 0, 20), Rgb(127, 157, 185));
+  EXPECT_EQ(At(none, 0, 10), Rgb(183, 207, 251));  // left edge open
+  // cx = 7, q = 5, b = 15: up tip at (7, 4), down tip at (7, 16).
+  EXPECT_EQ(At(none, 7, 4), Rgb(77, 97, 133));
+  EXPECT_EQ(At(none, 7, 16), Rgb(77, 97, 133));
+  EXPECT_EQ(At(none, 7, 7), Rgb(183, 207, 251));
+  EXPECT_EQ(At(none, 4, 7), Rgb(77, 97, 133));
+  const QImage upperHot = PaintSpin(15, 21, 3);
+  EXPECT_EQ(At(upperHot, 0, 1), Rgb(152, 177, 228));
+  EXPECT_EQ(At(upperHot, 2, 3), Rgb(221, 239, 253));
+  EXPECT_EQ(At(upperHot, 2, 14), Rgb(183, 207, 251));
+  const QImage lowerPressed = PaintSpin(15, 21, 2);
+  EXPECT_EQ(At(lowerPressed, 0, 10), Rgb(133, 146, 217));  // lower half from y = 21 - 11
+  EXPECT_EQ(At(lowerPressed, 2, 14), Rgb(138, 165, 244));
+  for (int state = 0; state <= 4; ++state)
+    EXPECT_TRUE(testing::MatchesGolden(PaintSpin(15, 21, state), ("updown_state" + std::to_string(state)).c_str()));
+}
+
+TEST_F(EditSpinTest, UpDownStepsRepeatsAndHonoursTheVeto) {
+  auto* spin = make<TXPUpDown>(100, 10, 15, 21);
+  spin->Max = 5;
+  int clicks = 0;
+  std::vector<int> asked;
+  int refuse = -1;
+  spin->OnChanging = [&](TObject*, int next, bool* allow) {
+    asked.push_back(next);
+    if (next == refuse) *allow = false;
+  };
+  spin->OnClick = [&](TObject*, TUDBtnType) { ++clicks; };
+  mouse(WM_MOUSEMOVE, 105, 12);
+  EXPECT_EQ(spin->State(), 3);
+  mouse(WM_LBUTTONDOWN, 105, 12);
+  EXPECT_EQ(spin->State(), 1);
+  EXPECT_EQ(spin->Position(), 1);
+  driver().RunFor(TXPUpDown::kRepeatDelayMs);
+  EXPECT_EQ(spin->Position(), 2);
+  refuse = 3;
+  driver().RunFor(TXPUpDown::kRepeatIntervalMs);
+  EXPECT_EQ(spin->Position(), 2);  // refused
+  refuse = -1;
+  driver().RunFor(TXPUpDown::kRepeatIntervalMs * 5);
+  EXPECT_EQ(spin->Position(), 5);  // stops at the top without wrapping
+  mouse(WM_LBUTTONUP, 105, 12);
+  EXPECT_EQ(spin->State(), 3);
+  driver().RunFor(1000);
+  EXPECT_EQ(spin->Position(), 5);
+  EXPECT_EQ(asked, (std::vector<int>{1, 2, 3, 3, 4, 5}));
+  EXPECT_EQ(clicks, 8);
+
+  struct Row {
+    int min, max, increment, start;
+    bool wrap;
+    TUDBtnType button;
+    int expected;
+  };
+  const Row rows[] = {{0, 100, 1, 0, false, TUDBtnType::btPrev, 0},
+                      {0, 100, 1, 0, true, TUDBtnType::btPrev, 100},
+                      {0, 100, 7, 98, false, TUDBtnType::btNext, 100},
+                      {0, 100, 7, 98, true, TUDBtnType::btNext, 0},
+                      {-5, 5, 2, 0, false, TUDBtnType::btPrev, -2}};
+  spin->OnChanging = nullptr;
+  for (const Row& row : rows) {
+    spin->Min = row.min;
+    spin->Max = row.max;
+    spin->Increment = row.increment;
+    spin->Wrap = row.wrap;
+    spin->SetPosition(row.start);
+    spin->Step(row.button);
+    EXPECT_EQ(spin->Position(), row.expected) << row.start << " step " << row.increment;
+  }
+}
+
+TEST_F(EditSpinTest, UpDownOddHeightMiddleRowHighlightsNeither) {
+  auto* spin = make<TXPUpDown>(100, 10, 15, 21);  // rows 0-9 upper, 11-20 lower
+  mouse(WM_MOUSEMOVE, 105, 10 + 10);
+  EXPECT_EQ(spin->State(), 0);
+  mouse(WM_LBUTTONDOWN, 105, 10 + 10);
+  EXPECT_EQ(spin->State(), 0);
+  EXPECT_EQ(spin->Position(), 0);
+  mouse(WM_LBUTTONUP, 105, 10 + 10);
+  mouse(WM_MOUSEMOVE, 105, 10 + 11);
+  EXPECT_EQ(spin->State(), 4);
+  mouse(WM_MOUSEMOVE, 300, 200);
+  EXPECT_EQ(spin->State(), 0);
+  // A double click is a second press.
+  mouse(WM_LBUTTONDOWN, 105, 25);
+  mouse(WM_LBUTTONUP, 105, 25);
+  spin->SetPosition(50);
+  mouse(WM_LBUTTONDBLCLK, 105, 25);
+  mouse(WM_LBUTTONUP, 105, 25);
+  EXPECT_EQ(spin->Position(), 49);
+}
+
+TEST_F(EditSpinTest, ComboDropButtonFollowsTheMouseOverTheWholeControl) {
+  auto* combo = make<TXPComboBox>(10, 10, 120, 21);
+  combo->addItems({"a", "b"});
+  mouse(WM_MOUSEMOVE, 15, 15);  // over the text part
+  EXPECT_EQ(combo->ButtonState(), DropState::kHot);
+  const RECT button = combo->DropButtonRect();
+  const QImage hot = combo->Picture();
+  EXPECT_EQ(At(hot, button.left + 1, button.bottom - 2), Rgb(221, 239, 253));
+  mouse(WM_LBUTTONDOWN, 15, 15);
+  EXPECT_EQ(combo->ButtonState(), DropState::kPressed);
+  combo->hidePopup();
+  mouse(WM_LBUTTONUP, 300, 200);  // released outside
+  EXPECT_EQ(combo->ButtonState(), DropState::kNormal);
+  mouse(WM_MOUSEMOVE, 15, 15);
+  mouse(WM_MOUSEMOVE, 300, 200);
+  EXPECT_EQ(combo->ButtonState(), DropState::kNormal);
+}
+
+}  // namespace
+}  // namespace controls
