@@ -102,6 +102,10 @@ void EvaluateDrawStatement(CVxIndexDraw* draw, CVxIndex* indicator, const char* 
   EvalContext base = MakeEvalContext(indicator, code, dataKind, unitCount, instrument, bars, barCount, priceDivisor);
   const VariableTable table(indicator);
   table.AttachTo(base);
+  // Bars before startBar are those of the indicator's earlier passes, so the
+  // recursions may go on from what those passes kept, as the variables do.
+  base.resumeBefore = startBar;
+  base.resumeEpoch = indicator ? indicator->calcEpoch : 0;
   const DrawPass pass{draw, startBar, barCount, &base};
   if (draw->kind == kDrawLine) {
     DrawLinePass(pass);

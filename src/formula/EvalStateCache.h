@@ -129,21 +129,11 @@ using SeriesBuilder = bool (*)(SeriesState& series, const EvalContext& ctx, cons
 // or array can be had (or there are no bars); at bar 0 the user is told.
 SeriesState* SeriesOf(StateList list, const EvalContext& ctx, const CVxIndexFunctionParam* key, SeriesBuilder build);
 
-// Recursions keep, per call site, their value at the third bar from the end
-// of each pass: the bar before the next live update's first bar (it starts
-// two bars before the end). A later incremental pass of the same epoch
-// resumes from it instead of recomputing from bar 0.
-struct Checkpoint {
-  const CVxIndexFunctionParam* key;
-  std::uint64_t epoch;
-  const KLineBar* bars;
-  std::uint32_t bar;
-  std::uint32_t barTime;  // the bar's time and close, against a changed series
-  std::uint32_t barClose;
-  double value;
-  double n;  // the arguments the value was computed with (SMA)
-  double m;
-};
+// Recursions the compiler found resumable keep, with their call site, their
+// value at the third bar from the end of each pass: the bar before the next
+// live update's first bar (it starts two bars before the end). A later
+// incremental pass of the same calculation epoch, over the same bars and
+// parameter values, resumes from it instead of recomputing from bar 0.
 // Records `value` at ctx.index for the site when that bar is the one to keep.
 void KeepCheckpoint(const EvalContext& ctx, const CVxIndexFunctionParam* key, double value, double n = 0, double m = 0);
 // The site's value at bar ctx.index - 1 when an incremental pass may resume
