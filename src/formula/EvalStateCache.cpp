@@ -21,7 +21,7 @@ class StateCache {
  public:
   StateCache()
       : window_(sizeof(WindowState), 32, 1, false),
-        statistics_(sizeof(StatisticsState), 2, 1, false),
+        order_(sizeof(OrderState), 32, 1, false),
         small_(kSmallStateBytes, 128, 1, false) {}
   ~StateCache() {
     for (int list = 0; list < static_cast<int>(StateList::kListCount); ++list) ReleaseAll(static_cast<StateList>(list));
@@ -33,8 +33,8 @@ class StateCache {
     switch (pool) {
       case StatePool::kWindow:
         return window_;
-      case StatePool::kStatistics:
-        return statistics_;
+      case StatePool::kOrder:
+        return order_;
       default:
         return small_;
     }
@@ -42,6 +42,7 @@ class StateCache {
 
   void Release(StateList list, StateHeader* block) {
     if (IsSeriesList(list)) FormulaMemFree(reinterpret_cast<SeriesState*>(block)->data);
+    FormulaMemFree(block->owned);
     PoolOf(list).Free(block);
     --inUse_;
   }
@@ -87,6 +88,7 @@ class StateCache {
     block->next = nullptr;
     block->key = key;
     block->lastBar = ctx.index;
+    block->owned = nullptr;
     StateHeader** link = &Head(list);
     while (*link) link = &(*link)->next;
     *link = block;
@@ -104,25 +106,25 @@ class StateCache {
     switch (list) {
       case StateList::kCross:
       case StateList::kLongCross:
+        return order_;
       case StateList::kHhv:
       case StateList::kLlv:
       case StateList::kSum:
       case StateList::kCount:
       case StateList::kMa:
       case StateList::kWma:
-        return window_;
       case StateList::kAvedev:
       case StateList::kDevsq:
       case StateList::kVar:
       case StateList::kVarp:
-        return statistics_;
+        return window_;
       default:
         return small_;
     }
   }
 
   EBufferPool window_;
-  EBufferPool statistics_;
+  EBufferPool order_;
   EBufferPool small_;
   StateHeader* heads_[static_cast<int>(StateList::kListCount)] = {};
   std::uint32_t inUse_ = 0;
