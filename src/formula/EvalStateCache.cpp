@@ -13,7 +13,7 @@ static_assert(ResumePoint::kParams == kMaxIndexParams);
 
 namespace {
 
-constexpr std::size_t kSmallStateBytes = std::max({sizeof(RecursiveState), sizeof(SeriesState)});
+constexpr std::size_t kSmallStateBytes = std::max({sizeof(RecursiveState), sizeof(SeriesState), sizeof(SmaState)});
 
 // The pools and lists of the process. The pools are made at first use and
 // destroyed at exit in reverse order, after the lists give their arrays back.

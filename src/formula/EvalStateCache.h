@@ -76,6 +76,24 @@ struct RecursiveState {
   double m;
 };
 
+// SMA: one recursion per (N, M) pair the site has met in this pass, each at
+// the bar it was last carried to, so a count that changes from bar to bar
+// costs a few steps a bar instead of a recursion from bar 0. Once a second
+// pair appears, the argument's values from bar 0 on are kept (owned storage).
+inline constexpr std::uint32_t kSmaPairs = 8;
+struct SmaState {
+  StateHeader head;
+  std::uint32_t pairs;  // pairs in use
+  std::uint32_t kept;   // values of X kept: bars 0 .. kept - 1 (0: none)
+  struct Pair {
+    double n;
+    double m;
+    double y;  // the recursion's value at `bar`
+    std::uint32_t bar;
+    std::uint32_t used;  // the bar it was last asked for, to choose one to replace
+  } pair[kSmaPairs];
+};
+
 // Whole-series results (ZIG, BACKSET, FILTER, SAR, SAR_KALO): built at the
 // first call of a pass, served at any bar of it. `data` comes from MemAlloc.
 struct SeriesState {
