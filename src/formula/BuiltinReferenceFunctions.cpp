@@ -3,6 +3,7 @@
 // recursive functions carry their previous result in a small-state block;
 // from scratch they run the same recursion from bar 0 (or search back), so
 // both roads give the same value.
+#include <algorithm>
 #include <cmath>
 
 #include "formula/BuiltinEvaluators.h"
@@ -120,6 +121,8 @@ double BuiltinBarsSince(const EvalContext& ctx, const CVxIndexFunctionParam* x) 
   return Keep(StateList::kBarsSince, nullptr, ctx, x, r);
 }
 
+namespace {
+
 double SmaStep(double x, double y, double n, double m) { return (m * x + (n - m) * y) / n; }
 
 // X's values of bars 0 .. i into the block's own storage, for pairs to catch
@@ -174,6 +177,8 @@ bool CarrySma(SmaState& st, const CVxIndexFunctionParam* x, const EvalContext& c
   return true;
 }
 
+}  // namespace
+
 // Y = (M X + (N - M) Y') / N from bar 0, with the N and M of the current bar.
 double BuiltinSma(const EvalContext& ctx, const CVxIndexFunctionParam* x) {
   const CVxIndexFunctionParam* nArg = NextArg(x);
@@ -214,4 +219,76 @@ double BuiltinDma(const EvalContext& ctx, const CVxIndexFunctionParam* x) {
 
 double BuiltinEma(const EvalContext& ctx, const CVxIndexFunctionParam* x) {
   return Recursion<EmaStep>(ctx, x, StateList::kEma);
+}
+
+namespace {
+
+// The block's steps of a recursion from `y` (the value at the bar before
+// ctx.index; ignored at bar 0, where Y = X), keeping the value a live update
+// resumes from when the block holds that bar.
+template <typename Step>
+double RunColumn(const EvalContext& ctx, const CVxIndexFunctionParam* x, double y, const double* xs,
+                 std::uint32_t count, double* out, Step step, double n = 0, double m = 0) {
+  const std::uint32_t from = ctx.index;
+  for (std::uint32_t j = 0; j < count; ++j) {
+    y = from + j == 0 ? xs[0] : step(j, y);
+    out[j] = y;
+  }
+  if (ctx.barCount >= 3 && ctx.barCount - 3 >= from && ctx.barCount - 3 < from + count) {
+    EvalContext at = ctx;
+    at.index = ctx.barCount - 3;
+    KeepCheckpoint(at, x, out[at.index - from], n, m);
+  }
+  return y;
+}
+
+}  // namespace
+
+bool RecursionColumn(BuiltinEvaluator e, const EvalContext& ctx, const CVxIndexFunctionParam* x, const double* xs,
+                     const double* ps, std::uint32_t count, double* out) {
+  if (count == 0) return true;
+  const bool ema = e == BuiltinEma;
+  if (!ema && e != BuiltinDma) return false;
+  const StateList list = ema ? StateList::kEma : StateList::kDma;
+  RecursiveState* st = Carried(list, ctx, x);
+  if (!st && ctx.index != 0) return false;
+  const double before = st ? st->previous : 0.0;
+  const double y = ema ? RunColumn(ctx, x, before, xs, count, out,
+                                   [&](std::uint32_t j, double y) { return EmaStep(xs[j], y, ps[j]); })
+                       : RunColumn(ctx, x, before, xs, count, out,
+                                   [&](std::uint32_t j, double y) { return DmaStep(xs[j], y, ps[j]); });
+  EvalContext at = ctx;
+  at.index = ctx.index + count - 1;
+  Keep(list, st, at, x, y);
+  return true;
+}
+
+bool SmaColumn(const EvalContext& ctx, const CVxIndexFunctionParam* x, double nv, double m, const double* xs,
+               std::uint32_t count, double* out) {
+  if (count == 0) return true;
+  if (!(nv > 0) || !(m > 0) || std::trunc(nv) == 0 || m > std::trunc(nv)) {
+    std::fill(out, out + count, 0.0);  // as bar by bar: 0, the site's block untouched
+    return true;
+  }
+  const double n = std::trunc(nv);
+  auto* st = reinterpret_cast<SmaState*>(FindCarriedState(StateList::kSma, ctx, x));
+  SmaState::Pair* p = nullptr;
+  if (st && st->kept == 0 && st->pairs == 1 && st->pair[0].n == n && st->pair[0].m == m) p = &st->pair[0];
+  if (st && !p) {
+    DropState(StateList::kSma, &st->head);
+    st = nullptr;
+  }
+  if (!st && ctx.index != 0) return false;
+  const double y = RunColumn(
+      ctx, x, p ? p->y : 0.0, xs, count, out, [&](std::uint32_t j, double y) { return SmaStep(xs[j], y, n, m); }, n, m);
+  EvalContext at = ctx;
+  at.index = ctx.index + count - 1;
+  if (!st) st = reinterpret_cast<SmaState*>(NewState(StateList::kSma, StatePool::kSmall, at, x));
+  if (st) {
+    st->pairs = 1;
+    st->kept = 0;
+    st->pair[0] = {n, m, y, at.index, at.index};
+  }
+  FinishState(StateList::kSma, st ? &st->head : nullptr, at);
+  return true;
 }

@@ -296,6 +296,34 @@ double Windowed(const EvalContext& ctx, const CVxIndexFunctionParam* x, StateLis
   return r;
 }
 
+// The column road: the block's values pushed through the site's block, which
+// is carried from the block before or made at bar 0.
+template <Agg agg>
+bool Column(StateList list, const EvalContext& ctx, const CVxIndexFunctionParam* x, double nValue, const double* xs,
+            std::uint32_t count, double* out) {
+  std::uint64_t n;
+  if (!CountArgument(nValue, &n)) {
+    std::fill(out, out + count, 0.0);
+    return true;
+  }
+  const std::uint32_t from = ctx.index;
+  const std::uint32_t last = from + count - 1;
+  auto* st = reinterpret_cast<WindowState*>(FindCarriedState(list, ctx, x));
+  if (st && (st->count != n || !Holds<agg>(*st, last))) {
+    DropState(list, &st->head);
+    st = nullptr;
+  }
+  if (!st && (from != 0 || !(st = NewWindow<agg>(list, ctx, x, n, 0)))) return false;
+  for (std::uint32_t j = 0; j < count; ++j) {
+    Push<agg>(*st, xs[j]);
+    out[j] = Value<agg>(*st, from + j);
+  }
+  EvalContext at = ctx;
+  at.index = last;
+  FinishState(list, &st->head, at);
+  return true;
+}
+
 // ---- CROSS and LONGCROSS: the order of A and B at recent bars ----
 
 constexpr std::uint32_t kCrossReach = kCrossRing - 1;  // bars looked back
@@ -405,6 +433,33 @@ double BuiltinVar(const EvalContext& c, const CVxIndexFunctionParam* a) {
 }
 double BuiltinVarp(const EvalContext& c, const CVxIndexFunctionParam* a) {
   return Windowed<Agg::kVarp>(c, a, StateList::kVarp);
+}
+
+bool IsWindowEvaluator(BuiltinEvaluator e) {
+  return e == BuiltinHhv || e == BuiltinLlv || e == BuiltinSum || e == BuiltinCount || e == BuiltinMa ||
+         e == BuiltinWma || e == BuiltinAvedev || e == BuiltinDevsq || e == BuiltinVar || e == BuiltinVarp ||
+         e == BuiltinStd || e == BuiltinStdp;
+}
+
+bool WindowColumn(BuiltinEvaluator e, const EvalContext& ctx, const CVxIndexFunctionParam* x, double n,
+                  const double* xs, std::uint32_t count, double* out) {
+  if (count == 0) return true;
+  if (e == BuiltinHhv) return Column<Agg::kMax>(StateList::kHhv, ctx, x, n, xs, count, out);
+  if (e == BuiltinLlv) return Column<Agg::kMin>(StateList::kLlv, ctx, x, n, xs, count, out);
+  if (e == BuiltinSum) return Column<Agg::kSum>(StateList::kSum, ctx, x, n, xs, count, out);
+  if (e == BuiltinCount) return Column<Agg::kCount>(StateList::kCount, ctx, x, n, xs, count, out);
+  if (e == BuiltinMa) return Column<Agg::kMean>(StateList::kMa, ctx, x, n, xs, count, out);
+  if (e == BuiltinWma) return Column<Agg::kWeighted>(StateList::kWma, ctx, x, n, xs, count, out);
+  if (e == BuiltinAvedev) return Column<Agg::kAvedev>(StateList::kAvedev, ctx, x, n, xs, count, out);
+  if (e == BuiltinDevsq) return Column<Agg::kDevsq>(StateList::kDevsq, ctx, x, n, xs, count, out);
+  const bool sample = e == BuiltinVar || e == BuiltinStd;
+  if (!sample && e != BuiltinVarp && e != BuiltinStdp) return false;
+  const bool ok = sample ? Column<Agg::kVar>(StateList::kVar, ctx, x, n, xs, count, out)
+                         : Column<Agg::kVarp>(StateList::kVarp, ctx, x, n, xs, count, out);
+  if (ok && (e == BuiltinStd || e == BuiltinStdp)) {
+    for (std::uint32_t j = 0; j < count; ++j) out[j] = StandardDeviation(out[j]);
+  }
+  return ok;
 }
 
 double BuiltinCross(const EvalContext& ctx, const CVxIndexFunctionParam* a) {

@@ -148,7 +148,7 @@ void CalculateVariables(CVxIndex* ind, const char* code, std::uint8_t dataKind, 
       prices.Reset(from, std::min(kColumnBlockBars, barCount - from));
       for (std::uint32_t k = 0; k < runLength; ++k) {
         ind->currentVariable = run[k];
-        EvaluateColumnBlock(run[k]->expression.get(), ctx, prices, static_cast<double*>(run[k]->results));
+        EvaluateColumnBlock(run[k]->expression.get(), ctx, prices, static_cast<double*>(run[k]->results), start);
       }
     }
     ind->currentVariable = nullptr;

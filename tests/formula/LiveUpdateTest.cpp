@@ -215,6 +215,38 @@ TEST(LiveUpdate, EachBarAloneMatchesTheFullCalculation) {
   }
 }
 
+// The whole-column road of a full calculation and the bar-by-bar road (taken
+// by a statement that names itself) give the same values.
+TEST(LiveUpdate, ColumnsAndBarByBarAgree) {
+  LiveChart chart(9);
+  while (chart.bars.size() < 2600) chart.Append();
+  const char* const expressions[] = {
+      "MA(C,5)+MA(VOL,10)",
+      "EMA(C,12)-EMA(C,26)",
+      "STD(STD(C,1500),1500)",
+      "IF(C>O,EMA(C,12),HHV(H,1100))+LLV(L,2100)",
+      "SMA(MAX(C-REF(C,1),0),6,1)/SMA(ABS(C-REF(C,1)),6,1)*100",
+      "DMA(C,IF(C>O,0.3,0.6))+EMA(C,P)+SMA(C,P,2)",
+      "EMA(C,MOD(BARPOS,7))+SMA(C,MOD(BARPOS,5)+1,1)",
+      "WMA(C,2100)+AVEDEV(C,1300)+DEVSQ(C,0)+VAR(C,3000)",
+      "C*0+\"AU1009$C\"-MA(\"AU1009$C\",10)",
+      "CROSS(MA(C,5),MA(C,10))+COUNT(C>O,0)+SUM(C,1024)+MA(C,1025)",
+      "ZIG(3,5)+BACKSET(C>O,3)+SAR(10,2,20)",
+  };
+  for (const char* e : expressions) {
+    SCOPED_TRACE(e);
+    CVxIndex columns, barByBar;
+    chart.formula = std::string("X:") + e + ";";
+    ASSERT_TRUE(chart.Compile(columns)) << columns.errorText;
+    chart.formula = std::string("X:IF(0,X,") + e + ");";
+    ASSERT_TRUE(chart.Compile(barByBar)) << barByBar.errorText;
+    chart.Calculate(columns, false);
+    chart.Calculate(barByBar, false);
+    int bad = 0;
+    LiveChart::Compare(columns, barByBar, 0, static_cast<std::uint32_t>(chart.bars.size()), "columns", &bad);
+  }
+}
+
 // A compiled formula starts without anything kept from the formula it
 // replaces, even when its call sites land where the old ones were.
 TEST(LiveUpdate, RecompilingForgetsKeptValues) {
