@@ -30,9 +30,11 @@ double Keep(StateList list, RecursiveState* st, const EvalContext& ctx, const CV
 }
 
 // EMA's step with the count of its bar (negative counts as 0).
+// The recursions divide by a reciprocal taken apart from the previous value,
+// so a step waits on a multiplication instead of a division.
 double EmaStep(double x, double y, double nv) {
   const double n = nv > 0 ? std::trunc(nv) : 0.0;
-  return (2 * x + (n - 1) * y) / (n + 1);
+  return (2 * x + (n - 1) * y) * (1 / (n + 1));
 }
 
 double DmaStep(double x, double y, double a) { return a > 0 && a <= 1 ? a * x + (1 - a) * y : y; }
@@ -123,7 +125,7 @@ double BuiltinBarsSince(const EvalContext& ctx, const CVxIndexFunctionParam* x) 
 
 namespace {
 
-double SmaStep(double x, double y, double n, double m) { return (m * x + (n - m) * y) / n; }
+double SmaStep(double x, double y, double n, double m) { return (m * x + (n - m) * y) * (1 / n); }
 
 // X's values of bars 0 .. i into the block's own storage, for pairs to catch
 // up with; false when the storage cannot be had.

@@ -123,6 +123,8 @@ void CalculateVariables(CVxIndex* ind, const char* code, std::uint8_t dataKind, 
                         const STKNAME* instrument, const KLineBar* bars, std::uint32_t start, std::uint32_t barCount,
                         std::int32_t divisor) {
   EvalContext ctx = MakeEvalContext(ind, code, dataKind, unitCount, instrument, bars, barCount, divisor);
+  ctx.resumeBefore = start;
+  ctx.resumeEpoch = ind->calcEpoch;
   const VariableTable table(ind);
   table.AttachTo(ctx);
 

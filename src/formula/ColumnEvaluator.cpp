@@ -1,6 +1,7 @@
 #include "formula/ColumnEvaluator.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <deque>
@@ -155,6 +156,41 @@ class BlockEvaluator {
     const std::uint32_t argc = ArgumentCount(a);
     if (e == BuiltinIf && argc == 3) return Select(Evaluate(a), Evaluate(a->next), Evaluate(a->next->next));
     if ((e == BuiltinMax || e == BuiltinMin) && argc >= 1) return Extreme(e == BuiltinMax, a);
+    if (e == BuiltinAbs && argc == 1) {
+      const Entry x = Evaluate(a);
+      if (x.uniform) return Uniform(std::fabs(x.value));
+      double* col = Arena().Take();
+      for (std::uint32_t j = 0; j < n_; ++j) col[j] = std::fabs(x.data[j]);
+      return OfColumn(col);
+    }
+    if ((e == BuiltinVol || e == BuiltinAmount) && argc == 0) {
+      double* col = Arena().Take();
+      const KLineBar* bar = ctx_.bars + prices_.from();
+      for (std::uint32_t j = 0; j < n_; ++j) {
+        col[j] = static_cast<double>(e == BuiltinVol ? bar[j].volume : bar[j].amount);
+      }
+      return OfColumn(col);
+    }
+    if (e == BuiltinRef && argc == 2) {
+      // A bar price some bars back, read straight from the bars.
+      const CVxIndexExpressionFunction* price = a->count == 1 && a->items[0].kind == kRpnFunction
+                                                    ? a->CallAt(a->items[0].ordinal)
+                                                    : nullptr;
+      const Entry back = Evaluate(a->next);
+      std::uint64_t n;
+      if (price && price->barPriceOffset >= 0 && back.uniform) {
+        if (!CountArgument(back.value, &n)) return Uniform(0.0);
+        double* col = Arena().Take();
+        for (std::uint32_t j = 0; j < n_; ++j) {
+          const std::uint32_t i = prices_.from() + j;
+          const std::uint32_t bar = n < i ? static_cast<std::uint32_t>(i - n) : 0;
+          std::uint32_t raw;
+          std::memcpy(&raw, reinterpret_cast<const char*>(&ctx_.bars[bar]) + price->barPriceOffset, sizeof raw);
+          col[j] = BarPrice(ctx_, raw);
+        }
+        return OfColumn(col);
+      }
+    }
     if (stateful_) {
       EvalContext from = ctx_;
       from.index = prices_.from();
