@@ -8,6 +8,7 @@
 
 #include "formula/BuiltinEvaluators.h"
 #include "formula/CompileState.h"
+#include "formula/GuiThread.h"
 #include "formula/Operators.h"
 #include "formula/VxIndex.h"
 
@@ -35,6 +36,7 @@ class ColumnArena {
 };
 
 ColumnArena& Arena() {
+  AssertFormulaThread("the column arena");
   static ColumnArena arena;
   return arena;
 }
@@ -173,9 +175,8 @@ class BlockEvaluator {
     }
     if (e == BuiltinRef && argc == 2) {
       // A bar price some bars back, read straight from the bars.
-      const CVxIndexExpressionFunction* price = a->count == 1 && a->items[0].kind == kRpnFunction
-                                                    ? a->CallAt(a->items[0].ordinal)
-                                                    : nullptr;
+      const CVxIndexExpressionFunction* price =
+          a->count == 1 && a->items[0].kind == kRpnFunction ? a->CallAt(a->items[0].ordinal) : nullptr;
       const Entry back = Evaluate(a->next);
       std::uint64_t n;
       if (price && price->barPriceOffset >= 0 && back.uniform) {

@@ -12,7 +12,7 @@
 #include "formula/CVxIndexExpression.h"
 #include "formula/EvalContext.h"
 
-inline constexpr std::uint32_t kColumnBlockBars = 128;
+inline constexpr std::uint32_t kColumnBlockBars = 512;
 
 // The bar prices of one block, each divided once by the price divisor and
 // shared by every expression evaluated over the block.

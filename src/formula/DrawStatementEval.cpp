@@ -3,6 +3,7 @@
 // them is the pane drawing's job.
 #include <cstring>
 
+#include "formula/BitSet.h"
 #include "formula/CalculateIndex.h"
 #include "formula/DrawKindTable.h"
 #include "formula/Evaluator.h"
@@ -25,11 +26,8 @@ struct DrawPass {
     ctx.calcSerial = NextCalcSerial();
     return ctx;
   }
-  bool BitSet(std::uint32_t i) const { return draw->conditionBits && (draw->conditionBits[i >> 3] >> (i & 7) & 1); }
-  void SetBit(std::uint32_t i, bool on) const {
-    BYTE& b = draw->conditionBits[i >> 3];
-    b = on ? static_cast<BYTE>(b | (1u << (i & 7))) : static_cast<BYTE>(b & ~(1u << (i & 7)));
-  }
+  bool BitSet(std::uint32_t i) const { return draw->conditionBits && TestBit(draw->conditionBits, i); }
+  void SetBit(std::uint32_t i, bool on) const { ::SetBit(draw->conditionBits, i, on); }
 };
 
 bool Covers(const void* block, std::size_t bytes) { return block && FormulaMemSize(block) >= bytes; }

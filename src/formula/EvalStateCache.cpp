@@ -7,6 +7,7 @@
 #include "formula/CVxIndexExpression.h"
 #include "formula/FormulaDataSource.h"
 #include "formula/FormulaMemory.h"
+#include "formula/GuiThread.h"
 #include "formula/VxIndex.h"
 
 static_assert(ResumePoint::kParams == kMaxIndexParams);
@@ -131,6 +132,7 @@ class StateCache {
 };
 
 StateCache& Cache() {
+  AssertFormulaThread("the evaluator state cache");
   static StateCache cache;
   return cache;
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "formula/BuiltinEvaluators.h"
+#include "formula/GuiThread.h"
 #include "formula/Operators.h"
 #include "formula/VxIndex.h"
 
@@ -56,7 +57,10 @@ inline double Operand(const CVxIndexExpression* expr, const RpnItem& item, const
 
 }  // namespace
 
-std::uint64_t NextCalcSerial() { return calcSerialCounter++; }
+std::uint64_t NextCalcSerial() {
+  AssertFormulaThread("NextCalcSerial");
+  return calcSerialCounter++;
+}
 
 EvalContext MakeEvalContext(CVxIndex* indicator, const char* code, std::uint8_t dataKind, std::int32_t unitCount,
                             const STKNAME* instrument, const KLineBar* bars, std::uint32_t barCount,

@@ -29,6 +29,16 @@ enum LineStyle : BYTE {
   kStyleSslInternal = 11,
 };
 
+// A TOWERSTICK result, one per bar.
+struct TowerRecord {
+  std::uint32_t kind;  // 0-6
+  std::uint32_t upUpper;
+  std::uint32_t upLower;
+  std::uint32_t downLower;
+  std::uint32_t downUpper;
+};
+static_assert(sizeof(TowerRecord) == 20);
+
 // Variable flag bits.
 inline constexpr std::uint32_t kVarOutput = 0x1;        // drawn line
 inline constexpr std::uint32_t kVarColourGiven = 0x2;   // colour written in the formula
@@ -58,7 +68,8 @@ class CVxIndexVariable {
   // True for the styles whose results are one double per bar.
   static bool HasNumericResults(BYTE style);
 
-  // Computes results for bars first .. first + n - 1 (evaluation side).
+  // Computes results for bars first .. first + n - 1; the results block must
+  // already cover them (the calculation sizes it).
   void Calculate(CVxIndex* indicator, const char* code, BYTE dataKind, std::int32_t unitCount,
                  const STKNAME* instrument, const KLineBar* bars, std::uint32_t first, std::uint32_t n,
                  std::int32_t priceDivisor);
