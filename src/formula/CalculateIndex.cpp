@@ -127,13 +127,17 @@ void CalculateVariables(CVxIndex* ind, const char* code, std::uint8_t dataKind, 
   while (v) {
     CVxIndexVariable* run[kMaxBlockRun];
     std::uint32_t runLength = 0;
-    while (v && runLength < kMaxBlockRun && start < barCount && BlockEvaluable(v, ctx, barCount)) {
+    while (v && runLength < kMaxBlockRun && barCount - start >= kMinColumnBars && BlockEvaluable(v, ctx, barCount)) {
       run[runLength++] = v;
       v = v->next.get();
     }
     if (runLength == 0) {
       ind->currentVariable = v;
-      v->Calculate(ind, code, dataKind, unitCount, instrument, bars, start, barCount - start, divisor);
+      if (CVxIndexVariable::HasNumericResults(v->style)) {
+        v->CalculateNumbers(ctx, start, barCount - start);
+      } else {
+        v->Calculate(ind, code, dataKind, unitCount, instrument, bars, start, barCount - start, divisor);
+      }
       ind->currentVariable = nullptr;
       v = v->next.get();
       continue;

@@ -13,6 +13,9 @@
 #include "formula/EvalContext.h"
 
 inline constexpr std::uint32_t kColumnBlockBars = 512;
+// Shorter ranges (a live update's few bars) cost less bar by bar than the
+// setting up of columns.
+inline constexpr std::uint32_t kMinColumnBars = 32;
 
 // The bar prices of one block, each divided once by the price divisor and
 // shared by every expression evaluated over the block.

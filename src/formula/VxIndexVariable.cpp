@@ -174,14 +174,24 @@ void CVxIndexVariable::Calculate(CVxIndex* indicator, const char* code, BYTE dat
   if (!HasNumericResults(style)) return;  // POINTFIGURE gets storage only
 
   EvalContext ctx = MakeEvalContext(indicator, code, dataKind, unitCount, instrument, bars, end, priceDivisor);
-  ctx.calcSerial = NextCalcSerial();
   ctx.resumeBefore = first;
   ctx.resumeEpoch = indicator ? indicator->calcEpoch : 0;
   const VariableTable table(indicator);
   table.AttachTo(ctx);
+  CalculateNumbers(ctx, first, n);
+}
+
+void CVxIndexVariable::CalculateNumbers(EvalContext ctx, std::uint32_t first, std::uint32_t n) {
+  const std::uint32_t end = first + n;
+  if (n == 0 || end < first || !results || !HasNumericResults(style) ||
+      FormulaMemSize(results) < sizeof(double) * std::size_t{end}) {
+    return;
+  }
+  ctx.calcSerial = NextCalcSerial();
+  ctx.barCount = end;
   auto* out = static_cast<double*>(results);
   const CVxIndexExpression* expr = expression.get();
-  if (EvaluateRpnColumns(expr, ctx, first, end, out)) return;
+  if (n >= kMinColumnBars && EvaluateRpnColumns(expr, ctx, first, end, out)) return;
   for (std::uint32_t i = first; i < end; ++i) {
     ctx.index = i;
     out[i] = EvaluateRpn(expr, ctx);

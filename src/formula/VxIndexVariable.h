@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "formula/EvalContext.h"
 #include "platform/WinTypes.h"
 
 class CVxIndex;
@@ -73,6 +74,10 @@ class CVxIndexVariable {
   void Calculate(CVxIndex* indicator, const char* code, BYTE dataKind, std::int32_t unitCount,
                  const STKNAME* instrument, const KLineBar* bars, std::uint32_t first, std::uint32_t n,
                  std::int32_t priceDivisor);
+
+  // The numeric styles' values for bars first .. first + n - 1 with a context
+  // that has everything but the pass's serial and bar index.
+  void CalculateNumbers(EvalContext ctx, std::uint32_t first, std::uint32_t n);
 
   char name[16] = {};  // empty for an anonymous line
   std::unique_ptr<CVxIndexVariable> next;
