@@ -224,6 +224,32 @@ BENCHMARK_CAPTURE(BM_Pathological, EmaInsideIf, "X:IF(C>O,EMA(C,12),0);")
     ->Arg(5000)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Pathological, Hhv2000, "X:HHV(H,2000);")->Arg(15000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Pathological, NestedStd9000, "X:STD(STD(C,9000),9000);")
+    ->Arg(15000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Pathological, SmaCountPerBar, "X:SMA(C,MOD(BARPOS,7)+2,1);")
+    ->Arg(15000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Pathological, Hhv1000, "X:HHV(H,1000);")->Arg(15000)->Unit(benchmark::kMillisecond);
+
+// One tick of an EMA drawn as a line against the same EMA inside a drawing
+// statement: a live update should cost them the same.
+void BM_TickOf(benchmark::State& state, const char* formula) {
+  const auto n = static_cast<std::uint32_t>(state.range(0));
+  std::vector<KLineBar> bars = WalkBars(n);
+  const STKNAME name = Instrument();
+  CVxIndex ind;
+  if (!CompileFormula(&ind, formula, true)) return state.SkipWithError("compile");
+  CalculateIndex(&ind, 0, "CU1009", 7, 1, &name, bars.data(), n, false, false);
+  std::uint32_t tick = 0;
+  for (auto _ : state) {
+    bars[n - 1].close += (tick++ & 1) ? 1 : -1;
+    CalculateIndex(&ind, 0, "CU1009", 7, 1, &name, bars.data(), n, false, true);
+  }
+}
+BENCHMARK_CAPTURE(BM_TickOf, EmaLine, "X:EMA(C,12);")->Arg(15000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_TickOf, EmaInStickLine, "STICKLINE(1,EMA(C,12),0,1,0);")
+    ->Arg(15000)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -108,6 +108,28 @@ KALO_BUILTIN(BuiltinFilter);
 
 #undef KALO_BUILTIN
 
+// The root of a variance, 0 where it is not above 0 (rounding can leave a
+// variance of equal values slightly below 0).
+inline double StandardDeviation(double variance) { return variance > 0 ? std::sqrt(variance) : 0.0; }
+
+// ---- The column road: a pass from bar 0 evaluated a block of bars at a time ----
+// Each takes the argument values of bars ctx.index .. ctx.index + count - 1
+// and writes the function's values there into out. The call site's state is
+// carried from the block before (or made at bar 0), through the same cache
+// and with the same steps as bar by bar. False, with nothing changed, when
+// it cannot be: the call is then evaluated bar by bar.
+
+// HHV, LLV, SUM, COUNT, MA, WMA, EMA2, AVEDEV, DEVSQ, VAR, VARP, STD, STDP.
+bool IsWindowEvaluator(BuiltinEvaluator evaluator);
+bool WindowColumn(BuiltinEvaluator evaluator, const EvalContext& ctx, const CVxIndexFunctionParam* x, double n,
+                  const double* xs, std::uint32_t count, double* out);
+// EMA (ps: N at each bar) and DMA (ps: A at each bar).
+bool RecursionColumn(BuiltinEvaluator evaluator, const EvalContext& ctx, const CVxIndexFunctionParam* x,
+                     const double* xs, const double* ps, std::uint32_t count, double* out);
+// SMA with the same N and M at every bar of the block.
+bool SmaColumn(const EvalContext& ctx, const CVxIndexFunctionParam* x, double n, double m, const double* xs,
+               std::uint32_t count, double* out);
+
 // A raw bar price divided by the context's (unsigned) price divisor.
 inline double BarPrice(const EvalContext& ctx, std::uint32_t raw) {
   return static_cast<double>(raw) / static_cast<double>(static_cast<std::uint32_t>(ctx.priceDivisor));

@@ -3,10 +3,12 @@
 // recursive functions carry their previous result in a small-state block;
 // from scratch they run the same recursion from bar 0 (or search back), so
 // both roads give the same value.
+#include <algorithm>
 #include <cmath>
 
 #include "formula/BuiltinEvaluators.h"
 #include "formula/EvalStateCache.h"
+#include "formula/FormulaMemory.h"
 
 namespace {
 
@@ -28,9 +30,11 @@ double Keep(StateList list, RecursiveState* st, const EvalContext& ctx, const CV
 }
 
 // EMA's step with the count of its bar (negative counts as 0).
+// The recursions divide by a reciprocal taken apart from the previous value,
+// so a step waits on a multiplication instead of a division.
 double EmaStep(double x, double y, double nv) {
   const double n = nv > 0 ? std::trunc(nv) : 0.0;
-  return (2 * x + (n - 1) * y) / (n + 1);
+  return (2 * x + (n - 1) * y) * (1 / (n + 1));
 }
 
 double DmaStep(double x, double y, double a) { return a > 0 && a <= 1 ? a * x + (1 - a) * y : y; }
@@ -119,8 +123,65 @@ double BuiltinBarsSince(const EvalContext& ctx, const CVxIndexFunctionParam* x) 
   return Keep(StateList::kBarsSince, nullptr, ctx, x, r);
 }
 
-// Y = (M X + (N - M) Y') / N with the N and M of the current bar; a block
-// built for other N or M is not carried on.
+namespace {
+
+double SmaStep(double x, double y, double n, double m) { return (m * x + (n - m) * y) * (1 / n); }
+
+// X's values of bars 0 .. i into the block's own storage, for pairs to catch
+// up with; false when the storage cannot be had.
+bool KeepSmaValues(SmaState& st, const CVxIndexFunctionParam* x, const EvalContext& ctx, double xi) {
+  if (st.kept == 0) {
+    auto* values = static_cast<double*>(FormulaMemAlloc(sizeof(double) * std::size_t{ctx.barCount}));
+    if (!values) return false;
+    st.head.owned = values;
+    for (std::uint32_t j = 0; j < ctx.index; ++j) values[j] = EvalArgAt(x, ctx, j);
+  } else if (FormulaMemSize(st.head.owned) < sizeof(double) * (std::size_t{ctx.index} + 1)) {
+    return false;  // the pass's bar count grew under the site
+  }
+  static_cast<double*>(st.head.owned)[ctx.index] = xi;
+  st.kept = ctx.index + 1;
+  return true;
+}
+
+// The site's recursion for (n, m) carried to bar i: stepped on from the
+// bar its pair was last at, or run from bar 0 over the kept values for a
+// new pair. False (nothing changed) when X's values cannot be kept.
+bool CarrySma(SmaState& st, const CVxIndexFunctionParam* x, const EvalContext& ctx, double xi, double n, double m,
+              double* y) {
+  const std::uint32_t i = ctx.index;
+  SmaState::Pair* p = nullptr;
+  for (std::uint32_t k = 0; k < st.pairs; ++k) {
+    if (st.pair[k].n == n && st.pair[k].m == m) p = &st.pair[k];
+  }
+  if (st.kept != 0 || !p || p->bar + 1 != i) {
+    if (!KeepSmaValues(st, x, ctx, xi)) return false;
+  }
+  if (p && p->bar + 1 == i) {
+    p->y = SmaStep(xi, p->y, n, m);
+  } else {
+    const auto* values = static_cast<const double*>(st.head.owned);
+    std::uint32_t from = 1;
+    if (!p) {
+      p = &st.pair[0];
+      if (st.pairs < kSmaPairs) {
+        p = &st.pair[st.pairs++];
+      } else {
+        for (std::uint32_t k = 1; k < kSmaPairs; ++k) p = st.pair[k].used < p->used ? &st.pair[k] : p;
+      }
+      *p = {n, m, values[0], 0, 0};
+    } else {
+      from = p->bar + 1;
+    }
+    for (std::uint32_t j = from; j <= i; ++j) p->y = SmaStep(values[j], p->y, n, m);
+  }
+  p->bar = p->used = i;
+  *y = p->y;
+  return true;
+}
+
+}  // namespace
+
+// Y = (M X + (N - M) Y') / N from bar 0, with the N and M of the current bar.
 double BuiltinSma(const EvalContext& ctx, const CVxIndexFunctionParam* x) {
   const CVxIndexFunctionParam* nArg = NextArg(x);
   const double nv = EvalArg(nArg, ctx);
@@ -128,25 +189,30 @@ double BuiltinSma(const EvalContext& ctx, const CVxIndexFunctionParam* x) {
   if (!(nv > 0) || !(m > 0)) return 0.0;
   const double n = std::trunc(nv);
   if (n == 0 || m > n) return 0.0;
-  RecursiveState* st = Carried(StateList::kSma, ctx, x);
-  if (st && (st->n != n || st->m != m)) {
-    DropState(StateList::kSma, &st->head);
-    st = nullptr;
-  }
+  auto* st = reinterpret_cast<SmaState*>(FindCarriedState(StateList::kSma, ctx, x));
   double y;
-  std::uint32_t j = 1;
-  if (st) {
-    y = (m * EvalArg(x, ctx) + (n - m) * st->previous) / n;
-  } else {
-    if (FindCheckpoint(ctx, x, &y, n, m)) {
-      j = ctx.index;
-    } else {
-      y = EvalArgAt(x, ctx, 0);
-    }
-    for (; j <= ctx.index; ++j) y = (m * EvalArgAt(x, ctx, j) + (n - m) * y) / n;
+  if (st && CarrySma(*st, x, ctx, EvalArg(x, ctx), n, m, &y)) {
+    KeepCheckpoint(ctx, x, y, n, m);
+    FinishState(StateList::kSma, &st->head, ctx);
+    return y;
   }
+  if (st) DropState(StateList::kSma, &st->head);
+  std::uint32_t j = 1;
+  if (FindCheckpoint(ctx, x, &y, n, m)) {
+    j = ctx.index;
+  } else {
+    y = EvalArgAt(x, ctx, 0);
+  }
+  for (; j <= ctx.index; ++j) y = SmaStep(EvalArgAt(x, ctx, j), y, n, m);
   KeepCheckpoint(ctx, x, y, n, m);
-  return Keep(StateList::kSma, st, ctx, x, y, n, m);
+  st = reinterpret_cast<SmaState*>(NewState(StateList::kSma, StatePool::kSmall, ctx, x));
+  if (st) {
+    st->pairs = 1;
+    st->kept = 0;
+    st->pair[0] = {n, m, y, ctx.index, ctx.index};
+  }
+  FinishState(StateList::kSma, st ? &st->head : nullptr, ctx);
+  return y;
 }
 
 double BuiltinDma(const EvalContext& ctx, const CVxIndexFunctionParam* x) {
@@ -155,4 +221,76 @@ double BuiltinDma(const EvalContext& ctx, const CVxIndexFunctionParam* x) {
 
 double BuiltinEma(const EvalContext& ctx, const CVxIndexFunctionParam* x) {
   return Recursion<EmaStep>(ctx, x, StateList::kEma);
+}
+
+namespace {
+
+// The block's steps of a recursion from `y` (the value at the bar before
+// ctx.index; ignored at bar 0, where Y = X), keeping the value a live update
+// resumes from when the block holds that bar.
+template <typename Step>
+double RunColumn(const EvalContext& ctx, const CVxIndexFunctionParam* x, double y, const double* xs,
+                 std::uint32_t count, double* out, Step step, double n = 0, double m = 0) {
+  const std::uint32_t from = ctx.index;
+  for (std::uint32_t j = 0; j < count; ++j) {
+    y = from + j == 0 ? xs[0] : step(j, y);
+    out[j] = y;
+  }
+  if (ctx.barCount >= 3 && ctx.barCount - 3 >= from && ctx.barCount - 3 < from + count) {
+    EvalContext at = ctx;
+    at.index = ctx.barCount - 3;
+    KeepCheckpoint(at, x, out[at.index - from], n, m);
+  }
+  return y;
+}
+
+}  // namespace
+
+bool RecursionColumn(BuiltinEvaluator e, const EvalContext& ctx, const CVxIndexFunctionParam* x, const double* xs,
+                     const double* ps, std::uint32_t count, double* out) {
+  if (count == 0) return true;
+  const bool ema = e == BuiltinEma;
+  if (!ema && e != BuiltinDma) return false;
+  const StateList list = ema ? StateList::kEma : StateList::kDma;
+  RecursiveState* st = Carried(list, ctx, x);
+  if (!st && ctx.index != 0) return false;
+  const double before = st ? st->previous : 0.0;
+  const double y = ema ? RunColumn(ctx, x, before, xs, count, out,
+                                   [&](std::uint32_t j, double y) { return EmaStep(xs[j], y, ps[j]); })
+                       : RunColumn(ctx, x, before, xs, count, out,
+                                   [&](std::uint32_t j, double y) { return DmaStep(xs[j], y, ps[j]); });
+  EvalContext at = ctx;
+  at.index = ctx.index + count - 1;
+  Keep(list, st, at, x, y);
+  return true;
+}
+
+bool SmaColumn(const EvalContext& ctx, const CVxIndexFunctionParam* x, double nv, double m, const double* xs,
+               std::uint32_t count, double* out) {
+  if (count == 0) return true;
+  if (!(nv > 0) || !(m > 0) || std::trunc(nv) == 0 || m > std::trunc(nv)) {
+    std::fill(out, out + count, 0.0);  // as bar by bar: 0, the site's block untouched
+    return true;
+  }
+  const double n = std::trunc(nv);
+  auto* st = reinterpret_cast<SmaState*>(FindCarriedState(StateList::kSma, ctx, x));
+  SmaState::Pair* p = nullptr;
+  if (st && st->kept == 0 && st->pairs == 1 && st->pair[0].n == n && st->pair[0].m == m) p = &st->pair[0];
+  if (st && !p) {
+    DropState(StateList::kSma, &st->head);
+    st = nullptr;
+  }
+  if (!st && ctx.index != 0) return false;
+  const double y = RunColumn(
+      ctx, x, p ? p->y : 0.0, xs, count, out, [&](std::uint32_t j, double y) { return SmaStep(xs[j], y, n, m); }, n, m);
+  EvalContext at = ctx;
+  at.index = ctx.index + count - 1;
+  if (!st) st = reinterpret_cast<SmaState*>(NewState(StateList::kSma, StatePool::kSmall, at, x));
+  if (st) {
+    st->pairs = 1;
+    st->kept = 0;
+    st->pair[0] = {n, m, y, at.index, at.index};
+  }
+  FinishState(StateList::kSma, st ? &st->head : nullptr, at);
+  return true;
 }

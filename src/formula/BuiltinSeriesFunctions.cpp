@@ -3,6 +3,7 @@
 // pass and answers every later call of the pass from that result.
 #include <algorithm>
 
+#include "formula/BitSet.h"
 #include "formula/BuiltinEvaluators.h"
 #include "formula/EvalStateCache.h"
 #include "formula/FormulaMemory.h"
@@ -131,15 +132,6 @@ double ZigAt(const ZigPoint* p, std::uint32_t count, std::uint32_t i) {
 
 // ---- BACKSET and FILTER: one bit per bar ----
 
-bool BitAt(const unsigned char* bits, std::uint32_t i) { return bits[i >> 3] & (1u << (i & 7)); }
-void SetBit(unsigned char* bits, std::uint32_t i, bool on) {
-  if (on) {
-    bits[i >> 3] |= static_cast<unsigned char>(1u << (i & 7));
-  } else {
-    bits[i >> 3] &= static_cast<unsigned char>(~(1u << (i & 7)));
-  }
-}
-
 unsigned char* NewBits(SeriesState& series, std::uint32_t count) {
   auto* bits = static_cast<unsigned char*>(FormulaMemAlloc((std::size_t{count} + 7) / 8));
   series.data = bits;
@@ -155,7 +147,7 @@ bool BuildBackset(SeriesState& series, const EvalContext& ctx, const CVxIndexFun
   // Backwards, each bar's condition bit is read before its result replaces it.
   std::int64_t marking = 0;
   for (std::uint32_t k = ctx.barCount; k-- > 0;) {
-    if (BitAt(bits, k)) marking = std::max(marking, n);
+    if (TestBit(bits, k)) marking = std::max(marking, n);
     SetBit(bits, k, marking > 0);
     if (marking > 0) --marking;
   }
@@ -181,7 +173,7 @@ bool BuildFilter(SeriesState& series, const EvalContext& ctx, const CVxIndexFunc
 double BitValue(const EvalContext& ctx, const CVxIndexFunctionParam* x, StateList list, SeriesBuilder build) {
   SeriesState* series = SeriesOf(list, ctx, x, build);
   if (!series) return 0.0;
-  const double r = ctx.index < series->barCount && BitAt(static_cast<const unsigned char*>(series->data), ctx.index);
+  const double r = ctx.index < series->barCount && TestBit(static_cast<const unsigned char*>(series->data), ctx.index);
   FinishSeriesState(list, series, ctx);
   return r;
 }

@@ -1,27 +1,35 @@
-// Window functions: HHV, LLV, SUM, COUNT, MA, WMA (EMA2) over the last N bars,
-// and CROSS, LONGCROSS over the recent order of two series. Each carries a
-// window-pool block from bar to bar; from scratch it evaluates its argument
-// at the window's bars. Both roads fold the same values in the same order.
+// Window functions: HHV, LLV, SUM, COUNT, MA, WMA (EMA2) and the window
+// statistics AVEDEV, DEVSQ, VAR, VARP over the last N bars, and CROSS,
+// LONGCROSS over the recent order of two series.
+//
+// A window function's call site carries a block from bar to bar: the
+// window's values in a ring (owned storage when the window is longer than the
+// block's own ring) and its running aggregates, so each bar costs O(1) work
+// whatever N is (AVEDEV excepted: a mean absolute deviation rereads its
+// window). Built from scratch, the block takes the window's values in the
+// same order, so both roads fold the same values the same way.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "formula/BuiltinEvaluators.h"
 #include "formula/EvalStateCache.h"
+#include "formula/FormulaMemory.h"
 
 namespace {
 
-enum class Agg { kMax, kMin, kSum, kCount, kMean, kWeighted };
+enum class Agg { kMax, kMin, kSum, kCount, kMean, kWeighted, kAvedev, kDevsq, kVar, kVarp };
 
-// Sums carried by adding the new value and subtracting the dropped one are
-// summed afresh from the ring once per window length, so rounding cannot
-// build up: the carried sum stays within a few units in the last place of
-// the sum taken from scratch.
 template <Agg agg>
-constexpr bool RunningSum() {
-  return agg == Agg::kSum || agg == Agg::kCount || agg == Agg::kMean;
-}
+constexpr bool kExtreme = agg == Agg::kMax || agg == Agg::kMin;
+template <Agg agg>
+constexpr bool kRunningSum = agg == Agg::kSum || agg == Agg::kCount || agg == Agg::kMean;
+template <Agg agg>
+constexpr bool kStatistic = agg == Agg::kAvedev || agg == Agg::kDevsq || agg == Agg::kVar || agg == Agg::kVarp;
 
-// One value into the fold; `position` is its 1-based place in the window.
+// One value into a fold from the oldest value on; `position` is its 1-based
+// place in the window. The extremes keep the first of equal values, and a
+// NaN met first stays (it compares neither way).
 template <Agg agg>
 inline double Fold(double acc, double v, std::uint64_t position) {
   switch (agg) {
@@ -38,17 +46,18 @@ inline double Fold(double acc, double v, std::uint64_t position) {
   }
 }
 
-// The function's value from the fold of k values.
+// The statistic of k values from the sums of their distances d from a
+// reference value (Σd, Σd²): one pass, and exactly 0 for a constant window
+// taken about one of its own values.
 template <Agg agg>
-double Result(double acc, std::uint64_t k) {
-  const double kd = static_cast<double>(k);
+double FromSums(double s, double s2, double k) {
   switch (agg) {
-    case Agg::kMean:
-      return acc / kd;
-    case Agg::kWeighted:
-      return acc / (kd * (kd + 1) / 2);
-    default:
-      return acc;
+    case Agg::kVar:
+      return k == 1 ? 0.0 : (k * s2 - s * s) / (k * (k - 1));
+    case Agg::kVarp:
+      return (k * s2 - s * s) / (k * k);
+    default:  // kDevsq: a sum of squares, never below 0
+      return std::max(0.0, s2 - s * s / k);
   }
 }
 
@@ -57,75 +66,262 @@ std::uint32_t WindowStart(std::uint32_t i, std::uint64_t n) {
   return n == 0 || n > i ? 0 : static_cast<std::uint32_t>(i + 1 - n);
 }
 
-double RingAt(const WindowState& st, std::uint32_t j) { return st.ring[(st.ringStart + j) % kWindowRing]; }
+// ---- Without a block (the last bar, or no block to be had) ----
 
+// The window's values evaluated where they are needed. Nothing is shared, so
+// an argument may hold further window functions computed the same way.
 template <Agg agg>
-double FoldRing(const WindowState& st) {
-  double acc = 0;
-  for (std::uint32_t j = 0; j < st.filled; ++j) acc = Fold<agg>(acc, RingAt(st, j), j + 1);
-  return acc;
-}
-
-// The carried step: the new value enters, the oldest leaves a full window.
-template <Agg agg>
-double CarryWindow(WindowState& st, double v, std::uint32_t i) {
-  if (st.count == 0) {
-    st.running = Fold<agg>(st.running, v, std::uint64_t{i} + 1);
-    return Result<agg>(st.running, std::uint64_t{i} + 1);
-  }
-  bool full = st.filled == st.count;
-  const double dropped = full ? st.ring[st.ringStart] : 0.0;
-  if (full) {
-    st.ringStart = (st.ringStart + 1) % kWindowRing;
-    --st.filled;
-  }
-  st.ring[(st.ringStart + st.filled) % kWindowRing] = v;
-  ++st.filled;
-  if (!RunningSum<agg>()) return Result<agg>(FoldRing<agg>(st), st.filled);
-  if (!full) {
-    st.running = Fold<agg>(st.running, v, st.filled);  // still growing: as from scratch
-  } else if (++st.sinceResum >= st.count) {
-    st.running = FoldRing<agg>(st);
-    st.sinceResum = 0;
+double FromScratch(const CVxIndexFunctionParam* x, const EvalContext& ctx, std::uint32_t from) {
+  const std::uint32_t i = ctx.index;
+  const double k = static_cast<double>(i - from) + 1;
+  if constexpr (kStatistic<agg>) {
+    const double reference = EvalArgAt(x, ctx, from);
+    double s = 0, s2 = 0;
+    bool constant = true;
+    for (std::uint32_t j = from; j <= i; ++j) {
+      const double v = j == from ? reference : EvalArgAt(x, ctx, j);
+      constant &= v == reference;
+      const double d = v - reference;
+      s += d;
+      s2 += d * d;
+    }
+    if (constant) return 0.0;
+    if constexpr (agg != Agg::kAvedev) {
+      return FromSums<agg>(s, s2, k);
+    } else {
+      const double mean = s / k;
+      double deviation = 0;
+      for (std::uint32_t j = from; j <= i; ++j) deviation += std::fabs(EvalArgAt(x, ctx, j) - reference - mean);
+      return deviation / k;
+    }
   } else {
-    st.running = Fold<agg>(st.running, v, st.filled) - Fold<agg>(0.0, dropped, 1);
+    double acc = 0;
+    for (std::uint32_t j = from; j <= i; ++j) acc = Fold<agg>(acc, EvalArgAt(x, ctx, j), j - from + 1);
+    if (agg == Agg::kMean) return acc / k;
+    if (agg == Agg::kWeighted) return acc / (k * (k + 1) / 2);
+    return acc;
   }
-  return Result<agg>(st.running, st.filled);
+}
+
+// ---- Carried in a block ----
+
+// Whether the function keeps the window's values: every window of N bars
+// (the dropped value leaves the aggregates), and all bars for AVEDEV.
+template <Agg agg>
+bool KeepsValues(std::uint64_t n) {
+  return n != 0 || agg == Agg::kAvedev;
+}
+
+// Bars the site's ring must hold during this pass.
+std::uint32_t RingBars(std::uint64_t n, std::uint32_t barCount) {
+  return static_cast<std::uint32_t>(n == 0 ? barCount : std::min<std::uint64_t>(n, barCount));
 }
 
 template <Agg agg>
-double WindowFunction(const EvalContext& ctx, const CVxIndexFunctionParam* x, StateList list) {
+WindowState* NewWindow(StateList list, const EvalContext& ctx, const CVxIndexFunctionParam* x, std::uint64_t n,
+                       std::uint32_t from) {
+  auto* st = reinterpret_cast<WindowState*>(NewState(list, StatePool::kWindow, ctx, x));
+  if (!st) return nullptr;
+  st->count = static_cast<std::uint32_t>(n);
+  st->filled = 0;
+  st->nextBar = from;
+  st->sinceResum = 0;
+  st->run = 0;
+  st->front = st->back = 0;
+  st->sum = st->sum2 = st->reference = st->newest = 0;
+  st->ring = {st->inlineRing, kWindowRing - 1};
+  st->candidates = st->inlineCandidates;
+  if (!KeepsValues<agg>(n)) return st;
+  const std::uint32_t need = std::max(RingBars(n, ctx.barCount), ctx.index + 1 - from);
+  if (need <= kWindowRing) return st;
+  // A long window: a ring of its own, released with the block.
+  constexpr std::uint32_t kLargestRing = 1u << 30;
+  const std::uint32_t capacity = need <= kLargestRing ? std::bit_ceil(need) : 0;
+  const std::size_t perBar = sizeof(double) + (kExtreme<agg> ? sizeof(std::uint32_t) : 0);
+  if (capacity == 0 || !(st->head.owned = FormulaMemAlloc(perBar * capacity))) {
+    DropState(list, &st->head);
+    return nullptr;
+  }
+  st->ring = {static_cast<double*>(st->head.owned), capacity - 1};
+  st->candidates = reinterpret_cast<std::uint32_t*>(st->ring.slots + capacity);
+  return st;
+}
+
+// Whether a carried block still holds the window of bar i (it may not when a
+// pass grows the bar count under a site).
+template <Agg agg>
+bool Holds(const WindowState& st, std::uint32_t i) {
+  if (!KeepsValues<agg>(st.count)) return true;
+  return std::uint64_t{WindowStart(i, st.count) == 0 ? i + 1 : st.count} <= std::uint64_t{st.ring.mask} + 1;
+}
+
+// The statistics' sums afresh from the ring, about the newest value: rounding
+// left by values that came and went is gone, and distances stay small.
+void ResumDistances(WindowState& st, std::uint32_t newest) {
+  st.reference = st.ring[newest];
+  st.sum = st.sum2 = 0;
+  for (std::uint32_t b = newest + 1 - st.filled; b != newest + 1; ++b) {
+    const double d = st.ring[b] - st.reference;
+    st.sum += d;
+    st.sum2 += d * d;
+  }
+  st.sinceResum = 0;
+}
+
+// The next bar's value into the block: it enters the window, and the oldest
+// value leaves a full one.
+template <Agg agg>
+void Push(WindowState& st, double v) {
+  const std::uint32_t bar = st.nextBar++;
+  const bool full = st.count != 0 && st.filled == st.count;
+  const double dropped = full ? st.ring[bar - st.count] : 0.0;  // the slot the new value may take
+  if constexpr (kStatistic<agg>) {
+    st.run = st.filled != 0 && v == st.newest ? st.run + 1 : 1;
+    st.newest = v;
+  }
+  if (KeepsValues<agg>(st.count)) st.ring[bar] = v;
+  if (!full) ++st.filled;
+
+  if constexpr (kExtreme<agg>) {
+    if (st.count == 0) {
+      st.sum = Fold<agg>(st.sum, v, bar + std::uint64_t{1});
+      return;
+    }
+    // Candidates: later bars whose value no earlier candidate beats, so the
+    // front is the window's first extreme value. A NaN is never one.
+    if (full && st.front != st.back && st.candidates[st.front & st.ring.mask] == bar - st.count) ++st.front;
+    if (v == v) {
+      auto beaten = [&](double c) { return agg == Agg::kMax ? c < v : c > v; };
+      while (st.back != st.front && beaten(st.ring[st.candidates[(st.back - 1) & st.ring.mask]])) --st.back;
+      st.candidates[st.back++ & st.ring.mask] = bar;
+    }
+  } else if constexpr (kRunningSum<agg>) {
+    if (!full) {
+      st.sum = Fold<agg>(st.sum, v, st.filled);
+    } else if (++st.sinceResum >= st.count) {
+      st.sum = 0;
+      for (std::uint32_t b = bar + 1 - st.count, j = 1; b != bar + 1; ++b, ++j)
+        st.sum = Fold<agg>(st.sum, st.ring[b], j);
+      st.sinceResum = 0;
+    } else {
+      st.sum = Fold<agg>(st.sum, v, st.filled) - Fold<agg>(0.0, dropped, 1);
+    }
+  } else if constexpr (agg == Agg::kWeighted) {
+    if (st.count == 0) {
+      st.sum2 = Fold<agg>(st.sum2, v, bar + std::uint64_t{1});
+    } else if (!full) {
+      st.sum += v;
+      st.sum2 += static_cast<double>(st.filled) * v;
+    } else if (++st.sinceResum >= st.count) {
+      st.sum = st.sum2 = 0;
+      for (std::uint32_t b = bar + 1 - st.count, j = 1; b != bar + 1; ++b, ++j) {
+        st.sum += st.ring[b];
+        st.sum2 += j * st.ring[b];
+      }
+      st.sinceResum = 0;
+    } else {
+      // Each value moves one place down: Σ j v_j loses Σ v_j, the new one weighs N.
+      st.sum2 = st.sum2 - st.sum + static_cast<double>(st.count) * v;
+      st.sum = st.sum - dropped + v;
+    }
+  } else {  // statistics
+    if (st.filled == 1 && !full) st.reference = v;
+    const double d = v - st.reference;
+    if (!full) {
+      st.sum += d;
+      st.sum2 += d * d;
+    } else if (++st.sinceResum >= st.count) {
+      ResumDistances(st, bar);
+    } else {
+      const double od = dropped - st.reference;
+      st.sum = st.sum - od + d;
+      st.sum2 = st.sum2 - od * od + d * d;
+    }
+  }
+}
+
+// The function's value over the block's window, its newest bar being `bar`.
+template <Agg agg>
+double Value(const WindowState& st, std::uint32_t bar) {
+  const double k = st.filled;
+  if constexpr (kExtreme<agg>) {
+    if (st.count == 0) return st.sum;
+    const double oldest = st.ring[bar + 1 - st.filled];
+    if (!(oldest == oldest) || st.front == st.back) return oldest;
+    return st.ring[st.candidates[st.front & st.ring.mask]];
+  } else if constexpr (agg == Agg::kMean) {
+    return st.sum / k;
+  } else if constexpr (kRunningSum<agg>) {
+    return st.sum;
+  } else if constexpr (agg == Agg::kWeighted) {
+    return st.sum2 / (k * (k + 1) / 2);
+  } else {
+    if (st.run >= st.filled) return 0.0;  // a constant window
+    if constexpr (agg != Agg::kAvedev) {
+      return FromSums<agg>(st.sum, st.sum2, k);
+    } else {
+      const double mean = st.sum / k;
+      double deviation = 0;
+      for (std::uint32_t b = bar + 1 - st.filled; b != bar + 1; ++b) {
+        deviation += std::fabs(st.ring[b] - st.reference - mean);
+      }
+      return deviation / k;
+    }
+  }
+}
+
+// The scaffold of every window function: N at the current bar, the site's
+// block carried one bar on or built from the window's values, else the
+// window evaluated without a block.
+template <Agg agg>
+double Windowed(const EvalContext& ctx, const CVxIndexFunctionParam* x, StateList list) {
   std::uint64_t n;
   if (!CountArgument(EvalArg(NextArg(x), ctx), &n)) return 0.0;
   const std::uint32_t i = ctx.index;
-  auto* st = reinterpret_cast<WindowState*>(n <= kWindowRing ? FindCarriedState(list, ctx, x) : nullptr);
-  if (st && st->count != n) {  // the count changed: the ring no longer fits
+  auto* st = reinterpret_cast<WindowState*>(FindCarriedState(list, ctx, x));
+  if (st && (st->count != n || !Holds<agg>(*st, i))) {  // built for another count: the ring no longer fits
     DropState(list, &st->head);
     st = nullptr;
   }
   if (st) {
-    const double r = CarryWindow<agg>(*st, EvalArg(x, ctx), i);
-    FinishState(list, &st->head, ctx);
-    return r;
+    Push<agg>(*st, EvalArg(x, ctx));
+  } else {
+    const std::uint32_t from = WindowStart(i, n);
+    st = NewWindow<agg>(list, ctx, x, n, from);
+    if (!st) return FromScratch<agg>(x, ctx, from);
+    for (std::uint32_t j = from; j <= i; ++j) Push<agg>(*st, EvalArgAt(x, ctx, j));
   }
+  const double r = Value<agg>(*st, i);
+  FinishState(list, &st->head, ctx);
+  return r;
+}
 
-  const std::uint32_t from = WindowStart(i, n);
-  if (n <= kWindowRing) st = reinterpret_cast<WindowState*>(NewState(list, StatePool::kWindow, ctx, x));
-  if (st) {
-    st->count = static_cast<std::uint32_t>(n);
-    st->filled = 0;
-    st->ringStart = 0;
-    st->sinceResum = 0;
+// The column road: the block's values pushed through the site's block, which
+// is carried from the block before or made at bar 0.
+template <Agg agg>
+bool Column(StateList list, const EvalContext& ctx, const CVxIndexFunctionParam* x, double nValue, const double* xs,
+            std::uint32_t count, double* out) {
+  std::uint64_t n;
+  if (!CountArgument(nValue, &n)) {
+    std::fill(out, out + count, 0.0);
+    return true;
   }
-  double acc = 0;
-  for (std::uint32_t j = from; j <= i; ++j) {
-    const double v = EvalArgAt(x, ctx, j);
-    acc = Fold<agg>(acc, v, j - from + 1);
-    if (st && n != 0) st->ring[st->filled++] = v;
+  const std::uint32_t from = ctx.index;
+  const std::uint32_t last = from + count - 1;
+  auto* st = reinterpret_cast<WindowState*>(FindCarriedState(list, ctx, x));
+  if (st && (st->count != n || !Holds<agg>(*st, last))) {
+    DropState(list, &st->head);
+    st = nullptr;
   }
-  if (st) st->running = acc;
-  FinishState(list, st ? &st->head : nullptr, ctx);
-  return Result<agg>(acc, std::uint64_t{i} - from + 1);
+  if (!st && (from != 0 || !(st = NewWindow<agg>(list, ctx, x, n, 0)))) return false;
+  for (std::uint32_t j = 0; j < count; ++j) {
+    Push<agg>(*st, xs[j]);
+    out[j] = Value<agg>(*st, from + j);
+  }
+  EvalContext at = ctx;
+  at.index = last;
+  FinishState(list, &st->head, at);
+  return true;
 }
 
 // ---- CROSS and LONGCROSS: the order of A and B at recent bars ----
@@ -144,51 +340,43 @@ double OrderAt(const CVxIndexFunctionParam* a, const EvalContext& ctx, std::uint
   return Order(av, EvalArgAt(NextArg(a), ctx, bar));
 }
 
-// The orders of bars max(0, i - 511) .. i, newest last, in the block's ring.
+BarRing Orders(OrderState& st) { return {st.orders, kCrossRing - 1}; }
+
+// The orders of bars max(0, i - 511) .. i, newest last.
 struct OrderHistory {
-  const WindowState& st;
-  double back(std::uint32_t k) const {  // k bars before the newest
-    return st.ring[(st.ringStart + st.filled - 1 - k) % kCrossRing];
-  }
+  const OrderState& st;
+  std::uint32_t bar;  // the newest
+  std::uint32_t filled() const { return st.filled; }
+  double back(std::uint32_t k) const { return st.orders[(bar - k) & (kCrossRing - 1)]; }  // k bars before
 };
 
-void PushOrder(WindowState& st, double order) {
-  if (st.filled == kCrossRing) {
-    st.ringStart = (st.ringStart + 1) % kCrossRing;
-    --st.filled;
-  }
-  st.ring[(st.ringStart + st.filled++) % kCrossRing] = order;
-}
-
 // The orders of bars max(0, i - 511) .. i from scratch.
-void FillOrders(WindowState& st, const CVxIndexFunctionParam* a, const EvalContext& ctx) {
-  st.filled = 0;
-  st.ringStart = 0;
+void FillOrders(OrderState& st, const CVxIndexFunctionParam* a, const EvalContext& ctx) {
   const std::uint32_t from = ctx.index >= kCrossReach ? ctx.index - kCrossReach : 0;
-  for (std::uint32_t j = from; j <= ctx.index; ++j) st.ring[st.filled++] = OrderAt(a, ctx, j);
-}
-
-// A block of its own on the stack, for the last bar or an empty pool: the
-// arguments may hold further crossings computed the same way.
-template <typename Decide>
-double OrdersWithoutBlock(const EvalContext& ctx, const CVxIndexFunctionParam* a, Decide decide) {
-  WindowState local;
-  FillOrders(local, a, ctx);
-  return decide(OrderHistory{local});
+  const BarRing ring = Orders(st);
+  for (std::uint32_t j = from; j <= ctx.index; ++j) ring[j] = OrderAt(a, ctx, j);
+  st.filled = ctx.index - from + 1;
 }
 
 // The site's order history carried or rebuilt up to bar i, then decided.
+// Without a block (the last bar, an empty pool) one on the stack serves: the
+// arguments may hold further crossings computed the same way.
 template <typename Decide>
 double OrderFunction(StateList list, const EvalContext& ctx, const CVxIndexFunctionParam* a, Decide decide) {
-  auto* st = reinterpret_cast<WindowState*>(FindCarriedState(list, ctx, a));
+  auto* st = reinterpret_cast<OrderState*>(FindCarriedState(list, ctx, a));
   if (st) {
-    PushOrder(*st, OrderAt(a, ctx, ctx.index));
+    Orders(*st)[ctx.index] = OrderAt(a, ctx, ctx.index);
+    st->filled = std::min(st->filled + 1, kCrossRing);
   } else {
-    st = reinterpret_cast<WindowState*>(NewState(list, StatePool::kWindow, ctx, a));
-    if (!st) return OrdersWithoutBlock(ctx, a, decide);
+    st = reinterpret_cast<OrderState*>(NewState(list, StatePool::kOrder, ctx, a));
+    if (!st) {
+      OrderState local;
+      FillOrders(local, a, ctx);
+      return decide(OrderHistory{local, ctx.index});
+    }
     FillOrders(*st, a, ctx);
   }
-  const double r = decide(OrderHistory{*st});
+  const double r = decide(OrderHistory{*st, ctx.index});
   FinishState(list, &st->head, ctx);
   return r;
 }
@@ -196,7 +384,7 @@ double OrderFunction(StateList list, const EvalContext& ctx, const CVxIndexFunct
 // Above now, and below at the nearest earlier bar where the two differ.
 double CrossFrom(const OrderHistory& h) {
   if (h.back(0) != 1) return 0.0;
-  for (std::uint32_t k = 1; k < h.st.filled; ++k) {
+  for (std::uint32_t k = 1; k < h.filled(); ++k) {
     const double o = h.back(k);
     if (o != 0) return o == -1 ? 1.0 : 0.0;
   }
@@ -206,7 +394,7 @@ double CrossFrom(const OrderHistory& h) {
 // Above now, not above at the n - 1 bars before, and below exactly n bars
 // back; whether carried or from scratch, that bar decides.
 double LongCrossFrom(const OrderHistory& h, std::uint32_t n) {
-  if (n == 0 || n >= h.st.filled || h.back(0) != 1) return 0.0;
+  if (n == 0 || n >= h.filled() || h.back(0) != 1) return 0.0;
   for (std::uint32_t k = 1; k < n; ++k) {
     const double o = h.back(k);
     if (o != -1 && o != 0) return 0.0;
@@ -217,22 +405,61 @@ double LongCrossFrom(const OrderHistory& h, std::uint32_t n) {
 }  // namespace
 
 double BuiltinHhv(const EvalContext& c, const CVxIndexFunctionParam* a) {
-  return WindowFunction<Agg::kMax>(c, a, StateList::kHhv);
+  return Windowed<Agg::kMax>(c, a, StateList::kHhv);
 }
 double BuiltinLlv(const EvalContext& c, const CVxIndexFunctionParam* a) {
-  return WindowFunction<Agg::kMin>(c, a, StateList::kLlv);
+  return Windowed<Agg::kMin>(c, a, StateList::kLlv);
 }
 double BuiltinSum(const EvalContext& c, const CVxIndexFunctionParam* a) {
-  return WindowFunction<Agg::kSum>(c, a, StateList::kSum);
+  return Windowed<Agg::kSum>(c, a, StateList::kSum);
 }
 double BuiltinCount(const EvalContext& c, const CVxIndexFunctionParam* a) {
-  return WindowFunction<Agg::kCount>(c, a, StateList::kCount);
+  return Windowed<Agg::kCount>(c, a, StateList::kCount);
 }
 double BuiltinMa(const EvalContext& c, const CVxIndexFunctionParam* a) {
-  return WindowFunction<Agg::kMean>(c, a, StateList::kMa);
+  return Windowed<Agg::kMean>(c, a, StateList::kMa);
 }
 double BuiltinWma(const EvalContext& c, const CVxIndexFunctionParam* a) {
-  return WindowFunction<Agg::kWeighted>(c, a, StateList::kWma);
+  return Windowed<Agg::kWeighted>(c, a, StateList::kWma);
+}
+double BuiltinAvedev(const EvalContext& c, const CVxIndexFunctionParam* a) {
+  return Windowed<Agg::kAvedev>(c, a, StateList::kAvedev);
+}
+double BuiltinDevsq(const EvalContext& c, const CVxIndexFunctionParam* a) {
+  return Windowed<Agg::kDevsq>(c, a, StateList::kDevsq);
+}
+double BuiltinVar(const EvalContext& c, const CVxIndexFunctionParam* a) {
+  return Windowed<Agg::kVar>(c, a, StateList::kVar);
+}
+double BuiltinVarp(const EvalContext& c, const CVxIndexFunctionParam* a) {
+  return Windowed<Agg::kVarp>(c, a, StateList::kVarp);
+}
+
+bool IsWindowEvaluator(BuiltinEvaluator e) {
+  return e == BuiltinHhv || e == BuiltinLlv || e == BuiltinSum || e == BuiltinCount || e == BuiltinMa ||
+         e == BuiltinWma || e == BuiltinAvedev || e == BuiltinDevsq || e == BuiltinVar || e == BuiltinVarp ||
+         e == BuiltinStd || e == BuiltinStdp;
+}
+
+bool WindowColumn(BuiltinEvaluator e, const EvalContext& ctx, const CVxIndexFunctionParam* x, double n,
+                  const double* xs, std::uint32_t count, double* out) {
+  if (count == 0) return true;
+  if (e == BuiltinHhv) return Column<Agg::kMax>(StateList::kHhv, ctx, x, n, xs, count, out);
+  if (e == BuiltinLlv) return Column<Agg::kMin>(StateList::kLlv, ctx, x, n, xs, count, out);
+  if (e == BuiltinSum) return Column<Agg::kSum>(StateList::kSum, ctx, x, n, xs, count, out);
+  if (e == BuiltinCount) return Column<Agg::kCount>(StateList::kCount, ctx, x, n, xs, count, out);
+  if (e == BuiltinMa) return Column<Agg::kMean>(StateList::kMa, ctx, x, n, xs, count, out);
+  if (e == BuiltinWma) return Column<Agg::kWeighted>(StateList::kWma, ctx, x, n, xs, count, out);
+  if (e == BuiltinAvedev) return Column<Agg::kAvedev>(StateList::kAvedev, ctx, x, n, xs, count, out);
+  if (e == BuiltinDevsq) return Column<Agg::kDevsq>(StateList::kDevsq, ctx, x, n, xs, count, out);
+  const bool sample = e == BuiltinVar || e == BuiltinStd;
+  if (!sample && e != BuiltinVarp && e != BuiltinStdp) return false;
+  const bool ok = sample ? Column<Agg::kVar>(StateList::kVar, ctx, x, n, xs, count, out)
+                         : Column<Agg::kVarp>(StateList::kVarp, ctx, x, n, xs, count, out);
+  if (ok && (e == BuiltinStd || e == BuiltinStdp)) {
+    for (std::uint32_t j = 0; j < count; ++j) out[j] = StandardDeviation(out[j]);
+  }
+  return ok;
 }
 
 double BuiltinCross(const EvalContext& ctx, const CVxIndexFunctionParam* a) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "formula/EvalContext.h"
@@ -72,11 +73,31 @@ class CVxIndexExpression {
   std::vector<CVxIndexRefother*> referenceTable_;       // by ordinal, not owning
 };
 
+// A recursion's value at one bar of a calculation pass, kept by its call site
+// so that a live update of the same full calculation can go on from it
+// instead of running the recursion again from bar 0.
+struct ResumePoint {
+  static constexpr int kParams = 16;  // the indicator's parameter slots
+  std::uint64_t epoch = 0;            // the calculation it belongs to; 0: none
+  const KLineBar* bars = nullptr;
+  std::uint32_t bar = 0;
+  KLineBar record{};  // the bar as it was when the value was kept
+  double value = 0;
+  double n = 0;  // the arguments the value was computed with (SMA)
+  double m = 0;
+  double params[kParams] = {};  // the parameter values in force
+};
+
 // One argument of a call: an expression with a link to the next argument.
 class CVxIndexFunctionParam : public CVxIndexExpression {
  public:
   ~CVxIndexFunctionParam() override;
   CVxIndexFunctionParam* next = nullptr;  // owned tail of the argument list
+
+  // Made by the compiler on the first argument of a recursion whose
+  // arguments depend on nothing but the bars up to the current one and the
+  // indicator's parameters; null elsewhere: such a call never resumes.
+  std::unique_ptr<ResumePoint> resume;
 
   // The text of an argument made of one string item, else null.
   const char* StringValue() const;

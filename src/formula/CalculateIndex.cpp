@@ -1,10 +1,12 @@
-// Calculation of an indicator over the bars of a chart (full and incremental
-// passes) and of one variable over a range of bars.
+// Calculation of an indicator over the bars of a chart: full and incremental
+// passes, the sizing of their storage, and the variables evaluated together
+// by blocks.
 #include "formula/CalculateIndex.h"
 
 #include <algorithm>
 #include <cstring>
 
+#include "formula/BitSet.h"
 #include "formula/ColumnEvaluator.h"
 #include "formula/DrawKindTable.h"
 #include "formula/Evaluator.h"
@@ -14,9 +16,6 @@
 #include "formula/VxIndex.h"
 
 namespace {
-
-// Bars of the previous run a restarted TOWERSTICK run goes back over.
-constexpr std::uint32_t kTowerRestartBars = 32;
 
 std::uint32_t RoundedCapacity(std::uint32_t barCount) {
   return (barCount + kCalcStorageStep - 1) / kCalcStorageStep * kCalcStorageStep;
@@ -45,10 +44,6 @@ bool EnsureBlock(void** block, std::size_t need, std::size_t capacity, std::size
   *block = fresh;
   *replaced = true;
   return true;
-}
-
-void ClearBits(BYTE* bits, std::uint32_t from, std::uint32_t to) {
-  for (std::uint32_t i = from; i < to; ++i) bits[i >> 3] &= static_cast<BYTE>(~(1u << (i & 7)));
 }
 
 bool SizeVariableStorage(CVxIndex* ind, std::uint32_t barCount, std::uint32_t start, bool incremental) {
@@ -123,6 +118,8 @@ void CalculateVariables(CVxIndex* ind, const char* code, std::uint8_t dataKind, 
                         const STKNAME* instrument, const KLineBar* bars, std::uint32_t start, std::uint32_t barCount,
                         std::int32_t divisor) {
   EvalContext ctx = MakeEvalContext(ind, code, dataKind, unitCount, instrument, bars, barCount, divisor);
+  ctx.resumeBefore = start;
+  ctx.resumeEpoch = ind->calcEpoch;
   const VariableTable table(ind);
   table.AttachTo(ctx);
 
@@ -130,13 +127,17 @@ void CalculateVariables(CVxIndex* ind, const char* code, std::uint8_t dataKind, 
   while (v) {
     CVxIndexVariable* run[kMaxBlockRun];
     std::uint32_t runLength = 0;
-    while (v && runLength < kMaxBlockRun && start < barCount && BlockEvaluable(v, ctx, barCount)) {
+    while (v && runLength < kMaxBlockRun && barCount - start >= kMinColumnBars && BlockEvaluable(v, ctx, barCount)) {
       run[runLength++] = v;
       v = v->next.get();
     }
     if (runLength == 0) {
       ind->currentVariable = v;
-      v->Calculate(ind, code, dataKind, unitCount, instrument, bars, start, barCount - start, divisor);
+      if (CVxIndexVariable::HasNumericResults(v->style)) {
+        v->CalculateNumbers(ctx, start, barCount - start);
+      } else {
+        v->Calculate(ind, code, dataKind, unitCount, instrument, bars, start, barCount - start, divisor);
+      }
       ind->currentVariable = nullptr;
       v = v->next.get();
       continue;
@@ -148,7 +149,7 @@ void CalculateVariables(CVxIndex* ind, const char* code, std::uint8_t dataKind, 
       prices.Reset(from, std::min(kColumnBlockBars, barCount - from));
       for (std::uint32_t k = 0; k < runLength; ++k) {
         ind->currentVariable = run[k];
-        EvaluateColumnBlock(run[k]->expression.get(), ctx, prices, static_cast<double*>(run[k]->results));
+        EvaluateColumnBlock(run[k]->expression.get(), ctx, prices, static_cast<double*>(run[k]->results), start);
       }
     }
     ind->currentVariable = nullptr;
@@ -190,85 +191,6 @@ bool CalculateOne(CVxIndex* ind, HWND window, const char* code, std::uint8_t dat
   return true;
 }
 
-// ---- TOWERSTICK ----
-
-void StartTowerRun(TowerRecord& r, const KLineBar& bar) {
-  const std::uint32_t c = bar.close;
-  const std::uint32_t o = bar.open;
-  if (c > o) {
-    r.kind = 1, r.upUpper = c, r.upLower = o;
-  } else if (c < o) {
-    r.kind = 4, r.downLower = c, r.downUpper = o;
-  } else {
-    r.kind = 0, r.upUpper = c, r.upLower = o, r.downLower = c, r.downUpper = o;
-  }
-}
-
-void Rising(TowerRecord& r, const TowerRecord& p, std::uint32_t c) {  // kind 1
-  r.kind = 1, r.upUpper = c, r.upLower = p.upUpper;
-}
-void RisingHold(TowerRecord& r, const TowerRecord& p, std::uint32_t c) {  // kind 2
-  r.kind = 2, r.upUpper = p.upUpper, r.upLower = c;
-}
-void TurnDown(TowerRecord& r, const TowerRecord& p, std::uint32_t c) {  // kind 3
-  r.kind = 3, r.upUpper = p.upUpper, r.upLower = p.upLower, r.downLower = c, r.downUpper = p.upLower;
-}
-void Falling(TowerRecord& r, const TowerRecord& p, std::uint32_t c) {  // kind 4
-  r.kind = 4, r.downLower = c, r.downUpper = p.downLower;
-}
-void FallingHold(TowerRecord& r, const TowerRecord& p, std::uint32_t c) {  // kind 5
-  r.kind = 5, r.downLower = p.downLower, r.downUpper = c;
-}
-void TurnUp(TowerRecord& r, const TowerRecord& p, std::uint32_t c) {  // kind 6
-  r.kind = 6, r.downLower = p.downUpper, r.downUpper = p.downLower, r.upUpper = c, r.upLower = p.downUpper;
-}
-
-// One later bar of a run; fields a kind does not set keep what the slot held.
-void NextTower(TowerRecord& r, const TowerRecord& p, std::uint32_t c, bool secondOfRun) {
-  std::uint32_t kind = p.kind;
-  if (kind == 0 && secondOfRun) kind = 1;
-  switch (kind) {
-    case 1:
-    case 2:
-      if (c > p.upUpper) return Rising(r, p, c);
-      if (c < p.upLower) return TurnDown(r, p, c);
-      return RisingHold(r, p, c);
-    case 4:
-      if (c < p.downLower) return Falling(r, p, c);
-      if (c > p.downUpper) return TurnUp(r, p, c);
-      return FallingHold(r, p, c);
-    case 3:
-      if (c > p.upLower) return TurnUp(r, p, c);
-      if (c < p.downLower) return Falling(r, p, c);
-      return FallingHold(r, p, c);
-    case 5:
-      if (c > p.downUpper) return TurnUp(r, p, c);
-      if (c < p.downLower) return Falling(r, p, c);
-      return FallingHold(r, p, c);
-    case 6:
-      if (c < p.upLower) return TurnDown(r, p, c);
-      if (c > p.upUpper) return Rising(r, p, c);
-      return RisingHold(r, p, c);
-    default:  // kind 0 from the third bar on: the record is not changed
-      return;
-  }
-}
-
-// An incremental pass restarts the run up to 32 bars before `first` and puts
-// those bars' records back afterwards, so only the new bars change.
-void CalculateTowers(TowerRecord* towers, const KLineBar* bars, std::uint32_t first, std::uint32_t n) {
-  const std::uint32_t w = std::min(first, kTowerRestartBars);
-  const std::uint32_t from = first - w;
-  TowerRecord saved[kTowerRestartBars];
-  std::copy(towers + from, towers + first, saved);
-  const std::uint32_t end = first + n;
-  StartTowerRun(towers[from], bars[from]);
-  for (std::uint32_t i = from + 1; i < end; ++i) {
-    NextTower(towers[i], towers[i - 1], bars[i].close, i == from + 1);
-  }
-  std::copy(saved, saved + w, towers + from);
-}
-
 }  // namespace
 
 void SubscribeVariableReferences(CVxIndexVariable* variable, HWND window, std::uint8_t dataKind,
@@ -302,39 +224,5 @@ void CalculateIndex(CVxIndex* indicator, HWND window, const char* code, std::uin
                     bool incremental) {
   for (CVxIndex* ind = indicator; ind; ind = withChain ? ind->next.get() : nullptr) {
     if (!CalculateOne(ind, window, code, dataKind, unitCount, instrument, bars, barCount, incremental)) return;
-  }
-}
-
-void CVxIndexVariable::Calculate(CVxIndex* indicator, const char* code, BYTE dataKind, std::int32_t unitCount,
-                                 const STKNAME* instrument, const KLineBar* bars, std::uint32_t first, std::uint32_t n,
-                                 std::int32_t priceDivisor) {
-  if (n == 0 || !bars || !results) return;
-  const std::uint32_t end = first + n;
-  if (end < first || FormulaMemSize(results) < std::size_t{ResultElementSize(style)} * end) return;
-  switch (style) {
-    case kStyleKStick:
-    case kStyleBarStick:
-      std::memcpy(static_cast<KLineBar*>(results) + first, bars + first, sizeof(KLineBar) * n);
-      return;
-    case kStyleTowerStick:
-      CalculateTowers(static_cast<TowerRecord*>(results), bars, first, n);
-      return;
-    default:
-      break;
-  }
-  if (!HasNumericResults(style)) return;  // POINTFIGURE gets storage only
-
-  EvalContext ctx = MakeEvalContext(indicator, code, dataKind, unitCount, instrument, bars, end, priceDivisor);
-  ctx.calcSerial = NextCalcSerial();
-  ctx.resumeBefore = first;
-  ctx.resumeEpoch = indicator ? indicator->calcEpoch : 0;
-  const VariableTable table(indicator);
-  table.AttachTo(ctx);
-  auto* out = static_cast<double*>(results);
-  const CVxIndexExpression* expr = expression.get();
-  if (EvaluateRpnColumns(expr, ctx, first, end, out)) return;
-  for (std::uint32_t i = first; i < end; ++i) {
-    ctx.index = i;
-    out[i] = EvaluateRpn(expr, ctx);
   }
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "formula/VxIndexVariable.h"  // the variables' result records
 #include "market/MarketRecords.h"
 #include "market/STKPTR.h"
 #include "platform/WinTypes.h"
@@ -14,16 +15,6 @@ class CVxIndexDraw;
 
 // Per-bar arrays grow in steps of this many bars.
 inline constexpr std::uint32_t kCalcStorageStep = 2048;
-
-// A TOWERSTICK result, one per bar.
-struct TowerRecord {
-  std::uint32_t kind;  // 0-6
-  std::uint32_t upUpper;
-  std::uint32_t upLower;
-  std::uint32_t downLower;
-  std::uint32_t downUpper;
-};
-static_assert(sizeof(TowerRecord) == 20);
 
 // Bind and subscribe the cross-instrument references of a variable's
 // expression, or of a drawing statement's condition and arguments, for
@@ -40,12 +31,6 @@ bool DrawReferencesInstrument(const CVxIndexDraw* draw, STKPTR instrument);
 void CalculateIndex(CVxIndex* indicator, HWND window, const char* code, std::uint8_t dataKind, std::int32_t unitCount,
                     const STKNAME* instrument, const KLineBar* bars, std::uint32_t barCount, bool withChain,
                     bool incremental);
-
-// Results of one variable for bars first .. first + n - 1; its storage must
-// already cover them.
-void CalculateVariable(CVxIndexVariable* variable, CVxIndex* indicator, const char* code, std::uint8_t dataKind,
-                       std::int32_t unitCount, const STKNAME* instrument, const KLineBar* bars, std::uint32_t first,
-                       std::uint32_t n, std::int32_t priceDivisor);
 
 // Condition bits and argument values of one drawing statement for bars
 // startBar .. barCount - 1; its storage must already cover them.

@@ -1,26 +1,57 @@
 #include "formula/ColumnEvaluator.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <deque>
 
 #include "formula/BuiltinEvaluators.h"
+#include "formula/CompileState.h"
+#include "formula/GuiThread.h"
+#include "formula/Operators.h"
 #include "formula/VxIndex.h"
 
 namespace {
 
 constexpr std::uint32_t kMaxDepth = 24;  // deeper expressions go bar by bar
 
-using Column = double[kColumnBlockBars];
+// Columns of one block, taken while a statement is evaluated and given back
+// after it: after the first passes nothing is allocated. GUI thread only.
+class ColumnArena {
+ public:
+  double* Take() {
+    if (top_ == columns_.size()) columns_.emplace_back();
+    return columns_[top_++].values;
+  }
+  std::size_t Mark() const { return top_; }
+  void Release(std::size_t mark) { top_ = mark; }
 
-// A stack entry: a column of values (in its own buffer or viewed in place:
-// a price column, a variable's values), or one value for every bar
+ private:
+  struct Column {
+    double values[kColumnBlockBars];
+  };
+  std::deque<Column> columns_;  // stays where it is as it grows
+  std::size_t top_ = 0;
+};
+
+ColumnArena& Arena() {
+  AssertFormulaThread("the column arena");
+  static ColumnArena arena;
+  return arena;
+}
+
+// A value for every bar of the block: a column (of its own or viewed in
+// place: a price, a variable's values), or one value for all of them
 // (constants and parameters, kept unexpanded until combined with a column).
 struct Entry {
   bool uniform;
   double value;
   const double* data;
 };
+
+constexpr Entry Uniform(double v) { return {true, v, nullptr}; }
+constexpr Entry OfColumn(const double* data) { return {false, 0.0, data}; }
 
 int PriceSlot(int offset) {
   switch (offset) {
@@ -37,87 +68,240 @@ int PriceSlot(int offset) {
   }
 }
 
-void LoadOperand(const CVxIndexExpression* expr, const RpnItem& item, const EvalContext& ctx, BlockPrices& prices,
-                 Entry& entry, double* own) {
-  entry.uniform = false;
-  const std::uint32_t from = prices.from();
-  const std::uint32_t n = prices.size();
-  switch (item.kind) {
-    case kRpnConstant:
-    case kRpnParameter:
-      entry.uniform = true;
-      entry.value = EvaluateRpnItem(expr, item, ctx);
-      return;
-    case kRpnVariable: {
-      const VariableValues& slot = ctx.variableTable[item.ordinal];
-      if (slot.values && from + n <= slot.capacity) {
-        entry.data = slot.values + from;
-        return;
+std::uint32_t ArgumentCount(const CVxIndexFunctionParam* a) {
+  std::uint32_t n = 0;
+  for (; a; a = a->next) ++n;
+  return n;
+}
+
+class BlockEvaluator {
+ public:
+  BlockEvaluator(const EvalContext& ctx, BlockPrices& prices, bool stateful)
+      : ctx_(ctx), prices_(prices), n_(prices.size()), stateful_(stateful) {}
+
+  Entry Evaluate(const CVxIndexExpression* expr) {
+    if (!expr || expr->count == 0) return Uniform(0.0);
+    if (expr->count == 1) return Operand(expr, expr->items[0]);
+    Entry stack[kMaxDepth];
+    std::uint32_t top = 0;
+    for (std::uint32_t i = 0; i < expr->count; ++i) {
+      const RpnItem& item = expr->items[i];
+      if (item.kind == kRpnOperator) {
+        stack[top - 2] = Combine(item.op, stack[top - 2], stack[top - 1]);
+        --top;
+      } else {
+        stack[top++] = Operand(expr, item);
       }
-      for (std::uint32_t j = 0; j < n; ++j) {
-        const std::uint32_t bar = from + j;
-        own[j] = slot.values && bar < slot.capacity ? slot.values[bar] : 0.0;
-      }
-      entry.data = own;
-      return;
     }
-    default:  // a bar price
-      entry.data = prices.Column(ctx, expr->CallAt(item.ordinal)->barPriceOffset);
+    return stack[0];
   }
-}
 
-// Applies f bar by bar into `out` (the left entry's own buffer).
-template <typename F>
-void Combine(Entry& le, double* out, const Entry& re, std::uint32_t n, F f) {
-  if (le.uniform && re.uniform) {
-    le.value = f(le.value, re.value);
-    return;
+  // The entry as a column.
+  const double* Expand(const Entry& e) {
+    if (!e.uniform) return e.data;
+    double* col = Arena().Take();
+    std::fill(col, col + n_, e.value);
+    return col;
   }
-  if (le.uniform) {
-    const double a = le.value;
-    for (std::uint32_t j = 0; j < n; ++j) out[j] = f(a, re.data[j]);
-  } else if (re.uniform) {
-    const double b = re.value;
-    for (std::uint32_t j = 0; j < n; ++j) out[j] = f(le.data[j], b);
-  } else {
-    for (std::uint32_t j = 0; j < n; ++j) out[j] = f(le.data[j], re.data[j]);
-  }
-  le.uniform = false;
-  le.data = out;
-}
 
-inline double Truth(bool b) { return b ? 1.0 : 0.0; }
-
-// The operators as EvaluateRpn applies them; evaluating a pure operand that
-// "/", AND or OR would skip changes nothing.
-void ApplyColumns(std::uint8_t op, Entry& le, double* out, const Entry& re, std::uint32_t n) {
-  auto apply = [&](auto f) { Combine(le, out, re, n, f); };
-  switch (op) {
-    case kOpMultiply:
-      return apply([](double a, double b) { return a * b; });
-    case kOpDivide:
-      return apply([](double a, double b) { return b == 0.0 ? 0.0 : a / b; });
-    case kOpAdd:
-      return apply([](double a, double b) { return a + b; });
-    case kOpSubtract:
-      return apply([](double a, double b) { return a - b; });
-    case kOpLess:
-      return apply([](double a, double b) { return Truth(a < b); });
-    case kOpGreater:
-      return apply([](double a, double b) { return Truth(a > b); });
-    case kOpLessEqual:
-      return apply([](double a, double b) { return Truth(a <= b); });
-    case kOpGreaterEqual:
-      return apply([](double a, double b) { return Truth(a >= b); });
-    case kOpEqual:
-      return apply([](double a, double b) { return Truth(a == b); });
-    case kOpNotEqual:
-      return apply([](double a, double b) { return Truth(a != b); });
-    case kOpAnd:
-      return apply([](double a, double b) { return a == 0.0 ? 0.0 : Truth(b != 0.0); });
-    default:
-      return apply([](double a, double b) { return a != 0.0 ? 1.0 : Truth(b != 0.0); });
+ private:
+  Entry Operand(const CVxIndexExpression* expr, const RpnItem& item) {
+    switch (item.kind) {
+      case kRpnConstant:
+      case kRpnParameter:
+        return Uniform(EvaluateRpnItem(expr, item, ctx_));
+      case kRpnVariable:
+        return Variable(item.ordinal);
+      case kRpnReference: {
+        const CVxIndexRefother* ref = expr->ReferenceAt(item.ordinal);
+        if (!ref) return Uniform(0.0);
+        return PerBar([ref](const EvalContext& at) { return ref->Evaluate(at); });
+      }
+      case kRpnFunction: {
+        const CVxIndexExpressionFunction* call = expr->CallAt(item.ordinal);
+        if (!call || !call->evaluator) return Uniform(0.0);
+        if (call->barPriceOffset >= 0) return OfColumn(prices_.Column(ctx_, call->barPriceOffset));
+        return Call(*call);
+      }
+      default:  // strings have no value of their own
+        return Uniform(0.0);
+    }
   }
+
+  Entry Variable(std::int32_t ordinal) {
+    const VariableValues& slot = ctx_.variableTable[ordinal];
+    const std::uint32_t from = prices_.from();
+    if (slot.values && from + n_ <= slot.capacity) return OfColumn(slot.values + from);
+    double* own = Arena().Take();
+    for (std::uint32_t j = 0; j < n_; ++j) {
+      const std::uint32_t bar = from + j;
+      own[j] = slot.values && bar < slot.capacity ? slot.values[bar] : 0.0;
+    }
+    return OfColumn(own);
+  }
+
+  // f at each bar of the block, in increasing order, into a column.
+  template <typename F>
+  Entry PerBar(F f) {
+    double* col = Arena().Take();
+    EvalContext at = ctx_;
+    for (std::uint32_t j = 0; j < n_; ++j) {
+      at.index = prices_.from() + j;
+      col[j] = f(at);
+    }
+    return OfColumn(col);
+  }
+
+  Entry Call(const CVxIndexFunction& call) {
+    const BuiltinEvaluator e = call.evaluator;
+    const CVxIndexFunctionParam* a = call.args;
+    const std::uint32_t argc = ArgumentCount(a);
+    if (e == BuiltinIf && argc == 3) return Select(Evaluate(a), Evaluate(a->next), Evaluate(a->next->next));
+    if ((e == BuiltinMax || e == BuiltinMin) && argc >= 1) return Extreme(e == BuiltinMax, a);
+    if (e == BuiltinAbs && argc == 1) {
+      const Entry x = Evaluate(a);
+      if (x.uniform) return Uniform(std::fabs(x.value));
+      double* col = Arena().Take();
+      for (std::uint32_t j = 0; j < n_; ++j) col[j] = std::fabs(x.data[j]);
+      return OfColumn(col);
+    }
+    if ((e == BuiltinVol || e == BuiltinAmount) && argc == 0) {
+      double* col = Arena().Take();
+      const KLineBar* bar = ctx_.bars + prices_.from();
+      for (std::uint32_t j = 0; j < n_; ++j) {
+        col[j] = static_cast<double>(e == BuiltinVol ? bar[j].volume : bar[j].amount);
+      }
+      return OfColumn(col);
+    }
+    if (e == BuiltinRef && argc == 2) {
+      // A bar price some bars back, read straight from the bars.
+      const CVxIndexExpressionFunction* price =
+          a->count == 1 && a->items[0].kind == kRpnFunction ? a->CallAt(a->items[0].ordinal) : nullptr;
+      const Entry back = Evaluate(a->next);
+      std::uint64_t n;
+      if (price && price->barPriceOffset >= 0 && back.uniform) {
+        if (!CountArgument(back.value, &n)) return Uniform(0.0);
+        double* col = Arena().Take();
+        for (std::uint32_t j = 0; j < n_; ++j) {
+          const std::uint32_t i = prices_.from() + j;
+          const std::uint32_t bar = n < i ? static_cast<std::uint32_t>(i - n) : 0;
+          std::uint32_t raw;
+          std::memcpy(&raw, reinterpret_cast<const char*>(&ctx_.bars[bar]) + price->barPriceOffset, sizeof raw);
+          col[j] = BarPrice(ctx_, raw);
+        }
+        return OfColumn(col);
+      }
+    }
+    if (stateful_) {
+      EvalContext from = ctx_;
+      from.index = prices_.from();
+      double* out = nullptr;
+      bool done = false;
+      if (IsWindowEvaluator(e) && argc == 2) {
+        const Entry count = Evaluate(a->next);
+        if (count.uniform) {
+          const double* xs = Expand(Evaluate(a));
+          out = Arena().Take();
+          done = WindowColumn(e, from, a, count.value, xs, n_, out);
+        }
+      } else if ((e == BuiltinEma || e == BuiltinDma) && argc == 2) {
+        const double* xs = Expand(Evaluate(a));
+        const double* ps = Expand(Evaluate(a->next));
+        out = Arena().Take();
+        done = RecursionColumn(e, from, a, xs, ps, n_, out);
+      } else if (e == BuiltinSma && argc == 3) {
+        const Entry n = Evaluate(a->next);
+        const Entry m = Evaluate(a->next->next);
+        if (n.uniform && m.uniform) {
+          const double* xs = Expand(Evaluate(a));
+          out = Arena().Take();
+          done = SmaColumn(from, a, n.value, m.value, xs, n_, out);
+        }
+      }
+      if (done) return OfColumn(out);
+    }
+    return PerBar([&call](const EvalContext& at) { return call.Call(at); });
+  }
+
+  // IF: the second argument where the first is not 0, else the third. Each
+  // is taken at every bar: they have no effects, and what they are worth at
+  // a bar does not depend on the bars they are taken at.
+  Entry Select(const Entry& c, const Entry& t, const Entry& f) {
+    if (c.uniform) return c.value != 0 ? t : f;
+    const double* tv = Expand(t);
+    const double* fv = Expand(f);
+    double* col = Arena().Take();
+    for (std::uint32_t j = 0; j < n_; ++j) col[j] = c.data[j] != 0 ? tv[j] : fv[j];
+    return OfColumn(col);
+  }
+
+  // MAX and MIN of their arguments, folded as bar by bar (a NaN met first
+  // stays for MIN and is passed over by MAX).
+  Entry Extreme(bool max, const CVxIndexFunctionParam* a) {
+    double* col = Arena().Take();
+    const double* first = Expand(Evaluate(a));
+    std::copy(first, first + n_, col);
+    for (a = a->next; a; a = a->next) {
+      const double* v = Expand(Evaluate(a));
+      for (std::uint32_t j = 0; j < n_; ++j) {
+        if (max ? !(col[j] >= v[j]) : col[j] > v[j]) col[j] = v[j];
+      }
+    }
+    return OfColumn(col);
+  }
+
+  Entry Combine(std::uint8_t op, const Entry& l, const Entry& r) {
+    return WithOperator(op, [&](auto f) {
+      if (l.uniform && r.uniform) return Uniform(f(l.value, r.value));
+      double* col = Arena().Take();
+      if (l.uniform) {
+        const double a = l.value;
+        for (std::uint32_t j = 0; j < n_; ++j) col[j] = f(a, r.data[j]);
+      } else if (r.uniform) {
+        const double b = r.value;
+        for (std::uint32_t j = 0; j < n_; ++j) col[j] = f(l.data[j], b);
+      } else {
+        for (std::uint32_t j = 0; j < n_; ++j) col[j] = f(l.data[j], r.data[j]);
+      }
+      return OfColumn(col);
+    });
+  }
+
+  const EvalContext& ctx_;
+  BlockPrices& prices_;
+  const std::uint32_t n_;
+  const bool stateful_;  // a pass from bar 0: the functions with state run as columns
+};
+
+// Whether `expr` and its calls' arguments are fit for blocks.
+bool Qualifies(const CVxIndexExpression* expr, const EvalContext& ctx, const double* out, int level) {
+  if (!expr || expr->count == 0) return true;
+  if (!expr->items || expr->count > expr->Capacity() || level > formula::kMaxCallDepth + 1) return false;
+  std::uint32_t depth = 0;
+  for (std::uint32_t i = 0; i < expr->count; ++i) {
+    const RpnItem& item = expr->items[i];
+    switch (item.kind) {
+      case kRpnOperator:
+        if (item.op < kOpMultiply || item.op > kOpOr || depth < 2) return false;
+        --depth;
+        continue;
+      case kRpnVariable:
+        if (item.ordinal < 0 || static_cast<std::uint32_t>(item.ordinal) >= ctx.variableTableCount) return false;
+        if (ctx.variableTable[item.ordinal].values == out) return false;
+        break;
+      case kRpnFunction:
+        if (const CVxIndexExpressionFunction* call = expr->CallAt(item.ordinal)) {
+          for (const CVxIndexFunctionParam* a = call->args; a; a = a->next) {
+            if (!Qualifies(a, ctx, out, level + 1)) return false;
+          }
+        }
+        break;
+      default:
+        break;
+    }
+    if (++depth > kMaxDepth) return false;
+  }
+  return depth == 1;
 }
 
 }  // namespace
@@ -138,58 +322,23 @@ const double* BlockPrices::Column(const EvalContext& ctx, int offset) {
 }
 
 bool ColumnsQualify(const CVxIndexExpression* expr, const EvalContext& ctx, std::uint32_t end, const double* out) {
-  if (!expr || expr->count < 2 || !expr->items || expr->count > expr->Capacity() || !ctx.bars || end > ctx.barCount) {
-    return false;
-  }
-  std::uint32_t depth = 0;
-  for (std::uint32_t i = 0; i < expr->count; ++i) {
-    const RpnItem& item = expr->items[i];
-    switch (item.kind) {
-      case kRpnOperator:
-        if (item.op < kOpMultiply || item.op > kOpOr || depth < 2) return false;
-        --depth;
-        continue;
-      case kRpnConstant:
-      case kRpnParameter:
-        break;
-      case kRpnVariable:
-        if (item.ordinal < 0 || static_cast<std::uint32_t>(item.ordinal) >= ctx.variableTableCount) return false;
-        if (ctx.variableTable[item.ordinal].values == out) return false;
-        break;
-      case kRpnFunction: {
-        const CVxIndexExpressionFunction* call = expr->CallAt(item.ordinal);
-        if (!call || call->barPriceOffset < 0) return false;
-        break;
-      }
-      default:
-        return false;
-    }
-    if (++depth > kMaxDepth) return false;
-  }
-  return depth == 1;
+  if (!expr || expr->count == 0 || !ctx.bars || end > ctx.barCount) return false;
+  return Qualifies(expr, ctx, out, 0);
 }
 
-void EvaluateColumnBlock(const CVxIndexExpression* expr, const EvalContext& ctx, BlockPrices& prices, double* out) {
-  Column buffers[kMaxDepth];
-  Entry entries[kMaxDepth];
-  const std::uint32_t n = prices.size();
-  std::uint32_t top = 0;
-  for (std::uint32_t i = 0; i < expr->count; ++i) {
-    const RpnItem& item = expr->items[i];
-    if (item.kind == kRpnOperator) {
-      ApplyColumns(item.op, entries[top - 2], buffers[top - 2], entries[top - 1], n);
-      --top;
-    } else {
-      LoadOperand(expr, item, ctx, prices, entries[top], buffers[top]);
-      ++top;
-    }
-  }
+void EvaluateColumnBlock(const CVxIndexExpression* expr, const EvalContext& ctx, BlockPrices& prices, double* out,
+                         std::uint32_t passStart) {
+  ColumnArena& arena = Arena();
+  const std::size_t mark = arena.Mark();
+  BlockEvaluator block(ctx, prices, passStart == 0);
+  const Entry r = block.Evaluate(expr);
   double* dest = out + prices.from();
-  if (entries[0].uniform) {
-    std::fill(dest, dest + n, entries[0].value);
+  if (r.uniform) {
+    std::fill(dest, dest + prices.size(), r.value);
   } else {
-    std::copy(entries[0].data, entries[0].data + n, dest);
+    std::copy(r.data, r.data + prices.size(), dest);
   }
+  arena.Release(mark);
 }
 
 bool EvaluateRpnColumns(const CVxIndexExpression* expr, const EvalContext& ctx, std::uint32_t first, std::uint32_t end,
@@ -198,7 +347,7 @@ bool EvaluateRpnColumns(const CVxIndexExpression* expr, const EvalContext& ctx, 
   BlockPrices prices;
   for (std::uint32_t from = first; from < end; from += kColumnBlockBars) {
     prices.Reset(from, std::min(kColumnBlockBars, end - from));
-    EvaluateColumnBlock(expr, ctx, prices, out);
+    EvaluateColumnBlock(expr, ctx, prices, out, first);
   }
   return true;
 }

@@ -1,8 +1,10 @@
-// Evaluation of expressions over a range of bars a block of bars at a time,
-// item by item, instead of bar by bar. Used only for expressions whose
-// operands have no effects and do not depend on values being computed in the
-// same pass at the same bar (constants, parameters, bar prices, other
-// variables' values), where it gives exactly the values of EvaluateRpn.
+// Evaluation of a statement over a range of bars a block of bars at a time,
+// item by item, instead of bar by bar: each operator runs once over a column
+// of values, the window functions and recursive averages as one loop each
+// over their argument's column (carrying their state from block to block in
+// the evaluator state cache), and every other call bar by bar into a column.
+// It gives the values of EvaluateRpn at every bar. A statement that reads its
+// own values (which change during the pass) is left to bar-by-bar evaluation.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +12,10 @@
 #include "formula/CVxIndexExpression.h"
 #include "formula/EvalContext.h"
 
-inline constexpr std::uint32_t kColumnBlockBars = 128;
+inline constexpr std::uint32_t kColumnBlockBars = 512;
+// Shorter ranges (a live update's few bars) cost less bar by bar than the
+// setting up of columns.
+inline constexpr std::uint32_t kMinColumnBars = 32;
 
 // The bar prices of one block, each divided once by the price divisor and
 // shared by every expression evaluated over the block.
@@ -36,11 +41,15 @@ class BlockPrices {
 
 // Whether `expr` can be evaluated by blocks into `out`, the values block of
 // the variable being computed, over bars up to `end`. A variable item that
-// reads `out` (a statement naming itself) disqualifies it.
+// reads `out` (a statement naming itself), anywhere in the expression or its
+// calls' arguments, disqualifies it.
 bool ColumnsQualify(const CVxIndexExpression* expr, const EvalContext& ctx, std::uint32_t end, const double* out);
 
 // Values of a qualifying expression at the block's bars into out[from .. from + n).
-void EvaluateColumnBlock(const CVxIndexExpression* expr, const EvalContext& ctx, BlockPrices& prices, double* out);
+// Blocks of one pass come in increasing order; `passStart` is the pass's first
+// bar (the functions with state run as columns in passes from bar 0).
+void EvaluateColumnBlock(const CVxIndexExpression* expr, const EvalContext& ctx, BlockPrices& prices, double* out,
+                         std::uint32_t passStart);
 
 // Values of `expr` at bars first .. end - 1 into out[first .. end); false,
 // with nothing written, when it does not qualify.

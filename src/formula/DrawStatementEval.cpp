@@ -3,6 +3,7 @@
 // them is the pane drawing's job.
 #include <cstring>
 
+#include "formula/BitSet.h"
 #include "formula/CalculateIndex.h"
 #include "formula/DrawKindTable.h"
 #include "formula/Evaluator.h"
@@ -25,11 +26,8 @@ struct DrawPass {
     ctx.calcSerial = NextCalcSerial();
     return ctx;
   }
-  bool BitSet(std::uint32_t i) const { return draw->conditionBits && (draw->conditionBits[i >> 3] >> (i & 7) & 1); }
-  void SetBit(std::uint32_t i, bool on) const {
-    BYTE& b = draw->conditionBits[i >> 3];
-    b = on ? static_cast<BYTE>(b | (1u << (i & 7))) : static_cast<BYTE>(b & ~(1u << (i & 7)));
-  }
+  bool BitSet(std::uint32_t i) const { return draw->conditionBits && TestBit(draw->conditionBits, i); }
+  void SetBit(std::uint32_t i, bool on) const { ::SetBit(draw->conditionBits, i, on); }
 };
 
 bool Covers(const void* block, std::size_t bytes) { return block && FormulaMemSize(block) >= bytes; }
@@ -102,6 +100,10 @@ void EvaluateDrawStatement(CVxIndexDraw* draw, CVxIndex* indicator, const char* 
   EvalContext base = MakeEvalContext(indicator, code, dataKind, unitCount, instrument, bars, barCount, priceDivisor);
   const VariableTable table(indicator);
   table.AttachTo(base);
+  // Bars before startBar are those of the indicator's earlier passes, so the
+  // recursions may go on from what those passes kept, as the variables do.
+  base.resumeBefore = startBar;
+  base.resumeEpoch = indicator ? indicator->calcEpoch : 0;
   const DrawPass pass{draw, startBar, barCount, &base};
   if (draw->kind == kDrawLine) {
     DrawLinePass(pass);

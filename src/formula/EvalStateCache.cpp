@@ -1,14 +1,20 @@
 #include "formula/EvalStateCache.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/EBufferPool.h"
+#include "formula/CVxIndexExpression.h"
 #include "formula/FormulaDataSource.h"
 #include "formula/FormulaMemory.h"
+#include "formula/GuiThread.h"
+#include "formula/VxIndex.h"
+
+static_assert(ResumePoint::kParams == kMaxIndexParams);
 
 namespace {
 
-constexpr std::size_t kSmallStateBytes = std::max({sizeof(RecursiveState), sizeof(SeriesState)});
+constexpr std::size_t kSmallStateBytes = std::max({sizeof(RecursiveState), sizeof(SeriesState), sizeof(SmaState)});
 
 // The pools and lists of the process. The pools are made at first use and
 // destroyed at exit in reverse order, after the lists give their arrays back.
@@ -16,7 +22,7 @@ class StateCache {
  public:
   StateCache()
       : window_(sizeof(WindowState), 32, 1, false),
-        statistics_(sizeof(StatisticsState), 2, 1, false),
+        order_(sizeof(OrderState), 32, 1, false),
         small_(kSmallStateBytes, 128, 1, false) {}
   ~StateCache() {
     for (int list = 0; list < static_cast<int>(StateList::kListCount); ++list) ReleaseAll(static_cast<StateList>(list));
@@ -28,8 +34,8 @@ class StateCache {
     switch (pool) {
       case StatePool::kWindow:
         return window_;
-      case StatePool::kStatistics:
-        return statistics_;
+      case StatePool::kOrder:
+        return order_;
       default:
         return small_;
     }
@@ -37,6 +43,7 @@ class StateCache {
 
   void Release(StateList list, StateHeader* block) {
     if (IsSeriesList(list)) FormulaMemFree(reinterpret_cast<SeriesState*>(block)->data);
+    FormulaMemFree(block->owned);
     PoolOf(list).Free(block);
     --inUse_;
   }
@@ -82,6 +89,7 @@ class StateCache {
     block->next = nullptr;
     block->key = key;
     block->lastBar = ctx.index;
+    block->owned = nullptr;
     StateHeader** link = &Head(list);
     while (*link) link = &(*link)->next;
     *link = block;
@@ -99,44 +107,37 @@ class StateCache {
     switch (list) {
       case StateList::kCross:
       case StateList::kLongCross:
+        return order_;
       case StateList::kHhv:
       case StateList::kLlv:
       case StateList::kSum:
       case StateList::kCount:
       case StateList::kMa:
       case StateList::kWma:
-        return window_;
       case StateList::kAvedev:
       case StateList::kDevsq:
       case StateList::kVar:
       case StateList::kVarp:
-        return statistics_;
+        return window_;
       default:
         return small_;
     }
   }
 
   EBufferPool window_;
-  EBufferPool statistics_;
+  EBufferPool order_;
   EBufferPool small_;
   StateHeader* heads_[static_cast<int>(StateList::kListCount)] = {};
   std::uint32_t inUse_ = 0;
 };
 
 StateCache& Cache() {
+  AssertFormulaThread("the evaluator state cache");
   static StateCache cache;
   return cache;
 }
 
-constexpr std::uint32_t kCheckpointSlots = 1024;  // a cache: a colliding site takes the slot
 constexpr std::uint32_t kCheckpointBarsFromEnd = 3;
-
-Checkpoint checkpoints[kCheckpointSlots];
-
-Checkpoint& SlotOf(const CVxIndexFunctionParam* key) {
-  const auto h = reinterpret_cast<std::uintptr_t>(key) / alignof(std::max_align_t);
-  return checkpoints[h % kCheckpointSlots];
-}
 
 bool IsLastBar(const EvalContext& ctx) { return ctx.barCount != 0 && ctx.index + 1 >= ctx.barCount; }
 
@@ -224,20 +225,41 @@ SeriesState* SeriesOf(StateList list, const EvalContext& ctx, const CVxIndexFunc
   return nullptr;
 }
 
+namespace {
+
+// The parameter values a resumed value must have been computed with.
+void CopyParams(const EvalContext& ctx, double* out) {
+  const CVxIndex* ind = ctx.indicator;
+  for (int k = 0; k < ResumePoint::kParams; ++k) out[k] = ind && k < kMaxIndexParams ? ind->params[k].current : 0.0;
+}
+
+bool SameParams(const EvalContext& ctx, const double* kept) {
+  double now[ResumePoint::kParams];
+  CopyParams(ctx, now);
+  return std::memcmp(now, kept, sizeof now) == 0;
+}
+
+}  // namespace
+
 void KeepCheckpoint(const EvalContext& ctx, const CVxIndexFunctionParam* key, double value, double n, double m) {
-  if (ctx.resumeEpoch == 0 || ctx.index + kCheckpointBarsFromEnd != ctx.barCount) return;
-  const KLineBar& bar = ctx.bars[ctx.index];
-  SlotOf(key) = {key, ctx.resumeEpoch, ctx.bars, ctx.index, bar.time, bar.close, value, n, m};
+  if (!key || !key->resume || ctx.resumeEpoch == 0 || ctx.index + kCheckpointBarsFromEnd != ctx.barCount) return;
+  ResumePoint& r = *key->resume;
+  r.epoch = ctx.resumeEpoch;
+  r.bars = ctx.bars;
+  r.bar = ctx.index;
+  r.record = ctx.bars[ctx.index];
+  r.value = value;
+  r.n = n;
+  r.m = m;
+  CopyParams(ctx, r.params);
 }
 
 bool FindCheckpoint(const EvalContext& ctx, const CVxIndexFunctionParam* key, double* value, double n, double m) {
-  if (ctx.index == 0 || ctx.index > ctx.resumeBefore || ctx.resumeEpoch == 0) return false;
-  const Checkpoint& c = SlotOf(key);
+  if (!key || !key->resume || ctx.index == 0 || ctx.index > ctx.resumeBefore || ctx.resumeEpoch == 0) return false;
+  const ResumePoint& r = *key->resume;
   const std::uint32_t bar = ctx.index - 1;
-  if (c.key != key || c.epoch != ctx.resumeEpoch || c.bars != ctx.bars || c.bar != bar || c.n != n || c.m != m) {
-    return false;
-  }
-  if (ctx.bars[bar].time != c.barTime || ctx.bars[bar].close != c.barClose) return false;
-  *value = c.value;
+  if (r.epoch != ctx.resumeEpoch || r.bars != ctx.bars || r.bar != bar || r.n != n || r.m != m) return false;
+  if (std::memcmp(&ctx.bars[bar], &r.record, sizeof r.record) != 0 || !SameParams(ctx, r.params)) return false;
+  *value = r.value;
   return true;
 }

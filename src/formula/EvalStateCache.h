@@ -4,7 +4,7 @@
 // only decides how fast a value comes, never what it is: every evaluator
 // gives the same value from a carried block as from scratch.
 //
-// Blocks come from three fixed-size buffer pools (window, statistics, small
+// Blocks come from three fixed-size buffer pools (windows, crossings, small
 // state), one list per function, keyed by the call's first argument node and
 // tagged with the pass's calculation serial. GUI thread only; nothing here is
 // locked.
@@ -16,10 +16,11 @@
 
 class CVxIndexFunctionParam;
 
-// Ring sizes of the pooled blocks: windows up to these many bars are carried.
+// Values of a window block kept in the block itself; longer windows get
+// storage of their own, owned by the block.
 inline constexpr std::uint32_t kWindowRing = 1024;
+// Bars CROSS and LONGCROSS look back over, the current one included.
 inline constexpr std::uint32_t kCrossRing = 512;
-inline constexpr std::uint32_t kStatisticsRing = 8192;
 
 // The header every state block starts with.
 struct StateHeader {
@@ -27,25 +28,43 @@ struct StateHeader {
   StateHeader* next;
   const CVxIndexFunctionParam* key;  // the call site's first argument
   std::uint32_t lastBar;             // last bar served (unused by whole-series blocks)
+  void* owned;                       // storage from FormulaMemAlloc, freed with the block
 };
 
-// Window functions: a ring of the window's values and one running aggregate.
+// The values of recent bars by bar number: bar b is at slot b & mask, so a
+// window of up to mask + 1 bars needs no start position.
+struct BarRing {
+  double* slots;
+  std::uint32_t mask;
+  double& operator[](std::uint32_t bar) const { return slots[bar & mask]; }
+};
+
+// Window functions and statistics over the last N bars, carried from bar to
+// bar: the window's values in a ring and the aggregates of the function.
 struct WindowState {
   StateHeader head;
-  std::uint32_t count;       // the window's count argument the ring was built for
-  std::uint32_t filled;      // values in the ring
-  std::uint32_t ringStart;   // position of the oldest value
-  std::uint32_t sinceResum;  // steps since the running sum was last summed afresh
-  double running;
-  double ring[kWindowRing];
+  std::uint32_t count;       // the window's count argument the block was built for (0: all bars)
+  std::uint32_t filled;      // values in the window
+  std::uint32_t nextBar;     // bar of the next value
+  std::uint32_t sinceResum;  // values since the running sums were last summed afresh
+  std::uint32_t run;         // trailing values equal to the newest (a constant window)
+  std::uint32_t front;       // HHV, LLV: the candidates' positions, oldest first
+  std::uint32_t back;
+  double sum;                 // the running sum (of the values, or of their distances from `reference`)
+  double sum2;                // WMA: the weighted sum; statistics: the sum of the squared distances
+  double reference;           // statistics: the value the distances are taken from
+  double newest;              // statistics: the last value that came in
+  BarRing ring;               // inline below, or owned storage for long windows
+  std::uint32_t* candidates;  // HHV, LLV: bars that may still become the extreme, ring by position
+  double inlineRing[kWindowRing];
+  std::uint32_t inlineCandidates[kWindowRing];
 };
 
-struct StatisticsState {
+// CROSS and LONGCROSS: the order of A and B at the last 512 bars.
+struct OrderState {
   StateHeader head;
-  std::uint32_t count;
-  std::uint32_t filled;
-  std::uint32_t ringStart;
-  double ring[kStatisticsRing];
+  std::uint32_t filled;  // bars in the ring, the newest being lastBar
+  double orders[kCrossRing];
 };
 
 // The previous result of a recursion or event function, with the arguments
@@ -55,6 +74,24 @@ struct RecursiveState {
   double previous;
   double n;
   double m;
+};
+
+// SMA: one recursion per (N, M) pair the site has met in this pass, each at
+// the bar it was last carried to, so a count that changes from bar to bar
+// costs a few steps a bar instead of a recursion from bar 0. Once a second
+// pair appears, the argument's values from bar 0 on are kept (owned storage).
+inline constexpr std::uint32_t kSmaPairs = 8;
+struct SmaState {
+  StateHeader head;
+  std::uint32_t pairs;  // pairs in use
+  std::uint32_t kept;   // values of X kept: bars 0 .. kept - 1 (0: none)
+  struct Pair {
+    double n;
+    double m;
+    double y;  // the recursion's value at `bar`
+    std::uint32_t bar;
+    std::uint32_t used;  // the bar it was last asked for, to choose one to replace
+  } pair[kSmaPairs];
 };
 
 // Whole-series results (ZIG, BACKSET, FILTER, SAR, SAR_KALO): built at the
@@ -74,7 +111,7 @@ struct SarStep {
   double level;
 };
 
-enum class StatePool { kWindow, kStatistics, kSmall };
+enum class StatePool { kWindow, kOrder, kSmall };
 
 // One list per function that keeps state.
 enum class StateList : int {
@@ -129,21 +166,11 @@ using SeriesBuilder = bool (*)(SeriesState& series, const EvalContext& ctx, cons
 // or array can be had (or there are no bars); at bar 0 the user is told.
 SeriesState* SeriesOf(StateList list, const EvalContext& ctx, const CVxIndexFunctionParam* key, SeriesBuilder build);
 
-// Recursions keep, per call site, their value at the third bar from the end
-// of each pass: the bar before the next live update's first bar (it starts
-// two bars before the end). A later incremental pass of the same epoch
-// resumes from it instead of recomputing from bar 0.
-struct Checkpoint {
-  const CVxIndexFunctionParam* key;
-  std::uint64_t epoch;
-  const KLineBar* bars;
-  std::uint32_t bar;
-  std::uint32_t barTime;  // the bar's time and close, against a changed series
-  std::uint32_t barClose;
-  double value;
-  double n;  // the arguments the value was computed with (SMA)
-  double m;
-};
+// Recursions the compiler found resumable keep, with their call site, their
+// value at the third bar from the end of each pass: the bar before the next
+// live update's first bar (it starts two bars before the end). A later
+// incremental pass of the same calculation epoch, over the same bars and
+// parameter values, resumes from it instead of recomputing from bar 0.
 // Records `value` at ctx.index for the site when that bar is the one to keep.
 void KeepCheckpoint(const EvalContext& ctx, const CVxIndexFunctionParam* key, double value, double n = 0, double m = 0);
 // The site's value at bar ctx.index - 1 when an incremental pass may resume

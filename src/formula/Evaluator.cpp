@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "formula/BuiltinEvaluators.h"
+#include "formula/GuiThread.h"
+#include "formula/Operators.h"
 #include "formula/VxIndex.h"
 
 namespace {
@@ -53,37 +55,12 @@ inline double Operand(const CVxIndexExpression* expr, const RpnItem& item, const
   }
 }
 
-inline double Truth(bool b) { return b ? 1.0 : 0.0; }
-
-// The operators that always evaluate both operands, left first.
-inline double Arithmetic(std::uint8_t op, double l, double r) {
-  switch (op) {
-    case kOpMultiply:
-      return l * r;
-    case kOpAdd:
-      return l + r;
-    case kOpSubtract:
-      return l - r;
-    case kOpLess:
-      return Truth(l < r);
-    case kOpGreater:
-      return Truth(l > r);
-    case kOpLessEqual:
-      return Truth(l <= r);
-    case kOpGreaterEqual:
-      return Truth(l >= r);
-    case kOpEqual:
-      return Truth(l == r);
-    case kOpNotEqual:
-      return Truth(l != r);
-    default:
-      return 0.0;
-  }
-}
-
 }  // namespace
 
-std::uint64_t NextCalcSerial() { return calcSerialCounter++; }
+std::uint64_t NextCalcSerial() {
+  AssertFormulaThread("NextCalcSerial");
+  return calcSerialCounter++;
+}
 
 EvalContext MakeEvalContext(CVxIndex* indicator, const char* code, std::uint8_t dataKind, std::int32_t unitCount,
                             const STKNAME* instrument, const KLineBar* bars, std::uint32_t barCount,
@@ -147,21 +124,26 @@ double EvaluateRpn(const CVxIndexExpression* expr, const EvalContext& ctx) {
     const std::uint32_t l = top - 2;
     const std::uint32_t r = top - 1;
     double v;
+    // "/", AND and OR skip the operand that cannot change their value.
     switch (item.op) {
       case kOpDivide: {
         const double rv = value(r);
-        v = rv == 0.0 ? 0.0 : value(l) / rv;
+        v = rv == 0.0 ? 0.0 : ApplyOperator<kOpDivide>(value(l), rv);
         break;
       }
-      case kOpAnd:
-        v = value(l) == 0.0 ? 0.0 : Truth(value(r) != 0.0);
+      case kOpAnd: {
+        const double lv = value(l);
+        v = lv == 0.0 ? 0.0 : ApplyOperator<kOpAnd>(lv, value(r));
         break;
-      case kOpOr:
-        v = value(l) != 0.0 ? 1.0 : Truth(value(r) != 0.0);
+      }
+      case kOpOr: {
+        const double lv = value(l);
+        v = lv != 0.0 ? 1.0 : ApplyOperator<kOpOr>(lv, value(r));
         break;
+      }
       default: {
         const double lv = value(l);
-        v = Arithmetic(item.op, lv, value(r));
+        v = ApplyOperator(item.op, lv, value(r));
       }
     }
     pending[l] = nullptr;

@@ -13,6 +13,7 @@
 #include "formula/CompilerMessages.h"
 #include "formula/EditText.h"
 #include "formula/FormulaLexer.h"
+#include "formula/ResumableCalls.h"
 #include "formula/VxIndex.h"
 #include "platform/GbkCodec.h"
 
@@ -278,6 +279,7 @@ bool CompileFormula(CVxIndex* index, const char* text, bool skipInstrumentCheck)
   }
   formula::UpperCaseFormula(index->formula.data(), start);
   if (!CompileStatements(index, skipInstrumentCheck)) return false;
+  MarkResumableCalls(index);
   if (AnyStatementLooksAhead(index)) index->flags |= kIndexLookAhead;
   return true;
 }

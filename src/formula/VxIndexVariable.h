@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "formula/EvalContext.h"
 #include "platform/WinTypes.h"
 
 class CVxIndex;
@@ -28,6 +29,16 @@ enum LineStyle : BYTE {
   kStyleCrossDot = 10,
   kStyleSslInternal = 11,
 };
+
+// A TOWERSTICK result, one per bar.
+struct TowerRecord {
+  std::uint32_t kind;  // 0-6
+  std::uint32_t upUpper;
+  std::uint32_t upLower;
+  std::uint32_t downLower;
+  std::uint32_t downUpper;
+};
+static_assert(sizeof(TowerRecord) == 20);
 
 // Variable flag bits.
 inline constexpr std::uint32_t kVarOutput = 0x1;        // drawn line
@@ -58,10 +69,15 @@ class CVxIndexVariable {
   // True for the styles whose results are one double per bar.
   static bool HasNumericResults(BYTE style);
 
-  // Computes results for bars first .. first + n - 1 (evaluation side).
+  // Computes results for bars first .. first + n - 1; the results block must
+  // already cover them (the calculation sizes it).
   void Calculate(CVxIndex* indicator, const char* code, BYTE dataKind, std::int32_t unitCount,
                  const STKNAME* instrument, const KLineBar* bars, std::uint32_t first, std::uint32_t n,
                  std::int32_t priceDivisor);
+
+  // The numeric styles' values for bars first .. first + n - 1 with a context
+  // that has everything but the pass's serial and bar index.
+  void CalculateNumbers(EvalContext ctx, std::uint32_t first, std::uint32_t n);
 
   char name[16] = {};  // empty for an anonymous line
   std::unique_ptr<CVxIndexVariable> next;

@@ -1,4 +1,5 @@
 #include "formula/ColumnEvaluator.h"
+#include "formula/EvalStateCache.h"
 
 #include <gtest/gtest.h>
 
@@ -84,11 +85,10 @@ TEST_F(ColumnFixture, LeavesImpureOrDeepExpressionsToBarByBarEvaluation) {
   for (int i = 0; i < 30; ++i) deep += " 1";
   for (int i = 0; i < 30; ++i) deep += " +";
   const std::string rows[] = {
-      "@self 1 +",     // its own values change during the pass
-      "@0 1 +",        // the same, named by ordinal (the output block is variable 0's)
-      "CNT( 1 ) 2 +",  // a call that is not a bar price
-      "REF( C , 1 ) C -",
-      "C",       // one item: EvaluateRpn's own fast path
+      "@self 1 +",            // its own values change during the pass
+      "@0 1 +",               // the same, named by ordinal (the output block is variable 0's)
+      "MA( @self , 3 ) 1 +",  // its own values, read by a call
+      "REF( @0 , 1 ) C -",
       "@5 1 +",  // no such variable in the table
       deep,      // deeper than the block stack
   };
@@ -96,9 +96,45 @@ TEST_F(ColumnFixture, LeavesImpureOrDeepExpressionsToBarByBarEvaluation) {
   for (const std::string& rpn : rows) {
     auto expr = Expr(rpn);
     std::vector<double> scratch(300, 0.0);
-    double* out = rpn == "@0 1 +" ? own : scratch.data();
+    double* out = rpn.find("@0") != rpn.npos ? own : scratch.data();
     EXPECT_FALSE(EvaluateRpnColumns(expr.get(), ctx, 0, 300, out)) << rpn;
   }
+}
+
+// Calls run as columns (the functions with state as one loop each, carried
+// from block to block) or bar by bar into a column, with the values of
+// bar-by-bar evaluation, in a pass from bar 0 and in one from a later bar.
+TEST_F(ColumnFixture, CallsGiveTheValuesOfBarByBarEvaluation) {
+  const char* const calls[] = {
+      "C",
+      "CNT( C ) 2 +",
+      "REF( C , 1 ) C -",
+      "MA( C , 5 ) HHV( H , 3 ) + LLV( L , 200 ) -",
+      "IF( C O > , EMA( C , 4 ) , SMA( C , 5 , 2 ) )",
+      "MAX( C O - , 0 ) MIN( H , L , O ) +",
+      "STD( C , 20 ) VARP( C , 0 ) + DEVSQ( C , 7 ) + AVEDEV( C , 130 ) +",
+      "DMA( C , 0.3 ) WMA( C , $0 ) + COUNT( C O > , 9 ) + SUM( C , 0 ) +",
+      "SMA( C , 0 , 1 ) SMA( C , 3 , 5 ) + MA( C , 0 1 - ) +",  // invalid counts: 0
+      "EMA( MA( C , 3 ) , CNT( 4 ) ) SMA( @0 , 6 , 1 ) +",      // a count that is not a constant
+  };
+  VariableTable table(&indicator);
+  EvalContext ctx = Context(table);
+  for (const char* rpn : calls) {
+    auto expr = Expr(rpn);
+    for (const std::uint32_t first : {0u, 130u}) {
+      std::vector<double> out(300, -1.0);
+      ctx.calcSerial = NextCalcSerial();
+      ASSERT_TRUE(EvaluateRpnColumns(expr.get(), ctx, first, 300, out.data())) << rpn;
+      EvalContext at = ctx;
+      at.calcSerial = NextCalcSerial();
+      for (std::uint32_t i = first; i < 300; ++i) {
+        at.index = i;
+        const double want = EvaluateRpn(expr.get(), at);
+        ASSERT_NEAR(out[i], want, 1e-9 * std::max(1.0, std::fabs(want))) << rpn << " bar " << i << " from " << first;
+      }
+    }
+  }
+  EXPECT_EQ(StateBlocksInUse(), 0u);
 }
 
 }  // namespace

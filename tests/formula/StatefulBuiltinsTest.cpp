@@ -179,20 +179,21 @@ double Naive(Fn fn, const std::vector<double>& x, std::uint32_t i, double nArg) 
   const auto n = static_cast<std::uint64_t>(nArg);
   const std::uint32_t from = n == 0 || n > i ? 0 : static_cast<std::uint32_t>(i + 1 - n);
   const double k = i - from + 1.0;
-  double mx = x[from], mn = x[from], sum = 0, cnt = 0, w = 0, sq = 0;
+  double mx = x[from], mn = x[from], sum = 0, cnt = 0, w = 0;
   for (std::uint32_t j = from; j <= i; ++j) {
     mx = std::max(mx, x[j]);
     mn = std::min(mn, x[j]);
     sum += x[j];
-    sq += x[j] * x[j];
     cnt += x[j] != 0;
     w += (j - from + 1.0) * x[j];
   }
   const double mean = sum / k;
   double ad = 0, ds = 0;
   for (std::uint32_t j = from; j <= i; ++j) ad += std::fabs(x[j] - mean), ds += (x[j] - mean) * (x[j] - mean);
-  const double var = k == 1 ? 0 : (k * sq - sum * sum) / (k * (k - 1));
-  const double varp = (k * sq - sum * sum) / (k * k);
+  // The variances from the deviations (the same as k Σx² - (Σx)² over k (k - 1)
+  // or k², without its cancellation at real prices).
+  const double var = k == 1 ? 0 : ds / (k - 1);
+  const double varp = ds / k;
   switch (fn) {
     case Fn::kMax:
       return mx;
@@ -263,6 +264,44 @@ TEST(WindowStatistics, MatchTheirDefinitions) {
   CheckAgainstNaive(RandomBars(1300, 8), fns, {-5, 0, 1, 2, 20, 1300, 8193, 10000});
 }
 
+// A constant window has no deviation at all, at real prices too: carried,
+// from scratch, for every length, and after values that varied.
+TEST(WindowStatistics, ConstantWindowsGiveExactlyZero) {
+  for (const std::uint32_t price : {350013u, 99999999u}) {  // 3500.13 and 999999.99
+    std::vector<std::uint32_t> closes(2400, price);
+    for (std::uint32_t i = 0; i < 300; ++i) closes[i] = price - 5000 + (i * 7919) % 10000;  // varied first
+    const std::vector<KLineBar> bars = MakeBars(closes);
+    for (const char* fn : {"AVEDEV", "DEVSQ", "VAR", "VARP", "STD", "STDP"}) {
+      for (const int n : {2, 20, 1100, 2100, 0}) {
+        const std::string f = std::string("X:") + fn + "(C," + std::to_string(n) + ");";
+        const std::vector<double> v = FormulaValues(f, bars);
+        const std::uint32_t constantFrom = n == 0 ? 2400 : 300 + n - 1;
+        for (std::uint32_t i = constantFrom; i < bars.size(); ++i) {
+          ASSERT_EQ(v[i], 0.0) << f << " at " << price << ", bar " << i;
+        }
+        // The first bars are all one value too when the series starts flat.
+        EXPECT_EQ(FormulaValues(f, MakeBars(std::vector<std::uint32_t>(50, price)))[49], 0.0) << f;
+      }
+    }
+  }
+}
+
+// Windows longer than a block's own ring keep the values in storage of their
+// own; they wrap, slide and match the definitions.
+TEST(WindowFunctions, LongWindowsMatchTheirDefinitions) {
+  const std::vector<KLineBar> bars = RandomBars(2600, 17);
+  CheckAgainstNaive(bars,
+                    {{"HHV", Fn::kMax},
+                     {"LLV", Fn::kMin},
+                     {"SUM", Fn::kSum},
+                     {"MA", Fn::kMean},
+                     {"WMA", Fn::kWma},
+                     {"AVEDEV", Fn::kAvedev},
+                     {"DEVSQ", Fn::kDevsq},
+                     {"STD", Fn::kStd}},
+                    {1100, 2048, 2100});
+}
+
 // The statistics ring of 8192 values wraps; a window of all bars outgrows it.
 TEST(WindowStatistics, RingWrapsAndOutgrows) {
   CheckAgainstNaive(RandomBars(8300, 9), {{"STD", Fn::kStd}, {"AVEDEV", Fn::kAvedev}}, {50, 0});
@@ -326,14 +365,36 @@ struct Roads : ::testing::Test {
 
 TEST_F(Roads, RandomFormulasAgreeOnEveryRoad) {
   const char* templates[] = {
-      "MA(C,%d)",        "HHV(H,%d)",         "LLV(L,%d)",         "SUM(V,%d)",
-      "COUNT(C>O,%d)",   "WMA(C,%d)",         "AVEDEV(C,%d)",      "DEVSQ(C,%d)",
-      "VAR(C,%d)",       "STDP(C,%d)",        "EMA(C,%d)",         "SMA(C,%d,%d)",
-      "DMA(C,%d/100)",   "REF(C,%d)",         "CROSS(C,MA(C,%d))", "LONGCROSS(C,MA(C,%d),%d)",
-      "SAR(%d,2,20)",    "SAR_KALO(%d,2,20)", "MA(EMA(C,%d),%d)",  "ZIG(3,%d)",
-      "BACKSET(C>O,%d)", "FILTER(C>O,%d)",    "REFX(C,%d)",        "STD(SMA(C,%d,%d),5)",
+      "MA(C,%d)",
+      "HHV(H,%d)",
+      "LLV(L,%d)",
+      "SUM(V,%d)",
+      "COUNT(C>O,%d)",
+      "WMA(C,%d)",
+      "AVEDEV(C,%d)",
+      "DEVSQ(C,%d)",
+      "VAR(C,%d)",
+      "STDP(C,%d)",
+      "EMA(C,%d)",
+      "SMA(C,%d,%d)",
+      "DMA(C,%d/100)",
+      "REF(C,%d)",
+      "CROSS(C,MA(C,%d))",
+      "LONGCROSS(C,MA(C,%d),%d)",
+      "SAR(%d,2,20)",
+      "SAR_KALO(%d,2,20)",
+      "MA(EMA(C,%d),%d)",
+      "ZIG(3,%d)",
+      // Values that compare neither way: the first of a window stays, later ones are passed over.
+      "HHV(SQRT(C-3500),%d)",
+      "LLV(LN(C-3500),%d)",
+      "AVEDEV(C,%d)+VARP(C,%d)",
+      "BACKSET(C>O,%d)",
+      "FILTER(C>O,%d)",
+      "REFX(C,%d)",
+      "STD(SMA(C,%d,%d),5)",
   };
-  const int counts[] = {0, 1, 2, 3, 5, 9, 26, 100, 1023, 1024, 1025, 1500, -2};
+  const int counts[] = {0, 1, 2, 3, 5, 9, 26, 100, 1023, 1024, 1025, 1500, 2100, -2};
   std::mt19937 rng(2026);
   for (const char* t : templates) {
     for (int draw = 0; draw < 2; ++draw) {
