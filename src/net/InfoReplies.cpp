@@ -14,6 +14,7 @@
 #include "net/InfoRequestService.h"
 #include "net/NetMessages.h"
 #include "net/RequestQueue.h"
+#include "net/StartupSync.h"
 #include "net/TNormalClnt.h"
 #include "platform/Clock.h"
 #include "platform/FileApi.h"
@@ -445,16 +446,7 @@ void InfoReplies::OnAdvice(const BYTE* body, int length) {
 void InfoReplies::OnShortCodes(const BYTE* body, int length) {
   TMarketData* data = MarketAt(body[0]);
   if (!data || !data->ShortCodes()) return;
-  const int n = (length - 1) / 14;
-  for (int i = 0; i < n; ++i) {
-    const BYTE* rec = body + 1 + i * 14;
-    char full[8] = {};
-    std::memcpy(full, rec + 7, 7);
-    const int index = data->FindCodeIndex(full);
-    if (index < 0 || index >= data->Count()) continue;
-    std::memcpy(data->ShortCodes()[index].code, rec, 7);
-    data->ShortCodes()[index].code[6] = '\0';
-  }
+  ApplyShortCodes(*data, body + 1, (length - 1) / 14);
   if (Last()) {
     const std::string path = data->MarketFile("nametble");
     if (!path.empty()) {
