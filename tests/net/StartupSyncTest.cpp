@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
 #include <memory>
 #include <mutex>
 
@@ -13,7 +15,9 @@
 #include "market/CacheMerge.h"
 #include "net/InfoDispatcher.h"
 #include "net/InfoLogin.h"
+#include "net/InfoReplies.h"
 #include "net/InfoRequestService.h"
+#include "net/NetMessages.h"
 #include "net/RequestQueue.h"
 #include "net/TNormalClnt.h"
 #include "platform/FileApi.h"
@@ -25,9 +29,25 @@ namespace {
 using quoteserver::QuoteServer;
 using quoteserver::ServerOptions;
 
-class NoDispatch : public InfoDispatcher {
+// Hands replies to the reply handlers once they exist (the blocking start-up reads its replies itself).
+class ForwardingDispatch : public InfoDispatcher {
  public:
-  int DispatchInfo(TNormalClnt&, const BYTE*, int) override { return 0; }
+  int DispatchInfo(TNormalClnt& client, const BYTE* body, int length) override {
+    return target ? target->DispatchInfo(client, body, length) : 0;
+  }
+  InfoDispatcher* target = nullptr;
+};
+
+// The main window's part: an incomplete code table asks for the next part.
+class FrameWindow : public RecordingWindow {
+ public:
+  LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
+    if (msg == UM_INFO_CLIENT_DEFERRED && (wParam & 0xFFFF) == 1 && service) {
+      service->RequestCodeTable(static_cast<int>(wParam >> 16), static_cast<int>(lParam));
+    }
+    return RecordingWindow::WndProc(msg, wParam, lParam);
+  }
+  InfoRequestService* service = nullptr;
 };
 
 class StartupSyncTest : public ::testing::Test {
@@ -75,7 +95,7 @@ class StartupSyncTest : public ::testing::Test {
   MarketTestEnv env_;
   RecordingWindow progress_;
   std::unique_ptr<QuoteServer> server_;
-  NoDispatch dispatch_;
+  ForwardingDispatch dispatch_;
   TNormalClnt client_{0, dispatch_};
   StartupSync sync_{client_};
   std::mutex logMutex_;
@@ -174,6 +194,70 @@ TEST_F(StartupSyncTest, AFileThatCannotBeStoredIsAFailure) {
   EXPECT_EQ(progress_.messages.size(), 6u);
   EXPECT_FALSE(std::filesystem::exists(env_.tree.path("bin/updt.tmp")));
   EXPECT_FALSE(std::filesystem::exists(env_.tree.path("cfg/Block/BlockIndex.idx")));
+}
+
+}  // namespace
+
+namespace {
+
+// Replies of the service through the notification path: bars into their
+// file, and a code table in parts through the deferred-request message.
+TEST_F(StartupSyncTest, RepliesFromTheServiceFillTheCache) {
+  Start();
+  ASSERT_EQ(sync_.UpdateConfigFiles(progress_.Handle()), 0);
+  RequestQueue queue;
+  InfoRequestService service(queue, &client_, &sync_);
+  SetInfoClient(&service);
+  ASSERT_EQ(TDataIO::InitMarkets(true, 0), 1);
+  FrameWindow frame;
+  frame.service = &service;
+  InfoReplies replies(frame.Handle(), queue, &service);
+  dispatch_.target = &replies;
+  queue.SetClient(&client_);
+  ASSERT_TRUE(client_.ArmSelect());
+
+  auto pumpUntil = [&](auto done) {
+    for (int i = 0; i < 4000 && !done(); ++i) {
+      env_.driver.ProcessPending();
+      queue.SendQueuedRequests();
+      pollfd p{static_cast<int>(client_.m_hSocket), POLLIN, 0};
+      poll(&p, 1, 5);  // bounded wait for the service's next bytes
+    }
+    return done();
+  };
+  auto has = [&](UINT msg, WPARAM w) {
+    for (const auto& m : frame.messages) {
+      if (m.msg == msg && m.wParam == w) return true;
+    }
+    return false;
+  };
+
+  // Day bars of the first stock of market 0.
+  TMarketData* m0 = TDataIO::Market(0);
+  int stock = 0;
+  while (stock < m0->Count() && m0->IsIndexInstrument(stock)) ++stock;
+  ASSERT_LT(stock, m0->Count());
+  service.RequestBars(0, stock, 8, 1, 0, 1);  // 8: day bars
+  ASSERT_TRUE(pumpUntil([&] { return has(UM_SERVER_DATA, 12 << 16 | 100 << 8 | 8); }));
+  const std::string code = m0->Names()[stock].code;
+  const std::string bars = Read("data/" + std::string(TDataIO::MarketRecord(0).folder) + "/day/" + code + ".da1");
+  ASSERT_GE(bars.size(), 40u);
+  EXPECT_EQ(bars.size() % 40, 0u);
+  for (std::size_t at = 40; at < bars.size(); at += 40) {
+    std::uint32_t a, b;
+    std::memcpy(&a, bars.data() + at - 40, 4);
+    std::memcpy(&b, bars.data() + at, 4);
+    EXPECT_LT(a, b);
+  }
+
+  // The whole code table again, in parts.
+  frame.messages.clear();
+  service.RequestCodeTable(1, 0);
+  ASSERT_TRUE(pumpUntil([&] { return has(UM_SERVER_DATA, 51 << 16) || has(UM_INFO_CLIENT_DEFERRED, 1 << 16 | 2); }));
+  EXPECT_EQ(static_cast<std::size_t>(TDataIO::Market(1)->Count()), server_->market().countOf(1));
+  queue.SetClient(nullptr);
+  dispatch_.target = nullptr;
+  SetInfoClient(nullptr);
 }
 
 }  // namespace
