@@ -7,12 +7,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "market/CacheFile.h"
 #include "market/ProfileAccess.h"
 #include "market/TDataIO.h"
 #include "market/UtilSettings.h"
+#include "platform/FileApi.h"
 #include "platform/GbkCodec.h"
 #include "platform/GbkText.h"
 #include "platform/Profile.h"
@@ -60,6 +62,9 @@ bool ResolveMember(const std::string& value, int* market, int* index) {
   *index = static_cast<int>(rec - m->Names());
   return true;
 }
+
+// A member value is read up to 63 bytes.
+std::string GbkTruncateValue(const std::string& value) { return platform::GbkTruncate(value, 63); }
 
 }  // namespace
 
@@ -186,7 +191,7 @@ void TBlockGroup::LoadServerBlocks() {
       group = AddGroup(name.c_str(), kGroupServer, "");
       if (!group) return;
       group->serverKind = static_cast<std::uint8_t>(kind);
-      AddBlock(*group, platform::GbkTruncate("^" + name, 15).c_str(), kBlockSystem);
+      AddBlock(*group, platform::GbkTruncate(std::string("^").append(name), 15).c_str(), kBlockSystem);
     }
     if (group->blockCount >= kMaxBlocks) continue;
     BlockRecord* b = AddBlock(*group, FieldText(reinterpret_cast<const char*>(rec + 5), 15).c_str(), kBlockServer);
@@ -243,15 +248,32 @@ void TBlockGroup::LoadBlockIni(BlockGroupRecord& group, BlockType type) {
     WriteBlockIni(group);
     return;
   }
+  // Each section is read whole once: looking every key up by itself rereads the file per member.
+  std::uint64_t fileBytes = 0;
+  platform::GetFileSizeByPath(platform::ResolvePath(file), &fileBytes);
+  std::vector<char> body(static_cast<std::size_t>(fileBytes) + 2, '\0');
   for (const std::string& section : mkt::ProfileSectionNames(file)) {
     if (strcasecmp(section.c_str(), "FileInfo") == 0) continue;
     BlockRecord* b = AddBlock(group, section.c_str(), type);
     if (!b) return;
+    std::map<int, std::string> members;  // "I<n>" -> value
+    const DWORD got =
+        GetPrivateProfileSection(section.c_str(), body.data(), static_cast<DWORD>(body.size()), file.c_str());
+    for (std::size_t at = 0; at < got && body[at] != '\0';) {
+      const std::string entry = body.data() + at;
+      at += entry.size() + 1;
+      const std::size_t eq = entry.find('=');
+      if (eq < 2 || (entry[0] != 'I' && entry[0] != 'i')) continue;
+      char* end = nullptr;
+      const long n = std::strtol(entry.c_str() + 1, &end, 10);
+      if (end != entry.c_str() + eq || n <= 0) continue;
+      members.emplace(static_cast<int>(n), GbkTruncateValue(entry.substr(eq + 1)));
+    }
     for (int k = 1; b->memberCount < kMaxMembers; ++k) {
-      const std::string value = mkt::ProfileString(file, section, "I" + std::to_string(k), "", 63);
-      if (value.empty()) break;
+      const auto it = members.find(k);
+      if (it == members.end() || it->second.empty()) break;
       int market, index;
-      if (ResolveMember(value, &market, &index)) AddMember(*b, market, index);
+      if (ResolveMember(it->second, &market, &index)) AddMember(*b, market, index);
     }
   }
 }
@@ -287,7 +309,7 @@ bool TBlockGroup::WriteBlockIni(const BlockGroupRecord& group) {
   for (int i = 0; i < group.blockCount; ++i) {
     const BlockRecord* b = FindBlockById(group.blockIds[i]);
     if (!b) continue;
-    out += "[" + FieldText(b->name, sizeof b->name) + "]\r\n";
+    out.append("[").append(FieldText(b->name, sizeof b->name)).append("]\r\n");
     int k = 0;
     for (int j = 0; j < b->memberCount; ++j) {
       const BlockMember& member = b->members[j];
@@ -296,8 +318,9 @@ bool TBlockGroup::WriteBlockIni(const BlockGroupRecord& group) {
       const STKNAME* rec = TDataIO::GetNameRecord(handle);
       if (!rec) continue;  // no longer in the name table: dropped from the file
       const MKINFO& info = TDataIO::MarketRecord(member.market);
-      out += "I" + std::to_string(++k) + "=" + FieldText(info.folder, sizeof info.folder) + " " +
-             FieldText(rec->code, sizeof rec->code) + "\r\n";
+      out.append("I").append(std::to_string(++k)).append("=");
+      out.append(FieldText(info.folder, sizeof info.folder)).append(" ");
+      out.append(FieldText(rec->code, sizeof rec->code)).append("\r\n");
     }
   }
   return mkt::SaveWholeFile(group.file, out.data(), out.size());
