@@ -309,7 +309,8 @@ void InfoReplies::OnNews(const BYTE* body, int length) {
   if (body[0] == 0) {
     const int n = (length - 2) / 90;
     TNewsIndex& news = NewsIndex();
-    if (n > 0 && news.EnsureRoom(n)) {
+    if (n > 0) {
+      news.EnsureRoom(n);
       for (int i = 0; i < n; ++i) {
         const BYTE* rec = body + 2 + i * 90;
         NEWSHEAD head{};

@@ -391,3 +391,35 @@ TEST_F(InfoRepliesTest, ServerTextsAndUnknownTypes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(InfoRepliesTest, HeadlinesFeedTheNewsIndexAndTextsGoToTheirFile) {
+  TNewsIndex& news = NewsIndex();
+  news.Load();
+  const int before = news.Count();
+  Body list = Body().u8(0).u8(0).u8(0).u8(3).u32(900077).u32(1430u << 20 | 1231u).text("HEADLINE", 80);
+  ASSERT_EQ(Send(15, list), 0);
+  ASSERT_EQ(news.Count(), before + 1);
+  NEWSHEAD found{};
+  ASSERT_TRUE(news.FindByTitle(3, "HEADLINE", &found));
+  EXPECT_EQ(found.id, 900077u);
+  EXPECT_EQ(found.time, 1430u << 20 | 1231u);
+  EXPECT_EQ(Messages(), (std::vector<RecordingWindow::Message>{{UM_SERVER_DATA, 15 << 16, 0}}));
+
+  news.requestPending = true;  // a headline request is still out: no flash yet
+  ASSERT_EQ(Send(15, Body().u8(0).u8(0).u8(0).u8(3).u32(900078).u32(0).text("H2", 80)), 0);
+  EXPECT_TRUE(Messages().empty());
+  news.requestPending = false;
+
+  InfoRequestService service(queue);
+  service.RequestNewsText(3 << 1, 900077);
+  queue.SendQueuedRequests();
+  ASSERT_EQ(Send(15, Body().u8(2).u8(0).text("lead", 4), 0, 2), 0);
+  ASSERT_EQ(Send(15, Body().u8(2).u8(0).text("story", 5), 1, 2), 0);
+  EXPECT_EQ(Read("data/info/00900077.txt"), "story");  // the first packet's own body is not kept
+  EXPECT_EQ(Messages(), (std::vector<RecordingWindow::Message>{{UM_SERVER_DATA, 15 << 16 | 2, 900077}}));
+  SaveNewsIndex();  // saved inside this tree, not at exit wherever the process then stands
+}
+
+}  // namespace
