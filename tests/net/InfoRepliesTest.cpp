@@ -423,3 +423,28 @@ TEST_F(InfoRepliesTest, HeadlinesFeedTheNewsIndexAndTextsGoToTheirFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(InfoRepliesTest, IndexTrendDayKeepsItsLeadingWordAndWideRecords) {
+  const std::uint32_t date = mkt::MakePacked(2026, 3, 2);
+  Body b = Body().u8(0).u8(0).text("000001", 8).u32(date).u32(0xAABBCCDD);
+  b.u32(500).f32(2).f32(3).u32(0x00050004).u32(0x1234FFFE);  // word 4: low half -2
+  ASSERT_EQ(Send(31, b), 0);
+  std::vector<TrendDayRecord> recs;
+  int count = 0;
+  std::uint32_t extra = 0;
+  ASSERT_GT(TDataIO::Market(0)->ReadTrendDay(0, date, recs, &count, &extra), 0);
+  ASSERT_GE(count, 1);
+  EXPECT_EQ(extra, 0xAABBCCDDu);
+  const TrendDayRecord r = recs[0];
+  const std::uint32_t price = r.price;
+  const std::int32_t value = r.value;
+  const std::uint16_t e0 = r.extra[0], e1 = r.extra[1];
+  EXPECT_EQ(price, 500u);
+  EXPECT_EQ(value, -2);
+  EXPECT_EQ(e0, 4);
+  EXPECT_EQ(e1, 5);
+}
+
+}  // namespace
