@@ -203,6 +203,7 @@ std::vector<Packet> InfoHandler::blockFiles(const Packet& request) {
     const ServedBlock* b = ctx_.files.findBlock(r.u32());
     if (b) all.insert(all.end(), b->file.begin(), b->file.end());
   }
+  ctx_.log("block files asked: " + std::to_string(request.body.size() / 7));
   if (all.empty()) return nothing("板块文件不存在。");
   std::vector<Packet> packets = ctx_.framer().stream(111, all);
   return packets;

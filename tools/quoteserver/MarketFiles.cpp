@@ -9,7 +9,7 @@
 
 namespace quoteserver {
 
-MarketFiles::MarketFiles(const SyntheticMarket& market) {
+MarketFiles::MarketFiles(const SyntheticMarket& market, int extraBlocks) {
   // Every file is dated the trading day before today, so a client file of today counts as current.
   date_ = PackedDate::yyyymmdd(market.previousTradingDay(market.today()));
   addMkinfo(market);
@@ -27,7 +27,7 @@ MarketFiles::MarketFiles(const SyntheticMarket& market) {
   for (const Instrument* inst : market.instrumentsOf(0))
     if (!market.isIndex(*inst)) weights += inst->code + "=" + std::to_string(1 + inst->index % 3) + ".25\r\n";
   addText("hs300w.ini", weights);
-  addBlocks(market);
+  addBlocks(market, extraBlocks);
 }
 
 const ServedFile* MarketFiles::find(std::string name) const {
@@ -71,7 +71,7 @@ void MarketFiles::addSystime() {
   files_["systime.dat"] = ServedFile{w.take(), date_};
 }
 
-void MarketFiles::addBlocks(const SyntheticMarket& market) {
+void MarketFiles::addBlocks(const SyntheticMarket& market, int extraBlocks) {
   struct Def {
     std::uint8_t kind;
     std::uint32_t id;
@@ -100,6 +100,16 @@ void MarketFiles::addBlocks(const SyntheticMarket& market) {
     }
     f.u8(d.kind).u32(d.id).u16(count).bytes(members.data());
     blocks_.push_back(ServedBlock{d.kind, d.id, d.name, date_ + d.id, f.take()});
+  }
+  // Extra blocks list the first instruments of market 0, one more member each.
+  const auto listed = market.instrumentsOf(0);
+  for (int i = 0; i < extraBlocks; ++i) {
+    const std::uint32_t id = 1001 + static_cast<std::uint32_t>(i);
+    const std::size_t n = std::min<std::size_t>(listed.size(), static_cast<std::size_t>(i) + 1);
+    ByteWriter f;
+    f.u8(2).u32(id).u16(static_cast<std::uint32_t>(n));
+    for (std::size_t k = 0; k < n; ++k) f.u16(1000).fixedGbk(listed[k]->code, 7);
+    blocks_.push_back(ServedBlock{2, id, "行业" + std::to_string(i + 1), date_ + id, f.take()});
   }
 }
 

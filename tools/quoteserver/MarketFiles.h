@@ -26,7 +26,7 @@ struct ServedBlock {
 
 class MarketFiles {
  public:
-  explicit MarketFiles(const SyntheticMarket& market);
+  explicit MarketFiles(const SyntheticMarket& market, int extraBlocks = 0);
 
   // By lower-case name: mkinfo.cfg, systime.dat, hldy.ini, hldyex.ini, forfur.ini, forex.ini, hs300w.ini.
   const ServedFile* find(std::string name) const;
@@ -41,7 +41,7 @@ class MarketFiles {
   void addText(const std::string& name, const std::string& utf8);
   void addMkinfo(const SyntheticMarket& market);
   void addSystime();
-  void addBlocks(const SyntheticMarket& market);
+  void addBlocks(const SyntheticMarket& market, int extraBlocks);
 
   std::uint32_t date_ = 0;
   std::map<std::string, ServedFile> files_;

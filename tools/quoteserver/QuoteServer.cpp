@@ -31,7 +31,7 @@ QuoteServer::QuoteServer(ServerOptions options) : options_(std::move(options)), 
                                      : std::make_unique<ServerClock>();
   market_ =
       std::make_unique<SyntheticMarket>(options_.seed, *clock_, options_.ticksPerMinute, options_.futuresInstruments);
-  files_ = std::make_unique<MarketFiles>(*market_);
+  files_ = std::make_unique<MarketFiles>(*market_, options_.extraBlocks);
   news_ = std::make_unique<NewsDesk>(options_.seed, market_->today());
   ctx_ = std::unique_ptr<ServerContext>(
       new ServerContext{options_, *clock_, options_.accounts, sessions_, *market_, *files_, *news_, {127, 0, 0, 1}});

@@ -32,6 +32,8 @@ struct ServerOptions {
   std::size_t maxBody = 8192;        // below 8192 forces multi-packet replies
   std::size_t codeTableChunk = 255;  // name records per code-table reply
   std::uint32_t serverVersion = 1;
+  // Further industry blocks served beyond the standard set (ids 1001 and up).
+  int extraBlocks = 0;
   AccountBook accounts = AccountBook::demo();
   // The operator's account prefix (up to 4 characters) the terminal puts in
   // front of the user name; the login then carries the prefixed name throughout.
