@@ -166,6 +166,18 @@ bool LockFileRange(FileHandle fd, std::uint64_t offset, std::uint64_t length) {
   return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
 
+bool WaitLockFileRange(FileHandle fd, std::uint64_t offset, std::uint64_t length) {
+  if (length == 0) return true;
+  struct flock lock;
+  if (!fillLock(&lock, F_WRLCK, offset, length)) return false;
+  for (;;) {
+    if (::fcntl(fd, F_OFD_SETLKW, &lock) == 0) return true;
+    if (errno == EINTR) continue;
+    if (errno != EBADF || lock.l_type == F_RDLCK) return false;
+    lock.l_type = F_RDLCK;  // read-only handle: the strongest lock it may hold
+  }
+}
+
 bool UnlockFileRange(FileHandle fd, std::uint64_t offset, std::uint64_t length) {
   if (length == 0) return true;
   struct flock lock;

@@ -24,8 +24,10 @@ inline constexpr FileHandle kNoFile = -1;
 // exists; an exact match is preferred, and among several case-insensitive
 // matches the smallest name in byte order wins, so the result is stable.
 // Components that do not exist keep the case given, and so do all components
-// after them. Relative paths stay relative to the working folder; "." and
-// ".." are kept as they are.
+// after them. Relative paths stay relative to the working folder. As on
+// Windows, "." and "name\.." are dropped from the text before any look-up
+// (so "name" need not exist); ".." above a relative start and a leading "."
+// are kept.
 std::string ResolvePath(std::string_view path);
 
 // Only the separator conversion of ResolvePath, without looking at the disk.
@@ -70,6 +72,8 @@ bool FlushFile(FileHandle fd);
 // A length of 0 locks nothing and succeeds.
 bool LockFileRange(FileHandle fd, std::uint64_t offset, std::uint64_t length);
 bool UnlockFileRange(FileHandle fd, std::uint64_t offset, std::uint64_t length);
+// As LockFileRange, but waits until the range is free instead of failing.
+bool WaitLockFileRange(FileHandle fd, std::uint64_t offset, std::uint64_t length);
 
 // Existence: FileExists is true for anything but a folder, DirectoryExists for folders.
 bool FileExists(std::string_view path);
