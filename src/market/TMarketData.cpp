@@ -66,15 +66,15 @@ void* AllocZeroedBytes(std::size_t count, std::size_t size, bool populate) {
   return static_cast<std::uint8_t*>(base) + kHeader;
 }
 
-bool IsSafeCode(const char* code) {
-  if (!code || !*code) return false;
-  return std::strstr(code, "..") == nullptr && std::strchr(code, '\\') == nullptr && std::strchr(code, '/') == nullptr;
+bool IsSafeCode(std::string_view code) {
+  return !code.empty() && code.find("..") == std::string_view::npos &&
+         code.find_first_of("\\/") == std::string_view::npos && code.find('\0') == std::string_view::npos;
 }
 
 bool CacheFolderOf(const MKINFO& record, std::string* folder, std::string* ext) {
   *folder = std::string(record.folder, strnlen(record.folder, sizeof record.folder));
   *ext = std::string(record.ext, strnlen(record.ext, sizeof record.ext));
-  return IsSafeCode(folder->c_str()) && (ext->empty() || IsSafeCode(ext->c_str()));
+  return IsSafeCode(*folder) && (ext->empty() || IsSafeCode(*ext));
 }
 
 TMarketData::TMarketData(int marketIndex, MKINFO record)
@@ -127,10 +127,10 @@ std::string TMarketData::MarketFile(const char* base) const {
   return Settings().dataRoot + "data\\" + folder + "\\" + base + "." + ext;
 }
 
-std::string TMarketData::CachePath(const char* sub, const char* code, const char* suffix) const {
+std::string TMarketData::CachePath(const char* sub, std::string_view code, const char* suffix) const {
   std::string folder, ext;
   if (!IsSafeCode(code) || !CacheFolderOf(info_, &folder, &ext)) return std::string();
-  return Settings().dataRoot + "data\\" + folder + "\\" + sub + "\\" + code + suffix;
+  return Settings().dataRoot + "data\\" + folder + "\\" + sub + "\\" + std::string(code) + suffix;
 }
 
 int TMarketData::LoadMarket(bool loadNames, bool download) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "market/MarketRecords.h"
@@ -98,7 +99,7 @@ class TMarketData {
   STKBROKERQ* BrokerQueues() { return brokerQueues_.get(); }
 
   // "%sdata\%s\<sub>\<code><suffix>", or empty when the code could reach outside the folder.
-  std::string CachePath(const char* sub, const char* code, const char* suffix) const;
+  std::string CachePath(const char* sub, std::string_view code, const char* suffix) const;
   std::string MarketFile(const char* base) const;  // "%sdata\%s\<base>.<ext>"
   bool IsIndexInstrument(int index) const;
 
@@ -134,7 +135,7 @@ class TMarketData {
 
 // True when a code may become part of a cache file name: not empty, no "..",
 // no "\" or "/" (codes come from the server and from user input).
-bool IsSafeCode(const char* code);
+bool IsSafeCode(std::string_view code);
 // Folder and extension of a market's cache files. Both come from the downloaded
 // market table and become path components, so a name that would leave the data
 // folder ("..", "\" or "/") or an empty folder is refused (false).

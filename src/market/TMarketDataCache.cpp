@@ -47,17 +47,17 @@ int TMarketData::CountFile(const std::string& path, int cls, int header, int rec
 
 int TMarketData::CountTicks(int index) {
   if (index < 0 || index >= count_) return 0;
-  return CountFile(CachePath("tick", names_[index].code, ".tik"), ClassOf(index), 0, sizeof(STKTICK));
+  return CountFile(CachePath("tick", CodeOf(names_[index]), ".tik"), ClassOf(index), 0, sizeof(STKTICK));
 }
 
 int TMarketData::CountRecentTicks(int index) {
   if (index < 0 || index >= count_) return 0;
-  return CountFile(CachePath("tick", names_[index].code, ".nnt"), ClassOf(index), 0, sizeof(STKTICK));
+  return CountFile(CachePath("tick", CodeOf(names_[index]), ".nnt"), ClassOf(index), 0, sizeof(STKTICK));
 }
 
 int TMarketData::CountTickDetail(int index) {
   if (index < 0 || index >= count_) return 0;
-  return CountFile(CachePath("tick", names_[index].code, ".tr3"), ClassOf(index), kTickDetailHeader,
+  return CountFile(CachePath("tick", CodeOf(names_[index]), ".tr3"), ClassOf(index), kTickDetailHeader,
                    sizeof(TrendMinuteRecord));
 }
 
@@ -77,12 +77,12 @@ int ReadTickFile(const std::string& path, std::vector<STKTICK>& buffer, int* cou
 
 int TMarketData::ReadTicks(std::vector<STKTICK>& buffer, int index, int* count) {
   if (index < 0 || index >= count_ || CountTicks(index) == 0) return *count = 0;
-  return ReadTickFile(CachePath("tick", names_[index].code, ".tik"), buffer, count);
+  return ReadTickFile(CachePath("tick", CodeOf(names_[index]), ".tik"), buffer, count);
 }
 
 int TMarketData::ReadNnt(std::vector<STKTICK>& buffer, int index, int* count) {
   if (index < 0 || index >= count_ || CountRecentTicks(index) == 0) return *count = 0;
-  return ReadTickFile(CachePath("tick", names_[index].code, ".nnt"), buffer, count);
+  return ReadTickFile(CachePath("tick", CodeOf(names_[index]), ".nnt"), buffer, count);
 }
 
 int TMarketData::ReadTickDetail(std::vector<TrendMinuteRecord>& buffer, int index, int* count,
@@ -90,7 +90,7 @@ int TMarketData::ReadTickDetail(std::vector<TrendMinuteRecord>& buffer, int inde
   std::memset(header, 0, 16);
   if (index < 0 || index >= count_) return *count = 0;
   int have = CountTickDetail(index);
-  mkt::CacheFile file(CachePath("tick", names_[index].code, ".tr3"), mkt::CacheFile::kRead);
+  mkt::CacheFile file(CachePath("tick", CodeOf(names_[index]), ".tr3"), mkt::CacheFile::kRead);
   if (!file.IsOpen() || file.Size() < kTickDetailHeader || !file.ReadAt(0, header, 16)) return *count = 0;
   int n = std::min(have, std::max(*count, 0));
   if (buffer.size() < static_cast<std::size_t>(n)) buffer.resize(static_cast<std::size_t>(n));
@@ -147,7 +147,7 @@ int TMarketData::ReadTrendDay(int index, std::uint32_t date, std::vector<TrendDa
                               std::uint32_t* extra) {
   *count = 0;
   if (index < 0 || index >= count_) return 0;
-  mkt::CacheFile file(CachePath("trend", names_[index].code, ".ot3"), mkt::CacheFile::kReadWrite);
+  mkt::CacheFile file(CachePath("trend", CodeOf(names_[index]), ".ot3"), mkt::CacheFile::kReadWrite);
   if (!file.IsOpen()) return 0;
   int cls = ClassOf(index);
   TrendLayout layout{static_cast<std::uint32_t>(info_.classes[cls].totalMinutes) + 1,
@@ -190,7 +190,7 @@ int TMarketData::ReadTrendDay(int index, std::uint32_t date, std::vector<TrendDa
 
 int TMarketData::MergeTrendDay(int index, std::uint32_t date) {
   if (index < 0 || index >= count_) return 0;
-  const char* code = names_[index].code;
+  const std::string_view code = CodeOf(names_[index]);
   std::string dayPath = CachePath("trend", code, (std::to_string(date) + ".ot3").c_str());
   if (dayPath.empty()) return 0;
   std::vector<std::uint8_t> day = mkt::ReadWholeFile(dayPath);
