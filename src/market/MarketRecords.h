@@ -47,6 +47,10 @@ enum MarketType : std::uint8_t {
   kMarketSpot = 8,
 };
 
+// Stocks and Hong Kong stocks count turnover (amount) where other markets
+// carry open interest.
+inline constexpr bool IsStockMarket(int type) { return type == kMarketStocks || type == kMarketHongKong; }
+
 // One market record of ..\cfg\mkinfo.cfg (1590 bytes).
 struct MKINFO {
   std::uint8_t number;  // the market number of the holiday test

@@ -21,15 +21,13 @@ BaseCycle BaseOf(int n) {
   return kBase1;
 }
 
-bool IsStock(int marketType) { return marketType == kMarketStocks || marketType == kMarketHongKong; }
-
 void MergeInto(KLineBar& group, const KLineBar& bar, int marketType) {
   group.time = bar.time;
   group.close = bar.close;
   group.high = std::max(group.high, bar.high);
   group.low = std::min(group.low, bar.low);
   group.volume += bar.volume;
-  group.amount = IsStock(marketType) ? group.amount + bar.amount : bar.amount;
+  group.amount = IsStockMarket(marketType) ? group.amount + bar.amount : bar.amount;
   group.settle = bar.settle;
 }
 
@@ -274,7 +272,7 @@ int TDataIO::TrendToMinuteBars(std::uint32_t handle, const TrendMinuteRecord* re
     }
     target[k].time = mkt::WithMinuteOfDay(t, static_cast<std::uint32_t>(minute));
   }
-  bool stock = m->Info().type == kMarketStocks || m->Info().type == kMarketHongKong;
+  bool stock = IsStockMarket(m->Info().type);
   for (int k = bars - 1; k >= 1; --k) {
     target[k].volume -= target[k - 1].volume;
     if (stock) target[k].amount -= target[k - 1].amount;

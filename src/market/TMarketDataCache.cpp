@@ -11,13 +11,12 @@
 #include "market/PackedDate.h"
 #include "market/TMarketData.h"
 #include "market/TradingCalendar.h"
+#include "platform/FileApi.h"
 
 namespace {
 
 constexpr std::int64_t kTickDetailHeader = 16;
 constexpr float kNoVolume = 0.00001f;
-
-bool IsStockMarket(int type) { return type == kMarketStocks || type == kMarketHongKong; }
 
 }  // namespace
 
@@ -36,7 +35,7 @@ bool TMarketData::IsStale(const std::string& path, int cls) const {
 int TMarketData::CountFile(const std::string& path, int cls, int header, int record) {
   if (path.empty()) return 0;
   if (IsStale(path, cls)) {
-    mkt::DeleteFilePath(path);
+    platform::DeleteFilePath(path);
     return 0;
   }
   mkt::CacheFile file(path, mkt::CacheFile::kRead);
@@ -106,12 +105,6 @@ int TMarketData::ReadTickDetail(std::vector<TrendMinuteRecord>& buffer, int inde
 
 namespace {
 
-struct TrendLayout {
-  std::uint32_t n;    // records per day
-  std::size_t extra;  // 4 for index instruments
-  std::size_t block;  // date + extra + n records
-};
-
 // Open interest before the first trade is the first traded minute's.
 void FillLeadingInterest(TrendDayRecord* recs, int n) {
   int first = 0;
@@ -143,16 +136,20 @@ void FillUps(TrendDayRecord* recs, int copied, int n, bool stock) {
 
 }  // namespace
 
+TMarketData::TrendLayout TMarketData::TrendLayoutOf(int index) const {
+  TrendLayout layout{static_cast<std::uint32_t>(info_.classes[ClassOf(index)].totalMinutes) + 1,
+                     IsIndexInstrument(index) ? 4u : 0u, 0};
+  layout.block = 4 + layout.extra + layout.n * sizeof(TrendDayRecord);
+  return layout;
+}
+
 int TMarketData::ReadTrendDay(int index, std::uint32_t date, std::vector<TrendDayRecord>& buffer, int* count,
                               std::uint32_t* extra) {
   *count = 0;
   if (index < 0 || index >= count_) return 0;
   mkt::CacheFile file(CachePath("trend", CodeOf(names_[index]), ".ot3"), mkt::CacheFile::kReadWrite);
   if (!file.IsOpen()) return 0;
-  int cls = ClassOf(index);
-  TrendLayout layout{static_cast<std::uint32_t>(info_.classes[cls].totalMinutes) + 1,
-                     IsIndexInstrument(index) ? 4u : 0u, 0};
-  layout.block = 4 + layout.extra + layout.n * sizeof(TrendDayRecord);
+  const TrendLayout layout = TrendLayoutOf(index);
   std::uint32_t header = 0;
   if (!file.ReadAt(0, &header, 4) || header != layout.n) {
     file.Truncate(0);
@@ -197,10 +194,7 @@ int TMarketData::MergeTrendDay(int index, std::uint32_t date) {
   if (day.size() < 20) return 0;
   mkt::CacheFile file(CachePath("trend", code, ".ot3"), mkt::CacheFile::kReadWriteCreate);
   if (!file.IsOpen()) return 0;
-  int cls = ClassOf(index);
-  TrendLayout layout{static_cast<std::uint32_t>(info_.classes[cls].totalMinutes) + 1,
-                     IsIndexInstrument(index) ? 4u : 0u, 0};
-  layout.block = 4 + layout.extra + layout.n * sizeof(TrendDayRecord);
+  const TrendLayout layout = TrendLayoutOf(index);
 
   // The new block: date, [extra], at most n records from the day file, then fill-ups.
   std::vector<std::uint8_t> block(layout.block, 0);

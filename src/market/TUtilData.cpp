@@ -124,12 +124,12 @@ void TUtilData::RemoveStaleSaveFiles() {
 }
 
 void TUtilData::CopyDefaultFiles() {
-  if (!mkt::FileExists(UserFile("Setting.ini"))) mkt::CopyFilePath(kInstallSetting, UserFile("Setting.ini"));
+  if (!platform::FileExists(UserFile("Setting.ini"))) mkt::CopyFilePath(kInstallSetting, UserFile("Setting.ini"));
   UpgradeColumnTables();
   for (const char* name : {"clrfont.ini", "defui.ini"}) {
-    if (!mkt::FileExists(UserFile(name))) mkt::CopyFilePath(std::string("..\\CFG\\") + name, UserFile(name));
+    if (!platform::FileExists(UserFile(name))) mkt::CopyFilePath(std::string("..\\CFG\\") + name, UserFile(name));
   }
-  if (!mkt::FileExists(UserFile("blocks.ini"))) {
+  if (!platform::FileExists(UserFile("blocks.ini"))) {
     std::string blocks = EmptyBlocksIni();
     mkt::SaveWholeFile(UserFile("blocks.ini"), blocks.data(), blocks.size());
   }
@@ -157,12 +157,12 @@ void TUtilData::RepairStartPage() {
   bytes.resize(kStartPageBytes, 0);
   std::string page(reinterpret_cast<const char*>(bytes.data()),
                    strnlen(reinterpret_cast<const char*>(bytes.data()), kStartPageBytes));
-  if (page.empty() || !mkt::FileExists(page)) {
+  if (page.empty() || !platform::FileExists(page)) {
     std::vector<std::uint8_t> fresh(kStartPageBytes, 0);
     std::memcpy(fresh.data(), kDefaultPage, std::strlen(kDefaultPage));
     mkt::SaveWholeFile(UserFile("LP3.DAT"), fresh.data(), fresh.size());
   }
-  if (!mkt::FileExists(kDefaultPage)) {
+  if (!platform::FileExists(kDefaultPage)) {
     ::MessageBox(0, "文件 Vxpage0.ppg 不存在，页面无法正常显示。  ", "错误", MB_ICONERROR | MB_TOPMOST);
   }
 }

@@ -136,6 +136,28 @@ std::int64_t Seek(FileHandle fd, std::int64_t offset, int origin) {
   return ::lseek(fd, static_cast<off_t>(offset), kWhence[origin]);
 }
 
+bool ReadAt(FileHandle fd, std::uint64_t offset, void* buffer, std::size_t bytes) {
+  auto* p = static_cast<std::uint8_t*>(buffer);
+  for (std::size_t done = 0; done < bytes;) {
+    const ssize_t n = ::pread(fd, p + done, bytes - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool WriteAt(FileHandle fd, std::uint64_t offset, const void* buffer, std::size_t bytes) {
+  const auto* p = static_cast<const std::uint8_t*>(buffer);
+  for (std::size_t done = 0; done < bytes;) {
+    const ssize_t n = ::pwrite(fd, p + done, bytes - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
 std::int64_t FileSize(FileHandle fd) {
   struct stat st;
   return ::fstat(fd, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : -1;

@@ -52,6 +52,11 @@ void CloseFileHandle(FileHandle fd);
 // interruptions; fewer than asked only at the end of the file (read); -1 on error.
 std::int64_t ReadAll(FileHandle fd, void* buffer, std::size_t bytes);
 std::int64_t WriteAll(FileHandle fd, const void* buffer, std::size_t bytes);
+// Positional whole-buffer I/O: the file position does not move, so several
+// threads may use one handle. True only when every byte moved (a read past
+// the end of the file is false).
+bool ReadAt(FileHandle fd, std::uint64_t offset, void* buffer, std::size_t bytes);
+bool WriteAt(FileHandle fd, std::uint64_t offset, const void* buffer, std::size_t bytes);
 // origin: 0 start, 1 current, 2 end (as SEEK_SET/CUR/END). Returns the new position or -1.
 std::int64_t Seek(FileHandle fd, std::int64_t offset, int origin);
 // Size in bytes, -1 on error.
