@@ -55,7 +55,7 @@ std::string collapseDots(const std::string& posix) {
   }
   std::string out = absolute ? "/" : "";
   for (std::string_view part : kept) appendComponent(out, part);
-  if (out.empty()) out = ".";
+  if (out.empty()) out.push_back('.');
   if (posix.back() == '/' && out.back() != '/') out += '/';
   return out;
 }
