@@ -111,3 +111,49 @@ void BM_FileExistsMissing2000(benchmark::State& state) {
 BENCHMARK(BM_FileExistsMissing2000);
 
 }  // namespace
+
+namespace {
+
+// Erasing a section of 50,000 lines from a document (the in-memory edit a
+// section erase makes before its one file replace).
+void BM_IniEraseSection50000(benchmark::State& state) {
+  std::string text = "[Keep]\r\na=1\r\n[Big]\r\n";
+  for (int i = 0; i < 50000; ++i) text += "k" + std::to_string(i) + "=" + std::to_string(i) + "\r\n";
+  text += "[Tail]\r\nz=2\r\n";
+  const platform::IniDocument original(text);
+  for (auto _ : state) {
+    state.PauseTiming();
+    platform::IniDocument document = original;
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(document.eraseSection("Big"));
+  }
+}
+BENCHMARK(BM_IniEraseSection50000)->Unit(benchmark::kMillisecond);
+
+// 256 keys written to one file: one synced replace per key (anchor) against
+// one batch in a single replace, side by side in the same run.
+void BM_IniWrite256KeysOneByOne(benchmark::State& state) {
+  SettingsFile file;
+  int round = 0;
+  for (auto _ : state) {
+    const std::string value = std::to_string(++round);
+    for (int i = 0; i < 256; ++i) {
+      WritePrivateProfileString("Server", ("Host" + std::to_string(i)).c_str(), value.c_str(), file.path());
+    }
+  }
+}
+BENCHMARK(BM_IniWrite256KeysOneByOne)->Unit(benchmark::kMillisecond);
+
+void BM_IniWrite256KeysBatch(benchmark::State& state) {
+  SettingsFile file;
+  int round = 0;
+  for (auto _ : state) {
+    const std::string value = std::to_string(++round);
+    platform::ProfileBatch batch;
+    for (int i = 0; i < 256; ++i) batch.write("Server", ("Host" + std::to_string(i)).c_str(), value.c_str());
+    benchmark::DoNotOptimize(batch.commit(file.path()));
+  }
+}
+BENCHMARK(BM_IniWrite256KeysBatch)->Unit(benchmark::kMillisecond);
+
+}  // namespace

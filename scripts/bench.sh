@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# Builds the benchmarks optimised and runs them all (arguments go to each program).
+# Builds the benchmarks optimised and runs them all. Each benchmark is
+# repeated and reported as its mean, median, spread (standard deviation) and
+# coefficient of variation; arguments go to each program and override these
+# (for example: scripts/bench.sh --benchmark_filter=Ini --benchmark_repetitions=10).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -7,8 +10,9 @@ BUILD=build/bench
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/kalo-ccache}"
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKALO_BUILD_TESTS=OFF -DKALO_BUILD_BENCH=ON >/dev/null
-cmake --build "$BUILD" --parallel "$(nproc)"
+# Only the benchmark programs and what they link.
+cmake --build "$BUILD" --parallel "$(nproc)" --target kalo_benchmarks
 for b in "$BUILD"/bin/kalo_bench_*; do
   echo "== $(basename "$b")"
-  "$b" "$@"
+  "$b" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true "$@"
 done

@@ -9,13 +9,13 @@ BUILD=build/release
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/kalo-ccache}"
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKALO_BUILD_TESTS=OFF >/dev/null
-cmake --build "$BUILD" --parallel "$(nproc)"
+# Only what is run below (the test quote service and the libraries it loads).
+cmake --build "$BUILD" --parallel "$(nproc)" --target kalo_quoteserver_app
 
 DIST=build/dist
 mkdir -p "$DIST/bin" "$DIST/cfg" "$DIST/data"
 [ -d dist-template ] && cp -rn dist-template/. "$DIST/"
 cp -u "$BUILD"/bin/*.so "$DIST/bin/" 2>/dev/null || true
-
 cp -u "$BUILD"/bin/quoteserver "$DIST/bin/"
 cp -u "$BUILD"/dist/cfg/VxIndexS.dat "$DIST/cfg/"  # the system indicator store the build writes
 

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -26,7 +27,9 @@ int CMarketMerger::LoadFile(const std::string& file) {
   for (const std::string& section : mkt::ProfileSectionNames(file)) {
     if (section.size() < 5 || ::strncasecmp(section.c_str(), "Combo", 5) != 0) continue;
     CMarketCombo combo;
-    int count = mkt::ProfileInt(file, section, "MarketNumber", 0);
+    // A combo cannot hold more markets than there are; a larger number is a
+    // corrupt file and would cost two look-ups per unit it claims.
+    int count = std::min(mkt::ProfileInt(file, section, "MarketNumber", 0), kMaxMarkets);
     for (int n = 1; n <= count; ++n) {
       CMarketComboUnit unit;
       unit.market = mkt::ProfileInt(file, section, "Market" + std::to_string(n) + "ID", 0);

@@ -1,19 +1,10 @@
 #include "market/CacheFile.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "core/FileHelpers.h"
 #include "platform/FileApi.h"
 #include "platform/SaveFile.h"
 
 namespace mkt {
-
-bool FileExists(const std::string& path) { return platform::FileExists(path); }
-
-bool DeleteFilePath(const std::string& path) { return platform::DeleteFilePath(path); }
 
 bool CreateDirectories(const std::string& path) { return ::CreateDirectories(path.c_str()); }
 
@@ -57,34 +48,14 @@ void CacheFile::Close() {
   fd_ = -1;
 }
 
-std::int64_t CacheFile::Size() const {
-  struct stat st;
-  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return -1;
-  return st.st_size;
-}
+std::int64_t CacheFile::Size() const { return fd_ < 0 ? -1 : platform::FileSize(fd_); }
 
 bool CacheFile::ReadAt(std::int64_t offset, void* buffer, std::size_t bytes) const {
-  auto* p = static_cast<std::uint8_t*>(buffer);
-  std::size_t done = 0;
-  while (done < bytes) {
-    ssize_t n = ::pread(fd_, p + done, bytes - done, offset + static_cast<std::int64_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
+  return fd_ >= 0 && offset >= 0 && platform::ReadAt(fd_, static_cast<std::uint64_t>(offset), buffer, bytes);
 }
 
 bool CacheFile::WriteAt(std::int64_t offset, const void* buffer, std::size_t bytes) {
-  const auto* p = static_cast<const std::uint8_t*>(buffer);
-  std::size_t done = 0;
-  while (done < bytes) {
-    ssize_t n = ::pwrite(fd_, p + done, bytes - done, offset + static_cast<std::int64_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
+  return fd_ >= 0 && offset >= 0 && platform::WriteAt(fd_, static_cast<std::uint64_t>(offset), buffer, bytes);
 }
 
 bool CacheFile::Truncate(std::int64_t size) {

@@ -9,8 +9,6 @@
 
 namespace mkt {
 
-bool FileExists(const std::string& path);
-bool DeleteFilePath(const std::string& path);
 // Creates every missing level; false only when the last level does not exist afterwards.
 bool CreateDirectories(const std::string& path);
 bool CopyFilePath(const std::string& from, const std::string& to);

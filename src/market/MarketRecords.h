@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 
 #pragma pack(push, 1)
 
@@ -44,6 +46,10 @@ enum MarketType : std::uint8_t {
   kMarketForeignFutures = 7,
   kMarketSpot = 8,
 };
+
+// Stocks and Hong Kong stocks count turnover (amount) where other markets
+// carry open interest.
+inline constexpr bool IsStockMarket(int type) { return type == kMarketStocks || type == kMarketHongKong; }
 
 // One market record of ..\cfg\mkinfo.cfg (1590 bytes).
 struct MKINFO {
@@ -87,6 +93,12 @@ static_assert(offsetof(STKNAME, priceDivisor) == 18);
 static_assert(offsetof(STKNAME, volumeUnit) == 22);
 static_assert(offsetof(STKNAME, decimals) == 26);
 static_assert(offsetof(STKNAME, codeIndex) == 28);
+
+// The code of a name record: at most its 7 bytes. A 7-character code fills the
+// field with no NUL, so it must never be read as a C string.
+inline std::string_view CodeOf(const STKNAME& record) {
+  return std::string_view(record.code, strnlen(record.code, sizeof record.code));
+}
 
 // Short (contract) code of a futures instrument (7 bytes), parallel to the name table.
 struct STKSHORTCODE {

@@ -1,5 +1,6 @@
 #include "market/ReferZoneTable.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -22,15 +23,32 @@ void CopyName(char* to, const char* from) {
   std::memset(to + n, 0, sizeof(ZoneEntry::name) - n);
 }
 
+// Zone offsets on earth run from UTC-12 to UTC+14, so two zones are at most
+// 26 hours apart. The file is downloaded: a value outside those bounds is
+// corrupt and gives no shift rather than an hour of 26 or of -23.
+constexpr int kMinZoneOffset = -12;
+constexpr int kMaxZoneOffset = 14;
+constexpr int kMaxZoneShift = kMaxZoneOffset - kMinZoneOffset;
+
+void BoundOffset(std::int8_t* offset) {
+  if (*offset < kMinZoneOffset || *offset > kMaxZoneOffset) *offset = 0;
+}
+
+void BoundShift(std::int8_t* shift) {
+  if (*shift < -kMaxZoneShift || *shift > kMaxZoneShift) *shift = 0;
+}
+
+void BoundTable(ReferZoneTable* t) {
+  for (std::int8_t& base : t->baseOffsets) BoundOffset(&base);
+  for (ZoneEntry& e : t->own) BoundShift(&e.shift);
+  for (ZoneEntry& e : t->working) BoundShift(&e.shift);
+  for (ZoneEntry& e : t->zones) BoundOffset(&e.shift);
+}
+
 void ShiftInPlace(std::uint32_t* packed, int shift) {
-  int h = static_cast<int>(mkt::PackedHour(*packed)) + shift;
-  if (h > 23) {
-    mkt::NextDay(packed);
-    h -= 24;
-  } else if (h < 0) {
-    mkt::PrevDay(packed);
-    h += 24;
-  }
+  int h = static_cast<int>(mkt::PackedHour(*packed)) + std::clamp(shift, -kMaxZoneShift, kMaxZoneShift);
+  for (; h > 23; h -= 24) mkt::NextDay(packed);
+  for (; h < 0; h += 24) mkt::PrevDay(packed);
   *packed = mkt::WithHour(*packed, static_cast<std::uint32_t>(h));
 }
 
@@ -58,6 +76,7 @@ void LoadReferZoneTable(ReferZoneTable* table) {
   }
   file.Close();
   if (fresh->zoneCount > kMaxReferZones) fresh->zoneCount = kMaxReferZones;
+  BoundTable(fresh.get());
   int choice = mkt::ProfileInt(UserFile("SETTING.INI"), "Parameter", "TimeZone", 0);
   if (choice < 0 || static_cast<std::uint32_t>(choice) >= fresh->zoneCount) choice = 0;
   *table = *fresh;
@@ -95,7 +114,7 @@ std::uint32_t SystemTimeToReferZone(const ReferZoneTable* table, int market, int
 
 int ShiftHourToReferZone(const ReferZoneTable* table, int market, int cls, int* hour) {
   const ZoneEntry* e = WorkingEntry(table, market, cls);
-  int total = *hour + (e ? e->shift : 0) + 48;
+  int total = *hour + (e ? std::clamp<int>(e->shift, -kMaxZoneShift, kMaxZoneShift) : 0) + 48;
   *hour = total % 24;
   return total / 24;
 }

@@ -33,11 +33,13 @@ struct ReferZoneTable {
 ReferZoneTable& ReferZones();
 
 // Reads ..\cfg\systime.dat and applies the user's choice; the table is left
-// unchanged when the file cannot be opened or is not whole.
+// unchanged when the file cannot be opened or is not whole. Offsets outside
+// UTC-12..UTC+14 and shifts beyond 26 hours are corrupt and read as 0.
 void LoadReferZoneTable(ReferZoneTable* table);
 void SelectReferZone(ReferZoneTable* table, int zone);
 void ToReferZoneTime(const ReferZoneTable* table, int market, int cls, std::uint32_t* packed);
 void FromReferZoneTime(const ReferZoneTable* table, int market, int cls, std::uint32_t* packed);
 std::uint32_t SystemTimeToReferZone(const ReferZoneTable* table, int market, int cls, const SYSTEMTIME& st);
-// hour := (hour + shift + 48) mod 24; returns (hour + shift + 48) div 24 (2 same day, 1 day before, 3 after).
+// hour := (hour + shift + 48) mod 24; returns (hour + shift + 48) div 24 (2 same day, 1 day before, 3 after;
+// 0 two days before, for the widest shift of -26 hours).
 int ShiftHourToReferZone(const ReferZoneTable* table, int market, int cls, int* hour);

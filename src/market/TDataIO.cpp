@@ -15,12 +15,11 @@
 #include "market/ReferZoneTable.h"
 #include "market/UtilSettings.h"
 #include "platform/DialogHost.h"
+#include "platform/FileApi.h"
 #include "platform/MessageQueue.h"
 #include "platform/WinMessages.h"
 
 namespace {
-
-void ShowErrorBox(const char* text) { ::MessageBox(0, text, "错误", MB_ICONERROR | MB_TOPMOST); }
 
 struct MarketList {
   int items[kMaxMarkets] = {};
@@ -61,11 +60,6 @@ constexpr MainIndexCode kMainIndexCodes[] = {
     {"399002", 1}, {"399003", 1}, {"399005", 1}, {"399006", 1},
 };
 
-bool SameText(const char* a, const char* field, std::size_t width) {
-  std::size_t n = strnlen(field, width);
-  return std::strlen(a) == n && ::strncasecmp(a, field, n) == 0;
-}
-
 void LoadExtraCodeMarkets() {
   Directory& d = Dir();
   d.extraCodes = MarketList{};
@@ -86,7 +80,7 @@ bool DownloadWanted(int i, const MKINFO& record) {
   if (mkt::ProfileInt(UserFile("SETTING.INI"), "Parameter", "DownEach", 1) == 1) return true;
   std::string folder, ext;
   if (!CacheFolderOf(record, &folder, &ext)) return false;
-  return !mkt::FileExists(Settings().dataRoot + "data\\" + folder + "\\nametbl." + ext);
+  return !platform::FileExists(Settings().dataRoot + "data\\" + folder + "\\nametbl." + ext);
 }
 
 }  // namespace
@@ -206,7 +200,7 @@ STKNAME* TDataIO::FindSecurityByShortCode(const char* code, int market) {
   if (!code || !*code || !m || !m->ShortCodes()) return nullptr;
   for (int i = 0; i < m->Count(); ++i) {
     const char* sc = m->ShortCodes()[i].code;
-    if (SameText(code, sc, sizeof(STKSHORTCODE))) return &m->Names()[i];
+    if (SameCode(code, sc, sizeof(STKSHORTCODE))) return &m->Names()[i];
     // Class 2 contracts are also known by the 3-digit year-month form: SR1309 as SR309.
     if (m->Names()[i].cls == 2 && strnlen(sc, sizeof(STKSHORTCODE)) == 6) {
       char five[6] = {sc[0], sc[1], sc[3], sc[4], sc[5], '\0'};
@@ -220,7 +214,7 @@ TMarketData* TDataIO::FindMarketByFolder(const char* folder) {
   if (!folder || !*folder) return nullptr;
   for (int m = 0; m < MarketCount(); ++m) {
     TMarketData* md = Market(m);
-    if (md && SameText(folder, md->Info().folder, sizeof md->Info().folder)) return md;
+    if (md && SameCode(folder, md->Info().folder, sizeof md->Info().folder)) return md;
   }
   return nullptr;
 }

@@ -1,6 +1,7 @@
 // Bars of every chart period: which file feeds a period, and the gathering of
 // minute and day bars into longer ones. Targets are never written past their
-// capacity, whatever the source files hold.
+// capacity, whatever the source files hold; when the bars do not all fit, the
+// newest are kept.
 #include <algorithm>
 #include <cstring>
 
@@ -20,15 +21,13 @@ BaseCycle BaseOf(int n) {
   return kBase1;
 }
 
-bool IsStock(int marketType) { return marketType == kMarketStocks || marketType == kMarketHongKong; }
-
 void MergeInto(KLineBar& group, const KLineBar& bar, int marketType) {
   group.time = bar.time;
   group.close = bar.close;
   group.high = std::max(group.high, bar.high);
   group.low = std::min(group.low, bar.low);
   group.volume += bar.volume;
-  group.amount = IsStock(marketType) ? group.amount + bar.amount : bar.amount;
+  group.amount = IsStockMarket(marketType) ? group.amount + bar.amount : bar.amount;
   group.settle = bar.settle;
 }
 
@@ -40,32 +39,56 @@ KLineBar StartGroup(const KLineBar& first, int marketType) {
   return g;
 }
 
-// Appends while there is room; reports whether it fitted.
-bool Append(KLineBar* target, int capacity, int* count, const KLineBar& bar) {
-  if (*count >= capacity) return false;
-  target[(*count)++] = bar;
-  return true;
-}
+// The target of an aggregation: when more bars come than it holds, the
+// oldest give way, since a chart shows the newest bars. Bars go into a ring
+// and finish() puts them back in time order.
+class NewestBars {
+ public:
+  NewestBars(KLineBar* target, int capacity, int* count) : target_(target), capacity_(capacity), count_(count) {
+    *count_ = 0;
+  }
+  void push(const KLineBar& bar) {
+    target_[next_] = bar;
+    next_ = next_ + 1 == capacity_ ? 0 : next_ + 1;
+    if (*count_ < capacity_)
+      ++*count_;
+    else
+      wrapped_ = true;
+  }
+  void finish() {
+    if (wrapped_) std::rotate(target_, target_ + next_, target_ + capacity_);
+  }
 
+ private:
+  KLineBar* target_;
+  int capacity_;
+  int* count_;
+  int next_ = 0;
+  bool wrapped_ = false;
+};
+
+// The newest bars of the source that fit.
 void CopyBars(const KLineBar* source, int sourceCount, KLineBar* target, int capacity, int* outCount) {
   int n = std::min(sourceCount, capacity);
-  if (n > 0) std::memcpy(target, source, static_cast<std::size_t>(n) * sizeof(KLineBar));
+  if (n > 0) std::memcpy(target, source + (sourceCount - n), static_cast<std::size_t>(n) * sizeof(KLineBar));
   *outCount = n;
 }
 
 template <class SameGroup>
 void GroupBy(const KLineBar* source, int sourceCount, KLineBar* target, int capacity, int* outCount, int marketType,
              SameGroup same) {
+  NewestBars out(target, capacity, outCount);
   KLineBar group = StartGroup(source[0], marketType);
   for (int i = 1; i < sourceCount; ++i) {
     if (same(group, source[i])) {
       MergeInto(group, source[i], marketType);
     } else {
-      if (!Append(target, capacity, outCount, group)) return;
+      out.push(group);
       group = StartGroup(source[i], marketType);
     }
   }
-  Append(target, capacity, outCount, group);
+  out.push(group);
+  out.finish();
 }
 
 // Groups of at most `size` bars that never cross a day.
@@ -116,11 +139,13 @@ void TDataIO::AggregateBars(int period, int n, const KLineBar* source, int sourc
   }
   // N days: groups of N bars counted by bars, the first bar copied as it is.
   int size = std::max(n, 1);
+  NewestBars out(target, targetCapacity, outCount);
   for (int i = 0; i < sourceCount; i += size) {
     KLineBar group = source[i];
     for (int j = i + 1; j < std::min(i + size, sourceCount); ++j) MergeInto(group, source[j], marketType);
-    if (!Append(target, targetCapacity, outCount, group)) return;
+    out.push(group);
   }
+  out.finish();
   if (lastComplete && sourceCount % size != 0) *lastComplete = 0;
 }
 
@@ -247,7 +272,7 @@ int TDataIO::TrendToMinuteBars(std::uint32_t handle, const TrendMinuteRecord* re
     }
     target[k].time = mkt::WithMinuteOfDay(t, static_cast<std::uint32_t>(minute));
   }
-  bool stock = m->Info().type == kMarketStocks || m->Info().type == kMarketHongKong;
+  bool stock = IsStockMarket(m->Info().type);
   for (int k = bars - 1; k >= 1; --k) {
     target[k].volume -= target[k - 1].volume;
     if (stock) target[k].amount -= target[k - 1].amount;

@@ -2,7 +2,6 @@
 #include "market/TMarketData.h"
 
 #include <strings.h>
-#include <sys/mman.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -17,12 +16,12 @@
 #include "market/UtilSettings.h"
 #include "platform/Clock.h"
 #include "platform/DialogHost.h"
+#include "platform/FileApi.h"
+#include "platform/FileMapping.h"
 #include "platform/MessageQueue.h"
 #include "platform/WinMessages.h"
 
 namespace {
-
-void ShowErrorBox(const char* text) { ::MessageBox(0, text, "错误", MB_ICONERROR | MB_TOPMOST); }
 
 template <class T>
 ZeroedArray<T> AllocZeroed(std::size_t n, bool populate = false) {
@@ -33,11 +32,6 @@ ZeroedArray<T> AllocZeroed(std::size_t n, bool populate = false) {
 void CutTrailingBlanks(char* text, std::size_t width) {
   std::size_t n = strnlen(text, width);
   while (n > 0 && text[n - 1] == ' ') text[--n] = '\0';
-}
-
-bool SameCode(const char* a, const char* field, std::size_t width) {
-  std::size_t n = strnlen(field, width);
-  return std::strlen(a) == n && ::strncasecmp(a, field, n) == 0;
 }
 
 }  // namespace
@@ -53,28 +47,34 @@ void FreeDeleter::operator()(void* p) const {
   auto* base = static_cast<std::uint8_t*>(p) - kHeader;
   std::size_t length;
   std::memcpy(&length, base, sizeof length);
-  ::munmap(base, length);
+  platform::ReleaseZeroPages(base, length);
 }
 
 void* AllocZeroedBytes(std::size_t count, std::size_t size, bool populate) {
   if (AllocationShouldFail() || (size != 0 && count > (SIZE_MAX - kHeader) / size)) return nullptr;
   std::size_t length = kHeader + (count == 0 ? 1 : count) * size;
-  void* base = ::mmap(nullptr, length, PROT_READ | PROT_WRITE,
-                      MAP_PRIVATE | MAP_ANONYMOUS | (populate ? MAP_POPULATE : 0), -1, 0);
-  if (base == MAP_FAILED) return nullptr;
+  void* base = platform::AllocateZeroPages(length, populate);
+  if (!base) return nullptr;
   std::memcpy(base, &length, sizeof length);
   return static_cast<std::uint8_t*>(base) + kHeader;
 }
 
-bool IsSafeCode(const char* code) {
-  if (!code || !*code) return false;
-  return std::strstr(code, "..") == nullptr && std::strchr(code, '\\') == nullptr && std::strchr(code, '/') == nullptr;
+void ShowErrorBox(const char* text) { ::MessageBox(0, text, "错误", MB_ICONERROR | MB_TOPMOST); }
+
+bool SameCode(const char* text, const char* field, std::size_t width) {
+  const std::size_t n = strnlen(field, width);
+  return std::strlen(text) == n && ::strncasecmp(text, field, n) == 0;
+}
+
+bool IsSafeCode(std::string_view code) {
+  return !code.empty() && code.find("..") == std::string_view::npos &&
+         code.find_first_of("\\/") == std::string_view::npos && code.find('\0') == std::string_view::npos;
 }
 
 bool CacheFolderOf(const MKINFO& record, std::string* folder, std::string* ext) {
   *folder = std::string(record.folder, strnlen(record.folder, sizeof record.folder));
   *ext = std::string(record.ext, strnlen(record.ext, sizeof record.ext));
-  return IsSafeCode(folder->c_str()) && (ext->empty() || IsSafeCode(ext->c_str()));
+  return IsSafeCode(*folder) && (ext->empty() || IsSafeCode(*ext));
 }
 
 TMarketData::TMarketData(int marketIndex, MKINFO record)
@@ -127,16 +127,16 @@ std::string TMarketData::MarketFile(const char* base) const {
   return Settings().dataRoot + "data\\" + folder + "\\" + base + "." + ext;
 }
 
-std::string TMarketData::CachePath(const char* sub, const char* code, const char* suffix) const {
+std::string TMarketData::CachePath(const char* sub, std::string_view code, const char* suffix) const {
   std::string folder, ext;
   if (!IsSafeCode(code) || !CacheFolderOf(info_, &folder, &ext)) return std::string();
-  return Settings().dataRoot + "data\\" + folder + "\\" + sub + "\\" + code + suffix;
+  return Settings().dataRoot + "data\\" + folder + "\\" + sub + "\\" + std::string(code) + suffix;
 }
 
 int TMarketData::LoadMarket(bool loadNames, bool download) {
   if (error_ != 0) return 0;
   if (loadNames) {
-    bool haveFile = mkt::FileExists(MarketFile("nametbl"));
+    bool haveFile = platform::FileExists(MarketFile("nametbl"));
     if (!InfoClient() || (!download && haveFile)) {
       if (!haveFile) {
         ShowErrorBox("市场信息不存在，不能脱机浏览。请连接服务器查看。  ");

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "market/MarketRecords.h"
@@ -98,9 +99,19 @@ class TMarketData {
   STKBROKERQ* BrokerQueues() { return brokerQueues_.get(); }
 
   // "%sdata\%s\<sub>\<code><suffix>", or empty when the code could reach outside the folder.
-  std::string CachePath(const char* sub, const char* code, const char* suffix) const;
+  std::string CachePath(const char* sub, std::string_view code, const char* suffix) const;
   std::string MarketFile(const char* base) const;  // "%sdata\%s\<base>.<ext>"
   bool IsIndexInstrument(int index) const;
+
+  // The layout of an instrument's multi-day trend file, shared by its reader
+  // and its merger: a 4-byte record count, then one block per day of a date,
+  // 4 extra bytes for index instruments, and the day's records.
+  struct TrendLayout {
+    std::uint32_t n;    // records per day
+    std::size_t extra;  // 4 for index instruments
+    std::size_t block;  // date + extra + n records
+  };
+  TrendLayout TrendLayoutOf(int index) const;
 
  private:
   struct Span {
@@ -134,7 +145,12 @@ class TMarketData {
 
 // True when a code may become part of a cache file name: not empty, no "..",
 // no "\" or "/" (codes come from the server and from user input).
-bool IsSafeCode(const char* code);
+bool IsSafeCode(std::string_view code);
+// A C string against a fixed text field of `width` bytes (NUL-terminated or
+// full), ignoring ASCII case: codes, short codes, market folders.
+bool SameCode(const char* text, const char* field, std::size_t width);
+// The market folder's error box: caption "错误", topmost.
+void ShowErrorBox(const char* text);
 // Folder and extension of a market's cache files. Both come from the downloaded
 // market table and become path components, so a name that would leave the data
 // folder ("..", "\" or "/") or an empty folder is refused (false).

@@ -11,13 +11,12 @@
 #include "market/PackedDate.h"
 #include "market/TMarketData.h"
 #include "market/TradingCalendar.h"
+#include "platform/FileApi.h"
 
 namespace {
 
 constexpr std::int64_t kTickDetailHeader = 16;
 constexpr float kNoVolume = 0.00001f;
-
-bool IsStockMarket(int type) { return type == kMarketStocks || type == kMarketHongKong; }
 
 }  // namespace
 
@@ -36,7 +35,7 @@ bool TMarketData::IsStale(const std::string& path, int cls) const {
 int TMarketData::CountFile(const std::string& path, int cls, int header, int record) {
   if (path.empty()) return 0;
   if (IsStale(path, cls)) {
-    mkt::DeleteFilePath(path);
+    platform::DeleteFilePath(path);
     return 0;
   }
   mkt::CacheFile file(path, mkt::CacheFile::kRead);
@@ -47,17 +46,17 @@ int TMarketData::CountFile(const std::string& path, int cls, int header, int rec
 
 int TMarketData::CountTicks(int index) {
   if (index < 0 || index >= count_) return 0;
-  return CountFile(CachePath("tick", names_[index].code, ".tik"), ClassOf(index), 0, sizeof(STKTICK));
+  return CountFile(CachePath("tick", CodeOf(names_[index]), ".tik"), ClassOf(index), 0, sizeof(STKTICK));
 }
 
 int TMarketData::CountRecentTicks(int index) {
   if (index < 0 || index >= count_) return 0;
-  return CountFile(CachePath("tick", names_[index].code, ".nnt"), ClassOf(index), 0, sizeof(STKTICK));
+  return CountFile(CachePath("tick", CodeOf(names_[index]), ".nnt"), ClassOf(index), 0, sizeof(STKTICK));
 }
 
 int TMarketData::CountTickDetail(int index) {
   if (index < 0 || index >= count_) return 0;
-  return CountFile(CachePath("tick", names_[index].code, ".tr3"), ClassOf(index), kTickDetailHeader,
+  return CountFile(CachePath("tick", CodeOf(names_[index]), ".tr3"), ClassOf(index), kTickDetailHeader,
                    sizeof(TrendMinuteRecord));
 }
 
@@ -77,12 +76,12 @@ int ReadTickFile(const std::string& path, std::vector<STKTICK>& buffer, int* cou
 
 int TMarketData::ReadTicks(std::vector<STKTICK>& buffer, int index, int* count) {
   if (index < 0 || index >= count_ || CountTicks(index) == 0) return *count = 0;
-  return ReadTickFile(CachePath("tick", names_[index].code, ".tik"), buffer, count);
+  return ReadTickFile(CachePath("tick", CodeOf(names_[index]), ".tik"), buffer, count);
 }
 
 int TMarketData::ReadNnt(std::vector<STKTICK>& buffer, int index, int* count) {
   if (index < 0 || index >= count_ || CountRecentTicks(index) == 0) return *count = 0;
-  return ReadTickFile(CachePath("tick", names_[index].code, ".nnt"), buffer, count);
+  return ReadTickFile(CachePath("tick", CodeOf(names_[index]), ".nnt"), buffer, count);
 }
 
 int TMarketData::ReadTickDetail(std::vector<TrendMinuteRecord>& buffer, int index, int* count,
@@ -90,7 +89,7 @@ int TMarketData::ReadTickDetail(std::vector<TrendMinuteRecord>& buffer, int inde
   std::memset(header, 0, 16);
   if (index < 0 || index >= count_) return *count = 0;
   int have = CountTickDetail(index);
-  mkt::CacheFile file(CachePath("tick", names_[index].code, ".tr3"), mkt::CacheFile::kRead);
+  mkt::CacheFile file(CachePath("tick", CodeOf(names_[index]), ".tr3"), mkt::CacheFile::kRead);
   if (!file.IsOpen() || file.Size() < kTickDetailHeader || !file.ReadAt(0, header, 16)) return *count = 0;
   int n = std::min(have, std::max(*count, 0));
   if (buffer.size() < static_cast<std::size_t>(n)) buffer.resize(static_cast<std::size_t>(n));
@@ -105,12 +104,6 @@ int TMarketData::ReadTickDetail(std::vector<TrendMinuteRecord>& buffer, int inde
 // ---- multi-day trend file
 
 namespace {
-
-struct TrendLayout {
-  std::uint32_t n;    // records per day
-  std::size_t extra;  // 4 for index instruments
-  std::size_t block;  // date + extra + n records
-};
 
 // Open interest before the first trade is the first traded minute's.
 void FillLeadingInterest(TrendDayRecord* recs, int n) {
@@ -143,16 +136,20 @@ void FillUps(TrendDayRecord* recs, int copied, int n, bool stock) {
 
 }  // namespace
 
+TMarketData::TrendLayout TMarketData::TrendLayoutOf(int index) const {
+  TrendLayout layout{static_cast<std::uint32_t>(info_.classes[ClassOf(index)].totalMinutes) + 1,
+                     IsIndexInstrument(index) ? 4u : 0u, 0};
+  layout.block = 4 + layout.extra + layout.n * sizeof(TrendDayRecord);
+  return layout;
+}
+
 int TMarketData::ReadTrendDay(int index, std::uint32_t date, std::vector<TrendDayRecord>& buffer, int* count,
                               std::uint32_t* extra) {
   *count = 0;
   if (index < 0 || index >= count_) return 0;
-  mkt::CacheFile file(CachePath("trend", names_[index].code, ".ot3"), mkt::CacheFile::kReadWrite);
+  mkt::CacheFile file(CachePath("trend", CodeOf(names_[index]), ".ot3"), mkt::CacheFile::kReadWrite);
   if (!file.IsOpen()) return 0;
-  int cls = ClassOf(index);
-  TrendLayout layout{static_cast<std::uint32_t>(info_.classes[cls].totalMinutes) + 1,
-                     IsIndexInstrument(index) ? 4u : 0u, 0};
-  layout.block = 4 + layout.extra + layout.n * sizeof(TrendDayRecord);
+  const TrendLayout layout = TrendLayoutOf(index);
   std::uint32_t header = 0;
   if (!file.ReadAt(0, &header, 4) || header != layout.n) {
     file.Truncate(0);
@@ -190,17 +187,14 @@ int TMarketData::ReadTrendDay(int index, std::uint32_t date, std::vector<TrendDa
 
 int TMarketData::MergeTrendDay(int index, std::uint32_t date) {
   if (index < 0 || index >= count_) return 0;
-  const char* code = names_[index].code;
+  const std::string_view code = CodeOf(names_[index]);
   std::string dayPath = CachePath("trend", code, (std::to_string(date) + ".ot3").c_str());
   if (dayPath.empty()) return 0;
   std::vector<std::uint8_t> day = mkt::ReadWholeFile(dayPath);
   if (day.size() < 20) return 0;
   mkt::CacheFile file(CachePath("trend", code, ".ot3"), mkt::CacheFile::kReadWriteCreate);
   if (!file.IsOpen()) return 0;
-  int cls = ClassOf(index);
-  TrendLayout layout{static_cast<std::uint32_t>(info_.classes[cls].totalMinutes) + 1,
-                     IsIndexInstrument(index) ? 4u : 0u, 0};
-  layout.block = 4 + layout.extra + layout.n * sizeof(TrendDayRecord);
+  const TrendLayout layout = TrendLayoutOf(index);
 
   // The new block: date, [extra], at most n records from the day file, then fill-ups.
   std::vector<std::uint8_t> block(layout.block, 0);

@@ -10,6 +10,7 @@
 #include "market/CacheFile.h"
 #include "market/KeyedSearch.h"
 #include "market/UtilSettings.h"
+#include "platform/FileApi.h"
 #include "platform/GbkText.h"
 
 namespace {
@@ -91,7 +92,7 @@ bool TNewsIndex::Add(const NEWSHEAD& record, bool markChanged) {
   if (count_ >= capacity_) return false;
   char name[32];
   std::snprintf(name, sizeof name, "%08u.txt", record.id);
-  mkt::DeleteFilePath(Settings().dataRoot + "data\\info\\" + name);
+  platform::DeleteFilePath(Settings().dataRoot + "data\\info\\" + name);
   // The id is the third word: search from a base shifted so that it comes first.
   int pos = KeyedLowerBound(reinterpret_cast<const std::uint8_t*>(records_.get()) + offsetof(NEWSHEAD, id), count_,
                             sizeof(NEWSHEAD), record.id);

@@ -14,6 +14,8 @@
 #include "platform/DialogHost.h"
 #include "platform/FileApi.h"
 #include "platform/GbkCodec.h"
+#include "platform/Profile.h"
+#include "platform/SaveFile.h"
 #include "platform/WinMessages.h"
 
 namespace {
@@ -75,6 +77,7 @@ TUtilData::TUtilData(const std::string& programFile) {
   // Sockets need no start-up here; the entry point checks the network itself.
   if (StartupHooks()) StartupHooks()->StartClockCheck();
   SettleUserFolder();
+  RemoveStaleSaveFiles();
   CopyDefaultFiles();
   RepairStartPage();
   InitCurrentTime();
@@ -112,29 +115,41 @@ void TUtilData::SettleUserFolder() {
   Settings().userFolder = folder;
 }
 
+// Saves killed half-way (a crash, a kill at shutdown) leave their temporary
+// files beside the files the program saves; those of runs that are gone go.
+void TUtilData::RemoveStaleSaveFiles() {
+  for (const std::string& folder : {std::string("..\\cfg"), std::string("..\\data"), Settings().userFolder}) {
+    platform::RemoveStaleSaveFiles(folder);
+  }
+}
+
 void TUtilData::CopyDefaultFiles() {
-  if (!mkt::FileExists(UserFile("Setting.ini"))) mkt::CopyFilePath(kInstallSetting, UserFile("Setting.ini"));
+  if (!platform::FileExists(UserFile("Setting.ini"))) mkt::CopyFilePath(kInstallSetting, UserFile("Setting.ini"));
   UpgradeColumnTables();
   for (const char* name : {"clrfont.ini", "defui.ini"}) {
-    if (!mkt::FileExists(UserFile(name))) mkt::CopyFilePath(std::string("..\\CFG\\") + name, UserFile(name));
+    if (!platform::FileExists(UserFile(name))) mkt::CopyFilePath(std::string("..\\CFG\\") + name, UserFile(name));
   }
-  if (!mkt::FileExists(UserFile("blocks.ini"))) {
+  if (!platform::FileExists(UserFile("blocks.ini"))) {
     std::string blocks = EmptyBlocksIni();
     mkt::SaveWholeFile(UserFile("blocks.ini"), blocks.data(), blocks.size());
   }
 }
 
+// Up to 32 tables of six keys: written in one replace of the file, not one
+// synced replace per key.
 void TUtilData::UpgradeColumnTables() {
   std::string user = UserFile("Setting.ini");
+  platform::ProfileBatch batch;
   for (int n = 1; n <= 32; ++n) {
     std::string section = "TableDef" + std::to_string(n);
     if (mkt::ProfileInt(kInstallSetting, section, "ver", 0) == 0) continue;
     if (mkt::ProfileInt(user, section, "ver", 0) != 0) continue;
     for (const char* key : {"Name", "ver", "Count", "Id", "ColWidth", "FixedCol"}) {
       std::string value = mkt::ProfileString(kInstallSetting, section, key, "", 1023);
-      if (!value.empty()) mkt::WriteProfileString(user, section, key, value);
+      if (!value.empty()) batch.write(section, key, value.c_str());
     }
   }
+  if (!batch.empty()) batch.commit(user.c_str());
 }
 
 void TUtilData::RepairStartPage() {
@@ -142,12 +157,12 @@ void TUtilData::RepairStartPage() {
   bytes.resize(kStartPageBytes, 0);
   std::string page(reinterpret_cast<const char*>(bytes.data()),
                    strnlen(reinterpret_cast<const char*>(bytes.data()), kStartPageBytes));
-  if (page.empty() || !mkt::FileExists(page)) {
+  if (page.empty() || !platform::FileExists(page)) {
     std::vector<std::uint8_t> fresh(kStartPageBytes, 0);
     std::memcpy(fresh.data(), kDefaultPage, std::strlen(kDefaultPage));
     mkt::SaveWholeFile(UserFile("LP3.DAT"), fresh.data(), fresh.size());
   }
-  if (!mkt::FileExists(kDefaultPage)) {
+  if (!platform::FileExists(kDefaultPage)) {
     ::MessageBox(0, "文件 Vxpage0.ppg 不存在，页面无法正常显示。  ", "错误", MB_ICONERROR | MB_TOPMOST);
   }
 }

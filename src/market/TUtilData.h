@@ -20,6 +20,7 @@ class TUtilData {
  private:
   static void SettleWorkingFolder(const std::string& programFile);
   static void SettleUserFolder();
+  static void RemoveStaleSaveFiles();
   static void CopyDefaultFiles();
   static void UpgradeColumnTables();
   static void RepairStartPage();

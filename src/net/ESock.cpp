@@ -64,11 +64,10 @@ bool ESock::Create(int type, int protocol, int family) {
     s = winsock::socket(family, type, protocol);
   }
   if (s == INVALID_SOCKET) return false;
-  if (!ESockWnd::AddSocket(this)) {  // filled up meanwhile by another thread
+  if (!ESockWnd::AddSocket(this, s)) {  // filled up meanwhile by another thread
     winsock::closesocket(s);
     return false;
   }
-  m_hSocket = s;
   return true;
 }
 

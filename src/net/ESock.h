@@ -39,7 +39,7 @@ class ESock {
   // it is a dotted address, then connects (blocking until selected).
   bool Connect(const char* host, unsigned port);
   // Notifications of `events` through the socket window (message 883).
-  bool SelectEvents(long events);
+  virtual bool SelectEvents(long events);
   bool IoCtl(long command, unsigned long* argument);
   int LastError() const;
 

@@ -91,10 +91,13 @@ HWND ESockWnd::Handle() {
   return window ? window->m_hWnd : 0;
 }
 
-bool ESockWnd::AddSocket(ESock* socket) {
+bool ESockWnd::AddSocket(ESock* socket, SOCKET handle) {
   SocketLayer& layer = Layer();
   std::lock_guard lock(layer.tableLock);
   if (layer.count >= kMaxSockets) return false;
+  // Set under the lock the GUI thread searches by: never a table entry
+  // whose handle is still being written.
+  socket->m_hSocket = handle;
   layer.table[layer.count++] = socket;
   return true;
 }

@@ -26,7 +26,9 @@ class ESockWnd : public EWnd {
   static HWND Handle();
 
   // The socket table. Add fails when it is full.
-  static bool AddSocket(ESock* socket);
+  // Enters the socket with its new handle (set in the same step, under the
+  // table's lock).
+  static bool AddSocket(ESock* socket, SOCKET handle);
   static void RemoveSocket(ESock* socket);
   static std::size_t SocketCount();
 

@@ -4,6 +4,7 @@
 
 #include "net/InfoDispatcher.h"
 #include "net/NetMessages.h"
+#include "platform/Clock.h"
 #include "platform/MessageQueue.h"
 
 TNormalClnt::TNormalClnt(HWND notifyWindow, InfoDispatcher& dispatcher)
@@ -33,7 +34,8 @@ int TNormalClnt::flushQueue() {
   } else if (LastError() != WSAEWOULDBLOCK) {
     return -1;
   }
-  if (selected_) ArmSelect();
+  // A failed re-arm has closed the connection: what was sent is lost with it.
+  if (selected_ && !ArmSelect()) return -1;
   return sent >= 0 ? sent : 0;
 }
 
@@ -128,15 +130,22 @@ int TNormalClnt::ReadBody() {
   return n;
 }
 
-// Each blocking read is bounded by the socket's receive time-out; a silent
-// server then fails the read like a dropped connection.
+// The whole read is bounded by the blocking time-out, not each receive: a
+// server trickling a byte just inside the time-out would otherwise hold the
+// read for as long as it likes. A silent or slow server fails the read like a
+// dropped connection.
 bool TNormalClnt::receiveExactly(BYTE* buffer, int length) {
-  const DWORD timeoutMs = static_cast<DWORD>(blockingTimeoutMs_ > 0 ? blockingTimeoutMs_ : kDefaultBlockingTimeoutMs);
-  if (winsock::setsockopt(m_hSocket, SOL_SOCKET_WS, SO_RCVTIMEO_WS, reinterpret_cast<const char*>(&timeoutMs),
-                          sizeof timeoutMs) != 0) {
-    return false;
-  }
+  const std::uint64_t timeoutMs =
+      static_cast<std::uint64_t>(blockingTimeoutMs_ > 0 ? blockingTimeoutMs_ : kDefaultBlockingTimeoutMs);
+  const std::uint64_t deadline = platform::MonotonicMs() + timeoutMs;
   for (int got = 0; got < length;) {
+    const std::uint64_t now = platform::MonotonicMs();
+    if (now >= deadline) return false;
+    const DWORD leftMs = static_cast<DWORD>(deadline - now);
+    if (winsock::setsockopt(m_hSocket, SOL_SOCKET_WS, SO_RCVTIMEO_WS, reinterpret_cast<const char*>(&leftMs),
+                            sizeof leftMs) != 0) {
+      return false;
+    }
     const int n = Receive(buffer + got, length - got, 0);
     if (n <= 0) return false;
     got += n;

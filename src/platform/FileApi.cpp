@@ -136,6 +136,28 @@ std::int64_t Seek(FileHandle fd, std::int64_t offset, int origin) {
   return ::lseek(fd, static_cast<off_t>(offset), kWhence[origin]);
 }
 
+bool ReadAt(FileHandle fd, std::uint64_t offset, void* buffer, std::size_t bytes) {
+  auto* p = static_cast<std::uint8_t*>(buffer);
+  for (std::size_t done = 0; done < bytes;) {
+    const ssize_t n = ::pread(fd, p + done, bytes - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool WriteAt(FileHandle fd, std::uint64_t offset, const void* buffer, std::size_t bytes) {
+  const auto* p = static_cast<const std::uint8_t*>(buffer);
+  for (std::size_t done = 0; done < bytes;) {
+    const ssize_t n = ::pwrite(fd, p + done, bytes - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
 std::int64_t FileSize(FileHandle fd) {
   struct stat st;
   return ::fstat(fd, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : -1;
@@ -164,6 +186,18 @@ bool LockFileRange(FileHandle fd, std::uint64_t offset, std::uint64_t length) {
   if (errno != EBADF) return false;
   lock.l_type = F_RDLCK;  // read-only handle: the strongest lock it may hold
   return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+bool WaitLockFileRange(FileHandle fd, std::uint64_t offset, std::uint64_t length) {
+  if (length == 0) return true;
+  struct flock lock;
+  if (!fillLock(&lock, F_WRLCK, offset, length)) return false;
+  for (;;) {
+    if (::fcntl(fd, F_OFD_SETLKW, &lock) == 0) return true;
+    if (errno == EINTR) continue;
+    if (errno != EBADF || lock.l_type == F_RDLCK) return false;
+    lock.l_type = F_RDLCK;  // read-only handle: the strongest lock it may hold
+  }
 }
 
 bool UnlockFileRange(FileHandle fd, std::uint64_t offset, std::uint64_t length) {

@@ -24,8 +24,10 @@ inline constexpr FileHandle kNoFile = -1;
 // exists; an exact match is preferred, and among several case-insensitive
 // matches the smallest name in byte order wins, so the result is stable.
 // Components that do not exist keep the case given, and so do all components
-// after them. Relative paths stay relative to the working folder; "." and
-// ".." are kept as they are.
+// after them. Relative paths stay relative to the working folder. As on
+// Windows, "." and "name\.." are dropped from the text before any look-up
+// (so "name" need not exist); ".." above a relative start and a leading "."
+// are kept.
 std::string ResolvePath(std::string_view path);
 
 // Only the separator conversion of ResolvePath, without looking at the disk.
@@ -50,6 +52,11 @@ void CloseFileHandle(FileHandle fd);
 // interruptions; fewer than asked only at the end of the file (read); -1 on error.
 std::int64_t ReadAll(FileHandle fd, void* buffer, std::size_t bytes);
 std::int64_t WriteAll(FileHandle fd, const void* buffer, std::size_t bytes);
+// Positional whole-buffer I/O: the file position does not move, so several
+// threads may use one handle. True only when every byte moved (a read past
+// the end of the file is false).
+bool ReadAt(FileHandle fd, std::uint64_t offset, void* buffer, std::size_t bytes);
+bool WriteAt(FileHandle fd, std::uint64_t offset, const void* buffer, std::size_t bytes);
 // origin: 0 start, 1 current, 2 end (as SEEK_SET/CUR/END). Returns the new position or -1.
 std::int64_t Seek(FileHandle fd, std::int64_t offset, int origin);
 // Size in bytes, -1 on error.
@@ -70,6 +77,8 @@ bool FlushFile(FileHandle fd);
 // A length of 0 locks nothing and succeeds.
 bool LockFileRange(FileHandle fd, std::uint64_t offset, std::uint64_t length);
 bool UnlockFileRange(FileHandle fd, std::uint64_t offset, std::uint64_t length);
+// As LockFileRange, but waits until the range is free instead of failing.
+bool WaitLockFileRange(FileHandle fd, std::uint64_t offset, std::uint64_t length);
 
 // Existence: FileExists is true for anything but a folder, DirectoryExists for folders.
 bool FileExists(std::string_view path);

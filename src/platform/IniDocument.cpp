@@ -106,7 +106,10 @@ std::optional<std::string_view> IniDocument::value(std::string_view section, std
   if (!s) return std::nullopt;
   const auto it = s->firstKey.find(GbkFoldCase(trim(key)));
   if (it == s->firstKey.end()) return std::nullopt;
-  return parseLine(lines_[it->second].text).value;
+  // A bare key line without "=" has no value: readers get their default.
+  const ParsedLine p = parseLine(lines_[it->second].text);
+  if (!p.hasValue) return std::nullopt;
+  return p.value;
 }
 
 std::vector<std::string_view> IniDocument::sectionNames() const {
@@ -167,10 +170,29 @@ void IniDocument::appendSection(std::string_view section, const std::vector<std:
   insertLines(lines_.size(), texts);
 }
 
-void IniDocument::eraseLines(std::vector<std::size_t> lines) {
-  std::sort(lines.begin(), lines.end(), std::greater<>());
-  lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
-  for (std::size_t line : lines) lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(line));
+// One pass over the file however many lines go: a large section erased line
+// by line would move the rest of the file once per line.
+void IniDocument::eraseLines(const std::vector<std::size_t>& lines) {
+  if (lines.empty()) return;
+  std::vector<bool> doomed(lines_.size(), false);
+  for (std::size_t line : lines) doomed[line] = true;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    if (doomed[i]) continue;
+    if (kept != i) lines_[kept] = std::move(lines_[i]);
+    ++kept;
+  }
+  lines_.resize(kept);
+}
+
+// Every line number at or after `at` moves by one, as when a line is inserted
+// there; cheaper than parsing the whole file again.
+void IniDocument::shiftIndexFrom(std::size_t at) {
+  for (auto& [name, section] : sections_) {
+    for (std::size_t& line : section.headers) line += line >= at ? 1 : 0;
+    for (std::size_t& line : section.entries) line += line >= at ? 1 : 0;
+    for (auto& [key, line] : section.firstKey) line += line >= at ? 1 : 0;
+  }
 }
 
 bool IniDocument::setValue(std::string_view section, std::string_view key, std::string_view value) {
@@ -185,8 +207,7 @@ bool IniDocument::setValue(std::string_view section, std::string_view key, std::
     const ParsedLine p = parseLine(lines_[it->second].text);
     if (p.hasValue && p.value == value) return false;                          // same value: keep the line's bytes
     lines_[it->second].text = std::string(p.name) + "=" + std::string(value);  // the key keeps its spelling
-    reindex();
-    return true;
+    return true;  // the line keeps its key and place: the index still holds
   }
   // A new key goes after the last entry of the section's first piece, so
   // blank lines and comments that lead into the next section stay there.
@@ -197,7 +218,10 @@ bool IniDocument::setValue(std::string_view section, std::string_view key, std::
     if (line > header && line < end) at = line + 1;
   }
   insertLines(at, {entry});
-  reindex();
+  shiftIndexFrom(at);
+  Section& edited = sections_.at(GbkFoldCase(trim(section)));
+  edited.entries.insert(std::upper_bound(edited.entries.begin(), edited.entries.end(), at), at);
+  edited.firstKey.emplace(GbkFoldCase(trim(key)), at);
   return true;
 }
 
@@ -220,7 +244,8 @@ bool IniDocument::eraseSection(std::string_view section) {
   if (!s) return false;
   std::vector<std::size_t> doomed;
   for (std::size_t header : s->headers) {
-    for (std::size_t line = header; line < pieceEnd(header); ++line) doomed.push_back(line);
+    const std::size_t end = pieceEnd(header);
+    for (std::size_t line = header; line < end; ++line) doomed.push_back(line);
   }
   eraseLines(doomed);
   reindex();
@@ -238,7 +263,8 @@ bool IniDocument::replaceSection(std::string_view section, const std::vector<std
   const std::size_t first = s->headers.front();
   std::vector<std::size_t> doomed;
   for (std::size_t header : s->headers) {
-    for (std::size_t line = header; line < pieceEnd(header); ++line) {
+    const std::size_t end = pieceEnd(header);
+    for (std::size_t line = header; line < end; ++line) {
       // The first piece keeps its header and blank lines; later pieces go whole.
       if (header == first && (line == header || parseLine(lines_[line].text).kind == LineKind::kBlank)) continue;
       doomed.push_back(line);

@@ -21,7 +21,8 @@ class IniDocument {
   IniDocument() = default;
   explicit IniDocument(std::string_view bytes);
 
-  // Look-ups. Values are trimmed of spaces but keep their quotes.
+  // Look-ups. Values are trimmed of spaces but keep their quotes. A key line
+  // without "=" has no value (value() is empty) but is listed as a key.
   bool hasSection(std::string_view section) const;
   std::optional<std::string_view> value(std::string_view section, std::string_view key) const;
   std::vector<std::string_view> sectionNames() const;  // distinct, in file order
@@ -55,7 +56,8 @@ class IniDocument {
   std::string lineEnd() const;
   void insertLines(std::size_t at, const std::vector<std::string>& texts);
   void appendSection(std::string_view section, const std::vector<std::string>& entries);
-  void eraseLines(std::vector<std::size_t> lines);
+  void eraseLines(const std::vector<std::size_t>& lines);
+  void shiftIndexFrom(std::size_t at);
 
   std::vector<Line> lines_;
   std::unordered_map<std::string, Section> sections_;  // by folded name

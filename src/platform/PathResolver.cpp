@@ -34,6 +34,32 @@ void appendComponent(std::string& path, std::string_view component) {
   path += component;
 }
 
+// "." and "name/.." dropped by the text alone, as Windows does before it
+// looks anything up: "data\gone\..\x" names "data\x" even when "gone" does
+// not exist. ".." above a relative start stays, and so does a leading "."; ".."
+// above the root is dropped.
+std::string collapseDots(const std::string& posix) {
+  const bool absolute = !posix.empty() && posix.front() == '/';
+  std::vector<std::string_view> kept;
+  for (std::string_view part : splitComponents(posix)) {
+    // A leading "." stays: "./swapin" names a program here, "swapin" one on the search path.
+    if (part == "." && !(kept.empty() && !absolute && posix.front() == '.')) continue;
+    if (part == "..") {
+      if (!kept.empty() && kept.back() != ".." && kept.back() != ".") {
+        kept.pop_back();
+        continue;
+      }
+      if (absolute) continue;
+    }
+    kept.push_back(part);
+  }
+  std::string out = absolute ? "/" : "";
+  for (std::string_view part : kept) appendComponent(out, part);
+  if (out.empty()) out.push_back('.');
+  if (posix.back() == '/' && out.back() != '/') out += '/';
+  return out;
+}
+
 }  // namespace
 
 std::string ToPosixSeparators(std::string_view path) {
@@ -47,13 +73,15 @@ std::string ToPosixSeparators(std::string_view path) {
 }
 
 std::string ResolvePath(std::string_view path) {
-  const std::string posix = ToPosixSeparators(path);
-  if (posix.empty() || exists(posix)) return posix;
+  std::string posix = ToPosixSeparators(path);
+  if (posix.empty()) return posix;
+  posix = collapseDots(posix);
+  if (exists(posix)) return posix;
 
   std::string resolved = posix.front() == '/' ? "/" : "";
   bool missing = false;  // once a level is missing, nothing below it can exist
   for (std::string_view part : splitComponents(posix)) {
-    if (missing || part == "." || part == "..") {
+    if (missing || part == "..") {
       appendComponent(resolved, part);
       continue;
     }

@@ -1,5 +1,8 @@
 #include "platform/Profile.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -40,7 +43,7 @@ std::string_view unquote(std::string_view v) {
 
 DWORD copyValue(std::string_view value, char* out, DWORD size) {
   const std::size_t n = platform::GbkFitBytes(value, size - 1);
-  std::memcpy(out, value.data(), n);
+  if (n > 0) std::memcpy(out, value.data(), n);
   out[n] = '\0';
   return static_cast<DWORD>(n);
 }
@@ -81,11 +84,17 @@ bool hasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::s
 
 std::string_view firstLine(std::string_view s) { return s.substr(0, s.find_first_of("\r\n")); }
 
-// A name that would read back as something else once written is refused.
+// A name that would read back as something else once written is refused: one
+// holding "]" or a line break, or one whose last byte is a lone GBK lead byte
+// (the reader would take the closing "]" as its trail byte and never find the
+// section again, so every later write would add another copy).
 bool validSection(std::string_view s) {
   if (hasLineBreak(s)) return false;
+  s = s.substr(0, s.find_last_not_of(" \t") + 1);  // the name is written trimmed
   for (std::size_t i = 0; i < s.size(); i += platform::GbkCharLength(s, i)) {
-    if (s[i] == ']' && platform::GbkCharLength(s, i) == 1) return false;
+    const bool single = platform::GbkCharLength(s, i) == 1;
+    if (s[i] == ']' && single) return false;
+    if (single && i + 1 == s.size() && platform::IsGbkLeadByte(static_cast<unsigned char>(s[i]))) return false;
   }
   return true;
 }
@@ -96,12 +105,64 @@ bool validKey(std::string_view k) {
   return !hasLineBreak(k) && k.find('=') == std::string_view::npos && !opensLine;
 }
 
+// Held while one process reads, changes and replaces a profile file, so that
+// writers in other processes do not each start from the same old content and
+// drop one another's keys. The lock is on the target file itself; since every
+// write replaces that file, a lock taken on a file that has meanwhile been
+// replaced guards nothing and is taken again on the new one. A missing target
+// is created empty to carry the lock, and removed again unless a save has
+// replaced it.
+class FileWriteLock {
+ public:
+  explicit FileWriteLock(const std::string& target) : target_(target) {
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+      created_ = false;
+      fd_ = platform::OpenFile(target, platform::kFileRead | platform::kFileWrite,
+                               platform::OpenDisposition::kOpenExisting);
+      if (fd_ == platform::kNoFile && errno == ENOENT) {
+        fd_ = platform::OpenFile(target, platform::kFileRead | platform::kFileWrite,
+                                 platform::OpenDisposition::kCreateNew);
+        created_ = fd_ != platform::kNoFile;
+        if (fd_ == platform::kNoFile && errno == EEXIST) continue;
+      }
+      // Not open for writing (a read-only file, a missing folder): the save
+      // itself refuses, so there is nothing to guard.
+      if (fd_ == platform::kNoFile) return;
+      if (platform::WaitLockFileRange(fd_, 0, 1) && stillTheTarget()) return;
+      release();
+    }
+  }
+  ~FileWriteLock() {
+    // A placeholder still in place means nothing was saved over it.
+    if (created_ && stillTheTarget()) ::unlink(target_.c_str());
+    release();
+  }
+  FileWriteLock(const FileWriteLock&) = delete;
+  FileWriteLock& operator=(const FileWriteLock&) = delete;
+
+ private:
+  bool stillTheTarget() const {
+    struct stat locked, now;
+    return ::fstat(fd_, &locked) == 0 && ::stat(target_.c_str(), &now) == 0 && locked.st_dev == now.st_dev &&
+           locked.st_ino == now.st_ino;
+  }
+  void release() {
+    platform::CloseFileHandle(fd_);  // closing the descriptor drops its lock
+    fd_ = platform::kNoFile;
+  }
+
+  std::string target_;
+  platform::FileHandle fd_ = platform::kNoFile;
+  bool created_ = false;
+};
+
 // Read, change, and replace the file crash-safely; a change that alters
 // nothing writes nothing.
 template <typename Change>
 BOOL editFile(const char* fileName, Change change) {
   std::lock_guard lock(gWriteMutex);
   const std::string real = platform::ResolvePath(fileName);
+  FileWriteLock processLock(real);
   IniCache::FileState state;
   IniDocument document = *IniCache::instance().load(real, &state);
   if (state == IniCache::FileState::kUnreadable) return FALSE;  // never rewrite what we could not read
@@ -165,19 +226,74 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
 }
 
 BOOL WritePrivateProfileSection(const char* section, const char* entries, const char* fileName) {
-  if (!section || !fileName || !validSection(section)) {
+  std::vector<std::string> lines;
+  for (const char* p = entries; p && *p; p += std::strlen(p) + 1) lines.emplace_back(p);
+  platform::ProfileBatch batch;
+  if (section) batch.writeSection(section, lines);
+  return section ? batch.commit(fileName) : (errno = EINVAL, FALSE);
+}
+
+namespace platform {
+
+void ProfileBatch::write(std::string_view section, const char* key, const char* value) {
+  if (!validSection(section) || (key && !validKey(key))) {
+    refused_ = true;
+    return;
+  }
+  Edit edit;
+  edit.kind = !key ? Edit::kEraseSection : !value ? Edit::kEraseKey : Edit::kSet;
+  edit.section = section;
+  if (key) edit.key = key;
+  if (value) edit.value = firstLine(value);
+  edits_.push_back(std::move(edit));
+}
+
+void ProfileBatch::writeSection(std::string_view section, const std::vector<std::string>& entries) {
+  if (!validSection(section)) {
+    refused_ = true;
+    return;
+  }
+  Edit edit;
+  edit.kind = Edit::kReplaceSection;
+  edit.section = section;
+  for (const std::string& entry : entries) {
+    const std::string_view line = firstLine(entry);
+    const std::size_t start = line.find_first_not_of(" \t");
+    if (start != std::string_view::npos && line[start] == '[') {
+      refused_ = true;  // it would open another section
+      return;
+    }
+    edit.entries.emplace_back(line);
+  }
+  edits_.push_back(std::move(edit));
+}
+
+BOOL ProfileBatch::commit(const char* fileName) {
+  if (refused_ || !fileName) {
     errno = EINVAL;
     return FALSE;
   }
-  std::vector<std::string> lines;
-  for (const char* p = entries; p && *p; p += std::strlen(p) + 1) {
-    const std::string_view line = firstLine(p);
-    const std::size_t start = line.find_first_not_of(" \t");
-    if (start != std::string_view::npos && line[start] == '[') {
-      errno = EINVAL;  // it would open another section
-      return FALSE;
+  if (edits_.empty()) return TRUE;
+  return editFile(fileName, [&](IniDocument& d) {
+    bool changed = false;
+    for (const Edit& e : edits_) {
+      switch (e.kind) {
+        case Edit::kSet:
+          changed |= d.setValue(e.section, e.key, e.value);
+          break;
+        case Edit::kEraseKey:
+          changed |= d.eraseKey(e.section, e.key);
+          break;
+        case Edit::kEraseSection:
+          changed |= d.eraseSection(e.section);
+          break;
+        case Edit::kReplaceSection:
+          changed |= d.replaceSection(e.section, e.entries);
+          break;
+      }
     }
-    lines.emplace_back(line);
-  }
-  return editFile(fileName, [&](IniDocument& d) { return d.replaceSection(section, lines); });
+    return changed;
+  });
 }
+
+}  // namespace platform

@@ -9,9 +9,14 @@
 // Writes change only the lines concerned: every other line keeps its bytes and
 // place, and the file keeps its line ending style (new files use CRLF). A
 // write replaces the file through the save transaction, so after a crash the
-// file holds the old or the new content. Writes from several threads are
-// serialised. Any thread may call any of these.
+// file holds the old or the new content. Writes from several threads and from
+// several processes are serialised (processes through a lock on the written
+// file). Any thread may call any of these.
 #pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/WinTypes.h"
 
@@ -51,3 +56,31 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
 // "key=value" strings ended by one more NUL (an empty list leaves the section
 // empty but present); the section is added when missing.
 BOOL WritePrivateProfileSection(const char* section, const char* entries, const char* fileName);
+
+namespace platform {
+
+// Many writes to one profile file in one read-change-replace: one sync to the
+// disk instead of one per key, and other readers see all of them or none.
+// Each write has the meaning and the refusals of the function it mirrors; a
+// refused write makes commit() write nothing and return FALSE. Edits apply in
+// the order given. One object belongs to one thread.
+class ProfileBatch {
+ public:
+  // As WritePrivateProfileString(section, key, value).
+  void write(std::string_view section, const char* key, const char* value);
+  // As WritePrivateProfileSection, the entries given as a list of "key=value".
+  void writeSection(std::string_view section, const std::vector<std::string>& entries);
+  bool empty() const { return edits_.empty(); }
+  BOOL commit(const char* fileName);
+
+ private:
+  struct Edit {
+    enum Kind { kSet, kEraseKey, kEraseSection, kReplaceSection } kind = kSet;
+    std::string section, key, value;
+    std::vector<std::string> entries;
+  };
+  std::vector<Edit> edits_;
+  bool refused_ = false;
+};
+
+}  // namespace platform

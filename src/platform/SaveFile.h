@@ -5,7 +5,8 @@
 // its old content or the whole new content, never a part or a mix. Dropped
 // without commit() (or after a failed step) the temporary file is removed and
 // the target is untouched. An existing target's permission bits are kept; a
-// target that is a symbolic link has the file it points to replaced.
+// target that is a symbolic link has the file it points to replaced. A target
+// without any write permission bit is read-only and is never replaced.
 // One object belongs to one thread; it owns its temporary file's descriptor.
 #pragma once
 
@@ -57,6 +58,13 @@ class SaveFile {
   bool committed_ = false;
   std::string error_;
 };
+
+// Removes the temporary files that saves of processes no longer running left
+// behind (a save killed half-way cannot remove its own), in the folder and in
+// its sub-folders down to `depth` levels; symbolic links are not followed.
+// Temporary files of running processes are kept. Returns how many went. The
+// program calls it at start for the folders it saves into.
+std::size_t RemoveStaleSaveFiles(std::string_view folder, int depth = 2);
 
 // One-call form: the whole content through a SaveFile. Returns false and
 // fills *error (when given) on failure.

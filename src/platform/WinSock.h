@@ -129,7 +129,12 @@ struct WSADATA_WS {
 };
 
 // Names that would clash with the C library's live in this namespace. An
-// optimised build makes the byte-order helpers macros: drop them here.
+// optimised build makes the C library's byte-order helpers macros, which
+// would rename winsock::htons and its kin wherever <netinet/in.h> comes in
+// after this header (as in any file that also speaks plain POSIX sockets).
+// So that header is taken in here first, and its include guard keeps a later
+// inclusion from defining the macros again.
+#include <netinet/in.h>
 #undef htons
 #undef ntohs
 #undef htonl

@@ -120,6 +120,29 @@ TEST(BarAggregation, TargetIsNeverOverrun) {
   EXPECT_EQ(complete, 1);
 }
 
+// A chart's buffer smaller than the bars: the newest bars stay, in time order.
+TEST(BarAggregation, SmallTargetKeepsTheNewestBars) {
+  auto days = Days(1, 30);  // July 2013, 1st to 30th
+  struct Row {
+    int period, n;
+  } rows[] = {{8, 1} /* copied */, {12, 3} /* 3-day groups */, {9, 1} /* weeks */, {13, 1} /* 120-minute groups */};
+  for (const Row& r : rows) {
+    Result all = Aggregate(r.period, r.n, days, 2);
+    Result few = Aggregate(r.period, r.n, days, 2, 3);
+    ASSERT_EQ(few.bars.size(), 3u) << r.period;
+    ASSERT_GE(all.bars.size(), 3u) << r.period;
+    for (std::size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(few.bars[i].extra[0], all.bars[all.bars.size() - 3 + i].extra[0]) << r.period << " bar " << i;
+      EXPECT_EQ(few.bars[i].close, all.bars[all.bars.size() - 3 + i].close) << r.period << " bar " << i;
+    }
+  }
+  std::vector<KLineBar> out(2);
+  int count = -1;
+  TDataIO::AggregateMinuteBars(1, 1, days.data(), 30, out.data(), 2, &count, 2);
+  ASSERT_EQ(count, 2);
+  EXPECT_EQ(out[1].time, Packed(2013, 7, 30));
+}
+
 TEST(BarAggregation, MinuteBarsIntoLongerOnes) {
   std::vector<KLineBar> src;
   for (int m = 0; m < 7; ++m)

@@ -72,3 +72,16 @@ TEST(MarketMerger, LoadAndAsk) {
   EXPECT_EQ(merger->FindInFuturesMarket(ag), nullptr);
   CMarketMerger::FreeInstance();
 }
+
+// A corrupt file claiming more markets than exist in one combo reads at most
+// as many units as there are markets.
+TEST(MarketMerger, MarketNumberIsCapped) {
+  MarketTestEnv env;
+  fixtures::WriteText(env.cfg("MktMerge.ini"), "[Combo1]\r\nMarketNumber=300000\r\nMarket1ID=3\r\n");
+  CMarketMerger* merger = CMarketMerger::Instance();
+  merger->Load();
+  ASSERT_EQ(merger->Combos().size(), 1u);
+  EXPECT_EQ(merger->Combos()[0].units.size(), static_cast<std::size_t>(kMaxMarkets));
+  EXPECT_EQ(merger->Combos()[0].units[0].market, 3);
+  CMarketMerger::FreeInstance();
+}

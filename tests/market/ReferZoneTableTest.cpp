@@ -65,6 +65,36 @@ TEST(ReferZoneTable, LoadsFileAndAppliesTheUsersChoice) {
   EXPECT_EQ(table.chosen, 0u);
 }
 
+// The file is downloaded: offsets and shifts beyond any real zone are read as
+// no shift, and every shift applied gives a real hour.
+TEST(ReferZoneTable, ShiftsFromTheFileAreBounded) {
+  MarketTestEnv env;
+  fixtures::SystimeDesc d;
+  d.zoneCount = 3;
+  d.baseOffsets = {8, 100, -5};
+  d.ownEntries = {{{50, "BAD"}}, {{-47, "BAD"}}, {{26, "WIDE"}}};
+  d.zones = {{0, "OWN"}, {14, "KIRITIMATI"}, {-100, "BAD"}};
+  fixtures::WriteBytes(env.cfg("systime.dat"), fixtures::EncodeSystime(d));
+  ReferZoneTable table{};
+  LoadReferZoneTable(&table);
+  EXPECT_EQ(table.working[0].shift, 0);
+  EXPECT_EQ(table.working[kZoneClasses].shift, 0);
+  EXPECT_EQ(table.working[2 * kZoneClasses].shift, 26);
+  std::uint32_t t = Packed(2013, 12, 31, 23, 0);
+  ToReferZoneTime(&table, 2, 0, &t);
+  EXPECT_EQ(t, Packed(2014, 1, 2, 1, 0));
+  FromReferZoneTime(&table, 2, 0, &t);
+  EXPECT_EQ(t, Packed(2013, 12, 31, 23, 0));
+  int hour = 23;
+  EXPECT_EQ(ShiftHourToReferZone(&table, 2, 0, &hour), 4);
+  EXPECT_EQ(hour, 1);
+  SelectReferZone(&table, 1);
+  EXPECT_EQ(table.working[2 * kZoneClasses].shift, 14 - (-5));
+  EXPECT_EQ(table.working[kZoneClasses].shift, 14) << "a corrupt base offset counts as 0";
+  SelectReferZone(&table, 2);
+  EXPECT_EQ(table.working[0].shift, -8);
+}
+
 TEST(ReferZoneTable, ChoiceEqualToTheZoneCountSelectsZoneZero) {
   MarketTestEnv env;
   fixtures::WriteBytes(env.cfg("systime.dat"), fixtures::EncodeSystime(ThreeZones()));

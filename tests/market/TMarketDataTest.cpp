@@ -238,6 +238,30 @@ TEST(MarketTables, TickDetailReadsHeaderAndAtMostTheRecordsThere) {
   EXPECT_EQ(buffer[1].price, 101u);
 }
 
+// A 7-character code fills its field with no NUL after it; the code is its 7
+// bytes, never the name behind it, also for the last record of a full table.
+TEST(MarketTables, SevenCharacterCodesEndAtTheirField) {
+  MarketTestEnv env;
+  Settings().currentTime = Packed(2013, 8, 9, 2, 0);
+  auto d = Futures();
+  d.capacity = 2;
+  fixtures::NameDesc first{0, 0, "IF13091", "ABCDEFGHI"};
+  fixtures::NameDesc last{0, 0, "TF13122", "JKLMNOPQR", 0xFFFFFFFF, 0xFFFFFFFF, 255, 0xFFFF};
+  ASSERT_TRUE(env.Build({d}, {{first, last}}));
+  TMarketData* m = TDataIO::Market(0);
+  ASSERT_EQ(m->Count(), 2);
+  fixtures::WriteTicks(env.data("fut", "tick/IF13091.tik"), {{}, {}});
+  fixtures::WriteTicks(env.data("fut", "tick/TF13122.tik"), {{}, {}, {}});
+  for (const char* name : {"tick/IF13091.tik", "tick/TF13122.tik"}) {
+    ASSERT_TRUE(platform::SetFileLastWriteUtcMs(env.data("fut", name), UtcMs(2013, 8, 9, 1, 30)));  // today
+  }
+  EXPECT_EQ(m->CountTicks(0), 2);
+  EXPECT_EQ(m->CountTicks(1), 3);
+  EXPECT_TRUE(m->CachePath("tick", CodeOf(m->Names()[1]), ".tik").ends_with("TF13122.tik"));
+  EXPECT_EQ(m->FindCodeIndex("TF13122"), 1);
+  EXPECT_EQ(TDataIO::FindSecurityInMarket("if13091", 0), &m->Names()[0]);
+}
+
 TEST(MarketTables, CodesThatLeaveTheFolderAreRefused) {
   MarketTestEnv env;
   Settings().currentTime = Packed(2013, 8, 9, 2, 0);

@@ -237,3 +237,15 @@ TEST_F(StartUp, ShippedDefaultsLoad) {
   LoadDetailItemsOfKind(1, items);
   EXPECT_EQ(items[0], 17);
 }
+
+// A save killed half-way in an earlier run left its temporary files; the
+// start-up removes them (a pid far above any the kernel hands out is gone).
+TEST_F(StartUp, RemovesTemporaryFilesOfSavesKilledInEarlierRuns) {
+  const std::string stale = ".~kalo999999999-0";
+  fixtures::WriteText(env.cfg("Setting.ini" + stale), "half");
+  fixtures::WriteText(env.tree.path("xdg/kalo/defui.ini" + stale), "half");
+  Start();
+  EXPECT_FALSE(std::filesystem::exists(env.cfg("Setting.ini" + stale)));
+  EXPECT_FALSE(std::filesystem::exists(env.tree.path("xdg/kalo/defui.ini" + stale)));
+  EXPECT_TRUE(std::filesystem::exists(env.cfg("Setting.ini")));
+}

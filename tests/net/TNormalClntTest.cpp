@@ -301,4 +301,66 @@ TEST_F(InfoClientTest, BlockingReadsFailOnBadHeaderSilenceOrClose) {
   EXPECT_FALSE(client_->ReadHeader());
 }
 
+// A client whose socket hands over one byte per receive while the server
+// takes 14 s for each: every receive is inside the 15 s time-out, the read as
+// a whole is not.
+class TricklingClient : public TNormalClnt {
+ public:
+  TricklingClient(HWND frame, InfoDispatcher& dispatcher, platform::FakeClock& clock)
+      : TNormalClnt(frame, dispatcher), clock_(clock) {}
+  int Receive(void* buffer, int length, int flags) override {
+    clock_.advance(14'000);
+    ++receives;
+    return TNormalClnt::Receive(buffer, 1, flags);
+  }
+  int receives = 0;
+
+ private:
+  platform::FakeClock& clock_;
+};
+
+TEST(InfoClientBlocking, TheTimeOutBoundsTheWholeRead) {
+  platform::TestDriver driver;
+  FrameWindow frame;
+  RecordingDispatcher dispatcher;
+  LoopbackPeer peer;
+  TricklingClient client(frame.Handle(), dispatcher, driver.Clock());
+  ASSERT_TRUE(client.Create());
+  ASSERT_TRUE(client.Connect("127.0.0.1", peer.Port()));
+  ASSERT_TRUE(peer.Accept());
+  ASSERT_TRUE(peer.Send(Packet(3, 1, 0, "body")));
+  EXPECT_FALSE(client.ReadHeader());
+  EXPECT_EQ(client.receives, 2) << "the second byte arrives 28 s into a 15 s read";
+}
+
+// A client whose re-arm of its notifications fails, as when the socket
+// window refuses the selection.
+class RearmFailingClient : public TNormalClnt {
+ public:
+  using TNormalClnt::TNormalClnt;
+  bool SelectEvents(long events) override { return !failSelect && TNormalClnt::SelectEvents(events); }
+  bool failSelect = false;
+};
+
+// The re-arm closes the connection when it fails: the bytes handed to the
+// socket are lost with it, so the send must not be reported as done.
+TEST(InfoClientQueue, FlushWhoseReArmFailsReportsFailure) {
+  platform::TestDriver driver;
+  FrameWindow frame;
+  RecordingDispatcher dispatcher;
+  LoopbackPeer peer;
+  RearmFailingClient client(frame.Handle(), dispatcher);
+  ASSERT_TRUE(client.Create());
+  ASSERT_TRUE(client.Connect("127.0.0.1", peer.Port()));
+  ASSERT_TRUE(peer.Accept());
+  ASSERT_TRUE(client.ArmSelect());
+  driver.ProcessPending();
+  client.failSelect = true;
+  const BYTE body[4] = {1, 2, 3, 4};
+  EXPECT_EQ(client.SendPacket(40, body, 4), -1);
+  EXPECT_EQ(client.m_hSocket, INVALID_SOCKET);
+  driver.ProcessPending();
+  EXPECT_EQ(frame.disconnects, 1);
+}
+
 }  // namespace

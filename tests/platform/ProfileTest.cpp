@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "TempFolder.h"
 #include "platform/FileApi.h"
 #include "platform/FileFaultHook.h"
+#include "platform/SaveFile.h"
 
 namespace {
 
@@ -181,6 +184,10 @@ TEST(ProfileWrite, EditsTouchOnlyTheirLines) {
       {"key with = refused", "[A]\r\n", false, "A", "a=b", "v", FALSE, "[A]\r\n"},
       {"key opening a section refused", "[A]\r\n", false, "A", "[B]", "v", FALSE, "[A]\r\n"},
       {"section with ] refused", "[A]\r\n", false, "A]x", "k", "v", FALSE, "[A]\r\n"},
+      // Written as "[S\xB1]" it would read back as a header without its "]".
+      {"section ending in a lone GBK lead byte refused", "[A]\r\n", false, "S\xB1", "k", "v", FALSE, "[A]\r\n"},
+      {"lone lead byte before trimmed blanks refused", "[A]\r\n", false, "S\xB1 ", "k", "v", FALSE, "[A]\r\n"},
+      {"bare key line takes a value", "[A]\r\nbare\r\n", false, "A", "BARE", "1", TRUE, "[A]\r\nbare=1\r\n"},
       {"GBK ] trail byte is no bracket", "", true, trailSection.c_str(), "k", kKalo.c_str(), TRUE,
        "[S" + kTrail5D + "]\r\nk=" + kKalo + "\r\n"},
   };
@@ -201,9 +208,113 @@ TEST(ProfileWrite, WindowsStyleNamesReachTheExistingFile) {
   std::filesystem::create_directories(dir.path("bin"));
   platform::testing::ScopedWorkingFolder cwd(dir.path("bin"));
   EXPECT_EQ(GetPrivateProfileInt("Parameter", "MaxDataRecords", 15000, "..\\CFG\\SETTING.INI"), 20000u);
+  EXPECT_EQ(GetPrivateProfileInt("Parameter", "MaxDataRecords", 15000, "..\\Gone\\..\\CFG\\SETTING.INI"), 20000u);
   EXPECT_TRUE(WritePrivateProfileString("Parameter", "F10Mode", "1", "..\\Cfg\\Setting.ini"));
   EXPECT_EQ(platform::testing::ListNames(dir.path("cfg")), std::vector<std::string>{"setting.ini"});
   EXPECT_EQ(ReadBytes(dir.path("cfg/setting.ini")), "[Parameter]\r\nMaxDataRecords=20000\r\nF10Mode=1\r\n");
+}
+
+// A key line without "=" has no value: the default comes back, as for a
+// missing key, and the key is still listed.
+TEST(ProfileRead, KeyLineWithoutEqualsGivesTheDefault) {
+  TempFolder dir;
+  const std::string file = dir.path("a.ini");
+  WriteBytes(file, "[A]\r\nbare\r\n  spaced  \r\nk=1\r\n");
+  char out[32];
+  EXPECT_EQ(GetPrivateProfileString("A", "bare", "def", out, sizeof out, file.c_str()), 3u);
+  EXPECT_STREQ(out, "def");
+  EXPECT_EQ(GetPrivateProfileString("A", "spaced", nullptr, out, sizeof out, file.c_str()), 0u);
+  EXPECT_STREQ(out, "");
+  EXPECT_EQ(GetPrivateProfileInt("A", "bare", 7, file.c_str()), 7u);
+  const DWORD n = GetPrivateProfileString("A", nullptr, nullptr, out, sizeof out, file.c_str());
+  EXPECT_EQ(std::string(out, n), std::string("bare\0spaced\0k\0", 14));
+}
+
+// Erasing a section of tens of thousands of lines keeps every other line.
+TEST(ProfileWrite, LargeSectionErasedWhole) {
+  TempFolder dir;
+  const std::string file = dir.path("big.ini");
+  std::string big = "[Keep]\r\na=1\r\n[Big]\r\n";
+  for (int i = 0; i < 50000; ++i) big += "k" + std::to_string(i) + "=" + std::to_string(i) + "\r\n";
+  WriteBytes(file, big + "[big]\r\nmore=1\r\n[Tail]\r\nz=2\r\n");
+  EXPECT_TRUE(WritePrivateProfileString("BIG", nullptr, nullptr, file.c_str()));
+  EXPECT_EQ(ReadBytes(file), "[Keep]\r\na=1\r\n[Tail]\r\nz=2\r\n");
+}
+
+// Writers in separate processes must not start from the same old content and
+// drop each other's keys.
+TEST(ProfileWrite, WritersInSeveralProcessesKeepEveryKey) {
+  TempFolder dir;
+  const std::string file = dir.path("shared.ini");
+  constexpr int kProcesses = 4;
+  constexpr int kKeys = 25;
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      bool ok = true;
+      for (int k = 0; k < kKeys; ++k) {
+        const std::string key = "p" + std::to_string(p) + "k" + std::to_string(k);
+        ok = WritePrivateProfileString("S", key.c_str(), "1", file.c_str()) && ok;
+      }
+      ::_exit(ok ? 0 : 1);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  for (int p = 0; p < kProcesses; ++p) {
+    for (int k = 0; k < kKeys; ++k) {
+      const std::string key = "p" + std::to_string(p) + "k" + std::to_string(k);
+      EXPECT_EQ(GetPrivateProfileInt("S", key.c_str(), 0, file.c_str()), 1u) << key;
+    }
+  }
+}
+
+// Many keys in one replace: every edit lands, other lines keep their bytes,
+// and the file is replaced once.
+TEST(ProfileWrite, BatchWritesInOneReplace) {
+  TempFolder dir;
+  const std::string file = dir.path("servers.ini");
+  WriteBytes(file, "; list\r\n[Server]\r\nCount=0\r\nOld=x\r\n[Drop]\r\nq=1\r\n");
+  struct stat before, after;
+  ASSERT_EQ(::stat(file.c_str(), &before), 0);
+  platform::ProfileBatch batch;
+  for (int i = 1; i <= 32; ++i) {
+    batch.write("Server", ("Host" + std::to_string(i)).c_str(), ("127.0.0." + std::to_string(i)).c_str());
+  }
+  batch.write("server", "count", "32");
+  batch.write("Server", "Old", nullptr);
+  batch.write("Drop", nullptr, nullptr);
+  batch.writeSection("Block", {"a=1", "b=2"});
+  ASSERT_TRUE(batch.commit(file.c_str()));
+  ASSERT_EQ(::stat(file.c_str(), &after), 0);
+  EXPECT_NE(before.st_ino, after.st_ino);
+  std::string expected = "; list\r\n[Server]\r\nCount=32\r\n";
+  for (int i = 1; i <= 32; ++i) expected += "Host" + std::to_string(i) + "=127.0.0." + std::to_string(i) + "\r\n";
+  EXPECT_EQ(ReadBytes(file), expected + "[Block]\r\na=1\r\nb=2\r\n");
+
+  // One refused edit and nothing is written.
+  platform::ProfileBatch refused;
+  refused.write("Server", "Count", "0");
+  refused.write("Bad]", "k", "v");
+  EXPECT_FALSE(refused.commit(file.c_str()));
+  EXPECT_EQ(ReadBytes(file), expected + "[Block]\r\na=1\r\nb=2\r\n");
+}
+
+// A file without any write bit is read-only for every user, root included.
+TEST(ProfileWrite, ReadOnlyFileIsNotRewritten) {
+  TempFolder dir;
+  const std::string file = dir.path("ro.ini");
+  WriteBytes(file, "[A]\r\nk=1\r\n");
+  ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+  EXPECT_FALSE(WritePrivateProfileString("A", "k", "2", file.c_str()));
+  EXPECT_FALSE(platform::SaveFileContents(file, "x"));
+  EXPECT_EQ(ReadBytes(file), "[A]\r\nk=1\r\n");
 }
 
 TEST(ProfileWrite, SameValueWritesNothing) {
@@ -301,7 +412,9 @@ TEST(ProfileWrite, FaultsLeaveOldOrNewFile) {
           EXPECT_TRUE(ok);
           break;
         }
-        if (now == before) EXPECT_FALSE(ok) << "a failure reported as success";
+        if (now == before) {
+          EXPECT_FALSE(ok) << "a failure reported as success";
+        }
       }
     }
   }

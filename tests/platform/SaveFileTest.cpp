@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "TempFolder.h"
 #include "platform/FileFaultHook.h"
@@ -48,6 +50,27 @@ TEST(SaveFile, CommitReplacesAndDropRollsBack) {
   ASSERT_EQ(::stat(target.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
   EXPECT_EQ(ListNames(dir.path()), std::vector<std::string>{"SETTING.INI"});
+}
+
+// A save killed half-way leaves its temporary file; the next start removes
+// those of processes that are gone and keeps those of running ones.
+TEST(SaveFile, StaleTemporaryFilesOfDeadProcessesAreRemoved) {
+  const pid_t dead = ::fork();
+  ASSERT_GE(dead, 0);
+  if (dead == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
+  const std::string deadTag = ".~kalo" + std::to_string(dead) + "-3";
+  const std::string liveTag = ".~kalo" + std::to_string(::getpid()) + "-0";
+
+  TempFolder dir;
+  for (const std::string& name : std::vector<std::string>{"a.ini" + deadTag, "a.ini" + liveTag, "a.ini", "plain.~kalo",
+                                                          "b.~kaloxx-1", "data/SH/day.dat" + deadTag, deadTag}) {
+    WriteBytes(dir.path(name), "x");
+  }
+  EXPECT_EQ(RemoveStaleSaveFiles(dir.path()), 3u);
+  EXPECT_EQ(ListNames(dir.path()),
+            (std::vector<std::string>{"a.ini", "a.ini" + liveTag, "b.~kaloxx-1", "data", "plain.~kalo"}));
+  EXPECT_EQ(ListNames(dir.path("data/SH")), std::vector<std::string>{});
 }
 
 TEST(SaveFile, MissingFolderFailsWithItsReason) {

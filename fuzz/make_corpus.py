@@ -1,0 +1,100 @@
+#!/usr/bin/env python3
+"""Writes the seed corpus of every fuzz target into fuzz/corpus/<target>/.
+
+Seeds are laid out by hand from the file and wire layouts, a few per target:
+a good input, and the edges a fuzzer should start from. Rerun after changing
+a layout; the files are committed so the plain corpus runs need nothing else.
+LZW seeds and the whole market table seed are real output of the project's
+own encoder and fixture writer, kept as committed files (lzw/, packet/lzw-*
+and market/market-table are not rewritten here).
+"""
+import os
+import struct
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus")
+
+
+def put(target, name, data):
+    folder = os.path.join(ROOT, target)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(data if isinstance(data, bytes) else data.encode("latin-1"))
+
+
+def packet(ptype, count, index, body, compressed=0, magic=b"@"):
+    return magic + struct.pack("<BHHHBB", ptype, count, index, len(body), compressed, 0) + body
+
+
+def text(s, width):
+    b = s.encode("latin-1")[:width]
+    return b + b"\0" * (width - len(b))
+
+
+# Packet framing: [mode byte][piece byte] then the stream.
+two = packet(3, 2, 0, b"head") + packet(3, 2, 1, b"tail" * 10)
+put("packet", "two-packets", b"\x00\x01" + two)
+put("packet", "two-packets-whole", b"\x00\xff" + two)
+put("packet", "realtime-slow-notice", b"\x01\x07" + packet(5, 1, 0, b"x", magic=b"#") + packet(5, 1, 0, b"y"))
+put("packet", "bad-magic", b"\x00\x03" + b"!" + two[1:])
+put("packet", "index-equals-count", b"\x00\x10" + packet(3, 1, 1, b"z"))
+put("packet", "largest-body", b"\x00\xff" + packet(9, 1, 0, b"b" * 8182))
+put("packet", "body-8193", b"\x00\xff" + packet(9, 1, 0, b"b" * 8183))
+
+# INI files.
+put("ini", "settings", "; by hand\r\n[Parameter]\r\n  LastTheme = 3 \r\nName=\"quoted\"\r\nDup=1\r\ndup=2\r\n"
+    "\r\n[ Spaced ]\r\nk=v\r\n[parameter]\nLater=x\n")
+put("ini", "bare-keys", "[A]\r\nbare\r\n  spaced  \r\nk=1\r\n")
+put("ini", "gbk", "[GBK\xb1\x5d]\r\n\xc3\xfb\xb3\xc6=\xbf\xa8\xc2\xe5\r\n\xb1\x5c=trail\r\n[\xb1]\r\nx=1")
+put("ini", "orphans-and-comments", "orphan=1\n;c\n[\n[]\n=v\n[A\nk==v\n")
+put("ini", "no-line-end", "[A]\nx=1")
+
+# Formulas.
+for i, f in enumerate([
+        "X:C-O*2;",
+        "A:=MA(C,5);B:REF(A,1);C1:CROSS(A,B);",
+        "X:IF(C>O,H,L),COLORRED;",
+        "DRAWTEXT(C>O,H,'up');STICKLINE(C>O,O,C,4,0);",
+        "X:SUM(V,0)/BARSCOUNT(C);Y:HHV(H,3)-LLV(L,3);",
+        "X:(((((C)))));",
+        "X:1/0;Y:-(-C);",
+]):
+    put("formula", "f%d" % i, f)
+
+# dBASE: fields IDS N(5) and NAME C(8), three records of 14 bytes.
+header = bytes.fromhex("03710c0e03000000" "6100" "0e00") + b"\0" * 20
+ids = text("IDS", 11) + b"N" + b"\0" * 4 + bytes([5, 0]) + b"\0" * 14
+name = text("NAME", 11) + b"C" + bytes([0x63, 0, 0, 0]) + bytes([8, 0]) + b"\0" * 14
+records = b"".join(b" " + ("%5d" % n).encode() + text(s, 8).replace(b"\0", b" ")
+                   for n, s in [(100, "Alpha"), (200, "Beta"), (300, "Gamma")])
+dbf = header + ids + name + b"\r" + records + b"\x1a"
+put("dbf", "brokerlist", dbf)
+put("dbf", "cut-in-a-record", dbf[:110])
+put("dbf", "huge-record-count", dbf[:4] + struct.pack("<I", 0x7fffffff) + dbf[8:])
+
+# News index: magic, then 92-byte records (flags, time, id, title[80]).
+def news(first, count, magic=b"vxni01"):
+    out = magic
+    for i in range(count):
+        out += struct.pack("<III", 2 << 1, 0, first + i) + text("headline %d" % i, 80)
+    return out
+put("news", "three", news(10, 3))
+put("news", "foreign-magic", news(10, 2, b"xxxx01"))
+put("news", "half-record", news(10, 2)[:6 + 92 + 40])
+
+# Market files: [kind byte] then the file. Kinds: 0 market table, 1 time
+# zones, 2 name table, 3 ticks, 4 tick detail, 5 trend, 6 day bars.
+def name_record(code, nm, divisor=100):
+    return bytes([0, 0]) + text(code, 7) + text(nm, 9) + struct.pack("<IIBBHH", divisor, 1, 2, 0, 0, 0)
+put("market", "names", b"\x02" + name_record("IF1309", "IF") + name_record("TF13122", "JKLMNOPQR"))
+put("market", "names-cut", b"\x02" + name_record("IF1309", "IF")[:20])
+put("market", "zones", b"\x01" + struct.pack("<II", 3, 0) + bytes([8, 8, 0xfb]) + b"\0" * 45 +
+    (bytes([50]) + text("BAD", 32)) + b"\0" * (33 * (48 * 15 - 1)) +
+    (bytes([0]) + text("OWN", 32)) + (bytes([14]) + text("E", 32)) + b"\0" * (33 * 30))
+put("market", "zones-short", b"\x01" + struct.pack("<II", 40, 0))
+put("market", "ticks", b"\x03" + b"\x01" * 40)
+put("market", "tick-detail", b"\x04" + struct.pack("<IIII", 1, 2, 3, 4) + b"\x02" * 60)
+put("market", "trend", b"\x05" + b"\x07" * 300)
+# KLineBar: time, close, open, high, low, volume, amount, settle, extra[2].
+bar = struct.pack("<IIIIIffIII", (2013 << 20) | (8 << 16) | (5 << 11), 105, 100, 110, 90, 10.0, 1000.0, 106, 0, 0)
+put("market", "day-bars", b"\x06" + bar * 5 + bar[:7])
+put("market", "market-table-junk", b"\x00" + b"\xff" * 64)
