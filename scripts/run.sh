@@ -9,8 +9,8 @@ BUILD=build/release
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/kalo-ccache}"
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKALO_BUILD_TESTS=OFF >/dev/null
-# Only what is run below (the test quote service and the libraries it loads).
-cmake --build "$BUILD" --parallel "$(nproc)" --target kalo_quoteserver_app
+# Only what is run or installed below (the test quote service and the system indicator store).
+cmake --build "$BUILD" --parallel "$(nproc)" --target kalo_quoteserver_app kalo_system_store
 
 DIST=build/dist
 mkdir -p "$DIST/bin" "$DIST/cfg" "$DIST/data"
