@@ -198,7 +198,8 @@ void TRealDataClnt::newsFlash(const BYTE* r) {
   // The pushed title may be up to 110 bytes; the headline keeps 79 and the terminator.
   const std::size_t n = strnlen(reinterpret_cast<const char*>(r + 10), kRealPushSize - 10);
   std::memcpy(record.title, r + 10, n < sizeof record.title - 1 ? n : sizeof record.title - 1);
-  if (index.EnsureRoom(1)) index.Add(record, true);
+  index.EnsureRoom(1);
+  index.Add(record, true);
 
   if (!HasNewsRight(static_cast<int>(newsType))) return;
   OemNewsSettings& oem = OemNews();
