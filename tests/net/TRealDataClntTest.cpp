@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -15,9 +17,11 @@
 #include "NetTestSupport.h"
 #include "RealTestSupport.h"
 #include "market/LiveQuotes.h"
+#include "market/TNewsIndex.h"
 #include "net/LoginState.h"
 #include "net/NetMessages.h"
 #include "platform/Clock.h"
+#include "platform/GbkCodec.h"
 #include "quoteserver/LzwEncoder.h"
 #include "quoteserver/QuoteServer.h"
 
@@ -261,6 +265,7 @@ class PushServiceTest : public ::testing::Test {
     WriteServerIni(env_, server_->realtimePort());
   }
   void TearDown() override {
+    SetRealDataLinks(nullptr);
     client_.reset();
     if (server_) server_->stop();
   }
@@ -288,6 +293,7 @@ class PushServiceTest : public ::testing::Test {
   MainWindow window_;
   std::unique_ptr<QuoteServer> server_;
   std::unique_ptr<TRealDataClnt> client_;
+  RecordingLinks links_;
   std::uint8_t futures_ = 2;
 };
 
@@ -322,5 +328,86 @@ TEST_F(PushServiceTest, SubscribedQuotesReachTheTablesThenUpdatesFollow) {
     return false;
   }));
   EXPECT_TRUE(client_->IsOpen());
+}
+ServerOptions WithFaults(const std::string& script) {
+  ServerOptions o;
+  o.faults = *quoteserver::FaultScript::parse(script);
+  return o;
+}
+
+TEST_F(PushServiceTest, EveryRecordKindThroughMixedCompression) {
+  ServerOptions o = WithFaults("mixed-compression port=realtime at=1\n");
+  o.partialUpdates = true;
+  Start(std::move(o));
+  RecordingLinks& links = links_;
+  SetRealDataLinks(&links);
+  std::memset(CurrentLogin().newsRights, 0xFF, sizeof CurrentLogin().newsRights);
+  NewsIndex().Load();
+  client_ = Connect();
+  // Two futures and a stock, whose first full quote comes with its advice.
+  auto list = std::make_unique<EArray<STKMS>>(4);
+  list->Add(STKMS{futures_, 0});
+  list->Add(STKMS{futures_, 1});
+  list->Add(STKMS{1, 1});
+  ASSERT_EQ(client_->SubscribeQuotes(list, 3, 1), 0);
+  ASSERT_TRUE(Pump([&] {
+    return window_.Of(UM_REALTIME_EVENT, kRealEventQuote).size() >= 3 && !links.requests.empty() &&
+           !window_.Of(UM_NEWS_HEADLINE, 0).empty() && !window_.Of(UM_SERVER_DATA, 33u << 16).empty() &&
+           !window_.Of(UM_REALTIME_EVENT, kRealEventClock).empty();
+  }));
+  EXPECT_EQ(Patched().size(), 3u);
+  EXPECT_EQ(links.requests[0], 0xFFFFFFFFu);  // the message notice
+  EXPECT_NE(PushMethodMemory(), PushMethod::kUnknown);
+
+  // Later moves come as partial updates.
+  const int before = static_cast<int>(window_.Of(UM_REALTIME_EVENT, kRealEventQuote).size());
+  const std::uint32_t volumeBefore = static_cast<std::uint32_t>(+Q(0).volume);
+  server_->clock().advance(10 * 60'000);
+  ASSERT_TRUE(Pump([&] {
+    return static_cast<int>(window_.Of(UM_REALTIME_EVENT, kRealEventQuote).size()) > before &&
+           static_cast<std::uint32_t>(+Q(0).volume) > volumeBefore;
+  }));
+  EXPECT_TRUE(client_->IsOpen());
+  SaveNewsIndex();
+}
+
+TEST_F(PushServiceTest, SlowNoticesAndAKick) {
+  Start(WithFaults("slow-notice port=realtime at=1\nslow-notice port=realtime at=2\nkick port=realtime at=3\n"));
+  RecordingLinks& links = links_;
+  SetRealDataLinks(&links);
+  env_.driver.RunFor(1000);
+  client_ = Connect();
+  ASSERT_EQ(Subscribe(*client_, 0, 2, 2), 0);
+  // Each move of the service's clock makes a further packet.
+  for (int minute = 0; minute < 10 && client_->IsOpen(); ++minute) {
+    server_->clock().advance(60'000);
+    PumpUntil(
+        env_.driver, [&] { return !client_->IsOpen(); }, 500);
+  }
+  ASSERT_FALSE(client_->IsOpen());
+  env_.driver.ProcessPending();
+  // Two notices, one request: the second came within 45 minutes.
+  EXPECT_EQ(std::count(links.requests.begin(), links.requests.end(), 3u), 1);
+  const auto kicked = window_.Of(UM_SERVER_DISCONNECTED, kDisconnectKicked);
+  ASSERT_EQ(kicked.size(), 1u);
+  EXPECT_EQ(kicked[0].text, platform::GBK("您的账号已在其他地方登录，本连接被断开。"));
+}
+
+TEST_F(PushServiceTest, ANewClientReconnectsAfterTheServiceDrops) {
+  Start(WithFaults("close-after 1 port=realtime conn=1\n"));
+  client_ = Connect();
+  ASSERT_EQ(Subscribe(*client_, 0, 2, 2), 0);
+  ASSERT_TRUE(Pump([&] { return !client_->IsOpen(); }));
+  env_.driver.ProcessPending();
+  const auto dropped = window_.Of(UM_SERVER_DISCONNECTED, 0);
+  ASSERT_EQ(dropped.size(), 1u);
+  EXPECT_EQ(dropped[0].lParam, 1);
+
+  window_.seen.clear();
+  client_ = Connect();
+  ASSERT_EQ(Subscribe(*client_, 0, 2, 2), 0);
+  ASSERT_TRUE(Pump([&] { return window_.Of(UM_REALTIME_EVENT, kRealEventQuote).size() >= 2; }));
+  EXPECT_TRUE(client_->IsOpen());
+  EXPECT_EQ(server_->accepted(quoteserver::Port::Realtime), 2);
 }
 }  // namespace
