@@ -55,8 +55,8 @@ struct Fixture {
     for (std::size_t m = 0; m < markets.size(); ++m) {
       std::vector<fixtures::NameDesc> names;
       for (const auto* inst : market.instrumentsOf(static_cast<int>(m)))
-        names.push_back({inst->market, inst->cls, inst->code, "N", inst->divisor, inst->volumeUnit, inst->decimals,
-                         inst->index});
+        names.push_back(
+            {inst->market, inst->cls, inst->code, "N", inst->divisor, inst->volumeUnit, inst->decimals, inst->index});
       fixtures::WriteNameTable(tree.path("data/" + markets[m].folder + "/nametbl." + markets[m].ext), names);
     }
     TDataIO::InitMarkets(true, 0);
@@ -88,6 +88,13 @@ struct Fixture {
     client.reset();
     TDataIO::DeleteMarkets();
   }
+  // Instruments of the futures market whose quote has a last price (all 256 once dispatched).
+  double Quoted() const {
+    TMarketData* m = TDataIO::Market(kFuturesMarket);
+    int n = 0;
+    for (int i = 0; m && i < m->Count(); ++i) n += m->Quotes()[i].last != 0;
+    return n;
+  }
   std::size_t Records() const {
     std::size_t n = 0;
     for (const auto& b : plain) n += b.size() / 120;
@@ -112,6 +119,7 @@ void BM_DispatchPlain(benchmark::State& state) {
     for (const auto& body : f.plain) f.client->DispatchRealData(8, body.data(), static_cast<int>(body.size()));
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * f.Records()));
+  state.counters["quoted"] = f.Quoted();
 }
 BENCHMARK(BM_DispatchPlain);
 
@@ -151,7 +159,8 @@ void BM_MemcpyAnchor(benchmark::State& state) {
   for (auto _ : state) {
     std::size_t k = 0;
     for (const auto& body : f.plain) {
-      for (std::size_t at = 0; at + 120 <= body.size(); at += 120) std::memcpy(slots[k++ % kSubscribed], &body[at], 120);
+      for (std::size_t at = 0; at + 120 <= body.size(); at += 120)
+        std::memcpy(slots[k++ % kSubscribed], &body[at], 120);
     }
     benchmark::ClobberMemory();
   }

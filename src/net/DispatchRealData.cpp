@@ -7,6 +7,7 @@
 
 #include "market/LiveQuotes.h"
 #include "market/ProfileAccess.h"
+#include "market/QuoteCodeIndex.h"
 #include "market/TDataIO.h"
 #include "market/TMarketData.h"
 #include "market/TNewsIndex.h"
@@ -49,10 +50,15 @@ bool HasUserRight(int n) {
   return (CurrentLogin().rightsArea[byte] >> ((n - 1) % 8)) & 1;
 }
 
+QuoteCodeIndex& CodeIndex() {
+  static QuoteCodeIndex index;
+  return index;
+}
+
 // The instrument's row in its market, or -1.
 int FindRow(TMarketData* market, const char* code) {
   if (!market || !*code) return -1;
-  const int i = market->FindCodeIndex(code);
+  const int i = CodeIndex().Find(*market, code);
   return i >= 0 && i < market->Count() && i < market->Capacity() ? i : -1;
 }
 
