@@ -11,6 +11,7 @@
 #include "market/TDataIO.h"
 #include "market/TMarketData.h"
 #include "market/TNewsIndex.h"
+#include "net/InfoLogin.h"
 #include "net/LoginState.h"
 #include "net/NetMessages.h"
 #include "net/TRealDataClnt.h"
@@ -94,6 +95,34 @@ OemNewsSettings& OemNews() {
   return s;
 }
 
+// The latency probe: one instrument of one market, traced when the program
+// was started with "/latency" (looked at once).
+constexpr int kLatencyMarket = 7;
+bool LatencyTraceOn() {
+  static const bool on = [] {
+    for (const std::string& a : ProgramArguments())
+      if (a.find("/latency") != std::string::npos) return true;
+    return false;
+  }();
+  return on;
+}
+
+void TraceLatency(const BYTE* r) {
+  SYSTEMTIME t{};
+  GetLocalTime(&t);
+  char path[32];
+  std::snprintf(path, sizeof path, ".\\Lt%04u%02u%02u.txt", t.wYear, t.wMonth, t.wDay);
+  float bidVolume, askVolume;
+  std::memcpy(&bidVolume, r + 32, 4);
+  std::memcpy(&askVolume, r + 72, 4);
+  const std::uint32_t ask = U32(r + 68);  // carries the exchange's time as hhmmss
+  char line[96];
+  std::snprintf(line, sizeof line, "%02u %02u %02u %03u %04u %04.0f %02u %02u %02u %03.0f\r\n", t.wHour, t.wMinute,
+                t.wSecond, t.wMilliseconds, static_cast<unsigned>(U32(r + 28)), bidVolume, ask / 10000,
+                ask % 10000 / 100, ask % 100, askVolume);
+  AppendText(path, line, false);
+}
+
 constexpr const char* kNewsTypeIni = "..\\CFG\\NEWSTYPE.INI";
 
 }  // namespace
@@ -158,6 +187,7 @@ void TRealDataClnt::fullQuote(const BYTE* r, int m) {
   const int row = FindRow(market, code);
   if (row < 0) return;
   traceQuote(r, code);
+  if (m == kLatencyMarket && std::strcmp(code, "GOTZ") == 0 && LatencyTraceOn()) TraceLatency(r);
   const std::uint32_t flags =
       ApplyFullQuote(market->Quotes()[row], market->Snapshots()[row], r, TraitsOf(*market, row));
   RealEvent* e = RealEvents().Add(STKPTR(static_cast<std::uint8_t>(m), 0, static_cast<std::uint16_t>(row)), flags);

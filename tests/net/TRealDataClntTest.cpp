@@ -230,6 +230,19 @@ TEST_F(PushPeerTest, KickOfTheOwnSessionClosesWithTheText) {
   EXPECT_EQ(Disconnects(), 1);
 }
 
+TEST_F(PushPeerTest, AFailedConnectionLeavesNoSocket) {
+  unsigned closedPort;
+  {
+    LoopbackPeer gone;
+    closedPort = gone.Port();
+  }
+  WriteServerIni(env_, closedPort);
+  TRealDataClnt other(window_.Handle());
+  EXPECT_FALSE(other.ConnectAndLogin(kUser));
+  EXPECT_FALSE(other.IsOpen());
+  EXPECT_FALSE(other.SendHeartbeat());
+}
+
 // ---------------------------------------------------------------- test quote service
 
 using quoteserver::QuoteServer;
