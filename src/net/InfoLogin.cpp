@@ -157,6 +157,7 @@ int LoginSingleServer(TNormalClnt& client, HWND progress, bool useCached) {
 }  // namespace
 
 void SetProgramArguments(std::vector<std::string> arguments) { Arguments() = std::move(arguments); }
+const std::vector<std::string>& ProgramArguments() { return Arguments(); }
 
 int ConnectServer(TNormalClnt& client, const char* host, unsigned port) {
   std::string message;

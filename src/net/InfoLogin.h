@@ -38,6 +38,7 @@ enum PasswordChangeResult {
 // The program's start arguments after its name; a first argument beginning
 // with "/d" and a non-empty second one name the data server to use.
 void SetProgramArguments(std::vector<std::string> arguments);
+const std::vector<std::string>& ProgramArguments();
 
 // ConnectServer of the client: the connection path, with the failure text
 // put into the client's message text.
