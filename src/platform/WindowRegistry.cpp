@@ -99,6 +99,14 @@ std::vector<HWND> WindowRegistry::LiveHandles() const {
 
 LRESULT WindowRegistry::Deliver(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   std::shared_ptr<WindowRecord> rec = Find(hwnd);  // keeps the record while the handler runs
+  if (!rec) return 0;
+  if (rec->subclassProc != nullptr) return rec->subclassProc(hwnd, msg, wParam, lParam);
+  if (rec->object == nullptr) return 0;
+  return rec->object->WndProc(msg, wParam, lParam);
+}
+
+LRESULT WindowRegistry::DeliverToObject(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  std::shared_ptr<WindowRecord> rec = Find(hwnd);
   if (!rec || rec->object == nullptr) return 0;
   return rec->object->WndProc(msg, wParam, lParam);
 }
@@ -215,6 +223,7 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* title, DW
   if (!window->CreateHandle(params)) return 0;
   const HWND hwnd = window->Handle();
   WindowRegistry::Instance().Adopt(hwnd, std::move(window));
+  if (auto rec = WindowRegistry::Instance().Find(hwnd)) rec->classProc = proc;
   return hwnd;
 }
 

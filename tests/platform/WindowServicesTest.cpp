@@ -1,0 +1,196 @@
+// Window subclassing, hover tracking, cursor and window-state functions.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/EWnd.h"
+#include "platform/TestDriver.h"
+#include "platform/WinApi.h"
+#include "platform/windows/WindowLong.h"
+
+namespace {
+
+constexpr UINT UM_PROBE = WM_USER + 40;
+
+class LogWindow : public platform::Window {
+ public:
+  explicit LogWindow(std::vector<std::string>* log, HWND parent = 0, RECT r = {0, 0, 100, 50}) : log_(log) {
+    platform::WindowParams params;
+    params.parent = parent;
+    params.x = r.left;
+    params.y = r.top;
+    params.width = r.right - r.left;
+    params.height = r.bottom - r.top;
+    params.style = WS_VISIBLE;
+    CreateHandle(params);
+  }
+  ~LogWindow() override { DestroyHandle(); }
+  LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
+    if (msg == UM_PROBE) {
+      log_->push_back("object");
+      return 7;
+    }
+    if (onMessage) onMessage(msg, wParam, lParam);
+    return platform::Window::WndProc(msg, wParam, lParam);
+  }
+  std::function<void(UINT, WPARAM, LPARAM)> onMessage;
+
+ private:
+  std::vector<std::string>* log_;
+};
+
+// Two nested subclass procedures, each remembering the one it replaced.
+std::vector<std::string>* gLog = nullptr;
+WNDPROC gOuterPrev = nullptr;
+WNDPROC gInnerPrev = nullptr;
+
+LRESULT InnerProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  if (msg == UM_PROBE) gLog->push_back("inner");
+  return CallWindowProcA(gInnerPrev, h, msg, w, l);
+}
+
+LRESULT OuterProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  if (msg == UM_PROBE) {
+    gLog->push_back("outer");
+    if (w == 1) return 99;  // swallowed: the procedures underneath never see it
+  }
+  return CallWindowProcA(gOuterPrev, h, msg, w, l);
+}
+
+TEST(Subclassing, ChainsCallThePreviousProcedureAndUnwindInOrder) {
+  platform::TestDriver driver;
+  std::vector<std::string> log;
+  gLog = &log;
+  LogWindow w(&log);
+  const HWND h = w.Handle();
+
+  gInnerPrev = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&InnerProc)));
+  gOuterPrev = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&OuterProc)));
+  ASSERT_NE(gInnerPrev, nullptr);
+  EXPECT_EQ(gOuterPrev, &InnerProc);
+  EXPECT_EQ(GetWindowLongPtrA(h, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&OuterProc));
+
+  EXPECT_EQ(SendMessage(h, UM_PROBE, 0, 0), 7);
+  EXPECT_EQ(log, (std::vector<std::string>{"outer", "inner", "object"}));
+  log.clear();
+  EXPECT_EQ(SendMessage(h, UM_PROBE, 1, 0), 99);
+  PostMessage(h, UM_PROBE, 0, 0);  // queued messages take the same chain
+  driver.ProcessPending();
+  EXPECT_EQ(log, (std::vector<std::string>{"outer", "outer", "inner", "object"}));
+
+  // Putting back the remembered procedures unwinds the chain.
+  SetWindowLongPtrA(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(gOuterPrev));
+  SetWindowLongPtrA(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(gInnerPrev));
+  log.clear();
+  SendMessage(h, UM_PROBE, 0, 0);
+  EXPECT_EQ(log, (std::vector<std::string>{"object"}));
+  EXPECT_EQ(GetWindowLongPtrA(h, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(gInnerPrev));
+  gLog = nullptr;
+}
+
+LRESULT CountingProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  if (msg == UM_PROBE) gLog->push_back("sub");
+  return CallWindowProcA(gInnerPrev, h, msg, w, l);
+}
+
+TEST(Subclassing, ClassWindowsAndUserDataAndRefusals) {
+  platform::TestDriver driver;
+  std::vector<std::string> log;
+  gLog = &log;
+  struct Pane : EWnd {
+    std::vector<std::string>* log;
+    LRESULT WndProc(UINT msg, WPARAM w, LPARAM l) override {
+      if (msg == UM_PROBE) log->push_back("ewnd");
+      return EWnd::WndProc(msg, w, l);
+    }
+  } pane;
+  pane.log = &log;
+  ASSERT_TRUE(pane.Create(0, WS_VISIBLE, 0, 0, 20, 20, 0));
+  const HWND h = pane.m_hWnd;
+  gInnerPrev = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CountingProc)));
+  SendMessage(h, UM_PROBE, 0, 0);
+  EXPECT_EQ(log, (std::vector<std::string>{"sub", "ewnd"}));
+
+  EXPECT_EQ(SetWindowLongPtrA(h, GWLP_USERDATA, 1234), 0);
+  EXPECT_EQ(GetWindowLongPtrA(h, GWLP_USERDATA), 1234);
+  EXPECT_EQ(SetWindowLongPtrA(h, GWLP_WNDPROC, 0), 0);  // a null procedure is refused...
+  EXPECT_EQ(GetWindowLongPtrA(h, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&CountingProc));  // ...and changes nothing
+  EXPECT_EQ(GetWindowLongPtrA(h, 12345), 0);
+  pane.Destroy();  // the destroy messages still reach the object through the chain
+  EXPECT_EQ(GetWindowLongPtrA(h, GWLP_USERDATA), 0);
+  EXPECT_EQ(SetWindowLongPtrA(h, GWLP_USERDATA, 1), 0);
+  gLog = nullptr;
+}
+
+struct MouseSeen {
+  UINT msg;
+  LPARAM lParam;
+  bool operator==(const MouseSeen&) const = default;
+};
+
+LPARAM at(int x, int y) { return static_cast<LPARAM>(MAKELONG(x, y)); }
+
+TEST(HoverTracking, HoverComesOnceAfterTheMouseRestsAndMovesStartTheWaitAgain) {
+  platform::TestDriver driver;
+  std::vector<std::string> log;
+  LogWindow top(&log);
+  LogWindow child(&log, top.Handle(), RECT{10, 10, 60, 40});
+  std::vector<MouseSeen> seen;
+  bool armed = false;
+  child.onMessage = [&](UINT msg, WPARAM, LPARAM l) {
+    if (msg == WM_MOUSEHOVER || msg == WM_MOUSELEAVE) seen.push_back({msg, l});
+    if (msg == WM_MOUSEMOVE && !armed) {
+      armed = true;
+      TRACKMOUSEEVENT tme{sizeof tme, TME_HOVER | TME_LEAVE, child.Handle(), HOVER_DEFAULT};
+      EXPECT_TRUE(TrackMouseEvent(&tme));
+    }
+  };
+  driver.Mouse(WM_MOUSEMOVE, top.Handle(), 12, 12);
+  driver.RunFor(300);
+  driver.Mouse(WM_MOUSEMOVE, top.Handle(), 15, 14);  // moved: the 400 ms start again
+  driver.RunFor(300);
+  EXPECT_TRUE(seen.empty());
+  driver.RunFor(100);
+  EXPECT_EQ(seen, (std::vector<MouseSeen>{{WM_MOUSEHOVER, at(5, 4)}}));
+  driver.RunFor(2000);  // one report per request
+  EXPECT_EQ(seen.size(), 1u);
+
+  TRACKMOUSEEVENT query{sizeof query, TME_QUERY, 0, 0};
+  ASSERT_TRUE(TrackMouseEvent(&query));
+  EXPECT_EQ(query.dwFlags, TME_LEAVE);  // hover is spent, leave still armed
+  EXPECT_EQ(query.hwndTrack, child.Handle());
+
+  // Asking again and leaving before the time is up: only the leave comes.
+  TRACKMOUSEEVENT again{sizeof again, TME_HOVER, child.Handle(), 50};
+  ASSERT_TRUE(TrackMouseEvent(&again));
+  driver.Mouse(WM_MOUSEMOVE, top.Handle(), 80, 45);  // outside the child
+  driver.RunFor(100);
+  EXPECT_EQ(seen, (std::vector<MouseSeen>{{WM_MOUSEHOVER, at(5, 4)}, {WM_MOUSELEAVE, 0}}));
+}
+
+TEST(HoverTracking, RefusesWhatItDoesNotCarryOut) {
+  platform::TestDriver driver;
+  std::vector<std::string> log;
+  LogWindow w(&log);
+  struct Row {
+    DWORD flags;
+    HWND hwnd;
+    BOOL expected;
+  };
+  const Row rows[] = {
+      {TME_HOVER, w.Handle(), TRUE},
+      {TME_LEAVE | TME_CANCEL, w.Handle(), TRUE},
+      {0x10 /* non-client */ | TME_LEAVE, w.Handle(), FALSE},
+      {0, w.Handle(), FALSE},
+      {TME_LEAVE, 987654, FALSE},
+  };
+  for (const Row& row : rows) {
+    TRACKMOUSEEVENT tme{sizeof tme, row.flags, row.hwnd, HOVER_DEFAULT};
+    EXPECT_EQ(TrackMouseEvent(&tme), row.expected) << "flags " << row.flags;
+  }
+  EXPECT_FALSE(TrackMouseEvent(nullptr));
+}
+
+}  // namespace
