@@ -14,6 +14,7 @@ QtBackend::QtBackend() {
   UseGdiWindowDcs();
   SetDialogHost(&dialogs_);
   SetShellHost(&shell_);
+  SetMenuHost(&menus_);
   WindowRegistry::Instance().SetPeerFactory([](HWND hwnd) -> std::unique_ptr<WindowPeer> {
     auto rec = WindowRegistry::Instance().Find(hwnd);
     return std::make_unique<QtPopupWindow>(hwnd, rec ? rec->exStyle : 0);
@@ -22,6 +23,7 @@ QtBackend::QtBackend() {
 
 QtBackend::~QtBackend() {
   WindowRegistry::Instance().SetPeerFactory(nullptr);
+  SetMenuHost(nullptr);
   SetShellHost(nullptr);
   SetDialogHost(nullptr);
 }

@@ -6,6 +6,7 @@
 #include "QtDialogHost.h"
 #include "QtLoop.h"
 #include "QtShellHost.h"
+#include "platform/menus/QtMenuHost.h"
 
 namespace platform {
 
@@ -23,6 +24,7 @@ class QtBackend {
   QtLoop loop_;
   QtDialogHost dialogs_;
   QtShellHost shell_;
+  QtMenuHost menus_;
 };
 
 }  // namespace platform

@@ -52,10 +52,12 @@ TestDriver::TestDriver(std::int64_t utcMs) : clock_(utcMs), backend_(std::make_u
   SetLoopBackend(backend_.get());
   SetDialogHost(&dialogs_);
   SetShellHost(&shell_);
+  SetMenuHost(&menus_);
 }
 
 TestDriver::~TestDriver() {
   ResetMessageLoop();
+  SetMenuHost(nullptr);
   SetShellHost(nullptr);
   SetDialogHost(nullptr);
   SetLoopBackend(nullptr);

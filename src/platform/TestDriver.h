@@ -1,7 +1,7 @@
 // The fake loop for tests: while a TestDriver exists the GUI thread is the
 // test's thread, the clock is a FakeClock, message boxes and modal dialogs are
 // answered by a script, and program starts, shell opens and sounds are
-// recorded. The test drives the loop by hand:
+// recorded; popup menus are answered by a script too. The test drives the loop by hand:
 //   ProcessPending()  handles everything due now;
 //   RunFor(ms)        moves the fake clock forward, firing due timers in order
 //                     and handling what they queue;
@@ -22,6 +22,7 @@
 #include "ScriptedDialogs.h"
 #include "ShellRecorder.h"
 #include "WinTypes.h"
+#include "platform/menus/ScriptedMenus.h"
 
 namespace platform {
 
@@ -35,6 +36,7 @@ class TestDriver {
   FakeClock& Clock() { return clock_; }
   ScriptedDialogs& Dialogs() { return dialogs_; }
   ShellRecorder& Shell() { return shell_; }
+  ScriptedMenus& Menus() { return menus_; }
 
   int ProcessPending();
   void RunFor(std::uint64_t ms);
@@ -63,6 +65,7 @@ class TestDriver {
   FakeClock clock_;
   ScriptedDialogs dialogs_;
   ShellRecorder shell_;
+  ScriptedMenus menus_;
   std::unique_ptr<Backend> backend_;
   std::set<int> injectedDown_;  // keys down as injected so far (for WM_SYSKEYDOWN and MK_ flags)
 };
