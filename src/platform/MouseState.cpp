@@ -7,6 +7,7 @@
 #include "platform/TimerTable.h"
 #include "platform/WinMessages.h"
 #include "platform/WindowRegistry.h"
+#include "platform/windows/WindowState.h"
 
 namespace platform {
 namespace {
@@ -92,6 +93,8 @@ void MouseState::hoverDue(HWND hwnd, UINT, std::uintptr_t, DWORD) {
 }
 
 void MouseState::Route(HWND topLevel, UINT msg, WPARAM keys, int x, int y) {
+  RECT frame{};
+  if (GetWindowRect(topLevel, &frame)) lastScreen_ = POINT{frame.left + x, frame.top + y};
   POINT local{x, y};
   HWND target = capture_;
   if (target != 0)
@@ -99,6 +102,10 @@ void MouseState::Route(HWND topLevel, UINT msg, WPARAM keys, int x, int y) {
   else
     target = ChildWindowFromPointDeep(topLevel, POINT{x, y}, &local);
   if (leaveTracked_ != 0 && leaveTracked_ != target && capture_ == 0) sendLeave();
+  // The window under the mouse chooses the cursor first (not while captured).
+  if (capture_ == 0 && target != 0)
+    WindowRegistry::Instance().Deliver(target, WM_SETCURSOR, static_cast<WPARAM>(target),
+                                       static_cast<LPARAM>(MAKELONG(HTCLIENT, msg)));
   if (hoverTracked_ != 0) {
     if (hoverTracked_ != target)
       cancelHover();

@@ -34,6 +34,8 @@ class MouseState {
   void Route(HWND topLevel, UINT msg, WPARAM keys, int x, int y);
   void Forget(HWND hwnd);
   void Reset();
+  // Where the mouse was last seen, in screen coordinates.
+  POINT LastScreenPoint() const { return lastScreen_; }
 
  private:
   MouseState() = default;
@@ -44,6 +46,7 @@ class MouseState {
   HWND capture_ = 0;
   HWND leaveTracked_ = 0;
   HWND hoverTracked_ = 0;
+  POINT lastScreen_{0, 0};
   UINT hoverMs_ = 0;
   POINT hoverPoint_{0, 0};  // where the mouse rests, in the tracked window's client coordinates
 };

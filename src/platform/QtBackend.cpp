@@ -6,6 +6,8 @@
 #include "platform/QtPopupWindow.h"
 #include "platform/WinSock.h"
 #include "platform/WindowRegistry.h"
+#include "platform/windows/QtWindowState.h"
+#include "platform/windows/WindowState.h"
 
 namespace platform {
 
@@ -15,6 +17,7 @@ QtBackend::QtBackend() {
   SetDialogHost(&dialogs_);
   SetShellHost(&shell_);
   SetMenuHost(&menus_);
+  UseQtScreensAndCursors();
   WindowRegistry::Instance().SetPeerFactory([](HWND hwnd) -> std::unique_ptr<WindowPeer> {
     auto rec = WindowRegistry::Instance().Find(hwnd);
     return std::make_unique<QtPopupWindow>(hwnd, rec ? rec->exStyle : 0);
@@ -23,6 +26,7 @@ QtBackend::QtBackend() {
 
 QtBackend::~QtBackend() {
   WindowRegistry::Instance().SetPeerFactory(nullptr);
+  SetCursorSink(nullptr);
   SetMenuHost(nullptr);
   SetShellHost(nullptr);
   SetDialogHost(nullptr);

@@ -11,6 +11,7 @@
 #include "platform/WinMessages.h"
 #include "platform/WindowDcProvider.h"
 #include "platform/WindowPeer.h"
+#include "platform/windows/WindowState.h"
 
 namespace platform {
 
@@ -245,7 +246,14 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       ValidateRect(hwnd, nullptr);
       return 0;
     case WM_NCHITTEST:
-      return 1;  // HTCLIENT
+      return HTCLIENT;
+    case WM_SETCURSOR: {
+      // The parent may set the cursor for its children; otherwise the arrow.
+      const HWND parent = GetParent(hwnd);
+      if (parent != 0 && WindowRegistry::Instance().Deliver(parent, WM_SETCURSOR, wParam, lParam)) return TRUE;
+      if (LOWORD(static_cast<std::uintptr_t>(lParam)) == HTCLIENT) SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+      return FALSE;
+    }
     default:
       return 0;
   }
@@ -261,6 +269,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
   if (!rec) return FALSE;
   const bool was = rec->visible;
   const bool now = cmd != SW_HIDE;
+  platform::ApplyShowState(hwnd, cmd);
   if (was != now) {
     rec->visible = now;
     if (now && !rec->peer) {

@@ -37,7 +37,10 @@ struct WindowRecord {
   LRESULT (*subclassProc)(HWND, UINT, WPARAM, LPARAM) = nullptr;
   LRESULT (*classProc)(HWND, UINT, WPARAM, LPARAM) = nullptr;  // windows of a registered class
   std::intptr_t userData = 0;                                  // GWLP_USERDATA
-  std::unique_ptr<WindowPeer> ownedPeer;                       // made by the peer factory for a shown top-level window
+  int showState = 1;                                           // SW_SHOWNORMAL, SW_MINIMIZE or SW_MAXIMIZE
+  RECT normalRect{};                      // the rectangle to restore to, while minimised or maximised
+  bool disabled = false;                  // EnableWindow(FALSE)
+  std::unique_ptr<WindowPeer> ownedPeer;  // made by the peer factory for a shown top-level window
   bool visible = false;
   bool dirty = false;  // needs WM_PAINT
   bool eraseWanted = false;

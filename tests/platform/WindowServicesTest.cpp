@@ -1,6 +1,7 @@
 // Window subclassing, hover tracking, cursor and window-state functions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "platform/TestDriver.h"
 #include "platform/WinApi.h"
 #include "platform/windows/WindowLong.h"
+#include "platform/windows/WindowState.h"
 
 namespace {
 
@@ -191,6 +193,111 @@ TEST(HoverTracking, RefusesWhatItDoesNotCarryOut) {
     EXPECT_EQ(TrackMouseEvent(&tme), row.expected) << "flags " << row.flags;
   }
   EXPECT_FALSE(TrackMouseEvent(nullptr));
+}
+
+TEST(Cursor, TheWindowUnderTheMouseChoosesItAndItsParentMayDecideFirst) {
+  platform::TestDriver driver;
+  std::vector<int> applied;
+  platform::SetCursorSink([&](int id) { applied.push_back(id); });
+  std::vector<std::string> log;
+  LogWindow page(&log, 0, RECT{100, 50, 400, 250});
+  LogWindow pane(&log, page.Handle(), RECT{0, 0, 150, 200});
+  // The page shows a split cursor over the 4-pixel edge at the pane's right side.
+  page.onMessage = [&](UINT msg, WPARAM, LPARAM) {
+    if (msg != WM_SETCURSOR) return;
+    POINT p{};
+    GetCursorPos(&p);
+    ScreenToClient(page.Handle(), &p);
+    if (p.x >= 148 && p.x < 152) SetCursor(LoadCursorA(nullptr, IDC_SIZEWE));
+  };
+  struct Row {
+    int x, y;
+    const char* expected;
+  };
+  const Row rows[] = {{20, 20, IDC_ARROW}, {149, 30, IDC_SIZEWE}, {200, 30, IDC_ARROW}};
+  for (const Row& row : rows) {
+    driver.Mouse(WM_MOUSEMOVE, page.Handle(), row.x, row.y);
+    driver.ProcessPending();
+    POINT screen{};
+    ASSERT_TRUE(GetCursorPos(&screen));
+    EXPECT_EQ(screen.x, 100 + row.x);
+    EXPECT_EQ(screen.y, 50 + row.y);
+  }
+  // The page's choice is overwritten by the default arrow (it answered FALSE),
+  // so it shows only while its edge is under the mouse.
+  EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_ARROW));
+  EXPECT_NE(std::find(applied.begin(), applied.end(), 32644), applied.end());
+  EXPECT_EQ(LoadCursorA(nullptr, reinterpret_cast<const char*>(1)), nullptr);
+  platform::SetCursorSink(nullptr);
+}
+
+TEST(WindowState, MaximiseFillsTheWorkAreaOfItsMonitorAndRestoreComesBack) {
+  platform::TestDriver driver;
+  platform::SetMonitors(
+      {{RECT{0, 0, 1920, 1080}, RECT{0, 0, 1920, 1040}}, {RECT{1920, 0, 3200, 1024}, RECT{1920, 30, 3200, 1024}}});
+  std::vector<std::string> log;
+  LogWindow frame(&log, 0, RECT{2000, 100, 2640, 560});  // on the second monitor
+  std::vector<std::pair<WPARAM, LPARAM>> sizes;
+  frame.onMessage = [&](UINT msg, WPARAM w, LPARAM l) {
+    if (msg == WM_SIZE) sizes.emplace_back(w, l);
+  };
+  ShowWindow(frame.Handle(), SW_MAXIMIZE);
+  EXPECT_TRUE(IsZoomed(frame.Handle()));
+  RECT r{};
+  GetWindowRect(frame.Handle(), &r);
+  EXPECT_EQ(r.left, 1920);
+  EXPECT_EQ(r.top, 30);
+  EXPECT_EQ(r.right, 3200);
+  ASSERT_FALSE(sizes.empty());
+  EXPECT_EQ(sizes.back().second, static_cast<LPARAM>(MAKELONG(1280, 994)));
+
+  WINDOWPLACEMENT wp{sizeof wp, 0, 0, {}, {}, {}};
+  ASSERT_TRUE(GetWindowPlacement(frame.Handle(), &wp));
+  EXPECT_EQ(wp.showCmd, static_cast<UINT>(SW_MAXIMIZE));
+  EXPECT_EQ(wp.rcNormalPosition.left, 2000);
+
+  ShowWindow(frame.Handle(), SW_MINIMIZE);
+  EXPECT_TRUE(IsIconic(frame.Handle()));
+  ShowWindow(frame.Handle(), SW_RESTORE);
+  EXPECT_FALSE(IsIconic(frame.Handle()) || IsZoomed(frame.Handle()));
+  GetWindowRect(frame.Handle(), &r);
+  EXPECT_EQ(r.left, 2000);
+  EXPECT_EQ(r.bottom, 560);
+
+  MONITORINFO info{sizeof info, {}, {}, 0};
+  ASSERT_TRUE(GetMonitorInfoA(MonitorFromWindow(frame.Handle(), MONITOR_DEFAULTTONULL), &info));
+  EXPECT_EQ(info.dwFlags, 0u);
+  EXPECT_EQ(MonitorFromPoint(POINT{5000, 10}, MONITOR_DEFAULTTONULL), nullptr);
+  ASSERT_TRUE(GetMonitorInfoA(MonitorFromPoint(POINT{-50, 10}, MONITOR_DEFAULTTONEAREST), &info));
+  EXPECT_EQ(info.dwFlags, MONITORINFOF_PRIMARY);
+  EXPECT_EQ(GetSystemMetrics(SM_CMONITORS), 2);
+  RECT work{};
+  ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0));
+  EXPECT_EQ(work.bottom, 1040);
+  platform::SetMonitors({});
+}
+
+TEST(WindowState, ForegroundChangesTellBothWindowsAndEnableIsKept) {
+  platform::TestDriver driver;
+  std::vector<std::string> log;
+  LogWindow a(&log);
+  LogWindow b(&log);
+  std::vector<std::pair<char, WPARAM>> activations;
+  a.onMessage = [&](UINT msg, WPARAM w, LPARAM) {
+    if (msg == WM_ACTIVATE) activations.emplace_back('a', w);
+  };
+  b.onMessage = [&](UINT msg, WPARAM w, LPARAM) {
+    if (msg == WM_ACTIVATE) activations.emplace_back('b', w);
+  };
+  EXPECT_TRUE(SetForegroundWindow(a.Handle()));
+  EXPECT_TRUE(SetForegroundWindow(b.Handle()));
+  EXPECT_EQ(GetForegroundWindow(), b.Handle());
+  EXPECT_EQ(activations, (std::vector<std::pair<char, WPARAM>>{{'a', 1}, {'a', 0}, {'b', 1}}));
+  EXPECT_FALSE(SetForegroundWindow(123456));
+  EXPECT_FALSE(EnableWindow(a.Handle(), FALSE));
+  EXPECT_FALSE(IsWindowEnabled(a.Handle()));
+  EXPECT_TRUE(EnableWindow(a.Handle(), TRUE));
+  EXPECT_TRUE(GetWindowLongPtrA(a.Handle(), GWL_STYLE) & WS_VISIBLE);
 }
 
 }  // namespace
