@@ -8,6 +8,7 @@
 #include "platform/Gdi.h"
 #include "platform/GdiObject.h"
 #include "platform/QtApplication.h"
+#include "platform/painting/GdiExtended.h"
 
 using platform::Dc;
 using platform::GdiObject;
@@ -148,6 +149,7 @@ BOOL GetBitmapSize(HBITMAP bitmap, SIZE* size) {
 
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
   if (!Alive(dc) || !object) return nullptr;
+  if (object->kind() == GdiObject::Kind::kRegion) return SelectClipRgn(dc, object) != 0 ? object : nullptr;
   return dc->select(object);
 }
 
