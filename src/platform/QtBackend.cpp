@@ -6,7 +6,7 @@
 #include "platform/QtPopupWindow.h"
 #include "platform/WinSock.h"
 #include "platform/WindowRegistry.h"
-#include "platform/windows/QtWindowState.h"
+#include "platform/qt/QtWindowState.h"
 #include "platform/windows/WindowState.h"
 
 namespace platform {

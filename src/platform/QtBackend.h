@@ -6,7 +6,7 @@
 #include "QtDialogHost.h"
 #include "QtLoop.h"
 #include "QtShellHost.h"
-#include "platform/menus/QtMenuHost.h"
+#include "platform/qt/QtMenuHost.h"
 
 namespace platform {
 

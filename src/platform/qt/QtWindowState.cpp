@@ -1,4 +1,4 @@
-#include "platform/windows/QtWindowState.h"
+#include "platform/qt/QtWindowState.h"
 
 #include <QCursor>
 #include <QGuiApplication>

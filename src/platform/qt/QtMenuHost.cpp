@@ -1,4 +1,4 @@
-#include "platform/menus/QtMenuHost.h"
+#include "platform/qt/QtMenuHost.h"
 
 #include <QAction>
 #include <QMenu>
