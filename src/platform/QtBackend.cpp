@@ -17,6 +17,7 @@ QtBackend::QtBackend() {
   SetDialogHost(&dialogs_);
   SetShellHost(&shell_);
   SetMenuHost(&menus_);
+  SetCommonDialogHost(&commonDialogs_);
   UseQtScreensAndCursors();
   WindowRegistry::Instance().SetPeerFactory([](HWND hwnd) -> std::unique_ptr<WindowPeer> {
     auto rec = WindowRegistry::Instance().Find(hwnd);
@@ -27,6 +28,7 @@ QtBackend::QtBackend() {
 QtBackend::~QtBackend() {
   WindowRegistry::Instance().SetPeerFactory(nullptr);
   SetCursorSink(nullptr);
+  SetCommonDialogHost(nullptr);
   SetMenuHost(nullptr);
   SetShellHost(nullptr);
   SetDialogHost(nullptr);

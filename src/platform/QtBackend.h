@@ -6,6 +6,7 @@
 #include "QtDialogHost.h"
 #include "QtLoop.h"
 #include "QtShellHost.h"
+#include "platform/qt/QtCommonDialogs.h"
 #include "platform/qt/QtMenuHost.h"
 
 namespace platform {
@@ -25,6 +26,7 @@ class QtBackend {
   QtDialogHost dialogs_;
   QtShellHost shell_;
   QtMenuHost menus_;
+  QtCommonDialogs commonDialogs_;
 };
 
 }  // namespace platform

@@ -53,10 +53,12 @@ TestDriver::TestDriver(std::int64_t utcMs) : clock_(utcMs), backend_(std::make_u
   SetDialogHost(&dialogs_);
   SetShellHost(&shell_);
   SetMenuHost(&menus_);
+  SetCommonDialogHost(&commonDialogs_);
 }
 
 TestDriver::~TestDriver() {
   ResetMessageLoop();
+  SetCommonDialogHost(nullptr);
   SetMenuHost(nullptr);
   SetShellHost(nullptr);
   SetDialogHost(nullptr);
