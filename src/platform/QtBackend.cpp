@@ -18,6 +18,7 @@ QtBackend::QtBackend() {
   SetShellHost(&shell_);
   SetMenuHost(&menus_);
   SetCommonDialogHost(&commonDialogs_);
+  SetPrintHost(&print_);
   UseQtScreensAndCursors();
   WindowRegistry::Instance().SetPeerFactory([](HWND hwnd) -> std::unique_ptr<WindowPeer> {
     auto rec = WindowRegistry::Instance().Find(hwnd);
@@ -28,6 +29,7 @@ QtBackend::QtBackend() {
 QtBackend::~QtBackend() {
   WindowRegistry::Instance().SetPeerFactory(nullptr);
   SetCursorSink(nullptr);
+  SetPrintHost(nullptr);
   SetCommonDialogHost(nullptr);
   SetMenuHost(nullptr);
   SetShellHost(nullptr);

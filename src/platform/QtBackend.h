@@ -8,6 +8,7 @@
 #include "QtShellHost.h"
 #include "platform/qt/QtCommonDialogs.h"
 #include "platform/qt/QtMenuHost.h"
+#include "platform/qt/QtPrintHost.h"
 
 namespace platform {
 
@@ -27,6 +28,7 @@ class QtBackend {
   QtShellHost shell_;
   QtMenuHost menus_;
   QtCommonDialogs commonDialogs_;
+  QtPrintHost print_;
 };
 
 }  // namespace platform
