@@ -19,6 +19,7 @@ QtBackend::QtBackend() {
   SetMenuHost(&menus_);
   SetCommonDialogHost(&commonDialogs_);
   SetPrintHost(&print_);
+  SetDragHost(&drags_);
   UseQtScreensAndCursors();
   WindowRegistry::Instance().SetPeerFactory([](HWND hwnd) -> std::unique_ptr<WindowPeer> {
     auto rec = WindowRegistry::Instance().Find(hwnd);
@@ -29,6 +30,7 @@ QtBackend::QtBackend() {
 QtBackend::~QtBackend() {
   WindowRegistry::Instance().SetPeerFactory(nullptr);
   SetCursorSink(nullptr);
+  SetDragHost(nullptr);
   SetPrintHost(nullptr);
   SetCommonDialogHost(nullptr);
   SetMenuHost(nullptr);

@@ -7,6 +7,7 @@
 #include "QtLoop.h"
 #include "QtShellHost.h"
 #include "platform/qt/QtCommonDialogs.h"
+#include "platform/qt/QtDragHost.h"
 #include "platform/qt/QtMenuHost.h"
 #include "platform/qt/QtPrintHost.h"
 
@@ -29,6 +30,7 @@ class QtBackend {
   QtMenuHost menus_;
   QtCommonDialogs commonDialogs_;
   QtPrintHost print_;
+  QtDragHost drags_;
 };
 
 }  // namespace platform

@@ -54,10 +54,12 @@ TestDriver::TestDriver(std::int64_t utcMs) : clock_(utcMs), backend_(std::make_u
   SetShellHost(&shell_);
   SetMenuHost(&menus_);
   SetCommonDialogHost(&commonDialogs_);
+  SetDragHost(&drags_);
 }
 
 TestDriver::~TestDriver() {
   ResetMessageLoop();
+  SetDragHost(nullptr);
   SetCommonDialogHost(nullptr);
   SetMenuHost(nullptr);
   SetShellHost(nullptr);
