@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/EWnd.h"
@@ -298,6 +299,28 @@ TEST(WindowState, ForegroundChangesTellBothWindowsAndEnableIsKept) {
   EXPECT_FALSE(IsWindowEnabled(a.Handle()));
   EXPECT_TRUE(EnableWindow(a.Handle(), TRUE));
   EXPECT_TRUE(GetWindowLongPtrA(a.Handle(), GWL_STYLE) & WS_VISIBLE);
+}
+
+TEST(WindowState, HitTestAnswersChooseMoveOrTheEdgesToSize) {
+  struct Row {
+    LRESULT hit;
+    platform::FrameAction::Kind kind;
+    bool left, top, right, bottom;
+  };
+  using K = platform::FrameAction;
+  const Row rows[] = {
+      {HTCLIENT, K::kNone, false, false, false, false},  {HTCAPTION, K::kMove, false, false, false, false},
+      {HTLEFT, K::kResize, true, false, false, false},   {HTBOTTOMRIGHT, K::kResize, false, false, true, true},
+      {HTTOPLEFT, K::kResize, true, true, false, false}, {HTTOPRIGHT, K::kResize, false, true, true, false},
+      {HTNOWHERE, K::kNone, false, false, false, false}, {HTTRANSPARENT, K::kNone, false, false, false, false},
+  };
+  for (const Row& row : rows) {
+    const platform::FrameAction a = platform::FrameActionForHit(row.hit);
+    EXPECT_EQ(a.kind, row.kind) << row.hit;
+    EXPECT_EQ(std::make_tuple(a.left, a.top, a.right, a.bottom),
+              std::make_tuple(row.left, row.top, row.right, row.bottom))
+        << row.hit;
+  }
 }
 
 }  // namespace

@@ -56,6 +56,21 @@ RECT maximisedRect(HWND hwnd, const WindowRecord& rec) {
 
 }  // namespace
 
+FrameAction FrameActionForHit(LRESULT hit) {
+  FrameAction a;
+  if (hit == HTCAPTION) {
+    a.kind = FrameAction::kMove;
+    return a;
+  }
+  if (hit < HTLEFT || hit > HTBOTTOMRIGHT) return a;
+  a.kind = FrameAction::kResize;
+  a.left = hit == HTLEFT || hit == HTTOPLEFT || hit == HTBOTTOMLEFT;
+  a.right = hit == HTRIGHT || hit == HTTOPRIGHT || hit == HTBOTTOMRIGHT;
+  a.top = hit == HTTOP || hit == HTTOPLEFT || hit == HTTOPRIGHT;
+  a.bottom = hit == HTBOTTOM || hit == HTBOTTOMLEFT || hit == HTBOTTOMRIGHT;
+  return a;
+}
+
 void SetMonitors(std::vector<MonitorArea> monitors) { data().monitors = std::move(monitors); }
 std::vector<MonitorArea> Monitors() { return monitorList(); }
 void SetCursorSink(std::function<void(int)> sink) { data().cursorSink = std::move(sink); }

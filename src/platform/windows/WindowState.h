@@ -97,6 +97,15 @@ void SetCursorSink(std::function<void(int cursorId)> sink);
 // Called by ShowWindow for the state commands (minimise, maximise, restore).
 void ApplyShowState(HWND hwnd, int cmd);
 
+// What a left press on a frameless top-level window does by its hit-test
+// answer: the window system moves it (caption), resizes it from an edge or
+// corner, or the press goes to the window as usual.
+struct FrameAction {
+  enum Kind { kNone, kMove, kResize } kind = kNone;
+  bool left = false, top = false, right = false, bottom = false;  // the edges a resize drags
+};
+FrameAction FrameActionForHit(LRESULT hit);
+
 }  // namespace platform
 
 BOOL IsIconic(HWND hwnd);
