@@ -13,7 +13,7 @@ JOBS="${JOBS:-$(nproc)}"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/kalo-ccache}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=-O1 -DKALO_TSAN=ON \
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKALO_TSAN=ON \
   -DKALO_BUILD_TESTS=ON -DKALO_BUILD_BENCH=OFF >/dev/null
 cmake --build "$BUILD" --parallel "$JOBS" --target kalo_platform_tests kalo_net_tests
 
