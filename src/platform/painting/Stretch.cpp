@@ -1,4 +1,5 @@
 // Stretched block transfers, and the colour rules of monochrome bitmaps.
+#include <algorithm>
 #include <vector>
 
 #include "platform/Dc.h"
@@ -20,6 +21,35 @@ COLORREF ConvertForBlit(const Dc& dst, const Dc& src, COLORREF colour) {
 }
 
 }  // namespace platform
+
+namespace {
+
+// The plain copy between colour bitmaps, wholly inside the source and not
+// onto itself: pixel bytes straight from row to row, no colour conversion.
+bool FastCopy(const Dc& dst, const Dc& src, DWORD rop, const PixelSurface& target, const PixelSurface& source,
+              const std::vector<int>& columns, const std::vector<int>& rows, int x0, int y0) {
+  if (rop != SRCCOPY || platform::IsMonochrome(dst) || platform::IsMonochrome(src)) return false;
+  if (source.at(0, 0) == target.at(0, 0)) return false;
+  const auto [cMin, cMax] = std::minmax_element(columns.begin(), columns.end());
+  const auto [rMin, rMax] = std::minmax_element(rows.begin(), rows.end());
+  if (*cMin < 0 || *cMax >= source.width() || *rMin < 0 || *rMax >= source.height()) return false;
+  const int sStep = source.bytesPerPixel(), dStep = target.bytesPerPixel();
+  for (size_t r = 0; r < rows.size(); ++r) {
+    const std::uint8_t* from = source.at(0, rows[r]);
+    std::uint8_t* to = target.at(x0, y0 + static_cast<int>(r));
+    for (int column : columns) {
+      const std::uint8_t* p = from + static_cast<std::ptrdiff_t>(column) * sStep;
+      to[0] = p[0];
+      to[1] = p[1];
+      to[2] = p[2];
+      if (dStep == 4) to[3] = 0xFF;
+      to += dStep;
+    }
+  }
+  return true;
+}
+
+}  // namespace
 
 int SetStretchBltMode(HDC dc, int mode) {
   if (!dc || mode < BLACKONWHITE || mode > HALFTONE) return 0;
@@ -52,10 +82,15 @@ BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX,
     const int i = mirrorX ? x + width - 1 - dx : dx - x;
     columns[static_cast<size_t>(dx - x0)] = srcX + static_cast<int>(static_cast<long long>(i) * srcWidth / width);
   }
-  std::vector<COLORREF> block(columns.size() * static_cast<size_t>(y1 - y0));
+  std::vector<int> rows(static_cast<size_t>(y1 - y0));
   for (int dy = y0; dy < y1; ++dy) {
     const int j = mirrorY ? y + height - 1 - dy : dy - y;
-    const int sy = srcY + static_cast<int>(static_cast<long long>(j) * srcHeight / height);
+    rows[static_cast<size_t>(dy - y0)] = srcY + static_cast<int>(static_cast<long long>(j) * srcHeight / height);
+  }
+  if (FastCopy(*dst, *src, rop, target, source, columns, rows, x0, y0)) return TRUE;
+  std::vector<COLORREF> block(columns.size() * static_cast<size_t>(y1 - y0));
+  for (int dy = y0; dy < y1; ++dy) {
+    const int sy = rows[static_cast<size_t>(dy - y0)];
     for (size_t c = 0; c < columns.size(); ++c) {
       const int sx = columns[c];
       const bool inside = sx >= 0 && sy >= 0 && sx < source.width() && sy < source.height();
