@@ -8,7 +8,10 @@
 #include <cstring>
 #include <vector>
 
+#include <QImage>
+
 #include "GdiCanvas.h"
+#include "TempFolder.h"
 
 namespace {
 
@@ -320,6 +323,23 @@ TEST(GdiIcons, MaskedAndAlphaIconsDrawOverTheBackground) {
   DeleteObject(mask);
   DeleteObject(colourBitmap);
   DeleteDC(tmp);
+}
+
+TEST(GdiIcons, IconFilesKeepTheirAlpha) {
+  platform::testing::TempFolder folder;
+  QImage picture(3, 1, QImage::Format_ARGB32);
+  picture.setPixel(0, 0, qRgba(255, 0, 0, 255));
+  picture.setPixel(1, 0, qRgba(255, 0, 0, 0));
+  picture.setPixel(2, 0, qRgba(0, 0, 255, 255));
+  ASSERT_TRUE(picture.save(QString::fromStdString(folder.path("tray.png"))));
+  HICON icon = LoadIconFile(folder.path("tray.png").c_str());
+  ASSERT_NE(icon, nullptr);
+  Canvas c(3, 1, kWhite);
+  ASSERT_TRUE(DrawIcon(c.dc(), 0, 0, icon));
+  EXPECT_EQ(c.Pixels(), (std::vector<COLORREF>{kRed, kWhite, kBlue}));
+  DestroyIcon(icon);
+  EXPECT_EQ(LoadIconFile(folder.path("missing.ico").c_str()), nullptr);
+  EXPECT_EQ(LoadIconFile(nullptr), nullptr);
 }
 
 TEST(GdiText, EscapementTurnsTheTextAboutItsReferencePoint) {

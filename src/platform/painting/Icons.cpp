@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "platform/Dc.h"
-#include "platform/FileApi.h"
 #include "platform/QtApplication.h"
 #include "platform/painting/GdiExtended.h"
+#include "platform/painting/PictureFile.h"
 
 namespace platform {
 
@@ -78,16 +78,7 @@ HICON CreateIconIndirect(const ICONINFO* info) {
 }
 
 HICON LoadIconFile(const char* path) {
-  if (!path) return nullptr;
-  platform::FileHandle fd = platform::OpenFile(path, platform::kFileRead, platform::OpenDisposition::kOpenExisting);
-  if (fd == platform::kNoFile) return nullptr;
-  const std::int64_t size = platform::FileSize(fd);
-  QByteArray bytes;
-  if (size > 0 && size <= kMaxIconFileBytes) {
-    bytes.resize(static_cast<qsizetype>(size));
-    if (platform::ReadAll(fd, bytes.data(), static_cast<std::size_t>(size)) != size) bytes.clear();
-  }
-  platform::CloseFileHandle(fd);
+  const QByteArray bytes = platform::ReadPictureFile(path, kMaxIconFileBytes);
   if (bytes.isEmpty()) return nullptr;
   platform::EnsureQtApplication();
   const QImage image = QImage::fromData(bytes);
