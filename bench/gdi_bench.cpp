@@ -8,6 +8,7 @@
 
 #include "platform/Gdi.h"
 #include "platform/QtApplication.h"
+#include "platform/painting/GdiExtended.h"
 
 namespace {
 
@@ -96,4 +97,44 @@ void BM_TextExtentCell(benchmark::State& state) {
   DeleteObject(font);
 }
 BENCHMARK(BM_TextExtentCell);
+}  // namespace
+
+// Full-screen costs of the further painting services: a chart picture
+// stretched onto a 1920x1080 window, against a plain copy of the same size
+// (the anchor); and a line of text clipped to one cell of a 1920x1080 quote
+// list, against the same text unclipped.
+namespace {
+
+void BM_BitBlt1920x1080(benchmark::State& state) {
+  Surface src(1920, 1080), dst(1920, 1080);
+  for (auto _ : state) BitBlt(dst.dc, 0, 0, 1920, 1080, src.dc, 0, 0, SRCCOPY);
+  state.SetItemsProcessed(state.iterations() * 1920 * 1080);
+}
+BENCHMARK(BM_BitBlt1920x1080)->Unit(benchmark::kMillisecond);
+
+void BM_StretchBlt960x540To1920x1080(benchmark::State& state) {
+  Surface src(960, 540), dst(1920, 1080);
+  for (auto _ : state) StretchBlt(dst.dc, 0, 0, 1920, 1080, src.dc, 0, 0, 960, 540, SRCCOPY);
+  state.SetItemsProcessed(state.iterations() * 1920 * 1080);
+}
+BENCHMARK(BM_StretchBlt960x540To1920x1080)->Unit(benchmark::kMillisecond);
+
+void TextRun(benchmark::State& state, bool clipped) {
+  SetUpQt();
+  Surface s(1920, 1080);
+  HFONT font = CreateFontA(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+  HGDIOBJ oldFont = SelectObject(s.dc, font);
+  SetBkMode(s.dc, TRANSPARENT);
+  if (clipped) IntersectClipRect(s.dc, 800, 500, 880, 516);  // one 80x16 cell
+  for (auto _ : state) TextOutA(s.dc, 780, 501, "cu2501 3456.78 +12.50 1234567", 29);
+  SelectClipRgn(s.dc, nullptr);
+  SelectObject(s.dc, oldFont);
+  DeleteObject(font);
+}
+
+void BM_TextRun1920x1080(benchmark::State& state) { TextRun(state, false); }
+BENCHMARK(BM_TextRun1920x1080)->Unit(benchmark::kMicrosecond);
+void BM_ClippedTextRun1920x1080(benchmark::State& state) { TextRun(state, true); }
+BENCHMARK(BM_ClippedTextRun1920x1080)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

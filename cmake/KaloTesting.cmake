@@ -21,7 +21,8 @@ function(kalo_add_test_program folder)
         KALO_TEST_DATA_DIR=${CMAKE_CURRENT_SOURCE_DIR}/data
         ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1
         UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-        LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/lsan.supp:print_suppressions=0)
+        LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/lsan.supp:print_suppressions=0
+        TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${CMAKE_SOURCE_DIR}/scripts/tsan.supp)
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES
@@ -37,15 +38,19 @@ function(kalo_add_benchmark name)
   set_property(GLOBAL APPEND PROPERTY KALO_BENCHMARKS ${name})
 endfunction()
 
-# kalo_add_library(<target> STATIC|SHARED [PUBLIC_LIBS ...] [PRIVATE_LIBS ...] [INCLUDE_ROOT dir])
+# kalo_add_library(<target> STATIC|SHARED [RECURSE] [PUBLIC_LIBS ...] [PRIVATE_LIBS ...] [INCLUDE_ROOT dir])
 # One library per folder, from the folder's .cpp files (main.cpp excluded).
 # A folder with no sources yet becomes an interface library, so later folders can link it.
 function(kalo_add_library target kind)
-  cmake_parse_arguments(ARG "" "INCLUDE_ROOT" "PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "RECURSE" "INCLUDE_ROOT" "PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
   if(NOT ARG_INCLUDE_ROOT)
     get_filename_component(ARG_INCLUDE_ROOT ${CMAKE_CURRENT_SOURCE_DIR} DIRECTORY)
   endif()
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(ARG_RECURSE)  # a folder split into rooms takes the rooms' sources too
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  else()
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
   list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
   if(sources)
     add_library(${target} ${kind} ${sources})

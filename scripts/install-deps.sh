@@ -4,10 +4,11 @@ set -euo pipefail
 
 PACKAGES=(
   g++ cmake ninja-build ccache pkg-config git
-  qt6-base-dev libgl-dev
+  qt6-base-dev libgl-dev qt6-multimedia-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libjpeg-dev libsodium-dev
   fonts-wqy-microhei fonts-dejavu-core
+  poppler-utils
 )
 
 missing=()

@@ -37,7 +37,12 @@ Dc::~Dc() {
   }
 }
 
-PixelSurface Dc::surface() const { return bitmap_ ? bitmap_->surface() : target_; }
+PixelSurface Dc::unclippedSurface() const { return bitmap_ ? bitmap_->surface() : target_; }
+
+PixelSurface Dc::surface() const {
+  const PixelSurface whole = unclippedSurface();
+  return clip ? whole.Clipped(*clip) : whole;
+}
 
 GdiObject* Dc::select(GdiObject* object) {
   GdiObject** slot = nullptr;
@@ -59,6 +64,8 @@ GdiObject* Dc::select(GdiObject* object) {
       object->setSelectedInto(this);
       slot = &bitmap_;
       break;
+    case GdiObject::Kind::kRegion:
+      return nullptr;  // regions are copied into the clip (SelectClipRgn), never held
   }
   GdiObject* previous = *slot;
   previous->dropSelection();

@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <memory>
+#include <optional>
 
 #include "platform/GdiObject.h"
 
@@ -24,8 +25,11 @@ class Dc {
   Dc(const Dc&) = delete;
   Dc& operator=(const Dc&) = delete;
 
-  // Where drawing goes now: the selected bitmap's pixels or the target's.
+  // Where drawing goes now: the selected bitmap's pixels or the target's,
+  // limited to the clip rectangle when one is set.
   PixelSurface surface() const;
+  // The whole of those pixels, ignoring the clip (reading bits back).
+  PixelSurface unclippedSurface() const;
 
   GdiObject* select(GdiObject* object);
   bool isMemoryDc() const { return defaultBitmap_ != nullptr; }
@@ -41,6 +45,8 @@ class Dc {
   int rop2 = R2_COPYPEN;
   UINT textAlign = TA_LEFT | TA_TOP;
   POINT position{0, 0};
+  std::optional<QRect> clip;  // the clip region (rectangles only); none: the whole surface
+  int stretchMode = 1;        // SetStretchBltMode; every mode samples the nearest pixel
 
  private:
   std::unique_ptr<GdiObject> defaultBitmap_;

@@ -12,10 +12,14 @@ namespace {
 
 constexpr std::size_t kMapBuckets = 131;
 
-ATOM gClassAtom = 0;
-EWnd* gCreating = nullptr;      // the object whose window is being created, until its WM_CREATE
-EWnd* gInsideCreate = nullptr;  // the object inside Create: never auto-deleted under the caller's feet
+ATOM classAtom = 0;
+EWnd* creating = nullptr;      // the object whose window is being created, until its WM_CREATE
+EWnd* insideCreate = nullptr;  // the object inside Create: never auto-deleted under the caller's feet
 
+// Handle -> object. Not the program's EMap: that map lives in core, which is
+// built on this library, so the platform cannot link it; the standard map
+// keeps the same contract (bucket count set at class registration, all
+// memory given back when the last window goes).
 std::unordered_map<HWND, EWnd*>& handleMap() {
   static auto* map = new std::unordered_map<HWND, EWnd*>;
   return *map;
@@ -24,28 +28,35 @@ std::unordered_map<HWND, EWnd*>& handleMap() {
 }  // namespace
 
 EWnd::EWnd() {
-  if (gClassAtom != 0) return;
+  if (classAtom != 0) return;
   WNDCLASSA wc{};
   wc.style = CS_DBLCLKS;
   wc.lpfnWndProc = &EWnd::ClassProc;
   wc.lpszClassName = "EWnd";
-  gClassAtom = RegisterClassA(&wc);
+  classAtom = RegisterClassA(&wc);
   handleMap().rehash(kMapBuckets);
 }
 
 EWnd::~EWnd() {
-  if (m_hWnd != 0) DestroyWindow(m_hWnd);
+  if (m_hWnd == 0) return;
+  // The object is already going: the final destroy message must not delete
+  // it a second time, and a derived part is gone, so no handler may see it.
+  handleMap().erase(m_hWnd);
+  if (handleMap().empty()) std::unordered_map<HWND, EWnd*>().swap(handleMap());
+  const HWND hwnd = m_hWnd;
+  m_hWnd = 0;
+  DestroyWindow(hwnd);
 }
 
 bool EWnd::Create(DWORD exStyle, DWORD style, int x, int y, int width, int height, HWND parent) {
   platform::AssertGuiThread("EWnd::Create");
-  gCreating = this;
-  EWnd* outer = gInsideCreate;
-  gInsideCreate = this;
+  creating = this;
+  EWnd* outer = insideCreate;
+  insideCreate = this;
   CreateWindowExA(exStyle, "EWnd", "", style, x, y, width, height, parent, nullptr, nullptr, nullptr);
-  gInsideCreate = outer;
+  insideCreate = outer;
   if (m_hWnd != 0) return true;
-  gCreating = nullptr;
+  creating = nullptr;
   return false;
 }
 
@@ -80,10 +91,10 @@ std::size_t EWnd::BoundWindowCount() { return handleMap().size(); }
 
 LRESULT EWnd::ClassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto& map = handleMap();
-  if (msg == WM_CREATE && gCreating != nullptr) {
-    gCreating->m_hWnd = hwnd;
-    map[hwnd] = gCreating;
-    gCreating = nullptr;
+  if (msg == WM_CREATE && creating != nullptr) {
+    creating->m_hWnd = hwnd;
+    map[hwnd] = creating;
+    creating = nullptr;
   }
   auto it = map.find(hwnd);
   if (it == map.end()) return DefWindowProcA(hwnd, msg, wParam, lParam);
@@ -97,7 +108,7 @@ LRESULT EWnd::ClassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     map.erase(hwnd);
     if (map.empty()) std::unordered_map<HWND, EWnd*>().swap(map);  // the last window frees the table
     object->m_hWnd = 0;
-    if (object->m_bAutoDelete && object != gInsideCreate) delete object;
+    if (object->m_bAutoDelete && object != insideCreate) delete object;
   }
   return result;
 }

@@ -239,7 +239,9 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int
 // Copies, stretching by nearest pixel, every source pixel not of `transparent`.
 BOOL TransparentBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, int srcWidth,
                     int srcHeight, UINT transparent);
-// Blends the source over the destination with the constant alpha.
+// Blends the source over the destination with the constant alpha; with
+// AC_SRC_ALPHA and a DIB section source, with the source's own premultiplied
+// alpha as well.
 BOOL AlphaBlend(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, int srcWidth, int srcHeight,
                 BLENDFUNCTION blend);
 // Rectangle gradients (horizontal or vertical); triangles are not supported.

@@ -7,6 +7,8 @@
 
 #include "platform/Dc.h"
 #include "platform/Gdi.h"
+#include "platform/painting/GdiExtended.h"
+#include "platform/painting/Monochrome.h"
 
 using platform::Dc;
 using platform::PixelSurface;
@@ -23,18 +25,20 @@ struct Span {
   int dstX, dstY, srcX, srcY, width, height;
 };
 
-// Shrinks the transfer so both rectangles lie inside their surfaces.
+// Shrinks the transfer so the destination lies inside its surface's drawable
+// part (its clip) and the source inside its surface.
 Span Clip(Span s, const PixelSurface& dst, const PixelSurface* src) {
-  auto cut = [&](int& d, int& sPos, int& extent, int dstLimit, int srcLimit) {
-    const int lead = std::max({0, -d, src ? -sPos : 0});
+  const QRect bounds = dst.bounds();
+  auto cut = [&](int& d, int& sPos, int& extent, int dstLow, int dstHigh, int srcLimit) {
+    const int lead = std::max({0, dstLow - d, src ? -sPos : 0});
     d += lead;
     sPos += lead;
     extent -= lead;
-    extent = std::min(extent, dstLimit - d);
+    extent = std::min(extent, dstHigh - d);
     if (src) extent = std::min(extent, srcLimit - sPos);
   };
-  cut(s.dstX, s.srcX, s.width, dst.width(), src ? src->width() : 0);
-  cut(s.dstY, s.srcY, s.height, dst.height(), src ? src->height() : 0);
+  cut(s.dstX, s.srcX, s.width, bounds.left(), bounds.left() + bounds.width(), src ? src->width() : 0);
+  cut(s.dstY, s.srcY, s.height, bounds.top(), bounds.top() + bounds.height(), src ? src->height() : 0);
   return s;
 }
 
@@ -81,6 +85,17 @@ COLORREF Blend(COLORREF src, COLORREF dst, unsigned alpha) {
   return out;
 }
 
+COLORREF BlendPremultiplied(COLORREF src, unsigned srcAlpha, COLORREF dst, unsigned constant) {
+  const unsigned a = (srcAlpha * constant + 127) / 255;
+  COLORREF out = 0;
+  for (int shift = 0; shift <= 16; shift += 8) {
+    const unsigned s = (src >> shift) & 0xFF, d = (dst >> shift) & 0xFF;
+    const unsigned v = (s * constant + 127) / 255 + (d * (255 - a) + 127) / 255;
+    out |= std::min(v, 255u) << shift;
+  }
+  return out;
+}
+
 bool SourceRectInside(const PixelSurface& src, int x, int y, int w, int h) {
   return x >= 0 && y >= 0 && w > 0 && h > 0 && x + w <= src.width() && y + h <= src.height();
 }
@@ -91,10 +106,10 @@ template <typename Put>
 void ForEachStretched(const PixelSurface& dst, const PixelSurface& src, int x, int y, int w, int h, int sx, int sy,
                       int sw, int sh, Put put) {
   for (int j = 0; j < h; ++j) {
-    if (y + j < 0 || y + j >= dst.height()) continue;
+    if (!dst.contains(dst.bounds().left(), y + j)) continue;
     const int srcY = sy + static_cast<int>(static_cast<long long>(j) * sh / h);
     for (int i = 0; i < w; ++i) {
-      if (x + i < 0 || x + i >= dst.width()) continue;
+      if (!dst.contains(x + i, y + j)) continue;
       const int srcX = sx + static_cast<int>(static_cast<long long>(i) * sw / w);
       put(x + i, y + j, src.get(srcX, srcY));
     }
@@ -118,8 +133,9 @@ void GradientRect(const PixelSurface& surface, const TRIVERTEX& first, const TRI
   const int left = std::min(first.x, second.x), right = std::max(first.x, second.x);
   const int top = std::min(first.y, second.y), bottom = std::max(first.y, second.y);
   const long long steps = std::max(1, vertical ? bottom - top : right - left);
-  for (int y = std::max(top, 0); y < std::min(bottom, surface.height()); ++y) {
-    for (int x = std::max(left, 0); x < std::min(right, surface.width()); ++x) {
+  const QRect area = surface.bounds();
+  for (int y = std::max(top, area.top()); y < std::min(bottom, area.top() + area.height()); ++y) {
+    for (int x = std::max(left, area.left()); x < std::min(right, area.left() + area.width()); ++x) {
       surface.set(x, y, Mix(VertexColour(a), VertexColour(b), vertical ? y - top : x - left, steps));
     }
   }
@@ -131,6 +147,9 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int
   if (!Drawable(dst)) return FALSE;
   const bool needsSource = UsesSource(rop);
   if (needsSource && !Drawable(src)) return FALSE;
+  // Colours change between monochrome and colour bitmaps: the stretched path knows how.
+  if (needsSource && (platform::IsMonochrome(*dst) != platform::IsMonochrome(*src)) && width > 0 && height > 0)
+    return StretchBlt(dst, x, y, width, height, src, srcX, srcY, width, height, rop);
   const PixelSurface target = dst->surface();
   const PixelSurface source = needsSource ? src->surface() : PixelSurface();
   const Span s = Clip({x, y, srcX, srcY, width, height}, target, needsSource ? &source : nullptr);
@@ -176,9 +195,22 @@ BOOL AlphaBlend(HDC dst, int x, int y, int width, int height, HDC src, int srcX,
   if (!SourceRectInside(source, srcX, srcY, srcWidth, srcHeight)) return FALSE;
   const PixelSurface target = dst->surface();
   const unsigned alpha = blend.SourceConstantAlpha;
-  // Our bitmaps carry no per-pixel alpha, so only the constant alpha applies.
-  ForEachStretched(target, source, x, y, width, height, srcX, srcY, srcWidth, srcHeight,
-                   [&](int dx, int dy, COLORREF c) { target.set(dx, dy, Blend(c, target.get(dx, dy), alpha)); });
+  const bool ownAlpha = (blend.AlphaFormat & AC_SRC_ALPHA) != 0 && src->bitmap() && src->bitmap()->hasAlpha();
+  if (!ownAlpha) {
+    ForEachStretched(target, source, x, y, width, height, srcX, srcY, srcWidth, srcHeight,
+                     [&](int dx, int dy, COLORREF c) { target.set(dx, dy, Blend(c, target.get(dx, dy), alpha)); });
+    return TRUE;
+  }
+  // Premultiplied source with its own alpha: dst = src * k + dst * (1 - a * k), k = constant / 255.
+  for (int j = 0; j < height; ++j) {
+    const int sy = srcY + static_cast<int>(static_cast<long long>(j) * srcHeight / height);
+    for (int i = 0; i < width; ++i) {
+      if (!target.contains(x + i, y + j)) continue;
+      const int sx = srcX + static_cast<int>(static_cast<long long>(i) * srcWidth / width);
+      target.set(x + i, y + j,
+                 BlendPremultiplied(source.get(sx, sy), source.alpha(sx, sy), target.get(x + i, y + j), alpha));
+    }
+  }
   return TRUE;
 }
 

@@ -51,4 +51,27 @@ std::unique_ptr<GdiObject> GdiObject::BitmapOver(const PixelSurface& surface) {
   return bitmap;
 }
 
+std::unique_ptr<GdiObject> GdiObject::DibSection(int width, int height, bool topDown) {
+  std::unique_ptr<GdiObject> bitmap(new GdiObject(Kind::kBitmap));
+  bitmap->image_ = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
+  if (bitmap->image_.isNull()) return nullptr;
+  bitmap->image_.fill(0u);
+  QImage& image = bitmap->image_;
+  bitmap->surface_ = PixelSurface(image.bits(), width, height, static_cast<int>(image.bytesPerLine()), 4, !topDown);
+  bitmap->hasAlpha_ = true;
+  return bitmap;
+}
+
+std::unique_ptr<GdiObject> GdiObject::Monochrome(int width, int height) {
+  std::unique_ptr<GdiObject> bitmap = Bitmap(width, height);
+  if (bitmap) bitmap->monochrome_ = true;
+  return bitmap;
+}
+
+std::unique_ptr<GdiObject> GdiObject::Region(const QRect& rect) {
+  std::unique_ptr<GdiObject> region(new GdiObject(Kind::kRegion));
+  region->region_ = rect;
+  return region;
+}
+
 }  // namespace platform

@@ -16,7 +16,7 @@ class Dc;
 
 class GdiObject {
  public:
-  enum class Kind { kPen, kBrush, kFont, kBitmap };
+  enum class Kind { kPen, kBrush, kFont, kBitmap, kRegion };
 
   static std::unique_ptr<GdiObject> Pen(int style, int width, COLORREF colour);
   static std::unique_ptr<GdiObject> Brush(COLORREF colour, bool hollow);
@@ -26,8 +26,24 @@ class GdiObject {
   static std::unique_ptr<GdiObject> BitmapOf(QImage image);
   // Borrows pixel memory the caller keeps alive.
   static std::unique_ptr<GdiObject> BitmapOver(const PixelSurface& surface);
+  // Owns 32-bit memory whose fourth byte is the caller's (per-pixel alpha),
+  // rows bottom-up unless topDown; cleared to zero.
+  static std::unique_ptr<GdiObject> DibSection(int width, int height, bool topDown);
+  // A black-and-white bitmap (kept as black and white 32-bit pixels).
+  static std::unique_ptr<GdiObject> Monochrome(int width, int height);
+  // A rectangular clip region.
+  static std::unique_ptr<GdiObject> Region(const QRect& rect);
 
   Kind kind() const { return kind_; }
+  bool monochrome() const { return monochrome_; }
+  bool hasAlpha() const { return hasAlpha_; }  // a DIB section: the fourth byte is alpha
+  const QRect& region() const { return region_; }
+  void setRegion(const QRect& rect) { region_ = rect; }
+  const LOGFONTA& description() const { return description_; }
+  // Geometric pens (ExtCreatePen): dash runs scale with the width and
+  // ends are flat; PS_ALTERNATE sets every other pixel.
+  bool geometric() const { return geometric_; }
+  void setGeometric(bool on) { geometric_ = on; }
   bool stock() const { return stock_; }
   void markStock() { stock_ = true; }
 
@@ -57,6 +73,10 @@ class GdiObject {
 
   Kind kind_;
   bool stock_ = false;
+  bool monochrome_ = false;
+  bool hasAlpha_ = false;
+  bool geometric_ = false;
+  QRect region_;
   int penStyle_ = PS_SOLID;
   int penWidth_ = 1;
   COLORREF colour_ = 0;

@@ -4,10 +4,11 @@
 #include <utility>
 
 #include "platform/Dc.h"
-#include "platform/FileApi.h"
 #include "platform/Gdi.h"
 #include "platform/GdiObject.h"
 #include "platform/QtApplication.h"
+#include "platform/painting/GdiExtended.h"
+#include "platform/painting/PictureFile.h"
 
 using platform::Dc;
 using platform::GdiObject;
@@ -120,18 +121,7 @@ HBITMAP CreateBitmapOverBits(void* bits, int width, int height, int stride) {
 }
 
 HBITMAP LoadBitmapFile(const char* path) {
-  if (!path) return nullptr;
-  // The system's paths are Windows-style GBK bytes: resolve and read them as
-  // bytes, never through a locale's idea of file names.
-  platform::FileHandle fd = platform::OpenFile(path, platform::kFileRead, platform::OpenDisposition::kOpenExisting);
-  if (fd == platform::kNoFile) return nullptr;
-  const std::int64_t size = platform::FileSize(fd);
-  QByteArray bytes;
-  if (size > 0 && size <= kMaxBitmapFileBytes) {
-    bytes.resize(static_cast<qsizetype>(size));
-    if (platform::ReadAll(fd, bytes.data(), static_cast<std::size_t>(size)) != size) bytes.clear();
-  }
-  platform::CloseFileHandle(fd);
+  const QByteArray bytes = platform::ReadPictureFile(path, kMaxBitmapFileBytes);
   if (bytes.isEmpty()) return nullptr;
   platform::EnsureQtApplication();
   QImage image = QImage::fromData(bytes, "BMP");
@@ -148,6 +138,7 @@ BOOL GetBitmapSize(HBITMAP bitmap, SIZE* size) {
 
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
   if (!Alive(dc) || !object) return nullptr;
+  if (object->kind() == GdiObject::Kind::kRegion) return SelectClipRgn(dc, object) != 0 ? object : nullptr;
   return dc->select(object);
 }
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <functional>
 #include <span>
+#include <vector>
 
 #include "platform/Dc.h"
 #include "platform/Gdi.h"
@@ -38,11 +39,46 @@ std::span<const int> DashPattern(int style) {
   }
 }
 
+// Runs of geometric pens, in pen widths.
+std::span<const int> GeometricUnits(int style) {
+  static constexpr int kDash[] = {3, 1};
+  static constexpr int kDot[] = {1, 1};
+  static constexpr int kDashDot[] = {3, 1, 1, 1};
+  static constexpr int kDashDotDot[] = {3, 1, 1, 1, 1, 1};
+  switch (style) {
+    case PS_DASH:
+      return kDash;
+    case PS_DOT:
+      return kDot;
+    case PS_DASHDOT:
+      return kDashDot;
+    case PS_DASHDOTDOT:
+      return kDashDotDot;
+    default:
+      return {};
+  }
+}
+
+constexpr int kAlternateStyle = 8;  // PS_ALTERNATE: every other pixel
+
+// The on and off runs in pixels of a one-pixel walk with the pen.
+std::vector<int> PatternOf(const GdiObject& pen) {
+  if (pen.penStyle() == kAlternateStyle) return {1, 1};
+  std::vector<int> runs;
+  if (pen.geometric()) {
+    for (int unit : GeometricUnits(pen.penStyle())) runs.push_back(unit * pen.penWidth());
+  } else {
+    const auto pattern = DashPattern(pen.penStyle());
+    runs.assign(pattern.begin(), pattern.end());
+  }
+  return runs;
+}
+
 // A one-pixel pen walking along lines; the dash phase runs on across the
 // segments of one call.
 class PenWalker {
  public:
-  explicit PenWalker(const Dc& dc) : dc_(dc), surface_(dc.surface()), pattern_(DashPattern(dc.pen()->penStyle())) {}
+  explicit PenWalker(const Dc& dc) : dc_(dc), surface_(dc.surface()), pattern_(PatternOf(*dc.pen())) {}
 
   void plot(int x, int y) {
     const bool on = dashOn();
@@ -89,7 +125,7 @@ class PenWalker {
 
   const Dc& dc_;
   PixelSurface surface_;
-  std::span<const int> pattern_;
+  std::vector<int> pattern_;
   int step_ = 0;
 };
 
@@ -101,7 +137,7 @@ QColor White() { return QColor(255, 255, 255); }
 // every covered pixel with `colour` by the raster operation.
 void PaintMasked(const PixelSurface& surface, QRect bounds, COLORREF colour, int rop2,
                  const std::function<void(QPainter&)>& draw) {
-  const QRect area = bounds.intersected(QRect(0, 0, surface.width(), surface.height()));
+  const QRect area = bounds.intersected(surface.bounds());
   if (area.isEmpty()) return;
   QImage mask(area.size(), QImage::Format_Grayscale8);
   mask.fill(0);
@@ -121,8 +157,15 @@ void PaintMasked(const PixelSurface& surface, QRect bounds, COLORREF colour, int
 
 QPen WidePen(const Dc& dc) {
   QPen pen(White(), dc.pen()->penWidth());
-  pen.setCapStyle(Qt::RoundCap);
-  pen.setJoinStyle(Qt::RoundJoin);
+  if (!dc.pen()->geometric()) {
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    return pen;  // wide cosmetic pens are solid whatever their style
+  }
+  pen.setCapStyle(Qt::FlatCap);
+  pen.setJoinStyle(Qt::MiterJoin);
+  const auto units = GeometricUnits(dc.pen()->penStyle());
+  if (!units.empty()) pen.setDashPattern(QList<qreal>(units.begin(), units.end()));  // Qt counts in pen widths
   return pen;
 }
 

@@ -3,6 +3,7 @@
 // inside a rectangle by its flags and clips to it unless told not to.
 #include <QFontMetrics>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -38,6 +39,24 @@ void DrawRun(const Dc& dc, int x, int y, const QString& text, int width, const Q
     painter.setFont(dc.font()->font());
     painter.setPen(ColourOf(dc.textColour));
     painter.drawText(QPoint(x, y + cell.ascent), text);
+  });
+}
+
+// A run turned by the font's escapement (tenths of a degree, counter-
+// clockwise) about the reference point (x, y); (left, top) is where the
+// unturned cell would start.
+void DrawTurnedRun(const Dc& dc, int x, int y, int left, int top, const QString& text, int width,
+                   const QFontMetrics& metrics, int escapement) {
+  const CellMetrics cell = CellOf(metrics);
+  const int reach = std::abs(left - x) + std::abs(top - y) + width + cell.height + metrics.height();
+  dc.surface().paint(QRect(x - reach, y - reach, 2 * reach, 2 * reach), [&](QPainter& painter) {
+    painter.translate(x, y);
+    painter.rotate(-escapement / 10.0);
+    const QPoint origin(left - x, top - y);
+    if (dc.bkMode == OPAQUE) painter.fillRect(QRect(origin, QSize(width, cell.height)), ColourOf(dc.bkColour));
+    painter.setFont(dc.font()->font());
+    painter.setPen(ColourOf(dc.textColour));
+    painter.drawText(origin + QPoint(0, cell.ascent), text);
   });
 }
 
@@ -146,7 +165,11 @@ BOOL TextOutA(HDC dc, int x, int y, const char* text, int length) {
   const int left = horizontal == TA_CENTER ? x - width / 2 : horizontal == TA_RIGHT ? x - width : x;
   const UINT vertical = dc->textAlign & TA_BASELINE;
   const int top = vertical == TA_BASELINE ? y - cell.ascent : vertical == TA_BOTTOM ? y - cell.height : y;
-  DrawRun(*dc, left, top, s, width, metrics, std::nullopt);
+  const int escapement = dc->font()->description().lfEscapement % 3600;
+  if (escapement != 0)
+    DrawTurnedRun(*dc, x, y, left, top, s, width, metrics, escapement);
+  else
+    DrawRun(*dc, left, top, s, width, metrics, std::nullopt);
   if (updateCp && horizontal == TA_LEFT) dc->position.x += width;
   if (updateCp && horizontal == TA_RIGHT) dc->position.x -= width;
   return TRUE;

@@ -23,6 +23,9 @@ namespace {
 struct LoopState {
   std::atomic<std::thread::id> guiThread{};
   std::atomic<LoopBackend*> backend{nullptr};
+  // Sources are added from any thread (a socket selected on a worker thread)
+  // while the GUI thread polls them: the list is only touched under its lock.
+  std::mutex sourcesMu;
   std::vector<LoopSource*> sources;
   std::shared_ptr<const MessageHook> hook;  // shared, so a hook may replace itself while it runs
   int modalDepth = 0;
@@ -63,12 +66,21 @@ bool runOneItem() {
   return true;
 }
 
+bool isSource(LoopSource* source) {
+  auto& s = state();
+  std::lock_guard lock(s.sourcesMu);
+  return std::find(s.sources.begin(), s.sources.end(), source) != s.sources.end();
+}
+
 bool pollSources() {
   bool any = false;
-  const std::vector<LoopSource*> sources = state().sources;  // a poll may add or remove sources
+  std::vector<LoopSource*> sources;  // a copy: a poll may add or remove sources
+  {
+    std::lock_guard lock(state().sourcesMu);
+    sources = state().sources;
+  }
   for (LoopSource* source : sources) {
-    const auto& live = state().sources;
-    if (std::find(live.begin(), live.end(), source) == live.end()) continue;  // removed meanwhile
+    if (!isSource(source)) continue;  // removed meanwhile
     any = source->Poll() || any;
   }
   return any;
@@ -129,10 +141,18 @@ void WakeLoop() {
   if (LoopBackend* backend = state().backend.load()) backend->Wake();
 }
 
-void AddLoopSource(LoopSource* source) { state().sources.push_back(source); }
-bool HasLoopSources() { return !state().sources.empty(); }
+void AddLoopSource(LoopSource* source) {
+  std::lock_guard lock(state().sourcesMu);
+  state().sources.push_back(source);
+}
+
+bool HasLoopSources() {
+  std::lock_guard lock(state().sourcesMu);
+  return !state().sources.empty();
+}
 
 void RemoveLoopSource(LoopSource* source) {
+  std::lock_guard lock(state().sourcesMu);
   auto& v = state().sources;
   v.erase(std::remove(v.begin(), v.end(), source), v.end());
 }
@@ -210,7 +230,10 @@ void ResetMessageLoop() {
   MouseState::Instance().Reset();
   NoteInput();
   auto& s = state();
-  s.sources.clear();
+  {
+    std::lock_guard lock(s.sourcesMu);
+    s.sources.clear();
+  }
   s.hook = nullptr;
   s.modalFlag = 0;
 }

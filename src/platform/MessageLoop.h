@@ -46,6 +46,8 @@ void SetLoopBackend(LoopBackend* backend);  // null: none (posts just wait)
 LoopBackend* CurrentLoopBackend();
 // Any thread: wakes the installed backend, if any.
 void WakeLoop();
+// Any thread (a socket may be selected on a worker thread); the GUI thread
+// polls the sources in its loop.
 void AddLoopSource(LoopSource* source);
 void RemoveLoopSource(LoopSource* source);
 bool HasLoopSources();

@@ -19,6 +19,13 @@ class MouseState {
   HWND SetCapture(HWND hwnd);  // WM_CAPTURECHANGED to the window that loses it
   void ReleaseCapture();
   void TrackLeave(HWND hwnd) { leaveTracked_ = hwnd; }
+  HWND LeaveTracked() const { return leaveTracked_; }
+  // One WM_MOUSEHOVER when the mouse rests in the window for hoverMs (0:
+  // cancel). Every move inside the window starts the wait again; leaving the
+  // window cancels it.
+  void TrackHover(HWND hwnd, UINT hoverMs);
+  HWND HoverTracked() const { return hoverTracked_; }
+  UINT HoverTimeMs() const { return hoverMs_; }
   // The mouse left the top-level window: the tracked window hears WM_MOUSELEAVE.
   void LeftTopLevel();
   // Routes one mouse message given in the top-level window's client
@@ -27,12 +34,21 @@ class MouseState {
   void Route(HWND topLevel, UINT msg, WPARAM keys, int x, int y);
   void Forget(HWND hwnd);
   void Reset();
+  // Where the mouse was last seen, in screen coordinates.
+  POINT LastScreenPoint() const { return lastScreen_; }
 
  private:
   MouseState() = default;
   void sendLeave();
+  void cancelHover();
+  void armHover(POINT local);
+  static void hoverDue(HWND hwnd, UINT msg, std::uintptr_t id, DWORD tick);
   HWND capture_ = 0;
   HWND leaveTracked_ = 0;
+  HWND hoverTracked_ = 0;
+  POINT lastScreen_{0, 0};
+  UINT hoverMs_ = 0;
+  POINT hoverPoint_{0, 0};  // where the mouse rests, in the tracked window's client coordinates
 };
 
 // The deepest visible descendant of root whose rectangle holds the point (in
@@ -46,8 +62,12 @@ void NoteInput();
 
 }  // namespace platform
 
+inline constexpr DWORD TME_HOVER = 0x00000001;
 inline constexpr DWORD TME_LEAVE = 0x00000002;
+inline constexpr DWORD TME_QUERY = 0x40000000;
 inline constexpr DWORD TME_CANCEL = 0x80000000;
+inline constexpr DWORD HOVER_DEFAULT = 0xFFFFFFFF;
+inline constexpr UINT kDefaultHoverMs = 400;
 struct TRACKMOUSEEVENT {
   DWORD cbSize;
   DWORD dwFlags;
@@ -63,5 +83,9 @@ HWND SetCapture(HWND hwnd);
 BOOL ReleaseCapture();
 HWND GetCapture();
 // TME_LEAVE: one WM_MOUSELEAVE when the mouse next leaves the window.
+// TME_HOVER: one WM_MOUSEHOVER (keys, client point) when the mouse rests in
+// the window for dwHoverTime ms (HOVER_DEFAULT: 400). With TME_CANCEL the
+// named kinds stop. TME_QUERY fills in what is tracked now. FALSE, with
+// nothing changed, for a dead window or a flag it does not carry out.
 BOOL TrackMouseEvent(TRACKMOUSEEVENT* event);
 BOOL GetLastInputInfo(LASTINPUTINFO* info);

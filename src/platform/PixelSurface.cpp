@@ -12,7 +12,15 @@ PixelSurface::PixelSurface(std::uint8_t* bits, int width, int height, int stride
       height_(height),
       stride_(stride),
       bytesPerPixel_(bytesPerPixel),
-      bottomUp_(bottomUp) {}
+      bottomUp_(bottomUp),
+      clip_(0, 0, width, height) {}
+
+PixelSurface PixelSurface::Clipped(const QRect& clip) const {
+  PixelSurface out = *this;
+  out.clip_ = clip_.intersected(clip);
+  if (out.clip_.isEmpty()) out.clip_ = QRect(0, 0, 0, 0);
+  return out;
+}
 
 PixelSurface PixelSurface::OfImage(QImage& image) {
   if (image.isNull()) return {};
@@ -26,6 +34,7 @@ PixelSurface PixelSurface::Sub(int left, int top, int width, int height) const {
   PixelSurface sub = *this;
   sub.width_ = r - l;
   sub.height_ = b - t;
+  sub.clip_ = clip_.translated(-l, -t).intersected(QRect(0, 0, sub.width_, sub.height_));
   // Bottom-up rows: the sub-surface's last row is the lowest in memory.
   sub.bits_ = at(l, bottomUp_ ? b - 1 : t);
   return sub;
@@ -58,14 +67,14 @@ void PixelSurface::combine(int x, int y, COLORREF pen, int rop2) const {
 }
 
 void PixelSurface::span(int x0, int x1, int y, COLORREF colour, int rop2) const {
-  if (y < 0 || y >= height_) return;
-  if (x0 < 0) x0 = 0;
-  if (x1 > width_) x1 = width_;
+  if (y < clip_.top() || y >= clipBottom()) return;
+  if (x0 < clip_.left()) x0 = clip_.left();
+  if (x1 > clipRight()) x1 = clipRight();
   for (int x = x0; x < x1; ++x) combine(x, y, colour, rop2);
 }
 
 void PixelSurface::paint(const QRect& area, const std::function<void(QPainter&)>& draw) const {
-  const QRect clipped = area.intersected(QRect(0, 0, width_, height_));
+  const QRect clipped = area.intersected(clip_);
   if (!bits_ || clipped.isEmpty()) return;
   if (bytesPerPixel_ == 4 && !bottomUp_) {
     QImage target(bits_, width_, height_, stride_, QImage::Format_RGB32);

@@ -28,7 +28,16 @@ class PixelSurface {
   int width() const { return width_; }
   int height() const { return height_; }
   int bytesPerPixel() const { return bytesPerPixel_; }
-  bool contains(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
+  // Inside the surface and its clip rectangle: the only pixels drawing may touch.
+  bool contains(int x, int y) const {
+    return x >= clip_.left() && y >= clip_.top() && x < clipRight() && y < clipBottom();
+  }
+  // The same pixels with drawing limited to the rectangle (a DC's clip region).
+  PixelSurface Clipped(const QRect& clip) const;
+  // Where drawing may go: the whole surface unless clipped.
+  QRect bounds() const { return clip_; }
+  // The fourth byte of 32-bit memory (a DIB section's own alpha); 255 otherwise.
+  std::uint8_t alpha(int x, int y) const { return bytesPerPixel_ == 4 ? at(x, y)[3] : 255; }
   std::uint8_t* at(int x, int y) const;
 
   // Colours are COLORREF (0x00BBGGRR); callers check contains() first.
@@ -52,6 +61,9 @@ class PixelSurface {
   int stride_ = 0;
   int bytesPerPixel_ = 0;
   bool bottomUp_ = false;
+  QRect clip_;
+  int clipRight() const { return clip_.left() + clip_.width(); }
+  int clipBottom() const { return clip_.top() + clip_.height(); }
 };
 
 // The binary raster operation: each result bit from the pen bit and the

@@ -6,6 +6,8 @@
 #include "platform/QtPopupWindow.h"
 #include "platform/WinSock.h"
 #include "platform/WindowRegistry.h"
+#include "platform/qt/QtWindowState.h"
+#include "platform/windows/WindowState.h"
 
 namespace platform {
 
@@ -14,6 +16,11 @@ QtBackend::QtBackend() {
   UseGdiWindowDcs();
   SetDialogHost(&dialogs_);
   SetShellHost(&shell_);
+  SetMenuHost(&menus_);
+  SetCommonDialogHost(&commonDialogs_);
+  SetPrintHost(&print_);
+  SetDragHost(&drags_);
+  UseQtScreensAndCursors();
   WindowRegistry::Instance().SetPeerFactory([](HWND hwnd) -> std::unique_ptr<WindowPeer> {
     auto rec = WindowRegistry::Instance().Find(hwnd);
     return std::make_unique<QtPopupWindow>(hwnd, rec ? rec->exStyle : 0);
@@ -22,6 +29,11 @@ QtBackend::QtBackend() {
 
 QtBackend::~QtBackend() {
   WindowRegistry::Instance().SetPeerFactory(nullptr);
+  SetCursorSink(nullptr);
+  SetDragHost(nullptr);
+  SetPrintHost(nullptr);
+  SetCommonDialogHost(nullptr);
+  SetMenuHost(nullptr);
   SetShellHost(nullptr);
   SetDialogHost(nullptr);
 }

@@ -6,6 +6,10 @@
 #include "QtDialogHost.h"
 #include "QtLoop.h"
 #include "QtShellHost.h"
+#include "platform/qt/QtCommonDialogs.h"
+#include "platform/qt/QtDragHost.h"
+#include "platform/qt/QtMenuHost.h"
+#include "platform/qt/QtPrintHost.h"
 
 namespace platform {
 
@@ -23,6 +27,10 @@ class QtBackend {
   QtLoop loop_;
   QtDialogHost dialogs_;
   QtShellHost shell_;
+  QtMenuHost menus_;
+  QtCommonDialogs commonDialogs_;
+  QtPrintHost print_;
+  QtDragHost drags_;
 };
 
 }  // namespace platform

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cctype>
+#include <cstdio>
+#include <cstring>
 
 #include "platform/FileApi.h"
 #include "platform/WinMessages.h"
@@ -100,3 +102,28 @@ BOOL Beep(DWORD frequency, DWORD durationMs) {
   host->Beep(frequency, durationMs);
   return TRUE;
 }
+
+namespace platform {
+
+bool IsWaveFile(const std::string& path) {
+  FileHandle fd = OpenFile(path, kFileRead, OpenDisposition::kOpenExisting);
+  if (fd == kNoFile) return false;
+  unsigned char header[12] = {};
+  const bool riff = ReadAll(fd, header, sizeof header) == static_cast<std::int64_t>(sizeof header) &&
+                    std::memcmp(header, "RIFF", 4) == 0 && std::memcmp(header + 8, "WAVE", 4) == 0;
+  // Walk the chunks: a format chunk must come before the data.
+  bool format = false, data = false;
+  unsigned char chunk[8];
+  for (int i = 0; riff && i < 64 && !data; ++i) {
+    if (ReadAll(fd, chunk, sizeof chunk) != static_cast<std::int64_t>(sizeof chunk)) break;
+    const std::uint32_t size =
+        chunk[4] | (chunk[5] << 8) | (chunk[6] << 16) | (static_cast<std::uint32_t>(chunk[7]) << 24);
+    if (std::memcmp(chunk, "fmt ", 4) == 0) format = size >= 16;
+    if (std::memcmp(chunk, "data", 4) == 0) data = format;
+    if (!data && Seek(fd, (size + 1) & ~1u, SEEK_CUR) < 0) break;
+  }
+  CloseFileHandle(fd);
+  return riff && format && data;
+}
+
+}  // namespace platform

@@ -34,6 +34,9 @@ std::vector<std::string> SplitCommandLine(const std::string& commandLine);
 std::string MapProgramName(const std::string& windowsName);
 // True for an address the shell may open (http:// or https://, any letter case).
 bool IsWebAddress(const std::string& text);
+// True for a readable RIFF/WAVE file with a format and a data chunk, the
+// only kind of sound file the program plays.
+bool IsWaveFile(const std::string& path);
 
 }  // namespace platform
 

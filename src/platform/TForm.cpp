@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include "platform/Clock.h"
 #include "platform/DialogHost.h"
@@ -14,6 +15,7 @@
 #include "platform/QtKeyMap.h"
 #include "platform/WinMessages.h"
 #include "platform/WindowRegistry.h"
+#include "platform/windows/WindowState.h"
 
 namespace platform {
 namespace {
@@ -97,7 +99,26 @@ void TForm::dispatchMouse(UINT msg, QMouseEvent* e) {
   MouseState::Instance().Route(Handle(), msg, MouseKeysFromQt(e->buttons(), e->modifiers()), p.x(), p.y());
 }
 
-void TForm::mousePressEvent(QMouseEvent* e) { dispatchMouse(MouseMessageFromQt(e->button(), MouseAction::kPress), e); }
+void TForm::mousePressEvent(QMouseEvent* e) {
+  // A frameless top-level form draws its own border: its hit test decides
+  // whether a press moves or sizes it, as the window system would.
+  if (e->button() == Qt::LeftButton && isWindow() && (windowFlags() & Qt::FramelessWindowHint) && windowHandle()) {
+    const QPoint g = e->globalPosition().toPoint();
+    const LRESULT hit =
+        SendMessage(Handle(), WM_NCHITTEST, 0, static_cast<LPARAM>(MAKELONG(g.x() & 0xFFFF, g.y() & 0xFFFF)));
+    const FrameAction action = FrameActionForHit(hit);
+    if (action.kind == FrameAction::kMove && windowHandle()->startSystemMove()) return;
+    if (action.kind == FrameAction::kResize) {
+      Qt::Edges edges;
+      if (action.left) edges |= Qt::LeftEdge;
+      if (action.right) edges |= Qt::RightEdge;
+      if (action.top) edges |= Qt::TopEdge;
+      if (action.bottom) edges |= Qt::BottomEdge;
+      if (windowHandle()->startSystemResize(edges)) return;
+    }
+  }
+  dispatchMouse(MouseMessageFromQt(e->button(), MouseAction::kPress), e);
+}
 
 void TForm::mouseReleaseEvent(QMouseEvent* e) {
   dispatchMouse(MouseMessageFromQt(e->button(), MouseAction::kRelease), e);

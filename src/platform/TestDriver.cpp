@@ -52,10 +52,16 @@ TestDriver::TestDriver(std::int64_t utcMs) : clock_(utcMs), backend_(std::make_u
   SetLoopBackend(backend_.get());
   SetDialogHost(&dialogs_);
   SetShellHost(&shell_);
+  SetMenuHost(&menus_);
+  SetCommonDialogHost(&commonDialogs_);
+  SetDragHost(&drags_);
 }
 
 TestDriver::~TestDriver() {
   ResetMessageLoop();
+  SetDragHost(nullptr);
+  SetCommonDialogHost(nullptr);
+  SetMenuHost(nullptr);
   SetShellHost(nullptr);
   SetDialogHost(nullptr);
   SetLoopBackend(nullptr);

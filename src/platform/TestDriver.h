@@ -1,7 +1,8 @@
 // The fake loop for tests: while a TestDriver exists the GUI thread is the
 // test's thread, the clock is a FakeClock, message boxes and modal dialogs are
 // answered by a script, and program starts, shell opens and sounds are
-// recorded. The test drives the loop by hand:
+// recorded; popup menus, the file, colour and font
+// dialogs and drags are answered by scripts too. The test drives the loop by hand:
 //   ProcessPending()  handles everything due now;
 //   RunFor(ms)        moves the fake clock forward, firing due timers in order
 //                     and handling what they queue;
@@ -22,6 +23,9 @@
 #include "ScriptedDialogs.h"
 #include "ShellRecorder.h"
 #include "WinTypes.h"
+#include "platform/dragdrop/ScriptedDrags.h"
+#include "platform/menus/ScriptedMenus.h"
+#include "platform/shell/ScriptedCommonDialogs.h"
 
 namespace platform {
 
@@ -35,6 +39,9 @@ class TestDriver {
   FakeClock& Clock() { return clock_; }
   ScriptedDialogs& Dialogs() { return dialogs_; }
   ShellRecorder& Shell() { return shell_; }
+  ScriptedMenus& Menus() { return menus_; }
+  ScriptedCommonDialogs& CommonDialogs() { return commonDialogs_; }
+  ScriptedDrags& Drags() { return drags_; }
 
   int ProcessPending();
   void RunFor(std::uint64_t ms);
@@ -63,6 +70,9 @@ class TestDriver {
   FakeClock clock_;
   ScriptedDialogs dialogs_;
   ShellRecorder shell_;
+  ScriptedMenus menus_;
+  ScriptedCommonDialogs commonDialogs_;
+  ScriptedDrags drags_;
   std::unique_ptr<Backend> backend_;
   std::set<int> injectedDown_;  // keys down as injected so far (for WM_SYSKEYDOWN and MK_ flags)
 };

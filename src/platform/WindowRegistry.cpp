@@ -11,6 +11,7 @@
 #include "platform/WinMessages.h"
 #include "platform/WindowDcProvider.h"
 #include "platform/WindowPeer.h"
+#include "platform/windows/WindowState.h"
 
 namespace platform {
 
@@ -99,6 +100,14 @@ std::vector<HWND> WindowRegistry::LiveHandles() const {
 
 LRESULT WindowRegistry::Deliver(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   std::shared_ptr<WindowRecord> rec = Find(hwnd);  // keeps the record while the handler runs
+  if (!rec) return 0;
+  if (rec->subclassProc != nullptr) return rec->subclassProc(hwnd, msg, wParam, lParam);
+  if (rec->object == nullptr) return 0;
+  return rec->object->WndProc(msg, wParam, lParam);
+}
+
+LRESULT WindowRegistry::DeliverToObject(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  std::shared_ptr<WindowRecord> rec = Find(hwnd);
   if (!rec || rec->object == nullptr) return 0;
   return rec->object->WndProc(msg, wParam, lParam);
 }
@@ -215,6 +224,7 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* title, DW
   if (!window->CreateHandle(params)) return 0;
   const HWND hwnd = window->Handle();
   WindowRegistry::Instance().Adopt(hwnd, std::move(window));
+  if (auto rec = WindowRegistry::Instance().Find(hwnd)) rec->classProc = proc;
   return hwnd;
 }
 
@@ -236,7 +246,14 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       ValidateRect(hwnd, nullptr);
       return 0;
     case WM_NCHITTEST:
-      return 1;  // HTCLIENT
+      return HTCLIENT;
+    case WM_SETCURSOR: {
+      // The parent may set the cursor for its children; otherwise the arrow.
+      const HWND parent = GetParent(hwnd);
+      if (parent != 0 && WindowRegistry::Instance().Deliver(parent, WM_SETCURSOR, wParam, lParam)) return TRUE;
+      if (LOWORD(static_cast<std::uintptr_t>(lParam)) == HTCLIENT) SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+      return FALSE;
+    }
     default:
       return 0;
   }
@@ -252,6 +269,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
   if (!rec) return FALSE;
   const bool was = rec->visible;
   const bool now = cmd != SW_HIDE;
+  platform::ApplyShowState(hwnd, cmd);
   if (was != now) {
     rec->visible = now;
     if (now && !rec->peer) {

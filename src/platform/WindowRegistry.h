@@ -7,6 +7,7 @@
 // from any thread; everything else is for the GUI thread.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -31,6 +32,14 @@ struct WindowRecord {
   std::string className;
   std::string title;
   WindowPeer* peer = nullptr;
+  // A replaced window procedure (GWLP_WNDPROC): messages go to it instead of
+  // the object; it reaches the object through the procedure it replaced.
+  LRESULT (*subclassProc)(HWND, UINT, WPARAM, LPARAM) = nullptr;
+  LRESULT (*classProc)(HWND, UINT, WPARAM, LPARAM) = nullptr;  // windows of a registered class
+  std::intptr_t userData = 0;                                  // GWLP_USERDATA
+  int showState = 1;                                           // SW_SHOWNORMAL, SW_MINIMIZE or SW_MAXIMIZE
+  RECT normalRect{};                      // the rectangle to restore to, while minimised or maximised
+  bool disabled = false;                  // EnableWindow(FALSE)
   std::unique_ptr<WindowPeer> ownedPeer;  // made by the peer factory for a shown top-level window
   bool visible = false;
   bool dirty = false;  // needs WM_PAINT
@@ -60,6 +69,8 @@ class WindowRegistry {
   std::vector<HWND> LiveHandles() const;
   // GUI thread: calls the window's procedure at once (0 when the window is gone).
   LRESULT Deliver(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  // GUI thread: the window object's own handler, past any replaced procedure.
+  LRESULT DeliverToObject(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
   // GUI thread: the first window (in creation order) that needs painting, 0 when none.
   HWND FirstDirty() const;
   // GUI thread: WM_ERASEBKGND when an erase is pending, then WM_PAINT. The

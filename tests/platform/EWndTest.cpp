@@ -80,6 +80,20 @@ TEST(EWnd, DestroyUnbindsAndAutoDeleteObjectsDeleteThemselvesAfterNcDestroy) {
   EXPECT_EQ(EWnd::BoundWindowCount(), before + 1);
 }
 
+TEST(EWnd, DeletingAnAutoDeleteObjectWhoseWindowLivesDeletesItOnce) {
+  platform::TestDriver driver;
+  const std::size_t before = EWnd::BoundWindowCount();
+  std::vector<std::string> log;
+  auto* w = new ProbeWnd(&log);
+  w->m_bAutoDelete = 1;
+  ASSERT_TRUE(w->Create(0, 0, 0, 0, 10, 10, 0));
+  const HWND h = w->m_hWnd;
+  delete w;  // ASan reports a second delete from the final destroy message
+  EXPECT_EQ(std::count(log.begin(), log.end(), "deleted"), 1);
+  EXPECT_FALSE(IsWindow(h));
+  EXPECT_EQ(EWnd::BoundWindowCount(), before);
+}
+
 TEST(EWnd, RefreshPaintsAtOnce) {
   platform::TestDriver driver;
   struct Painter : EWnd {

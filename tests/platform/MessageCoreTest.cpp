@@ -510,6 +510,32 @@ TEST(MessageCore, LoopSourcesArePolledUntilQuietAndNotAfterRemoval) {
   EXPECT_EQ(source.polls, polls);
 }
 
+// The thread sanitizer run (scripts/tsan.sh) reports a race here when the
+// source list is changed unguarded while the GUI thread polls it.
+TEST(MessageLoop, SourcesAddedFromAWorkerThreadWhileTheLoopPolls) {
+  platform::TestDriver driver;
+  struct Counter : platform::LoopSource {
+    std::atomic<int> polls{0};
+    bool Poll() override {
+      ++polls;
+      return false;
+    }
+  } sources[8];
+  std::atomic<bool> added{false};
+  std::thread worker([&] {
+    for (auto& s : sources) {
+      platform::RemoveLoopSource(&s);
+      platform::AddLoopSource(&s);
+    }
+    added = true;
+  });
+  while (!added) driver.ProcessPending();
+  worker.join();
+  driver.ProcessPending();
+  for (auto& s : sources) EXPECT_GE(s.polls.load(), 1);
+  for (auto& s : sources) platform::RemoveLoopSource(&s);
+}
+
 }  // namespace
 
 namespace {

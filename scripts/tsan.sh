@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Builds the platform and network tests with ThreadSanitizer in build/tsan and
+# runs the tests labelled platform or net; any data race fails its test.
+# Extra arguments go to ctest. Kept out of CI's quick run: it is a separate,
+# slower build.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+
+BUILD=build/tsan
+JOBS="${JOBS:-$(nproc)}"
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/kalo-ccache}"
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKALO_TSAN=ON \
+  -DKALO_BUILD_TESTS=ON -DKALO_BUILD_BENCH=OFF >/dev/null
+cmake --build "$BUILD" --parallel "$JOBS" --target kalo_platform_tests kalo_net_tests
+
+cd "$BUILD"
+ctest --output-on-failure --parallel "$JOBS" -L '^(platform|net)$' "$@"

@@ -1,0 +1,20 @@
+#include "platform/shell/ScriptedCommonDialogs.h"
+
+namespace platform {
+
+std::optional<std::string> ScriptedCommonDialogs::ChooseFile(const FileDialogRequest& request) {
+  fileRequests_.push_back(request);
+  return next(files_);
+}
+
+std::optional<COLORREF> ScriptedCommonDialogs::ChooseColour(HWND, COLORREF initial) {
+  colourRequests_.push_back(initial);
+  return next(colours_);
+}
+
+std::optional<FontChoice> ScriptedCommonDialogs::ChooseFont(HWND, const FontChoice& initial) {
+  fontRequests_.push_back(initial);
+  return next(fonts_);
+}
+
+}  // namespace platform
