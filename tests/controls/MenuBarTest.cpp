@@ -1,5 +1,9 @@
 #include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMenu>
+#include <QTemporaryDir>
 #include <string>
 #include <utility>
 #include <vector>
@@ -334,6 +338,64 @@ TEST_F(MenuBarTest, BackgroundBlendAndCacheGrowth) {
   DeleteObject(skin.leftTop);
   DeleteObject(skin.rightTop);
   DeleteDC(dc);
+}
+
+void WriteFile(const QString& path, const QByteArray& text) {
+  QDir().mkpath(QFileInfo(path).path());
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(text);
+}
+
+TEST_F(MenuBarTest, SkinNumbersAndSkinIni) {
+  QTemporaryDir dir;
+  const std::string root = (dir.path() + "/skin").toStdString();
+  const std::string user = (dir.path() + "/user/defui.ini").toStdString();
+  const std::string install = (dir.path() + "/CFG/defui.ini").toStdString();
+  WriteFile(QString::fromStdString(install), "[UI]\r\nLayout=2\r\nSkin=3\r\n");
+  WriteFile(QString::fromStdString(SkinFolder(root, 2, 3) + "/skin.ini"),
+            "[Color]\r\nMenuText=255\r\nHotBackground=10,20,30\r\n[UI]\r\nMenuBarMargin=10\r\n"
+            "[CaptionFont]\r\nStyle=3\r\n");
+  int layout = -1, skin = -1;
+  ResolveSkinNumbers(user, install, root, &layout, &skin);  // no user file: the install's numbers
+  EXPECT_EQ(layout, 2);
+  EXPECT_EQ(skin, 3);
+  WriteFile(QString::fromStdString(user), "[UI]\r\nSkin=4\r\n");  // a skin that is not installed
+  ResolveSkinNumbers(user, install, root, &layout, &skin);
+  EXPECT_EQ(layout, 0);
+  EXPECT_EQ(skin, 0);
+
+  MenuBarSkin loaded = LoadMenuBarSkin(SkinFolder(root, 2, 3));
+  EXPECT_EQ(loaded.menuText, RGB(255, 0, 0));
+  EXPECT_EQ(loaded.hotBackground, RGB(10, 20, 30));
+  EXPECT_EQ(loaded.ctrlBorder, RGB(0, 0, 0));     // default
+  EXPECT_EQ(loaded.captionText, RGB(255, 0, 0));  // default
+  EXPECT_EQ(loaded.menuBarMargin, 10);
+  EXPECT_EQ(loaded.captionFontStyle, 3);
+  EXPECT_EQ(loaded.fontSize, 12);
+  SIZE left{};
+  ASSERT_TRUE(GetBitmapSize(loaded.leftTop, &left));  // missing pictures: the default look
+  EXPECT_EQ(left.cy, kBarHeight);
+  FreeMenuBarSkin(loaded);
+}
+
+TEST_F(MenuBarTest, CaptionWiderThanTheFreeSpaceIsNotDrawn) {
+  menu_.Add("File");
+  EMenuBar& bar = makeBar();
+  const std::string wide(63, 'W');
+  bar.SetCaption((wide + "cut").c_str());
+  EXPECT_EQ(std::string(bar.Caption()), wide);  // at most 63 characters kept
+  driver().ProcessPending();
+  const QImage picture = mainForm().Canvas().copy(0, 0, kBarWidth, kBarHeight);
+  for (int x = bar.ItemRects()[0].right; x < kBarWidth - 240; ++x)
+    for (int y = 0; y < kBarHeight; ++y) ASSERT_NE(At(picture, x, y), Rgb(255, 0, 0)) << x << "," << y;
+  bar.SetCaption("Kalo");
+  driver().ProcessPending();
+  const QImage shown = mainForm().Canvas().copy(0, 0, kBarWidth, kBarHeight);
+  bool red = false;
+  for (int x = bar.ItemRects()[0].right; x < kBarWidth - 240 && !red; ++x)
+    for (int y = 0; y < kBarHeight && !red; ++y) red = At(shown, x, y) == Rgb(255, 0, 0);
+  EXPECT_TRUE(red);
 }
 
 }  // namespace
