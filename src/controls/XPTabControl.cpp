@@ -1,6 +1,7 @@
 #include "controls/XPTabControl.h"
 
 #include <QResizeEvent>
+#include <QWheelEvent>
 
 #include "controls/PaintKit.h"
 #include "controls/ParentColour.h"
@@ -137,6 +138,17 @@ RECT TXPTabControl::TabRect(int index) const {
   return RECT{r.left() + 2, r.top() + 2, r.right() + 1 + 2, r.bottom() + 1 + 2};
 }
 
+bool TXPTabControl::ChangeTo(int index) {
+  if (index < 0 || index >= count() || index == currentIndex()) return false;
+  bool allow = true;
+  Fire(OnChanging, this, &allow);
+  if (!allow) return false;
+  setCurrentIndex(index);
+  return true;
+}
+
+void TXPTabControl::wheelEvent(QWheelEvent* e) { e->ignore(); }
+
 int TXPTabControl::hotTab(POINT mouse) const {
   for (int i = 0; i < count(); ++i)
     if (Inside(TabRect(i), mouse)) return i;
@@ -193,17 +205,20 @@ LRESULT TXPTabControl::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     case WM_LBUTTONDOWN: {
-      const POINT p{XOf(lParam), YOf(lParam)};
-      const int pressed = hotTab(p);
+      const int pressed = hotTab(POINT{XOf(lParam), YOf(lParam)});
       if (pressed < 0) break;
       clicking_ = pressed + 1;
-      if (pressed != currentIndex()) {
-        bool allow = true;
-        Fire(OnChanging, this, &allow);
-        if (!allow) return 0;
+      // The painted rectangles decide which tab a press selects.
+      if (Handle() != 0) ::SetFocus(Handle());
+      ChangeTo(pressed);
+      return 0;
+    }
+    case WM_KEYDOWN:
+      if (wParam == VK_LEFT || wParam == VK_RIGHT) {
+        ChangeTo(currentIndex() + (wParam == VK_LEFT ? -1 : 1));
+        return 0;
       }
       break;
-    }
     default:
       break;
   }

@@ -45,6 +45,8 @@ class TXPTabControl : public XPControl<QTabBar> {
   int TabClicking() const { return clicking_ - 1; }
   int TabIndex() const { return currentIndex(); }
   RECT TabRect(int index) const;
+  // Selects a tab unless OnChanging vetoes it; true when the tab changed.
+  bool ChangeTo(int index);
 
   TTabChangingEvent OnChanging;
   TTabNotifyEvent OnChange;
@@ -58,6 +60,8 @@ class TXPTabControl : public XPControl<QTabBar> {
   QSize sizeHint() const override { return QTabBar::sizeHint().expandedTo(size()); }
   QSize tabSizeHint(int index) const override;
   virtual void TabChanged(int index);
+  // The wheel does not page through the tabs.
+  void wheelEvent(QWheelEvent* e) override;
 
  private:
   int hotTab(POINT mouse) const;

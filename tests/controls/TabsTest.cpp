@@ -309,6 +309,17 @@ TEST_F(TabsTest, TabChangeVetoedThroughInput) {
   // A press outside every tab keeps the last pressed one.
   mouse(WM_LBUTTONDOWN, 10 + 100, 10 + 60);
   EXPECT_EQ(tabs->TabClicking(), 1);
+  // The arrow keys ask too.
+  allow = false;
+  driver().Key(VK_RIGHT, tabs->Handle());
+  driver().ProcessPending();
+  EXPECT_EQ(asked, 3);
+  EXPECT_EQ(tabs->TabIndex(), 1);
+  allow = true;
+  driver().Key(VK_RIGHT, tabs->Handle());
+  driver().ProcessPending();
+  EXPECT_EQ(tabs->TabIndex(), 2);
+  EXPECT_EQ(changed, 2);
 }
 
 TEST_F(TabsTest, PageControlShowsThePageOfTheActiveTab) {
