@@ -12,11 +12,11 @@
 #include "controls/XPButton.h"
 #include "controls/XPCheckBox.h"
 #include "controls/XPRadioButton.h"
-#include "platform/Dc.h"
-#include "platform/GdiWindowDcs.h"
-#include "platform/QtApplication.h"
-#include "platform/TForm.h"
-#include "platform/TestDriver.h"
+#include "platform/painting/Dc.h"
+#include "platform/painting/GdiWindowDcs.h"
+#include "platform/qt/QtApplication.h"
+#include "platform/windows/TForm.h"
+#include "platform/windows/TestDriver.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/Gdi.h"
-#include "platform/QtApplication.h"
+#include "platform/painting/Gdi.h"
+#include "platform/qt/QtApplication.h"
 #include "platform/painting/GdiExtended.h"
 
 namespace {

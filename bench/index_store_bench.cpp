@@ -13,7 +13,7 @@
 #include "formula/FormulaCompiler.h"
 #include "formula/IndexFiles.h"
 #include "formula/VxIndexManager.h"
-#include "platform/SaveFile.h"
+#include "platform/files/SaveFile.h"
 
 namespace {
 

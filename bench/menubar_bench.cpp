@@ -7,8 +7,8 @@
 
 #include "controls/EMenuBar.h"
 #include "controls/PaintKit.h"
-#include "platform/Dc.h"
-#include "platform/QtApplication.h"
+#include "platform/painting/Dc.h"
+#include "platform/qt/QtApplication.h"
 
 namespace {
 

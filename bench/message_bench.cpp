@@ -12,11 +12,11 @@
 #include <thread>
 #include <vector>
 
-#include "platform/MessageLoop.h"
-#include "platform/MessageQueue.h"
-#include "platform/QtLoop.h"
-#include "platform/WinMessages.h"
-#include "platform/Window.h"
+#include "platform/windows/MessageLoop.h"
+#include "platform/windows/MessageQueue.h"
+#include "platform/qt/QtLoop.h"
+#include "platform/windows/WinMessages.h"
+#include "platform/windows/Window.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/FileApi.h"
-#include "platform/IniDocument.h"
-#include "platform/Profile.h"
-#include "platform/SaveFile.h"
+#include "platform/files/FileApi.h"
+#include "platform/profile/IniDocument.h"
+#include "platform/profile/Profile.h"
+#include "platform/files/SaveFile.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include <thread>
 
 #include "TradeBridgeTesting.h"
-#include "platform/Library.h"
-#include "platform/MessageLoop.h"
-#include "platform/MessageQueue.h"
-#include "platform/TestDriver.h"
-#include "platform/Window.h"
+#include "platform/files/Library.h"
+#include "platform/windows/MessageLoop.h"
+#include "platform/windows/MessageQueue.h"
+#include "platform/windows/TestDriver.h"
+#include "platform/windows/Window.h"
 #include "trade/TraderDll.h"
 
 namespace {

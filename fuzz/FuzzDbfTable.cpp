@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/TDbfTable.h"
-#include "platform/SaveFile.h"
+#include "platform/files/SaveFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::string file = [] {

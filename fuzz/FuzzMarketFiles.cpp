@@ -14,8 +14,8 @@
 #include "market/TMarketData.h"
 #include "market/TradingCalendar.h"
 #include "market/UtilSettings.h"
-#include "platform/SaveFile.h"
-#include "platform/TestDriver.h"
+#include "platform/files/SaveFile.h"
+#include "platform/windows/TestDriver.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "TempInstallTree.h"
 #include "market/TNewsIndex.h"
 #include "market/UtilSettings.h"
-#include "platform/SaveFile.h"
+#include "platform/files/SaveFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static fixtures::TempInstallTree tree;  // bin/ stays the working folder for the whole run

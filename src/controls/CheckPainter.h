@@ -4,7 +4,7 @@
 // GUI thread only (GDI).
 #pragma once
 
-#include "platform/Gdi.h"
+#include "platform/painting/Gdi.h"
 
 namespace controls {
 

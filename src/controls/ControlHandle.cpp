@@ -3,7 +3,7 @@
 #include <QVariant>
 #include <QWidget>
 
-#include "platform/WinApi.h"
+#include "platform/windows/WinApi.h"
 
 namespace controls {
 namespace {

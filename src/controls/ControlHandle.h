@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "platform/Window.h"
+#include "platform/windows/Window.h"
 
 class QWidget;
 

@@ -9,10 +9,10 @@
 
 #include "controls/PaintKit.h"
 #include "controls/XPColours.h"
-#include "platform/GbkQt.h"
-#include "platform/MouseState.h"
-#include "platform/Profile.h"
-#include "platform/WinApi.h"
+#include "platform/text/GbkQt.h"
+#include "platform/windows/MouseState.h"
+#include "platform/profile/Profile.h"
+#include "platform/windows/WinApi.h"
 
 namespace controls {
 

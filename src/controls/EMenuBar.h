@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "controls/MenuItem.h"
-#include "platform/EWnd.h"
-#include "platform/Gdi.h"
+#include "platform/windows/EWnd.h"
+#include "platform/painting/Gdi.h"
 
 class QMenu;
 class QWidget;

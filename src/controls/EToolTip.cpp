@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "controls/PaintKit.h"
-#include "platform/GbkQt.h"
-#include "platform/WinApi.h"
+#include "platform/text/GbkQt.h"
+#include "platform/windows/WinApi.h"
 
 namespace {
 

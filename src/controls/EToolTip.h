@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "platform/EWnd.h"
-#include "platform/Gdi.h"
+#include "platform/windows/EWnd.h"
+#include "platform/painting/Gdi.h"
 
 class EToolTip : public EWnd {
  public:

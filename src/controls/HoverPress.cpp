@@ -1,7 +1,7 @@
 #include "controls/HoverPress.h"
 
-#include "platform/MouseState.h"
-#include "platform/WinMessages.h"
+#include "platform/windows/MouseState.h"
+#include "platform/windows/WinMessages.h"
 
 namespace controls {
 

@@ -3,7 +3,7 @@
 // and the entered flag behind their OnEnter/OnExit pair. GUI thread only.
 #pragma once
 
-#include "platform/WinTypes.h"
+#include "platform/windows/WinTypes.h"
 
 namespace controls {
 

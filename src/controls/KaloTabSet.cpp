@@ -3,8 +3,8 @@
 #include <string>
 
 #include "controls/PaintKit.h"
-#include "platform/GbkQt.h"
-#include "platform/MouseState.h"
+#include "platform/text/GbkQt.h"
+#include "platform/windows/MouseState.h"
 
 namespace controls {
 

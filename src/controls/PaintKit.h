@@ -4,7 +4,7 @@
 // device context had selected. GUI thread only.
 #pragma once
 
-#include "platform/Gdi.h"
+#include "platform/painting/Gdi.h"
 
 namespace controls {
 

@@ -3,7 +3,7 @@
 // brush gives its widget background colour. GUI thread only.
 #pragma once
 
-#include "platform/Gdi.h"
+#include "platform/painting/Gdi.h"
 
 class QWidget;
 class QString;

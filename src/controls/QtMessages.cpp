@@ -5,11 +5,11 @@
 #include <QWidget>
 
 #include "controls/ControlHandle.h"
-#include "platform/KeyboardState.h"
-#include "platform/MouseState.h"
-#include "platform/QtInput.h"
-#include "platform/QtKeyMap.h"
-#include "platform/WinMessages.h"
+#include "platform/windows/KeyboardState.h"
+#include "platform/windows/MouseState.h"
+#include "platform/qt/QtInput.h"
+#include "platform/qt/QtKeyMap.h"
+#include "platform/windows/WinMessages.h"
 
 namespace controls {
 namespace {

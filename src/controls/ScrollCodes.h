@@ -5,7 +5,7 @@
 
 #include <QAbstractSlider>
 
-#include "platform/WinTypes.h"
+#include "platform/windows/WinTypes.h"
 
 namespace controls {
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "controls/XPColours.h"
-#include "platform/Profile.h"
+#include "platform/profile/Profile.h"
 
 namespace controls {
 

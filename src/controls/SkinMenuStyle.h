@@ -10,7 +10,7 @@
 #include <QProxyStyle>
 #include <string>
 
-#include "platform/WinTypes.h"
+#include "platform/windows/WinTypes.h"
 
 class QMenu;
 

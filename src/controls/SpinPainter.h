@@ -2,7 +2,7 @@
 // and pressed looks. GUI thread only (GDI).
 #pragma once
 
-#include "platform/Gdi.h"
+#include "platform/painting/Gdi.h"
 
 namespace controls {
 

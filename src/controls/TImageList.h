@@ -5,7 +5,7 @@
 #include <QImage>
 #include <vector>
 
-#include "platform/Gdi.h"
+#include "platform/painting/Gdi.h"
 
 namespace controls {
 

@@ -6,7 +6,7 @@
 
 #include "controls/PaintKit.h"
 #include "controls/XPColours.h"
-#include "platform/GbkQt.h"
+#include "platform/text/GbkQt.h"
 
 namespace controls {
 

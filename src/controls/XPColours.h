@@ -2,7 +2,7 @@
 // from their parent's button colour. Plain values, any thread.
 #pragma once
 
-#include "platform/WinTypes.h"
+#include "platform/windows/WinTypes.h"
 
 namespace controls {
 

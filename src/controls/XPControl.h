@@ -23,10 +23,10 @@
 
 #include "controls/ControlHandle.h"
 #include "controls/QtMessages.h"
-#include "platform/Clock.h"
-#include "platform/Dc.h"
-#include "platform/Gdi.h"
-#include "platform/WinApi.h"
+#include "platform/clock/Clock.h"
+#include "platform/painting/Dc.h"
+#include "platform/painting/Gdi.h"
+#include "platform/windows/WinApi.h"
 
 namespace controls {
 

@@ -5,7 +5,7 @@
 #include "controls/PaintKit.h"
 #include "controls/ScrollCodes.h"
 #include "controls/XPColours.h"
-#include "platform/GbkQt.h"
+#include "platform/text/GbkQt.h"
 
 namespace controls {
 namespace {

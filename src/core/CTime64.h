@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "core/PackedTime.h"
-#include "platform/WinTypes.h"
+#include "platform/windows/WinTypes.h"
 
 class CTime64 {
  public:

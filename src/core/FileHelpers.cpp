@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/GbkText.h"
+#include "platform/text/GbkText.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/FileApi.h"
-#include "platform/WinTypes.h"
+#include "platform/files/FileApi.h"
+#include "platform/windows/WinTypes.h"
 
 enum OpenModeFlag : unsigned {
   kOpenModeRead = 0x01,

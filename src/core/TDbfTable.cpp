@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "core/FileHelpers.h"
-#include "platform/GbkText.h"
+#include "platform/text/GbkText.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/TDbfField.h"
-#include "platform/FileApi.h"
+#include "platform/files/FileApi.h"
 
 class TDbfTable {
  public:

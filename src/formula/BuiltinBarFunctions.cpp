@@ -5,7 +5,7 @@
 
 #include "core/PackedTime.h"
 #include "formula/BuiltinEvaluators.h"
-#include "platform/Clock.h"
+#include "platform/clock/Clock.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "formula/RpnItem.h"
 #include "market/MarketRecords.h"
 #include "market/STKPTR.h"
-#include "platform/WinTypes.h"
+#include "platform/windows/WinTypes.h"
 
 class CVxIndexFunctionParam;
 

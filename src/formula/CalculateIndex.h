@@ -7,7 +7,7 @@
 #include "formula/VxIndexVariable.h"  // the variables' result records
 #include "market/MarketRecords.h"
 #include "market/STKPTR.h"
-#include "platform/WinTypes.h"
+#include "platform/windows/WinTypes.h"
 
 class CVxIndex;
 class CVxIndexVariable;

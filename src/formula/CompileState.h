@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/WinTypes.h"
+#include "platform/windows/WinTypes.h"
 
 class CVxIndex;
 class CVxIndexExpression;

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "formula/IndexStoreFormat.h"
-#include "platform/SaveFile.h"
+#include "platform/files/SaveFile.h"
 
 // Bit n (1-based) of a value sits at bit n - 1 of the integer holding it: a
 // little-endian load of 8 bytes puts bit (n - 1) mod 8 of byte (n - 1) div 8

@@ -13,7 +13,7 @@
 #include "formula/FormulaLexer.h"
 #include "formula/MarketLookup.h"
 #include "formula/VxIndex.h"
-#include "platform/GbkText.h"
+#include "platform/text/GbkText.h"
 
 namespace formula {
 namespace {

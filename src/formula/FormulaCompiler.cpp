@@ -15,7 +15,7 @@
 #include "formula/FormulaLexer.h"
 #include "formula/ResumableCalls.h"
 #include "formula/VxIndex.h"
-#include "platform/GbkCodec.h"
+#include "platform/text/GbkCodec.h"
 
 namespace formula {
 

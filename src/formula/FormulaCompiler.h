@@ -5,7 +5,7 @@
 // formula text is untrusted input (imported files, the editor).
 #pragma once
 
-#include "platform/WinTypes.h"
+#include "platform/windows/WinTypes.h"
 
 class CVxIndex;
 

@@ -8,7 +8,7 @@
 
 #include "market/MarketRecords.h"
 #include "market/STKPTR.h"
-#include "platform/WinTypes.h"
+#include "platform/windows/WinTypes.h"
 
 class FormulaDataSource {
  public:

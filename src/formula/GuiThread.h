@@ -4,7 +4,7 @@
 #pragma once
 
 #ifndef NDEBUG
-#include "platform/MessageLoop.h"
+#include "platform/windows/MessageLoop.h"
 #endif
 
 inline void AssertFormulaThread([[maybe_unused]] const char* where) {

@@ -8,9 +8,9 @@
 #include "formula/DesEnc.h"
 #include "formula/IndexStoreFormat.h"
 #include "formula/VxIndexManager.h"
-#include "platform/FileApi.h"
-#include "platform/GbkText.h"
-#include "platform/SaveFile.h"
+#include "platform/files/FileApi.h"
+#include "platform/text/GbkText.h"
+#include "platform/files/SaveFile.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include "formula/IndexStoreFormat.h"
 #include "formula/VxIndexManager.h"
 #include "market/UtilSettings.h"
-#include "platform/DialogHost.h"
-#include "platform/MessageQueue.h"
-#include "platform/Profile.h"
-#include "platform/SaveFile.h"
-#include "platform/WinMessages.h"
+#include "platform/shell/DialogHost.h"
+#include "platform/windows/MessageQueue.h"
+#include "platform/profile/Profile.h"
+#include "platform/files/SaveFile.h"
+#include "platform/windows/WinMessages.h"
 
 namespace {
 

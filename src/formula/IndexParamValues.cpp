@@ -10,9 +10,9 @@
 #include "formula/VxIndex.h"
 #include "formula/VxIndexManager.h"
 #include "market/UtilSettings.h"
-#include "platform/FileApi.h"
-#include "platform/GbkText.h"
-#include "platform/SaveFile.h"
+#include "platform/files/FileApi.h"
+#include "platform/text/GbkText.h"
+#include "platform/files/SaveFile.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "formula/FormulaCompiler.h"
-#include "platform/FileApi.h"
-#include "platform/GbkText.h"
+#include "platform/files/FileApi.h"
+#include "platform/text/GbkText.h"
 
 bool StoreReader::Read(void* out, std::size_t n) {
   if (n > Remaining()) return false;

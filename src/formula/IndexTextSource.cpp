@@ -7,8 +7,8 @@
 
 #include "formula/FormulaCompiler.h"
 #include "formula/VxIndexManager.h"
-#include "platform/GbkCodec.h"
-#include "platform/GbkText.h"
+#include "platform/text/GbkCodec.h"
+#include "platform/text/GbkText.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "formula/EditText.h"
 #include "formula/FormulaCompiler.h"
 #include "formula/MarketLookup.h"
-#include "platform/GbkText.h"
+#include "platform/text/GbkText.h"
 
 namespace {
 

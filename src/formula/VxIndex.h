@@ -13,7 +13,7 @@
 #include "formula/VxIndexDraw.h"
 #include "formula/VxIndexParam.h"
 #include "formula/VxIndexVariable.h"
-#include "platform/WinTypes.h"
+#include "platform/windows/WinTypes.h"
 
 struct STKNAME;
 

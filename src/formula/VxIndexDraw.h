@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/WinTypes.h"
+#include "platform/windows/WinTypes.h"
 
 class CVxIndexExpression;
 

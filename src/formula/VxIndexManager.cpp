@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "formula/IndexFiles.h"
-#include "platform/GbkCodec.h"
-#include "platform/GbkText.h"
+#include "platform/text/GbkCodec.h"
+#include "platform/text/GbkText.h"
 
 namespace {
 

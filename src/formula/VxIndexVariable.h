@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "formula/EvalContext.h"
-#include "platform/WinTypes.h"
+#include "platform/windows/WinTypes.h"
 
 class CVxIndex;
 class CVxIndexExpression;

@@ -1,8 +1,8 @@
 #include "market/CacheFile.h"
 
 #include "core/FileHelpers.h"
-#include "platform/FileApi.h"
-#include "platform/SaveFile.h"
+#include "platform/files/FileApi.h"
+#include "platform/files/SaveFile.h"
 
 namespace mkt {
 

@@ -8,8 +8,8 @@
 #include "market/CacheFile.h"
 #include "market/PackedDate.h"
 #include "market/UtilSettings.h"
-#include "platform/Clock.h"
-#include "platform/FileApi.h"
+#include "platform/clock/Clock.h"
+#include "platform/files/FileApi.h"
 
 namespace {
 
@@ -91,7 +91,7 @@ bool MergeBarFile(const std::string& path, const KLineBar* bars, int fileType, i
   }
   if (!Rewrite(file, out.data(), out.size() * sizeof(KLineBar))) {
     file.Close();
-    mkt::DeleteFilePath(path);
+    platform::DeleteFilePath(path);
     return false;
   }
   file.Close();

@@ -1,6 +1,6 @@
 #include "market/PackedDate.h"
 
-#include "platform/Clock.h"
+#include "platform/clock/Clock.h"
 
 namespace mkt {
 

@@ -1,6 +1,6 @@
 #include "market/ProfileAccess.h"
 
-#include "platform/Profile.h"
+#include "platform/profile/Profile.h"
 
 namespace mkt {
 

@@ -14,10 +14,10 @@
 #include "market/ProfileAccess.h"
 #include "market/TDataIO.h"
 #include "market/UtilSettings.h"
-#include "platform/FileApi.h"
-#include "platform/GbkCodec.h"
-#include "platform/GbkText.h"
-#include "platform/Profile.h"
+#include "platform/files/FileApi.h"
+#include "platform/text/GbkCodec.h"
+#include "platform/text/GbkText.h"
+#include "platform/profile/Profile.h"
 
 namespace {
 
@@ -219,7 +219,7 @@ void TBlockGroup::LoadServerBlockFile(BlockRecord& block, std::uint32_t id) {
 }
 
 void TBlockGroup::ApplyIndexWeights(const BlockRecord& block) {
-  if (!mkt::FileExists(kIndexWeights)) return;
+  if (!platform::FileExists(kIndexWeights)) return;
   for (int i = 0; i < block.memberCount; ++i) {
     const BlockMember& member = block.members[i];
     TMarketData* m = TDataIO::Market(member.market);
@@ -243,7 +243,7 @@ void TBlockGroup::LoadIniBlocks() {
 void TBlockGroup::LoadBlockIni(BlockGroupRecord& group, BlockType type) {
   const std::string file = group.file;
   if (mkt::ProfileInt(file, "FileInfo", "Version", 0) == 0) {
-    if (!mkt::FileExists(file)) return;
+    if (!platform::FileExists(file)) return;
     LoadOldBlockIni(group, type);
     WriteBlockIni(group);
     return;

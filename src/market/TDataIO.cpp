@@ -14,10 +14,10 @@
 #include "market/ProfileAccess.h"
 #include "market/ReferZoneTable.h"
 #include "market/UtilSettings.h"
-#include "platform/DialogHost.h"
-#include "platform/FileApi.h"
-#include "platform/MessageQueue.h"
-#include "platform/WinMessages.h"
+#include "platform/shell/DialogHost.h"
+#include "platform/files/FileApi.h"
+#include "platform/windows/MessageQueue.h"
+#include "platform/windows/WinMessages.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "market/MarketRecords.h"
 #include "market/STKPTR.h"
 #include "market/TMarketData.h"
-#include "platform/WinTypes.h"
+#include "platform/windows/WinTypes.h"
 
 // Sent (not posted) to the progress window while the table is built.
 inline constexpr UINT UM_MARKETS_FAILED = 2725;

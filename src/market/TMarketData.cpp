@@ -14,12 +14,12 @@
 #include "market/PackedDate.h"
 #include "market/TDataIO.h"
 #include "market/UtilSettings.h"
-#include "platform/Clock.h"
-#include "platform/DialogHost.h"
-#include "platform/FileApi.h"
-#include "platform/FileMapping.h"
-#include "platform/MessageQueue.h"
-#include "platform/WinMessages.h"
+#include "platform/clock/Clock.h"
+#include "platform/shell/DialogHost.h"
+#include "platform/files/FileApi.h"
+#include "platform/files/FileMapping.h"
+#include "platform/windows/MessageQueue.h"
+#include "platform/windows/WinMessages.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "market/PackedDate.h"
 #include "market/TMarketData.h"
 #include "market/TradingCalendar.h"
-#include "platform/FileApi.h"
+#include "platform/files/FileApi.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "market/TMarketData.h"
 #include "market/TradingCalendar.h"
 #include "market/UtilSettings.h"
-#include "platform/Clock.h"
+#include "platform/clock/Clock.h"
 
 namespace {
 constexpr int kMinutesPerDay = 1440;

@@ -10,8 +10,8 @@
 #include "market/CacheFile.h"
 #include "market/KeyedSearch.h"
 #include "market/UtilSettings.h"
-#include "platform/FileApi.h"
-#include "platform/GbkText.h"
+#include "platform/files/FileApi.h"
+#include "platform/text/GbkText.h"
 
 namespace {
 

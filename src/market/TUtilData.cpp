@@ -11,12 +11,12 @@
 #include "market/ProfileAccess.h"
 #include "market/TradingCalendar.h"
 #include "market/UtilSettings.h"
-#include "platform/DialogHost.h"
-#include "platform/FileApi.h"
-#include "platform/GbkCodec.h"
-#include "platform/Profile.h"
-#include "platform/SaveFile.h"
-#include "platform/WinMessages.h"
+#include "platform/shell/DialogHost.h"
+#include "platform/files/FileApi.h"
+#include "platform/text/GbkCodec.h"
+#include "platform/profile/Profile.h"
+#include "platform/files/SaveFile.h"
+#include "platform/windows/WinMessages.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "market/PackedDate.h"
 #include "market/ProfileAccess.h"
 #include "market/TDataIO.h"
-#include "platform/Clock.h"
-#include "platform/GbkCodec.h"
-#include "platform/GbkText.h"
+#include "platform/clock/Clock.h"
+#include "platform/text/GbkCodec.h"
+#include "platform/text/GbkText.h"
 
 namespace {
 

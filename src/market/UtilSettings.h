@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/WinTypes.h"
+#include "platform/windows/WinTypes.h"
 
 #pragma pack(push, 1)
 // One font slot: style bits (1 bold, 2 italic, 4 underline, 8 strike-out),

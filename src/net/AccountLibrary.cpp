@@ -1,7 +1,7 @@
 #include "net/AccountLibrary.h"
 
 #include "net/InfoSettings.h"
-#include "platform/Library.h"
+#include "platform/files/Library.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "market/TMarketData.h"
 #include "market/TradingCalendar.h"
 #include "market/UtilSettings.h"
-#include "platform/Clock.h"
-#include "platform/FileApi.h"
+#include "platform/clock/Clock.h"
+#include "platform/files/FileApi.h"
 
 namespace {
 
@@ -143,7 +143,7 @@ bool NeedsDownload(BYTE kind, const TMarketData& market, int cls, const std::str
                    bool moreHistory, int itemKind, std::uint32_t loginUtc) {
   *args = DownloadArgs{};
   if (path.empty()) return false;
-  if (!mkt::FileExists(path)) return true;
+  if (!platform::FileExists(path)) return true;
   switch (kind) {
     case 6:
     case 7:
@@ -154,7 +154,7 @@ bool NeedsDownload(BYTE kind, const TMarketData& market, int cls, const std::str
       if (FileMarketTime(market, path, &written) &&
           TradingDateOfMoment(market, cls, written) == TradingDateOfMoment(market, cls, market.MarketTime()))
         return false;
-      mkt::DeleteFilePath(path);
+      platform::DeleteFilePath(path);
       return true;
     }
     case 36: {
@@ -162,7 +162,7 @@ bool NeedsDownload(BYTE kind, const TMarketData& market, int cls, const std::str
       std::uint32_t written = 0;
       if (ms < 0 || CompareUInt32(mkt::PackedFromUtcMs(ms), loginUtc) < 0 || !FileMarketTime(market, path, &written) ||
           TradingDateOfMoment(market, cls, written) != TradingDateOfMoment(market, cls, market.MarketTime())) {
-        mkt::DeleteFilePath(path);
+        platform::DeleteFilePath(path);
         return true;
       }
       if (itemKind == 1 || itemKind == 2) return false;
@@ -182,13 +182,13 @@ TickFileState CheckTickFile(const TMarketData& market, int cls, const std::strin
                             int recordBytes, int priceOffset, int volumeOffset) {
   TickFileState state;
   if (path.empty()) return state;
-  if (!mkt::FileExists(path)) {
+  if (!platform::FileExists(path)) {
     state.requestFrom = 0;
     return state;
   }
   std::uint32_t written = 0;
   if (!FileMarketTime(market, path, &written) || IsStaleTickFile(market, cls, written)) {
-    mkt::DeleteFilePath(path);
+    platform::DeleteFilePath(path);
     state.requestFrom = 0;
     return state;
   }

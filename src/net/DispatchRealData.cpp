@@ -15,9 +15,9 @@
 #include "net/LoginState.h"
 #include "net/NetMessages.h"
 #include "net/TRealDataClnt.h"
-#include "platform/Clock.h"
-#include "platform/FileApi.h"
-#include "platform/MessageQueue.h"
+#include "platform/clock/Clock.h"
+#include "platform/files/FileApi.h"
+#include "platform/windows/MessageQueue.h"
 
 namespace {
 

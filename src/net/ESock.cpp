@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "net/ESockWnd.h"
-#include "platform/Clock.h"
+#include "platform/clock/Clock.h"
 
 namespace {
 

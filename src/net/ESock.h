@@ -10,7 +10,7 @@
 // before they are selected.
 #pragma once
 
-#include "platform/WinSock.h"
+#include "platform/sockets/WinSock.h"
 
 class ESock {
  public:

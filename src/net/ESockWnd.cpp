@@ -4,10 +4,10 @@
 #include <mutex>
 
 #include "net/ESock.h"
-#include "platform/DialogHost.h"
-#include "platform/MessageLoop.h"
-#include "platform/MessageQueue.h"
-#include "platform/WinMessages.h"
+#include "platform/shell/DialogHost.h"
+#include "platform/windows/MessageLoop.h"
+#include "platform/windows/MessageQueue.h"
+#include "platform/windows/WinMessages.h"
 
 namespace {
 

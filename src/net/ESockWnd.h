@@ -6,8 +6,8 @@
 
 #include <cstddef>
 
-#include "platform/EWnd.h"
-#include "platform/WinSock.h"
+#include "platform/windows/EWnd.h"
+#include "platform/sockets/WinSock.h"
 
 class ESock;
 

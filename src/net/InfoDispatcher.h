@@ -2,7 +2,7 @@
 // handlers of the data cache implement it; tests use a recording double.
 #pragma once
 
-#include "platform/WinTypes.h"
+#include "platform/windows/WinTypes.h"
 
 class TNormalClnt;
 

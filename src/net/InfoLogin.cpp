@@ -11,11 +11,11 @@
 #include "net/RequestEncoder.h"
 #include "net/RequestQueue.h"
 #include "net/TNormalClnt.h"
-#include "platform/FileApi.h"
-#include "platform/GbkCodec.h"
-#include "platform/MessageQueue.h"
-#include "platform/Profile.h"
-#include "platform/SaveFile.h"
+#include "platform/files/FileApi.h"
+#include "platform/text/GbkCodec.h"
+#include "platform/windows/MessageQueue.h"
+#include "platform/profile/Profile.h"
+#include "platform/files/SaveFile.h"
 
 namespace {
 

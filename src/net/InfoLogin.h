@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/WinTypes.h"
+#include "platform/windows/WinTypes.h"
 
 class TNormalClnt;
 

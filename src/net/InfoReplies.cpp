@@ -16,10 +16,10 @@
 #include "net/RequestQueue.h"
 #include "net/StartupSync.h"
 #include "net/TNormalClnt.h"
-#include "platform/Clock.h"
-#include "platform/FileApi.h"
-#include "platform/GbkCodec.h"
-#include "platform/MessageQueue.h"
+#include "platform/clock/Clock.h"
+#include "platform/files/FileApi.h"
+#include "platform/text/GbkCodec.h"
+#include "platform/windows/MessageQueue.h"
 
 namespace {
 
@@ -66,7 +66,7 @@ int AppendCache(const std::string& path, const void* data, std::size_t bytes, bo
   if (!file.IsOpen()) return 0;
   if (bytes == 0 || file.WriteAt(file.Size(), data, bytes)) return 1;
   file.Close();
-  mkt::DeleteFilePath(path);
+  platform::DeleteFilePath(path);
   return -1;
 }
 
@@ -252,7 +252,7 @@ void InfoReplies::OnMinuteTrend(const BYTE* body, int length) {
       if (ok) {
         StampCacheFile(path);
       } else {
-        mkt::DeleteFilePath(path);
+        platform::DeleteFilePath(path);
       }
     }
   }
@@ -272,7 +272,7 @@ void InfoReplies::OnTicks(const BYTE* body, int length, bool recent) {
   const BYTE* id = recent ? body : body + 1;
   if (!FindTarget(id[0], id + 1, &t)) return;
   const std::string path = t.Path("tick", recent ? ".nnt" : ".tik");
-  if (recent && First()) mkt::DeleteFilePath(path);
+  if (recent && First()) platform::DeleteFilePath(path);
   const int n = (length - at) / static_cast<int>(sizeof(STKTICK));
   if (n > 0 && AppendCache(path, body + at, static_cast<std::size_t>(n) * sizeof(STKTICK)) > 0 && !recent) {
     StampCacheFile(path);
@@ -421,7 +421,7 @@ void InfoReplies::OnTrendDay(const BYTE* body, int length) {
   if (Last()) {
     if (n > 0) {
       TDataIO::MergeTrendHistoryDay(t.Handle(), date);
-      mkt::DeleteFilePath(path);
+      platform::DeleteFilePath(path);
     }
     struct {
       std::uint32_t handle;
@@ -523,7 +523,7 @@ void InfoReplies::OnCodeTable(const BYTE* body, int length) {
   // Complete: the table replaces the market's names (at most its capacity).
   const std::string names = data->MarketFile("nametbl");
   if (mkt::CopyFilePath(temp, names)) data->ReadNameTable();
-  mkt::DeleteFilePath(temp);
+  platform::DeleteFilePath(temp);
   if (data->ShortCodes()) {
     std::memset(data->ShortCodes(), 0, static_cast<std::size_t>(data->Capacity()) * sizeof(STKSHORTCODE));
   }
@@ -548,9 +548,9 @@ void InfoReplies::OnRanking(const BYTE* body, int length) {
     do {
       r = std::rand() % 32768;
       name = folder + std::to_string(r) + ".tmp";
-    } while (mkt::FileExists(name));
+    } while (platform::FileExists(name));
     mkt::CopyFilePath(snapshot, name);
-    mkt::DeleteFilePath(snapshot);
+    platform::DeleteFilePath(snapshot);
     const HWND view = views_ ? views_->FindRankingView(tag) : 0;
     if (view) ::PostMessage(view, UM_RANKING_READY, static_cast<WPARAM>(r), value);
   } else if (mode == 1) {
@@ -563,7 +563,7 @@ void InfoReplies::OnRanking(const BYTE* body, int length) {
       const float a = Load<float>(rec + 3), b = Load<float>(rec + 7);
       data->Quotes()[index].quickChange = static_cast<int>(b) == 0 ? 0.0f : (a - b) * 100 / b;
     }
-    mkt::DeleteFilePath(snapshot);
+    platform::DeleteFilePath(snapshot);
     if (views_) views_->RepaintQuickChange(tag);
   }
 }

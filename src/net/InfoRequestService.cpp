@@ -10,6 +10,7 @@
 #include "market/TDataIO.h"
 #include "market/TMarketData.h"
 #include "market/TNewsIndex.h"
+#include "platform/files/FileApi.h"
 #include "market/UtilSettings.h"
 #include "net/CacheFreshness.h"
 #include "net/LoginState.h"
@@ -260,7 +261,7 @@ void InfoRequestService::RequestCodeTable(int market, int start) {
   if (start == 0) {
     if (const TMarketData* m = TDataIO::Market(market)) {
       const std::string temp = m->MarketFile("codetemp");
-      if (!temp.empty()) mkt::DeleteFilePath(temp);
+      if (!temp.empty()) platform::DeleteFilePath(temp);
     }
   }
   REQITEM item = Item(kReqCodeTable, market, nullptr, 0);

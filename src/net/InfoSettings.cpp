@@ -5,7 +5,7 @@
 
 #include "market/UtilSettings.h"
 #include "net/AccountLibrary.h"
-#include "platform/Profile.h"
+#include "platform/profile/Profile.h"
 
 std::string UserServerIni() { return UserFile("SERVER.INI"); }
 

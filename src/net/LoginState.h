@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "platform/WinTypes.h"
+#include "platform/windows/WinTypes.h"
 
 // Offsets in the 528-byte login information (the content of dsinfo.dat).
 inline constexpr int kLoginInfoBytes = 528;

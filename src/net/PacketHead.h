@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/WinTypes.h"
+#include "platform/windows/WinTypes.h"
 
 #pragma pack(push, 1)
 struct PKTHEAD {

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "market/STKPTR.h"
-#include "platform/WinTypes.h"
+#include "platform/windows/WinTypes.h"
 
 // Request kinds.
 enum : BYTE {

@@ -8,9 +8,9 @@
 #include "market/TDataIO.h"
 #include "market/TMarketData.h"
 #include "net/InfoSettings.h"
-#include "platform/Clock.h"
-#include "platform/FileApi.h"
-#include "platform/Profile.h"
+#include "platform/clock/Clock.h"
+#include "platform/files/FileApi.h"
+#include "platform/profile/Profile.h"
 
 #ifndef KALO_VERSION_TEXT
 #define KALO_VERSION_TEXT "0.0.0"

@@ -9,8 +9,8 @@
 #include "net/NetMessages.h"
 #include "net/RequestEncoder.h"
 #include "net/TNormalClnt.h"
-#include "platform/Clock.h"
-#include "platform/MessageQueue.h"
+#include "platform/clock/Clock.h"
+#include "platform/windows/MessageQueue.h"
 
 namespace {
 

@@ -14,11 +14,11 @@
 #include "market/TradingCalendar.h"
 #include "net/REQITEM.h"
 #include "net/TNormalClnt.h"
-#include "platform/FileApi.h"
-#include "platform/GbkCodec.h"
-#include "platform/MessageQueue.h"
-#include "platform/ShellHost.h"
-#include "platform/WinApi.h"
+#include "platform/files/FileApi.h"
+#include "platform/text/GbkCodec.h"
+#include "platform/windows/MessageQueue.h"
+#include "platform/shell/ShellHost.h"
+#include "platform/windows/WinApi.h"
 
 namespace {
 
@@ -89,7 +89,7 @@ bool StartupSync::DownloadConfigFile(const char* name) {
   if (!temp.IsOpen()) return false;
   auto drop = [&](bool result) {
     temp.Close();
-    mkt::DeleteFilePath(kTempDownload);
+    platform::DeleteFilePath(kTempDownload);
     return result;
   };
   std::uint32_t received = 0;
@@ -114,7 +114,7 @@ bool StartupSync::DownloadConfigFile(const char* name) {
     const std::uint32_t packed = MakePackedTime(date / 10000, date / 100 % 100, date % 100);
     const bool stored = platform::SetFileLastWriteUtcMs(kTempDownload, UtcMsOfPacked(packed)) &&
                         mkt::CopyFilePath(kTempDownload, std::string("..\\cfg\\") + name);
-    mkt::DeleteFilePath(kTempDownload);
+    platform::DeleteFilePath(kTempDownload);
     return stored;
   }
 }

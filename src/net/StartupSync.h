@@ -10,7 +10,7 @@
 #include <string>
 
 #include "net/InfoRequestService.h"
-#include "platform/WinTypes.h"
+#include "platform/windows/WinTypes.h"
 
 class TNormalClnt;
 class TMarketData;

@@ -4,8 +4,8 @@
 
 #include "net/InfoDispatcher.h"
 #include "net/NetMessages.h"
-#include "platform/Clock.h"
-#include "platform/MessageQueue.h"
+#include "platform/clock/Clock.h"
+#include "platform/windows/MessageQueue.h"
 
 TNormalClnt::TNormalClnt(HWND notifyWindow, InfoDispatcher& dispatcher)
     : notifyWindow_(notifyWindow),

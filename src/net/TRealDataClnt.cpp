@@ -14,8 +14,8 @@
 #include "net/InfoTrace.h"
 #include "net/LoginState.h"
 #include "net/NetMessages.h"
-#include "platform/Clock.h"
-#include "platform/MessageQueue.h"
+#include "platform/clock/Clock.h"
+#include "platform/windows/MessageQueue.h"
 
 namespace {
 

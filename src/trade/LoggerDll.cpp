@@ -1,6 +1,6 @@
 #include "trade/LoggerDll.h"
 
-#include "platform/Library.h"
+#include "platform/files/Library.h"
 
 namespace {
 

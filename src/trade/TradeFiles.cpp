@@ -4,7 +4,7 @@
 #include <cstring>
 #include <tuple>
 
-#include "platform/FileApi.h"
+#include "platform/files/FileApi.h"
 
 void CopyFieldText(char* dst, std::size_t dstSize, const char* src, std::size_t srcWidth) {
   if (dstSize == 0) return;

@@ -4,10 +4,10 @@
 #include <cstdlib>
 
 #include "core/FileHelpers.h"
-#include "platform/DialogHost.h"
-#include "platform/FileApi.h"
-#include "platform/GbkCodec.h"
-#include "platform/WinMessages.h"
+#include "platform/shell/DialogHost.h"
+#include "platform/files/FileApi.h"
+#include "platform/text/GbkCodec.h"
+#include "platform/windows/WinMessages.h"
 #include "trade/LoggerDll.h"
 #include "trade/TradeFiles.h"
 

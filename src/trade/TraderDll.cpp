@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <cstring>
 
-#include "platform/DialogHost.h"
-#include "platform/Library.h"
-#include "platform/WinMessages.h"
+#include "platform/shell/DialogHost.h"
+#include "platform/files/Library.h"
+#include "platform/windows/WinMessages.h"
 
 const char* const kTraderInitFailedText = "交易初始化失败，请重新安装本软件。  ";
 const char* const kTraderMismatchText = "文件 tradebridge.dll 不匹配，交易初始化失败。  ";

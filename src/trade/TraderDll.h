@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/WinTypes.h"
+#include "platform/windows/WinTypes.h"
 #include "trade/TradeBridgeApi.h"
 
 struct TraderDllTable {

@@ -5,7 +5,7 @@
 #include "controls/XPButton.h"
 #include "controls/XPColours.h"
 #include "controls/XPPushRadioButton.h"
-#include "platform/Dc.h"
+#include "platform/painting/Dc.h"
 
 namespace controls {
 namespace {

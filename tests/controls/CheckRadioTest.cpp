@@ -5,7 +5,7 @@
 #include "controls/XPCheckBox.h"
 #include "controls/XPColours.h"
 #include "controls/XPRadioButton.h"
-#include "platform/Dc.h"
+#include "platform/painting/Dc.h"
 
 namespace controls {
 namespace {

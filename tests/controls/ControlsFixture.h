@@ -10,11 +10,11 @@
 #include <QPalette>
 #include <memory>
 
-#include "platform/GdiWindowDcs.h"
-#include "platform/QtApplication.h"
-#include "platform/TForm.h"
-#include "platform/TestDriver.h"
-#include "platform/WinApi.h"
+#include "platform/painting/GdiWindowDcs.h"
+#include "platform/qt/QtApplication.h"
+#include "platform/windows/TForm.h"
+#include "platform/windows/TestDriver.h"
+#include "platform/windows/WinApi.h"
 
 namespace controls::testing {
 

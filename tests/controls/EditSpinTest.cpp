@@ -6,7 +6,7 @@
 #include "controls/XPComboBox.h"
 #include "controls/XPEdit.h"
 #include "controls/XPUpDown.h"
-#include "platform/Dc.h"
+#include "platform/painting/Dc.h"
 
 namespace controls {
 namespace {

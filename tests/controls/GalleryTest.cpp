@@ -22,7 +22,7 @@
 #include "controls/XPStringGrid.h"
 #include "controls/XPTreeView.h"
 #include "controls/XPUpDown.h"
-#include "platform/GbkQt.h"
+#include "platform/text/GbkQt.h"
 
 namespace controls {
 namespace {

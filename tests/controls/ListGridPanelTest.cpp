@@ -9,7 +9,7 @@
 #include "controls/XPListView.h"
 #include "controls/XPStringGrid.h"
 #include "controls/XPTreeView.h"
-#include "platform/Dc.h"
+#include "platform/painting/Dc.h"
 
 namespace controls {
 namespace {

@@ -11,7 +11,7 @@
 #include "ControlsFixture.h"
 #include "controls/EMenuBar.h"
 #include "controls/MenuItem.h"
-#include "platform/GbkQt.h"
+#include "platform/text/GbkQt.h"
 
 namespace controls {
 namespace {

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/GbkCodec.h"
+#include "platform/text/GbkCodec.h"
 
 namespace {
 

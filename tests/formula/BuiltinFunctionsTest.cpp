@@ -7,7 +7,7 @@
 
 #include "FormulaTestSupport.h"
 #include "formula/Evaluator.h"
-#include "platform/Clock.h"
+#include "platform/clock/Clock.h"
 
 using namespace formula_test;
 

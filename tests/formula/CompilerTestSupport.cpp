@@ -5,7 +5,7 @@
 
 #include "formula/CVxIndexExpression.h"
 #include "formula/FormulaCompiler.h"
-#include "platform/GbkCodec.h"
+#include "platform/text/GbkCodec.h"
 
 namespace compiler_test {
 

@@ -10,9 +10,9 @@
 #include "formula/DesEnc.h"
 #include "formula/IndexFiles.h"
 #include "market/UtilSettings.h"
-#include "platform/GbkCodec.h"
-#include "platform/TestDriver.h"
-#include "platform/WinMessages.h"
+#include "platform/text/GbkCodec.h"
+#include "platform/windows/TestDriver.h"
+#include "platform/windows/WinMessages.h"
 
 using namespace index_test;
 

@@ -16,7 +16,7 @@
 #include "formula/CalculateIndex.h"
 #include "formula/FormulaCompiler.h"
 #include "formula/VxIndexDraw.h"
-#include "platform/Clock.h"
+#include "platform/clock/Clock.h"
 
 using namespace formula_test;
 

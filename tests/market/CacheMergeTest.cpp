@@ -9,7 +9,7 @@
 #include "market/CacheFile.h"
 #include "market/CacheMerge.h"
 #include "market/PackedDate.h"
-#include "platform/FileApi.h"
+#include "platform/files/FileApi.h"
 
 namespace {
 

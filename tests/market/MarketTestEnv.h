@@ -13,8 +13,8 @@
 #include "market/TDataIO.h"
 #include "market/TradingCalendar.h"
 #include "market/UtilSettings.h"
-#include "platform/TestDriver.h"
-#include "platform/Window.h"
+#include "platform/windows/TestDriver.h"
+#include "platform/windows/Window.h"
 
 // Records every request; the downloads answer as configured.
 class RecordingRequests : public IInfoRequests {

@@ -9,7 +9,7 @@
 #include "market/CacheFile.h"
 #include "market/ProfileAccess.h"
 #include "market/TBlockGroup.h"
-#include "platform/GbkCodec.h"
+#include "platform/text/GbkCodec.h"
 
 namespace {
 

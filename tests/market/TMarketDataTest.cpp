@@ -6,8 +6,8 @@
 
 #include "MarketTestEnv.h"
 #include "core/PackedTime.h"
-#include "platform/Clock.h"
-#include "platform/FileApi.h"
+#include "platform/clock/Clock.h"
+#include "platform/files/FileApi.h"
 
 using fixtures::Packed;
 

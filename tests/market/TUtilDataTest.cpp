@@ -10,8 +10,8 @@
 #include "market/IStartupHooks.h"
 #include "market/ProfileAccess.h"
 #include "market/TUtilData.h"
-#include "platform/FileApi.h"
-#include "platform/GbkCodec.h"
+#include "platform/files/FileApi.h"
+#include "platform/text/GbkCodec.h"
 
 namespace {
 

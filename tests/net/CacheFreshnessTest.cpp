@@ -12,8 +12,8 @@
 #include "market/TDataIO.h"
 #include "market/TMarketData.h"
 #include "market/TradingCalendar.h"
-#include "platform/FileApi.h"
-#include "platform/TestDriver.h"
+#include "platform/files/FileApi.h"
+#include "platform/windows/TestDriver.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "../platform/LoopbackPeer.h"
 #include "net/ESockWnd.h"
-#include "platform/MessageQueue.h"
-#include "platform/TestDriver.h"
+#include "platform/windows/MessageQueue.h"
+#include "platform/windows/TestDriver.h"
 
 namespace {
 

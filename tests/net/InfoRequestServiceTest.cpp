@@ -19,9 +19,9 @@
 #include "net/NetMessages.h"
 #include "net/RequestQueue.h"
 #include "net/TNormalClnt.h"
-#include "platform/FileApi.h"
-#include "platform/TestDriver.h"
-#include "platform/Window.h"
+#include "platform/files/FileApi.h"
+#include "platform/windows/TestDriver.h"
+#include "platform/windows/Window.h"
 
 namespace {
 

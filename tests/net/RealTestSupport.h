@@ -10,7 +10,7 @@
 #include "market/LiveQuotes.h"
 #include "net/NetMessages.h"
 #include "net/TRealDataClnt.h"
-#include "platform/Window.h"
+#include "platform/windows/Window.h"
 
 namespace realtest {
 

@@ -8,7 +8,7 @@
 
 #include "NetTestSupport.h"
 #include "core/MemAlloc.h"
-#include "platform/FileApi.h"
+#include "platform/files/FileApi.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "core/MemAlloc.h"
 #include "market/TNewsIndex.h"
 #include "net/NetMessages.h"
-#include "platform/TestDriver.h"
-#include "platform/Window.h"
+#include "platform/windows/TestDriver.h"
+#include "platform/windows/Window.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include "net/NetMessages.h"
 #include "net/RequestQueue.h"
 #include "net/TNormalClnt.h"
-#include "platform/FileApi.h"
-#include "platform/ShellRecorder.h"
+#include "platform/files/FileApi.h"
+#include "platform/shell/ShellRecorder.h"
 #include "quoteserver/QuoteServer.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include "../platform/LoopbackPeer.h"
 #include "net/InfoDispatcher.h"
 #include "net/NetMessages.h"
-#include "platform/TestDriver.h"
-#include "platform/Window.h"
+#include "platform/windows/TestDriver.h"
+#include "platform/windows/Window.h"
 #include "quoteserver/LzwEncoder.h"
 
 namespace {

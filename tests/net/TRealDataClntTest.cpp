@@ -20,8 +20,8 @@
 #include "market/TNewsIndex.h"
 #include "net/LoginState.h"
 #include "net/NetMessages.h"
-#include "platform/Clock.h"
-#include "platform/GbkCodec.h"
+#include "platform/clock/Clock.h"
+#include "platform/text/GbkCodec.h"
 #include "quoteserver/LzwEncoder.h"
 #include "quoteserver/QuoteServer.h"
 

@@ -2,13 +2,13 @@
 
 #include <thread>
 
-#include "platform/DialogHost.h"
-#include "platform/MessageLoop.h"
-#include "platform/ShellHost.h"
-#include "platform/TestDriver.h"
-#include "platform/TimerTable.h"
-#include "platform/WinMessages.h"
-#include "platform/Window.h"
+#include "platform/shell/DialogHost.h"
+#include "platform/windows/MessageLoop.h"
+#include "platform/shell/ShellHost.h"
+#include "platform/windows/TestDriver.h"
+#include "platform/clock/TimerTable.h"
+#include "platform/windows/WinMessages.h"
+#include "platform/windows/Window.h"
 
 namespace {
 

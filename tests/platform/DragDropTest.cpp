@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/TestDriver.h"
-#include "platform/WinApi.h"
+#include "platform/windows/TestDriver.h"
+#include "platform/windows/WinApi.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "platform/EWnd.h"
+#include "platform/windows/EWnd.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "platform/TestDriver.h"
-#include "platform/WinApi.h"
+#include "platform/windows/TestDriver.h"
+#include "platform/windows/WinApi.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/FileApi.h"
+#include "platform/files/FileApi.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -8,8 +8,8 @@
 #include <optional>
 
 #include "TempFolder.h"
-#include "platform/Clock.h"
-#include "platform/FileMapping.h"
+#include "platform/clock/Clock.h"
+#include "platform/files/FileMapping.h"
 
 namespace {
 

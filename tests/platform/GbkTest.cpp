@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "platform/GbkCodec.h"
-#include "platform/GbkQt.h"
-#include "platform/GbkText.h"
+#include "platform/text/GbkCodec.h"
+#include "platform/text/GbkQt.h"
+#include "platform/text/GbkText.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/Gdi.h"
+#include "platform/painting/Gdi.h"
 
 namespace {
 

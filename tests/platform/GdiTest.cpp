@@ -1,7 +1,7 @@
-#include "platform/Gdi.h"
+#include "platform/painting/Gdi.h"
 
 #include "GdiCanvas.h"
-#include "platform/GbkCodec.h"
+#include "platform/text/GbkCodec.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
-#include "platform/GdiWindowDcs.h"
+#include "platform/painting/GdiWindowDcs.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 
-#include "platform/EWnd.h"
-#include "platform/Gdi.h"
-#include "platform/QtApplication.h"
-#include "platform/TForm.h"
-#include "platform/TestDriver.h"
-#include "platform/WinApi.h"
+#include "platform/windows/EWnd.h"
+#include "platform/painting/Gdi.h"
+#include "platform/qt/QtApplication.h"
+#include "platform/windows/TForm.h"
+#include "platform/windows/TestDriver.h"
+#include "platform/windows/WinApi.h"
 
 namespace {
 

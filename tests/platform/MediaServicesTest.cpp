@@ -13,9 +13,9 @@
 
 #include "GdiCanvas.h"
 #include "TempFolder.h"
-#include "platform/ShellHost.h"
-#include "platform/TestDriver.h"
-#include "platform/WinMessages.h"
+#include "platform/shell/ShellHost.h"
+#include "platform/windows/TestDriver.h"
+#include "platform/windows/WinMessages.h"
 #include "platform/printing/PrintJob.h"
 #include "platform/shell/HtmlReportView.h"
 

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/GbkCodec.h"
-#include "platform/TestDriver.h"
-#include "platform/WinApi.h"
+#include "platform/text/GbkCodec.h"
+#include "platform/windows/TestDriver.h"
+#include "platform/windows/WinApi.h"
 
 namespace {
 

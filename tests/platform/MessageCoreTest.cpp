@@ -6,16 +6,16 @@
 #include <thread>
 #include <vector>
 
-#include "platform/KeyboardState.h"
-#include "platform/MessageLoop.h"
-#include "platform/MessageQueue.h"
-#include "platform/MouseState.h"
-#include "platform/ScopedTimer.h"
-#include "platform/TestDriver.h"
-#include "platform/TimerTable.h"
-#include "platform/WinMessages.h"
-#include "platform/Window.h"
-#include "platform/WindowRegistry.h"
+#include "platform/windows/KeyboardState.h"
+#include "platform/windows/MessageLoop.h"
+#include "platform/windows/MessageQueue.h"
+#include "platform/windows/MouseState.h"
+#include "platform/clock/ScopedTimer.h"
+#include "platform/windows/TestDriver.h"
+#include "platform/clock/TimerTable.h"
+#include "platform/windows/WinMessages.h"
+#include "platform/windows/Window.h"
+#include "platform/windows/WindowRegistry.h"
 
 namespace {
 

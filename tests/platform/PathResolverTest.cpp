@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TempFolder.h"
-#include "platform/FileApi.h"
+#include "platform/files/FileApi.h"
 
 namespace {
 

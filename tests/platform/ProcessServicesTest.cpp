@@ -17,8 +17,8 @@
 #include <string>
 
 #include "TempFolder.h"
-#include "platform/TestDriver.h"
-#include "platform/WinApi.h"
+#include "platform/windows/TestDriver.h"
+#include "platform/windows/WinApi.h"
 #include "platform/process/ProcessChannel.h"
 #include "platform/process/ProcessList.h"
 #include "platform/security/DataProtection.h"

@@ -1,4 +1,4 @@
-#include "platform/Profile.h"
+#include "platform/profile/Profile.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include "TempFolder.h"
-#include "platform/FileApi.h"
-#include "platform/FileFaultHook.h"
-#include "platform/SaveFile.h"
+#include "platform/files/FileApi.h"
+#include "platform/files/FileFaultHook.h"
+#include "platform/files/SaveFile.h"
 
 namespace {
 

@@ -9,15 +9,15 @@
 #include <QTimer>
 #include <thread>
 
-#include "platform/Clock.h"
-#include "platform/EWnd.h"
-#include "platform/Gdi.h"
-#include "platform/Library.h"
-#include "platform/QtBackend.h"
-#include "platform/QtKeyMap.h"
-#include "platform/ScopedLibrary.h"
-#include "platform/TForm.h"
-#include "platform/WinApi.h"
+#include "platform/clock/Clock.h"
+#include "platform/windows/EWnd.h"
+#include "platform/painting/Gdi.h"
+#include "platform/files/Library.h"
+#include "platform/qt/QtBackend.h"
+#include "platform/qt/QtKeyMap.h"
+#include "platform/files/ScopedLibrary.h"
+#include "platform/windows/TForm.h"
+#include "platform/windows/WinApi.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/SaveFile.h"
+#include "platform/files/SaveFile.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "TempFolder.h"
-#include "platform/FileFaultHook.h"
+#include "platform/files/FileFaultHook.h"
 
 namespace {
 

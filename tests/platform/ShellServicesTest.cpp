@@ -1,8 +1,8 @@
 // Clipboard, the file, colour and font dialogs.
 #include <gtest/gtest.h>
 
-#include "platform/GbkCodec.h"
-#include "platform/TestDriver.h"
+#include "platform/text/GbkCodec.h"
+#include "platform/windows/TestDriver.h"
 #include "platform/clipboard/Clipboard.h"
 #include "platform/shell/CommonDialogs.h"
 

@@ -1,4 +1,4 @@
-#include "platform/WinSock.h"
+#include "platform/sockets/WinSock.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "LoopbackPeer.h"
-#include "platform/TestDriver.h"
-#include "platform/Window.h"
+#include "platform/windows/TestDriver.h"
+#include "platform/windows/Window.h"
 
 namespace {
 

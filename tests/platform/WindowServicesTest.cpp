@@ -7,9 +7,9 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/EWnd.h"
-#include "platform/TestDriver.h"
-#include "platform/WinApi.h"
+#include "platform/windows/EWnd.h"
+#include "platform/windows/TestDriver.h"
+#include "platform/windows/WinApi.h"
 #include "platform/windows/WindowLong.h"
 #include "platform/windows/WindowState.h"
 

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "TradeEventSink.h"
-#include "platform/GbkCodec.h"
+#include "platform/text/GbkCodec.h"
 #include "platform/TempFolder.h"
-#include "platform/TestDriver.h"
+#include "platform/windows/TestDriver.h"
 #include "trade/TradeFiles.h"
 #include "trade/TraderDll.h"
 

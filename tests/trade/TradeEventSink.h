@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "TradeBridgeTesting.h"
-#include "platform/Library.h"
-#include "platform/MessageLoop.h"
-#include "platform/Window.h"
+#include "platform/files/Library.h"
+#include "platform/windows/MessageLoop.h"
+#include "platform/windows/Window.h"
 #include "trade/TraderDll.h"
 
 struct TradeEvent {

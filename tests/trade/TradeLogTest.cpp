@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/TempFolder.h"
-#include "platform/TestDriver.h"
+#include "platform/windows/TestDriver.h"
 #include "trade/LoggerDll.h"
 #include "trade/TradeFiles.h"
 #include "trade/TradeLog.h"

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "platform/Library.h"
-#include "platform/TestDriver.h"
-#include "platform/WinMessages.h"
+#include "platform/files/Library.h"
+#include "platform/windows/TestDriver.h"
+#include "platform/windows/WinMessages.h"
 #include "trade/TraderDll.h"
 
 namespace {

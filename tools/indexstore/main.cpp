@@ -11,7 +11,7 @@
 #include "formula/IndexStoreFormat.h"
 #include "formula/IndexTextSource.h"
 #include "formula/VxIndexManager.h"
-#include "platform/SaveFile.h"
+#include "platform/files/SaveFile.h"
 
 int main(int argc, char** argv) {
   if (argc < 3 || argc > 4) {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/MessageQueue.h"
+#include "platform/windows/MessageQueue.h"
 #include "trade/TradeBridgeApi.h"
 
 namespace tradebridge {

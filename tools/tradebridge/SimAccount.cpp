@@ -9,8 +9,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/FileApi.h"
-#include "platform/GbkCodec.h"
+#include "platform/files/FileApi.h"
+#include "platform/text/GbkCodec.h"
 #include "trade/TradeBridgeApi.h"
 
 namespace tradebridge {

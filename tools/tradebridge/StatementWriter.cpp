@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/GbkCodec.h"
+#include "platform/text/GbkCodec.h"
 
 namespace tradebridge {
 namespace {

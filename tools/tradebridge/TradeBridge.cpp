@@ -19,7 +19,7 @@
 #include "EventPump.h"
 #include "SimAccount.h"
 #include "TradeBridgeTesting.h"
-#include "platform/GbkCodec.h"
+#include "platform/text/GbkCodec.h"
 #include "trade/TradeBridgeApi.h"
 
 #ifndef TB_VERSION

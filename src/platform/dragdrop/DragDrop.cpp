@@ -2,9 +2,9 @@
 
 #include <unordered_map>
 
-#include "platform/MessageLoop.h"
-#include "platform/MouseState.h"
-#include "platform/WindowRegistry.h"
+#include "platform/windows/MessageLoop.h"
+#include "platform/windows/MouseState.h"
+#include "platform/windows/WindowRegistry.h"
 
 namespace platform {
 namespace {

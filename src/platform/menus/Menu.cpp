@@ -4,10 +4,10 @@
 #include <map>
 #include <memory>
 
-#include "platform/MessageLoop.h"
-#include "platform/MessageQueue.h"
-#include "platform/WinMessages.h"
-#include "platform/WindowRegistry.h"
+#include "platform/windows/MessageLoop.h"
+#include "platform/windows/MessageQueue.h"
+#include "platform/windows/WinMessages.h"
+#include "platform/windows/WindowRegistry.h"
 
 namespace platform {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/WinTypes.h"
+#include "platform/windows/WinTypes.h"
 
 using HMENU = void*;
 using UINT_PTR = std::uintptr_t;

@@ -1,6 +1,6 @@
 #include "platform/menus/ScriptedMenus.h"
 
-#include "platform/GbkCodec.h"
+#include "platform/text/GbkCodec.h"
 
 namespace platform {
 namespace {

@@ -1,6 +1,6 @@
 // Clip rectangles of a DC. Only rectangles: the views clip their panes and
 // cells, never to other shapes.
-#include "platform/Dc.h"
+#include "platform/painting/Dc.h"
 #include "platform/painting/GdiExtended.h"
 
 using platform::GdiObject;

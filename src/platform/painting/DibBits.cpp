@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/Dc.h"
+#include "platform/painting/Dc.h"
 #include "platform/painting/GdiExtended.h"
 
 using platform::GdiObject;

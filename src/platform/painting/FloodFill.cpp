@@ -1,7 +1,7 @@
 // Flood fill by scan lines with the DC's brush (copy, whatever the ROP2).
 #include <vector>
 
-#include "platform/Dc.h"
+#include "platform/painting/Dc.h"
 #include "platform/painting/GdiExtended.h"
 
 using platform::PixelSurface;

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "platform/Gdi.h"
+#include "platform/painting/Gdi.h"
 
 using HRGN = platform::GdiObject*;
 

@@ -2,8 +2,8 @@
 #include <QImage>
 #include <vector>
 
-#include "platform/Dc.h"
-#include "platform/QtApplication.h"
+#include "platform/painting/Dc.h"
+#include "platform/qt/QtApplication.h"
 #include "platform/painting/GdiExtended.h"
 #include "platform/painting/PictureFile.h"
 

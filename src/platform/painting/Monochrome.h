@@ -5,7 +5,7 @@
 // every other colour black.
 #pragma once
 
-#include "platform/Dc.h"
+#include "platform/painting/Dc.h"
 
 namespace platform {
 

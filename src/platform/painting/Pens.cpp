@@ -1,4 +1,4 @@
-#include "platform/GdiObject.h"
+#include "platform/painting/GdiObject.h"
 #include "platform/painting/GdiExtended.h"
 
 using platform::GdiObject;

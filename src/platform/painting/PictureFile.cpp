@@ -1,6 +1,6 @@
 #include "platform/painting/PictureFile.h"
 
-#include "platform/FileApi.h"
+#include "platform/files/FileApi.h"
 
 namespace platform {
 

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/Dc.h"
+#include "platform/painting/Dc.h"
 #include "platform/painting/GdiExtended.h"
 #include "platform/painting/Monochrome.h"
 

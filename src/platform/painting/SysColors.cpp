@@ -1,7 +1,7 @@
 #include <array>
 #include <memory>
 
-#include "platform/GdiObject.h"
+#include "platform/painting/GdiObject.h"
 #include "platform/painting/GdiExtended.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <QPainter>
 #include <QPrinter>
 
-#include "platform/Dc.h"
-#include "platform/MessageLoop.h"
-#include "platform/QtApplication.h"
+#include "platform/painting/Dc.h"
+#include "platform/windows/MessageLoop.h"
+#include "platform/qt/QtApplication.h"
 
 namespace platform {
 namespace {

@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/Gdi.h"
-#include "platform/WinTypes.h"
+#include "platform/painting/Gdi.h"
+#include "platform/windows/WinTypes.h"
 
 class QPrinter;
 

@@ -14,9 +14,9 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/MessageLoop.h"
-#include "platform/MessageQueue.h"
-#include "platform/WindowRegistry.h"
+#include "platform/windows/MessageLoop.h"
+#include "platform/windows/MessageQueue.h"
+#include "platform/windows/WindowRegistry.h"
 
 namespace platform {
 namespace {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/WinTypes.h"
+#include "platform/windows/WinTypes.h"
 
 namespace platform {
 

@@ -6,8 +6,8 @@
 #include <QFontDialog>
 #include <QStringList>
 
-#include "platform/GbkQt.h"
-#include "platform/GdiObject.h"
+#include "platform/text/GbkQt.h"
+#include "platform/painting/GdiObject.h"
 
 namespace platform {
 namespace {

@@ -6,7 +6,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
-#include "platform/WinMessages.h"
+#include "platform/windows/WinMessages.h"
 
 namespace platform {
 namespace {

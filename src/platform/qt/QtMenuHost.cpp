@@ -3,7 +3,7 @@
 #include <QAction>
 #include <QMenu>
 
-#include "platform/GbkQt.h"
+#include "platform/text/GbkQt.h"
 
 namespace platform {
 namespace {

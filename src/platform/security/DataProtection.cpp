@@ -9,7 +9,7 @@
 #include <array>
 #include <mutex>
 
-#include "platform/FileApi.h"
+#include "platform/files/FileApi.h"
 
 namespace platform {
 namespace {

@@ -1,6 +1,6 @@
 #include "platform/shell/CommonDialogs.h"
 
-#include "platform/MessageLoop.h"
+#include "platform/windows/MessageLoop.h"
 
 namespace platform {
 namespace {

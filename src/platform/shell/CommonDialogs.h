@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Gdi.h"
-#include "platform/WinTypes.h"
+#include "platform/painting/Gdi.h"
+#include "platform/windows/WinTypes.h"
 
 namespace platform {
 

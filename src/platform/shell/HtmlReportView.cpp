@@ -4,10 +4,10 @@
 #include <QTextBrowser>
 #include <QUrl>
 
-#include "platform/Dc.h"
-#include "platform/FileApi.h"
-#include "platform/QtApplication.h"
-#include "platform/ShellHost.h"
+#include "platform/painting/Dc.h"
+#include "platform/files/FileApi.h"
+#include "platform/qt/QtApplication.h"
+#include "platform/shell/ShellHost.h"
 
 namespace platform {
 

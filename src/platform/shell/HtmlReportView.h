@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/Gdi.h"
+#include "platform/painting/Gdi.h"
 
 namespace platform {
 

@@ -1,6 +1,6 @@
 #include "platform/windows/WindowLong.h"
 
-#include "platform/MessageLoop.h"
+#include "platform/windows/MessageLoop.h"
 
 namespace platform {
 

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "platform/WindowRegistry.h"
+#include "platform/windows/WindowRegistry.h"
 
 using LONG_PTR = std::intptr_t;
 

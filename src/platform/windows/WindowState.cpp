@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "platform/MessageLoop.h"
-#include "platform/MouseState.h"
-#include "platform/WinMessages.h"
-#include "platform/WindowDcProvider.h"
-#include "platform/WindowRegistry.h"
+#include "platform/windows/MessageLoop.h"
+#include "platform/windows/MouseState.h"
+#include "platform/windows/WinMessages.h"
+#include "platform/painting/WindowDcProvider.h"
+#include "platform/windows/WindowRegistry.h"
 
 namespace platform {
 namespace {

@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/WinTypes.h"
+#include "platform/windows/WinTypes.h"
 
 using HMONITOR = void*;
 using HCURSOR = void*;

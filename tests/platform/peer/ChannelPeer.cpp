@@ -3,7 +3,7 @@
 // sender (number + 1, wParam x 2, the data with " back") and exits.
 #include <cstdio>
 
-#include "platform/TestDriver.h"
+#include "platform/windows/TestDriver.h"
 #include "platform/process/ProcessChannel.h"
 
 int main() {

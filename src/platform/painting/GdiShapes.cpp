@@ -1,0 +1,358 @@
+// Lines, rectangles, polygons and pixels with GDI's rules: one-pixel pens are
+// rasterised here so that end points and right/bottom edges are left out and
+// every pixel of an outline is touched exactly once (an XOR outline drawn
+// twice vanishes); wide pens and curved or filled shapes are rasterised by
+// Qt into a coverage mask, then combined with the raster operation.
+#include <QPainterPath>
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <span>
+#include <vector>
+
+#include "platform/painting/Dc.h"
+#include "platform/painting/Gdi.h"
+
+using platform::Dc;
+using platform::GdiObject;
+using platform::PixelSurface;
+
+namespace {
+
+// On and off runs of the styled one-pixel pens.
+std::span<const int> DashPattern(int style) {
+  static constexpr int kDash[] = {18, 6};
+  static constexpr int kDot[] = {3, 3};
+  static constexpr int kDashDot[] = {9, 6, 3, 6};
+  static constexpr int kDashDotDot[] = {9, 3, 3, 3, 3, 3};
+  switch (style) {
+    case PS_DASH:
+      return kDash;
+    case PS_DOT:
+      return kDot;
+    case PS_DASHDOT:
+      return kDashDot;
+    case PS_DASHDOTDOT:
+      return kDashDotDot;
+    default:
+      return {};
+  }
+}
+
+// Runs of geometric pens, in pen widths.
+std::span<const int> GeometricUnits(int style) {
+  static constexpr int kDash[] = {3, 1};
+  static constexpr int kDot[] = {1, 1};
+  static constexpr int kDashDot[] = {3, 1, 1, 1};
+  static constexpr int kDashDotDot[] = {3, 1, 1, 1, 1, 1};
+  switch (style) {
+    case PS_DASH:
+      return kDash;
+    case PS_DOT:
+      return kDot;
+    case PS_DASHDOT:
+      return kDashDot;
+    case PS_DASHDOTDOT:
+      return kDashDotDot;
+    default:
+      return {};
+  }
+}
+
+constexpr int kAlternateStyle = 8;  // PS_ALTERNATE: every other pixel
+
+// The on and off runs in pixels of a one-pixel walk with the pen.
+std::vector<int> PatternOf(const GdiObject& pen) {
+  if (pen.penStyle() == kAlternateStyle) return {1, 1};
+  std::vector<int> runs;
+  if (pen.geometric()) {
+    for (int unit : GeometricUnits(pen.penStyle())) runs.push_back(unit * pen.penWidth());
+  } else {
+    const auto pattern = DashPattern(pen.penStyle());
+    runs.assign(pattern.begin(), pattern.end());
+  }
+  return runs;
+}
+
+// A one-pixel pen walking along lines; the dash phase runs on across the
+// segments of one call.
+class PenWalker {
+ public:
+  explicit PenWalker(const Dc& dc) : dc_(dc), surface_(dc.surface()), pattern_(PatternOf(*dc.pen())) {}
+
+  void plot(int x, int y) {
+    const bool on = dashOn();
+    if (!surface_.contains(x, y)) return;
+    if (on) {
+      surface_.combine(x, y, dc_.pen()->colour(), dc_.rop2);
+    } else if (dc_.bkMode == OPAQUE) {
+      surface_.combine(x, y, dc_.bkColour, dc_.rop2);  // gaps of styled pens take the background
+    }
+  }
+
+  // Bresenham from a to b, b itself left out.
+  void segment(POINT a, POINT b) {
+    const int dx = std::abs(b.x - a.x), dy = std::abs(b.y - a.y);
+    const int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
+    int err = dx - dy;
+    int x = a.x, y = a.y;
+    while (x != b.x || y != b.y) {
+      plot(x, y);
+      const int e2 = 2 * err;
+      if (e2 > -dy) {
+        err -= dy;
+        x += sx;
+      }
+      if (e2 < dx) {
+        err += dx;
+        y += sy;
+      }
+    }
+  }
+
+ private:
+  bool dashOn() {
+    if (pattern_.empty()) return true;
+    int total = 0;
+    for (int run : pattern_) total += run;
+    int phase = step_++ % total;
+    for (size_t i = 0; i < pattern_.size(); ++i) {
+      if (phase < pattern_[i]) return i % 2 == 0;
+      phase -= pattern_[i];
+    }
+    return true;
+  }
+
+  const Dc& dc_;
+  PixelSurface surface_;
+  std::vector<int> pattern_;
+  int step_ = 0;
+};
+
+bool ThinPen(const Dc& dc) { return dc.pen()->penWidth() <= 1; }
+
+QColor White() { return QColor(255, 255, 255); }
+
+// Rasterises `draw` (in white, no anti-aliasing) over `bounds` and combines
+// every covered pixel with `colour` by the raster operation.
+void PaintMasked(const PixelSurface& surface, QRect bounds, COLORREF colour, int rop2,
+                 const std::function<void(QPainter&)>& draw) {
+  const QRect area = bounds.intersected(surface.bounds());
+  if (area.isEmpty()) return;
+  QImage mask(area.size(), QImage::Format_Grayscale8);
+  mask.fill(0);
+  {
+    QPainter painter(&mask);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.translate(-area.topLeft());
+    draw(painter);
+  }
+  for (int row = 0; row < area.height(); ++row) {
+    const uchar* line = mask.constScanLine(row);
+    for (int col = 0; col < area.width(); ++col) {
+      if (line[col] >= 128) surface.combine(area.left() + col, area.top() + row, colour, rop2);
+    }
+  }
+}
+
+QPen WidePen(const Dc& dc) {
+  QPen pen(White(), dc.pen()->penWidth());
+  if (!dc.pen()->geometric()) {
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    return pen;  // wide cosmetic pens are solid whatever their style
+  }
+  pen.setCapStyle(Qt::FlatCap);
+  pen.setJoinStyle(Qt::MiterJoin);
+  const auto units = GeometricUnits(dc.pen()->penStyle());
+  if (!units.empty()) pen.setDashPattern(QList<qreal>(units.begin(), units.end()));  // Qt counts in pen widths
+  return pen;
+}
+
+QRect PolyBounds(const POINT* points, int count, int margin) {
+  int l = points[0].x, r = l, t = points[0].y, b = t;
+  for (int i = 1; i < count; ++i) {
+    l = std::min(l, points[i].x);
+    r = std::max(r, points[i].x);
+    t = std::min(t, points[i].y);
+    b = std::max(b, points[i].y);
+  }
+  return QRect(QPoint(l - margin, t - margin), QPoint(r + margin, b + margin));
+}
+
+QPolygon ToPolygon(const POINT* points, int count) {
+  QPolygon polygon(count);
+  for (int i = 0; i < count; ++i) polygon.setPoint(i, points[i].x, points[i].y);
+  return polygon;
+}
+
+void StrokeWide(const Dc& dc, const POINT* points, int count, bool closed) {
+  const QPolygon polygon = ToPolygon(points, count);
+  const QPen pen = WidePen(dc);
+  PaintMasked(dc.surface(), PolyBounds(points, count, pen.width()), dc.pen()->colour(), dc.rop2, [&](QPainter& p) {
+    p.setPen(pen);
+    if (closed) {
+      p.drawPolygon(polygon);
+    } else {
+      p.drawPolyline(polygon);
+    }
+  });
+}
+
+// The outline of a closed or open point list with the selected pen.
+void Stroke(const Dc& dc, const POINT* points, int count, bool closed) {
+  if (dc.pen()->hollow() || count < 2) return;
+  if (!ThinPen(dc)) return StrokeWide(dc, points, count, closed);
+  PenWalker walker(dc);
+  for (int i = 0; i + 1 < count; ++i) walker.segment(points[i], points[i + 1]);
+  if (closed) walker.segment(points[count - 1], points[0]);
+}
+
+void FillArea(const PixelSurface& surface, int left, int top, int right, int bottom, COLORREF colour, int rop2) {
+  for (int y = std::max(top, 0); y < std::min(bottom, surface.height()); ++y)
+    surface.span(left, right, y, colour, rop2);
+}
+
+void FillWithBrush(const Dc& dc, int left, int top, int right, int bottom) {
+  if (dc.brush()->hollow()) return;
+  FillArea(dc.surface(), left, top, right, bottom, dc.brush()->colour(), dc.rop2);
+}
+
+bool Drawable(HDC dc) { return dc && dc->surface().valid(); }
+
+}  // namespace
+
+BOOL MoveToEx(HDC dc, int x, int y, POINT* previous) {
+  if (!dc) return FALSE;
+  if (previous) *previous = dc->position;
+  dc->position = {x, y};
+  return TRUE;
+}
+
+BOOL LineTo(HDC dc, int x, int y) {
+  if (!Drawable(dc)) return FALSE;
+  const POINT points[] = {dc->position, {x, y}};
+  Stroke(*dc, points, 2, false);
+  dc->position = {x, y};
+  return TRUE;
+}
+
+BOOL Polyline(HDC dc, const POINT* points, int count) {
+  if (!Drawable(dc) || !points || count < 2) return FALSE;
+  Stroke(*dc, points, count, false);
+  return TRUE;
+}
+
+BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
+  if (!Drawable(dc)) return FALSE;
+  if (right < left) std::swap(left, right);
+  if (bottom < top) std::swap(top, bottom);
+  if (right - left < 1 || bottom - top < 1) return TRUE;
+  if (dc->pen()->hollow()) {
+    // Without an outline the filled area is one pixel smaller each way.
+    FillWithBrush(*dc, left, top, right - 1, bottom - 1);
+    return TRUE;
+  }
+  FillWithBrush(*dc, left + 1, top + 1, right - 1, bottom - 1);
+  if (ThinPen(*dc) && (right - left == 1 || bottom - top == 1)) {
+    FillArea(dc->surface(), left, top, right, bottom, dc->pen()->colour(), dc->rop2);
+    return TRUE;
+  }
+  const POINT corners[] = {{left, top}, {right - 1, top}, {right - 1, bottom - 1}, {left, bottom - 1}};
+  Stroke(*dc, corners, 4, true);
+  return TRUE;
+}
+
+BOOL Polygon(HDC dc, const POINT* points, int count) {
+  if (!Drawable(dc) || !points || count < 2) return FALSE;
+  if (!dc->brush()->hollow()) {
+    const QPolygon polygon = ToPolygon(points, count);
+    PaintMasked(dc->surface(), PolyBounds(points, count, 1), dc->brush()->colour(), dc->rop2, [&](QPainter& p) {
+      p.setPen(Qt::NoPen);
+      p.setBrush(White());
+      p.drawPolygon(polygon, Qt::OddEvenFill);
+    });
+  }
+  Stroke(*dc, points, count, true);
+  return TRUE;
+}
+
+BOOL RoundRect(HDC dc, int left, int top, int right, int bottom, int ellipseWidth, int ellipseHeight) {
+  if (!Drawable(dc)) return FALSE;
+  if (right < left) std::swap(left, right);
+  if (bottom < top) std::swap(top, bottom);
+  QPainterPath path;
+  path.addRoundedRect(QRectF(left, top, right - left - 1, bottom - top - 1), ellipseWidth / 2.0, ellipseHeight / 2.0);
+  const QRect bounds(left - 1, top - 1, right - left + 2, bottom - top + 2);
+  if (!dc->brush()->hollow()) {
+    PaintMasked(dc->surface(), bounds, dc->brush()->colour(), dc->rop2, [&](QPainter& p) {
+      p.setPen(Qt::NoPen);
+      p.setBrush(White());
+      p.drawPath(path);
+    });
+  }
+  if (!dc->pen()->hollow()) {
+    const QPen pen = ThinPen(*dc) ? QPen(White(), 0) : WidePen(*dc);
+    PaintMasked(dc->surface(), bounds.adjusted(-pen.width(), -pen.width(), pen.width(), pen.width()),
+                dc->pen()->colour(), dc->rop2, [&](QPainter& p) {
+                  p.setPen(pen);
+                  p.setBrush(Qt::NoBrush);
+                  p.drawPath(path);
+                });
+  }
+  return TRUE;
+}
+
+int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
+  if (!Drawable(dc) || !rect || !brush || brush->kind() != GdiObject::Kind::kBrush) return 0;
+  if (!brush->hollow())
+    FillArea(dc->surface(), rect->left, rect->top, rect->right, rect->bottom, brush->colour(), R2_COPYPEN);
+  return 1;
+}
+
+int FrameRect(HDC dc, const RECT* rect, HBRUSH brush) {
+  if (!Drawable(dc) || !rect || !brush || brush->kind() != GdiObject::Kind::kBrush) return 0;
+  if (brush->hollow() || rect->right <= rect->left || rect->bottom <= rect->top) return 1;
+  const PixelSurface surface = dc->surface();
+  const COLORREF c = brush->colour();
+  const RECT& r = *rect;
+  FillArea(surface, r.left, r.top, r.right, r.top + 1, c, R2_COPYPEN);
+  FillArea(surface, r.left, r.bottom - 1, r.right, r.bottom, c, R2_COPYPEN);
+  FillArea(surface, r.left, r.top, r.left + 1, r.bottom, c, R2_COPYPEN);
+  FillArea(surface, r.right - 1, r.top, r.right, r.bottom, c, R2_COPYPEN);
+  return 1;
+}
+
+BOOL DrawFocusRect(HDC dc, const RECT* rect) {
+  if (!Drawable(dc) || !rect) return FALSE;
+  const PixelSurface surface = dc->surface();
+  const RECT& r = *rect;
+  auto invertIfDot = [&](int x, int y) {
+    if (surface.contains(x, y) && (x + y) % 2 == 0) surface.combine(x, y, 0, R2_NOT);
+  };
+  for (int x = r.left; x < r.right; ++x) {
+    invertIfDot(x, r.top);
+    if (r.bottom - 1 > r.top) invertIfDot(x, r.bottom - 1);
+  }
+  for (int y = r.top + 1; y < r.bottom - 1; ++y) {
+    invertIfDot(r.left, y);
+    if (r.right - 1 > r.left) invertIfDot(r.right - 1, y);
+  }
+  return TRUE;
+}
+
+COLORREF SetPixel(HDC dc, int x, int y, COLORREF colour) {
+  if (!Drawable(dc)) return CLR_INVALID;
+  const PixelSurface surface = dc->surface();
+  if (!surface.contains(x, y)) return CLR_INVALID;
+  surface.set(x, y, colour & 0x00FFFFFF);
+  return colour & 0x00FFFFFF;
+}
+
+BOOL SetPixelV(HDC dc, int x, int y, COLORREF colour) { return SetPixel(dc, x, y, colour) != CLR_INVALID; }
+
+COLORREF GetPixel(HDC dc, int x, int y) {
+  if (!Drawable(dc)) return CLR_INVALID;
+  const PixelSurface surface = dc->surface();
+  return surface.contains(x, y) ? surface.get(x, y) : CLR_INVALID;
+}

@@ -1,0 +1,132 @@
+#include "platform/painting/PixelSurface.h"
+
+#include <algorithm>
+
+#include "platform/painting/Gdi.h"
+
+namespace platform {
+
+PixelSurface::PixelSurface(std::uint8_t* bits, int width, int height, int stride, int bytesPerPixel, bool bottomUp)
+    : bits_(bits),
+      width_(width),
+      height_(height),
+      stride_(stride),
+      bytesPerPixel_(bytesPerPixel),
+      bottomUp_(bottomUp),
+      clip_(0, 0, width, height) {}
+
+PixelSurface PixelSurface::Clipped(const QRect& clip) const {
+  PixelSurface out = *this;
+  out.clip_ = clip_.intersected(clip);
+  if (out.clip_.isEmpty()) out.clip_ = QRect(0, 0, 0, 0);
+  return out;
+}
+
+PixelSurface PixelSurface::OfImage(QImage& image) {
+  if (image.isNull()) return {};
+  return PixelSurface(image.bits(), image.width(), image.height(), static_cast<int>(image.bytesPerLine()), 4, false);
+}
+
+PixelSurface PixelSurface::Sub(int left, int top, int width, int height) const {
+  const int l = std::max(left, 0), t = std::max(top, 0);
+  const int r = std::min(left + width, width_), b = std::min(top + height, height_);
+  if (!bits_ || r <= l || b <= t) return {};
+  PixelSurface sub = *this;
+  sub.width_ = r - l;
+  sub.height_ = b - t;
+  sub.clip_ = clip_.translated(-l, -t).intersected(QRect(0, 0, sub.width_, sub.height_));
+  // Bottom-up rows: the sub-surface's last row is the lowest in memory.
+  sub.bits_ = at(l, bottomUp_ ? b - 1 : t);
+  return sub;
+}
+
+std::uint8_t* PixelSurface::at(int x, int y) const {
+  const int row = bottomUp_ ? height_ - 1 - y : y;
+  return bits_ + static_cast<std::ptrdiff_t>(row) * stride_ + static_cast<std::ptrdiff_t>(x) * bytesPerPixel_;
+}
+
+COLORREF PixelSurface::get(int x, int y) const {
+  const std::uint8_t* p = at(x, y);
+  return RGB(p[2], p[1], p[0]);
+}
+
+void PixelSurface::set(int x, int y, COLORREF colour) const {
+  std::uint8_t* p = at(x, y);
+  p[0] = static_cast<std::uint8_t>(colour >> 16);
+  p[1] = static_cast<std::uint8_t>(colour >> 8);
+  p[2] = static_cast<std::uint8_t>(colour);
+  if (bytesPerPixel_ == 4) p[3] = 0xFF;
+}
+
+void PixelSurface::combine(int x, int y, COLORREF pen, int rop2) const {
+  if (rop2 == R2_COPYPEN) {
+    set(x, y, pen);
+  } else if (rop2 != R2_NOP) {
+    set(x, y, ApplyRop2(rop2, pen, get(x, y)));
+  }
+}
+
+void PixelSurface::span(int x0, int x1, int y, COLORREF colour, int rop2) const {
+  if (y < clip_.top() || y >= clipBottom()) return;
+  if (x0 < clip_.left()) x0 = clip_.left();
+  if (x1 > clipRight()) x1 = clipRight();
+  for (int x = x0; x < x1; ++x) combine(x, y, colour, rop2);
+}
+
+void PixelSurface::paint(const QRect& area, const std::function<void(QPainter&)>& draw) const {
+  const QRect clipped = area.intersected(clip_);
+  if (!bits_ || clipped.isEmpty()) return;
+  if (bytesPerPixel_ == 4 && !bottomUp_) {
+    QImage target(bits_, width_, height_, stride_, QImage::Format_RGB32);
+    QPainter painter(&target);
+    painter.setClipRect(clipped);
+    draw(painter);
+    return;
+  }
+  QImage scratch(clipped.size(), QImage::Format_RGB32);
+  for (int y = 0; y < clipped.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(scratch.scanLine(y));
+    for (int x = 0; x < clipped.width(); ++x) {
+      const COLORREF c = get(clipped.left() + x, clipped.top() + y);
+      row[x] = qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+    }
+  }
+  {
+    QPainter painter(&scratch);
+    painter.translate(-clipped.topLeft());
+    draw(painter);
+  }
+  for (int y = 0; y < clipped.height(); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
+    for (int x = 0; x < clipped.width(); ++x) {
+      set(clipped.left() + x, clipped.top() + y, RGB(qRed(row[x]), qGreen(row[x]), qBlue(row[x])));
+    }
+  }
+}
+
+COLORREF ApplyRop2(int rop2, COLORREF pen, COLORREF dst) {
+  // R2 codes are 1 + a 4-bit table indexed by (pen bit << 1) | destination bit.
+  const unsigned table = static_cast<unsigned>(rop2 - 1) & 0xF;
+  COLORREF result = 0;
+  if (table & 1) result |= ~pen & ~dst;
+  if (table & 2) result |= ~pen & dst;
+  if (table & 4) result |= pen & ~dst;
+  if (table & 8) result |= pen & dst;
+  return result & 0x00FFFFFF;
+}
+
+COLORREF ApplyRop3(DWORD rop, COLORREF pattern, COLORREF src, COLORREF dst) {
+  // The operation's second byte is an 8-bit table indexed by (P << 2) | (S << 1) | D.
+  const unsigned table = (rop >> 16) & 0xFF;
+  COLORREF result = 0;
+  for (unsigned i = 0; i < 8; ++i) {
+    if (!(table & (1u << i))) continue;
+    const COLORREF p = (i & 4) ? pattern : ~pattern;
+    const COLORREF s = (i & 2) ? src : ~src;
+    const COLORREF d = (i & 1) ? dst : ~dst;
+    result |= p & s & d;
+  }
+  return result & 0x00FFFFFF;
+}
+
+}  // namespace platform

@@ -1,0 +1,69 @@
+#include "platform/qt/QtShellHost.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QEventLoop>
+#include <QProcess>
+#include <QSoundEffect>
+#include <QStringList>
+#include <QTimer>
+#include <QUrl>
+
+#include "platform/windows/WinMessages.h"
+
+namespace platform {
+namespace {
+
+constexpr int kMaxSyncSoundMs = 30'000;
+
+}  // namespace
+
+bool QtShellHost::StartProcess(const std::string& program, const std::vector<std::string>& args,
+                               const std::string& workDir) {
+  QStringList arguments;
+  for (const std::string& arg : args) arguments << QString::fromStdString(arg);
+  return QProcess::startDetached(QString::fromStdString(program), arguments, QString::fromStdString(workDir));
+}
+
+bool QtShellHost::OpenUrl(const std::string& url) {
+  if (!IsWebAddress(url)) return false;
+  const QUrl parsed(QString::fromStdString(url), QUrl::StrictMode);
+  const QString scheme = parsed.scheme().toLower();
+  if (!parsed.isValid() || (scheme != "http" && scheme != "https")) return false;
+  return QDesktopServices::openUrl(parsed);
+}
+
+QtShellHost::QtShellHost() = default;
+QtShellHost::~QtShellHost() = default;
+
+bool QtShellHost::PlaySound(const std::string& file, DWORD flags) {
+  if (file.empty() || (flags & SND_PURGE)) {
+    if (sound_) sound_->stop();
+    return true;
+  }
+  if (sound_ && sound_->isPlaying() && (flags & SND_NOSTOP)) return false;
+  if (!IsWaveFile(file)) return false;
+  if (!sound_) sound_ = std::make_unique<QSoundEffect>();
+  sound_->stop();
+  sound_->setSource(QUrl::fromLocalFile(QString::fromStdString(file)));
+  sound_->setLoopCount((flags & SND_LOOP) ? QSoundEffect::Infinite : 1);
+  sound_->play();
+  if (!(flags & SND_ASYNC) && !(flags & SND_LOOP)) {
+    // A synchronous sound returns when it has played; a device that never
+    // plays it cannot hold the program longer than the bound.
+    QEventLoop wait;
+    QTimer bound;
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, &wait, &QEventLoop::quit);
+    QObject::connect(sound_.get(), &QSoundEffect::playingChanged, &wait, [&] {
+      if (!sound_->isPlaying()) wait.quit();
+    });
+    bound.start(kMaxSyncSoundMs);
+    wait.exec();
+  }
+  return sound_->status() != QSoundEffect::Error;
+}
+
+void QtShellHost::Beep(DWORD, DWORD) { QApplication::beep(); }
+
+}  // namespace platform

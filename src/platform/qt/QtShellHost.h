@@ -1,0 +1,31 @@
+// Program starts, web addresses and beeps over Qt. Programs start detached
+// with their arguments kept apart (no shell); the browser opens http(s)
+// addresses only. Sounds are WAV files played by Qt Multimedia, one at a
+// time (a new sound stops the one playing, as the system's do).
+// GUI thread only.
+#pragma once
+
+#include <memory>
+
+#include "platform/shell/ShellHost.h"
+
+class QSoundEffect;
+
+namespace platform {
+
+class QtShellHost final : public ShellHost {
+ public:
+  bool StartProcess(const std::string& program, const std::vector<std::string>& args,
+                    const std::string& workDir) override;
+  bool OpenUrl(const std::string& url) override;
+  bool PlaySound(const std::string& file, DWORD flags) override;
+  void Beep(DWORD frequency, DWORD durationMs) override;
+
+  QtShellHost();
+  ~QtShellHost() override;
+
+ private:
+  std::unique_ptr<QSoundEffect> sound_;
+};
+
+}  // namespace platform

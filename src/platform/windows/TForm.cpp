@@ -1,0 +1,185 @@
+#include "platform/windows/TForm.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+#include <QWindow>
+
+#include "platform/clock/Clock.h"
+#include "platform/shell/DialogHost.h"
+#include "platform/windows/KeyboardState.h"
+#include "platform/windows/MessageLoop.h"
+#include "platform/windows/MouseState.h"
+#include "platform/qt/QtInput.h"
+#include "platform/qt/QtKeyMap.h"
+#include "platform/windows/WinMessages.h"
+#include "platform/windows/WindowRegistry.h"
+#include "platform/windows/WindowState.h"
+
+namespace platform {
+namespace {
+
+LPARAM pointParam(int x, int y) { return static_cast<LPARAM>(MAKELONG(x & 0xFFFF, y & 0xFFFF)); }
+
+void dispatch(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  MSG m{hwnd, msg, wParam, lParam, GetTickCount(), POINT{0, 0}};
+  DispatchQueuedMessage(m);
+}
+
+}  // namespace
+
+TForm::TForm(QWidget* parent, HWND owner) : QDialog(parent), owner_(owner) {
+  setMouseTracking(true);
+  setFocusPolicy(Qt::StrongFocus);
+  WindowParams params;
+  params.className = "TForm";
+  params.width = width();
+  params.height = height();
+  CreateHandle(params);
+  WindowRegistry::Instance().SetPeer(Handle(), this);
+  canvas_ = QImage(std::max(1, width()), std::max(1, height()), QImage::Format_RGB32);
+  canvas_.fill(Qt::white);
+}
+
+TForm::~TForm() {
+  WindowRegistry::Instance().SetPeer(Handle(), nullptr);
+  DestroyHandle();
+}
+
+int TForm::ShowModal() {
+  const ModalDialogCall call{objectName().toStdString(), windowTitle().toStdString(), owner_, this};
+  return RunModalDialog(call, [this] {
+    const int result = exec();
+    return result == QDialog::Rejected ? IDCANCEL : result;  // closed by the title bar or Escape
+  });
+}
+
+HWND TForm::inputTarget() const {
+  // The focus window when it is this form or lies inside it, else the form.
+  for (HWND h = GetFocus(); h != 0; h = GetParent(h))
+    if (h == Handle()) return GetFocus();
+  return Handle();
+}
+
+bool TForm::dispatchKey(QKeyEvent* e, bool down) {
+  SyncModifiersFromQt(e->modifiers());
+  const bool keypad = e->modifiers() & Qt::KeypadModifier;
+  const int vk = VirtualKeyFromQt(e->key(), keypad);
+  if (vk == 0) return false;
+  if (keypad)
+    if (auto numLock = NumLockFromKeypadKey(e->key())) KeyboardState::Instance().SetToggled(VK_NUMLOCK, *numLock);
+  // Alt combinations and F10 are system keys, as on Windows.
+  const bool alt = (e->modifiers() & Qt::AltModifier) || vk == VK_F10;
+  const UINT msg = down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
+  LPARAM lParam = 1;
+  if (e->isAutoRepeat()) lParam |= 1 << 30;
+  if (!down) lParam |= static_cast<LPARAM>(0xC0000000u);
+  const HWND target = inputTarget();
+  dispatch(target, msg, static_cast<WPARAM>(vk), lParam);
+  // Typed ASCII becomes WM_CHAR as well; GBK input of text widgets stays with Qt.
+  if (down && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+    for (QChar c : e->text())
+      if (c.unicode() < 0x80) dispatch(target, WM_CHAR, c.unicode(), lParam);
+  return true;
+}
+
+void TForm::keyPressEvent(QKeyEvent* e) {
+  if (!dispatchKey(e, true)) QDialog::keyPressEvent(e);
+}
+
+void TForm::keyReleaseEvent(QKeyEvent* e) {
+  if (!dispatchKey(e, false)) QDialog::keyReleaseEvent(e);
+}
+
+void TForm::dispatchMouse(UINT msg, QMouseEvent* e) {
+  if (msg == 0) return;
+  SyncModifiersFromQt(e->modifiers());
+  const QPoint p = e->position().toPoint();
+  MouseState::Instance().Route(Handle(), msg, MouseKeysFromQt(e->buttons(), e->modifiers()), p.x(), p.y());
+}
+
+void TForm::mousePressEvent(QMouseEvent* e) {
+  // A frameless top-level form draws its own border: its hit test decides
+  // whether a press moves or sizes it, as the window system would.
+  if (e->button() == Qt::LeftButton && isWindow() && (windowFlags() & Qt::FramelessWindowHint) && windowHandle()) {
+    const QPoint g = e->globalPosition().toPoint();
+    const LRESULT hit =
+        SendMessage(Handle(), WM_NCHITTEST, 0, static_cast<LPARAM>(MAKELONG(g.x() & 0xFFFF, g.y() & 0xFFFF)));
+    const FrameAction action = FrameActionForHit(hit);
+    if (action.kind == FrameAction::kMove && windowHandle()->startSystemMove()) return;
+    if (action.kind == FrameAction::kResize) {
+      Qt::Edges edges;
+      if (action.left) edges |= Qt::LeftEdge;
+      if (action.right) edges |= Qt::RightEdge;
+      if (action.top) edges |= Qt::TopEdge;
+      if (action.bottom) edges |= Qt::BottomEdge;
+      if (windowHandle()->startSystemResize(edges)) return;
+    }
+  }
+  dispatchMouse(MouseMessageFromQt(e->button(), MouseAction::kPress), e);
+}
+
+void TForm::mouseReleaseEvent(QMouseEvent* e) {
+  dispatchMouse(MouseMessageFromQt(e->button(), MouseAction::kRelease), e);
+}
+
+void TForm::mouseDoubleClickEvent(QMouseEvent* e) {
+  dispatchMouse(MouseMessageFromQt(e->button(), MouseAction::kDoubleClick), e);
+}
+
+void TForm::mouseMoveEvent(QMouseEvent* e) { dispatchMouse(WM_MOUSEMOVE, e); }
+
+void TForm::wheelEvent(QWheelEvent* e) {
+  SyncModifiersFromQt(e->modifiers());
+  const QPoint screen = e->globalPosition().toPoint();
+  const WPARAM wParam = MAKELONG(static_cast<WORD>(MouseKeysFromQt(e->buttons(), e->modifiers())),
+                                 static_cast<WORD>(e->angleDelta().y()));  // 120 a notch, as on Windows
+  dispatch(inputTarget(), WM_MOUSEWHEEL, wParam, pointParam(screen.x(), screen.y()));
+}
+
+void TForm::leaveEvent(QEvent*) { MouseState::Instance().LeftTopLevel(); }
+
+void TForm::focusInEvent(QFocusEvent* e) {
+  QDialog::focusInEvent(e);
+  if (inputTarget() == Handle()) SetFocus(Handle());
+}
+
+void TForm::syncGeometry() {
+  syncing_ = true;
+  const QRect g = geometry();
+  MoveWindow(Handle(), g.x(), g.y(), g.width(), g.height(), FALSE);
+  syncing_ = false;
+}
+
+void TForm::resizeEvent(QResizeEvent* e) {
+  QDialog::resizeEvent(e);
+  if (canvas_.size() != size() && !size().isEmpty()) {
+    QImage grown(size(), QImage::Format_RGB32);
+    grown.fill(Qt::white);
+    QPainter(&grown).drawImage(0, 0, canvas_);
+    canvas_ = grown;
+  }
+  syncGeometry();
+  InvalidateRect(Handle(), nullptr, TRUE);
+}
+
+void TForm::moveEvent(QMoveEvent* e) {
+  QDialog::moveEvent(e);
+  syncGeometry();
+}
+
+void TForm::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.drawImage(0, 0, canvas_);
+}
+
+void TForm::PeerSetVisible(bool visible) { setVisible(visible); }
+
+void TForm::PeerSetGeometry(const RECT& r) {
+  if (!syncing_) setGeometry(r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
+
+void TForm::PeerSetFocus() { setFocus(Qt::OtherFocusReason); }
+
+}  // namespace platform

@@ -1,0 +1,70 @@
+// The form base: a QDialog that owns a window handle, so that forms receive
+// numbered messages, timers and input as the system's code expects. Qt input
+// becomes core messages at the edge (keys as Windows virtual keys, through
+// the pre-dispatch hook, then to the focus window inside the form; mouse
+// input to the capturing window or the child window under the pointer);
+// painting goes into the
+// form's off-screen image (Canvas) on WM_PAINT, and the widget only copies
+// that image to the screen.
+// The handle exists from construction to destruction; a derived form does
+// its creation work in its constructor (it does not see WM_CREATE).
+// GUI thread only.
+#pragma once
+
+#include <QDialog>
+#include <QImage>
+
+#include "platform/windows/Window.h"
+#include "platform/windows/WindowPeer.h"
+
+namespace platform {
+
+class TForm : public QDialog, public Window, private WindowPeer {
+ public:
+  // owner: the window that owns the form's modal run and message boxes (0: none).
+  explicit TForm(QWidget* parent = nullptr, HWND owner = 0);
+  ~TForm() override;
+
+  // Runs the form modally and returns its modal result (IDOK, IDCANCEL, ...).
+  // Closing it without a result answers IDCANCEL. In tests the dialog
+  // script answers instead.
+  int ShowModal();
+  // Ends a modal run with this result.
+  void SetModalResult(int result) { done(result); }
+
+  QImage& Canvas() { return canvas_; }
+  HWND Owner() const { return owner_; }
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override;
+  void keyReleaseEvent(QKeyEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void wheelEvent(QWheelEvent* e) override;
+  void leaveEvent(QEvent* e) override;
+  void focusInEvent(QFocusEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void moveEvent(QMoveEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
+
+ private:
+  void PeerSetVisible(bool visible) override;
+  void PeerSetGeometry(const RECT& windowRect) override;
+  void PeerSetFocus() override;
+  void* PeerNativeWidget() override { return static_cast<QWidget*>(this); }
+  void* PeerCanvas() override { return &canvas_; }
+  void PeerPainted() override { update(); }
+
+  bool dispatchKey(QKeyEvent* e, bool down);
+  void dispatchMouse(UINT msg, QMouseEvent* e);
+  HWND inputTarget() const;
+  void syncGeometry();
+
+  HWND owner_;
+  QImage canvas_;
+  bool syncing_ = false;  // a geometry change that came from Qt itself
+};
+
+}  // namespace platform
