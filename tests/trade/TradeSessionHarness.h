@@ -9,6 +9,7 @@
 
 #include "platform/MessageLoop.h"
 #include "platform/Window.h"
+#include "trade/TradeBridgeApi.h"
 #include "trade/TradeEventHandler.h"
 
 struct RecordingView : TradeView {
