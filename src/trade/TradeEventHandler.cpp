@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <unordered_map>
 
 #include "platform/Clock.h"
@@ -823,7 +824,14 @@ void TradeEventHandler::onOrder(bool error, LPARAM lParam) {
       GetPrivateProfileString("Insert", key.c_str(), "", time, sizeof time, AccountFile("ordrtime.ini").c_str());
       Put(order.InsertTime, time);
     }
-    model_.orders.push_back(order);
+    try {
+      model_.orders.push_back(order);
+    } catch (const std::bad_alloc&) {
+      model_.ordersMemoryMark = true;
+      if (model_.page == tradepage::kOrders) status("内存不足，部分委托未能保存，程序可能无法正常运行。");
+      freeBuffer(lParam);
+      return;
+    }
     if (model_.page == tradepage::kOrders)
       status(Format("正在查询当日委托...%lld", static_cast<long long>(model_.orders.size())));
     freeBuffer(lParam);
@@ -893,7 +901,15 @@ void TradeEventHandler::onTrade(bool error, LPARAM lParam) {
       if (order >= 0) Put(trade.OrderSysID, Field(model_.orders[static_cast<std::size_t>(order)].OrderSysID));
     }
     normaliseOffset(trade);
-    bookTrade(trade);
+    try {
+      bookTrade(trade);
+    } catch (const std::bad_alloc&) {
+      model_.tradesMemoryMark = true;
+      view_.SetText(TradeText::kTradesNote, kTradesMemoryText, TextColor::kRed);
+      if (model_.page == tradepage::kTrades) status(kTradesMemoryText);
+      freeBuffer(lParam);
+      return;
+    }
     if (model_.page == tradepage::kTrades)
       status(Format("正在查询当日成交...%lld", static_cast<long long>(model_.trades.size())));
     freeBuffer(lParam);
@@ -1151,7 +1167,14 @@ void TradeEventHandler::onTradeReturn(bool error, LPARAM lParam) {
   ConvertTradeRecord(t, *reinterpret_cast<const TradeReplyRecord*>(lParam));
   if (t.Volume >= 1) {
     normaliseOffset(t);
-    if (bookTrade(t)) {
+    bool booked = false;
+    try {
+      booked = bookTrade(t);
+    } catch (const std::bad_alloc&) {
+      view_.SetText(TradeText::kTradesNote, kTradesMemoryText, TextColor::kRed);
+      log_.TradeLog(0, GBK("2|内存不足，部分成交未能保存"));
+    }
+    if (booked) {
       for (auto control :
            {TradeText::kKeyboardVolume, TradeText::kFastVolume, TradeText::kKeyboardFunds, TradeText::kFastFunds})
         view_.SetText(control, "", TextColor::kNormal);
@@ -1159,23 +1182,26 @@ void TradeEventHandler::onTradeReturn(bool error, LPARAM lParam) {
       if (!sound.empty()) {
         if (auto* shell = platform::CurrentShellHost()) shell->PlaySound(sound, SND_ASYNC);
       }
-      const int index = static_cast<int>(model_.trades.size()) - 1;
-      TradeListRow probe;
-      bool merged = false;
-      if (model_.grouping != TradeGrouping::kDetail) {
-        addTradeRow(index, true);
-        probe = std::move(model_.tradeRows.front());
-        model_.tradeRows.erase(model_.tradeRows.begin());
-        const std::string key = GroupKey(model_.grouping, probe);
-        for (auto& row : model_.tradeRows) {
-          if (GroupKey(model_.grouping, row) == key) {
-            MergeIntoRow(row, t);
-            merged = true;
-            break;
+      // A failing list update leaves the list as it was; the positions still see the trade.
+      try {
+        const int index = static_cast<int>(model_.trades.size()) - 1;
+        bool merged = false;
+        if (model_.grouping != TradeGrouping::kDetail) {
+          addTradeRow(index, true);
+          const TradeListRow probe = std::move(model_.tradeRows.front());
+          model_.tradeRows.erase(model_.tradeRows.begin());
+          const std::string key = GroupKey(model_.grouping, probe);
+          for (auto& row : model_.tradeRows) {
+            if (GroupKey(model_.grouping, row) == key) {
+              MergeIntoRow(row, t);
+              merged = true;
+              break;
+            }
           }
         }
+        if (!merged) addTradeRow(index, true);
+      } catch (const std::exception&) {
       }
-      if (!merged) addTradeRow(index, true);
       view_.TradesChanged();
       frame_.ApplyTradeToPositions(t);
     }

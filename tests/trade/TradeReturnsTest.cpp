@@ -20,6 +20,11 @@ std::vector<void*> gFreed;
 void StubFree(void* p) { gFreed.push_back(p); }
 std::int32_t StubVersion() { return kTraderDllVersion; }
 std::int32_t StubCloseToday(const char* exchange) { return std::strcmp(exchange, "SHFE") == 0 ? 1 : 0; }
+int gFundsQueries = 0;
+std::int32_t StubQueryFunds(const char*, std::int32_t) {
+  ++gFundsQueries;
+  return 0;
+}
 
 template <std::size_t N>
 void Set(char (&field)[N], const char* text) {
@@ -68,6 +73,8 @@ class TradeReturns : public ::testing::Test {
     t.GetTraderDllVersion = StubVersion;
     t.TraderDllFree = StubFree;
     t.ProcessCloseToday = StubCloseToday;
+    t.QueryTradingAccount = StubQueryFunds;
+    gFundsQueries = 0;
     frame_.handler = &handler_;
     auto& m = handler_.Model();
     m.page = tradepage::kLoggedIn;
@@ -231,6 +238,35 @@ TEST_F(TradeReturns, GroupedTradesAverageTheirPrices) {
   handler_.SetTradeGrouping(TradeGrouping::kDetail);
   EXPECT_EQ(handler_.Model().tradeRows.size(), 3u);
   EXPECT_EQ(handler_.Model().tradeRows[0].cells[6], "8");
+}
+
+TEST_F(TradeReturns, NumbersAndIgnoredCodesAreNeverGivenBack) {
+  char buffer[8] = {};
+  const auto lp = reinterpret_cast<LPARAM>(buffer);
+  for (int code : {0, 1, 17, 20, 31, 34, 39, 400}) handler_.OnTradeEvent(MakeTradeEventWParam(code, false), lp);
+  handler_.OnTradeEvent(MakeTradeEventWParam(teExchangeStatus, false), 2 | (1 << 16));  // no GetExchangeID
+  handler_.OnTradeEvent(MakeTradeEventWParam(teChangePassword, false), 1);
+  EXPECT_TRUE(gFreed.empty());
+  EXPECT_EQ(handler_.Model().page, tradepage::kLoggedIn);
+
+  // No binding: nothing is looked at, nothing given back.
+  TraderDll().GetTraderDllVersion = nullptr;
+  handler_.OnTradeEvent(MakeTradeEventWParam(teSystemMessage, false), lp);
+  EXPECT_TRUE(gFreed.empty());
+}
+
+TEST_F(TradeReturns, AMaximumVolumeForAnotherContractShowsNothingButAsksForFunds) {
+  MaxOrderVolumeRecord r{};
+  Set(r.InstrumentID, "al2309");
+  r.OffsetFlag = tradecode::kOpen;
+  r.Volume = 12;
+  ASSERT_TRUE(Send(teMaxOrderVolume, r));
+  EXPECT_EQ(view_.Text(TradeText::kOrderHint), "");
+  EXPECT_EQ(gFundsQueries, 1);
+  Set(r.InstrumentID, "cu2309");
+  ASSERT_TRUE(Send(teMaxOrderVolume, r));
+  EXPECT_EQ(view_.Text(TradeText::kOrderHint), "可开: 12");
+  EXPECT_EQ(gFundsQueries, 2);
 }
 
 }  // namespace
