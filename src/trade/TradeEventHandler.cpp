@@ -940,7 +940,7 @@ void TradeEventHandler::onPosition(bool error, LPARAM lParam) {
     if (model_.page == tradepage::kPositions) {
       failLogin(text);
     } else if (model_.page != tradepage::kPositionsPage) {
-      Box(text + "  ", "提示", MB_ICONERROR | MB_TOPMOST);
+      Box(lParam != 0 ? text : text + "  ", "提示", MB_ICONERROR | MB_TOPMOST);
       frame_.RefocusOrderPanel();
     }
     return;
