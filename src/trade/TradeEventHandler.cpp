@@ -871,7 +871,8 @@ int TradeEventHandler::findOrder(const char* ref) const {
 
 bool TradeEventHandler::bookTrade(const Trade_Lite& trade) {
   // A fill may come both as a notification and as a trade push: book it once.
-  const std::string id = Field(trade.TradeID);
+  // The two reports may pad the id differently.
+  const std::string id = StripBlanks(Field(trade.TradeID));
   if (!id.empty() && !model_.tradeIds.insert(Field(trade.InstrumentID) + "|" + id).second) return false;
   model_.trades.push_back(trade);
   return true;

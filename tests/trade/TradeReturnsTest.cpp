@@ -163,7 +163,7 @@ TEST_F(TradeReturns, AFillReportedTwiceIsBookedOnce) {
   CKaloOrderField notice = Order("3", 0, 2, tradecode::kAllTraded);
   Set(notice.Text190, "88");
   ASSERT_TRUE(Send(teOrderReturn, notice));
-  ASSERT_TRUE(Send(teTradeReturn, Trade("88", "cu2309", tradecode::kOpen, 68500, 2, "3")));
+  ASSERT_TRUE(Send(teTradeReturn, Trade("      88", "cu2309", tradecode::kOpen, 68500, 2, "3")));
   ASSERT_TRUE(Send(teTradeReturn, Trade("89", "cu2309", tradecode::kOpen, 68510, 1, "4")));
   EXPECT_EQ(handler_.Model().trades.size(), 2u);
   EXPECT_EQ(frame_.appliedTrades.size(), 2u);
