@@ -67,6 +67,10 @@ bool BridgeSettings::Apply(const std::string& rawLine) {
     LoadQuoteFile(value);
   else if (key == "statement_layout")
     statementLayout = value;
+  else if (key == "floor")
+    floor = std::atoi(value.c_str());
+  else if (key == "banks")
+    banks = SplitText(value, ',');
   else if (key == "drop_after_login")
     dropAfterLogin = value == "1";
   else if (key == "closed") {

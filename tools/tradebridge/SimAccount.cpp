@@ -103,6 +103,17 @@ SimAccount::SimAccount(EventPump& pump, const BridgeSettings& settings, const Ac
     bank.balance = 50'000.0 * (i + 1);
     banks_.push_back(bank);
   }
+  if (!settings_.banks.empty()) banks_.clear();
+  for (const auto& spec : settings_.banks) {
+    const auto f = SplitText(spec, ':');
+    SimBank bank{};
+    put(bank.record.BankID, f[0]);
+    put(bank.record.BankBranchID, "000" + f[0]);
+    put(bank.record.BankName, GBK(f.size() > 1 ? f[1] : f[0]));
+    bank.account = f.size() > 2 ? f[2] : std::string();
+    bank.balance = 10'000.0;
+    banks_.push_back(bank);
+  }
 }
 
 std::string SimAccount::now() const {
@@ -571,7 +582,7 @@ void SimAccount::QueryBanks() {
 void SimAccount::QueryBankAccount(const CKaloTransferBankField& bank) {
   if (scriptedFailure("QueryBankAccount", teBankAccount)) return;
   for (const auto& b : banks_) {
-    if (std::memcmp(b.record.BankID, bank.BankID, sizeof bank.BankID) != 0) continue;
+    if (std::memcmp(b.record.BankID, bank.BankID, sizeof bank.BankID) != 0 || b.account.empty()) continue;
     CKaloTransferBankField r = b.record;
     put(r.BankAccount, b.account);
     pump_.PostBuffer(teBankAccount, 0, &r, sizeof r);
@@ -600,7 +611,7 @@ void SimAccount::QueryTransferHistory(const CKaloTransferBankField& bank) {
 
 void SimAccount::QueryWithdrawFloor() {
   if (scriptedFailure("QueryFutureToBankLimit", teFutureToBankLimit)) return;
-  const std::int32_t floor = 0;
+  const std::int32_t floor = settings_.floor;
   pump_.PostBuffer(teFutureToBankLimit, 0, &floor, sizeof floor);
 }
 

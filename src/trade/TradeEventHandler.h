@@ -1,0 +1,114 @@
+// The one place where answers of the broker trade library enter the system:
+// message 2566 carries a trade event (code in the low word of wParam, error
+// flag in the high word, payload in lParam). The handler walks the login
+// sequence, keeps the contract table, the order, trade and bank books in the
+// session model, and gives every buffer back to the library exactly once.
+// GUI thread only.
+#pragma once
+
+#include <string>
+
+#include "platform/WinTypes.h"
+#include "trade/TradeLog.h"
+#include "trade/TradeSession.h"
+
+class TradeEventHandler {
+ public:
+  TradeEventHandler(TradeFrame& frame, TradeView& view, TradeSessionPaths paths);
+
+  // The main window calls this for every message 2566; returns 0.
+  LRESULT OnTradeEvent(WPARAM wParam, LPARAM lParam);
+
+  // The login button: TradeInitialize with the main window and 2566. The
+  // password is passed on and kept nowhere.
+  void Login(int server, const std::string& account, const std::string& password, const std::string& code);
+  // The confirm button of pages 1, 2, 7 and 8, the exit button ("不认可" on page 7).
+  void ConfirmPressed();
+  void ExitPressed();
+  // The check page's confirm button: the end of the login sequence.
+  void CheckListConfirmed();
+  // Logs out: the library is finalised and the panel returns to the login state.
+  void LogOut();
+
+  // Refreshes of the lists; `manual` is a sender (the trader pressed a button).
+  void RefreshOrders(bool manual);
+  void RefreshTrades(bool manual);
+  void RefreshPositions(bool manual);
+
+  // The trades list's grouping and the orders list's filter; both refill.
+  void SetTradeGrouping(TradeGrouping grouping);
+  void SetCancellableFilter(bool on);
+
+  TradeSessionModel& Model() { return model_; }
+  const TradeSessionModel& Model() const { return model_; }
+  TradeEventLog& Log() { return log_; }
+  std::string AccountFile(const char* name) const;
+
+ private:
+  void freeBuffer(LPARAM lParam);
+  void status(const std::string& utf8);
+  void setPage(int page);
+  void failLogin(const std::string& utf8);
+  std::string eventText(LPARAM lParam, const char* fixedUtf8) const;
+  void postSelf(int event, bool error);
+  void postContracts();
+
+  void onConnectState(int state);
+  void onSettlementInfo(bool error, LPARAM lParam);
+  void onSettlementConfirm(bool error, LPARAM lParam);
+  void onOrderInsertError(bool error, LPARAM lParam);
+  void onOrderActionError(bool error, LPARAM lParam);
+  void onContract(bool error, LPARAM lParam);
+  void onContractListEnd();
+  void onLoginInfo(bool error, LPARAM lParam);
+  void onTradingAccount(bool error, LPARAM lParam);
+  void onPosition(bool error, LPARAM lParam);
+  void onTrade(bool error, LPARAM lParam);
+  void onOrder(bool error, LPARAM lParam);
+  void onChangePassword(bool error, LPARAM lParam);
+  void onMaxOrderVolume(bool error, LPARAM lParam);
+  void onBrokerNotice(bool error, LPARAM lParam);
+  void onExchangeStatus(LPARAM lParam);
+  void onCfmmc(bool error, LPARAM lParam);
+  // Pushes.
+  void onOrderReturn(LPARAM lParam);
+  void onTradeReturn(bool error, LPARAM lParam);
+  // Bank events.
+  void onBank(bool error, LPARAM lParam);
+  void onBankBalance(bool error, LPARAM lParam);
+  void onBankTransferDetail(bool error, LPARAM lParam);
+  void onTransfer(int event, bool error, LPARAM lParam);
+  void onWithdrawalFloor(bool error, LPARAM lParam);
+  void onBankAccount(bool error, LPARAM lParam);
+  void onBankAccountUpdate(LPARAM lParam);
+
+  void continueAfterNotice();
+  void askBankAccounts(bool showText, bool* pending);
+  void askWithdrawalFloor();
+  std::string bankItem(const CKaloTransferBankField& bank, bool withAccount) const;
+  void bankChooserSelectFirst();
+  void startSupportClient(const std::string& investorId);
+  std::string readFileText(const std::string& path, bool remove) const;
+  void normaliseOffset(Trade_Lite& trade) const;
+  int findOrder(const char* ref) const;
+  void refillOrderList();
+  void refillTradeList();
+  void addTradeRow(int index, bool top);
+  bool bookTrade(const Trade_Lite& trade);
+
+  TradeFrame& frame_;
+  TradeView& view_;
+  TradeSessionPaths paths_;
+  TradeSessionModel model_;
+  TradeEventLog log_;
+};
+
+// Orders-list and trades-list texts (UTF-8).
+std::string DirectionText(char direction);
+std::string OffsetText(char offset);
+std::string HedgeShortName(char hedge);
+std::string PriceText(double price);
+// Whether the order is still queueing, so that it can be cancelled.
+bool IsOrderCancellable(const CKaloOrderField& order);
+// Compares order references by their decimal value.
+bool OrderRefLess(const CKaloOrderField& a, const CKaloOrderField& b);

@@ -1,0 +1,213 @@
+// The state of one trade session as the trade event handler keeps it (pages,
+// marks, books and lists), what the trading panel's pages receive of it
+// (TradeView) and what the handler asks of the main window (TradeFrame).
+// GUI thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/WinTypes.h"
+#include "trade/TradeRecords.h"
+
+// Pages of the trading panel: 0 to 9 are the steps of the login sequence,
+// 12 and above mean logged in.
+namespace tradepage {
+inline constexpr int kLogin = 0;
+inline constexpr int kStatement = 1;
+inline constexpr int kLoginNotice = 2;
+inline constexpr int kOrders = 3;
+inline constexpr int kTrades = 4;
+inline constexpr int kPositions = 5;
+inline constexpr int kBrokerTerms = 7;
+inline constexpr int kSystemNotice = 8;
+inline constexpr int kCheckList = 9;
+inline constexpr int kLoggedIn = 12;
+inline constexpr int kOrdersPage = 13;
+inline constexpr int kTradesPage = 14;
+inline constexpr int kPositionsPage = 15;
+inline constexpr int kQueryPage = 16;
+}  // namespace tradepage
+
+// One product of the contract table: contracts first..last share the label.
+struct ContractNameList {
+  char Label[8];
+  std::int32_t First;
+  std::int32_t Last;
+};
+
+// A trader's short name for a contract.
+struct ShortContractName {
+  char Name[8];
+  char Contract[8];
+};
+
+// A fast-order key slot; also the 8-byte record of OptionShortcut.dat.
+#pragma pack(push, 1)
+struct OptionShortcut {
+  std::uint8_t Slot;
+  char Key;
+  std::uint16_t Reserved;
+  std::int32_t Number;
+};
+#pragma pack(pop)
+static_assert(sizeof(OptionShortcut) == 8);
+
+// A row of the trades list: caption is the trade time, cells 0 contract,
+// 1 direction, 2 offset, 3 price, 4 volume, 5 hedge, 6 order reference (UTF-8).
+struct TradeListRow {
+  std::string caption;
+  std::string cells[7];
+  int tradeIndex = 0;
+};
+
+enum class TradeGrouping { kDetail, kByOrder, kByContract };
+
+struct TradeSessionModel {
+  int page = tradepage::kLogin;
+  int uiMode = 0;  // 0 standard, 1 keyboard, 2 fast order, 3 arbitrage
+  bool refreshMark = false;
+  bool ordersMemoryMark = false;
+  bool tradesMemoryMark = false;
+  bool positionsMemoryMark = false;
+  int withdrawalFloor = 0;
+  int connectionState = 0;
+  int bannerHeight = 10;
+  int loginFlag1 = 0;
+  int loginFlag2 = 0;
+  bool reloginMark = false;
+  bool automationActive = false;
+  int server = 0;
+  std::uint32_t lastManualQueryTick = 0;
+
+  std::string investorId;    // GBK
+  std::string investorName;  // GBK
+  std::string tradingDay;    // yyyymmdd
+
+  // Contract list while it arrives, then the sorted table and its lists.
+  int contractCount = 0;
+  bool contractWriteError = false;
+  std::vector<CContractInfo> contracts;
+  std::vector<ContractNameList> products;
+  std::vector<ShortContractName> shortNames;
+  std::vector<OptionShortcut> optionShortcuts;
+
+  // Books and lists.
+  std::vector<CKaloOrderField> orders;
+  std::vector<int> orderRows;  // book index of each orders-list row, top first
+  bool cancellableFilter = false;
+  std::vector<Trade_Lite> trades;
+  std::unordered_set<std::string> tradeIds;  // ids already booked, so no fill is booked twice
+  std::vector<TradeListRow> tradeRows;
+  TradeGrouping grouping = TradeGrouping::kDetail;
+
+  // Bank-futures transfers: the list and the chooser's items (UTF-8).
+  std::vector<CKaloTransferBankField> banks;
+  std::vector<std::string> bankItems;
+  int bankSelected = -1;
+};
+
+// Controls of the trading panel the handler writes or reads.
+enum class TradeText {
+  kStatusLine,      // login status line
+  kNotice,          // notice edit of pages 1, 2, 7, 8
+  kQueryNote,       // query page's note line
+  kQueryMemo,       // query page's text
+  kTradesNote,      // note above the trades list
+  kOrderHint,       // standard panel's openable-volume and funds line
+  kKeyboardVolume,  // keyboard panel: openable volume
+  kKeyboardFunds,   // keyboard panel: funds
+  kFastVolume,      // fast-order panel: openable volume
+  kFastFunds,       // fast-order panel: funds
+  kInvestorName,
+  kInvestorId,
+  kBankNotice,
+  kBankWithdrawable,
+  kBankBalance,
+  kBankAmount,
+  kBankMemo,
+  kConfirmButton,
+  kExitButton,
+};
+enum class TextColor { kNormal, kRed, kBlue };
+
+// What the pages of the trading panel show; the panel implements it, tests record it.
+class TradeView {
+ public:
+  virtual ~TradeView() = default;
+  virtual void SetText(TradeText control, const std::string& utf8, TextColor color) = 0;
+  virtual std::string Text(TradeText control) const = 0;
+  // The page number changed or the panel must be laid out again.
+  virtual void ShowPage(int page) = 0;
+  // A list of the model changed as a whole (refill) or in one row.
+  virtual void OrdersChanged() {}
+  virtual void TradesChanged() {}
+  virtual void BanksChanged() {}
+  virtual void ContractsChanged() {}
+};
+
+// What the main window provides to the trade engine. Parts of the engine
+// built later (position book, stops, condition and opening orders, order
+// tasks, after-login check) answer through it; every default does nothing.
+class TradeFrame {
+ public:
+  virtual ~TradeFrame() = default;
+  // The window that receives message 2566; the handler posts its re-posts there.
+  virtual HWND Window() const = 0;
+
+  // Instruments and quotes: the instrument handle of a futures contract in
+  // effect now (0 when none), and its name (GBK, empty without a name record).
+  virtual std::uint32_t FindInstrument(const std::string& code) = 0;
+  virtual std::string InstrumentName(std::uint32_t item) { return {}; }
+  virtual bool QuoteConnected() const { return false; }
+  virtual std::uint32_t BuildNumber() const { return 0; }
+  // Per-product defaults of the account's options (volumes, automatic stops).
+  virtual void FillContractDefaults(CContractInfo&) {}
+  // The deal sound file when the option is on, else empty.
+  virtual std::string DealSoundFile() const { return {}; }
+
+  virtual void SetTitle(const std::string& utf8) {}
+  virtual void SetTradePanelState(int state) {}
+  virtual bool TradePanelOpen() const { return true; }
+  virtual void OpenTradePanel() {}
+  virtual void RefocusTradePanel() {}
+  virtual void RefocusOrderPanel() {}
+  // Whether a maximum-volume reply is for the current order panel's contract,
+  // hedge flag and offset choice.
+  virtual bool MaxVolumeApplies(const MaxOrderVolumeRecord&) const { return true; }
+
+  // Automatic orders and order tasks.
+  virtual void LoadOpeningOrders() {}
+  virtual void LoadConditionOrders(const std::string& tradingDay) {}
+  virtual bool HasAutoOrders() const { return false; }
+  virtual void FillAutoOrderCheckList() {}
+  virtual void SendOpeningOrders(const std::string& exchange) {}
+  virtual void FireOpenConditionOrders(const std::string& exchange) {}
+  virtual void LogAutomationSnapshots() {}
+  virtual bool OnTaskCancelError(const char* record) { return false; }
+  virtual void OnTaskOrderStatus(const CKaloOrderField* entry) {}
+
+  // The position book.
+  virtual bool AddPosition(const PositionReplyRecord&) { return true; }
+  virtual void ClosePositionList() {}
+  virtual void ReleaseAllStops() {}
+  virtual void OnPositionRecord(const PositionReplyRecord&) {}
+  virtual void ApplyTradeToPositions(const Trade_Lite&) {}
+  virtual void RecalcFrozenVolumes() {}
+  virtual void RecalcFrozenVolume(const CKaloOrderField&) {}
+
+  // The margin-monitoring-centre form (shown modally by the main window).
+  virtual void ShowCfmmcForm(const CfmmcLoginInfo&) {}
+};
+
+// Folders the session reads and writes: the data folder prefix of the
+// account folders, the configuration folder ("../cfg/") and the program folder.
+struct TradeSessionPaths {
+  std::string dataPrefix;
+  std::string cfgFolder = "../cfg/";
+  std::string programFolder = "./";
+  std::string supportClient = "../svcclient/svcclient";
+  std::string supportFolder = "../svcclient/";
+};
