@@ -111,9 +111,10 @@ int PingIcmp(std::uint32_t address, std::uint16_t identifier) {
   for (;;) {
     const ssize_t n = ::recv(fd, reply, sizeof reply, 0);
     if (n < 0) return -1;
+    // Each read restarts the socket's time-out: the whole wait is bounded here.
     const std::uint64_t elapsed = platform::MonotonicMs() - start;
-    if (IsEchoReplyFor(reply, static_cast<std::size_t>(n), 4, identifier)) return static_cast<int>(elapsed);
     if (elapsed >= kPingTimeoutMs) return -1;
+    if (IsEchoReplyFor(reply, static_cast<std::size_t>(n), 4, identifier)) return static_cast<int>(elapsed);
   }
 }
 
