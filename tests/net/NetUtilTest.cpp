@@ -36,6 +36,14 @@ class ProxyEnv {
   std::string old_;
 };
 
+// Whether this user may send ICMP echoes; otherwise ping falls back to TCP.
+bool IcmpAllowed() {
+  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
 TEST(InternetChecksum, KnownVectorAndSelfCheck) {
   // The classic example: words 0001 f203 f4f5 f6f7 sum to ddf2 (byte-swapped here).
   const std::string bytes = Hex("00 01 f2 03 f4 f5 f6 f7");
@@ -72,7 +80,33 @@ TEST(PingHost, TimesALoopbackServerAndFailsOnARefusedOne) {
   ::close(loopback::BindLoopback(SOCK_STREAM, &closedPort));
   // With ICMP allowed the loopback echo answers; otherwise the refused connection fails.
   const int refused = net::PingHost("127.0.0.1", 8, closedPort);
-  EXPECT_TRUE(refused == -1 || (refused >= 0 && refused < net::kPingTimeoutMs));
+  if (IcmpAllowed()) {
+    EXPECT_GE(refused, 0);
+  } else {
+    EXPECT_EQ(refused, -1);
+  }
+}
+
+// A server that never completes the handshake: its accept queue is full, so
+// the connection (the fallback's echo) is not answered within 2000 ms.
+TEST(PingHost, NoAnswerWithinTheBoundIsLost) {
+  if (IcmpAllowed()) GTEST_SKIP() << "the loopback answers ICMP echoes here";
+  std::uint16_t port = 0;
+  const int listener = loopback::BindLoopback(SOCK_STREAM, &port);
+  ASSERT_EQ(::listen(listener, 0), 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(port);
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::vector<int> fillers;
+  for (int i = 0; i < 2; ++i) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    fillers.push_back(fd);
+  }
+  EXPECT_EQ(net::PingHost("127.0.0.1", 9, port), -1);
+  for (int fd : fillers) ::close(fd);
+  ::close(listener);
 }
 
 class HttpGetTest : public ::testing::Test {
