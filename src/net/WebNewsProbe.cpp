@@ -38,19 +38,21 @@ std::string HostOf(std::string value) {
   return value.substr(0, value.find('/'));
 }
 
-// Tries the group's hosts from a random start round; true when one answered.
-bool ProbeGroup(const WebNewsProbeHooks& hooks, int network) {
+enum class GroupOutcome { kEmpty, kNoAnswer, kAnswered };
+
+// Tries the group's hosts from a random start round.
+GroupOutcome ProbeGroup(const WebNewsProbeHooks& hooks, int network) {
   const std::vector<std::string> values = GroupHosts(network);
   const int count = static_cast<int>(values.size());
-  if (count == 0) return false;
+  if (count == 0) return GroupOutcome::kEmpty;
   const int start = ((hooks.pickStart(count) % count) + count) % count;
   for (int i = 0; i < count; ++i) {
     const std::string host = HostOf(values[static_cast<std::size_t>((start + i) % count)]);
     if (host.empty() || hooks.fetch(host) != 1) continue;
     WritePrivateProfileString("News", "URL", host.c_str(), kSettingFile);
-    return true;
+    return GroupOutcome::kAnswered;
   }
-  return false;
+  return GroupOutcome::kNoAnswer;
 }
 
 }  // namespace
@@ -95,7 +97,8 @@ int ProbeWebNews(const WebNewsProbeHooks& hooks) {
   const int index = static_cast<int>(GetPrivateProfileInt("RIGHT", "lastindex", 0, kServerFile));
   const int network =
       static_cast<int>(GetPrivateProfileInt("RIGHT", ("Network" + std::to_string(index)).c_str(), 1, kServerFile));
-  if (ProbeGroup(hooks, network)) return 0;
+  // A group without hosts means the list offers nothing for this network: stop there.
+  if (ProbeGroup(hooks, network) != GroupOutcome::kNoAnswer) return 0;
   ProbeGroup(hooks, network == 1 ? 2 : 1);
   return 0;
 }

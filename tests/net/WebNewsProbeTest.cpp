@@ -68,6 +68,13 @@ TEST_F(WebNewsProbeTest, NobodyAnswersLeavesTheUrlEmpty) {
   EXPECT_EQ(NewsUrl(), "");
 }
 
+TEST_F(WebNewsProbeTest, AGroupWithoutHostsEndsTheProbe) {
+  tree.Write("bin/server.ini", "[RIGHT]\r\nlastindex=0\r\nNetwork0=3\r\n");
+  net::ProbeWebNews(Hooks({"a.example"}, {0}));
+  EXPECT_TRUE(tried.empty());
+  EXPECT_EQ(NewsUrl(), "");
+}
+
 TEST(WebNewsHostList, Recognised) {
   EXPECT_TRUE(net::IsWebNewsHostList(kHostList));
   EXPECT_TRUE(net::IsWebNewsHostList("; list\n[group7]\ns1=x\n"));
