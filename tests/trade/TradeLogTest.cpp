@@ -32,7 +32,7 @@ void touch(const std::string& path) { std::ofstream(path) << "x"; }
 
 class TradeLogTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(LoadTradeLoggerDll(), 1); }
+  void SetUp() override { ASSERT_EQ(LoadLoggerDll(), 1); }
   std::string prefix() const { return data_.path() + "/"; }
   std::string logFolder() const { return data_.path("80001/tradelog"); }
 
@@ -128,13 +128,13 @@ TEST_F(TradeLogTest, AnInvestorIdThatIsNoPlainNameIsRefused) {
 }
 
 TEST_F(TradeLogTest, WithoutTheLoggerLibraryNothingIsLoggedOrReported) {
-  UnloadTradeLoggerDll();
+  UnloadLoggerDll();
   EXPECT_TRUE(log_.OpenTradeLog(prefix(), "80001", 20230901));
   log_.TradeLog(3008, "3|");
   log_.CloseTradeLog();
   EXPECT_TRUE(driver_.Dialogs().Boxes().empty());
   EXPECT_FALSE(fs::exists(logFolder()));
-  ASSERT_EQ(LoadTradeLoggerDll(), 1);
+  ASSERT_EQ(LoadLoggerDll(), 1);
 }
 
 TEST_F(TradeLogTest, DiskSpaceIsLoggedInMegabytes) {

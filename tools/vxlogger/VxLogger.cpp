@@ -8,7 +8,12 @@
 #include <mutex>
 #include <string>
 
-#include "trade/LoggerDll.h"
+#include "net/LoggerDll.h"
+
+// A variant build reports another version, for the loader's refusal.
+#ifndef VXLOGGER_VERSION
+#define VXLOGGER_VERSION 1
+#endif
 
 namespace {
 
@@ -35,7 +40,7 @@ void writeLine(std::uint32_t handle, std::int32_t code, const std::string& text)
 
 extern "C" {
 
-__attribute__((visibility("default"))) std::int32_t GetDllVersion() { return 1; }
+__attribute__((visibility("default"))) std::int32_t GetDllVersion() { return VXLOGGER_VERSION; }
 
 __attribute__((visibility("default"))) std::int32_t Open(const char* path, std::int32_t mode, std::uint32_t* handle) {
   if (path == nullptr || *path == 0 || handle == nullptr) return kBadArgument;

@@ -1,4 +1,4 @@
-#include "trade/LoggerDll.h"
+#include "net/LoggerDll.h"
 
 #include "platform/files/Library.h"
 
@@ -16,14 +16,18 @@ Fn entry(const char* name) {
 
 const LoggerDllTable& LoggerDll() { return gLogger; }
 
-int LoadTradeLoggerDll() { return LoadTradeLoggerDllFrom("vxlogger.dll"); }
+int LoadLoggerDll() { return LoadLoggerDllFrom("vxlogger.dll"); }
 
-int LoadTradeLoggerDllFrom(const char* windowsName) {
+int LoadLoggerDllFrom(const char* windowsName) {
   if (gLogger.Open != nullptr) return 1;
   if (gModule == nullptr) gModule = LoadLibraryA(windowsName);
   if (gModule == nullptr) return 0;
   const auto version = entry<PFN_LoggerGetDllVersion>("GetDllVersion");
-  if (version == nullptr || version() != 1) return 0;
+  if (version == nullptr || version() != 1) {
+    // Another version's entry points may take other arguments: never call them.
+    UnloadLoggerDll();
+    return 0;
+  }
   LoggerDllTable table{entry<PFN_LoggerOpen>("Open"), entry<PFN_LoggerClose>("Close"),
                        entry<PFN_LoggerGetErrorMsg>("GetErrorMsg"), entry<PFN_LoggerLog>("Log"),
                        entry<PFN_LoggerLogs>("Logs")};
@@ -32,7 +36,7 @@ int LoadTradeLoggerDllFrom(const char* windowsName) {
   return 1;
 }
 
-void UnloadTradeLoggerDll() {
+void UnloadLoggerDll() {
   gLogger = {};
   if (gModule != nullptr) FreeLibrary(gModule);
   gModule = nullptr;
