@@ -10,10 +10,10 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/FileApi.h"
-#include "platform/MessageLoop.h"
-#include "platform/TestDriver.h"
-#include "platform/Window.h"
+#include "platform/files/FileApi.h"
+#include "platform/windows/MessageLoop.h"
+#include "platform/windows/TestDriver.h"
+#include "platform/windows/Window.h"
 #include "trade/TradeEventHandler.h"
 #include "trade/TraderDll.h"
 

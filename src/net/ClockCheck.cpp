@@ -9,12 +9,12 @@
 #include <thread>
 
 #include "net/NetUtil.h"
-#include "platform/Clock.h"
-#include "platform/DialogHost.h"
-#include "platform/FileApi.h"
-#include "platform/Profile.h"
-#include "platform/WinMessages.h"
-#include "platform/WinSock.h"
+#include "platform/clock/Clock.h"
+#include "platform/shell/DialogHost.h"
+#include "platform/files/FileApi.h"
+#include "platform/profile/Profile.h"
+#include "platform/windows/WinMessages.h"
+#include "platform/sockets/WinSock.h"
 
 namespace net {
 

@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/Clock.h"
-#include "platform/SaveFile.h"
-#include "platform/WinSock.h"
+#include "platform/clock/Clock.h"
+#include "platform/files/SaveFile.h"
+#include "platform/sockets/WinSock.h"
 
 namespace net {
 

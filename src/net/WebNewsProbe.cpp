@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "net/NetUtil.h"
-#include "platform/Clock.h"
-#include "platform/Profile.h"
+#include "platform/clock/Clock.h"
+#include "platform/profile/Profile.h"
 
 namespace net {
 

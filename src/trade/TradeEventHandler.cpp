@@ -11,13 +11,13 @@
 #include <new>
 #include <unordered_map>
 
-#include "platform/Clock.h"
-#include "platform/DialogHost.h"
-#include "platform/GbkCodec.h"
-#include "platform/MessageQueue.h"
-#include "platform/Profile.h"
-#include "platform/ShellHost.h"
-#include "platform/WinMessages.h"
+#include "platform/clock/Clock.h"
+#include "platform/shell/DialogHost.h"
+#include "platform/text/GbkCodec.h"
+#include "platform/windows/MessageQueue.h"
+#include "platform/profile/Profile.h"
+#include "platform/shell/ShellHost.h"
+#include "platform/windows/WinMessages.h"
 #include "trade/TradeContracts.h"
 #include "trade/TradeFiles.h"
 #include "trade/TraderDll.h"

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "platform/WinTypes.h"
+#include "platform/windows/WinTypes.h"
 #include "trade/TradeLog.h"
 #include "trade/TradeSession.h"
 

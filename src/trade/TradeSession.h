@@ -9,7 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/WinTypes.h"
+#include "platform/windows/WinTypes.h"
 #include "trade/TradeRecords.h"
 
 // Pages of the trading panel: 0 to 9 are the steps of the login sequence,

@@ -7,9 +7,9 @@
 
 #include "LoopbackResponders.h"
 #include "NetTestSupport.h"
-#include "platform/Clock.h"
-#include "platform/WinMessages.h"
-#include "platform/WinSock.h"
+#include "platform/clock/Clock.h"
+#include "platform/windows/WinMessages.h"
+#include "platform/sockets/WinSock.h"
 
 namespace {
 

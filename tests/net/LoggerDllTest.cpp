@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Library.h"
+#include "platform/files/Library.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "LoopbackResponders.h"
 #include "NetTestSupport.h"
-#include "platform/Profile.h"
+#include "platform/profile/Profile.h"
 
 namespace {
 

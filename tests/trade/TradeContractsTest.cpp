@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/GbkCodec.h"
+#include "platform/text/GbkCodec.h"
 #include "platform/TempFolder.h"
 
 namespace {

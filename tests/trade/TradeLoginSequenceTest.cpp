@@ -10,11 +10,11 @@
 
 #include "TradeEventSink.h"
 #include "TradeSessionHarness.h"
-#include "platform/GbkCodec.h"
-#include "platform/MessageQueue.h"
-#include "platform/Profile.h"
+#include "platform/text/GbkCodec.h"
+#include "platform/windows/MessageQueue.h"
+#include "platform/profile/Profile.h"
 #include "platform/TempFolder.h"
-#include "platform/TestDriver.h"
+#include "platform/windows/TestDriver.h"
 #include "trade/TraderDll.h"
 
 namespace {

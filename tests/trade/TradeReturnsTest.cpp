@@ -11,7 +11,7 @@
 
 #include "TradeSessionHarness.h"
 #include "platform/TempFolder.h"
-#include "platform/TestDriver.h"
+#include "platform/windows/TestDriver.h"
 #include "trade/TraderDll.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/MessageLoop.h"
-#include "platform/Window.h"
+#include "platform/windows/MessageLoop.h"
+#include "platform/windows/Window.h"
 #include "trade/TradeBridgeApi.h"
 #include "trade/TradeEventHandler.h"
 
