@@ -91,30 +91,133 @@ class TreeReader {
     auto owned = std::make_unique<PageLeaf>();
     PageLeaf& leaf = *owned;
     leaf.node = node;
-    if (v_.version != 13 && v_.version != 12) return false;  // older versions are converted elsewhere
     const char* view = body_.data() + at;
-    std::memcpy(static_cast<void*>(&leaf.attr), view, v_.version == 13 ? sizeof(VIEW_ATTR_13) : 376);
-    std::memset(leaf.attr.handOver, 0, sizeof(leaf.attr.handOver));
-    const char* names = view + (v_.version == 13 ? 504 : 376);
-    const char* text = names + 64 * 16;
-    if (v_.version == 12) {
-      std::memset(leaf.attr.webAddress, 0, sizeof(leaf.attr.webAddress));
-    }
-    if (leaf.attr.kind == VIEW_REPORT) NamesToBlocks(names, &leaf.attr);
-    STKPTR found;
-    const std::string inst = FixedText(text, 32);
-    if (!inst.empty() && r_.FindInstrument(inst, &found)) CopyStk(&leaf.attr.instrument, found);
-    if (r_.InstrumentText(leaf.attr.instrument).empty())
-      std::memset(static_cast<void*>(&leaf.attr.instrument), 0, sizeof(STKPTR));
-    std::memcpy(static_cast<void*>(&leaf.data), view + v_.view_bytes, 4124);
-    std::memset(leaf.data.pad, 0, sizeof(leaf.data.pad));
-    ResolveOverlays(&leaf.data, r_);
+    ConvertView(view, &leaf.attr);
+    ConvertData(view + v_.view_bytes, &leaf.data);
     out_->leaves.push_back(std::move(owned));
     return true;
   }
 
-  void NamesToBlocks(const char* names, VIEW_ATTR_13* a) {
-    const int count = std::clamp(a->blockCount, 0, 64);
+  // Where a version keeps its block names (16 or 64 slots) and instrument text.
+  struct ViewLayout {
+    int names;
+    int name_slots;
+    int text;
+  };
+  ViewLayout Layout() const {
+    switch (v_.version) {
+      case 5:
+        return {-1, 0, -1};
+      case 7:
+        return {268, 16, -1};
+      case 8:
+      case 9:
+        return {276, 16, -1};
+      case 10:
+        return {276, 16, 532};
+      case 11:
+        return {340, 64, 1364};
+      case 12:
+        return {376, 64, 1400};
+      default:
+        return {504, 64, 1528};
+    }
+  }
+
+  void ConvertView(const char* view, VIEW_ATTR_13* a) {
+    InitViewAttr(a, 0);
+    const int v = v_.version;
+    if (v >= 11) {
+      std::memcpy(static_cast<void*>(a), view, v == 11 ? 340 : v == 12 ? 376 : 504);
+    } else {
+      std::memcpy(static_cast<void*>(a), view, 92);
+      for (int i = 0; i < 16; ++i) {
+        int32_t id;
+        std::memcpy(&id, view + 92 + 4 * i, 4);
+        a->blocks[i] = static_cast<uint16_t>(id);
+      }
+      std::memcpy(&a->chartPanes, view + 160, 4);
+      std::memcpy(a->paneIndicators, view + 164, 96);
+      a->period = static_cast<uint8_t>(view[260]);
+      std::memcpy(&a->flags, view + 264, 4);
+      const bool report = a->kind == VIEW_REPORT;
+      if (v <= 7) {
+        a->zoom = 1;
+        a->currentRow = report ? -1 : 1;
+      } else {
+        std::memcpy(&a->zoom, view + 268, 4);
+        std::memcpy(&a->currentRow, view + 272, 4);
+        if (v == 8 && report) a->currentRow = -1;
+      }
+      a->blockCount = std::clamp(a->blockCount, 0, 16);
+    }
+    std::memset(a->handOver, 0, sizeof(a->handOver));
+    if (v <= 11) {
+      std::memset(a->reserved340, 0, sizeof(a->reserved340));
+      a->Property = r_.DefaultProperty();
+    }
+    if (v <= 12) CopyText(a->webAddress, sizeof(a->webAddress), r_.DefaultWebUrl());
+    a->webAddress[sizeof(a->webAddress) - 1] = 0;
+    const ViewLayout l = Layout();
+    if (l.names >= 0 && a->kind == VIEW_REPORT) NamesToBlocks(view + l.names, l.name_slots, a);
+    if (a->blockCount > kViewBlockSlots) a->blockCount = kViewBlockSlots;
+    STKPTR found;
+    if (l.text >= 0) {
+      const std::string inst = FixedText(view + l.text, 32);
+      if (!inst.empty() && r_.FindInstrument(inst, &found)) CopyStk(&a->instrument, found);
+    }
+    if (r_.InstrumentText(a->instrument).empty()) std::memset(static_cast<void*>(&a->instrument), 0, sizeof(STKPTR));
+  }
+
+  void ConvertData(const char* stored, MVCDATA_12* d) {
+    InitPaneData(d, r_.DefaultProperty());
+    const int v = v_.version;
+    if (v >= 12) {
+      std::memcpy(static_cast<void*>(d), stored, 4124);
+      std::memset(d->pad, 0, sizeof(d->pad));
+      ResolveOverlays(d, r_);
+      return;
+    }
+    if (v == 11) {
+      std::memcpy(static_cast<void*>(d), stored, 4088);  // Property keeps the user's default
+      ResolveOverlays(d, r_);
+      return;
+    }
+    // Versions 5 to 10: the stored block over a zeroed version-10 block, then
+    // each field to its place in the current layout.
+    char old[4040] = {};
+    std::memcpy(old, stored, static_cast<size_t>(v_.data_bytes));
+    char out[4088] = {};
+    auto move = [&](int from, int to, int bytes) { std::memcpy(out + to, old + from, static_cast<size_t>(bytes)); };
+    move(0, 0, 8);
+    for (int i = 0; i < 16; ++i) {
+      int32_t id;
+      std::memcpy(&id, old + 8 + 4 * i, 4);
+      const uint16_t id16 = static_cast<uint16_t>(id);
+      std::memcpy(out + 8 + 2 * i, &id16, 2);
+    }
+    move(72, 136, 12);
+    move(84, 148, 64);
+    move(148, 212, 8);
+    move(156, 220, 96);
+    move(252, 316, 128);
+    move(380, 444, 32);
+    move(412, 476, 4);
+    move(416, 480, 1536);
+    move(1952, 2016, 768);
+    move(2720, 2784, 1024);
+    move(3744, 3808, 4);
+    move(3752, 3812, 20);
+    move(3784, 3832, 256);
+    std::memcpy(static_cast<void*>(d), out, sizeof(out));
+    if (v == 10)
+      ResolveOverlays(d, r_);
+    else
+      OverlaysToText(d, r_);
+  }
+
+  void NamesToBlocks(const char* names, int slots, VIEW_ATTR_13* a) {
+    const int count = std::clamp(a->blockCount, 0, slots);
     int found = 0;
     for (int i = 0; i < count && found < kViewBlockSlots; ++i) {
       uint16_t id;

@@ -29,6 +29,9 @@ class PageResolver {
   // "<data folder> <code>"; empty when the instrument has no name-table record.
   virtual std::string InstrumentText(const STKPTR& s) = 0;
   virtual bool FindInstrument(std::string_view text, STKPTR* out) = 0;
+  // The user's settings that older files did not store.
+  virtual uint32_t DefaultProperty() { return 0; }
+  virtual std::string DefaultWebUrl() { return {}; }
 };
 
 struct PageLeaf {

@@ -273,6 +273,118 @@ TEST_F(PageFileTest, HandLaidLeafReadsByFieldMeaning) {
   EXPECT_EQ(l.data.pad[0], 0);
 }
 
+// Older files, laid out by hand from their own record tables, read into the
+// current records.
+TEST(PageFileVersions, OlderLeavesConvert) {
+  struct Case {
+    const char* magic;
+    int version, view_bytes, data_bytes;
+  } cases[] = {{"vxpage05", 5, 268, 3752},  {"vxpage07", 7, 524, 3776},  {"vxpage08", 8, 532, 3784},
+               {"vxpage09", 9, 532, 3784},  {"vxpage10", 10, 564, 4040}, {"vxpage11", 11, 1396, 4088},
+               {"vxpage12", 12, 1432, 4128}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    struct Defaults : TestResolver {
+      uint32_t DefaultProperty() override { return 0x77; }
+      std::string DefaultWebUrl() override { return "http://127.0.0.1/news"; }
+    } r;
+    std::string body;
+    PutNode(&body, 0, 0, 0, 1, 1, 1.0f);
+    std::string view(static_cast<size_t>(c.view_bytes), '\0');
+    std::string data(static_cast<size_t>(c.data_bytes), '\0');
+    Put(&view, 0, VIEW_REPORT);
+    Put(&view, 2, 0x00050102u);
+    Put(&view, 84, 2);  // two blocks
+    Put(&view, 88, 12u);
+    if (c.version <= 10) {
+      Put(&view, 92, 7);  // i32 ids
+      Put(&view, 96, 30);
+      Put(&view, 160, 4u);
+      std::memcpy(view.data() + 164 + 16, "VOL", 3);
+      Put(&view, 260, static_cast<uint8_t>(6));
+      Put(&view, 264, 0x08u);
+      if (c.version >= 8) {
+        Put(&view, 268, 3);
+        Put(&view, 272, 9);
+      }
+    } else {
+      Put(&view, 92, static_cast<uint16_t>(7));
+      Put(&view, 94, static_cast<uint16_t>(30));
+      Put(&view, 224, 4u);
+      std::memcpy(view.data() + 228 + 16, "VOL", 3);
+      Put(&view, 324, static_cast<uint8_t>(6));
+      Put(&view, 328, 0x08u);
+      Put(&view, 332, 3);
+      Put(&view, 336, 9);
+      if (c.version == 12) Put(&view, 372, 0x99u);
+    }
+    const int names = c.version == 5 ? -1 : c.version == 7 ? 268 : c.version <= 10 ? 276 : c.version == 11 ? 340 : 376;
+    if (names >= 0) {
+      std::memcpy(view.data() + names, "GRAINS", 6);  // names win over stored ids
+      std::memcpy(view.data() + names + 16, "FAV", 3);
+    }
+    const int text = c.version == 10 ? 532 : c.version == 11 ? 1364 : c.version == 12 ? 1400 : -1;
+    if (text >= 0) std::memcpy(view.data() + text, "DCE m2505", 9);
+
+    Put(&data, 4, 12u);
+    if (c.version <= 10) {
+      Put(&data, 8, 7);
+      Put(&data, 72, 16u);
+      Put(&data, 148, 2u);
+      Put(&data, 380, 0x00050102u);
+      Put(&data, 384, 0xFFFF0000u | 0xFFFFu);
+      Put(&data, 416 + 8, 2.5);
+      Put(&data, 1952, 14.0);
+      Put(&data, 3744 + 2, static_cast<uint8_t>(1));
+      if (c.version >= 7) Put(&data, 3752, 0.5f);
+      if (c.version == 10) std::memcpy(data.data() + 3784, "SHFE cu2501", 11);
+    } else {
+      Put(&data, 8, static_cast<uint16_t>(7));
+      Put(&data, 136, 16u);
+      Put(&data, 212, 2u);
+      Put(&data, 444, 0x00050102u);
+      Put(&data, 448, 0xFFFFFFFFu);
+      Put(&data, 480 + 8, 2.5);
+      Put(&data, 2016, 14.0);
+      Put(&data, 3810, static_cast<uint8_t>(1));
+      Put(&data, 3812, 0.5f);
+      std::memcpy(data.data() + 3832, "SHFE cu2501", 11);
+      if (c.version == 12) Put(&data, 4120, 0x99u);
+    }
+    PageContent page;
+    ASSERT_EQ(ParsePageBytes(File(body + view + data, c.magic), r, &page), PageRead::kOk);
+    const VIEW_ATTR_13& a = page.leaves.at(0)->attr;
+    const MVCDATA_12& d = page.leaves.at(0)->data;
+    EXPECT_EQ(page.version, c.version);
+    EXPECT_EQ(a.kind, VIEW_REPORT);
+    EXPECT_EQ(Raw(a.instrument), c.version >= 10 ? 0x00090203u : 0x00050102u);
+    EXPECT_EQ(a.blockCount, 2);
+    EXPECT_EQ(a.blocks[0], c.version == 5 ? 7 : 30);
+    EXPECT_EQ(a.blocks[1], c.version == 5 ? 30 : 7);
+    EXPECT_EQ(a.currentBlock, 12u);
+    EXPECT_EQ(a.chartPanes, 4u);
+    EXPECT_STREQ(a.paneIndicators[1], "VOL");
+    EXPECT_EQ(a.period, 6);
+    EXPECT_EQ(a.flags, 0x08u);
+    EXPECT_EQ(a.zoom, c.version <= 7 ? 1 : 3);
+    EXPECT_EQ(a.currentRow, c.version <= 8 ? -1 : 9);
+    EXPECT_EQ(a.Property, c.version == 12 ? 0x99u : 0x77u);
+    EXPECT_STREQ(a.webAddress, "http://127.0.0.1/news");
+    EXPECT_EQ(d.currentBlock, 12u);
+    EXPECT_EQ(d.blocks[0], 7);
+    EXPECT_EQ(d.columnCount, 16u);
+    EXPECT_EQ(d.trendPanes, 2u);
+    EXPECT_EQ(Raw(d.overlays[0]), 0x00050102u);
+    EXPECT_TRUE(IsOverlayEnd(d.overlays[1]));
+    EXPECT_STREQ(d.overlayTexts[0], "SHFE cu2501");
+    EXPECT_EQ(d.refLines[0][0].value, 2.5);
+    EXPECT_EQ(d.paneParams[0][0], 14.0);
+    EXPECT_EQ(d.linked, 1);
+    EXPECT_EQ(d.paneHeights[0], c.version == 5 ? 0.0f : 0.5f);
+    EXPECT_EQ(d.Property, c.version == 12 ? 0x99u : 0x77u);
+  }
+}
+
 TEST(PageFileRefusal, DamagedFilesAreRefusedWhole) {
   const std::string leaf = Leaf13(VIEW_REPORT);
   auto two = [&](uint32_t first, uint32_t second, uint32_t kind, float ratio) {
