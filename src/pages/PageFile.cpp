@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <set>
 
 #include "platform/SaveFile.h"
@@ -239,6 +238,16 @@ class TreeReader {
   std::set<uint32_t> visited_;
 };
 
+bool ReadWhole(const std::string& path, std::string* bytes) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return false;
+  const std::streamoff size = in.tellg();
+  if (size < 0) return false;
+  bytes->resize(static_cast<size_t>(size));
+  in.seekg(0);
+  return static_cast<bool>(in.read(bytes->data(), size));
+}
+
 void FreeTree(PaneNode* n) {
   if (n == nullptr) return;
   FreeTree(n->first);
@@ -332,9 +341,8 @@ PageRead ParsePageBytes(std::string_view bytes, PageResolver& resolver, PageCont
 }
 
 PageRead ReadPageFile(const std::string& path, PageResolver& resolver, PageContent* out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return PageRead::kMissing;
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string bytes;
+  if (!ReadWhole(path, &bytes)) return PageRead::kMissing;
   return ParsePageBytes(bytes, resolver, out);
 }
 
@@ -348,8 +356,7 @@ bool WritePageFile(const std::string& path, std::string_view name, const PaneNod
                    PageResolver& resolver, bool truncate) {
   std::string old;
   if (!truncate) {
-    std::ifstream in(path, std::ios::binary);
-    if (in) old.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ReadWhole(path, &old);
   }
   std::string file(kPageHeaderSize, '\0');
   std::memcpy(file.data(), "vxpage13", 8);
