@@ -80,3 +80,17 @@ bool WriteStartPage(const std::string& user_folder, std::string_view page_path) 
   std::memcpy(record.data(), page_path.data(), page_path.size());
   return platform::SaveFileContents(user_folder + "LP3.DAT", record);
 }
+
+PageSaveAction DecidePageSave(int mode, std::string_view page_path) {
+  if (mode == 1) return PageSaveAction::kAskName;
+  if (page_path.empty()) return mode == 0 ? PageSaveAction::kAskName : PageSaveAction::kNothing;
+  return IsProtectedPagePath(page_path) ? PageSaveAction::kNothing : PageSaveAction::kInPlace;
+}
+
+std::string ChoosePageToOpen(int page_mode, std::string_view page_path, std::string_view start_page) {
+  if (page_mode == 1) return {};
+  if (page_mode == 2) return kDefaultPageFile;
+  const std::string_view chosen = !page_path.empty() ? page_path : start_page;
+  if (chosen.empty() || chosen == kDefaultPageName) return kDefaultPageFile;
+  return std::string(chosen);
+}

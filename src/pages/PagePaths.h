@@ -29,3 +29,13 @@ bool SetAsidePageFile(const std::string& path, const std::string& user_folder, c
 std::string ReadStartPage(const std::string& user_folder);
 // False (nothing written) when the path does not fit the 260-byte record.
 bool WriteStartPage(const std::string& user_folder, std::string_view page_path);
+
+// What saving a page does, by save mode (0 save, 1 save as, 2 auto-save).
+enum class PageSaveAction { kNothing, kInPlace, kAskName };
+PageSaveAction DecidePageSave(int mode, std::string_view page_path);
+
+// The file a page window opens: mode 2 the default page, mode 1 none (a new
+// empty page), mode 0 the page path, else the start page; an empty or
+// "Default" choice gives the default page file.
+std::string ChoosePageToOpen(int page_mode, std::string_view page_path, std::string_view start_page);
+constexpr const char* kDefaultPageFile = "..\\CFG\\Default.ppg";

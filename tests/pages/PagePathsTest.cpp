@@ -23,6 +23,30 @@ TEST(PagePaths, NamesAndProtectedPaths) {
     EXPECT_FALSE(IsPageFileName(n)) << n;
 }
 
+TEST(PagePaths, SaveAndOpenChoices) {
+  struct Save {
+    int mode;
+    const char* path;
+    PageSaveAction action;
+  } saves[] = {
+      {0, "/u/vxpage3.ppg", PageSaveAction::kInPlace},
+      {2, "/u/vxpage3.ppg", PageSaveAction::kInPlace},
+      {0, "Default", PageSaveAction::kNothing},
+      {2, "..\\cfg\\vxpage0.ppg", PageSaveAction::kNothing},
+      {0, "..\\cfg\\default.PPG", PageSaveAction::kNothing},
+      {0, "", PageSaveAction::kAskName},
+      {2, "", PageSaveAction::kNothing},
+      {1, "Default", PageSaveAction::kAskName},
+  };
+  for (const Save& c : saves) EXPECT_EQ(DecidePageSave(c.mode, c.path), c.action) << c.mode << c.path;
+  EXPECT_EQ(ChoosePageToOpen(1, "x", "y"), "");
+  EXPECT_EQ(ChoosePageToOpen(2, "x", "y"), "..\\CFG\\Default.ppg");
+  EXPECT_EQ(ChoosePageToOpen(0, "/u/a.ppg", "y"), "/u/a.ppg");
+  EXPECT_EQ(ChoosePageToOpen(0, "", "/u/b.ppg"), "/u/b.ppg");
+  EXPECT_EQ(ChoosePageToOpen(0, "", "Default"), "..\\CFG\\Default.ppg");
+  EXPECT_EQ(ChoosePageToOpen(0, "", ""), "..\\CFG\\Default.ppg");
+}
+
 TEST(PagePaths, BadFilesAreSetAsideOnlyInsidePageFolders) {
   TempFolder t;
   const std::string user = t.path("user") + "/";
