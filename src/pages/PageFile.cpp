@@ -5,7 +5,7 @@
 #include <fstream>
 #include <set>
 
-#include "platform/SaveFile.h"
+#include "platform/files/SaveFile.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "platform/SaveFile.h"
+#include "platform/files/SaveFile.h"
 
 namespace fs = std::filesystem;
 
