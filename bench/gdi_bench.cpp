@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/painting/Gdi.h"
-#include "platform/qt/QtApplication.h"
 #include "platform/painting/GdiExtended.h"
+#include "platform/qt/QtApplication.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/qt/QtLoop.h"
 #include "platform/windows/MessageLoop.h"
 #include "platform/windows/MessageQueue.h"
-#include "platform/qt/QtLoop.h"
 #include "platform/windows/WinMessages.h"
 #include "platform/windows/Window.h"
 

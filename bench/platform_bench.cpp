@@ -9,9 +9,9 @@
 #include <string>
 
 #include "platform/files/FileApi.h"
+#include "platform/files/SaveFile.h"
 #include "platform/profile/IniDocument.h"
 #include "platform/profile/Profile.h"
-#include "platform/files/SaveFile.h"
 
 namespace {
 

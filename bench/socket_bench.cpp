@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "net/ESock.h"
-#include "platform/windows/MessageLoop.h"
 #include "platform/qt/QtLoop.h"
 #include "platform/sockets/WinSock.h"
+#include "platform/windows/MessageLoop.h"
 
 namespace {
 

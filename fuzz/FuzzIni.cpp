@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/SaveFile.h"
 #include "platform/profile/IniCache.h"
 #include "platform/profile/IniDocument.h"
 #include "platform/profile/Profile.h"
-#include "platform/files/SaveFile.h"
 
 namespace {
 

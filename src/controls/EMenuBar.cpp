@@ -9,9 +9,9 @@
 
 #include "controls/PaintKit.h"
 #include "controls/XPColours.h"
+#include "platform/profile/Profile.h"
 #include "platform/text/GbkQt.h"
 #include "platform/windows/MouseState.h"
-#include "platform/profile/Profile.h"
 #include "platform/windows/WinApi.h"
 
 namespace controls {

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "controls/MenuItem.h"
-#include "platform/windows/EWnd.h"
 #include "platform/painting/Gdi.h"
+#include "platform/windows/EWnd.h"
 
 class QMenu;
 class QWidget;

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "platform/windows/EWnd.h"
 #include "platform/painting/Gdi.h"
+#include "platform/windows/EWnd.h"
 
 class EToolTip : public EWnd {
  public:

@@ -5,10 +5,10 @@
 #include <QWidget>
 
 #include "controls/ControlHandle.h"
-#include "platform/windows/KeyboardState.h"
-#include "platform/windows/MouseState.h"
 #include "platform/qt/QtInput.h"
 #include "platform/qt/QtKeyMap.h"
+#include "platform/windows/KeyboardState.h"
+#include "platform/windows/MouseState.h"
 #include "platform/windows/WinMessages.h"
 
 namespace controls {

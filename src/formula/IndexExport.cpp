@@ -9,8 +9,8 @@
 #include "formula/IndexStoreFormat.h"
 #include "formula/VxIndexManager.h"
 #include "platform/files/FileApi.h"
-#include "platform/text/GbkText.h"
 #include "platform/files/SaveFile.h"
+#include "platform/text/GbkText.h"
 
 namespace {
 

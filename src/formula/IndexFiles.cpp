@@ -11,10 +11,10 @@
 #include "formula/IndexStoreFormat.h"
 #include "formula/VxIndexManager.h"
 #include "market/UtilSettings.h"
+#include "platform/files/SaveFile.h"
+#include "platform/profile/Profile.h"
 #include "platform/shell/DialogHost.h"
 #include "platform/windows/MessageQueue.h"
-#include "platform/profile/Profile.h"
-#include "platform/files/SaveFile.h"
 #include "platform/windows/WinMessages.h"
 
 namespace {

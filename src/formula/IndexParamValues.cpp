@@ -11,8 +11,8 @@
 #include "formula/VxIndexManager.h"
 #include "market/UtilSettings.h"
 #include "platform/files/FileApi.h"
-#include "platform/text/GbkText.h"
 #include "platform/files/SaveFile.h"
+#include "platform/text/GbkText.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include "market/TDataIO.h"
 #include "market/UtilSettings.h"
 #include "platform/files/FileApi.h"
+#include "platform/profile/Profile.h"
 #include "platform/text/GbkCodec.h"
 #include "platform/text/GbkText.h"
-#include "platform/profile/Profile.h"
 
 namespace {
 

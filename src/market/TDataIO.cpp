@@ -14,8 +14,8 @@
 #include "market/ProfileAccess.h"
 #include "market/ReferZoneTable.h"
 #include "market/UtilSettings.h"
-#include "platform/shell/DialogHost.h"
 #include "platform/files/FileApi.h"
+#include "platform/shell/DialogHost.h"
 #include "platform/windows/MessageQueue.h"
 #include "platform/windows/WinMessages.h"
 

@@ -15,9 +15,9 @@
 #include "market/TDataIO.h"
 #include "market/UtilSettings.h"
 #include "platform/clock/Clock.h"
-#include "platform/shell/DialogHost.h"
 #include "platform/files/FileApi.h"
 #include "platform/files/FileMapping.h"
+#include "platform/shell/DialogHost.h"
 #include "platform/windows/MessageQueue.h"
 #include "platform/windows/WinMessages.h"
 

@@ -11,11 +11,11 @@
 #include "market/ProfileAccess.h"
 #include "market/TradingCalendar.h"
 #include "market/UtilSettings.h"
-#include "platform/shell/DialogHost.h"
 #include "platform/files/FileApi.h"
-#include "platform/text/GbkCodec.h"
-#include "platform/profile/Profile.h"
 #include "platform/files/SaveFile.h"
+#include "platform/profile/Profile.h"
+#include "platform/shell/DialogHost.h"
+#include "platform/text/GbkCodec.h"
 #include "platform/windows/WinMessages.h"
 
 namespace {

@@ -10,11 +10,11 @@
 
 #include "net/NetUtil.h"
 #include "platform/clock/Clock.h"
-#include "platform/shell/DialogHost.h"
 #include "platform/files/FileApi.h"
 #include "platform/profile/Profile.h"
-#include "platform/windows/WinMessages.h"
+#include "platform/shell/DialogHost.h"
 #include "platform/sockets/WinSock.h"
+#include "platform/windows/WinMessages.h"
 
 namespace net {
 

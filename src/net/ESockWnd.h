@@ -6,8 +6,8 @@
 
 #include <cstddef>
 
-#include "platform/windows/EWnd.h"
 #include "platform/sockets/WinSock.h"
+#include "platform/windows/EWnd.h"
 
 class ESock;
 

@@ -13,8 +13,8 @@
 
 #include "net/ESock.h"
 #include "net/InfoSettings.h"
-#include "platform/text/GbkCodec.h"
 #include "platform/profile/Profile.h"
+#include "platform/text/GbkCodec.h"
 
 namespace {
 

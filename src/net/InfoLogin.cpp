@@ -12,10 +12,10 @@
 #include "net/RequestQueue.h"
 #include "net/TNormalClnt.h"
 #include "platform/files/FileApi.h"
+#include "platform/files/SaveFile.h"
+#include "platform/profile/Profile.h"
 #include "platform/text/GbkCodec.h"
 #include "platform/windows/MessageQueue.h"
-#include "platform/profile/Profile.h"
-#include "platform/files/SaveFile.h"
 
 namespace {
 

@@ -10,13 +10,13 @@
 #include "market/TDataIO.h"
 #include "market/TMarketData.h"
 #include "market/TNewsIndex.h"
-#include "platform/files/FileApi.h"
 #include "market/UtilSettings.h"
 #include "net/CacheFreshness.h"
 #include "net/LoginState.h"
 #include "net/RequestEncoder.h"
 #include "net/RequestQueue.h"
 #include "net/TNormalClnt.h"
+#include "platform/files/FileApi.h"
 
 namespace {
 

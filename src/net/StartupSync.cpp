@@ -15,9 +15,9 @@
 #include "net/REQITEM.h"
 #include "net/TNormalClnt.h"
 #include "platform/files/FileApi.h"
+#include "platform/shell/ShellHost.h"
 #include "platform/text/GbkCodec.h"
 #include "platform/windows/MessageQueue.h"
-#include "platform/shell/ShellHost.h"
 #include "platform/windows/WinApi.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <fstream>
 
-#include "platform/text/GbkCodec.h"
 #include "platform/profile/Profile.h"
+#include "platform/text/GbkCodec.h"
 #include "trade/TradeFiles.h"
 
 namespace {

@@ -12,11 +12,11 @@
 #include <unordered_map>
 
 #include "platform/clock/Clock.h"
+#include "platform/profile/Profile.h"
 #include "platform/shell/DialogHost.h"
+#include "platform/shell/ShellHost.h"
 #include "platform/text/GbkCodec.h"
 #include "platform/windows/MessageQueue.h"
-#include "platform/profile/Profile.h"
-#include "platform/shell/ShellHost.h"
 #include "platform/windows/WinMessages.h"
 #include "trade/TradeContracts.h"
 #include "trade/TradeFiles.h"

@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "core/FileHelpers.h"
-#include "platform/shell/DialogHost.h"
 #include "platform/files/FileApi.h"
+#include "platform/shell/DialogHost.h"
 #include "platform/text/GbkCodec.h"
 #include "platform/windows/WinMessages.h"
 #include "trade/LoggerDll.h"

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstring>
 
-#include "platform/shell/DialogHost.h"
 #include "platform/files/Library.h"
+#include "platform/shell/DialogHost.h"
 #include "platform/windows/WinMessages.h"
 
 const char* const kTraderInitFailedText = "交易初始化失败，请重新安装本软件。  ";

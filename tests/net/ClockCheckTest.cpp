@@ -8,8 +8,8 @@
 #include "LoopbackResponders.h"
 #include "NetTestSupport.h"
 #include "platform/clock/Clock.h"
-#include "platform/windows/WinMessages.h"
 #include "platform/sockets/WinSock.h"
+#include "platform/windows/WinMessages.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 
 #include <thread>
 
-#include "platform/shell/DialogHost.h"
-#include "platform/windows/MessageLoop.h"
-#include "platform/shell/ShellHost.h"
-#include "platform/windows/TestDriver.h"
 #include "platform/clock/TimerTable.h"
+#include "platform/shell/DialogHost.h"
+#include "platform/shell/ShellHost.h"
+#include "platform/windows/MessageLoop.h"
+#include "platform/windows/TestDriver.h"
 #include "platform/windows/WinMessages.h"
 #include "platform/windows/Window.h"
 

@@ -4,9 +4,9 @@
 
 #include <QCoreApplication>
 
-#include "platform/windows/EWnd.h"
 #include "platform/painting/Gdi.h"
 #include "platform/qt/QtApplication.h"
+#include "platform/windows/EWnd.h"
 #include "platform/windows/TForm.h"
 #include "platform/windows/TestDriver.h"
 #include "platform/windows/WinApi.h"

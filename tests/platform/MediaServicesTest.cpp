@@ -13,11 +13,11 @@
 
 #include "GdiCanvas.h"
 #include "TempFolder.h"
+#include "platform/printing/PrintJob.h"
+#include "platform/shell/HtmlReportView.h"
 #include "platform/shell/ShellHost.h"
 #include "platform/windows/TestDriver.h"
 #include "platform/windows/WinMessages.h"
-#include "platform/printing/PrintJob.h"
-#include "platform/shell/HtmlReportView.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include <thread>
 #include <vector>
 
+#include "platform/clock/ScopedTimer.h"
+#include "platform/clock/TimerTable.h"
 #include "platform/windows/KeyboardState.h"
 #include "platform/windows/MessageLoop.h"
 #include "platform/windows/MessageQueue.h"
 #include "platform/windows/MouseState.h"
-#include "platform/clock/ScopedTimer.h"
 #include "platform/windows/TestDriver.h"
-#include "platform/clock/TimerTable.h"
 #include "platform/windows/WinMessages.h"
 #include "platform/windows/Window.h"
 #include "platform/windows/WindowRegistry.h"

@@ -17,12 +17,12 @@
 #include <string>
 
 #include "TempFolder.h"
-#include "platform/windows/TestDriver.h"
-#include "platform/windows/WinApi.h"
 #include "platform/process/ProcessChannel.h"
 #include "platform/process/ProcessList.h"
 #include "platform/security/DataProtection.h"
 #include "platform/shell/BuildNumber.h"
+#include "platform/windows/TestDriver.h"
+#include "platform/windows/WinApi.h"
 
 extern char** environ;
 

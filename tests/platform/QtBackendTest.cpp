@@ -10,12 +10,12 @@
 #include <thread>
 
 #include "platform/clock/Clock.h"
-#include "platform/windows/EWnd.h"
-#include "platform/painting/Gdi.h"
 #include "platform/files/Library.h"
+#include "platform/files/ScopedLibrary.h"
+#include "platform/painting/Gdi.h"
 #include "platform/qt/QtBackend.h"
 #include "platform/qt/QtKeyMap.h"
-#include "platform/files/ScopedLibrary.h"
+#include "platform/windows/EWnd.h"
 #include "platform/windows/TForm.h"
 #include "platform/windows/WinApi.h"
 

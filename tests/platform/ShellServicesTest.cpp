@@ -1,10 +1,10 @@
 // Clipboard, the file, colour and font dialogs.
 #include <gtest/gtest.h>
 
-#include "platform/text/GbkCodec.h"
-#include "platform/windows/TestDriver.h"
 #include "platform/clipboard/Clipboard.h"
 #include "platform/shell/CommonDialogs.h"
+#include "platform/text/GbkCodec.h"
+#include "platform/windows/TestDriver.h"
 
 namespace {
 

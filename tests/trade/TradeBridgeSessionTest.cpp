@@ -9,8 +9,8 @@
 #include <string>
 
 #include "TradeEventSink.h"
-#include "platform/text/GbkCodec.h"
 #include "platform/TempFolder.h"
+#include "platform/text/GbkCodec.h"
 #include "platform/windows/TestDriver.h"
 #include "trade/TradeFiles.h"
 #include "trade/TraderDll.h"

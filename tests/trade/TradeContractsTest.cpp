@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/text/GbkCodec.h"
 #include "platform/TempFolder.h"
+#include "platform/text/GbkCodec.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 
 #include "TradeEventSink.h"
 #include "TradeSessionHarness.h"
+#include "platform/TempFolder.h"
+#include "platform/profile/Profile.h"
 #include "platform/text/GbkCodec.h"
 #include "platform/windows/MessageQueue.h"
-#include "platform/profile/Profile.h"
-#include "platform/TempFolder.h"
 #include "platform/windows/TestDriver.h"
 #include "trade/TraderDll.h"
 

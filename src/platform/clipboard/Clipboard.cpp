@@ -4,9 +4,9 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
+#include "platform/qt/QtApplication.h"
 #include "platform/text/GbkQt.h"
 #include "platform/windows/MessageLoop.h"
-#include "platform/qt/QtApplication.h"
 
 namespace platform {
 namespace {

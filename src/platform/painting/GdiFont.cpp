@@ -7,9 +7,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/text/GbkQt.h"
 #include "platform/painting/GdiObject.h"
 #include "platform/qt/QtApplication.h"
+#include "platform/text/GbkQt.h"
 
 namespace platform {
 namespace {

@@ -5,10 +5,10 @@
 
 #include "platform/painting/Dc.h"
 #include "platform/painting/Gdi.h"
-#include "platform/painting/GdiObject.h"
-#include "platform/qt/QtApplication.h"
 #include "platform/painting/GdiExtended.h"
+#include "platform/painting/GdiObject.h"
 #include "platform/painting/PictureFile.h"
+#include "platform/qt/QtApplication.h"
 
 using platform::Dc;
 using platform::GdiObject;

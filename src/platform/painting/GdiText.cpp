@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/painting/Dc.h"
-#include "platform/text/GbkQt.h"
 #include "platform/painting/Gdi.h"
+#include "platform/text/GbkQt.h"
 
 using platform::Dc;
 

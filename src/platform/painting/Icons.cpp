@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "platform/painting/Dc.h"
-#include "platform/qt/QtApplication.h"
 #include "platform/painting/GdiExtended.h"
 #include "platform/painting/PictureFile.h"
+#include "platform/qt/QtApplication.h"
 
 namespace platform {
 

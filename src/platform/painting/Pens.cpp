@@ -1,5 +1,5 @@
-#include "platform/painting/GdiObject.h"
 #include "platform/painting/GdiExtended.h"
+#include "platform/painting/GdiObject.h"
 
 using platform::GdiObject;
 

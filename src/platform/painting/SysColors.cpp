@@ -1,8 +1,8 @@
 #include <array>
 #include <memory>
 
-#include "platform/painting/GdiObject.h"
 #include "platform/painting/GdiExtended.h"
+#include "platform/painting/GdiObject.h"
 
 namespace {
 

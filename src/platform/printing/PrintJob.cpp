@@ -5,8 +5,8 @@
 #include <QPrinter>
 
 #include "platform/painting/Dc.h"
-#include "platform/windows/MessageLoop.h"
 #include "platform/qt/QtApplication.h"
+#include "platform/windows/MessageLoop.h"
 
 namespace platform {
 namespace {

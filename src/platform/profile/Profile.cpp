@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "platform/files/FileApi.h"
-#include "platform/text/GbkText.h"
-#include "platform/profile/IniCache.h"
 #include "platform/files/SaveFile.h"
+#include "platform/profile/IniCache.h"
+#include "platform/text/GbkText.h"
 
 using platform::IniCache;
 using platform::IniDocument;

@@ -4,9 +4,9 @@
 
 #include "platform/painting/GdiWindowDcs.h"
 #include "platform/qt/QtPopupWindow.h"
+#include "platform/qt/QtWindowState.h"
 #include "platform/sockets/WinSock.h"
 #include "platform/windows/WindowRegistry.h"
-#include "platform/qt/QtWindowState.h"
 #include "platform/windows/WindowState.h"
 
 namespace platform {

@@ -3,13 +3,13 @@
 // QApplication and keep it for the run; Run() enters Qt's event loop.
 #pragma once
 
-#include "platform/qt/QtDialogHost.h"
-#include "platform/qt/QtLoop.h"
-#include "platform/qt/QtShellHost.h"
 #include "platform/qt/QtCommonDialogs.h"
+#include "platform/qt/QtDialogHost.h"
 #include "platform/qt/QtDragHost.h"
+#include "platform/qt/QtLoop.h"
 #include "platform/qt/QtMenuHost.h"
 #include "platform/qt/QtPrintHost.h"
+#include "platform/qt/QtShellHost.h"
 
 namespace platform {
 

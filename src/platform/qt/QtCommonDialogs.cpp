@@ -6,8 +6,8 @@
 #include <QFontDialog>
 #include <QStringList>
 
-#include "platform/text/GbkQt.h"
 #include "platform/painting/GdiObject.h"
+#include "platform/text/GbkQt.h"
 
 namespace platform {
 namespace {

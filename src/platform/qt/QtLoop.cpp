@@ -7,8 +7,8 @@
 #include <climits>
 
 #include "platform/clock/Clock.h"
-#include "platform/windows/MessageQueue.h"
 #include "platform/clock/TimerTable.h"
+#include "platform/windows/MessageQueue.h"
 
 namespace platform {
 namespace {

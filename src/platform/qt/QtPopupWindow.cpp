@@ -3,8 +3,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "platform/windows/MouseState.h"
 #include "platform/qt/QtInput.h"
+#include "platform/windows/MouseState.h"
 #include "platform/windows/WinMessages.h"
 
 namespace platform {

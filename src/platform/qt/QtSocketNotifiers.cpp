@@ -7,8 +7,8 @@
 #include <map>
 #include <memory>
 
-#include "platform/windows/MessageQueue.h"
 #include "platform/sockets/SocketWatcher.h"
+#include "platform/windows/MessageQueue.h"
 
 namespace platform {
 namespace {

@@ -4,8 +4,8 @@
 #include <QTextBrowser>
 #include <QUrl>
 
-#include "platform/painting/Dc.h"
 #include "platform/files/FileApi.h"
+#include "platform/painting/Dc.h"
 #include "platform/qt/QtApplication.h"
 #include "platform/shell/ShellHost.h"
 

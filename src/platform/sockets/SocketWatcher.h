@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "platform/windows/MessageLoop.h"
 #include "platform/sockets/SocketTable.h"
+#include "platform/windows/MessageLoop.h"
 
 namespace platform {
 

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "platform/painting/WindowDcProvider.h"
 #include "platform/windows/MessageLoop.h"
 #include "platform/windows/WinMessages.h"
-#include "platform/painting/WindowDcProvider.h"
 #include "platform/windows/WindowRegistry.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "platform/clock/Clock.h"
+#include "platform/clock/TimerTable.h"
 #include "platform/windows/KeyboardState.h"
 #include "platform/windows/MouseState.h"
-#include "platform/clock/TimerTable.h"
 #include "platform/windows/WinMessages.h"
 #include "platform/windows/WindowRegistry.h"
 

@@ -3,8 +3,8 @@
 #include <atomic>
 
 #include "platform/clock/Clock.h"
-#include "platform/windows/MessageLoop.h"
 #include "platform/clock/TimerTable.h"
+#include "platform/windows/MessageLoop.h"
 #include "platform/windows/WinMessages.h"
 #include "platform/windows/WindowRegistry.h"
 #include "platform/windows/WindowState.h"

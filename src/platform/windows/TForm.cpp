@@ -7,12 +7,12 @@
 #include <QWindow>
 
 #include "platform/clock/Clock.h"
+#include "platform/qt/QtInput.h"
+#include "platform/qt/QtKeyMap.h"
 #include "platform/shell/DialogHost.h"
 #include "platform/windows/KeyboardState.h"
 #include "platform/windows/MessageLoop.h"
 #include "platform/windows/MouseState.h"
-#include "platform/qt/QtInput.h"
-#include "platform/qt/QtKeyMap.h"
 #include "platform/windows/WinMessages.h"
 #include "platform/windows/WindowRegistry.h"
 #include "platform/windows/WindowState.h"

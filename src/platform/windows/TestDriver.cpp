@@ -1,9 +1,9 @@
 #include "platform/windows/TestDriver.h"
 
+#include "platform/clock/TimerTable.h"
 #include "platform/windows/KeyboardState.h"
 #include "platform/windows/MessageQueue.h"
 #include "platform/windows/MouseState.h"
-#include "platform/clock/TimerTable.h"
 #include "platform/windows/WinMessages.h"
 
 namespace platform {

@@ -19,13 +19,13 @@
 #include <set>
 
 #include "platform/clock/Clock.h"
-#include "platform/windows/MessageLoop.h"
-#include "platform/shell/ScriptedDialogs.h"
-#include "platform/shell/ShellRecorder.h"
-#include "platform/windows/WinTypes.h"
 #include "platform/dragdrop/ScriptedDrags.h"
 #include "platform/menus/ScriptedMenus.h"
 #include "platform/shell/ScriptedCommonDialogs.h"
+#include "platform/shell/ScriptedDialogs.h"
+#include "platform/shell/ShellRecorder.h"
+#include "platform/windows/MessageLoop.h"
+#include "platform/windows/WinTypes.h"
 
 namespace platform {
 

@@ -4,12 +4,12 @@
 #include <cctype>
 #include <map>
 
+#include "platform/clock/TimerTable.h"
+#include "platform/painting/WindowDcProvider.h"
 #include "platform/windows/KeyboardState.h"
 #include "platform/windows/MessageLoop.h"
 #include "platform/windows/MouseState.h"
-#include "platform/clock/TimerTable.h"
 #include "platform/windows/WinMessages.h"
-#include "platform/painting/WindowDcProvider.h"
 #include "platform/windows/WindowPeer.h"
 #include "platform/windows/WindowState.h"
 

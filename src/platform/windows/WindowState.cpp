@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "platform/painting/WindowDcProvider.h"
 #include "platform/windows/MessageLoop.h"
 #include "platform/windows/MouseState.h"
 #include "platform/windows/WinMessages.h"
-#include "platform/painting/WindowDcProvider.h"
 #include "platform/windows/WindowRegistry.h"
 
 namespace platform {

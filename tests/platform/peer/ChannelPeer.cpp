@@ -3,8 +3,8 @@
 // sender (number + 1, wParam x 2, the data with " back") and exits.
 #include <cstdio>
 
-#include "platform/windows/TestDriver.h"
 #include "platform/process/ProcessChannel.h"
+#include "platform/windows/TestDriver.h"
 
 int main() {
   platform::TestDriver driver;
