@@ -42,12 +42,7 @@ LRESULT TXPButton::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 void TXPButton::OnFocusChange(bool focused) {
-  const int change = SettleEntered(entered_, focused);
-  if (change == 0) return;
-  if (change > 0)
-    Fire(OnEnter, this);
-  else
-    Fire(OnExit, this);
+  if (SettleAndFireEntered(this, entered_, focused) == 0) return;
   InvalidateRect(Handle(), nullptr, FALSE);
   update();
 }
@@ -76,9 +71,7 @@ void TXPButton::PaintControl(HDC dc) {
     DrawCaption(dc);
     PaintButtonCorners(dc, w, h, look, base);
   }
-  const int change = SettleEntered(entered_, state_.pressed || HasFocusBit());
-  if (change > 0) Fire(OnEnter, this);
-  if (change < 0) Fire(OnExit, this);
+  SettleAndFireEntered(this, entered_, state_.pressed || HasFocusBit());
   if ((state_.pressed || HasFocusBit()) && images_ == nullptr) {
     const RECT focus{3, 3, w - 3, h - 3};
     DrawFocusRect(dc, &focus);

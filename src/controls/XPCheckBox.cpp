@@ -37,12 +37,7 @@ LRESULT TXPCheckBox::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 void TXPCheckBox::OnFocusChange(bool focused) {
-  const int change = SettleEntered(entered_, focused);
-  if (change == 0) return;
-  if (change > 0)
-    Fire(OnEnter, this);
-  else
-    Fire(OnExit, this);
+  if (SettleAndFireEntered(this, entered_, focused) == 0) return;
   InvalidateRect(Handle(), nullptr, FALSE);
   update();
 }
@@ -77,9 +72,7 @@ void TXPCheckBox::DrawCaption(HDC dc) {
     OnFocusChange(HasFocusBit());
     return;
   }
-  const int change = SettleEntered(entered_, state_.pressed || HasFocusBit());
-  if (change > 0) Fire(OnEnter, this);
-  if (change < 0) Fire(OnExit, this);
+  SettleAndFireEntered(this, entered_, state_.pressed || HasFocusBit());
 }
 
 }  // namespace controls

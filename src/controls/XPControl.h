@@ -22,6 +22,7 @@
 #include <utility>
 
 #include "controls/ControlHandle.h"
+#include "controls/HoverPress.h"
 #include "controls/QtMessages.h"
 #include "platform/clock/Clock.h"
 #include "platform/painting/Dc.h"
@@ -39,6 +40,16 @@ void Fire(const Handler& handler, Args&&... args) {
   if (!handler) return;
   Handler copy = handler;
   copy(std::forward<Args>(args)...);
+}
+
+// Settles a control's entered flag and fires its OnEnter or OnExit for the
+// change; returns the change (+1, -1 or 0).
+template <class Control>
+int SettleAndFireEntered(Control* control, bool& entered, bool active) {
+  const int change = SettleEntered(entered, active);
+  if (change > 0) Fire(control->OnEnter, control);
+  if (change < 0) Fire(control->OnExit, control);
+  return change;
 }
 
 template <class Base>
