@@ -87,6 +87,11 @@ class TMarketData {
   int Capacity() const { return capacity_; }
   std::uint32_t MarketTime() const { return marketTime_; }
   std::uint32_t TradingDate(int cls) const { return tradingDates_[cls]; }
+  bool TradesToday() const;
+  // A tick or trend file written at `written` (market time) holds another
+  // trading day: another market date, or today before the class's day start
+  // once today's session has begun.
+  bool IsStaleWrittenAt(std::uint32_t written, int cls) const;
   int MinuteOfDay() const { return minuteOfDay_; }
   int LongestDay() const { return longestDay_; }
   STKNAME* Names() { return names_.get(); }
@@ -123,7 +128,6 @@ class TMarketData {
   int ClassOf(int index) const;
   bool IsStale(const std::string& path, int cls) const;
   int CountFile(const std::string& path, int cls, int header, int record);
-  bool TradesToday() const;
   void InitClock();
 
   std::uint8_t marketIndex_;

@@ -20,16 +20,19 @@ constexpr float kNoVolume = 0.00001f;
 
 }  // namespace
 
-// A tick file belongs to one trading day: it goes when it was written on another
-// market date, or before today's day start once today's session has begun.
+bool TMarketData::IsStaleWrittenAt(std::uint32_t written, int cls) const {
+  std::uint32_t marketDate = mkt::PackedDate(marketTime_);
+  if (mkt::PackedDate(written) != marketDate) return true;
+  if (cls < 0 || cls >= info_.classCount) return false;
+  int minute = static_cast<int>(mkt::PackedHour(written) * 60 + mkt::PackedMinute(written));
+  return TradesToday() && marketDate == tradingDates_[cls] && minute < info_.classes[cls].dayStart;
+}
+
+// A tick file belongs to one trading day (IsStaleWrittenAt).
 bool TMarketData::IsStale(const std::string& path, int cls) const {
   std::int64_t ms = mkt::FileWriteTimeUtcMs(path);
   if (ms < 0) return false;
-  std::uint32_t written = mkt::ShiftHours(mkt::PackedFromUtcMs(ms), info_.hourOffset);
-  std::uint32_t marketDate = mkt::PackedDate(marketTime_);
-  if (mkt::PackedDate(written) != marketDate) return true;
-  int minute = static_cast<int>(mkt::PackedHour(written) * 60 + mkt::PackedMinute(written));
-  return TradesToday() && marketDate == tradingDates_[cls] && minute < info_.classes[cls].dayStart;
+  return IsStaleWrittenAt(mkt::ShiftHours(mkt::PackedFromUtcMs(ms), info_.hourOffset), cls);
 }
 
 int TMarketData::CountFile(const std::string& path, int cls, int header, int record) {

@@ -46,22 +46,6 @@ std::uint32_t StepBack(std::uint32_t time, bool dayFile) {
   return MakePackedTime(PackedYear(date), PackedMonth(date), PackedDay(date), 23, 59);
 }
 
-bool TradesToday(const TMarketData& market) {
-  return !IsNonTradingDay(DateOf(market.MarketTime()), market.Info().number);
-}
-
-bool ClassDayStartsAfter(const TMarketData& market, int cls, int minute) {
-  return cls >= 0 && cls < market.Info().classCount && minute < market.Info().classes[cls].dayStart;
-}
-
-// A tick or trend file of another day, or of today written before the class's
-// day started (the previous session's data), is stale.
-bool IsStaleTickFile(const TMarketData& market, int cls, std::uint32_t written) {
-  const std::uint32_t today = DateOf(market.MarketTime());
-  if (DateOf(written) != today) return true;
-  return TradesToday(market) && market.TradingDate(cls) == today && ClassDayStartsAfter(market, cls, MinuteOf(written));
-}
-
 bool ValidBarTime(std::uint32_t time) {
   return mkt::IsValidPackedDate(time) && PackedHour(time) < 24 && PackedMinute(time) < 60;
 }
@@ -187,7 +171,7 @@ TickFileState CheckTickFile(const TMarketData& market, int cls, const std::strin
     return state;
   }
   std::uint32_t written = 0;
-  if (!FileMarketTime(market, path, &written) || IsStaleTickFile(market, cls, written)) {
+  if (!FileMarketTime(market, path, &written) || market.IsStaleWrittenAt(written, cls)) {
     platform::DeleteFilePath(path);
     state.requestFrom = 0;
     return state;
@@ -203,6 +187,6 @@ TickFileState CheckTickFile(const TMarketData& market, int cls, const std::strin
   }
   // Today's file of a trading day is still growing: ask for what came since.
   const std::uint32_t today = DateOf(market.MarketTime());
-  if (DateOf(written) == today && TradesToday(market) && market.TradingDate(cls) == today) state.requestFrom = count;
+  if (DateOf(written) == today && market.TradesToday() && market.TradingDate(cls) == today) state.requestFrom = count;
   return state;
 }
