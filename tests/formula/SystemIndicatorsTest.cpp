@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "FormulaTestSupport.h"
+#include "GoldenFile.h"
 #include "IndexStoreTestSupport.h"
 #include "formula/CalculateIndex.h"
 #include "formula/IndexFiles.h"
@@ -27,44 +28,10 @@ std::string DataDir() {
 
 std::string SystemSource() { return ReadBytes(DataDir() + "/../../../tools/indexstore/SystemIndicators.txt"); }
 
-// The columns of a CSV file, NaN where a cell is empty.
-std::map<std::string, std::vector<double>> ReadCsv(const std::string& path) {
-  std::ifstream in(path);
-  std::map<std::string, std::vector<double>> columns;
-  std::string line;
-  std::getline(in, line);
-  std::vector<std::string> names;
-  std::stringstream header(line);
-  for (std::string field; std::getline(header, field, ',');) names.push_back(field);
-  while (std::getline(in, line)) {
-    std::stringstream row(line);
-    std::string field;
-    for (const std::string& n : names) {
-      if (!std::getline(row, field, ',')) field.clear();
-      columns[n].push_back(field.empty() ? std::nan("") : std::stod(field));
-    }
-  }
-  return columns;
-}
-
 class SystemSet : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    walk_ = new std::map<std::string, std::vector<double>>(ReadCsv(DataDir() + "/golden_walk.csv"));
-    const auto& w = *walk_;
-    bars_ = new std::vector<KLineBar>(formula_test::MakeBars(std::vector<std::uint32_t>(w.at("close").size(), 1)));
-    for (std::size_t i = 0; i < bars_->size(); ++i) {
-      (*bars_)[i].open = static_cast<std::uint32_t>(w.at("open")[i]);
-      (*bars_)[i].high = static_cast<std::uint32_t>(w.at("high")[i]);
-      (*bars_)[i].low = static_cast<std::uint32_t>(w.at("low")[i]);
-      (*bars_)[i].close = static_cast<std::uint32_t>(w.at("close")[i]);
-      (*bars_)[i].volume = static_cast<float>(w.at("volume")[i]);
-    }
-  }
-  static void TearDownTestSuite() {
-    delete walk_;
-    delete bars_;
-  }
+  static void SetUpTestSuite() { walk_ = new formula_test::GoldenFile("golden_walk.csv"); }
+  static void TearDownTestSuite() { delete walk_; }
 
   // The set written to a system store and loaded back as the terminal does.
   void SetUp() override {
@@ -83,8 +50,8 @@ class SystemSet : public ::testing::Test {
     CVxIndex ind;
     EXPECT_TRUE(loaded_.CopyIndex(name, &ind)) << name;
     const STKNAME instrument = formula_test::MakeName(3, 0, "CU1009", 100, 0);
-    const auto n = static_cast<std::uint32_t>(bars_->size());
-    CalculateIndex(&ind, 0, "CU1009", 7, 1, &instrument, bars_->data(), n, false, false);
+    const auto n = static_cast<std::uint32_t>(walk_->bars.size());
+    CalculateIndex(&ind, 0, "CU1009", 7, 1, &instrument, walk_->bars.data(), n, false, false);
     std::vector<std::vector<double>> lines;
     for (int v = 0; v < ind.VariableCount(); ++v) {
       std::vector<double> values(n);
@@ -94,28 +61,17 @@ class SystemSet : public ::testing::Test {
     return lines;
   }
 
-  // ours[i] against scale * reference[i] from bar `from` on, to 1e-6 relative.
+  // ours[i] against scale * the walk's column from bar `from` on.
   static void Agree(const std::string& what, const std::vector<double>& ours, const std::string& column,
                     std::size_t from, double scale = 1.0) {
-    const std::vector<double>& reference = walk_->at(column);
-    ASSERT_EQ(ours.size(), reference.size()) << what;
-    int bad = 0;
-    for (std::size_t i = from; i < ours.size() && bad < 3; ++i) {
-      const double want = reference[i] * scale;
-      if (!(std::fabs(ours[i] - want) <= 1e-6 * std::max(1.0, std::fabs(want)))) {
-        ++bad;
-        ADD_FAILURE() << what << " at bar " << i << ": " << ours[i] << " vs " << want;
-      }
-    }
+    formula_test::Agree(what, ours, walk_->columns.at(column), from, scale);
   }
 
-  static std::map<std::string, std::vector<double>>* walk_;
-  static std::vector<KLineBar>* bars_;
+  static formula_test::GoldenFile* walk_;
   TempFolder dir_;
   CVxIndexManager loaded_;
 };
-std::map<std::string, std::vector<double>>* SystemSet::walk_ = nullptr;
-std::vector<KLineBar>* SystemSet::bars_ = nullptr;
+formula_test::GoldenFile* SystemSet::walk_ = nullptr;
 
 TEST_F(SystemSet, EveryDefinitionCompilesAndTheNamesTheTerminalUsesExist) {
   for (const char* name :
@@ -152,7 +108,7 @@ TEST_F(SystemSet, KdjGivesTheGoldenValues) {
   Agree("K", lines[1], "kdj_k", 300);
   Agree("D", lines[2], "kdj_d", 300);
   for (std::size_t i = 300; i < lines[3].size(); ++i) {
-    ASSERT_NEAR(lines[3][i], 3 * walk_->at("kdj_k")[i] - 2 * walk_->at("kdj_d")[i], 1e-5) << i;
+    ASSERT_NEAR(lines[3][i], 3 * walk_->columns.at("kdj_k")[i] - 2 * walk_->columns.at("kdj_d")[i], 1e-5) << i;
   }
 }
 
@@ -173,9 +129,9 @@ TEST_F(SystemSet, BollGivesTheGoldenValuesWithTheSampleDeviation) {
     width[i] = lines[1][i] - lines[0][i];
     ASSERT_NEAR(lines[0][i] - lines[2][i], width[i], 1e-9) << i;
   }
-  (*walk_)["boll_width"].resize(width.size());
+  walk_->columns["boll_width"].resize(width.size());
   for (std::size_t i = 0; i < width.size(); ++i) {
-    (*walk_)["boll_width"][i] = walk_->at("boll_up")[i] - walk_->at("boll_mid")[i];
+    walk_->columns["boll_width"][i] = walk_->columns.at("boll_up")[i] - walk_->columns.at("boll_mid")[i];
   }
   Agree("UPPER - MID", width, "boll_width", 19, std::sqrt(20.0 / 19));
 }
