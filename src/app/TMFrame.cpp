@@ -1,0 +1,736 @@
+#include "app/TMFrame.h"
+
+#include <strings.h>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "app/FramePlacement.h"
+#include "controls/EMenuBar.h"
+#include "formula/IndexFiles.h"
+#include "formula/VxIndexManager.h"
+#include "market/CMarketMerger.h"
+#include "market/ProfileAccess.h"
+#include "market/TBlockGroup.h"
+#include "market/TDataIO.h"
+#include "market/TMarketData.h"
+#include "market/TNewsIndex.h"
+#include "market/UtilSettings.h"
+#include "net/InfoLogin.h"
+#include "net/LoginState.h"
+#include "net/NetMessages.h"
+#include "pages/PagePaths.h"
+#include "platform/clock/Clock.h"
+#include "platform/files/FileApi.h"
+#include "platform/security/DataProtection.h"
+#include "platform/shell/DialogHost.h"
+#include "platform/shell/ShellHost.h"
+#include "platform/text/GbkCodec.h"
+#include "platform/windows/MessageLoop.h"
+#include "platform/windows/MessageQueue.h"
+#include "platform/windows/WinApi.h"
+
+namespace app {
+
+namespace {
+
+TMFrame* g_frame = nullptr;
+
+constexpr const char* kTitle = "卡洛星盘";
+constexpr const char* kNetFailure = "网络故障，与服务器的连接已断开。  ";
+constexpr int kClassesPerMarket = 15;
+constexpr UINT kErrorBox = MB_TOPMOST | MB_ICONERROR;
+
+// The three index instruments of the status bar: code and market.
+struct IndexCode {
+  const char* code;
+  int market;
+};
+constexpr IndexCode kStatusIndices[3] = {{"000001", 0}, {"399001", 1}, {"000300", 0}};
+
+std::string UserSetting() { return UserFile("SETTING.INI"); }
+
+bool SameEntry(const STKMS& a, const STKMS& b) { return a.market == b.market && a.index == b.index; }
+
+bool Contains(const EArray<STKMS>& list, const STKMS& e) {
+  for (int i = list.GetCount() - 1; i >= 0; --i) {
+    if (SameEntry(list.GetData()[i], e)) return true;
+  }
+  return false;
+}
+
+// The instrument's name record, or null when the entry names nothing known.
+const STKNAME* NameOf(const STKMS& e) {
+  TMarketData* m = TDataIO::Market(e.market);
+  if (m == nullptr || m->Names() == nullptr || e.index >= m->Count()) return nullptr;
+  return &m->Names()[e.index];
+}
+
+// A trade-link contract code in the futures markets: its record in effect now.
+const STKNAME* FindLinkContract(const std::string& code, int serverMinute) {
+  STKNAME* found = nullptr;
+  for (int i = 0; i < TDataIO::GetFuturesMarketCount() && found == nullptr; ++i) {
+    const int market = TDataIO::GetFuturesMarket(i);
+    found = TDataIO::FindSecurityByShortCode(code.c_str(), market);
+    if (found == nullptr && code.size() == 5) {
+      // A three-digit month code in its four-digit form.
+      const std::string longer = code.substr(0, 2) + "1" + code.substr(2);
+      found = TDataIO::FindSecurityByShortCode(longer.c_str(), market);
+    }
+  }
+  if (found == nullptr) return nullptr;
+  STKNAME* inEffect = CMarketMerger::Instance()->FindRecordInEffect(found, static_cast<unsigned>(serverMinute + 480));
+  return inEffect != nullptr ? inEffect : found;
+}
+
+}  // namespace
+
+TMFrame* MainFrame() { return g_frame; }
+
+// ---------------------------------------------------------------- construction
+
+TMFrame::TMFrame(FrameParts parts)
+    : platform::TForm(nullptr, 0),
+      parts_(std::move(parts)),
+      trade_(parts_.trade ? *parts_.trade : standInTrade_),
+      alarms_(parts_.alarms ? *parts_.alarms : standInAlarms_),
+      agents_(parts_.agents ? *parts_.agents : standInAgents_),
+      board_(parts_.quoteBoard ? *parts_.quoteBoard : standInBoard_) {
+  g_frame = this;
+  setWindowTitle(QString::fromUtf8(kTitle));
+  resize(1024, 720);
+  // Tool bar, page bar, skin and the menu bar come with the layout part.
+  TradeLogHandle_ = 0;
+  OrderRecords_ = std::make_unique<EArray<CKaloOrderField>>(128);
+  TradeRecords_ = std::make_unique<EArray<Trade_Lite>>(256);
+  BankRecords_ = std::make_unique<EArray<CKaloTransferBankField>>(4);
+  ServerMinute_ = 0;
+  for (auto& s : StatusIndex_) s = IndexQuote{};
+  OrderContract_ = STKPTR{255, 255, 0xFFFF};
+  CloseWithoutAsking_ = 0;
+  ReconnectLeft_ = -1;
+  // Menu captions get their hot-key texts with the hot-key part.
+}
+
+TMFrame::~TMFrame() {
+  if (timer1On_) KillTimer(Handle(), kTimer1);
+  SetRealDataLinks(nullptr);
+  realData_.reset();
+  info_.reset();
+  pendingInfo_.reset();
+  BankRecords_.reset();
+  TradeRecords_.reset();
+  OrderRecords_.reset();
+  PageWindow_.reset();
+  Blocks_.reset();
+  OfflineData_.reset();
+  if (g_frame == this) g_frame = nullptr;
+}
+
+// ---------------------------------------------------------------- start-up
+
+void TMFrame::FormCreate() {
+  if (parts_.loadIndexStores) {
+    parts_.loadIndexStores();
+  } else {
+    LoadIndexFiles(IndexManager());
+  }
+  NewsIndex().Load();
+  PageCycling_ = 0;
+  setWindowState(Qt::WindowMaximized);
+  PageWindow_.reset();
+
+  if (!ShowLoginDialog(false)) return;
+
+  Blocks_ = std::make_unique<TBlockGroup>();
+  timer1On_ = SetTimer(Handle(), kTimer1, 1000, nullptr) != 0;
+
+  if (realData_) {
+    if (realData_->ConnectAndLogin(UserName_)) {
+      ReconnectLeft_ = kReconnectBudget;
+      for (int m = 0; m < TDataIO::MarketCount(); ++m) {
+        for (int c = 0; c < kClassesPerMarket; ++c) TDataIO::Market(m)->ClearClassQuotes(c);
+      }
+    } else {
+      ::MessageBox(Handle(), "连接服务器失败，无法取得即时数据。  ", "网络错误", kErrorBox);
+      DeleteRealDataClient();
+    }
+  }
+
+  const std::string setting = UserSetting();
+  tickFirst_ = mkt::ProfileInt(setting, "Parameter", "TickFirst", 1) != 0;
+  trendFirst_ = mkt::ProfileInt(setting, "Parameter", "TrendFirst", 1) != 0;
+  PostMessage(Handle(), UM_OPEN_TRADE_PANEL_AT_START, 0, 0);
+  quoteBoard_ = mkt::ProfileInt(setting, "Parameter", "QuoteBoard", 0) != 0;
+  quoteCols_ = std::max(1, mkt::ProfileInt(setting, "Parameter", "QuoteCol", 2));
+  const std::string boardBlock = mkt::ProfileString(setting, "Parameter", "QuoteBlock", "");
+  BoardBlock_ = boardBlock.empty() ? nullptr : Blocks_->FindBlockByName(boardBlock.c_str());
+  BoardBlockId_ = BoardBlock_ != nullptr ? static_cast<BlockRecord*>(BoardBlock_)->id : -1;
+
+  alarms_.Create();
+  LookUpStatusIndices();
+  platform::ShellHost* shell = platform::CurrentShellHost();
+  if (shell != nullptr) {
+    shell->StartProcess(platform::MapProgramName(".\\KaloMsgr.dll"), {std::to_string(Handle())}, "");
+  }
+  if (info_) AskNews();
+
+  const std::string web = mkt::ProfileString("..\\cfg\\usersetting.ini", "UserInfo", "UserWeb", "");
+  if (!web.empty() && ShellExecuteA(0, "open", "IEXPLORE.EXE", web.c_str(), nullptr, 7) <= 32 &&
+      ShellExecuteA(0, "open", web.c_str(), nullptr, nullptr, 7) <= 32) {
+    ::MessageBox(Handle(), "无法启动浏览器。  ", "错误", MB_ICONERROR);
+  }
+
+  std::vector<RECT> monitors;
+  for (const QScreen* s : QGuiApplication::screens()) {
+    const QRect g = s->geometry();
+    monitors.push_back(RECT{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()});
+  }
+  if (auto placed = PlacementFromSetting(mkt::ProfileString(setting, "Parameter", "WndPos", ""), monitors)) {
+    setWindowState(Qt::WindowNoState);
+    setGeometry(placed->left, placed->top, placed->right - placed->left, placed->bottom - placed->top);
+  }
+  CMarketMerger::Instance()->Load();
+  PostMessage(Handle(), controls::UM_START_SUPPORT, 0, 0);
+}
+
+void TMFrame::FormShow() {
+  if (CloseWithoutAsking_ || PageWindow_) return;
+  if (parts_.pageWindow) {
+    PageWindow_ = parts_.pageWindow();
+  } else {
+    PageWindow_ = std::make_unique<EmptyPageWindow>(ChoosePageToOpen(0, "", ReadStartPage(Settings().userFolder)));
+  }
+  PostMessage(Handle(), UM_REQUEST_SYSTEM_MESSAGES, 0, 0);
+}
+
+void TMFrame::LookUpStatusIndices() {
+  for (int i = 0; i < 3; ++i) {
+    StatusIndex_[i] = IndexQuote{};
+    TMarketData* m = TDataIO::Market(kStatusIndices[i].market);
+    if (m == nullptr) continue;
+    const int index = m->FindCodeIndex(kStatusIndices[i].code);
+    if (index < 0) continue;
+    StatusIndex_[i].codeIndex = index;
+    if (m->Quotes() != nullptr) {
+      const STKREAL& q = m->Quotes()[index];
+      StatusIndex_[i].prevClose = q.prevClose;
+      StatusIndex_[i].last = q.last;
+      StatusIndex_[i].amount = q.amount;
+    }
+  }
+}
+
+// ---------------------------------------------------------------- shutdown
+
+bool TMFrame::FormCloseQuery() {
+  if (CloseWithoutAsking_) return true;
+  const std::string path = PageWindow_ ? PageWindow_->PagePath() : std::string();
+  const bool defaultPage = path.empty() || path == "Default" || strcasecmp(path.c_str(), "..\\Cfg\\Default.ppg") == 0;
+  if (!defaultPage) {
+    return ::MessageBox(Handle(), "退出金融投资分析系统？  ", "确认",
+                        MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION | MB_TOPMOST) == IDYES;
+  }
+  const int answer = ::MessageBox(Handle(), "对默认页面所作的修改不会被保存，是否另存当前页面？  ", "确认",
+                                  MB_YESNOCANCEL | MB_DEFBUTTON3 | MB_ICONQUESTION | MB_TOPMOST);
+  if (answer == IDNO) return true;
+  if (answer != IDYES) return false;
+  if (PageWindow_ && PageWindow_->HasEmptyPane()) {
+    ::MessageBox(Handle(), "请先指定空白窗口的内容。  ", "提示", MB_ICONINFORMATION);
+    return false;
+  }
+  if (PageWindow_) PageWindow_->SaveAskingName();
+  return true;
+}
+
+void TMFrame::FormClose() {
+  if (timer1On_) KillTimer(Handle(), kTimer1);
+  timer1On_ = false;
+  trade_.StopTradeLink();
+  AutoOrdersArmed_ = 0;
+  trade_.ClearConditionOrders();
+  if (trade_.LibraryBound()) {
+    trade_.InvestorId();
+    trade_.Finalize();
+  }
+  trade_.FreeContractTable();
+
+  ReconnectLeft_ = -1;
+  DeleteInfoClient();
+  if (realData_ && trade_.TradeLogOpen()) trade_.TradeLog(3072, "1|0|");
+  DeleteRealDataClient();
+
+  SaveSettings();
+  alarms_.Destroy();
+  if (PageWindow_) {
+    const std::string path = PageWindow_->PagePath();
+    if (!path.empty()) WriteStartPage(Settings().userFolder, path);
+    PageWindow_.reset();
+  }
+  SaveNewsIndex();
+  Blocks_.reset();
+  OfflineData_.reset();
+  CMarketMerger::FreeInstance();
+  JoinIndexSaveThreads();
+}
+
+void TMFrame::SaveSettings() {
+  const std::string setting = UserSetting();
+  auto flag = [](bool on) { return std::string(on ? "1" : "0"); };
+  mkt::WriteProfileString(setting, "Parameter", "TickFirst", flag(tickFirst_));
+  mkt::WriteProfileString(setting, "Parameter", "TrendFirst", flag(trendFirst_));
+  mkt::WriteProfileString(setting, "Parameter", "LastTheme", std::to_string(Settings().scheme));
+  mkt::WriteProfileString(setting, "Parameter", "QuoteBoard", flag(quoteBoard_));
+  mkt::WriteProfileString(setting, "Parameter", "QuoteCol", std::to_string(quoteCols_));
+  const auto* block = static_cast<const BlockRecord*>(BoardBlock_);
+  mkt::WriteProfileString(setting, "Parameter", "QuoteBlock",
+                          block != nullptr ? std::string(block->name, strnlen(block->name, sizeof block->name)) : "");
+  const int state = (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)) ? 2 : 0;
+  const QRect g = geometry();
+  char pos[64];
+  std::snprintf(pos, sizeof pos, "%d,%d,%d,%d,%d", state, g.left(), g.top(), g.width(), g.height());
+  mkt::WriteProfileString(setting, "Parameter", "WndPos", pos);
+}
+
+bool TMFrame::CloseFrame() {
+  if (closed_) return true;
+  if (!FormCloseQuery()) return false;
+  FormClose();
+  closed_ = true;
+  hide();
+  QCoreApplication::quit();  // ends the program's loop (nothing when none runs)
+  return true;
+}
+
+// ---------------------------------------------------------------- login
+
+bool TMFrame::ShowLoginDialog(bool again) {
+  platform::ModalFlag() = 1;
+  inLogin_ = true;
+  const int result = parts_.loginDialog ? parts_.loginDialog(again, *this) : RunStandInLogin(again, *this, Handle());
+  platform::ModalFlag() = 0;
+  inLogin_ = false;
+  if (closePending_) {
+    closePending_ = false;
+    PostMessage(Handle(), WM_CLOSE, 0, 0);
+  }
+  // A connect thread that gave up half-way leaves nothing behind.
+  pendingInfo_.reset();
+  connecting_ = false;
+  ReadUserCredentials();
+
+  if (result == 2) {
+    if (!again) QuitFromLogin();
+    return false;
+  }
+  if (result == 3) {
+    ::MessageBox(Handle(), "脱机浏览时不会显示即时数据。  ", "警告", MB_TOPMOST | MB_ICONWARNING);
+    if (!OfflineData_) {
+      OfflineData_.reset(new (std::nothrow) TDataIO(0));
+      if (!OfflineData_ || TDataIO::Status() != 0) {
+        ::MessageBox(Handle(), "初始化数据失败。  ", "提示", kErrorBox);
+        QuitFromLogin();
+        return false;
+      }
+    }
+  }
+  if (quitting_) return false;
+  trade_.StartTradeLink();
+  return true;
+}
+
+void TMFrame::ReadUserCredentials() {
+  const std::string file = UserFile("SERVER.INI");
+  const std::string name = mkt::ProfileString(file, "Server", "UserName", "", 15);
+  const std::string stored = mkt::ProfileString(file, "Server", "Password", "", 1023);
+  const std::string password = platform::UnprotectText(stored).value_or(std::string());
+  std::memset(UserName_, 0, sizeof UserName_);
+  std::memset(Password_, 0, sizeof Password_);
+  std::memcpy(UserName_, name.data(), std::min(name.size(), sizeof UserName_ - 1));
+  std::memcpy(Password_, password.data(), std::min(password.size(), sizeof Password_ - 1));
+}
+
+void TMFrame::QuitFromLogin() {
+  quitting_ = true;
+  CloseWithoutAsking_ = 1;
+  PostMessage(Handle(), WM_CLOSE, 0, 0);
+}
+
+int TMFrame::LoginBox(const char* text, const char* caption, UINT type) {
+  return ::MessageBox(Handle(), text, caption, type);
+}
+
+int TMFrame::LoginQuoteService(HWND parent, HWND progress, bool skipVersionCheck, bool reserved,
+                               std::uint8_t loginMode) {
+  connecting_ = true;
+  pendingInfo_.reset();
+  pendingInfo_.reset(new (std::nothrow) InfoSession(Handle()));
+  if (!pendingInfo_) {
+    LoginBox("内存不足，无法连接服务器。  ", "错误", kErrorBox);
+    connecting_ = false;
+    return 3;
+  }
+  TNormalClnt& client = pendingInfo_->Client();
+  const int e = LoginInfoServer(client, progress, loginMode != 0);
+  if (e != 0) {
+    SendMessage(progress, UM_MARKETS_FAILED, 0, e);
+    if (e != 1 && e != 2 && client.MessageText()[0] != '\0') {
+      LoginBox(platform::GbkToUtf8(client.MessageText()).c_str(), "错误", kErrorBox);
+    }
+    pendingInfo_.reset();
+    connecting_ = false;
+    return e;
+  }
+  if (!skipVersionCheck && pendingInfo_->Startup().CheckClientVersion(progress) != 0) {
+    pendingInfo_.reset();
+    SendMessage(progress, UM_MARKETS_FAILED, 0, 0);
+    LoginBox(kNetFailure, "登录提示", kErrorBox);
+    connecting_ = false;
+    return 3;
+  }
+  bool ok = pendingInfo_->Startup().SendClientVersion() == 0;
+  if (ok) {
+    SendMessage(progress, UM_UPDATE_STEP, 0, 0);
+    ok = pendingInfo_->Startup().UpdateConfigFiles(progress) == 0;
+  }
+  if (!ok) {
+    pendingInfo_.reset();
+    SendMessage(progress, UM_MARKETS_FAILED, 0, 0);
+    LoginBox(kNetFailure, "登录提示", kErrorBox);
+    connecting_ = false;
+    return 3;
+  }
+  return 0;
+}
+
+void TMFrame::CreateQuoteClients(HWND dialog, bool offline) {
+  if (!offline) {
+    // The old tables go before the new ones are built (the build replaces them anyway).
+    OfflineData_.reset();
+    if (pendingInfo_) pendingInfo_->LendToMarketBuild();
+    std::unique_ptr<TDataIO> store(new (std::nothrow) TDataIO(dialog));
+    if (!store) {
+      LoginBox("内存不足，初始化数据失败。", "提示", kErrorBox);
+      QuitFromLogin();
+      return;
+    }
+    if (TDataIO::Status() != 0 || !pendingInfo_) {
+      LoginBox("初始化数据失败。  ", "提示", kErrorBox);
+      QuitFromLogin();
+      return;
+    }
+    OfflineData_ = std::move(store);
+  }
+  // The clients are handed to the GUI thread only now that the build is done.
+  SendMessage(Handle(), UM_FRAME_HANDOVER, offline ? 1 : 0, 0);
+}
+
+void TMFrame::TakeOverClients(bool offline) {
+  DeleteRealDataClient();
+  realData_.reset(new (std::nothrow) TRealDataClnt(Handle()));
+  if (!realData_) ::MessageBox(Handle(), "内存不足，无法取得即时数据。  ", "提示", kErrorBox);
+  if (pendingInfo_) {
+    DeleteInfoClient();
+    info_ = std::move(pendingInfo_);
+    info_->Publish(Handle());
+    info_->Client().ArmSelect();
+  }
+  SetRealDataLinks(info_ ? this : nullptr);
+  connecting_ = false;
+}
+
+void TMFrame::AdoptClients(std::unique_ptr<InfoSession> info, std::unique_ptr<TRealDataClnt> realData) {
+  if (info) {
+    info_ = std::move(info);
+    info_->Publish(Handle());
+  }
+  if (realData) realData_ = std::move(realData);
+  SetRealDataLinks(info_ ? this : nullptr);
+}
+
+void TMFrame::DeleteInfoClient() {
+  if (!info_) return;
+  info_.reset();
+  if (!realData_) SetRealDataLinks(nullptr);
+}
+
+void TMFrame::DeleteRealDataClient() { realData_.reset(); }
+
+int TMFrame::GetConnectionState() const { return (info_ ? 1 : 0) | (realData_ ? 2 : 0); }
+
+// ---------------------------------------------------------------- reconnection
+
+void TMFrame::ReconnectServers() {
+  if (info_ && realData_) return;
+  if (!info_) {
+    std::unique_ptr<InfoSession> session(new (std::nothrow) InfoSession(Handle()));
+    if (!session) return;
+    if (LoginInfoServer(session->Client(), 0, false) != 0) return;
+    info_ = std::move(session);
+    info_->Publish(Handle());
+    info_->Client().ArmSelect();
+  }
+  if (!realData_) {
+    std::unique_ptr<TRealDataClnt> client(new (std::nothrow) TRealDataClnt(Handle()));
+    if (!client) return;
+    if (!client->ConnectAndLogin(UserName_)) return;
+    realData_ = std::move(client);
+  }
+  SetRealDataLinks(this);
+  AfterReconnect();
+  AskNews();
+}
+
+void TMFrame::AfterReconnect() {
+  if (trade_.TradeLogOpen()) trade_.TradeLog(3072, "1|1|");
+  ReconnectLeft_ = kReconnectBudget;
+  for (int m = 0; m < TDataIO::MarketCount(); ++m) {
+    for (int c = 0; c < kClassesPerMarket; ++c) TDataIO::Market(m)->ClearClassQuotes(c);
+  }
+  agents_.ReloadAll();
+  const int serverSorts = PageWindow_ ? PageWindow_->RefreshAfterReconnect() : 0;
+  if (serverSorts == 0) RebuildPushList(false);
+}
+
+void TMFrame::AskNews() {
+  if (!info_) return;
+  NewsIndex().requestPending = true;
+  info_->Requests().RequestNewsList(false, 0);
+  if (PageWindow_) PageWindow_->RefreshNewsViews();
+}
+
+void TMFrame::C1Click() {
+  if (info_ && realData_) {
+    if (::MessageBox(Handle(), "断开与服务器的连接？  ", "确认", MB_YESNO | MB_ICONQUESTION | MB_TOPMOST) != IDYES) {
+      return;
+    }
+    ReconnectLeft_ = -1;
+    DeleteInfoClient();
+    if (trade_.TradeLogOpen()) trade_.TradeLog(3072, "1|0|");
+    DeleteRealDataClient();
+    SetRealDataLinks(nullptr);
+    update();
+    return;
+  }
+  DeleteInfoClient();
+  if (realData_) {
+    if (trade_.TradeLogOpen()) trade_.TradeLog(3072, "1|0|");
+    DeleteRealDataClient();
+  }
+  SetRealDataLinks(nullptr);
+  InitCurrentTime();
+  ShowLoginDialog(true);
+  if (!info_) return;
+  if (realData_) {
+    if (realData_->ConnectAndLogin(UserName_)) {
+      AfterReconnect();
+    } else {
+      ::MessageBox(Handle(), "连接服务器失败，无法取得即时数据。  ", "网络错误", kErrorBox);
+      DeleteRealDataClient();
+    }
+  }
+  info_->Requests().RequestSystemMessages();
+  AskNews();
+}
+
+void TMFrame::Timer1Connection() {
+  if (connecting_) return;  // the connect thread is building: hands off
+  const DWORD now = GetTickCount();
+  bool realBeat = false;
+  if (realData_ && realData_->HeartbeatDue(now)) {
+    realData_->SendHeartbeat();
+    realBeat = true;
+  }
+  if (ticks_ % 57 == 0) {
+    if (info_) info_->Client().SendHeartbeat();
+    if (realData_ && !realBeat) realData_->SendHeartbeat();
+  }
+  if (info_ && realData_) return;
+  const std::uint32_t utc = static_cast<std::uint32_t>((platform::UtcNowMs() / 60'000) % 1440);
+  ServerMinute_ = static_cast<std::int32_t>(utc);
+  if (ReconnectLeft_ == kReconnectBudget) {
+    ReconnectLeft_ = kReconnectBudget - 1;
+    ReconnectServers();
+  } else if (ticks_ % 5 == 0) {
+    if (ReconnectLeft_ > 0) {
+      --ReconnectLeft_;
+      ReconnectServers();
+    } else if (ReconnectLeft_ == 0) {
+      ReconnectLeft_ = -1;
+      PostMessage(Handle(), UM_SERVER_DISCONNECTED, 1, 0);
+    }
+  }
+}
+
+// ---------------------------------------------------------------- subscription
+
+void TMFrame::RebuildPushList(bool incremental) {
+  if (connecting_ || !info_ || !realData_ || !PageWindow_) return;
+  auto list = std::make_unique<EArray<STKMS>>(384);
+  auto full = [&] { return list->GetCount() >= kMaxPushEntries; };
+  // Filtered entries: a known instrument of a market and class the user may
+  // see, not in the list yet.
+  auto add = [&](const STKMS& e) {
+    if (full()) return;
+    const STKNAME* name = NameOf(e);
+    if (name == nullptr || !HasMarketRight(e.market, name->cls)) return;
+    if (Contains(*list, e)) return;
+    list->Add(e);
+  };
+
+  for (const std::string& code : trade_.LinkSubscriptionCodes()) {
+    if (full()) break;
+    const STKNAME* found = FindLinkContract(code, ServerMinute_);
+    if (found != nullptr) add(STKMS{found->market, found->codeIndex});
+  }
+  for (const STKMS& e : trade_.PositionInstruments()) add(e);
+  for (const STKMS& e : trade_.ConditionOrderInstruments()) add(e);
+  for (const STKMS& e : alarms_.UnfiredAlarmInstruments()) add(e);
+  PageWindow_->AddWatchedStocks(*list);
+  for (const STKMS& e : agents_.AgentInstruments()) add(e);
+  for (int i = 0; i < 3; ++i) {
+    if (StatusIndex_[i].codeIndex != -1 && !full()) {
+      list->Add(STKMS{static_cast<std::uint8_t>(kStatusIndices[i].market),
+                      static_cast<std::uint16_t>(StatusIndex_[i].codeIndex)});
+    }
+  }
+  for (const STKMS& e : board_.VisibleMembers()) add(e);
+  if (list->GetCount() > kMaxPushEntries) list->SetSize(kMaxPushEntries);
+
+  const EArray<STKMS>* current = realData_->Subscription();
+  if (!incremental || current == nullptr) {
+    const int count = list->GetCount();
+    realData_->SubscribeQuotes(list, count, 1);
+    return;
+  }
+  std::vector<STKMS> fresh, kept;
+  for (int i = 0; i < list->GetCount(); ++i) {
+    const STKMS e = list->GetData()[i];
+    (Contains(*current, e) ? kept : fresh).push_back(e);
+  }
+  if (!fresh.empty()) {
+    list->RemoveAll();
+    for (const STKMS& e : fresh) list->Add(e);
+    for (const STKMS& e : kept) list->Add(e);
+    realData_->SubscribeQuotes(list, static_cast<int>(fresh.size()), 1);
+  } else if (static_cast<int>(kept.size()) < current->GetCount()) {
+    realData_->SubscribeQuotes(list, 0, 1);
+  }
+  // Otherwise nothing changed: the list goes, nothing is sent.
+}
+
+// ---------------------------------------------------------------- messages
+
+void TMFrame::OnServerDisconnected(WPARAM wParam, LPARAM lParam) {
+  if (wParam == kDisconnectKicked) {
+    DeleteInfoClient();
+    if (realData_) {
+      if (trade_.TradeLogOpen()) trade_.TradeLog(3072, "1|0|");
+      DeleteRealDataClient();
+    }
+    ReconnectLeft_ = -1;
+    if (lParam != 0) {
+      char text[kSessionRecordSize - 20 + 1] = {};
+      std::memcpy(text, reinterpret_cast<const char*>(lParam) + 20, kSessionRecordSize - 20);
+      FreeSessionRecord(lParam);
+      ::MessageBox(Handle(), platform::GbkToUtf8(text), "提示", MB_ICONWARNING | MB_TOPMOST);
+    } else {
+      ::MessageBox(Handle(), "由于其他同名用户登录，您已被行情服务器断开。  ", "提示", MB_ICONWARNING);
+    }
+    return;
+  }
+  if (wParam == 1) {
+    update();
+    if (::MessageBox(Handle(), "网络故障，与服务器的连接已断开。是否重新连接？  ", "错误",
+                     MB_YESNO | MB_ICONERROR | MB_TOPMOST) == IDYES) {
+      C1Click();
+    }
+    return;
+  }
+  if (lParam == 0 && info_ && info_->Client().m_hSocket == INVALID_SOCKET) {
+    DeleteInfoClient();
+  } else if (lParam == 1 && realData_ && !realData_->IsOpen()) {
+    DeleteRealDataClient();
+    if (trade_.TradeLogOpen()) trade_.TradeLog(3072, "1|0|");
+  }
+}
+
+LRESULT TMFrame::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_TIMER:
+      if (wParam == kTimer1) {
+        ++ticks_;
+        Timer1Connection();
+        return 0;
+      }
+      break;
+    case WM_CLOSE:
+      // The login runs a modal loop on top of the frame's start-up: the
+      // close waits until it has returned.
+      if (inLogin_) {
+        closePending_ = true;
+      } else {
+        CloseFrame();
+      }
+      return 0;
+    case WM_PAINT:
+      PaintFrame();
+      break;
+    case UM_FRAME_HANDOVER:
+      TakeOverClients(wParam != 0);
+      return 0;
+    case UM_SERVER_DISCONNECTED:
+      if (connecting_) {
+        if (wParam == kDisconnectKicked && lParam != 0) FreeSessionRecord(lParam);
+        return 0;
+      }
+      OnServerDisconnected(wParam, lParam);
+      return 0;
+    case UM_RESUBSCRIBE:
+      RebuildPushList(true);
+      return 0;
+    default:
+      break;
+  }
+  return TForm::WndProc(msg, wParam, lParam);
+}
+
+void TMFrame::PaintFrame() {
+  QImage& canvas = Canvas();
+  if (canvas.isNull()) return;
+  QPainter p(&canvas);
+  p.fillRect(canvas.rect(), QColor(0, 0, 0));
+  // The caption strip: the program's name and the install's caption text.
+  const QRect strip(0, 0, canvas.width(), 28);
+  p.fillRect(strip, QColor(0x1E, 0x2A, 0x44));
+  QFont font(QStringLiteral("WenQuanYi Micro Hei"));
+  font.setPixelSize(16);
+  p.setFont(font);
+  p.setPen(QColor(255, 255, 255));
+  QString caption = QString::fromUtf8(kTitle);
+  const std::string extra = mkt::ProfileString("..\\CFG\\SETTING.INI", "PARAMETER", "Caption", "", 63);
+  if (!extra.empty()) caption += QStringLiteral("  ") + QString::fromStdString(platform::GbkToUtf8(extra));
+  p.drawText(strip.adjusted(8, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, caption);
+  const char* state = (GetConnectionState() == 3) ? "已联机" : "未联机";
+  p.drawText(strip.adjusted(0, 0, -8, 0), Qt::AlignVCenter | Qt::AlignRight, QString::fromUtf8(state));
+}
+
+// ---------------------------------------------------------------- real-time links
+
+void TMFrame::RequestInstantMessages(std::uint32_t value) {
+  if (info_) info_->Requests().RequestInstantMessages(value);
+}
+
+void TMFrame::MergeAdvice(TMarketData&, const char*, const BYTE*) {
+  // The advice files come with the information views.
+}
+
+bool TMFrame::ModalOpen() const { return platform::ModalFlag() != 0; }
+
+}  // namespace app

@@ -1,0 +1,62 @@
+#pragma once
+// Stand-ins for the main window's later neighbours, fed by the tests.
+
+#include <string>
+#include <vector>
+
+#include "app/FrameNeighbours.h"
+
+namespace apptest {
+
+class ListTrade : public app::TradeSide {
+ public:
+  std::vector<std::string> LinkSubscriptionCodes() override { return links; }
+  std::vector<STKMS> PositionInstruments() override { return positions; }
+  std::vector<STKMS> ConditionOrderInstruments() override { return orders; }
+  void StartTradeLink() override { ++linkStarts; }
+  void StopTradeLink() override { ++linkStops; }
+  bool TradeLogOpen() override { return true; }
+  void TradeLog(int code, const std::string& text) override { log.push_back(std::to_string(code) + " " + text); }
+  std::vector<std::string> links;
+  std::vector<STKMS> positions, orders;
+  std::vector<std::string> log;
+  int linkStarts = 0, linkStops = 0;
+};
+
+class ListAlarms : public app::AlarmSide {
+ public:
+  std::vector<STKMS> UnfiredAlarmInstruments() override { return alarms; }
+  std::vector<STKMS> alarms;
+};
+
+class ListAgents : public app::DataAgentSide {
+ public:
+  std::vector<STKMS> AgentInstruments() override { return agents; }
+  void ReloadAll() override { ++reloads; }
+  std::vector<STKMS> agents;
+  int reloads = 0;
+};
+
+class ListBoard : public app::QuoteBoardSide {
+ public:
+  std::vector<STKMS> VisibleMembers() override { return members; }
+  std::vector<STKMS> members;
+};
+
+// A page whose views watch a fixed list of instruments.
+class WatchingPage : public app::PageWindow {
+ public:
+  WatchingPage(std::string path, const std::vector<STKMS>* watched) : path_(std::move(path)), watched_(watched) {}
+  std::string PagePath() const override { return path_; }
+  void AddWatchedStocks(EArray<STKMS>& list) override {
+    for (const STKMS& e : *watched_) list.Add(e);
+  }
+  bool HasEmptyPane() const override { return emptyPane; }
+  bool emptyPane = false;
+
+ private:
+  std::string path_;
+  const std::vector<STKMS>* watched_;
+};
+
+}  // namespace apptest
