@@ -236,3 +236,102 @@ TEST_F(AppRunTest, ExitFromTheLoginDialogEndsWithoutAQuestion) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AppRunTest, ConnectMenuItemAsksBeforeDisconnectingThenLogsInAgain) {
+  StartServer("");
+  pagePath_ = "Default";
+  MakeFrame(1, true);
+  frame_->FormCreate();
+  frame_->FormShow();
+  ASSERT_EQ(frame_->GetConnectionState(), 3);
+
+  env_.driver.Dialogs().AnswerBox(IDNO);
+  frame_->C1Click();
+  EXPECT_EQ(env_.Boxes().back(), "确认:断开与服务器的连接？  ");
+  EXPECT_EQ(frame_->GetConnectionState(), 3);  // No leaves both connections
+
+  env_.driver.Dialogs().AnswerBox(IDYES);
+  frame_->C1Click();
+  EXPECT_EQ(frame_->GetConnectionState(), 0);
+  EXPECT_EQ(frame_->ReconnectLeft(), -1);
+  EXPECT_EQ(trade_.log, (std::vector<std::string>{"3072 1|0|"}));
+  env_.driver.RunFor(30'000);  // the user disconnected: the timer leaves it
+  EXPECT_EQ(frame_->GetConnectionState(), 0);
+
+  frame_->C1Click();  // offline: the login dialog again, then the live quotes
+  EXPECT_EQ(dialogs_, 2);
+  EXPECT_EQ(frame_->GetConnectionState(), 3);
+  EXPECT_EQ(frame_->ReconnectLeft(), 12);
+  EXPECT_EQ(trade_.log.back(), "3072 1|1|");
+  EXPECT_EQ(server_->accepted(quoteserver::Port::Realtime), 2);
+  frame_->FormClose();
+}
+
+TEST_F(AppRunTest, FailedLoginsReportAndLeaveNoClient) {
+  struct Case {
+    const char* faults;
+    bool serverUp;
+    int result;
+    bool box;
+  };
+  // A refusal shows the server's reason; an unreachable server only its code.
+  for (const Case& c : {Case{"refuse-login port=address\n", true, 4, true}, Case{"", false, 1, false}}) {
+    StartServer(c.faults);
+    if (!c.serverUp) server_->stop();
+    MakeFrame(1, false);
+    RecordingWindow progress;
+    env_.driver.Dialogs().Clear();
+    const int e = frame_->LoginQuoteService(0, progress.Handle(), false, false, 0);
+    EXPECT_EQ(e, c.result) << c.faults;
+    EXPECT_FALSE(frame_->Connecting());
+    EXPECT_EQ(frame_->GetConnectionState(), 0);
+    ASSERT_FALSE(progress.messages.empty());
+    EXPECT_EQ(progress.messages.back(), (RecordingWindow::Message{UM_MARKETS_FAILED, 0, static_cast<LPARAM>(e)}));
+    EXPECT_EQ(env_.driver.Dialogs().Boxes().size(), c.box ? 1u : 0u) << c.faults;
+    if (c.box) {
+      EXPECT_EQ(env_.driver.Dialogs().Boxes()[0].caption, "错误");
+    }
+    frame_.reset();
+    server_->stop();
+    server_.reset();
+  }
+}
+
+TEST_F(AppRunTest, CloseQuestionOnTheDefaultPage) {
+  struct Case {
+    const char* path;
+    int answer;
+    bool emptyPane;
+    bool closes;
+    const char* lastBox;
+  };
+  const Case cases[] = {
+      {"Default", IDNO, false, true, "确认:对默认页面所作的修改不会被保存，是否另存当前页面？  "},
+      {"..\\cfg\\default.PPG", IDCANCEL, false, false, "确认:对默认页面所作的修改不会被保存，是否另存当前页面？  "},
+      {"", IDYES, true, false, "提示:请先指定空白窗口的内容。  "},
+      {"Default", IDYES, false, true, "确认:对默认页面所作的修改不会被保存，是否另存当前页面？  "},
+      {"..\\cfg\\user\\vxpage1.ppg", IDNO, false, false, "确认:退出金融投资分析系统？  "},
+  };
+  for (const Case& c : cases) {
+    pagePath_ = c.path;
+    MakeFrame(3, true);
+    frame_->FormShow();
+    auto* page = static_cast<apptest::WatchingPage*>(frame_->Pages());
+    page->emptyPane = c.emptyPane;
+    int saves = 0;
+    page->saves = &saves;
+    env_.driver.Dialogs().Clear();
+    env_.driver.Dialogs().AnswerBox(c.answer);
+    EXPECT_EQ(frame_->CloseFrame(), c.closes) << c.path << " " << c.answer;
+    EXPECT_EQ(frame_->Closed(), c.closes);
+    ASSERT_FALSE(env_.Boxes().empty());
+    EXPECT_EQ(env_.Boxes().back(), c.lastBox) << c.path;
+    EXPECT_EQ(saves, c.answer == IDYES && !c.emptyPane ? 1 : 0);
+    if (!c.closes) frame_->FormClose();
+    frame_.reset();
+  }
+}
+
+}  // namespace

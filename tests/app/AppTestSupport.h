@@ -52,7 +52,12 @@ class WatchingPage : public app::PageWindow {
     for (const STKMS& e : *watched_) list.Add(e);
   }
   bool HasEmptyPane() const override { return emptyPane; }
+  bool SaveAskingName() override {
+    if (saves) ++*saves;
+    return true;
+  }
   bool emptyPane = false;
+  int* saves = nullptr;  // counts the saves; outlives the page
 
  private:
   std::string path_;

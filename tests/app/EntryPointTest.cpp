@@ -3,8 +3,6 @@
 #include "app/EntryPoint.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -15,6 +13,7 @@
 #include "app/FramePlacement.h"
 #include "market/UtilSettings.h"
 #include "platform/windows/TestDriver.h"
+#include "platform/windows/WinApi.h"
 
 namespace {
 
@@ -150,17 +149,15 @@ TEST_F(EntrySequenceTest, UpdateHandOffOnlyWhenTheCopierExists) {
   EXPECT_EQ(app::SwapInCommandLine(""), ".\\swapin.exe");
 }
 
-TEST_F(EntrySequenceTest, AnUnwritableProgramFolderEndsTheStart) {
-  ::chmod(tree_.path("bin").c_str(), 0555);
-  const bool writable = ::access(tree_.path("bin").c_str(), W_OK) == 0;
-  if (!writable) {
-    EXPECT_EQ(app::RunEntry(Env()), 0);
-    EXPECT_EQ(windows, 0);
-    ASSERT_EQ(Boxes().size(), 1u);
-    EXPECT_EQ(Boxes()[0], "错误:" + app::WriteProbeFailureText());
-  }
-  ::chmod(tree_.path("bin").c_str(), 0755);
-  if (writable) GTEST_SKIP() << "running with the right to write anywhere";
+TEST_F(EntrySequenceTest, AFailedWriteProbeEndsTheStart) {
+  // A folder in the probe file's place makes the probe fail for any user.
+  fs::create_directory(tree_.path("bin/___wt___.dat"));
+  EXPECT_EQ(app::RunEntry(Env()), 0);
+  EXPECT_EQ(windows, 0);
+  EXPECT_TRUE(folders.empty());  // nothing after the probe ran
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0], "错误:" + app::WriteProbeFailureText());
+  EXPECT_EQ(driver_.Dialogs().Boxes()[0].type, static_cast<UINT>(MB_TOPMOST | MB_ICONERROR));
 }
 
 TEST(FramePlacement, SavedPositionRestoresOnlyALargeEnoughVisibleWindow) {
