@@ -21,6 +21,9 @@ cp -u "$BUILD"/bin/*.so "$DIST/bin/" 2>/dev/null || true
 cp -u "$BUILD"/bin/quoteserver "$BUILD"/bin/kalo "$DIST/bin/"
 cp -u "$BUILD"/dist/cfg/VxIndexS.dat "$DIST/cfg/"  # the system indicator store the build writes
 
+# The installed client version the service's version check compares with.
+[ -f "$DIST/bin/version.txt" ] || echo 1 >"$DIST/bin/version.txt"
+
 ADDRESS_PORT=13130 INFO_PORT=13152 REALTIME_PORT=13153
 "$DIST/bin/quoteserver" --bind 127.0.0.1 --seed 1 &
 SERVER=$!

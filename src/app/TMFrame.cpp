@@ -1,6 +1,7 @@
 #include "app/TMFrame.h"
 
 #include <strings.h>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPainter>
@@ -306,6 +307,19 @@ bool TMFrame::CloseFrame() {
   hide();
   QCoreApplication::quit();  // ends the program's loop (nothing when none runs)
   return true;
+}
+
+void TMFrame::closeEvent(QCloseEvent* e) {
+  if (closed_) {
+    e->accept();
+    return;
+  }
+  e->ignore();
+  PostMessage(Handle(), WM_CLOSE, 0, 0);
+}
+
+void TMFrame::reject() {
+  if (!closed_) PostMessage(Handle(), WM_CLOSE, 0, 0);
 }
 
 // ---------------------------------------------------------------- login

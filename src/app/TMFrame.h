@@ -121,6 +121,11 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   // Paints the frame (the caption strip) into the form's image.
   void PaintFrame();
 
+ protected:
+  // The window's close button and Escape ask to close the way WM_CLOSE does.
+  void closeEvent(QCloseEvent* e) override;
+  void reject() override;
+
  private:
   void RequestInstantMessages(std::uint32_t value) override;
   void MergeAdvice(TMarketData& market, const char* code, const BYTE* record) override;

@@ -335,3 +335,25 @@ TEST_F(AppRunTest, CloseQuestionOnTheDefaultPage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AppRunTest, TheWindowsCloseButtonAsksFirst) {
+  pagePath_ = "..\\cfg\\user\\vxpage1.ppg";
+  MakeFrame(3, true);
+  frame_->show();
+  frame_->FormShow();
+  env_.driver.Dialogs().AnswerBox(IDNO);
+  frame_->close();
+  env_.driver.ProcessPending();
+  EXPECT_FALSE(frame_->Closed());
+  EXPECT_TRUE(frame_->isVisible());
+  env_.driver.Dialogs().AnswerBox(IDYES);
+  frame_->close();
+  env_.driver.ProcessPending();
+  EXPECT_TRUE(frame_->Closed());
+  EXPECT_FALSE(frame_->isVisible());
+  EXPECT_EQ(env_.Boxes(), (std::vector<std::string>(2, "确认:退出金融投资分析系统？  ")));
+}
+
+}  // namespace
