@@ -98,6 +98,7 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   void SetReconnectLeft(int n) { ReconnectLeft_ = n; }
   bool CloseWithoutAsking() const { return CloseWithoutAsking_ != 0; }
   const char* UserName() const { return UserName_; }
+  const char* Password() const { return Password_; }
   int ServerMinute() const { return ServerMinute_; }
   void SetServerMinute(int minute) { ServerMinute_ = minute; }
   std::uint32_t TickCount() const { return ticks_; }

@@ -23,6 +23,7 @@
 #include "pages/PagePaths.h"
 #include "platform/LoopbackPeer.h"
 #include "platform/qt/QtApplication.h"
+#include "platform/security/DataProtection.h"
 #include "platform/windows/MessageLoop.h"
 #include "platform/windows/WinApi.h"
 #include "quoteserver/QuoteServer.h"
@@ -225,9 +226,14 @@ TEST_F(AppRunTest, ReconnectPolicyOnTheFakeClockThenTheQuestion) {
 }
 
 TEST_F(AppRunTest, ExitFromTheLoginDialogEndsWithoutAQuestion) {
+  // The account as the dialog saved it, the password sealed.
+  std::ofstream(env_.user("SERVER.INI"), std::ios::binary)
+      << "[Server]\r\nUserName=zhang\r\nPassword=" << *platform::ProtectText("s3cret") << "\r\n";
   MakeFrame(2, false);
   frame_->FormCreate();
   EXPECT_TRUE(frame_->CloseWithoutAsking());
+  EXPECT_STREQ(frame_->UserName(), "zhang");
+  EXPECT_STREQ(frame_->Password(), "s3cret");
   frame_->FormShow();
   EXPECT_EQ(frame_->Pages(), nullptr);
   env_.driver.ProcessPending();  // the posted close
@@ -354,6 +360,33 @@ TEST_F(AppRunTest, TheWindowsCloseButtonAsksFirst) {
   EXPECT_TRUE(frame_->Closed());
   EXPECT_FALSE(frame_->isVisible());
   EXPECT_EQ(env_.Boxes(), (std::vector<std::string>(2, "确认:退出金融投资分析系统？  ")));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AppRunTest, AnotherLoginOfTheSameUserDropsBothConnections) {
+  StartServer("kick port=realtime at=2\n");
+  pagePath_ = "Default";
+  MakeFrame(1, true);
+  frame_->FormCreate();
+  frame_->FormShow();
+  ASSERT_EQ(frame_->GetConnectionState(), 3);
+  watched_ = {{futures_, 0}};
+  frame_->RebuildPushList(false);
+  for (int minute = 0; minute < 20 && frame_->GetConnectionState() != 0; ++minute) {
+    server_->clock().advance(60'000);
+    PumpUntil(
+        env_.driver, [&] { return frame_->GetConnectionState() == 0; }, 500);
+  }
+  ASSERT_EQ(frame_->GetConnectionState(), 0);
+  EXPECT_EQ(frame_->ReconnectLeft(), -1);
+  ASSERT_EQ(env_.Boxes().size(), 1u);
+  EXPECT_EQ(env_.Boxes()[0], "提示:您的账号已在其他地方登录，本连接被断开。");
+  env_.driver.RunFor(30'000);  // no reconnection after a kick
+  EXPECT_EQ(frame_->GetConnectionState(), 0);
+  frame_->FormClose();
 }
 
 }  // namespace
