@@ -331,8 +331,9 @@ bool TradeLink::Stop() {
   const SOCKET s = run.socket.exchange(INVALID_SOCKET);
   run.sendTagged(s, run.peerPort.load(), "ERR|", false);
   run.stopping = true;
-  // Wakes a receive that is waiting, so the receiver need not sit out its time-out.
-  winsock::shutdown(s, 2);
+  // An empty datagram to the link's own port wakes a waiting receive, so the
+  // receiver need not sit out its time-out.
+  run.sendTo(s, static_cast<std::uint16_t>(run.port), "", 0);
   bool endedInTime;
   {
     std::unique_lock guard(run.endLock);
