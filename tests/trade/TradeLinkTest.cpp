@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -17,6 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "market/CMarketMerger.h"
+#include "market/MarketTestEnv.h"
+#include "market/STKPTR.h"
 #include "platform/TempFolder.h"
 #include "platform/windows/MessageQueue.h"
 #include "platform/windows/TestDriver.h"
@@ -431,6 +435,61 @@ TEST_F(TradeLinkTest, APortInUseLeavesTheLinkOff) {
   EXPECT_FALSE(other.Start(holder.Port()));
   EXPECT_FALSE(other.Running());
   EXPECT_EQ(other.Port(), 0);
+}
+
+// The peer's program as a person would use it: lines in, what it received out.
+TEST_F(TradeLinkTest, ThePeerProgramSendsItsLinesAndPrintsWhatItReceives) {
+  const std::string command =
+      "printf 'expect ACP|\\npos 1 0 IF2501 0 1 3 3521000 300\\ncod rb2505\\nexpect COD|\\nquit\\n' | " +
+      std::string(TRADELINKPEER_PROGRAM) + " --id 7 --link-port " + std::to_string(link_.Port());
+  FILE* program = ::popen(command.c_str(), "r");
+  ASSERT_NE(program, nullptr);
+  const bool heard = PumpMessages(2);
+  link_.SendContract("IF2501", "");
+  std::string output;
+  char buffer[512];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, program)) > 0;) output.append(buffer, n);
+  EXPECT_EQ(::pclose(program), 0);
+
+  ASSERT_TRUE(heard) << output;
+  EXPECT_EQ(window_.kinds, (std::vector<int>{0, 1}));
+  EXPECT_EQ(window_.picks, std::vector<std::string>{"rb2505"});
+  PositionMark mark[1];
+  ASSERT_EQ(PositionsOf("IF2501", mark, 1), 1);
+  EXPECT_EQ(mark[0].Price, 3521000);
+  EXPECT_NE(output.find("received ACP| 8 bytes id " + std::to_string(::getpid())), std::string::npos) << output;
+  EXPECT_NE(output.find("received COD| 66 bytes code IF2501"), std::string::npos) << output;
+}
+
+// An instrument is known to the outside program by the short code of its
+// record in its combo's futures market.
+TEST(MarketLinkCodeSourceTest, NamesAnInstrumentByItsFuturesShortCode) {
+  MarketTestEnv env;
+  fixtures::MarketDesc spot, futures;
+  spot.type = 8, spot.folder = "spot";
+  futures.type = 2, futures.folder = "fut";
+  ASSERT_TRUE(env.Build({spot, futures},
+                        {{{0, 0, "SR309", "S"}, {0, 0, "XX1", "X"}}, {{1, 0, "AU", "A"}, {1, 0, "SR309", "S"}}}));
+  fixtures::WriteShortCodes(env.data("fut", "nametble.dat"), {"au2512", "SR1309"});
+  TDataIO::Market(1)->ReadNameTable();
+  fixtures::WriteText(
+      env.cfg("MktMerge.ini"),
+      "[combo1]\r\nMarketNumber=2\r\nMarket1ID=0\r\nMarket1Time=540\r\nMarket2ID=1\r\nMarket2Time=0\r\n");
+  CMarketMerger::Instance()->Load();
+
+  MarketLinkCodeSource codes;
+  struct Row {
+    const char* name;
+    std::uint32_t instrument;
+    const char* shortCode;
+  } rows[] = {
+      {"a spot contract traded in the futures market", STKPTR(0, 0, 0).Value(), "SR1309"},
+      {"a futures contract itself", STKPTR(1, 0, 0).Value(), "au2512"},
+      {"a spot contract the futures market lacks", STKPTR(0, 0, 1).Value(), ""},
+      {"no such instrument", STKPTR(0, 0, 9).Value(), ""},
+  };
+  for (const Row& r : rows) EXPECT_EQ(codes.ShortCodeOf(r.instrument), r.shortCode) << r.name;
+  CMarketMerger::FreeInstance();
 }
 
 // The process's link takes its port from the settings file.

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
@@ -25,6 +26,7 @@ const char kUsage[] =
     "  odr TOTAL INDEX EXCHANGE CODE REF DIR OFFSET VOLUME TRADED PRICE1000\n"
     "  ssb CODE...   (no code: an empty list)\n"
     "  cod CODE\n"
+    "  expect TAG    wait (at most 5 s) until a datagram with TAG comes\n"
     "  quit\n";
 
 bool ParseInt(const char* text, long low, long high, long* out) {
@@ -61,6 +63,19 @@ bool RunLine(tradelinkpeer::TradeLinkPeer& peer, const std::string& line, bool* 
     peer.Send(tradelinkpeer::EncodeSubscriptions(a));
   } else if (word == "cod" && a.size() == 1) {
     peer.Send(tradelinkpeer::EncodePick(a[0]));
+  } else if (word == "expect" && a.size() == 1) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      if (left.count() <= 0) {
+        std::cout << "timed out waiting for " << a[0] << std::endl;
+        break;
+      }
+      auto d = peer.Receive(static_cast<int>(left.count()));
+      if (!d) continue;
+      std::cout << "received " << tradelinkpeer::Describe(*d) << std::endl;
+      if (d->Tag() == a[0]) break;
+    }
   } else {
     return false;
   }
