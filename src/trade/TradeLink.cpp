@@ -8,6 +8,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <mutex>
 #include <new>
@@ -121,7 +122,7 @@ struct TradeLink::Run {
   MarkList<PositionMark> positions;
   MarkList<OrderMark> orders;
   std::vector<LinkSubscription> subscriptions;
-  LinkContractPick pick{};
+  std::deque<LinkContractPick> picks;  // received, not yet taken by the window
 
   // The receiver's end, and whether Stop gave up waiting for it.
   std::mutex endLock;
@@ -129,11 +130,7 @@ struct TradeLink::Run {
   bool finished = false;
   bool abandoned = false;
 
-  void post(WPARAM what, LPARAM lParam = 0) const {
-    if (!PostMessage(window, kUmTradeContracts, what, lParam) && what == 1) {
-      TakeLinkContractPick(lParam);  // nobody to take it: free it here
-    }
-  }
+  void post(WPARAM what) const { PostMessage(window, kUmTradeContracts, what, 0); }
 
   void sendTo(SOCKET s, std::uint16_t toPort, const char* bytes, int length) const {
     if (s == INVALID_SOCKET || toPort == 0) return;
@@ -233,15 +230,16 @@ void TradeLink::Run::handle(const char* d, int n, std::uint16_t fromPort) {
   } else if (TagIs(d, "COD|")) {
     if (n < tradelink::kPickSize) return;
     lastHeard = GetTickCount();
-    auto copy = std::make_unique<LinkContractPick>();
+    LinkContractPick pick;
+    std::memcpy(&pick, d + tradelink::kTagSize, sizeof pick);
+    Terminate(pick.Code);
+    Terminate(pick.SecondCode);
     {
       std::lock_guard guard(lock);
-      std::memcpy(&pick, d + tradelink::kTagSize, sizeof pick);
-      Terminate(pick.Code);
-      Terminate(pick.SecondCode);
-      *copy = pick;
+      if (picks.size() == kMaxWaitingPicks) picks.pop_front();
+      picks.push_back(pick);
     }
-    post(1, reinterpret_cast<LPARAM>(copy.release()));
+    post(1);
   } else if (TagIs(d, "ERR|")) {
     dropPeer();
   }
@@ -423,8 +421,13 @@ void TradeLink::CopyPositionsAndOrders(const char* code, const char* secondCode,
   if (orderCount) *orderCount = o;
 }
 
-std::unique_ptr<LinkContractPick> TakeLinkContractPick(LPARAM lParam) {
-  return std::unique_ptr<LinkContractPick>(reinterpret_cast<LinkContractPick*>(lParam));
+bool TradeLink::TakeContractPick(LinkContractPick* pick) {
+  if (!run_ || !pick) return false;
+  std::lock_guard guard(run_->lock);
+  if (run_->picks.empty()) return false;
+  *pick = run_->picks.front();
+  run_->picks.pop_front();
+  return true;
 }
 
 std::string MarketLinkCodeSource::ShortCodeOf(std::uint32_t instrument) {
@@ -466,6 +469,8 @@ void StopTradeLink() { ProcessLink().Stop(); }
 void SendLinkContract(const char* code, const char* secondCode) { ProcessLink().SendContract(code, secondCode); }
 
 void SendLinkQuote(std::uint32_t instrument, const STKREAL& quote) { ProcessLink().SendQuote(instrument, quote); }
+
+bool TakeLinkContractPick(LinkContractPick* pick) { return ProcessLink().TakeContractPick(pick); }
 
 int CopyLinkSubscriptions(LinkSubscription* destination, int* count) {
   return ProcessLink().CopySubscriptions(destination, count);

@@ -7,8 +7,9 @@
 // the lists it fills are shared with the GUI thread under the link lock, and
 // the main window hears of changes by message 2565 (UM_TRADE_CONTRACTS):
 //   wParam 0  the position or order list changed, or the peer was dropped;
-//   wParam 1  a contract pick arrived: lParam is a copy owned by the message,
-//             taken back with TakeLinkContractPick;
+//   wParam 1  a contract pick arrived: the handler takes its copy with
+//             TakeLinkContractPick (picks wait in arrival order, so a later
+//             pick never overwrites one the window has not read yet);
 //   wParam 2  the subscription list changed.
 //
 // Only the registered peer (its port on 127.0.0.1) is listened to once it has
@@ -17,6 +18,7 @@
 // Start, Stop, the senders and the copies are called on the GUI thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -48,6 +50,8 @@ class TradeLink {
   static constexpr int kReceiveTimeoutMs = 500;
   static constexpr unsigned kCheckAfterMs = 3000;
   static constexpr unsigned kDropAfterMs = 15000;
+  // Picks the window has not taken yet; the oldest go when more arrive.
+  static constexpr std::size_t kMaxWaitingPicks = 16;
 
   // window receives message 2565; codes names instruments in "QTE|" (kept
   // alive by the caller while the link exists).
@@ -80,6 +84,9 @@ class TradeLink {
   // instrument has a short code. Cheap without a peer: one atomic load.
   void SendQuote(std::uint32_t instrument, const STKREAL& quote);
 
+  // The oldest contract pick not taken yet; false when none waits.
+  bool TakeContractPick(LinkContractPick* pick);
+
   // Copies the subscription list (at most kMaxSubscriptions records).
   int CopySubscriptions(LinkSubscription* destination, int* count);
   // Copies the positions and then the orders whose code equals code or, when
@@ -97,8 +104,8 @@ class TradeLink {
   std::thread thread_;
 };
 
-// Takes back the pick that message 2565 (wParam 1) carries in lParam.
-std::unique_ptr<LinkContractPick> TakeLinkContractPick(LPARAM lParam);
+// For message 2565 (wParam 1): the oldest pick not taken yet; false when none waits.
+bool TakeLinkContractPick(LinkContractPick* pick);
 
 // ---- The process's link, as the main window and the stop engine call it.
 

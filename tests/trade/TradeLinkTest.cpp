@@ -46,16 +46,18 @@ class TableCodes final : public LinkCodeSource {
   std::map<std::uint32_t, std::string> codes;
 };
 
-// The main window's side of message 2565: what came, and the picks taken back.
+// The main window's side of message 2565: what came, and the picks taken.
 class LinkWindow final : public platform::Window {
  public:
   LinkWindow() { CreateHandle({}); }
   LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
     if (msg != kUmTradeContracts) return platform::Window::WndProc(msg, wParam, lParam);
     kinds.push_back(static_cast<int>(wParam));
-    if (wParam == 1) picks.push_back(TakeLinkContractPick(lParam)->Code);
+    LinkContractPick pick;
+    if (wParam == 1 && link && link->TakeContractPick(&pick)) picks.push_back(pick.Code);
     return 0;
   }
+  TradeLink* link = nullptr;
   std::vector<int> kinds;
   std::vector<std::string> picks;
 };
@@ -70,6 +72,7 @@ class TradeLinkTest : public ::testing::Test {
  protected:
   void SetUp() override {
     codes_.codes = {{0x10001, "IF2501"}, {0x20001, "rb2505"}};
+    window_.link = &link_;
     ASSERT_TRUE(link_.Start(0));
     ASSERT_NE(link_.Port(), 0);
   }

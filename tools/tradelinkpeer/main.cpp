@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
@@ -38,7 +39,8 @@ bool ParseInt(const char* text, long low, long high, long* out) {
 }
 
 // One line of input; false for a line it cannot read.
-bool RunLine(tradelinkpeer::TradeLinkPeer& peer, const std::string& line, bool* quit) {
+// seen: tags printed since the last "expect", which may already have come.
+bool RunLine(tradelinkpeer::TradeLinkPeer& peer, const std::string& line, std::vector<std::string>& seen, bool* quit) {
   std::istringstream in(line);
   std::string word;
   if (!(in >> word)) return true;
@@ -64,6 +66,9 @@ bool RunLine(tradelinkpeer::TradeLinkPeer& peer, const std::string& line, bool* 
   } else if (word == "cod" && a.size() == 1) {
     peer.Send(tradelinkpeer::EncodePick(a[0]));
   } else if (word == "expect" && a.size() == 1) {
+    const bool already = std::find(seen.begin(), seen.end(), a[0]) != seen.end();
+    seen.clear();
+    if (already) return true;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     for (;;) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
@@ -114,11 +119,16 @@ int main(int argc, char** argv) {
   bool quit = false;
   bool inputOpen = true;
   std::string pending;
+  std::vector<std::string> seen;
   while (!quit) {
     pollfd p[2] = {{peer.Descriptor(), POLLIN, 0}, {STDIN_FILENO, static_cast<short>(inputOpen ? POLLIN : 0), 0}};
     if (::poll(p, 2, 1000) < 0) break;
     if (p[0].revents & POLLIN) {
-      if (auto d = peer.Receive(0)) std::cout << "received " << tradelinkpeer::Describe(*d) << std::endl;
+      if (auto d = peer.Receive(0)) {
+        std::cout << "received " << tradelinkpeer::Describe(*d) << std::endl;
+        if (seen.size() == 256) seen.erase(seen.begin());  // a flood of quotes between two expects
+        seen.push_back(d->Tag());
+      }
     }
     if (p[1].revents & (POLLIN | POLLHUP)) {
       char buffer[1024];
@@ -131,7 +141,7 @@ int main(int argc, char** argv) {
       for (std::size_t end; !quit && (end = pending.find('\n')) != std::string::npos;) {
         const std::string line = pending.substr(0, end);
         pending.erase(0, end + 1);
-        if (!RunLine(peer, line, &quit)) std::cerr << "tradelinkpeer: cannot read: " << line << "\n";
+        if (!RunLine(peer, line, seen, &quit)) std::cerr << "tradelinkpeer: cannot read: " << line << "\n";
       }
     }
   }
