@@ -264,11 +264,12 @@ void TradeLink::Receive(std::shared_ptr<Run> run) {
     const int n =
         winsock::recvfrom(run->receiving, buffer.data(), static_cast<int>(buffer.size()), 0, &from, &fromLength);
     if (run->stopping.load()) break;
-    if (n == SOCKET_ERROR && winsock::WSAGetLastError() == WSAENOTSOCK) break;
+    const int error = n == SOCKET_ERROR ? winsock::WSAGetLastError() : 0;
+    if (error == WSAENOTSOCK) break;
     if (n >= tradelink::kTagSize && winsock::ntohl(from.sin_addr) == kLoopback) {
       run->handle(buffer.data(), n, winsock::ntohs(from.sin_port));
-    } else if (n < tradelink::kTagSize && n != SOCKET_ERROR) {
-      std::this_thread::yield();
+    } else if (error != WSAETIMEDOUT) {
+      std::this_thread::yield();  // a runt datagram or an error that does not wait
     }
     run->checkPeer();
   }
@@ -323,8 +324,22 @@ bool TradeLink::Start(int port) {
   return true;
 }
 
+void TradeLink::FeedDatagram(const char* bytes, int length, int fromPort) {
+  if (thread_.joinable() || !bytes || length < tradelink::kTagSize) return;
+  if (!run_) {
+    run_ = std::make_shared<Run>();
+    run_->window = window_;
+  }
+  run_->handle(bytes, std::min(length, tradelink::kMaxDatagram), static_cast<std::uint16_t>(fromPort));
+  run_->checkPeer();
+}
+
 bool TradeLink::Stop() {
   if (!run_) return true;
+  if (!thread_.joinable()) {  // a socket-less state fed by hand
+    run_.reset();
+    return true;
+  }
   Run& run = *run_;
   const SOCKET s = run.socket.exchange(INVALID_SOCKET);
   run.sendTagged(s, run.peerPort.load(), "ERR|", false);

@@ -84,6 +84,11 @@ class TradeLink {
   // instrument has a short code. Cheap without a peer: one atomic load.
   void SendQuote(std::uint32_t instrument, const STKREAL& quote);
 
+  // The receiver's handling of one datagram as if it came from
+  // 127.0.0.1:fromPort, then its peer check; answers go nowhere. Only while
+  // no receiver runs (a socket-less state is made for it): for the fuzz target.
+  void FeedDatagram(const char* bytes, int length, int fromPort);
+
   // The oldest contract pick not taken yet; false when none waits.
   bool TakeContractPick(LinkContractPick* pick);
 
