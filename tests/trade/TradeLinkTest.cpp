@@ -30,8 +30,8 @@
 
 namespace {
 
-using tradelinkpeer::OrderSpec;
-using tradelinkpeer::PositionSpec;
+using tradelinkpeer::OrderDesc;
+using tradelinkpeer::PositionDesc;
 using tradelinkpeer::Received;
 using tradelinkpeer::TradeLinkPeer;
 

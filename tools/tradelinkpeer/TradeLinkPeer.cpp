@@ -57,7 +57,7 @@ std::string EncodeLogin(std::uint32_t id) { return Datagram("LOG|", 8).u32(4, id
 std::string EncodeTag(const char* tag) { return Datagram(tag, 4).take(); }
 
 // "POS|" then the 64-byte position record.
-std::string EncodePosition(int total, int index, const PositionSpec& p) {
+std::string EncodePosition(int total, int index, const PositionDesc& p) {
   return Datagram("POS|", 68)
       .u16(4, static_cast<std::uint32_t>(total))
       .u16(6, static_cast<std::uint32_t>(index))
@@ -71,7 +71,7 @@ std::string EncodePosition(int total, int index, const PositionSpec& p) {
 }
 
 // "ODR|" then the 68-byte order record.
-std::string EncodeOrder(int total, int index, const OrderSpec& o) {
+std::string EncodeOrder(int total, int index, const OrderDesc& o) {
   return Datagram("ODR|", 72)
       .u16(4, static_cast<std::uint32_t>(total))
       .u16(6, static_cast<std::uint32_t>(index))
@@ -156,14 +156,14 @@ bool TradeLinkPeer::Send(const std::string& datagram) {
          static_cast<ssize_t>(datagram.size());
 }
 
-bool TradeLinkPeer::SendPositions(const std::vector<PositionSpec>& list) {
+bool TradeLinkPeer::SendPositions(const std::vector<PositionDesc>& list) {
   if (list.empty()) return Send(EncodePosition(0, 0, {}));
   bool ok = true;
   for (std::size_t i = 0; i < list.size(); ++i) ok &= Send(EncodePosition(int(list.size()), int(i), list[i]));
   return ok;
 }
 
-bool TradeLinkPeer::SendOrders(const std::vector<OrderSpec>& list) {
+bool TradeLinkPeer::SendOrders(const std::vector<OrderDesc>& list) {
   if (list.empty()) return Send(EncodeOrder(0, 0, {}));
   bool ok = true;
   for (std::size_t i = 0; i < list.size(); ++i) ok &= Send(EncodeOrder(int(list.size()), int(i), list[i]));

@@ -14,7 +14,7 @@
 
 namespace tradelinkpeer {
 
-struct PositionSpec {
+struct PositionDesc {
   std::string code;
   char direction = '0';  // '0' long, '1' short
   char dateKind = '0';
@@ -23,7 +23,7 @@ struct PositionSpec {
   std::int32_t multiplier = 1;
 };
 
-struct OrderSpec {
+struct OrderDesc {
   std::string exchange;
   std::string code;
   std::int32_t orderRef = 0;
@@ -37,8 +37,8 @@ struct OrderSpec {
 // The encoders: whole datagrams, tag included.
 std::string EncodeLogin(std::uint32_t id);
 std::string EncodeTag(const char* tag);  // "ASR|", "ERR|" and the like
-std::string EncodePosition(int total, int index, const PositionSpec& p);
-std::string EncodeOrder(int total, int index, const OrderSpec& o);
+std::string EncodePosition(int total, int index, const PositionDesc& p);
+std::string EncodeOrder(int total, int index, const OrderDesc& o);
 std::string EncodeSubscriptions(const std::vector<std::string>& codes);
 std::string EncodePick(const std::string& code);
 
@@ -69,8 +69,8 @@ class TradeLinkPeer {
   bool Register(std::uint32_t id) { return Send(EncodeLogin(id)); }
   bool End() { return Send(EncodeTag("ERR|")); }
   // The whole list as the outside program sends it; an empty list is one record of total 0.
-  bool SendPositions(const std::vector<PositionSpec>& list);
-  bool SendOrders(const std::vector<OrderSpec>& list);
+  bool SendPositions(const std::vector<PositionDesc>& list);
+  bool SendOrders(const std::vector<OrderDesc>& list);
 
   // When set, every "CHK|" read is answered with "ASR|" (and still returned).
   void SetAnswerChecks(bool answer) { answerChecks_ = answer; }

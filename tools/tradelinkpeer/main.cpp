@@ -56,10 +56,10 @@ bool RunLine(tradelinkpeer::TradeLinkPeer& peer, const std::string& line, std::v
   } else if (word == "err") {
     peer.End();
   } else if (word == "pos" && a.size() == 8) {
-    tradelinkpeer::PositionSpec p{a[2], a[3][0], a[4][0], num(5), num(6), num(7)};
+    tradelinkpeer::PositionDesc p{a[2], a[3][0], a[4][0], num(5), num(6), num(7)};
     peer.Send(tradelinkpeer::EncodePosition(num(0), num(1), p));
   } else if (word == "odr" && a.size() == 10) {
-    tradelinkpeer::OrderSpec o{a[2], a[3], num(4), a[5][0], a[6][0], num(7), num(8), num(9)};
+    tradelinkpeer::OrderDesc o{a[2], a[3], num(4), a[5][0], a[6][0], num(7), num(8), num(9)};
     peer.Send(tradelinkpeer::EncodeOrder(num(0), num(1), o));
   } else if (word == "ssb") {
     peer.Send(tradelinkpeer::EncodeSubscriptions(a));
