@@ -98,3 +98,32 @@ put("market", "trend", b"\x05" + b"\x07" * 300)
 bar = struct.pack("<IIIIIffIII", (2013 << 20) | (8 << 16) | (5 << 11), 105, 100, 110, 90, 10.0, 1000.0, 106, 0, 0)
 put("market", "day-bars", b"\x06" + bar * 5 + bar[:7])
 put("market", "market-table-junk", b"\x00" + b"\xff" * 64)
+
+# Trade link datagrams: [sender byte][length u16][datagram], sender 0 or 1.
+def dgram(sender, body):
+    return struct.pack("<BH", sender, len(body)) + body
+
+
+def position(total, index, code, volume):
+    return b"POS|" + struct.pack("<HH", total, index) + b"\0" * 12 + text(code, 8) + b"\0" * 24 + b"01\0\0" + struct.pack("<iii", volume, 3521000, 300)
+
+
+def order(total, index, ref, code):
+    return (b"ODR|" + struct.pack("<HH", total, index) + text("CFFEX", 8) + b"\0" * 4 + text(code, 8) + b"\0" * 24
+            + struct.pack("<i", ref) + b"03\0\0" + struct.pack("<iii", 2, 1, 3500000))
+
+
+def subscriptions(codes):
+    return b"SSB|" + b"".join(b"\0" * 12 + text(c, 32) for c in codes)
+
+
+pick = b"COD|" + b"\0" * 12 + text("IF2501", 32) + b"\0" * 18
+login = b"LOG|" + struct.pack("<I", 7)
+put("tradelink", "session", dgram(0, login) + dgram(0, position(2, 0, "IF2501", 3)) + dgram(0, position(2, 1, "rb2505", 1))
+    + dgram(0, order(3, 0, 105, "IF2501")) + dgram(0, order(3, 1, 101, "rb2505")) + dgram(0, order(3, 2, 103, "IF2501"))
+    + dgram(0, subscriptions(["IF2501", "rb2505"])) + dgram(0, pick) + dgram(1, login) + dgram(0, b"ERR|"))
+put("tradelink", "short-datagrams", dgram(0, login[:7]) + dgram(0, login) + dgram(0, position(1, 0, "IF2501", 1)[:67])
+    + dgram(0, order(1, 0, 1, "IF2501")[:71]) + dgram(0, pick[:65]) + dgram(0, b"SSB|" + b"x" * 43))
+put("tradelink", "totals-disagree", dgram(0, login) + dgram(0, position(2, 0, "IF2501", 1))
+    + dgram(0, position(200, 199, "IF2501", 1)) + dgram(0, order(65535, 65534, 1, "AAAAAAAA")))
+put("tradelink", "stranger", dgram(1, position(1, 0, "IF2501", 1)) + dgram(1, pick) + dgram(0, login) + dgram(1, b"ERR|"))
