@@ -233,7 +233,7 @@ bool ConditionOrders::FireConditionOrder(int index, const CContractInfo* contrac
   const bool ticks = o.PriceKind == conditionprice::kOpponent || o.PriceKind == conditionprice::kQueue;
   log_.TradeLog(
       3010, GbkFormat("7|%s|%s|%i|%i|%i|%.3f|%i|%i|%i|%.3f|%c|%c|%i|%i|%i|%.3f|%.3f|%.3f|%i|%i|%i|%u|%u|%u|%u|%u|%u",
-                      byHand ? "手动" : "自动", code.c_str(), static_cast<std::int8_t>(o.TriggerKind),
+                      GBK(byHand ? "手动" : "自动").c_str(), code.c_str(), static_cast<std::int8_t>(o.TriggerKind),
                       priced ? o.PriceSource : 0, priced ? o.TickCount : 0, priced ? o.Level : 0.0,
                       o.TriggerKind == conditiontrigger::kAtTime ? TriggerTimeOf(o) : 0, o.PriceKind,
                       o.PriceKind == conditionprice::kOpponent ? o.AdjustTicks : 0,

@@ -155,8 +155,9 @@ void OpeningOrders::SendOpeningOrders(std::string_view exchange) {
     const std::string contract(FieldView(o.InstrumentID));
     const std::string exchangeId(FieldView(o.ExchangeID));
     const char direction = tradecode::DirectionOf(o.Direction);
-    log_.TradeLog(3008, GbkFormat("7|%s|%s|%s|%.3f|%c|%c|%c|%i", exchange.empty() ? "登录后" : "自动", ref.c_str(),
-                                  contract.c_str(), o.Price, direction, o.OffsetFlag, o.HedgeFlag, o.Volume));
+    log_.TradeLog(3008,
+                  GbkFormat("7|%s|%s|%s|%.3f|%c|%c|%c|%i", platform::GBK(exchange.empty() ? "登录后" : "自动").c_str(),
+                            ref.c_str(), contract.c_str(), o.Price, direction, o.OffsetFlag, o.HedgeFlag, o.Volume));
     char text[kOrderTextSize] = {};
     const std::string request = GbkFormat("%s|%c|%c|%c|%.3f|%i|自动", contract.c_str(), direction, o.OffsetFlag,
                                           o.HedgeFlag, o.Price, o.Volume);

@@ -283,8 +283,9 @@ bool OrderTasks::placeTask(int i, bool* openingOrderAdded) {
   }
 
   const std::string code(FieldView(task.Contract));
-  line(GbkFormat("自动下单: %s %s %s %i手 价格: %.3f，%s。", code.c_str(), buy ? "买入" : "卖出",
-                 offsetWord(task.OffsetFlag), task.Volume, price, autoorder::HedgeName(task.HedgeFlag)));
+  line(GbkFormat("自动下单: %s %s %s %i手 价格: %.3f，%s。", code.c_str(), GBK(buy ? "买入" : "卖出").c_str(),
+                 GBK(offsetWord(task.OffsetFlag)).c_str(), task.Volume, price,
+                 GBK(autoorder::HedgeName(task.HedgeFlag)).c_str()));
   log_.TradeLog(3011, GbkFormat("%s|%c|%c|%c|%.3f|%i|自动", code.c_str(), task.Direction, task.OffsetFlag,
                                 task.HedgeFlag, price, task.Volume));
 
@@ -450,7 +451,7 @@ void OrderTasks::OnTaskOrderStatus(const CKaloOrderField& entry) {
           break;
         }
         const bool again = reEnters(task);
-        line(GbkFormat("委托 %s 撤单成功%s。", orderRef.c_str(), again ? "" : "，任务完成"));
+        line(GbkFormat("委托 %s 撤单成功%s。", orderRef.c_str(), again ? "" : GBK("，任务完成").c_str()));
         logTask(task, 0, GBK("撤单成功"));
         run = again ? true : complete(i);
       } else {
