@@ -237,3 +237,94 @@ class AutoOrderSession : public ::testing::Test {
   RecordingPanel panel_;
   TradeAutomation automation_{handler_.Model(), handler_.Log(), quotes_, page_, panel_, paths_.dataPrefix};
 };
+
+// The automatic orders without a session: a contract table laid by hand, the
+// broker library's order entry replaced by a recorder, and the fake clock.
+class AutoOrderBook : public ::testing::Test {
+ public:
+  struct Sent {
+    std::string contract, exchange;
+    double price;
+    int volume;
+    char direction, offset;
+  };
+  static inline std::vector<Sent> sent;
+  // Refusal text by contract (UTF-8); contracts not listed are accepted.
+  static inline std::map<std::string, std::string> refusals;
+  static inline int nextRef = 100;
+  static inline int cancels = 0;
+
+  static std::int32_t RecordInsert(const char* contract, const char* exchange, double price, std::int32_t volume,
+                                   char direction, char offset, char, char* ref, std::int32_t refSize, char* text,
+                                   std::int32_t textSize) {
+    sent.push_back({contract, exchange, price, volume, direction, offset});
+    const auto it = refusals.find(contract);
+    if (it != refusals.end()) {
+      std::snprintf(text, static_cast<std::size_t>(textSize), "%s", platform::GBK(it->second).c_str());
+      return 3;
+    }
+    std::snprintf(ref, static_cast<std::size_t>(refSize), "%d", nextRef++);
+    return 0;
+  }
+  static std::int32_t RecordCancel(const CKaloOrderField*, const char*) {
+    ++cancels;
+    return 0;
+  }
+
+ protected:
+  void SetUp() override {
+    sent.clear();
+    refusals.clear();
+    cancels = 0;
+    auto& t = TraderDll();
+    t = {};
+    t.OrderInsert = RecordInsert;
+    t.OrderAction = RecordCancel;
+    std::filesystem::create_directories(prefix_ + "80001");
+    model_.investorId = "80001";
+    model_.tradingDay = "20230901";
+    model_.automationActive = true;
+    AddContract("cu2309", "SHFE", 10, 1);
+    AddContract("rb2310", "SHFE", 1, 2);
+    AddContract("SR309", "CZCE", 1, 3);
+    AddContract("IF2309", "CFFEX", 0.2, 4);
+  }
+  void TearDown() override { TraderDll() = {}; }
+  void AddContract(const char* code, const char* exchange, double tick, std::uint16_t index) {
+    CContractInfo c{};
+    std::strncpy(c.InstrumentID, code, sizeof c.InstrumentID - 1);
+    std::strncpy(c.ExchangeID, exchange, sizeof c.ExchangeID - 1);
+    c.PriceTick = tick;
+    c.VolumeMultiple = 10;
+    c.Item = static_cast<std::uint32_t>(index) << 16;
+    model_.contracts.push_back(c);
+  }
+  std::uint32_t Item(const char* code) { return FindContractInfo(model_.contracts, code)->Item; }
+  std::string AccountFile(const char* name) { return prefix_ + "80001/" + name; }
+  int BoxesWith(const std::string& part) {
+    int n = 0;
+    for (const auto& b : driver_.Dialogs().Boxes()) n += b.text.find(part) != std::string::npos;
+    return n;
+  }
+  // Local market time (UTC+8) on the trading day.
+  void SetLocalTime(int hour, int minute, int second) {
+    SYSTEMTIME st{};
+    st.wYear = 2023;
+    st.wMonth = 9;
+    st.wDay = 1;
+    st.wHour = static_cast<WORD>(hour);
+    st.wMinute = static_cast<WORD>(minute);
+    st.wSecond = static_cast<WORD>(second);
+    driver_.Clock().setUtcMs(platform::UtcMsFromSystemTime(st, platform::kMarketUtcOffsetHours));
+  }
+
+  platform::TestDriver driver_;
+  platform::testing::TempFolder folder_;
+  std::string prefix_ = folder_.path("data") + "/";
+  TradeSessionModel model_;
+  TradeEventLog log_;
+  StubQuotes quotes_;
+  RecordingTaskPage page_;
+  RecordingPanel panel_;
+  TradeAutomation automation_{model_, log_, quotes_, page_, panel_, prefix_};
+};
