@@ -339,6 +339,33 @@ TEST_F(OrderTasksTest, ANotOpenRefusalTurnsAStopTaskIntoAnOpeningTriggerOrder) {
   EXPECT_TRUE(page_.Saw("所有任务均已结束，其中 1 个任务失败。"));
 }
 
+TEST_F(OrderTasksTest, AFillThatLetsTheNextTaskGrowTheOrderBookLeavesTheBookSound) {
+  // A close fills; its dependant is refused because the market closed in the
+  // meantime and becomes an opening-trigger order, appended to the book while
+  // the handler is still inside the fill's status reply.
+  quotes_.Set(Item("cu2309"), 68500, 68600, 68610);
+  OrderScript close = Task("cu2309", '1', tradecode::kClose, 1, TaskPriceMode::kOppositeTicks, 0, 5, TaskKind::kStop);
+  OrderScript open = Task("cu2309", '1', tradecode::kOpen, 1, TaskPriceMode::kOppositeTicks, 0, 5, TaskKind::kStop);
+  open.DependsOnPrevious = 1;
+  Tasks().Add(close);
+  Tasks().Add(open);
+  Tasks().StartOrderTasks();
+  Pump();
+  ASSERT_EQ(Placed().size(), 1u);
+  Command("refuse.OrderInsert=7|不是交易时间");
+  handler_.SetCancellableFilter(true);  // the handler looks at the record again after the hook
+  Model().orders.shrink_to_fit();       // the next append moves every record
+  Quote("cu2309", 68600, 68600, 68610);
+  Command("match");
+  Pump();
+  EXPECT_TRUE(Tasks().IsEmpty());
+  EXPECT_EQ(Placed().size(), 1u);
+  EXPECT_EQ(Placed()[0].Status, tradecode::kAllTraded);
+  ASSERT_NE(Order("10000001"), nullptr);
+  EXPECT_EQ(Order("10000001")->OffsetFlag, tradecode::kOpen);
+  EXPECT_EQ(Tasks().Failures(), 0);
+}
+
 TEST_F(OrderTasksTest, AnOpeningTaskWithStopsLeavesThemForThePositionBook) {
   quotes_.Set(Item("rb2310"), 3720, 3719, 3721);
   OrderScript withStop =
