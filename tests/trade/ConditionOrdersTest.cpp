@@ -392,6 +392,76 @@ TEST_F(ConditionOrdersTest, FiringByHandChecksTheStopsOfAnOpeningOrderFirst) {
   EXPECT_EQ(BoxesWith("合约 IF2303 不可交易。  "), 1);
 }
 
+TEST_F(ConditionOrdersTest, TheEngineStepsFireTheConditionsThenStartTheQueue) {
+  for (bool right : {true, false}) {
+    SCOPED_TRACE(right ? "with the condition right" : "stop right only");
+    sent.clear();
+    page_.shown.clear();
+    panel_.right = right;
+    Conditions().Orders() = {Order("IF2309", conditiontrigger::kPriceAtOrAbove, 3500)};
+    const STKREAL quote = Quote("IF2309", 3550, 3549.8, 3550.2);
+    // The stop pass found the queue empty and added a close of its own.
+    const bool wasEmpty = Tasks().IsEmpty();
+    OrderScript stop{};
+    std::strcpy(stop.Contract, "IF2309");
+    std::strcpy(stop.Description, "stop");
+    stop.Direction = '1';
+    stop.OffsetFlag = '1';
+    stop.HedgeFlag = '1';
+    stop.Volume = 1;
+    stop.Kind = static_cast<std::uint8_t>(TaskKind::kStop);
+    stop.TimeOut = -1;
+    Tasks().Add(stop);
+    automation_.OnQuoteAfterStops(Item("IF2309"), quote, wasEmpty);
+    ASSERT_EQ(sent.size(), right ? 2u : 1u);
+    EXPECT_EQ(sent[0].price, 3549.8);                     // the stop's close at the bid
+    if (right) EXPECT_NEAR(sent[1].price, 3550.2, 1e-9);  // the condition's buy at the ask
+    EXPECT_EQ(page_.shown.front(), kTaskPage);
+    EXPECT_TRUE(Tasks().IsEmpty());
+  }
+}
+
+TEST_F(ConditionOrdersTest, FiringAndSavingWriteTheirLogTexts) {
+  ASSERT_EQ(LoadLoggerDll(), 1);
+  ASSERT_TRUE(log_.OpenTradeLog(prefix_, "80001", 20230901));
+  ConditionOrder o = Order("IF2309", 255);  // parked, as the dialog writes it
+  o.PriceKind = conditionprice::kQueue;
+  o.AdjustTicks = -2;
+  o.CancelAfter = 30;
+  o.ReOrder = 1;
+  o.Volume = 3;
+  o.ValidDate = 20230901;
+  o.StopLoss = 3400;
+  o.TrailStep = 2;
+  o.TakeProfit = 3700;
+  o.Time = {2023, 8, 4, 31, 21, 5, 9, 0};
+  ConditionOrder timed = Order("rb2310", conditiontrigger::kAtTime);
+  SetTriggerTime(timed, 14, 59, 30);
+  Conditions().Orders() = {o, timed};
+  Conditions().SaveConditionOrders();
+  quotes_.Set(Item("IF2309"), 3500, 3499.8, 3500.2);
+  EXPECT_TRUE(Conditions().FireConditionOrder(0, nullptr));
+  log_.CloseTradeLog();
+  std::vector<std::string> lines;
+  std::ifstream in(TradeLogPath(prefix_, "80001", 20230901));
+  for (std::string line; std::getline(in, line);) lines.push_back(platform::GbkToUtf8(line.substr(line.find('|') + 1)));
+  const std::vector<std::string> expected = {
+      // The snapshot after the save: last order first, then an empty text.
+      "3007|rb2310|3|0|0|0.000|145930|1|0|0.000|0|0|1|0|0|0.000|0.000|0.000|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|",
+      "3007|IF2309|-1|0|0|0.000|0|3|0|0.000|0|0|3|20230901|0|3400.000|2.000|3700.000|30|1|0|2023|8|31|21|5|9|0|0|0|0|0|"
+      "0|0|",
+      "3007|",
+      "3010|7|手动|IF2309|-1|0|0|0.000|0|3|0|0.000|0|0|3|20230901|0|3400.000|2.000|3700.000|30|1|0|2023|8|31|21|5|9",
+  };
+  ASSERT_GE(lines.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lines[i], expected[i]);
+  const OrderScript& task = Tasks().GetData()[0];
+  EXPECT_EQ(task.PriceMode, static_cast<std::uint8_t>(TaskPriceMode::kOwnSide));
+  EXPECT_NEAR(task.Price, -0.4, 1e-9);
+  EXPECT_EQ(task.TimeOut, 30);
+  EXPECT_EQ(task.ReEnter, 1);
+}
+
 TEST_F(ConditionOrdersTest, AutomaticOrdersThatMakeTheLoginShowTheCheckPage) {
   EXPECT_FALSE(automation_.HasAutoOrders());
   ConditionOrder parked = Order("rb2310", conditiontrigger::kParkedBit);
