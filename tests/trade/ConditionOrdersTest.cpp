@@ -182,9 +182,12 @@ TEST_F(ConditionOrdersTest, LoadDropsExpiredDayOrdersAndUntradableContractsAndRe
   // A current file is left as it is; an unknown one is replaced by an empty current one.
   Load("VXDL14", {Record(104, today)});
   EXPECT_EQ(ReadBytes(AccountFile("DEALLIST.SET")).substr(0, 6), "VXDL14");
-  Load("VXDL99", {Record(104, today)});
-  EXPECT_TRUE(Conditions().Orders().empty());
-  EXPECT_EQ(ReadBytes(AccountFile("DEALLIST.SET")), "VXDL20");
+  // An unknown version, a cut magic, an empty file.
+  for (const std::string& foreign : {"VXDL99" + Record(104, today), std::string("VXD"), std::string()}) {
+    Load(foreign, {});
+    EXPECT_TRUE(Conditions().Orders().empty()) << foreign.size();
+    EXPECT_EQ(ReadBytes(AccountFile("DEALLIST.SET")), "VXDL20") << foreign.size();
+  }
 }
 
 TEST_F(ConditionOrdersTest, ASaveThatFailsLeavesTheOldFileWhole) {
@@ -414,8 +417,10 @@ TEST_F(ConditionOrdersTest, TheEngineStepsFireTheConditionsThenStartTheQueue) {
     Tasks().Add(stop);
     automation_.OnQuoteAfterStops(Item("IF2309"), quote, wasEmpty);
     ASSERT_EQ(sent.size(), right ? 2u : 1u);
-    EXPECT_EQ(sent[0].price, 3549.8);                     // the stop's close at the bid
-    if (right) EXPECT_NEAR(sent[1].price, 3550.2, 1e-9);  // the condition's buy at the ask
+    EXPECT_EQ(sent[0].price, 3549.8);  // the stop's close at the bid
+    if (right) {
+      EXPECT_NEAR(sent[1].price, 3550.2, 1e-9);  // the condition's buy at the ask
+    }
     EXPECT_EQ(page_.shown.front(), kTaskPage);
     EXPECT_TRUE(Tasks().IsEmpty());
   }

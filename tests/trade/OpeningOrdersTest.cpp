@@ -94,6 +94,31 @@ TEST_F(OpeningOrdersTest, AFileWithAnotherMagicIsReplacedByAnEmptyOne) {
   EXPECT_FALSE(fs::exists(Pending()));
 }
 
+TEST_F(OpeningOrdersTest, ShortAndTruncatedFilesLoadWholeRecordsOnly) {
+  struct Row {
+    const char* name;
+    std::string bytes;
+    int kept;
+    std::string after;  // the file afterwards
+  };
+  const std::string record = KeptOrder("10000001", "cu2309", "SHFE", 68000, 1);
+  const Row rows[] = {
+      {"empty", "", 0, "VXPO02"},
+      {"half a magic", "VXP", 0, "VXPO02"},
+      {"magic only", "VXPO02", 0, "VXPO02"},
+      {"a record and a cut one", "VXPO02" + record + record.substr(0, 100), 1,
+       "VXPO02" + record + record.substr(0, 100)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    model_.orders.clear();
+    WriteBytes(Pending(), row.bytes);
+    Opening().LoadOpeningOrders();
+    EXPECT_EQ(Kept(), row.kept);
+    EXPECT_EQ(ReadBytes(Pending()), row.after);
+  }
+}
+
 TEST_F(OpeningOrdersTest, AnOrderMarkedForCancelIsRemovedWithoutAskingTheExchange) {
   WriteBytes(Pending(), std::string("VXPO02") + KeptOrder("10000001", "cu2309", "SHFE", 68000, 1, '1') +
                             KeptOrder("10000002", "SR309", "CZCE", 6800, 2));
