@@ -1127,8 +1127,11 @@ void TradeEventHandler::onOrderReturn(LPARAM lParam) {
     book.EnteredTick = 0;
     r = book;
     frame_.OnTaskOrderStatus(&book);
+    // The task runner may have added opening-trigger orders and sorted the
+    // book: `book` may point elsewhere now, so the row is found again.
+    e = findOrder(r.OrderRef);
     const auto row = std::find(model_.orderRows.begin(), model_.orderRows.end(), e);
-    if (row != model_.orderRows.end() && model_.cancellableFilter && !IsOrderCancellable(book))
+    if (row != model_.orderRows.end() && model_.cancellableFilter && !IsOrderCancellable(r))
       model_.orderRows.erase(row);
     view_.OrdersChanged();
   } else if (r.TradedVolume >= 0) {

@@ -35,6 +35,9 @@ class TradeEventHandler {
   void RefreshTrades(bool manual);
   void RefreshPositions(bool manual);
 
+  // Rebuilds the orders list from the book (after the automatic orders changed it).
+  void RefillOrderList() { refillOrderList(); }
+
   // The trades list's grouping and the orders list's filter; both refill.
   void SetTradeGrouping(TradeGrouping grouping);
   void SetCancellableFilter(bool on);

@@ -1,0 +1,134 @@
+#include "trade/ConditionOrderFile.h"
+
+#include <cstring>
+#include <new>
+
+#include "core/CTime32.h"
+#include "platform/files/FileApi.h"
+#include "platform/files/SaveFile.h"
+
+namespace {
+
+struct Version {
+  const char* magic;
+  int recordSize;
+};
+constexpr Version kVersions[] = {
+    {"VXDL10", 72}, {"VXDL11", 72}, {"VXDL12", 80}, {"VXDL13", 88}, {"VXDL14", 104}, {"VXDL20", 104},
+};
+
+const Version* versionOf(const char (&magic)[kConditionMagicSize]) {
+  for (const auto& v : kVersions) {
+    if (std::memcmp(v.magic, magic, kConditionMagicSize) == 0) return &v;
+  }
+  return nullptr;
+}
+
+bool is(const char (&magic)[kConditionMagicSize], const char* text) {
+  return std::memcmp(magic, text, kConditionMagicSize) == 0;
+}
+
+void clearBytes(ConditionOrder_Save_14& r, std::size_t from, std::size_t to) {
+  std::memset(reinterpret_cast<char*>(&r) + from, 0, to - from);
+}
+
+}  // namespace
+
+int TriggerTimeOf(const ConditionOrder_Save_14& o) {
+  std::uint32_t packed = 0;
+  std::memcpy(&packed, &o.Level, sizeof packed);
+  return static_cast<int>(((packed >> 12) & 0x1F) * 10000 + ((packed >> 6) & 0x3F) * 100 + (packed & 0x3F));
+}
+
+void SetTriggerTime(ConditionOrder_Save_14& o, unsigned hour, unsigned minute, unsigned second) {
+  SYSTEMTIME st{};
+  st.wYear = 2000;
+  st.wMonth = 1;
+  st.wDay = 1;
+  st.wHour = static_cast<WORD>(hour);
+  st.wMinute = static_cast<WORD>(minute);
+  st.wSecond = static_cast<WORD>(second);
+  const std::uint32_t packed = CTime32(st).GetValue();
+  o.Level = 0;
+  std::memcpy(&o.Level, &packed, sizeof packed);
+}
+
+int ConditionRecordSize(const char (&magic)[kConditionMagicSize]) {
+  const Version* v = versionOf(magic);
+  return v != nullptr ? v->recordSize : 0;
+}
+
+bool ConvertConditionRecord(const char (&magic)[kConditionMagicSize], ConditionOrder_Save_14& r) {
+  if (is(magic, "VXDL10") || is(magic, "VXDL11")) {
+    clearBytes(r, 48, 76);  // no stops, no valid date
+    r.ReOrder = 1;
+    if (is(magic, "VXDL10")) ++r.PriceKind;  // price kinds were counted from 0
+    std::memset(&r.Time, 0, sizeof r.Time);
+  } else if (is(magic, "VXDL12")) {
+    clearBytes(r, 48, 72);
+    r.ReOrder = 1;
+    std::memset(&r.Time, 0, sizeof r.Time);
+  } else if (is(magic, "VXDL13")) {
+    std::memset(&r.Time, 0, sizeof r.Time);
+  } else if (is(magic, "VXDL14")) {
+    r.StateFlags = 0;
+  } else if (!is(magic, "VXDL20")) {
+    return false;
+  }
+  return true;
+}
+
+ConditionListFile ReadConditionList(const std::string& path) {
+  ConditionListFile out;
+  const auto fd = platform::OpenFile(path, platform::kFileRead, platform::OpenDisposition::kOpenExisting);
+  if (fd == platform::kNoFile) return out;
+  out.found = true;
+  char magic[kConditionMagicSize] = {};
+  const std::int64_t size = platform::FileSize(fd);
+  const int recordSize = platform::ReadAll(fd, magic, sizeof magic) == sizeof magic ? ConditionRecordSize(magic) : 0;
+  out.current = recordSize != 0 && (is(magic, "VXDL14") || is(magic, "VXDL20"));
+  if (recordSize != 0 && size > kConditionMagicSize) {
+    std::size_t count = static_cast<std::size_t>((size - kConditionMagicSize) / recordSize);
+    try {
+      out.records.reserve(count);
+    } catch (const std::bad_alloc&) {
+      out.memoryShort = true;
+      count = out.records.capacity();
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      ConditionOrder_Save_14 r{};
+      if (platform::ReadAll(fd, &r, static_cast<std::size_t>(recordSize)) != recordSize) break;
+      ConvertConditionRecord(magic, r);
+      out.records.push_back(r);
+    }
+  }
+  platform::CloseFileHandle(fd);
+  return out;
+}
+
+ConditionSaveResult WriteConditionList(const std::string& path, const std::vector<ConditionOrder>& orders) {
+  platform::SaveFile file(path);
+  if (!file.open() || !file.write(kConditionListMagic, kConditionMagicSize)) return ConditionSaveResult::kMagicFailed;
+  for (const ConditionOrder& o : orders) {
+    if (!file.write(static_cast<const ConditionOrder_Save_14*>(&o), sizeof(ConditionOrder_Save_14)))
+      return ConditionSaveResult::kRecordFailed;
+  }
+  return file.commit() ? ConditionSaveResult::kOk : ConditionSaveResult::kRecordFailed;
+}
+
+bool AppendConditionHistory(const std::string& path, const ConditionOrder_Save_14& record) {
+  std::string content;
+  const auto fd = platform::OpenFile(path, platform::kFileRead, platform::OpenDisposition::kOpenExisting);
+  if (fd != platform::kNoFile) {
+    const std::int64_t size = platform::FileSize(fd);
+    if (size >= kConditionMagicSize) {
+      content.resize(static_cast<std::size_t>(size));
+      if (platform::ReadAll(fd, content.data(), content.size()) != size) content.clear();
+    }
+    platform::CloseFileHandle(fd);
+  }
+  if (content.size() < kConditionMagicSize || content.compare(0, kConditionMagicSize, kConditionHistoryMagic) != 0)
+    content.assign(kConditionHistoryMagic, kConditionMagicSize);
+  content.append(reinterpret_cast<const char*>(&record), sizeof record);
+  return platform::SaveFileContents(path, content);
+}

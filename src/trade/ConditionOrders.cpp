@@ -1,0 +1,356 @@
+#include "trade/ConditionOrders.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/clock/Clock.h"
+#include "platform/files/FileApi.h"
+#include "platform/shell/DialogHost.h"
+#include "platform/text/GbkCodec.h"
+#include "platform/windows/WinMessages.h"
+#include "trade/AutoOrderText.h"
+#include "trade/TradeContracts.h"
+#include "trade/TradeFiles.h"
+#include "trade/TraderDll.h"
+
+using autoorder::FieldView;
+using autoorder::GbkFormat;
+using platform::GBK;
+
+namespace {
+
+constexpr int kMaxConfirmations = 6;  // the history holds five quotes before the current one
+
+bool isPriceTrigger(std::uint8_t kind) {
+  return kind == conditiontrigger::kPriceAtOrAbove || kind == conditiontrigger::kPriceAtOrBelow;
+}
+
+const char* sourceName(std::uint8_t source) {
+  if (source == 1) return "买一价";
+  if (source == 2) return "卖一价";
+  return "最新价";
+}
+
+void box(const std::string& utf8, const char* caption) {
+  MessageBox(TradeMessageOwner(), utf8, caption, MB_OK | MB_ICONWARNING);
+}
+
+}  // namespace
+
+bool PriceTriggerConfirmed(double price, const std::uint32_t (&history)[5], double divisor, double level,
+                           bool atOrAbove, int n) {
+  auto holds = [&](double p) { return atOrAbove ? p >= level : p <= level; };
+  if (!holds(price)) return false;
+  const int back = std::min(n, kMaxConfirmations) - 1;
+  for (int i = 0; i < back; ++i) {
+    if (history[i] == 0 || !holds(history[i] / divisor)) return false;
+  }
+  return true;
+}
+
+std::string ConditionSnapshotText(const ConditionOrder_Save_14& o) {
+  const bool priced = isPriceTrigger(o.TriggerKind);
+  const bool ticks = o.PriceKind == conditionprice::kOpponent || o.PriceKind == conditionprice::kQueue;
+  return GbkFormat(
+      "%s|%i|%i|%i|%.3f|%i|%i|%i|%.3f|%c|%c|%i|%i|%i|%.3f|%.3f|%.3f|%i|%i|%i|%u|%u|%u|%u|%u|%u|%i|%u|%u|%u|%u|%u|%u|",
+      std::string(FieldView(o.InstrumentID)).c_str(), static_cast<std::int8_t>(o.TriggerKind),
+      priced ? o.PriceSource : 0, priced ? o.TickCount : 0, priced ? o.Level : 0.0,
+      o.TriggerKind == conditiontrigger::kAtTime ? TriggerTimeOf(o) : 0, o.PriceKind,
+      o.PriceKind == conditionprice::kOpponent ? o.AdjustTicks : 0,
+      o.PriceKind == conditionprice::kFixed ? o.FixedPrice : 0.0, o.Direction, o.OffsetFlag, o.Volume, o.ValidDate,
+      o.StateFlags, o.StopLoss, o.TrailStep, o.TakeProfit, ticks ? o.CancelAfter : 0,
+      ticks && o.ReOrder != 0 ? o.ReOrder : 0, 0, unsigned(o.Time.wYear), unsigned(o.Time.wMonth),
+      unsigned(o.Time.wDay), unsigned(o.Time.wHour), unsigned(o.Time.wMinute), unsigned(o.Time.wSecond), 0, 0u, 0u, 0u,
+      0u, 0u, 0u);
+}
+
+ConditionOrders::ConditionOrders(TradeSessionModel& model, const TradeEventLog& log, const AutoOrderQuotes& quotes,
+                                 AutoOrderPanel& panel, OrderTasks& tasks, std::string dataPrefix)
+    : model_(model), log_(log), quotes_(quotes), panel_(panel), tasks_(tasks), dataPrefix_(std::move(dataPrefix)) {
+  orders_.reserve(16);
+}
+
+std::string ConditionOrders::ListPath() const {
+  return AccountFilePath(dataPrefix_, model_.investorId, "DEALLIST.SET");
+}
+std::string ConditionOrders::HistoryPath() const {
+  return AccountFilePath(dataPrefix_, model_.investorId, "Dealed.dat");
+}
+
+bool ConditionOrders::automationAllowed() const { return model_.automationActive && panel_.ConditionRight(); }
+
+bool ConditionOrders::HasActiveOrders() const {
+  return std::any_of(orders_.begin(), orders_.end(),
+                     [](const ConditionOrder& o) { return !IsParked(o) && !IsPaused(o); });
+}
+
+void ConditionOrders::LogSnapshot() const {
+  std::vector<std::string> rows;
+  rows.reserve(orders_.size());
+  for (auto it = orders_.rbegin(); it != orders_.rend(); ++it) rows.push_back(ConditionSnapshotText(*it));
+  LogConditionOrders(log_, rows);
+}
+
+void ConditionOrders::LoadConditionOrders(int tradeDate) {
+  orders_.clear();
+  const std::string path = ListPath();
+  if (path.empty()) return;
+  ConditionListFile file = ReadConditionList(path);
+  if (!file.found) return;
+  if (file.memoryShort) box("内存不足，部分条件单未能读入。  ", "错误");
+  for (const ConditionOrder_Save_14& r : file.records) {
+    if (r.ValidDate != 0 && r.ValidDate < tradeDate) continue;  // a day order of an earlier day
+    const CContractInfo* contract = FindContractInfo(model_.contracts, FieldView(r.InstrumentID));
+    if (contract == nullptr) continue;
+    ConditionOrder o{};
+    static_cast<ConditionOrder_Save_14&>(o) = r;
+    o.Item = contract->Item;
+    orders_.push_back(o);
+  }
+  if (!file.current) {
+    platform::DeleteFilePath(path);
+    SaveConditionOrders();
+  }
+}
+
+void ConditionOrders::SaveConditionOrders() {
+  if (model_.contracts.empty()) return;
+  const std::string path = ListPath();
+  if (path.empty()) return;
+  switch (WriteConditionList(path, orders_)) {
+    case ConditionSaveResult::kMagicFailed:
+      box("写文件失败，条件单无法保存。  ", "错误");
+      break;
+    case ConditionSaveResult::kRecordFailed:
+      box("写文件失败，条件单未能全部保存。  ", "错误");
+      break;
+    case ConditionSaveResult::kOk:
+      break;
+  }
+  LogSnapshot();
+}
+
+bool ConditionOrders::refusedByStops(const ConditionOrder& o) const {
+  const STKREAL* q = quotes_.Quote(o.Item);
+  const STKREAL none{};
+  const STKREAL& quote = q != nullptr ? *q : none;
+  const double divisor = std::max<std::uint32_t>(1, quotes_.PriceDivisor(o.Item));
+  const bool buy = o.Direction == tradecode::kBuy;
+  auto watched = [&](int method) {
+    if (method != 1) return quote.last / divisor;
+    return (buy ? quote.bids[0].price : quote.asks[0].price) / divisor;
+  };
+  if (o.StopLoss != 0) {
+    const double p = watched(stopWatch_.stopLossMethod);
+    if (buy ? p <= o.StopLoss : p >= o.StopLoss) {
+      log_.TradeLog(0, GBK("2|最新价已超过条件单的止损价"));
+      MessageBox(TradeMessageOwner(), "最新价已达到或超过止损价，请先修改止损价。  ", "提示", MB_OK);
+      return true;
+    }
+  }
+  if (o.TakeProfit != 0) {
+    const double p = watched(stopWatch_.takeProfitMethod);
+    if (buy ? p >= o.TakeProfit : p <= o.TakeProfit) {
+      log_.TradeLog(0, GBK("2|最新价已超过条件单的止盈价"));
+      MessageBox(TradeMessageOwner(), "最新价已达到或超过止盈价，请先修改止盈价。  ", "提示", MB_OK);
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string ConditionOrders::taskText(const ConditionOrder& o) const {
+  const int decimals = std::clamp(quotes_.PriceDecimals(o.Item), 0, 9);
+  const std::string code(FieldView(o.InstrumentID));
+  std::string text;
+  if (IsParked(o)) {
+    text = GbkFormat("条件单: %s(预埋)", code.c_str());
+  } else if (isPriceTrigger(o.TriggerKind)) {
+    char format[64];
+    std::snprintf(format, sizeof format, "条件单: %%s(%%s) %%s %%.%if", decimals);
+    text = GbkFormat(format, code.c_str(), GBK(sourceName(o.PriceSource)).c_str(),
+                     o.TriggerKind == conditiontrigger::kPriceAtOrBelow ? "<=" : ">=", o.Level);
+  } else if (o.TriggerKind == conditiontrigger::kAtOpening) {
+    text = GbkFormat("条件单: %s(开盘时)", code.c_str());
+  } else {
+    const int t = TriggerTimeOf(o);
+    text = GbkFormat("条件单: %s(%02u:%02u:%02u)", code.c_str(), unsigned(t / 10000), unsigned(t / 100 % 100),
+                     unsigned(t % 100));
+  }
+  if (o.StopLoss != 0 || o.TakeProfit != 0) {
+    char format[96];
+    std::snprintf(format, sizeof format, ", 止损 %%.%if 浮动 %%.%if 止盈 %%.%if", decimals, decimals, decimals);
+    text += GbkFormat(format, o.StopLoss, o.TrailStep, o.TakeProfit);
+  }
+  return text;
+}
+
+void ConditionOrders::queueTask(const ConditionOrder& o, const CContractInfo& contract) {
+  OrderScript task{};
+  autoorder::SetField(task.Contract, FieldView(o.InstrumentID));
+  autoorder::SetField(task.Description, taskText(o));
+  task.Direction = o.Direction;
+  task.OffsetFlag = o.OffsetFlag;
+  task.HedgeFlag = o.HedgeFlag;
+  task.Volume = o.Volume;
+  task.Kind = static_cast<std::uint8_t>(TaskKind::kCondition);
+  // The condition order's price kinds are the task's price modes.
+  task.PriceMode = o.PriceKind;
+  if (o.PriceKind == conditionprice::kOpponent || o.PriceKind == conditionprice::kQueue)
+    task.Price = o.AdjustTicks * contract.PriceTick;
+  else if (o.PriceKind == conditionprice::kFixed)
+    task.Price = o.FixedPrice;
+  task.TimeOut = o.CancelAfter > 0 ? o.CancelAfter : -1;
+  if (o.PriceKind == conditionprice::kFixed || o.PriceKind == conditionprice::kLimitUp ||
+      o.PriceKind == conditionprice::kLimitDown)
+    task.TimeOut = -1;
+  task.ReEnter = o.ReOrder;
+  if (o.OffsetFlag == tradecode::kOpen) {
+    task.StopLoss = o.StopLoss;
+    task.TakeProfit = o.TakeProfit;
+    task.TrailStep = o.TrailStep;
+  }
+  tasks_.Add(task);
+}
+
+bool ConditionOrders::FireConditionOrder(int index, const CContractInfo* contract) {
+  if (index < 0 || index >= static_cast<int>(orders_.size())) return false;
+  const bool byHand = contract == nullptr;
+  const ConditionOrder o = orders_[static_cast<std::size_t>(index)];
+  const std::string code(FieldView(o.InstrumentID));
+  if (byHand) {
+    contract = FindContractInfo(model_.contracts, code);
+    if (contract == nullptr) {
+      log_.TradeLog(0, GbkFormat("2|合约%s不可交易", code.c_str()));
+      orders_.erase(orders_.begin() + index);
+      SaveConditionOrders();
+      MessageBox(TradeMessageOwner(), "合约 " + platform::GbkToUtf8(code) + " 不可交易。  ", "提示", MB_OK);
+      return true;
+    }
+    if (o.OffsetFlag == tradecode::kOpen && refusedByStops(o)) return false;
+  }
+  const bool priced = isPriceTrigger(o.TriggerKind);
+  const bool ticks = o.PriceKind == conditionprice::kOpponent || o.PriceKind == conditionprice::kQueue;
+  log_.TradeLog(
+      3010, GbkFormat("7|%s|%s|%i|%i|%i|%.3f|%i|%i|%i|%.3f|%c|%c|%i|%i|%i|%.3f|%.3f|%.3f|%i|%i|%i|%u|%u|%u|%u|%u|%u",
+                      GBK(byHand ? "手动" : "自动").c_str(), code.c_str(), static_cast<std::int8_t>(o.TriggerKind),
+                      priced ? o.PriceSource : 0, priced ? o.TickCount : 0, priced ? o.Level : 0.0,
+                      o.TriggerKind == conditiontrigger::kAtTime ? TriggerTimeOf(o) : 0, o.PriceKind,
+                      o.PriceKind == conditionprice::kOpponent ? o.AdjustTicks : 0,
+                      o.PriceKind == conditionprice::kFixed ? o.FixedPrice : 0.0, o.Direction, o.OffsetFlag, o.Volume,
+                      o.ValidDate, 0, o.StopLoss, o.TrailStep, o.TakeProfit, ticks ? o.CancelAfter : 0,
+                      ticks ? o.ReOrder : 0, 0, unsigned(o.Time.wYear), unsigned(o.Time.wMonth), unsigned(o.Time.wDay),
+                      unsigned(o.Time.wHour), unsigned(o.Time.wMinute), unsigned(o.Time.wSecond)));
+  queueTask(o, *contract);
+
+  ConditionOrder_Save_14 history{};
+  std::memcpy(&history, static_cast<const ConditionOrder_Save_14*>(&o), offsetof(ConditionOrder_Save_14, Time));
+  if (byHand) history.StateFlags |= kConditionFiredByHand;
+  GetLocalTime(&history.Time);
+  const std::string historyPath = HistoryPath();
+  if (!historyPath.empty()) AppendConditionHistory(historyPath, history);  // history writes fail silently
+
+  orders_.erase(orders_.begin() + index);
+  SaveConditionOrders();
+  return true;
+}
+
+void ConditionOrders::afterAutomaticFiring(bool anyFired, bool tasksWereEmpty) {
+  if (anyFired) panel_.ConditionOrdersChanged();
+  tasks_.StartOrAdvance(tasksWereEmpty);
+}
+
+bool ConditionOrders::CheckPriceConditions(std::uint32_t item, const STKREAL& quote) {
+  if (!automationAllowed() || quote.last == 0) return false;
+  const STKSNAP* recent = nullptr;
+  double divisor = 1;
+  bool looked = false;
+  bool anyFired = false;
+  for (std::size_t i = 0; i < orders_.size();) {
+    const ConditionOrder& o = orders_[i];
+    if (o.Item != item || !isPriceTrigger(o.TriggerKind) || IsPaused(o)) {
+      ++i;
+      continue;
+    }
+    const CContractInfo* contract = FindContractInfo(model_.contracts, FieldView(o.InstrumentID));
+    if (contract == nullptr) {
+      ++i;
+      continue;
+    }
+    if (!looked) {
+      recent = quotes_.RecentQuotes(item);
+      divisor = std::max<std::uint32_t>(1, quotes_.PriceDivisor(item));
+      looked = true;
+    }
+    static const STKSNAP kNoHistory{};
+    const STKSNAP& snap = recent != nullptr ? *recent : kNoHistory;
+    std::uint32_t raw = quote.last;
+    const std::uint32_t(*history)[5] = &snap.lastPrices;
+    if (o.PriceSource == 1) {
+      raw = quote.bids[0].price != 0 ? quote.bids[0].price : quote.last;
+      history = &snap.bid1Prices;
+    } else if (o.PriceSource == 2) {
+      raw = quote.asks[0].price != 0 ? quote.asks[0].price : quote.last;
+      history = &snap.ask1Prices;
+    }
+    if (!PriceTriggerConfirmed(raw / divisor, *history, divisor, o.Level,
+                               o.TriggerKind == conditiontrigger::kPriceAtOrAbove, o.TickCount)) {
+      ++i;
+      continue;
+    }
+    LogQuoteSnapshot(log_, std::string(FieldView(o.InstrumentID)).c_str(), quote, snap);
+    FireConditionOrder(static_cast<int>(i), contract);  // the order leaves the array: look at i again
+    anyFired = true;
+  }
+  if (anyFired) panel_.ConditionOrdersChanged();
+  return anyFired;
+}
+
+void ConditionOrders::FireOpenConditionOrders(std::string_view exchange) {
+  if (!automationAllowed()) return;
+  const bool wasEmpty = tasks_.IsEmpty();
+  bool anyFired = false;
+  for (std::size_t i = 0; i < orders_.size();) {
+    const ConditionOrder& o = orders_[i];
+    const CContractInfo* contract = o.TriggerKind == conditiontrigger::kAtOpening && !IsPaused(o)
+                                        ? FindContractInfo(model_.contracts, FieldView(o.InstrumentID))
+                                        : nullptr;
+    if (contract != nullptr && autoorder::EqualsNoCase(FieldView(contract->ExchangeID), exchange)) {
+      FireConditionOrder(static_cast<int>(i), contract);
+      anyFired = true;
+    } else {
+      ++i;
+    }
+  }
+  afterAutomaticFiring(anyFired, wasEmpty);
+}
+
+void ConditionOrders::FireTimedConditionOrders() {
+  if (!automationAllowed()) return;
+  SYSTEMTIME st{};
+  GetLocalTime(&st);
+  const int now = st.wHour * 10000 + st.wMinute * 100 + st.wSecond;
+  int minute = st.wMinute - 1, hour = st.wHour;
+  if (minute < 0) {
+    minute = 59;
+    hour = hour == 0 ? 23 : hour - 1;
+  }
+  int start = hour * 10000 + minute * 100 + st.wSecond;
+  if (now < start) start = -1;  // midnight passed within the minute
+  const bool wasEmpty = tasks_.IsEmpty();
+  bool anyFired = false;
+  for (std::size_t i = 0; i < orders_.size();) {
+    const ConditionOrder& o = orders_[i];
+    const CContractInfo* contract = o.TriggerKind == conditiontrigger::kAtTime && !IsPaused(o)
+                                        ? FindContractInfo(model_.contracts, FieldView(o.InstrumentID))
+                                        : nullptr;
+    const int t = TriggerTimeOf(o);
+    if (contract != nullptr && t > start && t <= now) {
+      FireConditionOrder(static_cast<int>(i), contract);
+      anyFired = true;
+    } else {
+      ++i;
+    }
+  }
+  afterAutomaticFiring(anyFired, wasEmpty);
+}

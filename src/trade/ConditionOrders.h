@@ -1,0 +1,90 @@
+// The active condition orders: kept locally until their condition holds (a
+// price confirmed over consecutive quotes, the opening of the contract's
+// exchange, a time of day, or the trader's own hand), then placed through an
+// order task. Saved in the account's DEALLIST.SET after every change; every
+// fired order is added to the history Dealed.dat. GUI thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "market/MarketRecords.h"
+#include "trade/AutoOrderServices.h"
+#include "trade/ConditionOrderFile.h"
+#include "trade/OrderTasks.h"
+#include "trade/TradeLog.h"
+#include "trade/TradeSession.h"
+
+// Which price a position's stop watches (the account's StopTriggerMethodL and
+// StopTriggerMethodP): 0 last price, 1 bid for a long position, ask for a short.
+struct StopWatchOptions {
+  int stopLossMethod = 0;
+  int takeProfitMethod = 1;
+};
+
+// The confirmation rule of price triggers: the current price and the n - 1
+// newest history entries (each not 0, divided by the divisor) all lie on the
+// trigger's side of the level, inclusive. n above 6 acts as 6, n below 2
+// looks at the current price only.
+bool PriceTriggerConfirmed(double price, const std::uint32_t (&history)[5], double divisor, double level,
+                           bool atOrAbove, int n);
+
+class ConditionOrders {
+ public:
+  ConditionOrders(TradeSessionModel& model, const TradeEventLog& log, const AutoOrderQuotes& quotes,
+                  AutoOrderPanel& panel, OrderTasks& tasks, std::string dataPrefix);
+
+  void SetStopWatchOptions(const StopWatchOptions& o) { stopWatch_ = o; }
+
+  std::vector<ConditionOrder>& Orders() { return orders_; }
+  const std::vector<ConditionOrder>& Orders() const { return orders_; }
+  // Empties the array (logout, shutdown).
+  void RemoveAll() { orders_.clear(); }
+
+  // Reads DEALLIST.SET for the trade date (yyyymmdd): day orders of earlier
+  // dates and orders of contracts no longer tradable are dropped; a file of an
+  // older version is rewritten in the current one.
+  void LoadConditionOrders(int tradeDate);
+  // Writes DEALLIST.SET (nothing while the contract table is empty), then the snapshot 3007.
+  void SaveConditionOrders();
+  // Fires order `index`; a null contract entry means by hand. False only when
+  // a hand-fired order is refused because its stops would fire at once.
+  bool FireConditionOrder(int index, const CContractInfo* contract);
+
+  // The price conditions of one instrument on a full live quote (the engine's
+  // ninth step). True when any order fired.
+  bool CheckPriceConditions(std::uint32_t item, const STKREAL& quote);
+  // The trade library reported the exchange open.
+  void FireOpenConditionOrders(std::string_view exchange);
+  // Once a second: orders whose time of day came within the last minute.
+  void FireTimedConditionOrders();
+
+  // Any order neither parked nor paused.
+  bool HasActiveOrders() const;
+  // 3007: the orders from the last to the first, then an empty text.
+  void LogSnapshot() const;
+
+  std::string ListPath() const;
+  std::string HistoryPath() const;
+
+ private:
+  bool automationAllowed() const;
+  bool refusedByStops(const ConditionOrder& o) const;
+  void queueTask(const ConditionOrder& o, const CContractInfo& contract);
+  std::string taskText(const ConditionOrder& o) const;
+  void afterAutomaticFiring(bool anyFired, bool tasksWereEmpty);
+
+  TradeSessionModel& model_;
+  const TradeEventLog& log_;
+  const AutoOrderQuotes& quotes_;
+  AutoOrderPanel& panel_;
+  OrderTasks& tasks_;
+  std::string dataPrefix_;
+  StopWatchOptions stopWatch_;
+  std::vector<ConditionOrder> orders_;
+};
+
+// The 3007 text of one order.
+std::string ConditionSnapshotText(const ConditionOrder_Save_14& o);

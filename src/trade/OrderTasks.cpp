@@ -1,0 +1,574 @@
+#include "trade/OrderTasks.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "platform/clock/Clock.h"
+#include "platform/profile/Profile.h"
+#include "platform/shell/DialogHost.h"
+#include "platform/text/GbkCodec.h"
+#include "platform/windows/WinMessages.h"
+#include "trade/AutoOrderText.h"
+#include "trade/TradeEventHandler.h"
+#include "trade/TradeFiles.h"
+#include "trade/TraderDll.h"
+
+using autoorder::FieldView;
+using autoorder::GbkFormat;
+using platform::GBK;
+
+namespace {
+
+constexpr std::uint32_t kCancelGraceMs = 20000;  // a cancel that cannot be sent fails after this
+
+OrderTaskKind optionKind(const OrderScript& task) {
+  switch (static_cast<TaskKind>(task.Kind)) {
+    case TaskKind::kStop:
+      return OrderTaskKind::kStop;
+    case TaskKind::kCondition:
+      return OrderTaskKind::kCondition;
+    default:
+      return OrderTaskKind::kPlain;
+  }
+}
+
+std::string desc(const OrderScript& task) { return std::string(FieldView(task.Description)); }
+std::string ref(const OrderScript& task) { return std::string(FieldView(task.OrderRef)); }
+bool isBuy(const OrderScript& task) { return task.Direction == tradecode::kBuy; }
+
+const char* offsetWord(char offset) {
+  if (offset == tradecode::kOpen) return "开仓";
+  if (offset == tradecode::kCloseToday) return "平今";
+  return "平仓";
+}
+
+}  // namespace
+
+std::string TaskLineStamp(const SYSTEMTIME& st) {
+  char text[64];
+  std::snprintf(text, sizeof text, "<%u-%02u-%02u %02u:%02u:%02u.%03u> ", unsigned(st.wYear), unsigned(st.wMonth) % 100,
+                unsigned(st.wDay) % 100, unsigned(st.wHour) % 100, unsigned(st.wMinute) % 100,
+                unsigned(st.wSecond) % 100, unsigned(st.wMilliseconds) % 1000);
+  return text;
+}
+
+OrderTasks::OrderTasks(TradeSessionModel& model, const TradeEventLog& log, const AutoOrderQuotes& quotes,
+                       OrderTaskPage& page, OpeningOrders& openingOrders, std::string dataPrefix)
+    : model_(model),
+      log_(log),
+      quotes_(quotes),
+      page_(page),
+      openingOrders_(openingOrders),
+      dataPrefix_(std::move(dataPrefix)) {
+  tasks_.reserve(32);
+}
+
+int OrderTasks::Add(const OrderScript& task) {
+  try {
+    tasks_.push_back(task);
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
+  return static_cast<int>(tasks_.size()) - 1;
+}
+
+void OrderTasks::takeTime() {
+  SYSTEMTIME st{};
+  GetLocalTime(&st);
+  stamp_ = TaskLineStamp(st);
+}
+
+void OrderTasks::line(const std::string& gbk) {
+  page_.AddLine(gbk.empty() ? std::string() : stamp_ + platform::GbkToUtf8(gbk));
+}
+
+void OrderTasks::logTask(const OrderScript& task, int level, const std::string& gbk) const {
+  log_.TradeLogPair(3015, GbkFormat("0|%i|%i|", task.Kind, level), gbk);
+}
+
+void OrderTasks::logRun(int level, const std::string& gbk) const {
+  log_.TradeLogPair(3015, GbkFormat("0||%i|", level), gbk);
+}
+
+bool OrderTasks::reEnters(const OrderScript& task) const {
+  return TaskReInputOrder(options_, optionKind(task), task.ReEnter != 0);
+}
+
+int OrderTasks::timeOutOption(const OrderScript& task) const { return TaskTimeOut(options_, optionKind(task)); }
+
+int OrderTasks::find(const char* reference, bool placedOnly) const {
+  const std::string_view wanted = FieldView(reference, kOrderRefSize);
+  if (wanted.empty()) return -1;
+  for (std::size_t i = 0; i < tasks_.size(); ++i) {
+    if (placedOnly && !tasks_[i].HasPlacedOrder) continue;
+    if (autoorder::EqualsNoCase(FieldView(tasks_[i].OrderRef), wanted)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+const CKaloOrderField* OrderTasks::placedOrder(const OrderScript& task) const {
+  if (!task.HasPlacedOrder) return nullptr;
+  const std::string_view wanted = FieldView(task.OrderRef);
+  for (const auto& o : model_.orders) {
+    if (autoorder::EqualsNoCase(FieldView(o.OrderRef), wanted)) return &o;
+  }
+  return nullptr;
+}
+
+void OrderTasks::fail(int i) {
+  ++failures_;
+  tasks_.erase(tasks_.begin() + i);
+  // Everything that waits on the failed task goes with it, link by link:
+  // a dependant of a dropped task can no more be placed than the first one.
+  while (i < GetCount() && tasks_[static_cast<std::size_t>(i)].DependsOnPrevious != 0) {
+    const OrderScript& next = tasks_[static_cast<std::size_t>(i)];
+    line(GbkFormat("由于前一任务未能完成，[%s]已被撤销。", desc(next).c_str()));
+    logTask(next, 0, desc(next));
+    logTask(next, 2, GBK("因前置任务未完成而撤销"));
+    tasks_.erase(tasks_.begin() + i);
+  }
+}
+
+bool OrderTasks::complete(int i) {
+  tasks_.erase(tasks_.begin() + i);
+  if (i < GetCount() && tasks_[static_cast<std::size_t>(i)].DependsOnPrevious != 0) {
+    tasks_[static_cast<std::size_t>(i)].DependsOnPrevious = 0;
+    return true;
+  }
+  return tasks_.empty();
+}
+
+void OrderTasks::StartOrderTasks() {
+  if (tasks_.empty()) return;
+  page_.ClearLines();
+  page_.SetButtonCaption("中止");
+  failures_ = 0;
+  if (!page_.TradingLocked()) {
+    rememberedPage_ = page_.CurrentPage();
+    page_.ShowPage(kTaskPage);
+  }
+  RunOrderTasks();
+}
+
+void OrderTasks::StartOrAdvance(bool wasEmpty) {
+  if (tasks_.empty()) return;
+  if (wasEmpty)
+    StartOrderTasks();
+  else
+    RunOrderTasks();
+}
+
+void OrderTasks::RunOrderTasks() {
+  takeTime();
+  bool openingOrderAdded = false;
+  for (int i = 0; i < GetCount();) {
+    const OrderScript& task = tasks_[static_cast<std::size_t>(i)];
+    if (task.OrderRef[0] != 0 || (task.DependsOnPrevious != 0 && i != 0)) {
+      ++i;
+      continue;
+    }
+    if (placeTask(i, &openingOrderAdded)) ++i;
+  }
+  if (openingOrderAdded) {
+    std::stable_sort(model_.orders.begin(), model_.orders.end(), OrderRefLess);
+    openingOrders_.SaveOpeningOrders();
+    openingOrders_.Panel().OrdersChanged();
+  }
+  if (tasks_.empty()) showSummary();
+}
+
+// Places the task at i. True when the task stays in the queue at i.
+bool OrderTasks::placeTask(int i, bool* openingOrderAdded) {
+  OrderScript& task = tasks_[static_cast<std::size_t>(i)];
+  const CContractInfo* contract = FindContractInfo(model_.contracts, FieldView(task.Contract));
+  if (contract == nullptr) {
+    line(GbkFormat("错误: 合约不可交易，[%s]无法完成。", desc(task).c_str()));
+    logTask(task, 0, desc(task));
+    logTask(task, 2, GBK("因合约不可交易而撤销"));
+    fail(i);
+    return false;
+  }
+  line("");
+  line(GbkFormat("%s。", desc(task).c_str()));
+  logTask(task, 0, desc(task));
+
+  const STKREAL* q = quotes_.Quote(contract->Item);
+  const STKREAL none{};
+  const STKREAL& quote = q != nullptr ? *q : none;
+  const double divisor = std::max<std::uint32_t>(1, quotes_.PriceDivisor(contract->Item));
+  const double bid = quote.bids[0].price / divisor;
+  const double ask = quote.asks[0].price / divisor;
+  const double last = quote.last / divisor;
+  const bool buy = isBuy(task);
+  double price = task.Price;
+
+  if (TaskActionOnLimit(options_, optionKind(task)) != 0) {
+    if (!buy && quote.bids[0].price == 0 && quote.asks[0].price != 0) {
+      line(GBK("警告: 没有买盘，可能为跌停状态。使用卖一价下单（可能无法成交）。"));
+      logTask(task, 1, GBK("跌停状态，使用跌停价下单"));
+      price = ask;
+      task.PriceMode = static_cast<std::uint8_t>(TaskPriceMode::kFixed);
+      task.TimeOut = -1;
+    } else if (buy && quote.asks[0].price == 0 && quote.bids[0].price != 0) {
+      line(GBK("警告: 没有卖盘，可能为涨停状态。使用买一价下单（可能无法成交）。"));
+      logTask(task, 1, GBK("涨停状态，使用涨停价下单"));
+      price = bid;
+      task.PriceMode = static_cast<std::uint8_t>(TaskPriceMode::kFixed);
+      task.TimeOut = -1;
+    }
+  }
+
+  const auto mode = static_cast<TaskPriceMode>(task.PriceMode);
+  const bool fixed = mode == TaskPriceMode::kFixed;
+  if (!fixed) {
+    const bool needsBid = ((mode == TaskPriceMode::kOppositeTicks || mode == TaskPriceMode::kOppositeOffset) && !buy) ||
+                          (mode == TaskPriceMode::kOwnSide && buy);
+    const bool needsAsk = ((mode == TaskPriceMode::kOppositeTicks || mode == TaskPriceMode::kOppositeOffset) && buy) ||
+                          (mode == TaskPriceMode::kOwnSide && !buy);
+    const char* missing = nullptr;  // log word
+    const char* missingLine = nullptr;
+    if (needsBid && quote.bids[0].price == 0) {
+      line(GBK("错误: 没有买盘，任务无法完成。"));
+      logTask(task, 2, GBK("没有买盘，任务无法完成"));
+      fail(i);
+      return false;
+    }
+    if (needsAsk && quote.asks[0].price == 0) {
+      line(GBK("错误: 没有卖盘，任务无法完成。"));
+      logTask(task, 2, GBK("没有卖盘，任务无法完成"));
+      fail(i);
+      return false;
+    }
+    if (mode == TaskPriceMode::kLastOffset && quote.last == 0) {
+      missing = "价位";
+      missingLine = "错误: 最新价为 0，任务无法完成。";
+    } else if (mode == TaskPriceMode::kLimitUp && quote.limitUp == 0) {
+      missing = "涨停价";
+      missingLine = "错误: 涨停价为 0，任务无法完成。";
+    } else if (mode == TaskPriceMode::kLimitDown && quote.limitDown == 0) {
+      missing = "跌停价";
+      missingLine = "错误: 跌停价为 0，任务无法完成。";
+    }
+    if (missing != nullptr) {
+      logTask(task, 2, GbkFormat("%s为0，任务无法完成", GBK(missing).c_str()));
+      line(GBK(missingLine));
+      fail(i);
+      return false;
+    }
+    const double tick = contract->PriceTick;
+    const int ticks = TaskPriceOffset(options_, optionKind(task));
+    switch (mode) {
+      case TaskPriceMode::kOppositeTicks:
+        price = buy ? ask + ticks * tick : bid - ticks * tick;
+        break;
+      case TaskPriceMode::kOppositeOffset:
+        price = buy ? ask + task.Price : bid - task.Price;
+        break;
+      case TaskPriceMode::kOwnSide:
+        price = buy ? bid - task.Price : ask + task.Price;
+        break;
+      case TaskPriceMode::kLastOffset:
+        price = buy ? last + task.Price : last - task.Price;
+        break;
+      case TaskPriceMode::kLimitUp:
+        price = quote.limitUp / divisor;
+        break;
+      case TaskPriceMode::kLimitDown:
+        price = quote.limitDown / divisor;
+        break;
+      default:
+        break;
+    }
+  }
+
+  const std::string code(FieldView(task.Contract));
+  line(GbkFormat("自动下单: %s %s %s %i手 价格: %.3f，%s。", code.c_str(), GBK(buy ? "买入" : "卖出").c_str(),
+                 GBK(offsetWord(task.OffsetFlag)).c_str(), task.Volume, price,
+                 GBK(autoorder::HedgeName(task.HedgeFlag)).c_str()));
+  log_.TradeLog(3011, GbkFormat("%s|%c|%c|%c|%.3f|%i|自动", code.c_str(), task.Direction, task.OffsetFlag,
+                                task.HedgeFlag, price, task.Volume));
+
+  auto& dll = TraderDll();
+  char text[kOrderTextSize] = {};
+  platform::GbkCopyToField(desc(task), text, sizeof text);
+  std::memset(task.OrderRef, 0, sizeof task.OrderRef);
+  const int result = dll.OrderInsert == nullptr
+                         ? -1
+                         : dll.OrderInsert(code.c_str(), std::string(FieldView(contract->ExchangeID)).c_str(), price,
+                                           task.Volume, task.Direction, task.OffsetFlag, task.HedgeFlag, task.OrderRef,
+                                           kOrderRefSize, text, sizeof text);
+  const DWORD tick = GetTickCount();
+  task.StartTick = tick != 0 ? tick : 1;
+  takeTime();
+
+  if (result == 0) {
+    task.OrderRef[sizeof task.OrderRef - 1] = 0;
+    writeStopNote(task);
+    log_.TradeLogPair(3012, "0|", ref(task));
+    const int option = timeOutOption(task);
+    if (fixed) {
+      line(GbkFormat("完成: 下单完毕，委托号-%s。", ref(task).c_str()));
+    } else if (task.TimeOut < 0 || (task.TimeOut == 0 && option < 1)) {
+      line(GbkFormat("完成: 下单完毕（不保证成交），委托号-%s。", ref(task).c_str()));
+    } else {
+      line(GbkFormat("下单完毕，委托号-%s。", ref(task).c_str()));
+      return true;
+    }
+    tasks_.erase(tasks_.begin() + i);
+    return false;
+  }
+
+  std::memset(task.OrderRef, 0, sizeof task.OrderRef);
+  text[sizeof text - 1] = 0;
+  const std::string error = CutServerMessage(text);
+  log_.TradeLogPair(3012, "1||", error);
+  const bool automatic = task.Kind == static_cast<std::uint8_t>(TaskKind::kStop) ||
+                         task.Kind == static_cast<std::uint8_t>(TaskKind::kCondition);
+  const int backend = dll.GetShortNameOfTradeSystem != nullptr ? dll.GetShortNameOfTradeSystem(nullptr, 0) : 0;
+  if (automatic && backend <= 1 && IsNotOpenYetText(error)) {
+    if (convertToOpeningOrder(i, *contract, price, error)) *openingOrderAdded = true;
+    return false;
+  }
+  line(GbkFormat(fixed ? "错误: 下单出错，任务无法完成。%s" : "错误: 任务无法完成。%s", error.c_str()));
+  logTask(task, 2, error);
+  fail(i);
+  return false;
+}
+
+bool OrderTasks::convertToOpeningOrder(int i, const CContractInfo& contract, double price, const std::string& text) {
+  const OrderScript& task = tasks_[static_cast<std::size_t>(i)];
+  CKaloOrderField o{};
+  std::memcpy(o.ExchangeID, contract.ExchangeID, sizeof o.ExchangeID);
+  o.ExchangeID[sizeof o.ExchangeID - 1] = 0;
+  std::memcpy(o.InstrumentID, contract.InstrumentID, sizeof o.InstrumentID);
+  o.InstrumentID[sizeof o.InstrumentID - 1] = 0;
+  autoorder::SetField(o.Note, GBK("开盘后自动申报"));
+  const unsigned number = openingOrders_.NextOpeningOrderNumber();
+  std::snprintf(o.OrderRef, sizeof o.OrderRef, "%u", number);
+  o.Direction = task.Direction;
+  o.OffsetFlag = task.OffsetFlag;
+  o.HedgeFlag = task.HedgeFlag;
+  o.SubStatus = '0';
+  o.Status = tradecode::kOpeningTrigger;
+  o.PriceKind = price != 0 ? tradecode::kLimitPrice : tradecode::kMarketPrice;
+  o.Price = price;
+  o.Volume = task.Volume;
+  SYSTEMTIME st{};
+  GetLocalTime(&st);
+  std::snprintf(o.InsertTime, sizeof o.InsertTime, "%02u:%02u:%02u", unsigned(st.wHour) % 100,
+                unsigned(st.wMinute) % 100, unsigned(st.wSecond) % 100);
+  try {
+    model_.orders.push_back(o);
+  } catch (const std::bad_alloc&) {
+    line(GbkFormat("错误: 下单出错。内存不足，添加开盘触发单失败。%s", text.c_str()));
+    log_.TradeLog(0, GBK("2|内存不足，添加开盘触发单失败"));
+    fail(i);
+    return false;
+  }
+  if (task.PriceMode == static_cast<std::uint8_t>(TaskPriceMode::kFixed))
+    line(GbkFormat("下单出错，已添加为开盘触发单。%s", text.c_str()));
+  else
+    line(GbkFormat("下单出错，已添加为开盘触发单 %u。%s", number, text.c_str()));
+  log_.TradeLog(3008, GbkFormat("0|自动|%u|%s|%.3f|%c|%c|%c|%i", number, std::string(FieldView(o.InstrumentID)).c_str(),
+                                price, o.Direction, o.OffsetFlag, o.HedgeFlag, o.Volume));
+  tasks_.erase(tasks_.begin() + i);
+  return true;
+}
+
+void OrderTasks::writeStopNote(const OrderScript& task) const {
+  if (task.OffsetFlag != tradecode::kOpen || (task.StopLoss <= 0.0001 && task.TakeProfit <= 0.0001)) return;
+  const std::string path = AccountFilePath(dataPrefix_, model_.investorId, "scriptorder.ini");
+  // The library pads references with blanks; keys are kept without them, as
+  // the insert-time store does, so the position book finds them by the plain number.
+  std::string key;
+  for (char c : FieldView(task.OrderRef))
+    if (c != ' ') key += c;
+  if (path.empty() || key.empty()) return;
+  const std::string value = GbkFormat("%.3f,%.3f,%.3f", task.StopLoss, task.TrailStep, task.TakeProfit);
+  WritePrivateProfileString("Order", key.c_str(), value.c_str(), path.c_str());
+}
+
+void OrderTasks::showSummary() {
+  if (failures_ == 0) {
+    logRun(0, GBK("所有任务均已结束"));
+    OnTaskButton();
+    return;
+  }
+  page_.AddLine("");
+  line(GbkFormat("所有任务均已结束，其中 %i 个任务失败。", failures_));
+  logRun(1, GbkFormat("所有任务均已结束，其中%i个任务失败", failures_));
+  page_.SetButtonCaption("确定");
+  failures_ = 0;
+}
+
+void OrderTasks::OnTaskButton() {
+  if (!tasks_.empty()) {
+    if (MessageBox(TradeMessageOwner(), "中止所有的任务吗？  ", "确认", MB_YESNO) != IDYES) return;
+    tasks_.clear();
+    logRun(1, GBK("用户中止了所有任务"));
+  }
+  page_.ClearLines();
+  page_.SetButtonCaption("确认");
+  returnFromTaskPage();
+}
+
+void OrderTasks::returnFromTaskPage() {
+  if (page_.TradingLocked()) return;
+  const bool known = rememberedPage_ == tradepage::kLoggedIn || rememberedPage_ == tradepage::kPositionsPage;
+  page_.ShowPage(known ? rememberedPage_ : tradepage::kLoggedIn);
+}
+
+void OrderTasks::OnTaskOrderStatus(const CKaloOrderField& entry) {
+  const int i = find(entry.OrderRef, false);
+  if (i < 0) return;
+  // The book may change under the steps below (opening-trigger orders are
+  // appended and sorted), so the record is used as a copy.
+  const CKaloOrderField record = entry;
+  OrderScript& task = tasks_[static_cast<std::size_t>(i)];
+  task.HasPlacedOrder = true;
+  takeTime();
+  const std::string orderRef = ref(task);
+  bool run = false;
+  switch (record.Status) {
+    case tradecode::kAllTraded:
+      line(GbkFormat("委托 %s 已全部成交。", orderRef.c_str()));
+      logTask(task, 0, GBK("全部成交"));
+      run = complete(i);
+      break;
+    case tradecode::kCancelled:
+      if (task.CancelSent != 0) {
+        const int rest = std::max(0, task.Volume - record.TradedVolume);
+        task.Volume = rest;
+        std::memset(task.OrderRef, 0, sizeof task.OrderRef);
+        task.HasPlacedOrder = false;
+        task.StartTick = 0;
+        task.CancelSent = 0;
+        if (rest == 0) {
+          line(GbkFormat("委托 %s 已全部成交。", orderRef.c_str()));
+          logTask(task, 0, GBK("全部成交"));
+          run = complete(i);
+          break;
+        }
+        const bool again = reEnters(task);
+        line(GbkFormat("委托 %s 撤单成功%s。", orderRef.c_str(), again ? "" : GBK("，任务完成").c_str()));
+        logTask(task, 0, GBK("撤单成功"));
+        run = again ? true : complete(i);
+      } else {
+        const std::string note(FieldView(record.Note));
+        line(note);
+        logTask(task, 2, note);
+        line(GbkFormat("错误: 委托 %s 被系统撤销，[%s]无法完成。", orderRef.c_str(), desc(task).c_str()));
+        logTask(task, 2, GBK("委托被系统撤销，任务失败"));
+        fail(i);
+        run = tasks_.empty();
+      }
+      break;
+    case '2':
+    case '4':
+      line(GbkFormat("错误: 委托 %s 被系统挂起，[%s]无法完成。", orderRef.c_str(), desc(task).c_str()));
+      logTask(task, 2, GBK("委托被系统挂起，任务失败"));
+      fail(i);
+      run = tasks_.empty();
+      break;
+    default:
+      break;
+  }
+  if (run) RunOrderTasks();
+}
+
+bool OrderTasks::OnTaskCancelError(const char* payload) {
+  if (payload == nullptr) return false;
+  const int i = find(payload, true);
+  if (i < 0) return false;
+  const std::string text(payload + kCancelErrorTextOffset);
+  if (autoorder::ContainsText(text, "不允许撤销全部成交状态的委托单") ||
+      autoorder::ContainsText(text, "委托已全部成交，不可撤单"))
+    return true;
+  takeTime();
+  const OrderScript& task = tasks_[static_cast<std::size_t>(i)];
+  line(GbkFormat("错误: 撤单出错，%s，[%s]无法完成。", text.c_str(), desc(task).c_str()));
+  log_.TradeLog(3014, "1|" + text);
+  logTask(task, 2, GbkFormat("撤单出错，%s", text.c_str()));
+  fail(i);
+  if (tasks_.empty()) RunOrderTasks();
+  return true;
+}
+
+void OrderTasks::CheckTaskTimeouts() {
+  takeTime();
+  bool released = false;
+  bool ended = false;
+  auto& dll = TraderDll();
+  for (int i = 0; i < GetCount();) {
+    OrderScript& task = tasks_[static_cast<std::size_t>(i)];
+    if (!task.HasPlacedOrder || task.CancelSent != 0) {
+      ++i;
+      continue;
+    }
+    if (task.StartTick == 0) task.StartTick = 1;
+    const int option = timeOutOption(task);
+    const int seconds = task.TimeOut > 0 ? task.TimeOut : option;
+    if (task.TimeOut < 0 || (task.TimeOut == 0 && option < 1)) {
+      line(GbkFormat("完成: [%s]下单完毕（不保证成交），委托号-%s。", desc(task).c_str(), ref(task).c_str()));
+      logTask(task, 0, GBK("下单完毕（不保证成交）"));
+      ended = true;
+      tasks_.erase(tasks_.begin() + i);
+      if (i < GetCount() && tasks_[static_cast<std::size_t>(i)].DependsOnPrevious != 0) {
+        tasks_[static_cast<std::size_t>(i)].DependsOnPrevious = 0;
+        released = true;
+      }
+      continue;
+    }
+    const std::uint32_t elapsed = GetTickCount() - task.StartTick;
+    if (elapsed < static_cast<std::uint32_t>(seconds) * 1000u) {
+      ++i;
+      continue;
+    }
+    const CKaloOrderField* order = placedOrder(task);
+    const int late = std::max(seconds, 20);
+    if (order != nullptr && order->OrderSysID[0] == 0) {
+      if (elapsed < kCancelGraceMs) {
+        line(GbkFormat("异常: %d 秒内未全部成交，但委托号为空，无法撤单。", seconds));
+        logTask(task, 1, GbkFormat("%i秒内未全部成交，但委托号为空，无法撤单", seconds));
+        ++i;
+        continue;
+      }
+      line(GbkFormat("错误: 由于委托号为空，%i 秒内未能撤单。[%s]无法完成。", late, desc(task).c_str()));
+      logTask(task, 2, GbkFormat("委托号为空，%i秒内未能撤单，任务失败", late));
+      fail(i);
+      ended = true;
+      continue;
+    }
+    if (order != nullptr && IsOrderCancellable(*order)) {
+      line(GbkFormat("%d 秒内未全部成交，撤单。", seconds));
+      logTask(task, 0, GbkFormat("%d秒内未全部成交，撤单", seconds));
+      log_.TradeLog(3013, GbkFormat("%s|自动", ref(task).c_str()));
+      const CKaloOrderField copy = *order;
+      const int r = dll.OrderAction != nullptr ? dll.OrderAction(&copy, GBK("自动撤单").c_str()) : -1;
+      task.CancelSent = 1;
+      if (r != 0) {
+        line(GbkFormat("错误: 撤单出错 (%i)，[%s]无法完成。", r, desc(task).c_str()));
+        log_.TradeLog(3014, GbkFormat("1|%i", r));
+        logTask(task, 2, GbkFormat("撤单出错，%i", r));
+        fail(i);
+        ended = true;
+        continue;
+      }
+      ++i;
+      continue;
+    }
+    // The order is gone from the book or no longer cancellable.
+    if (elapsed < kCancelGraceMs) {
+      line(GbkFormat("异常: %d 秒内未全部成交，但委托不可撤销。", seconds));
+      logTask(task, 1, GbkFormat("%i秒内未全部成交，但委托不可撤销", seconds));
+      ++i;
+      continue;
+    }
+    line(GbkFormat("错误: %i 秒内未能撤单。[%s]无法完成。", late, desc(task).c_str()));
+    logTask(task, 2, GbkFormat("%i秒内未能撤单，任务失败", late));
+    fail(i);
+    ended = true;
+  }
+  if (released || (ended && tasks_.empty())) RunOrderTasks();
+}

@@ -1,0 +1,38 @@
+#include "trade/TradeAutomation.h"
+
+#include <cstdlib>
+
+TradeAutomation::TradeAutomation(TradeSessionModel& model, const TradeEventLog& log, const AutoOrderQuotes& quotes,
+                                 OrderTaskPage& page, AutoOrderPanel& panel, const std::string& dataPrefix)
+    : model_(model),
+      panel_(panel),
+      opening_(model, log, panel, dataPrefix),
+      tasks_(model, log, quotes, page, opening_, dataPrefix),
+      conditions_(model, log, quotes, panel, tasks_, dataPrefix) {}
+
+void TradeAutomation::LoadConditionOrders(const std::string& tradingDay) {
+  conditions_.LoadConditionOrders(std::atoi(tradingDay.c_str()));
+}
+
+bool TradeAutomation::HasAutoOrders() const {
+  return conditions_.HasActiveOrders() || opening_.HasOpeningOrders() || panel_.AnyPositionStop();
+}
+
+void TradeAutomation::OnTaskOrderStatus(const CKaloOrderField* entry) {
+  if (entry != nullptr) tasks_.OnTaskOrderStatus(*entry);
+}
+
+void TradeAutomation::OnQuoteAfterStops(std::uint32_t item, const STKREAL& quote, bool tasksWereEmpty) {
+  conditions_.CheckPriceConditions(item, quote);
+  tasks_.StartOrAdvance(tasksWereEmpty);
+}
+
+void TradeAutomation::PeriodicWork() {
+  tasks_.CheckTaskTimeouts();
+  conditions_.FireTimedConditionOrders();
+}
+
+void TradeAutomation::Clear() {
+  conditions_.RemoveAll();
+  tasks_.RemoveAll();
+}

@@ -1,0 +1,47 @@
+// The automatic orders of one trade session, held by the main window: the
+// opening-trigger orders, the order-task queue and the condition orders,
+// wired to each other, with the entries the trade event handler (through
+// TradeFrame), the main timer and the stop engine call. GUI thread only.
+#pragma once
+
+#include <string>
+
+#include "trade/ConditionOrders.h"
+#include "trade/OpeningOrders.h"
+#include "trade/OrderTasks.h"
+
+class TradeAutomation {
+ public:
+  // model and log are the trade event handler's; the rest is the main window's.
+  TradeAutomation(TradeSessionModel& model, const TradeEventLog& log, const AutoOrderQuotes& quotes,
+                  OrderTaskPage& page, AutoOrderPanel& panel, const std::string& dataPrefix);
+
+  OpeningOrders& Opening() { return opening_; }
+  OrderTasks& Tasks() { return tasks_; }
+  ConditionOrders& Conditions() { return conditions_; }
+
+  // TradeFrame hooks.
+  void LoadOpeningOrders() { opening_.LoadOpeningOrders(); }
+  void LoadConditionOrders(const std::string& tradingDay);
+  bool HasAutoOrders() const;
+  void SendOpeningOrders(const std::string& exchange) { opening_.SendOpeningOrders(exchange); }
+  void FireOpenConditionOrders(const std::string& exchange) { conditions_.FireOpenConditionOrders(exchange); }
+  bool OnTaskCancelError(const char* record) { return tasks_.OnTaskCancelError(record); }
+  void OnTaskOrderStatus(const CKaloOrderField* entry);
+
+  // The stop engine: the price conditions of a full quote (its ninth step),
+  // then the task queue started or advanced (its tenth). `tasksWereEmpty` is
+  // whether the queue was empty before the engine's stop pass.
+  void OnQuoteAfterStops(std::uint32_t item, const STKREAL& quote, bool tasksWereEmpty);
+  // The main timer's trading part, once a second.
+  void PeriodicWork();
+  // Logout and shutdown: the condition orders leave memory, the queue empties.
+  void Clear();
+
+ private:
+  TradeSessionModel& model_;
+  AutoOrderPanel& panel_;
+  OpeningOrders opening_;
+  OrderTasks tasks_;
+  ConditionOrders conditions_;
+};

@@ -1,0 +1,409 @@
+// The order-task runner against the stand-in broker library: each task's
+// price from the live quote, placement, fills, time-out cancels and re-entry,
+// refusals that become opening-trigger orders, and dependent tasks, on the
+// platform's fake clock.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "AutoOrderHarness.h"
+#include "platform/profile/Profile.h"
+#include "platform/windows/WinMessages.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+OrderScript Task(const char* contract, char direction, char offset, int volume, TaskPriceMode mode, double price = 0,
+                 int timeOut = -1, TaskKind kind = TaskKind::kPanel) {
+  OrderScript t{};
+  std::strncpy(t.Contract, contract, sizeof t.Contract - 1);
+  std::snprintf(t.Description, sizeof t.Description, "task %s %c%c", contract, direction, offset);
+  t.Direction = direction;
+  t.OffsetFlag = offset;
+  t.HedgeFlag = tradecode::kSpeculation;
+  t.Volume = volume;
+  t.PriceMode = static_cast<std::uint8_t>(mode);
+  t.Price = price;
+  t.TimeOut = timeOut;
+  t.Kind = static_cast<std::uint8_t>(kind);
+  return t;
+}
+
+std::string Trimmed(const char* field, std::size_t width) {
+  std::string s(field, strnlen(field, width));
+  s.erase(0, s.find_first_not_of(' '));
+  return s;
+}
+
+class OrderTasksTest : public AutoOrderSession {
+ protected:
+  void SetUp() override {
+    AutoOrderSession::SetUp();
+    Login();
+    driver_.RunFor(1000);  // tick 0 would be stored as 1
+    orders0_ = Model().orders.size();
+  }
+  OrderTasks& Tasks() { return automation_.Tasks(); }
+  void Run(const OrderScript& task) {
+    ASSERT_GE(Tasks().Add(task), 0);
+    Tasks().StartOrderTasks();
+    Pump();
+  }
+  // Orders the tasks placed, in placement order.
+  std::vector<CKaloOrderField> Placed() {
+    std::vector<CKaloOrderField> placed;
+    for (const auto& o : Model().orders) {
+      if (std::strncmp(o.Note, "task", 4) == 0) placed.push_back(o);
+    }
+    std::stable_sort(placed.begin(), placed.end(), OrderRefLess);
+    return placed;
+  }
+  std::size_t orders0_ = 0;
+};
+
+TEST_F(OrderTasksTest, EachPriceModeTakesItsPriceFromTheQuote) {
+  struct Row {
+    const char* name;
+    char direction;
+    TaskPriceMode mode;
+    double price;
+    double last, bid, ask;
+    double expected;
+  };
+  const Row rows[] = {
+      {"opposite + 2 ticks, buy", '0', TaskPriceMode::kOppositeTicks, 0, 3500, 3499.8, 3500, 3500.4},
+      {"opposite + 2 ticks, sell", '1', TaskPriceMode::kOppositeTicks, 0, 3500, 3499.8, 3500, 3499.4},
+      {"opposite + offset, buy", '0', TaskPriceMode::kOppositeOffset, 1.0, 3500, 3499, 3500, 3501},
+      {"opposite + offset, sell", '1', TaskPriceMode::kOppositeOffset, 1.0, 3500, 3499, 3500, 3498},
+      {"own side, sell", '1', TaskPriceMode::kOwnSide, 1.0, 3500, 3499, 3500, 3501},
+      {"own side, buy", '0', TaskPriceMode::kOwnSide, 1.0, 3500, 3499, 3500, 3498},
+      {"last + offset, buy", '0', TaskPriceMode::kLastOffset, 0.4, 3500, 3499, 3501, 3500.4},
+      {"last + offset, sell", '1', TaskPriceMode::kLastOffset, 0.4, 3500, 3499, 3501, 3499.6},
+      {"limit up", '1', TaskPriceMode::kLimitUp, 0, 3500, 3499, 3501, 3600},
+      {"limit down", '0', TaskPriceMode::kLimitDown, 0, 3500, 3499, 3501, 3400},
+      {"fixed", '0', TaskPriceMode::kFixed, 3456.2, 3500, 3499, 3501, 3456.2},
+  };
+  OrderTaskOptions options;
+  options.priceOffset = 2;
+  Tasks().SetOptions(options);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    quotes_.Set(Item("IF2309"), row.last, row.bid, row.ask);
+    quotes_.SetLimits(Item("IF2309"), 3600, 3400);
+    const std::size_t before = Placed().size();
+    Run(Task("IF2309", row.direction, tradecode::kOpen, 1, row.mode, row.price));
+    const auto placed = Placed();
+    ASSERT_EQ(placed.size(), before + 1);
+    EXPECT_NEAR(placed.back().Price, row.expected, 1e-9);
+    EXPECT_EQ(placed.back().Direction, row.direction);
+    EXPECT_TRUE(Tasks().IsEmpty());  // time-out -1: done once accepted
+  }
+  EXPECT_TRUE(page_.Saw("完成: 下单完毕（不保证成交），委托号-"));
+  EXPECT_TRUE(page_.Saw("完成: 下单完毕，委托号-"));  // the fixed price
+  EXPECT_TRUE(Logged("3015|0||0|所有任务均已结束"));
+  EXPECT_TRUE(Logged("3011|IF2309|0|0|1|3500.400|1|自动"));
+  // Without failures the page closes by itself and the panel goes back to the positions page.
+  EXPECT_EQ(page_.page, tradepage::kPositionsPage);
+  EXPECT_EQ(page_.caption, "确认");
+}
+
+TEST_F(OrderTasksTest, AMissingQuoteValueFailsTheTask) {
+  struct Row {
+    char direction;
+    TaskPriceMode mode;
+    double last, bid, ask, up, down;
+    const char* log;
+    const char* line;
+  };
+  const Row rows[] = {
+      {'0', TaskPriceMode::kOppositeTicks, 3500, 3499, 0, 3600, 3400, "没有卖盘，任务无法完成", "错误: 没有卖盘"},
+      {'1', TaskPriceMode::kOppositeOffset, 3500, 0, 3501, 3600, 3400, "没有买盘，任务无法完成", "错误: 没有买盘"},
+      {'0', TaskPriceMode::kOwnSide, 3500, 0, 3501, 3600, 3400, "没有买盘，任务无法完成", "错误: 没有买盘"},
+      {'0', TaskPriceMode::kLastOffset, 0, 3499, 3501, 3600, 3400, "价位为0，任务无法完成", "错误: 最新价为 0"},
+      {'0', TaskPriceMode::kLimitUp, 3500, 3499, 3501, 0, 3400, "涨停价为0，任务无法完成", "错误: 涨停价为 0"},
+      {'1', TaskPriceMode::kLimitDown, 3500, 3499, 3501, 3600, 0, "跌停价为0，任务无法完成", "错误: 跌停价为 0"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.log);
+    quotes_.Set(Item("IF2309"), row.last, row.bid, row.ask);
+    quotes_.SetLimits(Item("IF2309"), row.up, row.down);
+    Run(Task("IF2309", row.direction, tradecode::kOpen, 1, row.mode));
+    EXPECT_TRUE(Placed().empty());
+    EXPECT_TRUE(Logged(std::string("3015|0|0|2|") + row.log));
+    EXPECT_TRUE(page_.Saw(row.line));
+    EXPECT_TRUE(page_.Saw("所有任务均已结束，其中 1 个任务失败。"));
+    EXPECT_EQ(page_.caption, "确定");
+    EXPECT_EQ(page_.page, kTaskPage);  // a summary with failures stays on the page
+  }
+}
+
+TEST_F(OrderTasksTest, AOneSidedMarketUsesTheOnlySideWhenTheOptionIsOn) {
+  quotes_.Set(Item("IF2309"), 3600, 3600, 0);
+  Run(Task("IF2309", '0', tradecode::kOpen, 1, TaskPriceMode::kOppositeTicks, 0, 5));
+  EXPECT_TRUE(Placed().empty());
+  EXPECT_TRUE(Logged("3015|0|0|2|没有卖盘，任务无法完成"));
+
+  OrderTaskOptions options;
+  options.actionOnLimit = 1;
+  options.timeOut = 5;
+  Tasks().SetOptions(options);
+  Run(Task("IF2309", '0', tradecode::kOpen, 1, TaskPriceMode::kOppositeTicks, 0, 5));
+  ASSERT_EQ(Placed().size(), 1u);
+  EXPECT_EQ(Placed()[0].Price, 3600);
+  EXPECT_TRUE(page_.Saw("警告: 没有卖盘，可能为涨停状态。使用买一价下单（可能无法成交）。"));
+  EXPECT_TRUE(Logged("3015|0|0|1|涨停状态，使用涨停价下单"));
+  EXPECT_TRUE(Tasks().IsEmpty());  // a fixed price now: it does not wait for the fill
+}
+
+TEST_F(OrderTasksTest, AnUnfilledOrderIsCancelledAtItsTimeOutAndTheRestEnteredAgain) {
+  for (bool reEnter : {true, false}) {
+    SCOPED_TRACE(reEnter ? "re-enter" : "no re-entry");
+    OrderTaskOptions options;
+    options.reInputOrder = reEnter;
+    options.timeOut = 30;  // the task's own time-out wins
+    Tasks().SetOptions(options);
+    quotes_.Set(Item("rb2310"), 3700, 3699, 3700);  // the library's ask is 3721: the buy rests
+    const std::size_t before = Placed().size();
+    Run(Task("rb2310", '0', tradecode::kOpen, 5, TaskPriceMode::kOppositeTicks, 0, 5));
+    ASSERT_EQ(Placed().size(), before + 1);
+    const std::string first = Trimmed(Placed().back().OrderRef, 13);
+    EXPECT_TRUE(page_.Saw("下单完毕，委托号-" + std::string(Placed().back().OrderRef) + "。"));
+    for (int s = 0; s < 4; ++s) Second();
+    EXPECT_EQ(Order(first.c_str())->Status, tradecode::kNoTradeQueueing);  // 4 s: still waiting
+
+    // At 5 s the cancel goes out; before its answer 2 units are reported traded.
+    driver_.RunFor(1000);
+    automation_.PeriodicWork();
+    EXPECT_TRUE(page_.Saw("5 秒内未全部成交，撤单。"));
+    EXPECT_TRUE(Logged("3013|" + std::string(Order(first.c_str())->OrderRef, 12) + "|自动"));
+    CKaloOrderField cancelled = *Order(first.c_str());
+    cancelled.Status = tradecode::kCancelled;
+    cancelled.TradedVolume = 2;
+    quotes_.Set(Item("rb2310"), 3721, 3719, 3721);
+    automation_.OnTaskOrderStatus(&cancelled);
+    Pump();
+    EXPECT_TRUE(page_.Saw(std::string("撤单成功") + (reEnter ? "。" : "，任务完成。")));
+    if (reEnter) {
+      ASSERT_EQ(Placed().size(), before + 2);
+      EXPECT_EQ(Placed().back().Volume, 3);
+      EXPECT_EQ(Placed().back().Price, 3721);
+      EXPECT_EQ(Placed().back().Status, tradecode::kAllTraded);
+      EXPECT_TRUE(page_.Saw("已全部成交。"));
+    } else {
+      EXPECT_EQ(Placed().size(), before + 1);
+    }
+    EXPECT_TRUE(Tasks().IsEmpty());
+  }
+}
+
+TEST_F(OrderTasksTest, ACancelOfAFullyTradedOrderLeavesTheTaskToItsFill) {
+  Command("fail.OrderAction=委托已全部成交，不可撤单");
+  quotes_.Set(Item("rb2310"), 3700, 3699, 3700);
+  Run(Task("rb2310", '0', tradecode::kOpen, 1, TaskPriceMode::kOppositeTicks, 0, 2));
+  Second();
+  Second();  // the cancel goes out and is refused
+  EXPECT_EQ(Tasks().GetCount(), 1);
+  EXPECT_EQ(BoxesWith("不可撤单"), 0);
+  Quote("rb2310", 3700, 3699, 3700);
+  Command("match");
+  Pump();
+  EXPECT_TRUE(Tasks().IsEmpty());
+  EXPECT_TRUE(Logged("3015|0|0|0|全部成交"));
+  EXPECT_EQ(Tasks().Failures(), 0);
+}
+
+TEST_F(OrderTasksTest, ARefusedCancelWithAnyOtherTextFailsTheTask) {
+  Command("fail.OrderAction=撤单被拒绝：交易所繁忙");
+  quotes_.Set(Item("rb2310"), 3700, 3699, 3700);
+  Run(Task("rb2310", '0', tradecode::kOpen, 1, TaskPriceMode::kOppositeTicks, 0, 1));
+  Second();
+  EXPECT_TRUE(Tasks().IsEmpty());
+  EXPECT_TRUE(page_.Saw("错误: 撤单出错，撤单被拒绝：交易所繁忙，[task rb2310 00]无法完成。"));
+  EXPECT_TRUE(Logged("3015|0|0|2|撤单出错，撤单被拒绝：交易所繁忙"));
+  EXPECT_TRUE(page_.Saw("所有任务均已结束，其中 1 个任务失败。"));
+  EXPECT_EQ(BoxesWith("交易所繁忙"), 0);  // the task owned the order: the handler shows nothing
+}
+
+TEST_F(OrderTasksTest, StatusRepliesThatEndATaskBadly) {
+  struct Row {
+    char status;
+    const char* line;
+    const char* log;
+  };
+  const Row rows[] = {
+      {tradecode::kCancelled, "被系统撤销，[task rb2310 00]无法完成。", "3015|0|0|2|委托被系统撤销，任务失败"},
+      {'4', "被系统挂起，[task rb2310 00]无法完成。", "3015|0|0|2|委托被系统挂起，任务失败"},
+  };
+  for (const Row& row : rows) {
+    quotes_.Set(Item("rb2310"), 3700, 3699, 3700);
+    Run(Task("rb2310", '0', tradecode::kOpen, 1, TaskPriceMode::kOppositeTicks, 0, 5));
+    CKaloOrderField reply = Placed().back();
+    reply.Status = row.status;
+    std::strcpy(reply.Note, platform::GBK("交易所撤单").c_str());
+    automation_.OnTaskOrderStatus(&reply);
+    EXPECT_TRUE(Tasks().IsEmpty());
+    EXPECT_TRUE(page_.Saw(row.line));
+    EXPECT_TRUE(Logged(row.log));
+  }
+  EXPECT_TRUE(page_.Saw("交易所撤单"));
+  EXPECT_TRUE(Logged("3015|0|0|2|交易所撤单"));
+}
+
+TEST_F(OrderTasksTest, AnOrderWithoutExchangeIdIsWarnedAboutThenFailsAfterTwentySeconds) {
+  quotes_.Set(Item("rb2310"), 3700, 3699, 3700);
+  Run(Task("rb2310", '0', tradecode::kOpen, 1, TaskPriceMode::kOppositeTicks, 0, 5));
+  std::memset(const_cast<CKaloOrderField*>(Order(Trimmed(Placed().back().OrderRef, 13).c_str()))->OrderSysID, 0, 21);
+  for (int s = 0; s < 19; ++s) Second();
+  EXPECT_EQ(Tasks().GetCount(), 1);
+  EXPECT_TRUE(page_.Saw("异常: 5 秒内未全部成交，但委托号为空，无法撤单。"));
+  EXPECT_TRUE(Logged("3015|0|0|1|5秒内未全部成交，但委托号为空，无法撤单"));
+  Second();
+  EXPECT_TRUE(Tasks().IsEmpty());
+  EXPECT_TRUE(page_.Saw("错误: 由于委托号为空，20 秒内未能撤单。[task rb2310 00]无法完成。"));
+  EXPECT_TRUE(Logged("3015|0|0|2|委托号为空，20秒内未能撤单，任务失败"));
+}
+
+TEST_F(OrderTasksTest, ADependentTaskWaitsForTheFillOfTheOneBefore) {
+  OrderTaskOptions options;
+  options.timeOut = 5;
+  Tasks().SetOptions(options);
+  quotes_.Set(Item("cu2309"), 68500, 68600, 68610);  // above the library's bid of 68490: the close rests
+  OrderScript close = Task("cu2309", '1', tradecode::kClose, 1, TaskPriceMode::kOppositeTicks, 0, 0);
+  OrderScript open = Task("cu2309", '1', tradecode::kOpen, 1, TaskPriceMode::kOppositeTicks, 0, 0);
+  open.DependsOnPrevious = 1;
+  Tasks().Add(close);
+  Tasks().Add(open);
+  Tasks().StartOrderTasks();
+  Pump();
+  ASSERT_EQ(Placed().size(), 1u);  // only the close
+  EXPECT_EQ(Placed()[0].OffsetFlag, tradecode::kClose);
+
+  Quote("cu2309", 68600, 68600, 68610);
+  Command("match");
+  Pump();
+  const auto placed = Placed();
+  ASSERT_EQ(placed.size(), 2u);
+  EXPECT_EQ(placed[0].Status, tradecode::kAllTraded);
+  EXPECT_EQ(placed[1].OffsetFlag, tradecode::kOpen);
+  EXPECT_TRUE(Tasks().IsEmpty());
+}
+
+TEST_F(OrderTasksTest, AFailedTaskDropsTheWholeChainThatDependsOnIt) {
+  quotes_.Set(Item("rb2310"), 3700, 3699, 3721);
+  OrderScript a = Task("xx999", '1', tradecode::kClose, 1, TaskPriceMode::kOppositeTicks);  // not tradable
+  OrderScript b = Task("rb2310", '0', tradecode::kOpen, 1, TaskPriceMode::kOppositeTicks);
+  b.DependsOnPrevious = 1;
+  OrderScript c = b;
+  std::strcpy(c.Description, "third");
+  OrderScript d = Task("rb2310", '0', tradecode::kOpen, 1, TaskPriceMode::kOppositeTicks);  // independent
+  std::strcpy(d.Description, "task independent");
+  for (const auto& t : {a, b, c, d}) Tasks().Add(t);
+  Tasks().StartOrderTasks();
+  Pump();
+  EXPECT_TRUE(page_.Saw("错误: 合约不可交易，[task xx999 11]无法完成。"));
+  EXPECT_TRUE(page_.Saw("由于前一任务未能完成，[task rb2310 00]已被撤销。"));
+  EXPECT_TRUE(page_.Saw("由于前一任务未能完成，[third]已被撤销。"));
+  ASSERT_EQ(Placed().size(), 1u);  // only the independent task
+  EXPECT_TRUE(Tasks().IsEmpty());
+  EXPECT_TRUE(page_.Saw("所有任务均已结束，其中 1 个任务失败。"));
+  EXPECT_TRUE(Logged("3015|0|0|2|因前置任务未完成而撤销"));
+}
+
+TEST_F(OrderTasksTest, ANotOpenRefusalTurnsAStopTaskIntoAnOpeningTriggerOrder) {
+  Command("refuse.OrderInsert=7|报单失败：不是交易时间Server message: 99");
+  quotes_.Set(Item("SR309"), 6850, 6849, 6851);
+  Run(Task("SR309", '0', tradecode::kClose, 2, TaskPriceMode::kOppositeTicks, 0, -1, TaskKind::kStop));
+  EXPECT_TRUE(Tasks().IsEmpty());
+  EXPECT_EQ(Tasks().Failures(), 0);
+  EXPECT_TRUE(page_.Saw("下单出错，已添加为开盘触发单 10000001。报单失败：不是交易时间"));
+  EXPECT_TRUE(Logged("3012|1||报单失败：不是交易时间"));
+  EXPECT_TRUE(Logged("3008|0|自动|10000001|SR309|6851.000|0|1|1|2"));
+  const CKaloOrderField* kept = Order("10000001");
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->Status, tradecode::kOpeningTrigger);
+  EXPECT_STREQ(kept->ExchangeID, "CZCE");
+  EXPECT_EQ(kept->PriceKind, tradecode::kLimitPrice);
+  EXPECT_EQ(kept->Volume, 2);
+  EXPECT_EQ(std::string(kept->Note), platform::GBK("开盘后自动申报"));
+  EXPECT_EQ(GetPrivateProfileInt("Config", "Pending", 0, AccountFile("Consign.ini").c_str()), 10000002u);
+  EXPECT_EQ(fs::file_size(AccountFile("Pending.dat")), 6u + 216u);
+  EXPECT_TRUE(Logged("3015|0||0|所有任务均已结束"));
+
+  // The same refusal fails a panel action.
+  Run(Task("SR309", '0', tradecode::kClose, 2, TaskPriceMode::kOppositeTicks, 0, -1, TaskKind::kPanel));
+  EXPECT_TRUE(page_.Saw("错误: 任务无法完成。报单失败：不是交易时间"));
+  EXPECT_TRUE(page_.Saw("所有任务均已结束，其中 1 个任务失败。"));
+}
+
+TEST_F(OrderTasksTest, AFillThatLetsTheNextTaskGrowTheOrderBookLeavesTheBookSound) {
+  // A close fills; its dependant is refused because the market closed in the
+  // meantime and becomes an opening-trigger order, appended to the book while
+  // the handler is still inside the fill's status reply.
+  quotes_.Set(Item("cu2309"), 68500, 68600, 68610);
+  OrderScript close = Task("cu2309", '1', tradecode::kClose, 1, TaskPriceMode::kOppositeTicks, 0, 5, TaskKind::kStop);
+  OrderScript open = Task("cu2309", '1', tradecode::kOpen, 1, TaskPriceMode::kOppositeTicks, 0, 5, TaskKind::kStop);
+  open.DependsOnPrevious = 1;
+  Tasks().Add(close);
+  Tasks().Add(open);
+  Tasks().StartOrderTasks();
+  Pump();
+  ASSERT_EQ(Placed().size(), 1u);
+  Command("refuse.OrderInsert=7|不是交易时间");
+  handler_.SetCancellableFilter(true);  // the handler looks at the record again after the hook
+  Model().orders.shrink_to_fit();       // the next append moves every record
+  Quote("cu2309", 68600, 68600, 68610);
+  Command("match");
+  Pump();
+  EXPECT_TRUE(Tasks().IsEmpty());
+  EXPECT_EQ(Placed().size(), 1u);
+  EXPECT_EQ(Placed()[0].Status, tradecode::kAllTraded);
+  ASSERT_NE(Order("10000001"), nullptr);
+  EXPECT_EQ(Order("10000001")->OffsetFlag, tradecode::kOpen);
+  EXPECT_EQ(Tasks().Failures(), 0);
+}
+
+TEST_F(OrderTasksTest, AnOpeningTaskWithStopsLeavesThemForThePositionBook) {
+  quotes_.Set(Item("rb2310"), 3720, 3719, 3721);
+  OrderScript withStop =
+      Task("rb2310", '0', tradecode::kOpen, 1, TaskPriceMode::kOppositeTicks, 0, -1, TaskKind::kCondition);
+  withStop.StopLoss = 3400;
+  withStop.TrailStep = 5;
+  Run(withStop);
+  OrderScript without = withStop;
+  without.StopLoss = 0;
+  Run(without);
+  const auto placed = Placed();
+  ASSERT_EQ(placed.size(), 2u);
+  const std::string ini = AccountFile("scriptorder.ini");
+  char value[64] = {};
+  GetPrivateProfileString("Order", Trimmed(placed[0].OrderRef, 13).c_str(), "", value, sizeof value, ini.c_str());
+  EXPECT_STREQ(value, "3400.000,5.000,0.000");
+  GetPrivateProfileString("Order", Trimmed(placed[1].OrderRef, 13).c_str(), "none", value, sizeof value, ini.c_str());
+  EXPECT_STREQ(value, "none");
+}
+
+TEST_F(OrderTasksTest, TheTaskPageAroundARun) {
+  page_.page = tradepage::kOrdersPage;
+  Tasks().StartOrderTasks();  // an empty queue changes nothing
+  EXPECT_TRUE(page_.shown.empty());
+  EXPECT_TRUE(page_.caption.empty());
+
+  quotes_.Set(Item("rb2310"), 3700, 3699, 3700);
+  Run(Task("rb2310", '0', tradecode::kOpen, 1, TaskPriceMode::kOppositeTicks, 0, 30));
+  EXPECT_EQ(page_.page, kTaskPage);
+  EXPECT_EQ(page_.caption, "中止");
+  driver_.Dialogs().AnswerBox(IDYES);
+  Tasks().OnTaskButton();
+  EXPECT_TRUE(Tasks().IsEmpty());
+  EXPECT_TRUE(Logged("3015|0||1|用户中止了所有任务"));
+  EXPECT_EQ(page_.caption, "确认");
+  EXPECT_EQ(page_.page, tradepage::kLoggedIn);  // the orders page is not one to return to
+  ASSERT_FALSE(driver_.Dialogs().Boxes().empty());
+  EXPECT_EQ(driver_.Dialogs().Boxes().back().text, "中止所有的任务吗？  ");
+}
+
+}  // namespace
