@@ -120,6 +120,7 @@ void CommandExecutor::ApplyTickPreference(const Shown& shown) {
 }
 
 void CommandExecutor::ExecuteCommand(int code) {
+  platform::AssertGuiThread("ExecuteCommand");
   code &= 0xFF;
   if (code < 1 || code > kCommandCount) return;
   const ViewId active = target_.ActiveView();

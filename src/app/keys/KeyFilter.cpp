@@ -38,6 +38,7 @@ KeyFilter::~KeyFilter() {
 }
 
 void KeyFilter::Install() {
+  platform::AssertGuiThread("KeyFilter::Install");
   if (installed_) return;
   installed_ = true;
   previous_ = platform::SetMessageHook([this](MSG& msg, bool& handled) {
