@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/commands/CommandTable.h"
+#include "app/commands/ModalFlagScope.h"
 #include "market/ProfileAccess.h"
 #include "market/TBlockGroup.h"
 #include "market/TDataIO.h"
@@ -45,6 +46,7 @@ bool IsChart(int kind) { return kind == VIEW_TREND || kind == VIEW_KLINE; }
 // Opens a web address; the one failure the user hears of.
 void OpenWebAddress(HWND owner, const std::string& address) {
   if (ShellExecuteA(owner, "open", address.c_str(), nullptr, nullptr, 1) > 32) return;
+  ModalFlagScope modal;
   ::MessageBox(owner, "无法启动浏览器。  ", "错误", MB_ICONERROR | MB_TOPMOST);
 }
 
@@ -405,10 +407,12 @@ void CommandExecutor::AddToUserBlock() {
   const int kind = ActiveKind();
   if (kind != VIEW_REPORT && !IsChart(kind)) return;
   const ViewId active = target_.ActiveView();
-  platform::ModalFlag() = 1;
-  const int block = target_.ChooseUserBlock();
+  int block = -1;
+  {
+    ModalFlagScope modal;
+    block = target_.ChooseUserBlock();
+  }
   if (block >= 0) target_.AddToBlock(active, block);
-  platform::ModalFlag() = 0;
 }
 
 void CommandExecutor::ToggleAdjustment(ExRights wanted) {
@@ -490,7 +494,10 @@ void CommandExecutor::CyclePeriod(bool forward) {
   const int enabled = static_cast<int>(
       std::count_if(std::begin(s.cycleFlags), std::end(s.cycleFlags), [](std::uint8_t f) { return f != 0; }));
   if (enabled == 0) {
-    ::MessageBox(target_.MainWindow(), "请先设定周期循环次序。  ", "提示", MB_ICONINFORMATION | MB_TOPMOST);
+    {
+      ModalFlagScope modal;
+      ::MessageBox(target_.MainWindow(), "请先设定周期循环次序。  ", "提示", MB_ICONINFORMATION | MB_TOPMOST);
+    }
     target_.RunFrameHandler(FrameHandler::kCycleOrderDialog);
     return;
   }

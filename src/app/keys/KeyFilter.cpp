@@ -1,5 +1,6 @@
 #include "app/keys/KeyFilter.h"
 
+#include "app/commands/ModalFlagScope.h"
 #include "app/keys/HotKeyTable.h"
 #include "pages/ViewHistory.h"
 #include "platform/clock/Clock.h"
@@ -125,9 +126,10 @@ void KeyFilter::OnChar(const MSG& msg, bool& handled) {
   const POINT at{frame.right - wizard.cx - kWizardRightGap, frame.bottom - wizard.cy - kWizardBottomGap};
   const ViewId active = target_.ActiveView();
   const int kind = active == kNoView ? 0 : target_.Kind(active);
-  platform::ModalFlag() = 1;
-  target_.RunWizard(character, at, kind);
-  platform::ModalFlag() = 0;
+  {
+    ModalFlagScope modal;
+    target_.RunWizard(character, at, kind);
+  }
   handled = true;
 }
 

@@ -238,7 +238,12 @@ TEST(CommandExecutor, PeriodCyclingWithNothingEnabledAsksForAnOrder) {
   for (int code : {42, 43, 74}) {
     CommandTestEnv t;
     t.target.AddView(VIEW_TREND);
+    bool modalDuringBox = false;
+    t.env.driver.Dialogs().AnswerBox(
+        IDOK, [&](const platform::MessageBoxCall&) { modalDuringBox = platform::ModalFlag() != 0; });
     t.exec.ExecuteCommand(code);
+    EXPECT_TRUE(modalDuringBox) << "keys stay silent while the box is up";
+    EXPECT_EQ(platform::ModalFlag(), 0);
     EXPECT_EQ(t.Effects(), (std::vector<std::string>{"frame cycle order", "box 提示:请先设定周期循环次序。  "}));
   }
   CommandTestEnv t;
