@@ -31,7 +31,6 @@ constexpr UINT kMsgPaneShowTrend = 2541;
 constexpr int kSortByChange = 11;  // column 幅度%
 constexpr std::size_t kMaxBoardTabs = 64;
 constexpr int kMarketTypeFutures = 2;
-constexpr std::size_t kWebAddressBytes = 128;
 
 // Board slots of commands 16..21 (and 22..27, 52..57): class k of market 0
 // is board M + k, class k of market 1 is board M + C + k.
@@ -68,8 +67,8 @@ int CommandExecutor::BoardOfTable(int slot) const {
 ViewRequest CommandExecutor::DefaultRequest(int kind) {
   ViewRequest r;
   r.attr.Property = static_cast<std::uint32_t>(mkt::ProfileInt(UserFile("defui.ini"), "UI", "Property", 0));
-  const std::string web = mkt::ProfileString("..\\CFG\\defui.ini", "News", "WebURL1", "", kWebAddressBytes - 1);
-  std::memcpy(r.attr.webAddress, web.data(), std::min(web.size(), kWebAddressBytes - 1));
+  const std::string web = mkt::ProfileString("..\\CFG\\defui.ini", "News", "WebURL1", "");
+  platform::GbkCopyToField(web, r.attr.webAddress, sizeof r.attr.webAddress);
   target_.InitViewAttributes(&r.attr, kind);
   return r;
 }

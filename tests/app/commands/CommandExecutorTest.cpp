@@ -526,4 +526,18 @@ TEST(CommandExecutor, AnalysisCycleFromAQuoteList) {
   EXPECT_EQ(t.Effects(), (std::vector<std::string>{"view 1 toggle tick"}));
 }
 
+TEST(CommandExecutor, NewRequestsTakeTheUsersDisplayPropertyAndTheStartWebAddress) {
+  CommandTestEnv t;
+  mkt::WriteProfileString(t.env.user("defui.ini"), "UI", "Property", "3");
+  mkt::WriteProfileString(t.env.cfg("defui.ini"), "News", "WebURL1",
+                          "http://news.example.test/" + std::string(200, 'x'));
+  t.target.AddView(VIEW_REPORT);
+  t.exec.SetAnalysisCycle(8);
+  const VIEW_ATTR_13& made = t.target.View(2).lastRequest.attr;
+  EXPECT_EQ(std::uint32_t{made.Property}, 3u);
+  const std::string web(made.webAddress, strnlen(made.webAddress, sizeof made.webAddress));
+  EXPECT_EQ(web.size(), sizeof made.webAddress - 1) << "cut to the field, which keeps its NUL";
+  EXPECT_TRUE(web.starts_with("http://news.example.test/xxx"));
+}
+
 }  // namespace
