@@ -1,0 +1,53 @@
+// Carries out the main window's numbered commands against the active view of
+// the page: period switches, views opened or re-targeted for the active
+// instrument, board lists, view-specific commands and a few main-window
+// handlers. Keeps no state between calls. GUI thread only.
+#pragma once
+
+#include "app/commands/CommandTarget.h"
+
+class TBlockGroup;
+
+class CommandExecutor {
+ public:
+  // blocks: the block tables the user-block command looks in (may be null).
+  CommandExecutor(CommandTarget& target, TBlockGroup* blocks) : target_(target), blocks_(blocks) {}
+
+  // Only the low byte counts; 0 and 84..255 do nothing.
+  void ExecuteCommand(int code);
+  // Shows the active instrument in a period (0 tick chart, 1..14 the period codes).
+  void SetAnalysisCycle(int period);
+  // Brings up a quote list showing the board (-1: only brings it up); the list or 0.
+  ViewId OpenBoardReport(int board);
+
+ private:
+  struct Shown {
+    ViewId view = kNoView;
+    bool found = false;  // an existing view, not a new one
+  };
+
+  int ActiveKind() const;
+  int BoardOfTable(int slot) const;
+  ViewRequest DefaultRequest(int kind);
+  InstrumentList ListFrom(ViewId source) const;
+  void HandOverMaximise(ViewId view);
+  Shown SwitchKind(int kind, const ViewRequest& request, bool toggleTick);
+  void ApplyTickPreference(const Shown& shown);
+
+  void SwitchChart();
+  void ShowLeadingIndex(const char* code, int market);
+  void OpenUserBlock();
+  void OpenNews();
+  void OpenF10();
+  void ToggleTrading();
+  void OpenNotices(std::uint32_t exchange);
+  void OpenRanking(int board);
+  void AddToUserBlock();
+  void ToggleAdjustment(ExRights wanted);
+  void ShowMinuteTrend();
+  void CyclePeriod(bool forward);
+  void ForwardToView(ViewHandler handler, bool trend, bool kline);
+
+  CommandTarget& target_;
+  TBlockGroup* blocks_;
+};
