@@ -96,6 +96,13 @@ TClientRight::TClientRight(QWidget* owner, bool again, LoginService& service)
 }
 
 TClientRight::~TClientRight() {
+  // The controls outlive this part of the object: their hooks must not call into it.
+  for (Hooked<controls::TXPEdit>* edit : {Edit1, Edit2}) {
+    edit->OnKeyDown = nullptr;
+    edit->OnFocusIn = nullptr;
+    edit->OnFocusOut = nullptr;
+  }
+  ListBox1->OnKeyDown = nullptr;
   KillTimer(Handle(), 1);
   ReleaseWorker(1000);
 }
