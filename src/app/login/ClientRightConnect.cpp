@@ -43,6 +43,8 @@ struct TClientRight::ConnectJob {
 };
 
 void TClientRight::Button1Click(QObject* sender) {
+  // A failed login re-enables the buttons just before its thread ends.
+  if (Connecting()) return;
   const int index = SelectedIndex();
   if (index < 0 || index >= kMaxServers || index >= serverCount_) {
     MessageBox(Handle(), "请先添加并选择服务器。  ", "提示", kInfoBox);

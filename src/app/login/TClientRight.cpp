@@ -288,7 +288,7 @@ void TClientRight::SetStatus(const QString& text, COLORREF colour) {
 }
 
 void TClientRight::LabelOfflineClick() {
-  if (Button3->isEnabled()) SetModal(kLoginOffline);
+  if (Button3->isEnabled() && !Connecting()) SetModal(kLoginOffline);
 }
 
 void TClientRight::LabelQuitClick() {
@@ -310,6 +310,7 @@ void TClientRight::CheckBox4Click() {
 }
 
 void TClientRight::Button4Click() {
+  if (Connecting()) return;
   TQuoteNetworkDlg settings(this);
   if (settings.ShowModal() != IDOK) return;
   const int previous = SelectedIndex();

@@ -5,7 +5,9 @@
 
 #include "LoginTestSupport.h"
 #include "app/login/TClientRight.h"
+#include "app/login/TQuoteNetworkDlg.h"
 #include "platform/text/GbkQt.h"
+#include "quoteserver/QuoteServer.h"
 
 namespace login_test {
 namespace {
@@ -323,6 +325,39 @@ TEST_F(ClientRightTest, EnterMovesFromNameToPasswordThenConnects) {
   driver().ProcessPending();
   ASSERT_TRUE(PumpUntil([&] { return d->ModalResult() != 0; }));
   EXPECT_EQ(d->ModalResult(), app::kLoginOnline);
+}
+
+// The production ping against the test quote service on loopback.
+TEST_F(ClientRightTest, SpeedTestPingsTheQuoteService) {
+  quoteserver::QuoteServer server(quoteserver::ServerOptions{});
+  ASSERT_TRUE(server.start());
+  Write("bin/SERVER.INI",
+        "[RIGHT]\r\nsvraddr0=127.0.0.1\r\ncompany0=S0\r\nsvrport0=" + std::to_string(server.infoPort()) + "\r\n");
+  auto d = Make();
+  d->Button5Click();
+  ASSERT_TRUE(PumpUntil([&] { return !d->SpeedTestRunning(); }));
+  const std::string line = Line(*d, 0);
+  EXPECT_EQ(line.substr(line.size() - GBK("ms  很快").size()), GBK("ms  很快")) << line;
+}
+
+// After OK in the settings the list is read again; the old selection is
+// kept when it still exists, else the first server is selected.
+TEST_F(ClientRightTest, SettingsReloadTheServerList) {
+  WriteServers(3, "lastindex=2\r\n");
+  auto d = Make();
+  ASSERT_EQ(d->SelectedIndex(), 2);
+  driver().Dialogs().AnswerDialog("TQuoteNetworkDlg", IDOK, [this](const platform::ModalDialogCall& call) {
+    auto* settings = static_cast<app::TQuoteNetworkDlg*>(static_cast<platform::TForm*>(call.dialog));
+    settings->ListBox1->setCurrentRow(0);
+    driver().Dialogs().AnswerBox(IDYES);
+    settings->N3Click();
+    settings->XPButton2Click();
+  });
+  d->Button4Click();
+  ASSERT_EQ(d->ListBox1->count(), 2);
+  EXPECT_EQ(Line(*d, 0), "S1");
+  EXPECT_EQ(d->SelectedIndex(), 0);
+  EXPECT_EQ(InstallIni("RIGHT", "lastindex"), "");
 }
 
 }  // namespace
