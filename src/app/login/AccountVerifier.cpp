@@ -223,7 +223,12 @@ bool VerifyAccount(AccountVerifyFn verify, const VerifyTarget& target, HWND owne
     ShowError(owner, text.c_str());
     return false;
   }
+  // A reply without a result is no verdict: the account stays unverified.
   const VerifyReply parsed = ParseVerifyReply(reply);
+  if (!parsed.valid) {
+    ShowError(owner, "网络初始化失败(9)，无法登录服务器。  ");
+    return false;
+  }
   return Verdict(owner, parsed.result, parsed.message);
 }
 

@@ -4,8 +4,14 @@
 
 #include "platform/painting/GdiObject.h"
 #include "platform/text/GbkCodec.h"
+#include "platform/windows/Window.h"
 
 namespace app {
+
+HWND OwnerHandle(QWidget* owner) {
+  auto* window = dynamic_cast<platform::Window*>(owner);
+  return window ? window->Handle() : 0;
+}
 
 QFont DialogFont(const char* faceUtf8, int pixelHeight) {
   LOGFONTA description{};

@@ -18,6 +18,9 @@ namespace app {
 // A Windows colour value (0x00BBGGRR).
 inline QColor ColourOf(COLORREF c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
+// The window handle of an owner that is one of our windows, else 0.
+HWND OwnerHandle(QWidget* owner);
+
 // A font by the system's face name (UTF-8, e.g. "宋体") and pixel height.
 QFont DialogFont(const char* faceUtf8, int pixelHeight);
 

@@ -14,7 +14,7 @@ QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
 }  // namespace
 
-TChangeDiag::TChangeDiag(QWidget* owner) : platform::TForm(owner, 0) {
+TChangeDiag::TChangeDiag(QWidget* owner) : platform::TForm(owner, OwnerHandle(owner)) {
   setObjectName("TChangeDiag");
   setWindowTitle(Q("更改登录密码"));
   setFixedSize(234, 248);

@@ -1,7 +1,9 @@
 #include "app/login/TClientRight.h"
 
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPixmap>
+#include <QScreen>
 #include <cstring>
 
 #include "app/login/TQuoteNetworkDlg.h"
@@ -82,7 +84,7 @@ void Colour(QWidget* w, QPalette::ColorRole role, COLORREF c) {
 }  // namespace
 
 TClientRight::TClientRight(QWidget* owner, bool again, LoginService& service)
-    : platform::TForm(owner, 0), service_(service), again_(again), progress_(kStripWidth) {
+    : platform::TForm(owner, OwnerHandle(owner)), service_(service), again_(again), progress_(kStripWidth) {
   Ping = [](const std::string& host, std::uint16_t id, std::uint16_t port) { return net::PingHost(host, id, port); };
   StartWebNewsProbe = [] { std::thread(net::ProbeWebNewsThread).detach(); };
   BuildControls();
@@ -265,7 +267,11 @@ void TClientRight::SelectServer(int index) {
   Edit2->setText(!libraryPresent_ && savePass_ ? platform::QStringFromGbk(password_) : QString());
 }
 
-int TClientRight::ShowModal() { return platform::TForm::ShowModal(); }
+int TClientRight::ShowModal() {
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
+  return platform::TForm::ShowModal();
+}
 
 void TClientRight::done(int result) {
   modalResult_ = result;

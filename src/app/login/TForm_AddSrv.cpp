@@ -12,7 +12,7 @@ QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
 }  // namespace
 
-TForm_AddSrv::TForm_AddSrv(QWidget* owner) : platform::TForm(owner, 0) {
+TForm_AddSrv::TForm_AddSrv(QWidget* owner) : platform::TForm(owner, OwnerHandle(owner)) {
   setObjectName("TForm_AddSrv");
   setWindowTitle(Q("新增服务器"));
   setFixedSize(252, 224);

@@ -31,7 +31,7 @@ void TakeDetails(const TForm_AddSrv& form, ServerEntry& e) {
 
 }  // namespace
 
-TQuoteNetworkDlg::TQuoteNetworkDlg(QWidget* owner) : platform::TForm(owner, 0) {
+TQuoteNetworkDlg::TQuoteNetworkDlg(QWidget* owner) : platform::TForm(owner, OwnerHandle(owner)) {
   BuildControls();
   FormCreate();
 }
