@@ -45,6 +45,7 @@ void TQuoteNetworkDlg::BuildControls() {
   auto* servers = new QGroupBox(Q(" 行情服务器 "), this);
   servers->setGeometry(8, 6, 220, 176);
   ListBox1 = new controls::TXPListBox(servers);
+  ListBox1->SetStyle(controls::TListBoxStyle::lbOwnerDrawFixed);
   ListBox1->SetItemHeight(12);
   ListBox1->setGeometry(10, 20, 200, 114);
   auto button = [](QWidget* parent, const char* text, int x, int y) {
