@@ -51,10 +51,11 @@ TEST(LoopbackListenerTest, LinesWithinTheBoundArriveLongerOnesAreRefused) {
     std::thread peer([&] { SendTo(port, r.bytes); });
     std::string line;
     EXPECT_EQ(listener.WaitForLine(&line, &error), r.received);
-    if (r.received)
+    if (r.received) {
       EXPECT_EQ(line, r.bytes);
-    else
+    } else {
       EXPECT_EQ(error, app::kListenerReceive);
+    }
     peer.join();
   }
 }
