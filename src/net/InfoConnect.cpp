@@ -35,7 +35,7 @@ ProxySettings ReadProxySettings() {
   p.address = ReadIniText("ProxyServer", "Address", 63, file.c_str());
   p.port = GetPrivateProfileInt("ProxyServer", "Port", 0, file.c_str()) & 0xFFFF;
   p.user = ReadIniText("ProxyServer", "UserName", 31, file.c_str());
-  p.password = ReadIniText("ProxyServer", "Password", 31, file.c_str());
+  p.password = ReadProtectedIniText("ProxyServer", "Password", 31, file.c_str());
   p.certUser = GetPrivateProfileInt("ProxyServer", "CertUser", 0, file.c_str()) != 0;
   return p;
 }

@@ -30,3 +30,18 @@ void StoredAccount(char name[16], char password[12]);
 
 // Reads a text key into out (size bytes, NUL-terminated).
 std::string ReadIniText(const char* section, const char* key, int maxChars, const char* file);
+
+// A stored password key (sealed with the per-user data protection), opened
+// and cut to maxChars; a value not in the sealed form is used as it is, one
+// that cannot be opened reads as empty.
+std::string ReadProtectedIniText(const char* section, const char* key, int maxChars, const char* file);
+// Seals the value and writes it; an empty value is written empty.
+bool WriteProtectedIniText(const char* section, const char* key, const std::string& value, const char* file);
+
+// The account the user typed at the login, kept in memory for the run, so
+// that a password the user chose not to save still reaches the logins and
+// the password change. While set it takes the place of the stored one.
+void SetSessionAccount(const std::string& name, const std::string& password);
+void ClearSessionAccount();
+// False when none was set; else name and password.
+bool SessionAccount(std::string* name, std::string* password);
