@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/FramePlacement.h"
+#include "app/login/TClientRight.h"
 #include "controls/EMenuBar.h"
 #include "formula/IndexFiles.h"
 #include "formula/VxIndexManager.h"
@@ -24,6 +25,7 @@
 #include "market/TNewsIndex.h"
 #include "market/UtilSettings.h"
 #include "net/InfoLogin.h"
+#include "net/InfoSettings.h"
 #include "net/LoginState.h"
 #include "net/NetMessages.h"
 #include "pages/PagePaths.h"
@@ -327,7 +329,13 @@ void TMFrame::reject() {
 bool TMFrame::ShowLoginDialog(bool again) {
   platform::ModalFlag() = 1;
   inLogin_ = true;
-  const int result = parts_.loginDialog ? parts_.loginDialog(again, *this) : RunStandInLogin(again, *this, Handle());
+  int result = 2;
+  if (parts_.loginDialog) {
+    result = parts_.loginDialog(again, *this);
+  } else {
+    TClientRight dialog(this, again, *this);
+    result = dialog.ShowModal();
+  }
   platform::ModalFlag() = 0;
   inLogin_ = false;
   if (closePending_) {
@@ -360,10 +368,15 @@ bool TMFrame::ShowLoginDialog(bool again) {
 }
 
 void TMFrame::ReadUserCredentials() {
-  const std::string file = UserFile("SERVER.INI");
-  const std::string name = mkt::ProfileString(file, "Server", "UserName", "", 15);
-  const std::string stored = mkt::ProfileString(file, "Server", "Password", "", 1023);
-  const std::string password = platform::UnprotectText(stored).value_or(std::string());
+  // The account typed in the dialog is kept for the run even when the user
+  // chose not to save it; otherwise the stored one.
+  std::string name, password;
+  if (!SessionAccount(&name, &password)) {
+    const std::string file = UserFile("SERVER.INI");
+    name = mkt::ProfileString(file, "Server", "UserName", "", 15);
+    const std::string stored = mkt::ProfileString(file, "Server", "Password", "", 1023);
+    password = platform::UnprotectText(stored).value_or(std::string());
+  }
   std::memset(UserName_, 0, sizeof UserName_);
   std::memset(Password_, 0, sizeof Password_);
   std::memcpy(UserName_, name.data(), std::min(name.size(), sizeof UserName_ - 1));

@@ -196,9 +196,4 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
 // The process-wide main window (null before it is created and after it is gone).
 TMFrame* MainFrame();
 
-// The login stand-in used until the login dialog exists: logs in with the
-// saved server settings on a connect thread while the GUI thread keeps
-// dispatching, and browses offline when that fails.
-int RunStandInLogin(bool again, LoginService& service, HWND window);
-
 }  // namespace app
