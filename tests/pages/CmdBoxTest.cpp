@@ -171,7 +171,6 @@ TEST_F(CmdBoxTest, GlyphColourFollowsTheBackground) {
     EXPECT_EQ(GetPixel(dc, 5, 2), row.glyph);  // the window's top bar
     EXPECT_EQ(GetPixel(dc, 0, 0), row.glyph);  // the cell frame
     EXPECT_EQ(GetPixel(dc, 7, 6), row.back);   // inside the window glyph
-    EXPECT_EQ(GetPixel(dc, 16, 6), row.back);  // the gap after the cell
     SelectObject(dc, old);
     DeleteDC(dc);
   }

@@ -48,6 +48,7 @@ TEST_F(PageWindowTest, CloseAndActivateRules) {
   p.SplitPane(only, false);
   p.SplitPane(p.Views()[1], true);
   driver_->ProcessPending();
+  mouse(WM_LBUTTONDOWN, only->Handle(), 20, 20);
   ASSERT_EQ(p.Views().size(), 3u);
   TMultiViewChild* second = p.Views()[1];
   TMultiViewChild* third = p.Views()[2];
@@ -71,7 +72,7 @@ TEST_F(PageWindowTest, CloseAndActivateRules) {
 }
 
 TEST_F(PageWindowTest, SplitOfATooSmallPaneIsRefusedWithTheBox) {
-  main_->resize(199, 400);
+  main_->resize(198, 400);  // a pane 199 px wide: the root reaches one pixel past the client area
   driver_->ProcessPending();
   TMultiViewMain& p = open(kPageNewEmpty);
   EXPECT_FALSE(p.SplitPane(p.Views()[0], false));
@@ -140,9 +141,14 @@ TEST_F(PageWindowTest, SwitchCarriesMaximiseLinkTagAndHistory) {
   ASSERT_EQ(chart->m_pHistory->Count(), 2);
   EXPECT_EQ(chart->m_pHistory->At(0).kind, 0);
   EXPECT_EQ(chart->m_pHistory->At(1).kind, VIEW_REPORT);
+  // Back and forth keeps one record of each kind.
   post(UM_PANE_SHOW_REPORT, chart);
   post(UM_PANE_SHOW_KLINE, p.MaximisedView());
-  EXPECT_EQ(p.MaximisedView()->m_pHistory->Count(), 2);
+  post(UM_PANE_SHOW_REPORT, p.MaximisedView());
+  const ViewHistory& history = *p.MaximisedView()->m_pHistory;
+  ASSERT_EQ(history.Count(), 3);
+  EXPECT_EQ(history.At(1).kind, VIEW_REPORT + VIEW_KLINE - history.At(2).kind);
+  post(UM_PANE_SHOW_KLINE, p.MaximisedView());
   // Asking for the kind it already shows changes nothing.
   TMultiViewChild* same = p.MaximisedView();
   post(UM_PANE_SHOW_KLINE, same);
