@@ -243,12 +243,16 @@ void TMultiViewChild::Activate() {
     if (chart) SyncTradeContract();
     if (chart || kind == VIEW_RANKING) SetFocus(Handle());
   } else {
-    m_pPage->SetActiveView(this);
-    m_pPage->Host()->ViewActivated(this);
-    UpdateFrameTools();
-    if (chart || kind == VIEW_REPORT) SyncTradeContract();
+    m_pPage->SetActiveView(this);  // the page then calls FollowActivation
   }
   m_pPage->Host()->SetModalFlag(false);
+}
+
+void TMultiViewChild::FollowActivation() {
+  m_pPage->Host()->ViewActivated(this);
+  UpdateFrameTools();
+  const int16_t kind = m_Attr.kind;
+  if (kind == VIEW_TREND || kind == VIEW_KLINE || kind == VIEW_REPORT) SyncTradeContract();
 }
 
 void TMultiViewChild::CollectPaneData() {
@@ -398,21 +402,45 @@ void TMultiViewChild::ShowPaneMenu(int x, int y) {
   AppendMenuA(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(split), platform::GBK("切分窗口(&D)").c_str());
   AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
   AppendMenuA(menu, MF_STRING, kMenuClose, platform::GBK("关闭窗口      Ctrl+F4").c_str());
-  const UINT_PTR chosen = static_cast<UINT_PTR>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, x, y, 0, Handle(), nullptr));
+  const UINT_PTR chosen =
+      static_cast<UINT_PTR>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, x, y, 0, Handle(), nullptr));
   DestroyMenu(menu);
   switch (chosen) {
-    case kMenuReport: NMVCReportClick(); break;
-    case kMenuTick: NMVCTickClick(); break;
-    case kMenuMin: NMVCMinClick(); break;
-    case kMenuDay: NMVCDayClick(); break;
-    case kMenuBG: NMVCBGClick(); break;
-    case kMenuNews: NMVCNEWSClick(); break;
-    case kMenuWeb: NMVCWebClick(); break;
-    case kMenuZoom: NMVCZoomClick(); break;
-    case kMenuSplitH: NHMVCSplitClick(); break;
-    case kMenuSplitV: NVMVCSplitClick(); break;
-    case kMenuClose: NMVCCloseClick(); break;
-    default: break;
+    case kMenuReport:
+      NMVCReportClick();
+      break;
+    case kMenuTick:
+      NMVCTickClick();
+      break;
+    case kMenuMin:
+      NMVCMinClick();
+      break;
+    case kMenuDay:
+      NMVCDayClick();
+      break;
+    case kMenuBG:
+      NMVCBGClick();
+      break;
+    case kMenuNews:
+      NMVCNEWSClick();
+      break;
+    case kMenuWeb:
+      NMVCWebClick();
+      break;
+    case kMenuZoom:
+      NMVCZoomClick();
+      break;
+    case kMenuSplitH:
+      NHMVCSplitClick();
+      break;
+    case kMenuSplitV:
+      NVMVCSplitClick();
+      break;
+    case kMenuClose:
+      NMVCCloseClick();
+      break;
+    default:
+      break;
   }
 }
 

@@ -50,6 +50,8 @@ class TMultiViewChild : public platform::TForm, public PaneView, public PageView
 
   // Activation as seen from outside: by a click, the caption strip or the page.
   void Activate();
+  // The main window's tools follow the newly active view (any way it became active).
+  void FollowActivation();
   // The view's live state into its pane data, before a save or a switch.
   void CollectPaneData();
   void SetCmdBox(std::unique_ptr<TMVCmdBox> box);

@@ -137,8 +137,8 @@ bool TMultiViewMain::OwnsView(LPARAM lParam) const {
 
 // ---- Views ----
 
-TMultiViewChild* TMultiViewMain::BuildView(int16_t kind, int situation, const VIEW_ATTR_13* request,
-                                           MVCDATA_12* data, ViewHistory* history, int newsStart, PaneNode* node) {
+TMultiViewChild* TMultiViewMain::BuildView(int16_t kind, int situation, const VIEW_ATTR_13* request, MVCDATA_12* data,
+                                           ViewHistory* history, int newsStart, PaneNode* node) {
   ViewBuildArgs args;
   args.request = request;
   args.data = data;
@@ -150,8 +150,8 @@ TMultiViewChild* TMultiViewMain::BuildView(int16_t kind, int situation, const VI
   if (factory_ != nullptr) built = factory_->Build(kind, static_cast<ViewSituation>(situation), args);
   if (built != nullptr) return AsChild(built);
   // Without a class for the kind, a blank pane; a page read does not use the data it read.
-  return new TMultiViewChild(this, situation == static_cast<int>(ViewSituation::kPageRead) ? nullptr : data,
-                             history, node);
+  return new TMultiViewChild(this, situation == static_cast<int>(ViewSituation::kPageRead) ? nullptr : data, history,
+                             node);
 }
 
 PaneView* TMultiViewMain::MakeBlankPane() {
@@ -164,7 +164,9 @@ void TMultiViewMain::PlacePane(PaneView* view, int x, int y, int w, int h) {
   if (!pane->m_bAttached) PostMessage(pane->Handle(), UM_PANE_FIRST_SHOW, 0, 0);
 }
 
-void TMultiViewMain::ShowPane(PaneView* view, bool show) { ShowWindow(AsChild(view)->Handle(), show ? SW_SHOWNA : SW_HIDE); }
+void TMultiViewMain::ShowPane(PaneView* view, bool show) {
+  ShowWindow(AsChild(view)->Handle(), show ? SW_SHOWNA : SW_HIDE);
+}
 
 void TMultiViewMain::DestroyPane(PaneView* view) {
   TMultiViewChild* pane = AsChild(view);
@@ -198,6 +200,8 @@ void TMultiViewMain::ActiveChanged(PaneView* old_view, PaneView* new_view) {
     SetFocus(now->Handle());
   }
   if (dc != nullptr) ReleaseDC(Handle(), dc);
+  // Closing, maximising or splitting activate a pane too: the tools follow every time.
+  if (new_view != nullptr) AsChild(new_view)->FollowActivation();
 }
 
 void TMultiViewMain::MaximisedChanged(PaneView* view, bool on) {
@@ -258,8 +262,8 @@ TMultiViewChild* TMultiViewMain::SwitchPaneView(PaneNode* leaf, const VIEW_ATTR_
                                                 bool collectFirst) {
   TMultiViewChild* old = AsChild(leaf->view);
   if (collectFirst) old->CollectPaneData();
-  TMultiViewChild* made = BuildView(request->kind, static_cast<int>(ViewSituation::kSwitch), request,
-                                    old->m_pData, old->m_pHistory, newsStart, leaf);
+  TMultiViewChild* made = BuildView(request->kind, static_cast<int>(ViewSituation::kSwitch), request, old->m_pData,
+                                    old->m_pHistory, newsStart, leaf);
   made->m_bLinked = old->m_bLinked;
   made->m_nRequestTag = old->m_nRequestTag;
   leaf->view = made;
@@ -295,15 +299,14 @@ void TMultiViewMain::FormCreate() {
     VIEW_ATTR_13 blank;
     InitViewAttr(&blank, UserProperty());
     blank.kind = 0;
-    TMultiViewChild* pane =
-        BuildView(0, static_cast<int>(ViewSituation::kSplit), &blank, nullptr, nullptr, 1, nullptr);
+    TMultiViewChild* pane = BuildView(0, static_cast<int>(ViewSituation::kSplit), &blank, nullptr, nullptr, 1, nullptr);
     tree_.AddFirstPane(pane);
     pane->Activate();
     return;
   }
   std::string path = kDefaultPageFile;
   if (m_nPageMode == kPageFromFile) {
-    path = ChoosePageToOpen(kPageFromFile, m_sPagePath, ReadStartPage(Settings().userFolder));
+    path = ChoosePageToOpen(kPageFromFile, m_sPagePath, ReadStartPage(platform::ResolvePath(Settings().userFolder)));
     if (!platform::FileExists(path)) path = kDefaultPageFile;
   }
   ReadPage(path);
@@ -406,8 +409,8 @@ PageSaveResult TMultiViewMain::SavePage(int mode) {
     case PageSaveAction::kNothing:
       return PageSaveResult::kNothing;
     case PageSaveAction::kInPlace: {
-      const bool ok = WritePageFile(platform::ResolvePath(m_sPagePath), "", tree_.TopNode(), source,
-                                    host_->Resolver(), false);
+      const bool ok =
+          WritePageFile(platform::ResolvePath(m_sPagePath), "", tree_.TopNode(), source, host_->Resolver(), false);
       if (ok) modified_ = false;
       return ok ? PageSaveResult::kSaved : PageSaveResult::kFailed;
     }
@@ -533,8 +536,7 @@ void TMultiViewMain::LButtonDown(int x, int y) {
   overlay->ShowOver(RECT{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()}, grab().toImage());
   const PaneNode* n = drag_.node;
   const bool vertical = drag_.edge == kEdgeLeft || drag_.edge == kEdgeRight;
-  line_ = {vertical, vertical ? x : y, vertical ? n->top : n->left,
-           vertical ? n->top + n->height : n->left + n->width};
+  line_ = {vertical, vertical ? x : y, vertical ? n->top : n->left, vertical ? n->top + n->height : n->left + n->width};
   DrawDragLine();
   m_bDragging = 1;
   SetCapture(Handle());
@@ -712,9 +714,8 @@ LRESULT TMultiViewMain::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONUP:
       LButtonUp();
       return 0;
-    case WM_CLOSE:
-      FormClose();
-      return 0;
+    case WM_CLOSE:  // answers 1 when the close was cancelled
+      return FormClose() == PageCloseResult::kCancel ? 1 : 0;
     default:
       break;
   }

@@ -37,9 +37,10 @@ class TMultiViewMain : public platform::TForm, private PaneHost {
   void FormCreate();
   void FormResize();
   void FormPaint();
-  // Auto-saves when the main window asks for it. kCancel: the user cancelled
-  // naming a changed page that has no file of its own; the page stays as it
-  // is and the caller must not close it.
+  // Auto-saves when the main window asks for it, then empties the page; the
+  // main window deletes the window after kProceed. kCancel: the user
+  // cancelled naming a changed page that has no file of its own; the page
+  // stays as it is and must not be closed. (WM_CLOSE answers 1 for kCancel.)
   PageCloseResult FormClose();
   // Another page in this window (open kind 1: no auto-save; 2: the default page).
   PageCloseResult OpenPage(const std::string& path, int openKind);

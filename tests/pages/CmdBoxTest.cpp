@@ -87,11 +87,16 @@ TEST_F(CmdBoxTest, ClickPostsTheButtonsMessageWithThePane) {
     UINT msg;
     bool toPage;
   };
-  const Row rows[] = {{kGlyphClose, UM_PANE_CLOSE, true},         {kGlyphMaximise, UM_PANE_MAXIMIZE, true},
-                      {kGlyphRestore, UM_PANE_RESTORE, true},     {kGlyphSplitHorz, UM_PANE_SPLIT_HORZ, true},
-                      {kGlyphSplitVert, UM_PANE_SPLIT_VERT, true}, {kGlyphStepBack, UM_PANE_STEP_BACK, true},
-                      {kGlyphStepForward, UM_PANE_STEP_FORWARD, true}, {kGlyphSidePanel, UM_TOGGLE_INFO_PANEL, false},
-                      {kGlyphPeriod, UM_SHOW_PERIOD_MENU, false}, {42, 0, true}};
+  const Row rows[] = {{kGlyphClose, UM_PANE_CLOSE, true},
+                      {kGlyphMaximise, UM_PANE_MAXIMIZE, true},
+                      {kGlyphRestore, UM_PANE_RESTORE, true},
+                      {kGlyphSplitHorz, UM_PANE_SPLIT_HORZ, true},
+                      {kGlyphSplitVert, UM_PANE_SPLIT_VERT, true},
+                      {kGlyphStepBack, UM_PANE_STEP_BACK, true},
+                      {kGlyphStepForward, UM_PANE_STEP_FORWARD, true},
+                      {kGlyphSidePanel, UM_TOGGLE_INFO_PANEL, false},
+                      {kGlyphPeriod, UM_SHOW_PERIOD_MENU, false},
+                      {42, 0, true}};
   strip({kGlyphClose});
   // One strip per row keeps each click's posts apart.
   for (const Row& row : rows) {

@@ -44,9 +44,9 @@ std::string BuildInstallPage() {
     a->parent = b->parent = n;
     return n;
   };
-  PaneNode* top = join(leaf(kPaneLeft, 1.0f),
-                       join(leaf(kPaneTop, 0.5f), leaf(kPaneLeft, 0.45f), leaf(kPaneRight, 0.55f)),
-                       join(leaf(kPaneBottom, 0.5f), leaf(kPaneLeft, 0.45f), leaf(kPaneRight, 0.55f)));
+  PaneNode* top =
+      join(leaf(kPaneLeft, 1.0f), join(leaf(kPaneTop, 0.5f), leaf(kPaneLeft, 0.45f), leaf(kPaneRight, 0.55f)),
+           join(leaf(kPaneBottom, 0.5f), leaf(kPaneLeft, 0.45f), leaf(kPaneRight, 0.55f)));
   const std::map<const PaneNode*, int16_t> kinds{{top->first->first, VIEW_REPORT},
                                                  {top->first->second, VIEW_TREND},
                                                  {top->second->first, VIEW_KLINE},
@@ -124,8 +124,8 @@ TEST_F(InstallPageTest, ScreenshotOfTheDefaultPage) {
     // Frame rings: two in the active colour, else the border and (quote lists) the inner border.
     const bool active = v == p.ActiveView();
     EXPECT_EQ(Pixel(shot, n->left, cy), AsRgb(active ? p.ActiveSubWndBorder : p.SubWndBorder));
-    const COLORREF inner = active ? p.ActiveSubWndBorder
-                                  : (v->m_Attr.kind == VIEW_REPORT ? p.SubWndBorderInner : kPageBackground);
+    const COLORREF inner =
+        active ? p.ActiveSubWndBorder : (v->m_Attr.kind == VIEW_REPORT ? p.SubWndBorderInner : kPageBackground);
     EXPECT_EQ(Pixel(shot, n->left + 1, cy), AsRgb(inner));
     // The maximise button in the pane's top-right corner.
     const RECT strip = rectOf(v->m_pCmdBox->m_hWnd);

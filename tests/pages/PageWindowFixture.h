@@ -81,6 +81,8 @@ class HostStandIn : public PageHost {
   }
   void PageFileCreated(const std::string&, const std::string& path) override { created = path; }
   void ViewActivated(TMultiViewChild* view) override { activated.push_back(view); }
+  void SelectTradeContract(const STKPTR&) override { ++contracts; }
+  void ReleaseViewTools() override { ++toolReleases; }
 
   HWND main = 0;
   TableStandIn tables;
@@ -91,6 +93,8 @@ class HostStandIn : public PageHost {
   int asked = 0;
   std::string created;
   std::vector<TMultiViewChild*> activated;
+  int contracts = 0;
+  int toolReleases = 0;
 };
 
 // A view of any kind: fills its pane with a colour of its kind.
@@ -104,11 +108,16 @@ class StandInView : public TMultiViewChild {
   }
   static COLORREF ColourOf(int16_t kind) {
     switch (kind) {
-      case VIEW_REPORT: return RGB(0, 0, 160);
-      case VIEW_TREND: return RGB(0, 120, 0);
-      case VIEW_KLINE: return RGB(120, 0, 0);
-      case VIEW_F10: return RGB(120, 120, 0);
-      default: return RGB(60, 60, 60);
+      case VIEW_REPORT:
+        return RGB(0, 0, 160);
+      case VIEW_TREND:
+        return RGB(0, 120, 0);
+      case VIEW_KLINE:
+        return RGB(120, 0, 0);
+      case VIEW_F10:
+        return RGB(120, 120, 0);
+      default:
+        return RGB(60, 60, 60);
     }
   }
   LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override {

@@ -71,6 +71,46 @@ TEST_F(PageWindowTest, CloseAndActivateRules) {
   EXPECT_TRUE(p.Modified());
 }
 
+TEST_F(PageWindowTest, ActivationMovesTheToolsOnlyWhenTheActiveViewChanges) {
+  TMultiViewMain& p = twoPanes();
+  post(UM_PANE_SHOW_KLINE, p.Views()[1]);
+  TMultiViewChild* blank = p.Views()[0];
+  TMultiViewChild* chart = p.Views()[1];
+  mouse(WM_LBUTTONDOWN, chart->Handle(), 30, 30);
+  ASSERT_EQ(p.ActiveView(), chart);
+  ASSERT_EQ(host_.activated.back(), chart);
+  const size_t activations = host_.activated.size();
+  const int releases = host_.toolReleases, contracts = host_.contracts;
+  // A click on the active K-line pane re-publishes its instrument, tools untouched.
+  mouse(WM_LBUTTONDOWN, chart->Handle(), 30, 30);
+  EXPECT_EQ(host_.contracts, contracts + 1);
+  EXPECT_EQ(host_.toolReleases, releases);
+  EXPECT_EQ(host_.activated.size(), activations);
+  // Closing it activates the other pane, and the tools follow that one.
+  post(UM_PANE_CLOSE, chart);
+  EXPECT_EQ(p.ActiveView(), blank);
+  EXPECT_EQ(host_.activated.back(), blank);
+  EXPECT_EQ(host_.toolReleases, releases + 1);
+}
+
+TEST_F(PageWindowTest, BlankPaneHintBoxStaysInsideANarrowPane) {
+  main_->resize(170, 300);
+  driver_->ProcessPending();
+  TMultiViewMain& p = open(kPageNewEmpty);
+  TMultiViewChild* blank = p.Views()[0];
+  const QImage& canvas = blank->Canvas();
+  const QRgb ink = AsRgb(kPageBackground ^ 0xFFFFFF);
+  int right_most = -1;
+  for (int y = 0; y < canvas.height(); ++y)
+    for (int x = 0; x < canvas.width(); ++x)
+      if (Pixel(canvas, x, y) == ink && y > 14 + 2) right_most = std::max(right_most, x);  // below the strip
+  RECT client{};
+  GetClientRect(blank->Handle(), &client);
+  ASSERT_LT(client.right, 181);
+  EXPECT_GT(right_most, 15) << "the hint and its frame are drawn in the inverse colour";
+  EXPECT_LE(right_most, client.right - 30 + 5 - 1) << "the box ends 30 px before the edge, grown by 5";
+}
+
 TEST_F(PageWindowTest, SplitOfATooSmallPaneIsRefusedWithTheBox) {
   main_->resize(198, 400);  // a pane 199 px wide: the root reaches one pixel past the client area
   driver_->ProcessPending();
