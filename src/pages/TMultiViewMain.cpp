@@ -301,6 +301,7 @@ void TMultiViewMain::FormCreate() {
     blank.kind = 0;
     TMultiViewChild* pane = BuildView(0, static_cast<int>(ViewSituation::kSplit), &blank, nullptr, nullptr, 1, nullptr);
     tree_.AddFirstPane(pane);
+    FormResize();
     pane->Activate();
     return;
   }

@@ -82,6 +82,11 @@ class HostStandIn : public PageHost {
   void PageFileCreated(const std::string&, const std::string& path) override { created = path; }
   void ViewActivated(TMultiViewChild* view) override { activated.push_back(view); }
   void SelectTradeContract(const STKPTR&) override { ++contracts; }
+  bool AskWebAddress(std::string* address) override {
+    ++webAsked;
+    *address = webAnswer;
+    return !webAnswer.empty();
+  }
   void ReleaseViewTools() override { ++toolReleases; }
 
   HWND main = 0;
@@ -94,13 +99,16 @@ class HostStandIn : public PageHost {
   std::string created;
   std::vector<TMultiViewChild*> activated;
   int contracts = 0;
+  int webAsked = 0;
+  std::string webAnswer;  // empty: the dialog is cancelled
   int toolReleases = 0;
 };
 
 // A view of any kind: fills its pane with a colour of its kind.
 class StandInView : public TMultiViewChild {
  public:
-  explicit StandInView(const ViewBuildArgs& a) : TMultiViewChild(a.page, a.data, a.history, a.node) {
+  explicit StandInView(const ViewBuildArgs& a)
+      : TMultiViewChild(a.page, a.data, a.history, a.node), newsStart(a.news_start) {
     if (a.request != nullptr) {
       std::memcpy(static_cast<void*>(&m_Attr), a.request, sizeof(m_Attr));
       std::memset(m_Attr.handOver, 0, sizeof(m_Attr.handOver));
@@ -142,6 +150,7 @@ class StandInView : public TMultiViewChild {
   }
   void ToggleTrendMode() override { m_Attr.flags ^= kTrendTickFlag; }
   void StepKey(int vk) override { steps.push_back(vk); }
+  int newsStart;
   int attaches = 0;
   std::vector<int> steps;
 };

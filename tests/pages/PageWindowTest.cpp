@@ -285,6 +285,31 @@ TEST_F(PageWindowTest, LinkedViewsAndFindView) {
   EXPECT_EQ(p.FindView(VIEW_KLINE, true), nullptr);
 }
 
+TEST_F(PageWindowTest, WebPageMenuAsksForAnAddressAndACancelStillMakesANewsView) {
+  std::filesystem::create_directories(folder_.path("bin"));
+  platform::testing::ScopedWorkingFolder cwd(folder_.path("bin"));
+  TMultiViewMain& p = twoPanes();
+  post(UM_PANE_SHOW_WEB, p.Views()[0]);
+  EXPECT_EQ(host_.webAsked, 0) << "web pages are off unless the install enables them";
+  EXPECT_EQ(p.Views()[0]->m_Attr.kind, 0);
+
+  platform::testing::WriteBytes(folder_.path("cfg/Setting.ini"), "[Option]\r\nEnableCreateWebPage=1\r\n");
+  post(UM_PANE_SHOW_WEB, p.Views()[0]);
+  EXPECT_EQ(host_.webAsked, 1);
+  TMultiViewChild* news = p.Views().back();
+  ASSERT_EQ(news->m_Attr.kind, VIEW_NEWS);
+  EXPECT_EQ(standIn(news)->newsStart, 1) << "cancelled: the configured page or the news list";
+  post(UM_PANE_SHOW_WEB, news);
+  EXPECT_EQ(host_.webAsked, 1) << "a news view is not asked again";
+
+  host_.webAnswer = "http://127.0.0.1/board";
+  post(UM_PANE_SHOW_WEB, p.Views()[0]);
+  TMultiViewChild* web = p.Views().back();
+  ASSERT_EQ(web->m_Attr.kind, VIEW_NEWS);
+  EXPECT_EQ(standIn(web)->newsStart, 0);
+  EXPECT_STREQ(web->m_Attr.webAddress, "http://127.0.0.1/board");
+}
+
 // ---- Opening, saving and closing ----
 
 TEST_F(PageWindowTest, MissingOrDamagedPageGivesTheDefaultQuoteList) {
