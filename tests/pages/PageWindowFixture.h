@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
