@@ -29,6 +29,11 @@ class PageResolver {
   // "<data folder> <code>"; empty when the instrument has no name-table record.
   virtual std::string InstrumentText(const STKPTR& s) = 0;
   virtual bool FindInstrument(std::string_view text, STKPTR* out) = 0;
+  // The first member of a block; false when it has none.
+  virtual bool BlockFirstMember(uint16_t /*id*/, STKPTR* /*out*/) { return false; }
+  // Pane type of a known indicator (0 sub chart, 1 main-chart overlay, 2
+  // main chart); -1 when the indicator manager does not know it.
+  virtual int IndicatorPaneType(std::string_view /*name*/) { return -1; }
   // The user's settings that older files did not store.
   virtual uint32_t DefaultProperty() { return 0; }
   virtual std::string DefaultWebUrl() { return {}; }

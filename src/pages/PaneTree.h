@@ -86,6 +86,10 @@ class PaneTree {
   void Attach(PaneNode* top);
   // Registers a view made outside the tree (in creation order).
   void AddView(PaneView* view) { views_.push_back(view); }
+  // Drops a view from the array (order kept); nothing when it is not there.
+  void RemoveView(PaneView* view);
+  // The view that replaced the maximised one in its pane.
+  void SetMaximisedView(PaneView* view) { maximised_ = view; }
 
   void Layout(int client_width, int client_height);
   void LayoutNode(PaneNode* node, bool show, bool make_panes);
@@ -114,7 +118,6 @@ class PaneTree {
   void MakePaneFor(PaneNode* leaf, bool show);
   void TakeOver(PaneNode* node, PaneNode* from);
   void FreeSubtree(PaneNode* node);
-  void RemoveView(PaneView* view);
 
   PaneHost* host_;
   PaneNode* root_;

@@ -43,12 +43,16 @@ enum class ViewSituation { kSplit, kPageRead, kSwitch };
 
 class PaneView;
 struct MVCDATA_12;
+struct PaneNode;
+class TMultiViewMain;
 
 struct ViewBuildArgs {
   const VIEW_ATTR_13* request = nullptr;  // null: a view from its own defaults
   MVCDATA_12* data = nullptr;             // null: defaults are made
   ViewHistory* history = nullptr;         // null: a new one
   int news_start = 1;
+  TMultiViewMain* page = nullptr;  // owner page of a windowed view
+  PaneNode* node = nullptr;        // the leaf that will hold it, when known
 };
 
 class ViewFactory {
