@@ -52,9 +52,11 @@ void DropOldest(CDataAgent& a, KLineBar* bars, int used, int n) {
 
 // Times into order: minute bars past midnight move to the next day, day bars
 // lose their time of day, and a bar not later than the one before it goes
-// with the following bars up to the first later one. Returns the bars left.
-int CleanUp(CDataAgent& a, KLineBar* bars, int n, bool dayPeriod) {
-  for (int i = 0; i < n; ++i) {
+// with the following bars up to the first later one. Bars before `from` are
+// known to be in order already. Returns the bars left.
+int CleanUp(CDataAgent& a, KLineBar* bars, int n, bool dayPeriod, int from) {
+  from = std::clamp(from, 0, std::max(n - 1, 0));
+  for (int i = from; i < n; ++i) {
     std::uint32_t& t = bars[i].time;
     if (dayPeriod) {
       t = mkt::PackedDate(t);
@@ -63,10 +65,10 @@ int CleanUp(CDataAgent& a, KLineBar* bars, int n, bool dayPeriod) {
       mkt::NextDay(&t);
     }
   }
-  int out = 1;
+  int out = from + 1;
   const int history = a.historyCount;
   int newHistory = std::min(history, n);
-  for (int i = 1; i < n;) {
+  for (int i = from + 1; i < n;) {
     if (bars[i].time > bars[out - 1].time) {
       bars[out++] = bars[i++];
       continue;
@@ -202,6 +204,8 @@ bool CDataAgent::BuildBars(bool reload, bool request) {
       }
     }
   }
-  count = CleanUp(*this, bars, used, dayPeriod);
+  // The file bars were put in order when they were loaded; a live rebuild only
+  // changes the newest of them.
+  count = CleanUp(*this, bars, used, dayPeriod, reload ? 0 : historyCount - 1);
   return true;
 }
