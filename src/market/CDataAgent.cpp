@@ -83,6 +83,11 @@ EArray<CDataAgent>& CDataAgent::Agents() {
   return agents;
 }
 
+namespace {
+// The array is made at start-up, so its first 64 slots never wait on a later allocation.
+[[maybe_unused]] const bool g_agentsMade = (CDataAgent::Agents(), true);
+}  // namespace
+
 CDataAgent* CDataAgent::At(int agent) {
   EArray<CDataAgent>& all = Agents();
   if (agent < 0 || agent >= all.GetCount()) return nullptr;

@@ -711,9 +711,10 @@ TEST_F(DataAgents, OutOfMemoryLeavesAnEmptyAgent) {
   SetAllocationFailureAfter(0);
   const int trend = CDataAgent::Subscribe(H(0), kAgentTrend, 0, 1, kSubscriberWindow);
   const int bars = BarAgent(H(0), 4, 0, 1);
-  const bool built = CDataAgent::At(bars)->BuildBars(false, false);
+  const bool built = bars >= 0 && CDataAgent::At(bars)->BuildBars(false, false);
   SetAllocationFailureAfter(-1);
   ASSERT_GE(trend, 0);
+  ASSERT_GE(bars, 0);
   EXPECT_EQ(CDataAgent::At(trend)->count, 0);
   EXPECT_EQ(CDataAgent::At(trend)->data, nullptr);
   EXPECT_FALSE(built);
