@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#pragma pack(push, 1)
-
+// Both records are naturally aligned: no packing needed, and none wanted, so
+// that in-memory nodes are aligned.
 // A node of the first file version (48 bytes), and the first 48 bytes of StopOrder.
 struct StopOrder_1 {
   std::uint32_t reserved;
@@ -46,8 +46,6 @@ static_assert(offsetof(StopOrder, trailStep) == 24);
 static_assert(offsetof(StopOrder, takeProfit) == 32);
 static_assert(offsetof(StopOrder, trailReference) == 40);
 static_assert(offsetof(StopOrder, validDay) == 48);
-
-#pragma pack(pop)
 
 // Prices count as set above this.
 inline bool PriceSet(double price) { return price > 0.0001; }
