@@ -54,7 +54,8 @@ struct Setup {
         (std::filesystem::temp_directory_path() / ("kalo-stop-bench-" + std::to_string(::getpid()))).string() + "/";
     std::filesystem::remove_all(prefix);
     if (folder) std::filesystem::create_directories(prefix + "80001/stoporder");
-    model.investorId = "80001";
+    // Without the folder the account has no usable id either, so no save touches the disk.
+    model.investorId = folder ? "80001" : "";
     model.automationActive = true;
     for (int i = 0; i < kInstruments; ++i) {
       CContractInfo c{};
@@ -136,10 +137,21 @@ void TrendTick(benchmark::State& state, bool folder) {
   if (s.hooks.tasks != 0) state.SkipWithError("a stop fired");
 }
 void BM_TrendTickWithStopFiles(benchmark::State& state) { TrendTick(state, true); }
-// The same without the folder: the saves fail at once, leaving the moves and the snapshots.
+// The same without any file: the moves, the stop-column refreshes and the snapshot rows.
 void BM_TrendTickMovesOnly(benchmark::State& state) { TrendTick(state, false); }
 BENCHMARK(BM_TrendTickWithStopFiles)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TrendTickMovesOnly)->Unit(benchmark::kMicrosecond);
+
+// The stop snapshot (trade log 3006) a saved move writes: 100 nodes formatted
+// (the logger's own write not included). A trend tick as above writes one per
+// position saved, 10 in all, when the trade log is open.
+void BM_StopSnapshot100(benchmark::State& state) {
+  std::vector<StopSnapshotRow> rows;
+  for (int i = 0; i < 100; ++i) rows.push_back({"x0001", '2', '1', 1, 3000.0 + i, 1, 0, 3500.0 + i, 0});
+  TradeEventLog log;
+  for (auto _ : state) LogStopOrders(log, rows);
+}
+BENCHMARK(BM_StopSnapshot100)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

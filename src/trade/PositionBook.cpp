@@ -74,6 +74,20 @@ InvestorPosition_Lite::InvestorPosition_Lite(const PositionReplyRecord& r, std::
   item = quoteItem;
 }
 
+FloatingProfits PositionProfits(const InvestorPosition_Lite& e, std::int32_t multiplier, const STKREAL& real,
+                                std::uint32_t divisor) {
+  FloatingProfits f;
+  const std::uint32_t raw = real.last != 0 ? real.last : real.prevClose;
+  if (e.volume <= 0 || raw == 0 || divisor == 0) return f;
+  const double price = static_cast<double>(raw) / divisor;
+  const double sign = IsLong(e.direction) ? 1 : -1;
+  f.byOpenShown = true;
+  f.byOpen = sign * (price - e.avgOpenPrice) * e.volume * multiplier;
+  f.byHoldShown = e.avgHoldPrice != 0;
+  f.byHold = f.byHoldShown ? sign * (price - e.avgHoldPrice) * e.volume * multiplier : 0;
+  return f;
+}
+
 bool ComparePositions(const InvestorPosition_Lite& a, const InvestorPosition_Lite& b) {
   const int byCode = CompareNoCase(Code(a.contract), Code(b.contract));
   if (byCode != 0) return byCode < 0;

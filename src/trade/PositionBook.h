@@ -100,6 +100,19 @@ struct TodayTrades {
   double averagePrice = 0;
 };
 
+// The floating profits of a positions-list row (cells 6 and 7), by the open
+// and by the holding average, at the last price (the previous close before the
+// day's first trade). A profit that is not shown leaves its cell empty: no
+// volume, no quote price, or (by holding) no holding price.
+struct FloatingProfits {
+  bool byOpenShown = false;
+  double byOpen = 0;
+  bool byHoldShown = false;
+  double byHold = 0;
+};
+FloatingProfits PositionProfits(const InvestorPosition_Lite& entry, std::int32_t multiplier, const STKREAL& real,
+                                std::uint32_t divisor);
+
 // Comparison of the book's order: code (case-insensitive), direction, kind.
 bool ComparePositions(const InvestorPosition_Lite& a, const InvestorPosition_Lite& b);
 

@@ -195,6 +195,8 @@ bool PositionStops::SavePositionStops(int index, bool log) {
 }
 
 void PositionStops::LogStopSnapshot() const {
+  // Without an open log the library would drop every line: spare the formatting.
+  if (!book_.Context().log.IsOpen()) return;
   std::vector<StopSnapshotRow> rows;
   const auto& entries = book_.Entries();
   for (std::size_t i = 0; i < entries.size(); ++i) {

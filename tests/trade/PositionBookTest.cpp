@@ -260,6 +260,39 @@ TEST_F(PositionBookTest, LiveCloseOrdersFreezeTheirSideAndPart) {
   EXPECT_EQ(host_.closeableShown, 2);
 }
 
+TEST(PositionProfitsTest, ProfitCellsByOpenAndHoldingPrice) {
+  struct Case {
+    char direction;
+    std::int32_t volume;
+    double hold;
+    std::uint32_t last, prevClose;
+    bool shown, holdShown;
+    double byOpen, byHold;
+  } cases[] = {
+      {'2', 2, 3510, 3520000, 3400000, true, true, 2 * 20 * 10, 2 * 10 * 10},
+      {'3', 2, 3510, 3520000, 0, true, true, -2 * 20 * 10, -2 * 10 * 10},
+      {'2', 2, 3510, 0, 3490000, true, true, -2 * 10 * 10, -2 * 20 * 10},  // before the first trade
+      {'2', 2, 0, 3520000, 0, true, false, 2 * 20 * 10, 0},                // no holding price
+      {'2', 2, 3510, 0, 0, false, false, 0, 0},                            // no price at all
+      {'2', 0, 3510, 3520000, 0, false, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    InvestorPosition_Lite e;
+    e.direction = c.direction;
+    e.volume = c.volume;
+    e.avgOpenPrice = 3500;
+    e.avgHoldPrice = c.hold;
+    STKREAL real{};
+    real.last = c.last;
+    real.prevClose = c.prevClose;
+    const FloatingProfits f = PositionProfits(e, 10, real, 1000);
+    EXPECT_EQ(f.byOpenShown, c.shown) << c.direction << c.last;
+    EXPECT_EQ(f.byHoldShown, c.holdShown) << c.direction << c.last;
+    EXPECT_DOUBLE_EQ(f.byOpen, c.byOpen) << c.direction << c.last;
+    EXPECT_DOUBLE_EQ(f.byHold, c.byHold) << c.direction << c.last;
+  }
+}
+
 TEST_F(PositionBookTest, FindOrderTextCopiesTheExchangeIdOfTheOrder) {
   CKaloOrderField o{};
   std::strcpy(o.OrderRef, "A12");
