@@ -110,6 +110,53 @@ void StopEngine::RunStops(Tick& tick) {
   }
 }
 
+namespace {
+
+// Trailing: the stop follows the price in whole steps, only in the position's
+// favour; a node without a reference takes the price as its reference.
+bool MoveTrailingStop(StopOrder& s, bool isLong, double last) {
+  if (!HasStopLoss(s) || !PriceSet(s.trailStep)) return false;
+  if (!PriceSet(s.trailReference)) {
+    s.trailReference = last;
+    return true;
+  }
+  bool moved = false;
+  while (isLong ? last >= s.trailReference + s.trailStep : last <= s.trailReference - s.trailStep) {
+    s.trailReference += isLong ? s.trailStep : -s.trailStep;
+    s.stopPrice += isLong ? s.trailStep : -s.trailStep;
+    moved = true;
+  }
+  return moved;
+}
+
+}  // namespace
+
+StopEngine::Trigger StopEngine::TestNode(const Tick& tick, const StopOrder& s, bool isLong) const {
+  // The watched price and its history: the last price, or with method 1 the
+  // bid of a long (the ask of a short), the last price while none is quoted.
+  auto watched = [&](int method, double* price) -> const std::uint32_t(&)[5] {
+    if (method != 1) {
+      *price = tick.last;
+      return tick.history.lastPrices;
+    }
+    const std::uint32_t raw = isLong ? tick.real.bids[0].price : tick.real.asks[0].price;
+    *price = raw != 0 ? static_cast<double>(raw) / tick.divisor : tick.last;
+    return isLong ? tick.history.bid1Prices : tick.history.ask1Prices;
+  };
+  double p = 0;
+  if (HasStopLoss(s)) {
+    const auto& history = watched(settings.stopTriggerMethodL, &p);
+    if (PriceTriggerHolds(p, s.stopPrice, !isLong, history, tick.divisor, settings.stopTrigger))
+      return {true, true, s.stopPrice};
+  }
+  if (HasTakeProfit(s)) {
+    const auto& history = watched(settings.stopTriggerMethodP, &p);
+    if (PriceTriggerHolds(p, s.takeProfit, isLong, history, tick.divisor, settings.stopTriggerP))
+      return {true, false, s.takeProfit};
+  }
+  return {};
+}
+
 void StopEngine::HandleEntry(Tick& tick, int index) {
   InvestorPosition_Lite& e = book_.Entries()[index];
   if (e.item != tick.item || e.volume <= 0 || e.stops == nullptr || e.stops->Empty()) return;
@@ -120,52 +167,17 @@ void StopEngine::HandleEntry(Tick& tick, int index) {
       std::find_if(contracts.begin(), contracts.end(), [&](const CContractInfo& c) { return c.Item == e.item; });
   if (info == contracts.end()) return;
   const bool isLong = e.direction == tradecode::kLong;
-  const double L = tick.last;
   bool changed = false;
   auto& nodes = e.stops->Nodes();
   for (std::size_t n = 0; n < nodes.size();) {
-    StopOrder& s = nodes[n].order;
-    // Trailing: the stop follows the price in whole steps, only in the position's favour.
-    if (HasStopLoss(s) && PriceSet(s.trailStep)) {
-      if (!PriceSet(s.trailReference)) {
-        s.trailReference = L;
-        changed = true;
-      } else {
-        while (isLong ? L >= s.trailReference + s.trailStep : L <= s.trailReference - s.trailStep) {
-          s.trailReference += isLong ? s.trailStep : -s.trailStep;
-          s.stopPrice += isLong ? s.trailStep : -s.trailStep;
-          changed = true;
-        }
-      }
-    }
-    auto watched = [&](int method, double* price) -> const std::uint32_t(&)[5] {
-      if (method != 1) {
-        *price = L;
-        return tick.history.lastPrices;
-      }
-      const std::uint32_t raw = isLong ? tick.real.bids[0].price : tick.real.asks[0].price;
-      *price = raw != 0 ? static_cast<double>(raw) / tick.divisor : L;
-      return isLong ? tick.history.bid1Prices : tick.history.ask1Prices;
-    };
-    bool stopLoss = false, fires = false;
-    double level = 0, p = 0;
-    if (HasStopLoss(s)) {
-      const auto& history = watched(settings.stopTriggerMethodL, &p);
-      fires = PriceTriggerHolds(p, s.stopPrice, !isLong, history, tick.divisor, settings.stopTrigger);
-      stopLoss = fires;
-      level = s.stopPrice;
-    }
-    if (!fires && HasTakeProfit(s)) {
-      const auto& history = watched(settings.stopTriggerMethodP, &p);
-      fires = PriceTriggerHolds(p, s.takeProfit, isLong, history, tick.divisor, settings.stopTriggerP);
-      level = s.takeProfit;
-    }
-    if (!fires) {
+    changed |= MoveTrailingStop(nodes[n].order, isLong, tick.last);
+    const Trigger trigger = TestNode(tick, nodes[n].order, isLong);
+    if (!trigger.fires) {
       nodes[n].frozenNoted = false;
       ++n;
       continue;
     }
-    const FireResult result = FireNode(tick, index, n, stopLoss, level);
+    const FireResult result = FireNode(tick, index, n, trigger.stopLoss, trigger.level);
     if (result != FireResult::kUntouched) changed = true;
     if (result != FireResult::kRemoved) ++n;
   }

@@ -82,6 +82,12 @@ class StopEngine {
   struct Tick;
   void RunStops(Tick& tick);
   void HandleEntry(Tick& tick, int index);
+  struct Trigger {
+    bool fires = false;
+    bool stopLoss = false;  // else a take-profit
+    double level = 0;
+  };
+  Trigger TestNode(const Tick& tick, const StopOrder& s, bool isLong) const;
   enum class FireResult { kUntouched, kReduced, kRemoved };
   FireResult FireNode(Tick& tick, int index, std::size_t nodeIndex, bool stopLoss, double level);
   void QueueTask(int index, const StopOrder& node, bool stopLoss, double level, std::int32_t volume);
