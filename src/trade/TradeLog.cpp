@@ -59,10 +59,13 @@ std::string TradeLogPath(const std::string& dataPrefix, const std::string& inves
 
 bool TradeEventLog::OpenTradeLog(const std::string& dataPrefix, const std::string& investor, int tradingDay) {
   CloseTradeLog();
+  const std::string path = TradeLogPath(dataPrefix, investor, tradingDay);
+  // The position stops are saved one file per position in "stoporder"; the
+  // folder is made here, with the account's log folder, so that they can be.
+  if (!path.empty()) CreateDirectories((dataPrefix + investor + "/stoporder").c_str());
   const LoggerDllTable& logger = LoggerDll();
   // Without the logger library nothing is logged and trading goes on.
   if (logger.Open == nullptr) return true;
-  const std::string path = TradeLogPath(dataPrefix, investor, tradingDay);
   std::string error = "投资者代码不能用作文件夹名";
   if (!path.empty()) {
     CreateDirectories((dataPrefix + investor + "/tradelog").c_str());

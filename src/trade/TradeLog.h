@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,14 @@ class TradeEventLog {
  private:
   std::uint32_t handle_ = 0;
 };
+
+// A log text from a printf format (GBK format, GBK arguments), at most 511 bytes.
+template <typename... Values>
+std::string FormatLogText(const std::string& format, Values... values) {
+  char buffer[512];
+  std::snprintf(buffer, sizeof buffer, format.c_str(), values...);
+  return buffer;
+}
 
 // "<data prefix><investor>/tradelog/<day>.phl"; empty for an unsafe investor id.
 std::string TradeLogPath(const std::string& dataPrefix, const std::string& investor, int tradingDay);

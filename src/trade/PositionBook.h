@@ -1,0 +1,167 @@
+// The position book: the terminal's copy of the account's open positions,
+// built from the position query, kept up to date from trades and order
+// returns and corrected by single-position queries. On exchanges that tell
+// closing today's units from older ones, a position is held as a yesterday
+// part and a today part that share one stop list. GUI thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "market/MarketRecords.h"
+#include "trade/StopOrder.h"
+#include "trade/TradeRecords.h"
+#include "trade/TradeSession.h"
+
+class TradeEventLog;
+class PositionStops;
+
+// The quote item of a contract the market tables do not know: market 255, class 255, index 0xFFFF.
+inline constexpr std::uint32_t kNoQuoteItem = 0xFFFFFFFFu;
+
+// Kinds of a book entry.
+namespace positionkind {
+inline constexpr std::uint8_t kUndivided = 0;
+inline constexpr std::uint8_t kYesterday = 1;
+inline constexpr std::uint8_t kToday = 2;
+}  // namespace positionkind
+
+// One entry of the book.
+struct InvestorPosition_Lite {
+  char contract[8] = {};
+  char direction = 0;  // '2' long, '3' short
+  char hedge = 0;
+  std::uint8_t kind = positionkind::kUndivided;
+  std::uint8_t refreshFlag = 0;  // the averages are inexact: ask for a single-position query
+  std::int32_t volume = 0;
+  std::int32_t frozenVolume = 0;       // tied up by live close orders
+  std::int32_t stopOrderedVolume = 0;  // ordered to close by the stop engine on the current quote
+  double avgOpenPrice = 0;
+  double avgHoldPrice = 0;
+  double baseOpenPrice = 0;  // averages of the units held before today's opening trades
+  double baseHoldPrice = 0;
+  StopOrderPointer* stops = nullptr;  // shared by the entries of one position; counted
+  std::uint32_t item = kNoQuoteItem;  // STKPTR value of the quote item
+
+  InvestorPosition_Lite() = default;
+  // From a position reply: prices as given (first to the open, second to the holding averages).
+  InvestorPosition_Lite(const PositionReplyRecord& r, std::uint32_t quoteItem);
+};
+
+// What the book asks of the main window. The view hooks do nothing by default.
+class PositionHost {
+ public:
+  virtual ~PositionHost() = default;
+  virtual bool ExchangeUsesCloseToday(const std::string& exchange) = 0;
+  // The quote item in effect now for a contract code; kNoQuoteItem when none.
+  virtual std::uint32_t FindQuoteItem(const std::string& contract) = 0;
+  // The live quote and the recent-quote history of an instrument; null when unknown.
+  virtual const STKREAL* LiveQuote(std::uint32_t item) = 0;
+  virtual const STKSNAP* QuoteHistory(std::uint32_t item) = 0;
+  // The divisor that turns the instrument's raw prices into contract prices (never 0).
+  virtual std::uint32_t PriceDivisor(std::uint32_t item) = 0;
+  // The trade library's trade date, yyyymmdd; 0 when unknown.
+  virtual std::int32_t TradeDate() = 0;
+  // Now, as the CTime32 value of market local time.
+  virtual std::uint32_t Now();
+
+  // Row i of the positions list shows entry i: cells first..last of row
+  // `index` are to be rewritten; -1 refills the whole list.
+  virtual void PositionCellsChanged(int index, int firstCell, int lastCell) {}
+  virtual void PositionListRefilled() {}
+  virtual void RebuildPushList() {}
+  virtual void UpdatePositionStopColumns(int index) {}
+  virtual void ShowCloseableVolumes() {}
+};
+
+// Where the book finds the session's tables and the account's options.
+struct PositionContext {
+  TradeSessionModel& model;  // contracts, orders, trades, investor id
+  TradeEventLog& log;
+  PositionHost& host;
+  std::string dataPrefix;      // "<user data folder>/" before the investor id
+  bool stopRight = false;      // ServiceRights bit 2
+  int stopExpiredDefault = 1;  // [Script] StopExpiredDefault: 1 day stops, 0 permanent
+};
+
+// Which position the stop dialog edits: the engine leaves that position alone.
+struct OpenStopDialog {
+  bool open = false;
+  std::uint32_t item = kNoQuoteItem;
+  char direction = 0;
+  char hedge = 0;
+};
+
+// Volume and average price of today's opening trades still held.
+struct TodayTrades {
+  std::int32_t volume = 0;
+  double averagePrice = 0;
+};
+
+// The floating profits of a positions-list row (cells 6 and 7), by the open
+// and by the holding average, at the last price (the previous close before the
+// day's first trade). A profit that is not shown leaves its cell empty: no
+// volume, no quote price, or (by holding) no holding price.
+struct FloatingProfits {
+  bool byOpenShown = false;
+  double byOpen = 0;
+  bool byHoldShown = false;
+  double byHold = 0;
+};
+FloatingProfits PositionProfits(const InvestorPosition_Lite& entry, std::int32_t multiplier, const STKREAL& real,
+                                std::uint32_t divisor);
+
+// Comparison of the book's order: code (case-insensitive), direction, kind.
+bool ComparePositions(const InvestorPosition_Lite& a, const InvestorPosition_Lite& b);
+
+class PositionBook {
+ public:
+  explicit PositionBook(PositionContext& context);
+  ~PositionBook();
+  PositionBook(const PositionBook&) = delete;
+  PositionBook& operator=(const PositionBook&) = delete;
+
+  // Event 11: one record (false when it could not be kept), then the end of the list.
+  bool AddPosition(const PositionReplyRecord& record);
+  void ClosePositionList();
+  // Before a new position query: every stop list released, the book emptied.
+  void ReleaseAllStops();
+  // Event 16: refreshes the averages of one position.
+  void OnPositionRecord(const PositionReplyRecord& record);
+  // Event 22: applies one trade.
+  void ApplyTradeToPositions(const Trade_Lite& trade);
+  void RecalcFrozenVolumes();
+  // Event 21: recomputes the entries of one order's contract and side.
+  void RecalcFrozenVolume(const CKaloOrderField& order);
+
+  TodayTrades SumTodayTrades(const std::string& contract, char direction, char hedge, bool todayOnly,
+                             std::int32_t entryVolume) const;
+  // Copies the exchange order id of the order with that reference into `out`
+  // (left alone when none matches) and returns `out`.
+  char* FindOrderText(const char* orderRef, char* out, std::size_t size) const;
+
+  std::vector<InvestorPosition_Lite>& Entries() { return entries_; }
+  const std::vector<InvestorPosition_Lite>& Entries() const { return entries_; }
+  PositionStops& Stops() { return *stops_; }
+  PositionContext& Context() { return ctx_; }
+  OpenStopDialog stopDialog;
+
+  const CContractInfo* ContractOf(const InvestorPosition_Lite& entry) const;
+  void Sort();
+
+ private:
+  bool IsSplit(const InvestorPosition_Lite& entry, const CContractInfo* info);
+  void ConvertReplyPrices(const PositionReplyRecord& r, const CContractInfo* info, double* open, double* hold) const;
+  int FindTradeEntry(const Trade_Lite& trade) const;
+  void OpenOnEntry(int index, const Trade_Lite& trade);
+  void CloseOnEntry(int index, const Trade_Lite& trade);
+  void CloseOutEntry(int index);
+  void OpenNewEntry(const Trade_Lite& trade, const CContractInfo& info, bool closeToday);
+  void AddFrozen(const CKaloOrderField& order, bool missingContractIsClose, bool onlySide, char side);
+
+  PositionContext& ctx_;
+  std::vector<InvestorPosition_Lite> entries_;
+  std::unique_ptr<PositionStops> stops_;
+};
