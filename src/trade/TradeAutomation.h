@@ -19,6 +19,7 @@ class TradeAutomation {
   OpeningOrders& Opening() { return opening_; }
   OrderTasks& Tasks() { return tasks_; }
   ConditionOrders& Conditions() { return conditions_; }
+  const ConditionOrders& Conditions() const { return conditions_; }
 
   // TradeFrame hooks.
   void LoadOpeningOrders() { opening_.LoadOpeningOrders(); }
