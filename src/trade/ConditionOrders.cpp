@@ -9,6 +9,7 @@
 #include "platform/text/GbkCodec.h"
 #include "platform/windows/WinMessages.h"
 #include "trade/AutoOrderText.h"
+#include "trade/StopEngine.h"
 #include "trade/TradeContracts.h"
 #include "trade/TradeFiles.h"
 #include "trade/TraderDll.h"
@@ -18,8 +19,6 @@ using autoorder::GbkFormat;
 using platform::GBK;
 
 namespace {
-
-constexpr int kMaxConfirmations = 6;  // the history holds five quotes before the current one
 
 bool isPriceTrigger(std::uint8_t kind) {
   return kind == conditiontrigger::kPriceAtOrAbove || kind == conditiontrigger::kPriceAtOrBelow;
@@ -36,17 +35,6 @@ void box(const std::string& utf8, const char* caption) {
 }
 
 }  // namespace
-
-bool PriceTriggerConfirmed(double price, const std::uint32_t (&history)[5], double divisor, double level,
-                           bool atOrAbove, int n) {
-  auto holds = [&](double p) { return atOrAbove ? p >= level : p <= level; };
-  if (!holds(price)) return false;
-  const int back = std::min(n, kMaxConfirmations) - 1;
-  for (int i = 0; i < back; ++i) {
-    if (history[i] == 0 || !holds(history[i] / divisor)) return false;
-  }
-  return true;
-}
 
 std::string ConditionSnapshotText(const ConditionOrder_Save_14& o) {
   const bool priced = isPriceTrigger(o.TriggerKind);
@@ -263,7 +251,7 @@ void ConditionOrders::afterAutomaticFiring(bool anyFired, bool tasksWereEmpty) {
 bool ConditionOrders::CheckPriceConditions(std::uint32_t item, const STKREAL& quote) {
   if (!automationAllowed() || quote.last == 0) return false;
   const STKSNAP* recent = nullptr;
-  double divisor = 1;
+  std::uint32_t divisor = 1;
   bool looked = false;
   bool anyFired = false;
   for (std::size_t i = 0; i < orders_.size();) {
@@ -293,8 +281,9 @@ bool ConditionOrders::CheckPriceConditions(std::uint32_t item, const STKREAL& qu
       raw = quote.asks[0].price != 0 ? quote.asks[0].price : quote.last;
       history = &snap.ask1Prices;
     }
-    if (!PriceTriggerConfirmed(raw / divisor, *history, divisor, o.Level,
-                               o.TriggerKind == conditiontrigger::kPriceAtOrAbove, o.TickCount)) {
+    // Stops and condition orders share one confirmation rule.
+    if (!PriceTriggerHolds(static_cast<double>(raw) / divisor, o.Level,
+                           o.TriggerKind == conditiontrigger::kPriceAtOrAbove, *history, divisor, o.TickCount)) {
       ++i;
       continue;
     }

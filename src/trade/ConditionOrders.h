@@ -24,13 +24,6 @@ struct StopWatchOptions {
   int takeProfitMethod = 1;
 };
 
-// The confirmation rule of price triggers: the current price and the n - 1
-// newest history entries (each not 0, divided by the divisor) all lie on the
-// trigger's side of the level, inclusive. n above 6 acts as 6, n below 2
-// looks at the current price only.
-bool PriceTriggerConfirmed(double price, const std::uint32_t (&history)[5], double divisor, double level,
-                           bool atOrAbove, int n);
-
 class ConditionOrders {
  public:
   ConditionOrders(TradeSessionModel& model, const TradeEventLog& log, const AutoOrderQuotes& quotes,
