@@ -18,6 +18,7 @@
 #include "AutoOrderHarness.h"
 #include "PositionFixture.h"
 #include "market/LiveQuotes.h"
+#include "market/MarketTestEnv.h"
 #include "quoteserver/ByteWriter.h"
 #include "quoteserver/WireRecords.h"
 #include "trade/PositionStops.h"
@@ -196,6 +197,7 @@ class TradeDeskSession : public ::testing::Test {
 
 TEST_F(TradeDeskSession, AStopClosesThePositionThroughTheOrderTasks) {
   Login();
+  desk_.SetServiceRights(0x04);  // the stop right alone is enough for stops and their tasks
   const std::string stopFile = paths_.dataPrefix + "80001/stoporder/rb231021.sto";
   Quote("rb2310", 3721, 3720, 3721);
   char ref[kOrderRefSize] = {};
@@ -338,6 +340,28 @@ TEST_F(TradeDeskSession, ChartMarksComeFromTheLinkBeforeLoginAndFromTheBooksAfte
   EXPECT_EQ(orders[0].OrderRef, std::atoi(ref));
   EXPECT_EQ(desk_.GetChartTradeMarks("rb2311", "RB2310", positions, 4, orders, 4).positions, 1);
   EXPECT_EQ(desk_.GetChartTradeMarks("rb2311", "", positions, 4, orders, 4).positions, 0);
+}
+
+TEST(TradeDeskMarkets, TheAutomationWatchesFuturesAndTheExtraCodeMarkets) {
+  MarketTestEnv env;
+  fixtures::MarketDesc stocks, futures, forex, indexes;
+  stocks.type = kMarketStocks;
+  futures.type = kMarketFutures;
+  forex.type = kMarketForex;
+  indexes.type = kMarketGlobalIndex;
+  stocks.folder = "s", futures.folder = "f", forex.folder = "x", indexes.folder = "g";
+  ASSERT_TRUE(env.Build({stocks, futures, forex, indexes}, {}));
+  TDataIO::ClearExtraCodeMarkets();
+  TDataIO::AddExtraCodeMarket(2);
+  const struct {
+    int market;
+    bool watched;
+  } rows[] = {{0, false}, {1, true}, {2, true}, {3, false}, {40, false}};
+  for (const auto& row : rows) {
+    EXPECT_EQ(IsAutomationMarketItem(0x00070000u | static_cast<std::uint32_t>(row.market)), row.watched)
+        << "market " << row.market;
+  }
+  TDataIO::ClearExtraCodeMarkets();
 }
 
 }  // namespace
