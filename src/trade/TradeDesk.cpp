@@ -32,8 +32,6 @@ TradeDesk::TradeDesk(const TradeDeskServices& services)
       engine_(book_, *this),
       automation_(services_.model, services_.log, services_.quotes, services_.taskPage, *this, services_.dataPrefix) {}
 
-TradeDesk::~TradeDesk() { book_.ReleaseAllStops(); }
-
 void TradeDesk::SetServiceRights(std::uint8_t firstByte) {
   const bool stops = (firstByte & 0x04) != 0;
   context_.stopRight = stops;

@@ -34,7 +34,7 @@ struct TradeDeskServices {
   AutoOrderQuotes& quotes;
   OrderTaskPage& taskPage;
   AutoOrderPanel& panel;
-  TradeLink& link;
+  TradeLink& link;         // ProcessTradeLink() in the program
   std::string dataPrefix;  // "<user data folder>/" before the investor id
   std::function<bool(std::uint32_t item)> isAutomationMarket = IsAutomationMarketItem;
 };
@@ -48,7 +48,6 @@ struct ChartMarkCounts {
 class TradeDesk final : private StopEngineHooks, private AutoOrderPanel {
  public:
   explicit TradeDesk(const TradeDeskServices& services);
-  ~TradeDesk() override;
   TradeDesk(const TradeDesk&) = delete;
   TradeDesk& operator=(const TradeDesk&) = delete;
 

@@ -462,37 +462,33 @@ std::string MarketLinkCodeSource::ShortCodeOf(std::uint32_t instrument) {
 
 // ---- The process's link.
 
-namespace {
-
-TradeLink& ProcessLink() {
+TradeLink& ProcessTradeLink() {
   static MarketLinkCodeSource codes;
   static TradeLink link(0, codes);
   return link;
 }
 
-}  // namespace
-
-void SetTradeLinkWindow(HWND window) { ProcessLink().SetWindow(window); }
+void SetTradeLinkWindow(HWND window) { ProcessTradeLink().SetWindow(window); }
 
 bool StartTradeLink() {
   const int port = mkt::ProfileInt("..\\cfg\\setting.ini", "Parameter", "Linkport", tradelink::kDefaultPort);
-  return ProcessLink().Start(port);
+  return ProcessTradeLink().Start(port);
 }
 
-void StopTradeLink() { ProcessLink().Stop(); }
+void StopTradeLink() { ProcessTradeLink().Stop(); }
 
-void SendLinkContract(const char* code, const char* secondCode) { ProcessLink().SendContract(code, secondCode); }
+void SendLinkContract(const char* code, const char* secondCode) { ProcessTradeLink().SendContract(code, secondCode); }
 
-void SendLinkQuote(std::uint32_t instrument, const STKREAL& quote) { ProcessLink().SendQuote(instrument, quote); }
+void SendLinkQuote(std::uint32_t instrument, const STKREAL& quote) { ProcessTradeLink().SendQuote(instrument, quote); }
 
-bool TakeLinkContractPick(LinkContractPick* pick) { return ProcessLink().TakeContractPick(pick); }
+bool TakeLinkContractPick(LinkContractPick* pick) { return ProcessTradeLink().TakeContractPick(pick); }
 
 int CopyLinkSubscriptions(LinkSubscription* destination, int* count) {
-  return ProcessLink().CopySubscriptions(destination, count);
+  return ProcessTradeLink().CopySubscriptions(destination, count);
 }
 
 void CopyLinkPositionsAndOrders(const char* code, const char* secondCode, PositionMark* positions, int positionRoom,
                                 int* positionCount, OrderMark* orders, int orderRoom, int* orderCount) {
-  ProcessLink().CopyPositionsAndOrders(code, secondCode, positions, positionRoom, positionCount, orders, orderRoom,
-                                       orderCount);
+  ProcessTradeLink().CopyPositionsAndOrders(code, secondCode, positions, positionRoom, positionCount, orders, orderRoom,
+                                            orderCount);
 }

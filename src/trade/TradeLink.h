@@ -114,6 +114,10 @@ bool TakeLinkContractPick(LinkContractPick* pick);
 
 // ---- The process's link, as the main window and the stop engine call it.
 
+// The one link of the process (bound to the market tables' short codes); the
+// trade desk is given it.
+TradeLink& ProcessTradeLink();
+
 // The window that receives message 2565; set by the main window before start.
 void SetTradeLinkWindow(HWND window);
 // Stops a running link and starts it on the port of ..\cfg\setting.ini

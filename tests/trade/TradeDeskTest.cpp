@@ -315,8 +315,29 @@ TEST_F(TradeDeskSession, TheEnginesQuotesReachARegisteredLinkPeer) {
 TEST_F(TradeDeskSession, ChartMarksComeFromTheLinkBeforeLoginAndFromTheBooksAfter) {
   PositionMark positions[4] = {};
   OrderMark orders[4] = {};
-  ChartMarkCounts before = desk_.GetChartTradeMarks("rb2310", "", positions, 4, orders, 4);
-  EXPECT_EQ(before.positions, 0);  // no peer: the link's lists are empty
+  EXPECT_EQ(desk_.GetChartTradeMarks("rb2310", "", positions, 4, orders, 4).positions, 0);  // no peer yet
+
+  // Not logged in: the outside trading program's short position, as the link received it.
+  ASSERT_TRUE(link_.Start(0));
+  tradelinkpeer::TradeLinkPeer peer(link_.Port());
+  ASSERT_TRUE(peer.Register(7));
+  ASSERT_TRUE(peer.ReceiveTag("ACP|", 5000));
+  tradelinkpeer::PositionDesc theirs;
+  theirs.code = "rb2310";
+  theirs.direction = '1';
+  theirs.volume = 4;
+  theirs.price = 3700000;
+  theirs.multiplier = 10;
+  const int posts = frame_.contractPosts;
+  ASSERT_TRUE(peer.SendPositions({theirs}));
+  for (int i = 0; i < 50 && frame_.contractPosts == posts; ++i) {
+    driver_.WaitForWork(100);
+    platform::ProcessPending();
+  }
+  const ChartMarkCounts before = desk_.GetChartTradeMarks("RB2310", "", positions, 4, orders, 4);
+  ASSERT_EQ(before.positions, 1);
+  EXPECT_EQ(positions[0].Direction, '1');
+  EXPECT_EQ(positions[0].Volume, 4);
 
   Login();
   Quote("rb2310", 3721, 3720, 3721);
@@ -325,6 +346,7 @@ TEST_F(TradeDeskSession, ChartMarksComeFromTheLinkBeforeLoginAndFromTheBooksAfte
   ASSERT_EQ(TraderDll().OrderInsert("rb2310", "", 3721, 2, '0', '0', '1', ref, sizeof ref, text, sizeof text), 0);
   ASSERT_EQ(TraderDll().OrderInsert("rb2310", "", 3600, 1, '0', '0', '1', ref, sizeof ref, text, sizeof text), 0);
   Pump();
+  // Logged in: the account's own position only.
   const ChartMarkCounts after = desk_.GetChartTradeMarks("RB2310", "", positions, 4, orders, 4);
   ASSERT_EQ(after.positions, 1);
   EXPECT_STREQ(positions[0].Code, "rb2310");
@@ -340,6 +362,7 @@ TEST_F(TradeDeskSession, ChartMarksComeFromTheLinkBeforeLoginAndFromTheBooksAfte
   EXPECT_EQ(orders[0].OrderRef, std::atoi(ref));
   EXPECT_EQ(desk_.GetChartTradeMarks("rb2311", "RB2310", positions, 4, orders, 4).positions, 1);
   EXPECT_EQ(desk_.GetChartTradeMarks("rb2311", "", positions, 4, orders, 4).positions, 0);
+  EXPECT_TRUE(link_.Stop());
 }
 
 TEST(TradeDeskMarkets, TheAutomationWatchesFuturesAndTheExtraCodeMarkets) {
