@@ -19,6 +19,7 @@
 #include "market/CDataAgent.h"
 #include "market/MarketTestEnv.h"
 #include "market/ProfileAccess.h"
+#include "market/TBlockGroup.h"
 #include "pages/PageFile.h"
 #include "pages/PagePaths.h"
 #include "pages/TMVCmdBox.h"
@@ -242,6 +243,53 @@ TEST(FrameAgentsTest, InstrumentsAndReloadOverTheAgentArray) {
   EXPECT_EQ(kept.messages, (std::vector<RecordingWindow::Message>{{UM_AGENT_DATA, 100, static_cast<LPARAM>(a)}}));
   EXPECT_TRUE(dropped.messages.empty());
   CDataAgent::ReleaseAll();
+}
+
+}  // namespace
+
+namespace {
+
+// The page files' view of the market tables: instruments as "<folder> <code>"
+// and blocks by name, over a market and a system block built from files.
+TEST(FramePageTablesTest, InstrumentTextsAndBlocksOverTheMarketTables) {
+  MarketTestEnv env;
+  fixtures::MarketDesc fut;
+  fut.folder = "fut";
+  fut.ext = "ft";
+  ASSERT_TRUE(env.Build({fut}, {{{0, 0, "CU", "C", 1, 1, 0, 0}, {0, 0, "AL", "A", 1, 1, 0, 1}}}));
+  std::ofstream(env.cfg("blocks.ini"), std::ios::binary)
+      << "[fileinfo]\r\nVersion=1\r\n[SYS]\r\nI1=fut al\r\nI2=fut cu\r\n";
+  TBlockGroup blocks;
+  TBlockGroup* current = nullptr;
+  app::FramePageTables tables([&] { return current; });
+
+  EXPECT_EQ(tables.InstrumentText(STKPTR(0, 0, 1)), "fut AL");
+  EXPECT_EQ(tables.InstrumentText(STKPTR(0, 0, 9)), "");
+  struct Row {
+    const char* text;
+    int index;  // -1: not found
+  };
+  for (const Row& r :
+       {Row{"fut AL", 1}, Row{"FUT cu", 0}, Row{"fut ZN", -1}, Row{"spot CU", -1}, Row{"futCU", -1}, Row{"", -1}}) {
+    STKPTR found;
+    EXPECT_EQ(tables.FindInstrument(r.text, &found), r.index >= 0) << r.text;
+    if (r.index >= 0) {
+      EXPECT_EQ(int{found.market}, 0) << r.text;
+      EXPECT_EQ(int{found.index}, r.index) << r.text;
+    }
+  }
+
+  uint16_t id = 0;
+  EXPECT_FALSE(tables.FindBlock("SYS", &id)) << "no block tables yet";
+  current = &blocks;
+  ASSERT_TRUE(tables.FindBlock("SYS", &id));
+  EXPECT_EQ(tables.BlockName(id), "SYS");
+  STKPTR first;
+  ASSERT_TRUE(tables.BlockFirstMember(id, &first));
+  EXPECT_EQ(int{first.index}, 1);
+  EXPECT_FALSE(tables.FindBlock("GONE", &id));
+  EXPECT_EQ(tables.BlockName(TBlockGroup::kMaxBlocks - 1), "");
+  EXPECT_EQ(tables.IndicatorPaneType("NO-SUCH-INDICATOR"), -1);
 }
 
 }  // namespace
