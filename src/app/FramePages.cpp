@@ -99,6 +99,14 @@ bool FramePages::AutoSavePages() const {
   return DecidePageSave(2, PagePath()) == PageSaveAction::kInPlace;
 }
 
-void FramePages::SetModalFlag(bool on) { platform::ModalFlag() = on ? 1 : 0; }
+void FramePages::SetModalFlag(bool on) {
+  // Held around the page's dialogs and put back as it was after them.
+  if (on) {
+    modalBefore_ = platform::ModalFlag();
+    platform::ModalFlag() = 1;
+  } else {
+    platform::ModalFlag() = modalBefore_;
+  }
+}
 
 }  // namespace app

@@ -71,6 +71,7 @@ class FramePages : public PageWindow, public PageHost {
   std::unique_ptr<QWidget> client_;  // declared before the page: the page goes first
   std::unique_ptr<TMultiViewMain> page_;
   bool closing_ = false;
+  unsigned char modalBefore_ = 0;
 };
 
 }  // namespace app

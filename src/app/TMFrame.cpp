@@ -1,6 +1,5 @@
 #include "app/TMFrame.h"
 
-#include <strings.h>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
