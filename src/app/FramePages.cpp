@@ -85,6 +85,27 @@ void FramePages::AddWatchedStocks(EArray<STKMS>& list) {
   for (auto it = views.rbegin(); it != views.rend(); ++it) (*it)->AddWatchedStocks(&list);
 }
 
+void FramePages::SetReconnectHook(int16_t kind, ReconnectHook hook) { reconnectHooks_[kind] = std::move(hook); }
+
+int FramePages::RefreshAfterReconnect() {
+  if (!page_) return 0;
+  int serverSorts = 0;
+  const std::vector<TMultiViewChild*> views = page_->Views();
+  for (auto it = views.rbegin(); it != views.rend(); ++it) {
+    const int16_t kind = (*it)->m_Attr.kind;
+    if (kind != VIEW_REPORT && kind != VIEW_TREND && kind != VIEW_KLINE) continue;
+    auto hook = reconnectHooks_.find(kind);
+    if (hook != reconnectHooks_.end() && hook->second(**it) && kind == VIEW_REPORT) ++serverSorts;
+  }
+  return serverSorts;
+}
+
+void FramePages::RefreshNewsViews() {
+  if (!page_ || !newsHook_) return;
+  for (TMultiViewChild* v : page_->Views())
+    if (v->m_Attr.kind == VIEW_NEWS) newsHook_(*v);
+}
+
 void FramePages::Close() {
   if (!page_) return;
   closing_ = true;

@@ -7,7 +7,9 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,6 +18,7 @@
 #include "pages/PageHost.h"
 
 class TBlockGroup;
+class TMultiViewChild;
 class TMultiViewMain;
 class ViewFactory;
 
@@ -47,9 +50,22 @@ class FramePages : public PageWindow, public PageHost {
   // setting) and empties it. Whether a default page is kept was the close
   // question's business, so nothing here asks for a name.
   void Close() override;
-  // RefreshAfterReconnect and RefreshNewsViews keep the PageWindow defaults:
-  // the quote lists' server sort, the charts' rebuild and the news refill
-  // come with those views.
+  // After a reconnection, the views from the last to the first: quote lists,
+  // trend and K-line views run their kind's hook. Returns how many quote
+  // lists asked the server to sort.
+  int RefreshAfterReconnect() override;
+  // Every news view, in page order, runs the news hook.
+  void RefreshNewsViews() override;
+
+  // The views' own parts hook in here when they register their classes with
+  // the factory: what a view of a kind does after a reconnection (true when
+  // a quote list asked the server to sort; its reply subscribes again), and
+  // how a news view refills its headlines. Without a hook a view does nothing.
+  using ReconnectHook = std::function<bool(TMultiViewChild& view)>;
+  using NewsHook = std::function<void(TMultiViewChild& view)>;
+  void SetReconnectHook(int16_t kind, ReconnectHook hook);
+  void SetNewsHook(NewsHook hook) { newsHook_ = std::move(hook); }
+  ViewFactory& Factory() { return *factory_; }
 
   // ---- PageHost
   HWND MainWindow() const override { return frame_; }
@@ -70,6 +86,8 @@ class FramePages : public PageWindow, public PageHost {
   std::unique_ptr<ViewFactory> factory_;
   std::unique_ptr<QWidget> client_;  // declared before the page: the page goes first
   std::unique_ptr<TMultiViewMain> page_;
+  std::map<int16_t, ReconnectHook> reconnectHooks_;
+  NewsHook newsHook_;
   bool closing_ = false;
   unsigned char modalBefore_ = 0;
 };

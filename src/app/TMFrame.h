@@ -4,10 +4,11 @@
 // connection up (reconnection, the connect menu item), builds the real-time
 // subscription and shuts down in order, saving its settings.
 //
-// The menus, tool and status bars, the quote board, the trading panel, the
-// alarm windows and the page container belong to later parts; the frame
-// reaches them through the small interfaces of FrameNeighbours.h, whose
-// stand-ins do nothing until then. The message hub and the timers are here
+// The menus, tool and status bars, the quote board, the trading panel and the
+// alarm windows belong to later parts; the frame reaches them through the
+// small interfaces of FrameNeighbours.h, whose stand-ins do nothing until
+// then. The page container (FramePages) and the data agents' side
+// (FrameAgents) are the same interfaces' real implementations. The message hub and the timers are here
 // only as far as the connection needs them (UM_SERVER_DISCONNECTED,
 // UM_RESUBSCRIBE, the reconnection and keep-alives of Timer1).
 

@@ -22,6 +22,7 @@
 #include "market/TBlockGroup.h"
 #include "pages/PageFile.h"
 #include "pages/PagePaths.h"
+#include "pages/PaneMessages.h"
 #include "pages/TMVCmdBox.h"
 #include "pages/TMultiViewChild.h"
 #include "pages/TMultiViewMain.h"
@@ -178,6 +179,34 @@ TEST_F(FramePagesTest, DefaultPageAndTheCloseQuestion) {
     }
     TearDown();
   }
+}
+
+TEST_F(FramePagesTest, ViewsRefreshAfterAReconnectionThroughTheirKindsHooks) {
+  ASSERT_TRUE(WriteStartPage(Settings().userFolder, kInstallPage));
+  TMultiViewMain& page = Show();
+  PostMessage(page.Handle(), UM_PANE_SHOW_NEWS, 0, reinterpret_cast<LPARAM>(page.Views()[3]));
+  env_.driver.ProcessPending();
+  ASSERT_EQ(KindsOf(page), (std::vector<int16_t>{VIEW_REPORT, VIEW_TREND, VIEW_KLINE, VIEW_NEWS}));
+  auto& pages = *dynamic_cast<app::FramePages*>(frame_->Pages());
+  EXPECT_EQ(pages.RefreshAfterReconnect(), 0) << "no hooks: nothing asks the server";
+
+  std::vector<int16_t> order;
+  bool serverSort = true;
+  for (int16_t kind : {VIEW_REPORT, VIEW_TREND, VIEW_KLINE, VIEW_F10}) {
+    pages.SetReconnectHook(kind, [&](TMultiViewChild& v) {
+      order.push_back(v.m_Attr.kind);
+      return serverSort;
+    });
+  }
+  EXPECT_EQ(pages.RefreshAfterReconnect(), 1) << "only quote lists count";
+  EXPECT_EQ(order, (std::vector<int16_t>{VIEW_KLINE, VIEW_TREND, VIEW_REPORT})) << "last to first";
+  serverSort = false;
+  EXPECT_EQ(pages.RefreshAfterReconnect(), 0);
+
+  std::vector<TMultiViewChild*> refilled;
+  pages.SetNewsHook([&](TMultiViewChild& v) { refilled.push_back(&v); });
+  pages.RefreshNewsViews();
+  EXPECT_EQ(refilled, std::vector<TMultiViewChild*>{page.Views()[3]});
 }
 
 TEST_F(FramePagesTest, ScreenshotOfTheMainWindowWithTheFourPanePage) {
