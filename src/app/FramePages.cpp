@@ -52,11 +52,13 @@ bool ShowsDefaultPage(std::string_view path) {
          (path.size() == 18 && strncasecmp(path.data(), "..\\Cfg\\Default.ppg", 18) == 0);
 }
 
-FramePages::FramePages(QWidget* frame, HWND frameHandle, int top, std::function<TBlockGroup*()> blocks)
+FramePages::FramePages(QWidget* frame, HWND frameHandle, int top, std::function<TBlockGroup*()> blocks,
+                       const std::function<void(ViewFactory&)>& views)
     : frame_(frameHandle),
       tables_(std::make_unique<FramePageTables>(std::move(blocks))),
       factory_(std::make_unique<ViewFactory>()) {
   RegisterStandInViews(*factory_);
+  if (views) views(*factory_);
   client_ = std::make_unique<FrameClientArea>(frame, top);
   page_ = std::make_unique<TMultiViewMain>(this, client_.get(), kPageFromFile, std::string(), factory_.get());
 }

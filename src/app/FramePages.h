@@ -5,7 +5,6 @@
 // The views come from a factory whose kinds without a class of their own are
 // stand-ins (StandInViews.h). GUI thread only.
 
-#include <QPointer>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -34,8 +33,10 @@ class FramePages : public PageWindow, public PageHost {
  public:
   // `frame` is the main window (handle `frameHandle`); the page covers it
   // from `top` pixels down and follows its size. `blocks` gives the frame's
-  // block tables (null while there are none).
-  FramePages(QWidget* frame, HWND frameHandle, int top, std::function<TBlockGroup*()> blocks);
+  // block tables (null while there are none). `views` registers the view
+  // classes that exist, over the stand-ins, before the start page opens.
+  FramePages(QWidget* frame, HWND frameHandle, int top, std::function<TBlockGroup*()> blocks,
+             const std::function<void(ViewFactory&)>& views = {});
   ~FramePages() override;
   FramePages(const FramePages&) = delete;
   FramePages& operator=(const FramePages&) = delete;
@@ -65,7 +66,6 @@ class FramePages : public PageWindow, public PageHost {
   using NewsHook = std::function<void(TMultiViewChild& view)>;
   void SetReconnectHook(int16_t kind, ReconnectHook hook);
   void SetNewsHook(NewsHook hook) { newsHook_ = std::move(hook); }
-  ViewFactory& Factory() { return *factory_; }
 
   // ---- PageHost
   HWND MainWindow() const override { return frame_; }

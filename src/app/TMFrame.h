@@ -8,9 +8,10 @@
 // alarm windows belong to later parts; the frame reaches them through the
 // small interfaces of FrameNeighbours.h, whose stand-ins do nothing until
 // then. The page container (FramePages) and the data agents' side
-// (FrameAgents) are the same interfaces' real implementations. The message hub and the timers are here
-// only as far as the connection needs them (UM_SERVER_DISCONNECTED,
-// UM_RESUBSCRIBE, the reconnection and keep-alives of Timer1).
+// (FrameAgents) are the same interfaces' real implementations. The message
+// hub and the timers are here only as far as the connection needs them
+// (UM_SERVER_DISCONNECTED, UM_RESUBSCRIBE, the reconnection and keep-alives
+// of Timer1).
 
 #include <atomic>
 #include <cstdint>
