@@ -3,7 +3,8 @@
 // side, the alarm engine, the data agents, the quote board and the page
 // container. Each is a small interface whose base implementation is the
 // stand-in used until its own part exists (it holds nothing and does
-// nothing); tests derive from them to feed the subscription sources.
+// nothing); tests derive from them to feed the subscription sources. The
+// page container and the data agents' side are FramePages and FrameAgents.
 
 #include <cstdint>
 #include <memory>
@@ -84,17 +85,9 @@ class PageWindow {
   virtual int RefreshAfterReconnect() { return 0; }
   // Every news view refills its headline list.
   virtual void RefreshNewsViews() {}
-};
-
-// The stand-in page container: it opens the page the start record names (or
-// the default page) and shows it empty.
-class EmptyPageWindow : public PageWindow {
- public:
-  explicit EmptyPageWindow(std::string path) : path_(std::move(path)) {}
-  std::string PagePath() const override { return path_; }
-
- private:
-  std::string path_;
+  // The main window's shutdown: the page is closed (and auto-saved) before
+  // the container goes.
+  virtual void Close() {}
 };
 
 }  // namespace app

@@ -1,6 +1,5 @@
 #include "app/TMFrame.h"
 
-#include <strings.h>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -12,6 +11,7 @@
 #include <new>
 #include <vector>
 
+#include "app/FramePages.h"
 #include "app/FramePlacement.h"
 #include "app/login/TClientRight.h"
 #include "controls/EMenuBar.h"
@@ -29,6 +29,7 @@
 #include "net/LoginState.h"
 #include "net/NetMessages.h"
 #include "pages/PagePaths.h"
+#include "pages/TTranspWnd.h"
 #include "platform/clock/Clock.h"
 #include "platform/files/FileApi.h"
 #include "platform/security/DataProtection.h"
@@ -49,6 +50,7 @@ constexpr const char* kTitle = "卡洛星盘";
 constexpr const char* kNetFailure = "网络故障，与服务器的连接已断开。  ";
 constexpr int kClassesPerMarket = 15;
 constexpr UINT kErrorBox = MB_TOPMOST | MB_ICONERROR;
+constexpr int kCaptionStripHeight = 28;
 
 // The three index instruments of the status bar: code and market.
 struct IndexCode {
@@ -103,7 +105,7 @@ TMFrame::TMFrame(FrameParts parts)
       parts_(std::move(parts)),
       trade_(parts_.trade ? *parts_.trade : standInTrade_),
       alarms_(parts_.alarms ? *parts_.alarms : standInAlarms_),
-      agents_(parts_.agents ? *parts_.agents : standInAgents_),
+      agents_(parts_.agents ? *parts_.agents : frameAgents_),
       board_(parts_.quoteBoard ? *parts_.quoteBoard : standInBoard_) {
   g_frame = this;
   setWindowTitle(QString::fromUtf8(kTitle));
@@ -208,7 +210,7 @@ void TMFrame::FormShow() {
   if (parts_.pageWindow) {
     PageWindow_ = parts_.pageWindow();
   } else {
-    PageWindow_ = std::make_unique<EmptyPageWindow>(ChoosePageToOpen(0, "", ReadStartPage(Settings().userFolder)));
+    PageWindow_ = std::make_unique<FramePages>(this, Handle(), kCaptionStripHeight, [this] { return Blocks_.get(); });
   }
   PostMessage(Handle(), UM_REQUEST_SYSTEM_MESSAGES, 0, 0);
 }
@@ -235,8 +237,7 @@ void TMFrame::LookUpStatusIndices() {
 bool TMFrame::FormCloseQuery() {
   if (CloseWithoutAsking_) return true;
   const std::string path = PageWindow_ ? PageWindow_->PagePath() : std::string();
-  const bool defaultPage = path.empty() || path == "Default" || strcasecmp(path.c_str(), "..\\Cfg\\Default.ppg") == 0;
-  if (!defaultPage) {
+  if (!ShowsDefaultPage(path)) {
     return ::MessageBox(Handle(), "退出金融投资分析系统？  ", "确认",
                         MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION | MB_TOPMOST) == IDYES;
   }
@@ -248,8 +249,8 @@ bool TMFrame::FormCloseQuery() {
     ::MessageBox(Handle(), "请先指定空白窗口的内容。  ", "提示", MB_ICONINFORMATION);
     return false;
   }
-  if (PageWindow_) PageWindow_->SaveAskingName();
-  return true;
+  // A name the user cancels keeps the program open with the page as it is.
+  return !PageWindow_ || PageWindow_->SaveAskingName();
 }
 
 void TMFrame::FormClose() {
@@ -274,7 +275,9 @@ void TMFrame::FormClose() {
   if (PageWindow_) {
     const std::string path = PageWindow_->PagePath();
     if (!path.empty()) WriteStartPage(Settings().userFolder, path);
+    PageWindow_->Close();
     PageWindow_.reset();
+    TTranspWnd::Release();
   }
   SaveNewsIndex();
   Blocks_.reset();
@@ -734,7 +737,7 @@ void TMFrame::PaintFrame() {
   QPainter p(&canvas);
   p.fillRect(canvas.rect(), QColor(0, 0, 0));
   // The caption strip: the program's name and the install's caption text.
-  const QRect strip(0, 0, canvas.width(), 28);
+  const QRect strip(0, 0, canvas.width(), kCaptionStripHeight);
   p.fillRect(strip, QColor(0x1E, 0x2A, 0x44));
   QFont font(QStringLiteral("WenQuanYi Micro Hei"));
   font.setPixelSize(16);

@@ -4,12 +4,14 @@
 // connection up (reconnection, the connect menu item), builds the real-time
 // subscription and shuts down in order, saving its settings.
 //
-// The menus, tool and status bars, the quote board, the trading panel, the
-// alarm windows and the page container belong to later parts; the frame
-// reaches them through the small interfaces of FrameNeighbours.h, whose
-// stand-ins do nothing until then. The message hub and the timers are here
-// only as far as the connection needs them (UM_SERVER_DISCONNECTED,
-// UM_RESUBSCRIBE, the reconnection and keep-alives of Timer1).
+// The menus, tool and status bars, the quote board, the trading panel and the
+// alarm windows belong to later parts; the frame reaches them through the
+// small interfaces of FrameNeighbours.h, whose stand-ins do nothing until
+// then. The page container (FramePages) and the data agents' side
+// (FrameAgents) are the same interfaces' real implementations. The message
+// hub and the timers are here only as far as the connection needs them
+// (UM_SERVER_DISCONNECTED, UM_RESUBSCRIBE, the reconnection and keep-alives
+// of Timer1).
 
 #include <atomic>
 #include <cstdint>
@@ -17,12 +19,14 @@
 #include <memory>
 #include <string>
 
+#include "app/FrameAgents.h"
 #include "app/FrameNeighbours.h"
 #include "app/InfoSession.h"
 #include "app/login/LoginService.h"
 #include "core/EArray.h"
 #include "market/STKPTR.h"
 #include "net/TRealDataClnt.h"
+#include "pages/PaneMessages.h"
 #include "platform/windows/TForm.h"
 #include "trade/TradeRecords.h"
 
@@ -33,7 +37,6 @@ namespace app {
 
 inline constexpr UINT UM_REQUEST_SYSTEM_MESSAGES = 2526;
 inline constexpr UINT UM_OPEN_TRADE_PANEL_AT_START = 2129;
-inline constexpr UINT UM_RESUBSCRIBE = 2626;
 // The connect thread hands the clients it built to the GUI thread (private).
 inline constexpr UINT UM_FRAME_HANDOVER = 0x8000 + 0x121;
 
@@ -44,7 +47,8 @@ inline constexpr std::uintptr_t kTimer2 = 2;
 
 // Runs the login dialog: (again, login service) -> 1 online, 2 exit, 3 offline.
 using LoginDialogRunner = std::function<int(bool again, LoginService& service)>;
-// Creates the page container (mode 0: the start page).
+// Creates the page container (mode 0: the start page); by default the page
+// window of FramePages.h.
 using PageWindowFactory = std::function<std::unique_ptr<PageWindow>()>;
 
 // The later parts the frame talks to; null members take the stand-ins.
@@ -55,7 +59,7 @@ struct FrameParts {
   std::function<void()> loadIndexStores;
   TradeSide* trade = nullptr;
   AlarmSide* alarms = nullptr;
-  DataAgentSide* agents = nullptr;
+  DataAgentSide* agents = nullptr;  // null: the process's agent array
   QuoteBoardSide* quoteBoard = nullptr;
 };
 
@@ -148,7 +152,7 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   FrameParts parts_;
   TradeSide standInTrade_;
   AlarmSide standInAlarms_;
-  DataAgentSide standInAgents_;
+  FrameAgents frameAgents_;
   QuoteBoardSide standInBoard_;
   TradeSide& trade_;
   AlarmSide& alarms_;

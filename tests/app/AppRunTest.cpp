@@ -177,7 +177,9 @@ TEST_F(AppRunTest, OnlineStartReconnectCloseThenOfflineStartFromTheCache) {
   server_->stop();
   server_.reset();
 
-  // Second run: offline from the cache, the page from LP3.DAT.
+  // Second run: offline from the cache, the page from LP3.DAT (a file now,
+  // for the frame's own page container).
+  std::filesystem::copy_file(apptest::InstallTemplateFile("cfg/vxpage0.ppg"), pagePath_);
   MakeFrame(3, false);
   frame_->FormCreate();
   EXPECT_EQ(env_.Boxes().back(), "警告:脱机浏览时不会显示即时数据。  ");

@@ -1,12 +1,21 @@
 #pragma once
 // Stand-ins for the main window's later neighbours, fed by the tests.
 
+#include <QString>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/FrameNeighbours.h"
 
 namespace apptest {
+
+// Host path of a file of the install's defaults in the source tree
+// ("cfg/vxpage0.ppg" is dist-template/cfg/vxpage0.ppg).
+inline std::string InstallTemplateFile(const std::string& rel) {
+  const std::filesystem::path data(qEnvironmentVariable("KALO_TEST_DATA_DIR").toStdString());
+  return (data.parent_path() / "../../dist-template" / rel).lexically_normal().string();
+}
 
 class ListTrade : public app::TradeSide {
  public:

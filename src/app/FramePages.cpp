@@ -1,0 +1,135 @@
+#include "app/FramePages.h"
+
+#include <strings.h>
+#include <QEvent>
+
+#include <algorithm>
+
+#include "app/FramePageTables.h"
+#include "app/StandInViews.h"
+#include "market/ProfileAccess.h"
+#include "market/UtilSettings.h"
+#include "pages/PagePaths.h"
+#include "pages/TMultiViewChild.h"
+#include "pages/TMultiViewMain.h"
+#include "platform/windows/MessageLoop.h"
+
+namespace app {
+
+namespace {
+
+// The frame's client area below its caption strip; it follows the frame's size.
+class FrameClientArea : public QWidget {
+ public:
+  FrameClientArea(QWidget* frame, int top) : QWidget(frame), top_(top) {
+    setObjectName("FrameClientArea");
+    Fit();
+    frame->installEventFilter(this);
+    show();
+  }
+  ~FrameClientArea() override {
+    if (parentWidget() != nullptr) parentWidget()->removeEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == parentWidget() && event->type() == QEvent::Resize) Fit();
+    return QWidget::eventFilter(watched, event);
+  }
+
+ private:
+  void Fit() {
+    const QWidget* frame = parentWidget();
+    setGeometry(0, top_, frame->width(), std::max(0, frame->height() - top_));
+  }
+  int top_;
+};
+
+}  // namespace
+
+bool ShowsDefaultPage(std::string_view path) {
+  return path.empty() || path == kDefaultPageName ||
+         (path.size() == 18 && strncasecmp(path.data(), "..\\Cfg\\Default.ppg", 18) == 0);
+}
+
+FramePages::FramePages(QWidget* frame, HWND frameHandle, int top, std::function<TBlockGroup*()> blocks,
+                       const std::function<void(ViewFactory&)>& views)
+    : frame_(frameHandle),
+      tables_(std::make_unique<FramePageTables>(std::move(blocks))),
+      factory_(std::make_unique<ViewFactory>()) {
+  RegisterStandInViews(*factory_);
+  if (views) views(*factory_);
+  client_ = std::make_unique<FrameClientArea>(frame, top);
+  page_ = std::make_unique<TMultiViewMain>(this, client_.get(), kPageFromFile, std::string(), factory_.get());
+}
+
+FramePages::~FramePages() {
+  page_.reset();
+  client_.reset();
+}
+
+PageResolver& FramePages::Resolver() { return *tables_; }
+
+std::string FramePages::PagePath() const { return page_ ? page_->PagePath() : std::string(); }
+
+bool FramePages::HasEmptyPane() const {
+  if (!page_) return false;
+  for (const TMultiViewChild* v : page_->Views())
+    if (v->m_Attr.kind == 0) return true;
+  return false;
+}
+
+bool FramePages::SaveAskingName() { return !page_ || page_->SavePage(1) != PageSaveResult::kCancelled; }
+
+void FramePages::AddWatchedStocks(EArray<STKMS>& list) {
+  if (!page_) return;
+  const std::vector<TMultiViewChild*> views = page_->Views();
+  for (auto it = views.rbegin(); it != views.rend(); ++it) (*it)->AddWatchedStocks(&list);
+}
+
+void FramePages::SetReconnectHook(int16_t kind, ReconnectHook hook) { reconnectHooks_[kind] = std::move(hook); }
+
+int FramePages::RefreshAfterReconnect() {
+  if (!page_) return 0;
+  int serverSorts = 0;
+  const std::vector<TMultiViewChild*> views = page_->Views();
+  for (auto it = views.rbegin(); it != views.rend(); ++it) {
+    const int16_t kind = (*it)->m_Attr.kind;
+    if (kind != VIEW_REPORT && kind != VIEW_TREND && kind != VIEW_KLINE) continue;
+    auto hook = reconnectHooks_.find(kind);
+    if (hook != reconnectHooks_.end() && hook->second(**it) && kind == VIEW_REPORT) ++serverSorts;
+  }
+  return serverSorts;
+}
+
+void FramePages::RefreshNewsViews() {
+  if (!page_ || !newsHook_) return;
+  for (TMultiViewChild* v : page_->Views())
+    if (v->m_Attr.kind == VIEW_NEWS) newsHook_(*v);
+}
+
+void FramePages::Close() {
+  if (!page_) return;
+  closing_ = true;
+  page_->FormClose();
+  closing_ = false;
+}
+
+bool FramePages::AutoSavePages() const {
+  // The menu item "自动保存页面(&A)" keeps its check mark in the user's settings.
+  const bool on = mkt::ProfileInt(UserFile("SETTING.INI"), "Parameter", "AutoSavePage", 1) != 0;
+  if (!on || !closing_) return on;
+  return DecidePageSave(2, PagePath()) == PageSaveAction::kInPlace;
+}
+
+void FramePages::SetModalFlag(bool on) {
+  // Held around the page's dialogs and put back as it was after them.
+  if (on) {
+    modalBefore_ = platform::ModalFlag();
+    platform::ModalFlag() = 1;
+  } else {
+    platform::ModalFlag() = modalBefore_;
+  }
+}
+
+}  // namespace app

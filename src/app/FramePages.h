@@ -1,0 +1,95 @@
+#pragma once
+// The main window's page container: a page window (TMultiViewMain) filling
+// the frame below its caption strip, opened on the start page (LP3.DAT, else
+// the default page). It is the frame's PageWindow and the page's PageHost.
+// The views come from a factory whose kinds without a class of their own are
+// stand-ins (StandInViews.h). GUI thread only.
+
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "app/FrameNeighbours.h"
+#include "pages/PageHost.h"
+
+class TBlockGroup;
+class TMultiViewChild;
+class TMultiViewMain;
+class ViewFactory;
+
+namespace app {
+
+class FramePageTables;
+
+// The page path names the default page: no path, "Default" or the default
+// page file (any case); such a page is only kept when the user names it.
+bool ShowsDefaultPage(std::string_view path);
+
+class FramePages : public PageWindow, public PageHost {
+ public:
+  // `frame` is the main window (handle `frameHandle`); the page covers it
+  // from `top` pixels down and follows its size. `blocks` gives the frame's
+  // block tables (null while there are none). `views` registers the view
+  // classes that exist, over the stand-ins, before the start page opens.
+  FramePages(QWidget* frame, HWND frameHandle, int top, std::function<TBlockGroup*()> blocks,
+             const std::function<void(ViewFactory&)>& views = {});
+  ~FramePages() override;
+  FramePages(const FramePages&) = delete;
+  FramePages& operator=(const FramePages&) = delete;
+
+  // ---- PageWindow
+  std::string PagePath() const override;
+  bool HasEmptyPane() const override;
+  // Save as: false only when the user cancelled the name.
+  bool SaveAskingName() override;
+  void AddWatchedStocks(EArray<STKMS>& list) override;
+  // Auto-saves a page that has a file of its own (when the user keeps that
+  // setting) and empties it. Whether a default page is kept was the close
+  // question's business, so nothing here asks for a name.
+  void Close() override;
+  // After a reconnection, the views from the last to the first: quote lists,
+  // trend and K-line views run their kind's hook. Returns how many quote
+  // lists asked the server to sort.
+  int RefreshAfterReconnect() override;
+  // Every news view, in page order, runs the news hook.
+  void RefreshNewsViews() override;
+
+  // The views' own parts hook in here when they register their classes with
+  // the factory: what a view of a kind does after a reconnection (true when
+  // a quote list asked the server to sort; its reply subscribes again), and
+  // how a news view refills its headlines. Without a hook a view does nothing.
+  using ReconnectHook = std::function<bool(TMultiViewChild& view)>;
+  using NewsHook = std::function<void(TMultiViewChild& view)>;
+  void SetReconnectHook(int16_t kind, ReconnectHook hook);
+  void SetNewsHook(NewsHook hook) { newsHook_ = std::move(hook); }
+
+  // ---- PageHost
+  HWND MainWindow() const override { return frame_; }
+  PageResolver& Resolver() override;
+  bool AutoSavePages() const override;
+  void SetModalFlag(bool on) override;
+  // The page index, the page bar and the page manager's name dialog come
+  // with the page manager: until then a name asked for is cancelled and a new
+  // page file is announced to no one (the PageHost defaults).
+
+  TMultiViewMain* Page() const { return page_.get(); }
+  QWidget* ClientArea() const { return client_.get(); }
+
+ private:
+  HWND frame_;
+  // Held apart: the page records' header and the formula's share type names.
+  std::unique_ptr<FramePageTables> tables_;
+  std::unique_ptr<ViewFactory> factory_;
+  std::unique_ptr<QWidget> client_;  // declared before the page: the page goes first
+  std::unique_ptr<TMultiViewMain> page_;
+  std::map<int16_t, ReconnectHook> reconnectHooks_;
+  NewsHook newsHook_;
+  bool closing_ = false;
+  unsigned char modalBefore_ = 0;
+};
+
+}  // namespace app
