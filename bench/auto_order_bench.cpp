@@ -50,7 +50,7 @@ struct Setup {
     model.investorId = "80001";
     for (int i = 0; i < kInstruments; ++i) {
       CContractInfo c{};
-      std::snprintf(c.InstrumentID, sizeof c.InstrumentID, "c%04d", i);
+      std::snprintf(c.InstrumentID, sizeof c.InstrumentID, "c%04d", i % 10000);
       std::strcpy(c.ExchangeID, "SHFE");
       c.PriceTick = 1;
       c.Item = static_cast<std::uint32_t>(i) << 16;

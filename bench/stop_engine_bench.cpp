@@ -59,7 +59,7 @@ struct Setup {
     model.automationActive = true;
     for (int i = 0; i < kInstruments; ++i) {
       CContractInfo c{};
-      std::snprintf(c.InstrumentID, sizeof c.InstrumentID, "x%04d", i);
+      std::snprintf(c.InstrumentID, sizeof c.InstrumentID, "x%04d", i % 10000);
       std::strcpy(c.ExchangeID, "DCE");
       c.VolumeMultiple = 10;
       c.PriceTick = 1;
