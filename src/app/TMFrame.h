@@ -137,6 +137,8 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   void NotifyViews(int code, const STKPTR& instrument, std::uint32_t arg1, std::uint32_t arg2);
   void Timer1Timer();
   void Timer2Timer();
+  // The connection indicator's next phase while both clients are up.
+  void AdvanceIndicator(bool blocked);
 
   // ---- the commands and the key filter
   CommandExecutor& Commands() { return *executor_; }
@@ -249,7 +251,6 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   void ReadFramePeriods();
   void CodeTableCountdowns();
   void ViewNotices();
-  void AdvanceIndicator(bool blocked);
 
   FrameParts parts_;
   FrameDialogs standInDialogs_;
