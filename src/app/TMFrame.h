@@ -91,6 +91,12 @@ inline constexpr UINT CM_DEACTIVATE = 0xB001;
 // six-character form); null when no futures market knows it.
 const STKNAME* FindLinkContract(const char* code, int serverMinute);
 
+// The resize area of the frame-less window at a client point (W x H window):
+// a corner or border code, or HTNOWHERE for the inherited hit test.
+LRESULT FrameBorderHit(int x, int y, int width, int height);
+// The window was restored once (the smaller minimum size applies).
+bool RestoredOnce();
+
 // One item of the news ticker.
 struct TickerItem {
   int width = 0;

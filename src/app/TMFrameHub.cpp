@@ -24,6 +24,8 @@
 #include "platform/windows/KeyboardState.h"
 #include "platform/windows/MessageQueue.h"
 #include "platform/windows/WinApi.h"
+#include "platform/windows/WindowRegistry.h"
+#include "platform/windows/WindowState.h"
 
 namespace app {
 
@@ -50,6 +52,13 @@ const STKNAME* FindLinkContract(const char* code, int serverMinute) {
   }
   if (found == nullptr) return nullptr;
   return CMarketMerger::Instance()->FindRecordInEffect(found, static_cast<unsigned>(serverMinute + 480));
+}
+
+LRESULT FrameBorderHit(int x, int y, int width, int height) {
+  const bool top = y < 0, bottom = y >= height - 4;
+  if (x < 0) return top ? HTTOPLEFT : bottom ? HTBOTTOMLEFT : HTLEFT;
+  if (x >= width - 4) return top ? HTTOPRIGHT : bottom ? HTBOTTOMRIGHT : HTRIGHT;
+  return top ? HTTOP : bottom ? HTBOTTOM : HTNOWHERE;
 }
 
 bool TMFrame::HubMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
@@ -142,6 +151,17 @@ bool TMFrame::HubMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result
     case WM_NCMOUSEMOVE: {
       PageView* active = PageWindow_ ? PageWindow_->ActiveView() : nullptr;
       if (active != nullptr) active->Post(WM_NCMOUSEMOVE, 0, 0);
+      return true;
+    }
+    case WM_NCHITTEST: {
+      if (IsZoomed(Handle())) return false;
+      POINT p{static_cast<int>(lParam & 0xFFFF), static_cast<int>((lParam >> 16) & 0xFFFF)};
+      ScreenToClient(Handle(), &p);
+      RECT r{};
+      GetWindowRect(Handle(), &r);
+      const LRESULT hit = FrameBorderHit(p.x, p.y, r.right - r.left, r.bottom - r.top);
+      if (hit == HTNOWHERE) return false;
+      *result = hit;
       return true;
     }
     case WM_SYSCOMMAND:

@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "app/FrameCommandTarget.h"
 #include "app/TMFrame.h"
+#include "app/commands/CommandExecutor.h"
+#include "app/commands/CommandTable.h"
 #include "app/commands/CommandTarget.h"
 #include "controls/EMenuBar.h"
 #include "market/LiveQuotes.h"
@@ -27,6 +30,7 @@
 #include "platform/qt/QtApplication.h"
 #include "platform/windows/MessageQueue.h"
 #include "platform/windows/WinMessages.h"
+#include "platform/windows/WindowState.h"
 
 namespace {
 
@@ -484,6 +488,18 @@ TEST_F(FrameHubTest, ViewMessagesReachTheirKinds) {
   EXPECT_EQ(Take(), (Log{"trading panel"}));
 }
 
+TEST(FrameBorderHitTest, CornersBordersAndTheInside) {
+  struct Case {
+    int x, y;
+    LRESULT hit;
+  };
+  // A 200 x 100 window: the right and bottom bands are 4 pixels wide.
+  const Case cases[] = {{-1, -1, HTTOPLEFT}, {-1, 50, HTLEFT},         {-1, 96, HTBOTTOMLEFT}, {196, -1, HTTOPRIGHT},
+                        {196, 50, HTRIGHT},  {199, 99, HTBOTTOMRIGHT}, {50, -1, HTTOP},        {50, 96, HTBOTTOM},
+                        {50, 95, HTNOWHERE}, {195, 50, HTNOWHERE},     {0, 0, HTNOWHERE}};
+  for (const Case& c : cases) EXPECT_EQ(app::FrameBorderHit(c.x, c.y, 200, 100), c.hit) << c.x << "," << c.y;
+}
+
 TEST_F(FrameHubTest, LinkedChartsFollowTheSender) {
   RecView* a = page_->Add("a", VIEW_TREND);
   RecView* b = page_->Add("b", VIEW_KLINE);
@@ -678,6 +694,40 @@ TEST_F(FrameHubTest, TickerScrollsItemsThroughThePanel) {
   for (int i = 0; i < 32; ++i) frame_->Timer2Timer();  // 102: the last item scrolls again from 0
   EXPECT_EQ(frame_->TickerOffset(), 0);
   EXPECT_EQ(frame_->Headlines().size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// The later parts' side of the commands: records the frame handlers it gets.
+class LaterCommands : public app::IdleCommandTarget {
+ public:
+  void RunFrameHandler(FrameHandler handler) override { handlers.push_back(static_cast<int>(handler)); }
+  std::vector<int> handlers;
+};
+
+TEST(FrameCommandsTest, FrameAnswersItsOwnHandlersAndPassesTheRest) {
+  platform::EnsureQtApplication();
+  MarketTestEnv env;
+  LaterCommands later;
+  app::FrameParts parts;
+  parts.commands = &later;
+  parts.loadIndexStores = [] {};
+  app::TMFrame frame(std::move(parts));
+
+  frame.Commands().ExecuteCommand(kCmdPageCycling);
+  EXPECT_TRUE(frame.PageCycling());
+  frame.Commands().ExecuteCommand(kCmdPageCycling);
+  EXPECT_FALSE(frame.PageCycling());
+  frame.Commands().ExecuteCommand(kCmdFullScreen);
+  EXPECT_EQ(later.handlers, (std::vector<int>{static_cast<int>(FrameHandler::kFullScreen)}));
+
+  frame.CommandSide().SetWheelStamp(1234);
+  EXPECT_EQ(frame.WheelStamp(), 1234u);
+  EXPECT_EQ(frame.CommandSide().MainWindow(), frame.Handle());
+  frame.SetTickChartPreferred(false);
+  EXPECT_FALSE(frame.CommandSide().TickChartPreferred());
 }
 
 }  // namespace
