@@ -223,8 +223,9 @@ void TMFrame::OnServerData(WPARAM wParam, LPARAM lParam) {
       OnCodeTable(lParam);
       break;
     case 102:
-      matching(VIEW_TREND, [](PageView& v) { v.Call(ViewCall::kRepaintSideGrid); });
-      matching(VIEW_KLINE, [](PageView& v) { v.Call(ViewCall::kRepaintSideGrid); });
+      matching(0, [](PageView& v) {
+        if (v.Kind() == VIEW_TREND || v.Kind() == VIEW_KLINE) v.Call(ViewCall::kRepaintSideGrid);
+      });
       break;
     case 203:
       VersionNotice();

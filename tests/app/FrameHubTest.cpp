@@ -377,7 +377,9 @@ TEST_F(FrameHubTest, DownloadsReachAgentsAndViews) {
   other->instrument = M0(6);
   RecView* notes = page_->Add("notes", VIEW_NOTICE);
   notes->exchange = 3;
+  page_->Add("chart", VIEW_KLINE)->instrument = M0(5);
   const LPARAM c5 = static_cast<LPARAM>(M0(5).Value());
+  const LPARAM c6 = static_cast<LPARAM>(M0(6).Value());
 
   struct Case {
     WPARAM w;
@@ -400,6 +402,11 @@ TEST_F(FrameHubTest, DownloadsReachAgentsAndViews) {
       {21u << 16, c5, {CallText("f10", app::ViewCall::kLoadItemText, 1)}},
       {40u << 16 | 1, c5, {"f10 cmd 14 0:5 0 0"}},
       {41u << 16 | 1, c5, {"f10 cmd 14 0:5 1 0"}},
+      {40u << 16 | 2, c5, {"chart cmd 14 0:5 0 0"}},
+      {18u << 16, c5, {"chart cmd 17 0:5 0 0"}},
+      {33u << 16, c5, {"chart cmd 16 0:5 0 0"}},
+      {102u << 16, c5, {CallText("chart", app::ViewCall::kRepaintSideGrid)}},
+      {102u << 16, c6, {}},
       {99u << 16, c5, {}},
   };
   for (const Case& c : cases) {
