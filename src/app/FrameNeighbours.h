@@ -6,6 +6,7 @@
 // nothing); tests derive from them to feed the subscription sources.
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -215,8 +216,9 @@ class FrameDialogs {
   virtual void RefillChooser() {}
   // The status bar's index strip figures go to 0 (a new trading day).
   virtual void ResetIndexStrip() {}
-  // Measures a headline in the ticker's font (GBK text).
-  virtual int TextWidth(const char* text) { return 0; }
+  // Measures a headline in the ticker's 12-pixel font (GBK text); the
+  // stand-in counts 6 pixels a byte (12 for a double-byte character).
+  virtual int TextWidth(const char* text) { return 6 * static_cast<int>(std::strlen(text)); }
 };
 
 // The page container and the views of its page.

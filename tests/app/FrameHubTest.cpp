@@ -18,6 +18,7 @@
 #include "app/commands/CommandTable.h"
 #include "app/commands/CommandTarget.h"
 #include "controls/EMenuBar.h"
+#include "core/PackedTime.h"
 #include "market/LiveQuotes.h"
 #include "market/MarketTestEnv.h"
 #include "market/ProfileAccess.h"
@@ -735,6 +736,40 @@ TEST(FrameCommandsTest, FrameAnswersItsOwnHandlersAndPassesTheRest) {
   EXPECT_EQ(frame.CommandSide().MainWindow(), frame.Handle());
   frame.SetTickChartPreferred(false);
   EXPECT_FALSE(frame.CommandSide().TickChartPreferred());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FrameHubTest, TradingDayRollsOverOnTheSixtyThirdTick) {
+  page_->Add("list", VIEW_REPORT);
+  page_->Add("trend", VIEW_TREND)->instrument = M0(2);
+  page_->Add("far", VIEW_TREND)->instrument = STKPTR(1, 0, 0);
+  // Monday 2026-12-14 10:00 market time: the class's day (from 09:00) has begun.
+  TMarketData* m0 = TDataIO::Market(0);
+  m0->SetMarketTime(MakePackedTime(2026, 12, 14, 10, 0));
+  m0->SetTradingDate(0, MakePackedTime(2026, 12, 11));
+  TDataIO::Market(1)->SetMarketTime(MakePackedTime(2026, 12, 14, 8, 0));  // before its day start
+  m0->Quotes()[2].last = 777;
+
+  auto rollLines = [&] {
+    Log out;
+    for (const std::string& line : Take()) {
+      if (line.rfind("agents", 0) == 0 || line.find(" call ") != std::string::npos) out.push_back(line);
+    }
+    return out;
+  };
+  for (int tick = 1; tick < 63; ++tick) frame_->Timer1Timer();
+  EXPECT_TRUE(rollLines().empty());
+  frame_->Timer1Timer();
+  EXPECT_EQ(rollLines(), (Log{CallText("list", app::ViewCall::kRepaintGrid), "agents reload 0 0",
+                              CallText("trend", app::ViewCall::kRebuildData)}));
+  EXPECT_EQ(m0->TradingDate(0), MakePackedTime(2026, 12, 14));
+  const std::uint32_t last = m0->Quotes()[2].last;  // packed record: copied before comparing
+  EXPECT_EQ(last, 0u);
+  for (int tick = 64; tick <= 126; ++tick) frame_->Timer1Timer();
+  EXPECT_TRUE(rollLines().empty());  // the day is stored: no second rollover
 }
 
 }  // namespace
