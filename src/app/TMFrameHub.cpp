@@ -19,6 +19,7 @@
 #include "net/NetMessages.h"
 #include "pages/ViewHistory.h"
 #include "platform/clock/Clock.h"
+#include "platform/files/FileApi.h"
 #include "platform/shell/ShellHost.h"
 #include "platform/text/GbkCodec.h"
 #include "platform/windows/KeyboardState.h"
@@ -90,7 +91,7 @@ bool TMFrame::HubMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result
           char argument[64];
           std::snprintf(argument, sizeof argument, "-HIDE-%s", UserName_);
           shell->StartProcess(platform::MapProgramName("..\\svcclient\\svcclient.exe"), {argument, "1"},
-                              "..\\svcclient\\");
+                              platform::ResolvePath("..\\svcclient\\"));
         }
       } else if (wParam == 1) {
         trade_.ToggleTradingPanel();

@@ -508,6 +508,18 @@ TEST(FrameBorderHitTest, CornersBordersAndTheInside) {
   for (const Case& c : cases) EXPECT_EQ(app::FrameBorderHit(c.x, c.y, 200, 100), c.hit) << c.x << "," << c.y;
 }
 
+TEST_F(FrameHubTest, SupportClientStartsOnlyWithAConnection) {
+  Send(controls::UM_START_SUPPORT, 0, 0);
+  EXPECT_TRUE(env_.driver.Shell().Events().empty());
+  frame_->AdoptClients(nullptr, std::make_unique<TRealDataClnt>(frame_->Handle()));
+  Send(controls::UM_START_SUPPORT, 0, 0);
+  ASSERT_EQ(env_.driver.Shell().Events().size(), 1u);
+  const auto& e = env_.driver.Shell().Events()[0];
+  EXPECT_NE(e.target.find("svcclient"), std::string::npos) << e.target;
+  EXPECT_EQ(e.args, (std::vector<std::string>{"-HIDE-", "1"}));  // no user logged in here
+  EXPECT_NE(e.workDir.find("svcclient"), std::string::npos) << e.workDir;
+}
+
 TEST_F(FrameHubTest, LinkedChartsFollowTheSender) {
   RecView* a = page_->Add("a", VIEW_TREND);
   RecView* b = page_->Add("b", VIEW_KLINE);
