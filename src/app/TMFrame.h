@@ -7,9 +7,10 @@
 // The menus, tool and status bars, the quote board, the trading panel, the
 // alarm windows and the page container belong to later parts; the frame
 // reaches them through the small interfaces of FrameNeighbours.h, whose
-// stand-ins do nothing until then. The message hub and the timers are here
-// only as far as the connection needs them (UM_SERVER_DISCONNECTED,
-// UM_RESUBSCRIBE, the reconnection and keep-alives of Timer1).
+// stand-ins do nothing until then. The message hub (TMFrameHub.cpp), the
+// quote and download fan-out (TMFrameFanout.cpp) and the two timers
+// (TMFrameTimers.cpp) live in their own units; the commands and the key
+// filter reach the frame through FrameCommandTarget.
 
 #include <atomic>
 #include <cstdint>
