@@ -23,4 +23,14 @@ void FrameAgents::ReloadAll() {
   }
 }
 
+void FrameAgents::DispatchQuote(const STKPTR& instrument, const STKREAL& quote, std::uint32_t flags) {
+  CDataAgent::DispatchQuote(instrument.Value(), quote, flags);
+}
+
+void FrameAgents::DispatchDownload(const STKPTR& instrument, int kind, int cycle, int percent) {
+  CDataAgent::DispatchDownload(instrument.Value(), kind, cycle, static_cast<WPARAM>(percent));
+}
+
+void FrameAgents::ReloadMarket(int market, int cls) { CDataAgent::ReloadMarket(market, cls); }
+
 }  // namespace app

@@ -7,12 +7,20 @@
 // page container and the data agents' side are FramePages and FrameAgents.
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/EArray.h"
+#include "market/MarketRecords.h"
 #include "market/STKPTR.h"
+#include "platform/windows/MessageQueue.h"
+#include "platform/windows/WinTypes.h"
+#include "trade/TradeLinkRecords.h"
+
+// The view request of the commands (app/commands/CommandTarget.h).
+struct ViewRequest;
 
 namespace app {
 
@@ -39,6 +47,41 @@ class TradeSide {
   virtual void FreeContractTable() {}
   virtual bool TradeLogOpen() { return false; }
   virtual void TradeLog(int code, const std::string& text) {}
+
+  // The window the trade link tells of its lists (message 2565); set before
+  // the link starts.
+  virtual void SetTradeLinkWindow(HWND window) {}
+  // The oldest contract pick of the link not taken yet; false when none waits.
+  virtual bool TakeLinkContractPick(LinkContractPick* pick) { return false; }
+  // Sends a contract's quote to the outside trading program.
+  virtual void SendLinkQuote(std::uint32_t instrument, const STKREAL& quote) {}
+  // A trade library event (message 2566).
+  virtual void OnTradeEvent(WPARAM wParam, LPARAM lParam) {}
+  // Stops and conditional orders of the instrument, on every full quote.
+  virtual void CheckStopsOnTick(const STKPTR& instrument, const STKREAL& quote, const STKNAME& name) {}
+  // The trading panel: its order entry style (0 standard, 1 keyboard, 2 fast,
+  // 3 arbitrage), the text of the standard panel's price edit (UTF-8) and the
+  // refill of the order price from a quote.
+  virtual int OrderEntryStyle() { return 0; }
+  virtual const char* StandardPriceText() { return ""; }
+  virtual void RefreshOrderPrice(const STKPTR& instrument, const STKREAL& quote) {}
+  // Shows or hides the trading panel (the trade tool button).
+  virtual void ToggleTradingPanel() {}
+  // A trading panel control lost the focus to newFocus (message 2567).
+  virtual void FocusLeft(HWND control, HWND newFocus) {}
+  // The per-second trade work and the relink after code tables changed.
+  virtual void TradePeriodicWork() {}
+  virtual void RemapTradeContracts() {}
+  // Trading is unlocked and its login complete.
+  virtual bool TradingOpen() { return false; }
+  // The idle lock: the account's AutoLockSystem minutes (0 or below never)
+  // and the lock itself.
+  virtual int AutoLockMinutes() { return 0; }
+  virtual void LockTrading() {}
+  // The keyboard-order buttons take the focus back after the user was idle
+  // for the account's FocusInputOrder seconds (when the panel shows them and
+  // the main window is active).
+  virtual void FocusKeyboardOrderWhenIdle(DWORD idleMs, bool frameActive) {}
 };
 
 // The alarm engine: the instruments of the alarms that have not fired yet.
@@ -48,6 +91,18 @@ class AlarmSide {
   virtual void Create() {}
   virtual void Destroy() {}
   virtual std::vector<STKMS> UnfiredAlarmInstruments() { return {}; }
+  // The engine exists (it may be absent before start-up and after shutdown).
+  virtual bool Exists() { return false; }
+  virtual void CheckQuote(const STKPTR& instrument, const STKREAL& quote) {}
+  // Clears the fired bits and the per-day state of every alarm (new day).
+  virtual void ClearFiredStates() {}
+  // Saves and reloads the alarms (the file keeps instruments by code).
+  virtual void Save() {}
+  virtual void Load() {}
+  virtual void OnTimer() {}
+  // An alarm fired: the fired-alarm window is refilled or created and shown,
+  // an open alarm settings window refills its grid.
+  virtual void ShowFired() {}
 };
 
 // The data agents of every market and class.
@@ -57,6 +112,11 @@ class DataAgentSide {
   virtual std::vector<STKMS> AgentInstruments() { return {}; }
   // Every agent reloads its market (after a reconnection).
   virtual void ReloadAll() {}
+  // A pushed quote and a finished download for the agents of the instrument.
+  virtual void DispatchQuote(const STKPTR& instrument, const STKREAL& quote, std::uint32_t flags) {}
+  virtual void DispatchDownload(const STKPTR& instrument, int kind, int cycle, int percent) {}
+  // The agents of one market and class reload (new code table, new day).
+  virtual void ReloadMarket(int market, int cls) {}
 };
 
 // The quote board: whether it is visible with a block, and that block's
@@ -65,6 +125,101 @@ class QuoteBoardSide {
  public:
   virtual ~QuoteBoardSide() = default;
   virtual std::vector<STKMS> VisibleMembers() { return {}; }
+  virtual bool Visible() { return false; }
+  virtual void RedrawCell(const STKPTR& instrument) {}
+  // Lays the board out for its block (fixed) and repaints it.
+  virtual void Relayout() {}
+  // Takes the colour scheme's board colour and measures the board again.
+  virtual void ApplyScheme() {}
+};
+
+// Calls the frame makes on one view; each kind of view acts on those it knows.
+enum class ViewCall {
+  kFetchPositionsAndOrders,  // trend and K-line: the trade marks
+  kRebuildAndRender,         // trend
+  kRenderChart,              // K-line
+  kRefreshChart,             // K-line
+  kReloadSettings,           // K-line: the K-line settings changed
+  kRebuildData,              // trend and K-line
+  kRepaintSideGrid,          // trend and K-line: the broker queue grid
+  kRepaintGrid,              // quote list
+  kClearWheelScrolling,      // quote list
+  kRefreshNewsList,          // news
+  kShowArticle,              // news: reload the article shown
+  kLoadItemText,             // F10
+  kToggleTickMode,           // trend: tick chart <-> minute trend
+  kSetZoomLevel,             // K-line, arg the zoom level
+  kSetTickZoom,              // trend, arg the tick zoom
+  kLocateStock,              // quote list, arg the instrument's 32-bit value
+  kRemoveBlockTab,           // quote list, arg the block id
+  kLoadNoteList,             // notices, arg the exchange number
+};
+
+// One view of the page. The base is the stand-in of a view of no kind.
+class PageView {
+ public:
+  virtual ~PageView() = default;
+  virtual int Kind() const { return 0; }
+  virtual STKPTR Instrument() const { return STKPTR{}; }
+  // Shown on the page (not on a hidden tab).
+  virtual bool Shown() const { return true; }
+  virtual bool Linked() const { return false; }
+  virtual std::int32_t CurrentBlock() const { return -1; }
+  virtual void SetCurrentBlock(std::int32_t id) {}
+  virtual void HandleCommand(int code, const STKPTR& instrument, std::uint32_t arg1, std::uint32_t arg2) {}
+  virtual void Attach() {}
+  virtual void ApplyDisplaySettings() {}
+  virtual void Call(ViewCall call, std::int64_t arg = 0) {}
+  virtual bool InTickMode() const { return false; }
+  // News views: the type filter (0 all), the article file shown ("" none)
+  // and a line put at the top of the headline list.
+  virtual std::uint32_t NewsFilter() const { return 0; }
+  virtual std::string ArticleFile() const { return {}; }
+  virtual void InsertHeadline(const std::string& line, std::uint32_t id) {}
+  // Notice views: the exchange shown.
+  virtual std::uint32_t ExchangeNumber() const { return 0; }
+  virtual HWND Window() const { return 0; }
+  // A message to the view's window, sent (handled at once) or posted.
+  virtual void Send(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (Window() != 0) SendMessage(Window(), msg, wParam, lParam);
+  }
+  virtual void Post(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (Window() != 0) PostMessage(Window(), msg, wParam, lParam);
+  }
+};
+
+// Dialogs and chrome of other parts the frame drives: the status bar
+// panels, the colour schemes, the information-mine window, the server
+// message dialogs and the instrument chooser.
+class FrameDialogs {
+ public:
+  virtual ~FrameDialogs() = default;
+  // A status bar panel repaints (2 index quotes, 3, 5 connection, 6 clock,
+  // 7 news ticker).
+  virtual void RepaintPanel(int panel) {}
+  virtual int NewsPanelWidth() { return 200; }
+  // Reloads the colour and font schemes and the fonts derived from them.
+  virtual void ReloadSchemes() {}
+  // The information-mine window: open and visible, its instrument and item
+  // kind, and its refills.
+  virtual bool InfoMineVisible() { return false; }
+  virtual bool InfoMineShows(const STKPTR& instrument, int itemKind) { return false; }
+  virtual void InfoMineFillList() {}
+  virtual void InfoMineRefreshOpenItem(const STKPTR& instrument, int itemKind) {}
+  virtual void InfoMineApplyDisplaySettings() {}
+  // The system messages dialog (the 系统消息 menu item).
+  virtual void ShowSystemMessages() {}
+  // Replaces the server-message dialog by one of kind 'u' with the caption.
+  virtual void ShowUpdateNotice(const char* caption) {}
+  // Replaces the instant message pop-up by one of the kind.
+  virtual void ShowInstantMessage(std::uint32_t kind) {}
+  // The instrument chooser refills its market tree when open.
+  virtual void RefillChooser() {}
+  // The status bar's index strip figures go to 0 (a new trading day).
+  virtual void ResetIndexStrip() {}
+  // Measures a headline in the ticker's 12-pixel font (GBK text); the
+  // stand-in counts 6 pixels a byte (12 for a double-byte character).
+  virtual int TextWidth(const char* text) { return 6 * static_cast<int>(std::strlen(text)); }
 };
 
 // The page container and the views of its page.
@@ -88,6 +243,17 @@ class PageWindow {
   // The main window's shutdown: the page is closed (and auto-saved) before
   // the container goes.
   virtual void Close() {}
+
+  // The views of the page in page order; the active one.
+  virtual int ViewCount() const { return 0; }
+  virtual PageView* ViewAt(int i) const { return nullptr; }
+  virtual PageView* ActiveView() const { return nullptr; }
+  virtual bool HasMaximisedPane() const { return false; }
+  // Shows the request in the linked views; non-zero when one served it.
+  virtual int ShowInLinkedViews(const ViewRequest& request, bool maximise) { return 0; }
+  // Replaces the active pane's view by one built from the request.
+  virtual PageView* SwitchPaneView(const ViewRequest& request) { return nullptr; }
+  virtual void Repaint() {}
 };
 
 }  // namespace app

@@ -77,23 +77,6 @@ const STKNAME* NameOf(const STKMS& e) {
   return &m->Names()[e.index];
 }
 
-// A trade-link contract code in the futures markets: its record in effect now.
-const STKNAME* FindLinkContract(const std::string& code, int serverMinute) {
-  STKNAME* found = nullptr;
-  for (int i = 0; i < TDataIO::GetFuturesMarketCount() && found == nullptr; ++i) {
-    const int market = TDataIO::GetFuturesMarket(i);
-    found = TDataIO::FindSecurityByShortCode(code.c_str(), market);
-    if (found == nullptr && code.size() == 5) {
-      // A three-digit month code in its four-digit form.
-      const std::string longer = code.substr(0, 2) + "1" + code.substr(2);
-      found = TDataIO::FindSecurityByShortCode(longer.c_str(), market);
-    }
-  }
-  if (found == nullptr) return nullptr;
-  STKNAME* inEffect = CMarketMerger::Instance()->FindRecordInEffect(found, static_cast<unsigned>(serverMinute + 480));
-  return inEffect != nullptr ? inEffect : found;
-}
-
 }  // namespace
 
 TMFrame* MainFrame() { return g_frame; }
@@ -106,7 +89,8 @@ TMFrame::TMFrame(FrameParts parts)
       trade_(parts_.trade ? *parts_.trade : standInTrade_),
       alarms_(parts_.alarms ? *parts_.alarms : standInAlarms_),
       agents_(parts_.agents ? *parts_.agents : frameAgents_),
-      board_(parts_.quoteBoard ? *parts_.quoteBoard : standInBoard_) {
+      board_(parts_.quoteBoard ? *parts_.quoteBoard : standInBoard_),
+      dialogs_(parts_.dialogs ? *parts_.dialogs : standInDialogs_) {
   g_frame = this;
   setWindowTitle(QString::fromUtf8(kTitle));
   resize(1024, 720);
@@ -120,11 +104,14 @@ TMFrame::TMFrame(FrameParts parts)
   OrderContract_ = STKPTR{255, 255, 0xFFFF};
   CloseWithoutAsking_ = 0;
   ReconnectLeft_ = -1;
-  // Menu captions get their hot-key texts with the hot-key part.
+  CreateCommandSide();
+  timer2On_ = SetTimer(Handle(), kTimer2, 30, nullptr) != 0;
 }
 
 TMFrame::~TMFrame() {
   if (timer1On_) KillTimer(Handle(), kTimer1);
+  if (timer2On_) KillTimer(Handle(), kTimer2);
+  keyFilter_.reset();
   SetRealDataLinks(nullptr);
   realData_.reset();
   info_.reset();
@@ -149,11 +136,13 @@ void TMFrame::FormCreate() {
   NewsIndex().Load();
   PageCycling_ = 0;
   setWindowState(Qt::WindowMaximized);
+  ReadFramePeriods();
   PageWindow_.reset();
 
   if (!ShowLoginDialog(false)) return;
 
   Blocks_ = std::make_unique<TBlockGroup>();
+  InstallKeyFilter();
   timer1On_ = SetTimer(Handle(), kTimer1, 1000, nullptr) != 0;
 
   if (realData_) {
@@ -256,6 +245,9 @@ bool TMFrame::FormCloseQuery() {
 void TMFrame::FormClose() {
   if (timer1On_) KillTimer(Handle(), kTimer1);
   timer1On_ = false;
+  if (timer2On_) KillTimer(Handle(), kTimer2);
+  timer2On_ = false;
+  keyFilter_.reset();
   trade_.StopTradeLink();
   AutoOrdersArmed_ = 0;
   trade_.ClearConditionOrders();
@@ -366,6 +358,7 @@ bool TMFrame::ShowLoginDialog(bool again) {
     }
   }
   if (quitting_) return false;
+  trade_.SetTradeLinkWindow(Handle());
   trade_.StartTradeLink();
   return true;
 }
@@ -581,9 +574,14 @@ void TMFrame::Timer1Connection() {
     if (info_) info_->Client().SendHeartbeat();
     if (realData_ && !realBeat) realData_->SendHeartbeat();
   }
-  if (info_ && realData_) return;
+  CodeTableCountdowns();
+  if (info_ && realData_) {
+    AdvanceIndicator(realData_->Congested());
+    return;
+  }
   const std::uint32_t utc = static_cast<std::uint32_t>((platform::UtcNowMs() / 60'000) % 1440);
   ServerMinute_ = static_cast<std::int32_t>(utc);
+  dialogs_.RepaintPanel(6);
   if (ReconnectLeft_ == kReconnectBudget) {
     ReconnectLeft_ = kReconnectBudget - 1;
     ReconnectServers();
@@ -616,7 +614,7 @@ void TMFrame::RebuildPushList(bool incremental) {
 
   for (const std::string& code : trade_.LinkSubscriptionCodes()) {
     if (full()) break;
-    const STKNAME* found = FindLinkContract(code, ServerMinute_);
+    const STKNAME* found = FindLinkContract(code.c_str(), ServerMinute_);
     if (found != nullptr) add(STKMS{found->market, found->codeIndex});
   }
   for (const STKMS& e : trade_.PositionInstruments()) add(e);
@@ -665,6 +663,7 @@ void TMFrame::OnServerDisconnected(WPARAM wParam, LPARAM lParam) {
       DeleteRealDataClient();
     }
     ReconnectLeft_ = -1;
+    ShowDisconnected();
     if (lParam != 0) {
       char text[kSessionRecordSize - 20 + 1] = {};
       std::memcpy(text, reinterpret_cast<const char*>(lParam) + 20, kSessionRecordSize - 20);
@@ -676,6 +675,7 @@ void TMFrame::OnServerDisconnected(WPARAM wParam, LPARAM lParam) {
     return;
   }
   if (wParam == 1) {
+    ShowDisconnected();
     update();
     if (::MessageBox(Handle(), "网络故障，与服务器的连接已断开。是否重新连接？  ", "错误",
                      MB_YESNO | MB_ICONERROR | MB_TOPMOST) == IDYES) {
@@ -695,8 +695,11 @@ LRESULT TMFrame::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_TIMER:
       if (wParam == kTimer1) {
-        ++ticks_;
-        Timer1Connection();
+        Timer1Timer();
+        return 0;
+      }
+      if (wParam == kTimer2) {
+        Timer2Timer();
         return 0;
       }
       break;
@@ -725,10 +728,19 @@ LRESULT TMFrame::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case UM_RESUBSCRIBE:
       RebuildPushList(true);
       return 0;
-    default:
+    default: {
+      LRESULT result = 0;
+      if (HubMessage(msg, wParam, lParam, &result)) return result;
       break;
+    }
   }
   return TForm::WndProc(msg, wParam, lParam);
+}
+
+void TMFrame::ShowDisconnected() {
+  IndicatorTag_ = 0;
+  IndicatorHint_ = "未联机";
+  dialogs_.RepaintPanel(5);
 }
 
 void TMFrame::PaintFrame() {

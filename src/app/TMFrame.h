@@ -9,9 +9,9 @@
 // small interfaces of FrameNeighbours.h, whose stand-ins do nothing until
 // then. The page container (FramePages) and the data agents' side
 // (FrameAgents) are the same interfaces' real implementations. The message
-// hub and the timers are here only as far as the connection needs them
-// (UM_SERVER_DISCONNECTED, UM_RESUBSCRIBE, the reconnection and keep-alives
-// of Timer1).
+// hub (TMFrameHub.cpp), the quote and download fan-out (TMFrameFanout.cpp)
+// and the two timers (TMFrameTimers.cpp) live in their own units; the
+// commands and the key filter reach the frame through FrameCommandTarget.
 
 #include <atomic>
 #include <cstdint>
@@ -32,8 +32,15 @@
 
 class TDataIO;
 class TBlockGroup;
+class CommandExecutor;
+class CommandTarget;
+class KeyFilter;
+struct RealEvent;
 
 namespace app {
+
+class FrameCommandTarget;
+class IdleCommandTarget;
 
 inline constexpr UINT UM_REQUEST_SYSTEM_MESSAGES = 2526;
 inline constexpr UINT UM_OPEN_TRADE_PANEL_AT_START = 2129;
@@ -61,6 +68,43 @@ struct FrameParts {
   AlarmSide* alarms = nullptr;
   DataAgentSide* agents = nullptr;  // null: the process's agent array
   QuoteBoardSide* quoteBoard = nullptr;
+  FrameDialogs* dialogs = nullptr;
+  // The page, views, trading panel and dialogs as the commands and the key
+  // filter see them.
+  CommandTarget* commands = nullptr;
+};
+
+// The message numbers the hub handles beyond the connection's.
+inline constexpr UINT UM_INDICATOR_CHANGED = 2125;
+inline constexpr UINT UM_INDICATOR_PARAMS_CHANGED = 2126;
+inline constexpr UINT UM_THEME_CHANGED = 2128;
+inline constexpr UINT UM_ALARM_FIRED = 2530;
+inline constexpr UINT UM_SERVER_NOTICE = 2533;
+inline constexpr UINT UM_LINK_VIEWS = 2551;
+inline constexpr UINT UM_TRADE_CONTRACTS = 2565;
+inline constexpr UINT UM_TRADE_EVENT = 2566;
+inline constexpr UINT UM_TRADE_FOCUS_LEFT = 2567;
+inline constexpr UINT UM_BLOCK_DELETED = 2627;
+inline constexpr UINT UM_KLINE_SETTINGS_CHANGED = 2628;
+inline constexpr UINT UM_CHART_RELAYOUT = 2629;
+inline constexpr UINT CM_ACTIVATE = 0xB000;
+inline constexpr UINT CM_DEACTIVATE = 0xB001;
+
+// A trade-link contract code in the futures markets: its record in effect at
+// the server minute (a five-character code is also tried in its
+// six-character form); null when no futures market knows it.
+const STKNAME* FindLinkContract(const char* code, int serverMinute);
+
+// The resize area of the frame-less window at a client point (W x H window):
+// a corner or border code, or HTNOWHERE for the inherited hit test.
+LRESULT FrameBorderHit(int x, int y, int width, int height);
+// The window was restored once (the smaller minimum size applies).
+bool RestoredOnce();
+
+// One item of the news ticker.
+struct TickerItem {
+  int width = 0;
+  std::string text;  // GBK
 };
 
 class TMFrame : public platform::TForm, public LoginService, private IRealDataLinks {
@@ -92,6 +136,51 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   void Timer1Connection();
 
   LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+  // ---- message hub, fan-out and timers
+  // The hub's handling of one message; false for messages it leaves to the
+  // inherited procedure.
+  bool HubMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
+  void OnRealtimeEvent(WPARAM wParam, LPARAM lParam);
+  void OnServerData(WPARAM wParam, LPARAM lParam);
+  // Every attached view of the page gets view command code.
+  void NotifyViews(int code, const STKPTR& instrument, std::uint32_t arg1, std::uint32_t arg2);
+  void Timer1Timer();
+  void Timer2Timer();
+  // The connection indicator's next phase while both clients are up.
+  void AdvanceIndicator(bool blocked);
+
+  // ---- the commands and the key filter
+  CommandExecutor& Commands() { return *executor_; }
+  KeyFilter* Keys() { return keyFilter_.get(); }
+  CommandTarget& CommandSide();
+  bool PageCycling() const { return PageCycling_ != 0; }
+  void SetPageCycling(bool on) { PageCycling_ = on ? 1 : 0; }
+  void ToggleTradingPanel() { trade_.ToggleTradingPanel(); }
+  bool TradeLibraryBound() { return trade_.LibraryBound(); }
+  bool TickChartPreferred() const { return tickFirst_; }
+  void SetTickChartPreferred(bool on) { tickFirst_ = on; }
+  bool AlarmSwitch() const { return alarmSwitch_; }
+  void SetAlarmSwitch(bool on) { alarmSwitch_ = on; }
+  void SetWheelStamp(DWORD tick) { wheelStamp_ = tick; }
+  DWORD WheelStamp() const { return wheelStamp_; }
+  void SetOrderContract(const STKPTR& instrument) { OrderContract_ = instrument; }
+  void SetNoticePeriods(int sort, int page, int refresh) {
+    SortTime_ = sort;
+    PageTime_ = page;
+    RefreshTime_ = refresh;
+  }
+  int IndicatorTag() const { return IndicatorTag_; }
+  const std::string& IndicatorHint() const { return IndicatorHint_; }
+  const std::vector<TickerItem>& Headlines() const { return Headlines_; }
+  int TickerOffset() const { return tickerOffset_; }
+  std::uint32_t CodeTableCountdown(int market) const { return codeCountdown_[market]; }
+  std::uint32_t Market0Countdown() const { return market0Countdown_; }
+  int BoardBlockId() const { return BoardBlockId_; }
+  void SetBoardBlock(void* block, int id) {
+    BoardBlock_ = block;
+    BoardBlockId_ = id;
+  }
 
   // ---- state read by other parts and by tests
   InfoSession* Info() { return info_.get(); }
@@ -147,9 +236,34 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   void QuitFromLogin();
   void SaveSettings();
   void OnServerDisconnected(WPARAM wParam, LPARAM lParam);
+  // The command target, the executor and the key filter (in FormCreate).
+  void CreateCommandSide();
+  void InstallKeyFilter();
+  // The connection panel shows "not connected".
+  void ShowDisconnected();
   int LoginBox(const char* text, const char* caption, UINT type);
+  // Hub handlers and fan-out steps with their own rules.
+  void OnThemeChanged(LPARAM kind);
+  void OnNewsHeadline(LPARAM record);
+  void OnLinkViews(LPARAM sender);
+  void OnTradeContracts(WPARAM wParam, LPARAM lParam);
+  void OnBlockDeleted(WPARAM wParam);
+  void OnQuote(const RealEvent& e, bool full);
+  void OnServerClock(std::int32_t minute);
+  void OnOpenView(LPARAM request);
+  void OnCodeTable(LPARAM market);
+  void RefreshMarkets(const int* markets, int count);
+  void VersionNotice();
+  // Calls f on every view of the kind (0: any), last to first.
+  template <typename F>
+  void ForViews(int kind, F&& f);
+  void TradingDayWork(DWORD now);
+  void ReadFramePeriods();
+  void CodeTableCountdowns();
+  void ViewNotices();
 
   FrameParts parts_;
+  FrameDialogs standInDialogs_;
   TradeSide standInTrade_;
   AlarmSide standInAlarms_;
   FrameAgents frameAgents_;
@@ -158,6 +272,12 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   AlarmSide& alarms_;
   DataAgentSide& agents_;
   QuoteBoardSide& board_;
+  FrameDialogs& dialogs_;
+  // The command side lives in its own unit (shared_ptr: complete there only).
+  std::shared_ptr<CommandTarget> idleCommands_;
+  std::shared_ptr<FrameCommandTarget> commandTarget_;
+  std::shared_ptr<CommandExecutor> executor_;
+  std::shared_ptr<KeyFilter> keyFilter_;
 
   // Own members, in the order the window keeps them.
   std::uint8_t PageCycling_ = 0;
@@ -189,6 +309,19 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   std::atomic<bool> quitting_{false};
 
   std::uint32_t ticks_ = 0;
+  // Hub, fan-out and timer state.
+  std::int32_t PreviousServerMinute_ = 0;
+  bool alarmSwitch_ = false;
+  std::uint32_t lastSort_ = 0, lastPage_ = 0, lastRefresh_ = 0;
+  std::int32_t SortTime_ = 30, PageTime_ = 15, RefreshTime_ = 30;
+  std::uint32_t market0Countdown_ = 0;
+  std::uint32_t codeCountdown_[256] = {};
+  std::int32_t IndicatorTag_ = 0;
+  std::string IndicatorHint_;
+  DWORD wheelStamp_ = 0;
+  std::vector<TickerItem> Headlines_;  // the ticker: current item first
+  int tickerOffset_ = 0;
+  bool timer2On_ = false;
   bool timer1On_ = false;
   bool closed_ = false;
   bool inLogin_ = false;
@@ -199,5 +332,18 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
 
 // The process-wide main window (null before it is created and after it is gone).
 TMFrame* MainFrame();
+
+}  // namespace app
+
+namespace app {
+
+template <typename F>
+void TMFrame::ForViews(int kind, F&& f) {
+  if (!PageWindow_) return;
+  for (int i = PageWindow_->ViewCount() - 1; i >= 0; --i) {
+    PageView* v = PageWindow_->ViewAt(i);
+    if (v != nullptr && (kind == 0 || v->Kind() == kind)) f(*v);
+  }
+}
 
 }  // namespace app

@@ -5,6 +5,7 @@
 
 #include "app/EntryPoint.h"
 #include "app/TMFrame.h"
+#include "app/keys/HotKeyTable.h"
 #include "market/IStartupHooks.h"
 #include "market/TUtilData.h"
 #include "net/ClockCheck.h"
@@ -18,7 +19,7 @@ namespace {
 class StartupSteps : public IStartupHooks {
  public:
   void StartClockCheck() override { net::StartClockAndTimeZoneCheck(); }
-  void LoadHotKeys() override {}  // the hot keys come with the key handling
+  void LoadHotKeys() override { ::LoadHotKeys(); }
 };
 
 }  // namespace

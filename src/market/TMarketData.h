@@ -87,6 +87,7 @@ class TMarketData {
   int Capacity() const { return capacity_; }
   std::uint32_t MarketTime() const { return marketTime_; }
   std::uint32_t TradingDate(int cls) const { return tradingDates_[cls]; }
+  void SetTradingDate(int cls, std::uint32_t date) { tradingDates_[cls] = date; }
   bool TradesToday() const;
   // A tick or trend file written at `written` (market time) holds another
   // trading day: another market date, or today before the class's day start
