@@ -72,8 +72,8 @@ int StartupSync::CheckClientVersion(HWND progress) {
   SendMessage(progress, UM_VERSION_CHECKED, 1, 1);
   if (installed >= serverVersion) return 0;
   if (WinExec(".\\renew.exe -Silently -runbykalo", 0) <= 31) {
-    MessageBox(mainWindow_, platform::GBK("客户端软件已更新，但无法启动自动升级程序。请稍后手动下载更新。  ").c_str(),
-               platform::GBK("提示").c_str(), MB_ICONERROR | MB_TOPMOST);
+    MessageBox(mainWindow_, "客户端软件已更新，但无法启动自动升级程序。请稍后手动下载更新。  ", "提示",
+               MB_ICONERROR | MB_TOPMOST);
   }
   return 0;
 }

@@ -118,7 +118,8 @@ TEST_F(StartupSyncTest, NewerServerVersionStartsTheUpdater) {
   std::filesystem::remove(env_.tree.path("bin/version.txt"));
   env_.driver.Shell().FailProgram(env_.driver.Shell().Events()[0].target);
   EXPECT_EQ(sync_.CheckClientVersion(progress_.Handle()), 0);
-  EXPECT_EQ(env_.driver.Dialogs().Boxes().size(), 1u);
+  ASSERT_EQ(env_.driver.Dialogs().Boxes().size(), 1u);
+  EXPECT_EQ(env_.driver.Dialogs().Boxes()[0].caption, "提示");  // boxes take UTF-8 texts
   EXPECT_EQ(sync_.SendClientVersion(), 0);
 }
 
