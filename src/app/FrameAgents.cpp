@@ -14,14 +14,7 @@ std::vector<STKMS> FrameAgents::AgentInstruments() {
   return out;
 }
 
-void FrameAgents::ReloadAll() {
-  // Every market and class: each agent in use, in array order. A reload
-  // never adds agents, but the count is read each time all the same.
-  for (int i = 0; i < CDataAgent::Agents().GetCount(); ++i) {
-    const CDataAgent* a = CDataAgent::At(i);
-    if (a != nullptr && a->IsActive()) CDataAgent::Reload(i);
-  }
-}
+void FrameAgents::ReloadAll() { CDataAgent::ReloadMarket(255, 255); }
 
 void FrameAgents::DispatchQuote(const STKPTR& instrument, const STKREAL& quote, std::uint32_t flags) {
   CDataAgent::DispatchQuote(instrument.Value(), quote, flags);

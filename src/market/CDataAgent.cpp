@@ -262,7 +262,8 @@ void CDataAgent::ReloadMarket(int market, int cls) {
   const int count = Agents().GetCount();
   for (int i = 0; i < count; ++i) {
     const CDataAgent* a = At(i);
-    if (!a || !a->IsActive() || a->instrument.market != market) continue;
+    if (!a || !a->IsActive()) continue;
+    if (market != 255 && a->instrument.market != market) continue;
     if (cls != 255 && a->instrument.cls != cls) continue;
     Reload(i);
   }

@@ -704,6 +704,9 @@ TEST_F(DataAgents, ReloadMarketReloadsTheMarketsAgents) {
   CDataAgent::ReloadMarket(0, 255);
   EXPECT_EQ(CDataAgent::At(trend)->count, 32);
   EXPECT_EQ(w.messages, (std::vector<RecordingWindow::Message>{{UM_AGENT_DATA, 100, trend}}));
+  // 255 stands for any market as it does for any class.
+  CDataAgent::ReloadMarket(255, 255);
+  EXPECT_EQ(w.messages.size(), 2u);
 }
 
 TEST_F(DataAgents, OutOfMemoryLeavesAnEmptyAgent) {
