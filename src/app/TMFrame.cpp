@@ -181,6 +181,8 @@ void TMFrame::FormCreate() {
     ::MessageBox(Handle(), "无法启动浏览器。  ", "错误", MB_ICONERROR);
   }
 
+  // The first size question centres the normal placement; a saved one wins.
+  ApplyWindowLimits();
   std::vector<RECT> monitors;
   for (const QScreen* s : QGuiApplication::screens()) {
     const QRect g = s->geometry();
@@ -761,6 +763,8 @@ void TMFrame::PaintFrame() {
   p.drawText(strip.adjusted(8, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, caption);
   const char* state = (GetConnectionState() == 3) ? "已联机" : "未联机";
   p.drawText(strip.adjusted(0, 0, -8, 0), Qt::AlignVCenter | Qt::AlignRight, QString::fromUtf8(state));
+  p.end();
+  PaintBorderRings(canvas, borderColours_);
 }
 
 // ---------------------------------------------------------------- real-time links

@@ -21,6 +21,7 @@
 
 #include "app/FrameAgents.h"
 #include "app/FrameNeighbours.h"
+#include "app/FrameWindowRules.h"
 #include "app/InfoSession.h"
 #include "app/login/LoginService.h"
 #include "core/EArray.h"
@@ -212,8 +213,11 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   // Looks up the status bar's three index instruments in the market tables.
   void LookUpStatusIndices();
 
-  // Paints the frame (the caption strip) into the form's image.
+  // Paints the frame (the caption strip and the border) into the form's image.
   void PaintFrame();
+  // Asks the window's size limits and applies the drag limit to the window.
+  void ApplyWindowLimits();
+  void SetBorderColours(const FrameBorderColours& colours) { borderColours_ = colours; }
 
  protected:
   // The window's close button and Escape ask to close the way WM_CLOSE does.
@@ -328,6 +332,7 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   bool closePending_ = false;
   bool tickFirst_ = true, trendFirst_ = true, quoteBoard_ = false;
   int quoteCols_ = 2;
+  FrameBorderColours borderColours_;
 };
 
 // The process-wide main window (null before it is created and after it is gone).

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/FrameWindowRules.h"
 #include "app/TMFrame.h"
 #include "controls/EMenuBar.h"
 #include "core/PackedTime.h"
@@ -34,6 +35,8 @@ namespace {
 
 // The first "restore" system command switches the minimum window size.
 bool g_restoredOnce = false;
+// The first size question centres the window's normal placement, once.
+bool g_placementCentred = false;
 
 STKPTR HandleOf(const STKNAME& record) { return STKPTR(record.market, 0, record.codeIndex); }
 
@@ -165,9 +168,35 @@ bool TMFrame::HubMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result
       *result = hit;
       return true;
     }
+    case WM_GETMINMAXINFO: {
+      RECT window{};
+      GetWindowRect(Handle(), &window);
+      const FrameMinMax rule = FrameMinMaxRule(window, platform::Monitors(), g_placementCentred, g_restoredOnce);
+      if (rule.centredPlacement) {
+        g_placementCentred = true;
+        WINDOWPLACEMENT placement{sizeof placement, 0, 0, {}, {}, {}};
+        GetWindowPlacement(Handle(), &placement);
+        placement.rcNormalPosition = *rule.centredPlacement;
+        SetWindowPlacement(Handle(), &placement);
+      }
+      auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+      if (rule.answered && info != nullptr) {
+        info->ptMaxPosition = rule.maxPosition;
+        info->ptMaxSize = rule.maxSize;
+        if (rule.hasMinTrack) info->ptMinTrackSize = rule.minTrack;
+      }
+      return true;
+    }
+    case WM_NCPAINT:
+      PaintBorderRings(Canvas(), borderColours_);
+      update();
+      return true;
     case WM_SYSCOMMAND:
       // Inherited; the first restore is remembered for the minimum size.
-      if ((wParam & 0xFFF0) == SC_RESTORE) g_restoredOnce = true;
+      if ((wParam & 0xFFF0) == SC_RESTORE && !g_restoredOnce) {
+        g_restoredOnce = true;
+        ApplyWindowLimits();
+      }
       return false;
     default:
       return false;
@@ -292,5 +321,15 @@ void TMFrame::OnBlockDeleted(WPARAM wParam) {
 }
 
 bool RestoredOnce() { return g_restoredOnce; }
+
+void TMFrame::ApplyWindowLimits() {
+  MINMAXINFO info{};
+  SendMessage(Handle(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+  // The maximised rectangle stays with the window system (the monitor's work
+  // area); the frame-less window only needs its drag limit.
+  if (info.ptMinTrackSize.x > 0 && info.ptMinTrackSize.y > 0) {
+    setMinimumSize(info.ptMinTrackSize.x, info.ptMinTrackSize.y);
+  }
+}
 
 }  // namespace app

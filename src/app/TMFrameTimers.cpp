@@ -147,6 +147,7 @@ void TMFrame::TradingDayWork(DWORD now) {
 
 void TMFrame::Timer1Timer() {
   const DWORD now = GetTickCount();
+  ReleaseDisabledActiveWindow();
   ++ticks_;
   Timer1Connection();
   ViewNotices();

@@ -31,7 +31,8 @@ TEST(MainWindowShot, CaptionShowsTheChineseTitle) {
   QFont font(QStringLiteral("WenQuanYi Micro Hei"));
   for (const char32_t c : U"卡洛星盘未联机") EXPECT_TRUE(c == 0 || QFontMetrics(font).inFontUcs4(c)) << int(c);
   // Text pixels in the caption strip, left and right; none below it.
-  const QRgb strip = shot.pixel(2, 2);
+  // Sampled inside the three-pixel window border.
+  const QRgb strip = shot.pixel(5, 5);
   auto inked = [&](int x0, int x1, int y0, int y1) {
     int n = 0;
     for (int y = y0; y < y1; ++y)
@@ -40,7 +41,7 @@ TEST(MainWindowShot, CaptionShowsTheChineseTitle) {
   };
   EXPECT_GT(inked(8, 80, 2, 26), 40);                                // 卡洛星盘
   EXPECT_GT(inked(shot.width() - 70, shot.width() - 4, 2, 26), 20);  // 未联机
-  EXPECT_EQ(inked(0, shot.width(), 40, 200), 0);
+  EXPECT_EQ(inked(3, shot.width() - 3, 40, 200), 0);
 }
 
 }  // namespace

@@ -71,6 +71,16 @@ inline const char* const IDC_SIZEALL = reinterpret_cast<const char*>(32646);
 inline const char* const IDC_NO = reinterpret_cast<const char*>(32648);
 inline const char* const IDC_HAND = reinterpret_cast<const char*>(32649);
 
+// WM_GETMINMAXINFO's lParam: the maximised position and size and the
+// smallest and largest size a border drag may give.
+struct MINMAXINFO {
+  POINT ptReserved;
+  POINT ptMaxSize;
+  POINT ptMaxPosition;
+  POINT ptMinTrackSize;
+  POINT ptMaxTrackSize;
+};
+
 struct WINDOWPLACEMENT {
   UINT length;
   UINT flags;
