@@ -10,6 +10,7 @@
 #include <string>
 
 #include "PositionFixture.h"
+#include "SessionPositionHost.h"
 #include "TradeEventSink.h"
 #include "TradeSessionHarness.h"
 #include "platform/windows/MessageQueue.h"
@@ -34,19 +35,6 @@ class BookFrame : public RecordingFrame {
   void RecalcFrozenVolume(const CKaloOrderField& o) override { book->RecalcFrozenVolume(o); }
 
   PositionBook* book = nullptr;
-};
-
-// Quote items are those the handler gave the contract table.
-struct SessionHost : FakePositionHost {
-  explicit SessionHost(const TradeSessionModel& m) : model(m) {}
-  bool ExchangeUsesCloseToday(const std::string& exchange) override {
-    return TraderDll().ProcessCloseToday(exchange.c_str()) != 0;
-  }
-  std::uint32_t FindQuoteItem(const std::string& contract) override {
-    const CContractInfo* info = FindContractInfo(model.contracts, contract);
-    return info != nullptr ? info->Item : kNoQuoteItem;
-  }
-  const TradeSessionModel& model;
 };
 
 // The order-task queue's stand-in: each stop task becomes a limit order at

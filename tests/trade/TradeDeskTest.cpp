@@ -17,6 +17,7 @@
 
 #include "AutoOrderHarness.h"
 #include "PositionFixture.h"
+#include "SessionPositionHost.h"
 #include "market/LiveQuotes.h"
 #include "market/MarketTestEnv.h"
 #include "quoteserver/ByteWriter.h"
@@ -51,20 +52,6 @@ class DeskFrame : public RecordingFrame {
   void RecalcFrozenVolume(const CKaloOrderField& o) override { desk->RecalcFrozenVolume(o); }
 
   TradeDesk* desk = nullptr;
-};
-
-// The market tables' answers: quote items are those the handler gave the
-// contract table, prices carry three decimals.
-struct SessionHost : FakePositionHost {
-  explicit SessionHost(const TradeSessionModel& m) : model(m) {}
-  bool ExchangeUsesCloseToday(const std::string& exchange) override {
-    return TraderDll().ProcessCloseToday(exchange.c_str()) != 0;
-  }
-  std::uint32_t FindQuoteItem(const std::string& contract) override {
-    const CContractInfo* info = FindContractInfo(model.contracts, contract);
-    return info != nullptr ? info->Item : kNoQuoteItem;
-  }
-  const TradeSessionModel& model;
 };
 
 // The automatic orders read the same quote tables.
