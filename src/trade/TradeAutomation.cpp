@@ -22,11 +22,6 @@ void TradeAutomation::OnTaskOrderStatus(const CKaloOrderField* entry) {
   if (entry != nullptr) tasks_.OnTaskOrderStatus(*entry);
 }
 
-void TradeAutomation::OnQuoteAfterStops(std::uint32_t item, const STKREAL& quote, bool tasksWereEmpty) {
-  conditions_.CheckPriceConditions(item, quote);
-  tasks_.StartOrAdvance(tasksWereEmpty);
-}
-
 void TradeAutomation::PeriodicWork() {
   tasks_.CheckTaskTimeouts();
   conditions_.FireTimedConditionOrders();

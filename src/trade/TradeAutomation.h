@@ -30,10 +30,6 @@ class TradeAutomation {
   bool OnTaskCancelError(const char* record) { return tasks_.OnTaskCancelError(record); }
   void OnTaskOrderStatus(const CKaloOrderField* entry);
 
-  // The stop engine: the price conditions of a full quote (its ninth step),
-  // then the task queue started or advanced (its tenth). `tasksWereEmpty` is
-  // whether the queue was empty before the engine's stop pass.
-  void OnQuoteAfterStops(std::uint32_t item, const STKREAL& quote, bool tasksWereEmpty);
   // The main timer's trading part, once a second.
   void PeriodicWork();
   // Logout and shutdown: the condition orders leave memory, the queue empties.

@@ -415,7 +415,9 @@ TEST_F(ConditionOrdersTest, TheEngineStepsFireTheConditionsThenStartTheQueue) {
     stop.Kind = static_cast<std::uint8_t>(TaskKind::kStop);
     stop.TimeOut = -1;
     Tasks().Add(stop);
-    automation_.OnQuoteAfterStops(Item("IF2309"), quote, wasEmpty);
+    // The engine's price-condition step, then its start-or-advance step.
+    Conditions().CheckPriceConditions(Item("IF2309"), quote);
+    Tasks().StartOrAdvance(wasEmpty);
     ASSERT_EQ(sent.size(), right ? 2u : 1u);
     EXPECT_EQ(sent[0].price, 3549.8);  // the stop's close at the bid
     if (right) {
