@@ -10,6 +10,8 @@
 #include "market/TBlockGroup.h"
 #include "market/TDataIO.h"
 #include "market/UtilSettings.h"
+#include "pages/PaneMessages.h"
+#include "pages/TMultiViewChild.h"
 #include "pages/ViewHistory.h"
 #include "platform/shell/DialogHost.h"
 #include "platform/shell/ShellHost.h"
@@ -23,10 +25,6 @@ namespace {
 
 // Messages to the page window (lParam the view) and to a quote list.
 constexpr UINT kMsgReportReload = 2532;  // wParam: the column to sort by
-constexpr UINT kMsgPaneMaximize = 2534;
-constexpr UINT kMsgPaneClose = 2538;
-constexpr UINT kMsgPaneShowTick = 2540;
-constexpr UINT kMsgPaneShowTrend = 2541;
 
 constexpr int kSortByChange = 11;  // column 幅度%
 constexpr std::size_t kMaxBoardTabs = 64;
@@ -66,9 +64,8 @@ int CommandExecutor::BoardOfTable(int slot) const {
 
 ViewRequest CommandExecutor::DefaultRequest(int kind) {
   ViewRequest r;
-  r.attr.Property = static_cast<std::uint32_t>(mkt::ProfileInt(UserFile("defui.ini"), "UI", "Property", 0));
-  const std::string web = mkt::ProfileString("..\\CFG\\defui.ini", "News", "WebURL1", "");
-  platform::GbkCopyToField(web, r.attr.webAddress, sizeof r.attr.webAddress);
+  r.attr.Property = UserProperty();
+  platform::GbkCopyToField(DefaultWebUrl(), r.attr.webAddress, sizeof r.attr.webAddress);
   target_.InitViewAttributes(&r.attr, kind);
   return r;
 }
@@ -93,7 +90,7 @@ InstrumentList CommandExecutor::ListFrom(ViewId source) const {
 void CommandExecutor::HandOverMaximise(ViewId view) {
   const ViewId maximised = target_.MaximisedView();
   if (maximised != kNoView && maximised != view) {
-    PostMessage(target_.PageWindow(), kMsgPaneMaximize, 0, static_cast<LPARAM>(view));
+    PostMessage(target_.PageWindow(), UM_PANE_MAXIMIZE, 0, static_cast<LPARAM>(view));
   }
 }
 
@@ -199,7 +196,7 @@ void CommandExecutor::ExecuteCommand(int code) {
     case kCmdFullScreen:
       return target_.RunFrameHandler(FrameHandler::kFullScreen);
     case kCmdClosePane:
-      if (active != kNoView) PostMessage(target_.PageWindow(), kMsgPaneClose, 0, static_cast<LPARAM>(active));
+      if (active != kNoView) PostMessage(target_.PageWindow(), UM_PANE_CLOSE, 0, static_cast<LPARAM>(active));
       return;
     case kCmdNextPage:
       return target_.RunFrameHandler(FrameHandler::kNextPage);
@@ -425,7 +422,7 @@ void CommandExecutor::ShowMinuteTrend() {
   if (active == kNoView) return;
   if (target_.Kind(active) != VIEW_TREND) {
     target_.ClearNewestHistoryFlags(active, VIEW_TREND);
-    PostMessage(target_.PageWindow(), kMsgPaneShowTrend, 0, static_cast<LPARAM>(active));
+    PostMessage(target_.PageWindow(), UM_PANE_SHOW_TREND, 0, static_cast<LPARAM>(active));
   } else if (target_.InTickMode(active)) {
     target_.RunViewHandler(active, ViewHandler::kToggleTick);
   }
@@ -437,7 +434,7 @@ void CommandExecutor::SetAnalysisCycle(int period) {
   const int kind = target_.Kind(active);
   if (period == 0) {
     if (kind != VIEW_TREND) {
-      PostMessage(target_.PageWindow(), kMsgPaneShowTick, 0, static_cast<LPARAM>(active));
+      PostMessage(target_.PageWindow(), UM_PANE_SHOW_TICK, 0, static_cast<LPARAM>(active));
     } else if (!target_.InTickMode(active)) {
       target_.RunViewHandler(active, ViewHandler::kToggleTick);
     }
