@@ -112,19 +112,9 @@ int PurgeOldTradeLogs(const CTime64& today) {
 }
 
 CTime64 MarketToday() {
-  const std::int64_t localMs = platform::UtcNowMs() + 8LL * 3600 * 1000;
-  std::int64_t days = localMs / 86'400'000;
-  // Civil date from a day count (1970-01-01 is day 0).
-  days += 719468;
-  const std::int64_t era = days / 146097;
-  const unsigned doe = static_cast<unsigned>(days - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  const unsigned day = doy - (153 * mp + 2) / 5 + 1;
-  const unsigned month = mp < 10 ? mp + 3 : mp - 9;
-  const unsigned year = static_cast<unsigned>(yoe + era * 400) + (month <= 2 ? 1 : 0);
-  return CTime64(year, month, day);
+  SYSTEMTIME st{};
+  GetLocalTime(&st);  // the market's time
+  return CTime64(st.wYear, st.wMonth, st.wDay);
 }
 
 int RunEntry(const EntryEnvironment& env) {
