@@ -2,9 +2,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QPainter>
-#include <QScreen>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -33,6 +31,7 @@
 #include "platform/clock/Clock.h"
 #include "platform/files/FileApi.h"
 #include "platform/security/DataProtection.h"
+#include "platform/windows/WindowState.h"
 #include "platform/shell/DialogHost.h"
 #include "platform/shell/ShellHost.h"
 #include "platform/text/GbkCodec.h"
@@ -184,10 +183,7 @@ void TMFrame::FormCreate() {
   // The first size question centres the normal placement; a saved one wins.
   ApplyWindowLimits();
   std::vector<RECT> monitors;
-  for (const QScreen* s : QGuiApplication::screens()) {
-    const QRect g = s->geometry();
-    monitors.push_back(RECT{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()});
-  }
+  for (const platform::MonitorArea& m : platform::Monitors()) monitors.push_back(m.monitor);
   if (auto placed = PlacementFromSetting(mkt::ProfileString(setting, "Parameter", "WndPos", ""), monitors)) {
     setWindowState(Qt::WindowNoState);
     setGeometry(placed->left, placed->top, placed->right - placed->left, placed->bottom - placed->top);
