@@ -253,11 +253,12 @@ void TMFrame::OnCodeTable(LPARAM lParam) {
 
 void TMFrame::RefreshMarkets(const int* markets, int count) {
   const bool both = count == 2;
-  const std::string setting = UserFile("SETTING.INI");
+  // The board's block by name: the block tables are rebuilt below.
+  std::string boardName;
   if (board_.Visible()) {
     const auto* block = static_cast<const BlockRecord*>(BoardBlock_);
-    mkt::WriteProfileString(setting, "Parameter", "QuoteBlock",
-                            block != nullptr ? std::string(block->name, strnlen(block->name, sizeof block->name)) : "");
+    if (block != nullptr) boardName.assign(block->name, strnlen(block->name, sizeof block->name));
+    mkt::WriteProfileString(UserFile("SETTING.INI"), "Parameter", "QuoteBlock", boardName);
   }
   if (alarms_.Exists()) alarms_.Save();
   for (int i = 0; i < count; ++i) {
@@ -278,8 +279,7 @@ void TMFrame::RefreshMarkets(const int* markets, int count) {
     }
   });
   if (board_.Visible()) {
-    const std::string name = mkt::ProfileString(setting, "Parameter", "QuoteBlock", "", 64);
-    BlockRecord* block = (Blocks_ && !name.empty()) ? Blocks_->FindBlockByName(name.c_str()) : nullptr;
+    BlockRecord* block = (Blocks_ && !boardName.empty()) ? Blocks_->FindBlockByName(boardName.c_str()) : nullptr;
     BoardBlock_ = block;
     BoardBlockId_ = block != nullptr ? block->id : -1;
     board_.Relayout();
