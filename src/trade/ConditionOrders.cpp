@@ -250,9 +250,15 @@ void ConditionOrders::afterAutomaticFiring(bool anyFired, bool tasksWereEmpty) {
 
 bool ConditionOrders::CheckPriceConditions(std::uint32_t item, const STKREAL& quote) {
   if (!automationAllowed() || quote.last == 0) return false;
-  const STKSNAP* recent = nullptr;
-  std::uint32_t divisor = 1;
-  bool looked = false;
+  static const STKSNAP kNoHistory{};
+  const STKSNAP* recent = quotes_.RecentQuotes(item);
+  return CheckPriceConditions(item, quote, recent != nullptr ? *recent : kNoHistory,
+                              std::max<std::uint32_t>(1, quotes_.PriceDivisor(item)));
+}
+
+bool ConditionOrders::CheckPriceConditions(std::uint32_t item, const STKREAL& quote, const STKSNAP& snap,
+                                           std::uint32_t divisor) {
+  if (!automationAllowed() || quote.last == 0) return false;
   bool anyFired = false;
   for (std::size_t i = 0; i < orders_.size();) {
     const ConditionOrder& o = orders_[i];
@@ -265,13 +271,6 @@ bool ConditionOrders::CheckPriceConditions(std::uint32_t item, const STKREAL& qu
       ++i;
       continue;
     }
-    if (!looked) {
-      recent = quotes_.RecentQuotes(item);
-      divisor = std::max<std::uint32_t>(1, quotes_.PriceDivisor(item));
-      looked = true;
-    }
-    static const STKSNAP kNoHistory{};
-    const STKSNAP& snap = recent != nullptr ? *recent : kNoHistory;
     std::uint32_t raw = quote.last;
     const std::uint32_t(*history)[5] = &snap.lastPrices;
     if (o.PriceSource == 1) {

@@ -49,6 +49,9 @@ class ConditionOrders {
   // The price conditions of one instrument on a full live quote (the engine's
   // ninth step). True when any order fired.
   bool CheckPriceConditions(std::uint32_t item, const STKREAL& quote);
+  // The same with the instrument's recent-quote history and price divisor
+  // the caller has already looked up.
+  bool CheckPriceConditions(std::uint32_t item, const STKREAL& quote, const STKSNAP& history, std::uint32_t divisor);
   // The trade library reported the exchange open.
   void FireOpenConditionOrders(std::string_view exchange);
   // Once a second: orders whose time of day came within the last minute.

@@ -154,9 +154,10 @@ void TradeDesk::StartOrderTasks() { automation_.Tasks().StartOrderTasks(); }
 
 void TradeDesk::RunOrderTasks() { automation_.Tasks().RunOrderTasks(); }
 
-bool TradeDesk::FirePriceConditions(std::uint32_t item, const STKREAL& real, const STKSNAP&, std::uint32_t) {
-  // The condition orders read the history and divisor from the same quote tables.
-  return automation_.Conditions().CheckPriceConditions(item, real);
+bool TradeDesk::FirePriceConditions(std::uint32_t item, const STKREAL& real, const STKSNAP& history,
+                                    std::uint32_t divisor) {
+  // The engine has looked up the history and divisor already.
+  return automation_.Conditions().CheckPriceConditions(item, real, history, divisor);
 }
 
 bool TradeDesk::AnyPositionStop() const {
