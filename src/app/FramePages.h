@@ -77,7 +77,6 @@ class FramePages : public PageWindow, public PageHost {
   // page file is announced to no one (the PageHost defaults).
 
   TMultiViewMain* Page() const { return page_.get(); }
-  QWidget* ClientArea() const { return client_.get(); }
 
  private:
   HWND frame_;
