@@ -7,6 +7,7 @@
 
 #include "core/EArray.h"
 #include "pages/PageRecords.h"
+#include "pages/ViewRequest.h"
 
 constexpr int16_t VIEW_TREND = 4097;
 constexpr int16_t VIEW_KLINE = 4098;
@@ -26,6 +27,8 @@ class ViewHistory {
   ViewHistory() : items_(kCapacity) {}
   int Count() const { return items_.GetCount(); }
   const VIEW_ATTR_13& At(int i) const { return items_.GetData()[i]; }
+  // A record to change in place (the commands clear a record's flags).
+  VIEW_ATTR_13& Edit(int i) { return items_.GetData()[i]; }
   // Replaces the newest record of the same kind (trend views: same tick mode),
   // makes room by dropping the 5 oldest when full, then appends.
   void Push(const VIEW_ATTR_13& record);
@@ -48,6 +51,9 @@ class TMultiViewMain;
 
 struct ViewBuildArgs {
   const VIEW_ATTR_13* request = nullptr;  // null: a view from its own defaults
+  // The instruments the request hands over (beside the record, never in it);
+  // a view that pages through instruments keeps its own share of them.
+  InstrumentList handOver;
   MVCDATA_12* data = nullptr;             // null: defaults are made
   ViewHistory* history = nullptr;         // null: a new one
   int news_start = 1;

@@ -279,7 +279,7 @@ TEST_F(PageWindowTest, LinkedViewsAndFindView) {
   EXPECT_EQ(views[0]->m_Attr.kind, VIEW_TREND);
   EXPECT_EQ(views[1]->m_Attr.kind, VIEW_F10);
   for (TMultiViewChild* v : views) v->m_bLinked = 1;
-  VIEW_ATTR_13 request{};
+  ViewRequest request;
   EXPECT_EQ(p.ShowInLinkedViews(request, false), 0) << "a linked F10 view after the trend view";
   EXPECT_EQ(p.FindView(VIEW_F10, false), views[1]);
   EXPECT_EQ(p.FindView(VIEW_KLINE, true), nullptr);
