@@ -68,14 +68,15 @@ InstrumentList StandInView::HandOver() const {
 
 void StandInView::OpenChartForCurrentRow(int16_t kind) {
   if (gridRow < 1 || gridRow > static_cast<int>(rows.size())) return;
-  ViewRequest request;
-  InitViewAttributes(kind, &request.attr, m_pPage->Host()->Resolver());
-  CopyStk(&request.attr.instrument, rows[static_cast<size_t>(gridRow - 1)]);
-  request.attr.currentBlock = m_Attr.currentBlock;
-  request.list = HandOver();
-  // Sent, not posted: the request lives on this stack, and the main window
-  // copies it before the switch that may close this pane.
-  SendMessage(m_pPage->Host()->MainWindow(), kOpenViewMessage, 0, reinterpret_cast<LPARAM>(&request));
+  openRequest_ = ViewRequest{};
+  InitViewAttributes(kind, &openRequest_.attr, m_pPage->Host()->Resolver());
+  CopyStk(&openRequest_.attr.instrument, rows[static_cast<size_t>(gridRow - 1)]);
+  openRequest_.attr.currentBlock = m_Attr.currentBlock;
+  openRequest_.list = HandOver();
+  // Sent, not posted: the main window copies the request on receipt, before
+  // the switch that may close this pane, and this pane may be gone on return.
+  const HWND frame = m_pPage->Host()->MainWindow();
+  SendMessage(frame, kOpenViewMessage, 0, reinterpret_cast<LPARAM>(&openRequest_));
 }
 
 LRESULT StandInView::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {

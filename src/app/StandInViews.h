@@ -29,8 +29,9 @@ class StandInView : public TMultiViewChild {
   LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
   // What a quote list does on Enter: a chart request for the current row,
-  // with the rows handed over beside it, sent to the main window (which may
-  // close this pane while it opens the chart).
+  // with the rows handed over beside it, sent to the main window. The
+  // request is the view's own, and the main window may close this pane
+  // while it opens the chart: nothing here is touched after the send.
   void OpenChartForCurrentRow(int16_t kind);
 
   // How many commands of each code (0 to 19) reached the view.
@@ -43,6 +44,7 @@ class StandInView : public TMultiViewChild {
 
  private:
   void Paint();
+  ViewRequest openRequest_;
 };
 
 // The constructor of a kind's stand-in, for the program's view table.

@@ -51,14 +51,14 @@ class TMultiViewMain;
 
 struct ViewBuildArgs {
   const VIEW_ATTR_13* request = nullptr;  // null: a view from its own defaults
-  // The instruments the request hands over (beside the record, never in it);
-  // a view that pages through instruments keeps its own share of them.
-  InstrumentList handOver;
   MVCDATA_12* data = nullptr;             // null: defaults are made
   ViewHistory* history = nullptr;         // null: a new one
   int news_start = 1;
   TMultiViewMain* page = nullptr;  // owner page of a windowed view
   PaneNode* node = nullptr;        // the leaf that will hold it, when known
+  // The instruments the request hands over (beside the record, never in it);
+  // a view that pages through instruments keeps its own share of them.
+  InstrumentList handOver;
 };
 
 class ViewFactory {
