@@ -184,6 +184,15 @@ TEST_F(ViewSeamsTest, QuotesKeysWheelAndAnOpenRequestReachThePagesViews) {
   env_.driver.ProcessPending();
   EXPECT_EQ(page.Views().size(), 1u);
   EXPECT_EQ(page.Views()[0]->m_Attr.kind, VIEW_KLINE);
+
+  // The shutdown tells the support client started at log-in to quit.
+  env_.driver.Shell().Clear();
+  frame_->FormClose();
+  bool quitSupport = false;
+  for (const auto& e : env_.driver.Shell().Events())
+    quitSupport |= e.kind == platform::ShellRecorder::Kind::kQuit && e.target.find("svcclient") != std::string::npos;
+  EXPECT_TRUE(quitSupport);
+  frame_.reset();
 }
 
 }  // namespace
