@@ -15,9 +15,9 @@
 #include "core/EArray.h"
 #include "market/MarketRecords.h"
 #include "market/STKPTR.h"
+#include "pages/ViewCalls.h"
 #include "platform/windows/MessageQueue.h"
 #include "platform/windows/WinTypes.h"
-#include "pages/ViewCalls.h"
 #include "trade/TradeLinkRecords.h"
 
 // The view request of the commands (pages/ViewRequest.h).

@@ -8,13 +8,13 @@ std::vector<ViewRegistration> ProgramViewTable() {
   // A view class takes its kind's row, e.g. for the quote list:
   //   {VIEW_REPORT, [](const ViewBuildArgs& a) { return new TReport(a); }},
   return {
-      {VIEW_TREND, StandInBuilder(VIEW_TREND)},     //
-      {VIEW_KLINE, StandInBuilder(VIEW_KLINE)},     //
+      {VIEW_TREND, StandInBuilder(VIEW_TREND)},      //
+      {VIEW_KLINE, StandInBuilder(VIEW_KLINE)},      //
       {VIEW_RANKING, StandInBuilder(VIEW_RANKING)},  //
-      {VIEW_REPORT, StandInBuilder(VIEW_REPORT)},   //
-      {VIEW_NEWS, StandInBuilder(VIEW_NEWS)},       //
-      {VIEW_F10, StandInBuilder(VIEW_F10)},         //
-      {VIEW_NOTICE, StandInBuilder(VIEW_NOTICE)},   //
+      {VIEW_REPORT, StandInBuilder(VIEW_REPORT)},    //
+      {VIEW_NEWS, StandInBuilder(VIEW_NEWS)},        //
+      {VIEW_F10, StandInBuilder(VIEW_F10)},          //
+      {VIEW_NOTICE, StandInBuilder(VIEW_NOTICE)},    //
   };
 }
 

@@ -10,9 +10,9 @@
 #include "pages/ViewHistory.h"
 #include "platform/painting/Gdi.h"
 #include "platform/text/GbkCodec.h"
+#include "platform/windows/MessageQueue.h"
 #include "platform/windows/WinApi.h"
 #include "platform/windows/WindowState.h"
-#include "platform/windows/MessageQueue.h"
 
 namespace app {
 
@@ -22,8 +22,7 @@ constexpr UINT kOpenViewMessage = 2026;  // the live-quote event, group 0 detail
 
 }  // namespace
 
-StandInView::StandInView(int16_t kind, const ViewBuildArgs& a)
-    : TMultiViewChild(a.page, a.data, a.history, a.node) {
+StandInView::StandInView(int16_t kind, const ViewBuildArgs& a) : TMultiViewChild(a.page, a.data, a.history, a.node) {
   if (a.request != nullptr) {
     std::memcpy(static_cast<void*>(&m_Attr), a.request, sizeof(m_Attr));
     // The hand-over list travels beside the record, never in it.

@@ -31,13 +31,13 @@
 #include "platform/clock/Clock.h"
 #include "platform/files/FileApi.h"
 #include "platform/security/DataProtection.h"
-#include "platform/windows/WindowState.h"
 #include "platform/shell/DialogHost.h"
 #include "platform/shell/ShellHost.h"
 #include "platform/text/GbkCodec.h"
 #include "platform/windows/MessageLoop.h"
 #include "platform/windows/MessageQueue.h"
 #include "platform/windows/WinApi.h"
+#include "platform/windows/WindowState.h"
 
 namespace app {
 
@@ -198,8 +198,8 @@ void TMFrame::FormShow() {
   if (parts_.pageWindow) {
     PageWindow_ = parts_.pageWindow();
   } else {
-    PageWindow_ = std::make_unique<FramePages>(this, Handle(), kCaptionStripHeight, [this] { return Blocks_.get(); },
-                                               parts_.views);
+    PageWindow_ = std::make_unique<FramePages>(
+        this, Handle(), kCaptionStripHeight, [this] { return Blocks_.get(); }, parts_.views);
   }
   PostMessage(Handle(), UM_REQUEST_SYSTEM_MESSAGES, 0, 0);
 }

@@ -53,7 +53,7 @@ class TMultiViewMain : public platform::TForm, private PaneHost {
   // The request (and the list handed over beside it) is copied on entry: it
   // may belong to the view the switch replaces.
   TMultiViewChild* SwitchPaneView(PaneNode* leaf, const VIEW_ATTR_13* request, int newsStart, bool collectFirst,
-                                   const InstrumentList& handOver = {});
+                                  const InstrumentList& handOver = {});
   void Maximise(TMultiViewChild* view, bool on);
   void ClosePane(TMultiViewChild* view);
   // Split of a pane in halves, the new view (of the request's kind, blank
@@ -103,8 +103,7 @@ class TMultiViewMain : public platform::TForm, private PaneHost {
   void MaximisedChanged(PaneView* view, bool on) override;
 
   TMultiViewChild* BuildView(int16_t kind, int situation, const VIEW_ATTR_13* request, MVCDATA_12* data,
-                             ViewHistory* history, int newsStart, PaneNode* node,
-                             const InstrumentList& handOver = {});
+                             ViewHistory* history, int newsStart, PaneNode* node, const InstrumentList& handOver = {});
   void ReadPage(const std::string& path);
   void DefaultPage();
   void LoadColours();

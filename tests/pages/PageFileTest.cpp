@@ -278,12 +278,12 @@ TEST_F(PageFileTest, HandLaidLeafReadsByFieldMeaning) {
 TEST_F(PageFileTest, HostileCountsAndNamesAreClampedOnReading) {
   std::string body;
   PutNode(&body, 0, 0, 0, 1, 1, 1.0f);
-  std::string leaf = Leaf13(4098);  // a K-line chart
-  Put(&leaf, 8, 0xFFFFFFFFu);                       // columns
-  Put(&leaf, 84, static_cast<uint32_t>(-5));        // block count
-  Put(&leaf, 224, 1000u);                           // chart panes
-  std::memset(leaf.data() + 228, 'A', 6 * 16);      // pane names without an end
-  std::memset(leaf.data() + 376, 'w', 128);         // web address without an end
+  std::string leaf = Leaf13(4098);              // a K-line chart
+  Put(&leaf, 8, 0xFFFFFFFFu);                   // columns
+  Put(&leaf, 84, static_cast<uint32_t>(-5));    // block count
+  Put(&leaf, 224, 1000u);                       // chart panes
+  std::memset(leaf.data() + 228, 'A', 6 * 16);  // pane names without an end
+  std::memset(leaf.data() + 376, 'w', 128);     // web address without an end
   const size_t d = 1560;
   Put(&leaf, d + 0, 0xFFFFFFFFu);                   // block count
   Put(&leaf, d + 136, 0xFFFFFFFFu);                 // columns
