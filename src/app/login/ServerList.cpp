@@ -125,8 +125,7 @@ void MoveSection(const char* section, const std::vector<MovedKey>& keys) {
   for (const MovedKey& k : keys) {
     // An install file without a value of its own never empties what the
     // user's file already holds (an account saved before the first start).
-    if (Text(section, k.key, "", kInstallServerIni).empty() &&
-        !Text(section, k.key, "", user.c_str()).empty())
+    if (Text(section, k.key, "", kInstallServerIni).empty() && !Text(section, k.key, "", user.c_str()).empty())
       continue;
     const std::string value = Text(section, k.key, k.def, kInstallServerIni);
     if (k.secret) {

@@ -105,11 +105,15 @@ TEST_F(ServerListTest, TheMoveKeepsWhatTheUserFileHoldsAndRunsOnce) {
     const char* key;
     const char* value;
   };
-  const Expect kept[] = {{"Server", "Version", "1"},      {"Server", "UserName", "demo"},
-                         {"Server", "Password", "demo"},  {"Server", "SavePass", "0"},
-                         {"ProxyServer", "Version", "1"}, {"ProxyServer", "UseProxy", "3"},
+  const Expect kept[] = {{"Server", "Version", "1"},
+                         {"Server", "UserName", "demo"},
+                         {"Server", "Password", "demo"},
+                         {"Server", "SavePass", "0"},
+                         {"ProxyServer", "Version", "1"},
+                         {"ProxyServer", "UseProxy", "3"},
                          {"ProxyServer", "Address", "proxy.example"},  // the install's own value moves
-                         {"ProxyServer", "Port", "8080"}, {"ProxyServer", "CertUser", "0"}};
+                         {"ProxyServer", "Port", "8080"},
+                         {"ProxyServer", "CertUser", "0"}};
   for (const Expect& e : kept) EXPECT_EQ(UserIni(e.section, e.key), e.value) << e.section << " " << e.key;
   EXPECT_EQ(InstallIni("ProxyServer", "Address"), "");
 
