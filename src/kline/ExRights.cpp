@@ -17,7 +17,7 @@ std::uint32_t ToPrice(double value) {
 }
 
 struct EventTerms {
-  double shares;  // 10 + S + R + Z
+  double shares;      // 10 + S + R + Z
   double rightsCost;  // R x P
   double dividend;
 };

@@ -97,7 +97,8 @@ bool KLineModel::LoadBars(bool reloadLines, bool resetPosition, int historyMode,
   bool axisOk = true;
   auto buildAxis = [&] {
     const std::vector<AxisSource> overlays = OverlaySources();
-    if (liveUpdate && Axis.AppendNewTimes(AxisSource{Bars, BarCount}, overlays.data(), static_cast<int>(overlays.size())))
+    if (liveUpdate &&
+        Axis.AppendNewTimes(AxisSource{Bars, BarCount}, overlays.data(), static_cast<int>(overlays.size())))
       return;
     axisOk = BuildTimeAxis();
   };

@@ -4,10 +4,11 @@
 #include <cmath>
 
 const double kZoomBarWidth[kZoomLevels] = {
-    0.5, 0.533333333, 0.571428571, 0.61538461, 0.666666667, 0.727272727, 0.8, 0.888888889, 1.0, 1.142857,
-    1.333333333, 1.5, 1.5, 2.166666667, 2.4, 3, 5, 5.5, 6, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25};
-const double kZoomBarGap[kZoomLevels] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0.1, 0.5, 0.5, 0.8,
-                                         1, 1, 1.5, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3};
+    0.5,         0.533333333, 0.571428571, 0.61538461,  0.666666667, 0.727272727, 0.8, 0.888888889, 1.0, 1.142857,
+    1.333333333, 1.5,         1.5,         2.166666667, 2.4,         3,           5,   5.5,         6,   7,
+    9,           11,          13,          15,          17,          19,          21,  23,          25};
+const double kZoomBarGap[kZoomLevels] = {0, 0, 0,   0, 0, 0, 0, 0, 0, 0, 0, 0.1, 0.5, 0.5, 0.8,
+                                         1, 1, 1.5, 2, 2, 2, 2, 2, 2, 3, 3, 3,   3,   3};
 
 int ClampZoomLevel(long level) { return static_cast<int>(std::clamp<long>(level, 0, kZoomLevels - 1)); }
 
@@ -44,7 +45,7 @@ std::uint32_t VisibleBarCount(int plotWidth, int zoomLevel, std::uint32_t axisCo
 
 void DefaultPaneRatios(int count, double ratios[kMaxPanes]) {
   static const double kDefaults[kMaxPanes + 1][kMaxPanes - 1] = {
-      {},  {},  {0.7}, {0.6, 0.16}, {0.52, 0.16, 0.16}, {0.44, 0.14, 0.14, 0.14}, {0.4, 0.12, 0.12, 0.12, 0.12}};
+      {}, {}, {0.7}, {0.6, 0.16}, {0.52, 0.16, 0.16}, {0.44, 0.14, 0.14, 0.14}, {0.4, 0.12, 0.12, 0.12, 0.12}};
   if (count < 2 || count > kMaxPanes) count = 1;
   double rest = 1.0;
   std::fill(ratios, ratios + kMaxPanes, 0.0);

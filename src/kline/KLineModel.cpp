@@ -1,7 +1,7 @@
 #include "kline/KLineModel.h"
 
-#include <cstring>
 #include <strings.h>
+#include <cstring>
 
 #include "core/MemAlloc.h"
 #include "formula/IndexParamValues.h"
@@ -30,9 +30,7 @@ bool IsRestrictedIndicator(const char* name) {
   return false;
 }
 
-bool UserHasRestrictedRight() {
-  return (CurrentLogin().rightsArea[kRestrictedRightByte] & kRestrictedRightMask) != 0;
-}
+bool UserHasRestrictedRight() { return (CurrentLogin().rightsArea[kRestrictedRightByte] & kRestrictedRightMask) != 0; }
 
 KLineModel::KLineModel(const KLineViewState& view, const KLinePaneState& pane, HWND window, IKLineHost* host)
     : view_(view), window_(window), host_(host) {

@@ -168,6 +168,6 @@ class KLineModel {
   KLineViewState view_;
   HWND window_;
   IKLineHost* host_;
-  std::uint32_t capacity_ = 0;  // bars the buffer holds
+  std::uint32_t capacity_ = 0;         // bars the buffer holds
   std::uint32_t loadedFirstTime_ = 0;  // the first bar's time at the last load
 };

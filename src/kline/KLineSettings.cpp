@@ -40,6 +40,6 @@ void RereadKLineDisplaySettings() {
 
 int ReadInitialZoomLevel() {
   // A stored level outside the tables would index past them: clamp it.
-  return ClampZoomLevel(static_cast<std::int32_t>(GetPrivateProfileInt(kSection, "ZoomLevel", kDefaultZoomLevel,
-                                                                       KLineSettingsFile().c_str())));
+  return ClampZoomLevel(static_cast<std::int32_t>(
+      GetPrivateProfileInt(kSection, "ZoomLevel", kDefaultZoomLevel, KLineSettingsFile().c_str())));
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "KLineTestSupport.h"
+#include "core/MemAlloc.h"
 
 using namespace kline_test;
 
@@ -64,6 +65,30 @@ TEST_F(LiveLoad, HistoryArrivingUnderTheUpdateIsLoadedCompletely) {
   AgentBars()[1].time = ChartMarket::Days(1, 0)[0].first - 65536;
   ExpectLiveEqualsComplete("history in front");
   EXPECT_EQ(chart->Bars[2].close, ForwardAdjustPrice(ForwardAdjustPrice(3000, chart->Weights[0]), chart->Weights[1]));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LoadBarsMemory, NoRoomForTheBarsLeavesAnEmptyChartAndSaysSo) {
+  ChartMarket market;
+  ASSERT_TRUE(market.ok);
+  market.WriteDays("CU", ChartMarket::Days(10, 3000));
+  KLineViewState v;
+  v.instrument = ChartMarket::Stock(0).Value();
+  KLineModel chart(v, Panes({"K"}), market.window.Handle(), &market.host);
+  chart.SubscribeChartData(0, false);
+  chart.ScrollStart = 3;
+  SetAllocationFailureAfter(0);
+  const bool loaded = chart.LoadBars(false, true, kHistoryNone);
+  SetAllocationFailureAfter(-1);
+  EXPECT_FALSE(loaded);
+  EXPECT_EQ(chart.BarCount, 0u);
+  EXPECT_EQ(chart.ScrollStart, -1);
+  EXPECT_EQ(market.env.Boxes(), (std::vector<std::string>{"错误:内存不足，无法显示指标。  "}));
+  EXPECT_TRUE(chart.LoadBars(false, true, kHistoryNone));
+  EXPECT_EQ(chart.BarCount, 10u);
 }
 
 }  // namespace

@@ -38,9 +38,9 @@ TEST(KLinePaneRecord, FieldsAreReadAtTheirOffsets) {
   std::memcpy(bytes + 316, "MA", 3);
   const std::uint8_t overlay[] = {2, 0, 7, 0, 255, 255, 0xFF, 0xFF};
   std::memcpy(bytes + 444, overlay, sizeof overlay);
-  bytes[476] = 2;     // data item
-  bytes[3808] = 1;    // arbitrage
-  bytes[3809] = 0;    // mode
+  bytes[476] = 2;   // data item
+  bytes[3808] = 1;  // arbitrage
+  bytes[3809] = 0;  // mode
   const float r[2] = {0.5f, 0.25f};
   std::memcpy(bytes + 3812, r, sizeof r);
   const KLinePaneState s = ReadKLinePaneState(record);

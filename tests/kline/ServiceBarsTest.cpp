@@ -34,8 +34,8 @@ using quoteserver::ServerOptions;
 
 // 2026-12-14 (Monday) 10:00:30 market time (UTC+8).
 constexpr std::int64_t kMorningMs = (1797206400LL + 2 * 3600 + 30) * 1000;
-constexpr int kStocks = 0;       // 600000 at index 2, 600036 at index 3
-constexpr int kMetals = 2;       // CU2309 at index 0
+constexpr int kStocks = 0;  // 600000 at index 2, 600036 at index 3
+constexpr int kMetals = 2;  // CU2309 at index 0
 constexpr std::uint16_t kMain = 3;
 
 class ForwardingDispatch : public InfoDispatcher {
@@ -243,9 +243,10 @@ TEST_F(ServiceBars, AdjustmentRulesOnTheServicesBars) {
   ASSERT_GT(raw.size(), 30u);
   const std::uint32_t exDate = raw[20].time & kPackedDateMask, laterDate = raw[25].time & kPackedDateMask;
   auto weights = [&](std::vector<WeightRecord> events) {
-    fixtures::WriteBytes(CacheFile(kStocks, "weight", "600036", ".wgt"),
-                         std::vector<std::uint8_t>(reinterpret_cast<const std::uint8_t*>(events.data()),
-                                                   reinterpret_cast<const std::uint8_t*>(events.data() + events.size())));
+    fixtures::WriteBytes(
+        CacheFile(kStocks, "weight", "600036", ".wgt"),
+        std::vector<std::uint8_t>(reinterpret_cast<const std::uint8_t*>(events.data()),
+                                  reinterpret_cast<const std::uint8_t*>(events.data() + events.size())));
     ASSERT_TRUE(chart_->LoadWeightFile());
     ASSERT_EQ(chart_->Weights.size(), events.size());
   };

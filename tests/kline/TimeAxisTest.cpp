@@ -25,7 +25,7 @@ TEST(TimeAxis, LowerBoundAndExactSearch) {
   struct Row {
     std::uint32_t count, key, lower;
     std::int32_t exact;
-  } rows[] = {{0, 5, 0, -1}, {4, 5, 0, -1}, {4, 10, 0, 0}, {4, 15, 1, -1},
+  } rows[] = {{0, 5, 0, -1}, {4, 5, 0, -1}, {4, 10, 0, 0},  {4, 15, 1, -1},
               {4, 20, 1, 1}, {4, 30, 3, 3}, {4, 31, 4, -1}, {1, 11, 1, -1}};
   for (const auto& r : rows) {
     EXPECT_EQ(LowerBoundTime(v, r.count, r.key), r.lower) << r.count << "/" << r.key;
