@@ -139,3 +139,32 @@ TEST(ExRights, WeightFileIsReadAsWholeRecords) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WeightFile, ServerNamesNeverLeaveTheCacheFolder) {
+  MarketTestEnv env;
+  fixtures::MarketDesc stocks;
+  stocks.type = 1;
+  stocks.folder = "stk";
+  stocks.ext = "st";
+  ASSERT_TRUE(env.Build({stocks}, {{{0, 0, "600036", "A", 100, 100, 2, 0}, {0, 0, "..\\..\\X", "B", 100, 100, 2, 1}}}));
+  const WeightRecord event{MakePackedTime(2013, 3, 1), 10000};
+  const std::vector<std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(&event),
+                                        reinterpret_cast<const std::uint8_t*>(&event + 1));
+  fixtures::WriteBytes(env.data("stk", "weight/600036.wgt"), bytes);
+  fixtures::WriteBytes(env.tree.path("data/X.wgt"), bytes);  // where the second name would lead
+  RecordingWindow window;
+  for (std::uint16_t index : {0, 1}) {
+    KLineViewState v;
+    v.instrument = STKPTR(0, 0, index).Value();
+    KLineModel chart(v, Panes({"K"}), window.Handle(), nullptr);
+    EXPECT_TRUE(chart.LoadWeightFile());
+    EXPECT_EQ(chart.Weights.size(), index == 0 ? 1u : 0u) << index;
+  }
+  KLineViewState none;
+  KLineModel chart(none, Panes({"K"}), window.Handle(), nullptr);
+  EXPECT_FALSE(chart.LoadWeightFile());  // no instrument: no weights
+}
+
+}  // namespace
