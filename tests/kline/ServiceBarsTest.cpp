@@ -13,6 +13,7 @@
 #include <functional>
 #include <set>
 
+#include "../net/ServiceTables.h"
 #include "KLineTestSupport.h"
 #include "market/PackedDate.h"
 #include "net/InfoDispatcher.h"
@@ -93,19 +94,7 @@ class ServiceBars : public ::testing::Test {
     server_ = std::make_unique<QuoteServer>(std::move(o));
     ASSERT_TRUE(server_->start());
     Settings().currentTime = MakePackedTime(2026, 12, 14, 2, 0);
-    const auto* mkinfo = server_->files().find("mkinfo.cfg");
-    ASSERT_NE(mkinfo, nullptr);
-    std::ofstream(env_.cfg("mkinfo.cfg"), std::ios::binary)
-        .write(reinterpret_cast<const char*>(mkinfo->data.data()), static_cast<std::streamsize>(mkinfo->data.size()));
-    const auto& markets = server_->market().markets();
-    for (std::size_t m = 0; m < markets.size(); ++m) {
-      std::vector<fixtures::NameDesc> names;
-      for (const auto* inst : server_->market().instrumentsOf(static_cast<int>(m)))
-        names.push_back(
-            {inst->market, inst->cls, inst->code, "N", inst->divisor, inst->volumeUnit, inst->decimals, inst->index});
-      fixtures::WriteNameTable(env_.data(markets[m].folder, "nametbl." + markets[m].ext), names);
-    }
-    ASSERT_EQ(TDataIO::InitMarkets(true, 0), 1);
+    ASSERT_TRUE(BuildTablesFromService(*server_, env_));
     std::ofstream(env_.tree.path("bin/server.ini"), std::ios::binary)
         << "[Server]\r\nAddress=127.0.0.1\r\nPort=" << server_->addressPort() << "\r\nPort1=" << server_->infoPort()
         << "\r\ndsAddr=127.0.0.1\r\nPort2=" << server_->realtimePort() << "\r\nNetTimeout=2000\r\n";
