@@ -120,7 +120,7 @@ void TimeAxis::Remember(AxisSource main, const AxisSource* overlays, int overlay
   markCount_ = overlayCount + 1 <= kMaxSources ? overlayCount + 1 : 0;
   for (int s = 0; s < markCount_; ++s) {
     const AxisSource src = s == 0 ? main : overlays[s - 1];
-    marks_[s] = Mark{src.count, src.count ? src.bars[src.count - 1].time : 0};
+    marks_[s] = Mark{src.bars, src.count, src.count ? src.bars[src.count - 1].time : 0};
   }
 }
 
@@ -131,7 +131,8 @@ bool TimeAxis::AppendNewTimes(AxisSource main, const AxisSource* overlays, int o
   for (int s = 0; s < markCount_; ++s) {
     const AxisSource src = s == 0 ? main : overlays[s - 1];
     const Mark& m = marks_[s];
-    if (src.count < m.count || (m.count > 0 && src.bars[m.count - 1].time != m.lastTime)) return false;
+    if (src.bars != m.bars || src.count < m.count || (m.count > 0 && src.bars[m.count - 1].time != m.lastTime))
+      return false;
     for (std::uint32_t i = m.count; i < src.count; ++i)
       if (src.bars[i].time <= last || (i > 0 && src.bars[i].time <= src.bars[i - 1].time)) return false;
     added += src.count - m.count;

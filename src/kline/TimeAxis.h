@@ -32,8 +32,8 @@ class TimeAxis {
   // minCapacity sizes a first buffer. False (the axis empty, its buffer
   // freed) when memory runs out.
   bool Build(AxisSource main, const AxisSource* overlays, int overlayCount, std::uint32_t minCapacity);
-  // The live-update shortcut: when every source kept the times it had at the
-  // last build or update and only added times after the axis's last one, the
+  // The live-update shortcut: when every source (the same buffers) kept the
+  // times it had at the last build or update and only added times after the axis's last one, the
   // new times are appended and true is returned. False when that does not
   // hold; the caller then rebuilds.
   bool AppendNewTimes(AxisSource main, const AxisSource* overlays, int overlayCount);
@@ -48,6 +48,7 @@ class TimeAxis {
  private:
   // What a source held at the last build, to recognise a pure append.
   struct Mark {
+    const KLineBar* bars = nullptr;  // another buffer is another source
     std::uint32_t count = 0;
     std::uint32_t lastTime = 0;
   };

@@ -54,6 +54,8 @@ TEST(TimeAxis, OverlayTimesMergeWithoutDuplicates) {
 TEST(TimeAxis, LiveAppendTakesOnlyNewTimesAfterTheEnd) {
   auto main = Times({10, 20, 30});
   auto over = Times({15, 30});
+  main.reserve(8);  // the sources' buffers stay where they are, as an agent's do
+  over.reserve(8);
   AxisSource src = Of(over);
   TimeAxis axis;
   ASSERT_TRUE(axis.Build(Of(main), &src, 1, 4));
@@ -75,6 +77,9 @@ TEST(TimeAxis, LiveAppendTakesOnlyNewTimesAfterTheEnd) {
   moved.back().time = 41;
   EXPECT_FALSE(axis.AppendNewTimes(Of(moved), &src, 1));
   EXPECT_FALSE(axis.AppendNewTimes(Of(main), nullptr, 0));  // another set of sources
+  const auto copy = over;
+  AxisSource other = Of(copy);
+  EXPECT_FALSE(axis.AppendNewTimes(Of(main), &other, 1));  // another buffer, though the same times
 }
 
 TEST(TimeAxis, OutOfMemoryLeavesAnEmptyAxis) {
