@@ -407,3 +407,81 @@ TEST_F(OrderTasksTest, TheTaskPageAroundARun) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OrderTasksTest, AnOrderRefusedAfterItsAcceptanceEndsItsTaskAndItsDependant) {
+  // The library takes the order, then refuses it on its own (event 6 alone):
+  // 100 lots of IF2309 need far more margin than the account has.
+  quotes_.Set(Item("IF2309"), 3790, 3789.8, 3790);
+  quotes_.Set(Item("rb2310"), 3720, 3719, 3721);
+  OrderScript open = Task("IF2309", '0', tradecode::kOpen, 100, TaskPriceMode::kOppositeTicks, 0, 30);
+  OrderScript next = Task("rb2310", '0', tradecode::kOpen, 1, TaskPriceMode::kOppositeTicks, 0, 30);
+  next.DependsOnPrevious = 1;
+  Tasks().Add(open);
+  Tasks().Add(next);
+  Tasks().StartOrderTasks();
+  Pump();
+  EXPECT_TRUE(Tasks().IsEmpty());
+  EXPECT_TRUE(page_.Saw("错误: 任务无法完成。报单被拒绝：可用资金不足"));
+  EXPECT_TRUE(page_.Saw("由于前一任务未能完成，[task rb2310 00]已被撤销。"));
+  EXPECT_TRUE(page_.Saw("所有任务均已结束，其中 1 个任务失败。"));
+  EXPECT_TRUE(Logged("3015|0|0|2|报单被拒绝：可用资金不足"));
+  EXPECT_EQ(BoxesWith("可用资金不足"), 0);  // an automatic order: no box
+  EXPECT_TRUE(Placed().empty());
+  EXPECT_TRUE(Model().awaitingReply.empty());
+}
+
+// The runner against a library that accepts orders and then says nothing.
+class SilentLibraryTasks : public AutoOrderBook {
+ protected:
+  static inline int inserts = 0;
+  static std::int32_t AcceptWithoutReference(const char*, const char*, double, std::int32_t, char, char, char, char*,
+                                             std::int32_t, char*, std::int32_t) {
+    ++inserts;
+    return 0;
+  }
+  void Start(const OrderScript& task) {
+    automation_.Tasks().Add(task);
+    automation_.Tasks().StartOrderTasks();
+  }
+  void Seconds(int n) {
+    for (int s = 0; s < n; ++s) {
+      driver_.RunFor(1000);
+      automation_.Tasks().CheckTaskTimeouts();
+    }
+  }
+};
+
+TEST_F(SilentLibraryTasks, ATaskWhoseOrderNeverShowsUpEndsAfterItsTimeOut) {
+  driver_.RunFor(1000);
+  quotes_.Set(Item("rb2310"), 3700, 3699, 3700);
+  Start(Task("rb2310", '0', tradecode::kOpen, 1, TaskPriceMode::kOppositeTicks, 0, 5));
+  ASSERT_EQ(sent.size(), 1u);
+  Seconds(19);
+  EXPECT_EQ(automation_.Tasks().GetCount(), 1);
+  EXPECT_TRUE(page_.Saw("异常: 5 秒内未全部成交，但委托不可撤销。"));
+  Seconds(1);
+  EXPECT_TRUE(automation_.Tasks().IsEmpty());
+  EXPECT_TRUE(page_.Saw("错误: 20 秒内未能撤单。[task rb2310 00]无法完成。"));
+  EXPECT_EQ(sent.size(), 1u);
+}
+
+TEST_F(SilentLibraryTasks, AnAcceptedOrderWithoutAReferenceIsNeverSentAgain) {
+  inserts = 0;
+  TraderDll().OrderInsert = AcceptWithoutReference;
+  quotes_.Set(Item("rb2310"), 3700, 3699, 3700);
+  OrderScript next = Task("rb2310", '1', tradecode::kOpen, 1, TaskPriceMode::kOppositeTicks, 0, 5);
+  next.DependsOnPrevious = 1;
+  automation_.Tasks().Add(Task("rb2310", '0', tradecode::kOpen, 1, TaskPriceMode::kOppositeTicks, 0, 5));
+  automation_.Tasks().Add(next);
+  automation_.Tasks().StartOrderTasks();
+  automation_.Tasks().RunOrderTasks();
+  Seconds(30);
+  EXPECT_EQ(inserts, 1);
+  EXPECT_TRUE(automation_.Tasks().IsEmpty());
+  EXPECT_TRUE(page_.Saw("错误: 下单后未返回委托号，[task rb2310 00]无法完成。"));
+  EXPECT_TRUE(page_.Saw("由于前一任务未能完成，[task rb2310 10]已被撤销。"));
+}
+
+}  // namespace

@@ -17,8 +17,8 @@
 //   banks=id:name:account,...  the account's banks (replaces the two default ones;
 //                              an empty account: the bank answers no account)
 //   floor=N                    the withdrawal floor QueryFutureToBankLimit answers
-//   refuse.<Entry>=code[|text] the entry returns code at once (OrderInsert also gives the text)
-//   fail.<Entry>=text          the entry's answer comes with the error flag and this text
+//   refuse.<Entry>=code[|text] the entry returns code at once (OrderInsert also gives the text); empty: no more
+//   fail.<Entry>=text          the entry's answer comes with the error flag and this text; empty: no more
 //   nullerror.<Entry>=1        the entry's answer comes with the error flag and a null buffer
 // The same lines can be given at run time through TradeBridgeCommand (they hold
 // until TradeFinalize, also for a login that follows), which
