@@ -15,6 +15,7 @@
 
 #include "market/UtilSettings.h"
 #include "platform/clock/Clock.h"
+#include "platform/files/FileApi.h"
 #include "platform/profile/Profile.h"
 #include "platform/shell/DialogHost.h"
 #include "platform/shell/ShellHost.h"
@@ -567,6 +568,9 @@ void TradeEventHandler::onSettlementInfo(bool error, LPARAM lParam) {
     else
       view_.SetText(TradeText::kQueryMemo, GbkToUtf8(readFileText(reinterpret_cast<const char*>(lParam), true)),
                     TextColor::kNormal);
+  } else if (!error && lParam != 0) {
+    // Nobody shows the statement on this page, but its file is ours to remove.
+    platform::DeleteFilePath(reinterpret_cast<const char*>(lParam));
   }
   freeBuffer(lParam);
 }

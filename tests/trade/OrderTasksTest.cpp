@@ -90,6 +90,7 @@ TEST_F(OrderTasksTest, EachPriceModeTakesItsPriceFromTheQuote) {
   OrderTaskOptions options;
   options.priceOffset = 2;
   Tasks().SetOptions(options);
+  Command("limit_pct=20");  // the library's limits around the day's 3800 take in these prices
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     quotes_.Set(Item("IF2309"), row.last, row.bid, row.ask);
@@ -101,6 +102,11 @@ TEST_F(OrderTasksTest, EachPriceModeTakesItsPriceFromTheQuote) {
     EXPECT_NEAR(placed.back().Price, row.expected, 1e-9);
     EXPECT_EQ(placed.back().Direction, row.direction);
     EXPECT_TRUE(Tasks().IsEmpty());  // time-out -1: done once accepted
+    // A resting order holds margin: cancelled, it leaves the funds to the next row.
+    if (IsOrderCancellable(placed.back())) {
+      ASSERT_EQ(TraderDll().OrderAction(&placed.back(), "cancel"), 0);
+      Pump();
+    }
   }
   EXPECT_TRUE(page_.Saw("完成: 下单完毕（不保证成交），委托号-"));
   EXPECT_TRUE(page_.Saw("完成: 下单完毕，委托号-"));  // the fixed price

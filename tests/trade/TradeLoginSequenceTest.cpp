@@ -258,6 +258,40 @@ TEST_F(TradeLoginSequence, ReloginAfterTheServersRequestPassesEveryPage) {
   ExpectEveryBufferGivenBackOnce();
 }
 
+TEST_F(TradeLoginSequence, ReloginKeepsALongPasswordWholeAndTheAccountAsItWas) {
+  const std::string password(40, '7');
+  Script("account=80001," + password + ",222222,tester");
+  LoginAndSettle(password.c_str());
+  if (handler_.Model().page == tradepage::kCheckList) handler_.CheckListConfirmed();
+  ASSERT_EQ(handler_.Model().page, tradepage::kLoggedIn) << view_.status();
+  const std::size_t trades = handler_.Model().trades.size();
+  char ref[kOrderRefSize] = {};
+  char text[kOrderTextSize] = "手工下单";
+  ASSERT_EQ(TraderDll().OrderInsert("rb2310", "", 3721, 1, '0', '0', '1', ref, sizeof ref, text, sizeof text), 0);
+  Pump();
+  ASSERT_EQ(handler_.Model().trades.size(), trades + 1);
+
+  TradeEventSink::Command("relogin");
+  Pump();
+  EXPECT_EQ(handler_.Model().page, tradepage::kLoggedIn) << view_.status();
+  EXPECT_EQ(handler_.Model().trades.size(), trades + 1);  // the library kept the day's trade
+  char again[kOrderRefSize] = {};
+  ASSERT_EQ(TraderDll().OrderInsert("rb2310", "", 3721, 1, '0', '0', '1', again, sizeof again, text, sizeof text), 0);
+  EXPECT_GT(std::atoi(again), std::atoi(ref));  // references go on
+  Pump();
+}
+
+TEST_F(TradeLoginSequence, AStatementForAPageThatShowsNoneLeavesNoFile) {
+  LoginAndSettle();
+  ASSERT_EQ(handler_.Model().page, tradepage::kLoggedIn);
+  const std::string folder = TradeEventSink::TempFolder();
+  ASSERT_FALSE(folder.empty());
+  EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+  ASSERT_EQ(TraderDll().QuerySettlementInfo("", 1, 0), 0);
+  Pump();
+  EXPECT_TRUE(fs::is_empty(folder));
+}
+
 TEST_F(TradeLoginSequence, BankChainKeepsBanksWithAnAccountAndMasksThem) {
   Script("backend=1");
   Script("floor=5000");

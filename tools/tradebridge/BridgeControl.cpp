@@ -61,6 +61,12 @@ bool BridgeSettings::Apply(const std::string& rawLine) {
     fillMode = value;
   else if (key == "fill_parts")
     fillParts = std::max(1, std::atoi(value.c_str()));
+  else if (key == "depth")
+    depth = std::max(0, std::atoi(value.c_str()));
+  else if (key == "limit_pct")
+    limitPercent = std::atof(value.c_str());
+  else if (key == "max_volume")
+    maxVolume = std::atoi(value.c_str());
   else if (key == "price_convention")
     priceConvention = std::atoi(value.c_str()) == 2 ? 2 : 1;
   else if (key == "quotes")
