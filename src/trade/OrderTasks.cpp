@@ -218,6 +218,14 @@ bool OrderTasks::placeTask(int i, bool* openingOrderAdded) {
   line("");
   line(GbkFormat("%s。", desc(task).c_str()));
   logTask(task, 0, desc(task));
+  // Nothing that could become an order of no volume, or a market order by
+  // accident of an unknown price mode, is ever sent.
+  if (task.Volume <= 0 || task.PriceMode > static_cast<std::uint8_t>(TaskPriceMode::kLimitDown)) {
+    line(GbkFormat("错误: 委托数量或价格方式无效，[%s]无法完成。", desc(task).c_str()));
+    logTask(task, 2, GBK("委托数量或价格方式无效，任务失败"));
+    fail(i);
+    return false;
+  }
 
   const STKREAL* q = quotes_.Quote(contract->Item);
   const STKREAL none{};
