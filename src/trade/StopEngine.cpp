@@ -123,10 +123,24 @@ bool MoveTrailingStop(StopOrder& s, bool isLong, double last) {
     s.trailReference = last;
     return true;
   }
+  // However far the price ran, the stop moves in one jump to a step or two
+  // short of it, then step by step: a reference far from the price (damaged
+  // or hostile) can never keep the engine in this loop.
+  const double gap = isLong ? last - s.trailReference : s.trailReference - last;
+  const double steps = std::floor(gap / s.trailStep);
+  if (!std::isfinite(steps)) return false;
+  const double direction = isLong ? 1.0 : -1.0;
   bool moved = false;
-  while (isLong ? last >= s.trailReference + s.trailStep : last <= s.trailReference - s.trailStep) {
-    s.trailReference += isLong ? s.trailStep : -s.trailStep;
-    s.stopPrice += isLong ? s.trailStep : -s.trailStep;
+  if (steps > 2) {
+    const double jump = (steps - 2) * s.trailStep * direction;
+    s.trailReference += jump;
+    s.stopPrice += jump;
+    moved = true;
+  }
+  for (int k = 0; k < 4 && (isLong ? last >= s.trailReference + s.trailStep : last <= s.trailReference - s.trailStep);
+       ++k) {
+    s.trailReference += s.trailStep * direction;
+    s.stopPrice += s.trailStep * direction;
     moved = true;
   }
   return moved;

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cmath>
 #include <filesystem>
+#include <fstream>
 
 #include "PositionFixture.h"
 #include "trade/StopEngine.h"
@@ -149,6 +151,34 @@ TEST_F(StopEngineTest, TrailingMovesInWholeStepsInThePositionsFavour) {
   // The moved stop is saved.
   EXPECT_DOUBLE_EQ(ReadStopFile(stopFile("rb231021.sto"), 0).at(0).stopPrice, 97);
   EXPECT_TRUE(hooks_.tasks.empty());
+}
+
+TEST_F(StopEngineTest, AFarTrailingReferenceNeverHoldsTheEngine) {
+  // A short whose reference sits far above the market, with a tiny step: the
+  // stop jumps after the price at once instead of stepping for ever.
+  Hold("rb2310", '3', 1, 1e8 + 50, 0.001, 0, 1e8);
+  Quote(kRb, 3000);
+  EXPECT_NEAR(Node(0).trailReference, 3000, 0.0015);
+  EXPECT_NEAR(Node(0).stopPrice - Node(0).trailReference, 50, 0.01);
+  EXPECT_TRUE(hooks_.tasks.empty());
+
+  // Such a node in a file is not loaded at all, nor is any other value out of range.
+  auto node = [](double stop, double step, double take, double reference, std::int32_t volume) {
+    StopOrder s{};
+    s.volume = volume;
+    s.stopPrice = stop;
+    s.trailStep = step;
+    s.takeProfit = take;
+    s.trailReference = reference;
+    return std::string(reinterpret_cast<const char*>(&s), sizeof s);
+  };
+  const std::string bytes = std::string("vxstop2", 8) + node(3600, 2, 0, 1e20, 1) + node(3600, 2, 0, -5, 1) +
+                            node(std::nan(""), 0, 0, 0, 1) + node(3600, 0, 0, 0, -3) + node(0, 0, 1e300, 0, 1) +
+                            node(3600, 2, 0, 3500, 1);
+  std::ofstream(stopFile("rb231031.sto"), std::ios::binary) << bytes;
+  const auto loaded = ReadStopFile(stopFile("rb231031.sto"), 0);
+  ASSERT_EQ(loaded.size(), 1u);
+  EXPECT_DOUBLE_EQ(loaded[0].trailReference, 3500);
 }
 
 TEST_F(StopEngineTest, SharedNodeClosesTheTodayPartThenTheYesterdayPart) {
