@@ -665,8 +665,8 @@ void TradeEventHandler::onContract(bool error, LPARAM lParam) {
   }
   const auto* r = reinterpret_cast<const ContractReplyRecord*>(lParam);
   const std::string code = Field(r->InstrumentID);
-  const std::uint32_t item = r->Tradable != 0 ? frame_.FindInstrument(code) : 0;
-  if (item == 0) {
+  std::uint32_t item = 0;
+  if (r->Tradable == 0 || !frame_.FindInstrument(code, &item)) {
     freeBuffer(lParam);
     return;
   }
@@ -682,6 +682,19 @@ void TradeEventHandler::onContract(bool error, LPARAM lParam) {
       static_cast<std::int32_t>(GetPrivateProfileInt("DefVol", product.c_str(), 1, consign.c_str()));
   info.DefaultCloseVolume =
       static_cast<std::int32_t>(GetPrivateProfileInt("DefCloseVol", product.c_str(), 0, consign.c_str()));
+  // The automatic stop distances in ticks: stop-loss, take-profit, trailing
+  // step, for long ([AutoBuyStop]) and short ([AutoSellStop]) positions.
+  const char* sections[2] = {"AutoBuyStop", "AutoSellStop"};
+  for (int side = 0; side < 2; ++side) {
+    char value[64] = {};
+    GetPrivateProfileString(sections[side], product.c_str(), "0,0,0", value, sizeof value, consign.c_str());
+    unsigned stop = 0, take = 0, trail = 0;
+    if (std::sscanf(value, "%u,%u,%u", &stop, &take, &trail) < 1) stop = take = trail = 0;
+    const auto ticks = [](unsigned v) { return static_cast<std::int32_t>(std::min(v, 1000000u)); };
+    info.StopLossTicks[side] = ticks(stop);
+    info.TakeProfitTicks[side] = ticks(take);
+    info.TrailTicks[side] = stop == 0 ? 0 : ticks(trail);  // no trailing without a stop-loss
+  }
   frame_.FillContractDefaults(info);
   const bool first = model_.contractCount == 0;
   ++model_.contractCount;

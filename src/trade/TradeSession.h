@@ -172,8 +172,9 @@ class TradeFrame {
   virtual HWND Window() const = 0;
 
   // Instruments and quotes: the instrument handle of a futures contract in
-  // effect now (0 when none), and its name (GBK, empty without a name record).
-  virtual std::uint32_t FindInstrument(const std::string& code) = 0;
+  // effect now (false when none: every handle value, 0 included, is a valid
+  // instrument), and its name (GBK, empty without a name record).
+  virtual bool FindInstrument(const std::string& code, std::uint32_t* item) = 0;
   virtual std::string InstrumentName(std::uint32_t item) { return {}; }
   virtual bool QuoteConnected() const { return false; }
   virtual std::uint32_t BuildNumber() const { return 0; }

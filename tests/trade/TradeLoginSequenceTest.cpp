@@ -15,6 +15,7 @@
 #include "platform/text/GbkCodec.h"
 #include "platform/windows/MessageQueue.h"
 #include "platform/windows/TestDriver.h"
+#include "trade/TradeContracts.h"
 #include "trade/TraderDll.h"
 
 namespace {
@@ -290,6 +291,28 @@ TEST_F(TradeLoginSequence, AStatementForAPageThatShowsNoneLeavesNoFile) {
   ASSERT_EQ(TraderDll().QuerySettlementInfo("", 1, 0), 0);
   Pump();
   EXPECT_TRUE(fs::is_empty(folder));
+}
+
+TEST_F(TradeLoginSequence, TheContractTableTakesTheAccountsStopDistancesAndInstrumentZero) {
+  fs::create_directories(paths_.dataPrefix + "80001");
+  const std::string consign = paths_.dataPrefix + "80001/Consign.ini";
+  WritePrivateProfileString("AutoBuyStop", "rb", "10,20,5", consign.c_str());
+  WritePrivateProfileString("AutoSellStop", "rb", "0,15,3", consign.c_str());
+  frame_.firstItem = "cu2309";  // market 0, class 0, code 0: a real instrument
+  LoginAndSettle();
+  ASSERT_EQ(handler_.Model().page, tradepage::kLoggedIn) << view_.status();
+  const CContractInfo* rb = FindContractInfo(handler_.Model().contracts, "rb2310");
+  ASSERT_NE(rb, nullptr);
+  EXPECT_EQ(rb->StopLossTicks[0], 10);
+  EXPECT_EQ(rb->TakeProfitTicks[0], 20);
+  EXPECT_EQ(rb->TrailTicks[0], 5);
+  EXPECT_EQ(rb->StopLossTicks[1], 0);
+  EXPECT_EQ(rb->TakeProfitTicks[1], 15);
+  EXPECT_EQ(rb->TrailTicks[1], 0);  // no trailing without a stop-loss
+  const CContractInfo* cu = FindContractInfo(handler_.Model().contracts, "cu2309");
+  ASSERT_NE(cu, nullptr);
+  EXPECT_EQ(cu->Item, 0u);
+  EXPECT_EQ(cu->StopLossTicks[0], 0);
 }
 
 TEST_F(TradeLoginSequence, BankChainKeepsBanksWithAnAccountAndMasksThem) {
