@@ -281,9 +281,12 @@ bool ConditionOrders::CheckPriceConditions(std::uint32_t item, const STKREAL& qu
       raw = quote.asks[0].price != 0 ? quote.asks[0].price : quote.last;
       history = &snap.ask1Prices;
     }
-    // Stops and condition orders share one confirmation rule.
+    // Stops and condition orders share one confirmation rule. The quote
+    // records are packed: the history is copied out before it is read as words.
+    std::uint32_t recent[5];
+    std::memcpy(recent, history, sizeof recent);
     if (!PriceTriggerHolds(static_cast<double>(raw) / divisor, o.Level,
-                           o.TriggerKind == conditiontrigger::kPriceAtOrAbove, *history, divisor, o.TickCount)) {
+                           o.TriggerKind == conditiontrigger::kPriceAtOrAbove, recent, divisor, o.TickCount)) {
       ++i;
       continue;
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -316,6 +317,13 @@ bool OrderTasks::placeTask(int i, bool* openingOrderAdded) {
     }
   }
 
+  if (!std::isfinite(price) || price < 0) {
+    // A damaged tick or quote gave no price an order can carry.
+    line(GbkFormat("错误: 委托价格无效，[%s]无法完成。", desc(task).c_str()));
+    logTask(task, 2, GBK("委托价格无效，任务失败"));
+    fail(i);
+    return false;
+  }
   const std::string code(FieldView(task.Contract));
   line(GbkFormat("自动下单: %s %s %s %i手 价格: %.3f，%s。", code.c_str(), GBK(buy ? "买入" : "卖出").c_str(),
                  GBK(offsetWord(task.OffsetFlag)).c_str(), task.Volume, price,
