@@ -181,17 +181,22 @@ TEST_F(OrderTasksTest, AnUnfilledOrderIsCancelledAtItsTimeOutAndTheRestEnteredAg
     for (int s = 0; s < 4; ++s) Second();
     EXPECT_EQ(Order(first.c_str())->Status, tradecode::kNoTradeQueueing);  // 4 s: still waiting
 
-    // At 5 s the cancel goes out; before its answer 2 units are reported traded.
+    // Before the time-out 2 units trade: the library's book offers only 2 at 3700.
+    Command("depth=2");
+    Command("quote rb2310 3700 3699 3700");
+    Command("match");
+    Pump();
+    EXPECT_EQ(Order(first.c_str())->Status, tradecode::kPartTradedQueueing);
+    EXPECT_EQ(Order(first.c_str())->TradedVolume, 2);
+    // At 5 s the cancel goes out; the rest is placed again at the new price.
+    Command("depth=0");
+    Quote("rb2310", 3721, 3719, 3721);
     driver_.RunFor(1000);
     automation_.PeriodicWork();
     EXPECT_TRUE(page_.Saw("5 秒内未全部成交，撤单。"));
     EXPECT_TRUE(Logged("3013|" + std::string(Order(first.c_str())->OrderRef, 12) + "|自动"));
-    CKaloOrderField cancelled = *Order(first.c_str());
-    cancelled.Status = tradecode::kCancelled;
-    cancelled.TradedVolume = 2;
-    quotes_.Set(Item("rb2310"), 3721, 3719, 3721);
-    automation_.OnTaskOrderStatus(&cancelled);
     Pump();
+    EXPECT_EQ(Order(first.c_str())->Status, tradecode::kCancelled);
     EXPECT_TRUE(page_.Saw(std::string("撤单成功") + (reEnter ? "。" : "，任务完成。")));
     if (reEnter) {
       ASSERT_EQ(Placed().size(), before + 2);
@@ -235,28 +240,40 @@ TEST_F(OrderTasksTest, ARefusedCancelWithAnyOtherTextFailsTheTask) {
 }
 
 TEST_F(OrderTasksTest, StatusRepliesThatEndATaskBadly) {
-  struct Row {
-    char status;
-    const char* line;
-    const char* log;
-  };
-  const Row rows[] = {
-      {tradecode::kCancelled, "被系统撤销，[task rb2310 00]无法完成。", "3015|0|0|2|委托被系统撤销，任务失败"},
-      {'4', "被系统挂起，[task rb2310 00]无法完成。", "3015|0|0|2|委托被系统挂起，任务失败"},
-  };
-  for (const Row& row : rows) {
-    quotes_.Set(Item("rb2310"), 3700, 3699, 3700);
-    Run(Task("rb2310", '0', tradecode::kOpen, 1, TaskPriceMode::kOppositeTicks, 0, 5));
-    CKaloOrderField reply = Placed().back();
-    reply.Status = row.status;
-    std::strcpy(reply.Note, platform::GBK("交易所撤单").c_str());
-    automation_.OnTaskOrderStatus(&reply);
-    EXPECT_TRUE(Tasks().IsEmpty());
-    EXPECT_TRUE(page_.Saw(row.line));
-    EXPECT_TRUE(Logged(row.log));
-  }
-  EXPECT_TRUE(page_.Saw("交易所撤单"));
-  EXPECT_TRUE(Logged("3015|0|0|2|交易所撤单"));
+  // The exchange turns down a price off the tick (rb2310 moves by 1): the
+  // order ends cancelled with the exchange's note, and so does the task.
+  quotes_.Set(Item("rb2310"), 3700, 3699, 3700);
+  Run(Task("rb2310", '0', tradecode::kOpen, 1, TaskPriceMode::kLastOffset, 0.5, 5));
+  EXPECT_TRUE(Tasks().IsEmpty());
+  EXPECT_TRUE(page_.Saw("被系统撤销，[task rb2310 00]无法完成。"));
+  EXPECT_TRUE(Logged("3015|0|0|2|委托被系统撤销，任务失败"));
+  EXPECT_TRUE(page_.Saw("交易所拒绝：报单价格不是最小变动价位的整数倍"));
+  EXPECT_TRUE(Logged("3015|0|0|2|交易所拒绝：报单价格不是最小变动价位的整数倍"));
+
+  // A suspended order (which the stand-in library never makes) ends the task too.
+  Run(Task("rb2310", '0', tradecode::kOpen, 1, TaskPriceMode::kOppositeTicks, 0, 5));
+  CKaloOrderField reply = Placed().back();
+  reply.Status = '4';
+  automation_.OnTaskOrderStatus(&reply);
+  EXPECT_TRUE(Tasks().IsEmpty());
+  EXPECT_TRUE(page_.Saw("被系统挂起，[task rb2310 00]无法完成。"));
+  EXPECT_TRUE(Logged("3015|0|0|2|委托被系统挂起，任务失败"));
+}
+
+TEST_F(OrderTasksTest, ACancelRefusedAfterTheFillEndedItsTaskShowsNoBox) {
+  quotes_.Set(Item("rb2310"), 3700, 3699, 3700);
+  Run(Task("rb2310", '0', tradecode::kOpen, 1, TaskPriceMode::kOppositeTicks, 0, 2));  // rests: the ask is 3721
+  Second();
+  // The order fills in the library while the terminal sends its cancel.
+  Command("quote rb2310 3700 3699 3700");
+  Command("match");
+  driver_.RunFor(1000);
+  automation_.PeriodicWork();
+  Pump();
+  EXPECT_TRUE(Tasks().IsEmpty());
+  EXPECT_EQ(Tasks().Failures(), 0);
+  EXPECT_EQ(BoxesWith("不可撤单"), 0);
+  EXPECT_TRUE(Logged("3014|1|委托已全部成交，不可撤单"));
 }
 
 TEST_F(OrderTasksTest, AnOrderWithoutExchangeIdIsWarnedAboutThenFailsAfterTwentySeconds) {
