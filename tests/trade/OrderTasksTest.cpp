@@ -264,11 +264,12 @@ TEST_F(OrderTasksTest, ACancelRefusedAfterTheFillEndedItsTaskShowsNoBox) {
   quotes_.Set(Item("rb2310"), 3700, 3699, 3700);
   Run(Task("rb2310", '0', tradecode::kOpen, 1, TaskPriceMode::kOppositeTicks, 0, 2));  // rests: the ask is 3721
   Second();
-  // The order fills in the library while the terminal sends its cancel.
+  // The order fills in the library while the terminal, not yet told, sends its cancel.
   Command("quote rb2310 3700 3699 3700");
   Command("match");
-  driver_.RunFor(1000);
-  automation_.PeriodicWork();
+  TradeEventSink::waitIdle()();
+  driver_.Clock().advance(1000);  // the clock only: the fill's messages wait in the queue
+  Tasks().CheckTaskTimeouts();
   Pump();
   EXPECT_TRUE(Tasks().IsEmpty());
   EXPECT_EQ(Tasks().Failures(), 0);
