@@ -127,3 +127,66 @@ put("tradelink", "short-datagrams", dgram(0, login[:7]) + dgram(0, login) + dgra
 put("tradelink", "totals-disagree", dgram(0, login) + dgram(0, position(2, 0, "IF2501", 1))
     + dgram(0, position(200, 199, "IF2501", 1)) + dgram(0, order(65535, 65534, 1, "AAAAAAAA")))
 put("tradelink", "stranger", dgram(1, position(1, 0, "IF2501", 1)) + dgram(1, pick) + dgram(0, login) + dgram(1, b"ERR|"))
+
+# ---- trade engine files: stop nodes, condition orders, kept orders, contract table
+
+
+def stop_node(volume, stop, step, take, ref, day=0):
+    return struct.pack("<IIiIddddiI", 0, 0, volume, 0, stop, step, take, ref, day, 0)
+
+
+put("stopfile", "far-trailing-reference.sto", b"vxstop2\0" + stop_node(1, 3600, 0.001, 0, 1e20)
+    + stop_node(2, 3650, 2, 3800, 3700))
+put("stopfile", "out-of-range.sto", b"vxstop2\0" + stop_node(-5, 3600, 0, 0, 0) + stop_node(1, float("nan"), 0, 0, 0)
+    + stop_node(1, 1e300, 0, 0, 0) + stop_node(3, 3690, 1, 3720, 0, 20230901))
+
+
+def condition(code="cu2309", direction=b"0", offset=b"0", source=0, ticks=1, trigger=0, price_kind=1, volume=2,
+              level=68000.0, fixed=0.0, stop=67000.0, take=69000.0, trail=50.0, day=0, size=104):
+    b = (text(code, 8) + direction + offset + b"1" + struct.pack("<BBBBB", source, ticks, trigger, price_kind, 0)
+         + struct.pack("<iiii", volume, 1, 5, 0) + struct.pack("<ddddd", level, fixed, stop, take, trail)
+         + struct.pack("<ii", day, 0) + b"\0" * 8 + struct.pack("<8H", 2023, 9, 5, 1, 9, 0, 0, 0))
+    return b[:size]
+
+
+put("conditionlist", "current", b"VXDL20" + condition() + condition("SR309", trigger=2, price_kind=3)
+    + condition("IF2309", trigger=0x80, price_kind=2, fixed=3700.0))
+put("conditionlist", "hostile", b"VXDL20" + condition(price_kind=4) + condition(volume=-5) + condition(direction=b"9")
+    + condition(level=float("nan")) + condition(price_kind=2, fixed=0.0) + condition(trigger=1, level=3800.0))
+put("conditionlist", "old-version", b"VXDL10" + condition(size=72) + condition("rb2310", price_kind=0, size=72) + b"x")
+put("conditionlist", "timed", b"VXDL13" + condition("rb2310", trigger=3, level=0.0, size=88))
+
+
+def kept_order(ref, code, exchange, price, volume, status=b"p", kind=b"2", direction=b"0"):
+    b = bytearray(216)
+    b[0:8] = text(exchange, 8)
+    b[8:16] = text(code, 8)
+    b[104:117] = text(ref, 13)
+    b[117:118] = direction
+    b[118:120] = b"01"
+    b[141:144] = b"0" + status + kind
+    b[144:152] = struct.pack("<d", price)
+    b[152:156] = struct.pack("<i", volume)
+    b[172:180] = b"08:55:00"
+    return bytes(b)
+
+
+put("pendingorders", "kept", b"VXPO02" + kept_order("10000001", "cu2309", "SHFE", 68000, 1)
+    + kept_order("10000002", "SR309", "CZCE", 0, 2, kind=b"1"))
+put("pendingorders", "hostile", b"VXPO02" + kept_order("1", "cu2309", "SHFE", 68000, 1, status=b"3")
+    + kept_order("2", "cu2309", "SHFE", 68000, -5) + kept_order("3", "cu2309", "SHFE", 68000, 1, kind=b"9")
+    + kept_order("4", "rb2310", "SHFE", float("inf"), 1) + kept_order("5", "rb2310", "SHFE", 3700, 1, direction=b"7"))
+put("pendingorders", "other-version", b"VXPO01" + kept_order("10000001", "cu2309", "SHFE", 68000, 1))
+
+
+def contract(code, exchange, multiplier, tick, item):
+    return (text(code, 8) + text(exchange, 8) + struct.pack("<iiii", multiplier, 1, 0, 0) + struct.pack("<d", tick)
+            + struct.pack("<iiiiiiIi", 10, 10, 20, 20, 5, 5, item, 0))
+
+
+table = contract("rb2310", "SHFE", 10, 1.0, 0x00020001) + contract("cu2309", "SHFE", 5, 10.0, 0) \
+    + contract("IF2309", "CFFEX", 300, 0.2, 0x00010003)
+put("contractfile", "three", bytes([3]) + table)
+put("contractfile", "wrong-length", bytes([3]) + table[:-1])
+put("contractfile", "damaged-ticks", bytes([3]) + contract("rb2310", "SHFE", 10, float("nan"), 1)
+    + contract("cu2309", "SHFE", -5, -10.0, 2) + contract("x" * 8, "y" * 8, 0, 1e308, 3))
