@@ -1,5 +1,6 @@
 #include "charts/DealNature.h"
 
+#include "charts/GridMath.h"
 #include "market/MarketRecords.h"
 
 namespace charts {
@@ -14,8 +15,8 @@ DealNatureKind DealNatureOf(std::int64_t interestChange, std::int64_t volume, st
 }
 
 DealNatureKind DealNature(const STKTICK& deal, float previousInterest, std::uint32_t volumeUnit) {
-  const auto change = static_cast<std::int64_t>(static_cast<double>(deal.amount) - previousInterest);
-  const auto volume = static_cast<std::int64_t>(static_cast<double>(deal.volume) / (volumeUnit ? volumeUnit : 1));
+  const std::int64_t change = Trunc64(static_cast<double>(deal.amount) - previousInterest);
+  const std::int64_t volume = Trunc64(static_cast<double>(deal.volume) / (volumeUnit ? volumeUnit : 1));
   return DealNatureOf(change, volume, deal.direction);
 }
 
