@@ -12,7 +12,8 @@
 
 namespace charttest {
 
-enum Market { kFutures = 0, kStocks = 1, kForeign = 2, kSpot = 3 };
+// Markets 0 and 1 are the stock exchanges, whose class 0 holds indices.
+enum Market { kStocks = 0, kForeign = 1, kSpot = 2, kFutures = 3 };
 // Instruments of the futures market, by code index.
 enum FuturesCode { kDayContract = 0, kEveningContract = 1, kNightContract = 2, kAllDayContract = 3 };
 
@@ -41,7 +42,7 @@ class ChartTestEnv : public MarketTestEnv {
  public:
   ChartTestEnv() {
     fixtures::MarketDesc futures;
-    futures.number = 2;
+    futures.number = 3;
     futures.type = 2;
     futures.folder = "fut";
     futures.ext = "ft";
@@ -65,11 +66,12 @@ class ChartTestEnv : public MarketTestEnv {
     spot.type = 8;
     spot.folder = "spot";
     spot.ext = "sp";
-    ok = Build({futures, stocks, foreign, spot},
-               {{Name(0, 0, "IF01", 0), Name(0, 1, "NT01", 1), Name(0, 2, "MN01", 2), Name(0, 3, "AD01", 3)},
-                {Name(1, 0, "600000", 0)},
-                {Name(2, 0, "LX01", 0), Name(2, 1, "LZ01", 1)},
-                {Name(3, 0, "SP01", 0)}});
+    ok = Build({stocks, foreign, spot, futures},
+               {{Name(kStocks, 0, "600000", 0), Name(kStocks, 0, "000300", 1)},
+                {Name(kForeign, 0, "LX01", 0), Name(kForeign, 1, "LZ01", 1)},
+                {Name(kSpot, 0, "SP01", 0)},
+                {Name(kFutures, 0, "IF01", 0), Name(kFutures, 1, "NT01", 1), Name(kFutures, 2, "MN01", 2),
+                 Name(kFutures, 3, "AD01", 3)}});
   }
 
   static STKPTR Instrument(int market, int index) { return STKPTR(market, 0, index); }
