@@ -10,14 +10,12 @@
 #include "charts/ChartTypes.h"
 #include "charts/MemArray.h"
 
-#pragma pack(push, 1)
 struct PriceBar {
   std::uint32_t price;
   std::uint32_t sellerVolume;
   std::uint32_t buyerVolume;
   std::uint8_t kind;  // 1 above the reference, 2 at it, 3 below
 };
-#pragma pack(pop)
 
 // Column widths of the page's two grids for a grid as wide as the chart: the
 // outer columns give 30 pixels each to a middle column of 80 or less.
