@@ -419,7 +419,7 @@ int _Tick::PriceToY(double v) const {
     const double a = PriceGrid[k].value, b = PriceGrid[k + 1].value;
     if (a >= v && v >= b) {
       const int span = PriceGrid[k + 1].y1 - PriceGrid[k].y1;
-      int d = a == b ? 0 : TruncInt(span * (v - b) / (a - b));
+      int d = a == b ? 0 : static_cast<int>(span * (v - b) / (a - b));  // within the span: v lies between b and a
       if (k + 2 == count && d == 0) d = 2;
       if (k == 0 && d == span) d -= 2;
       return PriceGrid[k + 1].y1 - d - 1;

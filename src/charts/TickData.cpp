@@ -10,6 +10,7 @@
 #include "core/PackedTime.h"
 #include "market/ReferZoneTable.h"
 #include "market/TDataIO.h"
+#include "market/TMarketData.h"
 
 using charts::TruncInt;
 
@@ -69,6 +70,33 @@ int GetPriceUnit(const ChartViewAttr& attr) { return GetPriceUnit(attr.instrumen
 
 namespace {
 bool AxisBefore(const AxisTime& a, int minute, int hour) { return a.hour < hour || (a.hour == hour && a.minute < minute); }
+}  // namespace
+
+namespace {
+// The insert position at or after `from`, every entry before it being earlier:
+// times come in order, so the next one is usually a step or two on.
+int InsertPosFrom(const AxisTime* axis, int n, int from, int minute, int hour) {
+  int lo = from < 0 ? 0 : from > n ? n : from;
+  for (int steps = 0; steps < 4 && lo < n && AxisBefore(axis[lo], minute, hour); ++steps) ++lo;
+  if (lo == n || !AxisBefore(axis[lo], minute, hour)) return lo;
+  return FindAxisInsertPos(axis + lo, n - lo, minute, hour) + lo;
+}
+
+// Exact look-ups of times along a curve, which mostly come in order: `from`
+// carries the last position found, and goes back to 0 when a time is earlier.
+struct AxisCursor {
+  const AxisTime* axis;
+  int n;
+  int from = 0;
+  int last = -1;
+  int Find(int minute, int hour) {
+    const int t = hour * 60 + minute;
+    if (t < last) from = 0;
+    last = t;
+    from = InsertPosFrom(axis, n, from, minute, hour);
+    return from < n && axis[from].hour == hour && axis[from].minute == minute ? from : -1;
+  }
+};
 }  // namespace
 
 int FindAxisInsertPos(const AxisTime* axis, int n, int minute, int hour) {
@@ -326,9 +354,11 @@ void _TickData::Layout(const ChartViewAttr& attr, float ratio, int halfLines) {
 }
 
 int _TickData::SessionTimes(const STKPTR& s, int points, int* out) const {
+  TMarketData* market = charts::MarketOf(s);
+  const int cls = charts::ClassOf(s);
   int offset = 0, previous = -1;
   for (int k = 0; k < points; ++k) {
-    const int m = charts::MinuteOfSession(s, k);
+    const int m = market ? market->MinuteOfSessionIndex(k, cls) : 0;
     if (previous >= 0 && m < previous) offset += kMinutesPerDay;
     previous = m;
     out[k] = m + offset;
@@ -354,7 +384,6 @@ bool _TickData::AlignOverlayTimes(int n) {
     charts::ShowChartError("内存不足，图形无法显示。  ");
     return false;
   }
-  SessionTimes(own, n, sessionTimes_);
   for (int k = 0; k < n; ++k) {
     const int t = PointTime(sessionTimes_, k, n);
     timeAxis_[k] = {t % 60, t / 60};
@@ -366,15 +395,17 @@ bool _TickData::AlignOverlayTimes(int n) {
     const STKPTR& o = OverlayInstruments[j];
     const int shift = charts::HourOffsetOf(o) - charts::HourOffsetOf(own);
     const int m = std::min(charts::SessionMinutesOf(o) + 1, kDayRecords);
-    SessionTimes(o, m, sessionTimes_);
+    SessionTimes(o, m, overlayTimes_);
+    int from = 0;
     for (int l = 0; l < m; ++l) {
-      const int t = PointTime(sessionTimes_, l, m);
+      const int t = PointTime(overlayTimes_, l, m);
       const AxisTime at{t % 60, t / 60 - shift};
       if (l < records) {
         overlayCurves_[j][l].hour = at.hour;
         overlayCurves_[j][l].minute = at.minute;
       }
-      const int pos = FindAxisInsertPos(timeAxis_.Data(), count, at.minute, at.hour);
+      const int pos = InsertPosFrom(timeAxis_.Data(), count, from, at.minute, at.hour);
+      from = pos;
       if (pos > kLastAxisPosition) {
         axisTooLong_ = true;
         TimeAxisCount = count;
@@ -419,6 +450,7 @@ bool _TickData::LayoutPricePane(const ChartViewAttr& attr, int T, int B, int hal
     return false;
   }
   int n = std::min(charts::SessionMinutesOf(own) + 1, kDayRecords);
+  SessionTimes(own, std::max(n, Used(RecordCount, static_cast<bool>(records_))), sessionTimes_);
   if (HasOverlays) {
     if (!AlignOverlayTimes(n)) return false;
     n = TimeAxisCount;
@@ -512,7 +544,6 @@ void _TickData::LayoutTimeGrid(const ChartViewAttr& attr, int T, int B, int n, i
       }
     }
   } else {
-    SessionTimes(own, n, sessionTimes_);
     for (int k = 0; k < n; ++k) {
       int time = sessionTimes_[k] + 1, index = k + 1;
       if (k == 0) {
@@ -563,7 +594,7 @@ bool _TickData::LayoutCurves(const ChartViewAttr& attr, int n, int W) {
   const int records = Used(RecordCount, static_cast<bool>(records_));
   const int ownPoints = std::min(charts::SessionMinutesOf(own) + 1, kDayRecords);
   const double divisor = charts::DivisorOf(own);
-  SessionTimes(own, std::max(ownPoints, records), sessionTimes_);
+  AxisCursor cursor{timeAxis_.Data(), n};
   for (int k = 0; k < records; ++k) {
     const MinuteRecord& r = records_[k];
     CurvePoint& p = priceCurve_[k];
@@ -572,7 +603,7 @@ bool _TickData::LayoutCurves(const ChartViewAttr& attr, int n, int W) {
     if (HasOverlays) {
       p.hour = t / 60;
       p.minute = t % 60;
-      index = std::max(0, FindAxisTime(timeAxis_.Data(), n, p.minute, p.hour));
+      index = std::max(0, cursor.Find(p.minute, p.hour));
     } else {
       p.hour = t / 60 % 24;
       p.minute = t % 60;
@@ -594,10 +625,11 @@ void _TickData::LayoutOverlayCurves(int n, int W, int unit) {
   for (int j = 0; j < OverlayCount && j < kOverlaySlots; ++j) {
     const int m = Used(overlayCounts_[j], static_cast<bool>(overlayRecords_[j]));
     const double od = charts::DivisorOf(OverlayInstruments[j]);
+    AxisCursor cursor{timeAxis_.Data(), n};
     for (int l = 0; l < m; ++l) {
       const MinuteRecord& r = overlayRecords_[j][l];
       CurvePoint& p = overlayCurves_[j][l];
-      const int index = std::max(0, FindAxisTime(timeAxis_.Data(), n, p.minute, p.hour));
+      const int index = std::max(0, cursor.Find(p.minute, p.hour));
       p.x = LimitX(AxisX(index, n, W));
       p.y = PriceToY((divisor * r.price / od + unit * 0.5) / unit);
       p.value = static_cast<float>(r.price / od);
@@ -749,15 +781,34 @@ void _TickData::LayoutVolumePane(const ChartViewAttr& attr, int T, int B) {
 int _TickData::PriceToY(double v) const {
   const int count = PriceGridCount;
   if (count < 1) return PricePane.top;
-  for (int k = 0; k + 1 < count; ++k) {
+  auto at = [this, count, v](int k) {
     const double a = PriceGrid[k].value, b = PriceGrid[k + 1].value;
-    if (a >= v && v >= b) {
-      const int span = PriceGrid[k + 1].y1 - PriceGrid[k].y1;
-      int d = a == b ? 0 : TruncInt(span * (v - b) / (a - b));
-      if (k == 0 && d == span) d = span - 1;
-      if (k + 2 == count && d == 0) d = 2;
-      return PriceGrid[k + 1].y1 - d;
+    const int span = PriceGrid[k + 1].y1 - PriceGrid[k].y1;
+    // v lies between b and a, so d lies within the span.
+    int d = a == b ? 0 : static_cast<int>(span * (v - b) / (a - b));
+    if (k == 0 && d == span) d = span - 1;
+    if (k + 2 == count && d == 0) d = 2;
+    return PriceGrid[k + 1].y1 - d;
+  };
+  if (v > PriceGrid[0].value) return PriceGrid[0].y1 + 1;
+  if (v < PriceGrid[count - 1].value) return PriceGrid[count - 1].y1 - 2;
+  // Grid values fall from the top line down: the first segment whose lower
+  // line is not above v is found by halving, then checked.
+  int lo = 0, hi = count - 1;
+  while (lo < hi) {
+    const int mid = lo + (hi - lo) / 2;
+    if (PriceGrid[mid + 1].value <= v) {
+      hi = mid;
+    } else {
+      lo = mid + 1;
     }
+  }
+  if (lo + 1 < count && PriceGrid[lo].value >= v && v >= PriceGrid[lo + 1].value &&
+      (lo == 0 || PriceGrid[lo].value > v)) {
+    return at(lo);
+  }
+  for (int k = 0; k + 1 < count; ++k) {
+    if (PriceGrid[k].value >= v && v >= PriceGrid[k + 1].value) return at(k);
   }
   return v > PriceGrid[0].value ? PriceGrid[0].y1 + 1 : PriceGrid[count - 1].y1 - 2;
 }
@@ -769,7 +820,7 @@ int _TickData::OpenInterestToY(float v) const {
     const double a = VolumeGrid[k].openInterest, b = VolumeGrid[k + 1].openInterest;
     if (a >= v && v >= b) {
       const int span = VolumeGrid[k + 1].y1 - VolumeGrid[k].y1;
-      const int d = a == b ? 0 : TruncInt(span * (v - b) / (a - b));
+      const int d = a == b ? 0 : static_cast<int>(span * (v - b) / (a - b));
       return VolumeGrid[k + 1].y1 - d;
     }
   }

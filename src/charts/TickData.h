@@ -168,5 +168,6 @@ class _TickData {
   charts::MemArray<CurvePoint> interestCurve_;
   bool averageAbsent_ = true;
   bool axisTooLong_ = false;
-  int sessionTimes_[kDayRecords] = {};  // scratch of the layout
+  int sessionTimes_[kDayRecords] = {};  // the own session's minutes, made once a layout
+  int overlayTimes_[kDayRecords] = {};  // scratch of the overlay alignment
 };
