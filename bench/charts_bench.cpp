@@ -154,7 +154,12 @@ void BM_MinuteLayout(benchmark::State& state) {
       renders ? static_cast<double>(heapAllocations.load() - before) / static_cast<double>(renders) : 0;
   state.SetItemsProcessed(static_cast<std::int64_t>(renders) * days * kMinutes);
 }
-BENCHMARK(BM_MinuteLayout)->ArgNames({"days", "overlays"})->Args({1, 0})->Args({1, 7})->Args({10, 0})->Args({10, 7})
+BENCHMARK(BM_MinuteLayout)
+    ->ArgNames({"days", "overlays"})
+    ->Args({1, 0})
+    ->Args({1, 7})
+    ->Args({10, 0})
+    ->Args({10, 7})
     ->Unit(benchmark::kMicrosecond);
 
 // Anchor: copy a day's minutes and map each price linearly to a height.
@@ -205,8 +210,8 @@ void BM_TickLayout(benchmark::State& state) {
     tick.Layout(attr);
     benchmark::DoNotOptimize(tick.GetPriceCurve());
   }
-  state.counters["allocs_per_layout"] =
-      static_cast<double>(heapAllocations.load() - before) / static_cast<double>(std::max<std::int64_t>(1, state.iterations()));
+  state.counters["allocs_per_layout"] = static_cast<double>(heapAllocations.load() - before) /
+                                        static_cast<double>(std::max<std::int64_t>(1, state.iterations()));
   state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_TickLayout)->Arg(10000)->Arg(100000)->Arg(300000)->Unit(benchmark::kMicrosecond);

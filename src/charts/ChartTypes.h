@@ -24,10 +24,10 @@ inline constexpr std::uint32_t kPropertyNotCentred = 0x0008;
 inline constexpr std::uint32_t kPropertyNoTickAverage = 0x0400;
 inline constexpr std::uint32_t kPropertyInterestFullPane = 0x2000;
 
-inline constexpr int kDayRecords = 1441;    // one point a minute of 24 hours, plus one
-inline constexpr int kCurvePoints = 1450;   // price, overlay, volume, average, interest curves
-inline constexpr int kBreadthPoints = 1451; // the reference line, then one bar a minute
-inline constexpr int kGridLines = 60;       // lines of each grid
+inline constexpr int kDayRecords = 1441;                  // one point a minute of 24 hours, plus one
+inline constexpr int kCurvePoints = 1450;                 // price, overlay, volume, average, interest curves
+inline constexpr int kBreadthPoints = 1451;               // the reference line, then one bar a minute
+inline constexpr int kGridLines = 60;                     // lines of each grid
 inline constexpr int kMaxGridIntervals = kGridLines - 2;  // even, so the middle line exists
 inline constexpr int kTimeLabels = 50;
 inline constexpr int kOverlaySlots = 7;
@@ -55,8 +55,8 @@ static_assert(sizeof(CurvePoint) == 32);
 
 struct PriceGridLine {
   std::int32_t x1, y1, x2, y2;
-  float value;    // price units
-  float percent;  // against the reference
+  float value;        // price units
+  float percent;      // against the reference
   std::uint8_t kind;  // 1 above the reference, 2 the reference, 3 below
   std::uint8_t visible;
 };

@@ -64,7 +64,10 @@ void CDistributePrice::AddToBar(const STKTICK& deal, std::uint32_t reference) {
                              [](const PriceBar& b, std::uint32_t price) { return b.price > price; });
   const bool seller = deal.direction != 0;
   if (at == Bars.end() || at->price != deal.price) {
-    PriceBar bar{deal.price, 0, 0, static_cast<std::uint8_t>(reference < deal.price ? 1 : reference == deal.price ? 2 : 3)};
+    PriceBar bar{deal.price, 0, 0,
+                 static_cast<std::uint8_t>(reference < deal.price    ? 1
+                                           : reference == deal.price ? 2
+                                                                     : 3)};
     at = Bars.insert(at, bar);
   }
   if (seller) {

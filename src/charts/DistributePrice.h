@@ -36,13 +36,13 @@ class CDistributePrice {
 
   // ---- the upper table: row r > 0 shows bar r - 1
   struct UpperRow {
-    std::string price;     // "%6.*f"
-    int priceColor;        // colour key: 21 above, 20 at, 19 below the reference
-    std::string total;     // "%d", in hundreds where the market counts so
-    int totalColor;        // 38 the most active price, else 48
-    int sellerWidth;       // blocks behind the number, in pixels
+    std::string price;  // "%6.*f"
+    int priceColor;     // colour key: 21 above, 20 at, 19 below the reference
+    std::string total;  // "%d", in hundreds where the market counts so
+    int totalColor;     // 38 the most active price, else 48
+    int sellerWidth;    // blocks behind the number, in pixels
     int buyerWidth;
-    std::string share;     // "%.02f%%" of the day's volume
+    std::string share;       // "%.02f%%" of the day's volume
     std::string buyerShare;  // "%.2f%%"
   };
   UpperRow UpperCell(int row, int cellWidth, bool hundreds) const;

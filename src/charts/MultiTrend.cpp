@@ -124,8 +124,7 @@ float CMultiTrend::GetPaneRatio() const { return Days.empty() ? 0.7f : Days.fron
 int CMultiTrend::GetSeparatorY() const { return Days.empty() ? 0 : Days.front()->SeparatorY; }
 
 void CMultiTrend::GetPlotRect(RECT* r) const {
-  *r = {Bounds.left + LeftMargin, Bounds.top + 2 * TitleHeight, Bounds.right - RightMargin,
-        Bounds.bottom - AxisHeight};
+  *r = {Bounds.left + LeftMargin, Bounds.top + 2 * TitleHeight, Bounds.right - RightMargin, Bounds.bottom - AxisHeight};
 }
 
 // ---- common layout

@@ -24,9 +24,7 @@ float _Tick::ZoomOfLevel(int level) {
   return static_cast<float>(level - 1);
 }
 
-_Tick::_Tick() {
-  Zoom = ZoomOfLevel(mkt::ProfileInt(UserFile("clrfont.INI"), "Parameter", "TickZoomLevel", 5));
-}
+_Tick::_Tick() { Zoom = ZoomOfLevel(mkt::ProfileInt(UserFile("clrfont.INI"), "Parameter", "TickZoomLevel", 5)); }
 
 void _Tick::SetLayout(const RECT& r, int leftMargin, int rightMargin, int titleHeight, int axisHeight) {
   Bounds = r;
@@ -47,8 +45,7 @@ bool _Tick::LoadTicks(const STKTICK* deals, int count, const ChartViewAttr& attr
 }
 
 void _Tick::GetPlotRect(RECT* r) const {
-  *r = {Bounds.left + LeftMargin, Bounds.top + 2 * TitleHeight, Bounds.right - RightMargin,
-        Bounds.bottom - AxisHeight};
+  *r = {Bounds.left + LeftMargin, Bounds.top + 2 * TitleHeight, Bounds.right - RightMargin, Bounds.bottom - AxisHeight};
 }
 
 void _Tick::GetPlotBounds(int* left, int* right, int* top, int* bottom) const {
@@ -124,8 +121,7 @@ void _Tick::Layout(const ChartViewAttr& attr) {
 
   const int T = TitleHeight, B = AxisHeight;
   PricePane = Bounds;
-  PricePane.bottom =
-      Bounds.top + TruncInt((RectHeight(Bounds) - 2 * T - B) * static_cast<double>(PaneRatio) + 2 * T);
+  PricePane.bottom = Bounds.top + TruncInt((RectHeight(Bounds) - 2 * T - B) * static_cast<double>(PaneRatio) + 2 * T);
   VolumePane = {Bounds.left, PricePane.bottom, Bounds.right, Bounds.bottom};
   SeparatorY = PricePane.bottom;
   if (PaneRatio > 0.9f) {
@@ -296,9 +292,8 @@ bool _Tick::LayoutPricePane(const ChartViewAttr& attr, int T, int B) {
     line.x1 = PricePane.left + LeftMargin;
     line.x2 = PricePane.right - RightMargin;
     line.y1 = line.y2 = H * i / intervals + PricePane.top + 2 * T;
-    const double value = static_cast<double>(
-        Trunc64((HighPrice - static_cast<double>(static_cast<std::int64_t>(HighPrice) - LowPrice) * i / intervals) /
-                unit));
+    const double value = static_cast<double>(Trunc64(
+        (HighPrice - static_cast<double>(static_cast<std::int64_t>(HighPrice) - LowPrice) * i / intervals) / unit));
     line.value = static_cast<float>(value);
     line.kind = value < refUnits ? 3 : 1;
     line.percent = ref ? static_cast<float>(unit * (value - refUnits) * 100 / ref) : 0.0f;
@@ -403,7 +398,8 @@ void _Tick::LayoutVolumePane(const ChartViewAttr& attr, int T, int B) {
       const double a = VolumeGrid[k].openInterest, lower = VolumeGrid[k + 1].openInterest;
       if (a >= v && v >= lower) {
         const int span = VolumeGrid[k + 1].y1 - VolumeGrid[k].y1;
-        p.y = VolumeGrid[k + 1].y1 - (a == lower ? 0 : TruncInt(span * static_cast<double>(Trunc64(v - lower)) / (a - lower)));
+        p.y = VolumeGrid[k + 1].y1 -
+              (a == lower ? 0 : TruncInt(span * static_cast<double>(Trunc64(v - lower)) / (a - lower)));
         break;
       }
     }

@@ -69,7 +69,9 @@ int GetPriceUnit(const STKPTR& instrument) {
 int GetPriceUnit(const ChartViewAttr& attr) { return GetPriceUnit(attr.instrument); }
 
 namespace {
-bool AxisBefore(const AxisTime& a, int minute, int hour) { return a.hour < hour || (a.hour == hour && a.minute < minute); }
+bool AxisBefore(const AxisTime& a, int minute, int hour) {
+  return a.hour < hour || (a.hour == hour && a.minute < minute);
+}
 }  // namespace
 
 namespace {
@@ -317,7 +319,8 @@ void _TickData::Layout(const ChartViewAttr& attr, float ratio, int halfLines) {
   const int T0 = TitleHeight, B0 = AxisHeight;
   int T = T0, B = B0;
   PricePane = Bounds;
-  PricePane.bottom = Bounds.top + TruncInt((Bounds.bottom - Bounds.top - 2 * T - B) * static_cast<double>(ratio)) + 2 * T;
+  PricePane.bottom =
+      Bounds.top + TruncInt((Bounds.bottom - Bounds.top - 2 * T - B) * static_cast<double>(ratio)) + 2 * T;
   VolumePane = {Bounds.left, PricePane.bottom, Bounds.right, Bounds.bottom};
   const int priceHeight = RectHeight(PricePane), volumeHeight = RectHeight(VolumePane);
   if (ratio > 0.9f || (priceHeight > 2 * T + 1 && volumeHeight > T + B + 1)) {
@@ -496,16 +499,17 @@ void _TickData::LayoutPriceGrid(int T, int H, int halfLines) {
       value = static_cast<double>(refUnits);
     } else if (k > h) {
       line.kind = 3;
-      value = GridStep ? static_cast<double>(refUnits - static_cast<std::int64_t>(k - h) * GridStep)
-                       : static_cast<double>(ref) / unit -
-                             static_cast<double>(
-                                 charts::Trunc64(static_cast<double>(ref - BottomPrice) * (k - h) / h / unit));
+      value =
+          GridStep
+              ? static_cast<double>(refUnits - static_cast<std::int64_t>(k - h) * GridStep)
+              : static_cast<double>(ref) / unit -
+                    static_cast<double>(charts::Trunc64(static_cast<double>(ref - BottomPrice) * (k - h) / h / unit));
     } else {
       line.kind = 1;
       value = GridStep ? static_cast<double>(h - k) * GridStep + static_cast<double>(ref) / unit
-                       : static_cast<double>(ref + charts::Trunc64(static_cast<double>(
-                                                        static_cast<std::int64_t>(TopPrice) - ref) *
-                                                    (h - k) / h)) /
+                       : static_cast<double>(
+                             ref + charts::Trunc64(static_cast<double>(static_cast<std::int64_t>(TopPrice) - ref) *
+                                                   (h - k) / h)) /
                              unit;
     }
     line.value = static_cast<float>(value);

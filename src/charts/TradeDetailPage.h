@@ -11,19 +11,19 @@
 
 // Text sizes in the page's font, measured by the painter.
 struct TradeDetailFont {
-  int digitWidth;   // "0"
+  int digitWidth;  // "0"
   int digitHeight;
-  int charWidth;    // "芝"
+  int charWidth;  // "芝"
   int charHeight;
 };
 
 struct TradeDetailMetrics {
   int rowHeight;
-  int digitTop, charTop;  // text offsets below a row's top
+  int digitTop, charTop;                                    // text offsets below a row's top
   int time, price, change, volume, opened, closed, nature;  // column widths (0: not shown)
-  int blockWidth;   // with the widening
-  int blocks;       // per page, at least 1
-  int rowsPerBlock; // at least 1
+  int blockWidth;                                           // with the widening
+  int blocks;                                               // per page, at least 1
+  int rowsPerBlock;                                         // at least 1
 };
 
 TradeDetailMetrics TradeDetailLayout(const TradeDetailFont& font, int panelWidth, int panelHeight, int marketType);
@@ -36,12 +36,12 @@ int TradeDetailFirstDeal(int tag, int dealCount, const TradeDetailMetrics& m);
 struct TradeDetailRow {
   char time[8];
   int hour, minute;
-  double price, change;  // in price units
-  int priceColor;        // colour key of the price against the previous settlement
-  double volume;         // in volume units
-  int directionColor;    // 21 buyer-, 19 seller-initiated, 20 neutral
-  double opened, closed; // market type 2
-  int interestColor;     // colour key of the open-interest change against 0
+  double price, change;   // in price units
+  int priceColor;         // colour key of the price against the previous settlement
+  double volume;          // in volume units
+  int directionColor;     // 21 buyer-, 19 seller-initiated, 20 neutral
+  double opened, closed;  // market type 2
+  int interestColor;      // colour key of the open-interest change against 0
   charts::DealNatureKind nature;
 };
 TradeDetailRow TradeDetailRowOf(const STKTICK* deals, int index, const STKPTR& instrument);

@@ -66,12 +66,11 @@ class ChartTestEnv : public MarketTestEnv {
     spot.type = 8;
     spot.folder = "spot";
     spot.ext = "sp";
-    ok = Build({stocks, foreign, spot, futures},
-               {{Name(kStocks, 0, "600000", 0), Name(kStocks, 0, "000300", 1)},
-                {Name(kForeign, 0, "LX01", 0), Name(kForeign, 1, "LZ01", 1)},
-                {Name(kSpot, 0, "SP01", 0)},
-                {Name(kFutures, 0, "IF01", 0), Name(kFutures, 1, "NT01", 1), Name(kFutures, 2, "MN01", 2),
-                 Name(kFutures, 3, "AD01", 3)}});
+    ok = Build({stocks, foreign, spot, futures}, {{Name(kStocks, 0, "600000", 0), Name(kStocks, 0, "000300", 1)},
+                                                  {Name(kForeign, 0, "LX01", 0), Name(kForeign, 1, "LZ01", 1)},
+                                                  {Name(kSpot, 0, "SP01", 0)},
+                                                  {Name(kFutures, 0, "IF01", 0), Name(kFutures, 1, "NT01", 1),
+                                                   Name(kFutures, 2, "MN01", 2), Name(kFutures, 3, "AD01", 3)}});
   }
 
   static STKPTR Instrument(int market, int index) { return STKPTR(market, 0, index); }

@@ -19,10 +19,9 @@ TEST(DealNature, RuleAndWordsOfFuturesAndSpotMarkets) {
     const char* futures;
     const char* spot;
   } rows[] = {
-      {0, 5, 0, "多换", "多换"},  {0, 5, 1, "空换", "空换"},  {0, 5, 2, "空换", "空换"},
-      {5, 5, 1, "双开", "双订"},  {-5, 5, 0, "双平", "双转"}, {-3, 5, 0, "空平", "空转"},
-      {-3, 5, 1, "多平", "多转"}, {3, 5, 0, "多开", "多订"},  {3, 5, 1, "空开", "空订"},
-      {0, 0, 0, "多换", "多换"},  // no volume and no change: the first test wins
+      {0, 5, 0, "多换", "多换"},  {0, 5, 1, "空换", "空换"},  {0, 5, 2, "空换", "空换"},  {5, 5, 1, "双开", "双订"},
+      {-5, 5, 0, "双平", "双转"}, {-3, 5, 0, "空平", "空转"}, {-3, 5, 1, "多平", "多转"}, {3, 5, 0, "多开", "多订"},
+      {3, 5, 1, "空开", "空订"},  {0, 0, 0, "多换", "多换"},  // no volume and no change: the first test wins
   };
   for (const auto& r : rows) {
     const auto kind = charts::DealNatureOf(r.change, r.volume, static_cast<std::uint8_t>(r.direction));

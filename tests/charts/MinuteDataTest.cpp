@@ -26,7 +26,9 @@ std::vector<int> LineValues(const _TickData& d) {
   return out;
 }
 
-bool Has(const std::vector<std::string>& v, const std::string& s) { return std::find(v.begin(), v.end(), s) != v.end(); }
+bool Has(const std::vector<std::string>& v, const std::string& s) {
+  return std::find(v.begin(), v.end(), s) != v.end();
+}
 
 // A day laid out on its own with a fixed scale: 400 x 400, margins 50, title 18, axis 16.
 void LayOut(_TickData& d, const ChartViewAttr& attr, int halfLines = 2) {
@@ -51,8 +53,8 @@ TEST(MinuteRecords, CumulativeVolumeBecomesPerMinuteAndAmountsOnlyForStockMarket
     float amounts[3];  // cumulative in the source
     float expected[3];
   } rows[] = {
-      {kStocks, {1000, 1500, 1500}, {1000, 500, 0}},   // amount of a stock is cumulative
-      {kFutures, {900, 950, 940}, {900, 950, 940}},    // open interest is a level
+      {kStocks, {1000, 1500, 1500}, {1000, 500, 0}},  // amount of a stock is cumulative
+      {kFutures, {900, 950, 940}, {900, 950, 940}},   // open interest is a level
       {kSpot, {900, 950, 940}, {900, 950, 940}},
   };
   for (const Row& r : rows) {
@@ -138,8 +140,8 @@ TEST(SessionAxis, NightSessionsAcrossAndBeforeMidnight) {
   struct Row {
     int code;
     int points;
-    int breakPoint;     // first point after the night break
-    int breakTime;      // hhmm it carries: the end of the night session
+    int breakPoint;  // first point after the night break
+    int breakTime;   // hhmm it carries: the end of the night session
     const char* first;
     std::vector<const char*> present, absent;
   } rows[] = {
@@ -271,7 +273,7 @@ TEST(MergedAxis, AnOverlayEightHoursBehindIsShiftedOntoTheOwnClock) {
   EXPECT_EQ(overlay[0].hour, 10);
   EXPECT_EQ(overlay[120].hour * 100 + overlay[120].minute, 1200);
   EXPECT_EQ(overlay[0].x, day.GetPriceCurve()[60].x);  // 10:00 is the own day's point 60
-  EXPECT_EQ(overlay[0].price, 5000u);                   // both divisors 100
+  EXPECT_EQ(overlay[0].price, 5000u);                  // both divisors 100
   const auto labels = LabelTexts(day);
   EXPECT_TRUE(Has(labels, "12:00"));
 }

@@ -27,7 +27,8 @@ TEST(MultiTrend, TodayStepsBackOverWeekendsAndHolidays) {
     std::uint32_t now, classDate, expected;
   } rows[] = {
       {Packed(2026, 12, 15, 10, 0), Packed(2026, 12, 15), Packed(2026, 12, 15)},  // a trading Tuesday
-      {Packed(2026, 12, 15, 8, 0), Packed(2026, 12, 14), Packed(2026, 12, 10)},   // before the day: Monday off, weekend, Friday off
+      {Packed(2026, 12, 15, 8, 0), Packed(2026, 12, 14),
+       Packed(2026, 12, 10)},  // before the day: Monday off, weekend, Friday off
       {Packed(2026, 12, 14, 10, 0), Packed(2026, 12, 10), Packed(2026, 12, 10)},  // a holiday Monday
       {Packed(2026, 12, 13, 10, 0), Packed(2026, 12, 10), Packed(2026, 12, 10)},  // Sunday
   };

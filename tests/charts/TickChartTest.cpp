@@ -131,8 +131,8 @@ TEST(TickChart, FilledOpenInterestStaysOutOfTheAgentsDeals) {
   ChartTestEnv env;
   const ChartViewAttr attr = ChartTestEnv::Attr(kFutures, kDayContract);
   ChartTestEnv::Quote(kFutures, kDayContract).prevSettle = 3000;
-  std::vector<STKTICK> deals = {Deal(3000, 1, 0, 0), Deal(3001, 1, 0, 1), Deal(3002, 1, 950, 0),
-                                Deal(3001, 1, 0, 1), Deal(3000, 1, 960, 0)};
+  std::vector<STKTICK> deals = {Deal(3000, 1, 0, 0), Deal(3001, 1, 0, 1), Deal(3002, 1, 950, 0), Deal(3001, 1, 0, 1),
+                                Deal(3000, 1, 960, 0)};
   const std::vector<STKTICK> before = deals;
   _Tick tick;
   PageOf200(tick);
