@@ -8,12 +8,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "HeapCounter.h"
 #include "MarketFixtures.h"
 #include "TempInstallTree.h"
 #include "charts/DistributePrice.h"
@@ -22,33 +20,6 @@
 #include "market/TDataIO.h"
 #include "market/TradingCalendar.h"
 #include "market/UtilSettings.h"
-
-// Every heap allocation, including MemAlloc's aligned blocks, is counted, so a
-// benchmark can show that a layout allocates nothing once its arrays exist.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-static std::atomic<std::size_t> heapAllocations{0};
-void* operator new(std::size_t size) {
-  heapAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  heapAllocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(size ? size : 1);
-}
-void* operator new(std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
-  heapAllocations.fetch_add(1, std::memory_order_relaxed);
-  const std::size_t a = static_cast<std::size_t>(align);
-  return std::aligned_alloc(a, (size + a - 1) / a * a);
-}
-void* operator new(std::size_t size, std::align_val_t align) {
-  if (void* p = operator new(size, align, std::nothrow)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -143,7 +114,7 @@ void BM_MinuteLayout(benchmark::State& state) {
   trend.SetRect(kChart);
   for (int d = 1; d < days; ++d) trend.AddHistoryDay(t.own_.data(), kMinutes, attr);
   Render(trend, t, overlays, attr);  // the first layout allocates the curves
-  const std::size_t before = heapAllocations.load();
+  const std::size_t before = BenchHeapAllocations();
   std::size_t renders = 0;
   for (auto _ : state) {
     Render(trend, t, overlays, attr);
@@ -151,7 +122,7 @@ void BM_MinuteLayout(benchmark::State& state) {
     ++renders;
   }
   state.counters["allocs_per_render"] =
-      renders ? static_cast<double>(heapAllocations.load() - before) / static_cast<double>(renders) : 0;
+      renders ? static_cast<double>(BenchHeapAllocations() - before) / static_cast<double>(renders) : 0;
   state.SetItemsProcessed(static_cast<std::int64_t>(renders) * days * kMinutes);
 }
 BENCHMARK(BM_MinuteLayout)
@@ -204,13 +175,13 @@ void BM_TickLayout(benchmark::State& state) {
   tick.SetLayout(kChart, 60, 50, 18, 16);
   tick.LoadTicks(deals.data(), n, attr);
   tick.Layout(attr);
-  const std::size_t before = heapAllocations.load();
+  const std::size_t before = BenchHeapAllocations();
   for (auto _ : state) {
     tick.LoadTicks(deals.data(), n, attr);
     tick.Layout(attr);
     benchmark::DoNotOptimize(tick.GetPriceCurve());
   }
-  state.counters["allocs_per_layout"] = static_cast<double>(heapAllocations.load() - before) /
+  state.counters["allocs_per_layout"] = static_cast<double>(BenchHeapAllocations() - before) /
                                         static_cast<double>(std::max<std::int64_t>(1, state.iterations()));
   state.SetItemsProcessed(state.iterations() * n);
 }

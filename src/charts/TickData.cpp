@@ -270,19 +270,15 @@ float _TickData::GetMaxVolume() const {
   return v;
 }
 
-float _TickData::GetMaxOpenInterest() const {
-  const int n = Used(RecordCount, static_cast<bool>(records_));
-  if (n == 0) return 0;
-  float v = records_[0].amount;
-  for (int i = 1; i < n; ++i) v = std::max(v, records_[i].amount);
-  return v;
-}
+float _TickData::GetMaxOpenInterest() const { return ExtremeInterest(true); }
 
-float _TickData::GetMinOpenInterest() const {
+float _TickData::GetMinOpenInterest() const { return ExtremeInterest(false); }
+
+float _TickData::ExtremeInterest(bool largest) const {
   const int n = Used(RecordCount, static_cast<bool>(records_));
   if (n == 0) return 0;
   float v = records_[0].amount;
-  for (int i = 1; i < n; ++i) v = std::min(v, records_[i].amount);
+  for (int i = 1; i < n; ++i) v = largest ? std::max(v, records_[i].amount) : std::min(v, records_[i].amount);
   return v;
 }
 

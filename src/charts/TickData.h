@@ -140,6 +140,7 @@ class _TickData {
   };
   STKPTR Own(const ChartViewAttr& attr) const { return Instrument.IsNone() ? attr.instrument : Instrument; }
   void ClearGeometry();
+  float ExtremeInterest(bool largest) const;
   bool LayoutPricePane(const ChartViewAttr& attr, int T, int B, int halfLines);
   void LayoutVolumePane(const ChartViewAttr& attr, int T, int B);
   // Minute of day of every session point of the instrument, counted on past

@@ -15,6 +15,15 @@ namespace {
 
 std::vector<MinuteRecord> Flat(int n, std::uint32_t price) { return Minutes(std::vector<std::uint32_t>(n, price)); }
 
+// A traded day contract settled at 3000, its live day loaded into a 900 x 500 chart.
+void LoadLiveDay(CMultiTrend& trend, const std::vector<MinuteRecord>& records) {
+  const ChartViewAttr attr = ChartTestEnv::Attr(kFutures, kDayContract);
+  ChartTestEnv::Quote(kFutures, kDayContract).last = 3000;
+  ChartTestEnv::Quote(kFutures, kDayContract).prevSettle = 3000;
+  trend.SetRect({0, 0, 900, 500});
+  trend.LoadToday(records.data(), static_cast<int>(records.size()), attr);
+}
+
 }  // namespace
 
 TEST(MultiTrend, TodayStepsBackOverWeekendsAndHolidays) {
@@ -64,12 +73,9 @@ TEST(MultiTrend, RecordsLoadOnlyOnceTheQuoteHasTraded) {
 TEST(MultiTrend, DayRectanglesShareTheWidthAndOnlyTheOuterDaysKeepMargins) {
   ChartTestEnv env;
   const ChartViewAttr attr = ChartTestEnv::Attr(kFutures, kDayContract);
-  ChartTestEnv::Quote(kFutures, kDayContract).last = 3000;
-  ChartTestEnv::Quote(kFutures, kDayContract).prevSettle = 3000;
   auto records = Flat(271, 3000);
   CMultiTrend trend;
-  trend.SetRect({0, 0, 900, 500});
-  trend.LoadToday(records.data(), 271, attr);
+  LoadLiveDay(trend, records);
   trend.Layout(attr, 60, 50, 18, 30, 16);
   ASSERT_EQ(trend.GetDayRects().size(), 1u);
   const RECT one = trend.GetDayRects()[0];
@@ -186,12 +192,9 @@ TEST(MultiTrend, ReferencePriceAndItsSymmetricRange) {
 TEST(MultiTrend, CursorWalksAcrossDayBordersAndStopsAtTheEnds) {
   ChartTestEnv env;
   const ChartViewAttr attr = ChartTestEnv::Attr(kFutures, kDayContract);
-  ChartTestEnv::Quote(kFutures, kDayContract).last = 3000;
-  ChartTestEnv::Quote(kFutures, kDayContract).prevSettle = 3000;
   auto records = Flat(271, 3000);
   CMultiTrend trend;
-  trend.SetRect({0, 0, 900, 500});
-  trend.LoadToday(records.data(), 271, attr);
+  LoadLiveDay(trend, records);
   ASSERT_TRUE(trend.AddHistoryDay(records.data(), 271, attr));
   trend.Layout(attr, 60, 50, 18, 30, 16);
   const _TickData& first = *trend.GetDay(0);
