@@ -179,6 +179,26 @@ bool CarrySma(SmaState& st, const CVxIndexFunctionParam* x, const EvalContext& c
   return true;
 }
 
+// A bar whose N or M gives 0: X's value is still kept, so the site's block
+// carries on to the next bar instead of every later bar recomputing the
+// recursion from bar 0 (evaluating X, and whatever it nests, at every bar
+// again).
+double SmaKeepThrough(const EvalContext& ctx, const CVxIndexFunctionParam* x) {
+  auto* st = reinterpret_cast<SmaState*>(FindCarriedState(StateList::kSma, ctx, x));
+  if (!st) {
+    st = reinterpret_cast<SmaState*>(NewState(StateList::kSma, StatePool::kSmall, ctx, x));
+    if (!st) return 0.0;
+    st->pairs = 0;
+    st->kept = 0;
+  }
+  if (!KeepSmaValues(*st, x, ctx, EvalArg(x, ctx))) {
+    DropState(StateList::kSma, &st->head);
+    return 0.0;
+  }
+  FinishState(StateList::kSma, &st->head, ctx);
+  return 0.0;
+}
+
 }  // namespace
 
 // Y = (M X + (N - M) Y') / N from bar 0, with the N and M of the current bar.
@@ -186,9 +206,8 @@ double BuiltinSma(const EvalContext& ctx, const CVxIndexFunctionParam* x) {
   const CVxIndexFunctionParam* nArg = NextArg(x);
   const double nv = EvalArg(nArg, ctx);
   const double m = EvalArg(NextArg(nArg), ctx);
-  if (!(nv > 0) || !(m > 0)) return 0.0;
+  if (!(nv > 0) || !(m > 0) || std::trunc(nv) == 0 || m > std::trunc(nv)) return SmaKeepThrough(ctx, x);
   const double n = std::trunc(nv);
-  if (n == 0 || m > n) return 0.0;
   auto* st = reinterpret_cast<SmaState*>(FindCarriedState(StateList::kSma, ctx, x));
   double y;
   if (st && CarrySma(*st, x, ctx, EvalArg(x, ctx), n, m, &y)) {
