@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <random>
 #include <string>
 
 #include "FormulaTestSupport.h"
@@ -16,27 +15,6 @@
 using namespace formula_test;
 
 namespace {
-
-// A random walk (divisor `divisor`) with about one bar in forty empty.
-std::vector<KLineBar> Walk(std::uint32_t n, std::uint32_t seed) {
-  std::mt19937 rng(seed);
-  std::vector<std::uint32_t> closes(n);
-  std::int64_t price = 350000;
-  for (auto& c : closes) {
-    price = std::max<std::int64_t>(1000, price + static_cast<std::int64_t>(rng() % 2001) - 1000);
-    c = static_cast<std::uint32_t>(price);
-  }
-  std::vector<KLineBar> bars = MakeBars(closes);
-  for (std::uint32_t i = 0; i < n; ++i) {
-    KLineBar& b = bars[i];
-    b.open = closes[i] + rng() % 801 - 400;
-    b.high = std::max(b.open, b.close) + rng() % 300;
-    b.low = std::min(b.open, b.close) - rng() % 300;
-    b.volume = static_cast<float>(1000 + rng() % 5000);
-    if (rng() % 40 == 0) b.close = b.open = b.high = b.low = 0, b.volume = 0;
-  }
-  return bars;
-}
 
 bool Same(double a, double b) { return (a != a && b != b) || std::memcmp(&a, &b, sizeof a) == 0 || a == b; }
 
@@ -128,16 +106,16 @@ void CheckWindows(const std::vector<KLineBar>& bars, std::uint32_t divisor, cons
 }
 
 TEST(VariableWindows, IntegerSeriesGiveTheDefinitionsBitForBit) {
-  CheckWindows(Walk(1500, 3), 1, "C", true);
-  CheckWindows(Walk(700, 4), 1, "C-O", true);  // signs mixed: a sum can cancel to 0
+  CheckWindows(RandomBars(1500, 3), 1, "C", true);
+  CheckWindows(RandomBars(700, 4), 1, "C-O", true);  // signs mixed: a sum can cancel to 0
 }
 
 TEST(VariableWindows, PricesMatchTheDefinitions) {
   // Extremes and counts exactly; sums to their rounding.
-  CheckWindows(Walk(1500, 5), 100, "C", false);
+  CheckWindows(RandomBars(1500, 5), 100, "C", false);
   // NaN (a root of a negative) and -inf (a logarithm of 0) inside windows.
-  CheckWindows(Walk(600, 6), 100, "SQRT(C-3500)", false);
-  CheckWindows(Walk(600, 7), 100, "LN(MAX(C-3500,0))", false);
+  CheckWindows(RandomBars(600, 6), 100, "SQRT(C-3500)", false);
+  CheckWindows(RandomBars(600, 7), 100, "LN(MAX(C-3500,0))", false);
 }
 
 // Work of a pass: arguments evaluated at bars other than their caller's.
@@ -148,7 +126,7 @@ std::uint64_t OtherBarWork(const std::string& formula, const std::vector<KLineBa
 }
 
 TEST(VariableWindows, APassStaysLinearInItsBars) {
-  const std::vector<KLineBar> bars = Walk(3000, 8);
+  const std::vector<KLineBar> bars = RandomBars(3000, 8);
   for (const char* f : {"X:HHV(H,BARPOS);", "X:MA(C,MOD(BARPOS,3)+400);", "X:LLV(L,MOD(BARPOS*7,23));",
                         "X:SUM(C,IF(MOD(BARPOS,50)=0,900,5));", "X:COUNT(C>O,V/30);"}) {
     // Before, each bar whose count differed from the bar before rebuilt its
@@ -174,7 +152,7 @@ std::vector<double> PlainSma(const std::vector<double>& x, const std::vector<dou
 }
 
 TEST(SmaCounts, InvalidBarsKeepTheSiteCarried) {
-  const std::vector<KLineBar> bars = Walk(900, 9);
+  const std::vector<KLineBar> bars = RandomBars(900, 9);
   const std::vector<double> c = FormulaValues("X:C;", bars);
   const std::vector<double> v = FormulaValues("X:V;", bars);
   const std::vector<double> inner = FormulaValues("X:SMA(C,V,1);", bars);
@@ -206,7 +184,7 @@ TEST(SmaCounts, InvalidBarsKeepTheSiteCarried) {
 // the recursion from bar 0, evaluating X (itself such a recursion) afresh.
 TEST(SmaCounts, APassEvaluatesItsArgumentsLinearly) {
   for (std::uint32_t n : {1000u, 3000u}) {
-    const std::vector<KLineBar> bars = Walk(n, 10);
+    const std::vector<KLineBar> bars = RandomBars(n, 10);
     EXPECT_LE(OtherBarWork("X:SMA(SMA(C,V,1),EMA(C,0),5);", bars), 3 * n) << n;
     EXPECT_LE(OtherBarWork("X:SMA(C,MOD(BARPOS,4),2);", bars), 3 * n) << n;
   }
@@ -292,7 +270,7 @@ std::vector<double> PlainSar(const std::vector<KLineBar>& bars, const std::vecto
 }
 
 TEST(ParabolicStops, LongLookBacksMatchTheDefinition) {
-  const std::vector<KLineBar> bars = Walk(1200, 11);
+  const std::vector<KLineBar> bars = RandomBars(1200, 11);
   for (const char* n : {"5", "40", "700", "99999999999", "MOD(BARPOS,90)+1", "IF(MOD(BARPOS,7)=0,0,BARPOS/2)"}) {
     const std::vector<double> ns = FormulaValues(std::string("N:") + n + ";", bars);
     const std::vector<double> want = PlainSar(bars, ns, 2, 20);
