@@ -78,6 +78,7 @@ bool TRealDataClnt::ConnectAndLogin(const char userName[16]) {
   }
   InfoTrace("已连接 (ConnectAndLogin)");
   lastTraffic_ = GetTickCount();
+  clockAfterConnect_ = true;
   return true;
 }
 

@@ -34,6 +34,9 @@ class IRealDataLinks {
 };
 IRealDataLinks* RealDataLinks();
 void SetRealDataLinks(IRealDataLinks* links);
+// The news-flash settings of NEWSTYPE.INI are read once, at the first flash;
+// this makes the next flash read them again (another install tree).
+void ForgetOemNewsSettings();
 
 // Quote events, the server clock and news flashes for the main window.
 inline constexpr UINT UM_REALTIME_EVENT = 2026;
@@ -127,6 +130,7 @@ class TRealDataClnt : public ESock, private PacketHandler {
   char traceCode_[8] = {};
   DWORD lastSlowNotice_ = 0;
   DWORD lastTraffic_ = 0;
+  bool clockAfterConnect_ = false;  // the next server clock is the first of this connection
   bool congested_ = false;
   char errorText_[256] = {};
 };

@@ -17,6 +17,7 @@
 #include "NetTestSupport.h"
 #include "RealTestSupport.h"
 #include "market/LiveQuotes.h"
+#include "market/PackedDate.h"
 #include "market/TNewsIndex.h"
 #include "net/LoginState.h"
 #include "net/NetMessages.h"
@@ -149,6 +150,18 @@ TEST_F(PushPeerTest, LoginSubscriptionsAndHeartbeatBytes) {
   ASSERT_TRUE(client_->SendHeartbeat());
   EXPECT_EQ(peer_.Receive(10), Hex("40 01 0100 0000 0000 00 00"));
   EXPECT_FALSE(client_->HeartbeatDue(GetTickCount()));
+}
+
+// The line dropped before 23:00 UTC and came back after midnight: the first
+// clock of the new connection must not keep the old date (no clock record
+// above 23:00 came to roll it).
+TEST_F(PushPeerTest, FirstClockAfterReconnectingAcrossMidnightRollsTheDate) {
+  Settings().currentTime = mkt::MakePacked(2026, 12, 14, 22, 30);  // the last clock of the old connection
+  ServerClock().lastTick = GetTickCount() - 100 * 60'000;         // 100 minutes ago
+  Deliver(Packet(8, ServerClockRecord(10)), 0);
+  EXPECT_EQ(Settings().currentTime, mkt::MakePacked(2026, 12, 15, 0, 10));
+  Deliver(Packet(8, ServerClockRecord(11)), 0);
+  EXPECT_EQ(Settings().currentTime, mkt::MakePacked(2026, 12, 15, 0, 11));
 }
 
 TEST_F(PushPeerTest, PacketsAreReassembledAcrossReads) {
