@@ -213,6 +213,12 @@ TMenuItem* EMenuBar::visibleItem(int index) const {
   return nullptr;
 }
 
+int EMenuBar::visibleCount() const {
+  int n = 0;
+  for (int i = 0; menu_ != nullptr && i < menu_->Count(); ++i) n += menu_->Item(i)->Visible ? 1 : 0;
+  return n;
+}
+
 void EMenuBar::countFitting() {
   const int limit = m_nWidth - widthOf(skin_.rightTop);
   fitCount_ = 0;
@@ -441,7 +447,14 @@ void EMenuBar::lButtonDown(int x, int y) {
       dragStart_ = POINT{x, y};
       return;
     }
+    // Items hidden or shown since the last layout move every rectangle: lay
+    // out afresh and let the user aim again.
     TMenuItem* menuItem = visibleItem(item);
+    if (menuItem == nullptr || visibleCount() != static_cast<int>(rects_.size())) {
+      LayoutItems();
+      InvalidateRect(m_hWnd, nullptr, FALSE);
+      return;
+    }
     hotItem_ = item;
     RedrawNow();
     menuItem->Click();  // the program may prepare the submenu here

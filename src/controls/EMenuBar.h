@@ -118,6 +118,7 @@ class EMenuBar : public EWnd {
   int heightOf(HBITMAP bitmap) const;
   int itemAt(int x, int y) const;
   TMenuItem* visibleItem(int index) const;
+  int visibleCount() const;
   void countFitting();
   void paint();
   void drawBitmap(HDC dc, HBITMAP bitmap, int x, int y);

@@ -1,7 +1,10 @@
 #include "controls/XPStringGrid.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScrollBar>
+#include <algorithm>
 
 #include "controls/PaintKit.h"
 #include "controls/ParentColour.h"
@@ -72,6 +75,28 @@ void PaintStringGrid(HDC dc, int w, int h, const StringGridView& v, const QWidge
   });
 }
 
+bool StringGridCellAt(const StringGridView& v, int w, int h, int x, int y, int* col, int* row) {
+  int foundRow = -1, foundCol = -1;
+  Walk(v.rowHeights, v.fixedRows, v.topRow, h, [&](int r, int at, int size, bool fixed) {
+    if (!fixed && y >= at && y < at + size + 1) foundRow = r;
+  });
+  Walk(v.colWidths, v.fixedCols, v.leftCol, w, [&](int c, int at, int size, bool fixed) {
+    if (!fixed && x >= at && x < at + size + 1) foundCol = c;
+  });
+  if (foundRow < 0 || foundCol < 0) return false;
+  *col = foundCol;
+  *row = foundRow;
+  return true;
+}
+
+int StringGridWholeRows(const StringGridView& v, int h) {
+  int rows = 0;
+  Walk(v.rowHeights, v.fixedRows, v.topRow, h, [&](int, int at, int size, bool fixed) {
+    if (!fixed && at + size <= h) ++rows;
+  });
+  return std::max(rows, 1);
+}
+
 TXPStringGrid::TXPStringGrid(QWidget* owner) : XPControl<QTableWidget>(owner) {
   setFrameShape(QFrame::Box);
   setLineWidth(1);
@@ -119,6 +144,66 @@ StringGridView TXPStringGrid::View() const {
   v.highlight = ColourOf(palette().color(QPalette::Highlight));
   v.cell = [this](int col, int row) { return Cell(col, row); };
   return v;
+}
+
+void TXPStringGrid::mousePressEvent(QMouseEvent* e) {
+  // Hits follow the painted geometry (fixed rows pinned, one-pixel lines), not
+  // Qt's own, or a click would land on another row than the one under it.
+  int col = 0, row = 0;
+  if (e->button() == Qt::LeftButton &&
+      StringGridCellAt(View(), viewport()->width(), viewport()->height(), e->position().toPoint().x(),
+                       e->position().toPoint().y(), &col, &row)) {
+    setCurrentCell(row, col);
+  }
+  setFocus(Qt::MouseFocusReason);
+  e->accept();
+}
+
+void TXPStringGrid::mouseDoubleClickEvent(QMouseEvent* e) { mousePressEvent(e); }
+
+void TXPStringGrid::mouseMoveEvent(QMouseEvent* e) { e->accept(); }
+
+void TXPStringGrid::keyPressEvent(QKeyEvent* e) {
+  const int last = rowCount() - 1;
+  if (last < FixedRows) {
+    XPControl<QTableWidget>::keyPressEvent(e);
+    return;
+  }
+  const int page = StringGridWholeRows(View(), viewport()->height());
+  int row = std::max(currentRow(), FixedRows);
+  switch (e->key()) {
+    case Qt::Key_Up:
+      row -= 1;
+      break;
+    case Qt::Key_Down:
+      row += 1;
+      break;
+    case Qt::Key_PageUp:
+      row -= page;
+      break;
+    case Qt::Key_PageDown:
+      row += page;
+      break;
+    default:
+      XPControl<QTableWidget>::keyPressEvent(e);
+      return;
+  }
+  row = std::clamp(row, FixedRows, last);
+  setCurrentCell(row, std::max(currentColumn(), FixedCols));
+  ShowRow(row);
+  e->accept();
+}
+
+void TXPStringGrid::ShowRow(int row) {
+  // The scroll position counts scrolled rows above the painted top row.
+  QScrollBar* bar = verticalScrollBar();
+  if (row < TopRow()) {
+    bar->setValue(row - FixedRows);
+  } else {
+    const int whole = StringGridWholeRows(View(), viewport()->height());
+    if (row >= TopRow() + whole) bar->setValue(row - FixedRows - whole + 1);
+  }
+  viewport()->update();
 }
 
 void TXPStringGrid::paintEvent(QPaintEvent*) {

@@ -32,6 +32,11 @@ struct StringGridView {
 
 // Paints the grid into (0, 0, w, h); texts with the font of `fontOf`.
 void PaintStringGrid(HDC dc, int w, int h, const StringGridView& view, const QWidget* fontOf);
+// The scrolled cell painted under (x, y) of a w x h area; false on a fixed
+// cell or outside every cell.
+bool StringGridCellAt(const StringGridView& view, int w, int h, int x, int y, int* col, int* row);
+// How many scrolled rows are painted whole in a height h (at least 1).
+int StringGridWholeRows(const StringGridView& view, int h);
 
 class TXPStringGrid : public XPControl<QTableWidget> {
  public:
@@ -51,6 +56,14 @@ class TXPStringGrid : public XPControl<QTableWidget> {
  protected:
   FlatFrame Frame() const override { return FlatFrame::kSingle; }
   void paintEvent(QPaintEvent* e) override;
+  // Clicks and row keys work on the painted geometry.
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+
+ private:
+  void ShowRow(int row);
 };
 
 }  // namespace controls

@@ -161,7 +161,8 @@ bool ApplyServerMinute(unsigned v, DWORD now, bool firstAfterConnect) {
     const std::int64_t elapsed = clock.lastTick != 0 ? static_cast<std::int64_t>(now - clock.lastTick) : 0;
     const std::uint32_t expected = mkt::PackedFromUtcMs(UtcMsOfPacked(current) + elapsed);
     std::uint32_t date = mkt::PackedDate(expected);
-    const int drift = static_cast<int>(v) - static_cast<int>(mkt::PackedHour(expected) * 60 + mkt::PackedMinute(expected));
+    const int drift =
+        static_cast<int>(v) - static_cast<int>(mkt::PackedHour(expected) * 60 + mkt::PackedMinute(expected));
     if (drift > 720) {
       mkt::PrevDay(&date);
     } else if (drift < -720) {

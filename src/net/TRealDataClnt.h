@@ -70,7 +70,12 @@ class TRealDataClnt : public ESock, private PacketHandler {
 
   // Connects to .\server.ini [Server] dsAddr : Port2 by the configured path and
   // sends the live login (no reply is awaited). False with the socket closed.
-  bool ConnectAndLogin(const char userName[16]);
+  // Without selectEvents the socket is not yet armed for its notifications
+  // (the blocking steps may run on a worker thread): ArmEvents then does it
+  // on the GUI thread.
+  bool ConnectAndLogin(const char userName[16], bool selectEvents = true);
+  // Arms the connected socket for its notifications; false with it closed.
+  bool ArmEvents();
   // Queues a header-only packet and sends the queue; false after the
   // connection was closed.
   bool SendHeartbeat();

@@ -295,6 +295,31 @@ TEST_F(MenuBarTest, ClickOpensThePopupAndRunsTheChosenItem) {
   EXPECT_EQ(tree.clicked, std::vector<std::string>{"One"});
 }
 
+// Items hidden after the layout: a click on a rectangle that has no item any
+// more, or now another item, opens nothing and lays the bar out again.
+TEST_F(MenuBarTest, ClickAfterItemsWereHiddenSinceTheLayout) {
+  Tree tree;
+  bar_ = std::make_unique<EMenuBar>(&tree.root);
+  bar_->SetSkin(skin_);
+  bar_->SetFrame(&frame_);
+  bar_->Create(0, WS_CHILD | WS_VISIBLE, 0, 0, kBarWidth, kBarHeight, panel_.m_hWnd);
+  bar_->LayoutItems();
+  bar_->Resize(kBarWidth, kBarHeight);
+  int opened = 0;
+  EMenuBar::SetPopupTracker([&](QMenu&, QPoint) { return ++opened, 0; });
+  const RECT help = bar_->ItemRects()[1];
+  tree.root.Item(1)->Visible = false;
+  barMouse(WM_LBUTTONDOWN, help.left + 3, 10);
+  tree.root.Item(1)->Visible = true;
+  tree.root.Item(0)->Visible = false;
+  barMouse(WM_LBUTTONDOWN, help.left + 3, 10);
+  EXPECT_EQ(opened, 0);
+  EXPECT_TRUE(tree.clicked.empty());
+  ASSERT_EQ(bar_->ItemRects().size(), 1u);  // laid out afresh: Help alone
+  barMouse(WM_LBUTTONDOWN, bar_->ItemRects()[0].left + 3, 10);
+  EXPECT_EQ(tree.clicked, std::vector<std::string>{"Help"});
+}
+
 TEST_F(MenuBarTest, DefaultSkinPicture) {
   for (const char* c : {"File", "View", "Help"}) menu_.Add(c);
   menu_.Add(QString::fromUtf8("特色功能"));

@@ -231,7 +231,7 @@ TEST_F(DispatchTest, FirstClockOfAConnectionFindsItsDay) {
     std::uint32_t current;
   } rows[] = {
       {100 * kMinute, 10, mkt::MakePacked(2026, 12, 15, 0, 10)},
-      {89 * kMinute, 0, mkt::MakePacked(2026, 12, 15, 0, 0)},      // 23:59 here, the server past midnight
+      {89 * kMinute, 0, mkt::MakePacked(2026, 12, 15, 0, 0)},       // 23:59 here, the server past midnight
       {91 * kMinute, 1439, mkt::MakePacked(2026, 12, 14, 23, 59)},  // 00:01 here, the server not yet
       {(3 * 1440 + 270) * kMinute, 180, mkt::MakePacked(2026, 12, 18, 3, 0)},
   };
