@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "FuzzMarkets.h"
 #include "MarketFixtures.h"
 #include "TempInstallTree.h"
 #include "core/MemAlloc.h"
@@ -23,12 +24,6 @@
 
 namespace {
 
-class Frame : public platform::Window {
- public:
-  Frame() { CreateHandle(platform::WindowParams{}); }
-  ~Frame() override { DestroyHandle(); }
-};
-
 class Views : public ReplyViews {
  public:
   void ShowNoteText(const char*) override {}
@@ -39,34 +34,9 @@ class Views : public ReplyViews {
 struct Environment {
   platform::TestDriver driver;
   fixtures::TempInstallTree tree;
-  Frame frame;
-  Environment() {
-    setenv("TMPDIR", tree.path("").c_str(), 1);
-    fixtures::WriteText(tree.path("cfg/hldy.ini"), "");
-  }
-  void reset() {
-    TDataIO::DeleteMarkets();
-    Settings() = UtilSettings{};
-    Settings().userFolder = tree.path("user") + "/";
-    Settings().dataRoot = "..\\";
-    std::filesystem::remove_all(tree.path("data"));
-    std::filesystem::create_directories(tree.path("user"));
-    fixtures::MarketDesc stocks;
-    stocks.type = 1;
-    stocks.folder = "sh";
-    stocks.ext = "sh";
-    stocks.classes = {fixtures::ClassDesc{"I", true}, fixtures::ClassDesc{"A"}};
-    fixtures::MarketDesc futures;
-    futures.number = 2;
-    futures.folder = "fu";
-    futures.ext = "fu";
-    fixtures::WriteMkinfo(tree.path("cfg/mkinfo.cfg"), {stocks, futures});
-    fixtures::WriteNameTable(tree.path("data/sh/nametbl.sh"),
-                             {{0, 0, "000001", "IDX", 100, 1, 2, 0}, {0, 1, "600000", "PF", 100, 1, 2, 1}});
-    fixtures::WriteNameTable(tree.path("data/fu/nametbl.fu"),
-                             {{1, 0, "IF2603", "IF", 10, 1, 1, 0}, {1, 0, "ABCDEFG", "NAME", 1, 1, 0, 1}});
-    LoadHolidays();
-  }
+  fuzzing::Frame frame;
+  Environment() { setenv("TMPDIR", tree.path("").c_str(), 1); }
+  void reset() { fuzzing::ResetMarkets(tree); }
 };
 
 }  // namespace

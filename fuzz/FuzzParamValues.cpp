@@ -31,6 +31,13 @@ CVxIndexParam Param(const char* name, double min, double max, double def) {
   return p;
 }
 
+// The definition the values are for: two parameters with their ranges.
+void Define(CVxIndex* d) {
+  d->AddParam(Param("N", 1, 99, 5));
+  d->AddParam(Param("M", -10, 10, 0));
+  std::snprintf(d->name, sizeof d->name, "%s", "MA2");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -41,9 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   platform::SaveFileContents(file, std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
   const auto slot = static_cast<std::int8_t>(data[0] % kParamSlots);
   CVxIndex definition;
-  definition.AddParam(Param("N", 1, 99, 5));
-  definition.AddParam(Param("M", -10, 10, 0));
-  std::snprintf(definition.name, sizeof definition.name, "%s", "MA2");
+  Define(&definition);
   LoadIndexParamValues(&definition, slot);
   for (std::uint32_t p = 0; p < definition.paramCount; ++p) {
     const CVxIndexParam& q = definition.params[p];
@@ -51,9 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   SaveIndexParamValues(&definition, slot);
   CVxIndex again;
-  again.AddParam(Param("N", 1, 99, 5));
-  again.AddParam(Param("M", -10, 10, 0));
-  std::snprintf(again.name, sizeof again.name, "%s", "MA2");
+  Define(&again);
   LoadIndexParamValues(&again, slot);
   for (std::uint32_t p = 0; p < definition.paramCount; ++p) {
     if (again.params[p].current != definition.params[p].current) __builtin_trap();

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "FuzzMarkets.h"
 #include "MarketFixtures.h"
 #include "TempInstallTree.h"
 #include "market/CacheMerge.h"
@@ -22,12 +23,6 @@
 
 namespace {
 
-class Frame : public platform::Window {
- public:
-  Frame() { CreateHandle(platform::WindowParams{}); }
-  ~Frame() override { DestroyHandle(); }
-};
-
 class Links : public IRealDataLinks {
  public:
   void RequestInstantMessages(std::uint32_t) override {}
@@ -40,35 +35,13 @@ class Links : public IRealDataLinks {
 struct Environment {
   platform::TestDriver driver;
   fixtures::TempInstallTree tree;
-  Frame frame;
+  fuzzing::Frame frame;
   Links links;
   Environment() {
-    fixtures::WriteText(tree.path("cfg/hldy.ini"), "");
     fixtures::WriteText(tree.path("cfg/NEWSTYPE.INI"), "[OEMNEWS]\r\nOemOnly=0\r\nPopOem=1\r\nID3=x\r\n");
   }
   void reset() {
-    TDataIO::DeleteMarkets();
-    Settings() = UtilSettings{};
-    Settings().userFolder = tree.path("user") + "/";
-    Settings().dataRoot = "..\\";
-    std::filesystem::remove_all(tree.path("data"));
-    std::filesystem::create_directories(tree.path("user"));
-    fixtures::MarketDesc stocks;
-    stocks.type = 1;
-    stocks.folder = "sh";
-    stocks.ext = "sh";
-    stocks.classes = {fixtures::ClassDesc{"I", true}, fixtures::ClassDesc{"A"}};
-    fixtures::MarketDesc futures;
-    futures.number = 2;
-    futures.folder = "fu";
-    futures.ext = "fu";
-    futures.classes = {fixtures::ClassDesc{}, fixtures::ClassDesc{}};
-    fixtures::WriteMkinfo(tree.path("cfg/mkinfo.cfg"), {stocks, futures});
-    fixtures::WriteNameTable(tree.path("data/sh/nametbl.sh"),
-                             {{0, 0, "000001", "IDX", 100, 1, 2, 0}, {0, 1, "600000", "PF", 100, 1, 2, 1}});
-    fixtures::WriteNameTable(tree.path("data/fu/nametbl.fu"),
-                             {{1, 0, "IF2603", "IF", 10, 1, 1, 0}, {1, 1, "ABCDEFG", "NAME", 1, 1, 0, 1}});
-    LoadHolidays();
+    fuzzing::ResetMarkets(tree);
     CurrentLogin() = LoginState{};
     std::memset(CurrentLogin().newsRights, 0xFF, sizeof CurrentLogin().newsRights);
     std::memset(CurrentLogin().rightsArea, 0xFF, sizeof CurrentLogin().rightsArea);

@@ -1,8 +1,6 @@
 #include "controls/XPStringGrid.h"
 
 #include <QHeaderView>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QScrollBar>
 #include <algorithm>
 
@@ -146,52 +144,59 @@ StringGridView TXPStringGrid::View() const {
   return v;
 }
 
-void TXPStringGrid::mousePressEvent(QMouseEvent* e) {
-  // Hits follow the painted geometry (fixed rows pinned, one-pixel lines), not
-  // Qt's own, or a click would land on another row than the one under it.
-  int col = 0, row = 0;
-  if (e->button() == Qt::LeftButton &&
-      StringGridCellAt(View(), viewport()->width(), viewport()->height(), e->position().toPoint().x(),
-                       e->position().toPoint().y(), &col, &row)) {
-    setCurrentCell(row, col);
+LRESULT TXPStringGrid::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
+      // Hits follow the painted geometry (fixed rows pinned, one-pixel lines),
+      // not Qt's own, or a click would land on another row than the one under it.
+      const QPoint at = QPoint(static_cast<short>(LOWORD(static_cast<std::uintptr_t>(lParam))),
+                               static_cast<short>(HIWORD(static_cast<std::uintptr_t>(lParam)))) -
+                        viewport()->pos();
+      int col = 0, row = 0;
+      if (StringGridCellAt(View(), viewport()->width(), viewport()->height(), at.x(), at.y(), &col, &row)) {
+        setCurrentCell(row, col);
+      }
+      setFocus(Qt::MouseFocusReason);
+      return 0;
+    }
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP:
+      return 0;  // no drag selection: the current cell is the selection
+    case WM_KEYDOWN:
+      if (MoveRowByKey(static_cast<int>(wParam))) return 0;
+      break;
+    default:
+      break;
   }
-  setFocus(Qt::MouseFocusReason);
-  e->accept();
+  return XPControl<QTableWidget>::WndProc(msg, wParam, lParam);
 }
 
-void TXPStringGrid::mouseDoubleClickEvent(QMouseEvent* e) { mousePressEvent(e); }
-
-void TXPStringGrid::mouseMoveEvent(QMouseEvent* e) { e->accept(); }
-
-void TXPStringGrid::keyPressEvent(QKeyEvent* e) {
+bool TXPStringGrid::MoveRowByKey(int key) {
   const int last = rowCount() - 1;
-  if (last < FixedRows) {
-    XPControl<QTableWidget>::keyPressEvent(e);
-    return;
-  }
+  if (last < FixedRows) return false;
   const int page = StringGridWholeRows(View(), viewport()->height());
   int row = std::max(currentRow(), FixedRows);
-  switch (e->key()) {
-    case Qt::Key_Up:
+  switch (key) {
+    case VK_UP:
       row -= 1;
       break;
-    case Qt::Key_Down:
+    case VK_DOWN:
       row += 1;
       break;
-    case Qt::Key_PageUp:
+    case VK_PRIOR:
       row -= page;
       break;
-    case Qt::Key_PageDown:
+    case VK_NEXT:
       row += page;
       break;
     default:
-      XPControl<QTableWidget>::keyPressEvent(e);
-      return;
+      return false;
   }
   row = std::clamp(row, FixedRows, last);
   setCurrentCell(row, std::max(currentColumn(), FixedCols));
   ShowRow(row);
-  e->accept();
+  return true;
 }
 
 void TXPStringGrid::ShowRow(int row) {

@@ -53,16 +53,16 @@ class TXPStringGrid : public XPControl<QTableWidget> {
   int LeftCol() const;
   StringGridView View() const;
 
+  // Clicks and the row keys (up, down, page up, page down) work on the
+  // painted geometry.
+  LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
  protected:
   FlatFrame Frame() const override { return FlatFrame::kSingle; }
   void paintEvent(QPaintEvent* e) override;
-  // Clicks and row keys work on the painted geometry.
-  void mousePressEvent(QMouseEvent* e) override;
-  void mouseDoubleClickEvent(QMouseEvent* e) override;
-  void mouseMoveEvent(QMouseEvent* e) override;
-  void keyPressEvent(QKeyEvent* e) override;
 
  private:
+  bool MoveRowByKey(int key);
   void ShowRow(int row);
 };
 

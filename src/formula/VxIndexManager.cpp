@@ -120,16 +120,18 @@ std::string NameKey(const char* field, std::size_t size) { return platform::GbkF
 }  // namespace
 
 IndexStoreLookup::IndexStoreLookup(CVxIndexManager& manager) : manager_(manager) {
-  for (CVxIndexGroup* g = manager.first.get(); g; g = g->next.get()) {
-    groups_.emplace(NameKey(g->name, sizeof g->name), g);
-    CVxIndex* tail = nullptr;
-    for (CVxIndex* i = g->first.get(); i; i = i->next.get()) {
-      indexes_.emplace(NameKey(i->name, sizeof i->name), std::make_pair(i, g));
-      tail = i;
-    }
-    tails_[g] = tail;
-    lastGroup_ = g;
+  for (CVxIndexGroup* g = manager.first.get(); g; g = g->next.get()) Enter(g);
+}
+
+void IndexStoreLookup::Enter(CVxIndexGroup* g) {
+  groups_.emplace(NameKey(g->name, sizeof g->name), g);
+  CVxIndex* tail = nullptr;
+  for (CVxIndex* i = g->first.get(); i; i = i->next.get()) {
+    indexes_.emplace(NameKey(i->name, sizeof i->name), std::make_pair(i, g));
+    tail = i;
   }
+  tails_[g] = tail;
+  lastGroup_ = g;
 }
 
 CVxIndex* IndexStoreLookup::FindIndex(const char* name, CVxIndexGroup** groupOut) const {
@@ -154,14 +156,7 @@ CVxIndexGroup* IndexStoreLookup::AddGroup(std::unique_ptr<CVxIndexGroup> group) 
   } else {
     manager_.AddGroup(std::move(group));
   }
-  lastGroup_ = added;
-  groups_.emplace(NameKey(added->name, sizeof added->name), added);
-  CVxIndex* tail = nullptr;
-  for (CVxIndex* i = added->first.get(); i; i = i->next.get()) {
-    indexes_.emplace(NameKey(i->name, sizeof i->name), std::make_pair(i, added));
-    tail = i;
-  }
-  tails_[added] = tail;
+  Enter(added);
   return added;
 }
 

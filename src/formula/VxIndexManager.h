@@ -80,6 +80,9 @@ class IndexStoreLookup {
   void AddIndex(CVxIndexGroup* group, std::unique_ptr<CVxIndex> definition);
 
  private:
+  // Indexes a group of the store (the last one so far) and its chain.
+  void Enter(CVxIndexGroup* group);
+
   CVxIndexManager& manager_;
   std::unordered_map<std::string, std::pair<CVxIndex*, CVxIndexGroup*>> indexes_;
   std::unordered_map<std::string, CVxIndexGroup*> groups_;

@@ -289,10 +289,11 @@ TEST_F(FrameHubTest, PushedAdviceIsWrittenToTheInstrumentsFile) {
   frame_->AdoptClients(std::make_unique<app::InfoSession>(frame_->Handle()), nullptr);
   ASSERT_NE(RealDataLinks(), nullptr);
   TRealDataClnt client(frame_->Handle());
-  const std::string pushed = realtest::Advice(0, 2, 5) + realtest::Advice(0, 2, 7);
+  // Market 1: a record of market 0 without a code is the server clock.
+  const std::string pushed = realtest::Advice(1, 0, 5) + realtest::Advice(1, 0, 7);
   ASSERT_EQ(client.DispatchRealData(8, reinterpret_cast<const BYTE*>(pushed.data()), static_cast<int>(pushed.size())),
             static_cast<int>(pushed.size()));
-  std::ifstream file(env_.data("f", "advice/C1002.adv"), std::ios::binary);
+  std::ifstream file(env_.data("g", "advice/399001.adv"), std::ios::binary);
   const std::string stored((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   ASSERT_EQ(stored.size(), 2u * 108);
   EXPECT_EQ(stored.substr(4, 6), "advice");

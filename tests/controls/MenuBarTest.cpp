@@ -64,9 +64,9 @@ class MenuBarTest : public ControlsTest {
     mainForm_.reset();
     ControlsTest::TearDown();
   }
-  EMenuBar& makeBar(int margin = 0) {
+  EMenuBar& makeBar(int margin = 0, TMenuItem* items = nullptr) {
     skin_.menuBarMargin = margin;
-    bar_ = std::make_unique<EMenuBar>(&menu_);
+    bar_ = std::make_unique<EMenuBar>(items ? items : &menu_);
     bar_->SetSkin(skin_);
     bar_->SetFrame(&frame_);
     bar_->Create(0, WS_CHILD | WS_VISIBLE, 0, 0, kBarWidth, kBarHeight, panel_.m_hWnd);
@@ -299,12 +299,7 @@ TEST_F(MenuBarTest, ClickOpensThePopupAndRunsTheChosenItem) {
 // more, or now another item, opens nothing and lays the bar out again.
 TEST_F(MenuBarTest, ClickAfterItemsWereHiddenSinceTheLayout) {
   Tree tree;
-  bar_ = std::make_unique<EMenuBar>(&tree.root);
-  bar_->SetSkin(skin_);
-  bar_->SetFrame(&frame_);
-  bar_->Create(0, WS_CHILD | WS_VISIBLE, 0, 0, kBarWidth, kBarHeight, panel_.m_hWnd);
-  bar_->LayoutItems();
-  bar_->Resize(kBarWidth, kBarHeight);
+  makeBar(skin_.menuBarMargin, &tree.root);
   int opened = 0;
   EMenuBar::SetPopupTracker([&](QMenu&, QPoint) { return ++opened, 0; });
   const RECT help = bar_->ItemRects()[1];
