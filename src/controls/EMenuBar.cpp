@@ -213,12 +213,6 @@ TMenuItem* EMenuBar::visibleItem(int index) const {
   return nullptr;
 }
 
-int EMenuBar::visibleCount() const {
-  int n = 0;
-  for (int i = 0; menu_ != nullptr && i < menu_->Count(); ++i) n += menu_->Item(i)->Visible ? 1 : 0;
-  return n;
-}
-
 void EMenuBar::countFitting() {
   const int limit = m_nWidth - widthOf(skin_.rightTop);
   fitCount_ = 0;
@@ -231,6 +225,7 @@ void EMenuBar::countFitting() {
 void EMenuBar::LayoutItems() {
   hotItem_ = -1;
   rects_.clear();
+  laidOut_.clear();
   if (menu_ == nullptr) {
     fitCount_ = 0;
     return;
@@ -247,6 +242,7 @@ void EMenuBar::LayoutItems() {
     DrawTextA(dc, text.data(), static_cast<int>(text.size()), &calc, DT_CALCRECT | DT_SINGLELINE);
     const int right = x + (calc.right - calc.left) + 24;
     rects_.push_back(RECT{x, 2, right, m_nHeight - 2});
+    laidOut_.push_back(item);
     x = right;
   }
   SelectObject(dc, old);
@@ -450,7 +446,8 @@ void EMenuBar::lButtonDown(int x, int y) {
     // Items hidden or shown since the last layout move every rectangle: lay
     // out afresh and let the user aim again.
     TMenuItem* menuItem = visibleItem(item);
-    if (menuItem == nullptr || visibleCount() != static_cast<int>(rects_.size())) {
+    if (menuItem == nullptr || static_cast<std::size_t>(item) >= laidOut_.size() ||
+        laidOut_[static_cast<std::size_t>(item)] != menuItem) {
       LayoutItems();
       InvalidateRect(m_hWnd, nullptr, FALSE);
       return;

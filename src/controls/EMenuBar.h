@@ -118,7 +118,6 @@ class EMenuBar : public EWnd {
   int heightOf(HBITMAP bitmap) const;
   int itemAt(int x, int y) const;
   TMenuItem* visibleItem(int index) const;
-  int visibleCount() const;
   void countFitting();
   void paint();
   void drawBitmap(HDC dc, HBITMAP bitmap, int x, int y);
@@ -142,6 +141,7 @@ class EMenuBar : public EWnd {
   std::vector<std::uint8_t> cacheBits_;
   HBITMAP cache_ = nullptr;
   std::vector<RECT> rects_;
+  std::vector<const TMenuItem*> laidOut_;  // the item of each rectangle when laid out (compared only)
 };
 
 }  // namespace controls

@@ -302,12 +302,12 @@ TEST_F(MenuBarTest, ClickAfterItemsWereHiddenSinceTheLayout) {
   makeBar(skin_.menuBarMargin, &tree.root);
   int opened = 0;
   EMenuBar::SetPopupTracker([&](QMenu&, QPoint) { return ++opened, 0; });
-  const RECT help = bar_->ItemRects()[1];
-  tree.root.Item(1)->Visible = false;
+  const RECT file = bar_->ItemRects()[0], help = bar_->ItemRects()[1];
+  tree.root.Item(1)->Visible = false;  // the second rectangle has no item now
   barMouse(WM_LBUTTONDOWN, help.left + 3, 10);
   tree.root.Item(1)->Visible = true;
-  tree.root.Item(0)->Visible = false;
-  barMouse(WM_LBUTTONDOWN, help.left + 3, 10);
+  tree.root.Item(0)->Visible = false;  // the first rectangle would now be Help's
+  barMouse(WM_LBUTTONDOWN, file.left + 3, 10);
   EXPECT_EQ(opened, 0);
   EXPECT_TRUE(tree.clicked.empty());
   ASSERT_EQ(bar_->ItemRects().size(), 1u);  // laid out afresh: Help alone
