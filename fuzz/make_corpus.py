@@ -190,3 +190,77 @@ put("contractfile", "three", bytes([3]) + table)
 put("contractfile", "wrong-length", bytes([3]) + table[:-1])
 put("contractfile", "damaged-ticks", bytes([3]) + contract("rb2310", "SHFE", 10, float("nan"), 1)
     + contract("cu2309", "SHFE", -5, -10.0, 2) + contract("x" * 8, "y" * 8, 0, 1e308, 3))
+
+# Information replies: [type][count][index][length u16][body], repeated.
+def reply(ptype, body, count=1, index=0):
+    return struct.pack("<BBBH", ptype, count, index, len(body)) + body
+
+
+def bar_body(ftype, market, code, n):
+    body = struct.pack("<BB", ftype, market) + text(code, 8) + b"\0" * 4
+    for i in range(n):
+        body += struct.pack("<IIIIIffIII", (2026 << 20) | (3 << 16) | ((2 + i) << 11), 100 + i, 100, 110, 90,
+                            1.0, 2.0, 100, 0, 0)
+    return body
+
+
+put("inforeplies", "bars-two-packets", reply(12, bar_body(8, 1, "IF2603", 2), 2, 0) +
+    reply(12, bar_body(8, 1, "IF2603", 1), 2, 1))
+put("inforeplies", "full-width-code", reply(12, bar_body(8, 1, "ABCDEFG", 1)))
+put("inforeplies", "news-text", reply(15, b"\x02\x00" + struct.pack("<I", 100), 2, 0) +
+    reply(15, b"\x02\x00story", 2, 1))
+put("inforeplies", "late-news-text", reply(15, b"\x02\x00" + struct.pack("<I", 99), 2, 0) +
+    reply(15, b"\x02\x00other", 2, 1))
+put("inforeplies", "notice-text", reply(16, b"\x01\x00notice"))
+put("inforeplies", "ranking-nan", reply(101, b"\x00" + struct.pack("<BHff", 0, 1, float("nan"), float("inf"))))
+put("inforeplies", "ranking-huge", reply(101, b"\x00" + struct.pack("<BHff", 0, 1, 3e38, 1e38)))
+mine = b"\x00" + text("600000", 8) + b"\x04" + text("ITEM", 80)
+put("inforeplies", "mine-text-late-offset", reply(41, mine + struct.pack("<iI", 10, 0) + b"abc", 2, 0) +
+    reply(41, mine + struct.pack("<iI", 0x7F000000, 0) + b"x", 2, 1))
+name = struct.pack("<BB", 9, 1) + text("XYZ", 7) + text("N", 9) + struct.pack("<IIBBH", 1, 1, 0, 0, 77) + b"\0\0"
+put("inforeplies", "code-table", reply(51, struct.pack("<BHHH", 0, 0, 1, 1) + name))
+put("inforeplies", "trend-day", reply(31, b"\x01\x01" + text("IF2603", 8) + struct.pack("<I", (2026 << 20) |
+    (3 << 16) | (2 << 11)) + struct.pack("<If", 100, 5.0) + b"\0" * 4))
+put("inforeplies", "minute-trend", reply(10, b"\x01\x01" + text("IF2603", 8) + b"\0" * 4 + b"\0" * 16 +
+    struct.pack("<If", 100, 1e30) + b"\0" * 32))
+put("inforeplies", "server-text-and-unknown", reply(2, b"\0\0\x14text") + reply(99, b"x"))
+
+
+# Push records: [packet type] then 120-byte records.
+def push(fields):
+    rec = bytearray(120)
+    for at, data in fields:
+        rec[at:at + len(data)] = data
+    return bytes(rec)
+
+
+put("realpush", "full-quote", b"\x08" + push([(0, struct.pack("<HH", 1, 0)), (4, struct.pack("<IIIfff", 110, 90,
+    100, 5.0, 500.0, 1.0))]))
+put("realpush", "huge-volume", b"\x08" + push([(0, struct.pack("<HH", 1, 0)), (4, struct.pack("<IIIfff", 110, 90,
+    100, 3e38, float("nan"), float("-inf")))]))
+put("realpush", "clock", b"\x08" + push([(2, struct.pack("<H", 1385))]) + push([(2, struct.pack("<H", 5))]))
+put("realpush", "advice", b"\x08" + push([(0, b"\x01"), (2, struct.pack("<H", 10001)), (6, struct.pack("<I", 5) +
+    b"advice")]))
+put("realpush", "news-flash", b"\x08" + push([(0, b"\x03\x03"), (2, struct.pack("<II", 9001, 0)),
+    (10, b"T" * 110)]))
+put("realpush", "session", b"\x34" + b"\0" * 148)
+
+
+# Indicator stores: [mode] then the plain store or export content.
+def store_text():
+    return b"VxIndex" + struct.pack("<i", 1)
+
+
+put("indexstore", "empty-store", b"\x00" + store_text())
+put("indexstore", "group-no-entries", b"\x01" + store_text() + text("G", 32) + b"\x00")
+put("indexstore", "many-groups", b"\x01" + store_text() + b"".join(text("G%d" % i, 32) + b"\x00" for i in range(40)))
+put("indexstore", "export-header", b"\x02" + b"ViOutprt" + struct.pack("<i", 1) + b"\x00" + text("G", 32) + b"\x00")
+put("indexstore", "bad-magic", b"\x02" + b"NotAVio!")
+
+# Parameter values: [slot] then the file.
+rec = text("MA2", 16) + b"".join(struct.pack("<d", v) for v in [7.0] * 16 + [float("nan")] * 16 + [0.0] * 224)
+put("paramvalues", "one-record", b"\x03" + struct.pack("<i", 1) + rec)
+put("paramvalues", "bad-header", b"\x00" + struct.pack("<i", 2) + rec)
+put("paramvalues", "out-of-range", b"\x00" + struct.pack("<i", 1) + text("MA2", 16) +
+    struct.pack("<d", 1e300) * 16 + struct.pack("<d", -1e300) * 240)
+put("paramvalues", "short", b"\x01" + struct.pack("<i", 1) + b"MA2")

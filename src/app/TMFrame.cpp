@@ -11,11 +11,13 @@
 
 #include "app/FramePages.h"
 #include "app/FramePlacement.h"
+#include "app/FrameReconnect.h"
 #include "app/login/TClientRight.h"
 #include "controls/EMenuBar.h"
 #include "formula/IndexFiles.h"
 #include "formula/VxIndexManager.h"
 #include "market/CMarketMerger.h"
+#include "market/CacheMerge.h"
 #include "market/ProfileAccess.h"
 #include "market/TBlockGroup.h"
 #include "market/TDataIO.h"
@@ -111,6 +113,7 @@ TMFrame::TMFrame(FrameParts parts)
 TMFrame::~TMFrame() {
   if (timer1On_) KillTimer(Handle(), kTimer1);
   if (timer2On_) KillTimer(Handle(), kTimer2);
+  reconnect_.reset();  // waits for its thread
   keyFilter_.reset();
   SetRealDataLinks(nullptr);
   realData_.reset();
@@ -494,20 +497,26 @@ int TMFrame::GetConnectionState() const { return (info_ ? 1 : 0) | (realData_ ? 
 
 void TMFrame::ReconnectServers() {
   if (info_ && realData_) return;
-  if (!info_) {
-    std::unique_ptr<InfoSession> session(new (std::nothrow) InfoSession(Handle()));
-    if (!session) return;
-    if (LoginInfoServer(session->Client(), 0, false) != 0) return;
-    info_ = std::move(session);
+  if (reconnect_) return;  // one attempt at a time; its result is on its way
+  reconnect_ = std::make_unique<ReconnectAttempt>(Handle(), !info_, !realData_, UserName_);
+}
+
+void TMFrame::FinishReconnect() {
+  std::unique_ptr<ReconnectAttempt> attempt = std::move(reconnect_);
+  if (!attempt) return;
+  std::unique_ptr<InfoSession> info = attempt->TakeInfo();
+  std::unique_ptr<TRealDataClnt> realData = attempt->TakeRealData();
+  // A login or a disconnection by the user since the attempt began wins:
+  // what the attempt made then goes unused.
+  if (connecting_ || ReconnectLeft_ < 0) return;
+  if (info && !info_) {
+    info_ = std::move(info);
     info_->Publish(Handle());
     info_->Client().ArmSelect();
   }
-  if (!realData_) {
-    std::unique_ptr<TRealDataClnt> client(new (std::nothrow) TRealDataClnt(Handle()));
-    if (!client) return;
-    if (!client->ConnectAndLogin(UserName_)) return;
-    realData_ = std::move(client);
-  }
+  if (!info_) return;
+  if (realData && !realData_ && realData->ArmEvents()) realData_ = std::move(realData);
+  if (!realData_) return;
   SetRealDataLinks(this);
   AfterReconnect();
   AskNews();
@@ -721,6 +730,9 @@ LRESULT TMFrame::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case UM_FRAME_HANDOVER:
       TakeOverClients(wParam != 0);
       return 0;
+    case UM_RECONNECT_DONE:
+      FinishReconnect();
+      return 0;
     case UM_SERVER_DISCONNECTED:
       if (connecting_) {
         if (wParam == kDisconnectKicked && lParam != 0) FreeSessionRecord(lParam);
@@ -774,8 +786,8 @@ void TMFrame::RequestInstantMessages(std::uint32_t value) {
   if (info_) info_->Requests().RequestInstantMessages(value);
 }
 
-void TMFrame::MergeAdvice(TMarketData&, const char*, const BYTE*) {
-  // The advice files come with the information views.
+void TMFrame::MergeAdvice(TMarketData& market, const char* code, const BYTE* record) {
+  MergeInstrumentAdvice(market, code, record, 1);
 }
 
 bool TMFrame::ModalOpen() const { return platform::ModalFlag() != 0; }
