@@ -26,8 +26,22 @@ namespace quotestest {
 inline constexpr int kStocks = 0;
 inline constexpr int kFutures = 2;  // markets 0 and 1 keep finance records
 
-// COLORnn is RGB(nn, 255 - nn, 3 * nn): every key its own colour.
-inline COLORREF Key(int n) { return RGB(n, 255 - n, 3 * n); }
+// The colour of key COLORnn: the ones the list paints with are far apart
+// (backgrounds dark, rise red, fall green, highlight blue), the rest spread.
+inline COLORREF Key(int n) {
+  switch (n) {
+    case 17: return RGB(0, 0, 0);
+    case 63: return RGB(32, 32, 32);
+    case 34: return RGB(48, 48, 96);
+    case 64: return RGB(64, 0, 64);
+    case 19: return RGB(0, 220, 0);
+    case 20: return RGB(220, 220, 220);
+    case 21: return RGB(240, 0, 0);
+    case 25: return RGB(0, 0, 230);
+    case 42: return RGB(255, 255, 255);
+    default: return RGB((n * 37) % 200 + 40, (n * 91) % 200 + 40, (n * 53) % 200 + 40);
+  }
+}
 
 class QuoteEnv {
  public:
