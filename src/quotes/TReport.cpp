@@ -22,6 +22,7 @@
 #include "platform/shell/DialogHost.h"
 #include "platform/text/GbkCodec.h"
 #include "platform/windows/KeyboardState.h"
+#include "platform/windows/MouseState.h"
 #include "platform/windows/MessageQueue.h"
 #include "platform/windows/WinApi.h"
 #include "platform/windows/WindowState.h"
@@ -144,6 +145,27 @@ TReport::TReport(TMultiViewMain* page, const VIEW_ATTR_13* request, MVCDATA_12* 
   grid_->OnDblClick = [this](int x, int y) { DrawGrid1DblClick(x, y); };
   grid_->show();
   tabs_ = std::make_unique<controls::TKaloTabSet>(this);
+  tabs_->OnDrawBackGround = [](QObject*, HDC dc, RECT* r) {
+    HBRUSH brush = CreateSolidBrush(SchemeColor(17));
+    FillRect(dc, r, brush);
+    DeleteObject(brush);
+  };
+  tabs_->OnDrawItem = [](QObject*, HDC dc, RECT* r, const QString& caption, bool selected, bool hot) {
+    HBRUSH brush = CreateSolidBrush(selected ? SchemeColor(34) : SchemeColor(17));
+    FillRect(dc, r, brush);
+    DeleteObject(brush);
+    const std::string text = platform::GBK(caption.toStdString());
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, selected || hot ? SchemeColor(23) : SchemeColor(22));
+    DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  };
+  tabs_->OnLButtonDown = [this](QObject*, int index, int) {
+    if (index < 0) return false;
+    tabs_->SetTabIndex(index);
+    TabsChange();
+    Activate();
+    return true;
+  };
   tabs_->OnChange = [this](QObject*, int index, bool* allow) {
     if (index < 0) return;
     const BlockRecord* b = Blocks() != nullptr ? Blocks()->FindBlockById(tabBlocks_[index]) : nullptr;
@@ -402,6 +424,36 @@ LRESULT TReport::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SETFOCUS:
       SetFocus(grid_->Handle());
       return 0;
+    case WM_PAINT: {
+      const LRESULT r = TChildView::WndProc(msg, wParam, lParam);
+      PaintPanels();
+      return r;
+    }
+    case WM_LBUTTONDOWN: {
+      int bar = 0;
+      const int code = ScrollCodeAt(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)), &bar);
+      if (code < 0) break;
+      // Scrolling with the bar holds the subscription until the release.
+      if (bar == 2) {
+        QuoteLists().scrollTracking = 1;
+        barPressed_ = true;
+      }
+      int pos = bar == 2 ? vbar_.pos : hbar_.pos;
+      if (bar == 2) {
+        ScrollBar2Scroll(code, &pos);
+      } else {
+        ScrollBar1Scroll(code, &pos);
+      }
+      PaintPanels();
+      return 0;
+    }
+    case WM_LBUTTONUP:
+      if (barPressed_) {
+        barPressed_ = false;
+        QuoteLists().scrollTracking = 0;
+        PostResubscribe();
+      }
+      break;
     default:
       break;
   }
@@ -653,18 +705,103 @@ void TReport::FormResize() {
   GetClientRect(Handle(), &client);
   const int w = client.right, h = client.bottom;
   const int gridH = std::max(0, h - kToolPanelHeight);
-  UpdateVScrollBar();
+  // Whether the vertical bar shows depends on the grid's height only.
+  layingOut_ = true;
+  grid_->model.SetClientSize(w, gridH);
+  UpdateVScrollState();
   const int gridW = std::max(0, w - (vbar_.visible ? kVBarWidth : 0));
   grid_->setGeometry(0, 0, gridW, gridH);
   grid_->model.SetClientSize(gridW, gridH);
-  UpdateVScrollBar();
   UpdateHScrollBar();
-  tabs_->setGeometry(0, gridH, std::max(0, w - (hbar_.visible ? kHBarPanelWidth : 0)), kToolPanelHeight);
+  const int tabsW = std::max(0, w - (hbar_.visible ? kHBarPanelWidth : 0));
+  tabs_->setGeometry(0, gridH, tabsW, kToolPanelHeight);
+  vbarRect_ = vbar_.visible ? RECT{gridW, 0, w, gridH} : RECT{};
+  hbarRect_ = hbar_.visible ? RECT{tabsW, gridH, w, h} : RECT{};
+  layingOut_ = false;
   grid_->PaintAll();
   InvalidateRect(Handle(), nullptr, FALSE);
 }
 
+namespace {
+
+constexpr int kArrow = 15;  // the arrow buttons at both ends of a bar
+
+void FillBox(HDC dc, const RECT& r, COLORREF c) {
+  HBRUSH brush = CreateSolidBrush(c);
+  FillRect(dc, &r, brush);
+  DeleteObject(brush);
+}
+
+// The thumb's span along a bar of `length` pixels between its arrows.
+void ThumbSpan(const ScrollBarState& s, int length, int* from, int* to) {
+  const int track = std::max(1, length - 2 * kArrow);
+  const int range = std::max(1, s.max - s.min + 1);
+  const int size = std::clamp(track * s.page / range, 8, track);
+  const int room = std::max(1, range - s.page);
+  const int at = std::clamp(s.pos - s.min, 0, room) * (track - size) / room;
+  *from = kArrow + at;
+  *to = *from + size;
+}
+
+}  // namespace
+
+void TReport::PaintPanels() {
+  if (Failed()) return;
+  HDC dc = GetDC(Handle());
+  if (dc == nullptr) return;
+  const COLORREF face = SchemeColor(17), thumb = SchemeColor(34), arrow = SchemeColor(22);
+  if (vbar_.visible) {
+    const RECT& r = vbarRect_;
+    FillBox(dc, r, face);
+    FillBox(dc, RECT{r.left, r.top, r.right, r.top + kArrow}, arrow);
+    FillBox(dc, RECT{r.left, r.bottom - kArrow, r.right, r.bottom}, arrow);
+    int from = 0, to = 0;
+    ThumbSpan(vbar_, r.bottom - r.top, &from, &to);
+    FillBox(dc, RECT{r.left + 2, r.top + from, r.right - 2, r.top + to}, thumb);
+  }
+  if (hbar_.visible) {
+    const RECT& r = hbarRect_;
+    FillBox(dc, r, face);
+    FillBox(dc, RECT{r.left, r.top, r.left + kArrow, r.bottom}, arrow);
+    FillBox(dc, RECT{r.right - kArrow, r.top, r.right, r.bottom}, arrow);
+    int from = 0, to = 0;
+    ThumbSpan(hbar_, r.right - r.left, &from, &to);
+    FillBox(dc, RECT{r.left + from, r.top + 3, r.left + to, r.bottom - 3}, thumb);
+  }
+  ReleaseDC(Handle(), dc);
+}
+
+int TReport::ScrollCodeAt(int x, int y, int* bar) const {
+  auto inside = [&](const RECT& r) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; };
+  if (vbar_.visible && inside(vbarRect_)) {
+    *bar = 2;
+    const int at = y - vbarRect_.top, length = vbarRect_.bottom - vbarRect_.top;
+    if (at < kArrow) return 0;
+    if (at >= length - kArrow) return 1;
+    int from = 0, to = 0;
+    ThumbSpan(vbar_, length, &from, &to);
+    return at < from ? 2 : at >= to ? 3 : -1;
+  }
+  if (hbar_.visible && inside(hbarRect_)) {
+    *bar = 1;
+    const int at = x - hbarRect_.left, length = hbarRect_.right - hbarRect_.left;
+    if (at < kArrow) return 0;
+    if (at >= length - kArrow) return 1;
+    int from = 0, to = 0;
+    ThumbSpan(hbar_, length, &from, &to);
+    return at < from ? 2 : at >= to ? 3 : -1;
+  }
+  return -1;
+}
+
 void TReport::UpdateVScrollBar() {
+  const bool wasVisible = vbar_.visible;
+  UpdateVScrollState();
+  // The bar's panel takes its width from the grid, or gives it back.
+  if (vbar_.visible != wasVisible && !layingOut_) FormResize();
+}
+
+void TReport::UpdateVScrollState() {
   GridModel& g = grid_->model;
   const int h = g.DefaultRowHeight(), F = GridModel::kFixedRows;
   const int page = g.ClientHeight() - F * h;

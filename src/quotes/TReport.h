@@ -90,6 +90,10 @@ class TReport : public TChildView {
   void UpdateVScrollBar();
   void UpdateHScrollBar();
   void FormResize();
+  // The view's own parts outside the grid: the scroll bar panels.
+  void PaintPanels();
+  // A press on a scroll bar: its scroll code (-1 none), bar 1 or 2.
+  int ScrollCodeAt(int x, int y, int* bar) const;
 
   // ---- state (tests and the page)
   bool Failed() const { return rows_ == nullptr || values_ == nullptr; }
@@ -139,6 +143,7 @@ class TReport : public TChildView {
   void BuildTabs();
   int AddTab(int blockId);
   std::string TabCaption(const BlockRecord& block) const;
+  void UpdateVScrollState();
   // sorting
   void SortLocally();
   void RequestServerSort();
@@ -171,6 +176,9 @@ class TReport : public TChildView {
   std::int32_t sortSequence_ = 0;
   // Layout and scrolling.
   ScrollBarState vbar_, hbar_;
+  RECT vbarRect_{}, hbarRect_{};
+  bool barPressed_ = false;
+  bool layingOut_ = false;  // the vertical bar is held: ScrollTracking
   int savedTopRow_ = 0;
   std::int8_t gridTag_ = 0;  // -1 outside, 0 header, 1 data row pressed
   bool fontZoomChanged_ = false;

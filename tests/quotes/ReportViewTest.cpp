@@ -236,3 +236,31 @@ TEST_F(ReportViewTest, FontZoomStopsAtItsEnds) {
 
 }  // namespace
 }  // namespace quotestest
+
+namespace quotestest {
+namespace {
+
+TEST_F(ReportViewTest, VerticalBarScrollsAndResubscribesOnRelease) {
+  TReport& r = Open(kFutures);
+  ASSERT_TRUE(r.VScroll().visible);
+  RECT client{};
+  GetClientRect(r.Handle(), &client);
+  const int x = client.right - 8;
+  const int gridBottom = r.Model().ClientHeight();
+  Mouse(WM_LBUTTONDOWN, x, gridBottom - 5);  // the lower arrow: one row
+  EXPECT_EQ(r.Model().TopRow(), 2);
+  EXPECT_EQ(QuoteLists().scrollTracking, 1);
+  const int before = main_->Count(UM_RESUBSCRIBE);
+  Mouse(WM_LBUTTONUP, x, gridBottom - 5);
+  EXPECT_EQ(QuoteLists().scrollTracking, 0);
+  EXPECT_EQ(main_->Count(UM_RESUBSCRIBE), before + 1);
+  int y = gridBottom - 16, bar = 0;
+  while (y > 0 && r.ScrollCodeAt(x, y, &bar) != 3) --y;
+  Mouse(WM_LBUTTONDOWN, x, y);  // below the thumb: a page
+  EXPECT_EQ(r.Model().TopRow(), 2 + r.Model().VisibleRowCount());
+  Mouse(WM_LBUTTONUP, x, y);
+  EXPECT_EQ(r.VScroll().pos, (r.Model().TopRow() - 1) * r.Model().DefaultRowHeight());
+}
+
+}  // namespace
+}  // namespace quotestest
