@@ -29,27 +29,32 @@ void Stars(HDC dc, const RECT& r) { TextOutA(dc, r.left + 2, r.top + 2, "***", 3
 
 }  // namespace
 
+bool FitText(const RECT& r, int width, int height, int align, int valign, int* x, int* y) {
+  if (r.right - r.left < width + 6 || r.bottom - r.top < height + 6) return false;
+  *x = r.left + OffsetX(r, width, align);
+  *y = r.top + OffsetY(r, height, valign);
+  return true;
+}
+
 void DrawFittedText(HDC dc, const RECT& r, std::string_view text, int align, int valign) {
   const SIZE s = Measure(dc, text);
-  if (r.right - r.left < s.cx + 6 || r.bottom - r.top < s.cy + 6) {
+  int x = 0, y = 0;
+  if (!FitText(r, s.cx, s.cy, align, valign, &x, &y)) {
     Stars(dc, r);
     return;
   }
-  TextOutA(dc, r.left + OffsetX(r, s.cx, align), r.top + OffsetY(r, s.cy, valign), text.data(),
-           static_cast<int>(text.size()));
+  TextOutA(dc, x, y, text.data(), static_cast<int>(text.size()));
 }
 
 void DrawFittedTextPair(HDC dc, const RECT& r, COLORREF a, COLORREF b, std::string_view textA,
                         std::string_view textB, int align, int valign) {
   static constexpr std::string_view kSeparator = " / ";
   const SIZE sa = Measure(dc, textA), sb = Measure(dc, textB), ss = Measure(dc, kSeparator);
-  const int total = sa.cx + ss.cx + sb.cx;
-  if (r.right - r.left < total + 6 || r.bottom - r.top < sa.cy + 6) {
+  int x = 0, y = 0;
+  if (!FitText(r, sa.cx + ss.cx + sb.cx, sa.cy, align, valign, &x, &y)) {
     Stars(dc, r);
     return;
   }
-  int x = r.left + OffsetX(r, total, align);
-  const int y = r.top + OffsetY(r, sa.cy, valign);
   const COLORREF before = GetTextColor(dc);
   SetTextColor(dc, a);
   TextOutA(dc, x, y, textA.data(), static_cast<int>(textA.size()));

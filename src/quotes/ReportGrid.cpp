@@ -3,7 +3,6 @@
 #include <QPainter>
 #include <QPaintEvent>
 
-#include "platform/painting/Dc.h"
 
 ReportGrid::ReportGrid(QWidget* owner) : controls::TMsgDrawGrid(owner) {
   setFrameShape(QFrame::NoFrame);
@@ -21,10 +20,7 @@ void ReportGrid::PaintImage() {
   const QSize size = this->size().expandedTo(QSize(1, 1));
   if (image_.size() != size) image_ = QImage(size, QImage::Format_RGB32);
   model.SetClientSize(width(), height());
-  if (OnPaintAll) {
-    platform::Dc dc(image_);
-    OnPaintAll(&dc);
-  }
+  if (OnPaintAll) OnPaintAll(image_);
 }
 
 void ReportGrid::ShowRect(const RECT& r) { viewport()->update(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top)); }

@@ -16,8 +16,8 @@ class ReportGrid : public controls::TMsgDrawGrid {
   explicit ReportGrid(QWidget* owner);
 
   GridModel model;
-  // The whole picture into the DC (after a size change or an invalidation).
-  std::function<void(HDC dc)> OnPaintAll;
+  // The whole picture into the image (after a size change or an invalidation).
+  std::function<void(QImage& image)> OnPaintAll;
   std::function<void(WPARAM key, bool* handled)> OnKeyDown;
   std::function<void(WPARAM key)> OnKeyUp;
   std::function<void(int x, int y)> OnDblClick;

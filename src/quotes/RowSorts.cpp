@@ -96,13 +96,14 @@ void SortRowsByFinanceField(ReportRow* rows, int count, int flag, int column) {
 }
 
 void SortRowsByValue(ReportRow* rows, double* values, int count, int flag) {
+  // Shell passes with halving gaps, each an insertion along its chains (one
+  // compare-and-swap per element left the final cocktail pass quadratic on a
+  // 5,000-row block); equal values are never swapped.
   for (int gap = count / 2; gap >= 1; gap /= 2) {
-    for (int start = 0; start < gap; ++start) {
-      for (int c = gap + start; c < count; c += gap) {
-        if (Out(values[c], values[c - gap], flag)) {
-          std::swap(values[c], values[c - gap]);
-          std::swap(rows[c], rows[c - gap]);
-        }
+    for (int c = gap; c < count; ++c) {
+      for (int j = c; j >= gap && Out(values[j], values[j - gap], flag); j -= gap) {
+        std::swap(values[j], values[j - gap]);
+        std::swap(rows[j], rows[j - gap]);
       }
     }
   }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "market/LiveQuotes.h"
 #include "market/STKPTR.h"
 
 #pragma pack(push, 1)
@@ -21,16 +22,7 @@ struct ReportRow {
 #pragma pack(pop)
 static_assert(sizeof(ReportRow) == 12);
 
-// Which columns a live quote's change flags highlight.
-enum RowChangeFlags : std::uint32_t {
-  kChangedLast = 0x01,
-  kChangedCurrentVolume = 0x02,
-  kChangedBid = 0x08,
-  kChangedAsk = 0x10,
-  kChangedBidVolume = 0x20,
-  kChangedAskVolume = 0x40,
-  kChangedVolume = 0x80,
-};
+// The flags field holds the live quote's RealChangeFlag bits (market/LiveQuotes.h).
 
 inline STKPTR RowInstrument(const ReportRow& r) { return STKPTR(r.market, r.cls, r.index); }
 
@@ -41,8 +33,8 @@ void SortRowsByOrdinal(ReportRow* rows, int count, int flag);
 void SortRowsByCode(ReportRow* rows, int count, int flag);
 // Finance columns 46-53 and 57 only; 0 for a market without finance records.
 void SortRowsByFinanceField(ReportRow* rows, int count, int flag, int column);
-// Rows with parallel values (flag 1: larger first): one Shell pass per gap,
-// which SortRowsByValueFinal completes.
+// Rows with parallel values (flag 1: larger first): Shell passes with halving
+// gaps, then the cocktail pass of SortRowsByValueFinal.
 void SortRowsByValue(ReportRow* rows, double* values, int count, int flag);
 void SortRowsByValueFinal(ReportRow* rows, double* values, int count, int flag);
 // The first k entries become the k best values in order (flag 1: largest).

@@ -26,6 +26,7 @@
 #include "platform/windows/MessageQueue.h"
 #include "platform/windows/WinApi.h"
 #include "platform/windows/WindowState.h"
+#include "quotes/CellCanvas.h"
 #include "quotes/ColumnSchemes.h"
 #include "quotes/QuoteFields.h"
 #include "quotes/QuoteListSettings.h"
@@ -122,12 +123,20 @@ TReport::TReport(TMultiViewMain* page, const VIEW_ATTR_13* request, MVCDATA_12* 
                                static_cast<int>(m_Attr.sortDirection)});
   rows_ = static_cast<ReportRow*>(MemAlloc(sizeof(ReportRow) * kReportMaxRows));
   values_ = static_cast<double*>(MemAlloc(sizeof(double) * kReportMaxRows));
+  dirty_ = static_cast<std::uint8_t*>(MemAlloc(kReportMaxRows + 1));
+  if (dirty_ == nullptr) {
+    MemFree(rows_);
+    rows_ = nullptr;
+  }
+  dirtyRows_.reserve(256);
   if (Failed()) {
     // No room for the rows: the view stays empty and answers nothing.
     MemFree(rows_);
     MemFree(values_);
+    MemFree(dirty_);
     rows_ = nullptr;
     values_ = nullptr;
+    dirty_ = nullptr;
     return;
   }
   gridLines_ = QuoteHost().GridLinesChecked() ? 1 : 0;
@@ -135,7 +144,7 @@ TReport::TReport(TMultiViewMain* page, const VIEW_ATTR_13* request, MVCDATA_12* 
       static_cast<std::uint32_t>(mkt::ProfileInt("..\\CFG\\SETTING.INI", "Parameter", "InvertDisplay", 0));
 
   grid_ = std::make_unique<ReportGrid>(this);
-  grid_->OnPaintAll = [this](HDC dc) { PaintAll(dc); };
+  grid_->OnPaintAll = [this](QImage& image) { PaintAll(image); };
   grid_->OnKeyDown2 = [this](QObject*, WPARAM key, bool* handled) { DrawGrid1KeyDown2(key, handled); };
   grid_->OnKeyUp2 = [this](QObject*, WPARAM key, bool* handled) { DrawGrid1KeyUp2(key, handled); };
   grid_->OnKeyDown = [this](WPARAM key, bool* consumed) { DrawGrid1KeyDown(key, consumed); };
@@ -188,6 +197,7 @@ TReport::~TReport() {
   if (Handle() != 0) KillTimer(Handle(), kFlashTimer);
   MemFree(rows_);
   MemFree(values_);
+  MemFree(dirty_);
   DeleteFonts();
   grid_.reset();
   tabs_.reset();
@@ -229,7 +239,13 @@ int TReport::HandleCommand(int code, STKPTR s, int arg1, std::intptr_t arg2) {
         rows_[row].flags = static_cast<std::uint32_t>(arg2);
         rows_[row].stamp = flashCounter_;
       }
-      RepaintRow(row + 1, true);
+      // Painted at the next tick: a burst of quotes for one row costs one repaint.
+      const int r = row + 1;
+      const GridModel& g = grid_->model;
+      if (r >= g.TopRow() && r <= g.TopRow() + g.VisibleRowCount() && !dirty_[r]) {
+        dirty_[r] = 1;
+        dirtyRows_.push_back(r);
+      }
       break;
     }
     case 1:
@@ -562,18 +578,23 @@ void TReport::RepaintRow(int r, bool onlyIfVisible) {
   if (r < g.TopRow()) return;
   QImage& image = grid_->Image();
   if (image.isNull()) return;
-  platform::Dc dc(image);
-  RECT line{0, 0, 0, 0};
-  for (int c = 0; c < g.ColCount(); ++c) {
-    const RECT cell = g.CellRect(c, r);
-    if (cell.right <= cell.left) continue;
-    if (cell.left >= g.ClientWidth()) break;
-    DrawCell(&dc, c, r, cell);
-    if (line.right == 0) line = cell;
-    line.right = std::max(line.right, cell.right);
+  CellCanvas canvas(image);
+  PaintRow(canvas, r);
+  const RECT first = g.CellRect(g.FixedCols() > 0 ? 0 : g.LeftCol(), r);
+  grid_->ShowRect(RECT{0, first.top, g.ClientWidth(), first.bottom});
+}
+
+void TReport::PaintDirtyRows() {
+  for (int r : dirtyRows_) {
+    dirty_[r] = 0;
+    RepaintRow(r, true);
   }
-  line.left = 0;
-  if (line.right > 0) grid_->ShowRect(line);
+  dirtyRows_.clear();
+}
+
+void TReport::ForgetDirtyRows() {
+  for (int r : dirtyRows_) dirty_[r] = 0;
+  dirtyRows_.clear();
 }
 
 bool TReport::IsRowFlashing(ReportRow& row) const {
@@ -587,10 +608,10 @@ bool TReport::IsCellFlashing(int column, ReportRow& row) const {
   switch (column) {
     case 6: bit = kChangedLast; break;
     case 24: bit = kChangedCurrentVolume; break;
-    case 25: bit = kChangedBid; break;
-    case 26: bit = kChangedAsk; break;
-    case 28: bit = kChangedBidVolume; break;
-    case 29: bit = kChangedAskVolume; break;
+    case 25: bit = kChangedBid1; break;
+    case 26: bit = kChangedAsk1; break;
+    case 28: bit = kChangedBid1Volume; break;
+    case 29: bit = kChangedAsk1Volume; break;
     case 7: bit = kChangedVolume; break;
     default: return false;
   }
@@ -601,6 +622,7 @@ void TReport::Timer1Timer() {
   if (Failed()) return;
   ++flashCounter_;
   if (flashCounter_ >= kFlashModulo) flashCounter_ = 0;
+  PaintDirtyRows();
   const GridModel& g = grid_->model;
   const int last = std::min(g.TopRow() + g.VisibleRowCount(), g.RowCount() - 1);
   for (int r = g.TopRow(); r <= last && r - 1 < rowCount_; ++r) {

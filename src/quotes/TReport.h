@@ -1,7 +1,8 @@
 // TReport: the quote list, view kind 8193. A grid with one row per member of
 // the shown block and one column per report column of the block's scheme,
-// block tabs and its own scroll bars. It repaints single rows for live
-// quotes and highlights changed cells for 16 ticks of its 100 ms timer,
+// block tabs and its own scroll bars. A live quote marks its row, which the
+// 100 ms timer repaints (one repaint for a burst of quotes), and the changed
+// cells stay highlighted for 16 ticks of that timer;
 // sorts locally or through the quote server's ranking, feeds the real-time
 // subscription with its visible rows, and opens charts for its rows.
 // Painting in TReportPaint.cpp, sorting in TReportSort.cpp, input in
@@ -19,6 +20,7 @@
 #include "quotes/RowSorts.h"
 #include "quotes/TChildView.h"
 
+class CellCanvas;
 class ReportGrid;
 struct BlockRecord;
 class TBlockGroup;
@@ -120,10 +122,13 @@ class TReport : public TChildView {
 
  private:
   // painting
-  void PaintAll(HDC dc);
-  void DrawCell(HDC dc, int col, int row, RECT r);
-  void DrawHeaderCell(HDC dc, RECT r, int col);
-  void DrawGridLines(HDC dc, const RECT& r);
+  void PaintAll(QImage& image);
+  void PaintRow(CellCanvas& canvas, int row);
+  COLORREF RowBackground(int row, bool fixedCol) const;
+  // backgroundDone: the row's band was filled already (whole-row painting).
+  void DrawCell(CellCanvas& canvas, int col, int row, RECT r, bool backgroundDone = false);
+  void DrawHeaderCell(CellCanvas& canvas, RECT r, int col);
+  void DrawGridLines(CellCanvas& canvas, const RECT& r);
   void MakeFonts();
   void DeleteFonts();
   // rows and selection
@@ -134,6 +139,8 @@ class TReport : public TChildView {
   void PlaceSelection();
   void AfterUserMove(int oldRow, int oldTop);
   void TopLeftChanged();
+  void PaintDirtyRows();
+  void ForgetDirtyRows();
   int SelectedHeight() const;
   void PostResubscribe();
   void ClearOrderContract();
@@ -169,6 +176,8 @@ class TReport : public TChildView {
   int rowCount_ = 0;
   int shownTab_ = 0;
   ReportRow* rows_ = nullptr;    // kReportMaxRows entries
+  std::uint8_t* dirty_ = nullptr;  // by grid row: quoted since the last tick
+  std::vector<int> dirtyRows_;
   double* values_ = nullptr;     // kReportMaxRows sort values
   const BlockRecord* shownBlock_ = nullptr;
   std::uint32_t invertDisplay_ = 0;

@@ -8,6 +8,7 @@
 #include "platform/painting/Dc.h"
 #include "platform/painting/Gdi.h"
 #include "platform/text/GbkCodec.h"
+#include "quotes/CellCanvas.h"
 #include "quotes/CellFormat.h"
 #include "quotes/ColumnSchemes.h"
 #include "quotes/FittedText.h"
@@ -16,72 +17,62 @@
 #include "quotes/ReportGrid.h"
 #include "quotes/TReport.h"
 
-namespace {
-
-void Fill(HDC dc, const RECT& r, COLORREF colour) {
-  HBRUSH brush = CreateSolidBrush(colour);
-  FillRect(dc, &r, brush);
-  DeleteObject(brush);
-}
-
-void Line(HDC dc, int x0, int y0, int x1, int y1) {
-  MoveToEx(dc, x0, y0, nullptr);
-  LineTo(dc, x1, y1);
-}
-
-}  // namespace
-
-void TReport::PaintAll(HDC dc) {
+void TReport::PaintAll(QImage& image) {
+  ForgetDirtyRows();  // all of them are painted now
+  CellCanvas canvas(image);
   const GridModel& g = grid_->model;
   const RECT all{0, 0, g.ClientWidth(), g.ClientHeight()};
-  Fill(dc, all, SchemeColor(17));
+  canvas.Fill(all, SchemeColor(17));
   if (g.ColCount() == 0) return;
   const int lastRow = std::min(g.TopRow() + g.VisibleRowCount(), g.RowCount() - 1);
   for (int r = 0; r <= lastRow; ++r) {
     if (r >= 1 && r < g.TopRow()) r = g.TopRow();
-    for (int c = 0; c < g.ColCount(); ++c) {
-      const RECT cell = g.CellRect(c, r);
-      if (cell.right <= cell.left) continue;
-      if (cell.left >= g.ClientWidth()) break;
-      DrawCell(dc, c, r, cell);
-    }
+    PaintRow(canvas, r);
   }
 }
 
-void TReport::DrawGridLines(HDC dc, const RECT& r) {
-  if (!gridLines_) return;
-  HPEN pen = CreatePen(PS_SOLID, 1, SchemeColor(26));
-  HGDIOBJ old = SelectObject(dc, pen);
-  Line(dc, r.left, r.bottom - 1, r.right - 1, r.bottom - 1);
-  LineTo(dc, r.right - 1, r.top - 1);
-  SelectObject(dc, old);
-  DeleteObject(pen);
+void TReport::PaintRow(CellCanvas& canvas, int r) {
+  const GridModel& g = grid_->model;
+  // One fill for the row's band (the fixed part and the rest may differ),
+  // then the cells over it.
+  const RECT first = g.CellRect(g.FixedCols() > 0 ? 0 : g.LeftCol(), r);
+  if (first.bottom <= first.top) return;
+  const int split = std::min(g.FixedWidth(), g.ClientWidth());
+  if (split > 0) canvas.Fill(RECT{0, first.top, split, first.bottom}, RowBackground(r, true));
+  canvas.Fill(RECT{split, first.top, g.ClientWidth(), first.bottom}, RowBackground(r, false));
+  for (int c = 0; c < g.ColCount(); ++c) {
+    const RECT cell = g.CellRect(c, r);
+    if (cell.right <= cell.left) continue;
+    if (cell.left >= g.ClientWidth()) break;
+    DrawCell(canvas, c, r, cell, true);
+  }
 }
 
-void TReport::DrawCell(HDC dc, int col, int row, RECT r) {
+COLORREF TReport::RowBackground(int row, bool fixedCol) const {
+  if (row == 0) return SchemeColor(34);
+  if (row == grid_->model.Row() && !fixedCol)
+    return (QuoteLists().selectedRowParam & 0x1) ? SchemeColor(64) : SchemeColor(17);
+  return row % 2 == 0 ? SchemeColor(63) : SchemeColor(17);
+}
+
+void TReport::DrawGridLines(CellCanvas& canvas, const RECT& r) {
+  if (!gridLines_) return;
+  canvas.Line(SchemeColor(26), r.left, r.bottom - 1, r.right - 1, r.bottom - 1);
+  canvas.Line(SchemeColor(26), r.right - 1, r.bottom - 1, r.right - 1, r.top - 1);
+}
+
+void TReport::DrawCell(CellCanvas& canvas, int col, int row, RECT r, bool backgroundDone) {
   const GridModel& g = grid_->model;
   const bool fixedCol = col < g.FixedCols();
   if (!fixedCol && (col < g.LeftCol() || col > g.LeftCol() + g.VisibleColCount())) return;
   const bool selected = row == g.Row();
   const std::uint32_t param = QuoteLists().selectedRowParam;
-  COLORREF back;
+  if (!backgroundDone) canvas.Fill(RECT{r.left, r.top, r.right + 1, r.bottom}, RowBackground(row, fixedCol));
   if (row == 0) {
-    back = SchemeColor(34);
-  } else if (selected && !fixedCol) {
-    back = (param & 0x1) ? SchemeColor(64) : SchemeColor(17);
-  } else {
-    back = row % 2 == 0 ? SchemeColor(63) : SchemeColor(17);
-  }
-  SetBkColor(dc, back);
-  Fill(dc, RECT{r.left, r.top, r.right + 1, r.bottom}, back);
-  if (row == 0) {
-    DrawHeaderCell(dc, r, col);
+    DrawHeaderCell(canvas, r, col);
     return;
   }
-  if (rowCount_ == 0 || row - 1 >= rowCount_) {
-    TextOutA(dc, r.left + 1, r.top + 1, "   ", 3);
-    return;
-  }
+  if (rowCount_ == 0 || row - 1 >= rowCount_) return;  // blank, as three spaces would be
   const int id = col < static_cast<int>(m_Attr.columnCount) ? m_Attr.columns[col] : -1;
   ReportRow& entry = rows_[row - 1];
   CellContext ctx;
@@ -90,10 +81,7 @@ void TReport::DrawCell(HDC dc, int col, int row, RECT r) {
   ctx.selectedRowParam = param;
   ctx.invertDisplay = invertDisplay_;
   const CellLook look = FormatCell(id, RowInstrument(entry), ctx);
-  if (look.fillKey != 0) {
-    Fill(dc, r, SchemeColor(look.fillKey));
-    SetBkColor(dc, SchemeColor(look.fillKey));
-  }
+  if (look.fillKey != 0) canvas.Fill(r, SchemeColor(look.fillKey));
   HFONT font = numberFont_;
   if (id == kColName) {
     font = nameFont_;
@@ -101,44 +89,33 @@ void TReport::DrawCell(HDC dc, int col, int row, RECT r) {
              (id == kColBid || id == kColAsk || id == kColBidVolume || id == kColAskVolume)) {
     font = bigNumberFont_;
   }
-  HGDIOBJ oldFont = SelectObject(dc, font);
-  SetBkMode(dc, TRANSPARENT);
   if (look.pair) {
-    DrawFittedTextPair(dc, r, SchemeColor(look.textKey), SchemeColor(look.textKeyB), look.text, look.textB,
-                       kAlignRight, kAlignMiddle);
+    canvas.Pair(font, SchemeColor(look.textKey), SchemeColor(look.textKeyB), SchemeColor(47), r, look.text, look.textB,
+                kAlignRight, kAlignMiddle);
   } else {
-    SetTextColor(dc, SchemeColor(look.textKey));
-    DrawFittedText(dc, r, look.text, kAlignRight, kAlignMiddle);
+    canvas.Text(font, SchemeColor(look.textKey), r, look.text, kAlignRight, kAlignMiddle);
   }
-  SelectObject(dc, oldFont);
-  DrawGridLines(dc, r);
+  DrawGridLines(canvas, r);
   if ((param & 0x2) && selected && !fixedCol) {
-    HPEN pen = CreatePen(PS_SOLID, 1, RGB(255, 255, 0));
-    HGDIOBJ old = SelectObject(dc, pen);
-    Line(dc, r.left, r.top, r.right, r.top);
-    Line(dc, r.left, r.bottom - 1, r.right, r.bottom - 1);
-    if (id == kColOrdinal) Line(dc, r.left + 1, r.top, r.left + 1, r.bottom);
-    if (col == g.ColCount() - 1) Line(dc, r.right - 1, r.top, r.right - 1, r.bottom);
-    SelectObject(dc, old);
-    DeleteObject(pen);
+    const COLORREF yellow = RGB(255, 255, 0);
+    canvas.Line(yellow, r.left, r.top, r.right, r.top);
+    canvas.Line(yellow, r.left, r.bottom - 1, r.right, r.bottom - 1);
+    if (id == kColOrdinal) canvas.Line(yellow, r.left + 1, r.top, r.left + 1, r.bottom);
+    if (col == g.ColCount() - 1) canvas.Line(yellow, r.right - 1, r.top, r.right - 1, r.bottom);
   }
 }
 
-void TReport::DrawHeaderCell(HDC dc, RECT r, int col) {
+void TReport::DrawHeaderCell(CellCanvas& canvas, RECT r, int col) {
   const int id = col < static_cast<int>(m_Attr.columnCount) ? m_Attr.columns[col] : -1;
   const int blockType = shownBlock_ != nullptr ? shownBlock_->type : -1;
   std::string title = HeaderColumnTitle(id, BlockMarketType(shownBlock_), blockType);
-  HGDIOBJ oldFont = SelectObject(dc, headerFont_);
-  SetBkMode(dc, TRANSPARENT);
+  COLORREF colour = SchemeColor(22);
   if (id == static_cast<int>(m_Attr.sortColumn)) {
-    SetTextColor(dc, SchemeColor(23));
+    colour = SchemeColor(23);
     title += sortDirection_ == 1 ? "↓" : "↑";
-  } else {
-    SetTextColor(dc, SchemeColor(22));
   }
-  DrawFittedText(dc, r, platform::GBK(title), kAlignRight, kAlignMiddle);
-  SelectObject(dc, oldFont);
-  DrawGridLines(dc, r);
+  canvas.Text(headerFont_, colour, r, platform::GBK(title), kAlignRight, kAlignMiddle);
+  DrawGridLines(canvas, r);
 }
 
 void TReport::RepaintQuickChange() {
@@ -149,12 +126,12 @@ void TReport::RepaintQuickChange() {
     if (m_Attr.columns[c] == kColQuickChange) col = c;
   QImage& image = grid_->Image();
   if (col < 0 || image.isNull()) return;
-  platform::Dc dc(image);
+  CellCanvas canvas(image);
   const int last = std::min(g.TopRow() + g.VisibleRowCount() - 1, g.RowCount() - 1);
   for (int r = g.TopRow(); r <= last; ++r) {
     const RECT cell = g.CellRect(col, r);
     if (cell.right <= cell.left) continue;
-    DrawCell(&dc, col, r, cell);
+    DrawCell(canvas, col, r, cell);
     grid_->ShowRect(cell);
   }
 }

@@ -168,9 +168,11 @@ TEST_F(ReportViewTest, PushedQuoteHighlightsItsCellForSixteenTicks) {
     e.Quote(kFutures, 2).prevSettle = 100;
     e.Quote(kFutures, 2).last = 101;
     r.HandleCommand(0, e.Stk(kFutures, 2), 0, kChangedLast);
+    EXPECT_EQ(Inked(lastCol, 3, Key(25), 0), 0) << start;  // painted at the next tick
+    e.env.driver.RunFor(100);
     EXPECT_GT(Inked(lastCol, 3, Key(25), 0), 20) << start;  // inverse: COLOR25 behind
     EXPECT_EQ(Inked(lastCol, 2, Key(25), 0), 0) << start;
-    e.env.driver.RunFor(1500);  // 15 ticks
+    e.env.driver.RunFor(1400);  // 15 ticks
     EXPECT_GT(Inked(lastCol, 3, Key(25), 0), 20) << start;
     e.env.driver.RunFor(100);  // the 16th: over
     EXPECT_EQ(Inked(lastCol, 3, Key(25), 0), 0) << start;
