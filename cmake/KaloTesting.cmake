@@ -1,3 +1,12 @@
+# What every test runs under: a zone other than UTC+8, Qt's offscreen
+# platform, and sanitizers that fail the test on any report.
+set(KALO_TEST_ENV
+  env TZ=America/New_York QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8
+      ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1
+      UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+      LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/lsan.supp:print_suppressions=0
+      TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${CMAKE_SOURCE_DIR}/scripts/tsan.supp)
+
 # kalo_add_test_program(<folder> SOURCES ... LIBS ... [LABELS extra...])
 # One GoogleTest program per folder; every test carries the folder's label and
 # runs with a zone other than UTC+8 and Qt's offscreen platform.
@@ -17,16 +26,39 @@ function(kalo_add_test_program folder)
   # folder is passed at run time, not compiled in, so builds in other folders
   # still hit the compiler cache.
   set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR
-    env TZ=America/New_York QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8
-        KALO_TEST_DATA_DIR=${CMAKE_CURRENT_SOURCE_DIR}/data
-        ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1
-        UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-        LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/lsan.supp:print_suppressions=0
-        TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${CMAKE_SOURCE_DIR}/scripts/tsan.supp)
+    ${KALO_TEST_ENV} KALO_TEST_DATA_DIR=${CMAKE_CURRENT_SOURCE_DIR}/data)
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES
       LABELS "${folder};${ARG_LABELS}")
+endfunction()
+
+# kalo_add_smoke_test(<name> [PAGE file.ppg] [VIEWS kind...] [CLOSE_FILES name...] [LABELS extra...])
+# The whole program as a user starts it (tests/smoke/run-smoke.sh): install
+# tree and settings of scripts/run.sh, login through the login dialog, the
+# page with live quotes, a normal close; twice (the program kalo_smoke of
+# tests/smoke). With PAGE the program starts on that page, and each kind in
+# VIEWS must be among its views; CLOSE_FILES names further files of the user
+# folder that the close must write. Labelled app.
+function(kalo_add_smoke_test name)
+  cmake_parse_arguments(ARG "" "PAGE" "VIEWS;CLOSE_FILES;LABELS" ${ARGN})
+  if(NOT KALO_BUILD_TESTS)
+    return()
+  endif()
+  set(options)
+  if(ARG_PAGE)
+    list(APPEND options --page ${ARG_PAGE})
+  endif()
+  foreach(kind IN LISTS ARG_VIEWS)
+    list(APPEND options --view ${kind})
+  endforeach()
+  foreach(file IN LISTS ARG_CLOSE_FILES)
+    list(APPEND options --close-file ${file})
+  endforeach()
+  add_test(NAME ${name}
+    COMMAND ${KALO_TEST_ENV} bash ${CMAKE_SOURCE_DIR}/tests/smoke/run-smoke.sh ${CMAKE_BINARY_DIR}
+            $<TARGET_FILE:kalo_smoke> ${options})
+  set_tests_properties(${name} PROPERTIES LABELS "app;${ARG_LABELS}" TIMEOUT 600)
 endfunction()
 
 # kalo_add_benchmark(<name> SOURCES ... LIBS ...)

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the install tree build/dist, starts the test quote service on
 # loopback with the demo account, points the terminal's server list at it and
-# runs the terminal. The service stops when the terminal ends.
+# runs the terminal. The service stops when the terminal ends. The install
+# tree and the settings come from scripts/dist.sh, which the start-up test
+# (tests/smoke) uses too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,35 +17,18 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKALO_BUILD_T
 cmake --build "$BUILD" --parallel "$(nproc)" --target kalo kalo_quoteserver_app kalo_system_store
 
 DIST=build/dist
-mkdir -p "$DIST/bin" "$DIST/cfg" "$DIST/data"
-[ -d dist-template ] && cp -rn dist-template/. "$DIST/"
-cp -u "$BUILD"/bin/*.so "$DIST/bin/" 2>/dev/null || true
-cp -u "$BUILD"/bin/quoteserver "$BUILD"/bin/kalo "$DIST/bin/"
-cp -u "$BUILD"/dist/cfg/VxIndexS.dat "$DIST/cfg/"  # the system indicator store the build writes
-
-# The installed client version the service's version check compares with.
-[ -f "$DIST/bin/version.txt" ] || echo 1 >"$DIST/bin/version.txt"
+scripts/dist.sh install "$BUILD" "$DIST"
 
 ADDRESS_PORT=13130 INFO_PORT=13152 REALTIME_PORT=13153
-"$DIST/bin/quoteserver" --bind 127.0.0.1 --seed 1 &
+# shellcheck disable=SC2046 # the options are words
+"$DIST/bin/quoteserver" $(scripts/dist.sh quoteserver-args) \
+  --address-port "$ADDRESS_PORT" --info-port "$INFO_PORT" --realtime-port "$REALTIME_PORT" &
 SERVER=$!
 trap 'kill "$SERVER" 2>/dev/null || true' EXIT
 
-# The server list: the address server and the data server's ports on loopback.
-cat >"$DIST/bin/server.ini" <<INI
-[Server]
-Address=127.0.0.1
-Port=$ADDRESS_PORT
-Port1=$INFO_PORT
-Port2=$REALTIME_PORT
-dsAddr=127.0.0.1
-INI
-# The demo account, unless the user has saved an account of their own.
+# The server list and, unless the user has saved an account of their own, the demo account.
 USER_DIR="${XDG_DATA_HOME:-$HOME/.local/share}/kalo"
-mkdir -p "$USER_DIR"
-if [ ! -f "$USER_DIR/SERVER.INI" ]; then
-  printf '[Server]\r\nUserName=demo\r\nPassword=demo\r\n' >"$USER_DIR/SERVER.INI"
-fi
+scripts/dist.sh configure "$DIST" "$USER_DIR" "$ADDRESS_PORT" "$INFO_PORT" "$REALTIME_PORT"
 
 echo "Test quote service on 127.0.0.1 (address $ADDRESS_PORT, information $INFO_PORT, real-time $REALTIME_PORT),"
 echo "account demo / demo. Starting the terminal; closing it stops the service."

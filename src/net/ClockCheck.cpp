@@ -36,6 +36,8 @@ constexpr char kTextZoneFailed[] = "调整时区失败，卡洛星盘可能无�
 constexpr char kTextZoneSet[] = "调整时区成功，请退出并重新运行卡洛星盘。  ";
 constexpr char kCaptionHint[] = "提示";
 constexpr char kCaptionWarning[] = "警告";
+// The questions whose Yes changes the machine for everyone: Enter answers No.
+constexpr UINT kMachineQuestion = MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2;
 
 std::int64_t JulianDay(int year, int month, int day) {
   const int a = (14 - month) / 12;
@@ -223,11 +225,11 @@ int CheckClockAndTimeZone(ClockCheckHost& host, const std::string& timeServer, s
     if (!QueryNtpServer(kNtpTimeoutMs, timeServer, &result, port)) return 0;
     const double size = std::fabs(result.offset);
     if (size < kAskFromSeconds || size >= kAskBelowSeconds) return 0;
-    if (host.Ask(kTextClockOff, kCaptionHint, MB_YESNO | MB_ICONQUESTION) != IDYES) return 0;
+    if (host.Ask(kTextClockOff, kCaptionHint, kMachineQuestion) != IDYES) return 0;
     if (CorrectClock(host, result.offset)) host.Ask(kTextClockSet, kCaptionHint, MB_OK | MB_ICONINFORMATION);
     return 0;
   }
-  if (host.Ask(kTextZoneWrong, kCaptionHint, MB_YESNO | MB_ICONQUESTION) != IDYES) return 0;
+  if (host.Ask(kTextZoneWrong, kCaptionHint, kMachineQuestion) != IDYES) return 0;
   if (!host.SetChinaTimeZone()) {
     host.Ask(kTextZoneFailed, kCaptionWarning, MB_OK | MB_ICONWARNING);
     return 0;

@@ -8,6 +8,7 @@
 #include "LoopbackResponders.h"
 #include "NetTestSupport.h"
 #include "platform/clock/Clock.h"
+#include "platform/shell/DialogHost.h"
 #include "platform/sockets/WinSock.h"
 #include "platform/windows/WinMessages.h"
 
@@ -163,7 +164,8 @@ class FakeMachine final : public net::ClockCheckHost {
     boxes.push_back(caption + "|" + text);
     types.push_back(type);
     if ((type & 0xF) != MB_YESNO) return IDOK;
-    const int a = answers.empty() ? IDNO : answers.front();
+    // Without a scripted answer the user presses Enter: the default button.
+    const int a = answers.empty() ? platform::MessageBoxDefaultAnswer(type) : answers.front();
     if (!answers.empty()) answers.pop_front();
     return a;
   }
@@ -206,7 +208,7 @@ TEST(CheckClockAndTimeZone, AsksOnlyBetweenFiveMinutesAndAnHour) {
     }
     ASSERT_EQ(machine.boxes.size(), 2u);
     EXPECT_EQ(machine.boxes[0], kAskClock);
-    EXPECT_EQ(machine.types[0], MB_YESNO | MB_ICONQUESTION);
+    EXPECT_EQ(machine.types[0], MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
     EXPECT_EQ(machine.boxes[1], kClockDone);
     ASSERT_EQ(machine.clockSet.size(), 1u);
     EXPECT_NEAR(static_cast<double>(machine.clockSet[0] - kNow), c.offset * 1000, 1.0);
@@ -286,6 +288,24 @@ TEST(CheckClockAndTimeZone, WrongZone) {
     machine.answers = {IDYES};
     net::CheckClockAndTimeZone(machine, "127.0.0.1", server.port());
     EXPECT_EQ(machine.boxes, (std::vector<std::string>{kAskZone, kZoneDone}));
+    EXPECT_TRUE(machine.clockSet.empty());
+  }
+}
+
+// Enter on either question takes its default button, No: neither the zone
+// nor the clock is touched.
+TEST(CheckClockAndTimeZone, EnterOnTheQuestionsChangesNothing) {
+  platform::ScopedFakeClock clock;
+  loopback::SntpResponder server(ServerAhead(600));
+  for (int bias : {-480, 300}) {
+    SCOPED_TRACE(bias);
+    FakeMachine machine;
+    machine.bias = bias;
+    net::CheckClockAndTimeZone(machine, "127.0.0.1", server.port());
+    ASSERT_EQ(machine.boxes.size(), 1u);
+    EXPECT_EQ(machine.boxes[0], bias == -480 ? kAskClock : kAskZone);
+    EXPECT_EQ(platform::MessageBoxDefaultAnswer(machine.types[0]), IDNO);
+    EXPECT_EQ(machine.zoneSwitches, 0);
     EXPECT_TRUE(machine.clockSet.empty());
   }
 }

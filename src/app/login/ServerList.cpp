@@ -123,6 +123,10 @@ void MoveSection(const char* section, const std::vector<MovedKey>& keys) {
   // install version moves the keys once more, not at every start.
   userBatch.write(section, "Version", std::to_string(std::max(1, installVersion)).c_str());
   for (const MovedKey& k : keys) {
+    // An install file without a value of its own never empties what the
+    // user's file already holds (an account saved before the first start).
+    if (Text(section, k.key, "", kInstallServerIni).empty() && !Text(section, k.key, "", user.c_str()).empty())
+      continue;
     const std::string value = Text(section, k.key, k.def, kInstallServerIni);
     if (k.secret) {
       const std::optional<std::string> sealed =

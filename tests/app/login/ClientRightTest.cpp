@@ -127,6 +127,29 @@ TEST_F(ClientRightTest, ConnectLogsInOnTheConnectThreadAndEndsOnline) {
   EXPECT_EQ(Read("user/SERVER.INI").find("pw1234"), std::string::npos);  // never in the clear
 }
 
+// The account stored before the first start (the run script's demo account,
+// plain, without a version) is shown at the first start, saved sealed by the
+// connect, and shown again at the second start.
+TEST_F(ClientRightTest, StoredAccountSurvivesTheFirstStartAndARestart) {
+  WriteServers(1, "[Server]\r\nAddress=127.0.0.1\r\nPort=13130\r\n");
+  Write("user/SERVER.INI", "[Server]\r\nUserName=demo\r\nPassword=demo\r\n");
+  for (int start = 1; start <= 2; ++start) {
+    SCOPED_TRACE(start);
+    ClearSessionAccount();
+    auto d = Make();
+    EXPECT_TRUE(d->CheckBox1->isChecked());
+    EXPECT_EQ(d->Edit1->text(), "demo");
+    EXPECT_EQ(d->Edit2->text(), "demo");
+    d->Button1Click(d->Button1);
+    ASSERT_TRUE(PumpUntil([&] { return d->ModalResult() != 0; }));
+    EXPECT_EQ(d->ModalResult(), app::kLoginOnline);
+    EXPECT_TRUE(platform::IsProtectedText(UserIni("Server", "Password")));
+    std::string name, password;
+    ASSERT_TRUE(SessionAccount(&name, &password));
+    EXPECT_EQ(name + "/" + password, "demo/demo");
+  }
+}
+
 TEST_F(ClientRightTest, PasswordIsStoredOnlyWhenTheUserAsksForIt) {
   WriteServers(1);
   struct Row {

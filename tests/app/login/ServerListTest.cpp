@@ -89,6 +89,41 @@ TEST_F(ServerListTest, AccountKeysMoveOnceIntoTheUserFileWithThePasswordSealed) 
   EXPECT_EQ(UserIni("Server", "UserName"), "mine");
 }
 
+// The account a user's file holds before the first start (as the run script
+// writes it) survives the move when the install file brings no value; a value
+// the install file does bring still moves; and the move happens once.
+TEST_F(ServerListTest, TheMoveKeepsWhatTheUserFileHoldsAndRunsOnce) {
+  Write("bin/SERVER.INI",
+        "[Server]\r\nAddress=127.0.0.1\r\nUserName=\r\n"
+        "[ProxyServer]\r\nAddress=proxy.example\r\n");
+  Write("user/SERVER.INI",
+        "[Server]\r\nUserName=demo\r\nPassword=demo\r\nSavePass=0\r\n"
+        "[ProxyServer]\r\nUseProxy=3\r\nAddress=mine\r\nPort=8080\r\n");
+  app::MoveAccountKeysToUser();
+  struct Expect {
+    const char* section;
+    const char* key;
+    const char* value;
+  };
+  const Expect kept[] = {{"Server", "Version", "1"},
+                         {"Server", "UserName", "demo"},
+                         {"Server", "Password", "demo"},
+                         {"Server", "SavePass", "0"},
+                         {"ProxyServer", "Version", "1"},
+                         {"ProxyServer", "UseProxy", "3"},
+                         {"ProxyServer", "Address", "proxy.example"},  // the install's own value moves
+                         {"ProxyServer", "Port", "8080"},
+                         {"ProxyServer", "CertUser", "0"}};
+  for (const Expect& e : kept) EXPECT_EQ(UserIni(e.section, e.key), e.value) << e.section << " " << e.key;
+  EXPECT_EQ(InstallIni("ProxyServer", "Address"), "");
+
+  // Once moved, a value the install file gains later stays where it is.
+  WritePrivateProfileString("Server", "UserName", "other", ".\\SERVER.INI");
+  app::MoveAccountKeysToUser();
+  EXPECT_EQ(UserIni("Server", "UserName"), "demo");
+  EXPECT_EQ(InstallIni("Server", "UserName"), "other");
+}
+
 // The information client's readers open sealed passwords, take a plain one as
 // it is, and prefer the account typed for this run.
 TEST_F(ServerListTest, LoginReadersOpenSealedPasswordsAndPreferTheSessionAccount) {
