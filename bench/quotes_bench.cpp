@@ -311,7 +311,9 @@ void BM_StdSort5000(benchmark::State& state) {
   static const SortInput in;
   std::vector<std::pair<double, ReportRow>> pairs(kInstruments);
   for (auto _ : state) {
-    for (int i = 0; i < kInstruments; ++i) pairs[static_cast<std::size_t>(i)] = {in.values[static_cast<std::size_t>(i)], in.rows[static_cast<std::size_t>(i)]};
+    for (int i = 0; i < kInstruments; ++i)
+      pairs[static_cast<std::size_t>(i)] = {in.values[static_cast<std::size_t>(i)],
+                                            in.rows[static_cast<std::size_t>(i)]};
     std::sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     benchmark::DoNotOptimize(pairs.data());
   }

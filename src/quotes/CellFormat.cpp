@@ -65,9 +65,7 @@ int PlainPriceKey(int key) { return key == 21 ? 38 : key == 19 ? 36 : key == 20 
 
 }  // namespace
 
-std::string VolumeText(double value, std::uint32_t unit) {
-  return Format("%.0f", value / (unit != 0 ? unit : 1));
-}
+std::string VolumeText(double value, std::uint32_t unit) { return Format("%.0f", value / (unit != 0 ? unit : 1)); }
 
 std::string LargeNumberText(double value) {
   const double a = std::fabs(value);

@@ -19,10 +19,10 @@ struct CellLook {
 };
 
 struct CellContext {
-  int gridRow = 1;                    // shown as the row number (column 0)
-  std::uint32_t flashing = 0;         // the row's change flags while it flashes, else 0
+  int gridRow = 1;                     // shown as the row number (column 0)
+  std::uint32_t flashing = 0;          // the row's change flags while it flashes, else 0
   std::uint32_t selectedRowParam = 1;  // 0x4: limit highlight
-  std::uint32_t invertDisplay = 0;    // non-zero: inverse change highlight of bid, ask and volumes
+  std::uint32_t invertDisplay = 0;     // non-zero: inverse change highlight of bid, ask and volumes
 };
 
 CellLook FormatCell(int column, STKPTR instrument, const CellContext& context);

@@ -46,8 +46,8 @@ void DrawFittedText(HDC dc, const RECT& r, std::string_view text, int align, int
   TextOutA(dc, x, y, text.data(), static_cast<int>(text.size()));
 }
 
-void DrawFittedTextPair(HDC dc, const RECT& r, COLORREF a, COLORREF b, std::string_view textA,
-                        std::string_view textB, int align, int valign) {
+void DrawFittedTextPair(HDC dc, const RECT& r, COLORREF a, COLORREF b, std::string_view textA, std::string_view textB,
+                        int align, int valign) {
   static constexpr std::string_view kSeparator = " / ";
   const SIZE sa = Measure(dc, textA), sb = Measure(dc, textB), ss = Measure(dc, kSeparator);
   int x = 0, y = 0;

@@ -16,5 +16,5 @@ bool FitText(const RECT& r, int width, int height, int align, int valign, int* x
 // In the DC's current font and text colour.
 void DrawFittedText(HDC dc, const RECT& r, std::string_view text, int align, int valign);
 // Text a in colour a, " / " in COLOR47, text b in colour b, side by side.
-void DrawFittedTextPair(HDC dc, const RECT& r, COLORREF a, COLORREF b, std::string_view textA,
-                        std::string_view textB, int align, int valign);
+void DrawFittedTextPair(HDC dc, const RECT& r, COLORREF a, COLORREF b, std::string_view textA, std::string_view textB,
+                        int align, int valign);

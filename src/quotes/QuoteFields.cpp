@@ -133,7 +133,8 @@ int GetQuoteFieldValue(STKPTR s, int column, double* out) {
         *out = 0.0;
         return 1;
       }
-      *out = Diff(q.last, q.prevSettle) * 100 / q.prevSettle - Diff(first.last, first.prevSettle) * 100 / first.prevSettle;
+      *out =
+          Diff(q.last, q.prevSettle) * 100 / q.prevSettle - Diff(first.last, first.prevSettle) * 100 / first.prevSettle;
       return 1;
     }
     case 20: {

@@ -1,8 +1,7 @@
 #include "quotes/ReportGrid.h"
 
-#include <QPainter>
 #include <QPaintEvent>
-
+#include <QPainter>
 
 ReportGrid::ReportGrid(QWidget* owner) : controls::TMsgDrawGrid(owner) {
   setFrameShape(QFrame::NoFrame);
@@ -23,7 +22,9 @@ void ReportGrid::PaintImage() {
   if (OnPaintAll) OnPaintAll(image_);
 }
 
-void ReportGrid::ShowRect(const RECT& r) { viewport()->update(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top)); }
+void ReportGrid::ShowRect(const RECT& r) {
+  viewport()->update(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top));
+}
 
 void ReportGrid::paintEvent(QPaintEvent* e) {
   if (image_.size() != size()) PaintImage();
@@ -75,10 +76,10 @@ LRESULT ReportGrid::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONUP:
     case WM_RBUTTONDOWN:
     case WM_RBUTTONUP: {
-      const controls::TMsgMouseEvent* handler = msg == WM_LBUTTONDOWN ? &OnLButtonDown
-                                        : msg == WM_LBUTTONUP ? &OnLButtonUp
-                                        : msg == WM_RBUTTONDOWN ? &OnRButtonDown
-                                                                : &OnRButtonUp;
+      const controls::TMsgMouseEvent* handler = msg == WM_LBUTTONDOWN   ? &OnLButtonDown
+                                                : msg == WM_LBUTTONUP   ? &OnLButtonUp
+                                                : msg == WM_RBUTTONDOWN ? &OnRButtonDown
+                                                                        : &OnRButtonUp;
       if (*handler) {
         bool handled = true;
         (*handler)(this, static_cast<int>(LOWORD(lParam)), static_cast<int>(HIWORD(lParam)), &handled);

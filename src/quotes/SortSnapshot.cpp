@@ -49,8 +49,7 @@ bool MarketChange(const ReportRow& row, double* change) {
   if (m == nullptr || m->Quotes() == nullptr || m->Count() <= 0) return false;
   const STKREAL& first = m->Quotes()[0];
   if (first.prevClose == 0) return false;
-  *change = first.last == 0 ? 0.0
-                            : (static_cast<double>(first.last) - first.prevClose) * 100 / first.prevClose;
+  *change = first.last == 0 ? 0.0 : (static_cast<double>(first.last) - first.prevClose) * 100 / first.prevClose;
   return true;
 }
 

@@ -12,8 +12,7 @@ class TChildView : public TMultiViewChild {
  public:
   // request: the record the view is built from (null: the kind's defaults,
   // which the derived view fills).
-  TChildView(TMultiViewMain* page, const VIEW_ATTR_13* request, MVCDATA_12* data, ViewHistory* history,
-             PaneNode* node);
+  TChildView(TMultiViewMain* page, const VIEW_ATTR_13* request, MVCDATA_12* data, ViewHistory* history, PaneNode* node);
   ~TChildView() override;
 
   int HandleCommand(int code, STKPTR instrument, int arg1, std::intptr_t arg2) override;

@@ -22,8 +22,8 @@
 #include "platform/shell/DialogHost.h"
 #include "platform/text/GbkCodec.h"
 #include "platform/windows/KeyboardState.h"
-#include "platform/windows/MouseState.h"
 #include "platform/windows/MessageQueue.h"
+#include "platform/windows/MouseState.h"
 #include "platform/windows/WinApi.h"
 #include "platform/windows/WindowState.h"
 #include "quotes/CellCanvas.h"
@@ -39,8 +39,7 @@ constexpr std::uintptr_t kFlashTimer = 1;
 constexpr int kToolPanelHeight = 22;
 constexpr int kVBarWidth = 17;
 constexpr int kHBarPanelWidth = 60;
-constexpr const char* kTooManyTabs =
-    "最多只能同时显示 64 个板块。要添加板块，请先移除一些不使用的板块。  ";
+constexpr const char* kTooManyTabs = "最多只能同时显示 64 个板块。要添加板块，请先移除一些不使用的板块。  ";
 
 bool SameInstrument(const STKPTR& a, std::uint8_t market, std::uint16_t index) {
   return a.market == market && a.index == index;
@@ -119,8 +118,8 @@ TReport::TReport(TMultiViewMain* page, const VIEW_ATTR_13* request, MVCDATA_12* 
     }
   }
 
-  LoadColumnTables(PaneColumns{static_cast<int>(m_Attr.columnCount), m_Attr.columns,
-                               static_cast<int>(m_Attr.sortDirection)});
+  LoadColumnTables(
+      PaneColumns{static_cast<int>(m_Attr.columnCount), m_Attr.columns, static_cast<int>(m_Attr.sortDirection)});
   rows_ = static_cast<ReportRow*>(MemAlloc(sizeof(ReportRow) * kReportMaxRows));
   values_ = static_cast<double*>(MemAlloc(sizeof(double) * kReportMaxRows));
   dirty_ = static_cast<std::uint8_t*>(MemAlloc(kReportMaxRows + 1));
@@ -140,8 +139,7 @@ TReport::TReport(TMultiViewMain* page, const VIEW_ATTR_13* request, MVCDATA_12* 
     return;
   }
   gridLines_ = QuoteHost().GridLinesChecked() ? 1 : 0;
-  invertDisplay_ =
-      static_cast<std::uint32_t>(mkt::ProfileInt("..\\CFG\\SETTING.INI", "Parameter", "InvertDisplay", 0));
+  invertDisplay_ = static_cast<std::uint32_t>(mkt::ProfileInt("..\\CFG\\SETTING.INI", "Parameter", "InvertDisplay", 0));
 
   grid_ = std::make_unique<ReportGrid>(this);
   grid_->OnPaintAll = [this](QImage& image) { PaintAll(image); };
@@ -606,14 +604,29 @@ bool TReport::IsRowFlashing(ReportRow& row) const {
 bool TReport::IsCellFlashing(int column, ReportRow& row) const {
   std::uint32_t bit = 0;
   switch (column) {
-    case 6: bit = kChangedLast; break;
-    case 24: bit = kChangedCurrentVolume; break;
-    case 25: bit = kChangedBid1; break;
-    case 26: bit = kChangedAsk1; break;
-    case 28: bit = kChangedBid1Volume; break;
-    case 29: bit = kChangedAsk1Volume; break;
-    case 7: bit = kChangedVolume; break;
-    default: return false;
+    case 6:
+      bit = kChangedLast;
+      break;
+    case 24:
+      bit = kChangedCurrentVolume;
+      break;
+    case 25:
+      bit = kChangedBid1;
+      break;
+    case 26:
+      bit = kChangedAsk1;
+      break;
+    case 28:
+      bit = kChangedBid1Volume;
+      break;
+    case 29:
+      bit = kChangedAsk1Volume;
+      break;
+    case 7:
+      bit = kChangedVolume;
+      break;
+    default:
+      return false;
   }
   return (row.flags & bit) != 0 && IsRowFlashing(row);
 }

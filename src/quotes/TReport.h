@@ -46,8 +46,7 @@ struct ScrollBarState {
 
 class TReport : public TChildView {
  public:
-  TReport(TMultiViewMain* page, const VIEW_ATTR_13* request, MVCDATA_12* data, ViewHistory* history,
-          PaneNode* node);
+  TReport(TMultiViewMain* page, const VIEW_ATTR_13* request, MVCDATA_12* data, ViewHistory* history, PaneNode* node);
   ~TReport() override;
 
   // ---- the view interface
@@ -175,10 +174,10 @@ class TReport : public TChildView {
   std::uint8_t gridLines_ = 0;
   int rowCount_ = 0;
   int shownTab_ = 0;
-  ReportRow* rows_ = nullptr;    // kReportMaxRows entries
+  ReportRow* rows_ = nullptr;      // kReportMaxRows entries
   std::uint8_t* dirty_ = nullptr;  // by grid row: quoted since the last tick
   std::vector<int> dirtyRows_;
-  double* values_ = nullptr;     // kReportMaxRows sort values
+  double* values_ = nullptr;  // kReportMaxRows sort values
   const BlockRecord* shownBlock_ = nullptr;
   std::uint32_t invertDisplay_ = 0;
   HFONT nameFont_ = nullptr, numberFont_ = nullptr, headerFont_ = nullptr, bigNumberFont_ = nullptr;

@@ -208,8 +208,7 @@ void TReport::OpenChartForSelection() {
   const GridModel& g = grid_->model;
   m_Attr.instrument = RowInstrument(rows_[g.Row() - 1]);
   VIEW_ATTR_13& request = ChartRequest();
-  InitViewAttributes(QuoteHost().TrendFirstChecked() ? VIEW_TREND : VIEW_KLINE, &request,
-                     m_pPage->Host()->Resolver());
+  InitViewAttributes(QuoteHost().TrendFirstChecked() ? VIEW_TREND : VIEW_KLINE, &request, m_pPage->Host()->Resolver());
   CopyStk(&request.instrument, m_Attr.instrument);
   request.currentBlock = m_Attr.currentBlock;
   std::vector<STKPTR> list;
@@ -279,8 +278,8 @@ void TReport::DrawGrid1RButtonDown(int x, int y, bool* handled) {
   AppendMenuA(menu, MF_STRING, kMenuColumns, platform::GBK("编辑栏目(&E)").c_str());
   AppendMenuA(menu, MF_STRING | (m_bLinked ? MF_CHECKED : 0), kMenuLink, platform::GBK("联动(&S)").c_str());
   AppendMenuA(menu, MF_STRING, kMenuPrint, platform::GBK("打印(&P)").c_str());
-  const UINT_PTR chosen = static_cast<UINT_PTR>(
-      TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, Handle(), nullptr));
+  const UINT_PTR chosen =
+      static_cast<UINT_PTR>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, Handle(), nullptr));
   DestroyMenu(menu);
   const auto toPage = [this](UINT msg) {
     PostMessage(PageHandle(), msg, 0, reinterpret_cast<LPARAM>(static_cast<TMultiViewChild*>(this)));

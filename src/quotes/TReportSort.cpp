@@ -77,7 +77,8 @@ bool TReport::ReadSortSnapshot(const std::string& path) {
   if (SnapshotRecordSize(column) == 0) return false;
   std::vector<std::uint8_t> bytes;
   {
-    const platform::FileHandle f = platform::OpenFile(path, platform::kFileRead, platform::OpenDisposition::kOpenExisting);
+    const platform::FileHandle f =
+        platform::OpenFile(path, platform::kFileRead, platform::OpenDisposition::kOpenExisting);
     if (f == platform::kNoFile) return false;
     // The answer has one record a row (and one more for column 14): anything
     // beyond that is not read.

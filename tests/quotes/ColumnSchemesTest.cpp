@@ -24,7 +24,7 @@ TEST_F(ColumnSchemesTest, UserFileThenInstallFileThenThePaneList) {
   Write(e.env.user("SETTING.INI"),
         "[TableDef1]\r\nCount=3\r\nFixedCol=1\r\nId=9,1,6\r\nColWidth=6,8,10\r\n"
         "[TableDef2]\r\nCount=70\r\nId=0,9,1,3\r\n"  // Count above 64: cut, then by the list
-        "[TableDef4]\r\nCount=0\r\n");                // emptied: the install file's
+        "[TableDef4]\r\nCount=0\r\n");               // emptied: the install file's
   Write(e.env.cfg("setting.ini"),
         "[TableDef3]\r\nCount=5\r\nFixedCol=2\r\nId=0,1,2,3,4\r\nColWidth=1,2,3,4,5\r\n"
         "[TableDef4]\r\nCount=2\r\nId=6,7\r\n");
@@ -37,12 +37,12 @@ TEST_F(ColumnSchemesTest, UserFileThenInstallFileThenThePaneList) {
   EXPECT_EQ(a.ids[2], 6);
   EXPECT_EQ(a.widths[2], 10);
   EXPECT_EQ(a.ids[3], -1);
-  EXPECT_EQ(t->schemes[1].count, 4);         // 70 asked, four ids given
-  EXPECT_EQ(t->schemes[1].widths[3], 8);     // the default widths
-  EXPECT_EQ(t->schemes[2].count, 5);         // only in the install-wide file
+  EXPECT_EQ(t->schemes[1].count, 4);      // 70 asked, four ids given
+  EXPECT_EQ(t->schemes[1].widths[3], 8);  // the default widths
+  EXPECT_EQ(t->schemes[2].count, 5);      // only in the install-wide file
   EXPECT_EQ(t->schemes[2].fixedCount, 2);
   EXPECT_EQ(t->schemes[2].widths[4], 5);
-  EXPECT_EQ(t->schemes[3].count, 2);         // user count 0: install-wide
+  EXPECT_EQ(t->schemes[3].count, 2);  // user count 0: install-wide
   EXPECT_EQ(t->schemes[3].widths[1], 8);
   const ColumnScheme& none = t->schemes[10];  // in neither file: the pane's list
   EXPECT_EQ(none.count, 4);
@@ -61,7 +61,7 @@ TEST_F(ColumnSchemesTest, HostileListsAreSettledOnReading) {
   EXPECT_EQ(a.ids[0], 0);
   EXPECT_EQ(a.ids[1], 6);
   EXPECT_EQ(a.widths[0], 5);
-  EXPECT_EQ(a.widths[1], 8);  // a short width list
+  EXPECT_EQ(a.widths[1], 8);   // a short width list
   EXPECT_EQ(a.fixedCount, 1);  // below the count
   const ColumnScheme& b = ColumnSchemes()->schemes[1];
   EXPECT_EQ(b.count, 3);  // "x" reads as 0, a valid id

@@ -30,16 +30,26 @@ inline constexpr int kFutures = 2;  // markets 0 and 1 keep finance records
 // (backgrounds dark, rise red, fall green, highlight blue), the rest spread.
 inline COLORREF Key(int n) {
   switch (n) {
-    case 17: return RGB(0, 0, 0);
-    case 63: return RGB(32, 32, 32);
-    case 34: return RGB(48, 48, 96);
-    case 64: return RGB(64, 0, 64);
-    case 19: return RGB(0, 220, 0);
-    case 20: return RGB(220, 220, 220);
-    case 21: return RGB(240, 0, 0);
-    case 25: return RGB(0, 0, 230);
-    case 42: return RGB(255, 255, 255);
-    default: return RGB((n * 37) % 200 + 40, (n * 91) % 200 + 40, (n * 53) % 200 + 40);
+    case 17:
+      return RGB(0, 0, 0);
+    case 63:
+      return RGB(32, 32, 32);
+    case 34:
+      return RGB(48, 48, 96);
+    case 64:
+      return RGB(64, 0, 64);
+    case 19:
+      return RGB(0, 220, 0);
+    case 20:
+      return RGB(220, 220, 220);
+    case 21:
+      return RGB(240, 0, 0);
+    case 25:
+      return RGB(0, 0, 230);
+    case 42:
+      return RGB(255, 255, 255);
+    default:
+      return RGB((n * 37) % 200 + 40, (n * 91) % 200 + 40, (n * 53) % 200 + 40);
   }
 }
 
@@ -93,7 +103,9 @@ class QuoteEnv {
   STKREAL& Quote(int market, int index) { return TDataIO::Market(market)->Quotes()[index]; }
   STKFINANCE& Finance(int index) { return TDataIO::Market(kStocks)->Finance()[index]; }
   MKCLASS& Class(int market, int cls) { return TDataIO::Market(market)->MutableInfo().classes[cls]; }
-  STKPTR Stk(int market, int index) { return STKPTR(static_cast<std::uint8_t>(market), 0, static_cast<std::uint16_t>(index)); }
+  STKPTR Stk(int market, int index) {
+    return STKPTR(static_cast<std::uint8_t>(market), 0, static_cast<std::uint16_t>(index));
+  }
 
   MarketTestEnv env;
   bool ok = false;

@@ -136,7 +136,7 @@ TEST(HiddenCodeTest, WholeItemsOnly) {
 
 TEST(FlashAgeTest, AgeAcrossTheWrapAt65000) {
   EXPECT_EQ(FlashAge(10, 5), 5);
-  EXPECT_EQ(FlashAge(3, 64995), 8);   // stamped 8 ticks before the counter wrapped
+  EXPECT_EQ(FlashAge(3, 64995), 8);  // stamped 8 ticks before the counter wrapped
   EXPECT_EQ(FlashAge(10, 64995), 15);
   EXPECT_EQ(FlashAge(11, 64995), 16);  // the 17th tick: the highlight is over
   EXPECT_EQ(FlashAge(0, 64999), 1);
@@ -187,7 +187,8 @@ TEST_F(RowSortTest, ValueSortMatchesAFullSortAndKeepsRowsWithValues) {
   std::vector<double> byIndex = values;
   SortRowsByValue(rows.data(), values.data(), 500, 1);
   EXPECT_EQ(values, expected);
-  for (int i = 0; i < 500; ++i) EXPECT_EQ(byIndex[rows[static_cast<std::size_t>(i)].index], values[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < 500; ++i)
+    EXPECT_EQ(byIndex[rows[static_cast<std::size_t>(i)].index], values[static_cast<std::size_t>(i)]);
   double one = 4;
   ReportRow single{};
   SortRowsByValue(&single, &one, 1, 1);
