@@ -6,7 +6,9 @@
 
 #include "market/ProfileAccess.h"
 #include "market/UtilSettings.h"
+#include "platform/painting/Dc.h"
 #include "platform/painting/Gdi.h"
+#include "platform/text/GbkCodec.h"
 
 namespace {
 
@@ -41,6 +43,16 @@ HFONT CreateSchemeFont(int key, int extra, bool replaceSystem) {
   }
   return CreateFontA(-size, 0, 0, 0, (f.style & 1) ? FW_BOLD : FW_NORMAL, (f.style & 2) != 0, (f.style & 4) != 0,
                      (f.style & 8) != 0, DEFAULT_CHARSET, 0, 0, 0, 0, face);
+}
+
+SIZE TextSize(HFONT font, const char* utf8) {
+  platform::Dc dc;
+  HGDIOBJ old = SelectObject(&dc, font);
+  const std::string text = platform::GBK(utf8);
+  SIZE s{};
+  GetTextExtentPoint32A(&dc, text.c_str(), static_cast<int>(text.size()), &s);
+  SelectObject(&dc, old);
+  return s;
 }
 
 const ViewFontSet& ViewFonts() { return g_fonts; }

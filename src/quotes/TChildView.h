@@ -39,3 +39,5 @@ void DeleteViewFonts();
 // size; faces "System" and "Fixedsys" become "Arial" (3 pixels larger) when
 // replaceSystem is set.
 HFONT CreateSchemeFont(int key, int extra, bool replaceSystem);
+// The size of a (UTF-8) text in a font, as GetTextExtentPoint32 gives it.
+SIZE TextSize(HFONT font, const char* utf8);

@@ -344,17 +344,9 @@ void TReport::MakeFonts() {
   // The selected row grows to hold the enlarged bid and ask figures.
   QuoteListSettings& q = QuoteLists();
   if (q.bsZoom2 > 0) {
-    platform::Dc dc;
-    auto height = [&](HFONT f, const char* utf8) {
-      HGDIOBJ old = SelectObject(&dc, f);
-      const std::string t = platform::GBK(utf8);
-      SIZE s{};
-      GetTextExtentPoint32A(&dc, t.c_str(), static_cast<int>(t.size()), &s);
-      SelectObject(&dc, old);
-      return s.cy;
-    };
-    const int others = std::max({height(nameFont_, "字"), height(headerFont_, "字"), height(numberFont_, "8")});
-    q.selectedRowScale = static_cast<float>(height(bigNumberFont_, "8") + 8) / static_cast<float>(others + 6);
+    const int others =
+        std::max({TextSize(nameFont_, "字").cy, TextSize(headerFont_, "字").cy, TextSize(numberFont_, "8").cy});
+    q.selectedRowScale = static_cast<float>(TextSize(bigNumberFont_, "8").cy + 8) / static_cast<float>(others + 6);
   } else {
     q.selectedRowScale = 1.0f;
   }
@@ -551,7 +543,7 @@ void TReport::UserMove(int gridRow, int topRow) {
   AfterUserMove(oldRow, oldTop);
 }
 
-void TReport::AfterUserMove(int oldRow, int oldTop) {
+void TReport::AfterUserMove(int oldRow, int oldTop, bool tellOrderPanel) {
   GridModel& g = grid_->model;
   if (g.TopRow() == oldTop) {
     RepaintRow(oldRow, true);
@@ -560,7 +552,7 @@ void TReport::AfterUserMove(int oldRow, int oldTop) {
     grid_->PaintAll();
     TopLeftChanged();
   }
-  if (IsActiveView()) QuoteHost().SelectOrderContract(m_Attr.instrument);
+  if (tellOrderPanel && IsActiveView()) QuoteHost().SelectOrderContract(m_Attr.instrument);
 }
 
 void TReport::TopLeftChanged() {
@@ -806,25 +798,28 @@ void TReport::PaintPanels() {
   ReleaseDC(Handle(), dc);
 }
 
+namespace {
+
+// The scroll code of a press `at` pixels along a bar of `length` pixels.
+int BarCode(const ScrollBarState& s, int at, int length) {
+  if (at < kArrow) return 0;
+  if (at >= length - kArrow) return 1;
+  int from = 0, to = 0;
+  ThumbSpan(s, length, &from, &to);
+  return at < from ? 2 : at >= to ? 3 : -1;
+}
+
+}  // namespace
+
 int TReport::ScrollCodeAt(int x, int y, int* bar) const {
   auto inside = [&](const RECT& r) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; };
   if (vbar_.visible && inside(vbarRect_)) {
     *bar = 2;
-    const int at = y - vbarRect_.top, length = vbarRect_.bottom - vbarRect_.top;
-    if (at < kArrow) return 0;
-    if (at >= length - kArrow) return 1;
-    int from = 0, to = 0;
-    ThumbSpan(vbar_, length, &from, &to);
-    return at < from ? 2 : at >= to ? 3 : -1;
+    return BarCode(vbar_, y - vbarRect_.top, vbarRect_.bottom - vbarRect_.top);
   }
   if (hbar_.visible && inside(hbarRect_)) {
     *bar = 1;
-    const int at = x - hbarRect_.left, length = hbarRect_.right - hbarRect_.left;
-    if (at < kArrow) return 0;
-    if (at >= length - kArrow) return 1;
-    int from = 0, to = 0;
-    ThumbSpan(hbar_, length, &from, &to);
-    return at < from ? 2 : at >= to ? 3 : -1;
+    return BarCode(hbar_, x - hbarRect_.left, hbarRect_.right - hbarRect_.left);
   }
   return -1;
 }

@@ -136,7 +136,7 @@ class TReport : public TChildView {
   void SelectRow(int gridRow);
   void UserMove(int gridRow, int topRow);
   void PlaceSelection();
-  void AfterUserMove(int oldRow, int oldTop);
+  void AfterUserMove(int oldRow, int oldTop, bool tellOrderPanel = true);
   void TopLeftChanged();
   void PaintDirtyRows();
   void ForgetDirtyRows();

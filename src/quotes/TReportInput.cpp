@@ -353,13 +353,7 @@ void TReport::LocateStock(std::uint32_t key) {
     SelectRow(row + 1);
     if (g.Row() < g.TopRow() || g.Row() >= g.TopRow() + g.VisibleRowCount())
       g.SetTopRow(std::max(1, g.Row() - g.VisibleRowCount() / 3));
-    if (g.TopRow() == oldTop) {
-      RepaintRow(oldRow, true);
-      RepaintRow(g.Row(), true);
-    } else {
-      grid_->PaintAll();
-      TopLeftChanged();
-    }
+    AfterUserMove(oldRow, oldTop, false);  // the order panel is not told
     return;
   }
   TBlockGroup* groups = Blocks();

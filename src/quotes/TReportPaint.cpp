@@ -139,15 +139,7 @@ void TReport::RepaintQuickChange() {
 // ---- column set-up
 
 void TReport::SetupColumns() {
-  platform::Dc dc;
-  auto measure = [&](HFONT f, const char* utf8) {
-    HGDIOBJ old = SelectObject(&dc, f);
-    const std::string t = platform::GBK(utf8);
-    SIZE s{};
-    GetTextExtentPoint32A(&dc, t.c_str(), static_cast<int>(t.size()), &s);
-    SelectObject(&dc, old);
-    return s;
-  };
+  const auto measure = [](HFONT f, const char* utf8) { return TextSize(f, utf8); };
   const SIZE headerChar = measure(headerFont_, "字"), digit = measure(numberFont_, "8");
   const SIZE nameChar = measure(nameFont_, "字"), bigDigit = measure(bigNumberFont_, "8");
   const int schemeNo = ColumnSchemeForBlock(shownBlock_);
