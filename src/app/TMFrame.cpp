@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/FramePages.h"
+#include "app/FrameQuoteHost.h"
 #include "app/FramePlacement.h"
 #include "app/login/TClientRight.h"
 #include "controls/EMenuBar.h"
@@ -28,6 +29,9 @@
 #include "net/NetMessages.h"
 #include "pages/PagePaths.h"
 #include "pages/TTranspWnd.h"
+#include "quotes/ColumnSchemes.h"
+#include "quotes/QuoteFields.h"
+#include "quotes/QuoteListSettings.h"
 #include "platform/clock/Clock.h"
 #include "platform/files/FileApi.h"
 #include "platform/security/DataProtection.h"
@@ -91,6 +95,10 @@ TMFrame::TMFrame(FrameParts parts)
       board_(parts_.quoteBoard ? *parts_.quoteBoard : standInBoard_),
       dialogs_(parts_.dialogs ? *parts_.dialogs : standInDialogs_) {
   g_frame = this;
+  quoteHost_ = std::make_unique<FrameQuoteHost>(*this, [this]() -> TMultiViewMain* {
+    auto* pages = dynamic_cast<FramePages*>(PageWindow_.get());
+    return pages != nullptr ? pages->Page() : nullptr;
+  });
   setWindowTitle(QString::fromUtf8(kTitle));
   resize(1024, 720);
   // Tool bar, page bar, skin and the menu bar come with the layout part.
@@ -194,6 +202,8 @@ void TMFrame::FormCreate() {
 
 void TMFrame::FormShow() {
   if (CloseWithoutAsking_ || PageWindow_) return;
+  LoadQuoteListSettings();
+  FindContributionIndex();
   if (parts_.pageWindow) {
     PageWindow_ = parts_.pageWindow();
   } else {
@@ -269,6 +279,9 @@ void TMFrame::FormClose() {
     PageWindow_.reset();
     TTranspWnd::Release();
   }
+  // The quote lists' column schemes, as the lists left them.
+  SaveColumnTables();
+  FreeColumnTables();
   SaveNewsIndex();
   Blocks_.reset();
   OfflineData_.reset();
@@ -391,7 +404,7 @@ int TMFrame::LoginQuoteService(HWND parent, HWND progress, bool skipVersionCheck
                                std::uint8_t loginMode) {
   connecting_ = true;
   pendingInfo_.reset();
-  pendingInfo_.reset(new (std::nothrow) InfoSession(Handle()));
+  pendingInfo_.reset(new (std::nothrow) InfoSession(Handle(), quoteHost_.get()));
   if (!pendingInfo_) {
     LoginBox("内存不足，无法连接服务器。  ", "错误", kErrorBox);
     connecting_ = false;
@@ -490,7 +503,7 @@ int TMFrame::GetConnectionState() const { return (info_ ? 1 : 0) | (realData_ ? 
 void TMFrame::ReconnectServers() {
   if (info_ && realData_) return;
   if (!info_) {
-    std::unique_ptr<InfoSession> session(new (std::nothrow) InfoSession(Handle()));
+    std::unique_ptr<InfoSession> session(new (std::nothrow) InfoSession(Handle(), quoteHost_.get()));
     if (!session) return;
     if (LoginInfoServer(session->Client(), 0, false) != 0) return;
     info_ = std::move(session);
