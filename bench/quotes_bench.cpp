@@ -170,7 +170,7 @@ struct QuoteListBench {
     window->resize(kWidth, kHeight + 22);
     window->show();
     factory.Register(VIEW_REPORT, [](const ViewBuildArgs& a) {
-      return CreateReportView(a.page, a.request, a.data, a.history, a.node);
+      return new TReport(a);
     });
     page = std::make_unique<TMultiViewMain>(&host, window.get(), kPageNewEmpty, "", &factory);
     platform::ProcessPending();
@@ -226,7 +226,7 @@ QuoteListBench& Fixture() {
 
 void BM_QuoteListFullRepaint(benchmark::State& state) {
   QuoteListBench& b = Fixture();
-  for (auto _ : state) b.report->Grid().PaintImage();
+  for (auto _ : state) b.report->GridControl().PaintImage();
   state.counters["rows_shown"] = b.report->Model().VisibleRowCount();
   state.counters["columns"] = b.report->Model().ColCount();
 }

@@ -32,16 +32,17 @@
 #include "quotes/ColumnSchemes.h"
 #include "quotes/QuoteFields.h"
 #include "quotes/QuoteListSettings.h"
+#include "quotes/TReport.h"
 #include "platform/clock/Clock.h"
 #include "platform/files/FileApi.h"
 #include "platform/security/DataProtection.h"
-#include "platform/windows/WindowState.h"
 #include "platform/shell/DialogHost.h"
 #include "platform/shell/ShellHost.h"
 #include "platform/text/GbkCodec.h"
 #include "platform/windows/MessageLoop.h"
 #include "platform/windows/MessageQueue.h"
 #include "platform/windows/WinApi.h"
+#include "platform/windows/WindowState.h"
 
 namespace app {
 
@@ -54,6 +55,7 @@ constexpr const char* kNetFailure = "网络故障，与服务器的连接已断�
 constexpr int kClassesPerMarket = 15;
 constexpr UINT kErrorBox = MB_TOPMOST | MB_ICONERROR;
 constexpr int kCaptionStripHeight = 28;
+constexpr const char* kSupportClient = "..\\svcclient\\svcclient.exe";
 
 // The three index instruments of the status bar: code and market.
 struct IndexCode {
@@ -207,7 +209,14 @@ void TMFrame::FormShow() {
   if (parts_.pageWindow) {
     PageWindow_ = parts_.pageWindow();
   } else {
-    PageWindow_ = std::make_unique<FramePages>(this, Handle(), kCaptionStripHeight, [this] { return Blocks_.get(); });
+    auto pages = std::make_unique<FramePages>(
+        this, Handle(), kCaptionStripHeight, [this] { return Blocks_.get(); }, parts_.views);
+    // After a reconnection a quote list sorted through the server asks again.
+    pages->SetReconnectHook(VIEW_REPORT, [](TMultiViewChild& view) {
+      auto* report = dynamic_cast<TReport*>(&view);
+      return report != nullptr && report->SortAfterReconnect();
+    });
+    PageWindow_ = std::move(pages);
   }
   PostMessage(Handle(), UM_REQUEST_SYSTEM_MESSAGES, 0, 0);
 }
@@ -255,6 +264,9 @@ void TMFrame::FormClose() {
   timer1On_ = false;
   if (timer2On_) KillTimer(Handle(), kTimer2);
   timer2On_ = false;
+  // The support client started at log-in would outlive the program.
+  if (platform::ShellHost* shell = platform::CurrentShellHost())
+    shell->QuitProgram(platform::MapProgramName(kSupportClient));
   keyFilter_.reset();
   trade_.StopTradeLink();
   AutoOrdersArmed_ = 0;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "market/STKPTR.h"
+#include "pages/ViewRequest.h"
 #include "platform/windows/WinTypes.h"
 
 class TBlockGroup;
@@ -42,11 +43,10 @@ class QuoteViewHost {
   virtual void PressReportTool() {}
   // The hot-key text of a main-window command by its GBK name ("" none).
   virtual std::string HotkeyCaption(const std::string& /*commandGbk*/) { return {}; }
-  // Opens a chart for the request (kind 4097 or 4098) with the instruments
-  // to page through and the request's place in them: the main window's
-  // chart request (2026). The request and the list are copied.
-  virtual void PostChartRequest(const struct VIEW_ATTR_13& /*request*/, const std::vector<STKPTR>& /*list*/,
-                                int /*position*/) {}
+  // Opens a view for the request (a chart, with the instruments to page
+  // through beside it): sends UM_REALTIME_EVENT (2026) to the main window,
+  // which copies the request at once. The switch may close the sender.
+  virtual void OpenView(const ViewRequest& request);
   // The process's temporary folder, ending in a separator ("" unknown).
   virtual std::string TempFolder();
 };

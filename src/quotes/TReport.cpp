@@ -63,17 +63,10 @@ int FlashAge(std::uint16_t counter, std::uint16_t stamp) {
   return ((static_cast<int>(counter) - static_cast<int>(stamp)) % kFlashModulo + kFlashModulo) % kFlashModulo;
 }
 
-TMultiViewChild* CreateReportView(TMultiViewMain* page, const VIEW_ATTR_13* request, MVCDATA_12* data,
-                                  ViewHistory* history, PaneNode* node) {
-  return new TReport(page, request, data, history, node);
-}
-
-TReport::TReport(TMultiViewMain* page, const VIEW_ATTR_13* request, MVCDATA_12* data, ViewHistory* history,
-                 PaneNode* node)
-    : TChildView(page, request, data, history, node) {
+TReport::TReport(const ViewBuildArgs& a) : TChildView(a.page, a.request, a.data, a.history, a.node) {
   setObjectName("Report");
   goToTop_ = 0;
-  if (request == nullptr) InitViewAttributes(VIEW_REPORT, &m_Attr, page->Host()->Resolver());
+  if (a.request == nullptr) InitViewAttributes(VIEW_REPORT, &m_Attr, a.page->Host()->Resolver());
   m_Attr.kind = VIEW_REPORT;
   if (m_Attr.zoom < 1 || m_Attr.zoom > 10) m_Attr.zoom = 1;
 
@@ -251,10 +244,12 @@ int TReport::HandleCommand(int code, STKPTR s, int arg1, std::intptr_t arg2) {
         ::MessageBox(Handle(), kTooManyTabs, "提示", MB_ICONINFORMATION);
         break;
       }
-      m_Attr.sortColumn = static_cast<uint32_t>(arg2);
+      // The sort column, when the second argument is one (callers that show
+      // an instrument pass the address of their request there instead).
+      if (arg2 >= 0 && arg2 < kReportColumnCount) m_Attr.sortColumn = static_cast<uint32_t>(arg2);
       ++sortSequence_;
       SortRows(1);
-      if (arg2 == 0 || arg2 == 1 || arg2 == 9) grid_->PaintAll();
+      if (m_Attr.sortColumn == 0 || m_Attr.sortColumn == 1 || m_Attr.sortColumn == 9) grid_->PaintAll();
       break;
     case 8:
       if (arg1 == 0) {
@@ -464,6 +459,82 @@ LRESULT TReport::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       break;
   }
   return TChildView::WndProc(msg, wParam, lParam);
+}
+
+void TReport::Call(ViewCall call, std::int64_t arg) {
+  if (Failed()) return;
+  switch (call) {
+    case ViewCall::kRepaintGrid:
+      grid_->PaintAll();
+      break;
+    case ViewCall::kLocateStock:
+      LocateStock(static_cast<std::uint32_t>(arg));
+      break;
+    case ViewCall::kRemoveBlockTab:
+      RemoveBlockTab(static_cast<int>(arg));
+      break;
+    default:
+      break;
+  }
+}
+
+void TReport::RunHandler(ViewHandler handler) {
+  if (Failed() || handler != ViewHandler::kCloseBlockTab || tabCount_ < 2) return;
+  RemoveBlockTab(static_cast<int>(m_Attr.currentBlock));
+}
+
+void TReport::RemoveBlockTab(int blockId) {
+  int at = -1;
+  for (int i = 0; i < tabCount_ && at < 0; ++i)
+    if (tabBlocks_[i] == blockId) at = i;
+  if (at < 0 || tabCount_ < 2) return;
+  std::memmove(&tabBlocks_[at], &tabBlocks_[at + 1], sizeof(tabBlocks_[0]) * static_cast<std::size_t>(tabCount_ - at - 1));
+  std::memmove(&m_Attr.blocks[at], &m_Attr.blocks[at + 1],
+               sizeof(m_Attr.blocks[0]) * static_cast<std::size_t>(tabCount_ - at - 1));
+  --tabCount_;
+  m_Attr.blockCount = tabCount_;
+  tabs_->Tabs.removeAt(at);
+  const bool shown = at == shownTab_;
+  const int next = std::min(at > 0 ? at - 1 : 0, tabCount_ - 1);
+  tabs_->SetTabIndex(shown ? next : (shownTab_ > at ? shownTab_ - 1 : shownTab_));
+  if (shown) {
+    TabsChange();
+  } else {
+    shownTab_ = tabs_->TabIndex();
+    tabs_->update();
+  }
+}
+
+InstrumentList TReport::HandOver() const {
+  InstrumentList list;
+  if (Failed()) return list;
+  list.items = std::make_shared<const std::vector<STKPTR>>(Rows());
+  list.position = grid_->model.Row() - 1;
+  return list;
+}
+
+std::vector<STKPTR> TReport::Rows() const {
+  std::vector<STKPTR> out;
+  if (Failed()) return out;
+  out.reserve(static_cast<std::size_t>(rowCount_));
+  for (int i = 0; i < rowCount_; ++i) out.push_back(RowInstrument(rows_[i]));
+  return out;
+}
+
+int TReport::CurrentGridRow() const { return Failed() ? 0 : grid_->model.Row(); }
+
+void TReport::ShowBlockTab(int blockId) {
+  if (!ShowBlockTab(blockId, false)) ::MessageBox(Handle(), kTooManyTabs, "提示", MB_ICONINFORMATION);
+}
+
+HWND TReport::Grid() const { return grid_ ? grid_->Handle() : 0; }
+
+bool TReport::SortAfterReconnect() {
+  const int column = static_cast<int>(m_Attr.sortColumn);
+  if (Failed() || column == 0 || column == 1 || column == 9 || column == 30 || column == 31) return false;
+  ++sortSequence_;
+  SortRows(1);
+  return true;
 }
 
 void TReport::ReloadAndSort(int column) {

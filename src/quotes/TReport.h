@@ -60,6 +60,18 @@ class TReport : public TChildView {
   void UpdateFrameTools() override;
   void CollectLiveState(MVCDATA_12* data) override;
   LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  // What the main window's hub and commands ask of a quote list.
+  void Call(ViewCall call, std::int64_t arg) override;
+  void RunHandler(ViewHandler handler) override;
+  InstrumentList HandOver() const override;
+  std::vector<STKPTR> Rows() const override;
+  int CurrentGridRow() const override;
+  void ShowBlockTab(int blockId) override;
+  HWND Grid() const override;
+  // After a reconnection: a list sorted through the server asks again; true
+  // when it did.
+  bool SortAfterReconnect();
+  void RemoveBlockTab(int blockId);
 
   // ---- operations other parts call
   void SortRows(std::uint8_t notice);
@@ -72,6 +84,7 @@ class TReport : public TChildView {
   // Shows a block in a tab (adding one when no tab shows it); false when all
   // tabs are taken.
   bool ShowBlockTab(int blockId, bool dropTab);
+  using TChildView::ShowBlockTab;
   // Shows the highlighted tab's block: rows, columns, sort.
   void TabsChange();
   void N10Click();
@@ -99,8 +112,8 @@ class TReport : public TChildView {
   // ---- state (tests and the page)
   bool Failed() const { return rows_ == nullptr || values_ == nullptr; }
   int RowCount() const { return rowCount_; }
-  const ReportRow* Rows() const { return rows_; }
-  ReportGrid& Grid() { return *grid_; }
+  const ReportRow* RowEntries() const { return rows_; }
+  ReportGrid& GridControl() { return *grid_; }
   const GridModel& Model() const;
   int TabCount() const { return tabCount_; }
   int ShownTab() const { return shownTab_; }
@@ -182,6 +195,7 @@ class TReport : public TChildView {
   std::uint32_t invertDisplay_ = 0;
   HFONT nameFont_ = nullptr, numberFont_ = nullptr, headerFont_ = nullptr, bigNumberFont_ = nullptr;
   std::int32_t sortSequence_ = 0;
+  ViewRequest chartRequest_;  // what Enter opens, kept while the main window copies it
   // Layout and scrolling.
   ScrollBarState vbar_, hbar_;
   RECT vbarRect_{}, hbarRect_{};
@@ -192,6 +206,3 @@ class TReport : public TChildView {
   bool fontZoomChanged_ = false;
 };
 
-// The view factory's builder of kind 8193.
-TMultiViewChild* CreateReportView(TMultiViewMain* page, const VIEW_ATTR_13* request, MVCDATA_12* data,
-                                  ViewHistory* history, PaneNode* node);

@@ -208,13 +208,14 @@ void TReport::OpenChartForSelection() {
   const GridModel& g = grid_->model;
   m_Attr.instrument = RowInstrument(rows_[g.Row() - 1]);
   VIEW_ATTR_13& request = ChartRequest();
-  InitViewAttributes(QuoteHost().TrendFirstChecked() ? VIEW_TREND : VIEW_KLINE, &request, m_pPage->Host()->Resolver());
+  InitViewAttributes(QuoteHost().TrendFirstChecked() ? VIEW_TREND : VIEW_KLINE, &request,
+                     m_pPage->Host()->Resolver());
   CopyStk(&request.instrument, m_Attr.instrument);
   request.currentBlock = m_Attr.currentBlock;
-  std::vector<STKPTR> list;
-  list.reserve(static_cast<std::size_t>(rowCount_));
-  for (int i = 0; i < rowCount_; ++i) list.push_back(RowInstrument(rows_[i]));
-  QuoteHost().PostChartRequest(request, list, g.Row() - 1);
+  std::memcpy(static_cast<void*>(&chartRequest_.attr), &request, sizeof request);
+  chartRequest_.list = HandOver();
+  // The main window copies the request at once; the switch may close this view.
+  QuoteHost().OpenView(chartRequest_);
 }
 
 // ---- mouse

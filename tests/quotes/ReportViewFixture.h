@@ -23,22 +23,16 @@ namespace quotestest {
 
 class RecordingQuoteHost : public QuoteViewHost {
  public:
-  struct Chart {
-    VIEW_ATTR_13 request;
-    std::vector<STKPTR> list;
-    int position;
-  };
   TBlockGroup* Blocks() override { return blocks; }
   HWND MainWindow() override { return main; }
   bool HasMarketRight(int, int) override { return true; }
   void SelectOrderContract(const STKPTR& s) override { contracts.push_back(s); }
-  void PostChartRequest(const VIEW_ATTR_13& request, const std::vector<STKPTR>& list, int position) override {
-    charts.push_back({request, list, position});
-  }
+  // A copy, as the main window takes one.
+  void OpenView(const ViewRequest& request) override { charts.push_back(request); }
   TBlockGroup* blocks = nullptr;
   HWND main = 0;
   std::vector<STKPTR> contracts;
-  std::vector<Chart> charts;
+  std::vector<ViewRequest> charts;
 };
 
 class ReportViewTest : public ::testing::Test {
@@ -55,7 +49,7 @@ class ReportViewTest : public ::testing::Test {
     host_.main = main_->Handle();
     SetQuoteHost(&host_);
     factory_.Register(VIEW_REPORT, [](const ViewBuildArgs& a) {
-      return CreateReportView(a.page, a.request, a.data, a.history, a.node);
+      return new TReport(a);
     });
   }
   void TearDown() override {
@@ -120,7 +114,7 @@ class ReportViewTest : public ::testing::Test {
     }
     return n;
   }
-  STKPTR Selected() { return RowInstrument(report_->Rows()[report_->Model().Row() - 1]); }
+  STKPTR Selected() { return RowInstrument(report_->RowEntries()[report_->Model().Row() - 1]); }
 
   QuoteEnv e;
   std::unique_ptr<pages::testing::MainStandIn> main_;

@@ -39,7 +39,7 @@ TEST_F(ReportViewTest, RisingAndFallingPricesInTheirColours) {
   e.Quote(kFutures, 1).last = 49500;  // fall: COLOR19
   TReport& r = Open(kFutures);
   const int lastCol = ColumnOf(kColLast);
-  r.Grid().PaintAll();
+  r.GridControl().PaintAll();
   EXPECT_GT(Inked(lastCol, 1, Key(21)), 10);
   EXPECT_EQ(Inked(lastCol, 1, Key(19)), 0);
   EXPECT_GT(Inked(lastCol, 2, Key(19)), 10);
@@ -113,11 +113,11 @@ TEST_F(ReportViewTest, HeaderDoubleClickSortsAndTogglesTheDirection) {
   Mouse(WM_LBUTTONDBLCLK, (h.left + h.right) / 2, (h.top + h.bottom) / 2);
   EXPECT_EQ(r.m_Attr.sortColumn, 1u);
   EXPECT_EQ(r.SortDirection(), 1);
-  EXPECT_EQ(r.Rows()[0].index, 3);  // al1301 first: by code
+  EXPECT_EQ(r.RowEntries()[0].index, 3);  // al1301 first: by code
   EXPECT_EQ(r.Model().Row(), 1);
   Mouse(WM_LBUTTONDBLCLK, (h.left + h.right) / 2, (h.top + h.bottom) / 2);
   EXPECT_EQ(r.SortDirection(), 0);
-  EXPECT_EQ(r.Rows()[0].index, 5);  // zn1301 first: the reverse
+  EXPECT_EQ(r.RowEntries()[0].index, 5);  // zn1301 first: the reverse
   // The time and open-interest columns do not sort.
   const int interestCol = ColumnOf(kColInterestChange);
   ASSERT_GE(interestCol, 0);
@@ -129,7 +129,7 @@ TEST_F(ReportViewTest, HeaderDoubleClickSortsAndTogglesTheDirection) {
   // By ordinal in the reversed direction: the block's order backwards.
   r.m_Attr.sortColumn = 0;
   r.SortRows(1);
-  EXPECT_EQ(r.Rows()[0].index, kFutureRows - 1);
+  EXPECT_EQ(r.RowEntries()[0].index, kFutureRows - 1);
 }
 
 TEST_F(ReportViewTest, EnterPostsTheChartRequestWithItsOwnList) {
@@ -138,19 +138,20 @@ TEST_F(ReportViewTest, EnterPostsTheChartRequestWithItsOwnList) {
   Press(VK_DOWN);
   Press(VK_RETURN);
   ASSERT_EQ(host_.charts.size(), 1u);
-  const RecordingQuoteHost::Chart& c = host_.charts[0];
-  EXPECT_EQ(c.request.kind, VIEW_KLINE);
-  EXPECT_EQ(c.request.instrument.market, kFutures);
-  EXPECT_EQ(c.request.instrument.index, 2);
-  EXPECT_EQ(c.request.currentBlock, static_cast<uint32_t>(kFutures));
-  ASSERT_EQ(c.list.size(), static_cast<std::size_t>(kFutureRows));
-  EXPECT_EQ(c.position, 2);
-  EXPECT_EQ(c.list[2].index, 2);
+  const ViewRequest& c = host_.charts[0];
+  EXPECT_EQ(c.attr.kind, VIEW_KLINE);
+  EXPECT_EQ(c.attr.instrument.market, kFutures);
+  EXPECT_EQ(c.attr.instrument.index, 2);
+  EXPECT_EQ(c.attr.currentBlock, static_cast<uint32_t>(kFutures));
+  ASSERT_NE(c.list.items, nullptr);
+  ASSERT_EQ(c.list.items->size(), static_cast<std::size_t>(kFutureRows));
+  EXPECT_EQ(c.list.position, 2);
+  EXPECT_EQ((*c.list.items)[2].index, 2);
   // The rows move afterwards; the request's list does not.
   r.m_Attr.sortColumn = kColName;
   r.SortRows(1);
-  EXPECT_NE(r.Rows()[0].index, c.list[0].index);
-  EXPECT_EQ(c.list[0].index, 0);
+  EXPECT_NE(r.RowEntries()[0].index, (*c.list.items)[0].index);
+  EXPECT_EQ((*c.list.items)[0].index, 0);
   // A double click on a data row opens the chart as Enter does.
   EXPECT_EQ(Selected().index, 2);  // the sort kept the selected instrument
   const RECT cell = Cell(ColumnOf(kColLast), r.Model().TopRow() + 1);
@@ -176,11 +177,11 @@ TEST_F(ReportViewTest, PushedQuoteHighlightsItsCellForSixteenTicks) {
     EXPECT_GT(Inked(lastCol, 3, Key(25), 0), 20) << start;
     e.env.driver.RunFor(100);  // the 16th: over
     EXPECT_EQ(Inked(lastCol, 3, Key(25), 0), 0) << start;
-    EXPECT_EQ(r.Rows()[2].flags, 0u) << start;
+    EXPECT_EQ(r.RowEntries()[2].flags, 0u) << start;
     // Flags 0 repaint the row and keep the stamp; an unknown instrument changes nothing.
     r.HandleCommand(0, e.Stk(kFutures, 2), 0, 0);
     r.HandleCommand(0, e.Stk(kStocks, 1), 0, kChangedLast);
-    EXPECT_EQ(r.Rows()[2].flags, 0u);
+    EXPECT_EQ(r.RowEntries()[2].flags, 0u);
   }
 }
 
