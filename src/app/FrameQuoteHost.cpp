@@ -1,5 +1,6 @@
 #include "app/FrameQuoteHost.h"
 
+#include "app/FramePages.h"
 #include "app/InfoSession.h"
 #include "app/TMFrame.h"
 #include "pages/TMultiViewMain.h"
@@ -7,6 +8,13 @@
 #include "quotes/TReport.h"
 
 namespace app {
+
+void HookQuoteListReconnect(FramePages& pages) {
+  pages.SetReconnectHook(VIEW_REPORT, [](TMultiViewChild& view) {
+    auto* report = dynamic_cast<TReport*>(&view);
+    return report != nullptr && report->SortAfterReconnect();
+  });
+}
 
 FrameQuoteHost::FrameQuoteHost(TMFrame& frame, std::function<TMultiViewMain*()> page)
     : frame_(frame), page_(std::move(page)) {

@@ -15,6 +15,10 @@ class TMultiViewMain;
 namespace app {
 
 class TMFrame;
+class FramePages;
+
+// After a reconnection a quote list sorted through the server asks again.
+void HookQuoteListReconnect(FramePages& pages);
 
 class FrameQuoteHost : public QuoteViewHost, public ReplyViews {
  public:

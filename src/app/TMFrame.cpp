@@ -32,7 +32,6 @@
 #include "quotes/ColumnSchemes.h"
 #include "quotes/QuoteFields.h"
 #include "quotes/QuoteListSettings.h"
-#include "quotes/TReport.h"
 #include "platform/clock/Clock.h"
 #include "platform/files/FileApi.h"
 #include "platform/security/DataProtection.h"
@@ -211,11 +210,7 @@ void TMFrame::FormShow() {
   } else {
     auto pages = std::make_unique<FramePages>(
         this, Handle(), kCaptionStripHeight, [this] { return Blocks_.get(); }, parts_.views);
-    // After a reconnection a quote list sorted through the server asks again.
-    pages->SetReconnectHook(VIEW_REPORT, [](TMultiViewChild& view) {
-      auto* report = dynamic_cast<TReport*>(&view);
-      return report != nullptr && report->SortAfterReconnect();
-    });
+    HookQuoteListReconnect(*pages);
     PageWindow_ = std::move(pages);
   }
   PostMessage(Handle(), UM_REQUEST_SYSTEM_MESSAGES, 0, 0);

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "market/STKPTR.h"
-#include "pages/ViewRequest.h"
 #include "platform/windows/WinTypes.h"
 
 class TBlockGroup;
 class InfoRequestService;
+struct ViewRequest;
 
 class QuoteViewHost {
  public:

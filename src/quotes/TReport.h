@@ -46,7 +46,7 @@ struct ScrollBarState {
 
 class TReport : public TChildView {
  public:
-  TReport(TMultiViewMain* page, const VIEW_ATTR_13* request, MVCDATA_12* data, ViewHistory* history, PaneNode* node);
+  explicit TReport(const ViewBuildArgs& args);
   ~TReport() override;
 
   // ---- the view interface

@@ -80,7 +80,7 @@ class ReportViewTest : public ::testing::Test {
     return *report_;
   }
 
-  HWND Grid() { return report_->Grid().Handle(); }
+  HWND Grid() { return report_->Grid(); }
   void Press(int vk) {
     e.env.driver.KeyDown(vk, Grid());
     e.env.driver.KeyUp(vk, Grid());
