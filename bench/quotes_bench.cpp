@@ -169,9 +169,7 @@ struct QuoteListBench {
     window = std::make_unique<platform::TForm>();
     window->resize(kWidth, kHeight + 22);
     window->show();
-    factory.Register(VIEW_REPORT, [](const ViewBuildArgs& a) {
-      return new TReport(a);
-    });
+    factory.Register(VIEW_REPORT, [](const ViewBuildArgs& a) { return new TReport(a); });
     page = std::make_unique<TMultiViewMain>(&host, window.get(), kPageNewEmpty, "", &factory);
     platform::ProcessPending();
     TMultiViewChild* blank = page->Views()[0];

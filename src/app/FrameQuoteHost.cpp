@@ -4,7 +4,6 @@
 #include "app/InfoSession.h"
 #include "app/TMFrame.h"
 #include "pages/TMultiViewMain.h"
-#include "platform/windows/MessageLoop.h"
 #include "quotes/TReport.h"
 
 namespace app {
@@ -43,13 +42,9 @@ void FrameQuoteHost::NotifyViews(int code, const STKPTR& instrument, int a, int 
   frame_.NotifyViews(code, instrument, static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b));
 }
 
+// The page's own modal flag handling (held around a dialog, then put back).
 void FrameQuoteHost::SetModalFlag(bool on) {
-  if (on) {
-    modalBefore_ = platform::ModalFlag();
-    platform::ModalFlag() = 1;
-  } else {
-    platform::ModalFlag() = modalBefore_;
-  }
+  if (auto* pages = dynamic_cast<FramePages*>(frame_.Pages())) pages->SetModalFlag(on);
 }
 
 HWND FrameQuoteHost::FindRankingView(std::uint32_t tag) {

@@ -45,7 +45,6 @@ class FrameQuoteHost : public QuoteViewHost, public ReplyViews {
  private:
   TMFrame& frame_;
   std::function<TMultiViewMain*()> page_;
-  unsigned char modalBefore_ = 0;
 };
 
 }  // namespace app

@@ -12,9 +12,9 @@ std::vector<ViewRegistration> ProgramViewTable() {
       {VIEW_KLINE, StandInBuilder(VIEW_KLINE)},      //
       {VIEW_RANKING, StandInBuilder(VIEW_RANKING)},  //
       {VIEW_REPORT, [](const ViewBuildArgs& a) { return new TReport(a); }},
-      {VIEW_NEWS, StandInBuilder(VIEW_NEWS)},        //
-      {VIEW_F10, StandInBuilder(VIEW_F10)},          //
-      {VIEW_NOTICE, StandInBuilder(VIEW_NOTICE)},    //
+      {VIEW_NEWS, StandInBuilder(VIEW_NEWS)},      //
+      {VIEW_F10, StandInBuilder(VIEW_F10)},        //
+      {VIEW_NOTICE, StandInBuilder(VIEW_NOTICE)},  //
   };
 }
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/FramePages.h"
-#include "app/FrameQuoteHost.h"
 #include "app/FramePlacement.h"
+#include "app/FrameQuoteHost.h"
 #include "app/login/TClientRight.h"
 #include "controls/EMenuBar.h"
 #include "formula/IndexFiles.h"
@@ -29,9 +29,6 @@
 #include "net/NetMessages.h"
 #include "pages/PagePaths.h"
 #include "pages/TTranspWnd.h"
-#include "quotes/ColumnSchemes.h"
-#include "quotes/QuoteFields.h"
-#include "quotes/QuoteListSettings.h"
 #include "platform/clock/Clock.h"
 #include "platform/files/FileApi.h"
 #include "platform/security/DataProtection.h"
@@ -42,6 +39,9 @@
 #include "platform/windows/MessageQueue.h"
 #include "platform/windows/WinApi.h"
 #include "platform/windows/WindowState.h"
+#include "quotes/ColumnSchemes.h"
+#include "quotes/QuoteFields.h"
+#include "quotes/QuoteListSettings.h"
 
 namespace app {
 

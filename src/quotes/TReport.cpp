@@ -488,7 +488,8 @@ void TReport::RemoveBlockTab(int blockId) {
   for (int i = 0; i < tabCount_ && at < 0; ++i)
     if (tabBlocks_[i] == blockId) at = i;
   if (at < 0 || tabCount_ < 2) return;
-  std::memmove(&tabBlocks_[at], &tabBlocks_[at + 1], sizeof(tabBlocks_[0]) * static_cast<std::size_t>(tabCount_ - at - 1));
+  std::memmove(&tabBlocks_[at], &tabBlocks_[at + 1],
+               sizeof(tabBlocks_[0]) * static_cast<std::size_t>(tabCount_ - at - 1));
   std::memmove(&m_Attr.blocks[at], &m_Attr.blocks[at + 1],
                sizeof(m_Attr.blocks[0]) * static_cast<std::size_t>(tabCount_ - at - 1));
   --tabCount_;

@@ -205,4 +205,3 @@ class TReport : public TChildView {
   std::int8_t gridTag_ = 0;  // -1 outside, 0 header, 1 data row pressed
   bool fontZoomChanged_ = false;
 };
-

@@ -208,8 +208,7 @@ void TReport::OpenChartForSelection() {
   const GridModel& g = grid_->model;
   m_Attr.instrument = RowInstrument(rows_[g.Row() - 1]);
   VIEW_ATTR_13& request = ChartRequest();
-  InitViewAttributes(QuoteHost().TrendFirstChecked() ? VIEW_TREND : VIEW_KLINE, &request,
-                     m_pPage->Host()->Resolver());
+  InitViewAttributes(QuoteHost().TrendFirstChecked() ? VIEW_TREND : VIEW_KLINE, &request, m_pPage->Host()->Resolver());
   CopyStk(&request.instrument, m_Attr.instrument);
   request.currentBlock = m_Attr.currentBlock;
   std::memcpy(static_cast<void*>(&chartRequest_.attr), &request, sizeof request);

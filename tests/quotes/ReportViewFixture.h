@@ -48,9 +48,7 @@ class ReportViewTest : public ::testing::Test {
     host_.blocks = e.blocks.get();
     host_.main = main_->Handle();
     SetQuoteHost(&host_);
-    factory_.Register(VIEW_REPORT, [](const ViewBuildArgs& a) {
-      return new TReport(a);
-    });
+    factory_.Register(VIEW_REPORT, [](const ViewBuildArgs& a) { return new TReport(a); });
   }
   void TearDown() override {
     page_.reset();
