@@ -1,23 +1,26 @@
 #include "app/FrameReconnect.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <new>
 #include <string>
 
 #include "net/InfoLogin.h"
+#include "platform/windows/MessageLoop.h"
 #include "platform/windows/MessageQueue.h"
 
 namespace app {
 
-ReconnectAttempt::ReconnectAttempt(HWND frame, bool needInfo, bool needRealData, const char userName[16]) {
+ReconnectAttempt::ReconnectAttempt(HWND frame, ReplyViews* views, bool needInfo, bool needRealData,
+                                   const char userName[16]) {
   std::string user(userName, strnlen(userName, 16));
   // The thread owns copies of all it reads; the members it fills are read by
   // the GUI thread only after its message, which it posts last.
-  thread_ = std::thread([this, frame, needInfo, needRealData, user] {
+  thread_ = std::thread([this, frame, views, needInfo, needRealData, user] {
     bool ok = true;
     if (needInfo) {
-      std::unique_ptr<InfoSession> session(new (std::nothrow) InfoSession(frame));
+      std::unique_ptr<InfoSession> session(new (std::nothrow) InfoSession(frame, views));
       ok = session && LoginInfoServer(session->Client(), 0, false) == 0;
       if (ok) info_ = std::move(session);
     }
@@ -32,17 +35,25 @@ ReconnectAttempt::ReconnectAttempt(HWND frame, bool needInfo, bool needRealData,
   });
 }
 
-ReconnectAttempt::~ReconnectAttempt() {
-  if (thread_.joinable()) thread_.join();
+ReconnectAttempt::~ReconnectAttempt() { Join(); }
+
+void ReconnectAttempt::Join() {
+  if (!thread_.joinable()) return;
+  // A socket made on the thread has its window made on this one: a plain
+  // join while the thread waits for that would hold both for ever.
+  while (!done_.load()) {
+    if (!platform::RunOneCrossThreadCall()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  thread_.join();
 }
 
 std::unique_ptr<InfoSession> ReconnectAttempt::TakeInfo() {
-  if (thread_.joinable()) thread_.join();
+  Join();
   return std::move(info_);
 }
 
 std::unique_ptr<TRealDataClnt> ReconnectAttempt::TakeRealData() {
-  if (thread_.joinable()) thread_.join();
+  Join();
   return std::move(realData_);
 }
 

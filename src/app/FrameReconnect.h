@@ -22,7 +22,8 @@ class ReconnectAttempt {
  public:
   // Starts the steps for what is missing: the information login, then (when
   // that is there) the real-time connection with the user name.
-  ReconnectAttempt(HWND frame, bool needInfo, bool needRealData, const char userName[16]);
+  // Replies of the new information session go to views.
+  ReconnectAttempt(HWND frame, ReplyViews* views, bool needInfo, bool needRealData, const char userName[16]);
   // Waits for the thread: it never runs past its owner.
   ~ReconnectAttempt();
   ReconnectAttempt(const ReconnectAttempt&) = delete;
@@ -35,6 +36,9 @@ class ReconnectAttempt {
   std::unique_ptr<TRealDataClnt> TakeRealData();
 
  private:
+  // GUI thread: waits for the steps, serving the calls they carry to it.
+  void Join();
+
   std::unique_ptr<InfoSession> info_;
   std::unique_ptr<TRealDataClnt> realData_;
   std::atomic<bool> done_{false};

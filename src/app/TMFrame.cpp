@@ -11,6 +11,7 @@
 
 #include "app/FramePages.h"
 #include "app/FramePlacement.h"
+#include "app/FrameQuoteHost.h"
 #include "app/FrameReconnect.h"
 #include "app/login/TClientRight.h"
 #include "controls/EMenuBar.h"
@@ -40,6 +41,9 @@
 #include "platform/windows/MessageQueue.h"
 #include "platform/windows/WinApi.h"
 #include "platform/windows/WindowState.h"
+#include "quotes/ColumnSchemes.h"
+#include "quotes/QuoteFields.h"
+#include "quotes/QuoteListSettings.h"
 
 namespace app {
 
@@ -94,6 +98,10 @@ TMFrame::TMFrame(FrameParts parts)
       board_(parts_.quoteBoard ? *parts_.quoteBoard : standInBoard_),
       dialogs_(parts_.dialogs ? *parts_.dialogs : standInDialogs_) {
   g_frame = this;
+  quoteHost_ = std::make_unique<FrameQuoteHost>(*this, [this]() -> TMultiViewMain* {
+    auto* pages = dynamic_cast<FramePages*>(PageWindow_.get());
+    return pages != nullptr ? pages->Page() : nullptr;
+  });
   setWindowTitle(QString::fromUtf8(kTitle));
   resize(1024, 720);
   // Tool bar, page bar, skin and the menu bar come with the layout part.
@@ -198,11 +206,15 @@ void TMFrame::FormCreate() {
 
 void TMFrame::FormShow() {
   if (CloseWithoutAsking_ || PageWindow_) return;
+  LoadQuoteListSettings();
+  FindContributionIndex();
   if (parts_.pageWindow) {
     PageWindow_ = parts_.pageWindow();
   } else {
-    PageWindow_ = std::make_unique<FramePages>(
+    auto pages = std::make_unique<FramePages>(
         this, Handle(), kCaptionStripHeight, [this] { return Blocks_.get(); }, parts_.views);
+    HookQuoteListReconnect(*pages);
+    PageWindow_ = std::move(pages);
   }
   PostMessage(Handle(), UM_REQUEST_SYSTEM_MESSAGES, 0, 0);
 }
@@ -277,6 +289,9 @@ void TMFrame::FormClose() {
     PageWindow_.reset();
     TTranspWnd::Release();
   }
+  // The quote lists' column schemes, as the lists left them.
+  SaveColumnTables();
+  FreeColumnTables();
   SaveNewsIndex();
   Blocks_.reset();
   OfflineData_.reset();
@@ -399,7 +414,7 @@ int TMFrame::LoginQuoteService(HWND parent, HWND progress, bool skipVersionCheck
                                std::uint8_t loginMode) {
   connecting_ = true;
   pendingInfo_.reset();
-  pendingInfo_.reset(new (std::nothrow) InfoSession(Handle()));
+  pendingInfo_.reset(new (std::nothrow) InfoSession(Handle(), quoteHost_.get()));
   if (!pendingInfo_) {
     LoginBox("内存不足，无法连接服务器。  ", "错误", kErrorBox);
     connecting_ = false;
@@ -498,7 +513,7 @@ int TMFrame::GetConnectionState() const { return (info_ ? 1 : 0) | (realData_ ? 
 void TMFrame::ReconnectServers() {
   if (info_ && realData_) return;
   if (reconnect_) return;  // one attempt at a time; its result is on its way
-  reconnect_ = std::make_unique<ReconnectAttempt>(Handle(), !info_, !realData_, UserName_);
+  reconnect_ = std::make_unique<ReconnectAttempt>(Handle(), quoteHost_.get(), !info_, !realData_, UserName_);
 }
 
 void TMFrame::FinishReconnect() {

@@ -42,6 +42,7 @@ struct RealEvent;
 namespace app {
 
 class FrameCommandTarget;
+class FrameQuoteHost;
 class ReconnectAttempt;
 
 inline constexpr UINT UM_REQUEST_SYSTEM_MESSAGES = 2526;
@@ -165,6 +166,7 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   void ToggleTradingPanel() { trade_.ToggleTradingPanel(); }
   bool TradeLibraryBound() { return trade_.LibraryBound(); }
   bool TickChartPreferred() const { return tickFirst_; }
+  bool TrendChartPreferred() const { return trendFirst_; }
   void SetTickChartPreferred(bool on) { tickFirst_ = on; }
   bool AlarmSwitch() const { return alarmSwitch_; }
   void SetAlarmSwitch(bool on) { alarmSwitch_ = on; }
@@ -315,6 +317,8 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   std::unique_ptr<TBlockGroup> Blocks_;
 
   // The clients: published ones (GUI thread) and the one a login is building.
+  // Before the clients: the information client's answers reach views through it.
+  std::unique_ptr<FrameQuoteHost> quoteHost_;
   std::unique_ptr<InfoSession> info_;
   std::unique_ptr<TRealDataClnt> realData_;
   std::unique_ptr<InfoSession> pendingInfo_;

@@ -181,6 +181,11 @@ bool ProcessOne() {
   return step(state().timerRound++);
 }
 
+bool RunOneCrossThreadCall() {
+  AssertGuiThread("RunOneCrossThreadCall");
+  return runOneCall();
+}
+
 int ProcessPending() {
   AssertGuiThread("ProcessPending");
   const std::uint64_t round = state().timerRound++;
