@@ -112,7 +112,8 @@ const BuiltinFunction kEditorSymbols[] = {
     {"<>", 0, 0, 0, nullptr, kCatOperator, "不等。\n说明：判断是否不等。"},
     {"AND", 0, 0, 0, nullptr, kCatOperator, "逻辑与。\n说明：X AND Y，当X、Y均不为0时返回1，否则返回0。"},
     {"OR", 0, 0, 0, nullptr, kCatOperator, "逻辑或。\n说明：X OR Y，当X不为0或Y不为0时返回1，否则返回0。"},
-    {"{}", 0, 0, 0, nullptr, kCatOperator, "添加注释。\n说明：在公式中添加注释，便于理解公式内容。\n示例：MA(C,5);{5日均线}。"},
+    {"{}", 0, 0, 0, nullptr, kCatOperator,
+     "添加注释。\n说明：在公式中添加注释，便于理解公式内容。\n示例：MA(C,5);{5日均线}。"},
     {"\"\"", 0, 0, 0, nullptr, kCatOperator,
      "跨品种引用数据。\n说明：引用其它品种的数据。\n"
      "示例：\"010008$CLOSE\"，引用沪铜8月的收盘价；\"EURUSD$HIGH\"，引用欧元美元的最高价；"
@@ -120,7 +121,7 @@ const BuiltinFunction kEditorSymbols[] = {
 };
 static_assert(std::size(kEditorSymbols) == 43);
 
-constexpr const char* kCategoryNames[kFunctionCategoryCount] = {"全部", "行情", "算术", "数学", "绘图", "时间",
+constexpr const char* kCategoryNames[kFunctionCategoryCount] = {"全部", "行情", "算术", "数学",   "绘图", "时间",
                                                                 "逻辑", "统计", "引用", "运算符", "其它"};
 
 bool SameName(const std::string& a, const char* b) { return platform::GbkEqualsNoCase(a, b); }

@@ -341,7 +341,8 @@ void TIndexEditorDlg::Button1Click() {
                                                          : kIndexPaneOverlay;
   index_.flags = (index_.flags & ~kIndexPaneMask) | kind;
   if (kind == kIndexPaneOverlay)
-    index_.flags = CheckBox2->isChecked() ? index_.flags | kIndexRelativeOverlay : index_.flags & ~kIndexRelativeOverlay;
+    index_.flags =
+        CheckBox2->isChecked() ? index_.flags | kIndexRelativeOverlay : index_.flags & ~kIndexRelativeOverlay;
   const std::string usage = platform::GbkFromQString(Memo1->toPlainText());
   if (usage.empty()) {
     index_.usage.Empty();

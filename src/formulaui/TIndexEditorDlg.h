@@ -38,11 +38,11 @@ class TIndexEditorDlg : public platform::TForm {
   const CVxIndex& Index() const { return index_; }
 
   void FillParamGrid();
-  bool CheckFormula();     // 测试
-  void Button1Click();     // 确定
-  void Button4Click();     // 插入函数
-  void Button5Click();     // 插入颜色
-  void Button6Click();     // 帮助
+  bool CheckFormula();  // 测试
+  void Button1Click();  // 确定
+  void Button4Click();  // 插入函数
+  void Button5Click();  // 插入颜色
+  void Button6Click();  // 帮助
   void TabControl1Change();
   void PaneKindChanged();
   void CheckBox1Click();

@@ -38,7 +38,8 @@ bool NameIsOneOf(const CVxIndex& d, std::initializer_list<const char*> names) {
 }
 
 QString ItemText(const CVxIndex& d) {
-  return platform::QStringFromGbk(NameOf(d) + " " + std::string(d.description, strnlen(d.description, sizeof d.description)));
+  return platform::QStringFromGbk(NameOf(d) + " " +
+                                  std::string(d.description, strnlen(d.description, sizeof d.description)));
 }
 
 template <class T>
@@ -70,9 +71,7 @@ bool SamePassword(const std::string& entry, const CVxIndex& d) {
 }  // namespace
 
 TIndexManagerDlg::TIndexManagerDlg(QWidget* owner, bool selectMode, CVxIndexManager* manager)
-    : platform::TForm(owner, HandleOf(owner)),
-      manager_(manager ? manager : &IndexManager()),
-      selectMode_(selectMode) {
+    : platform::TForm(owner, HandleOf(owner)), manager_(manager ? manager : &IndexManager()), selectMode_(selectMode) {
   setObjectName("TIndexManagerDlg");
   setWindowTitle(Q(selectMode ? "选择指标" : "指标管理"));
   setFont(DialogFont("Tahoma", 12));
@@ -261,7 +260,8 @@ void TIndexManagerDlg::D1Click() {
     Box("分组“其它”不可删除。  ", "错误", MB_OK | MB_ICONERROR);
     return;
   }
-  const std::string ask = "确定要删除指标组“" + platform::GbkToUtf8(name) + "”吗？\r\n\r\n删除后，其中的指标将被移至“其它”组中。";
+  const std::string ask =
+      "确定要删除指标组“" + platform::GbkToUtf8(name) + "”吗？\r\n\r\n删除后，其中的指标将被移至“其它”组中。";
   if (Box(ask.c_str(), "确认", MB_YESNO | MB_ICONQUESTION) != IDYES) return;
   if (group->first) {
     QTreeWidgetItem* otherNode = nullptr;
@@ -348,7 +348,8 @@ void TIndexManagerDlg::Button4Click() {
   const CVxIndex& edited = editor.Index();
   const bool recompute =
       !platform::GbkEqualsNoCase(d->Formula(), edited.Formula()) || d->paramCount != edited.paramCount ||
-      std::memcmp(d->params, edited.params, sizeof(CVxIndexParam) * std::min<std::uint32_t>(d->paramCount, kMaxIndexParams)) != 0 ||
+      std::memcmp(d->params, edited.params,
+                  sizeof(CVxIndexParam) * std::min<std::uint32_t>(d->paramCount, kMaxIndexParams)) != 0 ||
       d->PaneKind() != edited.PaneKind() ||
       (edited.PaneKind() == kIndexPaneOverlay && ((d->flags ^ edited.flags) & kIndexRelativeOverlay));
   d->Assign(edited);
@@ -547,8 +548,7 @@ void TIndexManagerDlg::O1Click() {
   }
 }
 
-int ShowIndexManager(QWidget* owner, HWND mainWindow, std::function<bool()> hasFormulaRight,
-                     CVxIndexManager& manager) {
+int ShowIndexManager(QWidget* owner, HWND mainWindow, std::function<bool()> hasFormulaRight, CVxIndexManager& manager) {
   manager.lock.Lock();
   int result = IDCANCEL;
   {

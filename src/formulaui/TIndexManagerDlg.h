@@ -43,8 +43,8 @@ class TIndexManagerDlg : public platform::TForm {
   void Fill();
   void TabControl1Change(bool byUser = false);
   void UsageChange();
-  void C1Click();      // 新建分组
-  void D1Click();      // 删除分组
+  void C1Click();       // 新建分组
+  void D1Click();       // 删除分组
   void Button3Click();  // 新建
   void Button4Click();  // 修改
   void Button5Click();  // 删除

@@ -60,8 +60,8 @@ TIndexParamDlg::TIndexParamDlg(QWidget* owner, CVxIndex* indicator, int periodSl
 }
 
 void TIndexParamDlg::LayOut() {
-  setWindowTitle(Q("%1 指标参数（%2）")
-                     .arg(platform::QStringFromGbk(indicator_->name), Q(PeriodSlotName(periodSlot_))));
+  setWindowTitle(
+      Q("%1 指标参数（%2）").arg(platform::QStringFromGbk(indicator_->name), Q(PeriodSlotName(periodSlot_))));
   count_ = static_cast<int>(std::min<std::uint32_t>(indicator_->paramCount, kMaxIndexParams));
   int widest = 0;
   for (int i = 0; i < count_; ++i) {
@@ -118,8 +118,7 @@ void TIndexParamDlg::Button1Click() {
     const double value = ParamValue(i);
     if (value <= p.maximum && value >= p.minimum) continue;
     char text[160];
-    std::snprintf(text, sizeof text, "参数 %d 超出了允许的取值范围，是否进行修改？如果点击“否”程序将自动修正。",
-                  i + 1);
+    std::snprintf(text, sizeof text, "参数 %d 超出了允许的取值范围，是否进行修改？如果点击“否”程序将自动修正。", i + 1);
     if (MessageBox(Handle(), text, "警告", MB_YESNO | MB_ICONWARNING) == IDYES) {
       Edit[i]->setFocus();
       return;

@@ -12,7 +12,9 @@ namespace formulaui {
 
 std::optional<RefLineValue> ParseRefLineCell(const std::string& cell) {
   const std::string text = cell.substr(0, 63);
-  const auto starts = [](char c) { return c == '+' || c == '-' || c == '.' || std::isdigit(static_cast<unsigned char>(c)); };
+  const auto starts = [](char c) {
+    return c == '+' || c == '-' || c == '.' || std::isdigit(static_cast<unsigned char>(c));
+  };
   std::size_t i = 0;
   while (i < text.size() && !starts(text[i])) ++i;
   std::string accepted;

@@ -59,12 +59,24 @@ TEST(EditorSymbolTable, TemplatesPlaceTheCaret) {
     int caretBack;
   };
   const Row rows[] = {
-      {"MA", 2, "MA(,)", 2},           {"REFLINE", 0, "REFLINE:;", 1}, {"DRAWTEXT", 3, "DRAWTEXT(,,'')", 5},
-      {"ISSTOCK", 1, "ISSTOCK('')", 2}, {"FILLRGN", 3, "FILLRGN(,,)", 3}, {"DRAWBKBMP", 2, "DRAWBKBMP(,'')", 4},
-      {"DRAWSL", 5, "DRAWSL(,,,,)", 5}, {"COLOR", 0, ",COLOR", 0},       {"<=", 0, "<=", 0},
-      {"()", 0, "()", 1},              {"{}", 0, "{}", 1},             {"\"\"", 0, "\"$\"", 2},
-      {"AND", 0, " AND ", 0},          {"MAX", 2, "MAX(,)", 2},        {"CLOSE", 0, "CLOSE", 0},
-      {"IF", 3, "IF(,,)", 3},          {"ABS", 1, "ABS()", 1},         {"", 0, "", 0},
+      {"MA", 2, "MA(,)", 2},
+      {"REFLINE", 0, "REFLINE:;", 1},
+      {"DRAWTEXT", 3, "DRAWTEXT(,,'')", 5},
+      {"ISSTOCK", 1, "ISSTOCK('')", 2},
+      {"FILLRGN", 3, "FILLRGN(,,)", 3},
+      {"DRAWBKBMP", 2, "DRAWBKBMP(,'')", 4},
+      {"DRAWSL", 5, "DRAWSL(,,,,)", 5},
+      {"COLOR", 0, ",COLOR", 0},
+      {"<=", 0, "<=", 0},
+      {"()", 0, "()", 1},
+      {"{}", 0, "{}", 1},
+      {"\"\"", 0, "\"$\"", 2},
+      {"AND", 0, " AND ", 0},
+      {"MAX", 2, "MAX(,)", 2},
+      {"CLOSE", 0, "CLOSE", 0},
+      {"IF", 3, "IF(,,)", 3},
+      {"ABS", 1, "ABS()", 1},
+      {"", 0, "", 0},
   };
   for (const Row& r : rows) {
     const formulaui::InsertTemplate t = TemplateFor(r.name, r.maxArgs);

@@ -24,9 +24,10 @@ class ManagerTest : public FormulaUiTest {
   void SetUp() override {
     FormulaUiTest::SetUp();
     AddGroup("均线", MakeDefinition("MA", "MA1:MA(C,5);", kIndexSystem | kIndexPaneMain, "均线"),
-                      MakeDefinition("EXPMA", "E1:EMA(C,12);", 0, "指数平均"),
-                      MakeDefinition("BBI", "B:MA(C,3);", kIndexSystem));
-    AddGroup("成交量", MakeDefinition("VOL", "V:VOL;", kIndexSystem), MakeDefinition("AMOUNT", "A:AMOUNT;", kIndexSystem));
+             MakeDefinition("EXPMA", "E1:EMA(C,12);", 0, "指数平均"),
+             MakeDefinition("BBI", "B:MA(C,3);", kIndexSystem));
+    AddGroup("成交量", MakeDefinition("VOL", "V:VOL;", kIndexSystem),
+             MakeDefinition("AMOUNT", "A:AMOUNT;", kIndexSystem));
     auto macd = MakeDefinition("MACD", "DIF:EMA(C,12)-EMA(C,26);", kIndexProtected);
     std::strcpy(macd->password, "Secret");
     AddParam(*macd, "N", 1, 100, 12);
@@ -82,7 +83,8 @@ class ManagerTest : public FormulaUiTest {
   // The next password prompts answer these entries with OK, then Cancel.
   void AnswerPrompts(std::vector<std::string> entries, bool thenCancel = false) {
     for (const std::string& e : entries)
-      Answer<TInputTextDlg>("TInputTextDlg", IDOK, [e](TInputTextDlg& p) { p.Edit1->setText(platform::QStringFromGbk(e)); });
+      Answer<TInputTextDlg>("TInputTextDlg", IDOK,
+                            [e](TInputTextDlg& p) { p.Edit1->setText(platform::QStringFromGbk(e)); });
     if (thenCancel) dialogs().AnswerDialog("TInputTextDlg", IDCANCEL);
   }
   // The editor opened by 修改 accepts after `edit` changed it.
@@ -197,8 +199,7 @@ TEST_F(ManagerTest, ProtectedNamesAndRightsRefuseChanges) {
   d->HasFormulaRight = [] { return true; };
   dialogs().AnswerBox(IDNO);
   d->Button4Click();
-  EXPECT_EQ(BoxTexts().back(),
-            "确定要修改系统指标吗？指标修改后不可恢复，并且修改的内容有可能在软件更新时被覆盖。  ");
+  EXPECT_EQ(BoxTexts().back(), "确定要修改系统指标吗？指标修改后不可恢复，并且修改的内容有可能在软件更新时被覆盖。  ");
   EXPECT_TRUE(dialogs().Dialogs().empty());
   EXPECT_FALSE(d->Changed());
 }
@@ -300,10 +301,10 @@ TEST_F(ManagerTest, ExportAsksPasswordsAndImportAsksWhatTheDialogAsks) {
   // password; JZBD needs the right; each replacement is asked about.
   std::strcpy(manager_.FindIndex("MACD")->password, "Changed");
   driver().CommonDialogs().AnswerFile(file + ".vio");
-  AnswerPrompts({"changed"});   // MACD: its current password
-  dialogs().AnswerBox(IDYES);   // replace MACD?
-  dialogs().AnswerBox(IDOK);    // JZBD: no right
-  dialogs().AnswerBox(IDOK);    // the count
+  AnswerPrompts({"changed"});  // MACD: its current password
+  dialogs().AnswerBox(IDYES);  // replace MACD?
+  dialogs().AnswerBox(IDOK);   // JZBD: no right
+  dialogs().AnswerBox(IDOK);   // the count
   d->I1Click();
   const std::vector<std::string> texts = BoxTexts();
   ASSERT_GE(texts.size(), 3u);
@@ -333,7 +334,9 @@ TEST_F(ManagerTest, ExportWithoutSelectionOrPasswordsWritesNothing) {
 
 TEST_F(ManagerTest, ShowIndexManagerReleasesTheLockAfterTheDialog) {
   dialogs().AnswerDialog("TIndexManagerDlg", IDOK);
-  EXPECT_EQ(formulaui::ShowIndexManager(nullptr, frame_.Handle(), [] { return false; }, manager_), IDOK);
+  EXPECT_EQ(formulaui::ShowIndexManager(
+                nullptr, frame_.Handle(), [] { return false; }, manager_),
+            IDOK);
   // Another thread (a save) can take it now.
   std::thread save([this] {
     manager_.lock.Lock();

@@ -47,7 +47,8 @@ TEST_F(ScreenshotTest, Editor) {
   const QRgb white = qRgb(255, 255, 255);
   // The grid's header cells and the status line in red.
   ExpectTwoWords(shot, QRect(d.StringGrid1->geometry().topLeft() + QPoint(37, 2), QSize(46, 14)),
-                 QRect(d.StringGrid1->geometry().topLeft() + QPoint(86, 2), QSize(46, 14)), d.StringGrid1->View().fixedColor);
+                 QRect(d.StringGrid1->geometry().topLeft() + QPoint(86, 2), QSize(46, 14)),
+                 d.StringGrid1->View().fixedColor);
   int red = 0;
   const QRect status = d.StaticText1->geometry();
   for (int y = status.top(); y <= status.bottom(); ++y)

@@ -41,11 +41,12 @@ TEST_F(ParamDialogTest, SixteenParametersInTwoColumns) {
   EXPECT_EQ(d.Edit[15]->text(), Q("2.5"));
   EXPECT_LT(d.Edit[0]->x(), d.Edit[1]->x());  // odd left, even right
   EXPECT_EQ(d.Edit[14]->y(), d.Edit[15]->y());
-  EXPECT_EQ(d.Edit[0]->x(), d.Label[0]->x() + 3 + [&] {
-    int w = 0;
-    for (int i = 0; i < 16; ++i) w = std::max(w, d.Label[i]->width());
-    return w;
-  }());
+  EXPECT_EQ(
+      d.Edit[0]->x(), d.Label[0]->x() + 3 + [&] {
+        int w = 0;
+        for (int i = 0; i < 16; ++i) w = std::max(w, d.Label[i]->width());
+        return w;
+      }());
   EXPECT_EQ(d.CheckBox1->y(), d.Edit[14]->geometry().bottom() + 1 + 11);
   EXPECT_EQ(d.Memo1->y(), d.CheckBox1->y() + 27);
   EXPECT_EQ(d.Memo1->toPlainText(), Q("how to"));
@@ -109,7 +110,7 @@ TEST(RefLineCell, ReadsTheLeadingNumber) {
     int decimals;
   };
   const Row rows[] = {
-      {"x-12.50y", true, -12.5, 2}, {". 5", true, 0, 0}, {"-", true, 0, 0},   {"", false, 0, 0},
+      {"x-12.50y", true, -12.5, 2}, {". 5", true, 0, 0}, {"-", true, 0, 0},        {"", false, 0, 0},
       {"abc", false, 0, 0},         {"80", true, 80, 0}, {"+1.2.3", true, 1.2, 1}, {"5-3", true, 5, 0},
   };
   for (const Row& r : rows) {
