@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "controls/XPButton.h"
 #include "platform/painting/GdiObject.h"
 #include "platform/text/GbkCodec.h"
 #include "platform/text/GbkQt.h"
@@ -20,6 +21,13 @@ QFont DialogFont(const char* faceUtf8, int pixelHeight) {
   const std::string face = platform::GBK(faceUtf8);
   std::strncpy(description.lfFaceName, face.c_str(), sizeof description.lfFaceName - 1);
   return platform::FontFromDescription(description);
+}
+
+controls::TXPButton* NewButton(QWidget* parent, const char* captionUtf8, int x, int y, int width) {
+  auto* b = new controls::TXPButton(parent);
+  b->setText(Q(captionUtf8));
+  b->setGeometry(x, y, width, 25);
+  return b;
 }
 
 HWND HandleOf(QWidget* widget) {

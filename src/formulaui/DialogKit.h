@@ -11,12 +11,17 @@
 #include "platform/windows/WinTypes.h"
 
 class QWidget;
+namespace controls {
+class TXPButton;
+}
 
 namespace formulaui {
 
 inline QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 // The dialogs' face at a pixel height, GB2312 character set.
 QFont DialogFont(const char* faceUtf8, int pixelHeight);
+// A push button of the dialogs, 25 pixels high.
+controls::TXPButton* NewButton(QWidget* parent, const char* captionUtf8, int x, int y, int width);
 // The window handle of a form or control, 0 for anything else.
 HWND HandleOf(QWidget* widget);
 // The shortest text that reads back as the same value ("12.5", "-3", "1e+20").

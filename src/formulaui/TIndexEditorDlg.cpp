@@ -84,12 +84,6 @@ TIndexEditorDlg::TIndexEditorDlg(QWidget* owner, CVxIndexManager* manager)
 }
 
 void TIndexEditorDlg::BuildForm() {
-  auto button = [this](const char* caption, int x, int y, int w) {
-    auto* b = new controls::TXPButton(this);
-    b->setText(Q(caption));
-    b->setGeometry(x, y, w, 25);
-    return b;
-  };
   Label1 = new QLabel(Q("名称:"), this);
   Label1->setGeometry(10, 12, 40, 16);
   Edit1 = new controls::TXPEdit(this);
@@ -134,13 +128,13 @@ void TIndexEditorDlg::BuildForm() {
   StaticText1 = new QLabel(this);
   StaticText1->setGeometry(10, 405, 628, 16);
   StaticText1->setStyleSheet("color: red");
-  Button3 = button("测试(&T)", 10, 428, 75);
-  Button4 = button("插入函数(&F)", 92, 428, 90);
-  Button5 = button("插入颜色(&C)", 189, 428, 90);
-  Button6 = button("帮助(&H)", 286, 428, 75);
-  Button1 = button("确定", 486, 428, 72);
+  Button3 = NewButton(this, "测试(&T)", 10, 428, 75);
+  Button4 = NewButton(this, "插入函数(&F)", 92, 428, 90);
+  Button5 = NewButton(this, "插入颜色(&C)", 189, 428, 90);
+  Button6 = NewButton(this, "帮助(&H)", 286, 428, 75);
+  Button1 = NewButton(this, "确定", 486, 428, 72);
   Button1->setDefault(true);
-  Button2 = button("取消", 566, 428, 72);
+  Button2 = NewButton(this, "取消", 566, 428, 72);
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
   connect(Button2, &QPushButton::clicked, this, [this] { done(IDCANCEL); });
   connect(Button3, &QPushButton::clicked, this, [this] { CheckFormula(); });

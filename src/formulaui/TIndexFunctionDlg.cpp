@@ -25,13 +25,9 @@ TIndexFunctionDlg::TIndexFunctionDlg(QWidget* owner) : platform::TForm(owner, Ha
   Memo1 = new controls::TXPMemo(this);
   Memo1->setGeometry(10, 284, 540, 72);
   Memo1->setReadOnly(true);
-  Button1 = new controls::TXPButton(this);
-  Button1->setText(Q("确定"));
-  Button1->setGeometry(398, 365, 72, 25);
+  Button1 = NewButton(this, "确定", 398, 365, 72);
   Button1->setDefault(true);
-  Button2 = new controls::TXPButton(this);
-  Button2->setText(Q("取消"));
-  Button2->setGeometry(478, 365, 72, 25);
+  Button2 = NewButton(this, "取消", 478, 365, 72);
   connect(Button1, &QPushButton::clicked, this, [this] { done(IDOK); });
   connect(Button2, &QPushButton::clicked, this, [this] { done(IDCANCEL); });
   connect(ListBox1, &QListWidget::currentRowChanged, this, [this](int row) { FillFunctionList(row); });

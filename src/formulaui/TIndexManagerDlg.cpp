@@ -122,18 +122,13 @@ void TIndexManagerDlg::BuildForm() {
   Memo1->setGeometry(8, 286, 310, 90);
   Memo1->setReadOnly(true);
   Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  auto button = [this](const char* caption, int y) {
-    auto* b = new controls::TXPButton(this);
-    b->setText(Q(caption));
-    b->setGeometry(327, y, 72, 25);
-    return b;
-  };
-  Button3 = button("新建", 48);
-  Button4 = button("修改", 80);
-  Button5 = button("删除", 112);
-  Button8 = button("确定", 318);
+
+  Button3 = NewButton(this, "新建", 327, 48, 72);
+  Button4 = NewButton(this, "修改", 327, 80, 72);
+  Button5 = NewButton(this, "删除", 327, 112, 72);
+  Button8 = NewButton(this, "确定", 327, 318, 72);
   Button8->setDefault(true);
-  Button9 = button("取消", 350);
+  Button9 = NewButton(this, "取消", 327, 350, 72);
   connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
   connect(Button4, &QPushButton::clicked, this, [this] { Button4Click(); });
   connect(Button5, &QPushButton::clicked, this, [this] { Button5Click(); });

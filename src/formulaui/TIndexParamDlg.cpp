@@ -46,13 +46,10 @@ TIndexParamDlg::TIndexParamDlg(QWidget* owner, CVxIndex* indicator, int periodSl
   Memo1 = new controls::TXPMemo(this);
   Memo1->setReadOnly(true);
   Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  Button3 = new controls::TXPButton(this);
-  Button3->setText(Q("恢复默认值"));
-  Button1 = new controls::TXPButton(this);
-  Button1->setText(Q("确定"));
+  Button3 = NewButton(this, "恢复默认值", 0, 0, 85);
+  Button1 = NewButton(this, "确定", 0, 0, 72);
   Button1->setDefault(true);
-  Button2 = new controls::TXPButton(this);
-  Button2->setText(Q("取消"));
+  Button2 = NewButton(this, "取消", 0, 0, 72);
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
   connect(Button2, &QPushButton::clicked, this, [this] { done(IDCANCEL); });
   connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });

@@ -77,13 +77,9 @@ TIndexRefLineDlg::TIndexRefLineDlg(QWidget* owner, CVxIndex* indicator)
     controls::TXPStringGrid* grid = i < 8 ? StringGrid1 : StringGrid2;
     grid->SetCell(1, i % 8 + 1, NumberText(indicator_->refLines[i].value));
   }
-  Button1 = new controls::TXPButton(this);
-  Button1->setText(Q("确定"));
-  Button1->setGeometry(150, 192, 72, 25);
+  Button1 = NewButton(this, "确定", 150, 192, 72);
   Button1->setDefault(true);
-  Button2 = new controls::TXPButton(this);
-  Button2->setText(Q("取消"));
-  Button2->setGeometry(235, 192, 72, 25);
+  Button2 = NewButton(this, "取消", 235, 192, 72);
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
   connect(Button2, &QPushButton::clicked, this, [this] { done(IDCANCEL); });
   StringGrid1->installEventFilter(this);

@@ -18,13 +18,9 @@ TInputTextDlg::TInputTextDlg(QWidget* owner) : platform::TForm(owner, HandleOf(o
   CheckBox1->setGeometry(10, 68, 180, 17);
   CheckBox1->setChecked(true);
   CheckBox1->hide();
-  Button1 = new controls::TXPButton(this);
-  Button1->setText(Q("确定"));
-  Button1->setGeometry(192, 64, 72, 25);
+  Button1 = NewButton(this, "确定", 192, 64, 72);
   Button1->setDefault(true);
-  Button2 = new controls::TXPButton(this);
-  Button2->setText(Q("取消"));
-  Button2->setGeometry(271, 64, 72, 25);
+  Button2 = NewButton(this, "取消", 271, 64, 72);
   connect(Button1, &QPushButton::clicked, this, [this] { done(IDOK); });
   connect(Button2, &QPushButton::clicked, this, [this] { done(IDCANCEL); });
 }

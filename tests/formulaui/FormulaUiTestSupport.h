@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../formula/IndexStoreTestSupport.h"
 #include "TempInstallTree.h"
 #include "formula/FormulaCompiler.h"
 #include "formula/VxIndexManager.h"
@@ -30,26 +31,16 @@ using platform::GBK;
 
 inline QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
-// A definition compiled as the stores compile it.
+// A definition compiled as the stores compile it, named and described in UTF-8.
 inline std::unique_ptr<CVxIndex> MakeDefinition(const char* nameUtf8, const char* formula, std::uint32_t flags = 0,
                                                 const char* descriptionUtf8 = "") {
-  auto d = std::make_unique<CVxIndex>();
-  std::strncpy(d->name, GBK(nameUtf8).c_str(), sizeof d->name - 1);
+  auto d = index_test::Def(GBK(nameUtf8).c_str(), formula, flags);
   std::strncpy(d->description, GBK(descriptionUtf8).c_str(), sizeof d->description - 1);
-  EXPECT_TRUE(CompileFormula(d.get(), formula, true)) << nameUtf8;
-  d->flags |= flags;
   return d;
 }
 
 inline void AddParam(CVxIndex& d, const char* name, double min, double max, double def) {
-  CVxIndexParam p{};
-  std::strncpy(p.name, name, sizeof p.name - 1);
-  p.minimum = min;
-  p.maximum = max;
-  p.defaultValue = def;
-  p.reserved = 1.0;
-  p.current = def;
-  d.AddParam(p);
+  d.AddParam(index_test::Param(name, min, max, def));
 }
 
 // The main window as the dialogs see it: records each UM_INDICATOR_CHANGED
