@@ -32,7 +32,6 @@ TIndexFunctionDlg::TIndexFunctionDlg(QWidget* owner) : platform::TForm(owner, Ha
   connect(Button2, &QPushButton::clicked, this, [this] { done(IDCANCEL); });
   connect(ListBox1, &QListWidget::currentRowChanged, this, [this](int row) { FillFunctionList(row); });
   connect(ListBox2, &QListWidget::currentRowChanged, this, [this] { ShowFunctionHelp(); });
-  connect(ListBox2, &QListWidget::itemDoubleClicked, this, [this] { done(IDOK); });
   ListBox1->setCurrentRow(0);
 }
 
