@@ -1,5 +1,7 @@
 #include "app/FrameCommandTarget.h"
 
+#include "app/FramePages.h"
+#include "app/PageCommandTarget.h"
 #include "app/TMFrame.h"
 #include "app/commands/CommandExecutor.h"
 #include "app/keys/HotKeyTable.h"
@@ -11,8 +13,9 @@
 namespace app {
 
 void TMFrame::CreateCommandSide() {
-  idleCommands_ = std::make_shared<IdleCommandTarget>();
-  commandTarget_ = std::make_shared<FrameCommandTarget>(*this, parts_.commands ? *parts_.commands : *idleCommands_);
+  // Without parts of its own the commands act on the frame's page.
+  pageCommands_ = std::make_shared<PageCommandTarget>([this] { return dynamic_cast<FramePages*>(PageWindow_.get()); });
+  commandTarget_ = std::make_shared<FrameCommandTarget>(*this, parts_.commands ? *parts_.commands : *pageCommands_);
   // The executor works before the block tables exist; FormCreate gives it them.
   executor_ = std::make_shared<CommandExecutor>(*commandTarget_, nullptr);
   UpdateHotkeyCaptions(*commandTarget_, HotKeys());
@@ -110,7 +113,8 @@ void FrameCommandTarget::SetAdjustment(ViewId kline, ExRights adjustment) { late
 InstrumentList FrameCommandTarget::OwnList(ViewId chartOrF10) const { return later_.OwnList(chartOrF10); }
 std::vector<STKPTR> FrameCommandTarget::Rows(ViewId list) const { return later_.Rows(list); }
 int FrameCommandTarget::CurrentGridRow(ViewId list) const { return later_.CurrentGridRow(list); }
-std::vector<std::uint16_t>& FrameCommandTarget::Tabs(ViewId list) { return later_.Tabs(list); }
+std::vector<std::uint16_t> FrameCommandTarget::Tabs(ViewId list) const { return later_.Tabs(list); }
+void FrameCommandTarget::SetTabs(ViewId list, const std::vector<std::uint16_t>& tabs) { later_.SetTabs(list, tabs); }
 void FrameCommandTarget::SetCurrentBoard(ViewId list, int board) { later_.SetCurrentBoard(list, board); }
 void FrameCommandTarget::ShowBlockTab(ViewId list, int board) { later_.ShowBlockTab(list, board); }
 std::uint32_t FrameCommandTarget::ListFlags(ViewId list) const { return later_.ListFlags(list); }

@@ -2,8 +2,10 @@
 // to the frame itself (its window, its page-cycling, exit and trading-panel
 // handlers, the trade library test, the tick-chart preference, the wheel time
 // stamp) is answered here; the page, its views, the trading panel and the
-// dialogs of later parts are passed on to their implementation, an idle
-// stand-in until those parts exist. GUI thread only.
+// dialogs of later parts are passed on to their implementation: the page's
+// own (PageCommandTarget.h) unless the frame's parts name another, with the
+// trading panel and the dialogs idle stand-ins until those parts exist.
+// GUI thread only.
 #pragma once
 
 #include <vector>
@@ -71,16 +73,14 @@ class IdleCommandTarget : public CommandTarget {
   InstrumentList OwnList(ViewId) const override { return {}; }
   std::vector<STKPTR> Rows(ViewId) const override { return {}; }
   int CurrentGridRow(ViewId) const override { return 0; }
-  std::vector<std::uint16_t>& Tabs(ViewId) override { return tabs_; }
+  std::vector<std::uint16_t> Tabs(ViewId) const override { return {}; }
+  void SetTabs(ViewId, const std::vector<std::uint16_t>&) override {}
   void SetCurrentBoard(ViewId, int) override {}
   void ShowBlockTab(ViewId, int) override {}
   std::uint32_t ListFlags(ViewId) const override { return 0; }
   HWND Grid(ViewId) const override { return 0; }
   void SetWheelScrolling(ViewId) override {}
   bool RankingSelection(ViewId, STKPTR*) const override { return false; }
-
- private:
-  std::vector<std::uint16_t> tabs_;
 };
 
 class FrameCommandTarget final : public CommandTarget {
@@ -143,7 +143,8 @@ class FrameCommandTarget final : public CommandTarget {
   InstrumentList OwnList(ViewId chartOrF10) const override;
   std::vector<STKPTR> Rows(ViewId list) const override;
   int CurrentGridRow(ViewId list) const override;
-  std::vector<std::uint16_t>& Tabs(ViewId list) override;
+  std::vector<std::uint16_t> Tabs(ViewId list) const override;
+  void SetTabs(ViewId list, const std::vector<std::uint16_t>& tabs) override;
   void SetCurrentBoard(ViewId list, int board) override;
   void ShowBlockTab(ViewId list, int board) override;
   std::uint32_t ListFlags(ViewId list) const override;

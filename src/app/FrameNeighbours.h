@@ -15,11 +15,12 @@
 #include "core/EArray.h"
 #include "market/MarketRecords.h"
 #include "market/STKPTR.h"
+#include "pages/ViewCalls.h"
 #include "platform/windows/MessageQueue.h"
 #include "platform/windows/WinTypes.h"
 #include "trade/TradeLinkRecords.h"
 
-// The view request of the commands (app/commands/CommandTarget.h).
+// The view request of the commands (pages/ViewRequest.h).
 struct ViewRequest;
 
 namespace app {
@@ -133,32 +134,15 @@ class QuoteBoardSide {
   virtual void ApplyScheme() {}
 };
 
-// Calls the frame makes on one view; each kind of view acts on those it knows.
-enum class ViewCall {
-  kFetchPositionsAndOrders,  // trend and K-line: the trade marks
-  kRebuildAndRender,         // trend
-  kRenderChart,              // K-line
-  kRefreshChart,             // K-line
-  kReloadSettings,           // K-line: the K-line settings changed
-  kRebuildData,              // trend and K-line
-  kRepaintSideGrid,          // trend and K-line: the broker queue grid
-  kRepaintGrid,              // quote list
-  kClearWheelScrolling,      // quote list
-  kRefreshNewsList,          // news
-  kShowArticle,              // news: reload the article shown
-  kLoadItemText,             // F10
-  kToggleTickMode,           // trend: tick chart <-> minute trend
-  kSetZoomLevel,             // K-line, arg the zoom level
-  kSetTickZoom,              // trend, arg the tick zoom
-  kLocateStock,              // quote list, arg the instrument's 32-bit value
-  kRemoveBlockTab,           // quote list, arg the block id
-  kLoadNoteList,             // notices, arg the exchange number
-};
+using ::ViewCall;
 
 // One view of the page. The base is the stand-in of a view of no kind.
 class PageView {
  public:
   virtual ~PageView() = default;
+  // What names the view in the messages its pane sends (the pane's view
+  // object for the page's views); the hub finds the sender by it.
+  virtual std::uintptr_t Id() const { return reinterpret_cast<std::uintptr_t>(this); }
   virtual int Kind() const { return 0; }
   virtual STKPTR Instrument() const { return STKPTR{}; }
   // Shown on the page (not on a hidden tab).
@@ -248,6 +232,14 @@ class PageWindow {
   virtual int ViewCount() const { return 0; }
   virtual PageView* ViewAt(int i) const { return nullptr; }
   virtual PageView* ActiveView() const { return nullptr; }
+  // The view a message names (its Id); null when the page has no such view.
+  PageView* ViewById(std::uintptr_t id) const {
+    for (int i = ViewCount() - 1; i >= 0; --i) {
+      PageView* v = ViewAt(i);
+      if (v != nullptr && v->Id() == id) return v;
+    }
+    return nullptr;
+  }
   virtual bool HasMaximisedPane() const { return false; }
   // Shows the request in the linked views; non-zero when one served it.
   virtual int ShowInLinkedViews(const ViewRequest& request, bool maximise) { return 0; }

@@ -6,13 +6,15 @@
 #include <algorithm>
 
 #include "app/FramePageTables.h"
-#include "app/StandInViews.h"
+#include "app/PaneAdapter.h"
+#include "app/ProgramViews.h"
 #include "market/ProfileAccess.h"
 #include "market/UtilSettings.h"
 #include "pages/PagePaths.h"
 #include "pages/TMultiViewChild.h"
 #include "pages/TMultiViewMain.h"
 #include "platform/windows/MessageLoop.h"
+#include "platform/windows/WindowRegistry.h"
 
 namespace app {
 
@@ -57,8 +59,11 @@ FramePages::FramePages(QWidget* frame, HWND frameHandle, int top, std::function<
     : frame_(frameHandle),
       tables_(std::make_unique<FramePageTables>(std::move(blocks))),
       factory_(std::make_unique<ViewFactory>()) {
-  RegisterStandInViews(*factory_);
-  if (views) views(*factory_);
+  if (views) {
+    views(*factory_);
+  } else {
+    RegisterProgramViews(*factory_);
+  }
   client_ = std::make_unique<FrameClientArea>(frame, top);
   page_ = std::make_unique<TMultiViewMain>(this, client_.get(), kPageFromFile, std::string(), factory_.get());
 }
@@ -107,6 +112,37 @@ void FramePages::RefreshNewsViews() {
   for (TMultiViewChild* v : page_->Views())
     if (v->m_Attr.kind == VIEW_NEWS) newsHook_(*v);
 }
+
+int FramePages::ViewCount() const { return page_ ? page_->ViewCount() : 0; }
+
+PageView* FramePages::ViewAt(int i) const {
+  TMultiViewChild* pane = page_ ? page_->ViewAt(i) : nullptr;
+  return pane != nullptr ? AdapterOf(pane) : nullptr;
+}
+
+PageView* FramePages::ActiveView() const {
+  TMultiViewChild* pane = page_ ? page_->ActiveView() : nullptr;
+  return pane != nullptr ? AdapterOf(pane) : nullptr;
+}
+
+bool FramePages::HasMaximisedPane() const { return page_ && page_->MaximisedView() != nullptr; }
+
+int FramePages::ShowInLinkedViews(const ViewRequest& request, bool maximise) {
+  return page_ ? page_->ShowInLinkedViews(request, maximise) : 0;
+}
+
+PageView* FramePages::SwitchPaneView(const ViewRequest& request) {
+  TMultiViewChild* active = page_ ? page_->ActiveView() : nullptr;
+  if (active == nullptr || active->node == nullptr) return nullptr;
+  TMultiViewChild* made = page_->SwitchPaneView(active->node, &request.attr, 1, true, request.list);
+  return made != nullptr ? AdapterOf(made) : nullptr;
+}
+
+void FramePages::Repaint() {
+  if (page_) InvalidateRect(page_->Handle(), nullptr, TRUE);
+}
+
+PageView* FramePages::AdapterOf(TMultiViewChild* pane) { return PaneAdapter::Of(pane); }
 
 void FramePages::Close() {
   if (!page_) return;

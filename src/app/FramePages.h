@@ -2,8 +2,9 @@
 // The main window's page container: a page window (TMultiViewMain) filling
 // the frame below its caption strip, opened on the start page (LP3.DAT, else
 // the default page). It is the frame's PageWindow and the page's PageHost.
-// The views come from a factory whose kinds without a class of their own are
-// stand-ins (StandInViews.h). GUI thread only.
+// The views come from a factory filled by the program's registration table
+// (ProgramViews.h); the hub, the fan-out and the timers reach each view
+// through a PageView adapter over its pane (PaneAdapter). GUI thread only.
 
 #include <QWidget>
 #include <cstdint>
@@ -34,7 +35,7 @@ class FramePages : public PageWindow, public PageHost {
   // `frame` is the main window (handle `frameHandle`); the page covers it
   // from `top` pixels down and follows its size. `blocks` gives the frame's
   // block tables (null while there are none). `views` registers the view
-  // classes that exist, over the stand-ins, before the start page opens.
+  // classes before the start page opens; without it, the program's table.
   FramePages(QWidget* frame, HWND frameHandle, int top, std::function<TBlockGroup*()> blocks,
              const std::function<void(ViewFactory&)>& views = {});
   ~FramePages() override;
@@ -57,6 +58,17 @@ class FramePages : public PageWindow, public PageHost {
   int RefreshAfterReconnect() override;
   // Every news view, in page order, runs the news hook.
   void RefreshNewsViews() override;
+  // The page's views, each through the adapter of its pane.
+  int ViewCount() const override;
+  PageView* ViewAt(int i) const override;
+  PageView* ActiveView() const override;
+  bool HasMaximisedPane() const override;
+  int ShowInLinkedViews(const ViewRequest& request, bool maximise) override;
+  // Replaces the active pane's view; null when the page has no active pane.
+  PageView* SwitchPaneView(const ViewRequest& request) override;
+  void Repaint() override;
+  // The adapter of one of the page's panes (made on first use, gone with the pane).
+  static PageView* AdapterOf(TMultiViewChild* pane);
 
   // The views' own parts hook in here when they register their classes with
   // the factory: what a view of a kind does after a reconnection (true when

@@ -31,13 +31,13 @@
 #include "platform/clock/Clock.h"
 #include "platform/files/FileApi.h"
 #include "platform/security/DataProtection.h"
-#include "platform/windows/WindowState.h"
 #include "platform/shell/DialogHost.h"
 #include "platform/shell/ShellHost.h"
 #include "platform/text/GbkCodec.h"
 #include "platform/windows/MessageLoop.h"
 #include "platform/windows/MessageQueue.h"
 #include "platform/windows/WinApi.h"
+#include "platform/windows/WindowState.h"
 
 namespace app {
 
@@ -50,6 +50,7 @@ constexpr const char* kNetFailure = "网络故障，与服务器的连接已断�
 constexpr int kClassesPerMarket = 15;
 constexpr UINT kErrorBox = MB_TOPMOST | MB_ICONERROR;
 constexpr int kCaptionStripHeight = 28;
+constexpr const char* kSupportClient = "..\\svcclient\\svcclient.exe";
 
 // The three index instruments of the status bar: code and market.
 struct IndexCode {
@@ -197,7 +198,8 @@ void TMFrame::FormShow() {
   if (parts_.pageWindow) {
     PageWindow_ = parts_.pageWindow();
   } else {
-    PageWindow_ = std::make_unique<FramePages>(this, Handle(), kCaptionStripHeight, [this] { return Blocks_.get(); });
+    PageWindow_ = std::make_unique<FramePages>(
+        this, Handle(), kCaptionStripHeight, [this] { return Blocks_.get(); }, parts_.views);
   }
   PostMessage(Handle(), UM_REQUEST_SYSTEM_MESSAGES, 0, 0);
 }
@@ -245,6 +247,9 @@ void TMFrame::FormClose() {
   timer1On_ = false;
   if (timer2On_) KillTimer(Handle(), kTimer2);
   timer2On_ = false;
+  // The support client started at log-in would outlive the program.
+  if (platform::ShellHost* shell = platform::CurrentShellHost())
+    shell->QuitProgram(platform::MapProgramName(kSupportClient));
   keyFilter_.reset();
   trade_.StopTradeLink();
   AutoOrdersArmed_ = 0;

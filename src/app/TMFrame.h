@@ -32,6 +32,7 @@
 #include "trade/TradeRecords.h"
 
 class TDataIO;
+class ViewFactory;
 class TBlockGroup;
 class CommandExecutor;
 class CommandTarget;
@@ -41,7 +42,6 @@ struct RealEvent;
 namespace app {
 
 class FrameCommandTarget;
-class IdleCommandTarget;
 
 inline constexpr UINT UM_REQUEST_SYSTEM_MESSAGES = 2526;
 inline constexpr UINT UM_OPEN_TRADE_PANEL_AT_START = 2129;
@@ -71,8 +71,12 @@ struct FrameParts {
   QuoteBoardSide* quoteBoard = nullptr;
   FrameDialogs* dialogs = nullptr;
   // The page, views, trading panel and dialogs as the commands and the key
-  // filter see them.
+  // filter see them; null: the frame's page (PageCommandTarget.h), with the
+  // trading panel and the dialogs as idle stand-ins.
   CommandTarget* commands = nullptr;
+  // Registers the view classes with the page's view factory before the start
+  // page opens; null: the program's table (ProgramViews.h).
+  std::function<void(ViewFactory&)> views;
 };
 
 // The message numbers the hub handles beyond the connection's.
@@ -278,7 +282,7 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   QuoteBoardSide& board_;
   FrameDialogs& dialogs_;
   // The command side lives in its own unit (shared_ptr: complete there only).
-  std::shared_ptr<CommandTarget> idleCommands_;
+  std::shared_ptr<CommandTarget> pageCommands_;
   std::shared_ptr<FrameCommandTarget> commandTarget_;
   std::shared_ptr<CommandExecutor> executor_;
   std::shared_ptr<KeyFilter> keyFilter_;

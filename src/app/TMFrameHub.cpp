@@ -251,7 +251,9 @@ void TMFrame::OnNewsHeadline(LPARAM lParam) {
 }
 
 void TMFrame::OnLinkViews(LPARAM lParam) {
-  auto* sender = reinterpret_cast<PageView*>(lParam);
+  // The sender names its pane; a pane the page does not hold (closed by
+  // now, or never one of its own) is not read.
+  PageView* sender = PageWindow_ && lParam != 0 ? PageWindow_->ViewById(static_cast<std::uintptr_t>(lParam)) : nullptr;
   if (sender == nullptr || !sender->Linked()) return;
   const STKPTR instrument = sender->Instrument();
   const std::uint32_t block = static_cast<std::uint32_t>(sender->CurrentBlock());

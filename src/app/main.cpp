@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/EntryPoint.h"
+#include "app/ProgramViews.h"
 #include "app/TMFrame.h"
 #include "app/keys/HotKeyTable.h"
 #include "market/IStartupHooks.h"
@@ -36,7 +37,10 @@ int main(int argc, char** argv) {
   app::EntryEnvironment env;
   env.programFile = TUtilData::ModuleFileName();
   env.runMainWindow = [&backend] {
-    app::TMFrame frame;
+    // The page's views come from the program's registration table.
+    app::FrameParts parts;
+    parts.views = app::RegisterProgramViews;
+    app::TMFrame frame(std::move(parts));
     frame.FormCreate();
     if (!frame.CloseWithoutAsking()) {
       frame.show();

@@ -10,14 +10,14 @@ PageViewRef* FindView(const std::vector<PageViewRef*>& views, PageViewRef* activ
   return nullptr;
 }
 
-int ShowInLinkedViews(const std::vector<PageViewRef*>& views, const VIEW_ATTR_13& request, bool maximise,
+int ShowInLinkedViews(const std::vector<PageViewRef*>& views, const ViewRequest& request, bool maximise,
                       const PageViewRef* maximised, void (*post_maximise)(PageViewRef*, void*), void* context) {
   int result = 0;
   bool maximised_one = false;
   for (PageViewRef* v : views) {
     const int16_t kind = v->Kind();
     if ((kind != VIEW_TREND && kind != VIEW_KLINE && kind != VIEW_F10) || !v->Linked()) continue;
-    v->HandleCommand(1, request.instrument, request.currentBlock, &request);
+    v->HandleCommand(1, request.attr.instrument, request.attr.currentBlock, &request);
     if (maximise && v != maximised && !maximised_one && post_maximise != nullptr) {
       post_maximise(v, context);
       maximised_one = true;

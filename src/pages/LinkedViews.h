@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "pages/PageRecords.h"
+#include "pages/ViewRequest.h"
 
 // What the page asks of a view here.
 class PageViewRef {
@@ -12,8 +13,8 @@ class PageViewRef {
   virtual ~PageViewRef() = default;
   virtual int16_t Kind() const = 0;
   virtual bool Linked() const = 0;
-  // Command 1: show the instrument.
-  virtual void HandleCommand(int code, const STKPTR& instrument, uint32_t block, const VIEW_ATTR_13* request) = 0;
+  // Command 1: show the instrument; the request (record and hand-over list) may be null.
+  virtual void HandleCommand(int code, const STKPTR& instrument, uint32_t block, const ViewRequest* request) = 0;
 };
 
 // The active view when it has the kind and qualifies (any view, or linked),
@@ -25,5 +26,5 @@ PageViewRef* FindView(const std::vector<PageViewRef*>& views, PageViewRef* activ
 // when asked to. Returns 1 when the last view served is a chart view, 0
 // when it is an F10 view or when none is linked (the caller then opens the
 // request in the active pane).
-int ShowInLinkedViews(const std::vector<PageViewRef*>& views, const VIEW_ATTR_13& request, bool maximise,
+int ShowInLinkedViews(const std::vector<PageViewRef*>& views, const ViewRequest& request, bool maximise,
                       const PageViewRef* maximised, void (*post_maximise)(PageViewRef*, void*), void* context);

@@ -1,5 +1,6 @@
 #include "pages/PageFile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -32,6 +33,35 @@ void PutU32(std::string* b, size_t at, uint32_t v) { std::memcpy(b->data() + at,
 
 std::string FixedText(const char* p, size_t n) { return std::string(p, strnlen(p, n)); }
 
+// Counts and names come from the file: every count is cut to what its array
+// holds and every name ends inside its field, once, here, for every view.
+constexpr uint32_t kMaxColumns = 64;
+constexpr uint32_t kMaxChartPanes = 6;
+constexpr uint32_t kMaxTrendPanes = 2;
+
+template <size_t N, size_t M>
+void TerminateNames(char (&names)[N][M]) {
+  for (auto& name : names) name[M - 1] = 0;
+}
+
+void ClampView(VIEW_ATTR_13* a) {
+  a->columnCount = std::min(a->columnCount, kMaxColumns);
+  a->blockCount = std::clamp(a->blockCount, 0, kViewBlockSlots);
+  a->chartPanes = std::min(a->chartPanes, kMaxChartPanes);
+  TerminateNames(a->paneIndicators);
+  a->webAddress[sizeof(a->webAddress) - 1] = 0;
+}
+
+void ClampData(MVCDATA_12* d) {
+  d->blockCount = std::min<uint32_t>(d->blockCount, kViewBlockSlots);
+  d->columnCount = std::min(d->columnCount, kMaxColumns);
+  d->trendPanes = std::min(d->trendPanes, kMaxTrendPanes);
+  d->klinePanes = std::min(d->klinePanes, kMaxChartPanes);
+  TerminateNames(d->paneIndicators);
+  TerminateNames(d->overlayIndicators);
+  TerminateNames(d->overlayTexts);
+}
+
 void CopyText(char* dst, size_t n, std::string_view text) {
   std::memset(dst, 0, n);
   std::memcpy(dst, text.data(), std::min(text.size(), n - 1));
@@ -57,6 +87,8 @@ void OverlaysToText(MVCDATA_12* d, PageResolver& r) {
     CopyText(d->overlayTexts[i], 32, r.InstrumentText(d->overlays[i]));
 }
 
+bool IsFirstKind(int32_t kind) { return kind == kPaneLeft || kind == kPaneTop; }
+
 class TreeReader {
  public:
   TreeReader(std::string_view body, const VersionInfo& v, PageResolver& r, PageContent* out)
@@ -78,8 +110,14 @@ class TreeReader {
     if (leaf == 1) return ReadLeaf(at + kPageNodeSize, node);
     const uint32_t first = GetU32(body_, at);
     const uint32_t second = GetU32(body_, at + 4);
+    // An inner node splits something: without children it is no node of a page.
+    if (first == 0 && second == 0) return false;
     if (first != 0 && !Read(first, node, depth + 1, &node->first)) return false;
     if (second != 0 && !Read(second, node, depth + 1, &node->second)) return false;
+    // Two children that both claim the first half of their parent overlap.
+    if (node->first != nullptr && node->second != nullptr && IsFirstKind(node->first->kind) &&
+        IsFirstKind(node->second->kind))
+      return false;
     return true;
   }
 
@@ -93,6 +131,8 @@ class TreeReader {
     const char* view = body_.data() + at;
     ConvertView(view, &leaf.attr);
     ConvertData(view + v_.view_bytes, &leaf.data);
+    ClampView(&leaf.attr);
+    ClampData(&leaf.data);
     out_->leaves.push_back(std::move(owned));
     return true;
   }

@@ -32,9 +32,15 @@ std::string UserPagePath(std::string_view user_folder, int n) {
   return std::string(user_folder) + "vxpage" + std::to_string(n) + ".ppg";
 }
 
+bool IsInstallPagePath(std::string_view path) {
+  constexpr std::string_view kInstallPages = "..\\cfg\\vxpage";
+  for (size_t i = 0; i + kInstallPages.size() <= path.size(); ++i)
+    if (EqualNoCase(path.substr(i, kInstallPages.size()), kInstallPages)) return true;
+  return false;
+}
+
 bool IsProtectedPagePath(std::string_view path) {
-  return path == kDefaultPageName || EqualNoCase(path, "..\\Cfg\\Default.ppg") ||
-         path.find("..\\cfg\\vxpage") != std::string_view::npos;
+  return path == kDefaultPageName || EqualNoCase(path, "..\\Cfg\\Default.ppg") || IsInstallPagePath(path);
 }
 
 bool IsPageFileName(std::string_view name) {

@@ -107,7 +107,9 @@ int InitViewAttributes(int16_t kind, VIEW_ATTR_13* record, PageResolver& resolve
   switch (kind) {
     case VIEW_KLINE: {
       const std::string ui = UserUi();
-      std::string main = IndicatorName(Split(mkt::ProfileString(ui, "UI", "MainGraph", "K"), ',').front());
+      // An empty setting splits into no names at all: the main chart is then "K".
+      const std::vector<std::string> names = Split(mkt::ProfileString(ui, "UI", "MainGraph", "K"), ',');
+      std::string main = names.empty() ? std::string() : IndicatorName(names.front());
       if (main.empty() || resolver.IndicatorPaneType(main) != 2) main = "K";
       CopyName(record->paneIndicators[0], main);
       int panes = 1;
@@ -220,7 +222,7 @@ void TMultiViewChild::PostToPage(UINT msg) { PostMessage(PageHandle(), msg, 0, r
 
 int TMultiViewChild::HandleCommand(int, STKPTR, int, std::intptr_t) { return 0; }
 
-void TMultiViewChild::HandleCommand(int code, const STKPTR& instrument, uint32_t block, const VIEW_ATTR_13* request) {
+void TMultiViewChild::HandleCommand(int code, const STKPTR& instrument, uint32_t block, const ViewRequest* request) {
   HandleCommand(code, instrument, static_cast<int>(block), reinterpret_cast<std::intptr_t>(request));
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/EArray.h"
 #include "market/STKPTR.h"
@@ -16,6 +17,7 @@
 #include "pages/PageRecords.h"
 #include "pages/PaneTree.h"
 #include "pages/ViewHistory.h"
+#include "pages/ViewRequest.h"
 #include "platform/windows/TForm.h"
 
 class TMultiViewMain;
@@ -48,6 +50,42 @@ class TMultiViewChild : public platform::TForm, public PaneView, public PageView
   virtual void ShowHistoryDate(uint32_t /*day*/) {}
   virtual void StepKey(int /*vk*/) {}  // a key with Shift through the view's key handler
 
+  // ---- What the main window, its hub and its commands ask of particular
+  // kinds. A kind answers those it knows; the base answers as a view that
+  // has none of them ("no such view"). See src/pages/README.md.
+  virtual void Call(ViewCall /*call*/, std::int64_t /*arg*/) {}
+  virtual void RunHandler(ViewHandler /*handler*/) {}
+  // News views: the type filter (0 all), the article file shown ("" none)
+  // and a line put at the top of the headline list.
+  virtual uint32_t NewsFilter() const { return 0; }
+  virtual std::string ArticleFile() const { return {}; }
+  virtual void InsertHeadline(const std::string& /*line*/, uint32_t /*id*/) {}
+  // Notice views: the exchange shown.
+  virtual uint32_t ExchangeNumber() const { return 0; }
+  // Charts: the K-line period, the sub-page shown (0 none, 28 trade detail,
+  // 30 price-volume), the side deal list, the ex-rights adjustment.
+  virtual int Period() const { return 0; }
+  virtual void SetPeriod(int /*period*/) {}
+  virtual void ShowSubPage(int /*code*/) {}
+  virtual int SubPage() const { return 0; }
+  virtual bool SideDealListExpanded() const { return false; }
+  virtual ExRights Adjustment() const { return ExRights::kNone; }
+  virtual void SetAdjustment(ExRights /*adjustment*/) {}
+  // The instruments the view hands to the next one: charts and F10 views
+  // their own list, a quote list one built from its rows.
+  virtual InstrumentList HandOver() const { return m_HandOver; }
+  // Quote lists and rankings.
+  virtual std::vector<STKPTR> Rows() const { return {}; }
+  virtual int CurrentGridRow() const { return 0; }  // 1 is the first row under the header
+  virtual void SetCurrentBoard(int /*board*/) {}
+  virtual void ShowBlockTab(int /*board*/) {}
+  virtual uint32_t ListFlags() const { return 0; }
+  virtual HWND Grid() const { return 0; }
+  virtual void SetWheelScrolling() {}
+  virtual bool RankingSelection(STKPTR* /*out*/) const { return false; }
+  // Quote lists and charts: the chosen user block takes the view's instrument.
+  virtual void AddToBlock(int /*blockId*/) {}
+
   // Activation as seen from outside: by a click, the caption strip or the page.
   void Activate();
   // The main window's tools follow the newly active view (any way it became active).
@@ -60,7 +98,7 @@ class TMultiViewChild : public platform::TForm, public PaneView, public PageView
   // PageViewRef
   int16_t Kind() const override { return m_Attr.kind; }
   bool Linked() const override { return m_bLinked != 0; }
-  void HandleCommand(int code, const STKPTR& instrument, uint32_t block, const VIEW_ATTR_13* request) override;
+  void HandleCommand(int code, const STKPTR& instrument, uint32_t block, const ViewRequest* request) override;
 
   LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
   void FormPaint();
@@ -93,6 +131,9 @@ class TMultiViewChild : public platform::TForm, public PaneView, public PageView
   ViewHistory* m_pHistory;
   MVCDATA_12* m_pData;
   uint8_t m_bAttached = 0;
+  // The instruments this view pages through (charts and F10 views); a
+  // view built from a request takes the request's share.
+  InstrumentList m_HandOver;
 
  private:
   void PostToPage(UINT msg);

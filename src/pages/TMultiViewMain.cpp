@@ -55,8 +55,11 @@ void Rings(HDC dc, int left, int top, int right, int bottom, COLORREF outer, COL
 
 bool IsDefaultPagePath(const std::string& path) {
   if (path.empty() || path == kDefaultPageName) return true;
-  return IsProtectedPagePath(path) && path.find("..\\cfg\\vxpage") == std::string::npos;
+  return IsProtectedPagePath(path) && !IsInstallPagePath(path);
 }
+
+// Kinds that page through a handed-over instrument list.
+bool PagesThroughList(int16_t kind) { return kind == VIEW_TREND || kind == VIEW_KLINE || kind == VIEW_F10; }
 
 }  // namespace
 
@@ -127,20 +130,28 @@ TMultiViewChild* TMultiViewMain::MaximisedView() const {
 
 void TMultiViewMain::ForgetView(TMultiViewChild* view) { tree_.RemoveView(view); }
 
-bool TMultiViewMain::OwnsView(LPARAM lParam) const {
-  auto* want = reinterpret_cast<TMultiViewChild*>(lParam);
-  if (want == nullptr) return false;
+TMultiViewChild* TMultiViewMain::ViewAt(int i) const {
+  const std::vector<PaneView*>& views = tree_.Views();
+  return i >= 0 && i < static_cast<int>(views.size()) ? AsChild(views[static_cast<size_t>(i)]) : nullptr;
+}
+
+bool TMultiViewMain::HasView(const TMultiViewChild* view) const {
+  if (view == nullptr) return false;
   for (PaneView* v : tree_.Views())
-    if (AsChild(v) == want) return true;
+    if (AsChild(v) == view) return true;
   return false;
 }
+
+bool TMultiViewMain::OwnsView(LPARAM lParam) const { return HasView(reinterpret_cast<TMultiViewChild*>(lParam)); }
 
 // ---- Views ----
 
 TMultiViewChild* TMultiViewMain::BuildView(int16_t kind, int situation, const VIEW_ATTR_13* request, MVCDATA_12* data,
-                                           ViewHistory* history, int newsStart, PaneNode* node) {
+                                           ViewHistory* history, int newsStart, PaneNode* node,
+                                           const InstrumentList& handOver) {
   ViewBuildArgs args;
   args.request = request;
+  args.handOver = handOver;
   args.data = data;
   args.history = history;
   args.news_start = newsStart;
@@ -247,7 +258,7 @@ TMultiViewChild* TMultiViewMain::FindView(int16_t kind, bool anyView) {
   return static_cast<TMultiViewChild*>(::FindView(refs, ActiveView(), kind, anyView));
 }
 
-int TMultiViewMain::ShowInLinkedViews(const VIEW_ATTR_13& request, bool maximise) {
+int TMultiViewMain::ShowInLinkedViews(const ViewRequest& request, bool maximise) {
   std::vector<PageViewRef*> refs;
   for (TMultiViewChild* v : Views()) refs.push_back(v);
   const PageViewRef* maximised = MaximisedView();
@@ -258,12 +269,18 @@ int TMultiViewMain::ShowInLinkedViews(const VIEW_ATTR_13& request, bool maximise
   return ::ShowInLinkedViews(refs, request, maximise, maximised, post, this);
 }
 
-TMultiViewChild* TMultiViewMain::SwitchPaneView(PaneNode* leaf, const VIEW_ATTR_13* request, int newsStart,
-                                                bool collectFirst) {
+TMultiViewChild* TMultiViewMain::SwitchPaneView(PaneNode* leaf, const VIEW_ATTR_13* asked, int newsStart,
+                                                bool collectFirst, const InstrumentList& handOver) {
+  // The request may live in the view this switch destroys.
+  VIEW_ATTR_13 copy;
+  CopyRecord(&copy, *asked);
+  const VIEW_ATTR_13* request = &copy;
+  InstrumentList list;
+  if (PagesThroughList(request->kind)) list = handOver;  // the new view's share of the list
   TMultiViewChild* old = AsChild(leaf->view);
   if (collectFirst) old->CollectPaneData();
   TMultiViewChild* made = BuildView(request->kind, static_cast<int>(ViewSituation::kSwitch), request, old->m_pData,
-                                    old->m_pHistory, newsStart, leaf);
+                                    old->m_pHistory, newsStart, leaf, list);
   made->m_bLinked = old->m_bLinked;
   made->m_nRequestTag = old->m_nRequestTag;
   leaf->view = made;
@@ -597,6 +614,8 @@ void TMultiViewMain::PaneMenuSwitch(UINT msg, WPARAM wParam, TMultiViewChild* pa
       std::string address;
       const bool ok = host_->AskWebAddress(&address);
       webDialogOpen_ = false;
+      // The pane may have been closed, or the page changed, while the dialog ran.
+      if (!HasView(pane)) return;
       if (ok) {
         address.resize(std::min<size_t>(address.size(), 127));
         std::memset(request.webAddress, 0, sizeof(request.webAddress));
@@ -625,7 +644,10 @@ void TMultiViewMain::PaneMenuSwitch(UINT msg, WPARAM wParam, TMultiViewChild* pa
     CopyStk(&request.instrument, pane->m_Attr.instrument);
     request.currentBlock = pane->m_Attr.currentBlock;
   }
-  TMultiViewChild* made = SwitchPaneView(pane->node, &request, kind == VIEW_NEWS ? start : 1, true);
+  // Charts and F10 views pass their list on, a quote list one of its rows.
+  InstrumentList handOver;
+  if (PagesThroughList(current) || current == VIEW_REPORT) handOver = pane->HandOver();
+  TMultiViewChild* made = SwitchPaneView(pane->node, &request, kind == VIEW_NEWS ? start : 1, true, handOver);
   if (made->m_Attr.kind == VIEW_TREND) {
     made->m_Attr.flags &= ~0x10u;
     if ((msg == UM_PANE_SHOW_TREND && made->TickMode()) || (msg == UM_PANE_SHOW_TICK && !made->TickMode()))
@@ -641,7 +663,9 @@ void TMultiViewMain::PaneBack(TMultiViewChild* pane) {
     CopyRecord(&request, history->At(history->Count() - 1));
     if (request.kind == VIEW_REPORT && request.instrument.market == pane->m_Attr.instrument.market)
       CopyStk(&request.instrument, pane->m_Attr.instrument);
-    TMultiViewChild* made = SwitchPaneView(pane->node, &request, 1, true);
+    InstrumentList handOver;
+    if (PagesThroughList(request.kind) && PagesThroughList(pane->m_Attr.kind)) handOver = pane->HandOver();
+    TMultiViewChild* made = SwitchPaneView(pane->node, &request, 1, true, handOver);
     made->m_pHistory->DropNewest(2);
     return;
   }

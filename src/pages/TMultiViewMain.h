@@ -16,6 +16,7 @@
 #include "pages/PageRecords.h"
 #include "pages/PaneTree.h"
 #include "pages/ViewHistory.h"
+#include "pages/ViewRequest.h"
 #include "platform/windows/TForm.h"
 
 class PageHost;
@@ -48,8 +49,11 @@ class TMultiViewMain : public platform::TForm, private PaneHost {
 
   void SetActiveView(TMultiViewChild* view);
   TMultiViewChild* FindView(int16_t kind, bool anyView);
-  int ShowInLinkedViews(const VIEW_ATTR_13& request, bool maximise);
-  TMultiViewChild* SwitchPaneView(PaneNode* leaf, const VIEW_ATTR_13* request, int newsStart, bool collectFirst);
+  int ShowInLinkedViews(const ViewRequest& request, bool maximise);
+  // The request (and the list handed over beside it) is copied on entry: it
+  // may belong to the view the switch replaces.
+  TMultiViewChild* SwitchPaneView(PaneNode* leaf, const VIEW_ATTR_13* request, int newsStart, bool collectFirst,
+                                  const InstrumentList& handOver = {});
   void Maximise(TMultiViewChild* view, bool on);
   void ClosePane(TMultiViewChild* view);
   // Split of a pane in halves, the new view (of the request's kind, blank
@@ -59,6 +63,11 @@ class TMultiViewMain : public platform::TForm, private PaneHost {
   PageHost* Host() const { return host_; }
   const PaneTree& Tree() const { return tree_; }
   std::vector<TMultiViewChild*> Views() const;
+  // The same without a copy, for walks that must not allocate.
+  int ViewCount() const { return static_cast<int>(tree_.Views().size()); }
+  TMultiViewChild* ViewAt(int i) const;
+  // The view is one of this page's (a message may name a pane closed since).
+  bool HasView(const TMultiViewChild* view) const;
   TMultiViewChild* ActiveView() const;
   TMultiViewChild* MaximisedView() const;
   const std::string& PagePath() const { return m_sPagePath; }
@@ -94,7 +103,7 @@ class TMultiViewMain : public platform::TForm, private PaneHost {
   void MaximisedChanged(PaneView* view, bool on) override;
 
   TMultiViewChild* BuildView(int16_t kind, int situation, const VIEW_ATTR_13* request, MVCDATA_12* data,
-                             ViewHistory* history, int newsStart, PaneNode* node);
+                             ViewHistory* history, int newsStart, PaneNode* node, const InstrumentList& handOver = {});
   void ReadPage(const std::string& path);
   void DefaultPage();
   void LoadColours();

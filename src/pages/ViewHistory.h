@@ -7,6 +7,7 @@
 
 #include "core/EArray.h"
 #include "pages/PageRecords.h"
+#include "pages/ViewRequest.h"
 
 constexpr int16_t VIEW_TREND = 4097;
 constexpr int16_t VIEW_KLINE = 4098;
@@ -26,6 +27,8 @@ class ViewHistory {
   ViewHistory() : items_(kCapacity) {}
   int Count() const { return items_.GetCount(); }
   const VIEW_ATTR_13& At(int i) const { return items_.GetData()[i]; }
+  // A record to change in place (the commands clear a record's flags).
+  VIEW_ATTR_13& Edit(int i) { return items_.GetData()[i]; }
   // Replaces the newest record of the same kind (trend views: same tick mode),
   // makes room by dropping the 5 oldest when full, then appends.
   void Push(const VIEW_ATTR_13& record);
@@ -53,6 +56,9 @@ struct ViewBuildArgs {
   int news_start = 1;
   TMultiViewMain* page = nullptr;  // owner page of a windowed view
   PaneNode* node = nullptr;        // the leaf that will hold it, when known
+  // The instruments the request hands over (beside the record, never in it);
+  // a view that pages through instruments keeps its own share of them.
+  InstrumentList handOver;
 };
 
 class ViewFactory {

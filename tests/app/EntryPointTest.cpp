@@ -178,6 +178,21 @@ TEST(FramePlacement, SavedPositionRestoresOnlyALargeEnoughVisibleWindow) {
   EXPECT_EQ(r->top, 20);
   EXPECT_EQ(r->right, 260);
   EXPECT_EQ(r->bottom, 295);
+  // Figures near the integer limit do not wrap round onto the screen: the
+  // far edges stay at the limit, and the window stays maximised.
+  for (const char* huge :
+       {"0,2147483000,10,800,600", "0,-2147483000,-2147483000,2147483647,2147483647", "0,10,10,99999999999,600"}) {
+    const auto wide = app::PlacementFromSetting(huge, monitors);
+    if (wide) {
+      EXPECT_GE(wide->right, wide->left) << huge;
+      EXPECT_GE(wide->bottom, wide->top) << huge;
+    }
+  }
+  EXPECT_FALSE(app::PlacementFromSetting("0,2147483000,10,800,600", monitors))
+      << "past the screen, not wrapped onto it";
+  const auto big = app::PlacementFromSetting("0,10,10,99999999999,600", monitors);
+  ASSERT_TRUE(big);
+  EXPECT_EQ(big->right, 2147483647);
 }
 
 }  // namespace

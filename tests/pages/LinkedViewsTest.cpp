@@ -11,7 +11,7 @@ struct StandIn : PageViewRef {
   StandIn(int16_t k, bool l) : kind(k), linked(l) {}
   int16_t Kind() const override { return kind; }
   bool Linked() const override { return linked; }
-  void HandleCommand(int code, const STKPTR&, uint32_t block, const VIEW_ATTR_13*) override {
+  void HandleCommand(int code, const STKPTR&, uint32_t block, const ViewRequest*) override {
     commands.push_back(code);
     last_block = block;
   }
@@ -33,9 +33,9 @@ TEST(LinkedViews, FindViewPrefersTheActiveOne) {
 TEST(LinkedViews, ResultFollowsTheLastServedView) {
   StandIn trend(VIEW_TREND, true), f10(VIEW_F10, true), kline(VIEW_KLINE, true), off(VIEW_KLINE, false),
       report(VIEW_REPORT, true);
-  VIEW_ATTR_13 req;
-  InitViewAttr(&req, 0);
-  req.currentBlock = 12;
+  ViewRequest req;
+  InitViewAttr(&req.attr, 0);
+  req.attr.currentBlock = 12;
   std::vector<PageViewRef*> posted;
   auto post = [](PageViewRef* v, void* ctx) { static_cast<std::vector<PageViewRef*>*>(ctx)->push_back(v); };
   EXPECT_EQ(ShowInLinkedViews({&trend, &f10}, req, false, nullptr, post, &posted), 0);

@@ -273,6 +273,48 @@ TEST_F(PageFileTest, HandLaidLeafReadsByFieldMeaning) {
   EXPECT_EQ(l.data.pad[0], 0);
 }
 
+// Counts and names from a file reach no view unchecked: every count is cut
+// to its array and every name ends inside its field.
+TEST_F(PageFileTest, HostileCountsAndNamesAreClampedOnReading) {
+  std::string body;
+  PutNode(&body, 0, 0, 0, 1, 1, 1.0f);
+  std::string leaf = Leaf13(4098);              // a K-line chart
+  Put(&leaf, 8, 0xFFFFFFFFu);                   // columns
+  Put(&leaf, 84, static_cast<uint32_t>(-5));    // block count
+  Put(&leaf, 224, 1000u);                       // chart panes
+  std::memset(leaf.data() + 228, 'A', 6 * 16);  // pane names without an end
+  std::memset(leaf.data() + 376, 'w', 128);     // web address without an end
+  const size_t d = 1560;
+  Put(&leaf, d + 0, 0xFFFFFFFFu);                   // block count
+  Put(&leaf, d + 136, 0xFFFFFFFFu);                 // columns
+  Put(&leaf, d + 212, 1000u);                       // trend panes
+  Put(&leaf, d + 216, 1000u);                       // K-line panes
+  std::memset(leaf.data() + d + 220, 'B', 6 * 16);  // pane names
+  std::memset(leaf.data() + d + 316, 'C', 8 * 16);  // overlay names
+  PageContent page;
+  ASSERT_EQ(ParsePageBytes(File(body + leaf), resolver, &page), PageRead::kOk);
+  const PageLeaf& l = *page.leaves.at(0);
+  EXPECT_EQ(l.attr.columnCount, 64u);
+  EXPECT_EQ(l.attr.blockCount, 0);
+  EXPECT_EQ(l.attr.chartPanes, 6u);
+  for (const auto& name : l.attr.paneIndicators) EXPECT_EQ(strnlen(name, 16), 15u);
+  EXPECT_EQ(strnlen(l.attr.webAddress, 128), 127u);
+  EXPECT_EQ(l.data.blockCount, static_cast<uint32_t>(kViewBlockSlots));
+  EXPECT_EQ(l.data.columnCount, 64u);
+  EXPECT_EQ(l.data.trendPanes, 2u);
+  EXPECT_EQ(l.data.klinePanes, 6u);
+  for (const auto& name : l.data.paneIndicators) EXPECT_EQ(strnlen(name, 16), 15u);
+  for (const auto& name : l.data.overlayIndicators) EXPECT_EQ(strnlen(name, 16), 15u);
+
+  // A quote list's tabs past the record's 60 are cut as well.
+  std::string list = Leaf13(VIEW_REPORT);
+  Put(&list, 84, 0x7FFFFFFFu);
+  PageContent listPage;
+  ASSERT_EQ(ParsePageBytes(File(body + list), resolver, &listPage), PageRead::kOk);
+  EXPECT_GE(listPage.leaves.at(0)->attr.blockCount, 0);
+  EXPECT_LE(listPage.leaves.at(0)->attr.blockCount, kViewBlockSlots);
+}
+
 // Older files, laid out by hand from their own record tables, read into the
 // current records.
 TEST(PageFileVersions, OlderLeavesConvert) {
@@ -403,6 +445,11 @@ TEST(PageFileRefusal, DamagedFilesAreRefusedWhole) {
   for (uint32_t i = 0; i < 70; ++i) PutNode(&deep, i * 20, (i + 1) * 20, 0, 0, 1, 1.0f);
   PutNode(&deep, 70 * 20, 0, 0, 1, 1, 1.0f);
   deep += leaf;
+  // An inner node that splits nothing, and two children both taking the first half.
+  std::string childless;
+  PutNode(&childless, 0, 0, 0, 0, 1, 1.0f);
+  std::string firstTwice = two(20, 5728, 1, 0.5f);
+  PutNode(&firstTwice, 5728, 0, 0, 1, 1, 0.5f);
   std::string cut = two(20, 5728, 1, 0.5f);
   cut.resize(cut.size() - 1);
   std::string long_count = File(two(20, 5728, 1, 0.5f));
@@ -429,6 +476,8 @@ TEST(PageFileRefusal, DamagedFilesAreRefusedWhole) {
       {"ratio inf", File(two(20, 5728, 1, INFINITY))},
       {"leaf payload cut", File(cut)},
       {"too deep", File(deep)},
+      {"inner node without children", File(childless)},
+      {"two first-kind children", File(firstTwice)},
   };
   TestResolver resolver;
   for (const Case& c : cases) {

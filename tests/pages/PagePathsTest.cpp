@@ -13,8 +13,11 @@ namespace fs = std::filesystem;
 
 TEST(PagePaths, NamesAndProtectedPaths) {
   EXPECT_EQ(UserPagePath("/home/u/", 3), "/home/u/vxpage3.ppg");
-  for (const char* p : {"Default", "..\\CFG\\default.ppg", "..\\cfg\\vxpage0.ppg", "x..\\cfg\\vxpage12.ppg"})
+  // Install pages in any letter case: "..\CFG\vxpage0.ppg" is the same file.
+  for (const char* p : {"Default", "..\\CFG\\default.ppg", "..\\cfg\\vxpage0.ppg", "x..\\cfg\\vxpage12.ppg",
+                        "..\\CFG\\vxpage0.ppg", "..\\Cfg\\VXPAGE3.ppg"})
     EXPECT_TRUE(IsProtectedPagePath(p)) << p;
+  EXPECT_EQ(DecidePageSave(2, "..\\CFG\\vxpage0.ppg"), PageSaveAction::kNothing) << "no auto-save over an install page";
   for (const char* p : {"default", "/home/u/vxpage0.ppg", ""}) EXPECT_FALSE(IsProtectedPagePath(p)) << p;
   for (const char* n : {"vxpage0.ppg", "vxpage63.ppg", "Default.ppg", "DEFAULT.PPG"})
     EXPECT_TRUE(IsPageFileName(n)) << n;

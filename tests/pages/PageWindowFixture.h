@@ -8,6 +8,7 @@
 #include <QImage>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -85,12 +86,15 @@ class HostStandIn : public PageHost {
   void SelectTradeContract(const STKPTR&) override { ++contracts; }
   bool AskWebAddress(std::string* address) override {
     ++webAsked;
+    if (whileAsking) whileAsking();
     *address = webAnswer;
     return !webAnswer.empty();
   }
   void ReleaseViewTools() override { ++toolReleases; }
 
   HWND main = 0;
+  // Runs while the web-address dialog is open (the user acts meanwhile).
+  std::function<void()> whileAsking;
   TableStandIn tables;
   bool autoSave = false;
   bool modal = false;

@@ -279,7 +279,7 @@ TEST_F(PageWindowTest, LinkedViewsAndFindView) {
   EXPECT_EQ(views[0]->m_Attr.kind, VIEW_TREND);
   EXPECT_EQ(views[1]->m_Attr.kind, VIEW_F10);
   for (TMultiViewChild* v : views) v->m_bLinked = 1;
-  VIEW_ATTR_13 request{};
+  ViewRequest request;
   EXPECT_EQ(p.ShowInLinkedViews(request, false), 0) << "a linked F10 view after the trend view";
   EXPECT_EQ(p.FindView(VIEW_F10, false), views[1]);
   EXPECT_EQ(p.FindView(VIEW_KLINE, true), nullptr);
@@ -308,6 +308,16 @@ TEST_F(PageWindowTest, WebPageMenuAsksForAnAddressAndACancelStillMakesANewsView)
   ASSERT_EQ(web->m_Attr.kind, VIEW_NEWS);
   EXPECT_EQ(standIn(web)->newsStart, 0);
   EXPECT_STREQ(web->m_Attr.webAddress, "http://127.0.0.1/board");
+
+  // The pane is closed while the dialog is open: nothing is written into it
+  // and no view is built in its place.
+  ASSERT_EQ(p.Views().size(), 2u);
+  TMultiViewChild* closing = p.Views()[0]->m_Attr.kind == 0 ? p.Views()[0] : p.Views()[1];
+  host_.whileAsking = [&] { p.ClosePane(closing); };
+  post(UM_PANE_SHOW_WEB, closing);
+  host_.whileAsking = nullptr;
+  ASSERT_EQ(p.Views().size(), 1u);
+  EXPECT_EQ(p.Views()[0], web);
 }
 
 // ---- Opening, saving and closing ----

@@ -62,6 +62,16 @@ TEST_F(PageWindowTest, InitViewAttributesByKind) {
   EXPECT_EQ(chart.chartPanes, 2u);
   EXPECT_EQ(chart.period, 8);
   EXPECT_EQ(chart.currentRow, 1);
+  // An empty main-chart setting names no indicator: the main chart is "K",
+  // for the record and for the pane data a new pane makes from it.
+  platform::testing::WriteBytes(UserFile("defui.ini"), "[UI]\r\nMainGraph=\r\n");
+  VIEW_ATTR_13 empty{};
+  EXPECT_EQ(InitViewAttributes(VIEW_KLINE, &empty, tables), 1);
+  EXPECT_STREQ(empty.paneIndicators[0], "K");
+  MVCDATA_12 data{};
+  InitDefaultPaneData(&data, tables);
+  EXPECT_STREQ(data.paneIndicators[0], "K");
+  EXPECT_EQ(data.overlayIndicators[0][0], 0);
   // No block with members: no instrument, current block 0.
   tables.withMembers = 0;
   VIEW_ATTR_13 none{};

@@ -27,7 +27,8 @@ namespace {
 constexpr UINT kMsgReportReload = 2532;  // wParam: the column to sort by
 
 constexpr int kSortByChange = 11;  // column 幅度%
-constexpr std::size_t kMaxBoardTabs = 64;
+// The quote list's tabs: as many as its record holds.
+constexpr std::size_t kMaxBoardTabs = kViewBlockSlots;
 constexpr int kMarketTypeFutures = 2;
 
 // Board slots of commands 16..21 (and 22..27, 52..57): class k of market 0
@@ -465,14 +466,16 @@ ViewId CommandExecutor::OpenBoardReport(int board) {
   } else {
     list = target_.SwitchPaneView(DefaultRequest(VIEW_REPORT));
     if (list != kNoView && board != -1) {
-      std::vector<std::uint16_t>& tabs = target_.Tabs(list);
+      std::vector<std::uint16_t> tabs = target_.Tabs(list);
       const auto tab = static_cast<std::uint16_t>(board);
       if (std::find(tabs.begin(), tabs.end(), tab) == tabs.end()) {
         if (tabs.size() >= kMaxBoardTabs) {
+          tabs.resize(kMaxBoardTabs);
           tabs.back() = tab;
         } else {
           tabs.push_back(tab);
         }
+        target_.SetTabs(list, tabs);
       }
       target_.SetCurrentBoard(list, board);
     }

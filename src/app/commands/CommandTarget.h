@@ -12,25 +12,12 @@
 
 #include "market/STKPTR.h"
 #include "pages/PageRecords.h"
+#include "pages/ViewRequest.h"
 #include "platform/windows/MessageQueue.h"
 #include "platform/windows/WinTypes.h"
 
 using ViewId = std::uintptr_t;  // 0: no view
 inline constexpr ViewId kNoView = 0;
-
-// The instruments a chart or F10 view can page through, and its place in them.
-// Shared by every view that took the list; freed with the last of them.
-struct InstrumentList {
-  std::shared_ptr<const std::vector<STKPTR>> items;
-  int position = -1;
-};
-
-// A view request: the record that builds or re-targets a view, with the
-// instrument list that travels beside it (never inside the stored record).
-struct ViewRequest {
-  VIEW_ATTR_13 attr{};
-  InstrumentList list;
-};
 
 // Main-window handlers the commands run with their own menu item or button.
 enum class FrameHandler {
@@ -45,23 +32,6 @@ enum class FrameHandler {
   kCycleOrderDialog,  // the cycle-order dialog
   kHideTradingPanel,  // the floating panel's hide button
 };
-
-// View-specific handlers that some commands forward to the active view.
-enum class ViewHandler {
-  kAddBlockTab,       // quote list
-  kCloseBlockTab,     // quote list
-  kSidePanel,         // trend and K-line
-  kOverlay,           // trend and K-line
-  kArbitrage,         // K-line
-  kLineTools,         // K-line
-  kIndicatorManager,  // K-line
-  kInvertAxis,        // K-line
-  kToggleTick,        // trend: tick chart <-> minute trend
-  kNewsBack,          // news: back to the list
-};
-
-// K-line ex-rights adjustment.
-enum class ExRights { kNone, kForward, kBackward };
 
 class CommandTarget {
  public:
@@ -157,7 +127,9 @@ class CommandTarget {
   // ---- quote lists (8193) and rankings (8192)
   virtual std::vector<STKPTR> Rows(ViewId list) const = 0;  // row order
   virtual int CurrentGridRow(ViewId list) const = 0;        // 1 is the first row under the header
-  virtual std::vector<std::uint16_t>& Tabs(ViewId list) = 0;
+  // The quote list's block tabs, at most kViewBlockSlots.
+  virtual std::vector<std::uint16_t> Tabs(ViewId list) const = 0;
+  virtual void SetTabs(ViewId list, const std::vector<std::uint16_t>& tabs) = 0;
   virtual void SetCurrentBoard(ViewId list, int board) = 0;
   virtual void ShowBlockTab(ViewId list, int board) = 0;
   virtual std::uint32_t ListFlags(ViewId list) const = 0;

@@ -11,6 +11,13 @@
 
 #include "platform/windows/WinMessages.h"
 
+#include <signal.h>
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
 namespace platform {
 namespace {
 
@@ -22,7 +29,25 @@ bool QtShellHost::StartProcess(const std::string& program, const std::vector<std
                                const std::string& workDir) {
   QStringList arguments;
   for (const std::string& arg : args) arguments << QString::fromStdString(arg);
-  return QProcess::startDetached(QString::fromStdString(program), arguments, QString::fromStdString(workDir));
+  qint64 pid = 0;
+  const bool started =
+      QProcess::startDetached(QString::fromStdString(program), arguments, QString::fromStdString(workDir), &pid);
+  if (started && pid > 0) started_.emplace(program, pid);
+  return started;
+}
+
+void QtShellHost::QuitProgram(const std::string& program) {
+  auto [first, last] = started_.equal_range(program);
+  std::error_code ec;
+  const std::filesystem::path file = std::filesystem::canonical(program, ec);
+  for (auto it = first; it != last; ++it) {
+    // Only while the id still runs that program: a copy that has ended may
+    // have left its id to another process.
+    const std::filesystem::path running =
+        std::filesystem::read_symlink("/proc/" + std::to_string(it->second) + "/exe", ec);
+    if (!ec && !file.empty() && running == file) ::kill(static_cast<pid_t>(it->second), SIGTERM);
+  }
+  started_.erase(first, last);
 }
 
 bool QtShellHost::OpenUrl(const std::string& url) {

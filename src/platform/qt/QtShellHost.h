@@ -5,7 +5,10 @@
 // GUI thread only.
 #pragma once
 
+#include <QtGlobal>
+#include <map>
 #include <memory>
+#include <string>
 
 #include "platform/shell/ShellHost.h"
 
@@ -20,12 +23,15 @@ class QtShellHost final : public ShellHost {
   bool OpenUrl(const std::string& url) override;
   bool PlaySound(const std::string& file, DWORD flags) override;
   void Beep(DWORD frequency, DWORD durationMs) override;
+  // Only copies this process started are asked, by their process ids.
+  void QuitProgram(const std::string& program) override;
 
   QtShellHost();
   ~QtShellHost() override;
 
  private:
   std::unique_ptr<QSoundEffect> sound_;
+  std::multimap<std::string, qint64> started_;  // program -> process id
 };
 
 }  // namespace platform

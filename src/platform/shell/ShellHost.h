@@ -21,6 +21,9 @@ class ShellHost {
   // Opens an http(s) address in the user's browser.
   virtual bool OpenUrl(const std::string& url) = 0;
   virtual bool PlaySound(const std::string& file, DWORD flags) = 0;
+  // Asks the running copies of a program this process started to quit
+  // (their windows get the quit request; here, a termination request).
+  virtual void QuitProgram(const std::string& program) {}
   virtual void Beep(DWORD frequency, DWORD durationMs) = 0;
 };
 

@@ -20,4 +20,8 @@ bool ShellRecorder::PlaySound(const std::string& file, DWORD flags) {
 
 void ShellRecorder::Beep(DWORD frequency, DWORD) { events_.push_back(Event{Kind::kBeep, {}, {}, {}, frequency}); }
 
+void ShellRecorder::QuitProgram(const std::string& program) {
+  events_.push_back(Event{Kind::kQuit, program, {}, {}, 0});
+}
+
 }  // namespace platform

@@ -13,7 +13,7 @@ namespace platform {
 
 class ShellRecorder final : public ShellHost {
  public:
-  enum class Kind { kProcess, kUrl, kSound, kBeep };
+  enum class Kind { kProcess, kUrl, kSound, kBeep, kQuit };
   struct Event {
     Kind kind;
     std::string target;  // program, address or sound file
@@ -33,6 +33,7 @@ class ShellRecorder final : public ShellHost {
   bool OpenUrl(const std::string& url) override;
   bool PlaySound(const std::string& file, DWORD flags) override;
   void Beep(DWORD frequency, DWORD durationMs) override;
+  void QuitProgram(const std::string& program) override;
 
  private:
   std::vector<Event> events_;

@@ -152,10 +152,10 @@ TEST(CommandExecutor, BoardsCountMarketsThenClassesOfTheFirstTwoMarkets) {
   }
 }
 
-TEST(CommandExecutor, BoardListOnAPageWithoutOneTakesTheActivePaneAndKeepsAtMost64Tabs) {
+TEST(CommandExecutor, BoardListOnAPageWithoutOneTakesTheActivePaneAndKeepsAtMost60Tabs) {
   auto fullTabs = [] {
     std::vector<std::uint16_t> tabs;
-    for (int i = 0; i < 64; ++i) tabs.push_back(static_cast<std::uint16_t>(100 + i));
+    for (int i = 0; i < 60; ++i) tabs.push_back(static_cast<std::uint16_t>(100 + i));
     return tabs;
   };
   const struct {
@@ -166,7 +166,7 @@ TEST(CommandExecutor, BoardListOnAPageWithoutOneTakesTheActivePaneAndKeepsAtMost
   } kCases[] = {
       {"room left: appended", {1, 2}, {2, 4}, 3},
       {"already a tab: unchanged", {4, 9}, {4, 9}, 2},
-      {"64 tabs: the last one replaced", fullTabs(), {162, 4}, 64},
+      {"60 tabs, as many as the record holds: the last one replaced", fullTabs(), {158, 4}, 60},
   };
   for (const auto& c : kCases) {
     CommandTestEnv t;

@@ -90,6 +90,7 @@ class RecordingTarget final : public CommandTarget {
     return id;
   }
   FakeView& View(ViewId id) { return *views_.at(id - 1); }
+  const FakeView& View(ViewId id) const { return *views_.at(id - 1); }
   ViewId ViewCount() const { return views_.size(); }
   void SetActive(ViewId id) { active_ = id; }
   void SetMaximised(ViewId id) { maximised_ = id; }
@@ -261,7 +262,8 @@ class RecordingTarget final : public CommandTarget {
 
   std::vector<STKPTR> Rows(ViewId id) const override { return views_.at(id - 1)->rows; }
   int CurrentGridRow(ViewId id) const override { return views_.at(id - 1)->gridRow; }
-  std::vector<std::uint16_t>& Tabs(ViewId id) override { return View(id).tabs; }
+  std::vector<std::uint16_t> Tabs(ViewId id) const override { return View(id).tabs; }
+  void SetTabs(ViewId id, const std::vector<std::uint16_t>& tabs) override { View(id).tabs = tabs; }
   void SetCurrentBoard(ViewId id, int board) override { View(id).currentBoard = board; }
   void ShowBlockTab(ViewId id, int board) override {
     calls.push_back("view " + std::to_string(id) + " show tab " + std::to_string(board));

@@ -1,0 +1,25 @@
+#include "app/ProgramViews.h"
+
+#include "app/StandInViews.h"
+
+namespace app {
+
+std::vector<ViewRegistration> ProgramViewTable() {
+  // A view class takes its kind's row, e.g. for the quote list:
+  //   {VIEW_REPORT, [](const ViewBuildArgs& a) { return new TReport(a); }},
+  return {
+      {VIEW_TREND, StandInBuilder(VIEW_TREND)},      //
+      {VIEW_KLINE, StandInBuilder(VIEW_KLINE)},      //
+      {VIEW_RANKING, StandInBuilder(VIEW_RANKING)},  //
+      {VIEW_REPORT, StandInBuilder(VIEW_REPORT)},    //
+      {VIEW_NEWS, StandInBuilder(VIEW_NEWS)},        //
+      {VIEW_F10, StandInBuilder(VIEW_F10)},          //
+      {VIEW_NOTICE, StandInBuilder(VIEW_NOTICE)},    //
+  };
+}
+
+void RegisterProgramViews(ViewFactory& factory) {
+  for (ViewRegistration& row : ProgramViewTable()) factory.Register(row.kind, std::move(row.build));
+}
+
+}  // namespace app
