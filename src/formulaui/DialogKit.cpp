@@ -1,0 +1,59 @@
+#include "formulaui/DialogKit.h"
+
+#include <QWidget>
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
+#include "controls/XPButton.h"
+#include "platform/painting/GdiObject.h"
+#include "platform/text/GbkCodec.h"
+#include "platform/text/GbkQt.h"
+#include "platform/windows/Window.h"
+
+namespace formulaui {
+
+QFont DialogFont(const char* faceUtf8, int pixelHeight) {
+  LOGFONTA description{};
+  description.lfHeight = -pixelHeight;
+  description.lfWeight = 400;
+  description.lfCharSet = 134;  // GB2312
+  const std::string face = platform::GBK(faceUtf8);
+  std::strncpy(description.lfFaceName, face.c_str(), sizeof description.lfFaceName - 1);
+  return platform::FontFromDescription(description);
+}
+
+controls::TXPButton* NewButton(QWidget* parent, const char* captionUtf8, int x, int y, int width) {
+  auto* b = new controls::TXPButton(parent);
+  b->setText(Q(captionUtf8));
+  b->setGeometry(x, y, width, 25);
+  return b;
+}
+
+HWND HandleOf(QWidget* widget) {
+  auto* window = dynamic_cast<platform::Window*>(widget);
+  return window ? window->Handle() : 0;
+}
+
+QString NumberText(double value) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  return QString::fromLatin1(text, static_cast<int>(end - text));
+}
+
+double CellNumber(const QString& text) {
+  bool ok = false;
+  const double value = text.trimmed().toDouble(&ok);
+  return ok ? value : 0.0;
+}
+
+EditSpan GbkSpanInText(const QString& text, int bytePos, int byteLength) {
+  const std::string gbk = platform::GbkFromQString(text);
+  const auto clamp = [&](int n) { return static_cast<std::size_t>(std::clamp(n, 0, static_cast<int>(gbk.size()))); };
+  const std::size_t from = clamp(bytePos), to = clamp(bytePos + std::max(byteLength, 0));
+  const int start = static_cast<int>(platform::QStringFromGbk(std::string_view(gbk).substr(0, from)).size());
+  const int end = static_cast<int>(platform::QStringFromGbk(std::string_view(gbk).substr(0, to)).size());
+  return {start, end - start};
+}
+
+}  // namespace formulaui
