@@ -7,8 +7,17 @@
 #include <vector>
 
 #include "app/FrameNeighbours.h"
+#include "app/ProgramViews.h"
+#include "app/StandInViews.h"
 
 namespace apptest {
+
+// The program's view table with a counting stand-in in every kind's place,
+// for tests of the frame and the page seams rather than of the views.
+inline void RegisterStandInViews(ViewFactory& factory) {
+  for (const app::ViewRegistration& row : app::ProgramViewTable())
+    factory.Register(row.kind, app::StandInBuilder(row.kind));
+}
 
 // Host path of a file of the install's defaults in the source tree
 // ("cfg/vxpage0.ppg" is dist-template/cfg/vxpage0.ppg).

@@ -72,6 +72,7 @@ class FramePagesTest : public ::testing::Test {
   TMultiViewMain& Show(int width = 900, int height = 600) {
     app::FrameParts parts;
     parts.loadIndexStores = [] {};
+    parts.views = apptest::RegisterStandInViews;
     frame_ = std::make_unique<app::TMFrame>(std::move(parts));
     frame_->resize(width, height);
     frame_->show();

@@ -70,7 +70,7 @@ class ViewSeamsTest : public ::testing::Test {
   // The frame as the program makes it, logged in online, with its page shown.
   TMultiViewMain& Start() {
     app::FrameParts parts;
-    parts.views = app::RegisterProgramViews;
+    parts.views = apptest::RegisterStandInViews;
     parts.trade = &trade_;
     parts.loadIndexStores = [] {};
     parts.loginDialog = [](bool, app::LoginService& service) {
@@ -109,7 +109,7 @@ class ViewSeamsTest : public ::testing::Test {
 TEST_F(ViewSeamsTest, QuotesKeysWheelAndAnOpenRequestReachThePagesViews) {
   TMultiViewMain& page = Start();
   ASSERT_EQ(frame_->GetConnectionState(), 3);
-  // The default page: one quote list, a stand-in from the program's table.
+  // The default page: one quote list, a counting stand-in in its place.
   ASSERT_EQ(page.Views().size(), 1u);
   app::StandInView* list = StandIn(page.Views()[0]);
   ASSERT_NE(list, nullptr);
