@@ -33,7 +33,13 @@ constexpr UINT kPaneBack = 2546;
 
 InfoRequestService* Requests() { return dynamic_cast<InfoRequestService*>(InfoClient()); }
 
-COLORREF Colour(int key) { return Settings().colors[key - 1]; }
+COLORREF Background() { return Settings().colors[26]; }
+// A scheme colour for text and lines; one that would vanish on the background
+// (a scheme not loaded yet) is drawn inverted.
+COLORREF Colour(int key) {
+  const COLORREF c = Settings().colors[key - 1];
+  return key != 27 && c == Background() ? c ^ 0x00FFFFFF : c;
+}
 
 std::string ReadWholeFile(const std::string& path) {
   const platform::FileHandle f = platform::OpenFile(path, platform::kFileRead, platform::OpenDisposition::kOpenExisting);
@@ -120,7 +126,7 @@ void InfoPaneView::ShowList() {
 void InfoPaneView::PaintTo(HDC dc) {
   RECT client{};
   GetClientRect(Handle(), &client);
-  HBRUSH back = CreateSolidBrush(Colour(27));
+  HBRUSH back = CreateSolidBrush(Background());
   FillRect(dc, &client, back);
   DeleteObject(back);
   HFONT font = ViewFont(14);
@@ -704,7 +710,8 @@ void TZQNote::ShowNote(int record) {
   } else if (InfoRequestService* req = Requests()) {
     uint16_t value2 = 0;
     std::memcpy(&value2, r + 2, 2);
-    req->RequestNoteText(r[1], name, value2);
+    // The list is the exchange's own: its notices are asked for from that exchange.
+    req->RequestNoteText(static_cast<int>(exchange_), name, value2);
     Repaint();
   }
 }

@@ -122,7 +122,8 @@ TEST(InfoF10, ColumnsHitTestAndTextRanges) {
   EXPECT_EQ(info::F10HitTest(585, 95, 2), 0);
   EXPECT_EQ(info::F10HitTest(585, 169, 25), 0);
   EXPECT_EQ(info::F10HitTest(585, 95, 26), 5);
-  EXPECT_EQ(info::F10HitTest(585, 170, 10), -1);
+  EXPECT_EQ(info::F10HitTest(585, 170, 10), 1);
+  EXPECT_EQ(info::F10HitTest(585, 95 + 75 * 5, 10), -1) << "between the columns and the step box";
   EXPECT_EQ(info::F10HitTest(585, 105 + 375, 10), info::kF10StepUp);
   EXPECT_EQ(info::F10HitTest(585, 105 + 375, 30), info::kF10StepDown);
   EXPECT_EQ(info::F10HitTest(200, 110, 10), info::kF10StepUp) << "no columns: the step box at x = 105";

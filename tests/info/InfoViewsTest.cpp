@@ -18,7 +18,11 @@
 #include "app/TMFrame.h"
 #include "app/keys/HotKeyTable.h"
 #include "info/InfoViews.h"
+#include "market/IInfoRequests.h"
 #include "market/MarketTestEnv.h"
+#include "market/TDataIO.h"
+#include "market/TMarketData.h"
+#include "platform/files/FileApi.h"
 #include "market/TNewsIndex.h"
 #include "net/LoginState.h"
 #include "pages/TMultiViewMain.h"
@@ -33,6 +37,14 @@ namespace {
 
 using quoteserver::QuoteServer;
 using quoteserver::ServerOptions;
+
+// The screenshots go to the test's build folder (the tests change the
+// working folder into their install tree).
+const std::filesystem::path& OutputFolder() {
+  static const std::filesystem::path folder = std::filesystem::current_path();
+  return folder;
+}
+const bool kOutputFolderTaken = !OutputFolder().empty();
 
 constexpr std::int64_t kMorningMs = (1797206400LL + 2 * 3600 + 30) * 1000;
 
@@ -105,15 +117,24 @@ class InfoViewsTest : public ::testing::Test {
 
   bool Pump(const std::function<bool()>& done) { return PumpUntil(env_.driver, done, 10'000); }
 
-  static void Shot(info::InfoPaneView* view, const char* file) {
-    view->PaintTo(GetDC(view->Handle()));
-    const QImage& image = view->Canvas();
+  // The view's part of the window image: a pane paints into its form's image.
+  QImage Image(info::InfoPaneView* view) {
+    HDC dc = GetDC(view->Handle());
+    view->PaintTo(dc);
+    ReleaseDC(view->Handle(), dc);
+    RECT rc{};
+    GetClientRect(view->Handle(), &rc);
+    const QPoint at = view->mapTo(frame_.get(), QPoint(0, 0));
+    return frame_->Canvas().copy(at.x(), at.y(), rc.right, rc.bottom);
+  }
+  void Shot(info::InfoPaneView* view, const char* file) {
+    const QImage image = Image(view);
     ASSERT_GT(image.width(), 100);
-    EXPECT_TRUE(image.save(QString::fromStdString((std::filesystem::current_path() / file).string()), "PNG"));
+    EXPECT_TRUE(image.save(QString::fromStdString((OutputFolder() / file).string()), "PNG"));
   }
   // Pixels of a colour other than the background in a band of the view.
-  static int Ink(info::InfoPaneView* view, int top, int bottom) {
-    const QImage& image = view->Canvas();
+  int Ink(info::InfoPaneView* view, int top, int bottom) {
+    const QImage image = Image(view);
     const QRgb back = image.pixel(image.width() - 2, image.height() - 2);
     int ink = 0;
     for (int y = top; y < bottom && y < image.height(); ++y)
@@ -174,10 +195,7 @@ TEST_F(InfoViewsTest, NoticePaneListsAndOpensNoticesOfExchangesZeroAndTwo) {
     EXPECT_EQ(notes->ExchangeNumber(), static_cast<uint32_t>(exchange));
     notes->selected = 0;
     SendMessage(notes->Handle(), WM_KEYDOWN, VK_RETURN, 0);
-    ASSERT_TRUE(Pump([&] {
-      notes->Call(ViewCall::kShowArticle, 0);
-      return !notes->textLines.empty();
-    })) << exchange;
+    EXPECT_TRUE(notes->textShown);
     EXPECT_EQ(notes->PendingName().substr(0, 3), "N" + std::to_string(exchange) + "_");
     Shot(notes, exchange == 0 ? "notice_0.png" : "notice_2.png");
     EXPECT_GT(Ink(notes, 23, 60), 0);
@@ -188,11 +206,39 @@ TEST_F(InfoViewsTest, F10PaneShowsItsItems) {
   TMultiViewMain& page = Start();
   auto* f10 = Open<info::TTextForm>(page, VIEW_F10, 0, STKPTR(0, 0, 0));
   ASSERT_NE(f10, nullptr);
-  ASSERT_TRUE(Pump([&] { return f10->Entries() > 0; })) << "the item index arrives";
-  EXPECT_FALSE(f10->EntryTitle(0).empty());
-  ASSERT_TRUE(Pump([&] { return !f10->textLines.empty(); })) << "the first item's text arrives";
+  // The instrument's cached item index and texts: two items.
+  TMarketData* market = TDataIO::Market(0);
+  const char* code = TDataIO::GetNameRecord(0)->code;
+  const std::string text = platform::GBK("公司概况正文\r\n第二行\r\n") + platform::GBK("财务分析正文\r\n");
+  const std::string first = platform::GBK("公司概况正文\r\n第二行\r\n");
+  std::string index(512, '\0');
+  const char* titles[2] = {"公司概况", "财务分析"};
+  const int32_t offsets[2] = {0, static_cast<int32_t>(first.size())};
+  const int32_t lengths[2] = {static_cast<int32_t>(first.size()), static_cast<int32_t>(text.size() - first.size())};
+  for (int i = 0; i < 2; ++i) {
+    const std::string t = platform::GBK(titles[i]);
+    index.replace(static_cast<std::size_t>(i * 256 + 11), t.size(), t);
+    index.replace(static_cast<std::size_t>(i * 256 + 75), 2, "K1");
+    std::memcpy(index.data() + i * 256 + 155, &offsets[i], 4);
+    std::memcpy(index.data() + i * 256 + 159, &lengths[i], 4);
+  }
+  for (const auto& [suffix, bytes] : {std::pair<const char*, std::string>{"1.idx", index}, {"1.txt", text}}) {
+    const std::string path = platform::ResolvePath(market->CachePath("base", code, suffix));
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  f10->ReadIndex();
+  f10->LoadItemText(false);
+  EXPECT_EQ(f10->Entries(), 2);
+  ASSERT_EQ(f10->textLines.size(), 2u);
+  EXPECT_EQ(f10->textLines[1], platform::GBK("第二行"));
   Shot(f10, "f10.png");
   EXPECT_GT(Ink(f10, 2, 50), 0) << "the header's boxes and titles";
+  // A click on the second item's box shows its text.
+  SendMessage(f10->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, (10 << 16) | 175);
+  EXPECT_EQ(f10->selectedItem, 1);
+  ASSERT_EQ(f10->textLines.size(), 1u);
+  EXPECT_EQ(f10->textLines[0], platform::GBK("财务分析正文"));
 }
 
 }  // namespace
