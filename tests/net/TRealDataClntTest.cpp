@@ -16,6 +16,7 @@
 #include "../platform/LoopbackPeer.h"
 #include "NetTestSupport.h"
 #include "RealTestSupport.h"
+#include "ServiceTables.h"
 #include "market/LiveQuotes.h"
 #include "market/TNewsIndex.h"
 #include "net/LoginState.h"
@@ -258,19 +259,7 @@ class PushServiceTest : public ::testing::Test {
     server_ = std::make_unique<QuoteServer>(std::move(o));
     ASSERT_TRUE(server_->start());
     // The client's tables from the service's own market record and instruments.
-    const auto* mkinfo = server_->files().find("mkinfo.cfg");
-    ASSERT_NE(mkinfo, nullptr);
-    std::ofstream(env_.cfg("mkinfo.cfg"), std::ios::binary)
-        .write(reinterpret_cast<const char*>(mkinfo->data.data()), mkinfo->data.size());
-    const auto& markets = server_->market().markets();
-    for (std::size_t m = 0; m < markets.size(); ++m) {
-      std::vector<fixtures::NameDesc> names;
-      for (const auto* inst : server_->market().instrumentsOf(static_cast<int>(m)))
-        names.push_back(
-            {inst->market, inst->cls, inst->code, "N", inst->divisor, inst->volumeUnit, inst->decimals, inst->index});
-      fixtures::WriteNameTable(env_.data(markets[m].folder, "nametbl." + markets[m].ext), names);
-    }
-    ASSERT_EQ(TDataIO::InitMarkets(true, 0), 1);
+    ASSERT_TRUE(BuildTablesFromService(*server_, env_));
     CurrentLogin() = LoginState{};
     CurrentLogin().loginInstance = server_->sessions().issue("demo");
     ServerClock() = ServerClockState{};
