@@ -176,7 +176,8 @@ bool F10TextRange(int32_t offset, int32_t length, int64_t fileSize, int64_t* sta
 }
 
 std::string ReadItemText(const std::string& textFile, int32_t offset, int32_t length) {
-  const platform::FileHandle f = platform::OpenFile(textFile, platform::kFileRead, platform::OpenDisposition::kOpenExisting);
+  const platform::FileHandle f =
+      platform::OpenFile(textFile, platform::kFileRead, platform::OpenDisposition::kOpenExisting);
   if (f == platform::kNoFile) return {};
   int64_t start = 0, count = 0;
   std::string text;
@@ -195,8 +196,7 @@ bool IsSafeNoticeName(const char* name, std::size_t size) {
   return s.find_first_of("/\\:") == std::string::npos;
 }
 
-std::vector<PrintedLine> LayOutPrintedLines(const std::vector<int>& advances, int firstY, int pageHeight,
-                                            int margin) {
+std::vector<PrintedLine> LayOutPrintedLines(const std::vector<int>& advances, int firstY, int pageHeight, int margin) {
   std::vector<PrintedLine> out;
   int page = 0, y = firstY;
   for (const int a : advances) {

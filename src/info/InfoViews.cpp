@@ -42,7 +42,8 @@ COLORREF Colour(int key) {
 }
 
 std::string ReadWholeFile(const std::string& path) {
-  const platform::FileHandle f = platform::OpenFile(path, platform::kFileRead, platform::OpenDisposition::kOpenExisting);
+  const platform::FileHandle f =
+      platform::OpenFile(path, platform::kFileRead, platform::OpenDisposition::kOpenExisting);
   if (f == platform::kNoFile) return {};
   std::string s;
   const int64_t size = platform::FileSize(f);
@@ -400,7 +401,8 @@ void TTextForm::PaintHeader(HDC dc, int width) {
     for (int j = 0; j < n; ++j) {
       const int e = j + n * i;
       const std::string t = EntryTitle(e).substr(0, 8);
-      if (!t.empty()) centred(95 + 75 * j, 2 + 24 * i, 170 + 75 * j, 26 + 24 * i, t, e == selectedItem ? Colour(60) : frame);
+      if (!t.empty())
+        centred(95 + 75 * j, 2 + 24 * i, 170 + 75 * j, 26 + 24 * i, t, e == selectedItem ? Colour(60) : frame);
     }
   }
   centred(105 + 75 * n, 2, 190 + 75 * n, 26, platform::GBK("▲"), frame);
@@ -484,7 +486,8 @@ struct KeepArgs {
 bool KeepRecord(const NEWSHEAD& r, const void* p) {
   const auto* k = static_cast<const KeepArgs*>(p);
   const std::string title(r.title, strnlen(r.title, sizeof r.title));
-  if (InfoClient() != nullptr && r.Type() >= 1 && r.Type() <= 128 && !HasNewsRight(static_cast<int>(r.Type()))) return false;
+  if (InfoClient() != nullptr && r.Type() >= 1 && r.Type() <= 128 && !HasNewsRight(static_cast<int>(r.Type())))
+    return false;
   if (k->branch != nullptr) {
     bool any = false;
     for (const std::string& kw : k->branch->keywords) any = any || title.find(kw) != std::string::npos;

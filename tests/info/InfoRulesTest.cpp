@@ -114,8 +114,8 @@ TEST(InfoNewsTypes, FilterTypeLimitAndBranches) {
 
 TEST(InfoF10, ColumnsHitTestAndTextRanges) {
   // Narrow forms: no columns and never a negative count.
-  for (const auto& [width, n] : std::vector<std::pair<int, int>>{{0, 0}, {100, 0}, {134, 0}, {136, 0}, {284, 0},
-                                                                   {285, 1}, {585, 5}, {900, 8}, {2000, 8}}) {
+  for (const auto& [width, n] : std::vector<std::pair<int, int>>{
+           {0, 0}, {100, 0}, {134, 0}, {136, 0}, {284, 0}, {285, 1}, {585, 5}, {900, 8}, {2000, 8}}) {
     EXPECT_EQ(info::F10Columns(width), n) << width;
   }
   // Five columns: the second row's first box is entry 5; the step box follows the columns.
@@ -160,8 +160,8 @@ TEST(InfoNotices, NamesAndTheNewestRecordsKept) {
   struct Case {
     const char* name;
     bool safe;
-  } cases[] = {{"n0001.txt", true}, {"..", false},       {"..\\x", false}, {"a/b", false}, {"c:x", false},
-               {"a\\b", false},     {"", false},         {"a..b", false},  {".", false}};
+  } cases[] = {{"n0001.txt", true}, {"..", false}, {"..\\x", false}, {"a/b", false}, {"c:x", false},
+               {"a\\b", false},     {"", false},   {"a..b", false},  {".", false}};
   for (const Case& c : cases) EXPECT_EQ(info::IsSafeNoticeName(c.name, 16), c.safe) << c.name;
   const char full[16] = {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm', 'n', 'o', 'p'};
   EXPECT_TRUE(info::IsSafeNoticeName(full, 16)) << "16 bytes without a terminator stay inside the field";

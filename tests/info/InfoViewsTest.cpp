@@ -22,11 +22,12 @@
 #include "market/MarketTestEnv.h"
 #include "market/TDataIO.h"
 #include "market/TMarketData.h"
-#include "platform/files/FileApi.h"
 #include "market/TNewsIndex.h"
 #include "net/LoginState.h"
 #include "pages/TMultiViewMain.h"
 #include "platform/LoopbackPeer.h"
+#include "platform/files/FileApi.h"
+#include "platform/painting/GdiWindowDcs.h"
 #include "platform/qt/QtApplication.h"
 #include "platform/text/GbkCodec.h"
 #include "platform/windows/MessageLoop.h"
@@ -52,6 +53,7 @@ class InfoViewsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::EnsureQtApplication();
+    platform::UseGdiWindowDcs();
     HotKeys().Load(HotKeyFile());
     ServerOptions o;
     o.simulatedStartMs = kMorningMs;
@@ -117,15 +119,12 @@ class InfoViewsTest : public ::testing::Test {
 
   bool Pump(const std::function<bool()>& done) { return PumpUntil(env_.driver, done, 10'000); }
 
-  // The view's part of the window image: a pane paints into its form's image.
-  QImage Image(info::InfoPaneView* view) {
+  // The view's picture: a pane paints into its own form's image.
+  static QImage Image(info::InfoPaneView* view) {
     HDC dc = GetDC(view->Handle());
     view->PaintTo(dc);
     ReleaseDC(view->Handle(), dc);
-    RECT rc{};
-    GetClientRect(view->Handle(), &rc);
-    const QPoint at = view->mapTo(frame_.get(), QPoint(0, 0));
-    return frame_->Canvas().copy(at.x(), at.y(), rc.right, rc.bottom);
+    return view->Canvas().convertToFormat(QImage::Format_RGB32);
   }
   void Shot(info::InfoPaneView* view, const char* file) {
     const QImage image = Image(view);
@@ -138,7 +137,9 @@ class InfoViewsTest : public ::testing::Test {
     const QRgb back = image.pixel(image.width() - 2, image.height() - 2);
     int ink = 0;
     for (int y = top; y < bottom && y < image.height(); ++y)
-      for (int x = 0; x < image.width(); ++x) ink += image.pixel(x, y) != back;
+      for (int x = 0; x < image.width(); ++x)
+        ink += qRgb(qRed(image.pixel(x, y)), qGreen(image.pixel(x, y)), qBlue(image.pixel(x, y))) !=
+               qRgb(qRed(back), qGreen(back), qBlue(back));
     return ink;
   }
 
@@ -193,12 +194,13 @@ TEST_F(InfoViewsTest, NoticePaneListsAndOpensNoticesOfExchangesZeroAndTwo) {
     notes->ChooseExchange(exchange);
     ASSERT_TRUE(Pump([&] { return notes->lines.size() == 3; })) << exchange;
     EXPECT_EQ(notes->ExchangeNumber(), static_cast<uint32_t>(exchange));
+    Shot(notes, exchange == 0 ? "notice_0.png" : "notice_2.png");
+    EXPECT_GT(Ink(notes, 23, 60), 0) << "the notices are listed";
+    EXPECT_GT(Ink(notes, 0, 22), 0) << "the exchange buttons";
     notes->selected = 0;
     SendMessage(notes->Handle(), WM_KEYDOWN, VK_RETURN, 0);
     EXPECT_TRUE(notes->textShown);
     EXPECT_EQ(notes->PendingName().substr(0, 3), "N" + std::to_string(exchange) + "_");
-    Shot(notes, exchange == 0 ? "notice_0.png" : "notice_2.png");
-    EXPECT_GT(Ink(notes, 23, 60), 0);
   }
 }
 
