@@ -240,6 +240,11 @@ TEST_F(FramePagesTest, ScreenshotOfTheMainWindowWithTheFourPanePage) {
     const COLORREF inner =
         active ? page.ActiveSubWndBorder : (v->m_Attr.kind == VIEW_REPORT ? page.SubWndBorderInner : RGB(0, 0, 0));
     EXPECT_EQ(rgb(n->left + 1, cy), asRgb(inner)) << v->m_Attr.kind;
+    if (v->m_Attr.kind == VIEW_F10) {
+      // The F10 view itself: its header's instrument box at the pane's top left.
+      EXPECT_GT(bright(n->left + 10, n->left + 86, top + 2, top + 51), 0);
+      continue;
+    }
     // The stand-in's name in the middle of its pane, nothing bright at its edges.
     const int cx = n->left + n->width / 2;
     EXPECT_GT(bright(cx - 60, cx + 60, cy - 14, cy + 14), 30) << v->m_Attr.kind;
