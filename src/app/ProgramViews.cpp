@@ -2,17 +2,17 @@
 
 #include "app/StandInViews.h"
 #include "info/InfoViews.h"
+#include "quotes/TReport.h"
 
 namespace app {
 
 std::vector<ViewRegistration> ProgramViewTable() {
-  // A view class takes its kind's row, e.g. for the quote list:
-  //   {VIEW_REPORT, [](const ViewBuildArgs& a) { return new TReport(a); }},
+  // A view class takes its kind's row in place of its stand-in.
   return {
       {VIEW_TREND, StandInBuilder(VIEW_TREND)},      //
       {VIEW_KLINE, StandInBuilder(VIEW_KLINE)},      //
       {VIEW_RANKING, StandInBuilder(VIEW_RANKING)},  //
-      {VIEW_REPORT, StandInBuilder(VIEW_REPORT)},    //
+      {VIEW_REPORT, [](const ViewBuildArgs& a) { return new TReport(a); }},
       {VIEW_NEWS, [](const ViewBuildArgs& a) { return new info::TMsgForm(a); }},
       {VIEW_F10, [](const ViewBuildArgs& a) { return new info::TTextForm(a); }},
       {VIEW_NOTICE, [](const ViewBuildArgs& a) { return new info::TZQNote(a); }},
