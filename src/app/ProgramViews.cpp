@@ -1,6 +1,7 @@
 #include "app/ProgramViews.h"
 
 #include "app/StandInViews.h"
+#include "info/InfoViews.h"
 #include "quotes/TReport.h"
 
 namespace app {
@@ -12,9 +13,9 @@ std::vector<ViewRegistration> ProgramViewTable() {
       {VIEW_KLINE, StandInBuilder(VIEW_KLINE)},      //
       {VIEW_RANKING, StandInBuilder(VIEW_RANKING)},  //
       {VIEW_REPORT, [](const ViewBuildArgs& a) { return new TReport(a); }},
-      {VIEW_NEWS, StandInBuilder(VIEW_NEWS)},      //
-      {VIEW_F10, StandInBuilder(VIEW_F10)},        //
-      {VIEW_NOTICE, StandInBuilder(VIEW_NOTICE)},  //
+      {VIEW_NEWS, [](const ViewBuildArgs& a) { return new info::TMsgForm(a); }},
+      {VIEW_F10, [](const ViewBuildArgs& a) { return new info::TTextForm(a); }},
+      {VIEW_NOTICE, [](const ViewBuildArgs& a) { return new info::TZQNote(a); }},
   };
 }
 

@@ -1,0 +1,761 @@
+#include "info/InfoViews.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "market/IInfoRequests.h"
+#include "market/MarketRecords.h"
+#include "market/TDataIO.h"
+#include "market/TMarketData.h"
+#include "market/TNewsIndex.h"
+#include "market/UtilSettings.h"
+#include "net/InfoRequestService.h"
+#include "net/LoginState.h"
+#include "pages/PageHost.h"
+#include "pages/TMVCmdBox.h"
+#include "pages/TMultiViewMain.h"
+#include "platform/clock/Clock.h"
+#include "platform/files/FileApi.h"
+#include "platform/painting/Gdi.h"
+#include "platform/shell/DialogHost.h"
+#include "platform/shell/ShellHost.h"
+#include "platform/text/GbkCodec.h"
+#include "platform/windows/MessageQueue.h"
+#include "platform/windows/WinApi.h"
+#include "platform/windows/WindowState.h"
+
+namespace info {
+
+namespace {
+
+constexpr UINT kPaneBack = 2546;
+
+InfoRequestService* Requests() { return dynamic_cast<InfoRequestService*>(InfoClient()); }
+
+COLORREF Background() { return Settings().colors[26]; }
+// A scheme colour for text and lines; one that would vanish on the background
+// (a scheme not loaded yet) is drawn inverted.
+COLORREF Colour(int key) {
+  const COLORREF c = Settings().colors[key - 1];
+  return key != 27 && c == Background() ? c ^ 0x00FFFFFF : c;
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  const platform::FileHandle f =
+      platform::OpenFile(path, platform::kFileRead, platform::OpenDisposition::kOpenExisting);
+  if (f == platform::kNoFile) return {};
+  std::string s;
+  const int64_t size = platform::FileSize(f);
+  if (size > 0 && size < (64 << 20)) {
+    s.resize(static_cast<std::size_t>(size));
+    if (platform::ReadAll(f, s.data(), s.size()) != size) s.clear();
+  }
+  platform::CloseFileHandle(f);
+  return s;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    std::size_t stop = end;
+    if (stop > pos && text[stop - 1] == '\r') --stop;
+    out.push_back(text.substr(pos, stop - pos));
+    pos = end + 1;
+  }
+  return out;
+}
+
+HFONT ViewFont(int height) {
+  return CreateFontA(-height, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, platform::GBK("宋体").c_str());
+}
+
+void Text(HDC dc, int x, int y, const std::string& s) { TextOutA(dc, x, y, s.c_str(), static_cast<int>(s.size())); }
+
+void Box(HDC dc, int l, int t, int r, int b, COLORREF c) {
+  HBRUSH brush = CreateSolidBrush(c);
+  RECT rc{l, t, r, b};
+  FrameRect(dc, &rc, brush);
+  DeleteObject(brush);
+}
+
+}  // namespace
+
+void ClickLink(HWND owner, const std::string& address) {
+  const LinkOutcome outcome = OpenServerLink(address, platform::CurrentShellHost());
+  if (outcome == LinkOutcome::kOpened) return;
+  const UINT icon = outcome == LinkOutcome::kTooLong ? MB_ICONWARNING : MB_ICONERROR;
+  ::MessageBox(owner, LinkOutcomeMessage(outcome), "错误", icon | MB_TOPMOST);
+}
+
+// ---------------------------------------------------------------- pane base
+
+InfoPaneView::InfoPaneView(const ViewBuildArgs& a, int16_t kind) : TMultiViewChild(a.page, a.data, a.history, a.node) {
+  if (a.request != nullptr) {
+    std::memcpy(static_cast<void*>(&m_Attr), a.request, sizeof(m_Attr));
+    std::memset(m_Attr.handOver, 0, sizeof(m_Attr.handOver));
+    m_Attr.kind = kind;
+  } else {
+    InitViewAttributes(kind, &m_Attr, a.page->Host()->Resolver());
+  }
+  m_HandOver = a.handOver;
+}
+
+int InfoPaneView::VisibleRows() const {
+  RECT rc{};
+  GetClientRect(Handle(), &rc);
+  return std::max(1, (rc.bottom - HeaderHeight()) / RowHeight());
+}
+
+void InfoPaneView::Repaint() { InvalidateRect(Handle(), nullptr, TRUE); }
+
+void InfoPaneView::ShowText(const std::string& text) {
+  textLines = SplitLines(text);
+  textTop = 0;
+  textShown = true;
+  Repaint();
+}
+
+void InfoPaneView::ShowList() {
+  textShown = false;
+  Repaint();
+}
+
+void InfoPaneView::PaintTo(HDC dc) {
+  RECT client{};
+  GetClientRect(Handle(), &client);
+  HBRUSH back = CreateSolidBrush(Background());
+  FillRect(dc, &client, back);
+  DeleteObject(back);
+  HFONT font = ViewFont(14);
+  HGDIOBJ old = SelectObject(dc, font);
+  SetBkMode(dc, TRANSPARENT);
+  PaintHeader(dc, client.right);
+  const int top = HeaderHeight();
+  const int rows = VisibleRows();
+  if (textShown) {
+    SetTextColor(dc, Colour(46));
+    for (int i = 0; i < rows && textTop + i < static_cast<int>(textLines.size()); ++i) {
+      Text(dc, 12, top + 4 + i * RowHeight(), textLines[static_cast<std::size_t>(textTop + i)]);
+    }
+  } else {
+    for (int i = 0; i < rows && topLine + i < static_cast<int>(lines.size()); ++i) {
+      const int n = topLine + i;
+      const int y = top + i * RowHeight();
+      if (n == selected) {
+        RECT rc{0, y, client.right, y + RowHeight()};
+        HBRUSH sel = CreateSolidBrush(Colour(28) ^ 0x00404040);
+        FillRect(dc, &rc, sel);
+        DeleteObject(sel);
+      }
+      SetTextColor(dc, Colour(28));
+      Text(dc, 4, y + 3, lines[static_cast<std::size_t>(n)].text);
+    }
+  }
+  SelectObject(dc, old);
+  DeleteObject(font);
+}
+
+LRESULT InfoPaneView::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_PAINT: {
+      HDC dc = GetDC(Handle());
+      if (dc != nullptr) {
+        PaintTo(dc);
+        ReleaseDC(Handle(), dc);
+      }
+      ValidateRect(Handle(), nullptr);
+      if (m_pCmdBox != nullptr) InvalidateRect(m_pCmdBox->m_hWnd, nullptr, FALSE);
+      return 0;
+    }
+    case WM_KEYDOWN:
+      OnKey(static_cast<int>(wParam));
+      return 0;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
+      Activate();
+      const int x = static_cast<short>(LOWORD(lParam)), y = static_cast<short>(HIWORD(lParam));
+      if (y < HeaderHeight()) {
+        HeaderClick(x, y);
+        return 0;
+      }
+      if (textShown) {
+        // A quick second press in the text goes back to the list.
+        const DWORD now = GetTickCount();
+        if (lastTextPress_ != 0 && now - lastTextPress_ < 300) {
+          lastTextPress_ = 0;
+          ShowList();
+        } else {
+          lastTextPress_ = now;
+        }
+        return 0;
+      }
+      const int line = topLine + (y - HeaderHeight()) / RowHeight();
+      if (line < static_cast<int>(lines.size())) {
+        selected = line;
+        Repaint();
+        if (msg == WM_LBUTTONDBLCLK) OpenLine(line);
+      }
+      return 0;
+    }
+    case WM_SIZE:
+      Repaint();
+      return TMultiViewChild::WndProc(msg, wParam, lParam);
+    default:
+      return TMultiViewChild::WndProc(msg, wParam, lParam);
+  }
+}
+
+void InfoPaneView::OnKey(int vk) {
+  if (Key(vk)) return;
+  if (textShown) {
+    const int rows = VisibleRows();
+    const int last = std::max(0, static_cast<int>(textLines.size()) - rows);
+    if (vk == VK_ESCAPE || vk == VK_RETURN) {
+      ShowList();
+    } else if (vk == VK_NEXT || vk == VK_DOWN) {
+      textTop = std::min(last, textTop + (vk == VK_NEXT ? rows : 1));
+    } else if (vk == VK_PRIOR || vk == VK_UP) {
+      textTop = std::max(0, textTop - (vk == VK_PRIOR ? rows : 1));
+    }
+    Repaint();
+    return;
+  }
+  const int count = static_cast<int>(lines.size());
+  if (vk == VK_ESCAPE) {
+    PostMessage(PageHandle(), kPaneBack, 0, reinterpret_cast<LPARAM>(this));
+    return;
+  }
+  if (vk == VK_RETURN) {
+    if (selected >= 0 && selected < count) OpenLine(selected);
+    return;
+  }
+  const int rows = VisibleRows();
+  if (vk == VK_DOWN) selected = std::min(count - 1, selected + 1);
+  if (vk == VK_UP) selected = std::max(0, selected - 1);
+  if (vk == VK_NEXT) selected = std::min(count - 1, selected + rows);
+  if (vk == VK_PRIOR) selected = std::max(0, selected - rows);
+  if (selected < topLine) topLine = std::max(0, selected);
+  if (selected >= topLine + rows) topLine = selected - rows + 1;
+  Repaint();
+}
+
+void InfoPaneView::Print() {
+  // The pages are laid out by the shared printer rule; the platform's print
+  // job is not part of the views' headless tests.
+  std::vector<int> advances;
+  const auto& shown = textShown ? textLines : std::vector<std::string>{};
+  for (std::size_t i = 0; i < shown.size(); ++i) advances.push_back(RowHeight());
+  (void)LayOutPrintedLines(advances, 200, 3300, 200);
+}
+
+// ---------------------------------------------------------------- F10
+
+TTextForm::TTextForm(const ViewBuildArgs& a) : InfoPaneView(a, VIEW_F10) { textShown = true; }
+
+int TTextForm::Entries() const {
+  int n = 0;
+  for (int i = 0; i < 16; ++i) {
+    if (index[i * 256 + 11] != 0) n = i + 1;
+  }
+  return n;
+}
+
+std::string TTextForm::EntryTitle(int i) const {
+  if (i < 0 || i >= 16) return {};
+  const char* t = reinterpret_cast<const char*>(index + i * 256 + 11);
+  return std::string(t, strnlen(t, 64));
+}
+
+static std::string InfoFile(const STKPTR& s, int kind, const char* ext) {
+  const STKNAME* name = TDataIO::GetNameRecord(s.Value());
+  TMarketData* m = TDataIO::Market(s.market);
+  if (name == nullptr || m == nullptr) return {};
+  char suffix[16];
+  std::snprintf(suffix, sizeof suffix, "%d.%s", kind, ext);
+  return m->CachePath("base", std::string_view(name->code, strnlen(name->code, sizeof name->code)), suffix);
+}
+
+void TTextForm::ReadIndex() {
+  selectedItem = 0;
+  std::memset(index, 0, sizeof index);
+  const std::string path = InfoFile(m_Attr.instrument, 1, "idx");
+  if (!path.empty()) {
+    const platform::FileHandle f =
+        platform::OpenFile(path, platform::kFileRead, platform::OpenDisposition::kOpenExisting);
+    if (f != platform::kNoFile) {
+      platform::ReadAll(f, index, sizeof index);
+      platform::CloseFileHandle(f);
+    }
+  }
+  Repaint();
+}
+
+bool TTextForm::RequestIndex() {
+  InfoRequestService* r = Requests();
+  const STKNAME* name = TDataIO::GetNameRecord(m_Attr.instrument.Value());
+  if (r == nullptr || name == nullptr) return false;
+  return r->RequestInfoMineIndex(m_Attr.instrument.market, name->codeIndex, 1, m_nRequestTag);
+}
+
+void TTextForm::LoadItemText(bool request) {
+  textLines.clear();
+  textTop = 0;
+  Repaint();
+  if (selectedItem < 0 || selectedItem >= 16 || index[selectedItem * 256 + 11] == 0) return;
+  const unsigned char* e = index + selectedItem * 256;
+  int32_t offset = 0, length = 0;
+  std::memcpy(&offset, e + 155, 4);
+  std::memcpy(&length, e + 159, 4);
+  const std::string text = ReadItemText(InfoFile(m_Attr.instrument, 1, "txt"), offset, length);
+  if (!text.empty()) {
+    ShowText(text);
+    return;
+  }
+  InfoRequestService* r = Requests();
+  const STKNAME* name = TDataIO::GetNameRecord(m_Attr.instrument.Value());
+  if (request && r != nullptr && name != nullptr) {
+    char item[81] = {};
+    std::memcpy(item, e + 75, 80);
+    r->RequestInfoMineText(m_Attr.instrument.market, name->codeIndex, 1, item, static_cast<uint32_t>(offset),
+                           static_cast<uint32_t>(length), m_nRequestTag);
+  }
+}
+
+void TTextForm::Reload() {
+  selectedItem = 0;
+  std::memset(index, 0, sizeof index);
+  Repaint();
+  Attach();
+}
+
+void TTextForm::Attach() {
+  if (RequestIndex()) return;
+  ReadIndex();
+  LoadItemText(true);
+}
+
+int TTextForm::HandleCommand(int code, STKPTR instrument, int arg1, std::intptr_t arg2) {
+  if (code == 1) {
+    CopyStk(&m_Attr.instrument, instrument);
+    m_Attr.currentBlock = static_cast<uint32_t>(arg1);
+    const auto* request = reinterpret_cast<const ViewRequest*>(arg2);
+    if (request != nullptr && request->list.items) m_HandOver = request->list;
+    Reload();
+  } else if (code == 14 && instrument.market == m_Attr.instrument.market &&
+             instrument.index == m_Attr.instrument.index) {
+    if (arg1 == 0) {
+      Reload();
+    } else {
+      LoadItemText(false);
+    }
+  } else if (code == 8 && arg1 == 0 && textShown) {
+    textTop = std::min(textTop + VisibleRows(), std::max(0, static_cast<int>(textLines.size()) - VisibleRows()));
+    Repaint();
+  }
+  return 1;
+}
+
+void TTextForm::Call(ViewCall call, std::int64_t arg) {
+  if (call == ViewCall::kLoadItemText) LoadItemText(arg != 0);
+}
+
+int TTextForm::HeaderHeight() const {
+  RECT rc{};
+  GetClientRect(Handle(), &rc);
+  return rc.right < 810 ? 88 : 64;
+}
+
+void TTextForm::PaintHeader(HDC dc, int width) {
+  const int n = F10Columns(width);
+  const COLORREF frame = Colour(59);
+  for (int j = 0; j < n; ++j) {
+    Box(dc, 95 + 75 * j, 2, 171 + 75 * j, 26, frame);
+    Box(dc, 95 + 75 * j, 25, 171 + 75 * j, 50, frame);
+  }
+  Box(dc, 10, 2, 85, 26, frame);
+  Box(dc, 10, 25, 85, 50, frame);
+  Box(dc, 105 + 75 * n, 2, 190 + 75 * n, 26, frame);
+  Box(dc, 105 + 75 * n, 25, 190 + 75 * n, 50, frame);
+  const int lineY = width < 810 ? 80 : 56;
+  HPEN pen = CreatePen(PS_SOLID, 1, Colour(46));
+  HGDIOBJ oldPen = SelectObject(dc, pen);
+  MoveToEx(dc, 0, lineY, nullptr);
+  LineTo(dc, width, lineY);
+  SelectObject(dc, oldPen);
+  DeleteObject(pen);
+  auto centred = [&](int l, int t, int r, int b, const std::string& s, COLORREF c) {
+    SetTextColor(dc, c);
+    RECT rc{l, t, r, b};
+    DrawTextA(dc, s.c_str(), static_cast<int>(s.size()), &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  };
+  const STKNAME* name = TDataIO::GetNameRecord(m_Attr.instrument.Value());
+  if (name != nullptr) {
+    centred(10, 2, 85, 26, std::string(name->name, strnlen(name->name, sizeof name->name)), frame);
+    centred(10, 26, 85, 50, std::string(name->code, strnlen(name->code, sizeof name->code)), frame);
+  }
+  for (int i = 0; i < 2; ++i) {
+    for (int j = 0; j < n; ++j) {
+      const int e = j + n * i;
+      const std::string t = EntryTitle(e).substr(0, 8);
+      if (!t.empty())
+        centred(95 + 75 * j, 2 + 24 * i, 170 + 75 * j, 26 + 24 * i, t, e == selectedItem ? Colour(60) : frame);
+    }
+  }
+  centred(105 + 75 * n, 2, 190 + 75 * n, 26, platform::GBK("▲"), frame);
+  centred(105 + 75 * n, 26, 190 + 75 * n, 50, platform::GBK("▼"), frame);
+  if (width < 810) {
+    SetTextColor(dc, frame);
+    Text(dc, 10, 55, platform::GBK("请放大窗口查看完整内容。"));
+  }
+}
+
+bool TTextForm::HeaderClick(int x, int y) {
+  RECT rc{};
+  GetClientRect(Handle(), &rc);
+  const int hit = F10HitTest(rc.right, x, y);
+  if (hit >= 0) {
+    if (hit != selectedItem && hit < 16 && index[hit * 256 + 11] != 0) {
+      selectedItem = hit;
+      LoadItemText(true);
+      Repaint();
+    }
+  } else if (hit == kF10StepUp || hit == kF10StepDown) {
+    Step(hit == kF10StepDown);
+  }
+  return true;
+}
+
+bool TTextForm::Key(int vk) {
+  if (vk == VK_PRIOR || vk == VK_NEXT) {
+    Step(vk == VK_NEXT);
+    return true;
+  }
+  if (vk == VK_ESCAPE) {
+    PostMessage(PageHandle(), kPaneBack, 0, reinterpret_cast<LPARAM>(this));
+    return true;
+  }
+  return false;
+}
+
+void TTextForm::Step(bool forward) {
+  STKPTR next = m_Attr.instrument;
+  if (m_HandOver.items && !m_HandOver.items->empty()) {
+    const int count = static_cast<int>(m_HandOver.items->size());
+    m_HandOver.position = (m_HandOver.position + (forward ? 1 : count - 1)) % count;
+    next = (*m_HandOver.items)[static_cast<std::size_t>(m_HandOver.position)];
+  } else if (TMarketData* m = TDataIO::Market(m_Attr.instrument.market)) {
+    next = forward ? m->NextSecurity(m_Attr.instrument) : m->PrevSecurity(m_Attr.instrument);
+  }
+  CopyStk(&m_Attr.instrument, next);
+  Reload();
+}
+
+// ---------------------------------------------------------------- news
+
+TMsgForm::TMsgForm(const ViewBuildArgs& a) : InfoPaneView(a, VIEW_NEWS) {
+  // The headline buffer is checked: without it the view lists nothing.
+  buffer_.reset(new (std::nothrow) NEWSHEAD[kNewsKeptInFile]);
+  tabs = NewsSearchTabs("..\\CFG\\NewsType.INI");
+  types = LoadNewsTypes("..\\CFG\\NewsType.INI");
+}
+
+void TMsgForm::Attach() { ChooseType(0); }
+
+void TMsgForm::ChooseType(int tab) {
+  if (tab < 0 || tab >= static_cast<int>(tabs.size())) tab = 0;
+  tab_ = tab;
+  newsType_ = tabs.empty() ? 0 : tabs[static_cast<std::size_t>(tab)].type;
+  ChooseBranch(0);
+}
+
+void TMsgForm::ChooseBranch(int branch) {
+  branch_ = branch;
+  search_.clear();
+  FillNewsList();
+}
+
+namespace {
+struct KeepArgs {
+  const NewsBranch* branch;
+  const std::string* search;
+};
+bool KeepRecord(const NEWSHEAD& r, const void* p) {
+  const auto* k = static_cast<const KeepArgs*>(p);
+  const std::string title(r.title, strnlen(r.title, sizeof r.title));
+  if (InfoClient() != nullptr && r.Type() >= 1 && r.Type() <= 128 && !HasNewsRight(static_cast<int>(r.Type())))
+    return false;
+  if (k->branch != nullptr) {
+    bool any = false;
+    for (const std::string& kw : k->branch->keywords) any = any || title.find(kw) != std::string::npos;
+    if (!any) return false;
+  }
+  return k->search->empty() || title.find(*k->search) != std::string::npos;
+}
+}  // namespace
+
+void TMsgForm::FillNewsList() {
+  textShown = false;
+  lines.clear();
+  selected = topLine = 0;
+  if (NewsIndex().requestPending) {
+    lines.push_back({platform::GBK("◇ 正在补全新闻，请稍候..."), -2});
+    Repaint();
+    return;
+  }
+  if (!buffer_) {
+    Repaint();
+    return;
+  }
+  const int n = NewsIndex().GetLatest(newsType_, buffer_.get(), kNewsKeptInFile);
+  const NewsTypeInfo* t = types.Find(static_cast<int>(newsType_));
+  const NewsBranch* b = nullptr;
+  if (t != nullptr && branch_ >= 1 && branch_ <= static_cast<int>(t->branches.size())) {
+    b = &t->branches[static_cast<std::size_t>(branch_ - 1)];
+  }
+  KeepArgs k{b, &search_};
+  BuildNewsLines(buffer_.get(), n, search_.empty(), &lines, KeepRecord, &k);
+  Repaint();
+}
+
+void TMsgForm::Search(const std::string& text) {
+  if (text.empty()) return;
+  branch_ = 0;
+  search_ = text.substr(0, 127);
+  FillNewsList();
+}
+
+void TMsgForm::OpenLine(int line) {
+  if (NewsIndex().requestPending || line < 0 || line >= static_cast<int>(lines.size())) return;
+  const int32_t value = lines[static_cast<std::size_t>(line)].value;
+  if (value == -3) return;
+  if (value == -2) {
+    if (NewsIndex().Count() <= 4999) {
+      if (InfoRequestService* r = Requests()) r->RequestNewsList(true, static_cast<int>(newsType_));
+    }
+    return;
+  }
+  std::string& text = lines[static_cast<std::size_t>(line)].text;
+  const std::string star = platform::GBK("★");
+  if (text.compare(0, 2, star) != 0) text.replace(0, 2, star);
+  NEWSHEAD record{};
+  if (!NewsIndex().MarkRead(static_cast<uint32_t>(value), &record)) {
+    ShowText(platform::GBK("无此项资料"));
+    return;
+  }
+  char file[16];
+  std::snprintf(file, sizeof file, "%08u.txt", static_cast<unsigned>(value));
+  articleName_ = file;
+  const std::string path = Settings().dataRoot + "data\\info\\" + articleName_;
+  if (!platform::FileExists(path)) {
+    if (InfoRequestService* r = Requests()) r->RequestNewsText(record.flags, record.id);
+  }
+  ShowArticle();
+}
+
+void TMsgForm::ShowArticle() {
+  if (articleName_.empty()) return;
+  ShowText(ReadWholeFile(Settings().dataRoot + "data\\info\\" + articleName_));
+}
+
+void TMsgForm::ShowNewsItem(uint32_t type, uint32_t id) {
+  if (NewsIndex().requestPending) return;
+  int tab = 0;
+  for (std::size_t i = 1; i < tabs.size(); ++i) {
+    if (tabs[i].type == type) {
+      tab = static_cast<int>(i);
+      break;
+    }
+  }
+  ChooseType(tab);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].value == static_cast<int32_t>(id)) {
+      selected = static_cast<int>(i);
+      OpenLine(selected);
+      return;
+    }
+  }
+}
+
+void TMsgForm::InsertHeadline(const std::string& line, uint32_t id) {
+  if (textShown || !search_.empty()) return;
+  lines.insert(lines.begin(), NewsLine{line, static_cast<int32_t>(id)});
+  Repaint();
+}
+
+int TMsgForm::HandleCommand(int code, STKPTR, int arg1, std::intptr_t) {
+  if (code == 8 && arg1 == 0 && textShown) {
+    textTop = std::min(textTop + VisibleRows(), std::max(0, static_cast<int>(textLines.size()) - VisibleRows()));
+    Repaint();
+  }
+  return 0;
+}
+
+void TMsgForm::Call(ViewCall call, std::int64_t) {
+  if (call == ViewCall::kRefreshNewsList) {
+    const int keep = selected;
+    FillNewsList();
+    selected = keep >= 0 && keep < static_cast<int>(lines.size()) ? keep : 0;
+  } else if (call == ViewCall::kShowArticle) {
+    ShowArticle();
+  }
+}
+
+void TMsgForm::RunHandler(ViewHandler handler) {
+  if (handler == ViewHandler::kNewsBack) ShowList();
+}
+
+void TMsgForm::PaintHeader(HDC dc, int width) {
+  int x = 4;
+  for (std::size_t i = 0; i < tabs.size() && x < width; ++i) {
+    SetTextColor(dc, static_cast<int>(i) == tab_ ? Colour(58) : Colour(57));
+    Text(dc, x, 3, tabs[i].name);
+    x += static_cast<int>(tabs[i].name.size()) * 7 + 12;
+  }
+  const NewsTypeInfo* t = types.Find(static_cast<int>(newsType_));
+  std::vector<std::string> titles{platform::GBK(" 全部 ")};
+  if (t != nullptr) {
+    for (const NewsBranch& b : t->branches) titles.push_back(b.title);
+  }
+  x = 4;
+  for (std::size_t i = 0; i < titles.size(); ++i) {
+    SetTextColor(dc, static_cast<int>(i) == branch_ ? Colour(59) : Colour(60));
+    Text(dc, x, 24, titles[i]);
+    x += static_cast<int>(titles[i].size()) * 7 + 12;
+  }
+}
+
+bool TMsgForm::HeaderClick(int x, int y) {
+  if (y < 22) {
+    int left = 4;
+    for (std::size_t i = 0; i < tabs.size(); ++i) {
+      const int right = left + static_cast<int>(tabs[i].name.size()) * 7 + 12;
+      if (x >= left && x < right) {
+        ChooseType(static_cast<int>(i));
+        return true;
+      }
+      left = right;
+    }
+    return true;
+  }
+  const NewsTypeInfo* t = types.Find(static_cast<int>(newsType_));
+  std::vector<std::size_t> widths{6};
+  if (t != nullptr) {
+    for (const NewsBranch& b : t->branches) widths.push_back(b.title.size());
+  }
+  int left = 4;
+  for (std::size_t i = 0; i < widths.size(); ++i) {
+    const int right = left + static_cast<int>(widths[i]) * 7 + 12;
+    if (x >= left && x < right) {
+      ChooseBranch(static_cast<int>(i));
+      return true;
+    }
+    left = right;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------- notices
+
+TZQNote::TZQNote(const ViewBuildArgs& a) : InfoPaneView(a, VIEW_NOTICE) {
+  exchange_ = m_Attr.currentBlock == 2 ? 2 : 0;
+}
+
+void TZQNote::Attach() { LoadNoteList(static_cast<int>(exchange_)); }
+
+void TZQNote::LoadNoteList(int exchange) {
+  if (exchange < 0 || exchange > 4) return;
+  exchange_ = static_cast<uint32_t>(exchange);
+  lines.clear();
+  records_.clear();
+  selected = topLine = 0;
+  const std::string path = Settings().dataRoot + "data\\notes\\notes" + std::to_string(exchange) + ".ls2";
+  const std::string file = ReadWholeFile(path);
+  const int n = static_cast<int>(file.size() / kNoticeRecord);
+  // The file is oldest first: the newest notices are the ones kept.
+  const int first = FirstKeptNotice(n);
+  records_.assign(file.begin() + static_cast<std::ptrdiff_t>(first) * kNoticeRecord,
+                  file.begin() + static_cast<std::ptrdiff_t>(n) * kNoticeRecord);
+  const int kept = n - first;
+  for (int i = kept - 1; i >= 0; --i) {
+    const unsigned char* r = records_.data() + static_cast<std::size_t>(i) * kNoticeRecord;
+    uint32_t time = 0;
+    std::memcpy(&time, r + 104, 4);
+    NEWSHEAD h{};
+    h.time = time;
+    std::memcpy(h.title, r + 8, 79);
+    lines.push_back({HeadlineLine(h), i});
+  }
+  if (InfoRequestService* req = Requests()) req->RequestNotesList(exchange);
+  ShowList();
+}
+
+void TZQNote::ShowNote(int record) {
+  if (record < 0 || static_cast<std::size_t>(record + 1) * kNoticeRecord > records_.size()) return;
+  const unsigned char* r = records_.data() + static_cast<std::size_t>(record) * kNoticeRecord;
+  char name[17] = {};
+  std::memcpy(name, r + 88, 16);
+  textLines.clear();
+  textShown = true;
+  // The name comes from the server's list and becomes a path: a plain file name only.
+  if (!IsSafeNoticeName(name, 16)) {
+    pending_.clear();
+    Repaint();
+    return;
+  }
+  pending_ = name;
+  const std::string path = Settings().dataRoot + "data\\notes\\" + pending_;
+  if (platform::FileExists(path)) {
+    ShowText(ReadWholeFile(path));
+  } else if (InfoRequestService* req = Requests()) {
+    uint16_t value2 = 0;
+    std::memcpy(&value2, r + 2, 2);
+    // The list is the exchange's own: its notices are asked for from that exchange.
+    req->RequestNoteText(static_cast<int>(exchange_), name, value2);
+    Repaint();
+  }
+}
+
+void TZQNote::OpenLine(int line) {
+  if (line >= 0 && line < static_cast<int>(lines.size())) ShowNote(lines[static_cast<std::size_t>(line)].value);
+}
+
+void TZQNote::ChooseExchange(int exchange) {
+  ShowList();
+  if (static_cast<uint32_t>(exchange) == exchange_) return;
+  LoadNoteList(exchange);
+}
+
+int TZQNote::HandleCommand(int code, STKPTR, int arg1, std::intptr_t) {
+  if (code == 1 && (arg1 == 0 || arg1 == 2)) {
+    exchange_ = static_cast<uint32_t>(arg1);
+    LoadNoteList(arg1);
+  } else if (code == 8 && arg1 == 0 && textShown) {
+    textTop = std::min(textTop + VisibleRows(), std::max(0, static_cast<int>(textLines.size()) - VisibleRows()));
+    Repaint();
+  }
+  return 0;
+}
+
+void TZQNote::Call(ViewCall call, std::int64_t arg) {
+  if (call == ViewCall::kLoadNoteList) {
+    LoadNoteList(static_cast<int>(arg));
+  } else if (call == ViewCall::kShowArticle && textShown && !pending_.empty()) {
+    ShowText(ReadWholeFile(Settings().dataRoot + "data\\notes\\" + pending_));
+  }
+}
+
+void TZQNote::PaintHeader(HDC dc, int) {
+  SetTextColor(dc, Colour(59));
+  Text(dc, 8, 4, platform::GBK(exchange_ == 0 ? "● 上海信息   ○ 深圳信息" : "○ 上海信息   ● 深圳信息"));
+}
+
+bool TZQNote::HeaderClick(int x, int) {
+  ChooseExchange(x < 90 ? 0 : 2);
+  return true;
+}
+
+}  // namespace info

@@ -1,0 +1,146 @@
+// The information views of the page: the F10 text view (kind 8196), the
+// news view (8195) and the exchange notice view (8197). Each paints itself:
+// a header, then either a list of lines or a text, stepped with the keys.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "info/InfoRules.h"
+#include "pages/TMultiViewChild.h"
+#include "pages/ViewHistory.h"
+
+class InfoRequestService;
+
+namespace info {
+
+// The list-or-text pane the three views share.
+class InfoPaneView : public TMultiViewChild {
+ public:
+  explicit InfoPaneView(const ViewBuildArgs& a, int16_t kind);
+  LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  void Print() override;
+
+  // What the pane shows (GBK lines).
+  std::vector<NewsLine> lines;
+  int selected = 0;
+  int topLine = 0;
+  bool textShown = false;
+  std::vector<std::string> textLines;
+  int textTop = 0;
+
+  void ShowText(const std::string& text);
+  void ShowList();
+  // Renders the view into an image of its client size (tests, screenshots).
+  void PaintTo(HDC dc);
+
+ protected:
+  virtual int HeaderHeight() const { return 0; }
+  virtual void PaintHeader(HDC /*dc*/, int /*width*/) {}
+  virtual bool HeaderClick(int /*x*/, int /*y*/) { return false; }
+  virtual void OpenLine(int /*line*/) {}
+  virtual bool Key(int /*vk*/) { return false; }
+  int RowHeight() const { return 20; }
+  int VisibleRows() const;
+  void Repaint();
+
+ private:
+  void OnKey(int vk);
+  DWORD lastTextPress_ = 0;
+};
+
+// Opens a clicked address in the browser by the link rule; shows the rule's
+// message box when it cannot.
+void ClickLink(HWND owner, const std::string& address);
+
+class TTextForm : public InfoPaneView {
+ public:
+  explicit TTextForm(const ViewBuildArgs& a);
+  int HandleCommand(int code, STKPTR instrument, int arg1, std::intptr_t arg2) override;
+  void Attach() override;
+  void Call(ViewCall call, std::int64_t arg) override;
+
+  void ReadIndex();
+  void LoadItemText(bool request);
+  bool RequestIndex();
+  int Entries() const;
+  std::string EntryTitle(int i) const;
+  unsigned char index[4096] = {};
+  int selectedItem = 0;
+
+ protected:
+  int HeaderHeight() const override;
+  void PaintHeader(HDC dc, int width) override;
+  bool HeaderClick(int x, int y) override;
+  bool Key(int vk) override;
+
+ private:
+  void Step(bool forward);
+  void Reload();
+};
+
+class TMsgForm : public InfoPaneView {
+ public:
+  explicit TMsgForm(const ViewBuildArgs& a);
+  int HandleCommand(int code, STKPTR instrument, int arg1, std::intptr_t arg2) override;
+  void Attach() override;
+  void Call(ViewCall call, std::int64_t arg) override;
+  uint32_t NewsFilter() const override { return newsType_; }
+  std::string ArticleFile() const override { return textShown ? articleName_ : std::string(); }
+  void InsertHeadline(const std::string& line, uint32_t id) override;
+  void RunHandler(ViewHandler handler) override;
+
+  void FillNewsList();
+  void ShowArticle();
+  void ChooseType(int tab);
+  void ChooseBranch(int branch);
+  void ShowNewsItem(uint32_t type, uint32_t id);
+  void Search(const std::string& text);
+  std::vector<SearchTab> tabs;
+  NewsTypeConfig types;
+
+ protected:
+  int HeaderHeight() const override { return 44; }
+  void PaintHeader(HDC dc, int width) override;
+  bool HeaderClick(int x, int y) override;
+  void OpenLine(int line) override;
+
+ private:
+  // Per view: two news views never share their choice.
+  uint32_t newsType_ = 0;
+  int tab_ = 0;
+  int branch_ = 0;
+  std::string search_;
+  std::string articleName_;
+  std::unique_ptr<NEWSHEAD[]> buffer_;
+};
+
+class TZQNote : public InfoPaneView {
+ public:
+  explicit TZQNote(const ViewBuildArgs& a);
+  int HandleCommand(int code, STKPTR instrument, int arg1, std::intptr_t arg2) override;
+  void Attach() override;
+  void Call(ViewCall call, std::int64_t arg) override;
+  uint32_t ExchangeNumber() const override { return exchange_; }
+
+  void LoadNoteList(int exchange);
+  void ShowNote(int record);
+  // The notice text file name shown ("" none): a text that arrives reloads it.
+  std::string PendingName() const { return pending_; }
+  void ChooseExchange(int exchange);
+
+ protected:
+  int HeaderHeight() const override { return 23; }
+  void PaintHeader(HDC dc, int width) override;
+  bool HeaderClick(int x, int y) override;
+  void OpenLine(int line) override;
+
+ private:
+  uint32_t exchange_ = 0;
+  std::vector<unsigned char> records_;
+  std::string pending_;
+};
+
+}  // namespace info

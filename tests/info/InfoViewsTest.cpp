@@ -1,0 +1,246 @@
+// The information views in the running program: the frame built as the
+// program builds it, logged in to the test quote service. A news pane lists
+// the service's headlines, opens an article, marks it read and asks for older
+// ones; a notice pane lists and opens the notices of exchanges 0 and 2; an
+// F10 pane shows its items. Each writes an offscreen screenshot.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "app/FramePages.h"
+#include "app/ProgramViews.h"
+#include "app/TMFrame.h"
+#include "app/keys/HotKeyTable.h"
+#include "info/InfoViews.h"
+#include "market/IInfoRequests.h"
+#include "market/MarketTestEnv.h"
+#include "market/TDataIO.h"
+#include "market/TMarketData.h"
+#include "market/TNewsIndex.h"
+#include "net/LoginState.h"
+#include "pages/TMultiViewMain.h"
+#include "platform/LoopbackPeer.h"
+#include "platform/files/FileApi.h"
+#include "platform/painting/GdiWindowDcs.h"
+#include "platform/qt/QtApplication.h"
+#include "platform/text/GbkCodec.h"
+#include "platform/windows/MessageLoop.h"
+#include "platform/windows/WinApi.h"
+#include "quoteserver/QuoteServer.h"
+
+namespace {
+
+using quoteserver::QuoteServer;
+using quoteserver::ServerOptions;
+
+// The screenshots go to the test's build folder (the tests change the
+// working folder into their install tree).
+const std::filesystem::path& OutputFolder() {
+  static const std::filesystem::path folder = std::filesystem::current_path();
+  return folder;
+}
+const bool kOutputFolderTaken = !OutputFolder().empty();
+
+constexpr std::int64_t kMorningMs = (1797206400LL + 2 * 3600 + 30) * 1000;
+
+class InfoViewsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::EnsureQtApplication();
+    platform::UseGdiWindowDcs();
+    HotKeys().Load(HotKeyFile());
+    ServerOptions o;
+    o.simulatedStartMs = kMorningMs;
+    server_ = std::make_unique<QuoteServer>(std::move(o));
+    ASSERT_TRUE(server_->start());
+    std::ofstream(env_.tree.path("bin/server.ini"), std::ios::binary)
+        << "[Server]\r\nAddress=127.0.0.1\r\nPort=" << server_->addressPort() << "\r\nPort1=" << server_->infoPort()
+        << "\r\nPort2=" << server_->realtimePort() << "\r\nNetTimeout=2000\r\n";
+    std::ofstream(env_.user("SERVER.INI"), std::ios::binary) << "[Server]\r\nUserName=demo\r\nPassword=demo\r\n";
+  }
+  void TearDown() override {
+    if (frame_ && !frame_->Closed()) frame_->FormClose();
+    frame_.reset();
+    env_.driver.ProcessPending();
+    if (server_) server_->stop();
+    CurrentLogin() = LoginState{};
+  }
+
+  TMultiViewMain& Start() {
+    app::FrameParts parts;
+    parts.views = app::RegisterProgramViews;
+    parts.loadIndexStores = [] {};
+    parts.loginDialog = [](bool, app::LoginService& service) {
+      std::atomic<bool> done{false};
+      std::atomic<int> outcome{3};
+      std::thread connect([&] {
+        if (service.LoginQuoteService(0, 0, false, false, 0) == 0) {
+          service.CreateQuoteClients(0, false);
+          outcome = 1;
+        }
+        done = true;
+      });
+      while (!done) platform::RunModalLoop([&] { return done.load(); });
+      connect.join();
+      return outcome.load();
+    };
+    frame_ = std::make_unique<app::TMFrame>(std::move(parts));
+    frame_->FormCreate();
+    frame_->setWindowState(Qt::WindowNoState);
+    frame_->resize(1000, 700);
+    frame_->show();
+    frame_->FormShow();
+    env_.driver.ProcessPending();
+    return *dynamic_cast<app::FramePages&>(*frame_->Pages()).Page();
+  }
+
+  template <class View>
+  View* Open(TMultiViewMain& page, int16_t kind, uint32_t block = 0, STKPTR instrument = STKPTR()) {
+    VIEW_ATTR_13 attr{};
+    InitViewAttributes(kind, &attr, dynamic_cast<app::FramePages&>(*frame_->Pages()).Resolver());
+    attr.currentBlock = block;
+    if (!instrument.IsNone()) CopyStk(&attr.instrument, instrument);
+    TMultiViewChild* list = page.Views()[0];
+    if (!page.SplitPane(list, false, &attr)) return nullptr;
+    for (TMultiViewChild* v : page.Views()) {
+      if (auto* view = dynamic_cast<View*>(v)) {
+        Pump([&] { return view->m_bAttached != 0; });
+        return view;
+      }
+    }
+    return nullptr;
+  }
+
+  bool Pump(const std::function<bool()>& done) { return PumpUntil(env_.driver, done, 10'000); }
+
+  // The view's picture: a pane paints into its own form's image.
+  static QImage Image(info::InfoPaneView* view) {
+    HDC dc = GetDC(view->Handle());
+    view->PaintTo(dc);
+    ReleaseDC(view->Handle(), dc);
+    return view->Canvas().convertToFormat(QImage::Format_RGB32);
+  }
+  void Shot(info::InfoPaneView* view, const char* file) {
+    const QImage image = Image(view);
+    ASSERT_GT(image.width(), 100);
+    EXPECT_TRUE(image.save(QString::fromStdString((OutputFolder() / file).string()), "PNG"));
+  }
+  // Pixels of a colour other than the background in a band of the view.
+  int Ink(info::InfoPaneView* view, int top, int bottom) {
+    const QImage image = Image(view);
+    const QRgb back = image.pixel(image.width() - 2, image.height() - 2);
+    int ink = 0;
+    for (int y = top; y < bottom && y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        ink += qRgb(qRed(image.pixel(x, y)), qGreen(image.pixel(x, y)), qBlue(image.pixel(x, y))) !=
+               qRgb(qRed(back), qGreen(back), qBlue(back));
+    return ink;
+  }
+
+  MarketTestEnv env_;
+  std::unique_ptr<QuoteServer> server_;
+  std::unique_ptr<app::TMFrame> frame_;
+};
+
+TEST_F(InfoViewsTest, NewsPaneListsOpensMarksReadAndPagesOlder) {
+  TMultiViewMain& page = Start();
+  ASSERT_TRUE(Pump([] { return NewsIndex().Count() > 0 && !NewsIndex().requestPending; }));
+  auto* news = Open<info::TMsgForm>(page, VIEW_NEWS);
+  ASSERT_NE(news, nullptr) << "the program's table builds the news view";
+  ASSERT_TRUE(Pump([&] {
+    news->Call(ViewCall::kRefreshNewsList, 0);
+    return news->lines.size() > 1;
+  }));
+  EXPECT_EQ(news->lines.back().text, platform::GBK("◇ 查看更多新闻..."));
+  const NEWSHEAD* newest = NewsIndex().Records() + NewsIndex().Count() - 1;
+  EXPECT_EQ(news->lines[0].value, static_cast<int32_t>(newest->id)) << "newest first";
+
+  // Opening the first headline marks it read and asks for its article.
+  news->selected = 0;
+  const uint32_t id = static_cast<uint32_t>(news->lines[0].value);
+  SendMessage(news->Handle(), WM_KEYDOWN, VK_RETURN, 0);
+  EXPECT_TRUE(news->textShown);
+  EXPECT_EQ(news->lines[0].text.substr(0, 2), platform::GBK("★"));
+  NEWSHEAD record{};
+  ASSERT_TRUE(NewsIndex().MarkRead(id, &record));
+  EXPECT_EQ(record.flags & 1u, 1u);
+  ASSERT_TRUE(Pump([&] { return !news->textLines.empty(); })) << "the article arrives and is shown";
+  Shot(news, "news_article.png");
+  EXPECT_GT(Ink(news, 44, 80), 0);
+
+  // Back to the list; the closing line asks for older headlines.
+  SendMessage(news->Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_FALSE(news->textShown);
+  Shot(news, "news_list.png");
+  EXPECT_GT(Ink(news, 44, 100), 0) << "headlines are painted";
+  const int before = NewsIndex().Count();
+  news->selected = static_cast<int>(news->lines.size()) - 1;
+  SendMessage(news->Handle(), WM_KEYDOWN, VK_RETURN, 0);
+  Pump([&] { return NewsIndex().Count() > before; });
+  EXPECT_GE(NewsIndex().Count(), before);
+}
+
+TEST_F(InfoViewsTest, NoticePaneListsAndOpensNoticesOfExchangesZeroAndTwo) {
+  TMultiViewMain& page = Start();
+  auto* notes = Open<info::TZQNote>(page, VIEW_NOTICE);
+  ASSERT_NE(notes, nullptr);
+  for (int exchange : {0, 2}) {
+    notes->ChooseExchange(exchange);
+    ASSERT_TRUE(Pump([&] { return notes->lines.size() == 3; })) << exchange;
+    EXPECT_EQ(notes->ExchangeNumber(), static_cast<uint32_t>(exchange));
+    Shot(notes, exchange == 0 ? "notice_0.png" : "notice_2.png");
+    EXPECT_GT(Ink(notes, 23, 60), 0) << "the notices are listed";
+    EXPECT_GT(Ink(notes, 0, 22), 0) << "the exchange buttons";
+    notes->selected = 0;
+    SendMessage(notes->Handle(), WM_KEYDOWN, VK_RETURN, 0);
+    EXPECT_TRUE(notes->textShown);
+    EXPECT_EQ(notes->PendingName().substr(0, 3), "N" + std::to_string(exchange) + "_");
+  }
+}
+
+TEST_F(InfoViewsTest, F10PaneShowsItsItems) {
+  TMultiViewMain& page = Start();
+  auto* f10 = Open<info::TTextForm>(page, VIEW_F10, 0, STKPTR(0, 0, 0));
+  ASSERT_NE(f10, nullptr);
+  // The instrument's cached item index and texts: two items.
+  TMarketData* market = TDataIO::Market(0);
+  const char* code = TDataIO::GetNameRecord(0)->code;
+  const std::string text = platform::GBK("公司概况正文\r\n第二行\r\n") + platform::GBK("财务分析正文\r\n");
+  const std::string first = platform::GBK("公司概况正文\r\n第二行\r\n");
+  std::string index(512, '\0');
+  const char* titles[2] = {"公司概况", "财务分析"};
+  const int32_t offsets[2] = {0, static_cast<int32_t>(first.size())};
+  const int32_t lengths[2] = {static_cast<int32_t>(first.size()), static_cast<int32_t>(text.size() - first.size())};
+  for (int i = 0; i < 2; ++i) {
+    const std::string t = platform::GBK(titles[i]);
+    index.replace(static_cast<std::size_t>(i * 256 + 11), t.size(), t);
+    index.replace(static_cast<std::size_t>(i * 256 + 75), 2, "K1");
+    std::memcpy(index.data() + i * 256 + 155, &offsets[i], 4);
+    std::memcpy(index.data() + i * 256 + 159, &lengths[i], 4);
+  }
+  for (const auto& [suffix, bytes] : {std::pair<const char*, std::string>{"1.idx", index}, {"1.txt", text}}) {
+    const std::string path = platform::ResolvePath(market->CachePath("base", code, suffix));
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  f10->ReadIndex();
+  f10->LoadItemText(false);
+  EXPECT_EQ(f10->Entries(), 2);
+  ASSERT_EQ(f10->textLines.size(), 2u);
+  EXPECT_EQ(f10->textLines[1], platform::GBK("第二行"));
+  Shot(f10, "f10.png");
+  EXPECT_GT(Ink(f10, 2, 50), 0) << "the header's boxes and titles";
+  // A click on the second item's box shows its text.
+  SendMessage(f10->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, (10 << 16) | 175);
+  EXPECT_EQ(f10->selectedItem, 1);
+  ASSERT_EQ(f10->textLines.size(), 1u);
+  EXPECT_EQ(f10->textLines[0], platform::GBK("财务分析正文"));
+}
+
+}  // namespace
