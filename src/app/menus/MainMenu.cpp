@@ -228,7 +228,7 @@ void MainMenu::BuildAnalysis() {
   v1->RadioItem = p1->RadioItem = l2->RadioItem = true;
   v1->Checked = true;
   l2->Visible = false;
-  TMenuItem* g1 = Add(m, "G1", "坐标反转(&E)", MenuCommand::kNone);
+  TMenuItem* g1 = Add(m, "G1", "坐标反转(&E)", MenuCommand::kOpenInvert);
   Add(g1, "CtrlR1", "启用          Ctrl+R", MenuCommand::kInvertAxis);
   Add(g1, "S2", "反转副图(&S)", MenuCommand::kInvertSubCharts);
   Add(m, "MenuItem127", "指标参数(&P)", MenuCommand::kIndicatorParams);
