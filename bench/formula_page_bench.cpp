@@ -232,6 +232,30 @@ BENCHMARK_CAPTURE(BM_Pathological, SmaCountPerBar, "X:SMA(C,MOD(BARPOS,7)+2,1);"
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Pathological, Hhv1000, "X:HHV(H,1000);")->Arg(15000)->Unit(benchmark::kMillisecond);
 
+// Formulas whose cost per bar must not grow with the bars: a parabolic stop
+// looking back over all bars, windows whose count changes at every bar, and
+// a recursion whose count is invalid now and then. Compare each figure at
+// 50,000 bars with the one at 15,000 (linear: 3.3).
+void BM_LinearPass(benchmark::State& state, const char* formula) { BM_Pathological(state, formula); }
+BENCHMARK_CAPTURE(BM_LinearPass, SarHugeN, "X:SAR(99999999999,2,20);")
+    ->Arg(15000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LinearPass, HhvBarpos, "X:HHV(H,BARPOS);")->Arg(15000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LinearPass, MaMod3Plus4000, "X:MA(C,MOD(BARPOS,3)+4000);")
+    ->Arg(15000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond);
+// Anchors of the same run: the same functions with a count that stays put.
+BENCHMARK_CAPTURE(BM_LinearPass, Sar10, "X:SAR(10,2,20);")->Arg(15000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LinearPass, Ma4000, "X:MA(C,4000);")->Arg(15000)->Arg(50000)->Unit(benchmark::kMillisecond);
+// N varies with the volume at every bar: each bar's recursion is its own
+// (quadratic in plain arithmetic over kept values, no re-evaluation).
+BENCHMARK_CAPTURE(BM_LinearPass, SmaOfSmaInvalidCounts, "X:SMA(SMA(C,V,1),EMA(C,0),5);")
+    ->Arg(2040)
+    ->Arg(3000)
+    ->Unit(benchmark::kMillisecond);
+
 // One tick of an EMA drawn as a line against the same EMA inside a drawing
 // statement: a live update should cost them the same.
 void BM_TickOf(benchmark::State& state, const char* formula) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "HeapCounter.h"
 #include "MarketFixtures.h"
 #include "TempInstallTree.h"
 #include "app/TMFrame.h"
@@ -27,16 +28,6 @@
 #include "pages/ViewHistory.h"
 #include "platform/qt/QtApplication.h"
 #include "platform/windows/MessageQueue.h"
-
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-static std::atomic<std::size_t> heapAllocations{0};
-void* operator new(std::size_t size) {
-  heapAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -159,11 +150,11 @@ void BM_QuoteFanOut(benchmark::State& state) {
   std::size_t allocs = 0, quotes = 0;
   int i = 0;
   for (auto _ : state) {
-    const std::size_t before = heapAllocations.load(std::memory_order_relaxed);
+    const std::size_t before = BenchHeapAllocations();
     const auto t0 = std::chrono::steady_clock::now();
     SendMessage(window, UM_REALTIME_EVENT, kRealEventQuote, reinterpret_cast<LPARAM>(&b.events[i]));
     const auto t1 = std::chrono::steady_clock::now();
-    allocs += heapAllocations.load(std::memory_order_relaxed) - before;
+    allocs += BenchHeapAllocations() - before;
     if (ns.size() < ns.capacity()) {
       ns.push_back(static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(t1 - t0).count()));
     }

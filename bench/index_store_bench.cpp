@@ -115,4 +115,35 @@ void BM_IndexStoreParseCompile500(benchmark::State& state) {
 }
 BENCHMARK(BM_IndexStoreParseCompile500)->Unit(benchmark::kMillisecond);
 
+// A hostile store: n groups of one tiny definition each, merged into a store
+// that already holds them (every group and name looked up, every entry
+// appended). Linear in n: the time per definition stays flat from 1,000 to
+// 8,000 (a walk of the whole list per entry made it grow with n).
+std::string PlainStoreOfTiny(int n) {
+  CVxIndexManager m;
+  for (int g = 0; g < n; ++g) {
+    auto group = std::make_unique<CVxIndexGroup>(("G" + std::to_string(g)).c_str());
+    auto d = std::make_unique<CVxIndex>();
+    CompileFormula(d.get(), "X:C;", true);
+    std::snprintf(d->name, sizeof d->name, "T%05d", g);
+    group->AddIndex(std::move(d));
+    m.AddGroup(std::move(group));
+  }
+  return WritePlainIndexStore(m, false);
+}
+
+void BM_IndexStoreMergeTiny(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const std::string plain = PlainStoreOfTiny(n);
+  for (auto _ : state) {
+    CVxIndexManager m;
+    int failed = 0;
+    ReadPlainIndexStore(plain, m, false, &failed);
+    ReadPlainIndexStore(plain, m, true, &failed);
+    if (m.TotalCount() != 2 * n) state.SkipWithError("wrong count");
+  }
+  state.SetItemsProcessed(state.iterations() * 2 * n);
+}
+BENCHMARK(BM_IndexStoreMergeTiny)->Arg(1000)->Arg(8000)->Unit(benchmark::kMillisecond);
+
 }  // namespace

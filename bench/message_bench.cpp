@@ -9,14 +9,20 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
+#include "platform/clock/Clock.h"
 #include "platform/qt/QtLoop.h"
 #include "platform/windows/MessageLoop.h"
 #include "platform/windows/MessageQueue.h"
 #include "platform/windows/WinMessages.h"
 #include "platform/windows/Window.h"
+#include "platform/windows/WindowRegistry.h"
 
 namespace {
 
@@ -75,6 +81,47 @@ void BM_PostThroughput_CoreLoop(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kBatch);
 }
 BENCHMARK(BM_PostThroughput_CoreLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The anchor: the same 100,000 messages through a plain queue, a deque under
+// a mutex with a condition variable, one lock a message on each side and a
+// notification a post. Everything else is as PostMessage and the loop do it
+// (the window checked and the time stamped on posting, the message
+// dispatched through the window registry), so the two differ by their queue
+// alone.
+void BM_PostThroughput_DequeMutexAnchor(benchmark::State& state) {
+  platform::BindGuiThread();
+  SinkWindow sink;
+  std::mutex mu;
+  std::condition_variable cv;
+  std::deque<MSG> queue;
+  for (auto _ : state) {
+    sink.received = 0;
+    std::thread worker([&] {
+      for (int i = 0; i < kBatch; ++i) {
+        if (!IsWindow(sink.Handle())) continue;
+        const MSG msg{sink.Handle(), UM_BENCH, static_cast<WPARAM>(i), 0, GetTickCount(), POINT{0, 0}};
+        {
+          std::lock_guard lock(mu);
+          queue.push_back(msg);
+        }
+        cv.notify_one();
+      }
+    });
+    for (int got = 0; got < kBatch; ++got) {
+      MSG msg;
+      {
+        std::unique_lock lock(mu);
+        cv.wait(lock, [&] { return !queue.empty(); });
+        msg = queue.front();
+        queue.pop_front();
+      }
+      platform::DispatchQueuedMessage(msg);
+    }
+    worker.join();
+  }
+  state.SetItemsProcessed(state.iterations() * kBatch);
+}
+BENCHMARK(BM_PostThroughput_DequeMutexAnchor)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PostThroughput_QtLoop(benchmark::State& state) {
   app();

@@ -1,5 +1,6 @@
 // Quote-service wire: LZW body decoding and packet framing.
 #include <benchmark/benchmark.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <random>
@@ -52,6 +53,37 @@ void BM_LzwDecode8KBody(benchmark::State& state) {
   state.counters["out_bytes"] = static_cast<double>(plain.size());
 }
 BENCHMARK(BM_LzwDecode8KBody)->Unit(benchmark::kMicrosecond);
+
+// The anchor: the same plain body compressed by zlib (default level) and
+// inflated into the same buffer, one stream reset per body, as the decoder
+// above reuses its dictionary.
+void BM_ZlibInflate8KBodyAnchor(benchmark::State& state) {
+  const Bytes plain = QuoteLikePlain(16300, 1);
+  uLongf packedSize = compressBound(static_cast<uLong>(plain.size()));
+  Bytes packed(packedSize);
+  if (compress2(packed.data(), &packedSize, plain.data(), static_cast<uLong>(plain.size()), Z_DEFAULT_COMPRESSION) !=
+      Z_OK) {
+    return state.SkipWithError("compress failed");
+  }
+  packed.resize(packedSize);
+  std::vector<BYTE> out(PacketCodec::kPlainBufferSize);
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return state.SkipWithError("inflateInit failed");
+  for (auto _ : state) {
+    inflateReset(&z);
+    z.next_in = packed.data();
+    z.avail_in = static_cast<uInt>(packed.size());
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    const int r = inflate(&z, Z_FINISH);
+    benchmark::DoNotOptimize(out.data());
+    if (r != Z_STREAM_END || z.total_out != plain.size()) state.SkipWithError("inflate failed");
+  }
+  inflateEnd(&z);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(plain.size()));
+  state.counters["in_bytes"] = static_cast<double>(packed.size());
+}
+BENCHMARK(BM_ZlibInflate8KBodyAnchor)->Unit(benchmark::kMicrosecond);
 
 // Only the per-body cost that does not depend on size: the dictionary reset
 // after a body that filled some 8000 entries, then a few codes.

@@ -39,7 +39,10 @@ class BenchFrame : public TradeFrame {
  public:
   BenchFrame() : window_(*this) {}
   HWND Window() const override { return window_.Handle(); }
-  std::uint32_t FindInstrument(const std::string&) override { return 1; }
+  bool FindInstrument(const std::string&, std::uint32_t* item) override {
+    *item = 1;
+    return true;
+  }
   TradeEventHandler* handler = nullptr;
 
  private:

@@ -127,3 +127,140 @@ put("tradelink", "short-datagrams", dgram(0, login[:7]) + dgram(0, login) + dgra
 put("tradelink", "totals-disagree", dgram(0, login) + dgram(0, position(2, 0, "IF2501", 1))
     + dgram(0, position(200, 199, "IF2501", 1)) + dgram(0, order(65535, 65534, 1, "AAAAAAAA")))
 put("tradelink", "stranger", dgram(1, position(1, 0, "IF2501", 1)) + dgram(1, pick) + dgram(0, login) + dgram(1, b"ERR|"))
+
+# ---- trade engine files: stop nodes, condition orders, kept orders, contract table
+
+
+def stop_node(volume, stop, step, take, ref, day=0):
+    return struct.pack("<IIiIddddiI", 0, 0, volume, 0, stop, step, take, ref, day, 0)
+
+
+put("stopfile", "far-trailing-reference.sto", b"vxstop2\0" + stop_node(1, 3600, 0.001, 0, 1e20)
+    + stop_node(2, 3650, 2, 3800, 3700))
+put("stopfile", "out-of-range.sto", b"vxstop2\0" + stop_node(-5, 3600, 0, 0, 0) + stop_node(1, float("nan"), 0, 0, 0)
+    + stop_node(1, 1e300, 0, 0, 0) + stop_node(3, 3690, 1, 3720, 0, 20230901))
+
+
+def condition(code="cu2309", direction=b"0", offset=b"0", source=0, ticks=1, trigger=0, price_kind=1, volume=2,
+              level=68000.0, fixed=0.0, stop=67000.0, take=69000.0, trail=50.0, day=0, size=104):
+    b = (text(code, 8) + direction + offset + b"1" + struct.pack("<BBBBB", source, ticks, trigger, price_kind, 0)
+         + struct.pack("<iiii", volume, 1, 5, 0) + struct.pack("<ddddd", level, fixed, stop, take, trail)
+         + struct.pack("<ii", day, 0) + b"\0" * 8 + struct.pack("<8H", 2023, 9, 5, 1, 9, 0, 0, 0))
+    return b[:size]
+
+
+put("conditionlist", "current", b"VXDL20" + condition() + condition("SR309", trigger=2, price_kind=3)
+    + condition("IF2309", trigger=0x80, price_kind=2, fixed=3700.0))
+put("conditionlist", "hostile", b"VXDL20" + condition(price_kind=4) + condition(volume=-5) + condition(direction=b"9")
+    + condition(level=float("nan")) + condition(price_kind=2, fixed=0.0) + condition(trigger=1, level=3800.0))
+put("conditionlist", "old-version", b"VXDL10" + condition(size=72) + condition("rb2310", price_kind=0, size=72) + b"x")
+put("conditionlist", "timed", b"VXDL13" + condition("rb2310", trigger=3, level=0.0, size=88))
+
+
+def kept_order(ref, code, exchange, price, volume, status=b"p", kind=b"2", direction=b"0"):
+    b = bytearray(216)
+    b[0:8] = text(exchange, 8)
+    b[8:16] = text(code, 8)
+    b[104:117] = text(ref, 13)
+    b[117:118] = direction
+    b[118:120] = b"01"
+    b[141:144] = b"0" + status + kind
+    b[144:152] = struct.pack("<d", price)
+    b[152:156] = struct.pack("<i", volume)
+    b[172:180] = b"08:55:00"
+    return bytes(b)
+
+
+put("pendingorders", "kept", b"VXPO02" + kept_order("10000001", "cu2309", "SHFE", 68000, 1)
+    + kept_order("10000002", "SR309", "CZCE", 0, 2, kind=b"1"))
+put("pendingorders", "hostile", b"VXPO02" + kept_order("1", "cu2309", "SHFE", 68000, 1, status=b"3")
+    + kept_order("2", "cu2309", "SHFE", 68000, -5) + kept_order("3", "cu2309", "SHFE", 68000, 1, kind=b"9")
+    + kept_order("4", "rb2310", "SHFE", float("inf"), 1) + kept_order("5", "rb2310", "SHFE", 3700, 1, direction=b"7"))
+put("pendingorders", "other-version", b"VXPO01" + kept_order("10000001", "cu2309", "SHFE", 68000, 1))
+
+
+def contract(code, exchange, multiplier, tick, item):
+    return (text(code, 8) + text(exchange, 8) + struct.pack("<iiii", multiplier, 1, 0, 0) + struct.pack("<d", tick)
+            + struct.pack("<iiiiiiIi", 10, 10, 20, 20, 5, 5, item, 0))
+
+
+table = contract("rb2310", "SHFE", 10, 1.0, 0x00020001) + contract("cu2309", "SHFE", 5, 10.0, 0) \
+    + contract("IF2309", "CFFEX", 300, 0.2, 0x00010003)
+put("contractfile", "three", bytes([3]) + table)
+put("contractfile", "wrong-length", bytes([3]) + table[:-1])
+put("contractfile", "damaged-ticks", bytes([3]) + contract("rb2310", "SHFE", 10, float("nan"), 1)
+    + contract("cu2309", "SHFE", -5, -10.0, 2) + contract("x" * 8, "y" * 8, 0, 1e308, 3))
+
+# Information replies: [type][count][index][length u16][body], repeated.
+def reply(ptype, body, count=1, index=0):
+    return struct.pack("<BBBH", ptype, count, index, len(body)) + body
+
+
+def bar_body(ftype, market, code, n):
+    body = struct.pack("<BB", ftype, market) + text(code, 8) + b"\0" * 4
+    for i in range(n):
+        body += struct.pack("<IIIIIffIII", (2026 << 20) | (3 << 16) | ((2 + i) << 11), 100 + i, 100, 110, 90,
+                            1.0, 2.0, 100, 0, 0)
+    return body
+
+
+put("inforeplies", "bars-two-packets", reply(12, bar_body(8, 1, "IF2603", 2), 2, 0) +
+    reply(12, bar_body(8, 1, "IF2603", 1), 2, 1))
+put("inforeplies", "full-width-code", reply(12, bar_body(8, 1, "ABCDEFG", 1)))
+put("inforeplies", "news-text", reply(15, b"\x02\x00" + struct.pack("<I", 100), 2, 0) +
+    reply(15, b"\x02\x00story", 2, 1))
+put("inforeplies", "late-news-text", reply(15, b"\x02\x00" + struct.pack("<I", 99), 2, 0) +
+    reply(15, b"\x02\x00other", 2, 1))
+put("inforeplies", "notice-text", reply(16, b"\x01\x00notice"))
+put("inforeplies", "ranking-nan", reply(101, b"\x00" + struct.pack("<BHff", 0, 1, float("nan"), float("inf"))))
+put("inforeplies", "ranking-huge", reply(101, b"\x00" + struct.pack("<BHff", 0, 1, 3e38, 1e38)))
+mine = b"\x00" + text("600000", 8) + b"\x04" + text("ITEM", 80)
+put("inforeplies", "mine-text-late-offset", reply(41, mine + struct.pack("<iI", 10, 0) + b"abc", 2, 0) +
+    reply(41, mine + struct.pack("<iI", 0x7F000000, 0) + b"x", 2, 1))
+name = struct.pack("<BB", 9, 1) + text("XYZ", 7) + text("N", 9) + struct.pack("<IIBBH", 1, 1, 0, 0, 77) + b"\0\0"
+put("inforeplies", "code-table", reply(51, struct.pack("<BHHH", 0, 0, 1, 1) + name))
+put("inforeplies", "trend-day", reply(31, b"\x01\x01" + text("IF2603", 8) + struct.pack("<I", (2026 << 20) |
+    (3 << 16) | (2 << 11)) + struct.pack("<If", 100, 5.0) + b"\0" * 4))
+put("inforeplies", "minute-trend", reply(10, b"\x01\x01" + text("IF2603", 8) + b"\0" * 4 + b"\0" * 16 +
+    struct.pack("<If", 100, 1e30) + b"\0" * 32))
+put("inforeplies", "server-text-and-unknown", reply(2, b"\0\0\x14text") + reply(99, b"x"))
+
+
+# Push records: [packet type] then 120-byte records.
+def push(fields):
+    rec = bytearray(120)
+    for at, data in fields:
+        rec[at:at + len(data)] = data
+    return bytes(rec)
+
+
+put("realpush", "full-quote", b"\x08" + push([(0, struct.pack("<HH", 1, 0)), (4, struct.pack("<IIIfff", 110, 90,
+    100, 5.0, 500.0, 1.0))]))
+put("realpush", "huge-volume", b"\x08" + push([(0, struct.pack("<HH", 1, 0)), (4, struct.pack("<IIIfff", 110, 90,
+    100, 3e38, float("nan"), float("-inf")))]))
+put("realpush", "clock", b"\x08" + push([(2, struct.pack("<H", 1385))]) + push([(2, struct.pack("<H", 5))]))
+put("realpush", "advice", b"\x08" + push([(0, b"\x01"), (2, struct.pack("<H", 10001)), (6, struct.pack("<I", 5) +
+    b"advice")]))
+put("realpush", "news-flash", b"\x08" + push([(0, b"\x03\x03"), (2, struct.pack("<II", 9001, 0)),
+    (10, b"T" * 110)]))
+put("realpush", "session", b"\x34" + b"\0" * 148)
+
+
+# Indicator stores: [mode] then the plain store or export content.
+def store_text():
+    return b"VxIndex" + struct.pack("<i", 1)
+
+
+put("indexstore", "empty-store", b"\x00" + store_text())
+put("indexstore", "group-no-entries", b"\x01" + store_text() + text("G", 32) + b"\x00")
+put("indexstore", "many-groups", b"\x01" + store_text() + b"".join(text("G%d" % i, 32) + b"\x00" for i in range(40)))
+put("indexstore", "export-header", b"\x02" + b"ViOutprt" + struct.pack("<i", 1) + b"\x00" + text("G", 32) + b"\x00")
+put("indexstore", "bad-magic", b"\x02" + b"NotAVio!")
+
+# Parameter values: [slot] then the file.
+rec = text("MA2", 16) + b"".join(struct.pack("<d", v) for v in [7.0] * 16 + [float("nan")] * 16 + [0.0] * 224)
+put("paramvalues", "one-record", b"\x03" + struct.pack("<i", 1) + rec)
+put("paramvalues", "bad-header", b"\x00" + struct.pack("<i", 2) + rec)
+put("paramvalues", "out-of-range", b"\x00" + struct.pack("<i", 1) + text("MA2", 16) +
+    struct.pack("<d", 1e300) * 16 + struct.pack("<d", -1e300) * 240)
+put("paramvalues", "short", b"\x01" + struct.pack("<i", 1) + b"MA2")

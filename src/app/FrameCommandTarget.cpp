@@ -42,6 +42,9 @@ void FrameCommandTarget::RunFrameHandler(FrameHandler handler) {
     case FrameHandler::kTradingPanel:
       frame_.ToggleTradingPanel();
       return;
+    case FrameHandler::kConnect:
+      frame_.C1Click();
+      return;
     default:
       later_.RunFrameHandler(handler);
   }

@@ -5,11 +5,11 @@
 
 namespace app {
 
-InfoSession::InfoSession(HWND mainWindow)
+InfoSession::InfoSession(HWND mainWindow, ReplyViews* views)
     : client_(mainWindow, *this),
       startup_(client_, mainWindow),
       requests_(InfoRequestQueue(), &client_, &startup_),
-      replies_(mainWindow, InfoRequestQueue(), &requests_) {}
+      replies_(mainWindow, InfoRequestQueue(), &requests_, views) {}
 
 InfoSession::~InfoSession() {
   if (published_) {

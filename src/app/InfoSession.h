@@ -13,8 +13,9 @@ namespace app {
 
 class InfoSession : private InfoDispatcher {
  public:
-  // mainWindow: told of replies and of a closed connection.
-  explicit InfoSession(HWND mainWindow);
+  // mainWindow: told of replies and of a closed connection; views: the views
+  // ranking answers reach (null: none).
+  explicit InfoSession(HWND mainWindow, ReplyViews* views = nullptr);
   // Withdraws it from the request queue and the market tables when published.
   ~InfoSession() override;
   InfoSession(const InfoSession&) = delete;

@@ -11,11 +11,14 @@
 
 #include "app/FramePages.h"
 #include "app/FramePlacement.h"
+#include "app/FrameQuoteHost.h"
+#include "app/FrameReconnect.h"
 #include "app/login/TClientRight.h"
 #include "controls/EMenuBar.h"
 #include "formula/IndexFiles.h"
 #include "formula/VxIndexManager.h"
 #include "market/CMarketMerger.h"
+#include "market/CacheMerge.h"
 #include "market/ProfileAccess.h"
 #include "market/TBlockGroup.h"
 #include "market/TDataIO.h"
@@ -38,6 +41,9 @@
 #include "platform/windows/MessageQueue.h"
 #include "platform/windows/WinApi.h"
 #include "platform/windows/WindowState.h"
+#include "quotes/ColumnSchemes.h"
+#include "quotes/QuoteFields.h"
+#include "quotes/QuoteListSettings.h"
 
 namespace app {
 
@@ -92,6 +98,10 @@ TMFrame::TMFrame(FrameParts parts)
       board_(parts_.quoteBoard ? *parts_.quoteBoard : standInBoard_),
       dialogs_(parts_.dialogs ? *parts_.dialogs : standInDialogs_) {
   g_frame = this;
+  quoteHost_ = std::make_unique<FrameQuoteHost>(*this, [this]() -> TMultiViewMain* {
+    auto* pages = dynamic_cast<FramePages*>(PageWindow_.get());
+    return pages != nullptr ? pages->Page() : nullptr;
+  });
   setWindowTitle(QString::fromUtf8(kTitle));
   resize(1024, 720);
   // Tool bar, page bar, skin and the menu bar come with the layout part.
@@ -118,6 +128,7 @@ TMFrame::~TMFrame() {
   chrome_.reset();
   if (timer1On_) KillTimer(Handle(), kTimer1);
   if (timer2On_) KillTimer(Handle(), kTimer2);
+  reconnect_.reset();  // waits for its thread
   keyFilter_.reset();
   SetRealDataLinks(nullptr);
   realData_.reset();
@@ -203,12 +214,16 @@ void TMFrame::FormCreate() {
 
 void TMFrame::FormShow() {
   if (CloseWithoutAsking_ || PageWindow_) return;
+  LoadQuoteListSettings();
+  FindContributionIndex();
   if (parts_.pageWindow) {
     PageWindow_ = parts_.pageWindow();
   } else {
-    PageWindow_ = std::make_unique<FramePages>(
+    auto pages = std::make_unique<FramePages>(
         this, Handle(), kCaptionStripHeight, [this] { return Blocks_.get(); }, parts_.views,
         [this] { return chrome_->PageArea(); });
+    HookQuoteListReconnect(*pages);
+    PageWindow_ = std::move(pages);
   }
   PostMessage(Handle(), UM_REQUEST_SYSTEM_MESSAGES, 0, 0);
 }
@@ -283,6 +298,9 @@ void TMFrame::FormClose() {
     PageWindow_.reset();
     TTranspWnd::Release();
   }
+  // The quote lists' column schemes, as the lists left them.
+  SaveColumnTables();
+  FreeColumnTables();
   SaveNewsIndex();
   Blocks_.reset();
   OfflineData_.reset();
@@ -405,7 +423,7 @@ int TMFrame::LoginQuoteService(HWND parent, HWND progress, bool skipVersionCheck
                                std::uint8_t loginMode) {
   connecting_ = true;
   pendingInfo_.reset();
-  pendingInfo_.reset(new (std::nothrow) InfoSession(Handle()));
+  pendingInfo_.reset(new (std::nothrow) InfoSession(Handle(), quoteHost_.get()));
   if (!pendingInfo_) {
     LoginBox("内存不足，无法连接服务器。  ", "错误", kErrorBox);
     connecting_ = false;
@@ -503,20 +521,26 @@ int TMFrame::GetConnectionState() const { return (info_ ? 1 : 0) | (realData_ ? 
 
 void TMFrame::ReconnectServers() {
   if (info_ && realData_) return;
-  if (!info_) {
-    std::unique_ptr<InfoSession> session(new (std::nothrow) InfoSession(Handle()));
-    if (!session) return;
-    if (LoginInfoServer(session->Client(), 0, false) != 0) return;
-    info_ = std::move(session);
+  if (reconnect_) return;  // one attempt at a time; its result is on its way
+  reconnect_ = std::make_unique<ReconnectAttempt>(Handle(), quoteHost_.get(), !info_, !realData_, UserName_);
+}
+
+void TMFrame::FinishReconnect() {
+  std::unique_ptr<ReconnectAttempt> attempt = std::move(reconnect_);
+  if (!attempt) return;
+  std::unique_ptr<InfoSession> info = attempt->TakeInfo();
+  std::unique_ptr<TRealDataClnt> realData = attempt->TakeRealData();
+  // A login or a disconnection by the user since the attempt began wins:
+  // what the attempt made then goes unused.
+  if (connecting_ || ReconnectLeft_ < 0) return;
+  if (info && !info_) {
+    info_ = std::move(info);
     info_->Publish(Handle());
     info_->Client().ArmSelect();
   }
-  if (!realData_) {
-    std::unique_ptr<TRealDataClnt> client(new (std::nothrow) TRealDataClnt(Handle()));
-    if (!client) return;
-    if (!client->ConnectAndLogin(UserName_)) return;
-    realData_ = std::move(client);
-  }
+  if (!info_) return;
+  if (realData && !realData_ && realData->ArmEvents()) realData_ = std::move(realData);
+  if (!realData_) return;
   SetRealDataLinks(this);
   AfterReconnect();
   AskNews();
@@ -730,6 +754,9 @@ LRESULT TMFrame::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case UM_FRAME_HANDOVER:
       TakeOverClients(wParam != 0);
       return 0;
+    case UM_RECONNECT_DONE:
+      FinishReconnect();
+      return 0;
     case UM_SERVER_DISCONNECTED:
       if (connecting_) {
         if (wParam == kDisconnectKicked && lParam != 0) FreeSessionRecord(lParam);
@@ -783,8 +810,8 @@ void TMFrame::RequestInstantMessages(std::uint32_t value) {
   if (info_) info_->Requests().RequestInstantMessages(value);
 }
 
-void TMFrame::MergeAdvice(TMarketData&, const char*, const BYTE*) {
-  // The advice files come with the information views.
+void TMFrame::MergeAdvice(TMarketData& market, const char* code, const BYTE* record) {
+  MergeInstrumentAdvice(market, code, record, 1);
 }
 
 bool TMFrame::ModalOpen() const { return platform::ModalFlag() != 0; }

@@ -46,6 +46,8 @@ namespace app {
 
 class FrameCommandTarget;
 class FrameMenus;
+class FrameQuoteHost;
+class ReconnectAttempt;
 
 inline constexpr UINT UM_REQUEST_SYSTEM_MESSAGES = 2526;
 inline constexpr UINT UM_OPEN_TRADE_PANEL_AT_START = 2129;
@@ -173,6 +175,7 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   void ToggleTradingPanel() { trade_.ToggleTradingPanel(); }
   bool TradeLibraryBound() { return trade_.LibraryBound(); }
   bool TickChartPreferred() const { return tickFirst_; }
+  bool TrendChartPreferred() const { return trendFirst_; }
   void SetTickChartPreferred(bool on) { tickFirst_ = on; }
   bool AlarmSwitch() const { return alarmSwitch_; }
   void SetAlarmSwitch(bool on) { alarmSwitch_ = on; }
@@ -202,6 +205,8 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   PageWindow* Pages() { return PageWindow_.get(); }
   TBlockGroup* BlockTables() { return Blocks_.get(); }
   int ReconnectLeft() const { return ReconnectLeft_; }
+  // True while a reconnection attempt runs on its thread.
+  bool ReconnectPending() const { return reconnect_ != nullptr; }
   void SetReconnectLeft(int n) { ReconnectLeft_ = n; }
   bool CloseWithoutAsking() const { return CloseWithoutAsking_ != 0; }
   const char* UserName() const { return UserName_; }
@@ -261,6 +266,8 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   void MergeAdvice(TMarketData& market, const char* code, const BYTE* record) override;
   bool ModalOpen() const override;
 
+  // Takes what the reconnection attempt's thread made (UM_RECONNECT_DONE).
+  void FinishReconnect();
   // Steps shared by the reconnection and the connect menu item.
   void AfterReconnect();
   void AskNews();
@@ -319,6 +326,7 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   std::uint8_t PageCycling_ = 0;
   std::uint8_t CloseWithoutAsking_ = 0;
   std::int32_t ReconnectLeft_ = -1;
+  std::unique_ptr<ReconnectAttempt> reconnect_;  // the attempt whose thread runs
   std::int32_t BoardBlockId_ = -1;
   void* BoardBlock_ = nullptr;
   std::unique_ptr<TDataIO> OfflineData_;  // the market data store, online or offline
@@ -337,6 +345,8 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   std::unique_ptr<TBlockGroup> Blocks_;
 
   // The clients: published ones (GUI thread) and the one a login is building.
+  // Before the clients: the information client's answers reach views through it.
+  std::unique_ptr<FrameQuoteHost> quoteHost_;
   std::unique_ptr<InfoSession> info_;
   std::unique_ptr<TRealDataClnt> realData_;
   std::unique_ptr<InfoSession> pendingInfo_;

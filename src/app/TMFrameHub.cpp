@@ -304,7 +304,7 @@ void TMFrame::OnTradeContracts(WPARAM wParam, LPARAM) {
       const STKNAME* found = FindLinkContract(code.c_str(), ServerMinute_);
       if (found == nullptr) continue;
       TMarketData* market = TDataIO::Market(found->market);
-      if (market == nullptr || market->Quotes() == nullptr) continue;
+      if (market == nullptr || market->Quotes() == nullptr || found->codeIndex >= market->Count()) continue;
       trade_.SendLinkQuote(HandleOf(*found).Value(), market->Quotes()[found->codeIndex]);
     }
     RebuildPushList(true);

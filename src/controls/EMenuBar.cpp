@@ -225,6 +225,7 @@ void EMenuBar::countFitting() {
 void EMenuBar::LayoutItems() {
   hotItem_ = -1;
   rects_.clear();
+  laidOut_.clear();
   if (menu_ == nullptr) {
     fitCount_ = 0;
     return;
@@ -241,6 +242,7 @@ void EMenuBar::LayoutItems() {
     DrawTextA(dc, text.data(), static_cast<int>(text.size()), &calc, DT_CALCRECT | DT_SINGLELINE);
     const int right = x + (calc.right - calc.left) + 24;
     rects_.push_back(RECT{x, 2, right, m_nHeight - 2});
+    laidOut_.push_back(item);
     x = right;
   }
   SelectObject(dc, old);
@@ -441,7 +443,15 @@ void EMenuBar::lButtonDown(int x, int y) {
       dragStart_ = POINT{x, y};
       return;
     }
+    // Items hidden or shown since the last layout move every rectangle: lay
+    // out afresh and let the user aim again.
     TMenuItem* menuItem = visibleItem(item);
+    if (menuItem == nullptr || static_cast<std::size_t>(item) >= laidOut_.size() ||
+        laidOut_[static_cast<std::size_t>(item)] != menuItem) {
+      LayoutItems();
+      InvalidateRect(m_hWnd, nullptr, FALSE);
+      return;
+    }
     hotItem_ = item;
     RedrawNow();
     menuItem->Click();  // the program may prepare the submenu here

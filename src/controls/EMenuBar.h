@@ -141,6 +141,7 @@ class EMenuBar : public EWnd {
   std::vector<std::uint8_t> cacheBits_;
   HBITMAP cache_ = nullptr;
   std::vector<RECT> rects_;
+  std::vector<const TMenuItem*> laidOut_;  // the item of each rectangle when laid out (compared only)
 };
 
 }  // namespace controls

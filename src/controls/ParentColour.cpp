@@ -21,6 +21,15 @@ HFONT FontOf(const QWidget* control) {
                      DEFAULT_CHARSET, 0, 0, 0, 0, face.c_str());
 }
 
+// The nearest ancestor that paints its own background: a parent that leaves
+// its background unpainted shows the one behind it, whatever its palette says.
+const QWidget* PaintedAncestor(const QWidget* control) {
+  for (const QWidget* w = control->parentWidget(); w != nullptr; w = w->parentWidget()) {
+    if (w->autoFillBackground() || w->isWindow()) return w;
+  }
+  return control;
+}
+
 }  // namespace
 
 COLORREF FillWithParentBrush(HDC dc, HWND self, const QWidget* control, int w, int h) {
@@ -31,7 +40,7 @@ COLORREF FillWithParentBrush(HDC dc, HWND self, const QWidget* control, int w, i
   if (answer != 0) {
     FillRect(dc, &all, reinterpret_cast<HBRUSH>(answer));
   } else {
-    const QWidget* owner = control->parentWidget() ? control->parentWidget() : control;
+    const QWidget* owner = PaintedAncestor(control);
     const QColor c = owner->palette().color(owner->backgroundRole());
     Fill(dc, all, RGB(static_cast<BYTE>(c.red()), static_cast<BYTE>(c.green()), static_cast<BYTE>(c.blue())));
   }

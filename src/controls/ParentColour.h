@@ -1,6 +1,7 @@
 // The parent's button brush as buttons, check boxes and radio buttons use it:
 // the parent window is asked with WM_CTLCOLORBTN; a parent that answers no
-// brush gives its widget background colour. GUI thread only.
+// brush gives the colour painted behind the control (that of the nearest
+// ancestor that fills its background). GUI thread only.
 #pragma once
 
 #include "platform/painting/Gdi.h"

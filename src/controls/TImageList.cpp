@@ -1,6 +1,39 @@
 #include "controls/TImageList.h"
 
+#include <algorithm>
+
 namespace controls {
+
+TImageList::~TImageList() {
+  // A callback may unregister others: take the list first.
+  auto users = std::move(users_);
+  users_.clear();
+  for (auto& [user, gone] : users)
+    if (gone) gone();
+}
+
+void TImageList::AddFreeNotification(const void* user, std::function<void()> gone) {
+  RemoveFreeNotification(user);
+  users_.emplace_back(user, std::move(gone));
+}
+
+void TImageList::RemoveFreeNotification(const void* user) {
+  users_.erase(std::remove_if(users_.begin(), users_.end(), [user](const auto& u) { return u.first == user; }),
+               users_.end());
+}
+
+bool ImageListLink::Set(TImageList* list) {
+  if (list == list_) return false;
+  if (list_) list_->RemoveFreeNotification(this);
+  list_ = list;
+  if (list_) {
+    list_->AddFreeNotification(this, [this] {
+      list_ = nullptr;
+      if (gone_) gone_();
+    });
+  }
+  return true;
+}
 
 int TImageList::Add(const QImage& picture) {
   // Stored as 24-bit blue-green-red rows, bottom-up, the layout a DC bitmap lends.

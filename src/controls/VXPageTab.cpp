@@ -106,7 +106,7 @@ void TVXPageTab::SetActiveTabItem(int index) {
   CalculateTitlesWidth();
   if (index < first_)
     first_ = index;
-  else if (index >= end_)
+  else if (index >= end_ || !shownWhole(index))
     scrollIntoViewAsLast(index);
   Fire(OnTitleChange, this, index);
   redo();
@@ -148,6 +148,11 @@ void TVXPageTab::CalculateTabRects() {
       break;
     }
   }
+}
+
+bool TVXPageTab::shownWhole(int index) const {
+  const RECT& r = rects_[static_cast<std::size_t>(index)];
+  return r.right - r.left >= widths_[static_cast<std::size_t>(index)] + 4 * slope_ + 8;
 }
 
 void TVXPageTab::scrollIntoViewAsLast(int index) {
@@ -206,7 +211,7 @@ void TVXPageTab::drawQuad(HDC dc, const RECT& r, COLORREF penColour, COLORREF br
   DeleteObject(brush);
 }
 
-void TVXPageTab::drawTitleText(HDC dc, int index, int x, COLORREF colour) {
+void TVXPageTab::drawTitleText(HDC dc, int index, int x, COLORREF colour, bool centred) {
   const RECT& r = rects_[static_cast<std::size_t>(index)];
   HFONT font = CreateFontA(-CharHeight(), 0, 0, 0, font_.bold() ? FW_BOLD : FW_NORMAL, font_.italic(), 0, 0,
                            DEFAULT_CHARSET, 0, 0, 0, 0, platform::GbkFromQString(font_.family()).c_str());
@@ -214,10 +219,12 @@ void TVXPageTab::drawTitleText(HDC dc, int index, int x, COLORREF colour) {
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, colour);
   const std::string gbk = platform::GbkFromQString(titles_[index]);
-  // Clipped to the title's rectangle.
-  RECT text{std::max(x, static_cast<int>(r.left)), (height() - CharHeight()) / 2, r.right, r.bottom};
-  if (x >= r.left && text.right > text.left)
-    DrawTextA(dc, gbk.data(), static_cast<int>(gbk.size()), &text, kTextFormat);
+  // Clipped to the title's rectangle; a centred title wider than it shows its middle.
+  RECT text{centred ? static_cast<int>(r.left) : std::max(x, static_cast<int>(r.left)), (height() - CharHeight()) / 2,
+            r.right, r.bottom};
+  const UINT format = centred ? (kTextFormat & ~DT_LEFT) | DT_CENTER : kTextFormat;
+  if ((centred || x >= r.left) && text.right > text.left)
+    DrawTextA(dc, gbk.data(), static_cast<int>(gbk.size()), &text, format);
   SelectObject(dc, old);
   DeleteObject(font);
 }
@@ -276,9 +283,7 @@ void TVXPageTab::paintActiveTitle(HDC dc) {
     for (int y = mid; y <= h - 1; ++y)
       Line(dc, r.left, y, r.right, y, AdjustColorPercent(buttonColor_, 80 * std::abs(y - mid) / h, true));
   }
-  drawTitleText(
-      dc, a, static_cast<int>(r.left) + (static_cast<int>(r.right - r.left) - widths_[static_cast<std::size_t>(a)]) / 2,
-      activeFontColor_);
+  drawTitleText(dc, a, static_cast<int>(r.left), activeFontColor_, true);
 }
 
 void TVXPageTab::mouseDown(int x, int y) {

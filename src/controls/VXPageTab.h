@@ -83,7 +83,8 @@ class TVXPageTab : public XPControl<QWidget> {
   void paintTitles(HDC dc);
   void paintActiveTitle(HDC dc);
   void drawQuad(HDC dc, const RECT& r, COLORREF pen, COLORREF brush);
-  void drawTitleText(HDC dc, int index, int x, COLORREF colour);
+  void drawTitleText(HDC dc, int index, int x, COLORREF colour, bool centred = false);
+  bool shownWhole(int index) const;
   void mouseDown(int x, int y);
   void keyDown(WPARAM key);
 

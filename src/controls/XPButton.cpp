@@ -8,8 +8,7 @@ namespace controls {
 TXPButton::TXPButton(QWidget* owner) : XPControl<QPushButton>(owner) { setAutoDefault(false); }
 
 void TXPButton::SetImages(TImageList* images) {
-  if (images == images_) return;
-  images_ = images;
+  if (!images_.Set(images)) return;
   InvalidateRect(Handle(), nullptr, FALSE);
   update();
 }
@@ -50,7 +49,7 @@ void TXPButton::OnFocusChange(bool focused) {
 ButtonLook TXPButton::CurrentLook() const {
   if (!isEnabled()) return ButtonLook::kDisabled;
   if (state_.pressed) return ButtonLook::kPressed;
-  if (state_.hover || (images_ != nullptr && entered_)) return ButtonLook::kHot;
+  if (state_.hover || (images_.Get() != nullptr && entered_)) return ButtonLook::kHot;
   if (isDefault()) return ButtonLook::kDefault;
   return ButtonLook::kNormal;
 }
@@ -59,12 +58,12 @@ void TXPButton::PaintControl(HDC dc) {
   const int w = width(), h = height();
   const ButtonLook look = CurrentLook();
   const COLORREF base = FillWithParentBrush(dc, Handle(), this, w, h);
-  if (images_ != nullptr) {
+  if (images_.Get() != nullptr) {
     const int index = look == ButtonLook::kDisabled  ? imageDisable_
                       : look == ButtonLook::kPressed ? imageDown_
                       : look == ButtonLook::kHot     ? imageHover_
                                                      : imageNormal_;
-    images_->Draw(dc, 0, 0, index);
+    images_.Get()->Draw(dc, 0, 0, index);
     DrawCaption(dc);
   } else {
     PaintButtonBody(dc, w, h, look, base);
@@ -72,7 +71,7 @@ void TXPButton::PaintControl(HDC dc) {
     PaintButtonCorners(dc, w, h, look, base);
   }
   SettleAndFireEntered(this, entered_, state_.pressed || HasFocusBit());
-  if ((state_.pressed || HasFocusBit()) && images_ == nullptr) {
+  if ((state_.pressed || HasFocusBit()) && images_.Get() == nullptr) {
     const RECT focus{3, 3, w - 3, h - 3};
     DrawFocusRect(dc, &focus);
   }

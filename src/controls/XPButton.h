@@ -22,7 +22,7 @@ class TXPButton : public XPControl<QPushButton> {
  public:
   explicit TXPButton(QWidget* owner = nullptr);
 
-  TImageList* Images() const { return images_; }
+  TImageList* Images() const { return images_.Get(); }
   void SetImages(TImageList* images);
   int ImageNormal() const { return imageNormal_; }
   int ImageHover() const { return imageHover_; }
@@ -56,7 +56,7 @@ class TXPButton : public XPControl<QPushButton> {
 
   HoverPress state_;
   bool entered_ = false;
-  TImageList* images_ = nullptr;
+  ImageListLink images_{[this] { update(); }};  // lets go of a list destroyed first
   int imageNormal_ = 0;
   int imageHover_ = 0;
   int imageDown_ = 0;

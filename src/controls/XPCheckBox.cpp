@@ -17,8 +17,7 @@ TXPCheckBox::TXPCheckBox(QWidget* owner) : XPControl<QCheckBox>(owner) {
 }
 
 void TXPCheckBox::SetImages(TImageList* images) {
-  if (images == images_) return;
-  images_ = images;
+  if (!images_.Set(images)) return;
   InvalidateRect(Handle(), nullptr, FALSE);
   update();
 }
@@ -53,9 +52,9 @@ void TXPCheckBox::PaintControl(HDC dc) {
   const int w = width(), h = height();
   const MarkLook look = CurrentLook();
   FillWithParentBrush(dc, Handle(), this, w, h);
-  if (images_ != nullptr) {
+  if (images_.Get() != nullptr) {
     const int slot = static_cast<int>(look) + (isChecked() ? kChecked : kNormal);
-    images_->Draw(dc, 0, 0, imageIndex_[slot]);
+    images_.Get()->Draw(dc, 0, 0, imageIndex_[slot]);
   } else {
     PaintCheckBoxMark(dc, h, look);
     if (isChecked()) PaintCheckMark(dc, h, isEnabled());
@@ -68,7 +67,7 @@ void TXPCheckBox::DrawCaption(HDC dc) {
   if (w <= 17 || h <= 0) return;
   RECT rect{19, 0, w, h};
   DrawControlText(dc, this, text(), &rect, DT_WORDBREAK, CaptionColour(this));
-  if (images_ != nullptr) {
+  if (images_.Get() != nullptr) {
     OnFocusChange(HasFocusBit());
     return;
   }

@@ -15,7 +15,7 @@ class TXPCheckBox : public XPControl<QCheckBox> {
  public:
   explicit TXPCheckBox(QWidget* owner = nullptr);
 
-  TImageList* Images() const { return images_; }
+  TImageList* Images() const { return images_.Get(); }
   void SetImages(TImageList* images);
   enum ImageSlot { kNormal, kHover, kDown, kDisable, kChecked, kCheckedHover, kCheckedDown, kCheckedDisable };
   int Image(ImageSlot slot) const { return imageIndex_[slot]; }
@@ -39,7 +39,7 @@ class TXPCheckBox : public XPControl<QCheckBox> {
 
   HoverPress state_;
   bool entered_ = false;
-  TImageList* images_ = nullptr;
+  ImageListLink images_{[this] { update(); }};  // lets go of a list destroyed first
   int imageIndex_[8] = {};
 };
 

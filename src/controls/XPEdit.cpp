@@ -19,6 +19,29 @@ LRESULT TXPPriceEdit::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   return Inherited(msg, wParam, lParam);
 }
 
+void TXPPriceEdit::inputMethodEvent(QInputMethodEvent* e) {
+  const QString commit = e->commitString();
+  if (commit.isEmpty()) {
+    XPControl<QLineEdit>::inputMethodEvent(e);
+    return;
+  }
+  // The commit replaces the selection; each character is judged against the
+  // text as the ones kept before it leave it.
+  QString text = this->text();
+  int start = hasSelectedText() ? selectionStart() : cursorPosition();
+  int end = hasSelectedText() ? start + static_cast<int>(selectedText().size()) : start;
+  QString kept;
+  for (const QChar c : commit) {
+    if (c.unicode() < 0x20 || !PriceEditAccepts(text, start, end, c.unicode())) continue;
+    text.replace(start, end - start, c);
+    start = end = start + 1;
+    kept += c;
+  }
+  QInputMethodEvent filtered(e->preeditString(), e->attributes());
+  filtered.setCommitString(kept, e->replacementStart(), e->replacementLength());
+  XPControl<QLineEdit>::inputMethodEvent(&filtered);
+}
+
 TXPMemo::TXPMemo(QWidget* owner) : XPControl<QPlainTextEdit>(owner) {
   setFrameShape(QFrame::Box);
   setLineWidth(1);

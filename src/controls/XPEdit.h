@@ -5,6 +5,7 @@
 // GUI thread only.
 #pragma once
 
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
@@ -38,6 +39,9 @@ class TXPPriceEdit : public XPControl<QLineEdit> {
 
  protected:
   FlatFrame Frame() const override { return FlatFrame::kDouble; }
+  // Text an input method commits is typed text too: each of its characters
+  // passes the same filter.
+  void inputMethodEvent(QInputMethodEvent* e) override;
 };
 
 class TXPMemo : public XPControl<QPlainTextEdit> {

@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QScrollBar>
+#include <algorithm>
 
 #include "controls/PaintKit.h"
 #include "controls/ParentColour.h"
@@ -72,6 +73,28 @@ void PaintStringGrid(HDC dc, int w, int h, const StringGridView& v, const QWidge
   });
 }
 
+bool StringGridCellAt(const StringGridView& v, int w, int h, int x, int y, int* col, int* row) {
+  int foundRow = -1, foundCol = -1;
+  Walk(v.rowHeights, v.fixedRows, v.topRow, h, [&](int r, int at, int size, bool fixed) {
+    if (!fixed && y >= at && y < at + size + 1) foundRow = r;
+  });
+  Walk(v.colWidths, v.fixedCols, v.leftCol, w, [&](int c, int at, int size, bool fixed) {
+    if (!fixed && x >= at && x < at + size + 1) foundCol = c;
+  });
+  if (foundRow < 0 || foundCol < 0) return false;
+  *col = foundCol;
+  *row = foundRow;
+  return true;
+}
+
+int StringGridWholeRows(const StringGridView& v, int h) {
+  int rows = 0;
+  Walk(v.rowHeights, v.fixedRows, v.topRow, h, [&](int, int at, int size, bool fixed) {
+    if (!fixed && at + size <= h) ++rows;
+  });
+  return std::max(rows, 1);
+}
+
 TXPStringGrid::TXPStringGrid(QWidget* owner) : XPControl<QTableWidget>(owner) {
   setFrameShape(QFrame::Box);
   setLineWidth(1);
@@ -119,6 +142,73 @@ StringGridView TXPStringGrid::View() const {
   v.highlight = ColourOf(palette().color(QPalette::Highlight));
   v.cell = [this](int col, int row) { return Cell(col, row); };
   return v;
+}
+
+LRESULT TXPStringGrid::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
+      // Hits follow the painted geometry (fixed rows pinned, one-pixel lines),
+      // not Qt's own, or a click would land on another row than the one under it.
+      const QPoint at = QPoint(static_cast<short>(LOWORD(static_cast<std::uintptr_t>(lParam))),
+                               static_cast<short>(HIWORD(static_cast<std::uintptr_t>(lParam)))) -
+                        viewport()->pos();
+      int col = 0, row = 0;
+      if (StringGridCellAt(View(), viewport()->width(), viewport()->height(), at.x(), at.y(), &col, &row)) {
+        setCurrentCell(row, col);
+      }
+      setFocus(Qt::MouseFocusReason);
+      return 0;
+    }
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP:
+      return 0;  // no drag selection: the current cell is the selection
+    case WM_KEYDOWN:
+      if (MoveRowByKey(static_cast<int>(wParam))) return 0;
+      break;
+    default:
+      break;
+  }
+  return XPControl<QTableWidget>::WndProc(msg, wParam, lParam);
+}
+
+bool TXPStringGrid::MoveRowByKey(int key) {
+  const int last = rowCount() - 1;
+  if (last < FixedRows) return false;
+  const int page = StringGridWholeRows(View(), viewport()->height());
+  int row = std::max(currentRow(), FixedRows);
+  switch (key) {
+    case VK_UP:
+      row -= 1;
+      break;
+    case VK_DOWN:
+      row += 1;
+      break;
+    case VK_PRIOR:
+      row -= page;
+      break;
+    case VK_NEXT:
+      row += page;
+      break;
+    default:
+      return false;
+  }
+  row = std::clamp(row, FixedRows, last);
+  setCurrentCell(row, std::max(currentColumn(), FixedCols));
+  ShowRow(row);
+  return true;
+}
+
+void TXPStringGrid::ShowRow(int row) {
+  // The scroll position counts scrolled rows above the painted top row.
+  QScrollBar* bar = verticalScrollBar();
+  if (row < TopRow()) {
+    bar->setValue(row - FixedRows);
+  } else {
+    const int whole = StringGridWholeRows(View(), viewport()->height());
+    if (row >= TopRow() + whole) bar->setValue(row - FixedRows - whole + 1);
+  }
+  viewport()->update();
 }
 
 void TXPStringGrid::paintEvent(QPaintEvent*) {

@@ -32,6 +32,11 @@ struct StringGridView {
 
 // Paints the grid into (0, 0, w, h); texts with the font of `fontOf`.
 void PaintStringGrid(HDC dc, int w, int h, const StringGridView& view, const QWidget* fontOf);
+// The scrolled cell painted under (x, y) of a w x h area; false on a fixed
+// cell or outside every cell.
+bool StringGridCellAt(const StringGridView& view, int w, int h, int x, int y, int* col, int* row);
+// How many scrolled rows are painted whole in a height h (at least 1).
+int StringGridWholeRows(const StringGridView& view, int h);
 
 class TXPStringGrid : public XPControl<QTableWidget> {
  public:
@@ -48,9 +53,17 @@ class TXPStringGrid : public XPControl<QTableWidget> {
   int LeftCol() const;
   StringGridView View() const;
 
+  // Clicks and the row keys (up, down, page up, page down) work on the
+  // painted geometry.
+  LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
  protected:
   FlatFrame Frame() const override { return FlatFrame::kSingle; }
   void paintEvent(QPaintEvent* e) override;
+
+ private:
+  bool MoveRowByKey(int key);
+  void ShowRow(int row);
 };
 
 }  // namespace controls

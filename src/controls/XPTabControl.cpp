@@ -35,8 +35,10 @@ void Caption(HDC dc, const TabPaintInput& in, const QString& text, int x, int y,
 }  // namespace
 
 COLORREF PullToward(COLORREF c, COLORREF t, int num, int den) {
+  // Measured from t on either side of it, so a ramp of fractions steps the
+  // same way on dark parents as on light ones.
   auto channel = [&](int cc, int tc) {
-    return static_cast<BYTE>(cc <= tc ? cc + num * (tc - cc) / den : tc + num * (cc - tc) / den);
+    return static_cast<BYTE>(cc <= tc ? tc - num * (tc - cc) / den : tc + num * (cc - tc) / den);
   };
   return RGB(channel(RedOf(c), RedOf(t)), channel(GreenOf(c), GreenOf(t)), channel(BlueOf(c), BlueOf(t)));
 }

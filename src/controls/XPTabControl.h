@@ -20,7 +20,8 @@ namespace controls {
 using TTabChangingEvent = std::function<void(TObject* sender, bool* allowChange)>;
 using TTabNotifyEvent = std::function<void(TObject* sender)>;
 
-// A colour moved from c toward t by the fraction num/den, channel by channel.
+// A colour between t and c, num/den of the way from t back to c, channel by
+// channel (num = 0 gives t, num = den gives c).
 COLORREF PullToward(COLORREF c, COLORREF t, int num, int den);
 
 // What the tab painter needs of a tab control.

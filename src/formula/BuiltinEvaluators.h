@@ -148,8 +148,14 @@ inline double EvalArg(const CVxIndexFunctionParam* arg, const EvalContext& ctx) 
 }
 inline const CVxIndexFunctionParam* NextArg(const CVxIndexFunctionParam* arg) { return arg ? arg->next : nullptr; }
 
+// Arguments evaluated at a bar other than their caller's (GUI thread only):
+// the work a call site's carried state saves, counted so tests can show that
+// a pass stays linear in its bars.
+inline std::uint64_t gOtherBarEvaluations = 0;
+
 // The value of an argument at another bar, through a copy of the context.
 inline double EvalArgAt(const CVxIndexFunctionParam* arg, const EvalContext& ctx, std::uint32_t bar) {
+  ++gOtherBarEvaluations;
   EvalContext at = ctx;
   at.index = bar;
   return EvalArg(arg, at);

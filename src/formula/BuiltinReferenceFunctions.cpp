@@ -127,9 +127,10 @@ namespace {
 
 double SmaStep(double x, double y, double n, double m) { return (m * x + (n - m) * y) * (1 / n); }
 
-// X's values of bars 0 .. i into the block's own storage, for pairs to catch
-// up with; false when the storage cannot be had.
-bool KeepSmaValues(SmaState& st, const CVxIndexFunctionParam* x, const EvalContext& ctx, double xi) {
+// X's values of bars 0 .. i into the block's own storage, those before bar i
+// first (a recursion nested in X then goes on from bar to bar instead of
+// starting again), *xi the value at bar i; false when the storage cannot be had.
+bool KeepSmaValues(SmaState& st, const CVxIndexFunctionParam* x, const EvalContext& ctx, double* xi) {
   if (st.kept == 0) {
     auto* values = static_cast<double*>(FormulaMemAlloc(sizeof(double) * std::size_t{ctx.barCount}));
     if (!values) return false;
@@ -138,7 +139,8 @@ bool KeepSmaValues(SmaState& st, const CVxIndexFunctionParam* x, const EvalConte
   } else if (FormulaMemSize(st.head.owned) < sizeof(double) * (std::size_t{ctx.index} + 1)) {
     return false;  // the pass's bar count grew under the site
   }
-  static_cast<double*>(st.head.owned)[ctx.index] = xi;
+  *xi = EvalArg(x, ctx);
+  static_cast<double*>(st.head.owned)[ctx.index] = *xi;
   st.kept = ctx.index + 1;
   return true;
 }
@@ -146,15 +148,17 @@ bool KeepSmaValues(SmaState& st, const CVxIndexFunctionParam* x, const EvalConte
 // The site's recursion for (n, m) carried to bar i: stepped on from the
 // bar its pair was last at, or run from bar 0 over the kept values for a
 // new pair. False (nothing changed) when X's values cannot be kept.
-bool CarrySma(SmaState& st, const CVxIndexFunctionParam* x, const EvalContext& ctx, double xi, double n, double m,
-              double* y) {
+bool CarrySma(SmaState& st, const CVxIndexFunctionParam* x, const EvalContext& ctx, double n, double m, double* y) {
   const std::uint32_t i = ctx.index;
   SmaState::Pair* p = nullptr;
   for (std::uint32_t k = 0; k < st.pairs; ++k) {
     if (st.pair[k].n == n && st.pair[k].m == m) p = &st.pair[k];
   }
+  double xi;
   if (st.kept != 0 || !p || p->bar + 1 != i) {
-    if (!KeepSmaValues(st, x, ctx, xi)) return false;
+    if (!KeepSmaValues(st, x, ctx, &xi)) return false;
+  } else {
+    xi = EvalArg(x, ctx);
   }
   if (p && p->bar + 1 == i) {
     p->y = SmaStep(xi, p->y, n, m);
@@ -179,6 +183,27 @@ bool CarrySma(SmaState& st, const CVxIndexFunctionParam* x, const EvalContext& c
   return true;
 }
 
+// A bar whose N or M gives 0: X's value is still kept, so the site's block
+// carries on to the next bar instead of every later bar recomputing the
+// recursion from bar 0 (evaluating X, and whatever it nests, at every bar
+// again).
+double SmaKeepThrough(const EvalContext& ctx, const CVxIndexFunctionParam* x) {
+  auto* st = reinterpret_cast<SmaState*>(FindCarriedState(StateList::kSma, ctx, x));
+  if (!st) {
+    st = reinterpret_cast<SmaState*>(NewState(StateList::kSma, StatePool::kSmall, ctx, x));
+    if (!st) return 0.0;
+    st->pairs = 0;
+    st->kept = 0;
+  }
+  double xi;
+  if (!KeepSmaValues(*st, x, ctx, &xi)) {
+    DropState(StateList::kSma, &st->head);
+    return 0.0;
+  }
+  FinishState(StateList::kSma, &st->head, ctx);
+  return 0.0;
+}
+
 }  // namespace
 
 // Y = (M X + (N - M) Y') / N from bar 0, with the N and M of the current bar.
@@ -186,12 +211,11 @@ double BuiltinSma(const EvalContext& ctx, const CVxIndexFunctionParam* x) {
   const CVxIndexFunctionParam* nArg = NextArg(x);
   const double nv = EvalArg(nArg, ctx);
   const double m = EvalArg(NextArg(nArg), ctx);
-  if (!(nv > 0) || !(m > 0)) return 0.0;
+  if (!(nv > 0) || !(m > 0) || std::trunc(nv) == 0 || m > std::trunc(nv)) return SmaKeepThrough(ctx, x);
   const double n = std::trunc(nv);
-  if (n == 0 || m > n) return 0.0;
   auto* st = reinterpret_cast<SmaState*>(FindCarriedState(StateList::kSma, ctx, x));
   double y;
-  if (st && CarrySma(*st, x, ctx, EvalArg(x, ctx), n, m, &y)) {
+  if (st && CarrySma(*st, x, ctx, n, m, &y)) {
     KeepCheckpoint(ctx, x, y, n, m);
     FinishState(StateList::kSma, &st->head, ctx);
     return y;

@@ -14,18 +14,94 @@ namespace {
 
 enum SarState : std::int32_t { kFalling = -2, kTurnedDown = -1, kTurnedUp = 1, kRising = 2 };
 
+// The highest or lowest raw price of any range of bars in O(1): the extreme
+// of each 16-bar piece up to and from every bar, and a table of the pieces'
+// extremes over runs of 2^k pieces. Built in O(bars); a range inside one
+// piece is scanned.
+class RangeExtreme {
+ public:
+  static constexpr std::uint32_t kPiece = 16;
+
+  // Storage for `bars` bars of one price, from FormulaMemAlloc; false when it fails.
+  bool Build(const KLineBar* bars, std::uint32_t count, std::uint32_t KLineBar::*price, bool highest) {
+    highest_ = highest;
+    count_ = count;
+    const std::uint32_t pieces = (count + kPiece - 1) / kPiece;
+    levels_ = 1;
+    while ((1u << levels_) <= pieces) ++levels_;
+    const std::size_t words = std::size_t{count} * 3 + std::size_t{pieces} * levels_;
+    if (!(raw_ = static_cast<std::uint32_t*>(FormulaMemAlloc(words * sizeof(std::uint32_t))))) return false;
+    upTo_ = raw_ + count;
+    from_ = upTo_ + count;
+    table_ = from_ + count;
+    for (std::uint32_t j = 0; j < count; ++j) raw_[j] = bars[j].*price;
+    for (std::uint32_t j = 0; j < count; ++j) upTo_[j] = j % kPiece == 0 ? raw_[j] : Pick(upTo_[j - 1], raw_[j]);
+    for (std::uint32_t j = count; j-- > 0;) {
+      from_[j] = j % kPiece == kPiece - 1 || j + 1 == count ? raw_[j] : Pick(from_[j + 1], raw_[j]);
+    }
+    for (std::uint32_t p = 0; p < pieces; ++p) table_[p] = from_[p * kPiece];
+    for (std::uint32_t k = 1; k < levels_; ++k) {
+      const std::uint32_t* below = table_ + std::size_t{k - 1} * pieces;
+      std::uint32_t* level = table_ + std::size_t{k} * pieces;
+      for (std::uint32_t p = 0; p + (1u << k) <= pieces; ++p) level[p] = Pick(below[p], below[p + (1u << (k - 1))]);
+    }
+    pieces_ = pieces;
+    return true;
+  }
+  ~RangeExtreme() { FormulaMemFree(raw_); }
+
+  // The extreme raw price of bars from .. to (from <= to < count).
+  std::uint32_t Of(std::uint32_t from, std::uint32_t to) const {
+    const std::uint32_t a = from / kPiece, b = to / kPiece;
+    if (a == b) {
+      std::uint32_t v = raw_[from];
+      for (std::uint32_t j = from + 1; j <= to; ++j) v = Pick(v, raw_[j]);
+      return v;
+    }
+    std::uint32_t v = Pick(from_[from], upTo_[to]);
+    if (a + 1 < b) {
+      const std::uint32_t span = b - a - 1;
+      const std::uint32_t k = 31 - static_cast<std::uint32_t>(__builtin_clz(span));
+      const std::uint32_t* level = table_ + std::size_t{k} * pieces_;
+      v = Pick(v, Pick(level[a + 1], level[b - (1u << k)]));
+    }
+    return v;
+  }
+
+ private:
+  std::uint32_t Pick(std::uint32_t x, std::uint32_t y) const { return highest_ ? std::max(x, y) : std::min(x, y); }
+
+  bool highest_ = true;
+  std::uint32_t count_ = 0;
+  std::uint32_t pieces_ = 0;
+  std::uint32_t levels_ = 0;
+  std::uint32_t* raw_ = nullptr;
+  std::uint32_t* upTo_ = nullptr;  // extreme of the bar's piece up to the bar
+  std::uint32_t* from_ = nullptr;  // extreme of the bar's piece from the bar on
+  std::uint32_t* table_ = nullptr;
+};
+
 struct Bars {
   const EvalContext& ctx;
+  // Long look-backs read the extremes from these when the divisor is a
+  // positive number: dividing by it keeps the order of the raw prices, so
+  // the extreme of the quotients is the quotient of the extreme.
+  const RangeExtreme* highs = nullptr;
+  const RangeExtreme* lows = nullptr;
+  static constexpr std::uint32_t kScanned = 2 * RangeExtreme::kPiece;
+
   double High(std::uint32_t j) const { return BarPrice(ctx, ctx.bars[j].high); }
   double Low(std::uint32_t j) const { return BarPrice(ctx, ctx.bars[j].low); }
   double Open(std::uint32_t j) const { return BarPrice(ctx, ctx.bars[j].open); }
   double Close(std::uint32_t j) const { return BarPrice(ctx, ctx.bars[j].close); }
   double MaxHigh(std::uint32_t from, std::uint32_t to) const {
+    if (highs && to - from >= kScanned) return BarPrice(ctx, highs->Of(from, to));
     double v = High(from);
     for (std::uint32_t j = from + 1; j <= to; ++j) v = std::max(v, High(j));
     return v;
   }
   double MinLow(std::uint32_t from, std::uint32_t to) const {
+    if (lows && to - from >= kScanned) return BarPrice(ctx, lows->Of(from, to));
     double v = Low(from);
     for (std::uint32_t j = from + 1; j <= to; ++j) v = std::min(v, Low(j));
     return v;
@@ -178,7 +254,15 @@ bool BuildLevels(SeriesState& series, const EvalContext& ctx, const CVxIndexFunc
   auto* levels = static_cast<double*>(FormulaMemAlloc(sizeof(double) * std::size_t{ctx.barCount}));
   if (!levels) return false;
   series.data = levels;
-  const Bars bars{ctx};
+  Bars bars{ctx};
+  // The range tables pay off once some look-back is long; a short one is scanned.
+  RangeExtreme highs, lows;
+  if (static_cast<std::uint32_t>(ctx.priceDivisor) != 0 && ctx.barCount > Bars::kScanned &&
+      highs.Build(ctx.bars, ctx.barCount, &KLineBar::high, true) &&
+      lows.Build(ctx.bars, ctx.barCount, &KLineBar::low, false)) {
+    bars.highs = &highs;
+    bars.lows = &lows;
+  }
   SarStep st{};
   bool carried = false;
   for (std::uint32_t i = 0; i < ctx.barCount; ++i) {

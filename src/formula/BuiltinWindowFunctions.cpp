@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 
 #include "formula/BuiltinEvaluators.h"
 #include "formula/EvalStateCache.h"
@@ -123,6 +124,7 @@ WindowState* NewWindow(StateList list, const EvalContext& ctx, const CVxIndexFun
   auto* st = reinterpret_cast<WindowState*>(NewState(list, StatePool::kWindow, ctx, x));
   if (!st) return nullptr;
   st->count = static_cast<std::uint32_t>(n);
+  st->ranged = st->base = st->capacity = 0;
   st->filled = 0;
   st->nextBar = from;
   st->sinceResum = 0;
@@ -270,6 +272,239 @@ double Value(const WindowState& st, std::uint32_t bar) {
   }
 }
 
+// ---- Windows whose count changes from bar to bar ----
+// Once a site's count differs from the bar before, its block keeps every bar
+// from `base` on and takes each window by range: the extremes from a stack of
+// candidate bars (the first one inside the window is its first extreme value,
+// found by binary search); the sums from prefix sums carried with their
+// rounding error in a second double (of the values, and of the values
+// weighted by bar or squared, for WMA and the variances), so a window's sum
+// is its exact sum rounded once, and prefix counts of NaN and infinite
+// values, which a subtraction could not take back out. O(log n) a bar for
+// HHV and LLV, O(1) for the others, whatever the counts do. (AVEDEV rereads
+// its window by definition and is not among them.)
+
+template <Agg agg>
+constexpr bool kRanged = agg != Agg::kAvedev;
+template <Agg agg>
+constexpr bool kSecondSum = agg == Agg::kWeighted || agg == Agg::kVar || agg == Agg::kVarp || agg == Agg::kDevsq;
+
+// A double-double: the value is high + low, |low| within half an ulp of high.
+struct Wide {
+  double high;
+  double low;
+};
+
+// a + b as the rounded sum and its exact error.
+inline Wide TwoSum(double a, double b) {
+  const double s = a + b;
+  const double bb = s - a;
+  return {s, (a - (s - bb)) + (b - bb)};
+}
+
+// a * b as the rounded product and its exact error (halves by splitting,
+// no fused multiply-add needed).
+inline Wide TwoProduct(double a, double b) {
+  constexpr double kSplit = 134217729.0;  // 2^27 + 1
+  const double p = a * b;
+  const double ca = kSplit * a, cb = kSplit * b;
+  const double ah = ca - (ca - a), al = a - ah;
+  const double bh = cb - (cb - b), bl = b - bh;
+  return {p, ((ah * bh - p) + ah * bl + al * bh) + al * bl};
+}
+
+inline Wide Add(Wide a, Wide b) {
+  const Wide s = TwoSum(a.high, b.high);
+  const double low = s.low + a.low + b.low;
+  const double high = s.high + low;
+  return {high, low - (high - s.high)};
+}
+inline Wide Negate(Wide a) { return {-a.high, -a.low}; }
+inline Wide Multiply(Wide a, double b) {
+  const Wide p = TwoProduct(a.high, b);
+  const double low = p.low + a.low * b;
+  const double high = p.high + low;
+  return {high, low - (high - p.high)};
+}
+inline Wide Multiply(Wide a, Wide b) {
+  const Wide p = TwoProduct(a.high, b.high);
+  const double low = p.low + (a.high * b.low + a.low * b.high);
+  const double high = p.high + low;
+  return {high, low - (high - p.high)};
+}
+inline double Round(Wide a) { return a.high + a.low; }
+
+// The owned storage of a ranged block, by bar - base.
+struct RangedArrays {
+  double* values;        // the values (extremes, and folds of windows with non-finite values)
+  std::uint32_t* stack;  // extremes: candidate bars, oldest first (`back` of them)
+  Wide* sums;            // prefix sums of the values before j
+  Wide* seconds;         // WMA: of (j - base + 1) times the value; variances: of the squares
+  std::uint32_t* nans;   // prefix counts of NaN, +inf and -inf values
+  std::uint32_t* ups;
+  std::uint32_t* downs;
+  std::uint32_t* changed;  // variances: the last bar up to j whose value differs from the one before
+};
+
+template <Agg agg>
+std::size_t RangedBytes(std::uint32_t capacity) {
+  const std::size_t c = capacity;
+  if constexpr (kExtreme<agg>) return c * (sizeof(double) + sizeof(std::uint32_t));
+  const std::size_t wides = kSecondSum<agg> ? 2 : 1;
+  return c * sizeof(double) + (c + 1) * (wides * sizeof(Wide) + 4 * sizeof(std::uint32_t));
+}
+
+template <Agg agg>
+RangedArrays Arrays(const WindowState& st) {
+  RangedArrays a{};
+  const std::size_t c = st.capacity;
+  a.values = static_cast<double*>(st.head.owned);
+  if constexpr (kExtreme<agg>) {
+    a.stack = reinterpret_cast<std::uint32_t*>(a.values + c);
+  } else {
+    a.sums = reinterpret_cast<Wide*>(a.values + c);
+    a.seconds = a.sums + c + 1;
+    a.nans = reinterpret_cast<std::uint32_t*>(a.seconds + (kSecondSum<agg> ? c + 1 : 0));
+    a.ups = a.nans + c + 1;
+    a.downs = a.ups + c + 1;
+    a.changed = a.downs + c + 1;
+  }
+  return a;
+}
+
+template <Agg agg>
+void PushRanged(WindowState& st, double v) {
+  const std::uint32_t j = st.nextBar++ - st.base;
+  const RangedArrays a = Arrays<agg>(st);
+  a.values[j] = v;
+  if constexpr (kExtreme<agg>) {
+    if (v == v) {
+      auto beaten = [&](double c) { return agg == Agg::kMax ? c < v : c > v; };
+      while (st.back != 0 && beaten(a.values[a.stack[st.back - 1] - st.base])) --st.back;
+      a.stack[st.back++] = st.base + j;
+    }
+  } else {
+    const double w = agg == Agg::kCount ? (v != 0 ? 1.0 : 0.0) : v;
+    const bool nan = !(w == w), up = w == HUGE_VAL, down = w == -HUGE_VAL;
+    const double finite = nan || up || down ? 0.0 : w;
+    a.nans[j + 1] = a.nans[j] + nan;
+    a.ups[j + 1] = a.ups[j] + up;
+    a.downs[j + 1] = a.downs[j] + down;
+    a.changed[j + 1] = j == 0 || v == a.values[j - 1] ? a.changed[j] : st.base + j;
+    a.sums[j + 1] = Add(a.sums[j], Wide{finite, 0.0});
+    if constexpr (agg == Agg::kWeighted) {
+      a.seconds[j + 1] = Add(a.seconds[j], TwoProduct(static_cast<double>(j) + 1, finite));
+    } else if constexpr (kSecondSum<agg>) {
+      a.seconds[j + 1] = Add(a.seconds[j], TwoProduct(finite, finite));
+    }
+  }
+}
+
+// The window from..i of a ranged block whose newest bar is i.
+template <Agg agg>
+double RangedValue(const WindowState& st, std::uint32_t from, std::uint32_t i) {
+  const RangedArrays a = Arrays<agg>(st);
+  if constexpr (kExtreme<agg>) {
+    const double oldest = a.values[from - st.base];
+    if (!(oldest == oldest)) return oldest;  // a NaN met first stays
+    const std::uint32_t* first = std::lower_bound(a.stack, a.stack + st.back, from);
+    return first == a.stack + st.back ? oldest : a.values[*first - st.base];
+  } else {
+    const std::uint32_t lo = from - st.base, hi = i + 1 - st.base;
+    const double k = static_cast<double>(i - from) + 1;
+    if constexpr (kStatistic<agg>) {
+      if (a.changed[hi] <= from) return 0.0;  // a constant window
+    }
+    const bool up = a.ups[hi] != a.ups[lo], down = a.downs[hi] != a.downs[lo];
+    if (a.nans[hi] != a.nans[lo] || up || down) {
+      if constexpr (kRunningSum<agg>) {
+        if (a.nans[hi] != a.nans[lo] || (up && down)) return std::numeric_limits<double>::quiet_NaN();
+        return up ? HUGE_VAL : -HUGE_VAL;
+      } else {
+        // Rare: fold the kept values as a window without a block would.
+        double acc = 0, reference = a.values[lo], s = 0, s2 = 0;
+        for (std::uint32_t j = lo; j < hi; ++j) {
+          if constexpr (agg == Agg::kWeighted) {
+            acc = Fold<agg>(acc, a.values[j], j - lo + 1);
+          } else {
+            const double d = a.values[j] - reference;
+            s += d;
+            s2 += d * d;
+          }
+        }
+        if constexpr (agg == Agg::kWeighted) {
+          return acc / (k * (k + 1) / 2);
+        } else {
+          return FromSums<agg>(s, s2, k);
+        }
+      }
+    }
+    const Wide sum = Add(a.sums[hi], Negate(a.sums[lo]));
+    if constexpr (kRunningSum<agg>) {
+      return agg == Agg::kMean ? Round(sum) / k : Round(sum);
+    } else if constexpr (agg == Agg::kWeighted) {
+      // Weights from base: take off (from - base) times the window's sum.
+      const Wide weighted = Add(Add(a.seconds[hi], Negate(a.seconds[lo])), Negate(Multiply(sum, lo)));
+      return Round(weighted) / (k * (k + 1) / 2);
+    } else {
+      const Wide squares = Add(a.seconds[hi], Negate(a.seconds[lo]));
+      // k Σv² - (Σv)², exact but for the last rounding
+      const Wide spread = Add(Multiply(squares, k), Negate(Multiply(sum, sum)));
+      const double d = Round(spread);
+      switch (agg) {
+        case Agg::kVar:
+          return k == 1 ? 0.0 : d / (k * (k - 1));
+        case Agg::kVarp:
+          return d / (k * k);
+        default:  // kDevsq
+          return std::max(0.0, d / k);
+      }
+    }
+  }
+}
+
+// A ranged block for the site holding bars base .. i, the values evaluated
+// at those bars; null when no block or storage can be had.
+template <Agg agg>
+WindowState* NewRanged(StateList list, const EvalContext& ctx, const CVxIndexFunctionParam* x, std::uint32_t base) {
+  auto* st = reinterpret_cast<WindowState*>(NewState(list, StatePool::kWindow, ctx, x));
+  if (!st) return nullptr;
+  st->count = 0;
+  st->ranged = 1;
+  st->base = st->nextBar = base;
+  st->capacity = ctx.barCount > base ? ctx.barCount - base : 0;
+  st->filled = st->sinceResum = st->run = st->front = st->back = 0;
+  st->sum = st->sum2 = st->reference = st->newest = 0;
+  if (st->capacity <= ctx.index - base || !(st->head.owned = FormulaMemAlloc(RangedBytes<agg>(st->capacity)))) {
+    DropState(list, &st->head);
+    return nullptr;
+  }
+  for (std::uint32_t j = base; j <= ctx.index; ++j) PushRanged<agg>(*st, EvalArgAt(x, ctx, j));
+  return st;
+}
+
+// A site whose count differs from the one its block was built for: carried
+// by range from here on. A window reaching before the kept bars rebuilds the
+// block from at least twice as far back, so going back costs O(1) a bar
+// amortised as well.
+template <Agg agg>
+double RangedWindow(StateList list, const EvalContext& ctx, const CVxIndexFunctionParam* x, WindowState* st,
+                    std::uint64_t n) {
+  const std::uint32_t i = ctx.index;
+  const std::uint32_t from = WindowStart(i, n);
+  if (st->ranged && from >= st->base && i - st->base < st->capacity) {
+    PushRanged<agg>(*st, EvalArg(x, ctx));
+  } else {
+    std::uint32_t base = from;
+    if (st->ranged && from < st->base) base = std::min(from, i - std::min(i, 2 * (i - st->base)));
+    DropState(list, &st->head);
+    if (!(st = NewRanged<agg>(list, ctx, x, base))) return FromScratch<agg>(x, ctx, from);
+  }
+  const double r = RangedValue<agg>(*st, from, i);
+  FinishState(list, &st->head, ctx);
+  return r;
+}
+
 // The scaffold of every window function: N at the current bar, the site's
 // block carried one bar on or built from the window's values, else the
 // window evaluated without a block.
@@ -279,6 +514,9 @@ double Windowed(const EvalContext& ctx, const CVxIndexFunctionParam* x, StateLis
   if (!CountArgument(EvalArg(NextArg(x), ctx), &n)) return 0.0;
   const std::uint32_t i = ctx.index;
   auto* st = reinterpret_cast<WindowState*>(FindCarriedState(list, ctx, x));
+  if constexpr (kRanged<agg>) {
+    if (st && (st->ranged || st->count != n)) return RangedWindow<agg>(list, ctx, x, st, n);
+  }
   if (st && (st->count != n || !Holds<agg>(*st, i))) {  // built for another count: the ring no longer fits
     DropState(list, &st->head);
     st = nullptr;
@@ -309,7 +547,7 @@ bool Column(StateList list, const EvalContext& ctx, const CVxIndexFunctionParam*
   const std::uint32_t from = ctx.index;
   const std::uint32_t last = from + count - 1;
   auto* st = reinterpret_cast<WindowState*>(FindCarriedState(list, ctx, x));
-  if (st && (st->count != n || !Holds<agg>(*st, last))) {
+  if (st && (st->ranged || st->count != n || !Holds<agg>(*st, last))) {
     DropState(list, &st->head);
     st = nullptr;
   }

@@ -68,6 +68,20 @@ int PriceSlot(int offset) {
   }
 }
 
+// Whether an argument is the same at every bar without evaluating it: made of
+// constants, parameters and operators only. A count of any other kind is
+// left to the bar-by-bar call: evaluated as a column first, only to be found
+// changing, its functions would run twice and lose the state they carry
+// from bar to bar.
+bool FixedArgument(const CVxIndexFunctionParam* a) {
+  if (!a) return false;
+  for (std::uint32_t i = 0; i < a->count; ++i) {
+    const std::uint8_t kind = a->items[i].kind;
+    if (kind != kRpnConstant && kind != kRpnParameter && kind != kRpnOperator) return false;
+  }
+  return true;
+}
+
 std::uint32_t ArgumentCount(const CVxIndexFunctionParam* a) {
   std::uint32_t n = 0;
   for (; a; a = a->next) ++n;
@@ -197,7 +211,7 @@ class BlockEvaluator {
       from.index = prices_.from();
       double* out = nullptr;
       bool done = false;
-      if (IsWindowEvaluator(e) && argc == 2) {
+      if (IsWindowEvaluator(e) && argc == 2 && FixedArgument(a->next)) {
         const Entry count = Evaluate(a->next);
         if (count.uniform) {
           const double* xs = Expand(Evaluate(a));
@@ -209,7 +223,7 @@ class BlockEvaluator {
         const double* ps = Expand(Evaluate(a->next));
         out = Arena().Take();
         done = RecursionColumn(e, from, a, xs, ps, n_, out);
-      } else if (e == BuiltinSma && argc == 3) {
+      } else if (e == BuiltinSma && argc == 3 && FixedArgument(a->next) && FixedArgument(a->next->next)) {
         const Entry n = Evaluate(a->next);
         const Entry m = Evaluate(a->next->next);
         if (n.uniform && m.uniform) {

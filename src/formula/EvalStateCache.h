@@ -54,6 +54,9 @@ struct WindowState {
   double sum2;                // WMA: the weighted sum; statistics: the sum of the squared distances
   double reference;           // statistics: the value the distances are taken from
   double newest;              // statistics: the last value that came in
+  std::uint32_t ranged;       // the count changed under the site: bars from `base` on kept, windows taken by range
+  std::uint32_t base;         // ranged: the first bar kept
+  std::uint32_t capacity;     // ranged: bars the owned storage holds from `base`
   BarRing ring;               // inline below, or owned storage for long windows
   std::uint32_t* candidates;  // HHV, LLV: bars that may still become the extreme, ring by position
   double inlineRing[kWindowRing];

@@ -102,13 +102,13 @@ enum class Step { kNext, kEnd };
 
 // Places one compiled incoming definition: a new one joins the group, an
 // existing one is replaced in place when that is allowed and confirmed.
-Step PlaceDefinition(CVxIndexManager& manager, CVxIndexGroup* group, std::unique_ptr<CVxIndex>& incoming,
+Step PlaceDefinition(IndexStoreLookup& lookup, CVxIndexGroup* group, std::unique_ptr<CVxIndex>& incoming,
                      const ImportCallbacks& callbacks, ImportResult& result) {
   CVxIndexGroup* home = nullptr;
-  CVxIndex* existing = manager.FindIndex(incoming->name, &home);
+  CVxIndex* existing = lookup.FindIndex(incoming->name, &home);
   if (!existing) {
     incoming->flags &= ~kIndexSystem;  // imports belong to the user store
-    group->AddIndex(std::move(incoming));
+    lookup.AddIndex(group, std::move(incoming));
     ++result.imported;
     return Step::kNext;
   }
@@ -165,24 +165,21 @@ ImportResult ImportIndexFile(CVxIndexManager& manager, const std::string& path, 
   std::uint8_t tag = 1;
   if (!in.ReadByte(&tag) || tag != 0) return result;
   CVxIndexGroup* group = nullptr;
+  IndexStoreLookup store(manager);  // linear in the file, however many entries it holds
   for (;;) {
     if (tag == 0) {
       char name[kIndexGroupNameSize];
       if (!in.Read(name, sizeof name)) break;
       name[sizeof name - 1] = '\0';
-      group = manager.FindGroup(name);
-      if (!group) {
-        auto fresh = std::make_unique<CVxIndexGroup>(name);
-        group = fresh.get();
-        manager.AddGroup(std::move(fresh));
-      }
+      group = store.FindGroup(name);
+      if (!group) group = store.AddGroup(std::make_unique<CVxIndexGroup>(name));
     } else {
       auto incoming = std::make_unique<CVxIndex>();
       const EntryRead read = ReadIndexEntry(in, incoming.get());
       if (read == EntryRead::kDamaged) break;
       if (read == EntryRead::kCompileFailed) {
         ++result.skipped;
-      } else if (PlaceDefinition(manager, group, incoming, callbacks, result) == Step::kEnd) {
+      } else if (PlaceDefinition(store, group, incoming, callbacks, result) == Step::kEnd) {
         break;
       }
     }

@@ -43,7 +43,7 @@ void PostBox(const char* text, const char* caption, UINT icon) {
 }
 
 // Reads one group's entries into target; false when the bytes ran out or are damaged.
-bool ReadGroupEntries(StoreReader& in, CVxIndexGroup* target, int* failed) {
+bool ReadGroupEntries(StoreReader& in, IndexStoreLookup& store, CVxIndexGroup* target, int* failed) {
   for (;;) {
     std::uint8_t tag = 0;
     if (!in.ReadByte(&tag)) return false;
@@ -51,7 +51,7 @@ bool ReadGroupEntries(StoreReader& in, CVxIndexGroup* target, int* failed) {
     auto definition = std::make_unique<CVxIndex>();
     switch (ReadIndexEntry(in, definition.get())) {
       case EntryRead::kOk:
-        target->AddIndex(std::move(definition));
+        store.AddIndex(target, std::move(definition));
         break;
       case EntryRead::kCompileFailed:
         ++*failed;
@@ -91,19 +91,16 @@ bool ReadPlainIndexStore(std::string_view plain, CVxIndexManager& manager, bool 
       version != kStoreVersion) {
     return false;
   }
+  // Every look-up and append through one index: a store of many groups and
+  // definitions loads in time linear in its size.
+  IndexStoreLookup store(manager);
   for (;;) {
     char field[kIndexGroupNameSize];
     if (!in.Read(field, sizeof field)) break;
     field[sizeof field - 1] = '\0';
-    CVxIndexGroup* target = merge ? manager.FindGroup(field) : nullptr;
-    std::unique_ptr<CVxIndexGroup> fresh;
-    if (!target) {
-      fresh = std::make_unique<CVxIndexGroup>(field);
-      target = fresh.get();
-    }
-    const bool whole = ReadGroupEntries(in, target, failed);
-    if (fresh) manager.AddGroup(std::move(fresh));
-    if (!whole) break;
+    CVxIndexGroup* target = merge ? store.FindGroup(field) : nullptr;
+    if (!target) target = store.AddGroup(std::make_unique<CVxIndexGroup>(field));
+    if (!ReadGroupEntries(in, store, target, failed)) break;
   }
   return true;
 }
@@ -167,8 +164,12 @@ int SaveIndexFiles(CVxIndexManager& manager, const IndexStorePaths& paths, const
 }
 
 int SaveIndexThreadProc(CVxIndexManager& manager) {
+  return SaveIndexThreadProc(manager, DefaultIndexStorePaths(), IndexStoreKey());
+}
+
+int SaveIndexThreadProc(CVxIndexManager& manager, const IndexStorePaths& paths, const std::string& key) {
   manager.lock.Lock();
-  SaveIndexFiles(manager);
+  SaveIndexFiles(manager, paths, key);
   manager.lock.Unlock();
   return 0;
 }
@@ -186,9 +187,13 @@ bool StartSaveIndexThread(CVxIndexManager& manager) {
     }
   }
   auto done = std::make_shared<std::atomic<bool>>(false);
+  // The places and the key are read here, on the caller's thread: the user
+  // folder they come from is the GUI thread's to change (at a login).
+  IndexStorePaths paths = DefaultIndexStorePaths();
+  std::string key = IndexStoreKey();
   try {
-    std::thread thread([&manager, done] {
-      SaveIndexThreadProc(manager);
+    std::thread thread([&manager, done, paths = std::move(paths), key = std::move(key)] {
+      SaveIndexThreadProc(manager, paths, key);
       done->store(true);
     });
     threads.entries.push_back({std::move(thread), done});

@@ -58,6 +58,7 @@ int SaveIndexFiles(CVxIndexManager& manager, const IndexStorePaths& paths, const
 
 // Takes the manager's lock (waiting for it), saves, releases it.
 int SaveIndexThreadProc(CVxIndexManager& manager);
+int SaveIndexThreadProc(CVxIndexManager& manager, const IndexStorePaths& paths, const std::string& key);
 // Starts a save thread; true when it started. The GUI thread may call it while
 // holding the lock: the save then sees the finished change.
 bool StartSaveIndexThread(CVxIndexManager& manager);

@@ -84,12 +84,13 @@ class Parser {
     std::istringstream in{std::string(rest)};
     std::string name;
     CVxIndexParam p{};
-    if (!(in >> name >> p.minimum >> p.maximum >> p.defaultValue) || name.size() >= sizeof p.name ||
+    if (!(in >> name >> p.minimum >> p.maximum >> p.defaultValue) || platform::GBK(name).size() >= sizeof p.name ||
         p.minimum > p.defaultValue || p.defaultValue > p.maximum) {
       message_ = "bad parameter";
       return false;
     }
-    platform::GbkCopyToField(name, p.name, sizeof p.name);
+    // The source is UTF-8; the store's fields and the formulas are GBK.
+    platform::GbkCopyToField(platform::GBK(name), p.name, sizeof p.name);
     p.reserved = 1.0;
     p.current = p.defaultValue;
     if (!d.AddParam(p)) {
@@ -101,11 +102,12 @@ class Parser {
 
   bool Definition(std::string_view name) {
     auto d = std::make_unique<CVxIndex>();
-    if (name.empty() || name.size() >= sizeof d->name) {
+    const std::string gbkName = platform::GBK(std::string(name));
+    if (name.empty() || gbkName.size() >= sizeof d->name) {
       message_ = "bad name";
       return false;
     }
-    platform::GbkCopyToField(name, d->name, sizeof d->name);
+    platform::GbkCopyToField(gbkName, d->name, sizeof d->name);
     std::string formula;
     std::string usage;
     std::uint32_t flags = system_ ? kIndexSystem : 0;

@@ -112,3 +112,68 @@ CVxIndexManager& IndexManager() {
   static CVxIndexManager manager;
   return manager;
 }
+
+namespace {
+
+std::string NameKey(const char* field, std::size_t size) { return platform::GbkFoldCase(FieldText(field, size)); }
+
+}  // namespace
+
+IndexStoreLookup::IndexStoreLookup(CVxIndexManager& manager) : manager_(manager) {
+  for (CVxIndexGroup* g = manager.first.get(); g; g = g->next.get()) Enter(g);
+}
+
+void IndexStoreLookup::Enter(CVxIndexGroup* g) {
+  groups_.emplace(NameKey(g->name, sizeof g->name), g);
+  CVxIndex* tail = nullptr;
+  for (CVxIndex* i = g->first.get(); i; i = i->next.get()) {
+    indexes_.emplace(NameKey(i->name, sizeof i->name), std::make_pair(i, g));
+    tail = i;
+  }
+  tails_[g] = tail;
+  lastGroup_ = g;
+}
+
+CVxIndex* IndexStoreLookup::FindIndex(const char* name, CVxIndexGroup** groupOut) const {
+  if (!name) return nullptr;
+  const auto it = indexes_.find(platform::GbkFoldCase(name));
+  if (it == indexes_.end()) return nullptr;
+  if (groupOut) *groupOut = it->second.second;
+  return it->second.first;
+}
+
+CVxIndexGroup* IndexStoreLookup::FindGroup(const char* name) const {
+  if (!name) return nullptr;
+  const auto it = groups_.find(platform::GbkFoldCase(name));
+  return it == groups_.end() ? nullptr : it->second;
+}
+
+CVxIndexGroup* IndexStoreLookup::AddGroup(std::unique_ptr<CVxIndexGroup> group) {
+  if (!group) return nullptr;
+  CVxIndexGroup* added = group.get();
+  if (lastGroup_) {
+    lastGroup_->next = std::move(group);
+  } else {
+    manager_.AddGroup(std::move(group));
+  }
+  Enter(added);
+  return added;
+}
+
+void IndexStoreLookup::AddIndex(CVxIndexGroup* group, std::unique_ptr<CVxIndex> definition) {
+  if (!group || !definition) return;
+  CVxIndex* added = definition.get();
+  CVxIndex*& tail = tails_[group];
+  if (!tail) {
+    // A group this lookup has not seen: find its tail once.
+    for (CVxIndex* i = group->first.get(); i; i = i->next.get()) tail = i;
+  }
+  if (tail) {
+    tail->next = std::move(definition);
+  } else {
+    group->first = std::move(definition);
+  }
+  tail = added;
+  ++group->count;
+  indexes_.emplace(NameKey(added->name, sizeof added->name), std::make_pair(added, group));
+}

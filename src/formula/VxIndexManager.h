@@ -7,6 +7,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
 
 #include "core/ECriticalSection.h"
 #include "formula/VxIndex.h"
@@ -60,3 +63,29 @@ class CVxIndexManager {
 
 // The process's indicator manager.
 CVxIndexManager& IndexManager();
+
+// Name look-ups and appends in constant time for the length of one load or
+// import: built from the store once, kept current by its own appends. The
+// store must change only through it meanwhile. Same rules as the manager's
+// own look-ups (ASCII case ignored, the first match wins).
+class IndexStoreLookup {
+ public:
+  explicit IndexStoreLookup(CVxIndexManager& manager);
+
+  CVxIndex* FindIndex(const char* name, CVxIndexGroup** groupOut = nullptr) const;
+  CVxIndexGroup* FindGroup(const char* name) const;
+  // Appends at the end of the store's list; returns the group.
+  CVxIndexGroup* AddGroup(std::unique_ptr<CVxIndexGroup> group);
+  // Appends at the end of the group's chain.
+  void AddIndex(CVxIndexGroup* group, std::unique_ptr<CVxIndex> definition);
+
+ private:
+  // Indexes a group of the store (the last one so far) and its chain.
+  void Enter(CVxIndexGroup* group);
+
+  CVxIndexManager& manager_;
+  std::unordered_map<std::string, std::pair<CVxIndex*, CVxIndexGroup*>> indexes_;
+  std::unordered_map<std::string, CVxIndexGroup*> groups_;
+  std::unordered_map<const CVxIndexGroup*, CVxIndex*> tails_;
+  CVxIndexGroup* lastGroup_ = nullptr;
+};

@@ -7,6 +7,7 @@
 
 #include "market/CacheFile.h"
 #include "market/PackedDate.h"
+#include "market/TMarketData.h"
 #include "market/UtilSettings.h"
 #include "platform/clock/Clock.h"
 #include "platform/files/FileApi.h"
@@ -134,4 +135,11 @@ bool MergeAdviceFile(const std::string& path, const std::uint8_t* records, int c
     std::memcpy(merged.data() + k * rec, from, rec);
   }
   return Rewrite(file, merged.data(), merged.size());
+}
+
+bool MergeInstrumentAdvice(const TMarketData& market, std::string_view code, const std::uint8_t* records, int count) {
+  const std::string path = market.CachePath("advice", code, ".adv");
+  if (path.empty()) return false;
+  mkt::CreateDirectories(path.substr(0, path.find_last_of('\\')));
+  return MergeAdviceFile(path, records, count);
 }

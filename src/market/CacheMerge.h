@@ -5,8 +5,11 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "market/MarketRecords.h"
+
+class TMarketData;
 
 inline constexpr int kAdviceRecordBytes = 108;
 inline constexpr int kMaxAdviceRecords = 1024;
@@ -21,6 +24,9 @@ bool MergeBarFile(const std::string& path, const KLineBar* bars, int fileType, i
 // Merges 108-byte advice records (first word: ascending sort key) into an
 // advice file, keeping at most 1024 records. Keys out of order write nothing.
 bool MergeAdviceFile(const std::string& path, const std::uint8_t* records, int count);
+// The same into the instrument's own advice file of a market
+// ("%sData\%s\advice\%s.adv"), its folder created.
+bool MergeInstrumentAdvice(const TMarketData& market, std::string_view code, const std::uint8_t* records, int count);
 
 // Sets the file's last-write time to the process's current date-time (UTC,
 // to the minute), which the download decisions compare with trading dates.

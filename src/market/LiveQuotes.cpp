@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "market/CacheMerge.h"
 #include "market/PackedDate.h"
 #include "market/TDataIO.h"
 #include "market/TMarketData.h"
@@ -93,7 +94,7 @@ std::uint32_t TradeSide(std::uint32_t oldBid1, std::uint32_t oldAsk1, std::uint3
 }
 
 bool IsTrade(const STKREAL& q, std::uint32_t newLast, float newVolume, int marketType, bool indexClass) {
-  if (static_cast<std::int64_t>(newVolume) > static_cast<std::int64_t>(q.volume)) return true;
+  if (WholeVolume(newVolume) > WholeVolume(q.volume)) return true;
   if (newLast == q.last) return false;
   // Markets without a traded volume count a new price as a trade.
   return marketType == kMarketForex || marketType == kMarketForeignFutures || marketType == kMarketGlobalIndex ||
@@ -150,17 +151,35 @@ ServerClockState& ServerClock() {
   return state;
 }
 
-bool ApplyServerMinute(unsigned v, DWORD now) {
+bool ApplyServerMinute(unsigned v, DWORD now, bool firstAfterConnect) {
   ServerClockState& clock = ServerClock();
   std::uint32_t& current = Settings().currentTime;
-  if (clock.lastTick != 0 && v == mkt::PackedHour(current) * 60 + mkt::PackedMinute(current)) return false;
-  clock.lastTick = now ? now : 1;
-  if (!clock.lateEvening && v > 1380) {
-    clock.lateEvening = true;
-  } else if (clock.lateEvening && v < 60) {
-    mkt::NextDay(&current);  // the server clock passed midnight
-    clock.lateEvening = false;
+  if (firstAfterConnect) {
+    // Days may have passed while no clock came: the last known time moves on
+    // by the monotonic time since its record, and the server's minute is
+    // taken on the day that puts it nearest to that.
+    const std::int64_t elapsed = clock.lastTick != 0 ? static_cast<std::int64_t>(now - clock.lastTick) : 0;
+    const std::uint32_t expected = mkt::PackedFromUtcMs(UtcMsOfPacked(current) + elapsed);
+    std::uint32_t date = mkt::PackedDate(expected);
+    const int drift =
+        static_cast<int>(v) - static_cast<int>(mkt::PackedHour(expected) * 60 + mkt::PackedMinute(expected));
+    if (drift > 720) {
+      mkt::PrevDay(&date);
+    } else if (drift < -720) {
+      mkt::NextDay(&date);
+    }
+    current = date;
+    clock.lateEvening = v > 1380;
+  } else {
+    if (clock.lastTick != 0 && v == mkt::PackedHour(current) * 60 + mkt::PackedMinute(current)) return false;
+    if (!clock.lateEvening && v > 1380) {
+      clock.lateEvening = true;
+    } else if (clock.lateEvening && v < 60) {
+      mkt::NextDay(&current);  // the server clock passed midnight
+      clock.lateEvening = false;
+    }
   }
+  clock.lastTick = now ? now : 1;
   current = mkt::WithMinuteOfDay(current, v % 1440);
   const int hour = static_cast<int>(mkt::PackedHour(current));
   for (int m = 0; m < TDataIO::MarketCount(); ++m) {

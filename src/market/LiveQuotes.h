@@ -56,7 +56,16 @@ class RealEventRing {
 RealEventRing& RealEvents();
 
 // Volumes are compared as whole numbers (both truncated toward zero).
-inline bool VolumeDiffers(float a, float b) { return static_cast<std::int64_t>(a) != static_cast<std::int64_t>(b); }
+// The whole units of a wire volume, truncated toward zero. The wire may carry
+// any bit pattern: NaN counts as 0 and magnitudes from 2^62 up are held there.
+inline std::int64_t WholeVolume(float v) {
+  constexpr float kLimit = 4611686018427387904.0f;  // 2^62
+  if (!(v == v)) return 0;
+  if (v >= kLimit) return std::int64_t{1} << 62;
+  if (v <= -kLimit) return -(std::int64_t{1} << 62);
+  return static_cast<std::int64_t>(v);
+}
+inline bool VolumeDiffers(float a, float b) { return WholeVolume(a) != WholeVolume(b); }
 
 // What the quote rules need to know of the instrument beyond its records.
 struct QuoteTraits {
@@ -92,6 +101,8 @@ ServerClockState& ServerClock();
 
 // Applies a server minute of the day (UTC) to the process-wide current time and
 // to every market clock. False when it changes nothing (the same minute again).
-bool ApplyServerMinute(unsigned minuteOfDay, DWORD now);
+// The first minute after a (re)connection takes its date from the last known
+// time moved on by the monotonic time since (days may have passed unseen).
+bool ApplyServerMinute(unsigned minuteOfDay, DWORD now, bool firstAfterConnect = false);
 // Bits 0-16 of STKREAL::changeTime for a change now in the given market.
 std::uint32_t QuoteStamp(const TMarketData& market, DWORD now);

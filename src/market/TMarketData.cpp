@@ -174,16 +174,22 @@ void TMarketData::ReadNameTable() {
   if (records > 0 && file.ReadAt(0, names_.get(), static_cast<std::size_t>(records) * sizeof(STKNAME))) {
     count_ = static_cast<int>(records);
   }
-  for (int i = 0; i < count_; ++i) {
-    names_[i].codeIndex = static_cast<std::uint16_t>(i);
-    CutTrailingBlanks(names_[i].code, sizeof names_[i].code);
-    CutTrailingBlanks(names_[i].name, sizeof names_[i].name);
-  }
+  AdoptNames();
   if (shortCodes_ && count_ > 0) {
     mkt::CacheFile shortFile(MarketFile("nametble"), mkt::CacheFile::kRead);
     std::int64_t have = shortFile.IsOpen() ? shortFile.Size() / static_cast<std::int64_t>(sizeof(STKSHORTCODE)) : 0;
     std::int64_t n = std::min<std::int64_t>(have, count_);
     if (n > 0) shortFile.ReadAt(0, shortCodes_.get(), static_cast<std::size_t>(n) * sizeof(STKSHORTCODE));
+  }
+}
+
+void TMarketData::AdoptNames() {
+  for (int i = 0; i < count_; ++i) {
+    // The server's market byte and index mean nothing here: handles are made from these.
+    names_[i].market = static_cast<std::uint8_t>(marketIndex_);
+    names_[i].codeIndex = static_cast<std::uint16_t>(i);
+    CutTrailingBlanks(names_[i].code, sizeof names_[i].code);
+    CutTrailingBlanks(names_[i].name, sizeof names_[i].name);
   }
 }
 

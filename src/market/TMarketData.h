@@ -36,6 +36,9 @@ class TMarketData {
   // ---- construction and storage
   int LoadMarket(bool loadNames, bool download);
   void ReadNameTable();
+  // Makes the first Count() name records this market's own: market byte and
+  // code index from their position, trailing blanks of code and name cut.
+  void AdoptNames();
   int DownloadMarketNames();
   void ClearClassQuotes(int cls);
   void ResetClassForNewDay(int cls) { ClearClassQuotes(cls); }

@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr int kDayFileKeptOnTrim = 5;
-constexpr int kMinuteTrimWindow = 1444;
+constexpr int kDayBarsAskedAgain = 5;
+constexpr int kLastDayWindow = 1444;
 constexpr int kOneDayOfMinutes = 1441;
 
 std::uint32_t DateOf(std::uint32_t packed) { return mkt::PackedDate(packed); }
@@ -50,11 +50,29 @@ bool ValidBarTime(std::uint32_t time) {
   return mkt::IsValidPackedDate(time) && PackedHour(time) < 24 && PackedMinute(time) < 60;
 }
 
+// How many of an out-of-date bar file's bars are known to be whole: its last
+// day may have been cut short when it was downloaded, so it is asked for
+// again. Nothing is removed from the file: the merge of the reply replaces
+// those bars in place, and a request that brings nothing loses nothing.
+std::size_t WholeBars(const std::vector<KLineBar>& bars, bool dayFile) {
+  const std::size_t count = bars.size();
+  if (dayFile) return count > kDayBarsAskedAgain ? count - kDayBarsAskedAgain : 0;
+  if (count <= 1) return 0;
+  const std::uint32_t lastDay = DateOf(bars.back().time);
+  const std::size_t window = std::min<std::size_t>(count, kLastDayWindow);
+  std::size_t sameDay = 0;
+  for (std::size_t i = count; i > count - window && DateOf(bars[i - 1].time) == lastDay; --i) ++sameDay;
+  return sameDay >= kOneDayOfMinutes || sameDay == count ? 0 : count - sameDay;
+}
+
 bool BarNeedsDownload(const TMarketData& market, const std::string& path, DownloadArgs* args, bool moreHistory,
                       bool dayFile) {
-  const std::vector<KLineBar> bars = ReadBars(path);
-  if (bars.empty()) return true;
+  std::vector<KLineBar> bars = ReadBars(path);
   const std::uint32_t today = DateOf(market.MarketTime());
+  std::uint32_t written = 0;
+  const bool writtenToday = FileMarketTime(market, path, &written) && CompareDates(DateOf(written), today) >= 0;
+  if (!writtenToday && !moreHistory) bars.resize(WholeBars(bars, dayFile));
+  if (bars.empty()) return true;
   const std::uint32_t next = NextDayValue(DateOf(bars.back().time));
   if (CompareDates(next, today) >= 0 || moreHistory) {
     if (!moreHistory) return false;
@@ -63,8 +81,7 @@ bool BarNeedsDownload(const TMarketData& market, const std::string& path, Downlo
     args->arg2 = ValidBarTime(bars.front().time) ? StepBack(bars.front().time, dayFile) : 0;
     return true;
   }
-  std::uint32_t written = 0;
-  if (FileMarketTime(market, path, &written) && CompareDates(DateOf(written), today) >= 0) return false;
+  if (writtenToday) return false;
   args->arg1 = next;
   args->arg2 = 0;
   return true;
@@ -94,33 +111,6 @@ std::uint32_t TradingDateOfMoment(const TMarketData& market, int cls, std::uint3
   // Bounded, as the market clock does it: a calendar closing every day must not hang the caller.
   for (int guard = 0; guard < 366 && IsNonTradingDay(date, market.Info().number); ++guard) PrevDay(&date);
   return date;
-}
-
-bool TrimBarFileLastDay(const TMarketData& market, const std::string& path, int fileType) {
-  std::uint32_t written = 0;
-  if (!FileMarketTime(market, path, &written)) return false;
-  if (CompareDates(DateOf(written), DateOf(market.MarketTime())) >= 0) return false;
-  const std::vector<KLineBar> bars = ReadBars(path);
-  const std::size_t count = bars.size();
-  if (count == 0) return false;
-  std::size_t keep = 0;
-  if (fileType == 8) {
-    keep = count > kDayFileKeptOnTrim ? count - kDayFileKeptOnTrim : 0;
-  } else if (count > 1) {
-    const std::uint32_t lastDay = DateOf(bars.back().time);
-    const std::size_t window = std::min<std::size_t>(count, kMinuteTrimWindow);
-    std::size_t sameDay = 0;
-    for (std::size_t i = count; i > count - window && DateOf(bars[i - 1].time) == lastDay; --i) ++sameDay;
-    keep = sameDay >= kOneDayOfMinutes || sameDay == count ? 0 : count - sameDay;
-  }
-  const std::int64_t writtenMs = mkt::FileWriteTimeUtcMs(path);
-  const platform::FileHandle fd =
-      platform::OpenFile(path, platform::kFileRead | platform::kFileWrite, platform::OpenDisposition::kOpenExisting);
-  if (fd == platform::kNoFile) return false;
-  const bool cut = platform::SetFileSize(fd, keep * sizeof(KLineBar));
-  platform::CloseFileHandle(fd);
-  platform::SetFileLastWriteUtcMs(path, writtenMs);
-  return cut;
 }
 
 bool NeedsDownload(BYTE kind, const TMarketData& market, int cls, const std::string& path, DownloadArgs* args,
@@ -159,8 +149,6 @@ bool NeedsDownload(BYTE kind, const TMarketData& market, int cls, const std::str
       return true;
   }
 }
-
-void MarkBarFileCurrent(const std::string& path) { platform::SetFileLastWriteUtcMs(path, platform::UtcNowMs()); }
 
 TickFileState CheckTickFile(const TMarketData& market, int cls, const std::string& path, int headerBytes,
                             int recordBytes, int priceOffset, int volumeOffset) {

@@ -26,11 +26,6 @@ std::uint32_t TradingDateOfMoment(const TMarketData& market, int cls, std::uint3
 // The file's last-write time in market time (packed); false when it is missing.
 bool FileMarketTime(const TMarketData& market, const std::string& path, std::uint32_t* moment);
 
-// Drops the last day of a bar file written before the market's current date
-// (it may have been cut short when it was downloaded), keeping the file's
-// last-write time. True when bars were removed.
-bool TrimBarFileLastDay(const TMarketData& market, const std::string& path, int fileType);
-
 struct DownloadArgs {
   std::uint32_t arg1 = 0;
   std::uint32_t arg2 = 0;
@@ -40,12 +35,11 @@ struct DownloadArgs {
 // list (27) or an information-mine index (36; loginUtc is the login time,
 // packed UTC) whether to download and from where. A missing file always needs
 // a download from the start. Out-of-date weights, notice lists and mine
-// indexes are deleted. A bar file is never stamped here: it becomes current
-// when a reply has been merged into it (MarkBarFileCurrent).
+// indexes are deleted. A bar file is never changed here: a file written before
+// the market's date has its last day (five bars of a day file) asked for again,
+// and it becomes current when a reply has been merged into it.
 bool NeedsDownload(BYTE kind, const TMarketData& market, int cls, const std::string& path, DownloadArgs* args,
                    bool moreHistory, int itemKind = 0, std::uint32_t loginUtc = 0);
-// Called once a bar reply has been merged into the file: it is current for today.
-void MarkBarFileCurrent(const std::string& path);
 
 // Tick (.tik) and minute-trend (.tr3) files: -1 when nothing is to be asked
 // for, else the first record wanted. A stale file is deleted (from 0). When

@@ -127,6 +127,8 @@ constexpr const char* kNewsTypeIni = "..\\CFG\\NEWSTYPE.INI";
 
 }  // namespace
 
+void ForgetOemNewsSettings() { OemNews() = OemNewsSettings{}; }
+
 int TRealDataClnt::DispatchRealData(int type, const BYTE* body, int length) {
   if (type == kSessionPacket) {
     if (length < 4 || U32(body) != CurrentLogin().loginInstance) return 0;
@@ -177,7 +179,9 @@ void TRealDataClnt::dispatchRecord(const BYTE* r, int marketCount) {
 void TRealDataClnt::serverClock(const BYTE* r) {
   const unsigned v = U16(r + 2);
   if (v >= 24 * 60) return;  // not a minute of the day
-  if (ApplyServerMinute(v, GetTickCount())) PostMessage(mainWindow_, UM_REALTIME_EVENT, kRealEventClock, v);
+  const bool first = clockAfterConnect_;
+  clockAfterConnect_ = false;
+  if (ApplyServerMinute(v, GetTickCount(), first)) PostMessage(mainWindow_, UM_REALTIME_EVENT, kRealEventClock, v);
 }
 
 void TRealDataClnt::fullQuote(const BYTE* r, int m) {

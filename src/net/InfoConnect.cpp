@@ -47,6 +47,9 @@ constexpr auto kLookupPause = std::chrono::milliseconds(500);
 
 // A name look-up cannot be cancelled, so it runs on a thread of its own and
 // the caller stops waiting after ms; a late answer is dropped with the thread.
+// The thread holds all it uses by value (the host, the resolver chosen when
+// it started, the shared result): it may outlive its caller and the program's
+// own objects.
 bool ResolveWithin(const std::string& host, int ms, std::string* dotted) {
   if (IsDottedIpv4(host.c_str())) {
     *dotted = host;
@@ -60,12 +63,13 @@ bool ResolveWithin(const std::string& host, int ms, std::string* dotted) {
     BYTE address[4] = {};
   };
   auto lookup = std::make_shared<Lookup>();
-  std::thread([lookup, host] {
+  std::thread([lookup, host, resolver = platform::CurrentResolver()] {
     BYTE address[4] = {};
     bool found = false;
     for (int attempt = 1; attempt <= kLookupTries && !found; ++attempt) {
-      if (HOSTENT_WS* entry = winsock::gethostbyname(host.c_str())) {
-        std::memcpy(address, entry->h_addr_list[0], 4);
+      std::uint32_t network = 0;
+      if (resolver.ResolveIpv4(host.c_str(), &network)) {
+        std::memcpy(address, &network, 4);
         found = true;
       } else if (attempt < kLookupTries) {
         std::this_thread::sleep_for(kLookupPause);

@@ -1,6 +1,7 @@
 #include "net/InfoReplies.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "market/UtilSettings.h"
 #include "net/InfoRequestService.h"
 #include "net/NetMessages.h"
+#include "net/NoticeFiles.h"
 #include "net/RequestQueue.h"
 #include "net/StartupSync.h"
 #include "net/TNormalClnt.h"
@@ -41,8 +43,6 @@ TMarketData* MarketAt(int market) {
 bool IsSafeFileName(const std::string& name) {
   return !name.empty() && name.find("..") == std::string::npos && name.find_first_of("\\/:") == std::string::npos;
 }
-
-std::string NotesFolder() { return Settings().dataRoot + "data\\notes"; }
 
 // Opens for appending (creating when missing); false when it cannot be opened.
 bool AppendTo(const std::string& path, const void* data, std::size_t bytes, bool truncateFirst = false) {
@@ -104,7 +104,7 @@ struct InfoReplies::Target {
   int market = -1;
   int index = -1;
   TMarketData* data = nullptr;
-  const char* code = nullptr;  // the name table's own code text
+  std::string code;  // the name table's own code text, read within its field
   std::uint32_t Handle() const {
     return STKPTR(static_cast<std::uint8_t>(market), 0, static_cast<std::uint16_t>(index)).Value();
   }
@@ -125,7 +125,8 @@ bool InfoReplies::FindTarget(int market, const BYTE* codeField, Target* out) con
   out->market = market;
   out->index = index;
   out->data = data;
-  out->code = data->Names()[index].code;
+  const STKNAME& name = data->Names()[index];
+  out->code.assign(name.code, strnlen(name.code, sizeof name.code));
   return !out->Path("x", "").empty();
 }
 
@@ -142,6 +143,7 @@ int InfoReplies::DispatchInfo(TNormalClnt& client, const BYTE* body, int length)
 int InfoReplies::Dispatch(TNormalClnt* client, const PKTHEAD& head, const BYTE* body, int length) {
   if (length <= 0 || !body) return 0;
   head_ = head;
+  if (First()) unmatched_ = false;
   switch (head.type) {
     case 2:
       OnServerText(client, body, length);
@@ -203,7 +205,9 @@ int InfoReplies::Dispatch(TNormalClnt* client, const PKTHEAD& head, const BYTE* 
     default:
       return -1;
   }
-  if (Last() && queue_.CompleteRequest(head) == 1 && requests_) requests_->RequestNewsList(false, 0);
+  // A reply that names no outstanding request (one that came after its request
+  // was given up) completes nothing.
+  if (Last() && !unmatched_ && queue_.CompleteRequest(head) == 1 && requests_) requests_->RequestNewsList(false, 0);
   return 0;
 }
 
@@ -227,7 +231,7 @@ void InfoReplies::OnMinuteTrend(const BYTE* body, int length) {
   if (length < 14) return;
   Target t;
   if (!FindTarget(body[1], body + 2, &t)) return;
-  const bool index = TDataIO::IsIndexClassSecurity(t.market, t.code) != 0;
+  const bool index = TDataIO::IsIndexClassSecurity(t.market, t.code.c_str()) != 0;
   const int size = index ? 32 : 40;
   const int headBytes = First() ? 16 : 0;
   const int n = length - 14 - headBytes >= 0 ? (length - 14 - headBytes) / size : 0;
@@ -323,7 +327,13 @@ void InfoReplies::OnNews(const BYTE* body, int length) {
     }
     if (Last() && !news.requestPending) Post(UM_SERVER_DATA, 15 << 16, 0);
   } else if (body[0] == 2) {
-    if (First()) newsId_ = queue_.FindOutstandingNewsText();
+    if (First()) {
+      // The first packet names the article when it is long enough to: the text
+      // goes under that id only while it is still asked for.
+      newsId_ = length >= 6 ? queue_.FindOutstandingNewsText(Load<std::uint32_t>(body + 2))
+                            : queue_.FindOutstandingNewsText();
+      unmatched_ = newsId_ < 0;
+    }
     if (newsId_ < 0) return;
     char name[32];
     std::snprintf(name, sizeof name, "%08u.txt", static_cast<unsigned>(newsId_));
@@ -342,7 +352,7 @@ void InfoReplies::OnNotices(const BYTE* body, int length) {
   if (body[0] == 0) {
     const int exchange = body[1];
     if (exchange > 4) return;  // five exchanges, five list files
-    const std::string path = NotesFolder() + "\\notes" + std::to_string(exchange) + ".ls2";
+    const std::string path = NoticeListPath(exchange);
     mkt::CreateDirectories(NotesFolder());
     const int n = (length - 2) / 108;
     std::vector<BYTE> out(static_cast<std::size_t>(n) * 108, 0);
@@ -364,7 +374,9 @@ void InfoReplies::OnNotices(const BYTE* body, int length) {
   } else if (body[0] == 1) {
     if (First()) {
       char name[17] = {};
-      noteActive_ = queue_.FindOutstandingNoteText(name);
+      // The reply names its exchange: only a request to that exchange takes it.
+      noteActive_ = queue_.FindOutstandingNoteText(name, body[1]);
+      unmatched_ = !noteActive_;
       noteName_ = name;
       // The name becomes a file name: a hostile one must not leave the notes folder.
       if (noteActive_ && !IsSafeFileName(noteName_)) noteActive_ = false;
@@ -397,7 +409,7 @@ void InfoReplies::OnTrendDay(const BYTE* body, int length) {
   Target t;
   if (!FindTarget(body[1], body + 2, &t)) return;
   const std::uint32_t date = mkt::PackedDate(Load<std::uint32_t>(body + 10));
-  const bool index = TDataIO::IsIndexClassSecurity(t.market, t.code) != 0;
+  const bool index = TDataIO::IsIndexClassSecurity(t.market, t.code.c_str()) != 0;
   const int start = index ? 18 : 14;
   const int size = index ? 20 : 12;
   const int n = length >= start ? (length - start) / size : 0;
@@ -436,11 +448,7 @@ void InfoReplies::OnAdvice(const BYTE* body, int length) {
   Target t;
   if (!FindTarget(body[0], body + 1, &t)) return;
   const int n = (length - 9) / kAdviceRecordBytes;
-  if (n > 0) {
-    const std::string path = t.Path("advice", ".adv");
-    mkt::CreateDirectories(FolderOf(path));
-    MergeAdviceFile(path, body + 9, n);
-  }
+  if (n > 0) MergeInstrumentAdvice(*t.data, t.code, body + 9, n);
   if (Last()) Post(UM_SERVER_DATA, 33 << 16, t.Handle());
 }
 
@@ -478,10 +486,15 @@ void InfoReplies::OnMineText(const BYTE* body, int length) {
   const int kind = body[9];
   const std::int32_t rawOffset = Load<std::int32_t>(body + 90);
   const std::int64_t offset = rawOffset < 0 ? 0 : rawOffset;
+  const std::size_t bytes = static_cast<std::size_t>(length - 98);
   if (First()) {
     mineWritten_ = 0;
-    // The offset pads the file with zeros up to it: a huge one would fill the disk.
-    mineRefused_ = offset > kMaxMineTextOffset;
+    mineRefused_ = false;
+  }
+  // The offset pads the file with zeros up to it and every packet names its
+  // own: a huge one in any packet would fill the disk.
+  if (offset > kMaxMineTextOffset || offset + mineWritten_ + static_cast<std::int64_t>(bytes) > kMaxMineTextEnd) {
+    mineRefused_ = true;
   }
   const std::string path = t.Path("base", std::to_string(kind) + ".txt");
   if (!mineRefused_) {
@@ -496,7 +509,6 @@ void InfoReplies::OnMineText(const BYTE* body, int length) {
           size += static_cast<std::int64_t>(step);
         }
       }
-      const std::size_t bytes = static_cast<std::size_t>(length - 98);
       if (file.WriteAt(offset + mineWritten_, body + 98, bytes)) mineWritten_ += static_cast<std::int64_t>(bytes);
     }
   }
@@ -561,7 +573,9 @@ void InfoReplies::OnRanking(const BYTE* body, int length) {
       const int index = Load<std::uint16_t>(rec + 1);
       if (!data || !data->Quotes() || index >= data->Count()) continue;
       const float a = Load<float>(rec + 3), b = Load<float>(rec + 7);
-      data->Quotes()[index].quickChange = static_cast<int>(b) == 0 ? 0.0f : (a - b) * 100 / b;
+      // A base below one whole unit (or none at all: NaN, infinity) has no change.
+      const bool noBase = !(std::fabs(b) >= 1.0f) || std::isinf(b);
+      data->Quotes()[index].quickChange = noBase ? 0.0f : (a - b) * 100 / b;
     }
     platform::DeleteFilePath(snapshot);
     if (views_) views_->RepaintQuickChange(tag);

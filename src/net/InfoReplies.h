@@ -38,6 +38,8 @@ class InfoReplies : public InfoDispatcher {
  public:
   // An information-mine text never starts further into its file than this.
   static constexpr std::uint32_t kMaxMineTextOffset = 16u << 20;
+  // Nor does any of it end further in than this.
+  static constexpr std::int64_t kMaxMineTextEnd = std::int64_t{32} << 20;
 
   InfoReplies(HWND mainWindow, RequestQueue& queue, InfoRequestService* requests = nullptr, ReplyViews* views = nullptr)
       : mainWindow_(mainWindow), queue_(queue), requests_(requests), views_(views) {}
@@ -77,6 +79,7 @@ class InfoReplies : public InfoDispatcher {
   InfoRequestService* requests_;
   ReplyViews* views_;
   PKTHEAD head_{};
+  bool unmatched_ = false;  // the message answers no outstanding request
   // State carried from the first packet of a message to the later ones.
   std::int64_t newsId_ = -1;
   std::string noteName_;

@@ -13,6 +13,7 @@
 #include "market/UtilSettings.h"
 #include "net/CacheFreshness.h"
 #include "net/LoginState.h"
+#include "net/NoticeFiles.h"
 #include "net/RequestEncoder.h"
 #include "net/RequestQueue.h"
 #include "net/TNormalClnt.h"
@@ -80,7 +81,6 @@ void InfoRequestService::RequestBars(int market, int index, int periodCode, int 
   if (queue_.IsBarRequestPending(file.fileType, market, s.code)) return;
   const std::string path = s.market->CachePath(file.sub, s.code, file.suffix);
   if (path.empty()) return;
-  TrimBarFileLastDay(*s.market, path, file.fileType);
   DownloadArgs args;
   if (!NeedsDownload(file.kind, *s.market, s.cls, path, &args, moreHistory != 0)) return;
   REQITEM item = Item(file.kind, market, s.code, tag);
@@ -208,8 +208,7 @@ void InfoRequestService::RequestNewsText(std::uint32_t flagWord, std::uint32_t n
 }
 
 void InfoRequestService::RequestNotesList(int exchange) {
-  char path[64];
-  std::snprintf(path, sizeof path, "%sdata\\notes\\notes%d.ls2", Settings().dataRoot.c_str(), exchange);
+  const std::string path = NoticeListPath(exchange);
   if (const TMarketData* m = TDataIO::Market(exchange / 2)) {
     DownloadArgs args;
     const int cls = m->Count() > 0 ? m->GetClass(0) : 0;

@@ -70,6 +70,7 @@ class LCompressLite::BitReader {
 LCompressLite::LCompressLite() {
   std::memset(stack_, 0, sizeof stack_);
   std::memset(dictionary_, 0, sizeof dictionary_);
+  std::memset(spans_, 0, sizeof spans_);
 }
 
 void LCompressLite::clearDictionary() {
@@ -110,6 +111,10 @@ int LCompressLite::Decode(const BYTE* input, int inputLength, BYTE* output, int 
     output[count++] = static_cast<BYTE>(first);
     std::uint32_t previous = first;
     BYTE previousFirst = static_cast<BYTE>(first);
+    // Where the previous string lies in the output (while the block is well formed).
+    std::uint32_t previousStart = static_cast<std::uint32_t>(count - 1);
+    std::uint32_t previousLength = 1;
+    bool walk = false;  // a code beyond the next free one came: strings are walked from here on
 
     bool reset = false;
     while (!reset && reader.position() < inputLength) {
@@ -125,6 +130,54 @@ int LCompressLite::Decode(const BYTE* input, int inputLength, BYTE* output, int 
       }
       if (code == kWidenCode) {
         ++width;
+        continue;
+      }
+      walk = walk || code > next;
+      if (!walk) {
+        // The string is a stretch of earlier output (for the next free code:
+        // the previous string, then its own first character).
+        const bool repeat = code == next;
+        const std::uint32_t walked = repeat ? previous : code;
+        std::uint32_t start = 0, length = 1;
+        if (walked > 255) {
+          if (walked >= kCodeLimit) return kBadCode;
+          const Span span = spans_[walked];
+          // The walk fails on a bad link, or when its stack would reach its bound.
+          if ((span.length & kBadWalk) != 0 ||
+              span.length + (repeat ? 1u : 0u) > static_cast<std::uint32_t>(kStackLimit))
+            return kBadCode;
+          start = span.start;
+          length = span.length;
+        }
+        const std::uint32_t total = length + (repeat ? 1 : 0);
+        if (total > static_cast<std::uint32_t>(outputCapacity - count)) return kOutputFull;
+        BYTE* to = output + count;
+        if (walked <= 255) {
+          to[0] = static_cast<BYTE>(walked);
+        } else if (length <= 16 && outputCapacity - count >= 16) {
+          // The stretch lies wholly before `to`; a fixed 16-byte copy through
+          // registers may carry bytes past the string, inside the buffer, that
+          // later strings overwrite.
+          BYTE chunk[16];
+          std::memcpy(chunk, output + start, 16);
+          std::memcpy(to, chunk, 16);
+        } else {
+          std::memcpy(to, output + start, length);
+        }
+        if (repeat) to[length] = to[0];
+        const BYTE stringFirst = to[0];
+
+        if (next >= static_cast<std::uint32_t>(kDictionarySize)) return kBadCode;
+        dictionary_[next] = Entry{previous, stringFirst};
+        const bool bad = previous > kMaxPrefix || (previous > 255 && (spans_[previous].length & kBadWalk) != 0);
+        spans_[next] = Span{previousStart, (previousLength + 1) | (bad ? kBadWalk : 0u)};
+        ++next;
+        dirtyEnd_ = std::max(dirtyEnd_, static_cast<int>(next));
+        previous = code;
+        previousFirst = stringFirst;
+        previousStart = static_cast<std::uint32_t>(count);
+        previousLength = total;
+        count += static_cast<int>(total);
         continue;
       }
       int length;

@@ -5,8 +5,15 @@
 // the code by one bit, 258 clears the dictionary and goes back to 9 bits, and
 // 259 upwards are dictionary entries assigned in order.
 //
-// Owns all its work space (about 308 KB), so one object per client decodes every
+// Owns all its work space (about 590 KB), so one object per client decodes every
 // body without allocating. Not thread-safe: one caller at a time.
+//
+// Every string a well-formed block defines is a stretch of the output already
+// written (the previous string and the first character of the next), so the
+// decoder keeps where each entry's string starts and how long it is and copies
+// it from there instead of walking the dictionary. A code beyond the next free
+// one, which only a damaged body holds, sends the rest of its block down the
+// dictionary walk, which keeps the format's exact results for any input.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +51,14 @@ class LCompressLite {
 
   class BitReader;
 
+  // Where an entry's string lies in the output, its length, and whether
+  // walking it fails (a prefix link beyond the walk's bound on its way).
+  struct Span {
+    std::uint32_t start;
+    std::uint32_t length;  // kBadWalk set: the walk fails
+  };
+  static constexpr std::uint32_t kBadWalk = 0x80000000u;
+
   // Pushes the characters of code c onto the stack from position start, last
   // character first. Returns the new stack length, or -1 when c cannot be decoded.
   int decodeString(std::uint32_t c, int start);
@@ -51,6 +66,7 @@ class LCompressLite {
 
   BYTE stack_[kStackSize];
   Entry dictionary_[kDictionarySize];
+  Span spans_[kDictionarySize];
   // Entries below 259 are never written; entries from 259 up to this bound may
   // hold values from an earlier block and are cleared at the next block start.
   int dirtyEnd_ = 0;

@@ -295,18 +295,18 @@ int RequestQueue::FindOutstandingRanking(std::uint32_t* tag, std::uint32_t* valu
   return -1;
 }
 
-std::int64_t RequestQueue::FindOutstandingNewsText() const {
+std::int64_t RequestQueue::FindOutstandingNewsText(std::int64_t id) const {
   for (int i = 0; i < Outstanding(); ++i) {
     const REQITEM& item = Unanswered(i);
-    if (item.kind == kReqNews && item.variant == kNewsText) return item.arg1;
+    if (item.kind == kReqNews && item.variant == kNewsText && (id < 0 || item.arg1 == id)) return item.arg1;
   }
   return -1;
 }
 
-bool RequestQueue::FindOutstandingNoteText(char name[16]) const {
+bool RequestQueue::FindOutstandingNoteText(char name[16], int exchange) const {
   for (int i = 0; i < Outstanding(); ++i) {
     const REQITEM& item = Unanswered(i);
-    if (item.kind != kReqNoticeText) continue;
+    if (item.kind != kReqNoticeText || (exchange >= 0 && item.market != exchange)) continue;
     std::memcpy(name, item.name, 16);
     return true;
   }

@@ -56,10 +56,12 @@ class RequestQueue {
 
   // The mode of the first outstanding ranking (tag and value set), or -1.
   int FindOutstandingRanking(std::uint32_t* tag, std::uint32_t* value) const;
-  // The news id of the first outstanding news text, or -1.
-  std::int64_t FindOutstandingNewsText() const;
-  // Copies the name of the first outstanding notice text; false when none.
-  bool FindOutstandingNoteText(char name[16]) const;
+  // The news id of the first outstanding news text (with an id given: that id
+  // when a news text of it is outstanding), or -1.
+  std::int64_t FindOutstandingNewsText(std::int64_t id = -1) const;
+  // Copies the name of the first outstanding notice text (of that exchange
+  // when one is given); false when none.
+  bool FindOutstandingNoteText(char name[16], int exchange = -1) const;
 
   int Count() const { return count_; }
   int Outstanding() const { return static_cast<BYTE>(send_ - done_); }

@@ -216,12 +216,7 @@ int StartupSync::DownloadNameTableCount(int marketIndex) {
     market->SetCount(count);
     if (fit < n || count >= total || n == 0) break;
   }
-  for (int i = 0; i < count; ++i) {
-    for (auto [text, width] : {std::pair{market->Names()[i].code, sizeof(STKNAME::code)},
-                               std::pair{market->Names()[i].name, sizeof(STKNAME::name)}}) {
-      for (std::size_t k = strnlen(text, width); k > 0 && text[k - 1] == ' ';) text[--k] = '\0';
-    }
-  }
+  market->AdoptNames();
   const std::string names = market->MarketFile("nametbl");
   if (!names.empty()) {
     mkt::CreateDirectories(names.substr(0, names.find_last_of('\\')));

@@ -52,7 +52,7 @@ TRealDataClnt::~TRealDataClnt() { OnClose(0); }
 
 void TRealDataClnt::SetTraceCode(const char* code) { std::snprintf(traceCode_, sizeof traceCode_, "%s", code); }
 
-bool TRealDataClnt::ConnectAndLogin(const char userName[16]) {
+bool TRealDataClnt::ConnectAndLogin(const char userName[16], bool selectEvents) {
   errorText_[0] = 0;
   if (!Create()) return false;
   const std::string host = ReadIniText("Server", "dsAddr", 64, kServerIni);
@@ -72,16 +72,24 @@ bool TRealDataClnt::ConnectAndLogin(const char userName[16]) {
   PutU16(body, 8);
   PutU32(body + 2, CurrentLogin().loginInstance);
   std::memcpy(body + 6, userName, 16);
-  if (Send(packet, sizeof packet) != kLoginPacketSize || !SelectEvents(FD_READ | FD_WRITE | FD_CLOSE)) {
+  if (Send(packet, sizeof packet) != kLoginPacketSize ||
+      (selectEvents && !SelectEvents(FD_READ | FD_WRITE | FD_CLOSE))) {
     Close();
     return false;
   }
   InfoTrace("已连接 (ConnectAndLogin)");
   lastTraffic_ = GetTickCount();
+  clockAfterConnect_ = true;
   return true;
 }
 
 void TRealDataClnt::armEvents() { SelectEvents(FD_READ | FD_WRITE | FD_CLOSE); }
+
+bool TRealDataClnt::ArmEvents() {
+  if (m_hSocket == INVALID_SOCKET || SelectEvents(FD_READ | FD_WRITE | FD_CLOSE)) return m_hSocket != INVALID_SOCKET;
+  Close();
+  return false;
+}
 
 bool TRealDataClnt::flushQueue() {
   const int sent = Send(sendQueue_.data(), sendQueue_.size());

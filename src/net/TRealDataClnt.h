@@ -34,6 +34,9 @@ class IRealDataLinks {
 };
 IRealDataLinks* RealDataLinks();
 void SetRealDataLinks(IRealDataLinks* links);
+// The news-flash settings of NEWSTYPE.INI are read once, at the first flash;
+// this makes the next flash read them again (another install tree).
+void ForgetOemNewsSettings();
 
 // Quote events, the server clock and news flashes for the main window.
 inline constexpr UINT UM_REALTIME_EVENT = 2026;
@@ -67,7 +70,12 @@ class TRealDataClnt : public ESock, private PacketHandler {
 
   // Connects to .\server.ini [Server] dsAddr : Port2 by the configured path and
   // sends the live login (no reply is awaited). False with the socket closed.
-  bool ConnectAndLogin(const char userName[16]);
+  // Without selectEvents the socket is not yet armed for its notifications
+  // (the blocking steps may run on a worker thread): ArmEvents then does it
+  // on the GUI thread.
+  bool ConnectAndLogin(const char userName[16], bool selectEvents = true);
+  // Arms the connected socket for its notifications; false with it closed.
+  bool ArmEvents();
   // Queues a header-only packet and sends the queue; false after the
   // connection was closed.
   bool SendHeartbeat();
@@ -127,6 +135,7 @@ class TRealDataClnt : public ESock, private PacketHandler {
   char traceCode_[8] = {};
   DWORD lastSlowNotice_ = 0;
   DWORD lastTraffic_ = 0;
+  bool clockAfterConnect_ = false;  // the next server clock is the first of this connection
   bool congested_ = false;
   char errorText_[256] = {};
 };

@@ -1,5 +1,6 @@
 #include "trade/ConditionOrderFile.h"
 
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -78,6 +79,35 @@ bool ConvertConditionRecord(const char (&magic)[kConditionMagicSize], ConditionO
   return true;
 }
 
+bool IsSaneConditionRecord(const ConditionOrder_Save_14& r) {
+  const auto price = [](double p, bool needed) {
+    return std::isfinite(p) && p >= 0 && p <= kMaxConditionPrice && (!needed || p > 0.0001);
+  };
+  const std::size_t codeLength = strnlen(r.InstrumentID, sizeof r.InstrumentID);
+  if (codeLength == 0 || codeLength == sizeof r.InstrumentID) return false;
+  if (r.Direction != '0' && r.Direction != '1') return false;
+  if (r.OffsetFlag < '0' || r.OffsetFlag > '4') return false;
+  if (r.PriceSource > 2) return false;
+  const std::uint8_t trigger = r.TriggerKind & static_cast<std::uint8_t>(~conditiontrigger::kParkedBit);
+  if (trigger > conditiontrigger::kAtTime && !IsParked(r)) return false;
+  switch (r.PriceKind) {
+    case conditionprice::kOpponent:
+    case conditionprice::kFixed:
+    case conditionprice::kQueue:
+    case conditionprice::kLimitUp:
+    case conditionprice::kLimitDown:
+      break;
+    default:
+      return false;
+  }
+  if (r.Volume < 1 || r.Volume > kMaxConditionVolume) return false;
+  if (r.AdjustTicks < -10000 || r.AdjustTicks > 10000) return false;
+  const bool priceTrigger = !IsParked(r) && trigger <= conditiontrigger::kPriceAtOrBelow;
+  if (!IsParked(r) && trigger != conditiontrigger::kAtTime && !price(r.Level, priceTrigger)) return false;
+  if (!price(r.FixedPrice, r.PriceKind == conditionprice::kFixed)) return false;
+  return price(r.StopLoss, false) && price(r.TakeProfit, false) && price(r.TrailStep, false);
+}
+
 ConditionListFile ReadConditionList(const std::string& path) {
   ConditionListFile out;
   const auto fd = platform::OpenFile(path, platform::kFileRead, platform::OpenDisposition::kOpenExisting);
@@ -99,6 +129,10 @@ ConditionListFile ReadConditionList(const std::string& path) {
       ConditionOrder_Save_14 r{};
       if (platform::ReadAll(fd, &r, static_cast<std::size_t>(recordSize)) != recordSize) break;
       ConvertConditionRecord(magic, r);
+      if (!IsSaneConditionRecord(r)) {
+        ++out.refused;
+        continue;
+      }
       out.records.push_back(r);
     }
   }

@@ -97,7 +97,15 @@ struct ConditionListFile {
   bool current = false;  // VXDL14 or VXDL20: kept as it is
   bool memoryShort = false;
   std::vector<ConditionOrder_Save_14> records;  // converted, in file order
+  int refused = 0;                              // records that failed IsSaneConditionRecord and were left out
 };
+// Whether a record read from a file can become a live order: known codes,
+// a contract code, a volume above 0, finite prices in range. A damaged or
+// hostile record must never be sent.
+bool IsSaneConditionRecord(const ConditionOrder_Save_14& record);
+// The volume and prices a record may hold.
+inline constexpr std::int32_t kMaxConditionVolume = 100000;
+inline constexpr double kMaxConditionPrice = 1e9;
 ConditionListFile ReadConditionList(const std::string& path);
 
 enum class ConditionSaveResult { kOk, kMagicFailed, kRecordFailed };

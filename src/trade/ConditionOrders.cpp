@@ -86,6 +86,7 @@ void ConditionOrders::LoadConditionOrders(int tradeDate) {
   ConditionListFile file = ReadConditionList(path);
   if (!file.found) return;
   if (file.memoryShort) box("内存不足，部分条件单未能读入。  ", "错误");
+  if (file.refused > 0) log_.TradeLog(0, GbkFormat("2|条件单文件有%i条无效记录，未读入", file.refused));
   for (const ConditionOrder_Save_14& r : file.records) {
     if (r.ValidDate != 0 && r.ValidDate < tradeDate) continue;  // a day order of an earlier day
     const CContractInfo* contract = FindContractInfo(model_.contracts, FieldView(r.InstrumentID));
@@ -280,9 +281,12 @@ bool ConditionOrders::CheckPriceConditions(std::uint32_t item, const STKREAL& qu
       raw = quote.asks[0].price != 0 ? quote.asks[0].price : quote.last;
       history = &snap.ask1Prices;
     }
-    // Stops and condition orders share one confirmation rule.
+    // Stops and condition orders share one confirmation rule. The quote
+    // records are packed: the history is copied out before it is read as words.
+    std::uint32_t recent[5];
+    std::memcpy(recent, history, sizeof recent);
     if (!PriceTriggerHolds(static_cast<double>(raw) / divisor, o.Level,
-                           o.TriggerKind == conditiontrigger::kPriceAtOrAbove, *history, divisor, o.TickCount)) {
+                           o.TriggerKind == conditiontrigger::kPriceAtOrAbove, recent, divisor, o.TickCount)) {
       ++i;
       continue;
     }

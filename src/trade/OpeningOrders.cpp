@@ -1,6 +1,7 @@
 #include "trade/OpeningOrders.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -21,6 +22,24 @@ using autoorder::GbkFormat;
 namespace {
 
 bool isKept(const CKaloOrderField& o) { return o.Status == tradecode::kOpeningTrigger; }
+
+// A record of Pending.dat becomes a live order at the next open: only a kept
+// order with a contract, known codes, a volume above 0 and a sound price may.
+bool isSaneKeptOrder(const CKaloOrderField& o) {
+  const auto terminated = [](const char* field, std::size_t width) {
+    const std::size_t n = strnlen(field, width);
+    return n > 0 && n < width;
+  };
+  const char direction = tradecode::DirectionOf(o.Direction);
+  return isKept(o) && terminated(o.InstrumentID, sizeof o.InstrumentID) &&
+         terminated(o.ExchangeID, sizeof o.ExchangeID) && terminated(o.OrderRef, sizeof o.OrderRef) &&
+         (direction == tradecode::kBuy || direction == tradecode::kSell) && o.OffsetFlag >= '0' &&
+         o.OffsetFlag <= '4' &&
+         (o.PriceKind == tradecode::kMarketPrice || o.PriceKind == tradecode::kLimitPrice ||
+          o.PriceKind == tradecode::kBestPrice) &&
+         o.Volume >= 1 && o.Volume <= kMaxKeptVolume && std::isfinite(o.Price) && o.Price >= 0 && o.Price <= 1e9 &&
+         (o.PriceKind != tradecode::kLimitPrice || o.Price > 0.0001);
+}
 
 void warn(const char* utf8) { MessageBox(TradeMessageOwner(), utf8, "错误", MB_OK | MB_ICONWARNING); }
 
@@ -67,9 +86,15 @@ void OpeningOrders::LoadOpeningOrders() {
   char magic[kPendingMagicSize] = {};
   const bool current = platform::ReadAll(fd, magic, sizeof magic) == sizeof magic &&
                        std::memcmp(magic, kPendingMagic, kPendingMagicSize) == 0;
+  int refused = 0;
   if (current) {
     CKaloOrderField record{};
     while (platform::ReadAll(fd, &record, sizeof record) == sizeof record) {
+      // Records of any other state (or damaged ones) never join the book as live orders.
+      if (!isSaneKeptOrder(record)) {
+        ++refused;
+        continue;
+      }
       if (!append(book, record)) {
         log_.TradeLog(0, platform::GBK("2|内存不足，部分开盘触发单未能读入"));
         warn("内存不足，部分开盘触发单未能读入。  ");
@@ -78,6 +103,7 @@ void OpeningOrders::LoadOpeningOrders() {
     }
   }
   platform::CloseFileHandle(fd);
+  if (refused > 0) log_.TradeLog(0, GbkFormat("2|开盘触发单文件有%i条无效记录，未读入", refused));
   std::stable_sort(book.begin(), book.end(), OrderRefLess);
   if (!current) {
     platform::DeleteFilePath(path);
@@ -85,11 +111,16 @@ void OpeningOrders::LoadOpeningOrders() {
   }
 }
 
-void OpeningOrders::SaveOpeningOrders() {
+bool OpeningOrders::SaveOpeningOrders() {
   const std::string path = PendingPath();
+  bool saved = false;
   if (!path.empty()) {
     platform::SaveFile file(path);
-    if (file.open()) {
+    if (!file.open()) {
+      // The trader must know: a kept order that cannot be written off may be sent again.
+      log_.TradeLog(0, platform::GBK("2|写文件失败，开盘触发单无法保存"));
+      warn("写文件失败，开盘触发单无法保存。  ");
+    } else {
       bool ok = file.write(kPendingMagic, kPendingMagicSize);
       if (!ok) {
         log_.TradeLog(0, platform::GBK("2|写文件失败，开盘触发单无法保存"));
@@ -106,11 +137,13 @@ void OpeningOrders::SaveOpeningOrders() {
           log_.TradeLog(0, platform::GBK("2|写文件失败，开盘触发单未能全部保存"));
           warn("写文件失败，开盘触发单未能全部保存。  ");
         }
+        saved = ok;
       }
     }
   }
   LogSnapshot();
   panel_.TradeMarksChanged();
+  return saved;
 }
 
 void OpeningOrders::LogSnapshot() const {
@@ -151,6 +184,15 @@ void OpeningOrders::SendOpeningOrders(std::string_view exchange) {
       ++i;
       continue;
     }
+    // The order leaves Pending.dat before it is sent: when the file cannot
+    // be written, it stays kept and unsent, or the next login would send it
+    // a second time. The save has told the trader.
+    book.erase(book.begin() + static_cast<long>(i));
+    if (!SaveOpeningOrders()) {
+      book.insert(book.begin() + static_cast<long>(i), o);  // the file still holds it
+      break;
+    }
+    removed = true;
     const std::string ref(FieldView(o.OrderRef));
     const std::string contract(FieldView(o.InstrumentID));
     const std::string exchangeId(FieldView(o.ExchangeID));
@@ -172,6 +214,9 @@ void OpeningOrders::SendOpeningOrders(std::string_view exchange) {
       log_.TradeLogPair(3012, "1||", error);
       if (IsNotOpenYetText(error)) {
         log_.TradeLog(0, platform::GBK("0|开盘触发单下单出错，席位仍未开盘"));
+        // Still not open: kept for the next open, in the book and the file again.
+        book.insert(book.begin() + static_cast<long>(i), o);
+        SaveOpeningOrders();
         ++i;
         continue;
       }
@@ -179,14 +224,10 @@ void OpeningOrders::SendOpeningOrders(std::string_view exchange) {
     } else {
       newRef[sizeof newRef - 1] = 0;
       log_.TradeLogPair(3012, "0|", newRef);
+      NoteOrderAccepted(model_, newRef);
     }
-    book.erase(book.begin() + static_cast<long>(i));
-    removed = true;
   }
-  if (removed) {
-    panel_.OrdersChanged();
-    SaveOpeningOrders();
-  }
+  if (removed) panel_.OrdersChanged();
   if (otherError) warn("开盘触发执行完毕但有错误发生，请至“事件日志”中查看原因。  ");
 }
 

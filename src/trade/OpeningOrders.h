@@ -14,6 +14,8 @@
 // Pending.dat: this magic, then the 216-byte records of the kept orders.
 inline constexpr char kPendingMagic[] = "VXPO02";
 inline constexpr int kPendingMagicSize = 6;
+// The largest volume a kept order read from Pending.dat may have.
+inline constexpr int kMaxKeptVolume = 100000;
 
 class OpeningOrders {
  public:
@@ -25,8 +27,9 @@ class OpeningOrders {
   // another version is replaced by one holding the magic only.
   void LoadOpeningOrders();
   // Writes every kept order to Pending.dat (crash-safe replace), logs the
-  // snapshot (3005) and tells the charts their trade marks changed.
-  void SaveOpeningOrders();
+  // snapshot (3005) and tells the charts their trade marks changed. False
+  // (and the trader told) when the file could not be written whole.
+  bool SaveOpeningOrders();
   // Removes the kept orders a cancel command marked (sub-status '1').
   void DropCancelledOpeningOrders();
   // Sends the kept orders of one exchange (case-insensitive), or of every

@@ -43,4 +43,10 @@ struct OrderScript {
   // is sorted, so the task keeps no pointer: once a status reply of its order
   // has arrived, the record is found again by OrderRef whenever it is needed.
   bool HasPlacedOrder;
+  // The library accepted the task's order: it is never sent again, whether or
+  // not a reference came back (cleared only when the task places its rest anew).
+  bool Sent;
+  // A stop task: the position book's ticket of the fired stop it closes for
+  // (0 none), so that a refused order gives the stop back.
+  std::uint32_t StopTicket;
 };

@@ -1,6 +1,8 @@
 #include "trade/OrderTasks.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -35,6 +37,13 @@ OrderTaskKind optionKind(const OrderScript& task) {
 
 std::string desc(const OrderScript& task) { return std::string(FieldView(task.Description)); }
 std::string ref(const OrderScript& task) { return std::string(FieldView(task.OrderRef)); }
+// An order reference as a key: without the library's padding blanks, upper case.
+std::string refKey(std::string_view reference) {
+  std::string key;
+  for (char c : reference)
+    if (c != ' ') key += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return key;
+}
 bool isBuy(const OrderScript& task) { return task.Direction == tradecode::kBuy; }
 
 const char* offsetWord(char offset) {
@@ -116,9 +125,27 @@ const CKaloOrderField* OrderTasks::placedOrder(const OrderScript& task) const {
   return nullptr;
 }
 
+void OrderTasks::erase(int i, bool refused, const std::string& reason) {
+  OrderScript& task = tasks_[static_cast<std::size_t>(i)];
+  if (task.StopTicket != 0 && stopOutcome_ != nullptr) {
+    const std::uint32_t ticket = task.StopTicket;
+    task.StopTicket = 0;
+    if (refused)
+      stopOutcome_->StopOrderRefused(ticket, reason);
+    else
+      stopOutcome_->StopOrderSettled(ticket);
+  }
+  tasks_.erase(tasks_.begin() + i);
+}
+
+void OrderTasks::RemoveAll() {
+  while (!tasks_.empty()) erase(0, false);
+}
+
 void OrderTasks::fail(int i) {
   ++failures_;
-  tasks_.erase(tasks_.begin() + i);
+  // A stop task that fails before its order was accepted gives its stop back.
+  erase(i, true);
   // Everything that waits on the failed task goes with it, link by link:
   // a dependant of a dropped task can no more be placed than the first one.
   while (i < GetCount() && tasks_[static_cast<std::size_t>(i)].DependsOnPrevious != 0) {
@@ -126,12 +153,12 @@ void OrderTasks::fail(int i) {
     line(GbkFormat("由于前一任务未能完成，[%s]已被撤销。", desc(next).c_str()));
     logTask(next, 0, desc(next));
     logTask(next, 2, GBK("因前置任务未完成而撤销"));
-    tasks_.erase(tasks_.begin() + i);
+    erase(i, true);
   }
 }
 
 bool OrderTasks::complete(int i) {
-  tasks_.erase(tasks_.begin() + i);
+  erase(i, false);
   if (i < GetCount() && tasks_[static_cast<std::size_t>(i)].DependsOnPrevious != 0) {
     tasks_[static_cast<std::size_t>(i)].DependsOnPrevious = 0;
     return true;
@@ -164,7 +191,7 @@ void OrderTasks::RunOrderTasks() {
   bool openingOrderAdded = false;
   for (int i = 0; i < GetCount();) {
     const OrderScript& task = tasks_[static_cast<std::size_t>(i)];
-    if (task.OrderRef[0] != 0 || (task.DependsOnPrevious != 0 && i != 0)) {
+    if (task.Sent || task.OrderRef[0] != 0 || (task.DependsOnPrevious != 0 && i != 0)) {
       ++i;
       continue;
     }
@@ -192,6 +219,14 @@ bool OrderTasks::placeTask(int i, bool* openingOrderAdded) {
   line("");
   line(GbkFormat("%s。", desc(task).c_str()));
   logTask(task, 0, desc(task));
+  // Nothing that could become an order of no volume, or a market order by
+  // accident of an unknown price mode, is ever sent.
+  if (task.Volume <= 0 || task.PriceMode > static_cast<std::uint8_t>(TaskPriceMode::kLimitDown)) {
+    line(GbkFormat("错误: 委托数量或价格方式无效，[%s]无法完成。", desc(task).c_str()));
+    logTask(task, 2, GBK("委托数量或价格方式无效，任务失败"));
+    fail(i);
+    return false;
+  }
 
   const STKREAL* q = quotes_.Quote(contract->Item);
   const STKREAL none{};
@@ -282,6 +317,13 @@ bool OrderTasks::placeTask(int i, bool* openingOrderAdded) {
     }
   }
 
+  if (!std::isfinite(price) || price < 0) {
+    // A damaged tick or quote gave no price an order can carry.
+    line(GbkFormat("错误: 委托价格无效，[%s]无法完成。", desc(task).c_str()));
+    logTask(task, 2, GBK("委托价格无效，任务失败"));
+    fail(i);
+    return false;
+  }
   const std::string code(FieldView(task.Contract));
   line(GbkFormat("自动下单: %s %s %s %i手 价格: %.3f，%s。", code.c_str(), GBK(buy ? "买入" : "卖出").c_str(),
                  GBK(offsetWord(task.OffsetFlag)).c_str(), task.Volume, price,
@@ -303,7 +345,29 @@ bool OrderTasks::placeTask(int i, bool* openingOrderAdded) {
   takeTime();
 
   if (result == 0) {
+    task.Sent = true;
     task.OrderRef[sizeof task.OrderRef - 1] = 0;
+    const std::string key = refKey(FieldView(task.OrderRef));
+    if (key.empty()) {
+      // Accepted, but no reference to follow it by: sending again could
+      // double the order, so the task ends here and says so.
+      log_.TradeLogPair(3012, "0|", "");
+      line(GbkFormat("错误: 下单后未返回委托号，[%s]无法完成。", desc(task).c_str()));
+      logTask(task, 2, GBK("下单后未返回委托号，任务失败"));
+      if (task.StopTicket != 0 && stopOutcome_ != nullptr) {
+        // The order may well be working: the stop is not given back.
+        stopOutcome_->StopOrderSettled(task.StopTicket);
+        task.StopTicket = 0;
+      }
+      fail(i);
+      return false;
+    }
+    placedRefs_.insert(key);
+    NoteOrderAccepted(model_, key);
+    if (task.StopTicket != 0 && stopOutcome_ != nullptr) {
+      stopOutcome_->StopOrderAccepted(task.StopTicket, key);
+      task.StopTicket = 0;  // the book follows the order by its reference now
+    }
     writeStopNote(task);
     log_.TradeLogPair(3012, "0|", ref(task));
     const int option = timeOutOption(task);
@@ -315,7 +379,7 @@ bool OrderTasks::placeTask(int i, bool* openingOrderAdded) {
       line(GbkFormat("下单完毕，委托号-%s。", ref(task).c_str()));
       return true;
     }
-    tasks_.erase(tasks_.begin() + i);
+    erase(i, false);
     return false;
   }
 
@@ -334,6 +398,26 @@ bool OrderTasks::placeTask(int i, bool* openingOrderAdded) {
   logTask(task, 2, error);
   fail(i);
   return false;
+}
+
+bool OrderTasks::OnOrderRefused(const std::string& reference, const std::string& text) {
+  const std::string key = refKey(reference);
+  if (key.empty() || placedRefs_.count(key) == 0) return false;
+  takeTime();
+  for (int i = 0; i < GetCount(); ++i) {
+    const OrderScript& task = tasks_[static_cast<std::size_t>(i)];
+    if (!task.Sent || refKey(FieldView(task.OrderRef)) != key) continue;
+    const bool fixed = task.PriceMode == static_cast<std::uint8_t>(TaskPriceMode::kFixed);
+    line(GbkFormat(fixed ? "错误: 下单出错，任务无法完成。%s" : "错误: 任务无法完成。%s", text.c_str()));
+    logTask(task, 2, text);
+    fail(i);
+    RunOrderTasks();
+    return true;
+  }
+  // The task ended at acceptance; the refusal still belongs on its page.
+  line(GbkFormat("错误: 委托 %s 下单被拒绝。%s", key.c_str(), text.c_str()));
+  logRun(2, GbkFormat("委托%s下单被拒绝，%s", key.c_str(), text.c_str()));
+  return true;
 }
 
 bool OrderTasks::convertToOpeningOrder(int i, const CContractInfo& contract, double price, const std::string& text) {
@@ -372,7 +456,7 @@ bool OrderTasks::convertToOpeningOrder(int i, const CContractInfo& contract, dou
     line(GbkFormat("下单出错，已添加为开盘触发单 %u。%s", number, text.c_str()));
   log_.TradeLog(3008, GbkFormat("0|自动|%u|%s|%.3f|%c|%c|%c|%i", number, std::string(FieldView(o.InstrumentID)).c_str(),
                                 price, o.Direction, o.OffsetFlag, o.HedgeFlag, o.Volume));
-  tasks_.erase(tasks_.begin() + i);
+  erase(i, false);
   return true;
 }
 
@@ -405,7 +489,7 @@ void OrderTasks::showSummary() {
 void OrderTasks::OnTaskButton() {
   if (!tasks_.empty()) {
     if (MessageBox(TradeMessageOwner(), "中止所有的任务吗？  ", "确认", MB_YESNO) != IDYES) return;
-    tasks_.clear();
+    RemoveAll();
     logRun(1, GBK("用户中止了所有任务"));
   }
   page_.ClearLines();
@@ -442,6 +526,7 @@ void OrderTasks::OnTaskOrderStatus(const CKaloOrderField& entry) {
         task.Volume = rest;
         std::memset(task.OrderRef, 0, sizeof task.OrderRef);
         task.HasPlacedOrder = false;
+        task.Sent = false;
         task.StartTick = 0;
         task.CancelSent = 0;
         if (rest == 0) {
@@ -479,13 +564,29 @@ void OrderTasks::OnTaskOrderStatus(const CKaloOrderField& entry) {
 
 bool OrderTasks::OnTaskCancelError(const char* payload) {
   if (payload == nullptr) return false;
-  const int i = find(payload, true);
-  if (i < 0) return false;
   const std::string text(payload + kCancelErrorTextOffset);
-  if (autoorder::ContainsText(text, "不允许撤销全部成交状态的委托单") ||
-      autoorder::ContainsText(text, "委托已全部成交，不可撤单"))
+  const bool filled = autoorder::ContainsText(text, "不允许撤销全部成交状态的委托单") ||
+                      autoorder::ContainsText(text, "委托已全部成交，不可撤单");
+  const int i = find(payload, true);
+  if (i < 0) {
+    // The task already ended (its fill or cancel reply came first): the
+    // refusal of its automatic cancel is logged, never shown in a box.
+    if (cancelledRefs_.count(refKey(FieldView(payload, kOrderRefSize))) == 0) return false;
+    log_.TradeLog(3014, "1|" + text);
     return true;
+  }
   takeTime();
+  if (filled) {
+    // The fill completes the task: at once when the book already has it,
+    // else when its reply arrives.
+    const CKaloOrderField* order = placedOrder(tasks_[static_cast<std::size_t>(i)]);
+    if (order != nullptr && order->Status == tradecode::kAllTraded) {
+      line(GbkFormat("委托 %s 已全部成交。", ref(tasks_[static_cast<std::size_t>(i)]).c_str()));
+      logTask(tasks_[static_cast<std::size_t>(i)], 0, GBK("全部成交"));
+      if (complete(i)) RunOrderTasks();
+    }
+    return true;
+  }
   const OrderScript& task = tasks_[static_cast<std::size_t>(i)];
   line(GbkFormat("错误: 撤单出错，%s，[%s]无法完成。", text.c_str(), desc(task).c_str()));
   log_.TradeLog(3014, "1|" + text);
@@ -502,7 +603,9 @@ void OrderTasks::CheckTaskTimeouts() {
   auto& dll = TraderDll();
   for (int i = 0; i < GetCount();) {
     OrderScript& task = tasks_[static_cast<std::size_t>(i)];
-    if (!task.HasPlacedOrder || task.CancelSent != 0) {
+    // Every sent task is watched, also one whose order never showed up in
+    // the book: it ends after its time-out instead of waiting for ever.
+    if (!task.Sent || task.CancelSent != 0) {
       ++i;
       continue;
     }
@@ -513,7 +616,7 @@ void OrderTasks::CheckTaskTimeouts() {
       line(GbkFormat("完成: [%s]下单完毕（不保证成交），委托号-%s。", desc(task).c_str(), ref(task).c_str()));
       logTask(task, 0, GBK("下单完毕（不保证成交）"));
       ended = true;
-      tasks_.erase(tasks_.begin() + i);
+      erase(i, false);
       if (i < GetCount() && tasks_[static_cast<std::size_t>(i)].DependsOnPrevious != 0) {
         tasks_[static_cast<std::size_t>(i)].DependsOnPrevious = 0;
         released = true;
@@ -545,6 +648,7 @@ void OrderTasks::CheckTaskTimeouts() {
       logTask(task, 0, GbkFormat("%d秒内未全部成交，撤单", seconds));
       log_.TradeLog(3013, GbkFormat("%s|自动", ref(task).c_str()));
       const CKaloOrderField copy = *order;
+      cancelledRefs_.insert(refKey(FieldView(task.OrderRef)));
       const int r = dll.OrderAction != nullptr ? dll.OrderAction(&copy, GBK("自动撤单").c_str()) : -1;
       task.CancelSent = 1;
       if (r != 0) {

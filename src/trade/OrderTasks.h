@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "trade/AutoOrderServices.h"
@@ -19,6 +20,20 @@
 #include "trade/TradeLog.h"
 #include "trade/TradeSession.h"
 
+// Where a stop task's order went: the position book keeps the fired stop's
+// units ordered until the order is pushed, and gives the stop back when the
+// order is refused.
+class StopTaskOutcome {
+ public:
+  virtual ~StopTaskOutcome() = default;
+  // The library accepted the order under this reference (blanks removed).
+  virtual void StopOrderAccepted(std::uint32_t ticket, const std::string& ref) = 0;
+  // No order is working for the stop: refused, or the task failed before sending.
+  virtual void StopOrderRefused(std::uint32_t ticket, const std::string& reason) = 0;
+  // Nothing more will be heard of the ticket (kept for the next open, or aborted).
+  virtual void StopOrderSettled(std::uint32_t ticket) = 0;
+};
+
 class OrderTasks {
  public:
   OrderTasks(TradeSessionModel& model, const TradeEventLog& log, const AutoOrderQuotes& quotes, OrderTaskPage& page,
@@ -26,6 +41,7 @@ class OrderTasks {
 
   // The account's options the runner reads (per kind, see TradeContracts.h).
   void SetOptions(const OrderTaskOptions& options) { options_ = options; }
+  void SetStopOutcome(StopTaskOutcome* outcome) { stopOutcome_ = outcome; }
   const OrderTaskOptions& Options() const { return options_; }
 
   // The queue. Add appends (index, or -1 when memory runs out).
@@ -33,7 +49,8 @@ class OrderTasks {
   bool IsEmpty() const { return tasks_.empty(); }
   int GetCount() const { return static_cast<int>(tasks_.size()); }
   const OrderScript* GetData() const { return tasks_.data(); }
-  void RemoveAll() { tasks_.clear(); }
+  // Empties the queue; stop tasks not yet sent give their tickets up.
+  void RemoveAll();
 
   // Starts a run: clears the page's lines and the failure count, shows the
   // task page (unless trading is locked) and runs the queue. Nothing at all
@@ -51,7 +68,12 @@ class OrderTasks {
   // A refused cancel (event 7): 13-byte order reference, then the text. True
   // when a task owned the order.
   bool OnTaskCancelError(const char* payload);
-  // Once a second: cancels the orders not filled in time.
+  // An accepted order refused afterwards (event 6, GBK text): the task that
+  // placed it fails with the refusal. True when a task of this session placed
+  // the order (also one that ended at acceptance), so no box is shown.
+  bool OnOrderRefused(const std::string& ref, const std::string& text);
+  // Once a second: cancels the orders not filled in time, and fails the tasks
+  // whose order never showed up in the book.
   void CheckTaskTimeouts();
   // The task page's button: aborts a run after asking, or closes the page.
   void OnTaskButton();
@@ -77,6 +99,9 @@ class OrderTasks {
   void showSummary();
   void returnFromTaskPage();
   bool reEnters(const OrderScript& task) const;
+  // Erases the task at i; a stop task's unsent ticket is refused (the stop
+  // comes back) or settled.
+  void erase(int i, bool refused, const std::string& reason = {});
   int timeOutOption(const OrderScript& task) const;
 
   TradeSessionModel& model_;
@@ -87,6 +112,11 @@ class OrderTasks {
   std::string dataPrefix_;
   OrderTaskOptions options_;
   std::vector<OrderScript> tasks_;
+  StopTaskOutcome* stopOutcome_ = nullptr;
+  // References of every order the tasks placed, and of those they sent an
+  // automatic cancel for: late answers about them are the tasks' own.
+  std::unordered_set<std::string> placedRefs_;
+  std::unordered_set<std::string> cancelledRefs_;
   int failures_ = 0;
   int rememberedPage_ = tradepage::kLoggedIn;
   std::string stamp_;

@@ -8,6 +8,7 @@
 
 #include "core/CTime32.h"
 #include "platform/clock/Clock.h"
+#include "platform/text/GbkCodec.h"
 #include "trade/PositionStops.h"
 #include "trade/TradeContracts.h"
 #include "trade/TradeLog.h"
@@ -421,6 +422,7 @@ void PositionBook::RecalcFrozenVolumes() {
 }
 
 void PositionBook::RecalcFrozenVolume(const CKaloOrderField& order) {
+  SettlePendingStop(order);
   const CContractInfo* info = FindContractInfo(ctx_.model.contracts, Code(order.InstrumentID));
   if (NormalisedOffset(order.OffsetFlag, info, true, ctx_.host) == tradecode::kOpen) return;
   const char side = ClosedSide(order);
@@ -438,4 +440,122 @@ void PositionBook::RecalcFrozenVolume(const CKaloOrderField& order) {
   }
   for (int i : touched) ctx_.host.PositionCellsChanged(i, 3, 3);
   ctx_.host.ShowCloseableVolumes();
+}
+
+// ---- Fired stops on their way ----
+
+namespace {
+
+std::string RefKey(std::string_view reference) {
+  std::string key;
+  for (char c : reference)
+    if (c != ' ') key += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return key;
+}
+
+}  // namespace
+
+std::uint32_t PositionBook::NoteStopOrdered(int index, const StopOrder& node, std::int32_t units) {
+  InvestorPosition_Lite& e = entries_[static_cast<std::size_t>(index)];
+  PendingStopOrder p;
+  p.ticket = nextTicket_++;
+  if (nextTicket_ == 0) nextTicket_ = 1;
+  p.contract = std::string(Code(e.contract));
+  p.direction = e.direction;
+  p.hedge = e.hedge;
+  p.kind = e.kind;
+  p.node = node;
+  p.node.volume = units;
+  p.node.next = 0;
+  pendingStops_.push_back(p);
+  e.stopOrderedVolume += units;
+  return p.ticket;
+}
+
+void PositionBook::SyncStopOrderedVolumes() {
+  for (auto& e : entries_) {
+    e.stopOrderedVolume = 0;
+    for (const auto& p : pendingStops_) {
+      if (p.direction == e.direction && p.hedge == e.hedge && p.kind == e.kind &&
+          SameCode(p.contract, Code(e.contract)))
+        e.stopOrderedVolume += p.node.volume;
+    }
+  }
+}
+
+void PositionBook::StopOrderAccepted(std::uint32_t ticket, const std::string& ref) {
+  for (auto& p : pendingStops_) {
+    if (p.ticket == ticket) p.ref = RefKey(ref);
+  }
+}
+
+void PositionBook::StopOrderSettled(std::uint32_t ticket) {
+  std::erase_if(pendingStops_, [ticket](const PendingStopOrder& p) { return p.ticket == ticket; });
+  SyncStopOrderedVolumes();
+}
+
+void PositionBook::StopOrderRefused(std::uint32_t ticket, const std::string& reason) {
+  const auto it = std::find_if(pendingStops_.begin(), pendingStops_.end(),
+                               [ticket](const PendingStopOrder& p) { return p.ticket == ticket; });
+  if (it == pendingStops_.end()) return;
+  const PendingStopOrder pending = *it;
+  pendingStops_.erase(it);
+  SyncStopOrderedVolumes();
+  RestoreStop(pending, reason);
+}
+
+bool PositionBook::StopOrderRefusedByRef(const std::string& ref, const std::string& reason) {
+  const std::string key = RefKey(ref);
+  const auto it = std::find_if(pendingStops_.begin(), pendingStops_.end(),
+                               [&](const PendingStopOrder& p) { return !key.empty() && p.ref == key; });
+  if (it == pendingStops_.end()) return false;
+  StopOrderRefused(it->ticket, reason);
+  return true;
+}
+
+void PositionBook::SettlePendingStop(const CKaloOrderField& order) {
+  const std::string key = RefKey(Code(order.OrderRef));
+  const auto it = std::find_if(pendingStops_.begin(), pendingStops_.end(),
+                               [&](const PendingStopOrder& p) { return !key.empty() && p.ref == key; });
+  if (it == pendingStops_.end()) return;
+  // Rejected by the exchange before anything traded: the stop comes back.
+  if (order.Volume != 0 && order.Status == tradecode::kCancelled && order.TradedVolume == 0) {
+    StopOrderRefused(it->ticket, std::string(Code(order.Note)));
+    return;
+  }
+  StopOrderSettled(it->ticket);
+}
+
+void PositionBook::RestoreStop(const PendingStopOrder& pending, const std::string& reason) {
+  int index = -1;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    const auto& e = entries_[i];
+    if (e.volume <= 0 || e.direction != pending.direction || e.hedge != pending.hedge ||
+        !SameCode(Code(e.contract), pending.contract))
+      continue;
+    if (index < 0 || e.kind == pending.kind) index = static_cast<int>(i);
+  }
+  if (index < 0) {
+    ctx_.log.TradeLog(0, FormatLogText(platform::GBK("1|平仓单被拒绝，持仓已不存在，止损止盈未恢复|%s|%c|%c|%i|%s"),
+                                       pending.contract.c_str(), pending.direction, pending.hedge, pending.node.volume,
+                                       reason.c_str()));
+    return;
+  }
+  InvestorPosition_Lite& e = entries_[static_cast<std::size_t>(index)];
+  const StopOrder& s = pending.node;
+  bool added = true;
+  if (e.stops != nullptr) {
+    e.stops->Append(s);
+  } else {
+    added = stops_->AddPositionStop(index, s.volume, s.stopPrice, s.trailStep, s.takeProfit, s.trailReference,
+                                    s.validDay != 0 ? 1 : 0);
+  }
+  if (!added) return;
+  stops_->SortPositionStops(index);
+  stops_->TrimPositionStops(index);
+  ctx_.log.TradeLog(
+      0, FormatLogText(platform::GBK("1|平仓单被拒绝，恢复止损止盈|%s|%c|%c|%i|%.3f|%.3f|%s"), pending.contract.c_str(),
+                       e.direction, e.hedge, s.volume, s.stopPrice, s.takeProfit, reason.c_str()));
+  ctx_.host.UpdatePositionStopColumns(index);
+  stops_->SavePositionStops(index, true);
 }

@@ -37,7 +37,7 @@ struct InvestorPosition_Lite {
   std::uint8_t refreshFlag = 0;  // the averages are inexact: ask for a single-position query
   std::int32_t volume = 0;
   std::int32_t frozenVolume = 0;       // tied up by live close orders
-  std::int32_t stopOrderedVolume = 0;  // ordered to close by the stop engine on the current quote
+  std::int32_t stopOrderedVolume = 0;  // ordered to close by fired stops whose orders are not yet in the book
   double avgOpenPrice = 0;
   double avgHoldPrice = 0;
   double baseOpenPrice = 0;  // averages of the units held before today's opening trades
@@ -84,6 +84,19 @@ struct PositionContext {
   std::string dataPrefix;      // "<user data folder>/" before the investor id
   bool stopRight = false;      // ServiceRights bit 2
   int stopExpiredDefault = 1;  // [Script] StopExpiredDefault: 1 day stops, 0 permanent
+};
+
+// A fired stop whose close order is on its way. Its units count as ordered
+// (stopOrderedVolume of the entry) until the order's first push, when the
+// frozen volume takes them over; a refused order gives the stop back.
+struct PendingStopOrder {
+  std::uint32_t ticket = 0;
+  std::string ref;  // blanks removed; empty until the library accepted the order
+  std::string contract;
+  char direction = 0;
+  char hedge = 0;
+  std::uint8_t kind = 0;
+  StopOrder node{};  // the fired node; volume: the units ordered
 };
 
 // Which position the stop dialog edits: the engine leaves that position alone.
@@ -136,6 +149,19 @@ class PositionBook {
   // Event 21: recomputes the entries of one order's contract and side.
   void RecalcFrozenVolume(const CKaloOrderField& order);
 
+  // Fired stops on their way (see PendingStopOrder). The engine notes the
+  // units ordered for entry `index` and gets a ticket for the order task.
+  std::uint32_t NoteStopOrdered(int index, const StopOrder& node, std::int32_t units);
+  void StopOrderAccepted(std::uint32_t ticket, const std::string& ref);
+  void StopOrderRefused(std::uint32_t ticket, const std::string& reason);
+  void StopOrderSettled(std::uint32_t ticket);
+  // An accepted order refused afterwards (event 6): true when it closed for a stop.
+  bool StopOrderRefusedByRef(const std::string& ref, const std::string& reason);
+  // Every entry's stopOrderedVolume from the stops still on their way.
+  void SyncStopOrderedVolumes();
+  const std::vector<PendingStopOrder>& PendingStops() const { return pendingStops_; }
+  void ClearPendingStops() { pendingStops_.clear(); }
+
   TodayTrades SumTodayTrades(const std::string& contract, char direction, char hedge, bool todayOnly,
                              std::int32_t entryVolume) const;
   // Copies the exchange order id of the order with that reference into `out`
@@ -160,8 +186,13 @@ class PositionBook {
   void CloseOutEntry(int index);
   void OpenNewEntry(const Trade_Lite& trade, const CContractInfo& info, bool closeToday);
   void AddFrozen(const CKaloOrderField& order, bool missingContractIsClose, bool onlySide, char side);
+  // The order's first push settles a stop on its way; a rejection gives it back.
+  void SettlePendingStop(const CKaloOrderField& order);
+  void RestoreStop(const PendingStopOrder& pending, const std::string& reason);
 
   PositionContext& ctx_;
   std::vector<InvestorPosition_Lite> entries_;
   std::unique_ptr<PositionStops> stops_;
+  std::vector<PendingStopOrder> pendingStops_;
+  std::uint32_t nextTicket_ = 1;
 };

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <string_view>
@@ -143,6 +144,9 @@ ScriptedStops PositionStops::ReadScriptedStops(const Trade_Lite& trade) const {
   GetPrivateProfileString("Order", key.c_str(), "", value, sizeof value, ini.c_str());
   double numbers[3] = {};
   if (value[0] == 0 || !SplitNumbers(value, numbers, 3, 2)) return s;
+  for (double n : numbers) {
+    if (!std::isfinite(n) || n < 0 || n > kMaxStopPrice) return s;  // a damaged note attaches nothing
+  }
   s.stopPrice = numbers[0];
   s.trailStep = numbers[1];
   s.takeProfit = numbers[2];
@@ -253,7 +257,7 @@ void PositionStops::ReadEntryStops(int index, std::int32_t tradeDay, bool* outOf
       s.trailReference = f[3];
       s.volume = e.volume;
       s.created = host.Now();
-      if (IsActiveStop(s)) nodes.push_back(s);
+      if (IsActiveStop(s) && IsSaneStop(s)) nodes.push_back(s);
     }
   } else if (const std::string path = StopFilePath(e); !path.empty()) {
     nodes = ReadStopFile(path, tradeDay);

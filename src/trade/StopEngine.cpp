@@ -101,6 +101,9 @@ void StopEngine::CheckStopsOnTick(std::uint32_t item, const STKREAL& real) {
 
 void StopEngine::RunStops(Tick& tick) {
   if (tick.real.last == 0) return;
+  // Units of stops fired earlier stay ordered until their orders are in the
+  // book (or refused): a later quote must not order them a second time.
+  book_.SyncStopOrderedVolumes();
   for (int pass = 0; pass < 2; ++pass) {
     // Undivided entries and today parts first, then yesterday parts.
     for (std::size_t i = 0; i < book_.Entries().size(); ++i) {
@@ -120,10 +123,24 @@ bool MoveTrailingStop(StopOrder& s, bool isLong, double last) {
     s.trailReference = last;
     return true;
   }
+  // However far the price ran, the stop moves in one jump to a step or two
+  // short of it, then step by step: a reference far from the price (damaged
+  // or hostile) can never keep the engine in this loop.
+  const double gap = isLong ? last - s.trailReference : s.trailReference - last;
+  const double steps = std::floor(gap / s.trailStep);
+  if (!std::isfinite(steps)) return false;
+  const double direction = isLong ? 1.0 : -1.0;
   bool moved = false;
-  while (isLong ? last >= s.trailReference + s.trailStep : last <= s.trailReference - s.trailStep) {
-    s.trailReference += isLong ? s.trailStep : -s.trailStep;
-    s.stopPrice += isLong ? s.trailStep : -s.trailStep;
+  if (steps > 2) {
+    const double jump = (steps - 2) * s.trailStep * direction;
+    s.trailReference += jump;
+    s.stopPrice += jump;
+    moved = true;
+  }
+  for (int k = 0; k < 4 && (isLong ? last >= s.trailReference + s.trailStep : last <= s.trailReference - s.trailStep);
+       ++k) {
+    s.trailReference += s.trailStep * direction;
+    s.stopPrice += s.trailStep * direction;
     moved = true;
   }
   return moved;
@@ -189,10 +206,7 @@ void StopEngine::HandleEntry(Tick& tick, int index) {
 
 StopEngine::FireResult StopEngine::FireNode(Tick& tick, int index, std::size_t nodeIndex, bool stopLoss, double level) {
   auto& entries = book_.Entries();
-  if (!tick.fired) {
-    for (auto& e : entries) e.stopOrderedVolume = 0;
-    tick.fired = true;
-  }
+  tick.fired = true;
   InvestorPosition_Lite& e = entries[index];
   StopNode& node = e.stops->Nodes()[nodeIndex];
   const StopOrder s = node.order;
@@ -229,8 +243,8 @@ StopEngine::FireResult StopEngine::FireNode(Tick& tick, int index, std::size_t n
     return FireResult::kUntouched;
   }
   const std::int32_t volume = std::min(available, s.volume);
-  QueueTask(index, s, stopLoss, level, volume);
-  e.stopOrderedVolume += volume;
+  const std::uint32_t ticket = book_.NoteStopOrdered(index, s, volume);
+  QueueTask(index, s, stopLoss, level, volume, ticket);
   auto& nodes = e.stops->Nodes();
   if (!shared || available >= s.volume) {
     nodes.erase(nodes.begin() + static_cast<std::ptrdiff_t>(nodeIndex));
@@ -240,7 +254,8 @@ StopEngine::FireResult StopEngine::FireNode(Tick& tick, int index, std::size_t n
   return FireResult::kReduced;
 }
 
-void StopEngine::QueueTask(int index, const StopOrder& node, bool stopLoss, double level, std::int32_t volume) {
+void StopEngine::QueueTask(int index, const StopOrder& node, bool stopLoss, double level, std::int32_t volume,
+                           std::uint32_t ticket) {
   const InvestorPosition_Lite& e = book_.Entries()[index];
   const bool isLong = e.direction == tradecode::kLong;
   const auto& contracts = book_.Context().model.contracts;
@@ -262,6 +277,7 @@ void StopEngine::QueueTask(int index, const StopOrder& node, bool stopLoss, doub
   task.offset = e.kind == positionkind::kToday ? tradecode::kCloseToday : tradecode::kClose;
   task.hedge = e.hedge;
   task.volume = volume;
+  task.ticket = ticket;
   switch (stopLoss ? settings.stopLPrice : settings.stopPPrice) {
     case 1:
       task.priceMode = 3;

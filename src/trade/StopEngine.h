@@ -35,7 +35,8 @@ struct StopTask {
   std::int32_t volume = 0;
   int priceMode = 0;  // 1 opponent adjusted, 2 fixed, 3 queue, 5 limit-up, 6 limit-down
   double priceField = 0;
-  int timeOut = 0;  // 0 the account's setting, -1 none
+  int timeOut = 0;           // 0 the account's setting, -1 none
+  std::uint32_t ticket = 0;  // the position book's note of the fired stop
 };
 
 // What the engine hands on: to the trade link, the order-task queue and the
@@ -90,7 +91,8 @@ class StopEngine {
   Trigger TestNode(const Tick& tick, const StopOrder& s, bool isLong) const;
   enum class FireResult { kUntouched, kReduced, kRemoved };
   FireResult FireNode(Tick& tick, int index, std::size_t nodeIndex, bool stopLoss, double level);
-  void QueueTask(int index, const StopOrder& node, bool stopLoss, double level, std::int32_t volume);
+  void QueueTask(int index, const StopOrder& node, bool stopLoss, double level, std::int32_t volume,
+                 std::uint32_t ticket);
 
   PositionBook& book_;
   StopEngineHooks& hooks_;

@@ -175,6 +175,13 @@ NearestStops GetNearestStops(const StopOrderPointer* list, char direction) {
   return n;
 }
 
+bool IsSaneStop(const StopOrder& s) {
+  const auto price = [](double p) { return std::isfinite(p) && p >= 0 && p <= kMaxStopPrice; };
+  return s.volume >= 1 && s.volume <= kMaxStopVolume && price(s.stopPrice) && price(s.trailStep) &&
+         price(s.takeProfit) && price(s.trailReference) &&
+         (s.validDay == 0 || (s.validDay >= 19700101 && s.validDay <= 99991231));
+}
+
 std::vector<StopOrder> ReadStopFile(const std::string& path, std::int32_t tradeDay) {
   std::vector<StopOrder> out;
   const platform::FileHandle fd =
@@ -192,7 +199,8 @@ std::vector<StopOrder> ReadStopFile(const std::string& path, std::int32_t tradeD
     if (recordSize == sizeof(StopOrder_1)) s.validDay = 0;
     s.next = 0;
     if (s.validDay != 0 && s.validDay < tradeDay) continue;  // a day stop of an earlier day
-    if (IsActiveStop(s)) out.push_back(s);
+    // A damaged or hostile node never protects (or closes) a position.
+    if (IsActiveStop(s) && IsSaneStop(s)) out.push_back(s);
   }
   platform::CloseFileHandle(fd);
   return out;

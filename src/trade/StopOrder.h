@@ -52,6 +52,11 @@ inline bool PriceSet(double price) { return price > 0.0001; }
 inline bool HasStopLoss(const StopOrder& s) { return PriceSet(s.stopPrice); }
 inline bool HasTakeProfit(const StopOrder& s) { return PriceSet(s.takeProfit); }
 inline bool IsActiveStop(const StopOrder& s) { return s.volume > 0 && (HasStopLoss(s) || HasTakeProfit(s)); }
+// The range of what a stop read from a file may hold: prices finite, from 0
+// to kMaxStopPrice; a volume from 1 to kMaxStopVolume; a valid day 0 or a date.
+inline constexpr double kMaxStopPrice = 1e9;
+inline constexpr std::int32_t kMaxStopVolume = 1000000;
+bool IsSaneStop(const StopOrder& s);
 // A price in thousandths, the key under which nodes merge.
 std::int64_t StopPriceKey(double price);
 

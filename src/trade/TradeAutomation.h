@@ -28,6 +28,7 @@ class TradeAutomation {
   void SendOpeningOrders(const std::string& exchange) { opening_.SendOpeningOrders(exchange); }
   void FireOpenConditionOrders(const std::string& exchange) { conditions_.FireOpenConditionOrders(exchange); }
   bool OnTaskCancelError(const char* record) { return tasks_.OnTaskCancelError(record); }
+  bool OnOrderRefused(const std::string& ref, const std::string& text) { return tasks_.OnOrderRefused(ref, text); }
   void OnTaskOrderStatus(const CKaloOrderField* entry);
 
   // The main timer's trading part, once a second.

@@ -54,6 +54,8 @@ inline constexpr unsigned kUmTradeContracts = 2565;  // UM_TRADE_CONTRACTS
 inline constexpr std::int32_t kTradeNameSize = 256;
 inline constexpr std::int32_t kTradeDateSize = 9;
 inline constexpr std::int32_t kInvestorTextSize = 32;
+// The login passes a password of up to 47 characters; a copy of it needs this room.
+inline constexpr std::int32_t kLoginPasswordSize = 48;
 inline constexpr std::int32_t kOrderRefSize = 13;
 inline constexpr std::int32_t kOrderTextSize = 1024;
 inline constexpr std::int32_t kExchangeIdSize = 9;

@@ -30,7 +30,14 @@ TradeDesk::TradeDesk(const TradeDeskServices& services)
       context_{services_.model, services_.log, services_.positions, services_.dataPrefix},
       book_(context_),
       engine_(book_, *this),
-      automation_(services_.model, services_.log, services_.quotes, services_.taskPage, *this, services_.dataPrefix) {}
+      automation_(services_.model, services_.log, services_.quotes, services_.taskPage, *this, services_.dataPrefix) {
+  automation_.Tasks().SetStopOutcome(this);
+}
+
+bool TradeDesk::OnOrderRefused(const std::string& ref, const std::string& text) {
+  const bool stop = book_.StopOrderRefusedByRef(ref, text);
+  return automation_.Tasks().OnOrderRefused(ref, text) || stop;
+}
 
 void TradeDesk::SetServiceRights(std::uint8_t firstByte) {
   const bool stops = (firstByte & 0x04) != 0;
@@ -51,6 +58,7 @@ void TradeDesk::ApplyAccountOptions(const std::string& consignIni, const OrderTa
 
 void TradeDesk::Clear() {
   automation_.Clear();
+  book_.ClearPendingStops();
   book_.ReleaseAllStops();
 }
 
@@ -147,7 +155,9 @@ void TradeDesk::QueueStopTask(const StopTask& task) {
   s.Kind = static_cast<std::uint8_t>(TaskKind::kStop);
   s.Price = task.priceField;
   s.TimeOut = task.timeOut;
-  automation_.Tasks().Add(s);
+  s.StopTicket = task.ticket;
+  // Without room in the queue the fired stop comes back at once.
+  if (automation_.Tasks().Add(s) < 0 && task.ticket != 0) book_.StopOrderRefused(task.ticket, {});
 }
 
 void TradeDesk::StartOrderTasks() { automation_.Tasks().StartOrderTasks(); }

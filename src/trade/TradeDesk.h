@@ -45,7 +45,7 @@ struct ChartMarkCounts {
   int orders = 0;
 };
 
-class TradeDesk final : private StopEngineHooks, private AutoOrderPanel {
+class TradeDesk final : private StopEngineHooks, private AutoOrderPanel, private StopTaskOutcome {
  public:
   explicit TradeDesk(const TradeDeskServices& services);
   TradeDesk(const TradeDesk&) = delete;
@@ -73,6 +73,9 @@ class TradeDesk final : private StopEngineHooks, private AutoOrderPanel {
   void FireOpenConditionOrders(const std::string& exchange) { automation_.FireOpenConditionOrders(exchange); }
   bool OnTaskCancelError(const char* record) { return automation_.OnTaskCancelError(record); }
   void OnTaskOrderStatus(const CKaloOrderField* entry) { automation_.OnTaskOrderStatus(entry); }
+  // An accepted order refused afterwards: the task that placed it fails and a
+  // stop it closed for comes back. True when automatic work owned the order.
+  bool OnOrderRefused(const std::string& ref, const std::string& text);
   // The stops (3006), condition orders (3007) and opening-trigger orders
   // (3005), in this order; the trading options (3004) are the panel's and
   // come before.
@@ -120,6 +123,15 @@ class TradeDesk final : private StopEngineHooks, private AutoOrderPanel {
   void TradeMarksChanged() override { services_.panel.TradeMarksChanged(); }
   bool AnyPositionStop() const override;
   bool ConditionRight() const override { return engine_.conditionRight; }
+
+  // StopTaskOutcome: the stop tasks' orders, told to the position book.
+  void StopOrderAccepted(std::uint32_t ticket, const std::string& ref) override {
+    book_.StopOrderAccepted(ticket, ref);
+  }
+  void StopOrderRefused(std::uint32_t ticket, const std::string& reason) override {
+    book_.StopOrderRefused(ticket, reason);
+  }
+  void StopOrderSettled(std::uint32_t ticket) override { book_.StopOrderSettled(ticket); }
 
   TradeDeskServices services_;
   PositionContext context_;

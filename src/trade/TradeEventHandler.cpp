@@ -1,5 +1,7 @@
 #include "trade/TradeEventHandler.h"
 
+#include <string.h>  // explicit_bzero
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -11,7 +13,9 @@
 #include <new>
 #include <unordered_map>
 
+#include "market/UtilSettings.h"
 #include "platform/clock/Clock.h"
+#include "platform/files/FileApi.h"
 #include "platform/profile/Profile.h"
 #include "platform/shell/DialogHost.h"
 #include "platform/shell/ShellHost.h"
@@ -170,8 +174,64 @@ bool IsOrderCancellable(const CKaloOrderField& order) {
   return order.Status == tradecode::kPartTradedQueueing || order.Status == tradecode::kNoTradeQueueing;
 }
 
+NightTradeOrder CurrentNightTradeOrder() {
+  const UtilSettings& settings = Settings();
+  return {settings.resortTrade != 0, settings.beginMinute};
+}
+
+namespace {
+
+// The sort key of a trade time: night times get their first digit lowered
+// by 3 ("21:05:00" -> "/1:05:00"), which puts them before "00:..".
+std::string TradeTimeKey(const char (&time)[9], const NightTradeOrder& night) {
+  std::string key(time, strnlen(time, sizeof time));
+  if (!night.resort || key.size() < 5) return key;
+  const auto digit = [&](std::size_t i) {
+    return std::isdigit(static_cast<unsigned char>(key[i])) ? key[i] - '0' : -1;
+  };
+  const int h1 = digit(0), h2 = digit(1), m1 = digit(3), m2 = digit(4);
+  if (h1 < 0 || h2 < 0 || m1 < 0 || m2 < 0) return key;
+  if ((h1 * 10 + h2) * 60 + m1 * 10 + m2 >= night.beginMinute) key[0] = static_cast<char>(key[0] - 3);
+  return key;
+}
+
+long long TradeIdValue(const char (&id)[21]) {
+  return std::strtoll(std::string(id, strnlen(id, sizeof id)).c_str(), nullptr, 10);
+}
+
+}  // namespace
+
+bool CompareTradeTimes(const Trade_Lite& a, const Trade_Lite& b, const NightTradeOrder& night) {
+  const int order = TradeTimeKey(a.TradeTime, night).compare(TradeTimeKey(b.TradeTime, night));
+  if (order != 0) return order < 0;
+  return TradeIdValue(a.TradeID) < TradeIdValue(b.TradeID);
+}
+
 bool OrderRefLess(const CKaloOrderField& a, const CKaloOrderField& b) {
   return std::strtoll(Field(a.OrderRef).c_str(), nullptr, 10) < std::strtoll(Field(b.OrderRef).c_str(), nullptr, 10);
+}
+
+void NoteOrderAccepted(TradeSessionModel& model, std::string_view ref) {
+  std::string key = StripBlanks(ref);
+  if (!key.empty()) model.awaitingReply.push_back(std::move(key));
+}
+
+void TakeOrderReply(TradeSessionModel& model, std::string_view ref) {
+  const std::string key = StripBlanks(ref);
+  auto& queue = model.awaitingReply;
+  for (auto it = queue.begin(); it != queue.end(); ++it) {
+    if (EqualsNoCase(*it, key)) {
+      queue.erase(it);
+      return;
+    }
+  }
+}
+
+std::string TakeOldestAwaitingReply(TradeSessionModel& model) {
+  if (model.awaitingReply.empty()) return {};
+  std::string ref = std::move(model.awaitingReply.front());
+  model.awaitingReply.pop_front();
+  return ref;
 }
 
 TradeEventHandler::TradeEventHandler(TradeFrame& frame, TradeView& view, TradeSessionPaths paths)
@@ -369,6 +429,7 @@ void TradeEventHandler::Login(int server, const std::string& account, const std:
 void TradeEventHandler::LogOut() {
   if (TraderDll().TradeFinalize != nullptr) TraderDll().TradeFinalize();
   log_.CloseTradeLog();
+  model_.awaitingReply.clear();
   model_.reloginMark = false;
   model_.automationActive = false;
   model_.refreshMark = false;
@@ -507,6 +568,9 @@ void TradeEventHandler::onSettlementInfo(bool error, LPARAM lParam) {
     else
       view_.SetText(TradeText::kQueryMemo, GbkToUtf8(readFileText(reinterpret_cast<const char*>(lParam), true)),
                     TextColor::kNormal);
+  } else if (!error && lParam != 0) {
+    // Nobody shows the statement on this page, but its file is ours to remove.
+    platform::DeleteFilePath(reinterpret_cast<const char*>(lParam));
   }
   freeBuffer(lParam);
 }
@@ -543,6 +607,13 @@ void TradeEventHandler::onOrderInsertError(bool error, LPARAM lParam) {
     const auto cut = text.find("Server message:");
     if (cut != std::string::npos) text.resize(cut);
     log_.TradeLogPair(3012, "1||", text);
+    // The refusal answers the oldest accepted order still without a push;
+    // when automatic work placed it, that work reports it (no box).
+    const std::string ref = TakeOldestAwaitingReply(model_);
+    if (!ref.empty() && frame_.OnOrderRefused(ref, text)) {
+      freeBuffer(lParam);
+      return;
+    }
     std::string shown = GbkToUtf8(text);
     for (const char* hint : {"过平仓", "超过可平仓数量", "超过可平今数量", "大于可平仓数量", "超过可平数量"}) {
       if (shown.find(hint) != std::string::npos) {
@@ -594,8 +665,8 @@ void TradeEventHandler::onContract(bool error, LPARAM lParam) {
   }
   const auto* r = reinterpret_cast<const ContractReplyRecord*>(lParam);
   const std::string code = Field(r->InstrumentID);
-  const std::uint32_t item = r->Tradable != 0 ? frame_.FindInstrument(code) : 0;
-  if (item == 0) {
+  std::uint32_t item = 0;
+  if (r->Tradable == 0 || !frame_.FindInstrument(code, &item)) {
     freeBuffer(lParam);
     return;
   }
@@ -611,6 +682,19 @@ void TradeEventHandler::onContract(bool error, LPARAM lParam) {
       static_cast<std::int32_t>(GetPrivateProfileInt("DefVol", product.c_str(), 1, consign.c_str()));
   info.DefaultCloseVolume =
       static_cast<std::int32_t>(GetPrivateProfileInt("DefCloseVol", product.c_str(), 0, consign.c_str()));
+  // The automatic stop distances in ticks: stop-loss, take-profit, trailing
+  // step, for long ([AutoBuyStop]) and short ([AutoSellStop]) positions.
+  const char* sections[2] = {"AutoBuyStop", "AutoSellStop"};
+  for (int side = 0; side < 2; ++side) {
+    char value[64] = {};
+    GetPrivateProfileString(sections[side], product.c_str(), "0,0,0", value, sizeof value, consign.c_str());
+    unsigned stop = 0, take = 0, trail = 0;
+    if (std::sscanf(value, "%u,%u,%u", &stop, &take, &trail) < 1) stop = take = trail = 0;
+    const auto ticks = [](unsigned v) { return static_cast<std::int32_t>(std::min(v, 1000000u)); };
+    info.StopLossTicks[side] = ticks(stop);
+    info.TakeProfitTicks[side] = ticks(take);
+    info.TrailTicks[side] = stop == 0 ? 0 : ticks(trail);  // no trailing without a stop-loss
+  }
   frame_.FillContractDefaults(info);
   const bool first = model_.contractCount == 0;
   ++model_.contractCount;
@@ -824,6 +908,16 @@ void TradeEventHandler::onOrder(bool error, LPARAM lParam) {
       GetPrivateProfileString("Insert", key.c_str(), "", time, sizeof time, AccountFile("ordrtime.ini").c_str());
       Put(order.InsertTime, time);
     }
+    // An order pushed while the list arrives is in the book already: the
+    // reply merges into it (the newer state wins), so it is never booked twice.
+    if (const int e = findOrder(order.OrderRef); e >= 0) {
+      CKaloOrderField& book = model_.orders[static_cast<std::size_t>(e)];
+      const bool older = order.TradedVolume < book.TradedVolume ||
+                         (tradecode::IsFinalStatus(book.Status) && !tradecode::IsFinalStatus(order.Status));
+      if (!older) CopyOrderFields(book, order);
+      freeBuffer(lParam);
+      return;
+    }
     try {
       model_.orders.push_back(order);
     } catch (const std::bad_alloc&) {
@@ -920,9 +1014,9 @@ void TradeEventHandler::onTrade(bool error, LPARAM lParam) {
     log_.TradeLog(0, GBK("2|内存不足，部分成交未能保存"));
   else
     view_.SetText(TradeText::kTradesNote, "", TextColor::kNormal);
-  std::stable_sort(model_.trades.begin(), model_.trades.end(), [](const Trade_Lite& a, const Trade_Lite& b) {
-    return std::strncmp(a.TradeTime, b.TradeTime, sizeof a.TradeTime) < 0;
-  });
+  const NightTradeOrder night = CurrentNightTradeOrder();
+  std::stable_sort(model_.trades.begin(), model_.trades.end(),
+                   [&night](const Trade_Lite& a, const Trade_Lite& b) { return CompareTradeTimes(a, b, night); });
   refillTradeList();
   if (model_.page == tradepage::kTrades) {
     setPage(tradepage::kPositions);
@@ -1059,6 +1153,7 @@ void TradeEventHandler::onOrderReturn(LPARAM lParam) {
   }
   CKaloOrderField r;
   std::memcpy(&r, reinterpret_cast<const void*>(lParam), sizeof r);
+  TakeOrderReply(model_, Field(r.OrderRef));
   int e = findOrder(r.OrderRef);
   if (r.Volume != 0) {
     if (e >= 0) {
@@ -1279,15 +1374,20 @@ void TradeEventHandler::onExchangeStatus(LPARAM lParam) {
   if (lParam == 0) {
     if (model_.page < tradepage::kLoggedIn) return;
     log_.TradeLog(3016, "0|");
-    char id[kInvestorTextSize] = {}, password[kInvestorTextSize] = {};
+    // The password buffer has the room the login gives it (a shorter one
+    // would cut the password and the re-login would fail); every copy is
+    // wiped once the login has it.
+    char id[kInvestorTextSize] = {}, password[kLoginPasswordSize] = {};
     dll.GetInvestor(nullptr, 0, id, sizeof id, password, sizeof password);
+    std::string passwordCopy(password, strnlen(password, sizeof password));
+    explicit_bzero(password, sizeof password);
     model_.reloginMark = true;
     LogOut();
     frame_.SetTradePanelState(0);
     if (!frame_.TradePanelOpen()) frame_.OpenTradePanel();
     model_.reloginMark = true;
-    Login(model_.server, id, password, "");
-    std::fill(std::begin(password), std::end(password), '\0');
+    Login(model_.server, id, passwordCopy, "");
+    explicit_bzero(passwordCopy.data(), passwordCopy.size());
     return;
   }
   const int kind = static_cast<int>(lParam & 0xFFFF);

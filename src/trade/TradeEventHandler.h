@@ -113,5 +113,16 @@ std::string HedgeShortName(char hedge);
 std::string PriceText(double price);
 // Whether the order is still queueing, so that it can be cancelled.
 bool IsOrderCancellable(const CKaloOrderField& order);
+// Trade times "hh:mm:ss" in trading-day order: with the night re-sort on,
+// times at or after the night start (minutes after midnight) come before the
+// day's other times, as the night session opens the trading day; equal times
+// by the trade id's value.
+struct NightTradeOrder {
+  bool resort = true;
+  int beginMinute = 1200;
+};
+// The installation's choice ("..\cfg\NightTrade.ini", loaded with the user settings).
+NightTradeOrder CurrentNightTradeOrder();
+bool CompareTradeTimes(const Trade_Lite& a, const Trade_Lite& b, const NightTradeOrder& night);
 // Compares order references by their decimal value.
 bool OrderRefLess(const CKaloOrderField& a, const CKaloOrderField& b);

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <limits>
@@ -18,6 +19,7 @@
 #include "market/ProfileAccess.h"
 #include "market/TDataIO.h"
 #include "platform/clock/Clock.h"
+#include "platform/files/FileApi.h"
 #include "platform/sockets/WinSock.h"
 #include "platform/windows/MessageQueue.h"
 #include "trade/TradeBridgeApi.h"
@@ -111,6 +113,8 @@ struct TradeLink::Run {
   std::atomic<SOCKET> socket{INVALID_SOCKET};  // INVALID_SOCKET once stopping: senders stay off it
   SOCKET receiving = INVALID_SOCKET;           // the receiver's handle, closed when it ends
   std::atomic<bool> stopping{false};
+  // Who may register (a real socket only; datagrams fed by hand have no sender).
+  std::function<bool(std::uint16_t port)> peerCheck;
 
   // Peer state: written by the receiver, read by the senders without the lock.
   std::atomic<std::uint32_t> peerId{0};
@@ -170,6 +174,10 @@ void TradeLink::Run::handle(const char* d, int n, std::uint16_t fromPort) {
     if (n < tradelink::kLoginSize) return;
     const std::uint32_t id = GetU32(d + 4);
     if (peerPort.load() == 0) {
+      if (peerCheck && !peerCheck(fromPort)) {
+        sendTagged(receiving, fromPort, "ERR|", false);  // another user's program
+        return;
+      }
       peerId = id;
       peerPort = fromPort;
     } else if (fromPort != peerPort.load() || id != peerId.load()) {
@@ -279,6 +287,47 @@ void TradeLink::Receive(std::shared_ptr<Run> run) {
   run->ended.notify_all();
 }
 
+bool LoopbackUdpPortOwner(std::string_view table, std::uint16_t port, unsigned* uid) {
+  // "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid ..."
+  // The sender's socket is bound to 127.0.0.1 or to any address, at the port.
+  char loopback[16], any[16];
+  std::snprintf(loopback, sizeof loopback, "0100007F:%04X", unsigned(port));
+  std::snprintf(any, sizeof any, "00000000:%04X", unsigned(port));
+  std::size_t start = table.find('\n');  // the heading
+  while (start != std::string_view::npos && start + 1 < table.size()) {
+    const std::size_t end = table.find('\n', start + 1);
+    const std::string line(table.substr(start + 1, end == std::string_view::npos ? end : end - start - 1));
+    start = end;
+    char local[64] = {}, remote[64] = {}, state[8] = {}, queues[40] = {}, timer[40] = {}, retransmits[16] = {};
+    unsigned owner = 0;
+    if (std::sscanf(line.c_str(), " %*[0-9]: %63s %63s %7s %39s %39s %15s %u", local, remote, state, queues, timer,
+                    retransmits, &owner) != 7)
+      continue;
+    if (strcasecmp(local, loopback) == 0 || strcasecmp(local, any) == 0) {
+      *uid = owner;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool LoopbackPortIsOurs(std::uint16_t port) {
+  const platform::FileHandle fd =
+      platform::OpenFile("/proc/net/udp", platform::kFileRead, platform::OpenDisposition::kOpenExisting);
+  if (fd == platform::kNoFile) return false;
+  std::string table;
+  char chunk[4096];
+  for (;;) {
+    const std::int64_t n = platform::ReadAll(fd, chunk, sizeof chunk);
+    if (n <= 0) break;
+    table.append(chunk, static_cast<std::size_t>(n));
+    if (n < static_cast<std::int64_t>(sizeof chunk) || table.size() > (16u << 20)) break;
+  }
+  platform::CloseFileHandle(fd);
+  unsigned uid = 0;
+  return LoopbackUdpPortOwner(table, port, &uid) && uid == ::getuid();
+}
+
 TradeLink::TradeLink(HWND window, LinkCodeSource& codes) : window_(window), codes_(codes) {}
 
 TradeLink::~TradeLink() { Stop(); }
@@ -313,6 +362,7 @@ bool TradeLink::Start(int port) {
   run->port = winsock::ntohs(address.sin_port);
   run->receiving = s;
   run->socket = s;
+  run->peerCheck = peerCheck_;
   try {
     thread_ = std::thread(&TradeLink::Receive, run);
   } catch (const std::system_error&) {

@@ -13,15 +13,20 @@
 //   wParam 2  the subscription list changed.
 //
 // Only the registered peer (its port on 127.0.0.1) is listened to once it has
-// registered; nothing but a registration is taken from anyone else.
+// registered; nothing but a registration is taken from anyone else. Any local
+// user can send to a loopback port, so a registration is accepted only from a
+// socket this user owns: the kernel's table of UDP sockets (/proc/net/udp)
+// names the owner of the sender's port.
 //
 // Start, Stop, the senders and the copies are called on the GUI thread.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "market/MarketRecords.h"
@@ -42,6 +47,12 @@ class MarketLinkCodeSource final : public LinkCodeSource {
  public:
   std::string ShortCodeOf(std::uint32_t instrument) override;
 };
+
+// The owner (user id) of the UDP socket bound to 127.0.0.1:port in a text
+// of /proc/net/udp's layout; false when no such socket is listed.
+bool LoopbackUdpPortOwner(std::string_view procNetUdp, std::uint16_t port, unsigned* uid);
+// Whether the socket at 127.0.0.1:port belongs to the user running this process.
+bool LoopbackPortIsOurs(std::uint16_t port);
 
 class TradeLink {
  public:
@@ -69,6 +80,10 @@ class TradeLink {
   // ended in time (or none ran); a receiver that did not is left to close
   // the socket itself when it ends, and touches nothing of a later link.
   bool Stop();
+
+  // Who may register, by the sender's port (LoopbackPortIsOurs unless a test
+  // says otherwise); set before Start.
+  void SetPeerCheck(std::function<bool(std::uint16_t port)> check) { peerCheck_ = std::move(check); }
 
   // The window of later starts' messages.
   void SetWindow(HWND window) { window_ = window; }
@@ -105,6 +120,7 @@ class TradeLink {
 
   HWND window_;
   LinkCodeSource& codes_;
+  std::function<bool(std::uint16_t port)> peerCheck_ = LoopbackPortIsOurs;
   std::shared_ptr<Run> run_;
   std::thread thread_;
 };

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -96,6 +98,11 @@ struct TradeSessionModel {
 
   // Books and lists.
   std::vector<CKaloOrderField> orders;
+  // References of orders the library accepted (OrderInsert returned 0) that
+  // no order push has answered yet, oldest first. An asynchronous refusal
+  // (event 6) carries no reference: it answers the oldest of them, as the
+  // library answers requests in the order they were made.
+  std::deque<std::string> awaitingReply;
   std::vector<int> orderRows;  // book index of each orders-list row, top first
   bool cancellableFilter = false;
   std::vector<Trade_Lite> trades;
@@ -108,6 +115,13 @@ struct TradeSessionModel {
   std::vector<std::string> bankItems;
   int bankSelected = -1;
 };
+
+// Every caller of OrderInsert notes an accepted order (its reference, blanks
+// ignored); the handler takes it off at the order's first push, or at an
+// asynchronous refusal, which answers the oldest one (empty when none waits).
+void NoteOrderAccepted(TradeSessionModel& model, std::string_view ref);
+void TakeOrderReply(TradeSessionModel& model, std::string_view ref);
+std::string TakeOldestAwaitingReply(TradeSessionModel& model);
 
 // Controls of the trading panel the handler writes or reads.
 enum class TradeText {
@@ -158,8 +172,9 @@ class TradeFrame {
   virtual HWND Window() const = 0;
 
   // Instruments and quotes: the instrument handle of a futures contract in
-  // effect now (0 when none), and its name (GBK, empty without a name record).
-  virtual std::uint32_t FindInstrument(const std::string& code) = 0;
+  // effect now (false when none: every handle value, 0 included, is a valid
+  // instrument), and its name (GBK, empty without a name record).
+  virtual bool FindInstrument(const std::string& code, std::uint32_t* item) = 0;
   virtual std::string InstrumentName(std::uint32_t item) { return {}; }
   virtual bool QuoteConnected() const { return false; }
   virtual std::uint32_t BuildNumber() const { return 0; }
@@ -187,6 +202,9 @@ class TradeFrame {
   virtual void FireOpenConditionOrders(const std::string& exchange) {}
   virtual void LogAutomationSnapshots() {}
   virtual bool OnTaskCancelError(const char* record) { return false; }
+  // An accepted order (reference without blanks) was refused afterwards
+  // (event 6, GBK text). True when automatic work owned it: then no box.
+  virtual bool OnOrderRefused(const std::string& ref, const std::string& text) { return false; }
   virtual void OnTaskOrderStatus(const CKaloOrderField* entry) {}
 
   // The position book.

@@ -14,6 +14,7 @@
 
 #include "AppTestSupport.h"
 #include "app/TMFrame.h"
+#include "app/commands/CommandTarget.h"
 #include "market/MarketTestEnv.h"
 #include "market/ProfileAccess.h"
 #include "market/TMarketData.h"
@@ -156,8 +157,8 @@ TEST_F(AppRunTest, OnlineStartReconnectCloseThenOfflineStartFromTheCache) {
   }
   ASSERT_EQ(frame_->RealData(), nullptr);
   EXPECT_EQ(frame_->GetConnectionState(), 1);
-  env_.driver.RunFor(1000);
-  EXPECT_EQ(frame_->GetConnectionState(), 3);
+  env_.driver.RunFor(1000);  // the attempt runs on its own thread
+  ASSERT_TRUE(Pump([&] { return frame_->GetConnectionState() == 3; }));
   EXPECT_EQ(frame_->ReconnectLeft(), 12);
   EXPECT_EQ(server_->accepted(quoteserver::Port::Realtime), 2);
   EXPECT_EQ(trade_.log, (std::vector<std::string>{"3072 1|0|", "3072 1|1|"}));
@@ -227,6 +228,35 @@ TEST_F(AppRunTest, ReconnectPolicyOnTheFakeClockThenTheQuestion) {
   frame_->FormClose();
 }
 
+// A silent address server holds the reconnection's login up to the network
+// time-out: the attempt runs on its own thread, the window's thread stays
+// free, and the clients arrive by message.
+TEST_F(AppRunTest, ReconnectionRunsOffTheWindowsThread) {
+  StartServer("stall port=address conn=2\n");
+  pagePath_ = "Default";
+  MakeFrame(1, true);
+  frame_->FormCreate();
+  frame_->FormShow();
+  ASSERT_EQ(frame_->GetConnectionState(), 3);
+  env_.driver.Dialogs().AnswerBox(IDYES);
+  frame_->C1Click();  // the user disconnects
+  ASSERT_EQ(frame_->GetConnectionState(), 0);
+  frame_->SetReconnectLeft(12);
+  env_.driver.RunFor(1000);  // the tick starts an attempt and returns at once
+  EXPECT_TRUE(frame_->ReconnectPending());
+  EXPECT_EQ(frame_->GetConnectionState(), 0);
+  ASSERT_TRUE(Pump([&] { return !frame_->ReconnectPending(); }));  // the stalled login gave up
+  EXPECT_EQ(frame_->GetConnectionState(), 0);
+  // A later attempt reaches a server that answers.
+  for (int tick = 0; tick < 10 && frame_->GetConnectionState() != 3; ++tick) {
+    env_.driver.RunFor(1000);
+    Pump([&] { return !frame_->ReconnectPending(); });
+  }
+  EXPECT_EQ(frame_->GetConnectionState(), 3);
+  EXPECT_EQ(frame_->ReconnectLeft(), 12);
+  frame_->FormClose();
+}
+
 TEST_F(AppRunTest, ExitFromTheLoginDialogEndsWithoutAQuestion) {
   // The account as the dialog saved it, the password sealed.
   std::ofstream(env_.user("SERVER.INI"), std::ios::binary)
@@ -268,7 +298,9 @@ TEST_F(AppRunTest, ConnectMenuItemAsksBeforeDisconnectingThenLogsInAgain) {
   env_.driver.RunFor(30'000);  // the user disconnected: the timer leaves it
   EXPECT_EQ(frame_->GetConnectionState(), 0);
 
-  frame_->C1Click();  // offline: the login dialog again, then the live quotes
+  // Offline: the login dialog again, then the live quotes. The menu item
+  // reaches the handler through the command side.
+  frame_->CommandSide().RunFrameHandler(FrameHandler::kConnect);
   EXPECT_EQ(dialogs_, 2);
   EXPECT_EQ(frame_->GetConnectionState(), 3);
   EXPECT_EQ(frame_->ReconnectLeft(), 12);

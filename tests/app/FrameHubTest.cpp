@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/FrameCommandTarget.h"
+#include "app/InfoSession.h"
 #include "app/TMFrame.h"
 #include "app/commands/CommandExecutor.h"
 #include "app/commands/CommandTable.h"
@@ -26,6 +27,7 @@
 #include "market/TMarketData.h"
 #include "market/TNewsIndex.h"
 #include "net/NetMessages.h"
+#include "net/RealTestSupport.h"
 #include "net/TRealDataClnt.h"
 #include "pages/ViewHistory.h"
 #include "platform/qt/QtApplication.h"
@@ -280,6 +282,23 @@ class FrameHubTest : public ::testing::Test {
   RecPage* page_ = nullptr;
   std::unique_ptr<app::TMFrame> frame_;
 };
+
+// ---------------------------------------------------------------- pushed advice
+
+TEST_F(FrameHubTest, PushedAdviceIsWrittenToTheInstrumentsFile) {
+  frame_->AdoptClients(std::make_unique<app::InfoSession>(frame_->Handle()), nullptr);
+  ASSERT_NE(RealDataLinks(), nullptr);
+  TRealDataClnt client(frame_->Handle());
+  // Market 1: a record of market 0 without a code is the server clock.
+  const std::string pushed = realtest::Advice(1, 0, 5) + realtest::Advice(1, 0, 7);
+  ASSERT_EQ(client.DispatchRealData(8, reinterpret_cast<const BYTE*>(pushed.data()), static_cast<int>(pushed.size())),
+            static_cast<int>(pushed.size()));
+  std::ifstream file(env_.data("g", "advice/399001.adv"), std::ios::binary);
+  const std::string stored((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(stored.size(), 2u * 108);
+  EXPECT_EQ(stored.substr(4, 6), "advice");
+  EXPECT_EQ(stored[108], 7);
+}
 
 // ---------------------------------------------------------------- fan-out
 

@@ -1,8 +1,10 @@
 #include <QImage>
+#include <memory>
 
 #include "ControlsFixture.h"
 #include "controls/ButtonPainter.h"
 #include "controls/XPButton.h"
+#include "controls/XPCheckBox.h"
 #include "controls/XPColours.h"
 #include "controls/XPPushRadioButton.h"
 #include "platform/painting/Dc.h"
@@ -214,6 +216,28 @@ TEST_F(XPButtonTest, FocusRectangleThreePixelsInsideAndNoneWithImages) {
   EXPECT_EQ(At(withImages, 10, 3), Rgb(20, 20, 20));
   button->setEnabled(false);
   EXPECT_EQ(At(button->Picture(), 3, 3), Rgb(40, 40, 40));
+  button->SetImages(nullptr);
+}
+
+// The free notification: a list destroyed before its users is let go by them.
+TEST_F(XPButtonTest, ImageListDestroyedFirstIsLetGo) {
+  auto* button = make<TXPButton>(10, 10, 75, 23);
+  auto* check = make<TXPCheckBox>(10, 40, 75, 23);
+  auto images = std::make_unique<TImageList>();
+  QImage picture(75, 23, QImage::Format_RGB32);
+  picture.fill(QColor(10, 10, 10));
+  images->Add(picture);
+  button->SetImages(images.get());
+  check->SetImages(images.get());
+  EXPECT_EQ(At(button->Picture(), 3, 3), Rgb(10, 10, 10));
+  images.reset();
+  EXPECT_EQ(button->Images(), nullptr);
+  EXPECT_EQ(check->Images(), nullptr);
+  EXPECT_NE(At(button->Picture(), 3, 3), Rgb(10, 10, 10));  // painted without it, not from freed memory
+  check->Picture();
+  // A user that let go first is not told later.
+  TImageList kept;
+  button->SetImages(&kept);
   button->SetImages(nullptr);
 }
 

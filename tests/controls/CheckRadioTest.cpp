@@ -226,6 +226,23 @@ TEST_F(CheckRadioTest, NarrowControlShowsMarkWithoutCaption) {
   EXPECT_EQ(At(picture, 16, 8), Rgb(236, 233, 216));
 }
 
+// A parent that does not paint its background shows the form behind it: the
+// box fills with what is painted there, not with the parent's palette.
+TEST_F(CheckRadioTest, BackgroundIsWhatIsPaintedBehindNotTheParentsPalette) {
+  auto* panel = new QWidget(&form());
+  QPalette red = panel->palette();
+  red.setColor(QPalette::Window, QColor(255, 0, 0));
+  panel->setPalette(red);
+  panel->setGeometry(0, 0, 200, 100);
+  panel->show();
+  auto* box = new TXPCheckBox(panel);
+  box->setGeometry(10, 10, 100, 17);
+  box->show();
+  EXPECT_EQ(At(box->Picture(), 95, 8), Rgb(236, 233, 216));
+  panel->setAutoFillBackground(true);  // now it paints its own colour
+  EXPECT_EQ(At(box->Picture(), 95, 8), Rgb(255, 0, 0));
+}
+
 TEST_F(CheckRadioTest, RadioGroupExclusiveAndDisabledCheckedIsGrey) {
   auto* a = make<TXPRadioButton>(10, 10, 100, 17);
   auto* b = make<TXPRadioButton>(10, 40, 100, 17);

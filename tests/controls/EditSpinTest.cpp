@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
 
 #include "ControlsFixture.h"
 #include "controls/SpinPainter.h"
@@ -61,6 +62,28 @@ TEST_F(EditSpinTest, PriceEditFiltersTypingButNotCodeOrContextPaste) {
   EXPECT_EQ(edit->text(), QString("-12.abc"));
   edit->setText(QString::fromUtf8("对手价"));
   EXPECT_EQ(edit->text(), QString::fromUtf8("对手价"));
+}
+
+// An input method commits whole strings: they pass the same filter.
+TEST_F(EditSpinTest, PriceEditFiltersTextCommittedByAnInputMethod) {
+  auto* edit = make<TXPPriceEdit>(10, 10, 100, 21);
+  const struct {
+    const char* before;
+    const char* commit;
+    const char* after;
+  } rows[] = {
+      {"", "12五ab", "12"},
+      {"", "-1.5.-3", "-1.53"},
+      {"7", "-8", "78"},  // the caret is after the 7: no sign
+      {"", "\b9", "9"},
+  };
+  for (const auto& row : rows) {
+    edit->setText(QString::fromUtf8(row.before));
+    QInputMethodEvent commit;
+    commit.setCommitString(QString::fromUtf8(row.commit));
+    QCoreApplication::sendEvent(edit, &commit);
+    EXPECT_EQ(edit->text(), QString::fromUtf8(row.after)) << row.commit;
+  }
 }
 
 TEST_F(EditSpinTest, EditFrameHasTwoRings) {

@@ -296,6 +296,42 @@ TEST_F(ListGridTest, StringGridCellColoursAfterTheCurrentCell) {
   EXPECT_TRUE(hasPixel(3, 2 * h + 3, w - 3, 3 * h, Rgb(0, 0, 0)));
 }
 
+// The grid pins its fixed row and adds a one-pixel line under every scrolled
+// row: clicks and row keys follow that painted geometry, not Qt's own.
+TEST_F(ListGridTest, StringGridHitsAndKeysFollowThePaintedRows) {
+  auto* grid = make<TXPStringGrid>(10, 10, 200, 260);
+  grid->setRowCount(20);
+  grid->setColumnCount(3);
+  settle();
+  grid->verticalScrollBar()->setValue(3);  // painted: the fixed row, then rows 4...
+  settle();
+  ASSERT_EQ(grid->TopRow(), 4);
+  const StringGridView view = grid->View();
+  const int w = grid->viewport()->width(), h = grid->viewport()->height();
+  int col = -1, row = -1;
+  ASSERT_TRUE(StringGridCellAt(view, w, h, 70, 242, &col, &row));
+  EXPECT_EQ(row, 12);  // 24 + 8 * 25 = 224 to 249
+  EXPECT_EQ(col, 1);
+  EXPECT_FALSE(StringGridCellAt(view, w, h, 70, 10, &col, &row));  // the fixed row
+  const QPoint origin = grid->viewport()->mapTo(&form(), QPoint(0, 0));
+  mouse(WM_LBUTTONDOWN, origin.x() + 70, origin.y() + 242);
+  mouse(WM_LBUTTONUP, origin.x() + 70, origin.y() + 242);
+  EXPECT_EQ(grid->currentRow(), 12);
+  EXPECT_EQ(grid->currentColumn(), 1);
+  mouse(WM_LBUTTONDOWN, origin.x() + 70, origin.y() + 10);  // a click on the fixed row selects nothing
+  EXPECT_EQ(grid->currentRow(), 12);
+
+  EXPECT_EQ(StringGridWholeRows(view, h), (h - 24 + 1) / 25);
+  driver().Key(VK_DOWN, grid->Handle());
+  driver().ProcessPending();
+  EXPECT_EQ(grid->currentRow(), 13);
+  const int whole = StringGridWholeRows(view, h);
+  EXPECT_EQ(grid->TopRow(), 13 - whole + 1);  // scrolled just far enough to paint it whole
+  driver().Key(VK_PRIOR, grid->Handle());
+  driver().ProcessPending();
+  EXPECT_EQ(grid->currentRow(), 13 - whole);
+}
+
 class PanelTest : public ControlsTest {};
 
 TEST_F(PanelTest, PlainColourWithoutOnDrawAndOwnerPaintingWithIt) {

@@ -64,9 +64,9 @@ class MenuBarTest : public ControlsTest {
     mainForm_.reset();
     ControlsTest::TearDown();
   }
-  EMenuBar& makeBar(int margin = 0) {
+  EMenuBar& makeBar(int margin = 0, TMenuItem* items = nullptr) {
     skin_.menuBarMargin = margin;
-    bar_ = std::make_unique<EMenuBar>(&menu_);
+    bar_ = std::make_unique<EMenuBar>(items ? items : &menu_);
     bar_->SetSkin(skin_);
     bar_->SetFrame(&frame_);
     bar_->Create(0, WS_CHILD | WS_VISIBLE, 0, 0, kBarWidth, kBarHeight, panel_.m_hWnd);
@@ -293,6 +293,26 @@ TEST_F(MenuBarTest, ClickOpensThePopupAndRunsTheChosenItem) {
   tree.clicked.clear();
   EXPECT_EQ(ClickMenuItemById(tree.file, 2, 1), 0);
   EXPECT_EQ(tree.clicked, std::vector<std::string>{"One"});
+}
+
+// Items hidden after the layout: a click on a rectangle that has no item any
+// more, or now another item, opens nothing and lays the bar out again.
+TEST_F(MenuBarTest, ClickAfterItemsWereHiddenSinceTheLayout) {
+  Tree tree;
+  makeBar(skin_.menuBarMargin, &tree.root);
+  int opened = 0;
+  EMenuBar::SetPopupTracker([&](QMenu&, QPoint) { return ++opened, 0; });
+  const RECT file = bar_->ItemRects()[0], help = bar_->ItemRects()[1];
+  tree.root.Item(1)->Visible = false;  // the second rectangle has no item now
+  barMouse(WM_LBUTTONDOWN, help.left + 3, 10);
+  tree.root.Item(1)->Visible = true;
+  tree.root.Item(0)->Visible = false;  // the first rectangle would now be Help's
+  barMouse(WM_LBUTTONDOWN, file.left + 3, 10);
+  EXPECT_EQ(opened, 0);
+  EXPECT_TRUE(tree.clicked.empty());
+  ASSERT_EQ(bar_->ItemRects().size(), 1u);  // laid out afresh: Help alone
+  barMouse(WM_LBUTTONDOWN, bar_->ItemRects()[0].left + 3, 10);
+  EXPECT_EQ(tree.clicked, std::vector<std::string>{"Help"});
 }
 
 TEST_F(MenuBarTest, DefaultSkinPicture) {

@@ -229,6 +229,33 @@ TEST_F(PageTabTest, SetActiveTabItemScrollsAndIgnoresBadIndexes) {
   EXPECT_EQ(tab->FirstVisible(), 0);
 }
 
+// An active title wider than its rectangle shows its middle, clipped, and is
+// scrolled as far into view as the strip allows.
+TEST_F(PageTabTest, LongActiveTitleIsDrawnCentredAndClipped) {
+  auto* tab = strip(150, {"One", "A title far too long for this narrow strip of tabs"});
+  tab->SetActiveTabItem(1);
+  EXPECT_EQ(tab->FirstVisible(), 1);
+  const RECT r = tab->TitleRect(1);
+  const COLORREF ink = tab->ActiveFontColor();
+  const QImage picture = tab->Picture();
+  int inked = 0, outside = 0;
+  for (int y = 0; y < 24; ++y) {
+    for (int x = 0; x < 150; ++x) {
+      if (At(picture, x, y) != Rgb(RedOf(ink), GreenOf(ink), BlueOf(ink))) continue;
+      (x >= r.left && x < r.right ? inked : outside) += 1;
+    }
+  }
+  EXPECT_GT(inked, 20);
+  EXPECT_EQ(outside, 0);
+  // A title cut at the right end is scrolled into view when it becomes active.
+  auto* other = strip(188, {"Alpha", "Bravo", "Charlie", "Delta", "Echo"});
+  const int cut = other->VisibleEnd() - 1;
+  ASSERT_EQ(other->TitleRect(cut).right, 188 - other->CharHeight() - other->Slope());
+  other->SetActiveTabItem(cut);
+  EXPECT_GT(other->FirstVisible(), 0);
+  EXPECT_EQ(other->TitleRect(cut).right - other->TitleRect(cut).left, other->TitleWidth(cut) + 4 * other->Slope() + 8);
+}
+
 TEST_F(PageTabTest, TitleCountIsCappedAt128) {
   QStringList many;
   for (int i = 0; i < 300; ++i) many << QString::number(i);
@@ -262,8 +289,19 @@ TEST_F(PageTabTest, FlatActiveTitleGradient) {
 // ---- tab control painter ----
 
 TEST_F(TabsTest, PullTowardStepsFromEitherSide) {
-  EXPECT_EQ(PullToward(RGB(236, 100, 145), RGB(145, 155, 145), 2, 3), RGB(145 + 60, 100 + 36, 145));
-  EXPECT_EQ(PullToward(RGB(0, 0, 0), RGB(30, 60, 90), 1, 3), RGB(10, 20, 30));
+  EXPECT_EQ(PullToward(RGB(236, 100, 145), RGB(145, 155, 145), 2, 3), RGB(145 + 60, 155 - 36, 145));
+  EXPECT_EQ(PullToward(RGB(0, 0, 0), RGB(30, 60, 90), 1, 3), RGB(20, 40, 60));
+  // The corner ramp (parent, 2/3, 1/3, line) steps one way on light and dark parents alike.
+  for (const COLORREF parent : {RGB(236, 233, 216), RGB(20, 30, 40), RGB(0, 0, 0), RGB(255, 255, 255)}) {
+    const COLORREF line = RGB(145, 155, 185);
+    const COLORREF ramp[4] = {parent, PullToward(parent, line, 2, 3), PullToward(parent, line, 1, 3), line};
+    for (int i = 1; i < 3; ++i) {
+      for (auto channel : {RedOf, GreenOf, BlueOf}) {
+        const int a = channel(ramp[i - 1]), b = channel(ramp[i]), c = channel(ramp[i + 1]);
+        EXPECT_TRUE((a <= b && b <= c) || (a >= b && b >= c)) << parent << " step " << i;
+      }
+    }
+  }
 }
 
 TEST_F(TabsTest, TabControlPictureWithHotAndActiveTab) {

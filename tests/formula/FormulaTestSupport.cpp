@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <random>
 #include <sstream>
 
 #include "formula/BuiltinFunctionTable.h"
@@ -118,6 +120,26 @@ std::vector<KLineBar> MakeBars(const std::vector<std::uint32_t>& closes) {
     b.low = b.open > 0 ? b.open - 1 : 0;
     b.volume = static_cast<float>(100 + i);
     b.amount = static_cast<float>(1000 + i);
+  }
+  return bars;
+}
+
+std::vector<KLineBar> RandomBars(std::uint32_t n, std::uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::vector<std::uint32_t> closes(n);
+  std::int64_t price = 350000;
+  for (auto& c : closes) {
+    price = std::max<std::int64_t>(1000, price + static_cast<std::int64_t>(rng() % 2001) - 1000);
+    c = static_cast<std::uint32_t>(price);
+  }
+  std::vector<KLineBar> bars = MakeBars(closes);
+  for (std::uint32_t i = 0; i < n; ++i) {
+    KLineBar& b = bars[i];
+    b.open = closes[i] + rng() % 801 - 400;
+    b.high = std::max(b.open, b.close) + rng() % 300;
+    b.low = std::min(b.open, b.close) - rng() % 300;
+    b.volume = static_cast<float>(1000 + rng() % 5000);
+    if (rng() % 40 == 0) b.close = b.open = b.high = b.low = 0, b.volume = 0;
   }
   return bars;
 }

@@ -38,6 +38,9 @@ std::unique_ptr<CVxIndexExpression> Expr(const std::string& rpn);
 // Bars with the given closes; open = close - 1 unless given; high/low around
 // them; one day apart from 2006-01-02.
 std::vector<KLineBar> MakeBars(const std::vector<std::uint32_t>& closes);
+// A seeded random walk around 3500.00 (divisor 100) with gaps: about one bar
+// in forty has no data (all prices and volume 0).
+std::vector<KLineBar> RandomBars(std::uint32_t n, std::uint32_t seed);
 STKNAME MakeName(std::uint8_t market, std::uint8_t cls, const char* code, std::uint32_t divisor,
                  std::uint16_t codeIndex);
 

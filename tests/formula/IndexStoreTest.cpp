@@ -370,8 +370,13 @@ TEST(IndexStore, SaveThreadRunsUnderTheLockAndIsJoined) {
   m.lock.Lock();
   ASSERT_TRUE(StartSaveIndexThread(m));
   AddGroup(m, "LATE")->AddIndex(Def("NEW", "X:C;"));
+  // A login moving the user folder meanwhile does not move this save (the
+  // thread took its own copy of the places when it started).
+  Settings().userFolder = dir.path("elsewhere") + "/";
   m.lock.Unlock();
   JoinIndexSaveThreads();
+  Settings().userFolder = dir.path("user") + "/";
+  EXPECT_FALSE(std::filesystem::exists(dir.path("elsewhere/vxindexu.dat")));
   CVxIndexManager user;
   int failed = 0;
   std::string plain;

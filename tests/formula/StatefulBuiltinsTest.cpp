@@ -35,28 +35,6 @@ std::vector<KLineBar> OpenClose(const std::vector<std::pair<std::uint32_t, std::
   return bars;
 }
 
-// A seeded random walk around 3500.00 (divisor 100) with gaps: about one bar
-// in forty has no data (all prices and volume 0).
-std::vector<KLineBar> RandomBars(std::uint32_t n, std::uint32_t seed) {
-  std::mt19937 rng(seed);
-  std::vector<std::uint32_t> closes(n);
-  std::int64_t price = 350000;
-  for (auto& c : closes) {
-    price = std::max<std::int64_t>(1000, price + static_cast<std::int64_t>(rng() % 2001) - 1000);
-    c = static_cast<std::uint32_t>(price);
-  }
-  std::vector<KLineBar> bars = MakeBars(closes);
-  for (std::uint32_t i = 0; i < n; ++i) {
-    KLineBar& b = bars[i];
-    b.open = closes[i] + rng() % 801 - 400;
-    b.high = std::max(b.open, b.close) + rng() % 300;
-    b.low = std::min(b.open, b.close) - rng() % 300;
-    b.volume = static_cast<float>(1000 + rng() % 5000);
-    if (rng() % 40 == 0) b.close = b.open = b.high = b.low = 0, b.volume = 0;
-  }
-  return bars;
-}
-
 bool Near(double a, double b) { return std::fabs(a - b) <= 1e-9 * std::max({1.0, std::fabs(a), std::fabs(b)}); }
 
 struct Case {

@@ -16,6 +16,8 @@
 #include "formula/CalculateIndex.h"
 #include "formula/IndexFiles.h"
 #include "formula/IndexTextSource.h"
+#include "formula/VxIndexManager.h"
+#include "platform/text/GbkCodec.h"
 
 using namespace index_test;
 
@@ -167,6 +169,23 @@ TEST(IndexTextSource, FaultsNameTheirLine) {
   EXPECT_STREQ(a->Usage(), "line one\r\nline two");
   EXPECT_EQ(a->flags, kIndexPaneOverlay | kIndexRelativeOverlay);
   EXPECT_EQ(a->params[0].current, 3);
+}
+
+// The source is UTF-8: definition and parameter names reach the store's
+// fields as GBK, so the formula (converted too) finds its parameter.
+TEST(IndexTextSource, ChineseNamesAreStoredAsGbk) {
+  CVxIndexManager m;
+  std::string error;
+  ASSERT_TRUE(ParseIndexTextSource("group G\nindex 均线甲\n param 周期 1 99 5\n formula\nX:MA(C,周期);\nend\n", m,
+                                   false, &error))
+      << error;
+  const CVxIndex* a = m.FindIndex(platform::GBK("均线甲").c_str());
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(std::string(a->name), platform::GBK("均线甲"));
+  EXPECT_EQ(std::string(a->params[0].name), platform::GBK("周期"));
+  // A name that fits as UTF-8 but not as GBK, or the other way round, is judged by its GBK size.
+  CVxIndexManager n;
+  EXPECT_TRUE(ParseIndexTextSource("group G\nindex 甲乙丙丁戊己\n formula\nX:C;\nend\n", n, false, &error)) << error;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "MarketFixtures.h"
 #include "NetTestSupport.h"
+#include "market/CacheMerge.h"
 #include "market/MarketRecords.h"
 #include "market/TDataIO.h"
 #include "market/TMarketData.h"
@@ -79,37 +80,58 @@ std::vector<std::uint32_t> Minutes(std::uint32_t day, int from, int n) {
   return out;
 }
 
-TEST_F(FreshnessTest, TrimDropsTheLastDayOfAnOldFileAndKeepsItsTime) {
+// A file written before the market's date has its last day asked for again,
+// and keeps every bar and its time until a reply is merged into it.
+TEST_F(FreshnessTest, OutOfDateBarFileAsksForItsLastDayAgainAndLosesNothing) {
   const std::uint32_t d1 = Packed(2026, 3, 2), d2 = Packed(2026, 3, 3);
   std::vector<std::uint32_t> longDay = Minutes(d1, 0, 1);
   for (std::uint32_t t : Minutes(d2, 0, 1441)) longDay.push_back(t);
   std::vector<std::uint32_t> twoDays = Minutes(d1, 600, 3);
   for (std::uint32_t t : Minutes(d2, 600, 2)) twoDays.push_back(t);
+  std::vector<std::uint32_t> twentyDays;
+  for (int d = 1; d <= 20; ++d) twentyDays.push_back(Packed(2026, 2, d));
   const struct {
     const char* name;
     int fileType;
     std::vector<std::uint32_t> bars;
     std::int64_t written;
-    int left;
+    bool download;
+    std::uint32_t from;
   } rows[] = {
-      {"day file loses 5 bars",
+      {"day file whose last 5 bars reach yesterday",
        8,
        {d1, d2, d2 + 1, d2 + 2, d2 + 3, d2 + 4, d2 + 5, d2 + 6},
        MarketMs(2026, 3, 3, 16, 0),
-       3},
-      {"day file of 5 bars is emptied", 8, {d1, d2, d2 + 1, d2 + 2, d2 + 3}, MarketMs(2026, 3, 3, 16, 0), 0},
-      {"day file written today is kept", 8, {d1, d2, d2 + 1, d2 + 2, d2 + 3, d2 + 4}, MarketMs(2026, 3, 4, 9, 0), 6},
-      {"minute file loses its last day", 1, twoDays, MarketMs(2026, 3, 3, 16, 0), 3},
-      {"minute file of one day is emptied", 1, Minutes(d2, 600, 4), MarketMs(2026, 3, 3, 16, 0), 0},
-      {"minute file of one bar is emptied", 4, Minutes(d2, 600, 1), MarketMs(2026, 3, 3, 16, 0), 0},
-      {"1441 bars of one day at the end empty the file", 1, longDay, MarketMs(2026, 3, 3, 16, 0), 0},
+       false,
+       0},
+      {"twenty day bars", 8, twentyDays, MarketMs(2026, 3, 3, 16, 0), true, Packed(2026, 2, 16)},
+      {"day file of 5 bars is fetched whole",
+       8,
+       {d1, d2, d2 + 1, d2 + 2, d2 + 3},
+       MarketMs(2026, 3, 3, 16, 0),
+       true,
+       0},
+      {"day file written today is current",
+       8,
+       {d1, d2, d2 + 1, d2 + 2, d2 + 3, d2 + 4},
+       MarketMs(2026, 3, 4, 9, 0),
+       false,
+       0},
+      {"minute file asks for its last day", 1, twoDays, MarketMs(2026, 3, 3, 16, 0), true, d2},
+      {"minute file of one day is fetched whole", 1, Minutes(d2, 600, 4), MarketMs(2026, 3, 3, 16, 0), true, 0},
+      {"minute file of one bar is fetched whole", 4, Minutes(d2, 600, 1), MarketMs(2026, 3, 3, 16, 0), true, 0},
+      {"1441 bars of one day at the end: fetched whole", 1, longDay, MarketMs(2026, 3, 3, 16, 0), true, 0},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     const std::string path = Path(row.fileType == 8 ? "DAY" : "MIN1", row.fileType == 8 ? ".DA1" : ".M11");
     Bars(path, row.bars, row.written);
-    TrimBarFileLastDay(*market_, path, row.fileType);
-    EXPECT_EQ(BarCount(path), row.left);
+    for (int ask = 0; ask < 3; ++ask) {  // asked again and again, answered with nothing
+      DownloadArgs args;
+      EXPECT_EQ(NeedsDownload(row.fileType == 8 ? 7 : 6, *market_, 0, path, &args, false), row.download);
+      EXPECT_EQ(args.arg1, row.from);
+    }
+    EXPECT_EQ(BarCount(path), static_cast<int>(row.bars.size()));
     std::int64_t written = 0;
     ASSERT_TRUE(platform::GetFileLastWriteUtcMs(path, &written));
     EXPECT_EQ(written, row.written);
@@ -129,24 +151,25 @@ TEST_F(FreshnessTest, BarFilesAskForTheMissingDaysOrOlderHistory) {
   } rows[] = {
       {"no file", day, {}, 0, false, true, 0, 0},
       {"file without bars", day, {}, MarketMs(2026, 3, 3, 16, 0), false, true, 0, 0},
-      {"missing yesterday",
+      {"missing days: from after the last whole one (five day bars are asked again)",
        day,
-       {Packed(2026, 2, 27), Packed(2026, 3, 2)},
+       {Packed(2026, 2, 20), Packed(2026, 2, 21), Packed(2026, 2, 22), Packed(2026, 2, 23), Packed(2026, 2, 24),
+        Packed(2026, 2, 25), Packed(2026, 2, 26), Packed(2026, 2, 27), Packed(2026, 3, 2)},
        MarketMs(2026, 3, 3, 16, 0),
        false,
        true,
-       Packed(2026, 3, 3),
+       Packed(2026, 2, 24),
        0},
       {"only today missing: the live quotes bring it",
        day,
        {Packed(2026, 3, 3)},
-       MarketMs(2026, 3, 3, 16, 0),
+       MarketMs(2026, 3, 4, 9, 0),
        false,
        false,
        0,
        0},
       {"already checked today", day, {Packed(2026, 3, 2)}, MarketMs(2026, 3, 4, 9, 30), false, false, 0, 0},
-      {"up to date", day, {Packed(2026, 3, 3), Packed(2026, 3, 4)}, MarketMs(2026, 3, 3, 16, 0), false, false, 0, 0},
+      {"up to date", day, {Packed(2026, 3, 3), Packed(2026, 3, 4)}, MarketMs(2026, 3, 4, 9, 0), false, false, 0, 0},
       {"older days",
        day,
        {Packed(2026, 3, 1), Packed(2026, 3, 4)},
@@ -195,7 +218,10 @@ TEST_F(FreshnessTest, LostReplyLeavesTheBarFileDueAndAMergedOneMakesItCurrent) {
   DownloadArgs args;
   EXPECT_TRUE(NeedsDownload(7, *market_, 0, day, &args, false));
   EXPECT_TRUE(NeedsDownload(7, *market_, 0, day, &args, false));  // still due: no reply came
-  MarkBarFileCurrent(day);
+  KLineBar merged{};
+  merged.time = Packed(2026, 3, 3);
+  merged.close = merged.open = merged.high = merged.low = 100;
+  ASSERT_TRUE(MergeBarFile(day, &merged, 8, 1));
   EXPECT_FALSE(NeedsDownload(7, *market_, 0, day, &args, false));
 }
 

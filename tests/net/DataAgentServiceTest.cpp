@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../market/MarketTestEnv.h"
+#include "ServiceTables.h"
 #include "market/CDataAgent.h"
 #include "market/LiveQuotes.h"
 #include "market/PackedDate.h"
@@ -117,19 +118,7 @@ class DataAgentService : public ::testing::Test {
     server_ = std::make_unique<QuoteServer>(std::move(o));
     ASSERT_TRUE(server_->start());
     Settings().currentTime = MakePackedTime(2026, 12, 14, 2, 0);
-    const auto* mkinfo = server_->files().find("mkinfo.cfg");
-    ASSERT_NE(mkinfo, nullptr);
-    std::ofstream(env_.cfg("mkinfo.cfg"), std::ios::binary)
-        .write(reinterpret_cast<const char*>(mkinfo->data.data()), static_cast<std::streamsize>(mkinfo->data.size()));
-    const auto& markets = server_->market().markets();
-    for (std::size_t m = 0; m < markets.size(); ++m) {
-      std::vector<fixtures::NameDesc> names;
-      for (const auto* inst : server_->market().instrumentsOf(static_cast<int>(m)))
-        names.push_back(
-            {inst->market, inst->cls, inst->code, "N", inst->divisor, inst->volumeUnit, inst->decimals, inst->index});
-      fixtures::WriteNameTable(env_.data(markets[m].folder, "nametbl." + markets[m].ext), names);
-    }
-    ASSERT_EQ(TDataIO::InitMarkets(true, 0), 1);
+    ASSERT_TRUE(BuildTablesFromService(*server_, env_));
     ServerClock() = ServerClockState{};
     RealEvents().Reset();
     std::ofstream(env_.tree.path("bin/server.ini"), std::ios::binary)

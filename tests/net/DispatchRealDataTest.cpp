@@ -52,6 +52,7 @@ class DispatchTest : public ::testing::Test {
     CurrentLogin() = LoginState{};
     ServerClock() = ServerClockState{};
     RealEvents().Reset();
+    ForgetOemNewsSettings();  // each test has its own NEWSTYPE.INI
     SetRealDataLinks(&links_);
     NewsIndex().Load();
   }
@@ -217,6 +218,33 @@ TEST_F(DispatchTest, ServerClockRollsTheDateAndMovesEveryMarket) {
   // A quote changed now is stamped with the market's hour and minute.
   Dispatch(FullQuote(1, "AU01", Quoted(100, 1)));
   EXPECT_EQ(+Quote(1, 0).changeTime & 0x1FFC0u, (8u << 12) | (10u << 6));
+}
+
+// The first clock of a connection dates itself by the last known time moved on
+// by the time since, on the side of midnight the server's minute is on: the
+// old date may be days behind.
+TEST_F(DispatchTest, FirstClockOfAConnectionFindsItsDay) {
+  constexpr DWORD kMinute = 60'000;
+  const struct {
+    DWORD elapsed;  // since the last clock record, 2026-12-14 22:30
+    unsigned minute;
+    std::uint32_t current;
+  } rows[] = {
+      {100 * kMinute, 10, mkt::MakePacked(2026, 12, 15, 0, 10)},
+      {89 * kMinute, 0, mkt::MakePacked(2026, 12, 15, 0, 0)},       // 23:59 here, the server past midnight
+      {91 * kMinute, 1439, mkt::MakePacked(2026, 12, 14, 23, 59)},  // 00:01 here, the server not yet
+      {(3 * 1440 + 270) * kMinute, 180, mkt::MakePacked(2026, 12, 18, 3, 0)},
+  };
+  for (const auto& row : rows) {
+    Settings().currentTime = mkt::MakePacked(2026, 12, 14, 22, 30);
+    ServerClock().lastTick = 5000;
+    EXPECT_TRUE(ApplyServerMinute(row.minute, 5000 + row.elapsed, true));
+    EXPECT_EQ(Settings().currentTime, row.current) << row.minute;
+    EXPECT_EQ(TDataIO::Market(2)->MarketTime(), row.current) << row.minute;
+  }
+  // Later minutes of the connection count on from there.
+  EXPECT_TRUE(ApplyServerMinute(181, 9000));
+  EXPECT_EQ(Settings().currentTime, mkt::MakePacked(2026, 12, 18, 3, 1));
 }
 
 TEST_F(DispatchTest, EventRingWrapsAfter1024Entries) {

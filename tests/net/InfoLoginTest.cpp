@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -425,6 +426,32 @@ TEST_F(InfoLoginTest, NameLookUpThatNeverAnswersEndsAfterTheTimeOut) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   platform::SetHostResolver(nullptr);
   resolver.Release();
+}
+
+// Counts its look-ups and answers none.
+class CountingRefuser : public platform::HostResolver {
+ public:
+  bool ResolveIpv4(const char*, std::uint32_t*) override {
+    ++calls;
+    return false;
+  }
+  std::atomic<int> calls{0};
+};
+
+// A look-up thread left behind by its time-out keeps the resolver it started
+// with: it never reads the process-wide choice again, which its owner may have
+// changed or torn down since.
+TEST(ResolveWithin, AbandonedLookUpKeepsItsOwnResolver) {
+  static StuckResolver first;
+  static CountingRefuser later;
+  platform::SetHostResolver(&first);
+  std::string dotted;
+  EXPECT_FALSE(ResolveWithin("stuck.example", 50, &dotted));
+  platform::SetHostResolver(&later);
+  first.Release();  // the thread's first try ends; its next tries ask the same resolver
+  for (int i = 0; i < 100 && later.calls == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  platform::SetHostResolver(nullptr);
+  EXPECT_EQ(later.calls, 0);
 }
 
 TEST(Base64, FillAndOneLine) {

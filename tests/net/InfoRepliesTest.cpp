@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 
 #include "../market/MarketTestEnv.h"
@@ -302,6 +303,10 @@ TEST_F(InfoRepliesTest, MineTextWrittenAtItsOffsetAndAHugeOffsetRefused) {
   const auto before = Snapshot();
   ASSERT_EQ(Send(41, MineText("600000", 0x7F000000, "x")), 0);
   EXPECT_EQ(Snapshot(), before);
+  // Every packet names its offset: a huge one later in the message is refused too.
+  ASSERT_EQ(Send(41, MineText("600000", 100, "abc"), 0, 2), 0);
+  ASSERT_EQ(Send(41, MineText("600000", 0x7F000000, "x"), 1, 2), 0);
+  EXPECT_EQ(Read("data/sh/base/6000004.txt"), Zeros(100) + "abcdef");
 }
 
 TEST_F(InfoRepliesTest, RankingModes) {
@@ -335,6 +340,18 @@ TEST_F(InfoRepliesTest, RankingModes) {
   EXPECT_FLOAT_EQ(changed, 10.0f);
   EXPECT_FLOAT_EQ(zeroBase, 0.0f);  // b truncates to 0
   EXPECT_EQ(views.repainted, std::vector<std::uint32_t>{6});
+
+  // Bases no integer holds (huge, infinite, NaN) are range-checked, never converted.
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const struct {
+    float a, b, change;
+  } rows[] = {{3e9f, 1.5e9f, 100.0f}, {1, nan, 0.0f}, {1, inf, 0.0f}, {1, -inf, 0.0f}, {1, 0.99f, 0.0f}};
+  for (const auto& row : rows) {
+    ASSERT_EQ(service.RequestRanking(79, 3, 1, keys(), 7, 1), RequestQueue::kAdded);
+    queue.SendQueuedRequests();
+    ASSERT_EQ(Send(101, Body().u8(0).u8(0).u16(1).f32(row.a).f32(row.b)), 0);
+    EXPECT_FLOAT_EQ(TDataIO::Market(0)->Quotes()[1].quickChange, row.change) << row.b;
+  }
 }
 
 TEST_F(InfoRepliesTest, HostileRepliesChangeNothingOnDisk) {
@@ -415,7 +432,7 @@ TEST_F(InfoRepliesTest, HeadlinesFeedTheNewsIndexAndTextsGoToTheirFile) {
   InfoRequestService service(queue);
   service.RequestNewsText(3 << 1, 900077);
   queue.SendQueuedRequests();
-  ASSERT_EQ(Send(15, Body().u8(2).u8(0).text("lead", 4), 0, 2), 0);
+  ASSERT_EQ(Send(15, Body().u8(2).u8(0).u32(900077), 0, 2), 0);  // the first packet names the article
   ASSERT_EQ(Send(15, Body().u8(2).u8(0).text("story", 5), 1, 2), 0);
   EXPECT_EQ(Read("data/info/00900077.txt"), "story");  // the first packet's own body is not kept
   EXPECT_EQ(Messages(), (std::vector<RecordingWindow::Message>{{UM_SERVER_DATA, 15 << 16 | 2, 900077}}));
@@ -445,6 +462,71 @@ TEST_F(InfoRepliesTest, IndexTrendDayKeepsItsLeadingWordAndWideRecords) {
   EXPECT_EQ(value, -2);
   EXPECT_EQ(e0, 4);
   EXPECT_EQ(e1, 5);
+}
+
+}  // namespace
+
+namespace {
+
+// Replies that come after their request was given up (20 s) name what they
+// answer; the next request of the kind must not take them.
+TEST_F(InfoRepliesTest, LateRepliesAreNotStoredUnderTheNextRequest) {
+  InfoRequestService service(queue);
+  service.RequestNewsText(3 << 1, 100);
+  queue.SendQueuedRequests();
+  env.driver.RunFor(RequestQueue::kRetireMs);
+  service.RequestNewsText(3 << 1, 200);  // retires 100 and goes out
+  ASSERT_EQ(queue.Outstanding(), 1);
+  ASSERT_EQ(Send(15, Body().u8(2).u8(0).u32(100), 0, 2), 0);  // the late answer about 100
+  ASSERT_EQ(Send(15, Body().u8(2).u8(0).text("text of 100", 11), 1, 2), 0);
+  EXPECT_FALSE(Exists("data/info/00000200.txt"));
+  EXPECT_FALSE(Exists("data/info/00000100.txt"));
+  EXPECT_EQ(queue.Outstanding(), 1);  // 200 is still waited for
+  ASSERT_EQ(Send(15, Body().u8(2).u8(0).u32(200), 0, 2), 0);
+  ASSERT_EQ(Send(15, Body().u8(2).u8(0).text("text of 200", 11), 1, 2), 0);
+  EXPECT_EQ(Read("data/info/00000200.txt"), "text of 200");
+  EXPECT_EQ(queue.Outstanding(), 0);
+  EXPECT_EQ(Messages(), (std::vector<RecordingWindow::Message>{{UM_SERVER_DATA, 15 << 16 | 2, 200}}));
+
+  // Notices: the reply names its exchange.
+  char first[16] = "a.txt", second[16] = "b.txt";
+  service.RequestNoteText(0, first, 1);
+  queue.SendQueuedRequests();
+  env.driver.RunFor(RequestQueue::kRetireMs);
+  service.RequestNoteText(1, second, 1);
+  ASSERT_EQ(Send(16, Body().u8(1).u8(0).text("exchange 0", 10)), 0);
+  EXPECT_FALSE(Exists("data/notes/b.txt"));
+  EXPECT_FALSE(Exists("data/notes/a.txt"));
+  ASSERT_EQ(Send(16, Body().u8(1).u8(1).text("exchange 1", 10)), 0);
+  EXPECT_EQ(Read("data/notes/b.txt"), "exchange 1");
+  EXPECT_EQ(views.shown, std::vector<std::string>{"b.txt"});
+  EXPECT_EQ(queue.Outstanding(), 0);
+}
+
+// The name table's records are this market's own whatever the server put in
+// them, and a code filling its whole field still names its own files.
+TEST_F(InfoRepliesTest, CodeTableRecordsAreNumberedHereAndFullWidthCodesNameTheirFiles) {
+  Body table = Body().u8(1).u16(0).u16(2).u16(2);
+  table.u8(9).u8(1).text("ABCDEFG", 7).text("NAME", 9).u32(100).u32(1).u8(2).u8(0).u16(77).zeros(2);
+  table.u8(9).u8(1).text("XYZ", 7).text("OTHER", 9).u32(100).u32(1).u8(2).u8(0).u16(78).zeros(2);
+  ASSERT_EQ(Send(51, table), 0);
+  TMarketData* m = TDataIO::Market(1);
+  ASSERT_EQ(m->Count(), 2);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(m->Names()[i].market, 1) << i;
+    EXPECT_EQ(m->Names()[i].codeIndex, i) << i;
+  }
+  int market = 1;
+  STKPTR handle;
+  ASSERT_EQ(TDataIO::FindSecurityId("XYZ", &market, &handle, false), 1);
+  EXPECT_EQ(handle.Value(), STKPTR(1, 0, 1).Value());
+
+  Body bars = BarBody(8, 1, "ABCDEFG");
+  AddBar(bars, mkt::MakePacked(2026, 3, 2), 100);
+  Messages();
+  ASSERT_EQ(Send(12, bars), 0);
+  EXPECT_EQ(Read("data/sz/day/ABCDEFG.da1").size(), 40u);
+  EXPECT_FALSE(Exists("data/sz/day/ABCDEFGNAME.da1"));
 }
 
 }  // namespace

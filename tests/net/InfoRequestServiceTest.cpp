@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "../platform/LoopbackPeer.h"
 #include "MarketFixtures.h"
@@ -99,6 +100,41 @@ TEST_F(RequestServiceTest, BarsNeedTheRightAndAreAskedForOnce) {
   service_.RequestRecentTicks(0, 0, 50, 14);
   service_.RequestTrendDay(0, 0, Packed(2026, 3, 2, 10, 5), 14);
   EXPECT_EQ(queue_.Count(), 2);
+}
+
+// A day file written yesterday asks for its last days again; requests answered
+// with nothing (a server text, a lost reply) never cost it a bar.
+TEST_F(RequestServiceTest, BarRequestsAnsweredWithNothingKeepEveryStoredBar) {
+  const std::string path = TDataIO::Market(0)->CachePath("DAY", "cu2505", ".DA1");
+  std::vector<fixtures::BarDesc> bars;
+  for (int d = 1; d <= 20; ++d) bars.push_back(fixtures::BarDesc{Packed(2026, 2, d), 100, 100, 100, 100});
+  fixtures::WriteBars(platform::ResolvePath(path), bars);
+  ASSERT_TRUE(platform::SetFileLastWriteUtcMs(path, 1'772'589'600'000 - 86'400'000));
+  for (int ask = 0; ask < 3; ++ask) {
+    service_.RequestBars(0, 0, 8, 0, 0, 11);
+    ASSERT_EQ(queue_.Outstanding(), 1);
+    EXPECT_EQ(queue_.Unanswered(0).arg1, Packed(2026, 2, 16));
+    PKTHEAD refused{};
+    refused.type = 2;
+    refused.count = 1;
+    queue_.CompleteRequest(refused);
+  }
+  std::uint64_t size = 0;
+  ASSERT_TRUE(platform::GetFileSizeByPath(path, &size));
+  EXPECT_EQ(size, 20 * sizeof(KLineBar));
+}
+
+// A data root of any length: the check looks at the file the replies write.
+TEST_F(RequestServiceTest, NoticeListCheckFindsTheFileUnderALongDataRoot) {
+  const std::string folder(90, 'd');
+  Settings().dataRoot = "..\\" + folder + "\\";
+  tree_.Write(folder + "/data/notes/notes0.ls2", std::string(108, '\0'));
+  ASSERT_TRUE(platform::SetFileLastWriteUtcMs(Settings().dataRoot + "data\\notes\\notes0.ls2", 1'772'589'600'000));
+  service_.RequestNotesList(0);
+  EXPECT_EQ(queue_.Count(), 0);  // written today: current
+  service_.RequestNotesList(1);  // no list of exchange 1 yet
+  ASSERT_EQ(queue_.Count(), 1);
+  EXPECT_EQ(Last().kind, kReqNoticeList);
 }
 
 TEST_F(RequestServiceTest, KeptTickFileFeedsTheQuoteAndAsksForTheRest) {

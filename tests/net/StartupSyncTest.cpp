@@ -22,6 +22,7 @@
 #include "net/TNormalClnt.h"
 #include "platform/files/FileApi.h"
 #include "platform/shell/ShellRecorder.h"
+#include "platform/text/GbkCodec.h"
 #include "quoteserver/QuoteServer.h"
 
 namespace {
@@ -256,6 +257,16 @@ TEST_F(StartupSyncTest, RepliesFromTheServiceFillTheCache) {
   service.RequestCodeTable(1, 0);
   ASSERT_TRUE(pumpUntil([&] { return has(UM_SERVER_DATA, 51 << 16) || has(UM_INFO_CLIENT_DEFERRED, 1 << 16 | 2); }));
   EXPECT_EQ(static_cast<std::size_t>(TDataIO::Market(1)->Count()), server_->market().countOf(1));
+
+  // The queued password change is answered and its notice shown.
+  ASSERT_TRUE(pumpUntil([&] { return queue.Count() == 0; }));
+  frame.messages.clear();
+  const char next[12] = "fresh";
+  service.QueueChangePassword(next);
+  ASSERT_TRUE(pumpUntil([&] { return has(UM_SERVER_NOTICE, 0); }));
+  EXPECT_EQ(client_.MessageText(), platform::GBK("用户密码修改成功，下次登录时请使用新密码。  "));
+  EXPECT_EQ(queue.Count(), 0);
+  EXPECT_EQ(server_->accounts().find("demo")->password, "fresh");
   queue.SetClient(nullptr);
   dispatch_.target = nullptr;
   SetInfoClient(nullptr);

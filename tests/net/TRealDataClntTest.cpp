@@ -16,13 +16,19 @@
 #include "../platform/LoopbackPeer.h"
 #include "NetTestSupport.h"
 #include "RealTestSupport.h"
+#include "ServiceTables.h"
 #include "market/LiveQuotes.h"
+#include "market/PackedDate.h"
 #include "market/TNewsIndex.h"
+#include "net/InfoDispatcher.h"
+#include "net/InfoLogin.h"
 #include "net/LoginState.h"
 #include "net/NetMessages.h"
+#include "net/TNormalClnt.h"
 #include "platform/clock/Clock.h"
 #include "platform/text/GbkCodec.h"
 #include "quoteserver/LzwEncoder.h"
+#include "quoteserver/ProxyStandIn.h"
 #include "quoteserver/QuoteServer.h"
 
 using namespace realtest;
@@ -151,6 +157,18 @@ TEST_F(PushPeerTest, LoginSubscriptionsAndHeartbeatBytes) {
   EXPECT_FALSE(client_->HeartbeatDue(GetTickCount()));
 }
 
+// The line dropped before 23:00 UTC and came back after midnight: the first
+// clock of the new connection must not keep the old date (no clock record
+// above 23:00 came to roll it).
+TEST_F(PushPeerTest, FirstClockAfterReconnectingAcrossMidnightRollsTheDate) {
+  Settings().currentTime = mkt::MakePacked(2026, 12, 14, 22, 30);  // the last clock of the old connection
+  ServerClock().lastTick = GetTickCount() - 100 * 60'000;          // 100 minutes ago
+  Deliver(Packet(8, ServerClockRecord(10)), 0);
+  EXPECT_EQ(Settings().currentTime, mkt::MakePacked(2026, 12, 15, 0, 10));
+  Deliver(Packet(8, ServerClockRecord(11)), 0);
+  EXPECT_EQ(Settings().currentTime, mkt::MakePacked(2026, 12, 15, 0, 11));
+}
+
 TEST_F(PushPeerTest, PacketsAreReassembledAcrossReads) {
   const std::string one = Packet(8, Quote(101));
   Deliver(one.substr(0, 6), 0);  // half a header
@@ -258,19 +276,7 @@ class PushServiceTest : public ::testing::Test {
     server_ = std::make_unique<QuoteServer>(std::move(o));
     ASSERT_TRUE(server_->start());
     // The client's tables from the service's own market record and instruments.
-    const auto* mkinfo = server_->files().find("mkinfo.cfg");
-    ASSERT_NE(mkinfo, nullptr);
-    std::ofstream(env_.cfg("mkinfo.cfg"), std::ios::binary)
-        .write(reinterpret_cast<const char*>(mkinfo->data.data()), mkinfo->data.size());
-    const auto& markets = server_->market().markets();
-    for (std::size_t m = 0; m < markets.size(); ++m) {
-      std::vector<fixtures::NameDesc> names;
-      for (const auto* inst : server_->market().instrumentsOf(static_cast<int>(m)))
-        names.push_back(
-            {inst->market, inst->cls, inst->code, "N", inst->divisor, inst->volumeUnit, inst->decimals, inst->index});
-      fixtures::WriteNameTable(env_.data(markets[m].folder, "nametbl." + markets[m].ext), names);
-    }
-    ASSERT_EQ(TDataIO::InitMarkets(true, 0), 1);
+    ASSERT_TRUE(BuildTablesFromService(*server_, env_));
     CurrentLogin() = LoginState{};
     CurrentLogin().loginInstance = server_->sessions().issue("demo");
     ServerClock() = ServerClockState{};
@@ -342,6 +348,60 @@ TEST_F(PushServiceTest, SubscribedQuotesReachTheTablesThenUpdatesFollow) {
   }));
   EXPECT_TRUE(client_->IsOpen());
 }
+class NoReplies : public InfoDispatcher {
+ public:
+  int DispatchInfo(TNormalClnt&, const BYTE*, int) override { return 0; }
+};
+
+// A whole login through the project's own clients: the operator's prefix goes
+// in front of the name at the address login only, and the live login, which
+// carries the name alone, gets its quotes.
+TEST_F(PushServiceTest, PrefixedAccountGetsQuotesAfterAWholeLogin) {
+  ServerOptions o;
+  o.accountPrefix = "AB";
+  Start(std::move(o));
+  std::ofstream(env_.tree.path("bin/server.ini"), std::ios::binary)
+      << "[Server]\r\nAddress=127.0.0.1\r\nPort=" << server_->addressPort() << "\r\nPort1=" << server_->infoPort()
+      << "\r\ndsAddr=127.0.0.1\r\nPort2=" << server_->realtimePort() << "\r\nNetTimeout=2000\r\n";
+  std::ofstream(env_.cfg("usersetting.ini"), std::ios::binary) << "[UserInfo]\r\nfix=AB\r\n";
+  fixtures::WriteText(env_.user("SERVER.INI"), "[Server]\r\nUserName=demo\r\nPassword=demo\r\n");
+  NoReplies replies;
+  TNormalClnt info(0, replies);
+  ASSERT_EQ(LoginInfoServer(info, 0, false), kLoginOk) << info.MessageText();
+  client_ = Connect();
+  ASSERT_EQ(Subscribe(*client_, 0, 2, 2), 0);
+  ASSERT_TRUE(Pump([&] { return window_.Of(UM_REALTIME_EVENT, kRealEventQuote).size() >= 2; }));
+  EXPECT_TRUE(client_->IsOpen());
+}
+
+// The client sends every connection to the relay's port 80: the address and
+// data logins and the live login each reach their own port, and quotes flow.
+TEST_F(PushServiceTest, WholeLoginAndLiveQuotesThroughTheRelay) {
+  Start(ServerOptions{});
+  quoteserver::ProxyOptions po;
+  po.kind = quoteserver::ProxyKind::Relay;
+  po.relayAddress = server_->addressPort();
+  po.relayInfo = server_->infoPort();
+  po.relayRealtime = server_->realtimePort();
+  quoteserver::ProxyStandIn relay(po);
+  ASSERT_TRUE(relay.start());
+  std::ofstream(env_.tree.path("bin/server.ini"), std::ios::binary)
+      << "[Server]\r\nAddress=127.0.0.1\r\nPort=" << server_->addressPort() << "\r\nPort1=" << server_->infoPort()
+      << "\r\ndsAddr=127.0.0.1\r\nPort2=" << server_->realtimePort()
+      << "\r\nNetTimeout=2000\r\nGC=127.0.0.1\r\nGCPort=" << relay.port() << "\r\n";
+  fixtures::WriteText(env_.user("SERVER.INI"),
+                      "[Server]\r\nUserName=demo\r\nPassword=demo\r\n[ProxyServer]\r\nGreenWay=1\r\n");
+  NoReplies replies;
+  TNormalClnt info(0, replies);
+  ASSERT_EQ(LoginInfoServer(info, 0, false), kLoginOk) << info.MessageText();
+  client_ = Connect();
+  ASSERT_EQ(Subscribe(*client_, 0, 2, 2), 0);
+  ASSERT_TRUE(Pump([&] { return window_.Of(UM_REALTIME_EVENT, kRealEventQuote).size() >= 2; }));
+  EXPECT_EQ(relay.tunnels(), 3);  // address login, data login, live connection
+  client_.reset();
+  relay.stop();
+}
+
 ServerOptions WithFaults(const std::string& script) {
   ServerOptions o;
   o.faults = *quoteserver::FaultScript::parse(script);

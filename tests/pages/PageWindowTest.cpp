@@ -311,11 +311,16 @@ TEST_F(PageWindowTest, WebPageMenuAsksForAnAddressAndACancelStillMakesANewsView)
 
   // The pane is closed while the dialog is open: nothing is written into it
   // and no view is built in its place.
+  // Both panes show news views now (not asked again): turn the other one into
+  // a chart first.
   ASSERT_EQ(p.Views().size(), 2u);
-  TMultiViewChild* closing = p.Views()[0]->m_Attr.kind == 0 ? p.Views()[0] : p.Views()[1];
+  post(UM_PANE_SHOW_KLINE, p.Views()[0] == web ? p.Views()[1] : p.Views()[0]);
+  TMultiViewChild* closing = p.Views()[0] == web ? p.Views()[1] : p.Views()[0];
+  ASSERT_EQ(closing->m_Attr.kind, VIEW_KLINE);
   host_.whileAsking = [&] { p.ClosePane(closing); };
   post(UM_PANE_SHOW_WEB, closing);
   host_.whileAsking = nullptr;
+  EXPECT_EQ(host_.webAsked, 3);
   ASSERT_EQ(p.Views().size(), 1u);
   EXPECT_EQ(p.Views()[0], web);
 }

@@ -110,6 +110,8 @@ TEST(CommandLineTest, AccountsAndFaultFilesAreCheckedAtStart) {
 TEST(CommandLineTest, HelpListsTheFaultScript) {
   EXPECT_EQ(CommandLine::parse({"--seed", "1", "--help"}).outcome, Outcome::Help);
   const std::string usage = CommandLine::usage();
+  // A kick naming another session leaves the connection up, as the help says.
+  EXPECT_NE(usage.find("and the connection stays up"), std::string::npos);
   for (const char* fault :
        {"refuse-login", "close-after N", "drop-reply", "wrong-type", "swap-replies", "oversize-body", "ragged-push",
         "empty-reply", "mixed-compression", "kick [N]", "port=address|info|realtime", "conn=K", "at=P"})

@@ -213,7 +213,10 @@ TEST(RealtimeLoginTest, AWrongSessionValueIsClosed) {
 
 // The terminal logs in everywhere with the prefixed name; the real-time port
 // checks that same name against the session, and the bare name is a stranger.
-TEST(RealtimeLoginTest, TheLiveLoginCarriesTheAddressLoginNameWithItsPrefix) {
+// The live login is the session value of the address login: the client sends
+// its user's own name beside it (without the operator's prefix, or the user's
+// name where the address login used a service account), and gets its quotes.
+TEST(RealtimeLoginTest, TheLiveLoginIsItsSessionValueWhateverNameItCarries) {
   ServerOptions o = testOptions(kMorningMs);
   o.accountPrefix = "kx";
   auto server = startServer(o);
@@ -221,20 +224,23 @@ TEST(RealtimeLoginTest, TheLiveLoginCarriesTheAddressLoginNameWithItsPrefix) {
   Bytes login = loginBoth(*server, info, "kxdemo", "demo");
   ASSERT_EQ(login.size(), 528u);
   const std::uint32_t session = le32(login, 518);
-  WireClient bare(server->realtimePort());
-  bare.send(0x67, liveLogin(session, "demo"));
-  EXPECT_TRUE(bare.waitClosed());
-  WireClient live(server->realtimePort());
-  live.send(0x67, liveLogin(session, "kxdemo"));
-  live.send(100, subscription({{2, 0}}, 1));
-  bool quoted = false;
-  while (!quoted) {
-    auto p = live.read();
-    if (!p) break;
-    for (std::size_t at = 0; at + 120 <= p->body.size(); at += 120)
-      quoted |= std::string(reinterpret_cast<const char*>(&p->body[at + 108])) == "CU2309";
+  for (const char* name : {"demo", "kxdemo"}) {
+    WireClient live(server->realtimePort());
+    live.send(0x67, liveLogin(session, name));
+    live.send(100, subscription({{2, 0}}, 1));
+    bool quoted = false;
+    while (!quoted) {
+      auto p = live.read();
+      if (!p) break;
+      for (std::size_t at = 0; at + 120 <= p->body.size(); at += 120)
+        quoted |= std::string(reinterpret_cast<const char*>(&p->body[at + 108])) == "CU2309";
+    }
+    EXPECT_TRUE(quoted) << name;
   }
-  EXPECT_TRUE(quoted);
+  // A session value the address server never handed out is refused.
+  WireClient stranger(server->realtimePort());
+  stranger.send(0x67, liveLogin(session + 1, "demo"));
+  EXPECT_TRUE(stranger.waitClosed());
   // The bare name still logs in too, under a session of its own.
   WireClient address(server->addressPort());
   address.send(3, loginRequest64("demo", "demo"));

@@ -125,6 +125,9 @@ class AutomationFrame : public RecordingFrame {
     if (automation) automation->FireOpenConditionOrders(exchange);
   }
   bool OnTaskCancelError(const char* record) override { return automation && automation->OnTaskCancelError(record); }
+  bool OnOrderRefused(const std::string& ref, const std::string& text) override {
+    return automation && automation->OnOrderRefused(ref, text);
+  }
   void OnTaskOrderStatus(const CKaloOrderField* entry) override {
     if (automation) automation->OnTaskOrderStatus(entry);
   }

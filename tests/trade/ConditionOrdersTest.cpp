@@ -4,6 +4,7 @@
 // each firing queues.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -92,6 +93,7 @@ TEST(ConditionOrderFile, EveryOlderVersionIsConvertedToTheCurrentRecord) {
     Fields f;
     f.validDate = 20230901;
     f.flags = 1;
+    f.fixed = 68100;  // "VXDL10" counts kinds from 0: its kind 1 is a fixed price
     const std::string path = dir.path(row.magic);
     WriteBytes(path, std::string(row.magic) + Record(row.size, f) + Record(row.size, f) + "xx");
     const ConditionListFile file = ReadConditionList(path);
@@ -188,6 +190,45 @@ TEST_F(ConditionOrdersTest, LoadDropsExpiredDayOrdersAndUntradableContractsAndRe
     EXPECT_TRUE(Conditions().Orders().empty()) << foreign.size();
     EXPECT_EQ(ReadBytes(AccountFile("DEALLIST.SET")), "VXDL20") << foreign.size();
   }
+}
+
+TEST_F(ConditionOrdersTest, RecordsWithFieldsNoOrderCanHaveAreRefusedAtLoad) {
+  const auto with = [](auto change) {
+    Fields f;
+    change(f);
+    return Record(104, f);
+  };
+  const std::vector<std::string> hostile = {
+      with([](Fields& f) { f.direction = '9'; }),
+      with([](Fields& f) { f.offset = 'x'; }),
+      with([](Fields& f) { f.priceKind = 4; }),  // no such price kind: it would be sent at price 0
+      with([](Fields& f) { f.priceKind = 200; }),
+      with([](Fields& f) { f.volume = -5; }),
+      with([](Fields& f) { f.volume = 0; }),
+      with([](Fields& f) { f.source = 7; }),
+      with([](Fields& f) { f.trigger = 9; }),
+      with([](Fields& f) { f.level = std::nan(""); }),
+      with([](Fields& f) { f.level = -1; }),
+      with([](Fields& f) { f.stopLoss = 1e300; }),
+      with([](Fields& f) { f.priceKind = conditionprice::kFixed; }),  // a fixed price of 0
+  };
+  Fields sound;
+  sound.volume = 4;
+  std::vector<std::string> records = hostile;
+  records.push_back(Record(104, sound));
+  Load("VXDL20", records);
+  ASSERT_EQ(Conditions().Orders().size(), 1u);
+  EXPECT_EQ(Conditions().Orders()[0].Volume, 4);
+
+  // Should such an order ever reach the queue, it is not sent.
+  ConditionOrder bad = Order("cu2309", conditiontrigger::kPriceAtOrAbove, 68000);
+  bad.Volume = -5;
+  Conditions().Orders() = {bad};
+  quotes_.Set(Item("cu2309"), 68000, 67990, 68010);
+  Conditions().FireConditionOrder(0, FindContractInfo(model_.contracts, "cu2309"));
+  Tasks().StartOrderTasks();
+  EXPECT_TRUE(sent.empty());
+  EXPECT_TRUE(page_.Saw("委托数量或价格方式无效"));
 }
 
 TEST_F(ConditionOrdersTest, ASaveThatFailsLeavesTheOldFileWhole) {

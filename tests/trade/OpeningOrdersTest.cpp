@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -117,6 +118,50 @@ TEST_F(OpeningOrdersTest, ShortAndTruncatedFilesLoadWholeRecordsOnly) {
     EXPECT_EQ(Kept(), row.kept);
     EXPECT_EQ(ReadBytes(Pending()), row.after);
   }
+}
+
+TEST_F(OpeningOrdersTest, OnlySoundKeptOrdersOfTheFileJoinTheBook) {
+  auto with = [](std::string record, std::size_t at, const void* bytes, std::size_t size) {
+    std::memcpy(&record[at], bytes, size);
+    return record;
+  };
+  const std::string good = KeptOrder("10000001", "cu2309", "SHFE", 68000, 1);
+  const int minusFive = -5;
+  const double notANumber = std::nan("");
+  const std::string hostile[] = {
+      with(good, 142, "3", 1),           // a live order's state, not a kept one
+      with(good, 142, "0", 1),           // a traded one
+      with(good, 152, &minusFive, 4),    // volume -5
+      with(good, 143, "9", 1),           // unknown price kind
+      with(good, 117, "7", 1),           // unknown direction
+      with(good, 144, &notANumber, 8),   // no price
+      with(good, 8, "cu2309cu2309", 8),  // a contract code without its end
+  };
+  std::string file = "VXPO02";
+  for (const auto& r : hostile) file += r;
+  WriteBytes(Pending(), file + KeptOrder("10000002", "SR309", "CZCE", 6800, 2));
+  Opening().LoadOpeningOrders();
+  ASSERT_EQ(model_.orders.size(), 1u);
+  EXPECT_STREQ(model_.orders[0].OrderRef, "10000002");
+  model_.automationActive = true;
+  Opening().SendOpeningOrders("");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].volume, 2);
+}
+
+TEST_F(OpeningOrdersTest, AKeptOrderWhoseRemovalCannotBeSavedIsNotSent) {
+  WriteBytes(Pending(), std::string("VXPO02") + KeptOrder("10000001", "cu2309", "SHFE", 68000, 1));
+  Opening().LoadOpeningOrders();
+  fs::permissions(Pending(), fs::perms::owner_read);
+  Opening().SendOpeningOrders("");
+  EXPECT_TRUE(sent.empty());  // sent now, it would be sent again at the next login
+  EXPECT_EQ(Kept(), 1);
+  EXPECT_EQ(BoxesWith("写文件失败，开盘触发单无法保存。"), 1);
+  fs::permissions(Pending(), fs::perms::owner_read | fs::perms::owner_write);
+  Opening().SendOpeningOrders("");
+  EXPECT_EQ(sent.size(), 1u);
+  EXPECT_EQ(Kept(), 0);
+  EXPECT_EQ(ReadBytes(Pending()), "VXPO02");
 }
 
 TEST_F(OpeningOrdersTest, AnOrderMarkedForCancelIsRemovedWithoutAskingTheExchange) {

@@ -90,6 +90,7 @@ TEST_F(OrderTasksTest, EachPriceModeTakesItsPriceFromTheQuote) {
   OrderTaskOptions options;
   options.priceOffset = 2;
   Tasks().SetOptions(options);
+  Command("limit_pct=20");  // the library's limits around the day's 3800 take in these prices
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     quotes_.Set(Item("IF2309"), row.last, row.bid, row.ask);
@@ -101,6 +102,11 @@ TEST_F(OrderTasksTest, EachPriceModeTakesItsPriceFromTheQuote) {
     EXPECT_NEAR(placed.back().Price, row.expected, 1e-9);
     EXPECT_EQ(placed.back().Direction, row.direction);
     EXPECT_TRUE(Tasks().IsEmpty());  // time-out -1: done once accepted
+    // A resting order holds margin: cancelled, it leaves the funds to the next row.
+    if (IsOrderCancellable(placed.back())) {
+      ASSERT_EQ(TraderDll().OrderAction(&placed.back(), "cancel"), 0);
+      Pump();
+    }
   }
   EXPECT_TRUE(page_.Saw("完成: 下单完毕（不保证成交），委托号-"));
   EXPECT_TRUE(page_.Saw("完成: 下单完毕，委托号-"));  // the fixed price
@@ -175,17 +181,22 @@ TEST_F(OrderTasksTest, AnUnfilledOrderIsCancelledAtItsTimeOutAndTheRestEnteredAg
     for (int s = 0; s < 4; ++s) Second();
     EXPECT_EQ(Order(first.c_str())->Status, tradecode::kNoTradeQueueing);  // 4 s: still waiting
 
-    // At 5 s the cancel goes out; before its answer 2 units are reported traded.
+    // Before the time-out 2 units trade: the library's book offers only 2 at 3700.
+    Command("depth=2");
+    Command("quote rb2310 3700 3699 3700");
+    Command("match");
+    Pump();
+    EXPECT_EQ(Order(first.c_str())->Status, tradecode::kPartTradedQueueing);
+    EXPECT_EQ(Order(first.c_str())->TradedVolume, 2);
+    // At 5 s the cancel goes out; the rest is placed again at the new price.
+    Command("depth=0");
+    Quote("rb2310", 3721, 3719, 3721);
     driver_.RunFor(1000);
     automation_.PeriodicWork();
     EXPECT_TRUE(page_.Saw("5 秒内未全部成交，撤单。"));
     EXPECT_TRUE(Logged("3013|" + std::string(Order(first.c_str())->OrderRef, 12) + "|自动"));
-    CKaloOrderField cancelled = *Order(first.c_str());
-    cancelled.Status = tradecode::kCancelled;
-    cancelled.TradedVolume = 2;
-    quotes_.Set(Item("rb2310"), 3721, 3719, 3721);
-    automation_.OnTaskOrderStatus(&cancelled);
     Pump();
+    EXPECT_EQ(Order(first.c_str())->Status, tradecode::kCancelled);
     EXPECT_TRUE(page_.Saw(std::string("撤单成功") + (reEnter ? "。" : "，任务完成。")));
     if (reEnter) {
       ASSERT_EQ(Placed().size(), before + 2);
@@ -229,28 +240,41 @@ TEST_F(OrderTasksTest, ARefusedCancelWithAnyOtherTextFailsTheTask) {
 }
 
 TEST_F(OrderTasksTest, StatusRepliesThatEndATaskBadly) {
-  struct Row {
-    char status;
-    const char* line;
-    const char* log;
-  };
-  const Row rows[] = {
-      {tradecode::kCancelled, "被系统撤销，[task rb2310 00]无法完成。", "3015|0|0|2|委托被系统撤销，任务失败"},
-      {'4', "被系统挂起，[task rb2310 00]无法完成。", "3015|0|0|2|委托被系统挂起，任务失败"},
-  };
-  for (const Row& row : rows) {
-    quotes_.Set(Item("rb2310"), 3700, 3699, 3700);
-    Run(Task("rb2310", '0', tradecode::kOpen, 1, TaskPriceMode::kOppositeTicks, 0, 5));
-    CKaloOrderField reply = Placed().back();
-    reply.Status = row.status;
-    std::strcpy(reply.Note, platform::GBK("交易所撤单").c_str());
-    automation_.OnTaskOrderStatus(&reply);
-    EXPECT_TRUE(Tasks().IsEmpty());
-    EXPECT_TRUE(page_.Saw(row.line));
-    EXPECT_TRUE(Logged(row.log));
-  }
-  EXPECT_TRUE(page_.Saw("交易所撤单"));
-  EXPECT_TRUE(Logged("3015|0|0|2|交易所撤单"));
+  // The exchange turns down a price off the tick (rb2310 moves by 1): the
+  // order ends cancelled with the exchange's note, and so does the task.
+  quotes_.Set(Item("rb2310"), 3700, 3699, 3700);
+  Run(Task("rb2310", '0', tradecode::kOpen, 1, TaskPriceMode::kLastOffset, 0.5, 5));
+  EXPECT_TRUE(Tasks().IsEmpty());
+  EXPECT_TRUE(page_.Saw("被系统撤销，[task rb2310 00]无法完成。"));
+  EXPECT_TRUE(Logged("3015|0|0|2|委托被系统撤销，任务失败"));
+  EXPECT_TRUE(page_.Saw("交易所拒绝：报单价格不是最小变动价位的整数倍"));
+  EXPECT_TRUE(Logged("3015|0|0|2|交易所拒绝：报单价格不是最小变动价位的整数倍"));
+
+  // A suspended order (which the stand-in library never makes) ends the task too.
+  Run(Task("rb2310", '0', tradecode::kOpen, 1, TaskPriceMode::kOppositeTicks, 0, 5));
+  CKaloOrderField reply = Placed().back();
+  reply.Status = '4';
+  automation_.OnTaskOrderStatus(&reply);
+  EXPECT_TRUE(Tasks().IsEmpty());
+  EXPECT_TRUE(page_.Saw("被系统挂起，[task rb2310 00]无法完成。"));
+  EXPECT_TRUE(Logged("3015|0|0|2|委托被系统挂起，任务失败"));
+}
+
+TEST_F(OrderTasksTest, ACancelRefusedAfterTheFillEndedItsTaskShowsNoBox) {
+  quotes_.Set(Item("rb2310"), 3700, 3699, 3700);
+  Run(Task("rb2310", '0', tradecode::kOpen, 1, TaskPriceMode::kOppositeTicks, 0, 2));  // rests: the ask is 3721
+  Second();
+  // The order fills in the library while the terminal, not yet told, sends its cancel.
+  Command("quote rb2310 3700 3699 3700");
+  Command("match");
+  TradeEventSink::waitIdle()();
+  driver_.Clock().advance(1000);  // the clock only: the fill's messages wait in the queue
+  Tasks().CheckTaskTimeouts();
+  Pump();
+  EXPECT_TRUE(Tasks().IsEmpty());
+  EXPECT_EQ(Tasks().Failures(), 0);
+  EXPECT_EQ(BoxesWith("不可撤单"), 0);
+  EXPECT_TRUE(Logged("3014|1|委托已全部成交，不可撤单"));
 }
 
 TEST_F(OrderTasksTest, AnOrderWithoutExchangeIdIsWarnedAboutThenFailsAfterTwentySeconds) {
@@ -404,6 +428,84 @@ TEST_F(OrderTasksTest, TheTaskPageAroundARun) {
   EXPECT_EQ(page_.page, tradepage::kLoggedIn);  // the orders page is not one to return to
   ASSERT_FALSE(driver_.Dialogs().Boxes().empty());
   EXPECT_EQ(driver_.Dialogs().Boxes().back().text, "中止所有的任务吗？  ");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OrderTasksTest, AnOrderRefusedAfterItsAcceptanceEndsItsTaskAndItsDependant) {
+  // The library takes the order, then refuses it on its own (event 6 alone):
+  // 100 lots of IF2309 need far more margin than the account has.
+  quotes_.Set(Item("IF2309"), 3790, 3789.8, 3790);
+  quotes_.Set(Item("rb2310"), 3720, 3719, 3721);
+  OrderScript open = Task("IF2309", '0', tradecode::kOpen, 100, TaskPriceMode::kOppositeTicks, 0, 30);
+  OrderScript next = Task("rb2310", '0', tradecode::kOpen, 1, TaskPriceMode::kOppositeTicks, 0, 30);
+  next.DependsOnPrevious = 1;
+  Tasks().Add(open);
+  Tasks().Add(next);
+  Tasks().StartOrderTasks();
+  Pump();
+  EXPECT_TRUE(Tasks().IsEmpty());
+  EXPECT_TRUE(page_.Saw("错误: 任务无法完成。报单被拒绝：可用资金不足"));
+  EXPECT_TRUE(page_.Saw("由于前一任务未能完成，[task rb2310 00]已被撤销。"));
+  EXPECT_TRUE(page_.Saw("所有任务均已结束，其中 1 个任务失败。"));
+  EXPECT_TRUE(Logged("3015|0|0|2|报单被拒绝：可用资金不足"));
+  EXPECT_EQ(BoxesWith("可用资金不足"), 0);  // an automatic order: no box
+  EXPECT_TRUE(Placed().empty());
+  EXPECT_TRUE(Model().awaitingReply.empty());
+}
+
+// The runner against a library that accepts orders and then says nothing.
+class SilentLibraryTasks : public AutoOrderBook {
+ protected:
+  static inline int inserts = 0;
+  static std::int32_t AcceptWithoutReference(const char*, const char*, double, std::int32_t, char, char, char, char*,
+                                             std::int32_t, char*, std::int32_t) {
+    ++inserts;
+    return 0;
+  }
+  void Start(const OrderScript& task) {
+    automation_.Tasks().Add(task);
+    automation_.Tasks().StartOrderTasks();
+  }
+  void Seconds(int n) {
+    for (int s = 0; s < n; ++s) {
+      driver_.RunFor(1000);
+      automation_.Tasks().CheckTaskTimeouts();
+    }
+  }
+};
+
+TEST_F(SilentLibraryTasks, ATaskWhoseOrderNeverShowsUpEndsAfterItsTimeOut) {
+  driver_.RunFor(1000);
+  quotes_.Set(Item("rb2310"), 3700, 3699, 3700);
+  Start(Task("rb2310", '0', tradecode::kOpen, 1, TaskPriceMode::kOppositeTicks, 0, 5));
+  ASSERT_EQ(sent.size(), 1u);
+  Seconds(19);
+  EXPECT_EQ(automation_.Tasks().GetCount(), 1);
+  EXPECT_TRUE(page_.Saw("异常: 5 秒内未全部成交，但委托不可撤销。"));
+  Seconds(1);
+  EXPECT_TRUE(automation_.Tasks().IsEmpty());
+  EXPECT_TRUE(page_.Saw("错误: 20 秒内未能撤单。[task rb2310 00]无法完成。"));
+  EXPECT_EQ(sent.size(), 1u);
+}
+
+TEST_F(SilentLibraryTasks, AnAcceptedOrderWithoutAReferenceIsNeverSentAgain) {
+  inserts = 0;
+  TraderDll().OrderInsert = AcceptWithoutReference;
+  quotes_.Set(Item("rb2310"), 3700, 3699, 3700);
+  OrderScript next = Task("rb2310", '1', tradecode::kOpen, 1, TaskPriceMode::kOppositeTicks, 0, 5);
+  next.DependsOnPrevious = 1;
+  automation_.Tasks().Add(Task("rb2310", '0', tradecode::kOpen, 1, TaskPriceMode::kOppositeTicks, 0, 5));
+  automation_.Tasks().Add(next);
+  automation_.Tasks().StartOrderTasks();
+  automation_.Tasks().RunOrderTasks();
+  Seconds(30);
+  EXPECT_EQ(inserts, 1);
+  EXPECT_TRUE(automation_.Tasks().IsEmpty());
+  EXPECT_TRUE(page_.Saw("错误: 下单后未返回委托号，[task rb2310 00]无法完成。"));
+  EXPECT_TRUE(page_.Saw("由于前一任务未能完成，[task rb2310 10]已被撤销。"));
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <cmath>
 #include <filesystem>
+#include <fstream>
 
 #include "PositionFixture.h"
 #include "trade/StopEngine.h"
@@ -150,6 +153,34 @@ TEST_F(StopEngineTest, TrailingMovesInWholeStepsInThePositionsFavour) {
   EXPECT_TRUE(hooks_.tasks.empty());
 }
 
+TEST_F(StopEngineTest, AFarTrailingReferenceNeverHoldsTheEngine) {
+  // A short whose reference sits far above the market, with a tiny step: the
+  // stop jumps after the price at once instead of stepping for ever.
+  Hold("rb2310", '3', 1, 1e8 + 50, 0.001, 0, 1e8);
+  Quote(kRb, 3000);
+  EXPECT_NEAR(Node(0).trailReference, 3000, 0.0015);
+  EXPECT_NEAR(Node(0).stopPrice - Node(0).trailReference, 50, 0.01);
+  EXPECT_TRUE(hooks_.tasks.empty());
+
+  // Such a node in a file is not loaded at all, nor is any other value out of range.
+  auto node = [](double stop, double step, double take, double reference, std::int32_t volume) {
+    StopOrder s{};
+    s.volume = volume;
+    s.stopPrice = stop;
+    s.trailStep = step;
+    s.takeProfit = take;
+    s.trailReference = reference;
+    return std::string(reinterpret_cast<const char*>(&s), sizeof s);
+  };
+  const std::string bytes = std::string("vxstop2", 8) + node(3600, 2, 0, 1e20, 1) + node(3600, 2, 0, -5, 1) +
+                            node(std::nan(""), 0, 0, 0, 1) + node(3600, 0, 0, 0, -3) + node(0, 0, 1e300, 0, 1) +
+                            node(3600, 2, 0, 3500, 1);
+  std::ofstream(stopFile("rb231031.sto"), std::ios::binary) << bytes;
+  const auto loaded = ReadStopFile(stopFile("rb231031.sto"), 0);
+  ASSERT_EQ(loaded.size(), 1u);
+  EXPECT_DOUBLE_EQ(loaded[0].trailReference, 3500);
+}
+
 TEST_F(StopEngineTest, SharedNodeClosesTheTodayPartThenTheYesterdayPart) {
   model_.trades.push_back(Trade("cu2309", '0', '0', 68100, 2));
   ASSERT_TRUE(book_.AddPosition(Reply("cu2309", '2', 5, 68000, 68000)));
@@ -172,6 +203,59 @@ TEST_F(StopEngineTest, SharedNodeClosesTheTodayPartThenTheYesterdayPart) {
   const auto lines = LogLines();
   EXPECT_TRUE(Contains(lines, "3009|7|自动|cu2309|2|1|2|2|67000.000|0.000|0.000|2023-09-01 10:05:07"));
   EXPECT_TRUE(Contains(lines, "3009|7|自动|cu2309|2|1|1|3|67000.000|0.000|0.000|2023-09-01 10:05:07"));
+}
+
+TEST_F(StopEngineTest, TheTodayPartOrdersItsUnitsOnceUntilTheOrderIsInTheBook) {
+  // Yesterday 3 (all held by a working close order) and today 2 share a
+  // 5-unit stop. Until the today close shows up in the book, later quotes
+  // must not order the today units again out of the yesterday part's share.
+  model_.trades.push_back(Trade("cu2309", '0', '0', 68100, 2));
+  ASSERT_TRUE(book_.AddPosition(Reply("cu2309", '2', 5, 68000, 68000)));
+  book_.ClosePositionList();
+  ASSERT_TRUE(book_.Stops().AddPositionStop(0, 5, 67000, 0, 0, 0, 0));
+  Entry(0).frozenVolume = 3;  // entry 0 is the yesterday part
+  ASSERT_EQ(Entry(0).kind, positionkind::kYesterday);
+  engine_.settings.stopTrigger = 1;
+  for (double last : {66990.0, 66980.0, 66970.0}) Quote(kCu, last);
+  ASSERT_EQ(hooks_.tasks.size(), 1u);
+  EXPECT_EQ(hooks_.tasks[0].offset, '3');
+  EXPECT_EQ(hooks_.tasks[0].volume, 2);
+  EXPECT_EQ(Entry(0).stops->GetTotalVolume(), 3);
+  ASSERT_EQ(book_.PendingStops().size(), 1u);
+
+  // The order is refused: the two units are protected again.
+  book_.StopOrderRefused(hooks_.tasks[0].ticket, platform::GBK("网络连接已断开"));
+  EXPECT_TRUE(book_.PendingStops().empty());
+  EXPECT_EQ(Entry(0).stops->GetTotalVolume(), 5);
+  EXPECT_EQ(ReadStopFile(stopFile("cu230921.sto"), 0).size(), 2u);
+  EXPECT_TRUE(Contains(LogLines(), "0|1|平仓单被拒绝，恢复止损止盈|cu2309|2|1|2|67000.000|0.000|网络连接已断开"));
+  Quote(kCu, 66960);  // and the restored stop fires again
+  EXPECT_EQ(hooks_.tasks.size(), 2u);
+}
+
+TEST_F(StopEngineTest, ARejectionInTheBookGivesTheStopBackAFillDoesNot) {
+  engine_.settings.stopTrigger = 1;
+  for (char status : {tradecode::kCancelled, tradecode::kNoTradeQueueing}) {
+    book_.ReleaseAllStops();
+    hooks_.tasks.clear();
+    Hold("rb2310", '2', 2, 100, 0, 0, 0);
+    Quote(kRb, 99);
+    ASSERT_EQ(hooks_.tasks.size(), 1u);
+    EXPECT_TRUE(Entry(0).stops->Empty());
+    book_.StopOrderAccepted(hooks_.tasks[0].ticket, "  77");
+    CKaloOrderField pushed{};
+    std::strcpy(pushed.OrderRef, "          77");
+    std::strcpy(pushed.InstrumentID, "rb2310");
+    pushed.Direction = tradecode::kSell;
+    pushed.OffsetFlag = tradecode::kClose;
+    pushed.HedgeFlag = '1';
+    pushed.Volume = 2;
+    pushed.Status = status;
+    std::strcpy(pushed.Note, platform::GBK("价格超出涨跌停板").c_str());
+    book_.RecalcFrozenVolume(pushed);
+    EXPECT_TRUE(book_.PendingStops().empty());
+    EXPECT_EQ(Entry(0).stops->GetTotalVolume(), status == tradecode::kCancelled ? 2 : 0) << status;
+  }
 }
 
 TEST_F(StopEngineTest, AllUnitsFrozenKeepsTheStopAndSaysWhyOnce) {
@@ -224,6 +308,7 @@ TEST_F(StopEngineTest, PriceChoiceOfTheCloseTask) {
   engine_.settings.stopTrigger = 1;
   for (const Case& c : cases) {
     book_.ReleaseAllStops();
+    book_.ClearPendingStops();
     hooks_.tasks.clear();
     engine_.settings.stopLPrice = c.setting;
     const double stop = c.direction == '2' ? 3497.4 : 3502.6;

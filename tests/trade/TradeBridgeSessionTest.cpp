@@ -254,21 +254,24 @@ TEST_F(TradeBridgeSession, ConnectionExchangeAndSystemEvents) {
   char exchange[kExchangeIdSize];
   TraderDll().GetExchangeID(3, exchange, sizeof exchange);
   EXPECT_STREQ(exchange, "CFFEX");
-  Place("SR309", 6851, 1, '0', '0');
+  // An exchange that is not open refuses at once.
+  char ref[kOrderRefSize] = {};
+  char text[kOrderTextSize] = "手工下单";
+  EXPECT_NE(TraderDll().OrderInsert("SR309", "", 6851, 1, '0', '0', '1', ref, sizeof ref, text, sizeof text), 0);
+  EXPECT_TRUE(contains(text, "未处于开盘状态"));
   for (const char* c :
        {"drop", "reconnect", "exchange_open CFFEX", "exchange_status CZCE", "relogin", "sysmsg 收盘提示"}) {
     TradeEventSink::Command(c);
   }
   const auto events = sink_.Settle();
-  ASSERT_EQ(Codes(events), (std::vector<int>{teOrderInsertError, teConnectState, teConnectState, teExchangeStatus,
-                                             teExchangeStatus, teExchangeStatus, teSystemMessage}));
-  EXPECT_TRUE(contains(events[0].text(), "休市"));
-  EXPECT_EQ(events[1].number, -1);
-  EXPECT_EQ(events[2].number, 2);
-  EXPECT_EQ(events[3].number, 1 | (3 << 16));
-  EXPECT_EQ(events[4].number, 2 | (1 << 16));
-  EXPECT_EQ(events[5].number, 0);
-  EXPECT_EQ(events[6].text(), GBK("收盘提示"));
+  ASSERT_EQ(Codes(events), (std::vector<int>{teConnectState, teConnectState, teExchangeStatus, teExchangeStatus,
+                                             teExchangeStatus, teSystemMessage}));
+  EXPECT_EQ(events[0].number, -1);
+  EXPECT_EQ(events[1].number, 2);
+  EXPECT_EQ(events[2].number, 1 | (3 << 16));
+  EXPECT_EQ(events[3].number, 2 | (1 << 16));
+  EXPECT_EQ(events[4].number, 0);
+  EXPECT_EQ(events[5].text(), GBK("收盘提示"));
   ExpectEveryBufferGivenBackOnce();
 }
 
@@ -441,6 +444,113 @@ TEST_F(TradeBridgeSession, RestingOrdersFillOnTheQuoteAndClosesKeepToTheirPart) 
   EXPECT_STREQ(events[0].as<PositionReplyRecord>().InstrumentID, "cu2309");
   EXPECT_EQ(events[0].as<PositionReplyRecord>().Volume, 2);
   EXPECT_STREQ(events[1].as<PositionReplyRecord>().InstrumentID, "IF2309");
+  ExpectEveryBufferGivenBackOnce();
+}
+
+}  // namespace
+
+namespace {
+
+double AvailableFunds(const TradeEvent& funds) {
+  double amounts[2] = {};
+  std::memcpy(amounts, funds.bytes.data() + funds.text().size() + 1, sizeof amounts);
+  return amounts[0];
+}
+
+// The account behaves like a futures account: resting orders hold margin,
+// orders rest partly filled, the exchange turns orders down by its rules.
+TEST_F(TradeBridgeSession, RestingOrdersHoldMarginAndOrdersBeyondTheFundsAreRefused) {
+  Login();
+  sink_.Settle();
+  // Each order of 6 IF2309 at 3700 (below the ask: it rests) holds 666,000 of margin.
+  for (int i = 0; i < 3; ++i) Place("IF2309", 3700, 6, '0', '0');
+  auto events = sink_.Settle();
+  ASSERT_EQ(Codes(events), (std::vector<int>{teOrderReturn, teOrderInsertError, teOrderInsertError}));
+  EXPECT_EQ(events[0].as<CKaloOrderField>().Status, tradecode::kNoTradeQueueing);
+  EXPECT_TRUE(contains(events[1].text(), "可用资金不足"));
+
+  // Cancelled, the order gives its margin back.
+  ASSERT_EQ(TraderDll().QueryTradingAccount("", 0), 0);
+  const double held = AvailableFunds(sink_.Settle().at(0));
+  const CKaloOrderField resting = events[0].as<CKaloOrderField>();
+  ASSERT_EQ(TraderDll().OrderAction(&resting, "手工撤单"), 0);
+  EXPECT_EQ(sink_.Settle().at(0).as<CKaloOrderField>().Status, tradecode::kCancelled);
+  ASSERT_EQ(TraderDll().QueryTradingAccount("", 0), 0);
+  EXPECT_NEAR(AvailableFunds(sink_.Settle().at(0)) - held, 3700.0 * 300 * 6 * 0.10, 1e-6);
+
+  // Available funds follow the floating profit: cu2309 long 3, 1000 higher.
+  TradeEventSink::Command("quote cu2309 69500 69490 69510");
+  ASSERT_EQ(TraderDll().QueryTradingAccount("", 0), 0);
+  const double richer = AvailableFunds(sink_.Settle().at(0));
+  EXPECT_NEAR(richer - held - 3700.0 * 300 * 6 * 0.10, 3 * 5 * 1000.0 * (1 - 0.10), 1e-6);
+  ExpectEveryBufferGivenBackOnce();
+}
+
+TEST_F(TradeBridgeSession, APartlyFilledOrderRestsAndIsCancelled) {
+  Script("depth=2");
+  Login();
+  sink_.Settle();
+  Place("rb2310", 3721, 5, '0', '0');  // at the ask, but only 2 lots are offered
+  auto events = sink_.Settle();
+  ASSERT_EQ(Codes(events), (std::vector<int>{teOrderReturn, teTradeReturn, teOrderReturn}));
+  EXPECT_EQ(events[1].as<TradeReplyRecord>().Volume, 2);
+  const CKaloOrderField resting = events[2].as<CKaloOrderField>();
+  EXPECT_EQ(resting.Status, tradecode::kPartTradedQueueing);
+  EXPECT_EQ(resting.TradedVolume, 2);
+  ASSERT_EQ(TraderDll().OrderAction(&resting, "手工撤单"), 0);
+  events = sink_.Settle();
+  ASSERT_EQ(Codes(events), (std::vector<int>{teOrderReturn}));
+  EXPECT_EQ(events[0].as<CKaloOrderField>().Status, tradecode::kCancelled);
+  EXPECT_EQ(events[0].as<CKaloOrderField>().TradedVolume, 2);
+  ExpectEveryBufferGivenBackOnce();
+}
+
+TEST_F(TradeBridgeSession, TheExchangeTurnsDownOrdersByItsRules) {
+  Login();
+  sink_.Settle();
+  struct Case {
+    const char* contract;
+    double price;
+    int volume;
+    const char* note;
+  } cases[] = {
+      {"rb2310", 3720.5, 1, "最小变动价位"},  // tick 1
+      {"rb2310", 4200, 1, "涨跌停板"},        // 3720 + 10% is 4092
+      {"rb2310", 3300, 1, "涨跌停板"},
+      {"rb2310", 3721, 501, "数量超过上限"},
+  };
+  for (const Case& c : cases) {
+    Place(c.contract, c.price, c.volume, '0', '0');
+    const auto events = sink_.Settle();
+    ASSERT_EQ(Codes(events), (std::vector<int>{teOrderReturn})) << c.note;
+    EXPECT_EQ(events[0].as<CKaloOrderField>().Status, tradecode::kCancelled) << c.note;
+    EXPECT_TRUE(contains(events[0].as<CKaloOrderField>().Note, c.note)) << c.note;
+  }
+  ExpectEveryBufferGivenBackOnce();
+}
+
+TEST_F(TradeBridgeSession, ALaterLoginFindsTheAccountAsItWasLeft) {
+  Login();
+  sink_.Settle();
+  const std::string first = Place("rb2310", 3721, 2, '0', '0');
+  sink_.Settle();
+  ASSERT_EQ(TraderDll().TradeFinalize(), 0);
+  Login();
+  sink_.Settle();
+  ASSERT_EQ(TraderDll().QueryInvestorPosition(0), 0);
+  bool found = false;
+  for (const auto& e : sink_.Settle()) {
+    if (e.hasBuffer && std::string(e.as<PositionReplyRecord>().InstrumentID) == "rb2310") {
+      found = true;
+      EXPECT_EQ(e.as<PositionReplyRecord>().Volume, 2);
+    }
+  }
+  EXPECT_TRUE(found);
+  ASSERT_EQ(TraderDll().QueryTrade(nullptr, nullptr, 0), 0);
+  int trades = 0;
+  for (const auto& e : sink_.Settle()) trades += e.hasBuffer;
+  EXPECT_EQ(trades, 2);  // the morning's trade and this one
+  EXPECT_GT(std::atoi(Place("rb2310", 3721, 1, '1', '0').c_str()), std::atoi(first.c_str()));
   ExpectEveryBufferGivenBackOnce();
 }
 

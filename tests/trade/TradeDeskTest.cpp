@@ -42,6 +42,9 @@ class DeskFrame : public RecordingFrame {
   void FireOpenConditionOrders(const std::string& exchange) override { desk->FireOpenConditionOrders(exchange); }
   void LogAutomationSnapshots() override { desk->LogAutomationSnapshots(); }
   bool OnTaskCancelError(const char* record) override { return desk->OnTaskCancelError(record); }
+  bool OnOrderRefused(const std::string& ref, const std::string& text) override {
+    return desk->OnOrderRefused(ref, text);
+  }
   void OnTaskOrderStatus(const CKaloOrderField* entry) override { desk->OnTaskOrderStatus(entry); }
   bool AddPosition(const PositionReplyRecord& r) override { return desk->AddPosition(r); }
   void ClosePositionList() override { desk->ClosePositionList(); }

@@ -117,6 +117,12 @@ class TradeEventSink : public platform::Window {
   static void Command(const char* line) {
     reinterpret_cast<PFN_TradeBridgeCommand>(libraryEntry("TradeBridgeCommand"))(line);
   }
+  // The library's private folder of the files it names in events.
+  static std::string TempFolder() {
+    char folder[512] = {};
+    reinterpret_cast<PFN_TradeBridgeTempFolder>(libraryEntry("TradeBridgeTempFolder"))(folder, sizeof folder);
+    return folder;
+  }
 
   std::vector<TradeEvent> events;
 

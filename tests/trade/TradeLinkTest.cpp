@@ -142,6 +142,42 @@ TEST_F(TradeLinkTest, RegistersOnePeerAndRefusesOthers) {
   ASSERT_TRUE(first.ReceiveTag("ACP|", kWaitMs));
 }
 
+TEST_F(TradeLinkTest, OnlyAProgramOfThisUserMayRegister) {
+  {
+    TradeLinkPeer ours(link_.Port());
+    Register(ours);  // the kernel's table names this user as the owner of the peer's socket
+  }
+  link_.Stop();
+  std::vector<std::uint16_t> asked;
+  link_.SetPeerCheck([&asked](std::uint16_t port) {
+    asked.push_back(port);
+    return false;  // as for a program of another user
+  });
+  ASSERT_TRUE(link_.Start(0));
+  TradeLinkPeer theirs(link_.Port());
+  ASSERT_TRUE(theirs.Register(7));
+  ASSERT_TRUE(theirs.ReceiveTag("ERR|", kWaitMs));
+  EXPECT_FALSE(link_.HasPeer());
+  EXPECT_EQ(asked.size(), 1u);
+}
+
+TEST(LoopbackUdpPortOwnerTest, FindsTheOwnerOfTheSendersPort) {
+  const std::string table =
+      "   sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode ref pointer "
+      "drops\n"
+      "  301: 0100007F:3367 00000000:0000 07 00000000:00000000 00:00000000 00000000  1000        0 4242 2 "
+      "0000000000000000 0\n"
+      "  302: 00000000:D431 00000000:0000 07 00000000:00000000 00:00000000 00000000     0        0 4243 2 "
+      "0000000000000000 0\n";
+  unsigned uid = 7;
+  EXPECT_TRUE(LoopbackUdpPortOwner(table, 0x3367, &uid));
+  EXPECT_EQ(uid, 1000u);
+  EXPECT_TRUE(LoopbackUdpPortOwner(table, 0xD431, &uid));
+  EXPECT_EQ(uid, 0u);
+  EXPECT_FALSE(LoopbackUdpPortOwner(table, 0x1234, &uid));
+  EXPECT_FALSE(LoopbackUdpPortOwner("", 0x3367, &uid));
+}
+
 TEST_F(TradeLinkTest, APositionListIsAnnouncedOnceWhenCompleteAndEmptiedByATotalOfZero) {
   TradeLinkPeer peer(link_.Port());
   Register(peer);

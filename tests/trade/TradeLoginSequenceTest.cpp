@@ -15,6 +15,7 @@
 #include "platform/text/GbkCodec.h"
 #include "platform/windows/MessageQueue.h"
 #include "platform/windows/TestDriver.h"
+#include "trade/TradeContracts.h"
 #include "trade/TraderDll.h"
 
 namespace {
@@ -256,6 +257,62 @@ TEST_F(TradeLoginSequence, ReloginAfterTheServersRequestPassesEveryPage) {
   EXPECT_EQ(frame_.checkListsFilled, 1);  // only the first login showed the check page
   EXPECT_EQ(std::count(view_.pages.begin(), view_.pages.end(), tradepage::kStatement), 0);
   ExpectEveryBufferGivenBackOnce();
+}
+
+TEST_F(TradeLoginSequence, ReloginKeepsALongPasswordWholeAndTheAccountAsItWas) {
+  const std::string password(40, '7');
+  Script("account=80001," + password + ",222222,tester");
+  LoginAndSettle(password.c_str());
+  if (handler_.Model().page == tradepage::kCheckList) handler_.CheckListConfirmed();
+  ASSERT_EQ(handler_.Model().page, tradepage::kLoggedIn) << view_.status();
+  const std::size_t trades = handler_.Model().trades.size();
+  char ref[kOrderRefSize] = {};
+  char text[kOrderTextSize] = "手工下单";
+  ASSERT_EQ(TraderDll().OrderInsert("rb2310", "", 3721, 1, '0', '0', '1', ref, sizeof ref, text, sizeof text), 0);
+  Pump();
+  ASSERT_EQ(handler_.Model().trades.size(), trades + 1);
+
+  TradeEventSink::Command("relogin");
+  Pump();
+  EXPECT_EQ(handler_.Model().page, tradepage::kLoggedIn) << view_.status();
+  EXPECT_EQ(handler_.Model().trades.size(), trades + 1);  // the library kept the day's trade
+  char again[kOrderRefSize] = {};
+  ASSERT_EQ(TraderDll().OrderInsert("rb2310", "", 3721, 1, '0', '0', '1', again, sizeof again, text, sizeof text), 0);
+  EXPECT_GT(std::atoi(again), std::atoi(ref));  // references go on
+  Pump();
+}
+
+TEST_F(TradeLoginSequence, AStatementForAPageThatShowsNoneLeavesNoFile) {
+  LoginAndSettle();
+  ASSERT_EQ(handler_.Model().page, tradepage::kLoggedIn);
+  const std::string folder = TradeEventSink::TempFolder();
+  ASSERT_FALSE(folder.empty());
+  EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+  ASSERT_EQ(TraderDll().QuerySettlementInfo("", 1, 0), 0);
+  Pump();
+  EXPECT_TRUE(fs::is_empty(folder));
+}
+
+TEST_F(TradeLoginSequence, TheContractTableTakesTheAccountsStopDistancesAndInstrumentZero) {
+  fs::create_directories(paths_.dataPrefix + "80001");
+  const std::string consign = paths_.dataPrefix + "80001/Consign.ini";
+  WritePrivateProfileString("AutoBuyStop", "rb", "10,20,5", consign.c_str());
+  WritePrivateProfileString("AutoSellStop", "rb", "0,15,3", consign.c_str());
+  frame_.firstItem = "cu2309";  // market 0, class 0, code 0: a real instrument
+  LoginAndSettle();
+  ASSERT_EQ(handler_.Model().page, tradepage::kLoggedIn) << view_.status();
+  const CContractInfo* rb = FindContractInfo(handler_.Model().contracts, "rb2310");
+  ASSERT_NE(rb, nullptr);
+  EXPECT_EQ(rb->StopLossTicks[0], 10);
+  EXPECT_EQ(rb->TakeProfitTicks[0], 20);
+  EXPECT_EQ(rb->TrailTicks[0], 5);
+  EXPECT_EQ(rb->StopLossTicks[1], 0);
+  EXPECT_EQ(rb->TakeProfitTicks[1], 15);
+  EXPECT_EQ(rb->TrailTicks[1], 0);  // no trailing without a stop-loss
+  const CContractInfo* cu = FindContractInfo(handler_.Model().contracts, "cu2309");
+  ASSERT_NE(cu, nullptr);
+  EXPECT_EQ(cu->Item, 0u);
+  EXPECT_EQ(cu->StopLossTicks[0], 0);
 }
 
 TEST_F(TradeLoginSequence, BankChainKeepsBanksWithAnAccountAndMasksThem) {

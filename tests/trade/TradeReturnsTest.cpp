@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "TradeSessionHarness.h"
+#include "market/UtilSettings.h"
 #include "platform/TempFolder.h"
 #include "platform/windows/TestDriver.h"
 #include "trade/TraderDll.h"
@@ -267,6 +268,55 @@ TEST_F(TradeReturns, AMaximumVolumeForAnotherContractShowsNothingButAsksForFunds
   ASSERT_TRUE(Send(teMaxOrderVolume, r));
   EXPECT_EQ(view_.Text(TradeText::kOrderHint), "可开: 12");
   EXPECT_EQ(gFundsQueries, 2);
+}
+
+TEST_F(TradeReturns, AnOrderPushedWhileTheListArrivesIsBookedOnce) {
+  // The refresh emptied the book; the push of order 7 comes before its list reply.
+  ASSERT_TRUE(Send(teOrderReturn, Order("7", 5, 2, tradecode::kPartTradedQueueing)));
+  ASSERT_TRUE(Send(teOrder, Order("7", 5, 1, tradecode::kPartTradedQueueing)));  // older than the push
+  ASSERT_TRUE(Send(teOrder, Order("8", 1, 0, tradecode::kNoTradeQueueing)));
+  handler_.OnTradeEvent(MakeTradeEventWParam(teOrder, false), 0);
+  ASSERT_EQ(handler_.Model().orders.size(), 2u);
+  EXPECT_EQ(Book(0).TradedVolume, 2);
+  // A newer list reply than the push moves the entry on.
+  ASSERT_TRUE(Send(teOrder, Order("7", 5, 5, tradecode::kAllTraded)));
+  EXPECT_EQ(handler_.Model().orders.size(), 2u);
+  EXPECT_EQ(Book(0).Status, tradecode::kAllTraded);
+}
+
+TEST_F(TradeReturns, NightTradesOpenTheTradingDay) {
+  struct Case {
+    bool resort;
+    std::vector<std::string> order;
+  } cases[] = {
+      {true, {"21:05:00", "23:59:59", "00:30:00", "09:00:00", "14:59:59"}},
+      {false, {"00:30:00", "09:00:00", "14:59:59", "21:05:00", "23:59:59"}},
+  };
+  for (const Case& c : cases) {
+    handler_.Model().trades.clear();
+    handler_.Model().tradeIds.clear();
+    const NightTradeOrder saved = CurrentNightTradeOrder();
+    Settings().resortTrade = c.resort ? 1 : 0;
+    int id = 0;
+    for (const char* time : {"09:00:00", "21:05:00", "14:59:59", "00:30:00", "23:59:59"}) {
+      TradeReplyRecord t = Trade(std::to_string(++id).c_str(), "cu2309", tradecode::kOpen);
+      Set(t.TradeTime, time);
+      ASSERT_TRUE(Send(teTrade, t));
+    }
+    handler_.OnTradeEvent(MakeTradeEventWParam(teTrade, false), 0);
+    Settings().resortTrade = saved.resort ? 1 : 0;
+    std::vector<std::string> times;
+    for (const auto& t : handler_.Model().trades) times.emplace_back(t.TradeTime);
+    EXPECT_EQ(times, c.order) << c.resort;
+  }
+  // Equal times keep the order of their trade ids.
+  Trade_Lite a{}, b{};
+  Set(a.TradeTime, "21:00:00");
+  Set(b.TradeTime, "21:00:00");
+  Set(a.TradeID, "       10");
+  Set(b.TradeID, "        9");
+  EXPECT_TRUE(CompareTradeTimes(b, a, NightTradeOrder{}));
+  EXPECT_FALSE(CompareTradeTimes(a, b, NightTradeOrder{}));
 }
 
 }  // namespace

@@ -38,11 +38,13 @@ class RecordingFrame : public TradeFrame {
   RecordingFrame() : window_(*this) {}
   HWND Window() const override { return window_.Handle(); }
 
-  std::uint32_t FindInstrument(const std::string& code) override {
-    if (unknown.count(code)) return 0;
+  bool FindInstrument(const std::string& code, std::uint32_t* item) override {
+    if (unknown.count(code)) return false;
     auto [it, added] = items.emplace(code, 0);
-    if (added) it->second = static_cast<std::uint32_t>(items.size()) << 16;  // market 0, class 0, code index n
-    return it->second;
+    // Market 0, class 0, code index n; a code of firstItem is the very first instrument, handle 0.
+    if (added) it->second = code == firstItem ? 0 : static_cast<std::uint32_t>(items.size()) << 16;
+    *item = it->second;
+    return true;
   }
   std::string InstrumentName(std::uint32_t item) override {
     for (const auto& [code, id] : items) {
@@ -67,6 +69,7 @@ class RecordingFrame : public TradeFrame {
   std::map<std::string, std::uint32_t> items;
   std::map<std::string, std::string> names;  // GBK
   std::map<std::string, int> unknown;
+  std::string firstItem;  // the code that gets handle 0
   std::string dealSound;
   std::string title;
   std::string panelContract = "cu2309";

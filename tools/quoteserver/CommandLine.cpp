@@ -47,6 +47,7 @@ const char kUsage[] =
     "  stall                 nothing more from packet P on\n"
     "  kick [N]              the type-52 session record before packet P, then close;\n"
     "                        with N, the record carries N instead of the session value\n"
+    "                        and the connection stays up (the client must let it pass)\n"
     "  slow-notice           the slow-network notice before packet P\n"
     "  drop-reply            reply P is not sent; later ones are\n"
     "  wrong-type            reply P carries type 250\n"

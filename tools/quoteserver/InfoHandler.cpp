@@ -663,7 +663,9 @@ std::vector<Packet> InfoHandler::passwordChange(const Packet& request) {
   if (name != user_ || !ctx_.accounts.changePassword(desk_.accountName(name), current, next))
     return LoginDesk::refusal(LoginDesk::kBadPassword, "原密码错误，密码未修改。");
   ctx_.log("password changed: user " + name);
-  return ctx_.framer().single(30, {});
+  // The reply has no fields, but a packet without a body is one the client
+  // ignores whole: one zero byte carries the news.
+  return ctx_.framer().single(30, {0});
 }
 
 // F10 text of an instrument, asked for with the head its reply carries:

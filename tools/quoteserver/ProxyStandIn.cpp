@@ -282,10 +282,51 @@ int ProxyStandIn::relay(int fd) {
   } catch (...) {
     return -1;
   }
+  if (port == 80 && (options_.relayAddress != 0 || options_.relayInfo != 0 || options_.relayRealtime != 0)) {
+    return target.substr(0, colon) == "127.0.0.1" ? relayByFirstPacket(fd) : -1;
+  }
   if (port == 80 && options_.relayTarget != 0) port = options_.relayTarget;
   const int out = connectLoopback(target.substr(0, colon), static_cast<std::uint16_t>(port));
   if (out < 0) return -1;
   if (!writeText(fd, "HTTP/1.0 200 OK\r\n\r\n")) {
+    ::close(out);
+    return -1;
+  }
+  return out;
+}
+
+int ProxyStandIn::relayByFirstPacket(int fd) {
+  if (!writeText(fd, "HTTP/1.0 200 OK\r\n\r\n")) return -1;
+  // The packet header: magic, then the type byte.
+  std::uint8_t head[10];
+  std::size_t got = 0;
+  while (got < sizeof head && !workers_.stopping()) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 100) < 0 && errno != EINTR) return -1;
+    if (!(p.revents & (POLLIN | POLLHUP | POLLERR))) continue;
+    const ssize_t n = ::recv(fd, head + got, sizeof head - got, 0);
+    if (n <= 0) return -1;
+    got += static_cast<std::size_t>(n);
+  }
+  if (got < sizeof head) return -1;
+  std::uint16_t port = options_.relayTarget;
+  switch (head[1]) {
+    case 3:
+    case 30:
+      port = options_.relayAddress ? options_.relayAddress : port;
+      break;
+    case 207:
+      port = options_.relayInfo ? options_.relayInfo : port;
+      break;
+    case 0x67:
+      port = options_.relayRealtime ? options_.relayRealtime : port;
+      break;
+    default:
+      break;
+  }
+  const int out = port != 0 ? connectLoopback("127.0.0.1", port) : -1;
+  if (out < 0) return -1;
+  if (!writeAll(out, head, sizeof head)) {
     ::close(out);
     return -1;
   }

@@ -2,8 +2,8 @@
 // SOCKS5 (with or without user and password), SOCKS4, HTTP CONNECT (answering
 // 200, or 407 when credentials are missing, wrong or always refused) and the
 // relay, which answers "HTTP/1.0 200 " and then pipes to the loopback port its
-// CONNECT line names. They listen on loopback and connect only to loopback
-// targets.
+// CONNECT line names (port 80: the service port its first packet belongs to). They listen on loopback and connect only
+// to loopback targets.
 #pragma once
 
 #include <atomic>
@@ -22,6 +22,13 @@ struct ProxyOptions {
   std::string password;
   bool refuse407 = false;         // HTTP: answer 407 to every request
   std::uint16_t relayTarget = 0;  // relay: the port a tunnel asking for port 80 reaches
+  // Relay: when set, a port-80 tunnel goes where its first packet belongs, as
+  // the client sends every connection to port 80 (address login and password
+  // change: the address port; data login: the information port; live login:
+  // the real-time port; anything else: relayTarget).
+  std::uint16_t relayAddress = 0;
+  std::uint16_t relayInfo = 0;
+  std::uint16_t relayRealtime = 0;
 };
 
 class ProxyStandIn {
@@ -47,6 +54,7 @@ class ProxyStandIn {
   int socks4(int fd);
   int http(int fd);
   int relay(int fd);
+  int relayByFirstPacket(int fd);
   void pipe(int a, int b);
 
   ProxyOptions options_;

@@ -26,7 +26,7 @@ bool RealtimeHandler::onPacket(const Packet& request, Connection& conn) {
       r.u16();
       const std::uint32_t session = r.u32();
       const std::string name = r.text(16);
-      if (!ctx_.sessions.check(session, name)) {
+      if (!ctx_.sessions.known(session)) {
         ctx_.log("real-time login refused: user " + name + " (unknown session)");
         return false;
       }

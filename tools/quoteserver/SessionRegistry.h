@@ -25,6 +25,13 @@ class SessionRegistry {
     auto it = sessions_.find(value);
     return it != sessions_.end() && it->second == user;
   }
+  // A live login is the session value the address login handed out: the name
+  // beside it is the user's own, which need not be the login name (that may
+  // carry the operator's prefix, or be the broker library's service account).
+  bool known(std::uint32_t value) const {
+    std::lock_guard lock(mutex_);
+    return sessions_.count(value) != 0;
+  }
   std::uint32_t latest(const std::string& user) const {
     std::lock_guard lock(mutex_);
     std::uint32_t found = 0;

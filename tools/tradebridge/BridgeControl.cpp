@@ -61,6 +61,12 @@ bool BridgeSettings::Apply(const std::string& rawLine) {
     fillMode = value;
   else if (key == "fill_parts")
     fillParts = std::max(1, std::atoi(value.c_str()));
+  else if (key == "depth")
+    depth = std::max(0, std::atoi(value.c_str()));
+  else if (key == "limit_pct")
+    limitPercent = std::atof(value.c_str());
+  else if (key == "max_volume")
+    maxVolume = std::atoi(value.c_str());
   else if (key == "price_convention")
     priceConvention = std::atoi(value.c_str()) == 2 ? 2 : 1;
   else if (key == "quotes")
@@ -85,11 +91,17 @@ bool BridgeSettings::Apply(const std::string& rawLine) {
     if (f.size() < 3) return false;
     if (!accounts.empty() && accounts.front().id == "80001") accounts.clear();
     accounts.push_back({f[0], f[1], f[2], f.size() > 3 ? f[3] : f[0]});
-  } else if (key.rfind("refuse.", 0) == 0)
-    refuse[key.substr(7)] = value;
-  else if (key.rfind("fail.", 0) == 0)
-    fail[key.substr(5)] = value;
-  else if (key.rfind("nullerror.", 0) == 0) {
+  } else if (key.rfind("refuse.", 0) == 0) {
+    if (value.empty())
+      refuse.erase(key.substr(7));
+    else
+      refuse[key.substr(7)] = value;
+  } else if (key.rfind("fail.", 0) == 0) {
+    if (value.empty())
+      fail.erase(key.substr(5));
+    else
+      fail[key.substr(5)] = value;
+  } else if (key.rfind("nullerror.", 0) == 0) {
     if (value == "0")
       nullError.erase(key.substr(10));
     else

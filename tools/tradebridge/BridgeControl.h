@@ -9,16 +9,19 @@
 //   quotes=path                fixed quote file: "code last bid ask" per line
 //   fill_mode=trade|notify|both  how a fill is reported (22, 21 with volume 0, or both)
 //   fill_parts=N               each marketable order fills in N parts
+//   depth=N                    at most N lots of an order fill at each match; the rest rests (0: no limit)
+//   limit_pct=N                price limits: the day's first last price +/- N percent (default 10)
+//   max_volume=N               the exchange refuses orders above N lots (default 500)
 //   drop_after_login=1         the connection drops (2 with -1) and comes back (2 with 2) right after the login record
-//   closed=SHFE,CZCE           exchanges whose orders are refused
+//   closed=SHFE,CZCE           exchanges not open: OrderInsert refuses at once with "未处于开盘状态"
 //   price_convention=1|2       position reply prices: totals (1) or open price and amount (2)
 //   statement_layout=L         pipe, column, bill or futuresbill (default: by back-end kind 0, 1, other)
 //   statement_missing=d1,d2    statement days or months answered with "未发布"/"未生成"
 //   banks=id:name:account,...  the account's banks (replaces the two default ones;
 //                              an empty account: the bank answers no account)
 //   floor=N                    the withdrawal floor QueryFutureToBankLimit answers
-//   refuse.<Entry>=code[|text] the entry returns code at once (OrderInsert also gives the text)
-//   fail.<Entry>=text          the entry's answer comes with the error flag and this text
+//   refuse.<Entry>=code[|text] the entry returns code at once (OrderInsert also gives the text); empty: no more
+//   fail.<Entry>=text          the entry's answer comes with the error flag and this text; empty: no more
 //   nullerror.<Entry>=1        the entry's answer comes with the error flag and a null buffer
 // The same lines can be given at run time through TradeBridgeCommand (they hold
 // until TradeFinalize, also for a login that follows), which
@@ -56,6 +59,9 @@ struct BridgeSettings {
   std::map<std::string, QuoteLine> quotes;  // by contract code
   std::string fillMode = "trade";
   int fillParts = 1;
+  int depth = 0;
+  double limitPercent = 10;
+  int maxVolume = 500;
   std::set<std::string> closedExchanges;
   bool dropAfterLogin = false;
   int priceConvention = 1;

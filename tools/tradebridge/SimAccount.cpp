@@ -1,8 +1,13 @@
 #include "SimAccount.h"
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -40,6 +45,18 @@ std::string numbered(int n) {
 }
 
 bool closesToday(const std::string& exchange) { return exchange == "SHFE"; }
+
+// The library's own folder for the files it names in events: made once per
+// process with mode 0700, so no other user can read a statement or plant a
+// file under a name the terminal will open.
+const std::string& privateFolder() {
+  static const std::string folder = [] {
+    std::string pattern = platform::GetTempFolder() + "kalo-tradebridge-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) return std::string();
+    return pattern + "/";
+  }();
+  return folder;
+}
 
 }  // namespace
 
@@ -103,6 +120,7 @@ SimAccount::SimAccount(EventPump& pump, const BridgeSettings& settings, const Ac
     bank.balance = 50'000.0 * (i + 1);
     banks_.push_back(bank);
   }
+  for (const auto& c : Contracts()) basePrice(c.code);  // the day's price limits
   if (!settings_.banks.empty()) banks_.clear();
   for (const auto& spec : settings_.banks) {
     const auto f = SplitText(spec, ':');
@@ -126,12 +144,29 @@ std::string SimAccount::now() const {
 }
 
 std::string SimAccount::writeTempFile(const std::string& tag, const std::string& text) {
-  const std::string path = platform::GetTempFolder() + "kalo-tradebridge-" + std::to_string(getpid()) + "-" +
-                           std::to_string(++tempFiles_) + "-" + tag + ".txt";
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  return path;
+  const std::string& folder = privateFolder();
+  if (folder.empty()) return {};
+  for (;;) {
+    const std::string path =
+        folder + std::to_string(getpid()) + "-" + std::to_string(++tempFiles_) + "-" + tag + ".txt";
+    // Created here and now, readable by this user only; an existing name is never reused.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return {};
+    }
+    std::size_t done = 0;
+    while (done < text.size()) {
+      const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    return path;
+  }
 }
+
+std::string TempFolderOfLibrary() { return privateFolder(); }
 
 bool SimAccount::scriptedFailure(const char* entry, int event) {
   if (settings_.nullError.count(entry) != 0) {
@@ -245,10 +280,31 @@ double SimAccount::margin() const {
     const auto q = settings_.quotes.find(p.contract);
     if (c != nullptr && q != settings_.quotes.end()) total += q->second.last * p.Volume() * c->multiplier * kMarginRate;
   }
+  // A resting open order holds the margin of its untraded units.
+  for (const auto& o : orders_) {
+    if (tradecode::IsFinalStatus(o.Status) || o.OffsetFlag != tradecode::kOpen) continue;
+    const std::string code = trimmed(o.InstrumentID, sizeof o.InstrumentID);
+    const SimContract* c = FindContract(code);
+    const auto q = settings_.quotes.find(code);
+    const double price = o.Price > 0 ? o.Price : (q != settings_.quotes.end() ? q->second.last : 0);
+    if (c != nullptr) total += price * (o.Volume - o.TradedVolume) * c->multiplier * kMarginRate;
+  }
   return total;
 }
 
-double SimAccount::availableFunds() const { return balance_ - commission_ - margin(); }
+double SimAccount::floatingPnl() const {
+  double total = 0;
+  for (const auto& p : positions_) {
+    const SimContract* c = FindContract(p.contract);
+    const auto q = settings_.quotes.find(p.contract);
+    if (c == nullptr || q == settings_.quotes.end() || p.Volume() < 1 || q->second.last <= 0) continue;
+    const double value = q->second.last * p.Volume() * c->multiplier;
+    total += p.direction == tradecode::kLong ? value - p.openCost : p.openCost - value;
+  }
+  return total;
+}
+
+double SimAccount::availableFunds() const { return balance_ - commission_ + floatingPnl() - margin(); }
 
 void SimAccount::QueryFunds() {
   if (scriptedFailure("QueryTradingAccount", teTradingAccount)) return;
@@ -404,23 +460,41 @@ void SimAccount::reject(const std::string& utf8) { pump_.PostText(teOrderInsertE
 
 void SimAccount::postOrder(const CKaloOrderField& order) { pump_.PostBuffer(teOrderReturn, 0, &order, sizeof order); }
 
+std::string SimAccount::ClosedRefusal(const BridgeSettings& settings, const std::string& contract) {
+  const SimContract* c = FindContract(contract);
+  if (c == nullptr || settings.closedExchanges.count(c->exchange) == 0) return {};
+  return GBK("报单失败：交易所未处于开盘状态");
+}
+
+double SimAccount::basePrice(const std::string& code) {
+  const auto it = basePrices_.find(code);
+  if (it != basePrices_.end()) return it->second;
+  const auto q = settings_.quotes.find(code);
+  if (q == settings_.quotes.end() || q->second.last <= 0) return 0;
+  basePrices_[code] = q->second.last;
+  return q->second.last;
+}
+
+std::string SimAccount::exchangeCheck(const SimContract& c, double price, int volume) const {
+  if (volume > settings_.maxVolume) return "交易所拒绝：单笔报单数量超过上限";
+  if (price <= 0) return {};
+  const double steps = price / c.tick;
+  if (std::fabs(steps - std::round(steps)) > 1e-6) return "交易所拒绝：报单价格不是最小变动价位的整数倍";
+  const auto it = basePrices_.find(c.code);
+  if (it != basePrices_.end()) {
+    const double band = it->second * settings_.limitPercent / 100;
+    if (price > it->second + band + 1e-9 || price < it->second - band - 1e-9) return "交易所拒绝：报单价格超出涨跌停板";
+  }
+  return {};
+}
+
 void SimAccount::InsertOrder(const std::string& ref, const std::string& contract, const std::string& exchange,
                              double price, int volume, char direction, char offset, char hedge,
                              const std::string& note) {
   if (scriptedFailure("OrderInsert", teOrderInsertError)) return;
   const SimContract* c = FindContract(contract);
   if (c == nullptr || !c->tradable) return reject("报单被拒绝：合约不存在或不可交易");
-  if (settings_.closedExchanges.count(c->exchange) != 0) return reject("报单被拒绝：交易所休市，当前状态禁止报单");
-  const auto q = settings_.quotes.find(contract);
-  const double refPrice = price > 0 ? price : (q != settings_.quotes.end() ? q->second.last : 0);
-  if (offset == tradecode::kOpen) {
-    if (refPrice * volume * c->multiplier * kMarginRate > availableFunds()) return reject("报单被拒绝：可用资金不足");
-  } else {
-    const char side = direction == tradecode::kBuy ? tradecode::kShort : tradecode::kLong;
-    if (closeable(contract, side, hedge, offset) < volume) {
-      return reject(offset == tradecode::kCloseToday ? "报单被拒绝：超过可平今数量" : "报单被拒绝：超过可平仓数量");
-    }
-  }
+  basePrice(contract);
   CKaloOrderField order{};
   put(order.ExchangeID, c->exchange);
   put(order.InstrumentID, contract);
@@ -436,10 +510,33 @@ void SimAccount::InsertOrder(const std::string& ref, const std::string& contract
   order.Price = price;
   order.Volume = volume;
   put(order.InsertTime, now());
+  if (const std::string refusal = exchangeCheck(*c, price, volume); !refusal.empty()) {
+    // The exchange turns the order down: it ends cancelled, the reason in its note.
+    order.Status = tradecode::kCancelled;
+    put(order.Note, GBK(refusal));
+    orders_.push_back(order);
+    return postOrder(order);
+  }
+  const auto q = settings_.quotes.find(contract);
+  const double refPrice = price > 0 ? price : (q != settings_.quotes.end() ? q->second.last : 0);
+  if (offset == tradecode::kOpen) {
+    if (refPrice * volume * c->multiplier * kMarginRate > availableFunds()) return reject("报单被拒绝：可用资金不足");
+  } else {
+    const char side = direction == tradecode::kBuy ? tradecode::kShort : tradecode::kLong;
+    if (closeable(contract, side, hedge, offset) < volume) {
+      return reject(offset == tradecode::kCloseToday ? "报单被拒绝：超过可平今数量" : "报单被拒绝：超过可平仓数量");
+    }
+  }
   orders_.push_back(order);
   postOrder(order);
   (void)exchange;
   matchResting();
+}
+
+void SimAccount::Relogin(const BridgeSettings& settings) {
+  settings_ = settings;
+  lastStale_ = {};
+  haveStale_ = false;
 }
 
 void SimAccount::matchResting() {
@@ -453,6 +550,8 @@ void SimAccount::matchResting() {
     const double at = buy ? q->second.ask : q->second.bid;
     if (at <= 0 || (limit > 0 && (buy ? limit < at : limit > at))) continue;
     int open = orders_[i].Volume - orders_[i].TradedVolume;
+    // The book on the other side holds only so many lots: the rest rests.
+    if (settings_.depth > 0) open = std::min(open, settings_.depth);
     const int parts = std::min(settings_.fillParts, open);
     for (int part = 0; part < parts; ++part) {
       const int volume = part + 1 == parts ? open : std::max(1, open / (parts - part));
@@ -555,7 +654,8 @@ void SimAccount::CancelOrder(const CKaloOrderField& request) {
   if (const auto it = settings_.fail.find("OrderAction"); it != settings_.fail.end()) return refuse(GBK(it->second));
   for (auto& o : orders_) {
     if (trimmed(o.OrderRef, sizeof o.OrderRef) != ref) continue;
-    if (tradecode::IsFinalStatus(o.Status)) return refuse(GBK("撤单被拒绝：报单已全部成交或已撤销"));
+    if (o.Status == tradecode::kAllTraded) return refuse(GBK("委托已全部成交，不可撤单"));
+    if (tradecode::IsFinalStatus(o.Status)) return refuse(GBK("撤单被拒绝：报单已撤销"));
     o.Status = tradecode::kCancelled;
     return postOrder(o);
   }

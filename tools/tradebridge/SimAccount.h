@@ -41,6 +41,9 @@ struct SimBank {
   double balance;
 };
 
+// The folder the library writes the files it names in events to (mode 0700).
+std::string TempFolderOfLibrary();
+
 class SimAccount {
  public:
   SimAccount(EventPump& pump, const BridgeSettings& settings, const AccountSetup& account);
@@ -72,6 +75,12 @@ class SimAccount {
   void Command(const std::string& command);
   void SetQuote(const std::string& code, const QuoteLine& quote) { settings_.quotes[code] = quote; }
   BridgeSettings& Settings() { return settings_; }
+  // A later login of the same account: the account stays, the settings are the login's.
+  void Relogin(const BridgeSettings& settings);
+  // Order references go on from login to login of the account.
+  int NextRef() { return nextRef_++; }
+  // The synchronous refusal of an order for a closed exchange (GBK text), or empty.
+  static std::string ClosedRefusal(const BridgeSettings& settings, const std::string& contract);
 
   static const std::vector<SimContract>& Contracts();
   static const SimContract* FindContract(const std::string& code);
@@ -90,7 +99,13 @@ class SimAccount {
   void reject(const std::string& text);
   int closeable(const std::string& contract, char closingDirection, char hedge, char offset) const;
   double availableFunds() const;
+  // Margin of the positions and of the resting open orders, at the last price.
   double margin() const;
+  double floatingPnl() const;
+  // The exchange's checks of a new order: empty when it passes, else the note (UTF-8).
+  std::string exchangeCheck(const SimContract& c, double price, int volume) const;
+  // The day's limits: the first known last price +/- the limit percentage.
+  double basePrice(const std::string& code);
   std::string writeTempFile(const std::string& tag, const std::string& text);
   std::string now() const;
   SimPosition& position(const std::string& contract, char direction, char hedge);
@@ -113,6 +128,8 @@ class SimAccount {
   int nextTrade_ = 1;
   int nextSysId_ = 1;
   int tempFiles_ = 0;
+  int nextRef_ = 2;  // order 1 is already in the account
+  std::map<std::string, double> basePrices_;
   CKaloOrderField lastStale_{};
   bool haveStale_ = false;
 };

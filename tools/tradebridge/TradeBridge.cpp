@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -34,15 +35,19 @@ using tradebridge::SimAccount;
 
 constexpr std::int32_t kNotLoggedIn = -1;
 constexpr std::int32_t kBadArgument = -2;
+constexpr std::int32_t kExchangeClosed = 7;
 
 struct Bridge {
   std::mutex mu;
   BridgeSettings settings = BridgeSettings::Defaults();
   std::vector<std::string> lines;  // control lines given at run time
   tradebridge::EventPump pump;
-  std::unique_ptr<SimAccount> account;  // touched only by the pump's jobs once created
+  // The accounts by id: a later login of the same account finds its
+  // positions, orders, trades and references as it left them. An account is
+  // touched only by the pump's jobs, or while the pump is stopped.
+  std::map<std::string, std::unique_ptr<SimAccount>> accounts;
+  SimAccount* account = nullptr;  // of the current login
   std::string investorId, investorName, investorPassword;
-  std::atomic<int> nextRef{2};
   bool loggedIn = false;
 
   ~Bridge() { pump.Stop(); }
@@ -91,7 +96,7 @@ std::int32_t request(const char* entry, Fn fn) {
   Bridge& b = bridge();
   std::lock_guard lock(b.mu);
   if (!b.loggedIn) return kNotLoggedIn;
-  SimAccount* account = b.account.get();
+  SimAccount* account = b.account;
   b.pump.Queue([account, fn] { fn(*account); });
   return 0;
 }
@@ -107,7 +112,7 @@ std::int32_t initialize(TradeHwnd window, std::uint32_t message, std::int32_t se
   if (account == nullptr || password == nullptr || server < 0 || server >= 2) return kBadArgument;
   std::lock_guard lock(b.mu);
   b.pump.Stop();
-  b.account.reset();
+  b.account = nullptr;
   b.loggedIn = false;
   b.pump.SetDelayMs(b.settings.delayMs);
   b.pump.Start(window, message);
@@ -123,13 +128,17 @@ std::int32_t initialize(TradeHwnd window, std::uint32_t message, std::int32_t se
     });
     return 0;
   }
-  b.account = std::make_unique<SimAccount>(b.pump, b.settings, *setup);
-  b.nextRef = 2;  // each login starts the day's account afresh: order 1 is already in it
+  auto& kept = b.accounts[setup->id];
+  if (kept == nullptr)
+    kept = std::make_unique<SimAccount>(b.pump, b.settings, *setup);
+  else
+    kept->Relogin(b.settings);
+  b.account = kept.get();
   b.investorId = setup->id;
   b.investorName = setup->name;
   b.investorPassword = password;
   b.loggedIn = true;
-  SimAccount* sim = b.account.get();
+  SimAccount* sim = b.account;
   b.pump.Queue([sim, server] { sim->Login(server); });
   return 0;
 }
@@ -138,7 +147,7 @@ std::int32_t finalize() {
   Bridge& b = bridge();
   b.pump.Stop();
   std::lock_guard lock(b.mu);
-  b.account.reset();
+  b.account = nullptr;
   b.loggedIn = false;
   b.lines.clear();  // run-time control lines last for one session
   b.investorPassword.assign(b.investorPassword.size(), '\0');
@@ -258,11 +267,16 @@ TB_EXPORT std::int32_t OrderInsert(const char* contract, const char* exchange, d
     copyOut(message, messageSize, platform::GBK("尚未登录交易服务器"));
     return kNotLoggedIn;
   }
+  // An exchange that is not open refuses at once, as the trading system does.
+  if (const std::string closed = SimAccount::ClosedRefusal(b.settings, text(contract)); !closed.empty()) {
+    copyOut(message, messageSize, closed);
+    return kExchangeClosed;
+  }
   char refText[16];
-  std::snprintf(refText, sizeof refText, "%12d", b.nextRef++);
+  std::snprintf(refText, sizeof refText, "%12d", b.account->NextRef());
   copyOut(ref, refSize, refText);
   std::string note = message != nullptr && messageSize > 0 ? std::string(message, strnlen(message, messageSize)) : "";
-  SimAccount* account = b.account.get();
+  SimAccount* account = b.account;
   b.pump.Queue([=, r = std::string(refText), c = text(contract), e = text(exchange)] {
     account->InsertOrder(r, c, e, price, volume, direction, offset, hedge, note);
   });
@@ -389,9 +403,13 @@ TB_EXPORT void TradeBridgeCommand(const char* line) {
     if (command.rfind("delay_ms=", 0) == 0) b.pump.SetDelayMs(b.settings.delayMs);
   }
   if (b.loggedIn) {
-    SimAccount* account = b.account.get();
+    SimAccount* account = b.account;
     b.pump.Queue([account, command] { account->Command(command); });
   }
 }
 
 TB_EXPORT void TradeBridgeWaitIdle() { bridge().pump.WaitIdle(); }
+
+TB_EXPORT std::int32_t TradeBridgeTempFolder(char* buffer, std::int32_t size) {
+  return copyOut(buffer, size, tradebridge::TempFolderOfLibrary());
+}

@@ -20,4 +20,6 @@ using PFN_TradeBridgeGetCounters = void (*)(TradeBridgeCounters* out);
 using PFN_TradeBridgeCommand = void (*)(const char* line);
 // "TradeBridgeWaitIdle": returns once the library's thread has run every queued request.
 using PFN_TradeBridgeWaitIdle = void (*)();
+// "TradeBridgeTempFolder": the library's private folder of temporary files.
+using PFN_TradeBridgeTempFolder = std::int32_t (*)(char* buffer, std::int32_t size);
 }

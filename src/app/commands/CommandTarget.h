@@ -31,6 +31,7 @@ enum class FrameHandler {
   kAlarmSettings,     // 预警设置
   kCycleOrderDialog,  // the cycle-order dialog
   kHideTradingPanel,  // the floating panel's hide button
+  kConnect,           // 连接主站 / 断开连接: connect to the quote service again, or disconnect
 };
 
 class CommandTarget {

@@ -60,7 +60,8 @@ constexpr Prefix kPrefixes[] = {
 constexpr std::size_t kMaxKeyText = 15;
 
 bool Allowed(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || std::strchr("'*+,-./;=[\\]`", c) != nullptr;
+  // strchr finds the terminator too: a NUL byte is no hot-key character.
+  return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || (c != '\0' && std::strchr("'*+,-./;=[\\]`", c) != nullptr);
 }
 
 bool StartsWith(std::string_view text, std::size_t at, std::string_view word) {
@@ -87,7 +88,7 @@ std::uint32_t Scan(std::string_view text, std::string& key) {
     for (const NamedKey& n : kParseNames) {
       if (StartsWith(text, at, n.text)) return flags | n.flag;
     }
-    if (key.size() < kMaxKeyText) key += text[at];
+    key += text[at];  // longer than a key text holds: the caller refuses it
     ++at;
   }
   return flags;
@@ -135,10 +136,13 @@ std::string Format(const HotKeyEntry& entry, bool typedCodeAlone) {
 
 }  // namespace
 
-void ParseHotkey(HotKeyEntry* entry, std::string& text) {
-  entry->flags = 0;
-  std::memset(entry->keyText, 0, sizeof entry->keyText);
-  if (text.empty()) return;
+namespace {
+
+// Steps 1 to 4 of the parse; false when the key text would not fit its field.
+bool ParseOnce(std::string& text, std::uint32_t* flagsOut, std::string* keyOut) {
+  *flagsOut = 0;
+  keyOut->clear();
+  if (text.empty()) return true;
   for (std::size_t i = text.size(); i-- > 0;) {
     char& c = text[i];
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -152,7 +156,30 @@ void ParseHotkey(HotKeyEntry* entry, std::string& text) {
   }
   if (!key.empty() && (flags & kHkModifiers) && (flags & kHkEnter)) flags &= ~kHkEnter;
   if (key.size() > 1 && !(flags & kHkEnter)) key.resize(1);
+  if (key.size() > kMaxKeyText) return false;
   if (!(flags & kHkNamedKeys) && key.empty()) flags = 0;
+  *flagsOut = flags;
+  *keyOut = std::move(key);
+  return true;
+}
+
+}  // namespace
+
+void ParseHotkey(HotKeyEntry* entry, std::string& text) {
+  entry->flags = 0;
+  std::memset(entry->keyText, 0, sizeof entry->keyText);
+  std::uint32_t flags = 0;
+  std::string key;
+  if (!ParseOnce(text, &flags, &key)) return;
+  HotKeyEntry parsed{};
+  parsed.flags = flags;
+  std::memcpy(parsed.keyText, key.data(), key.size());
+  // Only a text whose stored form reads back as the same hot key is one: a
+  // typed code holding "ALT+" or a name would come back as something else.
+  std::string stored = Format(parsed, false);
+  std::uint32_t againFlags = 0;
+  std::string againKey;
+  if (!ParseOnce(stored, &againFlags, &againKey) || againFlags != flags || againKey != key) return;
   entry->flags = flags;
   std::memcpy(entry->keyText, key.data(), key.size());
 }

@@ -43,7 +43,10 @@ inline constexpr std::uint32_t kHkNamedKeys = 0x3FFFFFF0;
 
 // Fills the entry's flags and key text from a hot-key text. The text is
 // upper-cased and stripped of characters a hot key cannot hold, in place.
-// A text that names no key leaves the entry without a hot key.
+// A text is a hot key when it parses to one of the three shapes (a named key,
+// one character, a typed code of at most 15 characters with ENTER) and its
+// stored form (FormatHotkey) parses back to the same entry; any other text,
+// one that names no key included, leaves the entry without a hot key.
 void ParseHotkey(HotKeyEntry* entry, std::string& text);
 // The entry's hot-key text as stored in HotKey.ini ("" for none).
 std::string FormatHotkey(const HotKeyEntry& entry);

@@ -155,7 +155,7 @@ void TClientRight::AttemptDone(Attempt attempt, int result) {
       if (result == 1 || result == 2)
         PostMessage(Handle(), UM_NEXT_SERVER, 0, 0);
       else
-        SetModal(kLoginExit);
+        StopProgress();  // told the user already; the dialog stays for another try
       break;
     case Attempt::kFinal:
       StopProgress();

@@ -134,18 +134,20 @@ void ArmWrite(SocketEntry& e) {
 
 int PosixFlags(int flags) { return (flags & (MSG_OOB | MSG_PEEK)) | MSG_DONTWAIT | MSG_NOSIGNAL; }
 
+bool SystemResolveIpv4(const char* host, std::uint32_t* address) {
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* result = nullptr;
+  if (::getaddrinfo(host, nullptr, &hints, &result) != 0 || !result) return false;
+  *address = reinterpret_cast<const sockaddr_in*>(result->ai_addr)->sin_addr.s_addr;
+  ::freeaddrinfo(result);
+  return true;
+}
+
 class SystemResolver final : public platform::HostResolver {
  public:
-  bool ResolveIpv4(const char* host, std::uint32_t* address) override {
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* result = nullptr;
-    if (::getaddrinfo(host, nullptr, &hints, &result) != 0 || !result) return false;
-    *address = reinterpret_cast<const sockaddr_in*>(result->ai_addr)->sin_addr.s_addr;
-    ::freeaddrinfo(result);
-    return true;
-  }
+  bool ResolveIpv4(const char* host, std::uint32_t* address) override { return SystemResolveIpv4(host, address); }
 };
 
 std::atomic<platform::HostResolver*> gResolver{nullptr};
@@ -160,6 +162,17 @@ platform::HostResolver& Resolver() {
 
 namespace platform {
 void SetHostResolver(HostResolver* resolver) { gResolver.store(resolver); }
+
+bool ResolverHandle::ResolveIpv4(const char* host, std::uint32_t* address) const {
+  if (!host) return false;
+  return installed_ ? installed_->ResolveIpv4(host, address) : SystemResolveIpv4(host, address);
+}
+
+ResolverHandle CurrentResolver() {
+  ResolverHandle handle;
+  handle.installed_ = gResolver.load();
+  return handle;
+}
 bool PollSelectedSockets() { return SocketWatcher::Instance().Poll(); }
 }  // namespace platform
 

@@ -200,8 +200,21 @@ class HostResolver {
   // True with the first IPv4 address (network order) of the host.
   virtual bool ResolveIpv4(const char* host, std::uint32_t* address) = 0;
 };
-// The caller keeps the resolver alive while installed; null restores the system one.
+// The caller keeps the resolver alive while installed, and past any look-up
+// started while it was; null restores the system one.
 void SetHostResolver(HostResolver* resolver);
+
+// The resolver of the moment, held by value: a look-up thread takes it when it
+// starts and never reads the process-wide choice again (it may outlive it).
+class ResolverHandle {
+ public:
+  bool ResolveIpv4(const char* host, std::uint32_t* address) const;
+
+ private:
+  friend ResolverHandle CurrentResolver();
+  HostResolver* installed_ = nullptr;  // null: the system's, which keeps no state
+};
+ResolverHandle CurrentResolver();
 
 // Production: readiness of selected sockets is watched by Qt socket
 // notifiers on the GUI thread. Called once by the Qt backend at start.

@@ -60,7 +60,7 @@ bool runOneItem() {
   MessageQueue::Item item;
   if (!MessageQueue::Instance().TakeItem(item)) return false;
   if (item.task)
-    item.task();
+    (*item.task)();
   else
     DispatchQueuedMessage(item.msg);
   return true;
@@ -181,6 +181,11 @@ bool ProcessOne() {
   return step(state().timerRound++);
 }
 
+bool RunOneCrossThreadCall() {
+  AssertGuiThread("RunOneCrossThreadCall");
+  return runOneCall();
+}
+
 int ProcessPending() {
   AssertGuiThread("ProcessPending");
   const std::uint64_t round = state().timerRound++;
@@ -192,12 +197,17 @@ int ProcessPending() {
 int RunModalLoop(const std::function<bool()>& done) {
   AssertGuiThread("RunModalLoop");
   ModalScope scope;
+  int result = 0;
   while (!done()) {
     if (ProcessOne()) continue;  // one at a time, so done() is seen as soon as it holds
     LoopBackend* backend = CurrentLoopBackend();
-    if (backend == nullptr || !backend->WaitForWork()) return -1;
+    if (backend == nullptr || !backend->WaitForWork()) {
+      result = -1;
+      break;
+    }
   }
-  return 0;
+  MessageQueue::Instance().LeaveItems();  // posts it did not come to wake the loop underneath
+  return result;
 }
 
 namespace {
@@ -215,6 +225,7 @@ void ProcessMessagesFor(std::uint32_t ms) {
     if (backend == nullptr || !backend->WaitForWork()) break;
   }
   KillTimer(0, alarm);
+  MessageQueue::Instance().LeaveItems();
 }
 
 int ModalLoopDepth() { return state().modalDepth; }

@@ -68,6 +68,10 @@ void DispatchQueuedMessage(MSG& msg);
 int ProcessPending();
 // One step of the above; false when nothing was due.
 bool ProcessOne();
+// Runs one call carried over from another thread (a cross-thread SendMessage,
+// a window made for a worker); false when none waits. GUI thread, for code
+// that waits for a worker which may itself be waiting for the GUI thread.
+bool RunOneCrossThreadCall();
 
 // Runs a nested loop that keeps dispatching messages, timers and cross-thread
 // calls until done() is true. Returns 0, or -1 when the backend reports that

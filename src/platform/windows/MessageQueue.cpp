@@ -8,6 +8,10 @@
 
 namespace platform {
 
+namespace {
+constexpr std::size_t kKeptItems = 1 << 16;
+}  // namespace
+
 MessageQueue& MessageQueue::Instance() {
   static MessageQueue* queue = new MessageQueue;  // outlives every thread that may still post
   return *queue;
@@ -18,20 +22,30 @@ void MessageQueue::notify() {
   WakeLoop();
 }
 
+bool MessageQueue::wakeFor() {
+  if (!idle_) return false;
+  idle_ = false;
+  return true;
+}
+
 void MessageQueue::Post(const MSG& msg) {
+  bool wake;
   {
     std::lock_guard lock(mu_);
-    items_.push_back(Item{msg, {}});
+    items_.push_back(Item{msg, nullptr});
+    wake = wakeFor();
   }
-  notify();
+  if (wake) notify();
 }
 
 void MessageQueue::PostTask(std::function<void()> task) {
+  bool wake;
   {
     std::lock_guard lock(mu_);
-    items_.push_back(Item{MSG{}, std::move(task)});
+    items_.push_back(Item{MSG{}, std::make_unique<std::function<void()>>(std::move(task))});
+    wake = wakeFor();
   }
-  notify();
+  if (wake) notify();
 }
 
 bool MessageQueue::CallAndWait(std::function<void()> fn) {
@@ -41,27 +55,51 @@ bool MessageQueue::CallAndWait(std::function<void()> fn) {
     std::lock_guard lock(mu_);
     if (!acceptingCalls_) return false;
     calls_.push_back(call);
+    callCount_.fetch_add(1, std::memory_order_release);
+    idle_ = false;
   }
-  notify();
+  notify();  // a call always wakes: its caller is blocked until it runs
   std::unique_lock lock(call->mu);
   call->cv.wait(lock, [&] { return call->finished; });
   return call->ran;
 }
 
 std::shared_ptr<MessageQueue::Call> MessageQueue::TakeCall() {
+  if (callCount_.load(std::memory_order_acquire) == 0) return nullptr;
   std::lock_guard lock(mu_);
   if (calls_.empty()) return nullptr;
   auto call = calls_.front();
   calls_.pop_front();
+  callCount_.fetch_sub(1, std::memory_order_relaxed);
   return call;
 }
 
 bool MessageQueue::TakeItem(Item& out) {
-  std::lock_guard lock(mu_);
-  if (items_.empty()) return false;
-  out = std::move(items_.front());
-  items_.pop_front();
+  if (next_ == taken_.size()) {
+    taken_.clear();  // keeps its storage for the senders, unless a burst left it huge
+    if (taken_.capacity() > kKeptItems) std::vector<Item>().swap(taken_);
+    next_ = 0;
+    std::lock_guard lock(mu_);
+    if (items_.empty()) {
+      idle_ = true;
+      return false;
+    }
+    taken_.swap(items_);
+    takenCount_.store(taken_.size(), std::memory_order_relaxed);
+  }
+  out = std::move(taken_[next_++]);
+  takenCount_.store(taken_.size() - next_, std::memory_order_relaxed);
   return true;
+}
+
+void MessageQueue::LeaveItems() {
+  bool left;
+  {
+    std::lock_guard lock(mu_);
+    left = next_ != taken_.size() || !items_.empty() || !calls_.empty();
+    if (left) idle_ = false;
+  }
+  if (left) notify();
 }
 
 void MessageQueue::Finish(Call& call, bool ran) {
@@ -73,17 +111,22 @@ void MessageQueue::Finish(Call& call, bool ran) {
 
 bool MessageQueue::WaitForWork(int timeoutMs) {
   std::unique_lock lock(mu_);
-  return cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return !items_.empty() || !calls_.empty(); });
+  const auto work = [&] {
+    return !items_.empty() || !calls_.empty() || takenCount_.load(std::memory_order_relaxed) != 0;
+  };
+  if (work()) return true;
+  idle_ = true;
+  return cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), work);
 }
 
 bool MessageQueue::Empty() const {
   std::lock_guard lock(mu_);
-  return items_.empty() && calls_.empty();
+  return items_.empty() && calls_.empty() && takenCount_.load(std::memory_order_relaxed) == 0;
 }
 
 std::size_t MessageQueue::PostedCount() const {
   std::lock_guard lock(mu_);
-  return items_.size();
+  return items_.size() + takenCount_.load(std::memory_order_relaxed);
 }
 
 void MessageQueue::SetAcceptingCalls(bool accepting) {
@@ -93,11 +136,17 @@ void MessageQueue::SetAcceptingCalls(bool accepting) {
 
 void MessageQueue::Clear() {
   std::deque<std::shared_ptr<Call>> calls;
-  std::deque<Item> items;
+  std::vector<Item> items;
+  std::vector<Item> taken;
   {
     std::lock_guard lock(mu_);
     calls.swap(calls_);
     items.swap(items_);
+    taken.swap(taken_);
+    next_ = 0;
+    takenCount_.store(0, std::memory_order_relaxed);
+    callCount_.store(0, std::memory_order_relaxed);
+    idle_ = true;
   }
   for (auto& call : calls) Finish(*call, false);
 }

@@ -1,16 +1,24 @@
 // The GUI thread's message queue: posted messages, posted tasks and calls
 // carried over from other threads (cross-thread SendMessage, MessageBox).
 // Thread-safety: everything may be called from any thread, except that only
-// the GUI thread takes items out. One queue, strictly FIFO, so each sender's
-// posts keep their order; calls from other threads are served before posts.
+// the GUI thread takes items out (and clears). One queue, strictly FIFO, so
+// each sender's posts keep their order; calls from other threads are served
+// before posts.
+//
+// Wake-ups are batched: a post wakes the GUI thread only when it has said it
+// found the queue empty, so a burst of posts to a busy GUI thread costs no
+// system call per post; and the GUI thread takes every waiting post in one
+// lock, so senders and the GUI thread rarely meet on it.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "platform/windows/WinTypes.h"
 
@@ -35,10 +43,11 @@ class MessageQueue {
     bool finished = false;
     bool ran = false;
   };
-  // A posted message or, when task is set, a posted task.
+  // A posted message or, when task is set, a posted task (kept apart, so a
+  // message takes 48 bytes of the queue).
   struct Item {
     MSG msg{};
-    std::function<void()> task;
+    std::unique_ptr<std::function<void()>> task;
   };
 
   static MessageQueue& Instance();
@@ -57,6 +66,10 @@ class MessageQueue {
 
   // Blocks until an item is queued or timeoutMs passed (real time); true when work is there.
   bool WaitForWork(int timeoutMs);
+  // GUI thread: a loop stops taking items before the queue is empty (a modal
+  // loop ending, a timed wait running out); what is left wakes the loop
+  // underneath again.
+  void LeaveItems();
   bool Empty() const;
   std::size_t PostedCount() const;
   // Drops every post and releases every waiting caller (their calls do not run).
@@ -68,11 +81,21 @@ class MessageQueue {
  private:
   MessageQueue() = default;
   void notify();
+  // Under mu_: whether this post must wake the GUI thread.
+  bool wakeFor();
   mutable std::mutex mu_;
   std::condition_variable cv_;
-  std::deque<Item> items_;
+  // Posts in arrival order. It and taken_ trade their storage at each take,
+  // so once both have grown, posting allocates nothing.
+  std::vector<Item> items_;
   std::deque<std::shared_ptr<Call>> calls_;
   bool acceptingCalls_ = true;
+  bool idle_ = true;  // the GUI thread found nothing to take: the next post wakes it
+  // GUI thread only: the posts taken in one go, served one by one from `next_`.
+  std::vector<Item> taken_;
+  std::size_t next_ = 0;
+  std::atomic<std::size_t> takenCount_{0};
+  std::atomic<std::size_t> callCount_{0};
 };
 
 }  // namespace platform

@@ -33,7 +33,26 @@ HWND WindowRegistry::Add(Window* object, const WindowParams& params) {
   std::lock_guard lock(mu_);
   rec->hwnd = next_++;
   windows_.emplace(rec->hwnd, rec);
+  SetAlive(rec->hwnd, true);
   return rec->hwnd;
+}
+
+void WindowRegistry::SetAlive(HWND hwnd, bool alive) {
+  const std::size_t page = static_cast<std::size_t>(hwnd) >> kAlivePageShift;
+  if (page >= kAlivePages) return;
+  std::atomic<std::uint64_t>* bits = alivePages_[page].load(std::memory_order_acquire);
+  if (!bits) {
+    if (!alive) return;
+    bits = new std::atomic<std::uint64_t>[(std::size_t{1} << kAlivePageShift) / 64]();
+    alivePages_[page].store(bits, std::memory_order_release);
+  }
+  const std::size_t bit = static_cast<std::size_t>(hwnd) & ((std::size_t{1} << kAlivePageShift) - 1);
+  const std::uint64_t mask = std::uint64_t{1} << (bit & 63);
+  if (alive) {
+    bits[bit >> 6].fetch_or(mask, std::memory_order_release);
+  } else {
+    bits[bit >> 6].fetch_and(~mask, std::memory_order_release);
+  }
 }
 
 bool WindowRegistry::Destroy(HWND hwnd) {
@@ -55,6 +74,7 @@ bool WindowRegistry::Destroy(HWND hwnd) {
     std::lock_guard lock(mu_);
     rec->alive = false;
     windows_.erase(hwnd);
+    SetAlive(hwnd, false);
   }
   if (rec->object) rec->object->hwnd_ = 0;
   KeyboardState::Instance().Forget(hwnd);
@@ -77,6 +97,13 @@ void WindowRegistry::Adopt(HWND hwnd, std::unique_ptr<Window> object) {
 }
 
 bool WindowRegistry::IsAlive(HWND hwnd) const {
+  const std::size_t page = static_cast<std::size_t>(hwnd) >> kAlivePageShift;
+  if (page < kAlivePages) {
+    const std::atomic<std::uint64_t>* bits = alivePages_[page].load(std::memory_order_acquire);
+    if (!bits) return false;
+    const std::size_t bit = static_cast<std::size_t>(hwnd) & ((std::size_t{1} << kAlivePageShift) - 1);
+    return (bits[bit >> 6].load(std::memory_order_acquire) >> (bit & 63)) & 1;
+  }
   std::lock_guard lock(mu_);
   return windows_.count(hwnd) != 0;
 }

@@ -7,6 +7,7 @@
 // from any thread; everything else is for the GUI thread.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -92,6 +93,14 @@ class WindowRegistry {
 
  private:
   WindowRegistry() = default;
+  void SetAlive(HWND hwnd, bool alive);
+  // One bit per handle, read by IsAlive from any thread without the lock (a
+  // post from a worker thread must not queue up behind the GUI thread's
+  // look-ups): pages of 2^16 handles, made as handles reach them, never freed.
+  // Handles beyond the pages are answered under the lock.
+  static constexpr std::size_t kAlivePageShift = 16;
+  static constexpr std::size_t kAlivePages = 4096;
+  std::atomic<std::atomic<std::uint64_t>*> alivePages_[kAlivePages] = {};
   mutable std::mutex mu_;
   std::unordered_map<HWND, std::shared_ptr<WindowRecord>> windows_;
   HWND next_ = 1;

@@ -53,8 +53,13 @@ TEST(HotKeyText, ParseNormaliseAndFormat) {
       {"AF1", kHkF1, "", "F1", "F1"},
       // A typed code with a modifier is a key press of its first character.
       {"CTRL+61+ENTER", kHkCtrl, "6", "CTRL+6", "CTRL+6"},
-      // Typed codes keep at most 15 characters.
-      {"ABCDEFGHIJKLMNOPQRS+ENTER", kHkEnter, "ABCDEFGHIJKLMNO", "ABCDEFGHIJKLMNO+ENTER", "ABCDEFGHIJKLMNO"},
+      // Typed codes hold at most 15 characters: a longer one is refused whole.
+      {"ABCDEFGHIJKLMNO+ENTER", kHkEnter, "ABCDEFGHIJKLMNO", "ABCDEFGHIJKLMNO+ENTER", "ABCDEFGHIJKLMNO"},
+      {"ABCDEFGHIJKLMNOPQRS+ENTER", 0, "", "", ""},
+      {"RRRRRRRRRRRRALTX+ENTER", 0, "", "", ""},
+      // NUL bytes are no hot-key characters.
+      {std::string("ALT+\0", 5), 0, "", "", ""},
+      {std::string("ALT+\0Q", 6), kHkAlt, "Q", "ALT+Q", "ALT+Q"},
       // Characters a hot key cannot hold are dropped, GBK text among them.
       {platform::GBK("页"), 0, "", "", ""},
       {"ctrl+" + platform::GBK("页") + "q", kHkCtrl, "Q", "CTRL+Q", "CTRL+Q"},

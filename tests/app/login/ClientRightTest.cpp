@@ -205,7 +205,7 @@ TEST_F(ClientRightTest, FailingServersCycleToTheFinalCachedAttempt) {
 }
 
 // A network error retries the same server with the other network type;
-// another failure there ends the dialog with the exit result.
+// another failure there leaves the dialog open for the user.
 TEST_F(ClientRightTest, NetworkErrorRetriesWithTheOtherNetworkType) {
   WriteServers(2);
   auto d = Make();
@@ -221,8 +221,9 @@ TEST_F(ClientRightTest, NetworkErrorRetriesWithTheOtherNetworkType) {
   service_.decide = [](const StandInService::Call& c) { return c.network == 1 ? 2 : 4; };
   auto e = Make();
   e->Button1Click(e->Button1);
-  ASSERT_TRUE(PumpUntil([&] { return e->ModalResult() != 0; }));
-  EXPECT_EQ(e->ModalResult(), app::kLoginExit);
+  ASSERT_TRUE(PumpUntil([&] { return service_.Calls().size() == 7 && !e->Connecting(); }));
+  EXPECT_EQ(e->ModalResult(), 0);
+  EXPECT_TRUE(e->Button1->isEnabled());
 }
 
 TEST_F(ClientRightTest, RefusedLoginLeavesTheDialogOpenAndReady) {

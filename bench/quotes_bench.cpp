@@ -1,0 +1,321 @@
+// The quote list: a full repaint of a 1920x1080 list of a 5,000-instrument
+// block, pushed quotes through the main window's hub into the list with its
+// row repaints, and a sort of 5,000 rows by a numeric column. Anchors, in the
+// same run: a QTableView over a QAbstractTableModel showing the same rows,
+// columns and colours (repainted whole, and one row per quote), and std::sort
+// of the same values.
+#include <benchmark/benchmark.h>
+
+#include <QAbstractTableModel>
+#include <QHeaderView>
+#include <QImage>
+#include <QTableView>
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "MarketFixtures.h"
+#include "TempInstallTree.h"
+#include "app/TMFrame.h"
+#include "market/LiveQuotes.h"
+#include "market/TBlockGroup.h"
+#include "market/TDataIO.h"
+#include "market/TMarketData.h"
+#include "market/UtilSettings.h"
+#include "net/TRealDataClnt.h"
+#include "pages/PageFile.h"
+#include "pages/PageHost.h"
+#include "pages/TMultiViewMain.h"
+#include "platform/qt/QtApplication.h"
+#include "platform/text/GbkCodec.h"
+#include "platform/windows/MessageLoop.h"
+#include "platform/windows/TForm.h"
+#include "quotes/CellFormat.h"
+#include "quotes/QuoteFields.h"
+#include "quotes/QuoteViewHost.h"
+#include "quotes/ReportGrid.h"
+#include "quotes/RowSorts.h"
+#include "quotes/TReport.h"
+
+namespace {
+
+constexpr int kInstruments = 5000;
+constexpr int kWidth = 1920, kHeight = 1080;
+
+COLORREF ColourOf(int slot) { return Settings().colors[slot]; }
+QColor Q(COLORREF c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+class Tables : public PageResolver {
+ public:
+  bool FindBlock(std::string_view, uint16_t*) override { return false; }
+  std::string BlockName(uint16_t) override { return {}; }
+  std::string InstrumentText(const STKPTR&) override { return {}; }
+  bool FindInstrument(std::string_view, STKPTR*) override { return false; }
+};
+
+class Host : public PageHost {
+ public:
+  HWND MainWindow() const override { return main; }
+  PageResolver& Resolver() override { return tables; }
+  HWND main = 0;
+  Tables tables;
+};
+
+class ListHost : public QuoteViewHost {
+ public:
+  TBlockGroup* Blocks() override { return blocks.get(); }
+  HWND MainWindow() override { return main; }
+  bool HasMarketRight(int, int) override { return true; }
+  std::unique_ptr<TBlockGroup> blocks;
+  HWND main = 0;
+};
+
+// The main window's view of the page: the one quote list.
+class ListView : public app::PageView {
+ public:
+  int Kind() const override { return VIEW_REPORT; }
+  void HandleCommand(int code, const STKPTR& s, std::uint32_t a, std::uint32_t b) override {
+    if (report != nullptr) report->HandleCommand(code, s, static_cast<int>(a), b);
+  }
+  TReport* report = nullptr;
+};
+
+class OnePage : public app::PageWindow {
+ public:
+  explicit OnePage(ListView* v) : view_(v) {}
+  std::string PagePath() const override { return "bench"; }
+  int ViewCount() const override { return 1; }
+  app::PageView* ViewAt(int) const override { return view_; }
+
+ private:
+  ListView* view_;
+};
+
+// The same rows and columns for the anchor: text and colours as the list
+// shows them, from the same records.
+class QuoteModel : public QAbstractTableModel {
+ public:
+  explicit QuoteModel(std::vector<int> ids) : ids_(std::move(ids)) {}
+  int rowCount(const QModelIndex& = QModelIndex()) const override { return kInstruments; }
+  int columnCount(const QModelIndex& = QModelIndex()) const override { return static_cast<int>(ids_.size()); }
+  QVariant data(const QModelIndex& index, int role) const override {
+    const STKPTR s(0, 0, static_cast<std::uint16_t>(index.row()));
+    const int id = ids_[static_cast<std::size_t>(index.column())];
+    if (role == Qt::BackgroundRole) return Q(ColourOf(index.row() % 2 == 0 ? 16 : 62));
+    if (role != Qt::DisplayRole && role != Qt::ForegroundRole) return {};
+    CellContext ctx;
+    ctx.gridRow = index.row() + 1;
+    const CellLook look = FormatCell(id, s, ctx);
+    if (role == Qt::ForegroundRole) return Q(ColourOf(look.textKey - 1));
+    return QString::fromStdString(platform::GbkToUtf8(look.text));
+  }
+  QVariant headerData(int section, Qt::Orientation o, int role) const override {
+    if (o != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    return QString::number(ids_[static_cast<std::size_t>(section)]);
+  }
+  void Changed(int row) { emit dataChanged(index(row, 0), index(row, columnCount() - 1)); }
+
+ private:
+  std::vector<int> ids_;
+};
+
+struct QuoteListBench {
+  QuoteListBench() {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    platform::EnsureQtApplication();
+    Settings() = UtilSettings{};
+    Settings().userFolder = tree.path("user") + "/";
+    for (int i = 0; i < kColorSlots; ++i) Settings().colors[i] = RGB((i * 37) % 256, (i * 91) % 256, (i * 53) % 256);
+    Settings().colors[16] = RGB(0, 0, 0);
+    Settings().colors[62] = RGB(24, 24, 24);
+    for (int i = 0; i < kFontSlots; ++i) {
+      Settings().fonts[i].size = 14;
+      const std::string face = platform::GBK("宋体");
+      std::memcpy(Settings().fonts[i].face, face.data(), face.size());
+    }
+    std::vector<fixtures::NameDesc> names;
+    for (int i = 0; i < kInstruments; ++i) {
+      char code[8];
+      std::snprintf(code, sizeof code, "c%04d", i);
+      names.push_back({0, 0, code, code, 1, 1, 0, i});
+    }
+    fixtures::MarketDesc market{0, 2, "F", "f", "ff", 8, kInstruments + 8, {fixtures::ClassDesc{}}};
+    fixtures::WriteMkinfo(tree.path("cfg/mkinfo.cfg"), {market});
+    fixtures::WriteNameTable(tree.path("data/f/nametbl.ff"), names);
+    TDataIO::InitMarkets(true, 0);
+    STKREAL* q = TDataIO::Market(0)->Quotes();
+    for (int i = 0; i < kInstruments; ++i) {
+      q[i].prevSettle = 10000;
+      q[i].last = 9900 + static_cast<std::uint32_t>(i % 200);
+      q[i].open = q[i].high = q[i].low = q[i].last;
+      q[i].volume = static_cast<float>(1000 + i);
+      q[i].amount = static_cast<float>(5000 + i);
+      q[i].bids[0] = {q[i].last - 1, 3};
+      q[i].asks[0] = {q[i].last + 1, 4};
+    }
+    list.blocks = std::make_unique<TBlockGroup>();
+
+    app::FrameParts parts;
+    parts.loadIndexStores = [] {};
+    parts.pageWindow = [this] { return std::make_unique<OnePage>(&view); };
+    frame = std::make_unique<app::TMFrame>(std::move(parts));
+    frame->FormShow();
+    list.main = frame->Handle();
+    host.main = frame->Handle();
+    SetQuoteHost(&list);
+
+    window = std::make_unique<platform::TForm>();
+    window->resize(kWidth, kHeight + 22);
+    window->show();
+    factory.Register(VIEW_REPORT, [](const ViewBuildArgs& a) { return new TReport(a); });
+    page = std::make_unique<TMultiViewMain>(&host, window.get(), kPageNewEmpty, "", &factory);
+    platform::ProcessPending();
+    TMultiViewChild* blank = page->Views()[0];
+    blank->m_pData->blockCount = 1;
+    blank->m_pData->blocks[0] = 0;
+    blank->m_pData->currentBlock = 0;
+    VIEW_ATTR_13 request{};
+    InitViewAttributes(VIEW_REPORT, &request, host.tables);
+    page->SwitchPaneView(blank->node, &request, 1, false);
+    platform::ProcessPending();
+    report = dynamic_cast<TReport*>(page->Views()[0]);
+    view.report = report;
+
+    std::vector<int> ids;
+    for (uint32_t c = 0; c < report->m_Attr.columnCount; ++c) ids.push_back(report->m_Attr.columns[c]);
+    model = std::make_unique<QuoteModel>(ids);
+    table = std::make_unique<QTableView>();
+    table->setModel(model.get());
+    table->verticalHeader()->hide();
+    table->verticalHeader()->setDefaultSectionSize(report->Model().DefaultRowHeight());
+    for (int c = 0; c < static_cast<int>(ids.size()); ++c) table->setColumnWidth(c, report->Model().ColWidth(c));
+    table->resize(kWidth, kHeight);
+    table->show();
+    tableImage = QImage(kWidth, kHeight, QImage::Format_RGB32);
+  }
+  ~QuoteListBench() {
+    page.reset();
+    window.reset();
+    frame.reset();
+    SetQuoteHost(nullptr);
+    TDataIO::DeleteMarkets();
+  }
+
+  fixtures::TempInstallTree tree;
+  ListHost list;
+  Host host;
+  ListView view;
+  std::unique_ptr<app::TMFrame> frame;
+  std::unique_ptr<platform::TForm> window;
+  ViewFactory factory;
+  std::unique_ptr<TMultiViewMain> page;
+  TReport* report = nullptr;
+  std::unique_ptr<QuoteModel> model;
+  std::unique_ptr<QTableView> table;
+  QImage tableImage;
+};
+
+QuoteListBench& Fixture() {
+  static QuoteListBench b;
+  return b;
+}
+
+void BM_QuoteListFullRepaint(benchmark::State& state) {
+  QuoteListBench& b = Fixture();
+  for (auto _ : state) b.report->GridControl().PaintImage();
+  state.counters["rows_shown"] = b.report->Model().VisibleRowCount();
+  state.counters["columns"] = b.report->Model().ColCount();
+}
+BENCHMARK(BM_QuoteListFullRepaint)->Unit(benchmark::kMicrosecond);
+
+void BM_TableViewFullRepaint(benchmark::State& state) {
+  QuoteListBench& b = Fixture();
+  for (auto _ : state) b.table->viewport()->render(&b.tableImage);
+}
+BENCHMARK(BM_TableViewFullRepaint)->Unit(benchmark::kMicrosecond);
+
+// 1,000 quotes a run, three in four on rows in view, the rest below; the
+// list's 100 ms tick (which repaints the rows quoted since the last one)
+// after every 50 quotes, as at 500 quotes a second.
+void BM_PushedQuotesThroughTheHub(benchmark::State& state) {
+  QuoteListBench& b = Fixture();
+  STKREAL* q = TDataIO::Market(0)->Quotes();
+  const HWND main = b.frame->Handle();
+  const HWND list = b.report->Handle();
+  const int shown = b.report->Model().VisibleRowCount();
+  RealEvent e{};
+  for (auto _ : state) {
+    for (int i = 0; i < 1000; ++i) {
+      const int row = i % 4 == 3 ? shown + 100 + i : i % shown;
+      q[row].last += (i & 1) ? 1 : -1;
+      e = RealEvent{STKPTR(0, 0, static_cast<std::uint16_t>(row)), 0x01};
+      SendMessage(main, UM_REALTIME_EVENT, kRealEventQuote, reinterpret_cast<LPARAM>(&e));
+      if (i % 50 == 49) SendMessage(list, WM_TIMER, 1, 0);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_PushedQuotesThroughTheHub)->Unit(benchmark::kMillisecond);
+
+void BM_TableViewRowUpdates(benchmark::State& state) {
+  QuoteListBench& b = Fixture();
+  STKREAL* q = TDataIO::Market(0)->Quotes();
+  const int shown = b.report->Model().VisibleRowCount();
+  for (auto _ : state) {
+    for (int i = 0; i < 1000; ++i) {
+      const int row = i % 4 == 3 ? shown + 100 + i : i % shown;
+      q[row].last += (i & 1) ? 1 : -1;
+      b.model->Changed(row);
+      if (i % 4 != 3) {
+        const QRect r = b.table->visualRect(b.model->index(row, 0));
+        const QRegion line(0, r.top(), kWidth, r.height());
+        b.table->viewport()->render(&b.tableImage, QPoint(0, r.top()), line);
+      }
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_TableViewRowUpdates)->Unit(benchmark::kMillisecond);
+
+struct SortInput {
+  SortInput() {
+    unsigned seed = 12345;
+    for (int i = 0; i < kInstruments; ++i) {
+      seed = seed * 1103515245 + 12345;
+      rows.push_back(ReportRow{0, 0, static_cast<std::uint16_t>(i), static_cast<std::uint16_t>(i), 0, 0});
+      values.push_back(static_cast<double>((seed >> 8) % 100000) / 100.0);
+    }
+  }
+  std::vector<ReportRow> rows;
+  std::vector<double> values;
+};
+
+void BM_SortRowsByValue5000(benchmark::State& state) {
+  static const SortInput in;
+  std::vector<ReportRow> rows;
+  std::vector<double> values;
+  for (auto _ : state) {
+    rows = in.rows;
+    values = in.values;
+    SortRowsByValue(rows.data(), values.data(), kInstruments, 1);
+    benchmark::DoNotOptimize(rows.data());
+  }
+}
+BENCHMARK(BM_SortRowsByValue5000)->Unit(benchmark::kMicrosecond);
+
+void BM_StdSort5000(benchmark::State& state) {
+  static const SortInput in;
+  std::vector<std::pair<double, ReportRow>> pairs(kInstruments);
+  for (auto _ : state) {
+    for (int i = 0; i < kInstruments; ++i)
+      pairs[static_cast<std::size_t>(i)] = {in.values[static_cast<std::size_t>(i)],
+                                            in.rows[static_cast<std::size_t>(i)]};
+    std::sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    benchmark::DoNotOptimize(pairs.data());
+  }
+}
+BENCHMARK(BM_StdSort5000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

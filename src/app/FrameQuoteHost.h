@@ -1,0 +1,50 @@
+#pragma once
+// What the quote views ask of the main window (quotes/QuoteViewHost.h), and
+// the views the information client's ranking answers reach (net's
+// ReplyViews): both answered from the frame and its page. Owned by the
+// frame for its whole life; installed as the quote views' host while it
+// lives. GUI thread only.
+
+#include <functional>
+
+#include "net/InfoReplies.h"
+#include "quotes/QuoteViewHost.h"
+
+class TMultiViewMain;
+
+namespace app {
+
+class TMFrame;
+class FramePages;
+
+// After a reconnection a quote list sorted through the server asks again.
+void HookQuoteListReconnect(FramePages& pages);
+
+class FrameQuoteHost : public QuoteViewHost, public ReplyViews {
+ public:
+  // page: the frame's page window (null while there is none).
+  FrameQuoteHost(TMFrame& frame, std::function<TMultiViewMain*()> page);
+  ~FrameQuoteHost() override;
+  FrameQuoteHost(const FrameQuoteHost&) = delete;
+  FrameQuoteHost& operator=(const FrameQuoteHost&) = delete;
+
+  // ---- QuoteViewHost
+  TBlockGroup* Blocks() override;
+  HWND MainWindow() override;
+  InfoRequestService* InfoRequests() override;
+  void SelectOrderContract(const STKPTR& instrument) override;
+  bool TrendFirstChecked() override;
+  void NotifyViews(int code, const STKPTR& instrument, int a, int b) override;
+  void SetModalFlag(bool on) override;
+
+  // ---- ReplyViews
+  void ShowNoteText(const char* /*name*/) override {}
+  HWND FindRankingView(std::uint32_t tag) override;
+  void RepaintQuickChange(std::uint32_t tag) override;
+
+ private:
+  TMFrame& frame_;
+  std::function<TMultiViewMain*()> page_;
+};
+
+}  // namespace app

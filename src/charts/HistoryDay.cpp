@@ -1,0 +1,64 @@
+#include "charts/HistoryDay.h"
+
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "charts/ChartInstrument.h"
+#include "market/TDataIO.h"
+
+namespace {
+
+// Reads the cache records into `target` (one day's buffer); -1 missing, -2 no memory.
+int ReadDay(const STKPTR& instrument, std::uint32_t date, std::uint32_t requester, MinuteRecord* target,
+            std::uint32_t* reference) {
+  std::vector<TrendDayRecord> buffer;
+  int count = 0;
+  std::uint32_t extra = 0;
+  int found = 0;
+  try {
+    buffer.reserve(kDayRecords);
+    found = TDataIO::ReadTrendHistoryDay(instrument.Value(), date, buffer, &count, &extra, requester);
+  } catch (const std::bad_alloc&) {
+    charts::ShowChartNotice("内存不足，无法显示更多历史回忆。  ");
+    return kHistoryNoMemory;
+  }
+  std::memset(static_cast<void*>(target), 0, sizeof(MinuteRecord) * kDayRecords);
+  if (!found) return kHistoryMissing;
+  if (reference) *reference = extra;
+  // The cache's record count comes from the file: never more than the day holds.
+  if (count > kDayRecords) count = kDayRecords;
+  if (count > static_cast<int>(buffer.size())) count = static_cast<int>(buffer.size());
+  for (int i = 0; i < count; ++i) {
+    const TrendDayRecord& r = buffer[i];
+    MinuteRecord& m = target[i];
+    m.price = r.price;
+    m.volume = r.volume;
+    m.amount = r.amount;
+    m.value3 = static_cast<std::uint32_t>(r.value);
+    m.value1 = r.extra[0];
+    m.value2 = r.extra[1];
+  }
+  return count;
+}
+
+}  // namespace
+
+int LoadHistoryDay(_TickData& day, std::uint32_t requester) {
+  if (!day.HasRecordBuffer() && !day.EnsureRecordBuffer()) return kHistoryNoMemory;
+  std::uint32_t reference = 0;
+  const int n = ReadDay(day.Instrument, day.TradingDate, requester, day.GetRecords(), &reference);
+  if (n == kHistoryNoMemory) return n;
+  day.SetCount(n);
+  day.HistoryReference = reference;
+  return n;
+}
+
+int LoadHistoryOverlay(_TickData& day, std::uint32_t requester, const STKPTR& instrument, int slot) {
+  if (slot < 0 || slot >= kOverlaySlots) return kHistoryMissing;
+  if (!day.HasOverlayBuffer(slot) && !day.EnsureOverlayBuffer(slot)) return kHistoryNoMemory;
+  const int n = ReadDay(instrument, day.TradingDate, requester, day.GetOverlayRecords(slot), nullptr);
+  if (n == kHistoryNoMemory) return n;
+  day.SetOverlayCount(slot, n);
+  return n;
+}

@@ -1,0 +1,49 @@
+#include "kline/KLinePaneState.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "pages/PageRecords.h"
+
+namespace {
+
+// Names are copied as their 16 bytes with the last forced to NUL, so a full
+// field from a damaged page file still reads as a bounded string.
+void CopyName(char (&to)[kIndicatorNameBytes], const char* from) {
+  std::memcpy(to, from, kIndicatorNameBytes);
+  to[kIndicatorNameBytes - 1] = '\0';
+}
+
+}  // namespace
+
+KLinePaneState ReadKLinePaneState(const MVCDATA_12& record) {
+  KLinePaneState s;
+  // The stored count indexes six-entry tables; a damaged one must not.
+  s.paneCount = ClampPaneCount(record.klinePanes);
+  for (int i = 0; i < kMaxPanes; ++i) CopyName(s.paneNames[i], record.paneIndicators[i]);
+  for (int i = 0; i < 8; ++i) CopyName(s.overlayNames[i], record.overlayIndicators[i]);
+  for (int i = 0; i < kMaxStoredOverlays && !IsOverlayEnd(record.overlays[i]); ++i) {
+    s.overlays[i] = StoredStock{record.overlays[i].market, record.overlays[i].index};
+    s.overlayCount = i + 1;
+  }
+  s.dataItem = static_cast<std::int32_t>(record.arbitrageSetting2);
+  s.arbitrage = record.arbitrage == 1;
+  s.mode = record.arbitrageSetting1;
+  std::copy(record.paneHeights, record.paneHeights + kMaxPanes - 1, s.storedRatios);
+  return s;
+}
+
+KLineViewState ReadKLineViewState(const VIEW_ATTR_13& record) {
+  KLineViewState v;
+  v.instrument = std::uint32_t{record.instrument.market} | std::uint32_t{record.instrument.cls} << 8 |
+                 std::uint32_t{record.instrument.index} << 16;
+  v.period = record.period;
+  v.flags = record.flags;
+  v.property = record.Property;
+  return v;
+}
+
+void WriteKLinePanes(int paneCount, const char names[kMaxPanes][kIndicatorNameBytes], VIEW_ATTR_13* record) {
+  record->chartPanes = static_cast<std::uint32_t>(ClampPaneCount(static_cast<std::uint32_t>(paneCount)));
+  std::memcpy(record->paneIndicators, names, sizeof record->paneIndicators);
+}

@@ -1,0 +1,34 @@
+// The quote server's ranking answer (a sort snapshot): which columns sort
+// locally and which through the server, the id the server is asked for, the
+// record size of each answer and the sort value each row gets from its
+// record. The records come from the server: their instrument keys are
+// checked against the market tables before anything is looked up or written.
+// GUI thread only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "quotes/RowSorts.h"
+
+// Columns sorted from the records the program holds (0, 1, 9, 46-53, 57).
+bool IsLocalSortColumn(int column);
+// Columns whose answer is not read at all (0, 1, 9, 30-33).
+bool IsSkippedSnapshotColumn(int column);
+// The column the server ranks by: 22 as 7, 23/54/55/56/58 as 10.
+int ServerSortId(int column);
+// Bytes per record of the answer for the column: 15, 11 or 8 (0 when skipped).
+int SnapshotRecordSize(int column);
+// The value a row keeps when its record is missing or gives none.
+double SnapshotDefault(int column, int direction);
+
+// Fills values[0 .. count) for the rows from the answer's bytes; a short
+// answer leaves the default in the rows it does not reach. Column 21 also
+// writes each quick change into the quote record its record names. False
+// (nothing filled) for a skipped column.
+bool SnapshotValues(const std::uint8_t* bytes, std::size_t size, int column, int direction, const ReportRow* rows,
+                    int count, double* values);
+
+// `code` is a whole item of the comma-separated list (not merely inside one).
+bool IsHiddenCode(std::string_view list, std::string_view code);

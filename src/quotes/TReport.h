@@ -1,0 +1,207 @@
+// TReport: the quote list, view kind 8193. A grid with one row per member of
+// the shown block and one column per report column of the block's scheme,
+// block tabs and its own scroll bars. A live quote marks its row, which the
+// 100 ms timer repaints (one repaint for a burst of quotes), and the changed
+// cells stay highlighted for 16 ticks of that timer;
+// sorts locally or through the quote server's ranking, feeds the real-time
+// subscription with its visible rows, and opens charts for its rows.
+// Painting in TReportPaint.cpp, sorting in TReportSort.cpp, input in
+// TReportInput.cpp. GUI thread only.
+#pragma once
+
+#include <QImage>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "quotes/GridModel.h"
+#include "quotes/ReportColumns.h"
+#include "quotes/RowSorts.h"
+#include "quotes/TChildView.h"
+
+class CellCanvas;
+class ReportGrid;
+struct BlockRecord;
+class TBlockGroup;
+struct ColumnScheme;
+namespace controls {
+class TKaloTabSet;
+}
+
+inline constexpr int kReportMaxRows = 7168;
+inline constexpr int kReportMaxTabs = kViewBlockSlots;  // the record keeps 60 tab ids
+inline constexpr std::uint16_t kFlashModulo = 65000;
+inline constexpr int kFlashTicks = 16;
+inline constexpr UINT UM_REPORT_RELOAD = 2532;
+inline constexpr UINT UM_STOCK_DROPPED = 2552;
+
+// The age of a change stamp in flash ticks, across the counter's wrap.
+int FlashAge(std::uint16_t counter, std::uint16_t stamp);
+
+struct ScrollBarState {
+  bool visible = false;
+  int min = 0, max = 0, page = 0, pos = 0;
+};
+
+class TReport : public TChildView {
+ public:
+  explicit TReport(const ViewBuildArgs& args);
+  ~TReport() override;
+
+  // ---- the view interface
+  int HandleCommand(int code, STKPTR instrument, int arg1, std::intptr_t arg2) override;
+  using TChildView::HandleCommand;
+  void Attach() override;
+  void ApplyDisplaySettings() override;
+  void AddWatchedStocks(EArray<STKMS>* list) override;
+  void ApplyHotkeyCaptions() override;
+  void SyncTradeContract() override;
+  void UpdateFrameTools() override;
+  void CollectLiveState(MVCDATA_12* data) override;
+  LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  // What the main window's hub and commands ask of a quote list.
+  void Call(ViewCall call, std::int64_t arg) override;
+  void RunHandler(ViewHandler handler) override;
+  InstrumentList HandOver() const override;
+  std::vector<STKPTR> Rows() const override;
+  int CurrentGridRow() const override;
+  void ShowBlockTab(int blockId) override;
+  HWND Grid() const override;
+  // After a reconnection: a list sorted through the server asks again; true
+  // when it did.
+  bool SortAfterReconnect();
+  void RemoveBlockTab(int blockId);
+
+  // ---- operations other parts call
+  void SortRows(std::uint8_t notice);
+  // Applies a ranking answer; false when it was not used.
+  bool ReadSortSnapshot(const std::string& path);
+  void RepaintRow(int gridRow, bool onlyIfVisible);
+  void RepaintQuickChange();
+  void SetupColumns();
+  void LocateStock(std::uint32_t key);
+  // Shows a block in a tab (adding one when no tab shows it); false when all
+  // tabs are taken.
+  bool ShowBlockTab(int blockId, bool dropTab);
+  using TChildView::ShowBlockTab;
+  // Shows the highlighted tab's block: rows, columns, sort.
+  void TabsChange();
+  void N10Click();
+  void DrawGrid1ColumnMoved(int from, int to);
+
+  // ---- input (grid events and scroll bars)
+  void DrawGrid1KeyDown(WPARAM key, bool* consumed);
+  void DrawGrid1KeyDown2(WPARAM key, bool* handled);
+  void DrawGrid1KeyUp2(WPARAM key, bool* handled);
+  void DrawGrid1LButtonDown(int x, int y, bool* handled);
+  void DrawGrid1LButtonUp(int x, int y, bool* handled);
+  void DrawGrid1RButtonDown(int x, int y, bool* handled);
+  void DrawGrid1DblClick(int x, int y);
+  void ScrollBar1Scroll(int code, int* position);
+  void ScrollBar2Scroll(int code, int* position);
+  void Timer1Timer();
+  void UpdateVScrollBar();
+  void UpdateHScrollBar();
+  void FormResize();
+  // The view's own parts outside the grid: the scroll bar panels.
+  void PaintPanels();
+  // A press on a scroll bar: its scroll code (-1 none), bar 1 or 2.
+  int ScrollCodeAt(int x, int y, int* bar) const;
+
+  // ---- state (tests and the page)
+  bool Failed() const { return rows_ == nullptr || values_ == nullptr; }
+  int RowCount() const { return rowCount_; }
+  const ReportRow* RowEntries() const { return rows_; }
+  ReportGrid& GridControl() { return *grid_; }
+  const GridModel& Model() const;
+  int TabCount() const { return tabCount_; }
+  int ShownTab() const { return shownTab_; }
+  int HighlightedTab() const;
+  const BlockRecord* ShownBlock() const { return shownBlock_; }
+  std::uint8_t SortDirection() const { return sortDirection_; }
+  std::int32_t SortSequence() const { return sortSequence_; }
+  std::uint16_t FlashCounter() const { return flashCounter_; }
+  void SetFlashCounter(std::uint16_t c) { flashCounter_ = c; }
+  bool IsRowFlashing(ReportRow& row) const;
+  bool IsCellFlashing(int column, ReportRow& row) const;
+  const ScrollBarState& VScroll() const { return vbar_; }
+  const ScrollBarState& HScroll() const { return hbar_; }
+  // The grid's picture as painted so far.
+  const QImage& GridImage() const;
+  std::uint32_t InvertDisplay() const { return invertDisplay_; }
+  void SetInvertDisplay(std::uint32_t v) { invertDisplay_ = v; }
+
+ private:
+  // painting
+  void PaintAll(QImage& image);
+  void PaintRow(CellCanvas& canvas, int row);
+  COLORREF RowBackground(int row, bool fixedCol) const;
+  // backgroundDone: the row's band was filled already (whole-row painting).
+  void DrawCell(CellCanvas& canvas, int col, int row, RECT r, bool backgroundDone = false);
+  void DrawHeaderCell(CellCanvas& canvas, RECT r, int col);
+  void DrawGridLines(CellCanvas& canvas, const RECT& r);
+  void MakeFonts();
+  void DeleteFonts();
+  // rows and selection
+  void FillRowsFromBlock();
+  int FindRow(const STKPTR& s) const;
+  void SelectRow(int gridRow);
+  void UserMove(int gridRow, int topRow);
+  void PlaceSelection();
+  void AfterUserMove(int oldRow, int oldTop, bool tellOrderPanel = true);
+  void TopLeftChanged();
+  void PaintDirtyRows();
+  void ForgetDirtyRows();
+  int SelectedHeight() const;
+  void PostResubscribe();
+  void ClearOrderContract();
+  bool IsActiveView() const { return m_bActive != 0; }
+  bool OtherPaneMaximised() const;
+  // tabs
+  void BuildTabs();
+  int AddTab(int blockId);
+  std::string TabCaption(const BlockRecord& block) const;
+  void UpdateVScrollState();
+  // sorting
+  void SortLocally();
+  void RequestServerSort();
+  void RefreshQuickChange();
+  void HideHiddenRows();
+  // keys
+  void PageKeys(WPARAM key);
+  void ProductGroupJump(bool down);
+  void OpenChartForSelection();
+  void ReloadAndSort(int column);
+  TBlockGroup* Blocks() const;
+  ColumnScheme* SchemeOfShownBlock() const;
+
+  std::unique_ptr<ReportGrid> grid_;
+  std::unique_ptr<controls::TKaloTabSet> tabs_;
+  // Own fields, in the order the view keeps them.
+  std::uint16_t flashCounter_ = 0;
+  std::uint8_t sortDirection_ = 1;
+  std::uint8_t goToTop_ = 0;
+  int tabCount_ = 0;
+  std::uint16_t tabBlocks_[kReportMaxTabs] = {};
+  std::uint8_t gridLines_ = 0;
+  int rowCount_ = 0;
+  int shownTab_ = 0;
+  ReportRow* rows_ = nullptr;      // kReportMaxRows entries
+  std::uint8_t* dirty_ = nullptr;  // by grid row: quoted since the last tick
+  std::vector<int> dirtyRows_;
+  double* values_ = nullptr;  // kReportMaxRows sort values
+  const BlockRecord* shownBlock_ = nullptr;
+  std::uint32_t invertDisplay_ = 0;
+  HFONT nameFont_ = nullptr, numberFont_ = nullptr, headerFont_ = nullptr, bigNumberFont_ = nullptr;
+  std::int32_t sortSequence_ = 0;
+  ViewRequest chartRequest_;  // what Enter opens, kept while the main window copies it
+  // Layout and scrolling.
+  ScrollBarState vbar_, hbar_;
+  RECT vbarRect_{}, hbarRect_{};
+  bool barPressed_ = false;
+  bool layingOut_ = false;  // the vertical bar is held: ScrollTracking
+  int savedTopRow_ = 0;
+  std::int8_t gridTag_ = 0;  // -1 outside, 0 header, 1 data row pressed
+  bool fontZoomChanged_ = false;
+};

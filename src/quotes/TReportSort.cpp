@@ -1,0 +1,138 @@
+// The quote list's sorting: local sorts of the rows, ranking requests to the
+// quote server and the answers (sort snapshots), hidden instruments, and the
+// quick-change refresh of the visible rows.
+#include <algorithm>
+#include <cstring>
+
+#include "core/MemAlloc.h"
+#include "market/ProfileAccess.h"
+#include "market/TBlockGroup.h"
+#include "market/TDataIO.h"
+#include "market/UtilSettings.h"
+#include "net/InfoRequestService.h"
+#include "platform/files/FileApi.h"
+#include "quotes/QuoteViewHost.h"
+#include "quotes/ReportGrid.h"
+#include "quotes/SortSnapshot.h"
+#include "quotes/TReport.h"
+
+namespace {
+
+constexpr int kMaxRankingKeys = 320;
+constexpr int kMaxRefreshKeys = 256;
+constexpr std::size_t kMaxSnapshotBytes = static_cast<std::size_t>(kReportMaxRows + 1) * 15;
+
+}  // namespace
+
+void TReport::SortRows(std::uint8_t notice) {
+  if (Failed()) return;
+  const int column = static_cast<int>(m_Attr.sortColumn);
+  if (IsLocalSortColumn(column)) {
+    SortLocally();
+    PlaceSelection();
+    if (rowCount_ > 0) m_Attr.instrument = RowInstrument(rows_[grid_->model.Row() - 1]);
+    if (IsActiveView() && notice != 0) ClearOrderContract();
+    UpdateVScrollBar();
+    grid_->PaintAll();
+    PostResubscribe();
+    return;
+  }
+  RequestServerSort();
+}
+
+void TReport::SortLocally() {
+  const int n = std::max(grid_->model.RowCount() - 1, 0);
+  const int count = std::min(n, rowCount_);
+  const int column = static_cast<int>(m_Attr.sortColumn);
+  if (column == kColOrdinal) {
+    SortRowsByOrdinal(rows_, count, sortDirection_);
+  } else if (column == kColName || column == kColCode) {
+    SortRowsByCode(rows_, count, sortDirection_);
+  } else {
+    SortRowsByFinanceField(rows_, count, sortDirection_, column);
+  }
+}
+
+void TReport::RequestServerSort() {
+  InfoRequestService* info = QuoteHost().InfoRequests();
+  if (info == nullptr || shownBlock_ == nullptr || shownBlock_->members == nullptr || shownBlock_->memberCount == 0)
+    return;
+  const int sortId = ServerSortId(static_cast<int>(m_Attr.sortColumn));
+  const auto sequence = static_cast<std::uint32_t>(sortSequence_);
+  if (shownBlock_->type >= kBlockServer) {
+    const int n = std::min<int>(shownBlock_->memberCount, kMaxRankingKeys);
+    auto* keys = static_cast<STKMS*>(MemAlloc(sizeof(STKMS) * static_cast<std::size_t>(n)));
+    if (keys == nullptr) return;
+    for (int i = 0; i < n; ++i) keys[i] = STKMS{shownBlock_->members[i].market, shownBlock_->members[i].index};
+    info->RequestRanking(sequence, sortId, n, keys, m_nRequestTag, 0);
+  } else {
+    info->RequestRanking(sequence, sortId, static_cast<int>(m_Attr.currentBlock), nullptr, m_nRequestTag, 0);
+  }
+}
+
+bool TReport::ReadSortSnapshot(const std::string& path) {
+  if (Failed() || shownBlock_ == nullptr || shownBlock_->members == nullptr || shownBlock_->memberCount == 0)
+    return false;
+  const int column = static_cast<int>(m_Attr.sortColumn);
+  if (SnapshotRecordSize(column) == 0) return false;
+  std::vector<std::uint8_t> bytes;
+  {
+    const platform::FileHandle f =
+        platform::OpenFile(path, platform::kFileRead, platform::OpenDisposition::kOpenExisting);
+    if (f == platform::kNoFile) return false;
+    // The answer has one record a row (and one more for column 14): anything
+    // beyond that is not read.
+    bytes.resize(kMaxSnapshotBytes);
+    const std::int64_t got = platform::ReadAll(f, bytes.data(), bytes.size());
+    platform::CloseFileHandle(f);
+    bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  }
+  const STKPTR remembered = m_Attr.instrument;
+  FillRowsFromBlock();
+  SnapshotValues(bytes.data(), bytes.size(), column, sortDirection_, rows_, rowCount_, values_);
+  SortRowsByValue(rows_, values_, rowCount_, sortDirection_);
+  if (shownBlock_->type < kBlockUser) HideHiddenRows();
+  PlaceSelection();
+  if (rowCount_ > 0) m_Attr.instrument = RowInstrument(rows_[grid_->model.Row() - 1]);
+  if (IsActiveView() && (m_Attr.instrument.market != remembered.market || m_Attr.instrument.index != remembered.index))
+    ClearOrderContract();
+  UpdateVScrollBar();
+  grid_->PaintAll();
+  PostResubscribe();
+  return true;
+}
+
+void TReport::HideHiddenRows() {
+  if (shownBlock_ == nullptr) return;
+  const std::string key(shownBlock_->name, strnlen(shownBlock_->name, sizeof shownBlock_->name));
+  if (key.empty()) return;
+  const std::string list = mkt::ProfileString(UserFile("HideCode.ini"), "Hide", key, "", 4095);
+  if (list.empty()) return;
+  for (int i = rowCount_ - 1; i >= 0; --i) {
+    const STKNAME* n = TDataIO::GetNameRecord(RowInstrument(rows_[i]).Value());
+    if (n == nullptr || !IsHiddenCode(list, CodeOf(*n))) continue;
+    std::memmove(&rows_[i], &rows_[i + 1], sizeof(ReportRow) * static_cast<std::size_t>(rowCount_ - i - 1));
+    std::memmove(&values_[i], &values_[i + 1], sizeof(double) * static_cast<std::size_t>(rowCount_ - i - 1));
+    --rowCount_;
+  }
+}
+
+void TReport::RefreshQuickChange() {
+  InfoRequestService* info = QuoteHost().InfoRequests();
+  if (info == nullptr || tabs_ == nullptr || HighlightedTab() < 0 || OtherPaneMaximised()) return;
+  bool shown = false;
+  for (uint32_t i = 0; i < m_Attr.columnCount; ++i) shown = shown || m_Attr.columns[i] == kColQuickChange;
+  if (!shown || m_Attr.sortColumn == kColQuickChange) return;
+  const GridModel& g = grid_->model;
+  std::vector<STKMS> keys;
+  for (int r = g.TopRow(); r <= g.TopRow() + g.VisibleRowCount() && r - 1 < rowCount_; ++r) {
+    if (static_cast<int>(keys.size()) >= kMaxRefreshKeys) break;
+    const ReportRow& row = rows_[r - 1];
+    if (QuoteHost().HasMarketRight(row.market, row.cls)) keys.push_back(STKMS{row.market, row.index});
+  }
+  if (keys.empty()) return;
+  auto* list = static_cast<STKMS*>(MemAlloc(sizeof(STKMS) * keys.size()));
+  if (list == nullptr) return;
+  std::memcpy(list, keys.data(), sizeof(STKMS) * keys.size());
+  info->RequestRanking(0, kColQuickChange, static_cast<int>(keys.size()), list, m_nRequestTag, 1);
+}

@@ -1,0 +1,269 @@
+// The quote list on a page, headless: rows from the block, keys and mouse
+// through injected input, the change highlight on the fake clock, the chart
+// request of Enter, and what the picture shows.
+#include "ReportViewFixture.h"
+
+#include "market/TBlockGroup.h"
+#include "pages/PaneMessages.h"
+
+namespace quotestest {
+namespace {
+
+constexpr int kFutureRows = 36;
+
+TEST_F(ReportViewTest, AttachFillsTheRowsOfTheBlockAndPaintsThem) {
+  TReport& r = Open(kFutures);
+  ASSERT_FALSE(r.Failed());
+  EXPECT_EQ(r.RowCount(), kFutureRows);
+  EXPECT_EQ(r.Model().RowCount(), kFutureRows + 1);
+  EXPECT_EQ(r.Model().Row(), 1);
+  EXPECT_EQ(r.TabCount(), 1);
+  EXPECT_GT(r.Model().VisibleRowCount(), 5);
+  EXPECT_LT(r.Model().VisibleRowCount(), kFutureRows);
+  EXPECT_TRUE(r.VScroll().visible);
+  EXPECT_GE(main_->Count(UM_RESUBSCRIBE), 1);
+  // The header row in COLOR34, an odd data row in COLOR17, an even one in COLOR63.
+  const QImage& image = r.GridImage();
+  ASSERT_FALSE(image.isNull());
+  const int lastCol = ColumnOf(kColLast);
+  ASSERT_GE(lastCol, 0);
+  EXPECT_GT(Inked(lastCol, 0, Key(34), 0), 0);
+  EXPECT_GT(Inked(lastCol, 3, Key(17), 0), 0);
+  EXPECT_GT(Inked(lastCol, 2, Key(63), 0), 0);
+}
+
+TEST_F(ReportViewTest, RisingAndFallingPricesInTheirColours) {
+  e.Quote(kFutures, 0).prevSettle = 50000;
+  e.Quote(kFutures, 0).last = 50500;  // rise: COLOR21
+  e.Quote(kFutures, 1).prevSettle = 50000;
+  e.Quote(kFutures, 1).last = 49500;  // fall: COLOR19
+  TReport& r = Open(kFutures);
+  const int lastCol = ColumnOf(kColLast);
+  r.GridControl().PaintAll();
+  EXPECT_GT(Inked(lastCol, 1, Key(21)), 10);
+  EXPECT_EQ(Inked(lastCol, 1, Key(19)), 0);
+  EXPECT_GT(Inked(lastCol, 2, Key(19)), 10);
+  EXPECT_EQ(Inked(lastCol, 2, Key(21)), 0);
+}
+
+TEST_F(ReportViewTest, UpAndDownWrapAndResubscribeWhenReleased) {
+  TReport& r = Open(kFutures);
+  e.env.driver.KeyDown(VK_UP, Grid());
+  e.env.driver.ProcessPending();
+  EXPECT_EQ(r.Model().Row(), kFutureRows);  // up from the first row: the last
+  EXPECT_EQ(QuoteLists().scrollTracking, 1);
+  const int before = main_->Count(UM_RESUBSCRIBE);
+  e.env.driver.KeyUp(VK_UP, Grid());
+  e.env.driver.ProcessPending();
+  EXPECT_EQ(QuoteLists().scrollTracking, 0);
+  EXPECT_EQ(main_->Count(UM_RESUBSCRIBE), before + 1);
+  EXPECT_GE(r.Model().TopRow() + r.Model().VisibleRowCount(), kFutureRows);  // scrolled into view
+  Press(VK_DOWN);
+  EXPECT_EQ(r.Model().Row(), 1);  // down from the last: the first
+  EXPECT_EQ(r.Model().TopRow(), 1);
+  Press(VK_DOWN);
+  EXPECT_EQ(r.Model().Row(), 2);
+  EXPECT_EQ(r.m_Attr.instrument.index, 1);
+}
+
+TEST_F(ReportViewTest, PagesWrapAtBothEnds) {
+  TReport& r = Open(kFutures);
+  const int v = r.Model().VisibleRowCount();
+  const int lastTop = kFutureRows + 1 - v;
+  Press(VK_PRIOR);  // on the first page: the last page
+  EXPECT_EQ(r.Model().TopRow(), lastTop);
+  EXPECT_EQ(r.Model().Row(), lastTop);
+  Press(VK_NEXT);  // on the last page: the first
+  EXPECT_EQ(r.Model().TopRow(), 1);
+  Press(VK_NEXT);
+  EXPECT_EQ(r.Model().TopRow(), std::min(1 + v, lastTop));
+  Press(VK_DOWN);
+  const int distance = r.Model().Row() - r.Model().TopRow();
+  Press(VK_PRIOR);
+  EXPECT_EQ(r.Model().TopRow(), 1);
+  EXPECT_EQ(r.Model().Row() - r.Model().TopRow(), distance);  // the selection keeps its place
+}
+
+TEST_F(ReportViewTest, ProductGroupPagingPicksTheMostActiveContract) {
+  e.Quote(kFutures, 0).volume = 50;  // cu1301
+  e.Quote(kFutures, 1).volume = 20;  // cu1302, with open interest: equal to cu1301
+  e.Quote(kFutures, 1).amount = 30;
+  e.Quote(kFutures, 3).volume = 10;  // al1301
+  e.Quote(kFutures, 4).volume = 30;  // al1302
+  TReport& r = Open(kFutures);
+  r.m_Attr.Property |= 0x100;
+  Press(VK_NEXT);
+  EXPECT_EQ(Selected().index, 4);  // the al group's busiest
+  Press(VK_PRIOR);
+  EXPECT_EQ(Selected().index, 1);  // of cu1301 and cu1302 equal: the later one
+  // From the last group, down wraps to the first group.
+  for (int i = 0; i < 6; ++i) Press(VK_NEXT);
+  EXPECT_EQ(Selected().index, 0);  // equal highest going down: the first one
+  // Without the property bit, PageDown scrolls a page.
+  r.m_Attr.Property &= ~0x100u;
+  Press(VK_NEXT);
+  EXPECT_GT(r.Model().TopRow(), 1);
+}
+
+TEST_F(ReportViewTest, HeaderDoubleClickSortsAndTogglesTheDirection) {
+  TReport& r = Open(kFutures);
+  const int nameCol = ColumnOf(kColName);
+  ASSERT_GE(nameCol, 0);
+  RECT h = Cell(nameCol, 0);
+  Mouse(WM_LBUTTONDBLCLK, (h.left + h.right) / 2, (h.top + h.bottom) / 2);
+  EXPECT_EQ(r.m_Attr.sortColumn, 1u);
+  EXPECT_EQ(r.SortDirection(), 1);
+  EXPECT_EQ(r.RowEntries()[0].index, 3);  // al1301 first: by code
+  EXPECT_EQ(r.Model().Row(), 1);
+  Mouse(WM_LBUTTONDBLCLK, (h.left + h.right) / 2, (h.top + h.bottom) / 2);
+  EXPECT_EQ(r.SortDirection(), 0);
+  EXPECT_EQ(r.RowEntries()[0].index, 5);  // zn1301 first: the reverse
+  // The time and open-interest columns do not sort.
+  const int interestCol = ColumnOf(kColInterestChange);
+  ASSERT_GE(interestCol, 0);
+  h = Cell(interestCol, 0);
+  if (h.right > h.left) {
+    Mouse(WM_LBUTTONDBLCLK, (h.left + h.right) / 2, (h.top + h.bottom) / 2);
+    EXPECT_EQ(r.m_Attr.sortColumn, 1u);
+  }
+  // By ordinal in the reversed direction: the block's order backwards.
+  r.m_Attr.sortColumn = 0;
+  r.SortRows(1);
+  EXPECT_EQ(r.RowEntries()[0].index, kFutureRows - 1);
+}
+
+TEST_F(ReportViewTest, EnterPostsTheChartRequestWithItsOwnList) {
+  TReport& r = Open(kFutures);
+  Press(VK_DOWN);
+  Press(VK_DOWN);
+  Press(VK_RETURN);
+  ASSERT_EQ(host_.charts.size(), 1u);
+  const ViewRequest& c = host_.charts[0];
+  EXPECT_EQ(c.attr.kind, VIEW_KLINE);
+  EXPECT_EQ(c.attr.instrument.market, kFutures);
+  EXPECT_EQ(c.attr.instrument.index, 2);
+  EXPECT_EQ(c.attr.currentBlock, static_cast<uint32_t>(kFutures));
+  ASSERT_NE(c.list.items, nullptr);
+  ASSERT_EQ(c.list.items->size(), static_cast<std::size_t>(kFutureRows));
+  EXPECT_EQ(c.list.position, 2);
+  EXPECT_EQ((*c.list.items)[2].index, 2);
+  // The rows move afterwards; the request's list does not.
+  r.m_Attr.sortColumn = kColName;
+  r.SortRows(1);
+  EXPECT_NE(r.RowEntries()[0].index, (*c.list.items)[0].index);
+  EXPECT_EQ((*c.list.items)[0].index, 0);
+  // A double click on a data row opens the chart as Enter does.
+  EXPECT_EQ(Selected().index, 2);  // the sort kept the selected instrument
+  const RECT cell = Cell(ColumnOf(kColLast), r.Model().TopRow() + 1);
+  Mouse(WM_LBUTTONDBLCLK, cell.left + 4, (cell.top + cell.bottom) / 2);
+  EXPECT_EQ(host_.charts.size(), 2u);
+  // Esc asks the page for the pane's previous view.
+  Press(VK_ESCAPE);
+}
+
+TEST_F(ReportViewTest, PushedQuoteHighlightsItsCellForSixteenTicks) {
+  for (std::uint16_t start : {std::uint16_t{100}, std::uint16_t{64995}}) {
+    TReport& r = Open(kFutures);
+    r.SetFlashCounter(start);
+    const int lastCol = ColumnOf(kColLast);
+    e.Quote(kFutures, 2).prevSettle = 100;
+    e.Quote(kFutures, 2).last = 101;
+    r.HandleCommand(0, e.Stk(kFutures, 2), 0, kChangedLast);
+    EXPECT_EQ(Inked(lastCol, 3, Key(25), 0), 0) << start;  // painted at the next tick
+    e.env.driver.RunFor(100);
+    EXPECT_GT(Inked(lastCol, 3, Key(25), 0), 20) << start;  // inverse: COLOR25 behind
+    EXPECT_EQ(Inked(lastCol, 2, Key(25), 0), 0) << start;
+    e.env.driver.RunFor(1400);  // 15 ticks
+    EXPECT_GT(Inked(lastCol, 3, Key(25), 0), 20) << start;
+    e.env.driver.RunFor(100);  // the 16th: over
+    EXPECT_EQ(Inked(lastCol, 3, Key(25), 0), 0) << start;
+    EXPECT_EQ(r.RowEntries()[2].flags, 0u) << start;
+    // Flags 0 repaint the row and keep the stamp; an unknown instrument changes nothing.
+    r.HandleCommand(0, e.Stk(kFutures, 2), 0, 0);
+    r.HandleCommand(0, e.Stk(kStocks, 1), 0, kChangedLast);
+    EXPECT_EQ(r.RowEntries()[2].flags, 0u);
+  }
+}
+
+TEST_F(ReportViewTest, WatchedStocksAreTheVisibleRows) {
+  TReport& r = Open(kFutures);
+  EArray<STKMS> list(16);
+  r.AddWatchedStocks(&list);
+  EXPECT_EQ(list.GetCount(), r.Model().VisibleRowCount() + 1);
+  const STKMS first = list.GetItem(0);
+  EXPECT_EQ(int{first.index}, 0);
+  EXPECT_EQ(int{first.market}, kFutures);
+}
+
+TEST_F(ReportViewTest, PageCycleTickWrapsToTheFirstRow) {
+  TReport& r = Open(kFutures);
+  Press(VK_UP);  // the last row
+  const int before = main_->Count(UM_RESUBSCRIBE);
+  r.HandleCommand(8, STKPTR(), 0, 0);
+  e.env.driver.ProcessPending();
+  EXPECT_EQ(r.Model().Row(), 1);
+  EXPECT_GT(main_->Count(UM_RESUBSCRIBE), before);
+  r.HandleCommand(8, STKPTR(), 0, 0);  // not the last row: a PageDown
+  e.env.driver.ProcessPending();
+  EXPECT_GT(r.Model().TopRow(), 1);
+}
+
+TEST_F(ReportViewTest, ColumnDragChangesTheSchemeOfTheBlockKind) {
+  TReport& r = Open(kFutures);
+  const int first = r.m_Attr.columns[3];
+  r.DrawGrid1ColumnMoved(3, 1);
+  EXPECT_EQ(r.m_Attr.columns[1], first);
+  EXPECT_EQ(ColumnSchemes()->schemes[0].ids[1], first);  // futures' scheme for every later list
+}
+
+TEST_F(ReportViewTest, LocatingAnInstrumentOfAnotherBlockShowsItsTab) {
+  TReport& r = Open(kFutures, {kFutures, kStocks});
+  EXPECT_EQ(r.TabCount(), 2);
+  r.LocateStock(e.Stk(kStocks, 2).Value());
+  EXPECT_EQ(r.ShownBlock()->id, kStocks);
+  EXPECT_EQ(Selected().index, 2);
+  r.LocateStock(e.Stk(kFutures, 7).Value());
+  EXPECT_EQ(r.ShownBlock()->id, kFutures);
+  EXPECT_EQ(Selected().index, 7);
+}
+
+TEST_F(ReportViewTest, FontZoomStopsAtItsEnds) {
+  TReport& r = Open(kFutures);
+  const int height = r.Model().DefaultRowHeight();
+  r.HandleCommand(15, STKPTR(), -1, 0);  // at step 1: nothing
+  EXPECT_EQ(r.m_Attr.zoom, 1);
+  r.HandleCommand(15, STKPTR(), 1, 0);
+  EXPECT_EQ(r.m_Attr.zoom, 2);
+  EXPECT_GT(r.Model().DefaultRowHeight(), height);
+}
+
+}  // namespace
+}  // namespace quotestest
+
+namespace quotestest {
+namespace {
+
+TEST_F(ReportViewTest, VerticalBarScrollsAndResubscribesOnRelease) {
+  TReport& r = Open(kFutures);
+  ASSERT_TRUE(r.VScroll().visible);
+  RECT client{};
+  GetClientRect(r.Handle(), &client);
+  const int x = client.right - 8;
+  const int gridBottom = r.Model().ClientHeight();
+  Mouse(WM_LBUTTONDOWN, x, gridBottom - 5);  // the lower arrow: one row
+  EXPECT_EQ(r.Model().TopRow(), 2);
+  EXPECT_EQ(QuoteLists().scrollTracking, 1);
+  const int before = main_->Count(UM_RESUBSCRIBE);
+  Mouse(WM_LBUTTONUP, x, gridBottom - 5);
+  EXPECT_EQ(QuoteLists().scrollTracking, 0);
+  EXPECT_EQ(main_->Count(UM_RESUBSCRIBE), before + 1);
+  int y = gridBottom - 16, bar = 0;
+  while (y > 0 && r.ScrollCodeAt(x, y, &bar) != 3) --y;
+  Mouse(WM_LBUTTONDOWN, x, y);  // below the thumb: a page
+  EXPECT_EQ(r.Model().TopRow(), 2 + r.Model().VisibleRowCount());
+  Mouse(WM_LBUTTONUP, x, y);
+  EXPECT_EQ(r.VScroll().pos, (r.Model().TopRow() - 1) * r.Model().DefaultRowHeight());
+}
+
+}  // namespace
+}  // namespace quotestest

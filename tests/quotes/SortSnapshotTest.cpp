@@ -1,0 +1,208 @@
+// Ranking answers of every record size, the values they give, hostile
+// answers, hidden codes, the row sorts and the change highlight's age.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <vector>
+
+#include "QuoteTestEnv.h"
+#include "quotes/RowSorts.h"
+#include "quotes/SortSnapshot.h"
+#include "quotes/TReport.h"
+
+namespace {
+
+using quotestest::kFutures;
+using quotestest::kStocks;
+
+// One answer record: market, code index, then the floats.
+void Put(std::vector<std::uint8_t>& out, int market, int index, std::initializer_list<float> values, int size) {
+  const std::size_t at = out.size();
+  out.resize(at + static_cast<std::size_t>(size));
+  out[at] = static_cast<std::uint8_t>(market);
+  const std::uint16_t i = static_cast<std::uint16_t>(index);
+  std::memcpy(&out[at + 1], &i, 2);
+  std::size_t p = at + 3;
+  for (float v : values) {
+    if (p + 4 > out.size()) break;
+    std::memcpy(&out[p], &v, 4);
+    p += 4;
+  }
+}
+
+class SortSnapshotTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(e.ok);
+    for (int i = 0; i < 6; ++i) rows[i] = ReportRow{kFutures, 0, static_cast<std::uint16_t>(i), 0, 0, 0};
+  }
+  quotestest::QuoteEnv e;
+  ReportRow rows[6];
+  double values[6] = {};
+};
+
+TEST_F(SortSnapshotTest, RecordSizesAndServerIds) {
+  struct Case {
+    int column, size, serverId;
+  };
+  const Case cases[] = {{12, 15, 12}, {10, 11, 10}, {11, 11, 11}, {21, 11, 21}, {23, 11, 10}, {58, 11, 10},
+                        {22, 8, 7},   {6, 8, 6},    {7, 8, 7},    {0, 0, 0},    {9, 0, 9},    {31, 0, 31}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(SnapshotRecordSize(c.column), c.size) << c.column;
+    EXPECT_EQ(ServerSortId(c.column), c.serverId) << c.column;
+  }
+  EXPECT_TRUE(IsLocalSortColumn(57));
+  EXPECT_FALSE(IsLocalSortColumn(58));
+}
+
+TEST_F(SortSnapshotTest, ValuesOfEachRecordSize) {
+  std::vector<std::uint8_t> b;
+  Put(b, kFutures, 0, {110, 100, 50}, 15);
+  Put(b, kFutures, 1, {90, 100, 0}, 15);  // C 0: no value, the default
+  ASSERT_TRUE(SnapshotValues(b.data(), b.size(), 12, 1, rows, 2, values));
+  EXPECT_DOUBLE_EQ(values[0], 20.0);
+  EXPECT_DOUBLE_EQ(values[1], 0.0);
+
+  b.clear();
+  Put(b, kFutures, 0, {105, 100}, 11);
+  Put(b, kFutures, 1, {99, 100}, 11);
+  Put(b, kFutures, 2, {5, 0.5f}, 11);  // B's integer part is 0: default
+  ASSERT_TRUE(SnapshotValues(b.data(), b.size(), 11, 0, rows, 4, values));
+  EXPECT_DOUBLE_EQ(values[0], 5.0);
+  EXPECT_DOUBLE_EQ(values[1], -1.0);
+  EXPECT_DOUBLE_EQ(values[2], 1e15);  // direction 0 default
+  EXPECT_DOUBLE_EQ(values[3], 1e15);  // short answer: default
+
+  b.clear();
+  Put(b, kFutures, 0, {50000}, 8);  // one extra byte, not read
+  ASSERT_TRUE(SnapshotValues(b.data(), b.size(), 6, 1, rows, 2, values));
+  EXPECT_DOUBLE_EQ(values[0], 50000.0);  // divisor 1
+  EXPECT_DOUBLE_EQ(values[1], 0.0);
+
+  EXPECT_FALSE(SnapshotValues(b.data(), b.size(), 1, 1, rows, 2, values));
+}
+
+TEST_F(SortSnapshotTest, QuickChangeAnswerWritesTheNamedQuote) {
+  std::vector<std::uint8_t> b;
+  Put(b, kFutures, 3, {102, 100}, 11);
+  ASSERT_TRUE(SnapshotValues(b.data(), b.size(), 21, 1, rows, 1, values));
+  EXPECT_DOUBLE_EQ(values[0], 2.0);
+  EXPECT_FLOAT_EQ(e.Quote(kFutures, 3).quickChange, 2.0f);
+}
+
+TEST_F(SortSnapshotTest, StrengthAnswerSkipsItsSecondRecord) {
+  e.Quote(kFutures, 0).prevClose = 100;
+  e.Quote(kFutures, 0).last = 101;  // the market's first instrument: +1%
+  std::vector<std::uint8_t> b;
+  Put(b, kFutures, 0, {110, 100}, 11);
+  Put(b, kFutures, 9, {999, 1}, 11);  // the extra record
+  Put(b, kFutures, 1, {120, 100}, 11);
+  ASSERT_TRUE(SnapshotValues(b.data(), b.size(), 14, 1, rows, 2, values));
+  EXPECT_NEAR(values[0], 9.0, 1e-9);
+  EXPECT_NEAR(values[1], 19.0, 1e-9);
+}
+
+TEST_F(SortSnapshotTest, HostileKeysNeverReachTheTables) {
+  // Market 40 and code index 60000 name nothing: no quick change written, no
+  // finance looked up; the rows keep values they can compute or the default.
+  std::vector<std::uint8_t> b;
+  Put(b, 40, 0, {102, 100}, 11);
+  Put(b, kFutures, 60000, {102, 100}, 11);
+  ASSERT_TRUE(SnapshotValues(b.data(), b.size(), 21, 1, rows, 2, values));
+  EXPECT_DOUBLE_EQ(values[0], 2.0);
+  b.clear();
+  Put(b, kStocks, 60000, {10, 9}, 11);  // finance columns look the key up
+  ReportRow stock{kStocks, 0, 1, 0, 0, 0};
+  ASSERT_TRUE(SnapshotValues(b.data(), b.size(), 55, 1, &stock, 1, values));
+  EXPECT_DOUBLE_EQ(values[0], 0.0);
+  // A NaN sorts nowhere but breaks nothing.
+  b.clear();
+  Put(b, kFutures, 0, {std::numeric_limits<float>::quiet_NaN()}, 8);
+  ASSERT_TRUE(SnapshotValues(b.data(), b.size(), 6, 1, rows, 3, values));
+  SortRowsByValue(rows, values, 3, 1);
+}
+
+TEST(HiddenCodeTest, WholeItemsOnly) {
+  EXPECT_TRUE(IsHiddenCode("IF1301,F1301", "F1301"));
+  EXPECT_FALSE(IsHiddenCode("IF1301", "F1301"));
+  EXPECT_FALSE(IsHiddenCode("IF1301,XF1301", "F1301"));
+  EXPECT_TRUE(IsHiddenCode("F1301", "F1301"));
+  EXPECT_FALSE(IsHiddenCode("", "F1301"));
+  EXPECT_FALSE(IsHiddenCode("a,,b", ""));
+}
+
+TEST(FlashAgeTest, AgeAcrossTheWrapAt65000) {
+  EXPECT_EQ(FlashAge(10, 5), 5);
+  EXPECT_EQ(FlashAge(3, 64995), 8);  // stamped 8 ticks before the counter wrapped
+  EXPECT_EQ(FlashAge(10, 64995), 15);
+  EXPECT_EQ(FlashAge(11, 64995), 16);  // the 17th tick: the highlight is over
+  EXPECT_EQ(FlashAge(0, 64999), 1);
+}
+
+class RowSortTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(e.ok); }
+  quotestest::QuoteEnv e;
+};
+
+TEST_F(RowSortTest, OrdinalCodeAndFinanceDirections) {
+  ReportRow rows[4];
+  for (int i = 0; i < 4; ++i)
+    rows[i] = ReportRow{kFutures, 0, static_cast<std::uint16_t>(3 - i), static_cast<std::uint16_t>(i), 0, 0};
+  SortRowsByOrdinal(rows, 4, 0);
+  EXPECT_EQ(rows[0].position, 3);
+  SortRowsByOrdinal(rows, 4, 1);
+  EXPECT_EQ(rows[0].position, 0);
+  // By code, byte-wise: al1301 before cu1301, cu1302, cu1303.
+  SortRowsByCode(rows, 4, 1);
+  EXPECT_EQ(rows[0].index, 3);
+  EXPECT_EQ(rows[1].index, 0);
+  EXPECT_EQ(rows[3].index, 2);
+  // Finance: the same flag sorts largest first.
+  ReportRow stocks[3] = {{kStocks, 0, 0, 0, 0, 0}, {kStocks, 0, 1, 1, 0, 0}, {kStocks, 0, 2, 2, 0, 0}};
+  e.Finance(0).values[0] = 1;
+  e.Finance(1).values[0] = 3;
+  e.Finance(2).values[0] = 2;
+  SortRowsByFinanceField(stocks, 3, 1, 46);
+  EXPECT_EQ(stocks[0].index, 1);
+  EXPECT_EQ(stocks[2].index, 0);
+  SortRowsByFinanceField(stocks, 3, 1, 45);  // not a finance column
+  EXPECT_EQ(stocks[0].index, 1);
+}
+
+TEST_F(RowSortTest, ValueSortMatchesAFullSortAndKeepsRowsWithValues) {
+  std::vector<ReportRow> rows(500);
+  std::vector<double> values(500);
+  unsigned seed = 7;
+  for (int i = 0; i < 500; ++i) {
+    seed = seed * 1103515245 + 12345;
+    rows[static_cast<std::size_t>(i)] = ReportRow{kFutures, 0, static_cast<std::uint16_t>(i), 0, 0, 0};
+    values[static_cast<std::size_t>(i)] = (seed >> 8) % 1000;
+  }
+  std::vector<double> expected = values;
+  std::sort(expected.begin(), expected.end(), std::greater<>());
+  std::vector<double> byIndex = values;
+  SortRowsByValue(rows.data(), values.data(), 500, 1);
+  EXPECT_EQ(values, expected);
+  for (int i = 0; i < 500; ++i)
+    EXPECT_EQ(byIndex[rows[static_cast<std::size_t>(i)].index], values[static_cast<std::size_t>(i)]);
+  double one = 4;
+  ReportRow single{};
+  SortRowsByValue(&single, &one, 1, 1);
+  EXPECT_EQ(one, 4);
+}
+
+TEST_F(RowSortTest, TopKLeavesTheBestInOrder) {
+  STKPTR items[5];
+  double values[5] = {3, 9, 1, 9, 5};
+  for (int i = 0; i < 5; ++i) items[i] = STKPTR(kFutures, 0, static_cast<std::uint16_t>(i));
+  SortTopByValue(items, values, 5, 2, 1);
+  EXPECT_EQ(values[0], 9);
+  EXPECT_EQ(items[0].index, 1);  // equal values keep their order
+  EXPECT_EQ(items[1].index, 3);
+}
+
+}  // namespace
