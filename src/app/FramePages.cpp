@@ -20,10 +20,12 @@ namespace app {
 
 namespace {
 
-// The frame's client area below its caption strip; it follows the frame's size.
+// The frame's client area below its caption strip, or where the frame's
+// bars leave room; it follows the frame's size.
 class FrameClientArea : public QWidget {
  public:
-  FrameClientArea(QWidget* frame, int top) : QWidget(frame), top_(top) {
+  FrameClientArea(QWidget* frame, int top, std::function<QRect()> area)
+      : QWidget(frame), top_(top), area_(std::move(area)) {
     setObjectName("FrameClientArea");
     Fit();
     frame->installEventFilter(this);
@@ -39,12 +41,18 @@ class FrameClientArea : public QWidget {
     return QWidget::eventFilter(watched, event);
   }
 
- private:
+ public:
   void Fit() {
     const QWidget* frame = parentWidget();
+    if (area_) {
+      setGeometry(area_());
+      return;
+    }
     setGeometry(0, top_, frame->width(), std::max(0, frame->height() - top_));
   }
+ private:
   int top_;
+  std::function<QRect()> area_;
 };
 
 }  // namespace
@@ -55,7 +63,7 @@ bool ShowsDefaultPage(std::string_view path) {
 }
 
 FramePages::FramePages(QWidget* frame, HWND frameHandle, int top, std::function<TBlockGroup*()> blocks,
-                       const std::function<void(ViewFactory&)>& views)
+                       const std::function<void(ViewFactory&)>& views, std::function<QRect()> area)
     : frame_(frameHandle),
       tables_(std::make_unique<FramePageTables>(std::move(blocks))),
       factory_(std::make_unique<ViewFactory>()) {
@@ -64,9 +72,11 @@ FramePages::FramePages(QWidget* frame, HWND frameHandle, int top, std::function<
   } else {
     RegisterProgramViews(*factory_);
   }
-  client_ = std::make_unique<FrameClientArea>(frame, top);
+  client_ = std::make_unique<FrameClientArea>(frame, top, std::move(area));
   page_ = std::make_unique<TMultiViewMain>(this, client_.get(), kPageFromFile, std::string(), factory_.get());
 }
+
+void FramePages::Refit() { static_cast<FrameClientArea*>(client_.get())->Fit(); }
 
 FramePages::~FramePages() {
   page_.reset();

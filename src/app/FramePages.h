@@ -36,8 +36,11 @@ class FramePages : public PageWindow, public PageHost {
   // from `top` pixels down and follows its size. `blocks` gives the frame's
   // block tables (null while there are none). `views` registers the view
   // classes before the start page opens; without it, the program's table.
+  // `area`, when given, places the page instead (the frame's bars decide).
   FramePages(QWidget* frame, HWND frameHandle, int top, std::function<TBlockGroup*()> blocks,
-             const std::function<void(ViewFactory&)>& views = {});
+             const std::function<void(ViewFactory&)>& views = {}, std::function<QRect()> area = {});
+  // Places the page again (the bars changed).
+  void Refit();
   ~FramePages() override;
   FramePages(const FramePages&) = delete;
   FramePages& operator=(const FramePages&) = delete;

@@ -115,10 +115,17 @@ TMFrame::TMFrame(FrameParts parts)
   CloseWithoutAsking_ = 0;
   ReconnectLeft_ = -1;
   CreateCommandSide();
+  chrome_ = std::make_unique<FrameChrome>(this, Handle());
+  standInDialogs_.SetChrome(chrome_.get());
+  LayoutBars();
+  LoadSkin();
   timer2On_ = SetTimer(Handle(), kTimer2, 30, nullptr) != 0;
 }
 
 TMFrame::~TMFrame() {
+  standInDialogs_.SetChrome(nullptr);
+  menus_.reset();
+  chrome_.reset();
   if (timer1On_) KillTimer(Handle(), kTimer1);
   if (timer2On_) KillTimer(Handle(), kTimer2);
   reconnect_.reset();  // waits for its thread
@@ -153,6 +160,7 @@ void TMFrame::FormCreate() {
   if (!ShowLoginDialog(false)) return;
 
   Blocks_ = std::make_unique<TBlockGroup>();
+  BuildMenus();
   InstallKeyFilter();
   timer1On_ = SetTimer(Handle(), kTimer1, 1000, nullptr) != 0;
 
@@ -212,7 +220,8 @@ void TMFrame::FormShow() {
     PageWindow_ = parts_.pageWindow();
   } else {
     auto pages = std::make_unique<FramePages>(
-        this, Handle(), kCaptionStripHeight, [this] { return Blocks_.get(); }, parts_.views);
+        this, Handle(), kCaptionStripHeight, [this] { return Blocks_.get(); }, parts_.views,
+        [this] { return chrome_->PageArea(); });
     HookQuoteListReconnect(*pages);
     PageWindow_ = std::move(pages);
   }

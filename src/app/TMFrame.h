@@ -23,6 +23,9 @@
 #include "app/FrameNeighbours.h"
 #include "app/FrameWindowRules.h"
 #include "app/InfoSession.h"
+#include "app/bars/FrameChrome.h"
+#include "app/menus/MainMenu.h"
+#include "app/menus/MenuSide.h"
 #include "app/login/LoginService.h"
 #include "core/EArray.h"
 #include "market/STKPTR.h"
@@ -42,6 +45,7 @@ struct RealEvent;
 namespace app {
 
 class FrameCommandTarget;
+class FrameMenus;
 class FrameQuoteHost;
 class ReconnectAttempt;
 
@@ -79,6 +83,11 @@ struct FrameParts {
   // Registers the view classes with the page's view factory before the start
   // page opens; null: the program's table (ProgramViews.h).
   std::function<void(ViewFactory&)> views;
+  // The dialogs, alarm windows, formula dialogs and chart operations the
+  // menus reach; null: the frame's own side with idle stand-ins.
+  MenuSide* menuSide = nullptr;
+  // Skin root folder (default ".\skin").
+  std::string skinRoot = ".\\skin";
 };
 
 // The message numbers the hub handles beyond the connection's.
@@ -222,6 +231,25 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   // Looks up the status bar's three index instruments in the market tables.
   void LookUpStatusIndices();
 
+  // ---- skin, bars and menus (TMFrameBars.cpp)
+  void LayoutBars();
+  void LoadSkin();
+  // Builds the menu tree from the settings and hands it to the menu bar.
+  void BuildMenus();
+  void ShowChartTools(bool on, int which);
+  void ToolButtonClick(int button, bool shift);
+  void RunMenuCommand(MenuCommand command);
+  FrameChrome* Chrome() { return chrome_.get(); }
+  MainMenu* Menu() { return menu_.get(); }
+  FrameMenus* Menus() { return menus_.get(); }
+  int SkinLayout() const { return skinLayout_; }
+  void SetSkinNumbers(int layout, int skin) {
+    skinLayout_ = layout;
+    skinNumber_ = skin;
+  }
+  StatusBarState StatusState() const;
+  void SetUtcMinute(int minute) { utcMinute_ = minute; }
+
   // Paints the frame (the caption strip and the border) into the form's image.
   void PaintFrame();
   // Asks the window's size limits and applies the drag limit to the window.
@@ -278,7 +306,7 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   void ViewNotices();
 
   FrameParts parts_;
-  FrameDialogs standInDialogs_;
+  ChromeDialogs standInDialogs_;
   TradeSide standInTrade_;
   AlarmSide standInAlarms_;
   FrameAgents frameAgents_;
@@ -347,6 +375,14 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   bool tickFirst_ = true, trendFirst_ = true, quoteBoard_ = false;
   int quoteCols_ = 2;
   FrameBorderColours borderColours_;
+  // Skin, bars and menus.
+  int skinLayout_ = 1, skinNumber_ = 1;
+  int utcMinute_ = 0;
+  std::unique_ptr<FrameChrome> chrome_;
+  std::unique_ptr<MenuSide> ownMenuSide_;
+  std::unique_ptr<MainMenu> menu_;
+  std::shared_ptr<FrameMenus> menus_;  // complete in its own unit only
+  std::unique_ptr<controls::TMenuItem> barsPopup_;
 };
 
 // The process-wide main window (null before it is created and after it is gone).

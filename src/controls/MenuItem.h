@@ -35,6 +35,8 @@ class TMenuItem {
   TMenuItem* Item(int index) const { return items_[static_cast<std::size_t>(index)].get(); }
   // Runs the click handler, when there is one.
   void Click();
+  // Deletes every child with its own children.
+  void Clear() { items_.clear(); }
 
  private:
   std::vector<std::unique_ptr<TMenuItem>> items_;

@@ -41,7 +41,6 @@ namespace {
 const std::filesystem::path kBuildFolder = std::filesystem::current_path();
 
 constexpr const char* kInstallPage = "..\\cfg\\vxpage0.ppg";
-constexpr int kStrip = 28;  // the frame's caption strip above the page
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -99,11 +98,12 @@ TEST_F(FramePagesTest, StartPageFromLp3FillsTheClientAreaAndIsWrittenBackAtClose
   EXPECT_EQ(frame_->Pages()->PagePath(), kInstallPage);
   EXPECT_EQ(KindsOf(page), (std::vector<int16_t>{VIEW_REPORT, VIEW_TREND, VIEW_KLINE, VIEW_F10}));
   EXPECT_FALSE(frame_->Pages()->HasEmptyPane());
-  // Below the caption strip, and following the frame's size.
-  EXPECT_EQ(page.mapTo(frame_.get(), QPoint(0, 0)), QPoint(0, kStrip));
+  // Where the frame's bars leave room, and following the frame's size.
+  EXPECT_EQ(page.mapTo(frame_.get(), QPoint(0, 0)), frame_->Chrome()->PageArea().topLeft());
   frame_->resize(1000, 700);
   env_.driver.ProcessPending();
-  EXPECT_EQ(page.size(), QSize(1000, 700 - kStrip));
+  EXPECT_EQ(page.size(), frame_->Chrome()->PageArea().size());
+  EXPECT_EQ(frame_->Chrome()->PageArea().right(), 999);
   ASSERT_NE(TTranspWnd::Current(), nullptr);
 
   page.ClosePane(page.Views()[3]);
@@ -231,11 +231,12 @@ TEST_F(FramePagesTest, ScreenshotOfTheMainWindowWithTheFourPanePage) {
       for (int x = x0; x < x1; ++x) n += qGray(shot.pixel(x, y)) > 160;
     return n;
   };
-  // The caption strip keeps the program's name above the page.
-  EXPECT_GT(bright(8, 80, 2, 26), 40);
+  const QPoint origin = frame_->Chrome()->PageArea().topLeft();
   for (const TMultiViewChild* v : page.Views()) {
-    const PaneNode* n = v->node;
-    const int top = n->top + kStrip, cy = top + n->height / 2;
+    PaneNode shifted = *v->node;
+    shifted.left += origin.x();
+    const PaneNode* n = &shifted;
+    const int top = n->top + origin.y(), cy = top + n->height / 2;
     const bool active = v == page.ActiveView();
     EXPECT_EQ(rgb(n->left, cy), asRgb(active ? page.ActiveSubWndBorder : page.SubWndBorder)) << v->m_Attr.kind;
     const COLORREF inner =

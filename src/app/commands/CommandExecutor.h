@@ -20,6 +20,13 @@ class CommandExecutor {
   // Brings up a quote list showing the board (-1: only brings it up); the list or 0.
   ViewId OpenBoardReport(int board);
 
+  // The request of a kind with the user's defaults (the menus build on it),
+  // the navigation list a view hands over, and the hand-over of a maximised
+  // pane to the view that shows the result.
+  ViewRequest DefaultRequest(int kind);
+  InstrumentList ListFrom(ViewId source) const;
+  void HandOverMaximise(ViewId view);
+
  private:
   struct Shown {
     ViewId view = kNoView;
@@ -28,9 +35,6 @@ class CommandExecutor {
 
   int ActiveKind() const;
   int BoardOfTable(int slot) const;
-  ViewRequest DefaultRequest(int kind);
-  InstrumentList ListFrom(ViewId source) const;
-  void HandOverMaximise(ViewId view);
   Shown SwitchKind(int kind, const ViewRequest& request, bool toggleTick);
   void ApplyTickPreference(const Shown& shown);
 

@@ -1,0 +1,273 @@
+#include "app/bars/FrameChrome.h"
+
+#include <QContextMenuEvent>
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolTip>
+#include <QWidget>
+#include <algorithm>
+
+#include "platform/files/FileApi.h"
+#include "platform/windows/WinMessages.h"
+#include "platform/windows/WindowRegistry.h"
+
+namespace app {
+
+namespace {
+
+constexpr int kDefaultMenuBarHeight = 26;
+
+// Follows the frame's size.
+class ResizeWatch : public QObject {
+ public:
+  ResizeWatch(QWidget* frame, FrameChrome* chrome) : QObject(frame), chrome_(chrome) { frame->installEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize) chrome_->Relayout();
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  FrameChrome* chrome_;
+};
+
+}  // namespace
+
+QPoint HintPosition(QPoint cursor, QSize tip, QSize frame) {
+  int x = cursor.x(), y = cursor.y() + 21;
+  if (y + tip.height() > frame.height()) y = std::max(0, y - tip.height() - 32);
+  if (x + tip.width() > frame.width()) x = std::max(0, frame.width() - tip.width());
+  return QPoint(x, y);
+}
+
+class ToolBarWidget : public QWidget {
+ public:
+  ToolBarWidget(QWidget* parent, FrameChrome* chrome) : QWidget(parent), chrome_(chrome) {
+    setObjectName("ToolBar1");
+    setMouseTracking(true);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QImage image(size(), QImage::Format_RGB32);
+    PaintToolBar(image, chrome_->tools_, chrome_->skin_, chrome_->toolRects_);
+    QPainter(this).drawImage(0, 0, image);
+  }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    const int hot = ToolButtonAt(chrome_->toolRects_, e->position().toPoint());
+    if (hot != chrome_->tools_.hot) {
+      chrome_->tools_.hot = hot;
+      update();
+      ShowHint(hot, e->position().toPoint());
+    }
+  }
+  void leaveEvent(QEvent*) override {
+    chrome_->tools_.hot = -1;
+    QToolTip::hideText();
+    update();
+  }
+  void mousePressEvent(QMouseEvent* e) override {
+    if (e->button() != Qt::LeftButton) return;
+    chrome_->tools_.pressed = ToolButtonAt(chrome_->toolRects_, e->position().toPoint());
+    update();
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    const int pressed = chrome_->tools_.pressed;
+    chrome_->tools_.pressed = -1;
+    update();
+    if (pressed >= 0 && pressed == ToolButtonAt(chrome_->toolRects_, e->position().toPoint()) &&
+        chrome_->onToolButton)
+      chrome_->onToolButton(pressed, (e->modifiers() & Qt::ShiftModifier) != 0);
+  }
+  void contextMenuEvent(QContextMenuEvent* e) override {
+    if (chrome_->onBarsContextMenu) chrome_->onBarsContextMenu(e->globalPos());
+  }
+
+ private:
+  void ShowHint(int button, QPoint at) {
+    if (button < 0) return QToolTip::hideText();
+    const QString hint = QString::fromUtf8(ToolButtons()[button].hint).left(63);
+    // Key hints of the trade buttons start with '^' and are not shown.
+    if (hint.isEmpty() || hint.startsWith(QLatin1Char('^'))) return QToolTip::hideText();
+    QWidget* frame = parentWidget();
+    const QPoint cursor = mapTo(frame, at);
+    const QSize tip(QFontMetrics(QToolTip::font()).horizontalAdvance(hint) + 8, 20);
+    QToolTip::showText(frame->mapToGlobal(HintPosition(cursor, tip, frame->size())), hint, frame);
+  }
+  FrameChrome* chrome_;
+};
+
+class StatusBarWidget : public QWidget {
+ public:
+  StatusBarWidget(QWidget* parent, FrameChrome* chrome) : QWidget(parent), chrome_(chrome) {
+    setObjectName("StatusBar");
+  }
+  QImage image;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    chrome_->statusPainter_.Paint(image, width(), height(), State());
+    QPainter(this).drawImage(0, 0, image);
+  }
+  void mouseDoubleClickEvent(QMouseEvent* e) override {
+    const StatusPanels p = LayOutStatusPanels(width(), height());
+    const QPoint at = e->position().toPoint();
+    if (!chrome_->onStatusDoubleClick) return;
+    if (p.strip.contains(at)) chrome_->onStatusDoubleClick(2, at.x() - p.strip.left());
+    if (p.ticker.contains(at)) chrome_->onStatusDoubleClick(1, at.x() - p.ticker.left());
+  }
+  void contextMenuEvent(QContextMenuEvent* e) override {
+    if (chrome_->onBarsContextMenu) chrome_->onBarsContextMenu(e->globalPos());
+  }
+
+ public:
+  StatusBarState State() const { return chrome_->statusState ? chrome_->statusState() : StatusBarState{}; }
+
+ private:
+  FrameChrome* chrome_;
+};
+
+FrameChrome::FrameChrome(QWidget* frame, HWND frameHandle) : frame_(frame), frameHandle_(frameHandle) {
+  toolBar_ = new ToolBarWidget(frame, this);
+  statusBar_ = new StatusBarWidget(frame, this);
+  statusPainter_.SetSkin(&skin_);
+  toolBar_->show();
+  statusBar_->show();
+  resizeWatch_ = new ResizeWatch(frame, this);
+}
+
+FrameChrome::~FrameChrome() {
+  delete resizeWatch_;
+  menuBar_.reset();
+  controls::FreeMenuBarSkin(menuSkin_);
+  delete toolBar_;
+  delete statusBar_;
+}
+
+void FrameChrome::LayoutBars(int layout) {
+  tools_.layout = layout == 0 ? 0 : 1;
+  Relayout();
+}
+
+void FrameChrome::LoadSkin(const std::string& folder) {
+  skin_ = LoadFrameSkin(folder);
+  controls::FreeMenuBarSkin(menuSkin_);
+  menuSkin_ = controls::LoadMenuBarSkin(folder);
+  if (menuBar_) menuBar_->SetSkin(menuSkin_);
+  const QImage leftTop(QString::fromStdString(platform::ResolvePath(folder + "/lefttop.bmp")));
+  menuHeight_ = leftTop.isNull() ? kDefaultMenuBarHeight : leftTop.height();
+  statusPainter_.SetSkin(&skin_);
+  if (skin_.statusBarHeight > 0) statusHeight_ = skin_.statusBarHeight;
+  Relayout();
+  toolBar_->update();
+  statusBar_->update();
+}
+
+void FrameChrome::SetMenu(controls::TMenuItem* root, const char* caption) {
+  menuBar_ = std::make_unique<controls::EMenuBar>(root);
+  menuBar_->SetSkin(menuSkin_);
+  windowFrame_ = std::make_unique<controls::QtMainWindowFrame>(frame_);
+  menuBar_->SetFrame(windowFrame_.get());
+  if (caption != nullptr) menuBar_->SetCaption(caption);
+  menuBar_->Create(0, WS_CHILD | WS_VISIBLE, 0, 0, std::max(1, frame_->width()), MenuBarHeight(), frameHandle_);
+  RelayoutMenu();
+}
+
+void FrameChrome::RelayoutMenu() {
+  if (!menuBar_) return;
+  menuBar_->LayoutItems();
+  menuBar_->Resize(frame_->width(), MenuBarHeight());
+  menuBar_->Refresh();
+}
+
+int FrameChrome::MenuBarHeight() const { return menuHeight_; }
+
+void FrameChrome::ShowChartTools(bool on, int which) {
+  if (which == 0) tools_.lineTool = on;
+  if (which == 2) tools_.chartTools = on;
+  if (which != 0 && which != 2) return;
+  Relayout();
+  toolBar_->update();
+}
+
+void FrameChrome::SetToolBarVisible(bool on) {
+  toolBarOn_ = on;
+  Relayout();
+}
+
+void FrameChrome::SetStatusBarVisible(bool on) {
+  statusBarOn_ = on;
+  Relayout();
+}
+
+QRect FrameChrome::ToolBarRect() const {
+  if (!toolBarOn_) return QRect();
+  const int top = MenuBarHeight();
+  const int thick = ToolBarThickness(tools_.layout, skin_);
+  const int bottom = StatusBarRect().isNull() ? frame_->height() : StatusBarRect().top();
+  if (tools_.layout == 0) return QRect(0, top, thick, std::max(0, bottom - top));
+  return QRect(0, top, frame_->width(), thick);
+}
+
+QRect FrameChrome::StatusBarRect() const {
+  if (!statusBarOn_) return QRect();
+  return QRect(0, frame_->height() - statusHeight_, frame_->width(), statusHeight_);
+}
+
+QRect FrameChrome::PageArea() const {
+  const QRect tools = ToolBarRect();
+  const QRect status = StatusBarRect();
+  int left = 0, top = MenuBarHeight();
+  if (!tools.isNull()) {
+    if (tools_.layout == 0) {
+      left = tools.right() + 1;
+    } else {
+      top = tools.bottom() + 1;
+    }
+  }
+  const int bottom = status.isNull() ? frame_->height() : status.top();
+  return QRect(left, top, std::max(0, frame_->width() - left), std::max(0, bottom - top));
+}
+
+void FrameChrome::Relayout() {
+  toolRects_ = LayOutToolButtons(tools_, skin_);
+  const QRect tools = ToolBarRect();
+  toolBar_->setVisible(!tools.isNull());
+  if (!tools.isNull()) toolBar_->setGeometry(tools);
+  const QRect status = StatusBarRect();
+  statusBar_->setVisible(!status.isNull());
+  if (!status.isNull()) statusBar_->setGeometry(status);
+  toolBar_->raise();
+  statusBar_->raise();
+  if (menuBar_) {
+    menuBar_->Resize(frame_->width(), MenuBarHeight());
+    ::MoveWindow(menuBar_->m_hWnd, 0, 0, frame_->width(), MenuBarHeight(), TRUE);
+  }
+  toolBar_->update();
+  statusBar_->update();
+}
+
+void FrameChrome::RepaintPanel(int panel) {
+  if (!statusBarOn_) return;
+  const StatusPanels p = LayOutStatusPanels(statusBar_->width(), statusBar_->height());
+  const QRect r = panel == 7 ? p.ticker : panel == 5 ? p.indicator : panel == 6 ? p.clock : p.strip;
+  statusBar_->update(r);
+}
+
+int FrameChrome::TickerWidth() const {
+  return LayOutStatusPanels(statusBar_->width(), statusBar_->height()).ticker.width();
+}
+
+QImage FrameChrome::ToolBarImage() {
+  QImage image(toolBar_->size(), QImage::Format_RGB32);
+  if (!image.isNull()) PaintToolBar(image, tools_, skin_, toolRects_);
+  return image;
+}
+
+QImage FrameChrome::StatusBarImage() {
+  QImage image;
+  statusPainter_.Paint(image, statusBar_->width(), statusBar_->height(), statusBar_->State());
+  return image;
+}
+
+}  // namespace app

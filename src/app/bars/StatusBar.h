@@ -1,0 +1,81 @@
+#pragma once
+// The main window's status bar: index strip, news ticker, page name,
+// connection indicator and the UTC+8 clock, painted on the skin's background.
+// The pure parts (texts, colours, hit tests) are separate from the painting.
+
+#include <QImage>
+#include <QRect>
+#include <string>
+#include <vector>
+
+#include "app/skin/FrameSkin.h"
+
+namespace app {
+
+struct TickerItem;
+
+inline constexpr int kIndicatorPanelWidth = 83;
+inline constexpr int kClockPanelWidth = 36;
+inline constexpr int kPageNamePanelWidth = 82;
+inline constexpr int kTickerGap = 30;
+
+// "HH:MM" in China Standard Time for the minute of the day in UTC.
+std::string ClockText(int utcMinuteOfDay);
+
+// One index of the strip: its figures as the panel draws them.
+struct IndexFigures {
+  std::uint32_t prevClose = 0, last = 0;
+  float amount = 0.0f;
+  int divisor = 1000;  // the name record's price divisor (0 or missing: 1000)
+};
+enum class Trend { kFlat, kUp, kDown };
+struct IndexCell {
+  std::string price, change, amount;  // UTF-8
+  Trend trend = Trend::kFlat;
+};
+IndexCell FormatIndex(const IndexFigures& f);
+
+// The headline under the mouse in the ticker (x in the panel), or -1.
+int TickerHit(const std::vector<TickerItem>& items, int offset, int panelWidth, int mouseX);
+// Which index a double-click on the strip at x names (0, 1, 2).
+int IndexAt(int x);
+
+struct StatusBarState {
+  IndexFigures index[3];
+  const std::vector<TickerItem>* headlines = nullptr;
+  int tickerOffset = 0;
+  int indicatorTag = 0;
+  int utcMinute = 0;
+};
+
+// Panel rectangles for a bar of the width and height.
+struct StatusPanels {
+  QRect strip, ticker, indicator, clock;
+};
+StatusPanels LayOutStatusPanels(int width, int height);
+
+class StatusBarPainter {
+ public:
+  void SetSkin(const FrameSkin* skin) {
+    skin_ = skin;
+    background_ = QImage();
+  }
+  // Paints the whole bar into `out` (resized to width x height when needed).
+  void Paint(QImage& out, int width, int height, const StatusBarState& state);
+  // Only the ticker panel (the 30 ms step).
+  void PaintTicker(QImage& out, const StatusBarState& state);
+
+ private:
+  void EnsureBackground(int width, int height);
+  void Slice(QPainter& p, const QRect& r);
+  void PaintStrip(QPainter& p, const QRect& r, const StatusBarState& s);
+  void PaintTickerPanel(QPainter& p, const QRect& r, const StatusBarState& s);
+  void PaintIndicator(QPainter& p, const QRect& r, int tag);
+  void PaintClock(QPainter& p, const QRect& r, int minute);
+
+  const FrameSkin* skin_ = nullptr;
+  QImage background_;
+  StatusPanels panels_;
+};
+
+}  // namespace app

@@ -1,0 +1,361 @@
+// The main window's skin, bars and menus: the layout and skin numbers, the
+// menu tree built from the settings, the tool buttons' work and the status
+// bar's content.
+#include <QMenu>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "app/TMFrame.h"
+#include "app/menus/FrameMenus.h"
+#include "app/commands/CommandExecutor.h"
+#include "app/commands/CommandTable.h"
+#include "app/keys/HotKeyEntry.h"
+#include "app/keys/HotKeyTable.h"
+#include "market/ProfileAccess.h"
+#include "market/ReferZoneTable.h"
+#include "market/TBlockGroup.h"
+#include "market/TDataIO.h"
+#include "market/UtilSettings.h"
+#include "pages/ViewHistory.h"
+#include "app/FramePages.h"
+#include "pages/TMultiViewMain.h"
+#include "platform/clock/Clock.h"
+#include "platform/files/FileApi.h"
+#include "platform/text/GbkCodec.h"
+#include "platform/windows/WinApi.h"
+
+namespace app {
+
+namespace {
+
+// The frame's own side of the menus: its switches, with the parts built
+// later (dialogs, alarm windows, chart operations) left idle.
+class FrameMenuSide : public MenuSide {
+ public:
+  explicit FrameMenuSide(TMFrame& frame) : frame_(frame) {}
+  void Connect() override { frame_.C1Click(); }
+  void SetToolBarVisible(bool on) override { frame_.Chrome()->SetToolBarVisible(on); Refit(); }
+  void SetStatusBarVisible(bool on) override { frame_.Chrome()->SetStatusBarVisible(on); Refit(); }
+  void SetFullScreen(bool on) override {
+    if (on) {
+      restore_ = frame_.geometry();
+      state_ = frame_.windowState();
+      frame_.setWindowState(Qt::WindowFullScreen);
+    } else {
+      frame_.setWindowState(state_);
+      if (!(state_ & Qt::WindowMaximized)) frame_.setGeometry(restore_);
+    }
+  }
+  void CloseMainWindow() override { PostMessage(frame_.Handle(), WM_CLOSE, 0, 0); }
+  void SetPageCycling(bool on) override { frame_.SetPageCycling(on); }
+  void ToggleTradingPanel() override { frame_.ToolButtonClick(14, false); }
+  HWND Owner() const override { return frame_.Handle(); }
+  bool Connected() const override { return frame_.GetConnectionState() == 3; }
+  std::string KeyText(int command) const override {
+    return HotkeyText(HotKeys().OfCommand(command));
+  }
+  void StartPage() override {
+    auto* pages = dynamic_cast<FramePages*>(frame_.Pages());
+    if (pages == nullptr || pages->Page() == nullptr) return;
+    if (pages->PagePath().empty()) {
+      if (AskYesNo("是否保存当前页面？  ", "确认")) {
+        if (pages->HasEmptyPane()) {
+          ::MessageBox(frame_.Handle(), "请先指定空白窗口的内容。  ", "提示", MB_ICONINFORMATION);
+          return;
+        }
+        pages->SaveAskingName();
+      }
+    }
+    std::string path = StartPagePath(UserFile("LP3.DAT"));
+    pages->Page()->OpenPage(path, 0);
+  }
+  void ShowMessage(const char* text, const char* caption) override {
+    ::MessageBox(frame_.Handle(), text, caption, MB_ICONERROR | MB_TOPMOST);
+  }
+  bool AskYesNo(const char* text, const char* caption) override {
+    return ::MessageBox(frame_.Handle(), text, caption, MB_YESNO | MB_ICONQUESTION) == IDYES;
+  }
+
+ private:
+  void Refit() {
+    if (auto* pages = dynamic_cast<FramePages*>(frame_.Pages())) pages->Refit();
+  }
+  TMFrame& frame_;
+  QRect restore_;
+  Qt::WindowStates state_ = Qt::WindowNoState;
+};
+
+std::string StripMarketSuffix(std::string name) {
+  const std::string suffix = "市场";
+  if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+    name.resize(name.size() - suffix.size());
+  return name;
+}
+
+std::string FieldText(const char* field, std::size_t size) {
+  return platform::GbkToUtf8(std::string(field, strnlen(field, size)));
+}
+
+}  // namespace
+
+std::string StartPagePath(const std::string& lp3File) {
+  char path[261] = {};
+  FILE* f = std::fopen(platform::ResolvePath(lp3File).c_str(), "rb");
+  std::size_t got = 0;
+  if (f != nullptr) {
+    got = std::fread(path, 1, 260, f);
+    std::fclose(f);
+  }
+  if (got < 260 || path[0] == 0) return "..\\cfg\\vxpage0.ppg";
+  return std::string(path, strnlen(path, 260));
+}
+
+// The block menu's groups from the block tables: markets with their classes,
+// server groups in columns, system groups, then the user blocks.
+std::vector<MenuSources::BlockGroup> BlockMenuGroups(TBlockGroup& blocks) {
+  std::vector<MenuSources::BlockGroup> out;
+  const int markets = TDataIO::MarketCount();
+  for (int m = 0; m < markets; ++m) {
+    MenuSources::BlockGroup g;
+    BlockRecord* own = blocks.FindBlockById(m);
+    if (own == nullptr || !own->inUse) continue;
+    g.caption = StripMarketSuffix(FieldText(own->name, sizeof own->name));
+    g.leaves.push_back({"所有品种", m});
+    g.leaves.push_back({"-", -1});
+    for (int id = 0; id < blocks.BlockCount(); ++id) {
+      const BlockRecord& b = blocks.Block(id);
+      if (b.inUse && b.type == kBlockClass && b.market == m) g.leaves.push_back({FieldText(b.name, 16), b.id});
+    }
+    out.push_back(std::move(g));
+    if (m == 2 || m == 6) out.push_back({});
+  }
+  out.push_back({});
+  bool anyServer = false;
+  for (int kind : {int(kGroupServer), int(kGroupSystem)}) {
+    for (int gi = 0; gi < blocks.GroupCount(); ++gi) {
+      const BlockGroupRecord& group = blocks.Group(gi);
+      if (group.kind != kind) continue;
+      MenuSources::BlockGroup g;
+      g.caption = FieldText(group.name, sizeof group.name);
+      g.columns = kind == kGroupServer;
+      for (int i = 0; i < group.blockCount; ++i) {
+        const BlockRecord& b = blocks.Block(group.blockIds[i]);
+        if (!b.inUse || (kind == kGroupServer && b.type != kBlockServer)) continue;
+        g.leaves.push_back({FieldText(b.name, 16), b.id});
+      }
+      if (g.leaves.empty()) continue;
+      anyServer = anyServer || kind == kGroupServer;
+      out.push_back(std::move(g));
+    }
+    if (kind == kGroupServer && anyServer) out.push_back({});
+  }
+  MenuSources::BlockGroup user;
+  user.caption = "自选板块";
+  for (int id = 0; id < blocks.BlockCount(); ++id) {
+    const BlockRecord& b = blocks.Block(id);
+    if (b.inUse && b.type >= kBlockUser) user.leaves.push_back({FieldText(b.name, 16), b.id});
+  }
+  if (!user.leaves.empty()) out.push_back(std::move(user));
+  return out;
+}
+
+void TMFrame::LayoutBars() {
+  controls::ResolveSkinNumbers(UserFile("defui.ini"), "..\\CFG\\defui.ini", parts_.skinRoot, &skinLayout_,
+                               &skinNumber_);
+  chrome_->LayoutBars(skinLayout_);
+  if (chrome_->MenuBar() != nullptr) chrome_->RelayoutMenu();
+  const int kind = [&] {
+    PageView* v = PageWindow_ ? PageWindow_->ActiveView() : nullptr;
+    return v != nullptr ? v->Kind() : 0;
+  }();
+  ShowChartTools(kind == VIEW_TREND || kind == VIEW_KLINE || kind == VIEW_REPORT, 2);
+}
+
+void TMFrame::LoadSkin() {
+  chrome_->LoadSkin(controls::SkinFolder(parts_.skinRoot, skinLayout_, skinNumber_));
+  const FrameSkin& s = chrome_->Skin();
+  borderColours_ = FrameBorderColours{s.windowBorderOuter, s.windowBorderMiddle, s.windowBorderInner};
+  if (auto* pages = dynamic_cast<FramePages*>(PageWindow_.get())) pages->Refit();
+  update();
+}
+
+void TMFrame::ShowChartTools(bool on, int which) {
+  chrome_->ShowChartTools(on, which);
+  if (which != 0 && which != 3) return;
+  if (menu_) {
+    if (controls::TMenuItem* item = menu_->Find(which == 0 ? "MenuItem117" : "N2")) item->Visible = on;
+    chrome_->RelayoutMenu();
+  }
+}
+
+void TMFrame::BuildMenus() {
+  MenuSources s;
+  const std::string clr = UserFile("clrfont.ini");
+  for (int n = 0;; ++n) {
+    const std::string name = mkt::ProfileString(clr, "Color" + std::to_string(n), "Name", "");
+    if (name.empty()) break;
+    s.schemes.push_back(name);
+  }
+  s.currentScheme = mkt::ProfileInt(UserFile("SETTING.INI"), "Parameter", "LastTheme", 0);
+  const ReferZoneTable& zones = ReferZones();
+  for (std::uint32_t z = 0; z < zones.zoneCount && z < kMaxReferZones; ++z) {
+    s.zones.push_back({FieldText(zones.zones[z].name, sizeof zones.zones[z].name), static_cast<int>(z)});
+  }
+  s.currentZone = static_cast<int>(zones.chosen);
+  const std::string setting = "..\\CFG\\SETTING.INI";
+  s.webMenuName = platform::GbkToUtf8(mkt::ProfileString(setting, "WEB", "MenuName", "\xCD\xF8\xD5\xBE"));
+  s.web = ReadWebItems(setting);
+  s.tradeLibrary = trade_.LibraryBound();
+  auto key = [](int command) { return HotkeyText(HotKeys().OfCommand(command)); };
+  s.orderPrograms = FrameMenus::OrderProgramCaptions("..\\CFG\\TRADING.INI", s.tradeLibrary, key(83), key(48));
+  s.testTools = mkt::ProfileInt("..\\cfg\\Setting.ini", "Debug", "EnableTestTools", 0) != 0;
+  if (Blocks_) s.blocks = BlockMenuGroups(*Blocks_);
+
+  MenuSide* side = parts_.menuSide;
+  if (side == nullptr) {
+    ownMenuSide_ = std::make_unique<FrameMenuSide>(*this);
+    side = ownMenuSide_.get();
+  }
+  menus_.reset();
+  menu_ = std::make_unique<MainMenu>(s, [this](MenuCommand c, controls::TMenuItem* item) {
+    if (menus_) menus_->Run(c, item);
+  });
+  MenuFiles files;
+  files.userFolder = UserFile("");
+  menus_ = std::make_shared<FrameMenus>(*menu_, CommandSide(), *executor_, *side, files);
+  menus_->SetCurrentScheme(s.currentScheme);
+
+  const std::string user = UserFile("SETTING.INI");
+  auto flag = [&](const char* k, int def) { return mkt::ProfileInt(user, "Parameter", k, def) != 0; };
+  menu_->SetChecked("MenuItem94", trendFirst_);
+  menu_->SetChecked("T1", tickFirst_);
+  menu_->SetChecked("N51", flag("ReportGridding", 0));
+  menu_->SetChecked("MenuItem100", flag("ToolBar", 1));
+  menu_->SetChecked("MenuItem103", flag("StatusBar", 1));
+  menu_->SetChecked("N17", flag("AutoSavePage", 1));
+  menu_->SetChecked("Q1", quoteBoard_);
+  chrome_->SetToolBarVisible(menu_->Checked("MenuItem100"));
+  chrome_->SetStatusBarVisible(menu_->Checked("MenuItem103"));
+
+  const std::string caption = mkt::ProfileString(setting, "PARAMETER", "Caption", "", 63);
+  chrome_->SetMenu(&menu_->Root(), caption.empty() ? nullptr : caption.c_str());
+  chrome_->onToolButton = [this](int button, bool shift) { ToolButtonClick(button, shift); };
+  chrome_->statusState = [this] { return StatusState(); };
+  chrome_->onBarsContextMenu = [this](QPoint at) {
+    // The bars' own pop-up: full screen, tool bar, status bar.
+    barsPopup_ = std::make_unique<controls::TMenuItem>();
+    auto add = [&](const char* text, const char* checkOf, MenuCommand c) {
+      controls::TMenuItem* it = barsPopup_->Add(QString::fromUtf8(text), [this, c](controls::TMenuItem*) {
+        RunMenuCommand(c);
+      });
+      it->Checked = menu_->Checked(checkOf);
+    };
+    add("全屏显示    Ctrl+P", "MenuItem95", MenuCommand::kFullScreen);
+    add("工具栏(&T)", "MenuItem100", MenuCommand::kToolBar);
+    add("状态栏(&S)", "MenuItem103", MenuCommand::kStatusBar);
+    QMenu popup;
+    controls::BuildPopupMenu(&popup, barsPopup_.get(), 1);
+    if (QAction* chosen = popup.exec(at)) controls::ClickMenuItemById(barsPopup_.get(), chosen->data().toInt(), 1);
+  };
+  ShowChartTools(false, 0);
+  ShowChartTools(false, 2);
+  ShowChartTools(false, 3);
+}
+
+void TMFrame::RunMenuCommand(MenuCommand command) {
+  if (!menus_) return;
+  menus_->Run(command, nullptr);
+}
+
+void TMFrame::ToolButtonClick(int button, bool shift) {
+  const auto& defs = ToolButtons();
+  if (button < 0 || button >= static_cast<int>(defs.size()) || !menus_) return;
+  CommandTarget& target = CommandSide();
+  const ViewId active = target.ActiveView();
+  const int kind = active == kNoView ? 0 : target.Kind(active);
+  switch (defs[button].action) {
+    case ToolAction::kBack:
+      if (active != kNoView) PostMessage(target.Window(active), WM_KEYDOWN, VK_ESCAPE, 0);
+      return;
+    case ToolAction::kTrend:
+      if (kind == VIEW_TREND) {
+        if (target.InTickMode(active)) target.RunViewHandler(active, ViewHandler::kToggleTick);
+      } else if (kind == VIEW_KLINE || kind == VIEW_REPORT || kind == VIEW_F10) {
+        menus_->OpenKindForCurrentInstrument(VIEW_TREND, true, FrameMenus::Mode::kPreference);
+      }
+      return;
+    case ToolAction::kKLine:
+      if (kind == VIEW_TREND || kind == VIEW_REPORT || kind == VIEW_F10)
+        menus_->OpenKindForCurrentInstrument(VIEW_KLINE, true, FrameMenus::Mode::kAny);
+      return;
+    case ToolAction::kStartPage:
+      if (MenuSide* side = parts_.menuSide != nullptr ? parts_.menuSide : ownMenuSide_.get()) side->StartPage();
+      return;
+    case ToolAction::kNews:
+      return executor_->ExecuteCommand(kCmdNews);
+    case ToolAction::kBackground:
+      return executor_->ExecuteCommand(kCmdF10);
+    case ToolAction::kRefresh:
+      return RunMenuCommand(MenuCommand::kRefresh);
+    case ToolAction::kZoomIn:
+    case ToolAction::kZoomOut: {
+      const bool in = defs[button].action == ToolAction::kZoomIn;
+      if (active == kNoView) return;
+      if (kind == VIEW_TREND) {
+        PostMessage(target.Window(active), WM_KEYDOWN, in ? VK_UP : VK_DOWN, 1 << 24);
+      } else {
+        target.ViewCommand(active, 15, STKPTR{}, in ? 1u : static_cast<std::uint32_t>(-1), nullptr);
+      }
+      return;
+    }
+    case ToolAction::kNextScheme:
+      return menus_->NextScheme();
+    case ToolAction::kNextPage:
+      return target.RunFrameHandler(shift ? FrameHandler::kPreviousPage : FrameHandler::kNextPage);
+    case ToolAction::kLineTool:
+      chrome_->ToolState().lineToolDown = !chrome_->ToolState().lineToolDown;
+      if (kind == VIEW_KLINE) target.RunViewHandler(active, ViewHandler::kLineTools);
+      chrome_->Relayout();
+      return;
+    case ToolAction::kAlarmList:
+      return RunMenuCommand(MenuCommand::kAlarmList);
+    case ToolAction::kSupport:
+      return RunMenuCommand(MenuCommand::kSupport);
+    case ToolAction::kTrade:
+      if (!trade_.LibraryBound()) {
+        menus_->RunOrderProgram(1);
+        chrome_->Relayout();
+        return;
+      }
+      menu_->SetChecked("N37", !menu_->Checked("N37"));
+      chrome_->ToolState().tradeDown = menu_->Checked("N37");
+      trade_.ToggleTradingPanel();
+      chrome_->Relayout();
+      return;
+    case ToolAction::kReport:
+      if (active != kNoView && target.PageWindow() != 0)
+        PostMessage(target.PageWindow(), UM_PANE_SHOW_REPORT, 0, static_cast<LPARAM>(active));
+      return;
+    case ToolAction::kCycle:
+      return executor_->SetAnalysisCycle(defs[button].tag);
+    case ToolAction::kSeparator:
+      return;
+  }
+}
+
+StatusBarState TMFrame::StatusState() const {
+  StatusBarState s;
+  for (int i = 0; i < 3; ++i) {
+    s.index[i].prevClose = StatusIndex_[i].prevClose;
+    s.index[i].last = StatusIndex_[i].last;
+    s.index[i].amount = StatusIndex_[i].amount;
+  }
+  s.headlines = &Headlines_;
+  s.tickerOffset = tickerOffset_;
+  s.indicatorTag = IndicatorTag_;
+  s.utcMinute = utcMinute_ != 0 ? utcMinute_ : static_cast<int>((platform::UtcNowMs() / 60000) % 1440);
+  return s;
+}
+
+}  // namespace app

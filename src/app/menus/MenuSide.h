@@ -1,0 +1,59 @@
+#pragma once
+// What the menus and the tool bar need beyond the page and its views: the
+// frame's own switches, and the parts built elsewhere (dialogs, alarm
+// windows, the formula dialogs, chart operations beyond the view seam, the
+// trading panel). The base does nothing: the stand-in until each part is
+// there. GUI thread only.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/menus/MainMenu.h"
+#include "platform/windows/WinTypes.h"
+
+namespace app {
+
+using ViewId = std::uintptr_t;  // as the command target names views
+
+class MenuSide {
+ public:
+  virtual ~MenuSide() = default;
+  // ---- the frame's own switches
+  virtual void Connect() {}
+  virtual void SetToolBarVisible(bool) {}
+  virtual void SetStatusBarVisible(bool) {}
+  virtual void SetFullScreen(bool) {}
+  virtual void SetQuoteBoard(bool) {}
+  virtual void SetLinkage(bool) {}
+  virtual void SetReportGrid(bool) {}
+  virtual void CloseMainWindow() {}
+  virtual void SetPageCycling(bool on) {}
+  virtual void ToggleTradingPanel() {}
+  virtual void RefreshActiveChart() {}
+  // The start page of the user's LP3.DAT (or the install's first page).
+  virtual void StartPage() {}
+  virtual HWND Owner() const { return 0; }
+  // Both quote clients exist; the key text of a command ("F7").
+  virtual bool Connected() const { return false; }
+  virtual std::string KeyText(int command) const { return {}; }
+  virtual int ColourScheme() const { return 0; }
+  // ---- parts built elsewhere: dialogs and windows by their command, chart
+  // operations by command and tag, the page menus of the page bar.
+  virtual void Dialog(MenuCommand) {}
+  virtual void ChartOperation(ViewId, MenuCommand, int tag) {}
+  virtual void PageMenu(MenuCommand) {}
+  virtual std::vector<IndicatorGroup> IndicatorGroups() { return {}; }
+  virtual void SelectIndicator(ViewId, const std::string& name) {}
+  // Lets pending messages run for the milliseconds (the view switch settles).
+  virtual void Settle(int ms) {}
+  virtual void ApplyScheme(int scheme) {}
+  virtual void SelectReferZone(int zone) {}
+  // ---- asking and telling the user (text and caption UTF-8)
+  virtual bool AskYesNo(const char* text, const char* caption) { return false; }
+  virtual void ShowMessage(const char* text, const char* caption) {}
+  // The page-cycling input: false when cancelled; `text` holds the edit.
+  virtual bool AskPageTime(int current, std::string* text) { return false; }
+};
+
+}  // namespace app
