@@ -17,7 +17,7 @@ void CopyField(char* field, std::size_t size, std::string_view text) {
   }
   n = i;
   std::memset(field, 0, size);
-  std::memcpy(field, text.data(), n);
+  if (n > 0) std::memcpy(field, text.data(), n);
 }
 
 void ReportTables::Clear() {

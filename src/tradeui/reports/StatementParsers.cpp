@@ -22,7 +22,8 @@ std::int32_t TokenWhole(std::string_view token) { return ScanFields(token, "%d")
 
 // Names the account from a line with both the id and the name labels.
 void ReadAccountLine(std::string_view line, const char* idLabel, const char* nameLabel, ReportAccount& account) {
-  const std::size_t at = line.find(W(nameLabel));
+  const std::size_t at = line.find(W("客户名称"));
+  if (at == std::string_view::npos) return;
   const ScanFields name(line.substr(at), W(nameLabel) + "%s");
   if (name.Count() > 0) CopyField(account.Name, name.Text(0));
   const ScanFields id(line.substr(0, at), W(idLabel) + "%s");

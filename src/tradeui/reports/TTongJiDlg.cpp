@@ -97,7 +97,7 @@ bool ReportBrowser::ShowReport(const std::string& path) {
 
 QVariant ReportBrowser::loadResource(int type, const QUrl& name) {
   // Only files beside the report: no scheme, no way above its folder.
-  const std::string relative = platform::Utf8ToGbk(name.toString(QUrl::FullyDecoded).toStdString());
+  const std::string relative = platform::Utf8ToGbk(QUrl::fromPercentEncoding(name.toEncoded()).toStdString());
   if (name.scheme().size() > 1 || relative.find("..") != std::string::npos) return {};
   const std::string path = platform::ResolvePath(folder_ + platform::ToPosixSeparators(relative));
   if (type == QTextDocument::ImageResource) {
