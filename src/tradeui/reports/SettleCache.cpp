@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include "platform/files/FileApi.h"
 #include "platform/files/SaveFile.h"
 #include "tradeui/reports/StatementText.h"
 
@@ -48,9 +49,20 @@ bool InflateOne(std::string_view in, std::size_t* at, std::string* out) {
   return ok;
 }
 
-bool WriteFile(const std::string& path, std::string_view bytes) {
+// The cache is written once and kept: whole or not at all.
+bool WriteCacheFile(const std::string& path, std::string_view bytes) {
   platform::SaveFile file(path);
   return file.open() && file.write(bytes) && file.commit();
+}
+
+// The statement read back is a scratch file, parsed at once and removed.
+bool WriteScratchFile(const std::string& path, std::string_view bytes) {
+  const platform::FileHandle fd =
+      platform::OpenFile(path, platform::kFileWrite, platform::OpenDisposition::kCreateAlways);
+  if (fd == platform::kNoFile) return false;
+  const bool ok = platform::WriteAll(fd, bytes.data(), bytes.size()) == static_cast<std::int64_t>(bytes.size());
+  platform::CloseFileHandle(fd);
+  return ok;
 }
 
 }  // namespace
@@ -91,14 +103,14 @@ CacheRead UncompressSettlement(std::string_view cache, std::string* statement) {
 bool SettleFileCompress(const std::string& statementFile, const std::string& cacheFile) {
   std::string statement;
   if (!ReadWholeFile(statementFile, &statement)) return false;
-  return WriteFile(cacheFile, CompressSettlement(statement));
+  return WriteCacheFile(cacheFile, CompressSettlement(statement));
 }
 
 bool SettleFileUncompress(const std::string& cacheFile, const std::string& statementFile) {
   std::string cache, statement;
   if (!ReadWholeFile(cacheFile, &cache)) return false;
   const CacheRead read = UncompressSettlement(cache, &statement);
-  return WriteFile(statementFile, statement) && read == CacheRead::kWhole;
+  return WriteScratchFile(statementFile, statement) && read == CacheRead::kWhole;
 }
 
 }  // namespace tradeui

@@ -180,6 +180,30 @@ TEST(BillStatement, FundRowsPercentAndHeaderVariants) {
   EXPECT_EQ(Values(t.PriceBegin), (std::vector<double>{1000, 1147, 1145}));
 }
 
+TEST(BillStatement, CloseAndPositionHeaderVariants) {
+  StatementFiles files;
+  Parsed p;
+  ParseBillStatement(
+      p.target(), files.Utf8("平仓盈亏单\n平仓日期 交易所 合约 买卖 平仓价 开仓价 手数 昨结算 平仓盈亏 投保 开仓日期\n"
+                             "20230901 SHFE cu2309 卖 67300 67000 2 67100 600 投 20230830\n合计\n"
+                             "持仓盈亏单\n合约 买持 买均价 卖持 卖均价 结算价 昨结算 持仓盈亏 保证金\n"
+                             "rb2310 2 3700 0 0 3710 3690 200 1500\n合计\n"));
+  const ReportTables& t = p.tables;
+  ASSERT_EQ(t.PingCangMingXi.size(), 1u);
+  EXPECT_STREQ(t.PingCangMingXi[0].TradeNumber, "");  // no number column
+  EXPECT_EQ(U(t.PingCangMingXi[0].Side), "卖");
+  EXPECT_EQ(t.PingCangMingXi[0].Volume, 2);
+  EXPECT_EQ(t.PingCangMingXi[0].ClosePnl, 600);
+  EXPECT_STREQ(t.PingCangMingXi[0].OpenDate, "20230830");
+  ASSERT_EQ(t.ChiCangMingXiJsd.size(), 1u);  // contract first
+  EXPECT_STREQ(t.ChiCangMingXiJsd[0].Contract, "rb2310");
+  EXPECT_EQ(t.ChiCangMingXiJsd[0].SettlePrice, 3710);
+  EXPECT_EQ(t.ChiCangMingXiJsd[0].Margin, 1500);
+  // The running sums are stored at the end of the statement.
+  EXPECT_EQ(t.PingCangYingKui, (std::vector<double>{600}));
+  EXPECT_EQ(t.ChiCangYingKui, (std::vector<double>{200}));
+}
+
 TEST(BillStatement, AFuturesBillIsHandedOverWhole) {
   StatementFiles files;
   Parsed p;
