@@ -1,5 +1,5 @@
 // The account report over 250 trading days, every statement from the settle
-// cache: inflate, parse, build the statistics, draw the equity chart, write
+// cache: read and inflate in memory, parse, build the statistics, draw the equity chart, write
 // the page. The anchor reads the same cache files with plain Qt and zlib
 // (QFile, QString splitting, QPainter polyline, QImage BMP, QFile page).
 #include <benchmark/benchmark.h>
@@ -71,8 +71,9 @@ void BM_ReportFrom250CachedDays(benchmark::State& st) {
     tradeui::ReportAccount account{};
     tradeui::ParserState state;
     for (const std::string& file : year.files) {
-      tradeui::SettleFileUncompress(file, out + "temp");
-      tradeui::ParsePipeStatement({tables, account, state}, out + "temp");
+      std::string statement;
+      tradeui::ReadSettleCache(file, &statement);
+      tradeui::ParsePipeText({tables, account, state}, statement);
     }
     tradeui::SortClosesByDate(tables);
     tradeui::BuildCloseStatistics(tables, 0);

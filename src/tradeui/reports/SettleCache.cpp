@@ -113,4 +113,9 @@ bool SettleFileUncompress(const std::string& cacheFile, const std::string& state
   return WriteScratchFile(statementFile, statement) && read == CacheRead::kWhole;
 }
 
+bool ReadSettleCache(const std::string& cacheFile, std::string* statement) {
+  std::string cache;
+  return ReadWholeFile(cacheFile, &cache) && UncompressSettlement(cache, statement) == CacheRead::kWhole;
+}
+
 }  // namespace tradeui

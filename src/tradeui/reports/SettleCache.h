@@ -24,5 +24,8 @@ CacheRead UncompressSettlement(std::string_view cache, std::string* statement);
 // when the cache cannot be read, is damaged, or the statement cannot be written.
 bool SettleFileCompress(const std::string& statementFile, const std::string& cacheFile);
 bool SettleFileUncompress(const std::string& cacheFile, const std::string& statementFile);
+// The statement text of a cache file, without a file in between: false when
+// the cache cannot be read or is damaged.
+bool ReadSettleCache(const std::string& cacheFile, std::string* statement);
 
 }  // namespace tradeui

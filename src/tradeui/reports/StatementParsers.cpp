@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 
 #include "tradeui/reports/StatementText.h"
 
@@ -34,11 +35,11 @@ class PipeParser {
  public:
   explicit PipeParser(StatementTarget t) : t_(t), tables_(t.tables), s_(t.state) {}
 
-  void Parse(const std::string& path) {
+  void Parse(std::string_view text) {
     tables_.ChiCangMingXi.clear();
     LineReading how;
     how.maxLine = 4095;
-    ReadStatementLines(path, how, [this](std::string_view line) { return Line(line); });
+    ForEachStatementLine(text, how, [this](std::string_view line) { return Line(line); });
   }
 
  private:
@@ -227,12 +228,12 @@ class ColumnParser {
  public:
   explicit ColumnParser(StatementTarget t) : t_(t), tables_(t.tables), s_(t.state) {}
 
-  void Parse(const std::string& path) {
+  void Parse(std::string_view text) {
     tables_.ChiCangMingXiJsd.clear();
     SetValue(tables_.ChiCangYingKui, 0.0);
     LineReading how;
     how.maxLine = 1023;
-    ReadStatementLines(path, how, [this](std::string_view line) {
+    ForEachStatementLine(text, how, [this](std::string_view line) {
       Line(line);
       return true;
     });
@@ -438,11 +439,11 @@ class BillParser : BillParserBase {
  public:
   explicit BillParser(StatementTarget t) : BillParserBase(t) {}
 
-  void Parse(const std::string& path) {
+  void Parse(std::string_view text) {
     tables_.ChiCangMingXiJsd.clear();
     tables_.ChiCangYingKui.clear();
-    if (!ReadStatementLines(path, Reading(), [this](std::string_view line) { return Line(line); })) return;
-    if (handOver_) return ParseFuturesBillStatement(t_, path);
+    ForEachStatementLine(text, Reading(), [this](std::string_view line) { return Line(line); });
+    if (handOver_) return ParseFuturesBillText(t_, text);
     tables_.ChiCangYingKui.push_back(positionSum_);
     tables_.PingCangYingKui.push_back(closeSum_);
   }
@@ -600,10 +601,10 @@ class FuturesBillParser : BillParserBase {
  public:
   explicit FuturesBillParser(StatementTarget t) : BillParserBase(t) {}
 
-  void Parse(const std::string& path) {
+  void Parse(std::string_view text) {
     tables_.ChiCangMingXiJsd.clear();
     SetValue(tables_.ChiCangYingKui, 0.0);
-    ReadStatementLines(path, Reading(), [this](std::string_view line) {
+    ForEachStatementLine(text, Reading(), [this](std::string_view line) {
       Line(line);
       return true;
     });
@@ -725,20 +726,42 @@ class FuturesBillParser : BillParserBase {
 
 }  // namespace
 
-void ParsePipeStatement(StatementTarget target, const std::string& path) { PipeParser(target).Parse(path); }
-void ParseColumnStatement(StatementTarget target, const std::string& path) { ColumnParser(target).Parse(path); }
-void ParseBillStatement(StatementTarget target, const std::string& path) { BillParser(target).Parse(path); }
-void ParseFuturesBillStatement(StatementTarget target, const std::string& path) {
-  FuturesBillParser(target).Parse(path);
+void ParsePipeText(StatementTarget target, std::string_view text) { PipeParser(target).Parse(text); }
+void ParseColumnText(StatementTarget target, std::string_view text) { ColumnParser(target).Parse(text); }
+void ParseBillText(StatementTarget target, std::string_view text) { BillParser(target).Parse(text); }
+void ParseFuturesBillText(StatementTarget target, std::string_view text) { FuturesBillParser(target).Parse(text); }
+
+void ParseStatementText(int backendKind, StatementTarget target, std::string_view text) {
+  if (backendKind == 0)
+    ParsePipeText(target, text);
+  else if (backendKind == 1)
+    ParseColumnText(target, text);
+  else
+    ParseBillText(target, text);
 }
 
-void ParseStatement(int backendKind, StatementTarget target, const std::string& path) {
-  if (backendKind == 0)
-    ParsePipeStatement(target, path);
-  else if (backendKind == 1)
-    ParseColumnStatement(target, path);
-  else
-    ParseBillStatement(target, path);
+namespace {
+// A statement file that cannot be read adds nothing.
+void FromFile(const std::string& path, const std::function<void(std::string_view)>& parse) {
+  std::string text;
+  if (ReadWholeFile(path, &text)) parse(text);
+}
+}  // namespace
+
+void ParsePipeStatement(StatementTarget t, const std::string& path) {
+  FromFile(path, [&](std::string_view s) { ParsePipeText(t, s); });
+}
+void ParseColumnStatement(StatementTarget t, const std::string& path) {
+  FromFile(path, [&](std::string_view s) { ParseColumnText(t, s); });
+}
+void ParseBillStatement(StatementTarget t, const std::string& path) {
+  FromFile(path, [&](std::string_view s) { ParseBillText(t, s); });
+}
+void ParseFuturesBillStatement(StatementTarget t, const std::string& path) {
+  FromFile(path, [&](std::string_view s) { ParseFuturesBillText(t, s); });
+}
+void ParseStatement(int backendKind, StatementTarget t, const std::string& path) {
+  FromFile(path, [&](std::string_view s) { ParseStatementText(backendKind, t, s); });
 }
 
 }  // namespace tradeui

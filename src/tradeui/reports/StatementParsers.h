@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "tradeui/reports/ReportTables.h"
 
@@ -39,5 +40,12 @@ void ParseBillStatement(StatementTarget target, const std::string& path);
 void ParseFuturesBillStatement(StatementTarget target, const std::string& path);
 // The parser of the back-end kind: 0 pipe table, 1 space columns, else the customer bill.
 void ParseStatement(int backendKind, StatementTarget target, const std::string& path);
+
+// The same on statement text already in memory (a day read back from the cache).
+void ParsePipeText(StatementTarget target, std::string_view text);
+void ParseColumnText(StatementTarget target, std::string_view text);
+void ParseBillText(StatementTarget target, std::string_view text);
+void ParseFuturesBillText(StatementTarget target, std::string_view text);
+void ParseStatementText(int backendKind, StatementTarget target, std::string_view text);
 
 }  // namespace tradeui

@@ -192,12 +192,19 @@ bool ReadStatementLines(const std::string& path, const LineReading& how,
                         const std::function<bool(std::string_view line)>& onLine) {
   std::string bytes;
   if (!ReadWholeFile(path, &bytes)) return false;
+  ForEachStatementLine(bytes, how, onLine);
+  return true;
+}
+
+void ForEachStatementLine(std::string_view bytes, const LineReading& how,
+                          const std::function<bool(std::string_view line)>& onLine) {
   int emptyRun = 0;
   std::size_t at = 0;
+  std::string line;
   while (at < bytes.size()) {
     std::size_t end = bytes.find('\n', at);
-    if (end == std::string::npos) end = bytes.size();
-    std::string line = bytes.substr(at, end - at);
+    if (end == std::string_view::npos) end = bytes.size();
+    line.assign(bytes.substr(at, end - at));
     at = end + 1;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     bool last = false;
@@ -216,7 +223,6 @@ bool ReadStatementLines(const std::string& path, const LineReading& how,
     }
     if (last) break;
   }
-  return true;
 }
 
 }  // namespace tradeui

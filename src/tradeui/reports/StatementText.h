@@ -65,6 +65,9 @@ struct LineReading {
 };
 bool ReadStatementLines(const std::string& path, const LineReading& how,
                         const std::function<bool(std::string_view line)>& onLine);
+// The same over statement text in memory.
+void ForEachStatementLine(std::string_view bytes, const LineReading& how,
+                          const std::function<bool(std::string_view line)>& onLine);
 
 // The whole file, or false when it cannot be read.
 bool ReadWholeFile(const std::string& path, std::string* bytes);

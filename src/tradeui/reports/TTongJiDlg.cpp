@@ -219,19 +219,18 @@ void TTongJiDlg::XPButton1Click() {
 }
 
 void TTongJiDlg::Continue() {
-  const std::string temp = setup_.dataPrefix + investorId_ + "\\settle\\temp";
   while (walk_.Running()) {
     const std::string cache = CacheFile(walk_.Current());
     if (platform::FileExists(cache)) {
-      if (SettleFileUncompress(cache, temp)) {
-        TakeStatement(temp);
-        platform::DeleteFilePath(temp);
+      // Cached days are read back in memory: no file of anyone's is written.
+      std::string statement;
+      if (ReadSettleCache(cache, &statement)) {
+        ParseStatementText(BackendKind(), {Tables(), account_, parserState_}, statement);
         walk_.Next();
         continue;
       }
       // A damaged entry is dropped and the day asked for again, so the
       // cache heals instead of cutting this day short for ever.
-      platform::DeleteFilePath(temp);
       platform::DeleteFilePath(cache);
       const std::string text = "缓存的结算单已损坏 (" + walk_.Current() + ")，将重新查询。";
       MessageBox(Handle(), text, "提示", MB_OK | MB_ICONWARNING);
