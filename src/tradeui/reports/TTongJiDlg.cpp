@@ -115,6 +115,8 @@ TTongJiDlg::TTongJiDlg(QWidget* owner, ReportSetup setup) : platform::TForm(owne
   setObjectName("TTongJiDlg");
   setWindowTitle(Q("交易及账户报告"));
   resize(840, 660);
+  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
+                 Qt::WindowCloseButtonHint);
   setFont(SongFont(12));
   setStyleSheet("TTongJiDlg { background: white; }");
   Panel1 = new QFrame(this);
