@@ -407,11 +407,26 @@ class BillParserBase {
     CopyField(r.StatementDate, date_);
     return r;
   }
-  CloseRecord NewClose() const {
+  // A close row: date, exchange, contract, the closing trade's number when
+  // `numbered`, then buy/sell, close and open price, volume, previous
+  // settlement, profit and loss.
+  CloseRecord CloseRow(const ScanFields& f, bool numbered) const {
+    const std::size_t o = numbered ? 1 : 0;
     CloseRecord r{};
     CopyField(r.StatementDate, date_);
+    CopyField(r.CloseDate, f.Text(0));
+    CopyField(r.Exchange, f.Text(1));
+    CopyField(r.Contract, f.Text(2));
+    if (numbered) CopyField(r.TradeNumber, f.Text(3));
+    CopyField(r.Side, f.Text(3 + o));
+    r.ClosePrice = f.Number(4 + o);
+    r.OpenPrice = f.Number(5 + o);
+    r.Volume = f.Integer(6 + o);
+    r.PrevSettle = f.Number(7 + o);
+    r.ClosePnl = f.Number(8 + o);
     return r;
   }
+
   // A position row whose first column is not kept; returns its profit and loss.
   double NumberedPositionRow(const std::string& row) {
     const ScanFields f(row, "%[^|]|%[^|]|%d|%lf|%d|%lf|%lf|%lf|%lf|%lf");
@@ -538,22 +553,11 @@ class BillParser : BillParserBase {
       numberColumn_ = Contains(line, W("平仓编号"));
       return;
     }
-    const std::string row = CollapseSpaces(line, '|');
-    CloseRecord r = NewClose();
-    const std::size_t o = numberColumn_ ? 1 : 0;  // columns after the optional number
-    const ScanFields f(row, numberColumn_ ? "%[^|]|%[^|]|%[^|]|%[^|]|%[^|]|%lf|%lf|%d|%lf|%lf|%[^|]|%[^|]"
-                                          : "%[^|]|%[^|]|%[^|]|%[^|]|%lf|%lf|%d|%lf|%lf|%[^|]|%[^|]");
-    CopyField(r.CloseDate, f.Text(0));
-    CopyField(r.Exchange, f.Text(1));
-    CopyField(r.Contract, f.Text(2));
-    if (numberColumn_) CopyField(r.TradeNumber, f.Text(3));
-    CopyField(r.Side, f.Text(3 + o));
-    r.ClosePrice = f.Number(4 + o);
-    r.OpenPrice = f.Number(5 + o);
-    r.Volume = f.Integer(6 + o);
-    r.PrevSettle = f.Number(7 + o);
-    r.ClosePnl = f.Number(8 + o);
-    CopyField(r.OpenDate, f.Text(10 + o));
+    const ScanFields f(CollapseSpaces(line, '|'), numberColumn_
+                                                      ? "%[^|]|%[^|]|%[^|]|%[^|]|%[^|]|%lf|%lf|%d|%lf|%lf|%[^|]|%[^|]"
+                                                      : "%[^|]|%[^|]|%[^|]|%[^|]|%lf|%lf|%d|%lf|%lf|%[^|]|%[^|]");
+    CloseRecord r = CloseRow(f, numberColumn_);
+    CopyField(r.OpenDate, f.Text(numberColumn_ ? 11 : 10));
     tables_.PingCangMingXi.push_back(r);
     closeSum_ += r.ClosePnl;
   }
@@ -700,17 +704,7 @@ class FuturesBillParser : BillParserBase {
     }
     if (Skipped(line, "平仓日期")) return;
     const ScanFields f(CollapseSpaces(line, '|'), "%[^|]|%[^|]|%[^|]|%[^|]|%[^|]|%lf|%lf|%d|%lf|%lf");
-    CloseRecord r = NewClose();
-    CopyField(r.CloseDate, f.Text(0));
-    CopyField(r.Exchange, f.Text(1));
-    CopyField(r.Contract, f.Text(2));
-    CopyField(r.TradeNumber, f.Text(3));
-    CopyField(r.Side, f.Text(4));
-    r.ClosePrice = f.Number(5);
-    r.OpenPrice = f.Number(6);
-    r.Volume = f.Integer(7);
-    r.PrevSettle = f.Number(8);
-    r.ClosePnl = f.Number(9);
+    const CloseRecord r = CloseRow(f, true);
     tables_.PingCangMingXi.push_back(r);
   }
 
