@@ -1,0 +1,397 @@
+#include <QDir>
+#include <QProcess>
+#include <cstdlib>
+#include <cstring>
+
+#include "DrawViewFixture.h"
+#include "controls/KaloTabSet.h"
+#include "platform/dragdrop/DragDrop.h"
+#include "platform/files/FileApi.h"
+#include "platform/menus/ScriptedMenus.h"
+#include "platform/painting/GdiExtended.h"
+#include "platform/printing/PrintJob.h"
+#include "quotes/StockDrop.h"
+#include "quotes/ViewPrintout.h"
+
+namespace charttest {
+namespace {
+
+int Red(COLORREF c) { return static_cast<int>(c & 0xFF); }
+int Green(COLORREF c) { return static_cast<int>((c >> 8) & 0xFF); }
+int Blue(COLORREF c) { return static_cast<int>((c >> 16) & 0xFF); }
+
+void Resize(TDrawView& v, int w, int h, platform::TestDriver& driver) {
+  SetWindowPos(v.Handle(), 0, 0, 0, w, h, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  driver.ProcessPending();
+}
+
+void Render(TDrawView& v, platform::TestDriver& driver) {
+  InvalidateRect(v.Handle(), nullptr, TRUE);
+  UpdateWindow(v.Handle());
+  driver.ProcessPending();
+}
+
+int DifferentPixels(const QImage& a, const QImage& b) {
+  int n = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+  return n;
+}
+
+// Application data in a folder of the test's own.
+class AppDataFolder {
+ public:
+  explicit AppDataFolder(const std::string& path) {
+    const char* old = std::getenv("XDG_DATA_HOME");
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    QDir().mkpath(QString::fromStdString(path));
+    setenv("XDG_DATA_HOME", path.c_str(), 1);
+    path_ = path;
+  }
+  ~AppDataFolder() {
+    if (had_) {
+      setenv("XDG_DATA_HOME", old_.c_str(), 1);
+    } else {
+      unsetenv("XDG_DATA_HOME");
+    }
+  }
+  int Files() const { return static_cast<int>(QDir(QString::fromStdString(path_)).entryList(QDir::Files).size()); }
+
+ private:
+  bool had_ = false;
+  std::string old_, path_;
+};
+
+TEST_F(DrawViewTest, SidePanelLiesRightOrLeftAndHidesWhenTheViewIsNarrow) {
+  TestChartView& right = Open(e.Stk(kStockMarket, 1));
+  ASSERT_TRUE(right.PanelShown());
+  const int w = right.width();
+  EXPECT_EQ(right.PanelRect().left, w - right.PanelWidth());
+  EXPECT_EQ(right.PanelRect().bottom, right.height());
+  EXPECT_EQ(right.TabChooser()->Tabs.size(), 2);  // 笔 and 价 in a trend view
+
+  TestChartView& left = Open(e.Stk(kStockMarket, 1), {}, nullptr, kPropertyPanelLeft);
+  EXPECT_EQ(left.PanelRect().left, 0);
+
+  // At most panel width + 100 the panel goes, with 信息窗口 still checked.
+  const int limit = left.PanelWidth() + 100;
+  Resize(left, limit, 300, e.env.driver);
+  EXPECT_FALSE(left.PanelShown());
+  EXPECT_TRUE(left.InfoChecked());
+  Resize(left, limit + 1, 300, e.env.driver);
+  EXPECT_TRUE(left.PanelShown());
+  // Unchecked, growing brings nothing back.
+  left.N5Click();
+  EXPECT_FALSE(left.PanelShown());
+  Resize(left, limit + 200, 300, e.env.driver);
+  EXPECT_FALSE(left.PanelShown());
+  left.N5Click();
+  EXPECT_TRUE(left.PanelShown());
+}
+
+TEST_F(DrawViewTest, CrossHairMovesWithoutRenderingAndErasingRestoresEveryPixel) {
+  TestChartView& v = Open(e.Stk(kFuturesMarket, 0));
+  Render(v, e.env.driver);
+  ASSERT_TRUE(v.ChartDrawn);
+  const QImage before = Picture(v);
+  const int renders = v.renders;
+  v.CrossHairEnabled = 1;
+
+  e.env.driver.Mouse(WM_MOUSEMOVE, v.Handle(), 50, 60);
+  e.env.driver.ProcessPending();
+  ASSERT_TRUE(v.CrossHairShown);
+  const QImage drawn = Picture(v);
+  // The lines are the pen's colour XORed over the picture.
+  const QRgb under = before.pixel(10, 60);
+  const COLORREF pen = SchemeKey(16);
+  EXPECT_EQ(qRed(drawn.pixel(10, 60)), qRed(under) ^ Red(pen));
+  EXPECT_EQ(qGreen(drawn.pixel(50, 150)), qGreen(before.pixel(50, 150)) ^ Green(pen));
+
+  v.FormMouseMove(120, 90);
+  const QImage moved = Picture(v);
+  EXPECT_EQ(moved.pixel(10, 60), before.pixel(10, 60));  // the old lines are gone
+  EXPECT_NE(moved.pixel(10, 90), before.pixel(10, 90));
+
+  v.HideCrossHair();
+  EXPECT_FALSE(v.CrossHairShown);
+  EXPECT_EQ(DifferentPixels(Picture(v), before), 0);
+  EXPECT_EQ(v.renders, renders);
+}
+
+TEST_F(DrawViewTest, ClosingReleasesEveryAgentSubscription) {
+  TestChartView& v = Open(e.Stk(kFuturesMarket, 0));
+  const HWND window = v.Handle();
+  const int ticks = v.SubscribeAgent(kAgentTicks);
+  const int detail = v.SubscribeAgent(kAgentRecentTicks);
+  const int trend = v.SubscribeAgent(kAgentTrend);
+  ASSERT_GE(ticks, 0);
+  ASSERT_GE(detail, 0);
+  ASSERT_GE(trend, 0);
+  EXPECT_EQ(v.SubscribeAgent(kAgentTicks), ticks);  // once per kind
+  // The price-volume tab uses the tick agent there is.
+  v.TabChooser()->SetTabIndex(1);
+  EXPECT_EQ(v.TickAgent(), ticks);
+  auto subscribed = [&](int agent) {
+    const CDataAgent* a = CDataAgent::At(agent);
+    for (int i = 0; a != nullptr && i < a->windowCount; ++i)
+      if (a->windows[i] == window) return true;
+    return false;
+  };
+  EXPECT_TRUE(subscribed(ticks) && subscribed(detail) && subscribed(trend));
+  page_.reset();
+  e.env.driver.ProcessPending();
+  EXPECT_FALSE(subscribed(ticks) || subscribed(detail) || subscribed(trend));
+}
+
+TEST_F(DrawViewTest, BrowseListSharedByTwoViewsIsFreedByTheLastOne) {
+  auto items = std::make_shared<std::vector<STKPTR>>(
+      std::vector<STKPTR>{e.Stk(kStockMarket, 1), e.Stk(kFuturesMarket, 0), e.Stk(kFuturesMarket, 1)});
+  std::weak_ptr<const std::vector<STKPTR>> watch = items;
+  TestChartView& first = Open(e.Stk(kStockMarket, 1), InstrumentList{items, 0});
+  ASSERT_TRUE(page_->SplitPane(&first, true));
+  e.env.driver.ProcessPending();
+  TMultiViewChild* blank = page_->Views()[1];
+  TestChartView& second = Open(e.Stk(kStockMarket, 1), InstrumentList{items, 0}, blank);
+  items.reset();
+
+  STKPTR next;
+  ASSERT_TRUE(first.StepBrowseList(+1, &next));
+  EXPECT_EQ(next.index, 0);
+  EXPECT_EQ(next.market, kFuturesMarket);
+  ASSERT_TRUE(first.StepBrowseList(-1, &next));
+  ASSERT_TRUE(first.StepBrowseList(-1, &next));  // wraps to the last
+  EXPECT_EQ(next.index, 1);
+  EXPECT_EQ(next.market, kFuturesMarket);
+
+  page_->ClosePane(&first);
+  e.env.driver.ProcessPending();
+  ASSERT_EQ(page_->ViewCount(), 1);
+  // The other holder still reads its list (ASan would see a freed one).
+  ASSERT_NE(second.BrowseItems(), nullptr);
+  EXPECT_EQ(second.BrowseItems()->at(2).index, 1);
+  page_.reset();
+  e.env.driver.ProcessPending();
+  EXPECT_TRUE(watch.expired());
+}
+
+TEST_F(DrawViewTest, SteppingThroughAnEmptyOrMissingListDoesNothing) {
+  TestChartView& v = Open(e.Stk(kStockMarket, 1), InstrumentList{std::make_shared<std::vector<STKPTR>>(), 0});
+  STKPTR next;
+  EXPECT_FALSE(v.StepBrowseList(+1, &next));
+  TestChartView& none = Open(e.Stk(kStockMarket, 1));
+  EXPECT_FALSE(none.StepBrowseList(-1, &next));
+}
+
+TEST_F(DrawViewTest, MenuItemsFollowTheInstrument) {
+  struct Row {
+    int market, index;
+    bool tick, bigOrders, broker;
+  } rows[] = {
+      {kStockMarket, 0, false, false, false},  // an index
+      {kStockMarket, 1, true, true, false},
+      {kHongKong, 0, true, true, true},
+      {kFuturesMarket, 0, true, true, false},
+  };
+  for (const Row& r : rows) {
+    TestChartView& v = Open(e.Stk(r.market, r.index));
+    v.PopupMenu1Popup();
+    SCOPED_TRACE(r.market * 10 + r.index);
+    EXPECT_EQ(v.MenuItem(kMenuTickfm)->visible, r.tick);
+    EXPECT_EQ(v.MenuItem(kMenuDadantiqu)->visible, r.bigOrders);
+    EXPECT_EQ(v.MenuItem(kMenuShowbroker)->visible, r.broker);
+    EXPECT_TRUE(v.MenuItem(kMenuMinfm)->visible);
+    EXPECT_FALSE(v.MenuItem(kMenuPrt)->visible);
+  }
+  // What is shown: hidden items are left out, the user block listed, 联动 checked.
+  TestChartView& index = Open(e.Stk(kStockMarket, 0));
+  index.m_bLinked = 1;
+  e.env.driver.Menus().Clear();
+  index.PopupMenuAt(10, 10);
+  ASSERT_EQ(e.env.driver.Menus().Shown().size(), 1u);
+  const auto& items = e.env.driver.Menus().Shown()[0].items;
+  std::vector<std::string> all;
+  std::function<void(const std::vector<platform::MenuItemView>&)> walk = [&](const auto& list) {
+    for (const auto& item : list) {
+      all.push_back(platform::GbkToUtf8(item.text) + ((item.flags & MF_CHECKED) ? "*" : ""));
+      walk(item.children);
+    }
+  };
+  walk(items);
+  auto has = [&](const std::string& t) { return std::find(all.begin(), all.end(), t) != all.end(); };
+  EXPECT_FALSE(has("闪电图        0"));
+  EXPECT_FALSE(has("大单提取(&F)"));
+  EXPECT_FALSE(has("显示经纪队列(&B)"));
+  EXPECT_FALSE(has("打印(&P)"));
+  EXPECT_TRUE(has("分时图(&M)"));
+  EXPECT_TRUE(has("自选一"));
+  EXPECT_TRUE(has("联动(&S)*"));
+  EXPECT_TRUE(has("信息窗口      Ctrl+L*"));
+}
+
+TEST_F(DrawViewTest, AddingToABlockTwiceKeepsOneMemberAndNotifiesBothTimes) {
+  TestChartView& v = Open(e.Stk(kFuturesMarket, 1));
+  BlockRecord* block = e.blocks->FindBlockByName(platform::GBK("自选一").c_str());
+  ASSERT_NE(block, nullptr);
+  v.AddStockToBlock(block->id);
+  // The second time through the menu's block list.
+  e.env.driver.Menus().ChooseText("自选一");
+  v.PopupMenuAt(5, 5);
+  ASSERT_EQ(block->memberCount, 1);
+  EXPECT_EQ(block->members[0].market, kFuturesMarket);
+  EXPECT_EQ(block->members[0].index, 1);
+  ASSERT_EQ(hosts_.notices.size(), 2u);
+  for (const auto& n : hosts_.notices) {
+    EXPECT_EQ(n.code, 10);
+    EXPECT_EQ(n.block, block->id);
+  }
+}
+
+TEST_F(DrawViewTest, DroppedQuoteListRowSwitchesTheChartAndTheTransferFileGoes) {
+  AppDataFolder appData(e.env.tree.path("appdata"));
+  TestChartView& v = Open(e.Stk(kStockMarket, 1));
+  ASSERT_TRUE(v.HasDropTarget());
+  struct Case {
+    const char* text;
+    POINT at;  // in the view
+    int market, index;  // the instrument afterwards
+  } cases[] = {
+      {"sf,cu1302", {30, 30}, kFuturesMarket, 1},
+      {"SH,600000", {v.width() - 20, 200}, kStockMarket, 1},  // on the side panel, letter case ignored
+      {"nowhere,600000", {30, 30}, kStockMarket, 1},         // no such market: unchanged
+      {"sh,999999", {30, 30}, kStockMarket, 1},              // no such code
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    POINT p = c.at;
+    ClientToScreen(v.Handle(), &p);
+    e.env.driver.Drags().Script({p});
+    platform::DragData data;
+    data.formats["CF_TEXT"] = c.text;
+    DWORD effect = DROPEFFECT_NONE;
+    ASSERT_TRUE(DoDragDrop(data, DROPEFFECT_COPY, &effect));
+    EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_COPY));
+    e.env.driver.ProcessPending();
+    EXPECT_EQ(v.m_Attr.instrument.market, c.market);
+    EXPECT_EQ(v.m_Attr.instrument.index, c.index);
+    EXPECT_EQ(appData.Files(), 0);
+  }
+  // Text without a comma is refused at the drop.
+  POINT p{30, 30};
+  ClientToScreen(v.Handle(), &p);
+  e.env.driver.Drags().Script({p});
+  platform::DragData foreign;
+  foreign.formats["CF_TEXT"] = "no comma here";
+  DWORD effect = DROPEFFECT_COPY;
+  DoDragDrop(foreign, DROPEFFECT_COPY, &effect);
+  EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_NONE));
+}
+
+TEST_F(DrawViewTest, TransferFileIsReadOnlyAsFarAsItsBytes) {
+  AppDataFolder appData(e.env.tree.path("appdata2"));
+  auto write = [](std::uint32_t n, const std::string& bytes) {
+    const platform::FileHandle fd =
+        platform::OpenFile(DropTransferPath(n), platform::kFileWrite, platform::OpenDisposition::kCreateAlways);
+    platform::WriteAll(fd, bytes.data(), bytes.size());
+    platform::CloseFileHandle(fd);
+  };
+  STKPTR s;
+  write(7, std::string("sf\0cu1301", 9));  // no final NUL
+  ASSERT_TRUE(ReadDropTransfer(7, &s));
+  EXPECT_EQ(s.market, kFuturesMarket);
+  EXPECT_EQ(s.index, 0);
+  write(8, std::string(300, 'a'));  // no NUL at all, longer than what is read
+  EXPECT_FALSE(ReadDropTransfer(8, &s));
+  write(9, std::string("sf", 2));
+  EXPECT_FALSE(ReadDropTransfer(9, &s));
+  EXPECT_FALSE(ReadDropTransfer(10, &s));  // missing
+  EXPECT_EQ(appData.Files(), 0);
+  // Busy numbers are passed over.
+  write(20, "x");
+  std::uint32_t n = 0;
+  ASSERT_TRUE(WriteDropTransfer("sf,cu1302", 20, &n));
+  EXPECT_EQ(n, 21u);
+  ASSERT_TRUE(ReadDropTransfer(n, &s));
+  EXPECT_EQ(s.index, 1);
+  EXPECT_FALSE(WriteDropTransfer(std::string(64, 'a') + ",b", 30, &n));
+}
+
+TEST(ViewPrintoutTest, PageLayoutTurnsOnlyWhenPageAndWindowLieDifferently) {
+  struct Case {
+    int pw, ph, w, h;
+    bool turned;
+  } cases[] = {
+      {2000, 3000, 800, 500, true}, {3000, 2000, 800, 500, false}, {2000, 3000, 500, 800, false},
+      {2000, 2000, 800, 500, false}, {2000, 3000, 600, 600, false},
+  };
+  for (const Case& c : cases) {
+    const PrintoutLayout l = LayOutPrintout(c.pw, c.ph, c.w, c.h);
+    EXPECT_EQ(l.turned, c.turned) << c.pw << "x" << c.ph << " " << c.w << "x" << c.h;
+    EXPECT_EQ(l.marginX, c.pw / 20);
+    const int aw = c.pw - 2 * l.marginX, ah = c.ph - 2 * l.marginY;
+    // Within the margins, touching them on the tighter side only.
+    EXPECT_LE(l.width + 1, aw);
+    EXPECT_LE(l.height + 1, ah);
+    EXPECT_TRUE(l.width + 2 >= aw || l.height + 2 >= ah);
+    const double window = c.turned ? static_cast<double>(c.h) / c.w : static_cast<double>(c.w) / c.h;
+    EXPECT_NEAR(static_cast<double>(l.width + 1) / (l.height + 1), window, 0.01);
+  }
+}
+
+TEST(ViewPrintoutTest, BackgroundsBecomePaperAndEverythingElseInk) {
+  PrintoutStyle style;
+  style.paper = {RGB(0, 0, 0), RGB(10, 20, 30)};
+  QImage picture(3, 2, QImage::Format_RGB32);
+  picture.fill(qRgb(0, 0, 0));
+  picture.setPixel(1, 0, qRgb(250, 250, 250));  // light, but not a background
+  picture.setPixel(2, 1, qRgb(10, 20, 30));
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  picture.setPixel(0, 1, qRgb(Red(face), Green(face), Blue(face)));
+  const QImage flat = BlackAndWhite(picture, style, false);
+  EXPECT_EQ(flat.pixel(0, 0), qRgb(255, 255, 255));
+  EXPECT_EQ(flat.pixel(1, 0), qRgb(0, 0, 0));
+  EXPECT_EQ(flat.pixel(2, 1), qRgb(255, 255, 255));
+  EXPECT_EQ(flat.pixel(0, 1), qRgb(255, 255, 255));
+  // A quarter turn clockwise: (x, y) goes to (h - 1 - y, x).
+  const QImage turned = BlackAndWhite(picture, style, true);
+  ASSERT_EQ(turned.size(), QSize(2, 3));
+  EXPECT_EQ(turned.pixel(1, 1), qRgb(0, 0, 0));  // from (1, 0)
+  EXPECT_EQ(turned.pixel(0, 2), qRgb(255, 255, 255));
+}
+
+TEST_F(DrawViewTest, PrintsABlackAndWhiteCopyOfTheChart) {
+  TestChartView& v = Open(e.Stk(kFuturesMarket, 0));
+  Render(v, e.env.driver);
+  const std::string pdf = e.env.tree.path("chart.pdf");
+  platform::PdfPrintHost host(pdf);
+  platform::SetPrintHost(&host);
+  v.Print();
+  platform::SetPrintHost(nullptr);
+  EXPECT_GE(v.printRenders, 1);
+  EXPECT_EQ(v.PrintState, 2u);
+
+  QProcess tool;
+  const std::string stem = e.env.tree.path("chart");
+  tool.start("pdftoppm", {"-png", "-r", "30", "-singlefile", QString::fromStdString(pdf), QString::fromStdString(stem)});
+  ASSERT_TRUE(tool.waitForFinished(60'000));
+  const QImage page(QString::fromStdString(stem + ".png"));
+  ASSERT_FALSE(page.isNull());
+  // Portrait paper and a wide view: turned a quarter clockwise, so the
+  // light block at the view's top left lies at the picture's top right.
+  const PrintoutLayout l = LayOutPrintout(page.width() * 10, page.height() * 10, v.width(), v.height());
+  ASSERT_TRUE(l.turned);
+  const double s = static_cast<double>(l.height + 1) / v.width();  // printer pixels per view pixel
+  auto at = [&](int x, int y) {
+    // View (x, y) -> turned (h - 1 - y, x) -> page, at a tenth of the printer's pixels.
+    const double px = l.marginX + (v.height() - 1 - y) * s, py = l.marginY + x * s;
+    return page.pixel(static_cast<int>(px / 10), static_cast<int>(py / 10));
+  };
+  auto dark = [](QRgb c) { return qGray(c) < 60; };
+  auto white = [](QRgb c) { return qGray(c) > 230; };
+  EXPECT_TRUE(dark(at(70, 70)));     // the light block: ink
+  EXPECT_TRUE(white(at(300, 200)));  // the black background: paper
+  EXPECT_TRUE(white(at(v.width() - v.PanelWidth() - 60, v.height() - 40)));
+}
+
+}  // namespace
+}  // namespace charttest
