@@ -4,7 +4,11 @@
 #include <cstring>
 
 #include "DrawViewFixture.h"
+#include "charts/TBigAmount.h"
 #include "controls/KaloTabSet.h"
+#include "controls/XPCheckBox.h"
+#include "controls/XPEdit.h"
+#include "controls/XPUpDown.h"
 #include "platform/dragdrop/DragDrop.h"
 #include "platform/files/FileApi.h"
 #include "platform/menus/ScriptedMenus.h"
@@ -314,6 +318,76 @@ TEST_F(DrawViewTest, TransferFileIsReadOnlyAsFarAsItsBytes) {
   ASSERT_TRUE(ReadDropTransfer(n, &s));
   EXPECT_EQ(s.index, 1);
   EXPECT_FALSE(WriteDropTransfer(std::string(64, 'a') + ",b", 30, &n));
+}
+
+TEST_F(DrawViewTest, PriceOfTheBoardCellUnderTheMouseGoesToTheOrderPanel) {
+  STKREAL& q = e.Quote(kHongKong, 0);
+  q.high = 45670;
+  q.asks[4].price = 45990;  // level 5, the board's top cell
+  q.prevClose = 44000;
+  TestChartView& v = Open(e.Stk(kHongKong, 0));
+  v.Activate();
+  e.env.driver.ProcessPending();
+  ASSERT_TRUE(v.m_bActive);
+  const int left = v.PanelRect().left;
+  for (int cell = 0; cell < 18; ++cell) v.BoardHitRects[cell] = RECT{0, cell * 10, 60, cell * 10 + 10};
+  struct Case {
+    int y;  // in the panel
+    double price;  // -1: nothing picked
+  } cases[] = {{5, 45.99}, {135, 45.67}, {165, 44.0}, {175, -1}, {185, -1}};  // 17 is the unit row
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.y);
+    hosts_.prices.clear();
+    e.env.driver.Mouse(WM_MOUSEMOVE, v.Handle(), left + 10, c.y);
+    e.env.driver.ProcessPending();
+    v.PickBoardPrice();
+    if (c.price < 0) {
+      EXPECT_TRUE(hosts_.prices.empty());
+    } else {
+      ASSERT_EQ(hosts_.prices.size(), 1u);
+      EXPECT_DOUBLE_EQ(hosts_.prices[0].second, c.price);
+    }
+  }
+  // Another view of the page being active, nothing is picked.
+  v.m_bActive = 0;
+  hosts_.prices.clear();
+  e.env.driver.Mouse(WM_MOUSEMOVE, v.Handle(), left + 10, 5);
+  e.env.driver.ProcessPending();
+  v.PickBoardPrice();
+  EXPECT_TRUE(hosts_.prices.empty());
+}
+
+TEST_F(DrawViewTest, BigOrderThresholdIsClampedStoredAndSubscribesTheTicks) {
+  TestChartView& v = Open(e.Stk(kFuturesMarket, 0));
+  ASSERT_TRUE(v.PanelShown());
+  struct Case {
+    const char* typed;
+    bool check;
+    int threshold;
+    const char* enabled;
+  } cases[] = {{"99999", true, 32767, "1"}, {"-5", false, 0, "0"}, {"30", true, 30, "1"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    int shownAtOpen = -1;
+    e.env.driver.Dialogs().AnswerDialog("BigAmount", IDOK, [&](const platform::ModalDialogCall& call) {
+      auto* dialog = static_cast<TBigAmount*>(call.dialog);
+      shownAtOpen = dialog->Edit1->text().toInt();
+      dialog->Edit1->setText(c.typed);
+      dialog->XPCheckBox1->setChecked(c.check);
+    });
+    const int before = v.BigOrderThreshold;
+    v.dadantiquClick();
+    EXPECT_EQ(shownAtOpen, before);
+    EXPECT_EQ(v.BigOrderThreshold, c.threshold);
+    const std::string ui = UserFile("defui.ini");
+    EXPECT_EQ(mkt::ProfileString(ui, "UI", "BigVol", "", 15), std::to_string(c.threshold));
+    EXPECT_EQ(mkt::ProfileString(ui, "UI", "BVEnabled", "", 15), c.enabled);
+  }
+  EXPECT_GE(v.TickAgent(), 0);  // a threshold above 1 needs every deal
+  // With the side panel hidden the item does nothing.
+  v.N5Click();
+  v.dadantiquClick();
+  EXPECT_EQ(v.BigOrderThreshold, 30);
 }
 
 TEST(ViewPrintoutTest, PageLayoutTurnsOnlyWhenPageAndWindowLieDifferently) {
