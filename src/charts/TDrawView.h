@@ -147,6 +147,7 @@ class TDrawView : public TChildView {
   // the own instrument, once; its index.
   int SubscribeAgent(int kind);
   bool HasDropTarget() const { return dropTarget_ != nullptr; }
+  const TMVCmdBox* ChartCmdBox() const { return chartCmdBox_.get(); }
   const std::vector<STKPTR>* BrowseItems() const { return browse_.items.get(); }
 
   RECT CrossHairRect{};

@@ -9,6 +9,7 @@
 
 #include <QImage>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,7 +51,7 @@ inline COLORREF SchemeKey(int n) {
 // The chart the tests derive: a background, a red diagonal, a render count.
 class TestChartView : public TDrawView {
  public:
-  explicit TestChartView(const ViewBuildArgs& a) : TDrawView(a) { m_Attr.kind = VIEW_TREND; }
+  explicit TestChartView(const ViewBuildArgs& a) : TDrawView(a) {}
   void PaintChart() override {
     ++renders;
     if (PrintState & 1) ++printRenders;
@@ -84,6 +85,10 @@ class RecordingHosts : public QuoteViewHost, public ChartViewHost {
   TBlockGroup* Blocks() override { return blocks; }
   HWND MainWindow() override { return main; }
   void NotifyViews(int code, const STKPTR& s, int a, int) override { notices.push_back({code, s.index, a}); }
+  std::string HotkeyCaption(const std::string& commandGbk) override {
+    auto it = keys.find(platform::GbkToUtf8(commandGbk));
+    return it == keys.end() ? std::string() : platform::GBK(it->second);
+  }
   void SetOrderPriceFromView(const STKPTR& s, double price) override { prices.push_back({s.index, price}); }
   void GetChartTradeMarks(const char* code, const char* second, PositionMark*, int, OrderMark*, int) override {
     codes.push_back(std::string(code) + "|" + second);
@@ -98,6 +103,7 @@ class RecordingHosts : public QuoteViewHost, public ChartViewHost {
   std::vector<Notice> notices;
   std::vector<std::pair<int, double>> prices;
   std::vector<std::string> codes;
+  std::map<std::string, std::string> keys;  // command name -> key text
 };
 
 class ChartViewEnv {
@@ -150,6 +156,7 @@ class DrawViewTest : public ::testing::Test {
     SetQuoteHost(&hosts_);
     SetChartHost(&hosts_);
     factory_.Register(VIEW_TREND, [](const ViewBuildArgs& a) { return new TestChartView(a); });
+    factory_.Register(VIEW_KLINE, [](const ViewBuildArgs& a) { return new TestChartView(a); });
     page_ = std::make_unique<TMultiViewMain>(&pageHost_, main_.get(), kPageNewEmpty, "", &factory_);
     e.env.driver.ProcessPending();
   }
@@ -163,12 +170,12 @@ class DrawViewTest : public ::testing::Test {
 
   // Shows a chart of the instrument in the pane (the page's first by default).
   TestChartView& Open(STKPTR instrument, const InstrumentList& list = {}, TMultiViewChild* pane = nullptr,
-                      std::uint32_t property = 0) {
+                      std::uint32_t property = 0, int16_t kind = VIEW_TREND) {
     if (pane == nullptr) pane = page_->Views()[0];
     pane->m_pData->Property = property;
     pane->m_pData->sidePanel = 1;
     VIEW_ATTR_13 request{};
-    InitViewAttributes(VIEW_TREND, &request, pageHost_.tables);
+    InitViewAttributes(kind, &request, pageHost_.tables);
     request.instrument = instrument;
     TMultiViewChild* view = page_->SwitchPaneView(pane->node, &request, 1, false, list);
     e.env.driver.ProcessPending();

@@ -94,6 +94,44 @@ TEST_F(DrawViewTest, SidePanelLiesRightOrLeftAndHidesWhenTheViewIsNarrow) {
   EXPECT_TRUE(left.PanelShown());
 }
 
+TEST_F(DrawViewTest, ChartStripSitsBesideThePanelOrAtTheRightEdge) {
+  TestChartView& trend = Open(e.Stk(kStockMarket, 1));
+  ASSERT_NE(trend.ChartCmdBox(), nullptr);
+  EXPECT_EQ(trend.ChartCmdBox()->m_nCount, 3);
+  RECT strip{};
+  GetWindowRect(trend.ChartCmdBox()->m_hWnd, &strip);
+  POINT origin{0, 0};
+  ClientToScreen(trend.Handle(), &origin);
+  EXPECT_EQ(strip.left - origin.x, trend.PanelRect().left - trend.ChartCmdBox()->m_nStripWidth - 1);
+  EXPECT_EQ(strip.top - origin.y, 1);
+
+  // Panel on the left: the strip goes left of the pane's own at the right edge.
+  TestChartView& kline = Open(e.Stk(kStockMarket, 1), {}, nullptr, kPropertyPanelLeft, VIEW_KLINE);
+  ASSERT_NE(kline.ChartCmdBox(), nullptr);
+  EXPECT_EQ(kline.ChartCmdBox()->m_nCount, 5);  // period, an idle entry, back, forward, panel
+  EXPECT_EQ(kline.TabChooser()->Tabs.size(), 1);
+  GetWindowRect(kline.ChartCmdBox()->m_hWnd, &strip);
+  ClientToScreen(kline.Handle(), &(origin = POINT{0, 0}));
+  EXPECT_EQ(strip.left - origin.x,
+            kline.width() - kline.m_pCmdBox->m_nStripWidth - kline.ChartCmdBox()->m_nStripWidth - 3);
+}
+
+TEST_F(DrawViewTest, HotKeyCaptionsRewriteTheMenu) {
+  hosts_.keys = {{"闪电图", "Ctrl+T"}, {"信息窗口", "Ctrl+I"}, {"加入自选", "Alt+Z"}};
+  TestChartView& v = Open(e.Stk(kStockMarket, 1));
+  v.ApplyHotkeyCaptions();
+  EXPECT_EQ(v.MenuItem(kMenuTickfm)->caption, "闪电图        Ctrl+T");
+  EXPECT_EQ(v.MenuItem(kMenuN5)->caption, "信息窗口      Ctrl+I");
+  EXPECT_EQ(v.MenuItem(kMenuA2)->caption, "加入预警(&A)");  // no key for the alarm command
+  EXPECT_EQ(v.MenuItem(kMenuBarfm)->caption, "价量分布      ");
+  bool addBk = false;
+  for (const auto& item : v.MenuItems()) addBk = addBk || item.caption == "加入自选      Alt+Z";
+  EXPECT_TRUE(addBk);
+  hosts_.keys["预警设置"] = "Ctrl+Y";
+  v.ApplyHotkeyCaptions();
+  EXPECT_EQ(v.MenuItem(kMenuA2)->caption, "加入预警      Ctrl+Y");
+}
+
 TEST_F(DrawViewTest, CrossHairMovesWithoutRenderingAndErasingRestoresEveryPixel) {
   TestChartView& v = Open(e.Stk(kFuturesMarket, 0));
   Render(v, e.env.driver);
