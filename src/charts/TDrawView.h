@@ -94,6 +94,8 @@ class TDrawView : public TChildView {
   void ApplyHotkeyCaptions() override;
   void AddToBlock(int blockId) override { AddStockToBlock(blockId); }
   InstrumentList HandOver() const override { return browse_; }
+  // The side panel's 信息窗口 state goes with the pane.
+  void CollectLiveState(MVCDATA_12* data) override { data->sidePanel = infoChecked_ ? 1 : 0; }
   LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
   // ---- what the chart views add
   virtual void PopupMenuAt(int x, int y);

@@ -70,6 +70,7 @@ class TestChartView : public TDrawView {
     DeleteObject(pen);
     ReleaseDC(Handle(), dc);
   }
+  void ShowSubPage(int code) override { subPages.push_back(code); }
   int HandleCommand(int code, STKPTR instrument, int arg1, std::intptr_t arg2) override {
     TDrawView::HandleCommand(code, instrument, arg1, arg2);
     if (code == 1) m_Attr.instrument = instrument;
@@ -78,6 +79,7 @@ class TestChartView : public TDrawView {
   using TDrawView::HandleCommand;
   int renders = 0;
   int printRenders = 0;
+  std::vector<int> subPages;
 };
 
 class RecordingHosts : public QuoteViewHost, public ChartViewHost {
@@ -85,6 +87,19 @@ class RecordingHosts : public QuoteViewHost, public ChartViewHost {
   TBlockGroup* Blocks() override { return blocks; }
   HWND MainWindow() override { return main; }
   void NotifyViews(int code, const STKPTR& s, int a, int) override { notices.push_back({code, s.index, a}); }
+  void UncheckLinkItem() override { ++linkUnchecked; }
+  bool ChooseInstrument(HWND, int market, STKPTR* chosen) override {
+    chooserMarkets.push_back(market);
+    if (choice.IsNone()) return false;
+    *chosen = choice;
+    return true;
+  }
+  bool HasAlarmEngine() override { return alarmEngine; }
+  bool EditNewAlarm(HWND, const STKPTR&) override {
+    ++alarmEdits;
+    return alarmAccepted;
+  }
+  void RequestBrokerQueue(const STKPTR& s) override { brokerQueues.push_back(s.index); }
   std::string HotkeyCaption(const std::string& commandGbk) override {
     auto it = keys.find(platform::GbkToUtf8(commandGbk));
     return it == keys.end() ? std::string() : platform::GBK(it->second);
@@ -104,6 +119,12 @@ class RecordingHosts : public QuoteViewHost, public ChartViewHost {
   std::vector<std::pair<int, double>> prices;
   std::vector<std::string> codes;
   std::map<std::string, std::string> keys;  // command name -> key text
+  int linkUnchecked = 0;
+  std::vector<int> chooserMarkets;
+  STKPTR choice{255, 255, 0xFFFF};
+  bool alarmEngine = false, alarmAccepted = false;
+  int alarmEdits = 0;
+  std::vector<int> brokerQueues;
 };
 
 class ChartViewEnv {
@@ -114,14 +135,15 @@ class ChartViewEnv {
     fixtures::MarketDesc sh{0, 1, "SH", "sh", "sh", 8, 100, {stock, index}};
     fixtures::MarketDesc hk{1, 6, "HK", "hk", "hk", 8, 100, {stock}};
     fixtures::ClassDesc fut{"F", false};
-    fixtures::MarketDesc sf{2, 2, "SF", "sf", "sf", 8, 100, {fut}};
+    fixtures::MarketDesc sf{2, 2, "SF", "sf", "sf", 8, 100, {fut, {"G", false}, {"H", false}}};
     std::vector<fixtures::NameDesc> stocks = {
         {0, 1, "000001", "IDX", 100, 100, 2, 0},
         {0, 0, "600000", "STK", 100, 100, 2, 1},
     };
     std::vector<fixtures::NameDesc> hongkong = {{1, 0, "00700", "HK700", 1000, 100, 3, 0}};
     std::vector<fixtures::NameDesc> futures = {{2, 0, "cu1301", "cu1301", 1, 1, 0, 0},
-                                               {2, 0, "cu1302", "cu1302", 1, 1, 0, 1}};
+                                               {2, 0, "cu1302", "cu1302", 1, 1, 0, 1},
+                                               {2, 2, "SR1309", "SR1309", 1, 1, 0, 2}};
     ok = env.Build({sh, hk, sf}, {stocks, hongkong, futures});
     for (int i = 0; i < kColorSlots; ++i) Settings().colors[i] = SchemeKey(i + 1);
     const std::string file = UserFile("blocks.ini");

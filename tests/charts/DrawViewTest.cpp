@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "DrawViewFixture.h"
+#include "MarketFixtures.h"
+#include "market/CMarketMerger.h"
 #include "charts/TBigAmount.h"
 #include "controls/KaloTabSet.h"
 #include "controls/XPCheckBox.h"
@@ -428,6 +430,71 @@ TEST_F(DrawViewTest, BigOrderThresholdIsClampedStoredAndSubscribesTheTicks) {
   EXPECT_EQ(v.BigOrderThreshold, 30);
 }
 
+TEST_F(DrawViewTest, MenuCommandsReachTheirHandlers) {
+  TestChartView& v = Open(e.Stk(kStockMarket, 1));
+  // Sub-pages through the view's own operation.
+  v.RunMenuCommand(kMenuDetailfm);
+  v.RunMenuCommand(kMenuBarfm);
+  EXPECT_EQ(v.subPages, (std::vector<int>{28, 30}));
+  // The link: switching it off also unticks the main window's item.
+  v.m_bLinked = 0;
+  v.RunMenuCommand(kMenuNSync);
+  EXPECT_EQ(v.m_bLinked, 1);
+  EXPECT_EQ(hosts_.linkUnchecked, 0);
+  v.RunMenuCommand(kMenuNSync);
+  EXPECT_EQ(v.m_bLinked, 0);
+  EXPECT_EQ(hosts_.linkUnchecked, 1);
+  // The side panel, and its state kept in the pane data.
+  v.RunMenuCommand(kMenuN5);
+  EXPECT_FALSE(v.PanelShown());
+  v.CollectPaneData();
+  EXPECT_EQ(v.m_pData->sidePanel, 0);
+  v.RunMenuCommand(kMenuN5);
+  // Another instrument from the chooser, in the view's market.
+  hosts_.choice = e.Stk(kFuturesMarket, 1);
+  v.RunMenuCommand(kMenuN2);
+  EXPECT_EQ(hosts_.chooserMarkets, std::vector<int>{kStockMarket});
+  EXPECT_EQ(v.m_Attr.instrument.market, kFuturesMarket);
+  EXPECT_EQ(v.m_Attr.instrument.index, 1);
+  // A price alarm: nothing without the engine; an accepted one resubscribes.
+  v.RunMenuCommand(kMenuA2);
+  EXPECT_EQ(hosts_.alarmEdits, 0);
+  hosts_.alarmEngine = true;
+  e.env.driver.ProcessPending();
+  const int before = main_->Count(UM_RESUBSCRIBE);
+  v.RunMenuCommand(kMenuA2);  // refused by the engine
+  e.env.driver.ProcessPending();
+  EXPECT_EQ(main_->Count(UM_RESUBSCRIBE), before);
+  hosts_.alarmAccepted = true;
+  v.RunMenuCommand(kMenuA2);
+  e.env.driver.ProcessPending();
+  EXPECT_EQ(hosts_.alarmEdits, 2);
+  EXPECT_EQ(main_->Count(UM_RESUBSCRIBE), before + 1);
+}
+
+TEST_F(DrawViewTest, TradeMarksAreAskedUnderTheContractsShortCodes) {
+  fixtures::WriteShortCodes(e.env.data("sf", "nametble.sf"), {"cu1301", "cu1302", "SR1309"});
+  TDataIO::Market(kFuturesMarket)->ReadNameTable();
+  fixtures::WriteText(e.env.cfg("MktMerge.ini"), "[combo1]\r\nMarketNumber=1\r\nMarket1ID=2\r\nMarket1Time=0\r\n");
+  CMarketMerger::Instance()->Load();
+  Open(e.Stk(kFuturesMarket, 0));
+  Open(e.Stk(kFuturesMarket, 2));  // class 2, six characters: asked under both
+  Open(e.Stk(kStockMarket, 1));    // no futures contract: not asked
+  EXPECT_EQ(hosts_.codes, (std::vector<std::string>{"cu1301|", "SR1309|SR309"}));
+  CMarketMerger::FreeInstance();
+}
+
+TEST_F(DrawViewTest, QuotesOfAHongKongInstrumentAskForItsBrokerQueue) {
+  TestChartView& v = Open(e.Stk(kHongKong, 0));
+  v.HandleCommand(0, e.Stk(kHongKong, 0), 0, 0);
+  v.HandleCommand(0, e.Stk(kStockMarket, 1), 0, 0);  // not its instrument
+  v.HandleCommand(8, e.Stk(kHongKong, 0), 0, 0);     // not a quote
+  EXPECT_EQ(hosts_.brokerQueues, std::vector<int>{0});
+  TestChartView& stock = Open(e.Stk(kStockMarket, 1));
+  stock.HandleCommand(0, e.Stk(kStockMarket, 1), 0, 0);
+  EXPECT_EQ(hosts_.brokerQueues.size(), 1u);
+}
+
 TEST(ViewPrintoutTest, PageLayoutTurnsOnlyWhenPageAndWindowLieDifferently) {
   struct Case {
     int pw, ph, w, h;
@@ -477,6 +544,13 @@ TEST_F(DrawViewTest, PrintsABlackAndWhiteCopyOfTheChart) {
   const std::string pdf = e.env.tree.path("chart.pdf");
   platform::PdfPrintHost host(pdf);
   platform::SetPrintHost(&host);
+  // Cancelled: nothing printed, no box, the view as it was.
+  host.SetConfirm(false);
+  v.Print();
+  EXPECT_FALSE(platform::FileExists(pdf));
+  EXPECT_EQ(v.printRenders, 0);
+  EXPECT_TRUE(e.env.driver.Dialogs().Boxes().empty());
+  host.SetConfirm(true);
   v.Print();
   platform::SetPrintHost(nullptr);
   EXPECT_GE(v.printRenders, 1);
