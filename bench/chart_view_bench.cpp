@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <memory>
 
+#include "PageHostStandIn.h"
 #include "TempInstallTree.h"
 #include "charts/TDrawView.h"
 #include "market/UtilSettings.h"
@@ -24,21 +25,7 @@ namespace {
 
 constexpr int kWidth = 3840, kHeight = 2160;
 
-class Tables : public PageResolver {
- public:
-  bool FindBlock(std::string_view, uint16_t*) override { return false; }
-  std::string BlockName(uint16_t) override { return {}; }
-  std::string InstrumentText(const STKPTR&) override { return {}; }
-  bool FindInstrument(std::string_view, STKPTR*) override { return false; }
-};
-
-class Host : public PageHost {
- public:
-  HWND MainWindow() const override { return main; }
-  PageResolver& Resolver() override { return tables; }
-  HWND main = 0;
-  Tables tables;
-};
+using Host = benchpages::PageHostStandIn;
 
 // A chart of 2,000 connected segments, rendered on every paint.
 class BenchChart : public TDrawView {

@@ -14,6 +14,7 @@
 #include "market/TDataIO.h"
 #include "market/TMarketData.h"
 #include "market/UtilSettings.h"
+#include "pages/PaneMessages.h"
 #include "platform/menus/Menu.h"
 #include "platform/painting/GdiExtended.h"
 #include "platform/text/GbkCodec.h"
@@ -22,7 +23,6 @@
 #include "platform/windows/MouseState.h"
 #include "platform/windows/WinApi.h"
 #include "platform/windows/WindowState.h"
-#include "pages/PaneMessages.h"
 #include "quotes/QuoteViewHost.h"
 #include "quotes/ViewPrintout.h"
 
@@ -30,13 +30,6 @@ namespace {
 
 ChartViewHost g_noChartHost;
 ChartViewHost* g_chartHost = nullptr;
-
-constexpr int kBlockTypeUser = 4;
-constexpr UINT kPaneShowReport = 2539;
-constexpr UINT kPaneShowTick = 2540;
-constexpr UINT kPaneShowMinute = 2541;
-constexpr UINT kPaneShowKline = 2542;
-constexpr UINT kPaneShowNews = 2544;
 
 }  // namespace
 
@@ -109,13 +102,15 @@ void TDrawView::PopupMenu1Popup() {
   // The user blocks, made afresh on every pop-up (they are the last items).
   int addBk = -1;
   for (std::size_t i = 0; i < menu_.size(); ++i)
-    if (menu_[i].id == 0 && menu_[i].parent < 0 && menu_[i].caption.rfind("加入自选", 0) == 0) addBk = static_cast<int>(i);
-  menu_.erase(std::remove_if(menu_.begin(), menu_.end(), [addBk](const DrawViewMenuItem& m) { return m.parent == addBk; }),
-              menu_.end());
+    if (menu_[i].id == 0 && menu_[i].parent < 0 && menu_[i].caption.rfind("加入自选", 0) == 0)
+      addBk = static_cast<int>(i);
+  menu_.erase(
+      std::remove_if(menu_.begin(), menu_.end(), [addBk](const DrawViewMenuItem& m) { return m.parent == addBk; }),
+      menu_.end());
   if (TBlockGroup* blocks = QuoteHost().Blocks()) {
     for (int id = 0; id < TBlockGroup::kMaxBlocks; ++id) {
       const BlockRecord& b = blocks->Block(id);
-      if (b.inUse == 0 || b.type < kBlockTypeUser) continue;
+      if (b.inUse == 0 || b.type < kBlockUser) continue;
       DrawViewMenuItem item;
       item.id = kMenuAddBkFirst + static_cast<UINT_PTR>(id);
       item.caption = platform::GbkToUtf8(std::string(b.name, strnlen(b.name, sizeof b.name)));
@@ -154,7 +149,8 @@ void TDrawView::PopupMenuAt(int x, int y) {
     }
   };
   fill(menu, -1, fill);
-  const auto chosen = static_cast<UINT_PTR>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, x, y, 0, Handle(), nullptr));
+  const auto chosen =
+      static_cast<UINT_PTR>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, x, y, 0, Handle(), nullptr));
   DestroyMenu(menu);
   if (chosen != 0) RunMenuCommand(chosen);
 }
@@ -172,19 +168,19 @@ void TDrawView::RunMenuCommand(UINT_PTR id) {
       BackClick();
       break;
     case kMenuRepfm:
-      toPage(kPaneShowReport);
+      toPage(UM_PANE_SHOW_REPORT);
       break;
     case kMenuTickfm:
-      toPage(kPaneShowTick);
+      toPage(UM_PANE_SHOW_TICK);
       break;
     case kMenuMinfm:
-      toPage(kPaneShowMinute);
+      toPage(UM_PANE_SHOW_TREND);
       break;
     case kMenuKeckfm:
-      toPage(kPaneShowKline);
+      toPage(UM_PANE_SHOW_KLINE);
       break;
     case kMenuNewsfm:
-      toPage(kPaneShowNews);
+      toPage(UM_PANE_SHOW_NEWS);
       break;
     case kMenuDetailfm:
       ShowSubPage(28);
@@ -286,7 +282,8 @@ void TDrawView::FetchPositionsAndOrders() {
   const STKPTR& s = m_Attr.instrument;
   if (s.IsNone() || s.market >= TDataIO::MarketCount()) return;
   bool listed = TDataIO::MarketRecord(s.market).type == kMarketFutures;
-  for (int i = 0; i < TDataIO::GetExtraCodeMarketCount() && !listed; ++i) listed = TDataIO::GetExtraCodeMarket(i) == s.market;
+  for (int i = 0; i < TDataIO::GetExtraCodeMarketCount() && !listed; ++i)
+    listed = TDataIO::GetExtraCodeMarket(i) == s.market;
   if (!listed) return;
   const STKNAME* name = TDataIO::GetNameRecord(s.Value());
   if (name == nullptr) return;

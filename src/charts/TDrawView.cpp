@@ -29,8 +29,7 @@ constexpr int kTabChooserHeight = 16;
 constexpr int kDealRowHeight = 24;
 constexpr std::size_t kBigDealBytes = 4096;
 // The chart's own strip: the K-line view adds the period menu and an idle entry.
-constexpr std::int32_t kKlineGlyphs[] = {kGlyphPeriod, kGlyphEmpty, kGlyphStepBack, kGlyphStepForward,
-                                          kGlyphSidePanel};
+constexpr std::int32_t kKlineGlyphs[] = {kGlyphPeriod, kGlyphEmpty, kGlyphStepBack, kGlyphStepForward, kGlyphSidePanel};
 constexpr std::int32_t kChartGlyphs[] = {kGlyphStepBack, kGlyphStepForward, kGlyphSidePanel};
 
 RECT g_cursorClip{};
@@ -202,8 +201,7 @@ void TDrawView::ApplyDisplaySettings() {
   const ViewFontSet& fonts = ViewFonts();
   const int d = TextWidth(fonts.panel3, "0");
   const int c = TextWidth(fonts.panel2, "芝");
-  panelWidth_ =
-      std::max(5 * d, 3 * c) + std::max(6 * d, 2 * c) + 2 * std::max(5 * d, 2 * c) + 2 * c + 5 * d + 2;
+  panelWidth_ = std::max(5 * d, 3 * c) + std::max(6 * d, 2 * c) + 2 * std::max(5 * d, 2 * c) + 2 * c + 5 * d + 2;
   if (panelWidth_ <= 2) panelWidth_ = 162;
   const COLORREF back = SchemeColour(1);
   panel1_->SetColor(back);
@@ -234,7 +232,7 @@ void TDrawView::ApplyHotkeyCaptions() {
   static const Caption kCaptions[] = {
       {kMenuTickfm, "闪电图        ", "闪电图"},   {kMenuKeckfm, "K线图         ", "图形切换"},
       {kMenuNewsfm, "新闻资讯      ", "新闻资讯"}, {kMenuDetailfm, "成交报表      ", "成交明细"},
-      {kMenuBarfm, "价量分布      ", "价量分布"}, {kMenuN5, "信息窗口      ", "信息窗口"},
+      {kMenuBarfm, "价量分布      ", "价量分布"},  {kMenuN5, "信息窗口      ", "信息窗口"},
   };
   for (const Caption& c : kCaptions) {
     const std::string key = platform::GbkToUtf8(QuoteHost().HotkeyCaption(platform::GBK(c.command)));

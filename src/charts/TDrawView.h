@@ -65,7 +65,7 @@ enum DrawViewMenuId : UINT_PTR {
 
 // One item of PopupMenu1 as the menu's preparation leaves it.
 struct DrawViewMenuItem {
-  UINT_PTR id = 0;  // 0: a separator or a submenu
+  UINT_PTR id = 0;      // 0: a separator or a submenu
   std::string caption;  // UTF-8
   bool visible = true;
   bool checked = false;

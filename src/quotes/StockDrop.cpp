@@ -41,8 +41,8 @@ bool WriteDropTransfer(const std::string& text, std::uint32_t first, std::uint32
       if (platform::FileExists(path)) continue;  // taken: the next number
       return false;
     }
-    const bool written = platform::WriteAll(fd, content.data(), content.size()) ==
-                         static_cast<std::int64_t>(content.size());
+    const bool written =
+        platform::WriteAll(fd, content.data(), content.size()) == static_cast<std::int64_t>(content.size());
     platform::CloseFileHandle(fd);
     if (!written) return false;
     *number = n;
@@ -55,7 +55,8 @@ bool ReadDropTransfer(std::uint32_t n, STKPTR* instrument) {
   const std::string path = DropTransferPath(n);
   char buffer[kTransferReadLimit + 2] = {};
   std::int64_t got = -1;
-  const platform::FileHandle fd = platform::OpenFile(path, platform::kFileRead, platform::OpenDisposition::kOpenExisting);
+  const platform::FileHandle fd =
+      platform::OpenFile(path, platform::kFileRead, platform::OpenDisposition::kOpenExisting);
   if (fd != platform::kNoFile) {
     got = platform::ReadAll(fd, buffer, kTransferReadLimit);
     platform::CloseFileHandle(fd);

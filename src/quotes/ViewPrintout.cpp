@@ -63,11 +63,13 @@ PrintoutLayout LayOutPrintout(int pageWidth, int pageHeight, int w, int h) {
   if (w < 1 || h < 1) return l;
   l.turned = pw != ph && w != h && (pw > ph) != (w > h);
   if (!l.turned) {
-    const float s = std::min(static_cast<float>(pw) / static_cast<float>(w), static_cast<float>(ph) / static_cast<float>(h));
+    const float s =
+        std::min(static_cast<float>(pw) / static_cast<float>(w), static_cast<float>(ph) / static_cast<float>(h));
     l.width = static_cast<int>(static_cast<float>(w) * s) - 1;
     l.height = static_cast<int>(static_cast<float>(h) * s) - 1;
   } else {
-    const float s = std::min(static_cast<float>(ph) / static_cast<float>(w), static_cast<float>(pw) / static_cast<float>(h));
+    const float s =
+        std::min(static_cast<float>(ph) / static_cast<float>(w), static_cast<float>(pw) / static_cast<float>(h));
     l.width = static_cast<int>(static_cast<float>(h) * s) - 1;
     l.height = static_cast<int>(static_cast<float>(w) * s) - 1;
   }

@@ -16,11 +16,11 @@
 class QWidget;
 
 struct PrintoutStyle {
-  std::vector<COLORREF> paper;     // colours printed as paper
-  bool buttonFaceIsPaper = true;   // the system button-face colour too
-  std::string failureTextUtf8;     // a device context or bitmap could not be made
-  std::string errorTextUtf8;       // anything else went wrong while printing
-  std::string captionUtf8;         // caption of both boxes
+  std::vector<COLORREF> paper;    // colours printed as paper
+  bool buttonFaceIsPaper = true;  // the system button-face colour too
+  std::string failureTextUtf8;    // a device context or bitmap could not be made
+  std::string errorTextUtf8;      // anything else went wrong while printing
+  std::string captionUtf8;        // caption of both boxes
 };
 
 // Page geometry of a w x h window on a pw x ph page (printer pixels).
@@ -41,5 +41,4 @@ std::string PrintoutHeader();
 // `prepare` runs between the dialog and the picture (a view renders itself
 // for paper there). False when nothing was printed (cancelled, or a failure
 // the user was told of).
-bool PrintViewWindow(QWidget* view, HWND owner, const PrintoutStyle& style,
-                     const std::function<void()>& prepare = {});
+bool PrintViewWindow(QWidget* view, HWND owner, const PrintoutStyle& style, const std::function<void()>& prepare = {});

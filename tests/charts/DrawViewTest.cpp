@@ -5,12 +5,12 @@
 
 #include "DrawViewFixture.h"
 #include "MarketFixtures.h"
-#include "market/CMarketMerger.h"
 #include "charts/TBigAmount.h"
 #include "controls/KaloTabSet.h"
 #include "controls/XPCheckBox.h"
 #include "controls/XPEdit.h"
 #include "controls/XPUpDown.h"
+#include "market/CMarketMerger.h"
 #include "platform/dragdrop/DragDrop.h"
 #include "platform/files/FileApi.h"
 #include "platform/menus/ScriptedMenus.h"
@@ -297,13 +297,13 @@ TEST_F(DrawViewTest, DroppedQuoteListRowSwitchesTheChartAndTheTransferFileGoes) 
   ASSERT_TRUE(v.HasDropTarget());
   struct Case {
     const char* text;
-    POINT at;  // in the view
+    POINT at;           // in the view
     int market, index;  // the instrument afterwards
   } cases[] = {
       {"sf,cu1302", {30, 30}, kFuturesMarket, 1},
       {"SH,600000", {v.width() - 20, 200}, kStockMarket, 1},  // on the side panel, letter case ignored
-      {"nowhere,600000", {30, 30}, kStockMarket, 1},         // no such market: unchanged
-      {"sh,999999", {30, 30}, kStockMarket, 1},              // no such code
+      {"nowhere,600000", {30, 30}, kStockMarket, 1},          // no such market: unchanged
+      {"sh,999999", {30, 30}, kStockMarket, 1},               // no such code
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -372,8 +372,8 @@ TEST_F(DrawViewTest, PriceOfTheBoardCellUnderTheMouseGoesToTheOrderPanel) {
   const int left = v.PanelRect().left;
   for (int cell = 0; cell < 18; ++cell) v.BoardHitRects[cell] = RECT{0, cell * 10, 60, cell * 10 + 10};
   struct Case {
-    int y;  // in the panel
-    double price;  // -1: nothing picked
+    int y;                                                                    // in the panel
+    double price;                                                             // -1: nothing picked
   } cases[] = {{5, 45.99}, {135, 45.67}, {165, 44.0}, {175, -1}, {185, -1}};  // 17 is the unit row
   for (const Case& c : cases) {
     SCOPED_TRACE(c.y);
@@ -500,7 +500,7 @@ TEST(ViewPrintoutTest, PageLayoutTurnsOnlyWhenPageAndWindowLieDifferently) {
     int pw, ph, w, h;
     bool turned;
   } cases[] = {
-      {2000, 3000, 800, 500, true}, {3000, 2000, 800, 500, false}, {2000, 3000, 500, 800, false},
+      {2000, 3000, 800, 500, true},  {3000, 2000, 800, 500, false}, {2000, 3000, 500, 800, false},
       {2000, 2000, 800, 500, false}, {2000, 3000, 600, 600, false},
   };
   for (const Case& c : cases) {
@@ -558,7 +558,8 @@ TEST_F(DrawViewTest, PrintsABlackAndWhiteCopyOfTheChart) {
 
   QProcess tool;
   const std::string stem = e.env.tree.path("chart");
-  tool.start("pdftoppm", {"-png", "-r", "30", "-singlefile", QString::fromStdString(pdf), QString::fromStdString(stem)});
+  tool.start("pdftoppm",
+             {"-png", "-r", "30", "-singlefile", QString::fromStdString(pdf), QString::fromStdString(stem)});
   ASSERT_TRUE(tool.waitForFinished(60'000));
   const QImage page(QString::fromStdString(stem + ".png"));
   ASSERT_FALSE(page.isNull());
