@@ -22,6 +22,7 @@
 #include "platform/windows/MessageQueue.h"
 #include "platform/windows/MouseState.h"
 #include "platform/windows/WinApi.h"
+#include "platform/windows/WindowRegistry.h"
 #include "platform/windows/WindowState.h"
 #include "quotes/QuoteViewHost.h"
 #include "quotes/ViewPrintout.h"
@@ -212,8 +213,14 @@ void TDrawView::RunMenuCommand(UINT_PTR id) {
 }
 
 void TDrawView::BackClick() {
-  const HWND focus = GetFocus();
-  const HWND target = focus != 0 ? focus : Handle();
+  // The form's active control: the focus window when it lies inside the view.
+  HWND target = Handle();
+  for (HWND w = GetFocus(); w != 0; w = GetParent(w)) {
+    if (w == Handle()) {
+      target = GetFocus();
+      break;
+    }
+  }
   PostMessage(target, WM_KEYDOWN, VK_ESCAPE, 0);
 }
 

@@ -26,7 +26,6 @@ namespace {
 constexpr int kBoardHeight = 45;
 constexpr int kPriceVolumeHeight = 40;
 constexpr int kTabChooserHeight = 16;
-constexpr int kDealRowHeight = 24;
 constexpr std::size_t kBigDealBytes = 4096;
 // The chart's own strip: the K-line view adds the period menu and an idle entry.
 constexpr std::int32_t kKlineGlyphs[] = {kGlyphPeriod, kGlyphEmpty, kGlyphStepBack, kGlyphStepForward, kGlyphSidePanel};
@@ -57,6 +56,11 @@ void ClipCursorToClient(HWND control, int left, int top, int right, int bottom) 
   ClientToScreen(control, &b);
   g_cursorClip = RECT{a.x, a.y, b.x, b.y};
   g_cursorClipped = true;
+}
+
+bool CursorClip(RECT* screen) {
+  if (g_cursorClipped && screen != nullptr) *screen = g_cursorClip;
+  return g_cursorClipped;
 }
 
 void ClipCursorToClientRect(HWND control, const RECT* rect) {
@@ -378,11 +382,10 @@ void TDrawView::TabChooserChange(int tab) {
 }
 
 void TDrawView::ScrollDealGrid() {
-  // The deal list's own rows come with the side panel; the stand-in has none
-  // to move, so only the guards that keep a hidden or empty list still.
-  if (BrokerQueueShown || !PanelShown() || stringGrid1_->height() <= 0) return;
-  const int rows = std::max(1, stringGrid1_->height() / kDealRowHeight);
-  (void)rows;
+  // A hidden or empty list stays where it is; the deal list's own rows (and
+  // so the scrolling itself) come with the side panel's list.
+  if (BrokerQueueShown || !PanelShown() || stringGrid1_->height() <= 0 || DealGridPaused) return;
+  stringGrid1_->update();
 }
 
 int TDrawView::SubscribeAgent(int kind) {
@@ -472,6 +475,9 @@ LRESULT TDrawView::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case UM_STOCK_DROPPED:
       StockDropped(static_cast<std::uint32_t>(wParam));
+      return 0;
+    case WM_CLOSE:
+      FormClose();
       return 0;
     default:
       break;

@@ -76,9 +76,12 @@ struct DrawViewMenuItem {
 // True when left <= x <= right and top <= y <= bottom.
 bool PointInRectInclusive(int x, int y, int left, int top, int right, int bottom);
 // Confines the mouse cursor to a rectangle of the control's client area; a
-// null rectangle frees it.
+// null rectangle frees it. The platform cannot hold the pointer itself: the
+// confinement is kept for the views that drag (CursorClip, in screen
+// coordinates; false when free).
 void ClipCursorToClient(HWND control, int left, int top, int right, int bottom);
 void ClipCursorToClientRect(HWND control, const RECT* rect);
+bool CursorClip(RECT* screen);
 
 class TDrawView : public TChildView {
  public:

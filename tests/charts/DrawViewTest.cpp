@@ -183,6 +183,10 @@ TEST_F(DrawViewTest, ClosingReleasesEveryAgentSubscription) {
     return false;
   };
   EXPECT_TRUE(subscribed(ticks) && subscribed(detail) && subscribed(trend));
+  SendMessage(window, WM_CLOSE, 0, 0);  // the pane's close, before the view goes
+  EXPECT_FALSE(subscribed(ticks) || subscribed(detail) || subscribed(trend));
+  EXPECT_EQ(v.TickAgent(), -1);
+  EXPECT_FALSE(v.HasDropTarget());
   page_.reset();
   e.env.driver.ProcessPending();
   EXPECT_FALSE(subscribed(ticks) || subscribed(detail) || subscribed(trend));
@@ -493,6 +497,22 @@ TEST_F(DrawViewTest, QuotesOfAHongKongInstrumentAskForItsBrokerQueue) {
   TestChartView& stock = Open(e.Stk(kStockMarket, 1));
   stock.HandleCommand(0, e.Stk(kStockMarket, 1), 0, 0);
   EXPECT_EQ(hosts_.brokerQueues.size(), 1u);
+}
+
+TEST_F(DrawViewTest, CursorConfinementIsKeptInScreenCoordinates) {
+  TestChartView& v = Open(e.Stk(kStockMarket, 1));
+  POINT origin{0, 0};
+  ClientToScreen(v.Handle(), &origin);
+  const RECT pane{10, 20, 110, 220};
+  ClipCursorToClientRect(v.Handle(), &pane);
+  RECT clip{};
+  ASSERT_TRUE(CursorClip(&clip));
+  EXPECT_EQ(clip.left, origin.x + 10);
+  EXPECT_EQ(clip.bottom, origin.y + 220);
+  EXPECT_TRUE(PointInRectInclusive(110, 220, 10, 20, 110, 220));
+  EXPECT_FALSE(PointInRectInclusive(111, 220, 10, 20, 110, 220));
+  ClipCursorToClientRect(v.Handle(), nullptr);
+  EXPECT_FALSE(CursorClip(&clip));
 }
 
 TEST(ViewPrintoutTest, PageLayoutTurnsOnlyWhenPageAndWindowLieDifferently) {
