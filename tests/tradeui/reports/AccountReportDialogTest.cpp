@@ -35,6 +35,9 @@ class AccountReport : public ::testing::Test {
     Script("trading_date=20230901");
     Script("login_flags=11");
     for (const char* f : {"data", "cfg", "prog"}) fs::create_directories(folder_.path(f));
+    // The install's style sheet beside the report, as in the program folder.
+    fs::copy_file(std::string(data ? data : ".") + "/../../../../dist-template/bin/style.css",
+                  folder_.path("prog") + "/style.css");
     // 2023-09-02 10:00 in the market.
     driver_.Clock().setUtcMs(platform::UtcMsFromSystemTime(SYSTEMTIME{2023, 9, 0, 2, 2, 0, 0, 0}));
     frame_.handler = &handler_;
@@ -97,7 +100,7 @@ class AccountReport : public ::testing::Test {
 TEST_F(AccountReport, AMonthThroughTheLibraryThenWhollyFromTheCache) {
   TTongJiDlg dialog(nullptr, setup_);
   EXPECT_EQ(CurrentSettlementReceiver(), &dialog);
-  dialog.XPRadioButton3Click();
+  dialog.XPRadioButton3->click();
   const std::int64_t before = Events();
   dialog.XPButton1Click();
   EXPECT_FALSE(dialog.XPButton1->isEnabled());
@@ -153,7 +156,7 @@ TEST_F(AccountReport, AMonthThroughTheLibraryThenWhollyFromTheCache) {
 TEST_F(AccountReport, MissingDaysDamagedCacheAndFailuresEndTheWalkCleanly) {
   Command("statement_missing=20230831");
   TTongJiDlg dialog(nullptr, setup_);
-  dialog.XPRadioButton2Click();  // 20230826 .. 20230901
+  dialog.XPRadioButton2->click();  // 20230826 .. 20230901
   dialog.XPButton1Click();
   Pump();
   ExpectIdle(dialog);
@@ -202,7 +205,7 @@ TEST_F(AccountReport, MissingDaysDamagedCacheAndFailuresEndTheWalkCleanly) {
 
 TEST_F(AccountReport, PickedDaysOutOfOrderOrWithoutTradingDaysStartNothing) {
   TTongJiDlg dialog(nullptr, setup_);
-  dialog.XPRadioButton4Click();
+  dialog.XPRadioButton4->click();
   dialog.DateTimePicker1->setDate(QDate(2023, 9, 1));
   dialog.DateTimePicker2->setDate(QDate(2023, 8, 31));
   dialog.XPButton1Click();
