@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -73,7 +74,9 @@ struct BarColours {
   COLORREF rising, falling, equal;
   HPEN pens[3];
   HBRUSH brushes[3];
-  BarColours(const PanePaint& p, bool given, COLORREF colour) {
+  HDC dc;
+  HGDIOBJ oldPen;
+  BarColours(const PanePaint& p, bool given, COLORREF colour) : dc(p.dc) {
     rising = given ? colour : p.Scheme(3);
     falling = given ? colour : p.Scheme(2);
     equal = given ? colour : Complement(p.Scheme(1));
@@ -82,8 +85,10 @@ struct BarColours {
       pens[i] = CreatePen(PS_SOLID, 1, c[i]);
       brushes[i] = CreateSolidBrush(c[i]);
     }
+    oldPen = SelectObject(dc, pens[0]);
   }
   ~BarColours() {
+    SelectObject(dc, oldPen);
     for (int i = 0; i < 3; ++i) {
       DeleteObject(pens[i]);
       DeleteObject(brushes[i]);
@@ -481,7 +486,7 @@ void PaintStatements(const PanePaint& p, bool picturesOnly) {
 
 const std::string& Gbk(const char* utf8) {
   // The few captions of the marks, converted once.
-  static std::vector<std::pair<const char*, std::string>> cache;
+  static std::deque<std::pair<const char*, std::string>> cache;
   for (const auto& [key, value] : cache)
     if (key == utf8) return value;
   cache.emplace_back(utf8, platform::GBK(utf8));
@@ -635,13 +640,8 @@ void DrawIndex(CVxIndex* indicator, EDibBitmap& bitmap, const RECT* pane, const 
     Line(dc, pane->left + 1, y, pane->right - 1, y);
   }
   PaintStatements(p, true);
-  {
-    // The bar outputs select their pens in turn; the DC's own comes back after.
-    HGDIOBJ oldPen = SelectObject(dc, GetStockObject(BLACK_PEN));
-    for (const CVxIndexVariable* v = indicator->variables.get(); v; v = v->next.get())
-      if (OutputShown(v->flags, v->colour, v->style) && v->results) PaintOutput(p, *v, haveHiLo ? &hiLo : nullptr);
-    SelectObject(dc, oldPen);
-  }
+  for (const CVxIndexVariable* v = indicator->variables.get(); v; v = v->next.get())
+    if (OutputShown(v->flags, v->colour, v->style) && v->results) PaintOutput(p, *v, haveHiLo ? &hiLo : nullptr);
   PaintStatements(p, false);
 
   SetBkMode(dc, oldMode);

@@ -20,6 +20,7 @@
 #include "market/MarketRecords.h"
 #include "platform/painting/Gdi.h"
 #include "platform/qt/QtApplication.h"
+#include "platform/text/GbkCodec.h"
 
 namespace paint_test {
 
