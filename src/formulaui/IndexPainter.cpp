@@ -41,6 +41,7 @@ struct PanePaint {
   int kLineMode;
   bool smoothLines;
   double labelFactor;
+  VisibleBars bar;
 
   COLORREF Scheme(int n) const { return host.SchemeColour(SchemeSlot(n)); }
   double StickBase() const { return g.low > 0 ? g.low : (g.high < 0 ? g.high : 0.0); }
@@ -136,7 +137,7 @@ void PaintBars(const PanePaint& p, const CVxIndexVariable& v, Markers& markers, 
   bool highDone = given || !hiLo, lowDone = given || !hiLo;
   const std::int32_t end = p.w.End();
   for (std::int32_t s = p.w.firstIndex; s < end; ++s) {
-    const std::int32_t b = p.w.BarAt(s, p.computed);
+    const std::int32_t b = p.bar(s);
     if (b < 0 || static_cast<std::size_t>(b) >= have) continue;
     const KLineBar& k = records[b];
     int yo, yc, yh, yl;
@@ -184,7 +185,7 @@ void PaintTowers(const PanePaint& p, const CVxIndexVariable& v) {
   const auto* records = static_cast<const TowerRecord*>(v.results);
   const std::int32_t end = p.w.End();
   for (std::int32_t s = p.w.firstIndex; s < end; ++s) {
-    const std::int32_t b = p.w.BarAt(s, p.computed);
+    const std::int32_t b = p.bar(s);
     if (b < 0 || static_cast<std::size_t>(b) >= have) continue;
     const TowerRecord& t = records[b];
     const int left = p.g.SlotLeft(s), right = p.g.SlotRight(s);
@@ -211,7 +212,7 @@ void PaintSticks(const PanePaint& p, const CVxIndexVariable& v, Markers& markers
   if (!p.g.Y(p.StickBase(), yb)) return;
   const std::int32_t end = p.w.End();
   for (std::int32_t s = p.w.firstIndex; s < end; ++s) {
-    const std::int32_t b = p.w.BarAt(s, p.computed);
+    const std::int32_t b = p.bar(s);
     if (b < 0 || static_cast<std::size_t>(b) >= have) continue;
     int y;
     if (!p.g.Y(values[b], y)) continue;
@@ -260,7 +261,7 @@ void PaintDots(const PanePaint& p, const CVxIndexVariable& v, Markers& markers) 
   const int t = static_cast<int>(v.thickness);
   const std::int32_t end = p.w.End();
   for (std::int32_t s = p.w.firstIndex; s < end; ++s) {
-    const std::int32_t b = p.w.BarAt(s, p.computed);
+    const std::int32_t b = p.bar(s);
     int y;
     if (b < 0 || static_cast<std::size_t>(b) >= have || !p.g.Y(values[b], y)) continue;
     const int c = p.g.SlotCentre(s);
@@ -297,7 +298,7 @@ void PaintVolumeAtPrice(const PanePaint& p, const CVxIndexVariable& v) {
   const std::size_t have = FormulaMemSize(v.results) / sizeof(double);
   const std::int32_t end = p.w.End();
   for (std::int32_t s = p.w.firstIndex; s < end; ++s) {
-    const std::int32_t b = p.w.BarAt(s, p.computed);
+    const std::int32_t b = p.bar(s);
     if (b < 0 || static_cast<std::size_t>(b) >= have || !std::isfinite(values[b])) continue;
     const double i = std::floor((values[b] - p.g.low) / span);
     if (i >= 0 && i < n) sums[static_cast<int>(i)] += p.w.bars[b].volume;
@@ -352,7 +353,7 @@ void PaintLine(const PanePaint& p, const CVxIndexVariable& v, Markers& markers) 
   };
   const std::int32_t end = p.w.End();
   for (std::int32_t s = p.w.firstIndex; s < end; ++s) {
-    const std::int32_t b = p.w.BarAt(s, p.computed);
+    const std::int32_t b = p.bar(s);
     int y;
     if (b < 0 || static_cast<std::size_t>(b) >= have || !p.g.Y(values[b], y)) {
       flush();
@@ -411,7 +412,7 @@ bool HighLowReference(const PanePaint& p, KLineBar& out) {
     const auto* records = static_cast<const KLineBar*>(v->results);
     bool found = false;
     for (std::int32_t s = p.w.firstIndex; s < p.w.End(); ++s) {
-      const std::int32_t b = p.w.BarAt(s, p.computed);
+      const std::int32_t b = p.bar(s);
       if (b < 0 || static_cast<std::size_t>(b) >= have) continue;
       if (!found || records[b].high > out.high) out.high = records[b].high;
       if (!found || records[b].low < out.low) out.low = records[b].low;
@@ -439,7 +440,7 @@ void PaintStatements(const PanePaint& p, bool picturesOnly) {
       case kFillRgn:
       case kPartLine:
         for (std::int32_t s = p.w.firstIndex + 1; s < end; ++s) {
-          const std::int32_t b = p.w.BarAt(s, p.computed), pb = p.w.BarAt(s - 1, p.computed);
+          const std::int32_t b = p.bar(s), pb = p.bar(s - 1);
           if (b >= 0 && pb >= 0 && DrawBit(d, b)) paint(d, s, s - 1, b, pb);
         }
         break;
@@ -455,7 +456,7 @@ void PaintStatements(const PanePaint& p, bool picturesOnly) {
           }
         }
         for (std::int32_t s = from; s < end; ++s) {
-          const std::int32_t b = p.w.BarAt(s, p.computed);
+          const std::int32_t b = s < p.w.firstIndex ? p.w.BarAt(s, p.computed) : p.bar(s);
           if (b >= 0 && DrawBit(d, b)) paint(d, s, -1, b, -1);
         }
         break;
@@ -463,20 +464,20 @@ void PaintStatements(const PanePaint& p, bool picturesOnly) {
       case kDrawLine:
         if (!d->conditionBits || !d->argValues[0] || !d->argValues[2]) break;
         for (std::int32_t s = 0; s < end; ++s) {
-          const std::int32_t b = p.w.BarAt(s, p.computed);
+          const std::int32_t b = s < p.w.firstIndex ? p.w.BarAt(s, p.computed) : p.bar(s);
           if (b >= 0 && DrawBit(d, b)) paint(d, s, -1, b, -1);
         }
         break;
       case kDrawKLine:
       case kDrawBarLine:
         for (std::int32_t s = p.w.firstIndex; s < end; ++s) {
-          const std::int32_t b = p.w.BarAt(s, p.computed);
+          const std::int32_t b = p.bar(s);
           if (b >= 0) paint(d, s, -1, b, -1);
         }
         break;
       default:
         for (std::int32_t s = p.w.firstIndex; s < end; ++s) {
-          const std::int32_t b = p.w.BarAt(s, p.computed);
+          const std::int32_t b = p.bar(s);
           if (b >= 0 && DrawBit(d, b)) paint(d, s, s - 1, b, -1);
         }
         break;
@@ -510,9 +511,12 @@ void PaintMarkBox(const PanePaint& p, int y, int width, COLORREF frame, int& tex
   Rectangle(p.dc, r.left, r.top, r.right, r.bottom);
 }
 
-int ClampedY(const PanePaint& p, double price) {
+// The row of a mark's price, held inside the range, with its line across the pane.
+int MarkLine(const PanePaint& p, double price, int style, int width, COLORREF colour) {
   int y = p.g.pane.bottom;
   p.g.Y(std::clamp(price, p.g.low, p.g.high), y);
+  const Selected pen(p.dc, CreatePen(style, width, colour));
+  Line(p.dc, p.g.pane.left, y, p.g.pane.right, y);
   return y;
 }
 
@@ -521,11 +525,7 @@ void PaintOrders(const PanePaint& p, const TradeMarks& m, COLORREF callerText) {
   const COLORREF colour = p.Scheme(44);
   for (int i = 0; i < m.orderCount && m.orders[i].Volume > 0; ++i) {
     const OrderMark& o = m.orders[i];
-    const int y = ClampedY(p, o.Price * 0.001);
-    {
-      const Selected pen(p.dc, CreatePen(PS_DOT, 1, colour));
-      Line(p.dc, p.g.pane.left, y, p.g.pane.right, y);
-    }
+    const int y = MarkLine(p, o.Price * 0.001, PS_DOT, 1, colour);
     const std::string text = OrderCaption(o, PriceDecimals(p.ind));
     SIZE size{};
     GetTextExtentPoint32A(p.dc, text.c_str(), static_cast<int>(text.size()), &size);
@@ -542,11 +542,7 @@ void PaintPositions(const PanePaint& p, const TradeMarks& m) {
   const COLORREF colour = p.Scheme(45);
   for (int i = 0; i < m.positionCount && m.positions[i].Volume > 0; ++i) {
     const PositionMark& pos = m.positions[i];
-    const int y = ClampedY(p, pos.Price * 0.001);
-    {
-      const Selected pen(p.dc, CreatePen(PS_SOLID, 2, colour));
-      Line(p.dc, p.g.pane.left, y, p.g.pane.right, y);
-    }
+    const int y = MarkLine(p, pos.Price * 0.001, PS_SOLID, 2, colour);
     double result = 0;
     const std::string caption = PositionCaption(pos, PriceDecimals(p.ind));
     const std::string outcome = PositionResultText(pos, m.lastPrice, &result);
@@ -616,7 +612,8 @@ void DrawIndex(CVxIndex* indicator, EDibBitmap& bitmap, const RECT* pane, const 
               host,
               host.KLineMode(),
               smooth && host.AntiAlias() != 0,
-              labelFactor};
+              labelFactor,
+              VisibleBars(window, computed)};
   p.g.pane = *pane;
   p.g.firstIndex = window.firstIndex;
   p.g.barWidth = barWidth;

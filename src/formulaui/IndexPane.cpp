@@ -67,11 +67,12 @@ Range OwnRange(const CVxIndex* ind, const PaneWindow& w) {
   if (!w.Overlaps(computed)) return r;
   const double divisor = IndexPriceDivisor(ind);
   const std::int32_t end = w.End();
+  const VisibleBars barAt(w, computed);
   for (const CVxIndexVariable* v = ind->variables.get(); v; v = v->next.get()) {
     if (!(v->flags & kVarOutput) || !v->results) continue;
     const std::size_t have = FormulaMemSize(v->results) / CVxIndexVariable::ResultElementSize(v->style);
     for (std::int32_t s = w.firstIndex; s < end; ++s) {
-      const std::int32_t b = w.BarAt(s, computed);
+      const std::int32_t b = barAt(s);
       if (b < 0 || static_cast<std::size_t>(b) >= have) continue;
       switch (v->style) {
         case kStyleKStick:
@@ -115,7 +116,7 @@ Range OwnRange(const CVxIndex* ind, const PaneWindow& w) {
       case kFillRgn:
       case kStickLine:
         for (std::int32_t s = w.firstIndex; s < end; ++s) {
-          const std::int32_t b = w.BarAt(s, computed);
+          const std::int32_t b = barAt(s);
           if (b < 0 || !DrawBit(d, b)) continue;
           if (DrawValue(d, 0, b, value)) r.Add(value);
           if ((d->kind == kFillRgn || d->kind == kStickLine) && DrawValue(d, 1, b, value)) r.Add(value);
@@ -124,7 +125,7 @@ Range OwnRange(const CVxIndex* ind, const PaneWindow& w) {
       case kDrawKLine:
       case kDrawBarLine:
         for (std::int32_t s = w.firstIndex; s < end; ++s) {
-          const std::int32_t b = w.BarAt(s, computed);
+          const std::int32_t b = barAt(s);
           if (b < 0) continue;
           if (DrawValue(d, 0, b, value)) r.Add(value);
           if (DrawValue(d, 2, b, value)) r.Add(value);
@@ -195,6 +196,29 @@ std::int32_t PaneWindow::BarAt(std::int32_t slot, std::uint32_t computed) const 
   return b;
 }
 
+void PaneWindow::MapBars(std::int32_t from, std::int32_t to, std::uint32_t computed,
+                         std::vector<std::int32_t>& out) const {
+  out.assign(static_cast<std::size_t>(std::max(to - from, 0)), -1);
+  computed = std::min(computed, barCount);
+  if (!times || !bars || computed == 0 || from < 0 || to <= from) return;
+  to = static_cast<std::int32_t>(std::min<std::int64_t>(to, timesCount));
+  // The first bar not before the first slot's time, then both lists in step.
+  std::uint32_t j = 0, hi = computed;
+  while (j < hi) {
+    const std::uint32_t mid = j + (hi - j) / 2;
+    if (bars[mid].time < times[from]) {
+      j = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  for (std::int32_t s = from; s < to && j < computed; ++s) {
+    while (j < computed && bars[j].time < times[s]) ++j;
+    if (j < computed && bars[j].time == times[s])
+      out[static_cast<std::size_t>(s - from)] = static_cast<std::int32_t>(j);
+  }
+}
+
 bool PaneWindow::Overlaps(std::uint32_t computed) const {
   computed = std::min(computed, barCount);
   if (computed == 0 || !bars || !times || timesCount == 0 || firstIndex < 0 || visibleCount <= 0) return false;
@@ -220,21 +244,27 @@ bool PaneGeometry::Y(double v, int& y) const {
   return true;
 }
 
-void FillRectNormalized(HDC dc, const RECT& rect, HBRUSH brush) {
+namespace {
+
+// Corners in any order; upside down, the same rows as the top-down case.
+RECT Normalized(const RECT& rect) {
   RECT r{std::min(rect.left, rect.right), rect.top, std::max(rect.left, rect.right), rect.bottom};
   if (rect.bottom < rect.top) {
     r.top = rect.bottom + 1;
     r.bottom = rect.top + 1;
   }
+  return r;
+}
+
+}  // namespace
+
+void FillRectNormalized(HDC dc, const RECT& rect, HBRUSH brush) {
+  const RECT r = Normalized(rect);
   FillRect(dc, &r, brush);
 }
 
 void FrameRectNormalized(HDC dc, const RECT& rect, HBRUSH brush) {
-  RECT r{std::min(rect.left, rect.right), rect.top, std::max(rect.left, rect.right), rect.bottom};
-  if (rect.bottom < rect.top) {
-    r.top = rect.bottom + 1;
-    r.bottom = rect.top + 1;
-  }
+  const RECT r = Normalized(rect);
   FrameRect(dc, &r, brush);
 }
 
@@ -473,13 +503,25 @@ bool HitTestIndex(CVxIndex* indicator, POINT p, const RECT& pane, const PaneWind
            p.y <= std::max(ya, yb) + 1;
   };
   const double stickBase = low > 0 ? low : (high < 0 ? high : 0.0);
+  // Only slots within reach of the point can be hit: a few either side of
+  // the one under it, so a mouse move costs the same for any number of bars.
+  const double pitch = barWidth + gap;
+  const double under = (p.x - pane.left - gap) / pitch;
+  const double reach = 4 / pitch + 2;
+  const std::int32_t from = static_cast<std::int32_t>(std::clamp(
+      std::floor(under - reach) + w.firstIndex, static_cast<double>(w.firstIndex), static_cast<double>(end)));
+  const std::int32_t to = static_cast<std::int32_t>(
+      std::clamp(std::ceil(under + reach) + w.firstIndex + 1, static_cast<double>(from), static_cast<double>(end)));
+  std::vector<std::int32_t> near;
+  w.MapBars(from, to, computed, near);
+  const auto barAt = [&](std::int32_t s) { return near[static_cast<std::size_t>(s - from)]; };
   for (const CVxIndexVariable* v = indicator->variables.get(); v; v = v->next.get()) {
     if (!OutputShown(v->flags, v->colour, v->style) || !v->results) continue;
     const std::size_t have = FormulaMemSize(v->results) / CVxIndexVariable::ResultElementSize(v->style);
     bool running = false;
     POINT last{};
-    for (std::int32_t s = w.firstIndex; s < end; ++s) {
-      const std::int32_t b = w.BarAt(s, computed);
+    for (std::int32_t s = from; s < to; ++s) {
+      const std::int32_t b = barAt(s);
       if (b < 0 || static_cast<std::size_t>(b) >= have) {
         running = false;
         continue;

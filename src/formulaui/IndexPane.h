@@ -42,6 +42,25 @@ struct PaneWindow {
   std::int32_t BarAt(std::int32_t slot, std::uint32_t computed) const;
   // Whether the computed bars and the visible slots overlap at all.
   bool Overlaps(std::uint32_t computed) const;
+  // BarAt for the slots from `from` to `to` - 1 at once, by one walk along
+  // both sorted lists; out[i] belongs to slot from + i.
+  void MapBars(std::int32_t from, std::int32_t to, std::uint32_t computed, std::vector<std::int32_t>& out) const;
+};
+
+// The bars of the visible slots, looked up once per pass.
+class VisibleBars {
+ public:
+  VisibleBars(const PaneWindow& w, std::uint32_t computed) : first_(w.firstIndex) {
+    w.MapBars(w.firstIndex, w.End(), computed, bars_);
+  }
+  std::int32_t operator()(std::int32_t slot) const {
+    const std::int64_t i = std::int64_t{slot} - first_;
+    return i >= 0 && i < static_cast<std::int64_t>(bars_.size()) ? bars_[static_cast<std::size_t>(i)] : -1;
+  }
+
+ private:
+  std::int32_t first_;
+  std::vector<std::int32_t> bars_;
 };
 
 // Pixel positions of one pane: slots, values and the plot. Values that are

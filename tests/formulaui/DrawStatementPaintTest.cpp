@@ -248,7 +248,9 @@ TEST(DrawStatementPictures, IconsClampTheirNumberAndPicturesAreFoundWithoutCase)
     DrawIndexGraphics(back.ind.get(), canvas.dc(), "CU1009", 7, 1, &back.name, &kPane, back.Window(0, visible), false,
                       true);
     EXPECT_EQ(canvas.Count(RGB(250, 250, 0)), shown ? 12 : 0) << visible << " (copied 3 wide: the width less one)";
-    if (shown) EXPECT_EQ(canvas.At(1, 17), RGB(250, 250, 0));
+    if (shown) {
+      EXPECT_EQ(canvas.At(1, 17), RGB(250, 250, 0));
+    }
   }
 }
 

@@ -131,8 +131,11 @@ TEST_F(IndexPaint, TheThreeDotStyles) {
 }
 
 TEST_F(IndexPaint, LinesBreakAtMissingBarsAndHiddenOutputsDrawNothing) {
-  Chart chart("L:C,COLORRED;", Closes({50, 50, 50, 50}));
-  chart.times = {1000, 1001, 1500, 1002, 1003};  // slot 2 has no bar
+  std::vector<KLineBar> bars = Closes({50, 50, 50, 50});
+  bars[2].time = 1003;
+  bars[3].time = 1004;
+  Chart chart("L:C,COLORRED;", bars);
+  chart.times = {1000, 1001, 1002, 1003, 1004};  // slot 2 has no bar
   Canvas canvas(120, 217);
   Paint(chart, canvas, chart.Window());
   const std::vector<int> row = canvas.ColumnsOf(kRed, Y(50));

@@ -181,6 +181,20 @@ TEST(IndexHitTest, DotsLinesSticksAndHiddenOutputs) {
   Chart thin("L:C,LINETHICK0;", Closes({10, 90, 10}));
   EXPECT_FALSE(hit(thin.ind.get(), 9, 117));
 
+  // Thousands of narrow slots: only those near the point are looked at, and
+  // the line through them is still found anywhere along the pane.
+  std::vector<double> flat(2000, 50);
+  flat[1500] = 90;
+  Chart many("L:C;", Closes(flat));
+  const RECT wide{0, 0, 1850, 217};
+  const auto hitWide = [&](int x, int y) {
+    return HitTestIndex(many.ind.get(), POINT{x, y}, wide, many.Window(), 0.6, 0.3, 0, 100, false);
+  };
+  EXPECT_TRUE(hitWide(1000, 117));
+  EXPECT_FALSE(hitWide(1000, 122));
+  EXPECT_TRUE(hitWide(1350, 40)) << "the spike at bar 1500 (x 1350)";
+  EXPECT_FALSE(hitWide(1340, 40));
+
   Chart sticks("V:C,VOLSTICK;S:C,STICK;", Closes({40, 40}));
   EXPECT_TRUE(hit(sticks.ind.get(), 2, 200)) << "anywhere in the volume block";
   EXPECT_FALSE(hit(sticks.ind.get(), 2, 100)) << "above the block";
