@@ -260,8 +260,8 @@ void PaintCandleOrBar(const StatementPaint& s, std::int32_t slot, std::int32_t b
   const int left = s.g.SlotLeft(slot), right = s.g.SlotRight(slot), middle = (left + right) / 2;
   const int top = std::min(yo, yc), bottom = std::max(yo, yc) + 1;
   HDC dc = s.dc;
-  const Selected pen(dc, CreatePen(PS_SOLID, 1, colour));
   if (s.d->kind == kDrawBarLine) {
+    const Selected pen(dc, CreatePen(PS_SOLID, 1, colour));
     const int t = (middle - left) * 3 / 5;
     if (bottom - top == 1 && right == left) {
       PutPixel(s.canvas, left, top, colour);
@@ -278,9 +278,7 @@ void PaintCandleOrBar(const StatementPaint& s, std::int32_t slot, std::int32_t b
   }
   COLORREF dot = colour;
   if (s.d->colour == -1) dot = host.SchemeColour(SchemeSlot(close < open ? 2 : 3));
-  HBRUSH brush = CreateSolidBrush(colour);
-  PaintCandleShape(dc, s.canvas, {left, right, yo, yc, yh, yl, dot, open > close || host.KLineMode() == 0}, brush);
-  DeleteObject(brush);
+  PaintCandleShape(s.canvas, {left, right, yo, yc, yh, yl, colour, dot, open > close || host.KLineMode() == 0});
 }
 
 void PaintPartLine(const StatementPaint& s, std::int32_t slot, std::int32_t prevSlot, std::int32_t bar,

@@ -70,33 +70,13 @@ struct Markers {
   }
 };
 
-// Rising, falling and equal pens and brushes of the bar-shaped styles.
+// Rising, falling and equal colours of the bar-shaped styles.
 struct BarColours {
   COLORREF rising, falling, equal;
-  HPEN pens[3];
-  HBRUSH brushes[3];
-  HDC dc;
-  HGDIOBJ oldPen;
-  BarColours(const PanePaint& p, bool given, COLORREF colour) : dc(p.dc) {
-    rising = given ? colour : p.Scheme(3);
-    falling = given ? colour : p.Scheme(2);
-    equal = given ? colour : Complement(p.Scheme(1));
-    const COLORREF c[3] = {rising, falling, equal};
-    for (int i = 0; i < 3; ++i) {
-      pens[i] = CreatePen(PS_SOLID, 1, c[i]);
-      brushes[i] = CreateSolidBrush(c[i]);
-    }
-    oldPen = SelectObject(dc, pens[0]);
-  }
-  ~BarColours() {
-    SelectObject(dc, oldPen);
-    for (int i = 0; i < 3; ++i) {
-      DeleteObject(pens[i]);
-      DeleteObject(brushes[i]);
-    }
-  }
-  BarColours(const BarColours&) = delete;
-  BarColours& operator=(const BarColours&) = delete;
+  BarColours(const PanePaint& p, bool given, COLORREF colour)
+      : rising(given ? colour : p.Scheme(3)),
+        falling(given ? colour : p.Scheme(2)),
+        equal(given ? colour : Complement(p.Scheme(1))) {}
   // 0 rising, 1 falling, 2 equal.
   static int Kind(double open, double close) { return open > close ? 1 : (open < close ? 0 : 2); }
   COLORREF Colour(int kind) const { return kind == 0 ? rising : (kind == 1 ? falling : equal); }
@@ -146,25 +126,24 @@ void PaintBars(const PanePaint& p, const CVxIndexVariable& v, Markers& markers, 
       continue;
     }
     const int kind = BarColours::Kind(k.open, k.close);
-    SelectObject(p.dc, colours.pens[kind]);
+    const COLORREF ink = colours.Colour(kind);
     const int left = p.g.SlotLeft(s), right = p.g.SlotRight(s), middle = (left + right) / 2;
     if (v.style == kStyleKStick) {
       const bool filled = kind == 1 || p.kLineMode == 0;
-      PaintCandleShape(p.dc, p.bitmap, {left, right, yo, yc, yh, yl, colours.Colour(kind), filled},
-                       colours.brushes[kind]);
+      PaintCandleShape(p.bitmap, {left, right, yo, yc, yh, yl, colours.Colour(kind), colours.Colour(kind), filled});
     } else if (yh == yl) {
       if (left == right) {
-        PutPixel(p.bitmap, left, yh, colours.Colour(kind));
+        PutPixel(p.bitmap, left, yh, ink);
       } else {
-        Line(p.dc, left, yh, right, yh);
+        FillBits(p.bitmap, left, yh, right, yh + 1, ink);
       }
     } else if (left == right) {
-      Line(p.dc, left, std::min(yh, yl), left, std::max(yh, yl) + 1);
+      FillBits(p.bitmap, left, std::min(yh, yl), left + 1, std::max(yh, yl) + 1, ink);
     } else {
       const int t = (middle - left) * 3 / 5;
-      Line(p.dc, middle, std::min(yh, yl), middle, std::max(yh, yl) + 1);
-      Line(p.dc, middle - t, yo, middle, yo);
-      Line(p.dc, middle, yc, right, yc);
+      FillBits(p.bitmap, middle, std::min(yh, yl), middle + 1, std::max(yh, yl) + 1, ink);
+      FillBits(p.bitmap, middle - t, yo, middle, yo + 1, ink);
+      FillBits(p.bitmap, middle, yc, right, yc + 1, ink);
     }
     markers.At(p.bitmap, middle, yc);
     if (!highDone && k.high == hiLo->high) {
@@ -192,9 +171,7 @@ void PaintTowers(const PanePaint& p, const CVxIndexVariable& v) {
     const auto block = [&](std::uint32_t a, std::uint32_t c, int kind, bool filled) {
       int ya, yc;
       if (!p.g.Y(a / p.divisor, ya) || !p.g.Y(c / p.divisor, yc)) return;
-      SelectObject(p.dc, colours.pens[kind]);
-      PaintCandleShape(p.dc, p.bitmap, {left, right, ya, yc, ya, yc, colours.Colour(kind), filled},
-                       colours.brushes[kind]);
+      PaintCandleShape(p.bitmap, {left, right, ya, yc, ya, yc, colours.Colour(kind), colours.Colour(kind), filled});
     };
     if (t.kind <= 3 || t.kind == 6) block(t.upUpper, t.upLower, 0, p.kLineMode == 0);
     if (t.kind >= 3 && t.kind <= 6) block(t.downLower, t.downUpper, 1, true);
@@ -220,33 +197,28 @@ void PaintSticks(const PanePaint& p, const CVxIndexVariable& v, Markers& markers
     if (v.style == kStyleVolStick) {
       const KLineBar& bar = p.w.bars[b];
       const int kind = bar.close >= bar.open ? 0 : 1;
-      SelectObject(p.dc, colours.pens[kind]);
+      const COLORREF ink = colours.Colour(kind);
       const int left = p.g.SlotLeft(s), right = p.g.SlotRight(s);
       const int top = std::max(std::min(y, yb), p.g.PlotTop());
       const int bottom = std::min(std::max(y, yb), static_cast<int>(p.g.pane.bottom) + 1);
       if (left == right) {
-        Line(p.dc, left, top, left, bottom);
+        FillBits(p.bitmap, left, top, left + 1, bottom, ink);
       } else if (bottom - top <= 1) {
-        if (right - left == 1) {
-          PutPixel(p.bitmap, left, bottom - 1, colours.Colour(kind));
-        } else {
-          Line(p.dc, left, bottom - 1, right, bottom - 1);
-        }
+        FillBits(p.bitmap, left, bottom - 1, right, bottom, ink);
+      } else if (kind == 1 || p.kLineMode == 0) {
+        FillBits(p.bitmap, left, top, right, bottom, ink);
       } else {
-        const RECT r{left, top, right, bottom};
-        if (kind == 1 || p.kLineMode == 0) {
-          FillRect(p.dc, &r, colours.brushes[kind]);
-        } else {
-          FrameRect(p.dc, &r, colours.brushes[kind]);
-        }
+        FrameBits(p.bitmap, left, top, right, bottom, ink);
       }
     } else {
-      const int kind = v.style == kStyleColorStick && values[b] < 0 ? 1 : 0;
+      // A line from the base to the value, the value's own row excluded.
+      const COLORREF ink = colours.Colour(v.style == kStyleColorStick && values[b] < 0 ? 1 : 0);
       if (y == yb) {
-        PutPixel(p.bitmap, centre, y, colours.Colour(kind));
+        PutPixel(p.bitmap, centre, y, ink);
+      } else if (y < yb) {
+        FillBits(p.bitmap, centre, y + 1, centre + 1, yb + 1, ink);
       } else {
-        SelectObject(p.dc, colours.pens[kind]);
-        Line(p.dc, centre, yb, centre, y);
+        FillBits(p.bitmap, centre, yb, centre + 1, y, ink);
       }
     }
     markers.At(p.bitmap, centre, y);

@@ -45,19 +45,25 @@ inline void PutPixel(EDibBitmap& picture, int x, int y, COLORREF colour) {
   p[2] = static_cast<BYTE>(colour);
 }
 
+// A solid rectangle [left, right) x [top, bottom) written straight into the
+// bits, clipped to the picture: what a fill or a one-pixel line along an axis
+// paints, without a trip through the drawing interface.
+void FillBits(EDibBitmap& picture, int left, int top, int right, int bottom, COLORREF colour);
+// The outline of that rectangle, one pixel wide.
+void FrameBits(EDibBitmap& picture, int left, int top, int right, int bottom, COLORREF colour);
+
 inline COLORREF Complement(COLORREF c) { return (c ^ 0xFFFFFF) & 0xFFFFFF; }
 
-// A candle body with its wicks: one pixel (in dotColour) when it is one row
-// high and zero wide, a line when it is one row high or zero wide, else a
-// rectangle filled or framed with `brush`. The pen of the colour is selected
-// by the caller.
+// A candle body with its wicks in `colour`: one pixel (in dotColour) when it
+// is one row high and zero wide, a line when it is one row high or zero wide,
+// else a rectangle, filled or framed.
 struct CandleShape {
   int left, right;
   int yOpen, yClose, yHigh, yLow;
-  COLORREF dotColour;
+  COLORREF colour, dotColour;
   bool filled;
 };
-void PaintCandleShape(HDC dc, EDibBitmap& picture, const CandleShape& candle, HBRUSH brush);
+void PaintCandleShape(EDibBitmap& picture, const CandleShape& candle);
 
 // Installs the deleter of loaded pictures once, and hands the picture to the
 // statement, which keeps it between paints.
