@@ -11,8 +11,9 @@
 // BM_ProcessPush16Connections: sustained pushes; `pushes/s` are type-8 packets
 // carrying quote records, `records/s` the records themselves.
 //
-// Argument 0 is the small default market (the anchor: the 256 entries repeat
-// its few contracts), 5000 is `--instruments 5000`.
+// The first argument 0 is the small default market (the anchor: the 256
+// entries repeat its few contracts), 5000 is `--instruments 5000`; the second
+// is `--data-mb`, the budget of instrument data (2048 is the default).
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <spawn.h>
@@ -46,7 +47,7 @@ constexpr long long kStartSeconds = 1797206400LL + 3600;
 
 class ServiceProcess {
  public:
-  explicit ServiceProcess(int instruments) {
+  ServiceProcess(int instruments, int dataMb) {
     int out[2];
     if (::pipe(out) != 0) return;
     const std::vector<std::string> args = {QUOTESERVER_PROGRAM,
@@ -63,7 +64,9 @@ class ServiceProcess {
                                            "--rate",
                                            "30",
                                            "--instruments",
-                                           std::to_string(instruments)};
+                                           std::to_string(instruments),
+                                           "--data-mb",
+                                           std::to_string(dataMb)};
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -187,7 +190,7 @@ void BM_ProcessFirstSubscriptions(benchmark::State& state) {
   const int instruments = static_cast<int>(state.range(0));
   double versionMs = 0, firstMs = 0, peakMb = 0;
   for (auto _ : state) {
-    ServiceProcess service(instruments);
+    ServiceProcess service(instruments, static_cast<int>(state.range(1)));
     std::vector<Session> sessions(kConnections);
     bool ok = service.running();
     for (Session& s : sessions) ok = ok && logIn(service, s);
@@ -233,7 +236,7 @@ BENCHMARK(BM_ProcessFirstSubscriptions)
 
 void BM_ProcessPush16Connections(benchmark::State& state) {
   const int instruments = static_cast<int>(state.range(0));
-  ServiceProcess service(instruments);
+  ServiceProcess service(instruments, static_cast<int>(state.range(1)));
   std::vector<Session> sessions(kConnections);
   bool ok = service.running();
   for (Session& s : sessions) ok = ok && logIn(service, s);
@@ -263,6 +266,12 @@ void BM_ProcessPush16Connections(benchmark::State& state) {
   state.counters["records/s"] = benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsRate);
   state.counters["peak_MB"] = service.peakMb();
 }
-BENCHMARK(BM_ProcessPush16Connections)->Arg(0)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
+BENCHMARK(BM_ProcessPush16Connections)
+    ->Args({0, 2048})
+    ->Args({5000, 2048})
+    ->Args({5000, 8192})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(50);
 
 }  // namespace
