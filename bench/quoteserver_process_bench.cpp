@@ -228,8 +228,9 @@ void BM_ProcessFirstSubscriptions(benchmark::State& state) {
   state.counters["peak_MB"] = peakMb;
 }
 BENCHMARK(BM_ProcessFirstSubscriptions)
-    ->Arg(0)
-    ->Arg(5000)
+    ->Args({0, 2048})
+    ->Args({5000, 2048})
+    ->Args({5000, 256})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(3);
@@ -269,7 +270,7 @@ void BM_ProcessPush16Connections(benchmark::State& state) {
 BENCHMARK(BM_ProcessPush16Connections)
     ->Args({0, 2048})
     ->Args({5000, 2048})
-    ->Args({5000, 8192})
+    ->Args({5000, 256})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(50);

@@ -13,6 +13,9 @@ namespace quoteserver {
 
 RealtimeHandler::RealtimeHandler(const ServerContext& ctx) : ctx_(ctx) {}
 
+// What a client watches stays made: it is read at every push.
+RealtimeHandler::~RealtimeHandler() { ctx_.market.pin(idleNeeds(), -1); }
+
 std::vector<std::uint8_t> RealtimeHandler::kickRecord() const {
   ByteWriter w;
   w.u32(session_).zeros(16).fixedText("您的账号已在其他地方登录，本连接被断开。", 128);
@@ -55,7 +58,9 @@ bool RealtimeHandler::onPacket(const Packet& request, Connection& conn) {
         }
         next.push_back(e);
       }
+      ctx_.market.pin(idleNeeds(), -1);
       entries_ = std::move(next);
+      ctx_.market.pin(idleNeeds(), 1);
       const std::uint64_t moment = ctx_.moment();
       ByteWriter recs;
       const int markets = static_cast<int>(ctx_.market.markets().size());

@@ -16,6 +16,9 @@ namespace quoteserver {
 class RealtimeHandler : public PortHandler {
  public:
   explicit RealtimeHandler(const ServerContext& ctx);
+  ~RealtimeHandler() override;
+  RealtimeHandler(const RealtimeHandler&) = delete;
+  RealtimeHandler& operator=(const RealtimeHandler&) = delete;
   bool onPacket(const Packet& request, Connection& conn) override;
   bool onIdle(Connection& conn) override;
   std::vector<const Instrument*> needs(const Packet& request) const override;

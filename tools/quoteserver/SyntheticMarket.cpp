@@ -346,7 +346,7 @@ void SyntheticMarket::beforeBuild(std::function<void(const Instrument&)> hook) {
   beforeBuild_ = std::move(hook);
 }
 
-void SyntheticMarket::pin(const std::vector<const Instrument*>& insts, int by) {
+void SyntheticMarket::pin(const std::vector<const Instrument*>& insts, int by) const {
   std::lock_guard lock(mutex_);
   for (const Instrument* inst : insts) slots_[slotOf(*inst)].pins += by;
 }

@@ -12,8 +12,9 @@
 //
 // The service's event loop never makes data itself: it asks whether what a
 // request needs is ready and, if not, has builder threads make it while it
-// serves other connections. Made data is kept within a memory budget: what
-// was used least recently is dropped and made again, the same, when asked.
+// serves other connections. Besides what clients watch and what requests wait
+// for, made data is kept within a memory budget: what was used least recently
+// is dropped and made again, the same, when asked.
 #pragma once
 
 #include <condition_variable>
@@ -65,8 +66,8 @@ class SyntheticMarket {
   bool ready(const std::vector<const Instrument*>& insts) const;
   // Has the builder threads make the data of those not ready; `onBuilt` is called after each.
   void build(const std::vector<const Instrument*>& insts);
-  // Pinned data is never dropped for the budget.
-  void pin(const std::vector<const Instrument*>& insts, int by);
+  // Pinned data is never dropped for the budget (what clients watch, what a request waits for).
+  void pin(const std::vector<const Instrument*>& insts, int by) const;
   // Takes in what the builders made and drops the least recently used data
   // above the budget. Call it where no reference into instrument data is held.
   void installBuilt();
