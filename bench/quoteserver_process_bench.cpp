@@ -29,12 +29,14 @@
 #include <thread>
 #include <vector>
 
-#include "../tests/quoteserver/WireClient.h"
+#include "QuotePushClient.h"
 
 extern char** environ;
 
 namespace {
 
+using quoteserver::bench::Drained;
+using quoteserver::bench::login64;
 using quoteserver::test::Bytes;
 using quoteserver::test::WireClient;
 using Clock = std::chrono::steady_clock;
@@ -128,14 +130,6 @@ class ServiceProcess {
   std::uint16_t info_ = 0, realtime_ = 0;
 };
 
-Bytes login64() {
-  Bytes b;
-  quoteserver::test::putText(b, "demo", 16);
-  quoteserver::test::putText(b, "demo", 12);
-  b.resize(64, 0);
-  return b;
-}
-
 struct Session {
   std::unique_ptr<WireClient> info;
   std::unique_ptr<WireClient> live;
@@ -170,20 +164,6 @@ Bytes subscription(int connection, int listed) {
   return sub;
 }
 
-// Reads packets until `records` quote records (120 bytes, clock records excluded) came; counts the packets.
-bool drain(WireClient& c, std::size_t records, std::int64_t& packets) {
-  std::size_t got = 0;
-  while (got < records) {
-    auto p = c.read(120000);
-    if (!p) return false;
-    bool quotes = false;
-    for (std::size_t at = 0; at + 120 <= p->body.size(); at += 120)
-      if (p->body[at + 108] != 0) ++got, quotes = true;
-    if (quotes) ++packets;
-  }
-  return true;
-}
-
 int listedIn(int instruments) { return instruments == 0 ? 3 : instruments; }
 
 void BM_ProcessFirstSubscriptions(benchmark::State& state) {
@@ -210,9 +190,9 @@ void BM_ProcessFirstSubscriptions(benchmark::State& state) {
       return;
     }
     versionMs += std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
-    std::int64_t packets = 0;
+    Drained packets;
     for (Session& s : sessions) {
-      if (!drain(*s.live, kEntries, packets)) {
+      if (!quoteserver::bench::drain(*s.live, kEntries, packets, 120000)) {
         state.SkipWithError("no first quotes");
         return;
       }
@@ -241,29 +221,29 @@ void BM_ProcessPush16Connections(benchmark::State& state) {
   std::vector<Session> sessions(kConnections);
   bool ok = service.running();
   for (Session& s : sessions) ok = ok && logIn(service, s);
-  std::int64_t packets = 0;
+  Drained packets;
   for (int k = 0; ok && k < kConnections; ++k) {
     Session& s = sessions[static_cast<std::size_t>(k)];
     s.live->send(100, subscription(k, listedIn(instruments)));
-    ok = drain(*s.live, kEntries, packets);
+    ok = quoteserver::bench::drain(*s.live, kEntries, packets, 120000);
   }
   if (!ok) {
     state.SkipWithError("service did not start or serve");
     return;
   }
-  packets = 0;
+  packets = {};
   std::int64_t records = 0;
   // One iteration: every connection gets a further 256 records (about one step of the service's clock).
   for (auto _ : state) {
     for (Session& s : sessions) {
-      if (!drain(*s.live, kEntries, packets)) {
+      if (!quoteserver::bench::drain(*s.live, kEntries, packets, 120000)) {
         state.SkipWithError("push stalled");
         return;
       }
       records += kEntries;
     }
   }
-  state.counters["pushes/s"] = benchmark::Counter(static_cast<double>(packets), benchmark::Counter::kIsRate);
+  state.counters["pushes/s"] = benchmark::Counter(static_cast<double>(packets.packets), benchmark::Counter::kIsRate);
   state.counters["records/s"] = benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsRate);
   state.counters["peak_MB"] = service.peakMb();
 }
