@@ -380,7 +380,8 @@ std::size_t SyntheticMarket::dataBytes() const {
 // Drops the least recently used data that is neither pinned nor being made
 // until the rest fits the budget; it is made again, the same, when asked.
 void SyntheticMarket::trimLocked() {
-  if (bytes_ <= budget_) return;
+  // Over the budget with nothing more to drop: wait until the held data changes.
+  if (bytes_ <= budget_ || bytes_ == stuckAt_) return;
   std::vector<std::size_t> order;
   for (std::size_t i = 0; i < slots_.size(); ++i)
     if (slots_[i].bytes != 0 && slots_[i].pins == 0 && !slots_[i].queued) order.push_back(i);
@@ -399,6 +400,7 @@ void SyntheticMarket::trimLocked() {
     bytes_ -= slots_[i].bytes;
     slots_[i].bytes = 0;
   }
+  stuckAt_ = bytes_ > budget_ ? bytes_ : 0;
 }
 
 void SyntheticMarket::ensure(Instrument& inst) const {

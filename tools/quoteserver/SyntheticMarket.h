@@ -150,6 +150,7 @@ class SyntheticMarket {
   mutable std::size_t bytes_ = 0;
   mutable std::uint64_t uses_ = 0;
   std::size_t budget_ = std::numeric_limits<std::size_t>::max();
+  std::size_t stuckAt_ = 0;  // what was held when the last trim could not get under the budget
   std::deque<std::size_t> queue_;
   std::vector<std::pair<std::size_t, Instrument>> built_;
   std::condition_variable queued_;
