@@ -1,5 +1,5 @@
-// What the quote service benchmarks' clients share: the 64-byte login of the
-// demo account and reading pushes until a number of quote records came.
+// What the quote service benchmarks' clients share: the demo account's logins
+// and reading pushes until a number of quote records came.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,16 @@ inline test::Bytes login64() {
   test::putText(b, "demo", 12);
   b.resize(64, 0);
   return b;
+}
+
+// The real-time login of the demo account with the session value of its data login.
+inline test::Bytes liveLogin(std::uint32_t session) {
+  test::Bytes g;
+  test::put16(g, 8);
+  test::put32(g, session);
+  test::putText(g, "demo", 16);
+  g.resize(86, 0);
+  return g;
 }
 
 // What came while draining: bytes with headers, and packets that carried quotes.

@@ -57,12 +57,7 @@ void BM_PushFullQuotes16Clients(benchmark::State& state) {
       return;
     }
     s.live = std::make_unique<WireClient>(server.realtimePort());
-    Bytes g;
-    quoteserver::test::put16(g, 8);
-    quoteserver::test::put32(g, quoteserver::test::le32(reply->body, 518));
-    quoteserver::test::putText(g, "demo", 16);
-    g.resize(86, 0);
-    s.live->send(0x67, g);
+    s.live->send(0x67, quoteserver::bench::liveLogin(quoteserver::test::le32(reply->body, 518)));
     Bytes sub;
     for (int i = 0; i < kEntries; ++i) {
       const auto* inst = moving[static_cast<std::size_t>(k * 64 + i) % moving.size()];

@@ -142,12 +142,7 @@ bool logIn(const ServiceProcess& service, Session& s) {
   auto reply = s.info->read(30000);
   if (!reply || reply->body.size() != 528) return false;
   s.live = std::make_unique<WireClient>(service.realtimePort());
-  Bytes g;
-  quoteserver::test::put16(g, 8);
-  quoteserver::test::put32(g, quoteserver::test::le32(reply->body, 518));
-  quoteserver::test::putText(g, "demo", 16);
-  g.resize(86, 0);
-  s.live->send(0x67, g);
+  s.live->send(0x67, quoteserver::bench::liveLogin(quoteserver::test::le32(reply->body, 518)));
   return true;
 }
 
