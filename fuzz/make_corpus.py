@@ -265,6 +265,54 @@ put("paramvalues", "out-of-range", b"\x00" + struct.pack("<i", 1) + text("MA2", 
     struct.pack("<d", 1e300) * 16 + struct.pack("<d", -1e300) * 240)
 put("paramvalues", "short", b"\x01" + struct.pack("<i", 1) + b"MA2")
 
+# Page files: a 76-byte header, then 20-byte tree nodes; each leaf node is
+# followed by its view record and pane data, sized by the file's version.
+PAGE_SIZES = {5: (268, 3752), 7: (524, 3776), 10: (564, 4040), 12: (1432, 4128), 13: (1560, 4128)}
+
+
+def page_node(first, second, leaf, kind, ratio):
+    return struct.pack("<IIIIf", first, second, leaf, kind, ratio)
+
+
+def page_leaf(version, kind, blocks=0):
+    view_bytes, data_bytes = PAGE_SIZES[version]
+    view = bytearray(view_bytes)
+    struct.pack_into("<h", view, 0, kind)
+    data = bytearray(data_bytes)
+    struct.pack_into("<I", data, 0, blocks)
+    return bytes(view) + bytes(data)
+
+
+def page(version, body, name=b"Fuzz"):
+    header = bytearray(76)
+    header[0:8] = b"vxpage%02d" % version
+    header[8:8 + len(name)] = name
+    struct.pack_into("<I", header, 72, len(body))
+    return bytes(header) + body
+
+
+def page_one(version, kind=8193, blocks=0):
+    return page(version, page_node(0, 0, 1, 1, 1.0) + page_leaf(version, kind, blocks))
+
+
+def page_split(version):
+    leaf_size = 20 + sum(PAGE_SIZES[version])
+    top = page_node(20, 20 + leaf_size, 0, 1, 1.0)
+    left = page_node(0, 0, 1, 1, 0.5) + page_leaf(version, 8193)
+    right = page_node(0, 0, 1, 2, 0.5) + page_leaf(version, 4097)
+    return page(version, top + left + right)
+
+
+for v in PAGE_SIZES:
+    put("pagefile", "one-pane-v%02d" % v, page_one(v))
+put("pagefile", "split-v13", page_split(13))
+put("pagefile", "split-v07", page_split(7))
+put("pagefile", "block-count-huge", page_one(13, blocks=0xFFFFFFFF))
+put("pagefile", "length-off", page_one(13)[:-1])
+put("pagefile", "self-loop", page(13, page_node(0, 0, 0, 1, 1.0)))
+put("pagefile", "nan-ratio", page(13, page_node(0, 0, 1, 1, float("nan")) + page_leaf(13, 8193)))
+
+
 # Settlement statements: [kind | 4 when a cache entry] then the GBK text (or the zlib streams).
 def gbk(s):
     return s.replace("\n", "\r\n").encode("gbk")
