@@ -182,6 +182,8 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   void SetWheelStamp(DWORD tick) { wheelStamp_ = tick; }
   DWORD WheelStamp() const { return wheelStamp_; }
   void SetOrderContract(const STKPTR& instrument) { OrderContract_ = instrument; }
+  // The page's room: the bars' area less the docked trading panel, which is placed on the way.
+  QRect PageAreaBesideTrade();
   void SetNoticePeriods(int sort, int page, int refresh) {
     SortTime_ = sort;
     PageTime_ = page;
