@@ -357,6 +357,7 @@ std::string TradePanelView::Text(TradeText control) const {
 void TradePanelView::ShowPage(int page) {
   page_ = page;
   Relayout();
+  if (onPageShown) onPageShown(page);
 }
 
 void TradePanelView::OrdersChanged() {

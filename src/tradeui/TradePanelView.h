@@ -143,6 +143,7 @@ class TradePanelView : public QWidget, public TradeView {
   std::function<void()> onEntryChanged, onCollapse;
   std::function<void()> refillOrders, refillTrades, onContractsChanged;
   std::function<void(QRect)> onFloatingMoved;
+  std::function<void(int page)> onPageShown;
 
  protected:
   void paintEvent(QPaintEvent*) override;

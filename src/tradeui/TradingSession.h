@@ -95,6 +95,7 @@ class TradingSession final : private TradeFrame,
   TradeDesk& Desk() { return desk_; }
   const TradeOptions& Options() const { return options_; }
   TradeSessionModel& Model() { return handler_.Model(); }
+  ManualOrders& Manual() { return manual_; }
 
   // Message 2566.
   void OnTradeEvent(WPARAM wParam, LPARAM lParam) { handler_.OnTradeEvent(wParam, lParam); }
