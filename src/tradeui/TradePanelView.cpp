@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -529,6 +530,15 @@ void TradePanelView::mouseMoveEvent(QMouseEvent* e) {
     if (r.height() < 265) r.setHeight(265);
   }
   setGeometry(r);
+}
+
+void TradePanelView::keyPressEvent(QKeyEvent* e) {
+  const int key = e->key();
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F9 && onFunctionKey && onFunctionKey(key - Qt::Key_F1 + 1)) {
+    e->accept();
+    return;
+  }
+  QWidget::keyPressEvent(e);
 }
 
 void TradePanelView::mouseReleaseEvent(QMouseEvent*) {

@@ -144,6 +144,8 @@ class TradePanelView : public QWidget, public TradeView {
   std::function<void()> refillOrders, refillTrades, onContractsChanged;
   std::function<void(QRect)> onFloatingMoved;
   std::function<void(int page)> onPageShown;
+  // F1-F9 inside the panel: true when the key was taken.
+  std::function<bool(int functionKey)> onFunctionKey;
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -151,6 +153,7 @@ class TradePanelView : public QWidget, public TradeView {
   void mousePressEvent(QMouseEvent*) override;
   void mouseMoveEvent(QMouseEvent*) override;
   void mouseReleaseEvent(QMouseEvent*) override;
+  void keyPressEvent(QKeyEvent*) override;
 
  private:
   void buildLoginPage();

@@ -159,6 +159,7 @@ void TradingSession::wireView() {
   };
   v.onTreeChanging = [this](int index) { return TreeChanging(index); };
   v.onTreeChanged = [this](int index) { ShowTradePage(index); };
+  v.onFunctionKey = [this](int f) { return FunctionKey(f); };
   v.onOrder = [this](bool buy) {
     if (view_->entry->autoOffset->isChecked() && uiMode_ == kUiStandard) {
       manual_.PlaceAutoOffsetOrder(buy, desk_.Book().Entries());
@@ -456,6 +457,16 @@ bool TradingSession::TreeChanging(int index) {
     RefocusTradePanel();
     return false;
   }
+  return true;
+}
+
+bool TradingSession::FunctionKey(int f) {
+  if (locked_ || handler_.Model().page < 12) return false;
+  // F7 keeps the page; the bank and report items have no key.
+  if (f == 7) return true;
+  const int index = f <= 6 ? f - 1 : f == 8 ? 6 : 7;
+  if (index == view_->Geometry().treeIndex) return true;
+  if (TreeChanging(index)) ShowTradePage(index);
   return true;
 }
 

@@ -116,6 +116,8 @@ class TradingSession final : private TradeFrame,
   // The page tree's change guard and change (index of the item or tab).
   bool TreeChanging(int index);
   void ShowTradePage(int index);
+  // F1-F6, F8 and F9 select the tree's items while logged in; F7 is swallowed.
+  bool FunctionKey(int f);
   bool Locked() const { return locked_; }
   bool TradingOpen() const { return !locked_ && handler_.Model().page >= 12; }
   int UiMode() const { return uiMode_; }

@@ -352,6 +352,29 @@ TEST_F(TradingSessionTest, TheAutomaticOffsetClosesTodayThenOlderThenOpens) {
   EXPECT_EQ(Count(lines, "3011|cu2309|1|0|1|68490.000|2|"), 1);
 }
 
+TEST_F(TradingSessionTest, FunctionKeysSwitchTheLoggedInPagesThroughTheGuard) {
+  EXPECT_FALSE(session_->FunctionKey(2)) << "not before the login";
+  LogIn();
+  struct Case {
+    int key, page;
+  };
+  for (const Case& c : {Case{2, 13}, Case{3, 14}, Case{4, 15}, Case{6, 16}, Case{9, 19}, Case{7, 19}, Case{1, 12}}) {
+    EXPECT_TRUE(session_->FunctionKey(c.key));
+    EXPECT_EQ(session_->Model().page, c.page) << "F" << c.key;
+  }
+  // Condition orders need their right; the refusal keeps the page.
+  market_.rights = 0;
+  EXPECT_TRUE(session_->FunctionKey(5));
+  EXPECT_EQ(session_->Model().page, 12);
+  EXPECT_EQ(BoxTexts().back(), "您没有使用条件单的权限。  ");
+  // The tree's own click goes through the same guard.
+  View().tree->setCurrentRow(4);
+  EXPECT_EQ(session_->Model().page, 12);
+  EXPECT_EQ(View().tree->currentRow(), 0);
+  View().tree->setCurrentRow(3);
+  EXPECT_EQ(session_->Model().page, 15);
+}
+
 TEST_F(TradingSessionTest, PanelFloatsAndDocksKeepingItsRectangle) {
   LogIn();
   EXPECT_TRUE(View().Docked());
