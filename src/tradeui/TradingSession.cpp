@@ -39,6 +39,7 @@ namespace {
 QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 constexpr UINT kUmTradeContractsMsg = 2565;
+constexpr UINT kUmResubscribe = 2626;
 
 int TodayNumber() {
   const std::time_t now = std::time(nullptr);
@@ -90,7 +91,8 @@ std::uint32_t MarketTables::PriceDivisor(std::uint32_t item) {
   const STKPTR p = STKPTR::FromValue(item);
   TMarketData* m = TDataIO::Market(p.market);
   if (m == nullptr || m->Names() == nullptr || p.index >= m->Count()) return 1;
-  return std::max<std::uint32_t>(1, m->Names()[p.index].priceDivisor);
+  const std::uint32_t divisor = m->Names()[p.index].priceDivisor;  // a packed field: copied first
+  return divisor == 0 ? 1 : divisor;
 }
 
 int MarketTables::PriceDecimals(std::uint32_t item) {
@@ -193,6 +195,8 @@ std::string TradingSession::PerAccountIni() const {
 void TradingSession::setPage(int page) {
   handler_.Model().page = page;
   view_->ShowPage(page);
+  // The page's instruments may have changed: the subscription follows.
+  PostMessage(window_, kUmResubscribe, 0, 0);
 }
 
 // ---- Panel states.
