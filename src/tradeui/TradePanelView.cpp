@@ -160,11 +160,11 @@ void TradePanelView::buildLoginPage() {
   loginForm_->setObjectName("Panel11");
   auto* g = new QWidget(loginForm_);  // the centred group
   g->setObjectName("LoginGroup");
-  g->setGeometry(0, 0, kGroupWidth, 200);
+  g->setGeometry(0, 0, kGroupWidth, 176);
   Label(g, "交易服务器", 0, 4, 90);
   servers = new QListWidget(g);
   servers->setObjectName("XPListBox1");
-  servers->setGeometry(0, 26, 150, 140);
+  servers->setGeometry(0, 24, 150, 124);
   Label(g, "客户号:", 160, 26);
   account = new QLineEdit(g);
   account->setObjectName("XPEdit4");
@@ -186,20 +186,20 @@ void TradePanelView::buildLoginPage() {
   code->setGeometry(316, 82, 44, 22);
   drawnCode = new DrawnCodeWidget(g, drawn_);
   drawnCode->setObjectName("PanelVerify");
-  drawnCode->setGeometry(230, 108, 82, 26);
+  drawnCode->setGeometry(230, 104, 82, 24);
   static const char* modes[4] = {"普通", "键盘下单", "快单手", "套利"};
   for (int i = 0; i < 4; ++i) {
     uiButtons[i] = new QRadioButton(Q(modes[i]), g);
-    uiButtons[i]->setGeometry(160 + 66 * i, 140, 66, 20);
+    uiButtons[i]->setGeometry(160 + 74 * i, 128, 74, 20);
   }
   saveAccount = new QCheckBox(Q("保存客户号"), g);
   saveAccount->setGeometry(370, 26, 90, 22);
   loginButton = new QPushButton(Q("登录"), g);
   loginButton->setObjectName("XPButton5");
-  loginButton->setGeometry(230, 166, 64, 26);
+  loginButton->setGeometry(230, 150, 64, 24);
   loginExit = new QPushButton(Q("退出"), g);
   loginExit->setObjectName("XPButton6");
-  loginExit->setGeometry(300, 166, 64, 26);
+  loginExit->setGeometry(300, 150, 64, 24);
   keypad = new QWidget(g);
   keypad->setObjectName("PanelSoftKey");
   keypad->setGeometry(470, 26, 90, 124);
@@ -427,8 +427,8 @@ void TradePanelView::Relayout() {
   if (geometry_.loginForm.visible) {
     QWidget* group = loginForm_->findChild<QWidget*>("LoginGroup");
     const int left = std::max(0, (loginForm_->width() - kGroupWidth) / 2);
-    group->move(left, 8);
-    status->setGeometry(left, 8 + group->height() + 4, kGroupWidth, 22);
+    group->move(left, 4);
+    status->setGeometry(left, 4 + group->height() + 2, kGroupWidth, 20);
   }
   // Panel13Resize.
   if (geometry_.noticePage.visible) {
