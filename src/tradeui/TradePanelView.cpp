@@ -470,8 +470,9 @@ void TradePanelView::paintEvent(QPaintEvent*) {
   f.setPixelSize(12);
   f.setBold(true);
   p.setFont(f);
-  p.setPen(connection_ < 0 ? QColor(255, 0, 0) : QColor(255, 255, 255));
-  const std::string text = connection_ < 0 ? ConnectionBanner(connection_) : title_.substr(0, 63);
+  const int state = connectionSource ? connectionSource() : connection_;
+  p.setPen(state < 0 ? QColor(255, 0, 0) : QColor(255, 255, 255));
+  const std::string text = state < 0 ? ConnectionBanner(state) : title_.substr(0, 63);
   p.drawText(QRect(band.left() + 4, band.top() + 5, band.width() - 8, 14), Qt::AlignLeft | Qt::AlignTop, Q(text));
 }
 

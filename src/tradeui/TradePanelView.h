@@ -144,6 +144,8 @@ class TradePanelView : public QWidget, public TradeView {
   std::function<void()> refillOrders, refillTrades, onContractsChanged;
   std::function<void(QRect)> onFloatingMoved;
   std::function<void(int page)> onPageShown;
+  // The trade connection's state as the event handler keeps it (below 0: lost).
+  std::function<int()> connectionSource;
   // F1-F9 inside the panel: true when the key was taken.
   std::function<bool(int functionKey)> onFunctionKey;
 

@@ -162,6 +162,7 @@ void TradingSession::wireView() {
   v.onTreeChanging = [this](int index) { return TreeChanging(index); };
   v.onTreeChanged = [this](int index) { ShowTradePage(index); };
   v.onFunctionKey = [this](int f) { return FunctionKey(f); };
+  v.connectionSource = [this] { return handler_.Model().connectionState; };
   v.onOrder = [this](bool buy) {
     if (view_->entry->autoOffset->isChecked() && uiMode_ == kUiStandard) {
       manual_.PlaceAutoOffsetOrder(buy, desk_.Book().Entries());
@@ -545,12 +546,33 @@ void TradingSession::RefocusOrderPanel() {
   view_->entry->setFocus();
 }
 
+std::string TradeSettingsText(const TradeOptions& o) {
+  const TradeOptions& x = o;
+  const int fields[34] = {x.expressOrder,   x.directCancelOrder, x.resetToNow,     x.resetToOpen,  0,
+                          x.autopending1 != 0, 0,               x.defaultPrice,   x.autoAdjustPrice, 0,
+                          0,                x.priceOffset,       x.timeOut,        x.reInputOrder, 0,
+                          x.stopTriggerMethodL, x.stopTrigger,   x.stopLPrice,     0,              x.timeOutS,
+                          x.reInputOrderS,  0,                   x.stopTriggerMethodP, x.stopTriggerP, x.stopPPrice,
+                          0,                x.timeOutS,          x.reInputOrderS,  0,              x.stopExpiredDefault,
+                          0,                0,                   0,                0};
+  std::string text;
+  for (int i = 0; i < 34; ++i) {
+    // The tenth field is the current hedge flag, a character.
+    text += i == 9 ? std::string(1, o.hedgeFlag) : std::to_string(fields[i]);
+    text += '|';
+  }
+  return text;
+}
+
 void TradingSession::LogAutomationSnapshots() {
-  char text[128];
-  std::snprintf(text, sizeof text, "%d|%d|%d|%d|%d", uiMode_, options_.expressOrder ? 1 : 0, options_.manualOffset,
-                options_.autoAdjustPrice, options_.autopending1);
-  handler_.Log().TradeLog(3004, text);
+  // The end of the login sequence: the settings, then the automatic orders;
+  // an account that works floating gets its floating panel now.
+  handler_.Log().TradeLog(3004, TradeSettingsText(options_));
   desk_.LogAutomationSnapshots();
+  if (options_.floatUI) {
+    floating_ = false;
+    FloatClick(false);
+  }
 }
 
 void TradingSession::FillContractDefaults(CContractInfo& info) {

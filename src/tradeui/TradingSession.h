@@ -74,6 +74,9 @@ class MarketTables final : public TradeMarket {
 
 inline constexpr std::uint32_t kNoOrderContract = 0xFFFFFFFF;
 
+// The trade log's settings line (3004): 34 fields, each followed by "|".
+std::string TradeSettingsText(const TradeOptions& options);
+
 class TradingSession final : private TradeFrame,
                              private PositionHost,
                              private AutoOrderQuotes,

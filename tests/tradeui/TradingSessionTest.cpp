@@ -375,6 +375,18 @@ TEST_F(TradingSessionTest, FunctionKeysSwitchTheLoggedInPagesThroughTheGuard) {
   EXPECT_EQ(session_->Model().page, 15);
 }
 
+TEST_F(TradingSessionTest, AnAccountThatWorksFloatingFloatsAtTheEndOfTheLogin) {
+  fs::create_directories(paths_.dataPrefix + "80001");
+  const std::string ini = paths_.dataPrefix + "80001/Consign.ini";
+  ASSERT_TRUE(WritePrivateProfileString("Script", "FloatUI", "1", ini.c_str()));
+  ASSERT_TRUE(WritePrivateProfileString("Config", "ExpressOrder", "1", ini.c_str()));
+  LogIn();
+  EXPECT_FALSE(View().Docked());
+  EXPECT_TRUE(View().tabs->isVisible());
+  const auto lines = LogLines();
+  EXPECT_EQ(Count(lines, "3004|1|1|0|1|0|0|0|0|0|1|0|0|5|1|0|0|2|0|0|5|1|0|1|1|0|0|5|1|0|1|0|0|0|0|"), 1);
+}
+
 TEST_F(TradingSessionTest, PanelFloatsAndDocksKeepingItsRectangle) {
   LogIn();
   EXPECT_TRUE(View().Docked());
