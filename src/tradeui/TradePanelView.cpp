@@ -56,6 +56,23 @@ QLabel* Label(QWidget* parent, const char* text, int x, int y, int w = 70) {
   return l;
 }
 
+// The splitter between the two lists: a drag reports its distance when the button is let go.
+class SplitterBar : public QWidget {
+ public:
+  SplitterBar(QWidget* parent, ListsArea& area) : QWidget(parent), area_(area) {}
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override { start_ = e->globalPosition().toPoint(); }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    const QPoint d = e->globalPosition().toPoint() - start_;
+    area_.SplitterDragged(width() <= 3 && height() > width() ? d.x() : d.y());
+  }
+
+ private:
+  ListsArea& area_;
+  QPoint start_;
+};
+
 }  // namespace
 
 std::string ConnectionBanner(int state) {
@@ -118,17 +135,30 @@ ListsArea::ListsArea(QWidget* parent) : QWidget(parent) {
     parts[i] = new QListWidget(this);
     parts[i]->setObjectName(names[i]);
   }
-  splitter = new QWidget(this);
+  splitter = new SplitterBar(this, *this);
   splitter->setObjectName("Splitter3");
   splitter->setAutoFillBackground(true);
 }
 
+void ListsArea::SplitterDragged(int delta) {
+  if (!onSplitterMoved || first_ == second_ || (first_ != 0 && second_ != 0)) return;
+  const QListWidget* positions = parts[0];
+  const int size = sideBySide_ ? positions->width() : positions->height();
+  // The first part grows with the drag, the second shrinks.
+  const int moved = first_ == 0 ? size + delta : size - delta;
+  onSplitterMoved(std::max(0, moved), sideBySide_ ? width() : height());
+}
+
 void ListsArea::LayOut(int page, bool sideBySide, int first, int second, int pPercent, int pPercentWidth) {
+  sideBySide_ = sideBySide;
+  first_ = first;
+  second_ = second;
   auto show = [&](int part, const Box& b) {
     parts[part]->setVisible(b.visible);
     if (b.visible) parts[part]->setGeometry(b.x, b.y, b.w, b.h);
   };
   splitter->hide();
+  splitter->setCursor(sideBySide ? Qt::SizeHorCursor : Qt::SizeVerCursor);
   const int only = page == 13 ? 1 : page == 14 ? 2 : page == 15 ? 0 : page == 22 ? 3 : -1;
   if (only >= 0) {
     for (int i = 0; i < 4; ++i) show(i, i == only ? Box{0, 0, width(), height(), true} : Box{});

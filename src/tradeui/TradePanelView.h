@@ -62,6 +62,14 @@ class ListsArea : public QWidget {
   QWidget* splitter = nullptr;
   // Lays the parts out for the page (12 two lists, 13 orders, 14 trades, 15 positions, 22 condition orders).
   void LayOut(int page, bool sideBySide, int first, int second, int pPercent, int pPercentWidth);
+  // A drag of the splitter by delta pixels (right or down) ended: the
+  // positions part's new size and the area's, along the split.
+  std::function<void(int positionsSize, int areaSize)> onSplitterMoved;
+  void SplitterDragged(int delta);
+
+ private:
+  bool sideBySide_ = false;
+  int first_ = 0, second_ = 1;
 };
 
 class TradePanelView : public QWidget, public TradeView {

@@ -163,6 +163,15 @@ void TradingSession::wireView() {
   v.onTreeChanged = [this](int index) { ShowTradePage(index); };
   v.onFunctionKey = [this](int f) { return FunctionKey(f); };
   v.connectionSource = [this] { return handler_.Model().connectionState; };
+  // A splitter drag keeps the positions part's share for this login; the
+  // layout reads the first part's share, so the split moves again when the
+  // positions come first (kept as the stored files expect it).
+  v.lists->onSplitterMoved = [this](int positionsSize, int areaSize) {
+    (options_.left ? options_.pPercentWidth : options_.pPercent) =
+        SplitterProportion(options_.left, positionsSize, areaSize);
+    view_->SetListLayout(options_.left, options_.layOut1, options_.layOut2, options_.pPercent, options_.pPercentWidth);
+    view_->Relayout();
+  };
   v.onOrder = [this](bool buy) {
     if (view_->entry->autoOffset->isChecked() && uiMode_ == kUiStandard) {
       manual_.PlaceAutoOffsetOrder(buy, desk_.Book().Entries());

@@ -387,6 +387,24 @@ TEST_F(TradingSessionTest, AnAccountThatWorksFloatingFloatsAtTheEndOfTheLogin) {
   EXPECT_EQ(Count(lines, "3004|1|1|0|1|0|0|0|0|0|1|0|0|5|1|0|0|2|0|0|5|1|0|1|1|0|0|5|1|0|1|0|0|0|0|"), 1);
 }
 
+TEST_F(TradingSessionTest, SplitterDragsKeepThePositionsShare) {
+  fs::create_directories(paths_.dataPrefix + "80001");
+  const std::string ini = paths_.dataPrefix + "80001/Consign.ini";
+  ASSERT_TRUE(WritePrivateProfileString("UI", "Left", "1", ini.c_str()));
+  LogIn();
+  ListsArea& lists = *View().lists;
+  const int area = lists.width();
+  ASSERT_GT(area, 500);
+  // Side by side, positions first: a drag to 40% keeps the smallest share.
+  lists.SplitterDragged(area * 4 / 10 - lists.parts[0]->width());
+  EXPECT_EQ(session_->Options().pPercentWidth, 465000);
+  // To 70%: stored as is, and the next layout gives the first part the
+  // complement, raised to 460 pixels.
+  lists.SplitterDragged(area * 7 / 10 - lists.parts[0]->width());
+  EXPECT_NEAR(session_->Options().pPercentWidth, 700000, 2000);
+  EXPECT_EQ(lists.parts[0]->width(), std::max(460, area - area * session_->Options().pPercentWidth / 1000000 - 3));
+}
+
 TEST_F(TradingSessionTest, PanelFloatsAndDocksKeepingItsRectangle) {
   LogIn();
   EXPECT_TRUE(View().Docked());
