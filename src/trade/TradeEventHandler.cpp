@@ -388,7 +388,7 @@ LRESULT TradeEventHandler::OnTradeEvent(WPARAM wParam, LPARAM lParam) {
 // ---- Login button, confirm and exit buttons, log-out ----
 
 int TradeEventHandler::Login(int server, const std::string& account, const std::string& password,
-                              const std::string& code) {
+                             const std::string& code) {
   auto& dll = TraderDll();
   if (dll.TradeInitialize == nullptr) {
     model_.reloginMark = false;

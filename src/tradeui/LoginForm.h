@@ -63,10 +63,10 @@ struct LoginForm {
 };
 
 enum class LoginStep {
-  kRefused,     // the status line says why
-  kUnlocked,    // the right password of a locked panel
-  kWrongCode,   // refused and a new code is to be drawn
-  kGo,          // the form may go to the trade library
+  kRefused,    // the status line says why
+  kUnlocked,   // the right password of a locked panel
+  kWrongCode,  // refused and a new code is to be drawn
+  kGo,         // the form may go to the trade library
 };
 struct LoginCheck {
   LoginStep step = LoginStep::kRefused;

@@ -1,11 +1,11 @@
 #include "tradeui/ManualOrders.h"
 
+#include <strings.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <strings.h>
 
 #include "platform/shell/DialogHost.h"
 #include "platform/text/GbkCodec.h"
@@ -40,8 +40,7 @@ constexpr const char* kCloseAdvice =
 const CContractInfo* FindContract(const std::vector<CContractInfo>& table, const std::string& code) {
   if (code.empty()) return nullptr;
   for (const CContractInfo& c : table) {
-    if (strncasecmp(c.InstrumentID, code.c_str(), sizeof c.InstrumentID) == 0 &&
-        code.size() <= sizeof c.InstrumentID)
+    if (strncasecmp(c.InstrumentID, code.c_str(), sizeof c.InstrumentID) == 0 && code.size() <= sizeof c.InstrumentID)
       return &c;
   }
   return nullptr;
@@ -105,8 +104,8 @@ int ManualOrders::PlaceManualOrder(bool buy, char offset, int volume) {
   const char hedge = entry.hedge;
   const char direction = buy ? '0' : '1';
 
-  log_.TradeLog(3011, FormatLogText(GBK("%s|%c|%c|%c|%.3f|%i|手动"), code.c_str(), direction, offset, hedge, price,
-                                    sent));
+  log_.TradeLog(3011,
+                FormatLogText(GBK("%s|%c|%c|%c|%.3f|%i|手动"), code.c_str(), direction, offset, hedge, price, sent));
   if (offset == '3' && !panel_.ExchangeUsesCloseToday(exchange)) {
     log_.TradeLog(0, FormatLogText(GBK("0|市场%s无需使用平今，以平仓代替"), exchange.c_str()));
     offset = '1';
@@ -117,8 +116,8 @@ int ManualOrders::PlaceManualOrder(bool buy, char offset, int volume) {
       std::snprintf(text, sizeof text, "%s %s %s %i手 价格: 市价（任意价），%s，确认吗？  ", code.c_str(),
                     buy ? "买入" : "卖出", OffsetName(offset), sent, HedgeName(hedge));
     } else {
-      std::snprintf(text, sizeof text, "%s %s %s %i手 价格: %.3f，%s，确认吗？  ", code.c_str(),
-                    buy ? "买入" : "卖出", OffsetName(offset), sent, price, HedgeName(hedge));
+      std::snprintf(text, sizeof text, "%s %s %s %i手 价格: %.3f，%s，确认吗？  ", code.c_str(), buy ? "买入" : "卖出",
+                    OffsetName(offset), sent, price, HedgeName(hedge));
     }
     const int answer = box(text, "确认", MB_YESNO | MB_ICONQUESTION);
     panel_.Refocus();
@@ -133,10 +132,9 @@ int ManualOrders::PlaceManualOrder(bool buy, char offset, int volume) {
   const std::string preset = GBK("手工下单");
   std::memcpy(reply, preset.data(), std::min(preset.size(), sizeof reply - 1));
   auto& dll = TraderDll();
-  const int r = dll.OrderInsert == nullptr
-                    ? -1
-                    : dll.OrderInsert(code.c_str(), exchange.c_str(), price, sent, direction, offset, hedge, ref,
-                                      sizeof ref, reply, sizeof reply);
+  const int r = dll.OrderInsert == nullptr ? -1
+                                           : dll.OrderInsert(code.c_str(), exchange.c_str(), price, sent, direction,
+                                                             offset, hedge, ref, sizeof ref, reply, sizeof reply);
   ref[sizeof ref - 1] = '\0';
   reply[sizeof reply - 1] = '\0';
   if (r == 0) {
@@ -154,8 +152,7 @@ int ManualOrders::PlaceManualOrder(bool buy, char offset, int volume) {
     box(platform::GbkToUtf8(text), "错误", MB_ICONWARNING);
   } else {
     text += GBK("\r\n\r\n是否将该委托保存，待开盘后自动发出？");
-    if (options_.autopending1 == 1 ||
-        box(platform::GbkToUtf8(text), "下单出错", MB_YESNO | MB_ICONQUESTION) == IDYES) {
+    if (options_.autopending1 == 1 || box(platform::GbkToUtf8(text), "下单出错", MB_YESNO | MB_ICONQUESTION) == IDYES) {
       result = keepForOpen(contract, buy, offset, hedge, price < 0 ? 0 : price, sent);
     }
   }

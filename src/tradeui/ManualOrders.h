@@ -52,8 +52,8 @@ class OrderPanelAccess {
 
 class ManualOrders {
  public:
-  ManualOrders(TradeSessionModel& model, const TradeEventLog& log, OpeningOrders& opening,
-               const TradeOptions& options, OrderPanelAccess& panel, HWND owner);
+  ManualOrders(TradeSessionModel& model, const TradeEventLog& log, OpeningOrders& opening, const TradeOptions& options,
+               OrderPanelAccess& panel, HWND owner);
 
   // offset '0' open, '1' close, '3' close today; volume 0 takes the panel's.
   // 1 when the order was sent or kept.

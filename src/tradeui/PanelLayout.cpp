@@ -124,8 +124,7 @@ PanelGeometry LayOutPanel(const PanelState& s, const Box& previousLists) {
   return g;
 }
 
-TwoListLayout LayOutTwoLists(int aw, int ah, bool sideBySide, int first, int second, int pPercent,
-                             int pPercentWidth) {
+TwoListLayout LayOutTwoLists(int aw, int ah, bool sideBySide, int first, int second, int pPercent, int pPercentWidth) {
   TwoListLayout out;
   // The product is formed in extended precision and truncated.
   const auto share = [](int millionths, int size) {

@@ -33,17 +33,17 @@ struct PanelState {
 
 // Where the parts of the panel go for one state.
 struct PanelGeometry {
-  Box loginForm;   // the login page (pages 0, 3, 4, 5)
-  Box noticePage;  // pages 1, 2, 7, 8, 20
-  Box checkPage;   // page 9
-  Box tree;        // docked, logged in
-  Box tabs;        // floating, logged in
-  Box commands;    // the command strip
-  Box entry;       // the standard or keyboard order panel
-  Box collapse;    // the collapse button
-  Box fastBar;     // the fast-order bar
-  Box lists;       // the lists area
-  Box pageControl; // queries, bank, help pages
+  Box loginForm;       // the login page (pages 0, 3, 4, 5)
+  Box noticePage;      // pages 1, 2, 7, 8, 20
+  Box checkPage;       // page 9
+  Box tree;            // docked, logged in
+  Box tabs;            // floating, logged in
+  Box commands;        // the command strip
+  Box entry;           // the standard or keyboard order panel
+  Box collapse;        // the collapse button
+  Box fastBar;         // the fast-order bar
+  Box lists;           // the lists area
+  Box pageControl;     // queries, bank, help pages
   int treeIndex = -1;  // item selected for the page
 };
 
@@ -66,9 +66,8 @@ TwoListLayout LayOutTwoLists(int areaWidth, int areaHeight, bool sideBySide, int
 int SplitterProportion(bool sideBySide, int positionsSize, int areaSize);
 
 // Hit codes of the floating frame.
-inline constexpr int kHitClient = 1, kHitCaption = 2, kHitLeft = 10, kHitRight = 11, kHitTop = 12,
-                     kHitTopLeft = 13, kHitTopRight = 14, kHitBottom = 15, kHitBottomLeft = 16,
-                     kHitBottomRight = 17;
+inline constexpr int kHitClient = 1, kHitCaption = 2, kHitLeft = 10, kHitRight = 11, kHitTop = 12, kHitTopLeft = 13,
+                     kHitTopRight = 14, kHitBottom = 15, kHitBottomLeft = 16, kHitBottomRight = 17;
 int FloatingHitTest(int x, int y, int width, int height);
 
 // The floating rectangle to use: the stored one, or the centred default when

@@ -3,10 +3,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QIntValidator>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -281,8 +281,8 @@ void TradePanelView::buildPages() {
 
   tree = new QListWidget(this);
   tree->setObjectName("XPTreeView1");
-  for (const char* item : {"交易", "当日委托", "当日成交", "持仓", "条件单", "查询", "参数设置", "帮助及说明",
-                           "银期转帐", "交易统计"})
+  for (const char* item :
+       {"交易", "当日委托", "当日成交", "持仓", "条件单", "查询", "参数设置", "帮助及说明", "银期转帐", "交易统计"})
     tree->addItem(Q(item));
   tabs = new QTabBar(this);
   tabs->setObjectName("XPTabControl1");
@@ -348,15 +348,17 @@ void TradePanelView::SetKeypad(const std::array<int, 10>& digitOfKey) {
 }
 
 void TradePanelView::EnableLoginInputs(bool on) {
-  for (QWidget* w : std::initializer_list<QWidget*>{servers, account, password, code, securityType, saveAccount,
-                                                   loginButton})
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{servers, account, password, code, securityType, saveAccount, loginButton})
     w->setEnabled(on);
   for (QRadioButton* b : uiButtons) b->setEnabled(on);
 }
 
 void TradePanelView::SetText(TradeText control, const std::string& utf8, TextColor color) {
   texts_[control] = utf8;
-  const char* css = color == TextColor::kRed ? "color:rgb(255,0,0);" : color == TextColor::kBlue ? "color:rgb(0,0,255);" : "";
+  const char* css = color == TextColor::kRed    ? "color:rgb(255,0,0);"
+                    : color == TextColor::kBlue ? "color:rgb(0,0,255);"
+                                                : "";
   switch (control) {
     case TradeText::kStatusLine:
       status->setText(Q(utf8));

@@ -98,8 +98,14 @@ class TradePanelView : public QWidget, public TradeView {
   bool Collapsed() const { return collapsed_; }
   void SetListLayout(bool sideBySide, int first, int second, int pPercent, int pPercentWidth);
   // The floating caption: the application title, or the connection banner when below 0.
-  void SetConnectionState(int state) { connection_ = state; update(); }
-  void SetTitle(const std::string& utf8) { title_ = utf8; update(); }
+  void SetConnectionState(int state) {
+    connection_ = state;
+    update();
+  }
+  void SetTitle(const std::string& utf8) {
+    title_ = utf8;
+    update();
+  }
   // Runs the layout for the current size, page and state.
   void Relayout();
   const PanelGeometry& Geometry() const { return geometry_; }
@@ -127,15 +133,15 @@ class TradePanelView : public QWidget, public TradeView {
   void EnableLoginInputs(bool on);
 
   // Notice pages, check page, task page.
-  QTextEdit* notice = nullptr;         // XPRichEdit1
-  QPushButton* confirm = nullptr;      // XPButton19
-  QPushButton* noticeExit = nullptr;   // XPButton18
-  QPushButton* checkConfirm = nullptr; // XPButton50
+  QTextEdit* notice = nullptr;          // XPRichEdit1
+  QPushButton* confirm = nullptr;       // XPButton19
+  QPushButton* noticeExit = nullptr;    // XPButton18
+  QPushButton* checkConfirm = nullptr;  // XPButton50
   QLabel* checkText = nullptr;
 
   // Tree, tab strip, commands.
-  QListWidget* tree = nullptr;  // XPTreeView1
-  QTabBar* tabs = nullptr;      // XPTabControl1
+  QListWidget* tree = nullptr;                   // XPTreeView1
+  QTabBar* tabs = nullptr;                       // XPTabControl1
   std::array<QToolButton*, 4> commandButtons{};  // close, float, hide, lock
   QPushButton* collapse = nullptr;               // XPButton48
   OrderEntryArea* entry = nullptr;

@@ -427,7 +427,8 @@ void TradingSession::FloatClick(bool sender) {
     std::snprintf(pos, sizeof pos, "%i,%i,%i,%i", r.left(), r.top(), r.width(), r.height());
     if (!ini.empty()) WritePrivateProfileString("UI", "FloatPos", pos, ini.c_str());
     dockedHeight_ = tradeui::DockedHeight(
-        ini.empty() ? dockedHeight_ : static_cast<int>(GetPrivateProfileInt("UI", "WndHeight", kMinDockedHeight, ini.c_str())));
+        ini.empty() ? dockedHeight_
+                    : static_cast<int>(GetPrivateProfileInt("UI", "WndHeight", kMinDockedHeight, ini.c_str())));
     view_->SetDocked(true);
     market_.PanelChanged();
     return;
@@ -557,13 +558,40 @@ void TradingSession::RefocusOrderPanel() {
 
 std::string TradeSettingsText(const TradeOptions& o) {
   const TradeOptions& x = o;
-  const int fields[34] = {x.expressOrder,   x.directCancelOrder, x.resetToNow,     x.resetToOpen,  0,
-                          x.autopending1 != 0, 0,               x.defaultPrice,   x.autoAdjustPrice, 0,
-                          0,                x.priceOffset,       x.timeOut,        x.reInputOrder, 0,
-                          x.stopTriggerMethodL, x.stopTrigger,   x.stopLPrice,     0,              x.timeOutS,
-                          x.reInputOrderS,  0,                   x.stopTriggerMethodP, x.stopTriggerP, x.stopPPrice,
-                          0,                x.timeOutS,          x.reInputOrderS,  0,              x.stopExpiredDefault,
-                          0,                0,                   0,                0};
+  const int fields[34] = {x.expressOrder,
+                          x.directCancelOrder,
+                          x.resetToNow,
+                          x.resetToOpen,
+                          0,
+                          x.autopending1 != 0,
+                          0,
+                          x.defaultPrice,
+                          x.autoAdjustPrice,
+                          0,
+                          0,
+                          x.priceOffset,
+                          x.timeOut,
+                          x.reInputOrder,
+                          0,
+                          x.stopTriggerMethodL,
+                          x.stopTrigger,
+                          x.stopLPrice,
+                          0,
+                          x.timeOutS,
+                          x.reInputOrderS,
+                          0,
+                          x.stopTriggerMethodP,
+                          x.stopTriggerP,
+                          x.stopPPrice,
+                          0,
+                          x.timeOutS,
+                          x.reInputOrderS,
+                          0,
+                          x.stopExpiredDefault,
+                          0,
+                          0,
+                          0,
+                          0};
   std::string text;
   for (int i = 0; i < 34; ++i) {
     // The tenth field is the current hedge flag, a character.
@@ -637,8 +665,7 @@ void TradingSession::AddLine(const std::string& utf8) {
 void TradingSession::SetButtonCaption(const std::string& utf8) { view_->confirm->setText(Q(utf8)); }
 
 void TradingSession::ShowPage(int page) {
-  if (page == kTaskPage && handler_.Model().page != kTaskPage)
-    view_->setProperty("returnPage", handler_.Model().page);
+  if (page == kTaskPage && handler_.Model().page != kTaskPage) view_->setProperty("returnPage", handler_.Model().page);
   setPage(page);
 }
 
@@ -753,8 +780,8 @@ void TradingSession::ShowCloseableVolumes() {
     (p.direction == '3' ? buyable : sellable) += p.volume - p.frozenVolume;
   }
   char text[96];
-  std::snprintf(text, sizeof text,
-                closeToday && choice == 1 ? "可买平今: %i  可卖平今: %i" : "可买平: %i  可卖平: %i", buyable, sellable);
+  std::snprintf(text, sizeof text, closeToday && choice == 1 ? "可买平今: %i  可卖平今: %i" : "可买平: %i  可卖平: %i",
+                buyable, sellable);
   e.note->setStyleSheet("color:rgb(0,0,255);");
   e.note->setText(Q(text));
 }

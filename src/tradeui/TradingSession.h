@@ -145,7 +145,9 @@ class TradingSession final : private TradeFrame,
  private:
   // TradeFrame.
   HWND Window() const override { return window_; }
-  bool FindInstrument(const std::string& code, std::uint32_t* item) override { return market_.FindInstrument(code, item); }
+  bool FindInstrument(const std::string& code, std::uint32_t* item) override {
+    return market_.FindInstrument(code, item);
+  }
   std::string InstrumentName(std::uint32_t item) override { return market_.InstrumentName(item); }
   std::uint32_t BuildNumber() const override { return market_.BuildNumber(); }
   void FillContractDefaults(CContractInfo& info) override;

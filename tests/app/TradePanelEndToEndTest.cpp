@@ -6,10 +6,10 @@
 
 #include <QComboBox>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QLabel>
 #include <QTabBar>
 #include <QToolButton>
 #include <atomic>
@@ -185,7 +185,8 @@ TEST_F(TradePanelEndToEnd, TradeButtonLoginBuyFilledPositionShownDockedAndFloati
   ASSERT_TRUE(Pump(hasPosition));
   EXPECT_NE(env_.Boxes().back().find("rb2310 买入 开仓 2手 价格: 3800.000"), std::string::npos);
   bool filled = false;
-  for (const auto& o : Session().Model().orders) filled |= std::string(o.InstrumentID) == "rb2310" && o.TradedVolume == 2;
+  for (const auto& o : Session().Model().orders)
+    filled |= std::string(o.InstrumentID) == "rb2310" && o.TradedVolume == 2;
   EXPECT_TRUE(filled);
 
   shot = Shot("trade_panel_docked.png");
