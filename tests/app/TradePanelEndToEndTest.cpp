@@ -72,18 +72,7 @@ class TradePanelEndToEnd : public ::testing::Test {
     parts.loadIndexStores = [] {};
     parts.views = apptest::RegisterStandInViews;
     parts.loginDialog = [this](bool, app::LoginService& service) {
-      std::atomic<bool> done{false};
-      std::atomic<int> outcome{3};
-      std::thread connect([&] {
-        if (service.LoginQuoteService(0, frame_->Handle(), false, false, 0) == 0) {
-          service.CreateQuoteClients(frame_->Handle(), false);
-          outcome = 1;
-        }
-        done = true;
-      });
-      while (!done) platform::RunModalLoop([&] { return done.load(); });
-      connect.join();
-      return outcome.load();
+      return apptest::LoginOnline(service, frame_->Handle());
     };
     frame_ = std::make_unique<app::TMFrame>(std::move(parts));
   }

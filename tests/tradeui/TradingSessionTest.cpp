@@ -115,17 +115,8 @@ class TradingSessionTest : public ::testing::Test {
     UnloadTraderDll();
     unsetenv("KALO_TRADEBRIDGE_SCRIPT");
   }
-  void Script(const std::string& line) {
-    std::ofstream(script_, std::ios::app) << line << "\n";
-    setenv("KALO_TRADEBRIDGE_SCRIPT", script_.c_str(), 1);
-  }
-  void Pump() {
-    for (int i = 0; i < 1000; ++i) {
-      TradeEventSink::waitIdle()();
-      if (platform::ProcessPending() == 0) return;
-    }
-    FAIL() << "the session never came to rest";
-  }
+  void Script(const std::string& line) { AppendBridgeScript(script_, line); }
+  void Pump() { ASSERT_TRUE(SettleTradeSession()) << "the session never came to rest"; }
   TradePanelView& View() { return session_->View(); }
   void FillLoginPage(const char* password = "111111") {
     View().servers->setCurrentRow(0);
