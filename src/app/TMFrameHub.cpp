@@ -80,12 +80,15 @@ bool TMFrame::HubMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result
       OnThemeChanged(lParam);
       return true;
     case UM_OPEN_TRADE_PANEL_AT_START:
-      // As the trade button, so that the menu item and the button show it.
-      if (trade_.LibraryBound()) {
-        const auto& defs = ToolButtons();
-        for (std::size_t i = 0; i < defs.size(); ++i) {
-          if (defs[i].action == ToolAction::kTrade) ToolButtonClick(static_cast<int>(i), false);
-        }
+      // As the trade button, so that the menu item and the button show it
+      // (without menus there is only the panel to show).
+      if (!trade_.LibraryBound()) return true;
+      if (!menus_) {
+        trade_.ToggleTradingPanel();
+        return true;
+      }
+      for (std::size_t i = 0; i < ToolButtons().size(); ++i) {
+        if (ToolButtons()[i].action == ToolAction::kTrade) ToolButtonClick(static_cast<int>(i), false);
       }
       return true;
     case UM_REQUEST_SYSTEM_MESSAGES:
