@@ -132,7 +132,12 @@ TradingSession::~TradingSession() { secret_.Wipe(); }
 
 bool TradingSession::LibraryBound() const { return TraderDllBound(); }
 
-void TradingSession::Create() { SetTradePanelState(0); }
+void TradingSession::Create() {
+  // The docked height the user left, from the user-level file.
+  dockedHeight_ = tradeui::DockedHeight(
+      static_cast<int>(GetPrivateProfileInt("UI", "WndHeight", kMinDockedHeight, UserIni().c_str())));
+  SetTradePanelState(0);
+}
 
 void TradingSession::wireView() {
   TradePanelView& v = *view_;

@@ -413,6 +413,13 @@ TEST_F(TradingSessionTest, PanelFloatsAndDocksKeepingItsRectangle) {
   GetPrivateProfileString("UI", "FloatPos", "", pos, sizeof pos, session_->PerAccountIni().c_str());
   EXPECT_STREQ(pos, "40,50,600,400");
   EXPECT_EQ(GetPrivateProfileInt("Script", "FloatUI", 9, session_->PerAccountIni().c_str()), 0u);
+  // The docked height is kept for the next start, never below the minimum.
+  EXPECT_EQ(GetPrivateProfileInt("UI", "WndHeight", 0, session_->UserIni().c_str()), 218u);
+  ASSERT_TRUE(WritePrivateProfileString("UI", "WndHeight", "300", session_->UserIni().c_str()));
+  TradingSession next(frameWidget_.get(), window_.Handle(), market_, paths_);
+  next.Create();
+  next.ToggleTradingPanel();
+  EXPECT_EQ(next.DockedHeight(), 300);
 }
 
 }  // namespace
