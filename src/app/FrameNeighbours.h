@@ -25,11 +25,20 @@ struct ViewRequest;
 
 namespace app {
 
+class TMFrame;
+
 // The trading side: the loopback trade link, positions, conditional orders,
 // the broker library's entries and the trade log.
 class TradeSide {
  public:
   virtual ~TradeSide() = default;
+  // The main window's form is created: the trading panel is made in it and
+  // its login page set up (the trade library bound when it can be).
+  virtual void CreatePanel(TMFrame& frame) {}
+  // The docked panel's height at the bottom of the page area (0: hidden or
+  // floating), and the page area it docks in or floats over.
+  virtual int DockedPanelHeight() { return 0; }
+  virtual void PlacePanel(int left, int top, int width, int height) {}
   // Contract codes the outside trading program asked quotes for (at most 64),
   // copied under the link's lock.
   virtual std::vector<std::string> LinkSubscriptionCodes() { return {}; }

@@ -160,6 +160,8 @@ void TMFrame::FormCreate() {
   if (!ShowLoginDialog(false)) return;
 
   Blocks_ = std::make_unique<TBlockGroup>();
+  // The trading panel exists before the menus ask whether trading is there.
+  trade_.CreatePanel(*this);
   BuildMenus();
   InstallKeyFilter();
   timer1On_ = SetTimer(Handle(), kTimer1, 1000, nullptr) != 0;
@@ -221,11 +223,19 @@ void TMFrame::FormShow() {
   } else {
     auto pages = std::make_unique<FramePages>(
         this, Handle(), kCaptionStripHeight, [this] { return Blocks_.get(); }, parts_.views,
-        [this] { return chrome_->PageArea(); });
+        [this] { return PageAreaBesideTrade(); });
     HookQuoteListReconnect(*pages);
     PageWindow_ = std::move(pages);
   }
   PostMessage(Handle(), UM_REQUEST_SYSTEM_MESSAGES, 0, 0);
+}
+
+QRect TMFrame::PageAreaBesideTrade() {
+  QRect area = chrome_->PageArea();
+  trade_.PlacePanel(area.left(), area.top(), area.width(), area.height());
+  const int docked = trade_.DockedPanelHeight();
+  if (docked > 0) area.setHeight(std::max(0, area.height() - docked));
+  return area;
 }
 
 void TMFrame::LookUpStatusIndices() {

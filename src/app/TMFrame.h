@@ -24,9 +24,9 @@
 #include "app/FrameWindowRules.h"
 #include "app/InfoSession.h"
 #include "app/bars/FrameChrome.h"
+#include "app/login/LoginService.h"
 #include "app/menus/MainMenu.h"
 #include "app/menus/MenuSide.h"
-#include "app/login/LoginService.h"
 #include "core/EArray.h"
 #include "market/STKPTR.h"
 #include "net/TRealDataClnt.h"
@@ -182,6 +182,8 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   void SetWheelStamp(DWORD tick) { wheelStamp_ = tick; }
   DWORD WheelStamp() const { return wheelStamp_; }
   void SetOrderContract(const STKPTR& instrument) { OrderContract_ = instrument; }
+  // The page's room: the bars' area less the docked trading panel, which is placed on the way.
+  QRect PageAreaBesideTrade();
   void SetNoticePeriods(int sort, int page, int refresh) {
     SortTime_ = sort;
     PageTime_ = page;

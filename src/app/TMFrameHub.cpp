@@ -6,6 +6,7 @@
 
 #include "app/FrameWindowRules.h"
 #include "app/TMFrame.h"
+#include "app/bars/ToolBar.h"
 #include "controls/EMenuBar.h"
 #include "core/PackedTime.h"
 #include "market/CMarketMerger.h"
@@ -79,7 +80,16 @@ bool TMFrame::HubMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result
       OnThemeChanged(lParam);
       return true;
     case UM_OPEN_TRADE_PANEL_AT_START:
-      if (trade_.LibraryBound()) trade_.ToggleTradingPanel();
+      // As the trade button, so that the menu item and the button show it
+      // (without menus there is only the panel to show).
+      if (!trade_.LibraryBound()) return true;
+      if (!menus_) {
+        trade_.ToggleTradingPanel();
+        return true;
+      }
+      for (std::size_t i = 0; i < ToolButtons().size(); ++i) {
+        if (ToolButtons()[i].action == ToolAction::kTrade) ToolButtonClick(static_cast<int>(i), false);
+      }
       return true;
     case UM_REQUEST_SYSTEM_MESSAGES:
       if (info_) info_->Requests().RequestSystemMessages();

@@ -7,6 +7,7 @@
 #include "app/ProgramViews.h"
 #include "app/TMFrame.h"
 #include "app/keys/HotKeyTable.h"
+#include "app/trade/ProgramTradeSide.h"
 #include "market/IStartupHooks.h"
 #include "market/TUtilData.h"
 #include "net/ClockCheck.h"
@@ -40,6 +41,9 @@ int main(int argc, char** argv) {
     // The page's views come from the program's registration table.
     app::FrameParts parts;
     parts.views = app::RegisterProgramViews;
+    // The trading panel and its session live as long as the main window.
+    app::ProgramTradeSide tradeSide;
+    parts.trade = &tradeSide;
     app::TMFrame frame(std::move(parts));
     frame.FormCreate();
     if (!frame.CloseWithoutAsking()) {

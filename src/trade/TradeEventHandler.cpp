@@ -388,13 +388,13 @@ LRESULT TradeEventHandler::OnTradeEvent(WPARAM wParam, LPARAM lParam) {
 
 // ---- Login button, confirm and exit buttons, log-out ----
 
-void TradeEventHandler::Login(int server, const std::string& account, const std::string& password,
-                              const std::string& code) {
+int TradeEventHandler::Login(int server, const std::string& account, const std::string& password,
+                             const std::string& code) {
   auto& dll = TraderDll();
   if (dll.TradeInitialize == nullptr) {
     model_.reloginMark = false;
     status("登录失败，请重新安装本软件。");
-    return;
+    return -1;
   }
   model_.server = server;
   const std::string consign = paths_.dataPrefix + "Consign.ini";
@@ -402,7 +402,7 @@ void TradeEventHandler::Login(int server, const std::string& account, const std:
                                          account.c_str(), password.c_str(), code.c_str(), consign.c_str());
   if (result == 0) {
     view_.SetText(TradeText::kStatusLine, "正在连接服务器...", TextColor::kBlue);
-    return;
+    return 0;
   }
   model_.reloginMark = false;
   switch (result) {
@@ -425,6 +425,7 @@ void TradeEventHandler::Login(int server, const std::string& account, const std:
       status("登录失败，未知错误。");
       break;
   }
+  return result;
 }
 
 void TradeEventHandler::LogOut() {

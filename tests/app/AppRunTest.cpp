@@ -92,18 +92,7 @@ class AppRunTest : public ::testing::Test {
       ++dialogs_;
       if (result != 1) return result;
       probe_ = std::make_unique<ProgressProbe>(*frame_);
-      std::atomic<bool> done{false};
-      std::atomic<int> outcome{3};
-      std::thread connect([&] {
-        if (service.LoginQuoteService(0, probe_->Handle(), false, false, 0) == 0) {
-          service.CreateQuoteClients(probe_->Handle(), false);
-          outcome = 1;
-        }
-        done = true;
-      });
-      while (!done) platform::RunModalLoop([&] { return done.load(); });
-      connect.join();
-      return outcome.load();
+      return apptest::LoginOnline(service, probe_->Handle());
     };
     if (ownPage) parts.pageWindow = [this] { return std::make_unique<apptest::WatchingPage>(pagePath_, &watched_); };
     frame_ = std::make_unique<app::TMFrame>(std::move(parts));

@@ -6,7 +6,12 @@
 #include <string>
 #include <vector>
 
+#include <atomic>
+#include <thread>
+
 #include "app/FrameNeighbours.h"
+#include "app/TMFrame.h"
+#include "platform/windows/MessageLoop.h"
 #include "app/ProgramViews.h"
 #include "app/StandInViews.h"
 
@@ -81,5 +86,23 @@ class WatchingPage : public app::PageWindow {
   std::string path_;
   const std::vector<STKMS>* watched_;
 };
+
+// The login dialog's online path: the quote login and the clients built on
+// a thread of their own while the GUI thread keeps dispatching, with the
+// progress window given. 1 online, 3 when the login failed.
+inline int LoginOnline(app::LoginService& service, HWND progress) {
+  std::atomic<bool> done{false};
+  std::atomic<int> outcome{3};
+  std::thread connect([&] {
+    if (service.LoginQuoteService(0, progress, false, false, 0) == 0) {
+      service.CreateQuoteClients(progress, false);
+      outcome = 1;
+    }
+    done = true;
+  });
+  while (!done) platform::RunModalLoop([&] { return done.load(); });
+  connect.join();
+  return outcome.load();
+}
 
 }  // namespace apptest

@@ -153,3 +153,19 @@ inline std::vector<int> Codes(const std::vector<TradeEvent>& events) {
   for (const auto& e : events) codes.push_back(e.code);
   return codes;
 }
+
+// Adds a line to the stand-in library's control file (read at each login)
+// and names the file in the environment.
+inline void AppendBridgeScript(const std::string& path, const std::string& line) {
+  std::ofstream(path, std::ios::app) << line << "\n";
+  setenv("KALO_TRADEBRIDGE_SCRIPT", path.c_str(), 1);
+}
+
+// Lets the library answer and the GUI thread react until both are quiet.
+inline bool SettleTradeSession() {
+  for (int i = 0; i < 1000; ++i) {
+    TradeEventSink::waitIdle()();
+    if (platform::ProcessPending() == 0) return true;
+  }
+  return false;
+}

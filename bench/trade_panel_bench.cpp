@@ -1,0 +1,117 @@
+// The order price display on every pushed quote of the order contract, with
+// the trading panel open on its trade page (the standard order panel showing
+// "对手价"): TradingSession::RefreshOrderPrice, the call the main window's
+// quote handler makes. The anchor is a plain Qt form of the same scene: two
+// push buttons given their word and price line from the same quote.
+#include <benchmark/benchmark.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QWidget>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+#include "platform/qt/QtApplication.h"
+#include "platform/windows/TestDriver.h"
+#include "platform/windows/Window.h"
+#include "tradeui/TradingSession.h"
+
+namespace {
+
+struct OneQuote : tradeui::TradeMarket {
+  bool FindInstrument(const std::string&, std::uint32_t* item) override {
+    *item = 1u << 16;
+    return true;
+  }
+  const STKREAL* LiveQuote(std::uint32_t) override { return &quote; }
+  std::uint32_t PriceDivisor(std::uint32_t) override { return 10; }
+  int PriceDecimals(std::uint32_t) override { return 1; }
+  std::uint8_t Rights() override { return 0xFF; }
+  STKREAL quote{};
+};
+
+// The main window's handle (message 2566 would go there).
+struct Frame : platform::Window {
+  Frame() { CreateHandle({}); }
+};
+
+struct Qt {
+  Qt() {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    platform::EnsureQtApplication();
+  }
+};
+
+struct Desk {
+  Desk() {
+    frame.resize(1100, 300);
+    session = std::make_unique<tradeui::TradingSession>(&frame, window.Handle(), market, paths);
+    CContractInfo c{};
+    std::strcpy(c.InstrumentID, "rb2310");
+    std::strcpy(c.ExchangeID, "SHFE");
+    c.PriceTick = 1;
+    c.Item = 1u << 16;
+    session->Model().contracts.push_back(c);
+    session->Model().page = 12;
+    session->ToggleTradingPanel();
+    session->PlaceInFrame(0, 0, 1100, 300);
+    session->View().ShowPage(12);
+    session->View().entry->price->setText("对手价");
+    session->View().entry->contract->setCurrentText("rb2310");
+    frame.show();
+    market.quote.last = 37200;
+    market.quote.bids[0].price = 37190;
+    market.quote.asks[0].price = 37210;
+  }
+  Qt qt;
+  platform::TestDriver driver;
+  QWidget frame;
+  Frame window;
+  OneQuote market;
+  TradeSessionPaths paths{"./", "./", "./"};
+  std::unique_ptr<tradeui::TradingSession> session;
+};
+
+void BM_RefreshOrderPricePerQuote(benchmark::State& st) {
+  Desk d;
+  std::uint32_t tick = 0;
+  for (auto _ : st) {
+    d.market.quote.asks[0].price = 37210 + (++tick & 7);
+    d.market.quote.bids[0].price = 37190 + (tick & 3);
+    d.session->RefreshOrderPrice(1u << 16, &d.market.quote);
+  }
+  benchmark::DoNotOptimize(d.session->View().entry->BuyHint());
+}
+BENCHMARK(BM_RefreshOrderPricePerQuote)->Unit(benchmark::kMicrosecond);
+
+void BM_PlainQtTwoButtonsPerQuote(benchmark::State& st) {
+  Qt qt;
+  QWidget form;
+  form.resize(300, 220);
+  QLineEdit price(QString::fromUtf8("对手价"), &form);
+  QPushButton buy(&form), sell(&form);
+  buy.setGeometry(8, 148, 110, 40);
+  sell.setGeometry(126, 148, 110, 40);
+  form.show();
+  STKREAL q{};
+  std::uint32_t tick = 0;
+  for (auto _ : st) {
+    q.asks[0].price = 37210 + (++tick & 7);
+    q.bids[0].price = 37190 + (tick & 3);
+    if (price.text() != QString::fromUtf8("对手价")) price.setText(QString::fromUtf8("对手价"));
+    char a[32], b[32];
+    std::snprintf(a, sizeof a, "^%.1f", q.asks[0].price / 10.0 + 0.000001);
+    std::snprintf(b, sizeof b, "^%.1f", q.bids[0].price / 10.0 + 0.000001);
+    buy.setText(QString::fromUtf8("买入\n") + QString::fromUtf8(a));
+    sell.setText(QString::fromUtf8("卖出\n") + QString::fromUtf8(b));
+  }
+  benchmark::DoNotOptimize(buy.text());
+}
+BENCHMARK(BM_PlainQtTwoButtonsPerQuote)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,150 @@
+#include "app/trade/ProgramTradeSide.h"
+
+#include <QCoreApplication>
+#include <QResizeEvent>
+#include <algorithm>
+
+#include "app/TMFrame.h"
+#include "market/UtilSettings.h"
+#include "platform/text/GbkCodec.h"
+#include "trade/TradeLink.h"
+#include "trade/TraderDll.h"
+#include "tradeui/TradingSession.h"
+
+namespace app {
+
+namespace {
+
+std::string ForwardSlashes(std::string path) {
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
+}
+
+}  // namespace
+
+ProgramTradeSide::ProgramTradeSide() = default;
+ProgramTradeSide::~ProgramTradeSide() = default;
+
+void ProgramTradeSide::CreatePanel(TMFrame& frame) {
+  if (session_) return;
+  market_ = std::make_unique<tradeui::MarketTables>();
+  market_->setOrderContract = [&frame](std::uint32_t item) {
+    frame.SetOrderContract(item == tradeui::kNoOrderContract ? STKPTR{255, 255, 0xFFFF} : STKPTR::FromValue(item));
+  };
+  market_->setTitle = [&frame](const std::string& utf8) { frame.setWindowTitle(QString::fromStdString(utf8)); };
+  // The page area gives room to the docked panel: the frame fits it again.
+  market_->panelChanged = [&frame] {
+    QResizeEvent event(frame.size(), frame.size());
+    QCoreApplication::sendEvent(&frame, &event);
+  };
+  TradeSessionPaths paths;
+  paths.dataPrefix = ForwardSlashes(Settings().userFolder);
+  session_ = std::make_unique<tradeui::TradingSession>(&frame, frame.Handle(), *market_, paths);
+  session_->Create();
+}
+
+int ProgramTradeSide::DockedPanelHeight() { return session_ ? session_->DockedHeight() : 0; }
+
+void ProgramTradeSide::PlacePanel(int left, int top, int width, int height) {
+  if (session_) session_->PlaceInFrame(left, top, width, height);
+}
+
+std::vector<std::string> ProgramTradeSide::LinkSubscriptionCodes() {
+  LinkSubscription subscriptions[64];
+  int count = 64;
+  CopyLinkSubscriptions(subscriptions, &count);
+  std::vector<std::string> out;
+  for (int i = 0; i < count && i < 64; ++i) {
+    out.emplace_back(subscriptions[i].Code, strnlen(subscriptions[i].Code, sizeof subscriptions[i].Code));
+  }
+  return out;
+}
+
+namespace {
+std::vector<STKMS> Instruments(const std::vector<std::uint32_t>& items) {
+  std::vector<STKMS> out;
+  for (std::uint32_t v : items) {
+    const STKPTR p = STKPTR::FromValue(v);
+    out.push_back(STKMS{p.market, p.index});
+  }
+  return out;
+}
+}  // namespace
+
+std::vector<STKMS> ProgramTradeSide::PositionInstruments() {
+  return session_ ? Instruments(session_->Desk().PositionItems()) : std::vector<STKMS>{};
+}
+
+std::vector<STKMS> ProgramTradeSide::ConditionOrderInstruments() {
+  return session_ ? Instruments(session_->Desk().ConditionOrderItems()) : std::vector<STKMS>{};
+}
+
+void ProgramTradeSide::StartTradeLink() { ::StartTradeLink(); }
+void ProgramTradeSide::StopTradeLink() { ::StopTradeLink(); }
+
+void ProgramTradeSide::ClearConditionOrders() {
+  if (session_) session_->Desk().Automation().Conditions().RemoveAll();
+}
+
+bool ProgramTradeSide::LibraryBound() { return TraderDllBound(); }
+
+std::string ProgramTradeSide::InvestorId() { return session_ ? session_->Model().investorId : std::string(); }
+
+void ProgramTradeSide::Finalize() {
+  if (TraderDll().TradeFinalize != nullptr) TraderDll().TradeFinalize();
+}
+
+void ProgramTradeSide::FreeContractTable() {
+  if (session_) session_->Model().contracts.clear();
+}
+
+bool ProgramTradeSide::TradeLogOpen() { return session_ && session_->Handler().Log().IsOpen(); }
+
+void ProgramTradeSide::TradeLog(int code, const std::string& text) {
+  if (session_) session_->Handler().Log().TradeLog(code, text);
+}
+
+void ProgramTradeSide::SetTradeLinkWindow(HWND window) { ::SetTradeLinkWindow(window); }
+
+bool ProgramTradeSide::TakeLinkContractPick(LinkContractPick* pick) { return ::TakeLinkContractPick(pick); }
+
+void ProgramTradeSide::SendLinkQuote(std::uint32_t instrument, const STKREAL& quote) {
+  ::SendLinkQuote(instrument, quote);
+}
+
+void ProgramTradeSide::OnTradeEvent(WPARAM wParam, LPARAM lParam) {
+  if (session_) session_->OnTradeEvent(wParam, lParam);
+}
+
+void ProgramTradeSide::CheckStopsOnTick(const STKPTR& instrument, const STKREAL& quote, const STKNAME&) {
+  if (session_) session_->Desk().CheckStopsOnTick(instrument.Value(), quote);
+}
+
+int ProgramTradeSide::OrderEntryStyle() { return session_ ? session_->UiMode() : 0; }
+
+const char* ProgramTradeSide::StandardPriceText() {
+  priceText_ = session_ ? session_->StandardPriceText() : std::string();
+  return priceText_.c_str();
+}
+
+void ProgramTradeSide::RefreshOrderPrice(const STKPTR& instrument, const STKREAL& quote) {
+  if (session_) session_->RefreshOrderPrice(instrument.Value(), &quote);
+}
+
+void ProgramTradeSide::ToggleTradingPanel() {
+  if (session_) session_->ToggleTradingPanel();
+}
+
+void ProgramTradeSide::TradePeriodicWork() {
+  if (session_) session_->TradePeriodicWork();
+}
+
+bool ProgramTradeSide::TradingOpen() { return session_ && session_->TradingOpen(); }
+
+int ProgramTradeSide::AutoLockMinutes() { return session_ ? session_->Options().autoLockSystem : 0; }
+
+void ProgramTradeSide::LockTrading() {
+  if (session_) session_->LockClick();
+}
+
+}  // namespace app

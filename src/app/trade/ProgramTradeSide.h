@@ -1,0 +1,66 @@
+#pragma once
+// The main window's trading side in the program: the trading panel with its
+// session (trade event handler, trade desk, options, manual orders) and the
+// process's trade link. Created with the main window's form; until then
+// every call is the stand-in's.
+
+#include <memory>
+#include <string>
+
+#include "app/FrameNeighbours.h"
+
+class QWidget;
+
+namespace tradeui {
+class TradingSession;
+class MarketTables;
+}  // namespace tradeui
+
+namespace app {
+
+class TMFrame;
+
+class ProgramTradeSide final : public TradeSide {
+ public:
+  ProgramTradeSide();
+  ~ProgramTradeSide() override;
+
+  void CreatePanel(TMFrame& frame) override;
+  int DockedPanelHeight() override;
+  void PlacePanel(int left, int top, int width, int height) override;
+
+  std::vector<std::string> LinkSubscriptionCodes() override;
+  std::vector<STKMS> PositionInstruments() override;
+  std::vector<STKMS> ConditionOrderInstruments() override;
+  void StartTradeLink() override;
+  void StopTradeLink() override;
+  void ClearConditionOrders() override;
+  bool LibraryBound() override;
+  std::string InvestorId() override;
+  void Finalize() override;
+  void FreeContractTable() override;
+  bool TradeLogOpen() override;
+  void TradeLog(int code, const std::string& text) override;
+  void SetTradeLinkWindow(HWND window) override;
+  bool TakeLinkContractPick(LinkContractPick* pick) override;
+  void SendLinkQuote(std::uint32_t instrument, const STKREAL& quote) override;
+  void OnTradeEvent(WPARAM wParam, LPARAM lParam) override;
+  void CheckStopsOnTick(const STKPTR& instrument, const STKREAL& quote, const STKNAME& name) override;
+  int OrderEntryStyle() override;
+  const char* StandardPriceText() override;
+  void RefreshOrderPrice(const STKPTR& instrument, const STKREAL& quote) override;
+  void ToggleTradingPanel() override;
+  void TradePeriodicWork() override;
+  bool TradingOpen() override;
+  int AutoLockMinutes() override;
+  void LockTrading() override;
+
+  tradeui::TradingSession* Session() { return session_.get(); }
+
+ private:
+  std::unique_ptr<tradeui::MarketTables> market_;
+  std::unique_ptr<tradeui::TradingSession> session_;
+  std::string priceText_;
+};
+
+}  // namespace app

@@ -1,0 +1,582 @@
+#include "tradeui/TradePanelView.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QIntValidator>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTextEdit>
+#include <QToolButton>
+
+namespace tradeui {
+namespace {
+
+QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
+
+// The login page's group, laid out once; Panel11Resize centres it.
+constexpr int kGroupWidth = 560;
+
+// The drawn code: white, each digit turned and coloured as drawn.
+class DrawnCodeWidget : public QWidget {
+ public:
+  DrawnCodeWidget(QWidget* parent, const DrawnCode& code) : QWidget(parent), code_(code) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), Qt::white);
+    QFont f("Tahoma");
+    f.setPixelSize(22);
+    p.setFont(f);
+    for (int i = 0; i < static_cast<int>(code_.digits.size()) && i < 4; ++i) {
+      const std::uint32_t c = code_.colours[i];
+      p.save();
+      p.translate(20 * i + 2, 0);
+      p.rotate(-code_.angles[i] / 10.0);
+      p.setPen(QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
+      p.drawText(QRect(0, 0, 20, 24), Qt::AlignLeft | Qt::AlignTop, QString(QChar(code_.digits[i])));
+      p.restore();
+    }
+  }
+
+ private:
+  const DrawnCode& code_;
+};
+
+QLabel* Label(QWidget* parent, const char* text, int x, int y, int w = 70) {
+  auto* l = new QLabel(Q(text), parent);
+  l->setGeometry(x, y, w, 20);
+  return l;
+}
+
+// The splitter between the two lists: a drag reports its distance when the button is let go.
+class SplitterBar : public QWidget {
+ public:
+  SplitterBar(QWidget* parent, ListsArea& area) : QWidget(parent), area_(area) {}
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override { start_ = e->globalPosition().toPoint(); }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    const QPoint d = e->globalPosition().toPoint() - start_;
+    area_.SplitterDragged(width() <= 3 && height() > width() ? d.x() : d.y());
+  }
+
+ private:
+  ListsArea& area_;
+  QPoint start_;
+};
+
+}  // namespace
+
+std::string ConnectionBanner(int state) {
+  if (state == -1) return "交易服务器已断开。正在自动重连，请等待...";
+  if (state == -2) return "您已被交易服务器断开。";
+  return "重新登录时出现错误。";
+}
+
+OrderEntryArea::OrderEntryArea(QWidget* parent) : QWidget(parent) {
+  setObjectName("Panel1012");
+  setAutoFillBackground(true);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, Qt::white);
+  setPalette(pal);
+  Label(this, "合约", 8, 8, 40);
+  contract = new QComboBox(this);
+  contract->setEditable(true);
+  contract->setGeometry(56, 6, 120, 22);
+  Label(this, "开平", 8, 36, 40);
+  offset = new QComboBox(this);
+  offset->addItems({Q("1.开仓"), Q("2.平今"), Q("3.平仓")});
+  offset->setGeometry(56, 34, 120, 22);
+  Label(this, "方式", 8, 64, 40);
+  kind = new QComboBox(this);
+  kind->addItems({Q("1.限价"), Q("3.市价")});
+  kind->setGeometry(56, 62, 120, 22);
+  Label(this, "手数", 8, 92, 40);
+  volume = new QLineEdit("1", this);
+  volume->setValidator(new QIntValidator(0, 999999, volume));
+  volume->setGeometry(56, 90, 120, 22);
+  autoOffset = new QCheckBox(Q("自动"), this);
+  autoOffset->setGeometry(184, 90, 60, 22);
+  Label(this, "价格", 8, 120, 40);
+  price = new QLineEdit(this);
+  price->setGeometry(56, 118, 120, 22);
+  buy = new QPushButton(this);
+  buy->setObjectName("XPButton1032");
+  buy->setGeometry(8, 148, 110, 40);
+  buy->setStyleSheet("QPushButton{background:rgb(230,40,40);color:white;font-weight:bold;}");
+  sell = new QPushButton(this);
+  sell->setObjectName("XPButton1033");
+  sell->setGeometry(126, 148, 110, 40);
+  sell->setStyleSheet("QPushButton{background:rgb(20,140,60);color:white;font-weight:bold;}");
+  note = new QLabel(this);
+  note->setGeometry(8, 192, 270, 20);
+  SetHints("", "");
+}
+
+void OrderEntryArea::SetHints(const std::string& buyHint, const std::string& sellHint) {
+  buyHint_ = buyHint;
+  sellHint_ = sellHint;
+  buy->setText(Q("买入") + (buyHint.empty() ? QString() : "\n" + Q(buyHint)));
+  sell->setText(Q("卖出") + (sellHint.empty() ? QString() : "\n" + Q(sellHint)));
+}
+
+ListsArea::ListsArea(QWidget* parent) : QWidget(parent) {
+  setObjectName("Panel4");
+  static const char* names[4] = {"OwnerDrawPanel3", "OwnerDrawPanel2", "Panel14", "XPTabControl4"};
+  for (int i = 0; i < 4; ++i) {
+    parts[i] = new QListWidget(this);
+    parts[i]->setObjectName(names[i]);
+  }
+  splitter = new SplitterBar(this, *this);
+  splitter->setObjectName("Splitter3");
+  splitter->setAutoFillBackground(true);
+}
+
+void ListsArea::SplitterDragged(int delta) {
+  if (!onSplitterMoved || first_ == second_ || (first_ != 0 && second_ != 0)) return;
+  const QListWidget* positions = parts[0];
+  const int size = sideBySide_ ? positions->width() : positions->height();
+  // The first part grows with the drag, the second shrinks.
+  const int moved = first_ == 0 ? size + delta : size - delta;
+  onSplitterMoved(std::max(0, moved), sideBySide_ ? width() : height());
+}
+
+void ListsArea::LayOut(int page, bool sideBySide, int first, int second, int pPercent, int pPercentWidth) {
+  sideBySide_ = sideBySide;
+  first_ = first;
+  second_ = second;
+  auto show = [&](int part, const Box& b) {
+    parts[part]->setVisible(b.visible);
+    if (b.visible) parts[part]->setGeometry(b.x, b.y, b.w, b.h);
+  };
+  splitter->hide();
+  splitter->setCursor(sideBySide ? Qt::SizeHorCursor : Qt::SizeVerCursor);
+  const int only = page == 13 ? 1 : page == 14 ? 2 : page == 15 ? 0 : page == 22 ? 3 : -1;
+  if (only >= 0) {
+    for (int i = 0; i < 4; ++i) show(i, i == only ? Box{0, 0, width(), height(), true} : Box{});
+    return;
+  }
+  const TwoListLayout t = LayOutTwoLists(width(), height(), sideBySide, first, second, pPercent, pPercentWidth);
+  for (int i = 0; i < 4; ++i) show(i, t.parts[i]);
+  if (t.splitter.visible) {
+    splitter->setGeometry(t.splitter.x, t.splitter.y, t.splitter.w, t.splitter.h);
+    splitter->show();
+  }
+}
+
+TradePanelView::TradePanelView(QWidget* parent) : QWidget(parent) {
+  setObjectName("Panel7");
+  setAutoFillBackground(true);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, QColor(236, 240, 248));
+  setPalette(pal);
+  setMouseTracking(true);
+  buildLoginPage();
+  buildPages();
+}
+
+TradePanelView::~TradePanelView() = default;
+
+void TradePanelView::buildLoginPage() {
+  loginForm_ = new QWidget(this);
+  loginForm_->setObjectName("Panel11");
+  auto* g = new QWidget(loginForm_);  // the centred group
+  g->setObjectName("LoginGroup");
+  g->setGeometry(0, 0, kGroupWidth, 176);
+  Label(g, "交易服务器", 0, 4, 90);
+  servers = new QListWidget(g);
+  servers->setObjectName("XPListBox1");
+  servers->setGeometry(0, 24, 150, 124);
+  Label(g, "客户号:", 160, 26);
+  account = new QLineEdit(g);
+  account->setObjectName("XPEdit4");
+  account->setMaxLength(31);
+  account->setGeometry(230, 26, 130, 22);
+  Label(g, "交易密码:", 160, 54);
+  password = new QLineEdit(g);
+  password->setObjectName("XPEdit5");
+  password->setEchoMode(QLineEdit::Password);
+  password->setMaxLength(63);
+  password->setGeometry(230, 54, 130, 22);
+  Label(g, "安全方式:", 160, 82);
+  securityType = new QComboBox(g);
+  securityType->addItems({Q("验证码"), Q("动态密码")});
+  securityType->setGeometry(230, 82, 80, 22);
+  code = new QLineEdit(g);
+  code->setObjectName("XPEditSK1");
+  code->setMaxLength(15);
+  code->setGeometry(316, 82, 44, 22);
+  drawnCode = new DrawnCodeWidget(g, drawn_);
+  drawnCode->setObjectName("PanelVerify");
+  drawnCode->setGeometry(230, 104, 82, 24);
+  static const char* modes[4] = {"普通", "键盘下单", "快单手", "套利"};
+  for (int i = 0; i < 4; ++i) {
+    uiButtons[i] = new QRadioButton(Q(modes[i]), g);
+    uiButtons[i]->setGeometry(160 + 74 * i, 128, 74, 20);
+  }
+  saveAccount = new QCheckBox(Q("保存客户号"), g);
+  saveAccount->setGeometry(370, 26, 90, 22);
+  loginButton = new QPushButton(Q("登录"), g);
+  loginButton->setObjectName("XPButton5");
+  loginButton->setGeometry(230, 150, 64, 24);
+  loginExit = new QPushButton(Q("退出"), g);
+  loginExit->setObjectName("XPButton6");
+  loginExit->setGeometry(300, 150, 64, 24);
+  keypad = new QWidget(g);
+  keypad->setObjectName("PanelSoftKey");
+  keypad->setGeometry(470, 26, 90, 124);
+  for (int i = 0; i < 10; ++i) {
+    keys[i] = new QPushButton(keypad);
+    keys[i]->setGeometry(30 * (i % 3), 31 * (i / 3), 28, 28);
+    connect(keys[i], &QPushButton::clicked, this, [this, i] {
+      if (!password->isEnabled()) return;
+      password->setText(Q(KeypadType(password->text().toStdString(), keys[i]->text().toStdString()[0])));
+    });
+  }
+  backspace = new QPushButton(Q("←退格"), keypad);
+  backspace->setGeometry(30, 93, 58, 28);
+  connect(backspace, &QPushButton::clicked, this, [this] {
+    if (password->isEnabled()) password->setText(Q(KeypadType(password->text().toStdString(), '\b')));
+  });
+  status = new QLabel(loginForm_);
+  status->setObjectName("Label10");
+  status->setAlignment(Qt::AlignCenter);
+  connect(loginButton, &QPushButton::clicked, this, [this] {
+    if (onLogin) onLogin();
+  });
+  connect(loginExit, &QPushButton::clicked, this, [this] {
+    if (onLoginExit) onLoginExit();
+  });
+}
+
+void TradePanelView::buildPages() {
+  noticePage_ = new QWidget(this);
+  noticePage_->setObjectName("Panel13");
+  notice = new QTextEdit(noticePage_);
+  notice->setReadOnly(true);
+  confirm = new QPushButton(Q("确认"), noticePage_);
+  noticeExit = new QPushButton(Q("退出"), noticePage_);
+  connect(confirm, &QPushButton::clicked, this, [this] {
+    if (onConfirm) onConfirm();
+  });
+  connect(noticeExit, &QPushButton::clicked, this, [this] {
+    if (onNoticeExit) onNoticeExit();
+  });
+  checkPage_ = new QWidget(this);
+  checkPage_->setObjectName("Panel21");
+  checkText = new QLabel(Q("请检查以下止损止盈单、条件单及开盘触发单。"), checkPage_);
+  checkText->setGeometry(8, 4, 600, 20);
+  checkConfirm = new QPushButton(Q("确认"), checkPage_);
+  connect(checkConfirm, &QPushButton::clicked, this, [this] {
+    if (onCheckConfirm) onCheckConfirm();
+  });
+
+  tree = new QListWidget(this);
+  tree->setObjectName("XPTreeView1");
+  for (const char* item :
+       {"交易", "当日委托", "当日成交", "持仓", "条件单", "查询", "参数设置", "帮助及说明", "银期转帐", "交易统计"})
+    tree->addItem(Q(item));
+  tabs = new QTabBar(this);
+  tabs->setObjectName("XPTabControl1");
+  for (const char* tab : {"F1 交易", "F2 当日委托", "F3 当日成交", "F4 持仓", "F5 条件单", "F6 查询", "F8 参数设置",
+                          "F9 帮助及说明", "￥ 银期转帐"})
+    tabs->addTab(Q(tab));
+  // The tab strip has no report tab: its indexes are the tree's.
+  auto changed = [this](int index) {
+    if (quiet_ || index < 0) return;
+    if (onTreeChanging && !onTreeChanging(index)) {
+      selectTreeQuietly(geometry_.treeIndex);
+      return;
+    }
+    if (onTreeChanged) onTreeChanged(index);
+  };
+  connect(tree, &QListWidget::currentRowChanged, this, changed);
+  connect(tabs, &QTabBar::currentChanged, this, changed);
+
+  commands_ = new QWidget(this);
+  commands_->setObjectName("PanelCmdBtn");
+  static const char* hints[4] = {"关闭", "浮动", "隐藏", "锁定"};
+  static const char* glyphs[4] = {"×", "□", "_", "锁"};
+  for (int i = 0; i < 4; ++i) {
+    commandButtons[i] = new QToolButton(commands_);
+    commandButtons[i]->setText(Q(glyphs[i]));
+    commandButtons[i]->setToolTip(Q(hints[i]));
+    commandButtons[i]->setGeometry(0, 21 * i, 21, 21);
+    connect(commandButtons[i], &QToolButton::clicked, this, [this, i] {
+      if (onCommand) onCommand(i);
+    });
+  }
+  entry = new OrderEntryArea(this);
+  collapse = new QPushButton("<", this);
+  collapse->setObjectName("XPButton48");
+  connect(collapse, &QPushButton::clicked, this, [this] {
+    if (onCollapse) onCollapse();
+  });
+  connect(entry->buy, &QPushButton::clicked, this, [this] {
+    if (onOrder) onOrder(true);
+  });
+  connect(entry->sell, &QPushButton::clicked, this, [this] {
+    if (onOrder) onOrder(false);
+  });
+  auto edited = [this] {
+    if (onEntryChanged) onEntryChanged();
+  };
+  connect(entry->contract, &QComboBox::currentTextChanged, this, edited);
+  connect(entry->offset, &QComboBox::currentIndexChanged, this, edited);
+  connect(entry->kind, &QComboBox::currentIndexChanged, this, edited);
+  connect(entry->price, &QLineEdit::textEdited, this, edited);
+  lists = new ListsArea(this);
+  pageStandIn = new QLabel(this);
+  pageStandIn->setAlignment(Qt::AlignCenter);
+}
+
+void TradePanelView::SetDrawnCode(const DrawnCode& c) {
+  drawn_ = c;
+  drawnCode->update();
+}
+
+void TradePanelView::SetKeypad(const std::array<int, 10>& digitOfKey) {
+  for (int i = 0; i < 10; ++i) keys[i]->setText(QString::number(digitOfKey[i]));
+}
+
+void TradePanelView::EnableLoginInputs(bool on) {
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{servers, account, password, code, securityType, saveAccount, loginButton})
+    w->setEnabled(on);
+  for (QRadioButton* b : uiButtons) b->setEnabled(on);
+}
+
+void TradePanelView::SetText(TradeText control, const std::string& utf8, TextColor color) {
+  texts_[control] = utf8;
+  const char* css = color == TextColor::kRed    ? "color:rgb(255,0,0);"
+                    : color == TextColor::kBlue ? "color:rgb(0,0,255);"
+                                                : "";
+  switch (control) {
+    case TradeText::kStatusLine:
+      status->setText(Q(utf8));
+      status->setStyleSheet(css);
+      break;
+    case TradeText::kNotice:
+      notice->setPlainText(Q(utf8));
+      break;
+    case TradeText::kConfirmButton:
+      confirm->setText(Q(utf8));
+      break;
+    case TradeText::kExitButton:
+      noticeExit->setText(Q(utf8));
+      break;
+    case TradeText::kOrderHint:
+      entry->note->setText(Q(utf8));
+      entry->note->setStyleSheet(css);
+      break;
+    default:
+      break;
+  }
+}
+
+std::string TradePanelView::Text(TradeText control) const {
+  const auto it = texts_.find(control);
+  return it == texts_.end() ? std::string() : it->second;
+}
+
+void TradePanelView::ShowPage(int page) {
+  page_ = page;
+  Relayout();
+  if (onPageShown) onPageShown(page);
+}
+
+void TradePanelView::OrdersChanged() {
+  if (refillOrders) refillOrders();
+}
+
+void TradePanelView::TradesChanged() {
+  if (refillTrades) refillTrades();
+}
+
+void TradePanelView::SetDocked(bool docked) {
+  docked_ = docked;
+  Relayout();
+}
+
+void TradePanelView::SetListLayout(bool sideBySide, int first, int second, int pPercent, int pPercentWidth) {
+  sideBySide_ = sideBySide;
+  first_ = first;
+  second_ = second;
+  pPercent_ = pPercent;
+  pPercentWidth_ = pPercentWidth;
+}
+
+void TradePanelView::place(QWidget* w, const Box& b) {
+  w->setVisible(b.visible);
+  if (b.visible) w->setGeometry(b.x, b.y, b.w, b.h);
+}
+
+void TradePanelView::selectTreeQuietly(int index) {
+  quiet_ = true;
+  tree->setCurrentRow(index);
+  if (index >= 0 && index < tabs->count()) tabs->setCurrentIndex(index);
+  quiet_ = false;
+}
+
+void TradePanelView::Relayout() {
+  PanelState s;
+  s.width = width();
+  s.height = height();
+  s.docked = docked_;
+  s.page = page_;
+  s.uiMode = uiMode_;
+  s.collapsed = collapsed_;
+  const Box previous{lists->x(), lists->y(), lists->width(), lists->height(), lists->isVisible()};
+  geometry_ = LayOutPanel(s, previous);
+  collapse->setToolTip(Q(collapsed_ ? "显示" : "隐藏"));
+  collapse->setText(collapsed_ ? ">" : "<");
+  place(loginForm_, geometry_.loginForm);
+  place(noticePage_, geometry_.noticePage);
+  place(checkPage_, geometry_.checkPage);
+  place(tree, geometry_.tree);
+  place(tabs, geometry_.tabs);
+  place(commands_, geometry_.commands);
+  // Only the standard and keyboard modes show the entry area here; the
+  // fast-order bar has its own place.
+  place(entry, (uiMode_ == 0 || uiMode_ == 1) ? geometry_.entry : Box{});
+  place(collapse, (uiMode_ == 0 || uiMode_ == 1) ? geometry_.collapse : Box{});
+  const bool listPage = page_ == 12 || page_ == 13 || page_ == 14 || page_ == 15 || page_ == 22;
+  place(lists, listPage ? geometry_.lists : Box{});
+  place(pageStandIn, geometry_.pageControl);
+  if (geometry_.pageControl.visible) {
+    pageStandIn->setText(Q(page_ == 16 ? "查询" : page_ == 17 ? "银期转帐" : "帮助及说明"));
+  }
+  if (listPage) lists->LayOut(page_, sideBySide_, first_, second_, pPercent_, pPercentWidth_);
+  // Panel11Resize: the group centred, the status line under it as wide.
+  if (geometry_.loginForm.visible) {
+    QWidget* group = loginForm_->findChild<QWidget*>("LoginGroup");
+    const int left = std::max(0, (loginForm_->width() - kGroupWidth) / 2);
+    group->move(left, 4);
+    status->setGeometry(left, 4 + group->height() + 2, kGroupWidth, 20);
+  }
+  // Panel13Resize.
+  if (geometry_.noticePage.visible) {
+    const int w = noticePage_->width(), h = noticePage_->height();
+    notice->setGeometry(0, 0, w, std::max(0, h - 31));
+    if (page_ == 20) {
+      confirm->setGeometry((w - 64) / 2, h - 27, 64, 24);
+      noticeExit->hide();
+    } else {
+      const int left = (w - 141) / 2;
+      confirm->setGeometry(left, h - 27, 64, 24);
+      noticeExit->setGeometry(left + 71, h - 27, 64, 24);
+      noticeExit->show();
+    }
+  }
+  if (geometry_.checkPage.visible) {
+    const int w = checkPage_->width(), h = checkPage_->height();
+    checkConfirm->setGeometry(w / 2 - 64 - 2, h - 30, 64, 24);
+  }
+  if (geometry_.treeIndex >= 0) selectTreeQuietly(geometry_.treeIndex);
+  update();
+}
+
+void TradePanelView::resizeEvent(QResizeEvent*) { Relayout(); }
+
+void TradePanelView::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), palette().color(QPalette::Window));
+  if (docked_) return;
+  // Three one-pixel frames, the caption band, the caption text.
+  const QColor frames[3] = {QColor(0, 19, 140), QColor(0, 30, 160), QColor(0, 72, 241)};
+  for (int i = 0; i < 3; ++i) {
+    p.setPen(frames[i]);
+    p.drawRect(i, i, width() - 1 - 2 * i, height() - 1 - 2 * i);
+  }
+  const QRect band(3, 3, width() - 6, 21);
+  p.fillRect(band, QColor(0, 72, 241));
+  QFont f(QStringLiteral("宋体"));
+  f.setPixelSize(12);
+  f.setBold(true);
+  p.setFont(f);
+  const int state = connectionSource ? connectionSource() : connection_;
+  p.setPen(state < 0 ? QColor(255, 0, 0) : QColor(255, 255, 255));
+  const std::string text = state < 0 ? ConnectionBanner(state) : title_.substr(0, 63);
+  p.drawText(QRect(band.left() + 4, band.top() + 5, band.width() - 8, 14), Qt::AlignLeft | Qt::AlignTop, Q(text));
+}
+
+void TradePanelView::mousePressEvent(QMouseEvent* e) {
+  if (docked_ || e->button() != Qt::LeftButton) return;
+  dragHit_ = FloatingHitTest(e->position().toPoint().x(), e->position().toPoint().y(), width(), height());
+  if (dragHit_ == kHitClient) dragHit_ = 0;
+  dragStart_ = e->globalPosition().toPoint();
+  dragGeometry_ = geometry();
+}
+
+void TradePanelView::mouseMoveEvent(QMouseEvent* e) {
+  if (docked_) {
+    unsetCursor();
+    return;
+  }
+  if (dragHit_ == 0) {
+    const int hit = FloatingHitTest(e->position().toPoint().x(), e->position().toPoint().y(), width(), height());
+    switch (hit) {
+      case kHitCaption:
+        setCursor(Qt::SizeAllCursor);
+        break;
+      case kHitLeft:
+      case kHitRight:
+        setCursor(Qt::SizeHorCursor);
+        break;
+      case kHitTop:
+      case kHitBottom:
+        setCursor(Qt::SizeVerCursor);
+        break;
+      case kHitTopLeft:
+      case kHitBottomRight:
+        setCursor(Qt::SizeFDiagCursor);
+        break;
+      case kHitTopRight:
+      case kHitBottomLeft:
+        setCursor(Qt::SizeBDiagCursor);
+        break;
+      default:
+        unsetCursor();
+    }
+    return;
+  }
+  const QPoint d = e->globalPosition().toPoint() - dragStart_;
+  QRect r = dragGeometry_;
+  if (dragHit_ == kHitCaption) {
+    r.translate(d);
+  } else {
+    if (dragHit_ == kHitLeft || dragHit_ == kHitTopLeft || dragHit_ == kHitBottomLeft) r.setLeft(r.left() + d.x());
+    if (dragHit_ == kHitRight || dragHit_ == kHitTopRight || dragHit_ == kHitBottomRight) r.setRight(r.right() + d.x());
+    if (dragHit_ == kHitTop || dragHit_ == kHitTopLeft || dragHit_ == kHitTopRight) r.setTop(r.top() + d.y());
+    if (dragHit_ == kHitBottom || dragHit_ == kHitBottomLeft || dragHit_ == kHitBottomRight)
+      r.setBottom(r.bottom() + d.y());
+    // The floating panel's minimum tracking size.
+    if (r.width() < 320) r.setWidth(320);
+    if (r.height() < 265) r.setHeight(265);
+  }
+  setGeometry(r);
+}
+
+void TradePanelView::keyPressEvent(QKeyEvent* e) {
+  const int key = e->key();
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F9 && onFunctionKey && onFunctionKey(key - Qt::Key_F1 + 1)) {
+    e->accept();
+    return;
+  }
+  QWidget::keyPressEvent(e);
+}
+
+void TradePanelView::mouseReleaseEvent(QMouseEvent*) {
+  if (dragHit_ != 0 && onFloatingMoved) onFloatingMoved(geometry());
+  dragHit_ = 0;
+}
+
+}  // namespace tradeui

@@ -1,0 +1,205 @@
+// The trading panel's widgets: the login page with its keypad and drawn
+// code, the notice and check pages, the page tree (docked) or tab strip
+// (floating), the command strip, the order entry area and the lists area.
+// It shows what the trade session tells it (TradeView) and hands every click
+// to the session through the callbacks; where it sits and which page it shows
+// follow the layout rules of PanelLayout.h. The order panels of the four UI
+// modes and the lists are small stand-ins here, behind OrderEntryArea and
+// ListsArea, until their own widgets exist. GUI thread only.
+#pragma once
+
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "trade/TradeSession.h"
+#include "tradeui/LoginForm.h"
+#include "tradeui/PanelLayout.h"
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QTextEdit;
+class QComboBox;
+class QCheckBox;
+class QRadioButton;
+class QTabBar;
+class QToolButton;
+
+namespace tradeui {
+
+// The order entry area of the current UI mode (the standard panel's place).
+class OrderEntryArea : public QWidget {
+ public:
+  explicit OrderEntryArea(QWidget* parent);
+  QComboBox* contract = nullptr;  // ComboBox1001
+  QComboBox* offset = nullptr;    // ComboBox1002
+  QComboBox* kind = nullptr;      // ComboBox1005
+  QLineEdit* volume = nullptr;    // XPEdit1001
+  QLineEdit* price = nullptr;     // XPEdit1002
+  QPushButton* buy = nullptr;     // XPButton1032
+  QPushButton* sell = nullptr;    // XPButton1033
+  QCheckBox* autoOffset = nullptr;
+  QLabel* note = nullptr;  // Label1005
+  // The two lines of a buy or sell button: its word and its hint.
+  void SetHints(const std::string& buyHint, const std::string& sellHint);
+  std::string BuyHint() const { return buyHint_; }
+  std::string SellHint() const { return sellHint_; }
+
+ private:
+  std::string buyHint_, sellHint_;
+};
+
+// The lists of the trade page: positions, orders, trades, condition orders.
+class ListsArea : public QWidget {
+ public:
+  explicit ListsArea(QWidget* parent);
+  std::array<QListWidget*, 4> parts{};
+  QWidget* splitter = nullptr;
+  // Lays the parts out for the page (12 two lists, 13 orders, 14 trades, 15 positions, 22 condition orders).
+  void LayOut(int page, bool sideBySide, int first, int second, int pPercent, int pPercentWidth);
+  // A drag of the splitter by delta pixels (right or down) ended: the
+  // positions part's new size and the area's, along the split.
+  std::function<void(int positionsSize, int areaSize)> onSplitterMoved;
+  void SplitterDragged(int delta);
+
+ private:
+  bool sideBySide_ = false;
+  int first_ = 0, second_ = 1;
+};
+
+class TradePanelView : public QWidget, public TradeView {
+ public:
+  explicit TradePanelView(QWidget* parent);
+  ~TradePanelView() override;
+
+  // TradeView.
+  void SetText(TradeText control, const std::string& utf8, TextColor color) override;
+  std::string Text(TradeText control) const override;
+  void ShowPage(int page) override;
+  void OrdersChanged() override;
+  void TradesChanged() override;
+  void ContractsChanged() override {
+    if (onContractsChanged) onContractsChanged();
+  }
+
+  int Page() const { return page_; }
+  void SetPage(int page) { page_ = page; }
+  // Docked under the page or floating over the main window.
+  bool Docked() const { return docked_; }
+  void SetDocked(bool docked);
+  void SetUiMode(int mode) { uiMode_ = mode; }
+  int UiMode() const { return uiMode_; }
+  void SetCollapsed(bool on) { collapsed_ = on; }
+  bool Collapsed() const { return collapsed_; }
+  void SetListLayout(bool sideBySide, int first, int second, int pPercent, int pPercentWidth);
+  // The floating caption: the application title, or the connection banner when below 0.
+  void SetConnectionState(int state) {
+    connection_ = state;
+    update();
+  }
+  void SetTitle(const std::string& utf8) {
+    title_ = utf8;
+    update();
+  }
+  // Runs the layout for the current size, page and state.
+  void Relayout();
+  const PanelGeometry& Geometry() const { return geometry_; }
+
+  // Login page.
+  QListWidget* servers = nullptr;  // XPListBox1
+  QLineEdit* account = nullptr;    // XPEdit4
+  QLineEdit* password = nullptr;   // XPEdit5
+  QComboBox* securityType = nullptr;
+  QLineEdit* code = nullptr;  // XPEditSK1
+  QWidget* drawnCode = nullptr;
+  std::array<QRadioButton*, 4> uiButtons{};
+  QCheckBox* saveAccount = nullptr;
+  QPushButton* loginButton = nullptr;  // XPButton5
+  QPushButton* loginExit = nullptr;    // XPButton6
+  QLabel* status = nullptr;            // Label10
+  QWidget* keypad = nullptr;           // PanelSoftKey
+  std::array<QPushButton*, 10> keys{};
+  QPushButton* backspace = nullptr;
+  // The drawn code's digits and how they are drawn.
+  void SetDrawnCode(const DrawnCode& c);
+  const DrawnCode& Drawn() const { return drawn_; }
+  void SetKeypad(const std::array<int, 10>& digitOfKey);
+  // Enables or disables the login page's inputs as a whole.
+  void EnableLoginInputs(bool on);
+
+  // Notice pages, check page, task page.
+  QTextEdit* notice = nullptr;          // XPRichEdit1
+  QPushButton* confirm = nullptr;       // XPButton19
+  QPushButton* noticeExit = nullptr;    // XPButton18
+  QPushButton* checkConfirm = nullptr;  // XPButton50
+  QLabel* checkText = nullptr;
+
+  // Tree, tab strip, commands.
+  QListWidget* tree = nullptr;                   // XPTreeView1
+  QTabBar* tabs = nullptr;                       // XPTabControl1
+  std::array<QToolButton*, 4> commandButtons{};  // close, float, hide, lock
+  QPushButton* collapse = nullptr;               // XPButton48
+  OrderEntryArea* entry = nullptr;
+  ListsArea* lists = nullptr;
+  QLabel* pageStandIn = nullptr;  // queries, bank and help pages
+
+  // What the view hands to the session.
+  std::function<void()> onLogin, onConfirm, onNoticeExit, onCheckConfirm, onLoginExit;
+  std::function<void(int command)> onCommand;  // 0 close, 1 float, 2 hide, 3 lock
+  std::function<bool(int index)> onTreeChanging;
+  std::function<void(int index)> onTreeChanged;
+  std::function<void(bool buy)> onOrder;
+  std::function<void()> onEntryChanged, onCollapse;
+  std::function<void()> refillOrders, refillTrades, onContractsChanged;
+  std::function<void(QRect)> onFloatingMoved;
+  std::function<void(int page)> onPageShown;
+  // The trade connection's state as the event handler keeps it (below 0: lost).
+  std::function<int()> connectionSource;
+  // F1-F9 inside the panel: true when the key was taken.
+  std::function<bool(int functionKey)> onFunctionKey;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
+  void mousePressEvent(QMouseEvent*) override;
+  void mouseMoveEvent(QMouseEvent*) override;
+  void mouseReleaseEvent(QMouseEvent*) override;
+  void keyPressEvent(QKeyEvent*) override;
+
+ private:
+  void buildLoginPage();
+  void buildPages();
+  void place(QWidget* w, const Box& b);
+  void selectTreeQuietly(int index);
+
+  int page_ = 0;
+  bool docked_ = true;
+  int uiMode_ = 0;
+  bool collapsed_ = false;
+  bool sideBySide_ = false;
+  int first_ = 0, second_ = 1, pPercent_ = 500000, pPercentWidth_ = 465000;
+  int connection_ = 0;
+  std::string title_ = "卡洛星盘";
+  bool quiet_ = false;
+  PanelGeometry geometry_;
+  DrawnCode drawn_;
+  QWidget* loginForm_ = nullptr;   // Panel11
+  QWidget* noticePage_ = nullptr;  // Panel13
+  QWidget* checkPage_ = nullptr;   // Panel21
+  QWidget* commands_ = nullptr;    // PanelCmdBtn
+  std::map<TradeText, std::string> texts_;
+  // Dragging or sizing the floating panel: the hit code and where it began.
+  int dragHit_ = 0;
+  QPoint dragStart_;
+  QRect dragGeometry_;
+};
+
+// The banner texts of a lost trade connection (state below 0), UTF-8.
+std::string ConnectionBanner(int state);
+
+}  // namespace tradeui

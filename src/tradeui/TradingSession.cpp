@@ -1,0 +1,849 @@
+#include "tradeui/TradingSession.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTextEdit>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "market/TDataIO.h"
+#include "market/TMarketData.h"
+#include "net/LoggerDll.h"
+#include "net/LoginState.h"
+#include "platform/clock/Clock.h"
+#include "platform/profile/Profile.h"
+#include "platform/shell/DialogHost.h"
+#include "platform/text/GbkCodec.h"
+#include "platform/windows/MessageQueue.h"
+#include "platform/windows/WinMessages.h"
+#include "trade/TradeBridgeApi.h"
+#include "trade/TradeFiles.h"
+#include "trade/TradeLink.h"
+#include "trade/TraderDll.h"
+
+namespace tradeui {
+
+using platform::GBK;
+using platform::GbkToUtf8;
+
+namespace {
+
+QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
+
+constexpr UINT kUmTradeContractsMsg = 2565;
+constexpr UINT kUmResubscribe = 2626;
+
+int TodayNumber() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
+}
+
+std::string Field(const char* text, std::size_t size) { return std::string(text, strnlen(text, size)); }
+
+bool IsNumberAbove(const std::string& text, double floor, double* value) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  if (end == text.c_str() || *end != '\0') return false;
+  if (value) *value = v;
+  return v > floor;
+}
+
+}  // namespace
+
+// ---- The market tables.
+
+bool MarketTables::FindInstrument(const std::string& code, std::uint32_t* item) {
+  for (int i = 0; i < TDataIO::GetFuturesMarketCount(); ++i) {
+    const int m = TDataIO::GetFuturesMarket(i);
+    const STKNAME* found = TDataIO::FindSecurityByShortCode(code.c_str(), m);
+    if (found == nullptr && code.size() == 5) {
+      // A three-digit month code in its four-digit form.
+      const char longer[7] = {code[0], code[1], '1', code[2], code[3], code[4], '\0'};
+      found = TDataIO::FindSecurityByShortCode(longer, m);
+    }
+    if (found != nullptr) {
+      *item = STKPTR(found->market, 0, found->codeIndex).Value();
+      return true;
+    }
+  }
+  return false;
+}
+
+const STKREAL* MarketTables::LiveQuote(std::uint32_t item) {
+  const STKPTR p = STKPTR::FromValue(item);
+  TMarketData* m = TDataIO::Market(p.market);
+  if (m == nullptr || m->Quotes() == nullptr || p.index >= m->Count()) return nullptr;
+  return &m->Quotes()[p.index];
+}
+
+std::uint32_t MarketTables::PriceDivisor(std::uint32_t item) {
+  const STKPTR p = STKPTR::FromValue(item);
+  TMarketData* m = TDataIO::Market(p.market);
+  if (m == nullptr || m->Names() == nullptr || p.index >= m->Count()) return 1;
+  const std::uint32_t divisor = m->Names()[p.index].priceDivisor;  // a packed field: copied first
+  return divisor == 0 ? 1 : divisor;
+}
+
+int MarketTables::PriceDecimals(std::uint32_t item) {
+  const STKPTR p = STKPTR::FromValue(item);
+  TMarketData* m = TDataIO::Market(p.market);
+  if (m == nullptr || m->Names() == nullptr || p.index >= m->Count()) return 2;
+  return m->Names()[p.index].decimals;
+}
+
+std::string MarketTables::InstrumentName(std::uint32_t item) {
+  const STKPTR p = STKPTR::FromValue(item);
+  TMarketData* m = TDataIO::Market(p.market);
+  if (m == nullptr || m->Names() == nullptr || p.index >= m->Count()) return {};
+  const STKNAME& n = m->Names()[p.index];
+  return Field(n.name, sizeof n.name);
+}
+
+std::uint8_t MarketTables::Rights() { return CurrentLogin().rightsArea[0]; }
+
+// ---- The session.
+
+TradingSession::TradingSession(QWidget* parent, HWND window, TradeMarket& market, TradeSessionPaths paths)
+    : parent_(parent),
+      window_(window),
+      market_(market),
+      paths_(std::move(paths)),
+      view_(new TradePanelView(parent)),
+      handler_(*this, *view_, paths_),
+      desk_(TradeDeskServices{handler_.Model(), handler_.Log(), *this, *this, *this, *this, ProcessTradeLink(),
+                              paths_.dataPrefix}),
+      manual_(handler_.Model(), handler_.Log(), desk_.Automation().Opening(), options_, *this, window) {
+  view_->hide();
+  wireView();
+}
+
+TradingSession::~TradingSession() { secret_.Wipe(); }
+
+bool TradingSession::LibraryBound() const { return TraderDllBound(); }
+
+void TradingSession::Create() {
+  // The docked height the user left, from the user-level file.
+  dockedHeight_ = tradeui::DockedHeight(
+      static_cast<int>(GetPrivateProfileInt("UI", "WndHeight", kMinDockedHeight, UserIni().c_str())));
+  SetTradePanelState(0);
+}
+
+void TradingSession::wireView() {
+  TradePanelView& v = *view_;
+  v.onLogin = [this] { LoginClick(); };
+  v.onLoginExit = [this] { CloseClick(true); };
+  v.onConfirm = [this] { ConfirmClick(); };
+  v.onNoticeExit = [this] {
+    if (handler_.Model().page == 7) {
+      handler_.ExitPressed();
+      return;
+    }
+    CloseClick(true);
+  };
+  v.onCheckConfirm = [this] { handler_.CheckListConfirmed(); };
+  v.onCommand = [this](int command) {
+    switch (command) {
+      case 0:
+        return CloseClick(true);
+      case 1:
+        return FloatClick(true);
+      case 2:
+        return ToggleTradingPanel();
+      default:
+        return LockClick();
+    }
+  };
+  v.onTreeChanging = [this](int index) { return TreeChanging(index); };
+  v.onTreeChanged = [this](int index) { ShowTradePage(index); };
+  v.onFunctionKey = [this](int f) { return FunctionKey(f); };
+  v.connectionSource = [this] { return handler_.Model().connectionState; };
+  // A splitter drag keeps the positions part's share for this login; the
+  // layout reads the first part's share, so the split moves again when the
+  // positions come first (kept as the stored files expect it).
+  v.lists->onSplitterMoved = [this](int positionsSize, int areaSize) {
+    (options_.left ? options_.pPercentWidth : options_.pPercent) =
+        SplitterProportion(options_.left, positionsSize, areaSize);
+    view_->SetListLayout(options_.left, options_.layOut1, options_.layOut2, options_.pPercent, options_.pPercentWidth);
+    view_->Relayout();
+  };
+  v.onOrder = [this](bool buy) {
+    if (view_->entry->autoOffset->isChecked() && uiMode_ == kUiStandard) {
+      manual_.PlaceAutoOffsetOrder(buy, desk_.Book().Entries());
+      return;
+    }
+    static const char offsets[3] = {'0', '3', '1'};
+    manual_.PlaceManualOrder(buy, offsets[std::clamp(view_->entry->offset->currentIndex(), 0, 2)]);
+  };
+  v.onEntryChanged = [this] { entryChanged(); };
+  v.onCollapse = [this] {
+    view_->SetCollapsed(!view_->Collapsed());
+    view_->Relayout();
+  };
+  v.refillOrders = [this] { RefillLists(); };
+  v.refillTrades = [this] { RefillLists(); };
+  v.onContractsChanged = [this] {
+    QComboBox* box = view_->entry->contract;
+    const QString kept = box->currentText();
+    box->blockSignals(true);
+    box->clear();
+    for (const CContractInfo& c : handler_.Model().contracts) box->addItem(Q(Field(c.InstrumentID, 8)));
+    box->setCurrentText(kept);
+    box->blockSignals(false);
+  };
+}
+
+std::string TradingSession::PerAccountIni() const {
+  return AccountFilePath(paths_.dataPrefix, handler_.Model().investorId, "Consign.ini");
+}
+
+void TradingSession::setPage(int page) {
+  handler_.Model().page = page;
+  view_->ShowPage(page);
+  // The page's instruments may have changed: the subscription follows.
+  PostMessage(window_, kUmResubscribe, 0, 0);
+}
+
+// ---- Panel states.
+
+void TradingSession::SetTradePanelState(int state) {
+  TradePanelView& v = *view_;
+  if (state == 0) {
+    // Without the logger and the trade library the login page stays as it is.
+    if (LoadLoggerDll() != 1 || LoadTraderDll() != 1) return;
+    auto& dll = TraderDll();
+    handler_.Model().connectionState = 0;
+    v.SetConnectionState(0);
+    char name[256] = {};
+    dll.GetShortNameOfTradeSystem(name, sizeof name);
+    tradeSystem_ = name;
+    serverCount_ = 0;
+    v.servers->clear();
+    for (int i = 0, n = dll.GetServerCount(); i < n; ++i) {
+      char server[256] = {};
+      dll.GetServerName(i, server, sizeof server);
+      if (server[0] == '\0') break;
+      v.servers->addItem(Q(GbkToUtf8(server)));
+      ++serverCount_;
+    }
+    login_ = LoadLoginPageSettings(InstallIni(), UserIni(), tradeSystem_, serverCount_);
+    if (login_.noSK == 1 && v.securityType->count() == 2) v.securityType->removeItem(1);
+    desk_.Automation().Tasks().RemoveAll();
+    if (serverCount_ > 0) v.servers->setCurrentRow(login_.server);
+    v.account->clear();
+    v.password->clear();
+    v.code->clear();
+    v.EnableLoginInputs(true);
+    v.securityType->show();
+    v.code->show();
+    v.loginButton->setText(Q("登录"));
+    locked_ = false;
+    v.SetText(TradeText::kStatusLine, "电信、联通用户请分别登录电信、联通站点。", TextColor::kBlue);
+    v.SetKeypad(ShuffleKeypad(GetTickCount()));
+    v.SetDrawnCode(DrawCode(static_cast<unsigned>(std::time(nullptr))));
+    v.securityType->setCurrentIndex(std::min(login_.secType, v.securityType->count() - 1));
+    v.drawnCode->setVisible(v.securityType->currentIndex() == 0);
+    v.saveAccount->setChecked(login_.saveAccount);
+    if (login_.saveAccount) v.account->setText(Q(GbkToUtf8(login_.account)));
+    uiMode_ = login_.uiMode;
+    v.uiButtons[uiMode_ == kUiKeyboard ? 1 : uiMode_ == kUiFast ? 2 : 0]->setChecked(true);
+    handler_.Model().uiMode = uiMode_;
+    v.SetUiMode(uiMode_);
+    setPage(0);
+    CloseClick(false);
+    return;
+  }
+  // Logged in: the account's options, then the panels emptied for the session.
+  const int backend = TraderDll().GetShortNameOfTradeSystem ? TraderDll().GetShortNameOfTradeSystem(nullptr, 0) : 0;
+  options_ = LoadTradeOptions(PerAccountIni(), InstallIni(), uiMode_, backend);
+  v.SetUiMode(uiMode_);
+  v.SetCollapsed(options_.hideTradePanel);
+  v.SetListLayout(options_.left, options_.layOut1, options_.layOut2, options_.pPercent, options_.pPercentWidth);
+  handler_.Model().contracts.clear();
+  v.entry->contract->clear();
+  v.entry->kind->setCurrentIndex(0);
+  v.entry->offset->setCurrentIndex(0);
+  v.entry->volume->setText("1");
+  v.entry->price->setText(Q(kPriceWords[options_.defaultPrice == 1 ? 1 : 0]));
+  v.entry->SetHints("", "");
+  v.entry->note->clear();
+  v.notice->clear();
+  v.confirm->setText(Q("确认"));
+  v.noticeExit->setText(Q("退出"));
+  orderContract_ = kNoOrderContract;
+  market_.SetOrderContract(kNoOrderContract);
+  desk_.SetServiceRights(market_.Rights());
+  OrderTaskOptions task;
+  task.priceOffset = options_.priceOffset;
+  task.priceOffsetS = options_.priceOffsetS;
+  task.timeOut = options_.timeOut;
+  task.timeOutS = options_.timeOutS;
+  task.reInputOrder = options_.reInputOrder;
+  task.reInputOrderS = options_.reInputOrderS;
+  task.actionOnLimit = options_.actionOnLimit;
+  task.actionOnLimitS = options_.actionOnLimitS;
+  desk_.ApplyAccountOptions(PerAccountIni(), task);
+  RefillLists();
+}
+
+void TradingSession::LoginClick() {
+  TradePanelView& v = *view_;
+  TradeSessionModel& m = handler_.Model();
+  v.SetText(TradeText::kStatusLine, "", TextColor::kRed);
+  LoginForm f;
+  f.server = v.servers->currentRow();
+  f.account = GBK(v.account->text().toStdString());
+  f.password = GBK(v.password->text().toStdString());
+  f.locked = locked_;
+  f.dynamicPassword = v.securityType->count() > 1 && v.securityType->currentIndex() == 1;
+  f.code = v.code->text().toStdString();
+  f.drawn = v.Drawn().digits;
+  f.uiMode = v.uiButtons[1]->isChecked() ? 1 : v.uiButtons[2]->isChecked() ? 2 : v.uiButtons[3]->isChecked() ? 3 : 0;
+  f.rights = market_.Rights();
+  const LoginCheck check = CheckLoginForm(f, secret_);
+  if (check.step == LoginStep::kUnlocked) {
+    v.SetText(TradeText::kStatusLine, "", TextColor::kBlue);
+    locked_ = false;
+    setPage(tradepage::kLoggedIn);
+    return;
+  }
+  if (check.step != LoginStep::kGo) {
+    v.SetText(TradeText::kStatusLine, check.status, TextColor::kRed);
+    if (check.step == LoginStep::kWrongCode) v.SetDrawnCode(DrawCode(static_cast<unsigned>(std::time(nullptr)) + 1));
+    if (!locked_) m.reloginMark = false;
+    return;
+  }
+  // The account names the folder of every per-account file.
+  if (!IsSafeNameComponent(f.account)) {
+    v.SetText(TradeText::kStatusLine, "客户号含有不能使用的字符。", TextColor::kRed);
+    m.reloginMark = false;
+    return;
+  }
+  if (TraderDll().TradeInitialize == nullptr) {
+    v.SetText(TradeText::kStatusLine, "登录失败，请重新安装本软件。", TextColor::kRed);
+    m.reloginMark = false;
+    return;
+  }
+  if (!handler_.Log().OpenTradeLog(paths_.dataPrefix, f.account, TodayNumber())) {
+    m.reloginMark = false;
+    return;
+  }
+  v.EnableLoginInputs(false);
+  const std::string user = UserIni();
+  const char* section = tradeSystem_.c_str();
+  const bool save = v.saveAccount->isChecked();
+  WritePrivateProfileString(section, "SaveAccount", save ? "1" : "0", user.c_str());
+  WritePrivateProfileString(section, "Account", save ? f.account.c_str() : "", user.c_str());
+  WritePrivateProfileString(section, "server", std::to_string(f.server).c_str(), user.c_str());
+  WritePrivateProfileString("UI", "SecType", std::to_string(v.securityType->currentIndex()).c_str(), user.c_str());
+  const int result = handler_.Login(f.server, f.account, f.password, f.dynamicPassword ? f.code : std::string());
+  if (result == 0) {
+    secret_.Keep(f.password);
+    uiMode_ = f.uiMode;
+    m.uiMode = uiMode_;
+    WritePrivateProfileString("Script", "SimpleUI", EncodeSimpleUI(uiMode_), InstallIni().c_str());
+    return;
+  }
+  v.EnableLoginInputs(true);
+  v.password->setFocus();
+  m.reloginMark = false;
+}
+
+void TradingSession::ConfirmClick() {
+  if (handler_.Model().page != kTaskPage) {
+    handler_.ConfirmPressed();
+    return;
+  }
+  OrderTasks& tasks = desk_.Automation().Tasks();
+  if (!tasks.IsEmpty()) {
+    if (::MessageBox(window_, "中止所有的任务吗？  ", "确认", MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+    tasks.RemoveAll();
+    handler_.Log().TradeLog(3015, GBK("0||1|用户中止了所有任务"));
+  }
+  view_->notice->clear();
+  view_->confirm->setText(Q("确认"));
+  if (locked_) return;
+  const int back = view_->property("returnPage").toInt();
+  view_->setProperty("returnPage", 0);
+  setPage(back == 12 || back == 15 ? back : 12);
+}
+
+void TradingSession::CloseClick(bool sender) {
+  TradeSessionModel& m = handler_.Model();
+  if (!m.reloginMark && m.page >= 11) {
+    if (::MessageBox(window_, "关闭交易系统？  ", "确认", MB_YESNO | MB_ICONQUESTION) != IDYES) {
+      if (m.page > 10) RefocusTradePanel();
+      return;
+    }
+  }
+  SetTitle("卡洛星盘");
+  m.reloginMark = false;
+  m.automationActive = false;
+  const std::string accountIni = PerAccountIni();
+  desk_.Clear();
+  handler_.LogOut();
+  secret_.Wipe();
+  m.contracts.clear();
+  m.products.clear();
+  view_->entry->contract->clear();
+  orderContract_ = kNoOrderContract;
+  market_.SetOrderContract(kNoOrderContract);
+  if (floating_) FloatClick(false);
+  setPage(0);
+  if (sender) {
+    if (shown_) {
+      storeLayoutKeys(accountIni);
+      ToggleTradingPanel();
+    }
+    SetTradePanelState(0);
+  }
+  PostMessage(window_, kUmTradeContractsMsg, 0, 0);
+}
+
+void TradingSession::storeLayoutKeys(const std::string& ini) {
+  if (ini.empty() || handler_.Model().investorId.empty()) return;
+  WritePrivateProfileString("UI", "PPercent", std::to_string(options_.pPercent).c_str(), ini.c_str());
+  WritePrivateProfileString("UI", "PPercentWidth", std::to_string(options_.pPercentWidth).c_str(), ini.c_str());
+  WritePrivateProfileString("UI", "OrderTag", std::to_string(options_.orderTag).c_str(), ini.c_str());
+  WritePrivateProfileString("UI", "HideTradePanel", view_->Collapsed() ? "1" : "0", ini.c_str());
+  WritePrivateProfileString("UI", "WndHeight", std::to_string(dockedHeight_).c_str(), ini.c_str());
+}
+
+void TradingSession::FloatClick(bool sender) {
+  const std::string ini = PerAccountIni();
+  if (floating_) {
+    if (sender) {
+      floating_ = false;
+      if (!ini.empty()) WritePrivateProfileString("Script", "FloatUI", "0", ini.c_str());
+    }
+    if (view_->Docked()) return;
+    const QRect r = view_->geometry();
+    char pos[64];
+    std::snprintf(pos, sizeof pos, "%i,%i,%i,%i", r.left(), r.top(), r.width(), r.height());
+    if (!ini.empty()) WritePrivateProfileString("UI", "FloatPos", pos, ini.c_str());
+    dockedHeight_ = tradeui::DockedHeight(
+        ini.empty() ? dockedHeight_
+                    : static_cast<int>(GetPrivateProfileInt("UI", "WndHeight", kMinDockedHeight, ini.c_str())));
+    view_->SetDocked(true);
+    market_.PanelChanged();
+    return;
+  }
+  floating_ = true;
+  if (!ini.empty()) WritePrivateProfileString("Script", "FloatUI", "1", ini.c_str());
+  if (!view_->Docked()) return;
+  const std::string height = std::to_string(std::max(kMinDockedHeight, dockedHeight_));
+  if (!ini.empty()) WritePrivateProfileString("UI", "WndHeight", height.c_str(), ini.c_str());
+  WritePrivateProfileString("UI", "WndHeight", height.c_str(), UserIni().c_str());
+  char stored[64] = {};
+  if (!ini.empty()) GetPrivateProfileString("UI", "FloatPos", "0,0,0,0", stored, sizeof stored, ini.c_str());
+  const auto r = CheckFloatPos(ParseFloatPos(stored), parent_->width(), parent_->height());
+  view_->SetDocked(false);
+  view_->setGeometry(r[0], r[1], r[2], r[3]);
+  view_->raise();
+  market_.PanelChanged();
+}
+
+void TradingSession::LockClick() {
+  locked_ = true;
+  setPage(0);
+  TradePanelView& v = *view_;
+  v.SetText(TradeText::kStatusLine, "交易已锁定，请输入交易密码解锁。", TextColor::kRed);
+  v.loginButton->setText(Q("解锁"));
+  v.loginButton->setEnabled(true);
+  v.password->setEnabled(true);
+  v.password->clear();
+  v.securityType->hide();
+  v.code->hide();
+  v.drawnCode->hide();
+}
+
+bool TradingSession::TreeChanging(int index) {
+  if (index == 4 && (market_.Rights() & 0x08) == 0) {
+    ::MessageBox(window_, "您没有使用条件单的权限。  ", "警告", MB_ICONWARNING);
+    return false;
+  }
+  // The options dialog and the account report open instead of a page.
+  if (index == 6 || index == 9) {
+    RefocusTradePanel();
+    return false;
+  }
+  return true;
+}
+
+bool TradingSession::FunctionKey(int f) {
+  if (locked_ || handler_.Model().page < 12) return false;
+  // F7 keeps the page; the bank and report items have no key.
+  if (f == 7) return true;
+  const int index = f <= 6 ? f - 1 : f == 8 ? 6 : 7;
+  if (index == view_->Geometry().treeIndex) return true;
+  if (TreeChanging(index)) ShowTradePage(index);
+  return true;
+}
+
+void TradingSession::ShowTradePage(int index) {
+  switch (index) {
+    case 0:
+      return setPage(12);
+    case 1:
+      return setPage(13);
+    case 2:
+      return setPage(14);
+    case 3:
+      return setPage(15);
+    case 4:
+      return setPage(22);
+    case 5:
+      return setPage(16);
+    case 7:
+      return setPage(19);
+    case 8:
+      return setPage(17);
+    default:
+      return;
+  }
+}
+
+void TradingSession::ToggleTradingPanel() {
+  shown_ = !shown_;
+  if (!shown_ && handler_.Model().page >= 12) storeLayoutKeys(PerAccountIni());
+  view_->setVisible(shown_);
+  if (shown_) {
+    view_->raise();
+    view_->Relayout();
+  }
+  market_.PanelChanged();
+}
+
+void TradingSession::OpenTradePanel() {
+  if (!shown_) ToggleTradingPanel();
+}
+
+int TradingSession::DockedHeight() const { return shown_ && view_->Docked() ? dockedHeight_ : 0; }
+
+void TradingSession::PlaceInFrame(int left, int top, int width, int height) {
+  area_ = QRect(left, top, width, height);
+  if (!shown_) return;
+  if (view_->Docked()) {
+    view_->setGeometry(left, top + height - dockedHeight_, width, dockedHeight_);
+  }
+  view_->raise();
+}
+
+void TradingSession::SetTitle(const std::string& utf8) {
+  view_->SetTitle(utf8);
+  market_.SetTitle(utf8);
+}
+
+void TradingSession::RefocusTradePanel() {
+  if (!view_->isVisible()) return;
+  const int page = handler_.Model().page;
+  if (page >= 12 && page <= 15 && !view_->Collapsed() && (uiMode_ == 0 || uiMode_ == 1)) {
+    view_->entry->price->setFocus();
+  } else if (view_->Docked()) {
+    view_->tree->setFocus();
+  } else {
+    view_->tabs->setFocus();
+  }
+}
+
+void TradingSession::RefocusOrderPanel() {
+  if (view_->Collapsed() || (uiMode_ != 0 && uiMode_ != 1)) return;
+  view_->entry->setFocus();
+}
+
+std::string TradeSettingsText(const TradeOptions& o) {
+  const TradeOptions& x = o;
+  const int fields[34] = {x.expressOrder,
+                          x.directCancelOrder,
+                          x.resetToNow,
+                          x.resetToOpen,
+                          0,
+                          x.autopending1 != 0,
+                          0,
+                          x.defaultPrice,
+                          x.autoAdjustPrice,
+                          0,
+                          0,
+                          x.priceOffset,
+                          x.timeOut,
+                          x.reInputOrder,
+                          0,
+                          x.stopTriggerMethodL,
+                          x.stopTrigger,
+                          x.stopLPrice,
+                          0,
+                          x.timeOutS,
+                          x.reInputOrderS,
+                          0,
+                          x.stopTriggerMethodP,
+                          x.stopTriggerP,
+                          x.stopPPrice,
+                          0,
+                          x.timeOutS,
+                          x.reInputOrderS,
+                          0,
+                          x.stopExpiredDefault,
+                          0,
+                          0,
+                          0,
+                          0};
+  std::string text;
+  for (int i = 0; i < 34; ++i) {
+    // The tenth field is the current hedge flag, a character.
+    text += i == 9 ? std::string(1, o.hedgeFlag) : std::to_string(fields[i]);
+    text += '|';
+  }
+  return text;
+}
+
+void TradingSession::LogAutomationSnapshots() {
+  // The end of the login sequence: the settings, then the automatic orders;
+  // an account that works floating gets its floating panel now.
+  handler_.Log().TradeLog(3004, TradeSettingsText(options_));
+  desk_.LogAutomationSnapshots();
+  if (options_.floatUI) {
+    floating_ = false;
+    FloatClick(false);
+  }
+}
+
+void TradingSession::FillContractDefaults(CContractInfo& info) {
+  const std::string ini = PerAccountIni();
+  if (ini.empty()) return;
+  const std::string code = Field(info.InstrumentID, sizeof info.InstrumentID);
+  std::size_t n = 0;
+  while (n < code.size() && !(code[n] >= '0' && code[n] <= '9')) ++n;
+  const std::string product = code.size() > 6 ? code : code.substr(0, n);
+  info.DefaultOpenVolume = static_cast<int>(GetPrivateProfileInt("DefVol", product.c_str(), 1, ini.c_str()));
+  info.DefaultCloseVolume = static_cast<int>(GetPrivateProfileInt("DefCloseVol", product.c_str(), 0, ini.c_str()));
+  char text[64];
+  for (int side = 0; side < 2; ++side) {
+    GetPrivateProfileString(side == 0 ? "AutoBuyStop" : "AutoSellStop", product.c_str(), "0,0,0", text, sizeof text,
+                            ini.c_str());
+    const AutoStopTicks t = ParseAutoStop(text);
+    info.StopLossTicks[side] = t.stopLoss;
+    info.TakeProfitTicks[side] = t.takeProfit;
+    info.TrailTicks[side] = t.trailing;
+  }
+}
+
+// ---- PositionHost.
+
+bool TradingSession::ExchangeUsesCloseToday(const std::string& exchange) {
+  return TraderDll().ProcessCloseToday != nullptr && TraderDll().ProcessCloseToday(exchange.c_str()) != 0;
+}
+
+std::uint32_t TradingSession::FindQuoteItem(const std::string& contract) {
+  std::uint32_t item = 0;
+  return market_.FindInstrument(contract, &item) ? item : kNoQuoteItem;
+}
+
+std::int32_t TradingSession::TradeDate() {
+  char date[16] = {};
+  if (TraderDll().GetTradeDate == nullptr) return 0;
+  TraderDll().GetTradeDate(date, sizeof date);
+  return static_cast<std::int32_t>(std::strtol(date, nullptr, 10));
+}
+
+// ---- The task page.
+
+void TradingSession::ClearLines() {
+  taskLines_.clear();
+  view_->notice->clear();
+}
+
+void TradingSession::AddLine(const std::string& utf8) {
+  taskLines_.push_back(utf8);
+  view_->notice->append(Q(utf8));
+}
+
+void TradingSession::SetButtonCaption(const std::string& utf8) { view_->confirm->setText(Q(utf8)); }
+
+void TradingSession::ShowPage(int page) {
+  if (page == kTaskPage && handler_.Model().page != kTaskPage) view_->setProperty("returnPage", handler_.Model().page);
+  setPage(page);
+}
+
+void TradingSession::OrdersChanged() {
+  handler_.RefillOrderList();
+  RefillLists();
+}
+
+void TradingSession::TradeMarksChanged() { PostMessage(window_, kUmTradeContractsMsg, 0, 0); }
+
+// ---- The order entry.
+
+OrderEntry TradingSession::Entry() {
+  OrderEntryArea& e = *view_->entry;
+  OrderEntry out;
+  out.contract = e.contract->currentText().toStdString();
+  out.market = e.kind->currentText() == Q(kMarketChoice);
+  out.volumeText = e.volume->text().toStdString();
+  out.priceText = e.price->text().toStdString();
+  out.hedge = options_.hedgeFlag;
+  return out;
+}
+
+void TradingSession::SetVolume(int volume) { view_->entry->volume->setText(QString::number(volume)); }
+
+void TradingSession::ShowExpressWarning() {
+  view_->entry->note->setStyleSheet("color:rgb(255,0,0);");
+  view_->entry->note->setText(Q("警告: 按下买入或卖出将直接下单"));
+  view_->entry->note->show();
+}
+
+void TradingSession::Refocus() {
+  if (view_->isVisible()) view_->entry->price->setFocus();
+}
+
+OrderQuote TradingSession::QuoteOf(std::uint32_t item, int* decimals) {
+  OrderQuote q;
+  *decimals = market_.PriceDecimals(item);
+  const STKREAL* r = market_.LiveQuote(item);
+  if (r == nullptr) return q;
+  const double d = market_.PriceDivisor(item);
+  q.last = r->last / d;
+  q.bid1 = r->bids[0].price / d;
+  q.ask1 = r->asks[0].price / d;
+  q.limitUp = r->limitUp / d;
+  q.limitDown = r->limitDown / d;
+  q.prevClose = r->prevClose / d;
+  return q;
+}
+
+std::string TradingSession::StandardPriceText() const { return view_->entry->price->text().toStdString(); }
+
+void TradingSession::entryChanged() {
+  const std::string code = view_->entry->contract->currentText().toStdString();
+  const CContractInfo* c = FindContract(handler_.Model().contracts, code);
+  const std::uint32_t item = c ? c->Item : kNoOrderContract;
+  if (item != orderContract_) {
+    orderContract_ = item;
+    market_.SetOrderContract(item);
+  }
+  RefreshOrderPrice(orderContract_, nullptr);
+  ShowCloseableVolumes();
+}
+
+void TradingSession::RefreshOrderPrice(std::uint32_t item, const STKREAL*) {
+  TradeSessionModel& m = handler_.Model();
+  if (m.contracts.empty()) return;
+  OrderEntryArea& e = *view_->entry;
+  if (orderContract_ == kNoOrderContract) {
+    e.SetHints("", "");
+    return;
+  }
+  if (item != orderContract_) return;
+  if (uiMode_ != kUiStandard) return;  // the other modes' panels come with their own widgets
+  if (e.kind->currentText() == Q(kMarketChoice)) {
+    e.price->setText(Q("市价"));
+    e.SetHints("", "");
+    return;
+  }
+  int decimals = 2;
+  const OrderQuote q = QuoteOf(item, &decimals);
+  double typed = 0;
+  if (IsNumberAbove(StandardPriceText(), 0.0001, &typed)) {
+    e.SetHints(HintText(typed, decimals), HintText(typed, decimals));
+    return;
+  }
+  int word = PriceWordIndex(StandardPriceText());
+  if (word < 0) word = options_.defaultPrice == 1 ? 1 : 0;
+  if (e.price->text() != Q(kPriceWords[word])) e.price->setText(Q(kPriceWords[word]));
+  const PriceHints h = PriceWordHints(word, q, options_.useLastClose);
+  e.SetHints(HintText(h.buy, decimals), HintText(h.sell, decimals));
+}
+
+void TradingSession::ShowCloseableVolumes() {
+  if (uiMode_ != kUiStandard) return;
+  OrderEntryArea& e = *view_->entry;
+  const int choice = e.offset->currentIndex();
+  if (choice != 1 && choice != 2) return;
+  const std::string code = e.contract->currentText().toStdString().substr(0, 31);
+  const CContractInfo* c = FindContract(handler_.Model().contracts, code);
+  if (c == nullptr) {
+    if (options_.expressOrder) ShowExpressWarning();
+    return;
+  }
+  const bool closeToday = ExchangeUsesCloseToday(Field(c->ExchangeID, sizeof c->ExchangeID));
+  int buyable = 0, sellable = 0;
+  for (const InvestorPosition_Lite& p : desk_.Book().Entries()) {
+    if (std::strncmp(p.contract, c->InstrumentID, sizeof p.contract) != 0 || p.hedge != options_.hedgeFlag) continue;
+    const bool today = p.kind == positionkind::kToday;
+    const bool counted = choice == 1 ? (today || !closeToday) : !today;
+    if (!counted) continue;
+    (p.direction == '3' ? buyable : sellable) += p.volume - p.frozenVolume;
+  }
+  char text[96];
+  std::snprintf(text, sizeof text, closeToday && choice == 1 ? "可买平今: %i  可卖平今: %i" : "可买平: %i  可卖平: %i",
+                buyable, sellable);
+  e.note->setStyleSheet("color:rgb(0,0,255);");
+  e.note->setText(Q(text));
+}
+
+void TradingSession::TradePeriodicWork() {
+  desk_.Automation().Tasks().CheckTaskTimeouts();
+  RefreshFlaggedPositions();
+  desk_.Automation().Conditions().FireTimedConditionOrders();
+}
+
+void TradingSession::RefreshFlaggedPositions() {
+  if (handler_.Model().page < 12) return;
+  if (++flaggedCounter_ < 3) return;
+  flaggedCounter_ = 0;
+  auto& dll = TraderDll();
+  if (dll.QuerySinglePosition == nullptr) return;
+  for (const InvestorPosition_Lite& p : desk_.Book().Entries()) {
+    if (p.refreshFlag == 0) continue;
+    const std::string code = Field(p.contract, sizeof p.contract);
+    dll.QuerySinglePosition(code.c_str(), p.direction, p.hedge, 1);
+  }
+}
+
+// ---- The stand-in lists.
+
+void TradingSession::refillPositions() {
+  QListWidget* list = view_->lists->parts[0];
+  list->clear();
+  for (const InvestorPosition_Lite& p : desk_.Book().Entries()) {
+    char row[128];
+    std::snprintf(row, sizeof row, "%s  %s  %s  %d  %.2f", Field(p.contract, sizeof p.contract).c_str(),
+                  p.direction == '2' ? "多" : "空", p.kind == positionkind::kToday ? "今" : "昨", p.volume,
+                  p.avgOpenPrice);
+    list->addItem(Q(row));
+  }
+}
+
+void TradingSession::RefillLists() {
+  const TradeSessionModel& m = handler_.Model();
+  QListWidget* orders = view_->lists->parts[1];
+  orders->clear();
+  for (auto it = m.orders.rbegin(); it != m.orders.rend(); ++it) {
+    char row[160];
+    std::snprintf(row, sizeof row, "%s  %s  %s  %s  %s  %d/%d  %c", Field(it->OrderRef, sizeof it->OrderRef).c_str(),
+                  Field(it->InstrumentID, 8).c_str(), DirectionText(it->Direction).c_str(),
+                  OffsetText(it->OffsetFlag).c_str(), PriceText(it->Price).c_str(), it->TradedVolume, it->Volume,
+                  it->Status ? it->Status : ' ');
+    orders->addItem(Q(row));
+  }
+  QListWidget* trades = view_->lists->parts[2];
+  trades->clear();
+  for (const TradeListRow& r : m.tradeRows) {
+    std::string row = r.caption;
+    for (const std::string& cell : r.cells) row += "  " + cell;
+    trades->addItem(Q(row));
+  }
+  refillPositions();
+}
+
+}  // namespace tradeui

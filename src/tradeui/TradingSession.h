@@ -1,0 +1,245 @@
+// The trading side of the main window as one object: the trading panel's
+// view, the trade event handler, the trade desk (positions, stops, automatic
+// orders), the account's options and the manual orders, with the panel's
+// states: the login page and logged-in set-ups, page switching with its
+// guard, the command strip (close, float, hide, lock), the login button and
+// the unlock, and the order price display. The main window reaches it
+// through its own small interface; what the session needs of the market and
+// of the main window is TradeMarket. GUI thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "market/MarketRecords.h"
+#include "trade/AutoOrderServices.h"
+#include "trade/PositionBook.h"
+#include "trade/TradeDesk.h"
+#include "trade/TradeEventHandler.h"
+#include "tradeui/LoginForm.h"
+#include "tradeui/ManualOrders.h"
+#include "tradeui/TradeOptions.h"
+#include "tradeui/TradePanelView.h"
+
+class QWidget;
+
+namespace tradeui {
+
+// The market tables and the main window as the trading side uses them.
+class TradeMarket {
+ public:
+  virtual ~TradeMarket() = default;
+  // The instrument handle of a futures contract code; false when none.
+  virtual bool FindInstrument(const std::string& code, std::uint32_t* item) = 0;
+  virtual const STKREAL* LiveQuote(std::uint32_t item) = 0;
+  virtual const STKSNAP* QuoteHistory(std::uint32_t item) { return nullptr; }
+  virtual std::uint32_t PriceDivisor(std::uint32_t item) = 0;  // never 0
+  virtual int PriceDecimals(std::uint32_t item) = 0;
+  virtual std::string InstrumentName(std::uint32_t item) { return {}; }  // GBK
+  // First byte of the quote login's rights area.
+  virtual std::uint8_t Rights() = 0;
+  // The main window: the order contract its quote handler watches (none: 0xFFFFFFFF),
+  // its title, and a relayout after the docked panel changed.
+  virtual void SetOrderContract(std::uint32_t item) {}
+  virtual void SetTitle(const std::string& utf8) {}
+  virtual void PanelChanged() {}
+  virtual std::uint32_t BuildNumber() const { return 0; }
+};
+
+// The process's market tables (the futures markets of the data store).
+class MarketTables final : public TradeMarket {
+ public:
+  bool FindInstrument(const std::string& code, std::uint32_t* item) override;
+  const STKREAL* LiveQuote(std::uint32_t item) override;
+  std::uint32_t PriceDivisor(std::uint32_t item) override;
+  int PriceDecimals(std::uint32_t item) override;
+  std::string InstrumentName(std::uint32_t item) override;
+  std::uint8_t Rights() override;
+  std::function<void(std::uint32_t)> setOrderContract;
+  std::function<void(const std::string&)> setTitle;
+  std::function<void()> panelChanged;
+  void SetOrderContract(std::uint32_t item) override {
+    if (setOrderContract) setOrderContract(item);
+  }
+  void SetTitle(const std::string& utf8) override {
+    if (setTitle) setTitle(utf8);
+  }
+  void PanelChanged() override {
+    if (panelChanged) panelChanged();
+  }
+};
+
+inline constexpr std::uint32_t kNoOrderContract = 0xFFFFFFFF;
+
+// The trade log's settings line (3004): 34 fields, each followed by "|".
+std::string TradeSettingsText(const TradeOptions& options);
+
+class TradingSession final : private TradeFrame,
+                             private PositionHost,
+                             private AutoOrderQuotes,
+                             private OrderTaskPage,
+                             private AutoOrderPanel,
+                             private OrderPanelAccess {
+ public:
+  // parent: the main window's widget; window: its handle (message 2566).
+  TradingSession(QWidget* parent, HWND window, TradeMarket& market, TradeSessionPaths paths);
+  ~TradingSession() override;
+  TradingSession(const TradingSession&) = delete;
+  TradingSession& operator=(const TradingSession&) = delete;
+
+  // The main window's form creation: the login page is set up (libraries bound).
+  void Create();
+  bool LibraryBound() const;
+  TradePanelView& View() { return *view_; }
+  TradeEventHandler& Handler() { return handler_; }
+  TradeDesk& Desk() { return desk_; }
+  const TradeOptions& Options() const { return options_; }
+  TradeSessionModel& Model() { return handler_.Model(); }
+  ManualOrders& Manual() { return manual_; }
+
+  // Message 2566.
+  void OnTradeEvent(WPARAM wParam, LPARAM lParam) { handler_.OnTradeEvent(wParam, lParam); }
+  // The trade button: shows or hides the panel; hiding stores the layout keys.
+  void ToggleTradingPanel();
+  bool PanelShown() const { return shown_; }
+  // Where the docked panel goes: its height (0 when hidden or floating).
+  int DockedHeight() const;
+  // Lays the panel out in the main window's page area (docked at its bottom).
+  void PlaceInFrame(int left, int top, int width, int height);
+
+  // The login button, the confirmation button, close, float, hide, lock.
+  void LoginClick();
+  void ConfirmClick();
+  void CloseClick(bool sender);
+  void FloatClick(bool sender);
+  void LockClick();
+  // The page tree's change guard and change (index of the item or tab).
+  bool TreeChanging(int index);
+  void ShowTradePage(int index);
+  // F1-F6, F8 and F9 select the tree's items while logged in; F7 is swallowed.
+  bool FunctionKey(int f);
+  bool Locked() const { return locked_; }
+  bool TradingOpen() const { return !locked_ && handler_.Model().page >= 12; }
+  int UiMode() const { return uiMode_; }
+
+  // Order placement from the entry area.
+  int PlaceManualOrder(bool buy, char offset, int volume = 0) { return manual_.PlaceManualOrder(buy, offset, volume); }
+  // The shown prices of the current UI for a quote of the order contract
+  // (null: read it from the tables).
+  void RefreshOrderPrice(std::uint32_t item, const STKREAL* quote);
+  void ShowCloseableVolumes() override;
+  void TradePeriodicWork();
+  void RefreshFlaggedPositions();
+  std::uint32_t OrderContract() const { return orderContract_; }
+  // The standard panel's price field (UTF-8).
+  std::string StandardPriceText() const;
+  // Refills the orders, trades and positions stand-in lists.
+  void RefillLists();
+  std::string PerAccountIni() const;
+  std::string UserIni() const { return paths_.dataPrefix + "Consign.ini"; }
+  std::string InstallIni() const { return paths_.cfgFolder + "Consign.ini"; }
+
+ private:
+  // TradeFrame.
+  HWND Window() const override { return window_; }
+  bool FindInstrument(const std::string& code, std::uint32_t* item) override {
+    return market_.FindInstrument(code, item);
+  }
+  std::string InstrumentName(std::uint32_t item) override { return market_.InstrumentName(item); }
+  std::uint32_t BuildNumber() const override { return market_.BuildNumber(); }
+  void FillContractDefaults(CContractInfo& info) override;
+  std::string DealSoundFile() const override { return options_.playDealSound ? options_.dealSound : std::string(); }
+  void SetTitle(const std::string& utf8) override;
+  void SetTradePanelState(int state) override;
+  bool TradePanelOpen() const override { return shown_; }
+  void OpenTradePanel() override;
+  void RefocusTradePanel() override;
+  void RefocusOrderPanel() override;
+  void LoadOpeningOrders() override { desk_.LoadOpeningOrders(); }
+  void LoadConditionOrders(const std::string& day) override { desk_.LoadConditionOrders(day); }
+  bool HasAutoOrders() const override { return desk_.HasAutoOrders(); }
+  void SendOpeningOrders(const std::string& exchange) override { desk_.SendOpeningOrders(exchange); }
+  void FireOpenConditionOrders(const std::string& exchange) override { desk_.FireOpenConditionOrders(exchange); }
+  void LogAutomationSnapshots() override;
+  bool OnTaskCancelError(const char* record) override { return desk_.OnTaskCancelError(record); }
+  bool OnOrderRefused(const std::string& ref, const std::string& text) override {
+    return desk_.OnOrderRefused(ref, text);
+  }
+  void OnTaskOrderStatus(const CKaloOrderField* entry) override { desk_.OnTaskOrderStatus(entry); }
+  bool AddPosition(const PositionReplyRecord& r) override { return desk_.AddPosition(r); }
+  void ClosePositionList() override { desk_.ClosePositionList(); }
+  void ReleaseAllStops() override { desk_.ReleaseAllStops(); }
+  void OnPositionRecord(const PositionReplyRecord& r) override { desk_.OnPositionRecord(r); }
+  void ApplyTradeToPositions(const Trade_Lite& t) override { desk_.ApplyTradeToPositions(t); }
+  void RecalcFrozenVolumes() override { desk_.RecalcFrozenVolumes(); }
+  void RecalcFrozenVolume(const CKaloOrderField& o) override { desk_.RecalcFrozenVolume(o); }
+
+  // PositionHost.
+  bool ExchangeUsesCloseToday(const std::string& exchange) override;
+  std::uint32_t FindQuoteItem(const std::string& contract) override;
+  const STKREAL* LiveQuote(std::uint32_t item) override { return market_.LiveQuote(item); }
+  const STKSNAP* QuoteHistory(std::uint32_t item) override { return market_.QuoteHistory(item); }
+  std::uint32_t PriceDivisor(std::uint32_t item) override { return market_.PriceDivisor(item); }
+  std::int32_t TradeDate() override;
+  void PositionCellsChanged(int, int, int) override { refillPositions(); }
+  void PositionListRefilled() override { refillPositions(); }
+
+  // AutoOrderQuotes.
+  const STKREAL* Quote(std::uint32_t item) const override { return market_.LiveQuote(item); }
+  const STKSNAP* RecentQuotes(std::uint32_t item) const override { return market_.QuoteHistory(item); }
+  std::uint32_t PriceDivisor(std::uint32_t item) const override { return market_.PriceDivisor(item); }
+  int PriceDecimals(std::uint32_t item) const override { return market_.PriceDecimals(item); }
+
+  // OrderTaskPage (page 20 on the notice page).
+  void ClearLines() override;
+  void AddLine(const std::string& utf8) override;
+  void SetButtonCaption(const std::string& utf8) override;
+  bool TradingLocked() const override { return locked_; }
+  int CurrentPage() const override { return handler_.Model().page; }
+  void ShowPage(int page) override;
+
+  // AutoOrderPanel.
+  void OrdersChanged() override;
+  void TradeMarksChanged() override;
+
+  // OrderPanelAccess.
+  OrderEntry Entry() override;
+  void SetVolume(int volume) override;
+  void ShowExpressWarning() override;
+  void Refocus() override;
+  OrderQuote QuoteOf(std::uint32_t item, int* decimals) override;
+
+  void wireView();
+  void setPage(int page);
+  void refillPositions();
+  void entryChanged();
+  void storeLayoutKeys(const std::string& ini);
+
+  QWidget* parent_;
+  HWND window_;
+  TradeMarket& market_;
+  TradeSessionPaths paths_;
+  TradePanelView* view_;  // owned by the parent widget
+  TradeEventHandler handler_;
+  TradeDesk desk_;
+  TradeOptions options_;
+  ManualOrders manual_;
+  UnlockSecret secret_;
+  LoginPageSettings login_;
+  std::string tradeSystem_;  // the short name: the user-level section
+  int uiMode_ = 0;
+  bool locked_ = false;
+  bool shown_ = false;
+  bool floating_ = false;  // FloatUI in memory
+  int dockedHeight_ = kMinDockedHeight;
+  int serverCount_ = 0;
+  std::uint32_t orderContract_ = kNoOrderContract;
+  int flaggedCounter_ = 0;
+  std::vector<std::string> taskLines_;
+  QRect area_;  // the main window's page area the panel docks in
+};
+
+}  // namespace tradeui

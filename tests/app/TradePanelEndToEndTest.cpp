@@ -1,0 +1,207 @@
+// The trading panel in the running terminal: logged in to the test quote
+// service, the trade button opens the panel on its login page, the trader
+// logs in to the stand-in broker library, buys, and sees the position; the
+// panel is pictured on its login page, logged in and docked, and floating.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabBar>
+#include <QToolButton>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "AppTestSupport.h"
+#include "app/TMFrame.h"
+#include "app/trade/ProgramTradeSide.h"
+#include "market/MarketTestEnv.h"
+#include "net/LoginState.h"
+#include "platform/LoopbackPeer.h"
+#include "platform/qt/QtApplication.h"
+#include "platform/windows/MessageLoop.h"
+#include "platform/windows/WinApi.h"
+#include "quoteserver/QuoteServer.h"
+#include "trade/TraderDll.h"
+#include "tradeui/TradingSession.h"
+
+namespace {
+
+using quoteserver::QuoteServer;
+using quoteserver::ServerOptions;
+
+// 2026-12-14 10:00:30 market time (UTC+8): the morning session trades.
+constexpr std::int64_t kMorningMs = (1797206400LL + 2 * 3600 + 30) * 1000;
+const std::filesystem::path kBuildFolder = std::filesystem::current_path();
+constexpr int kTradeButton = 14;  // "交易 F12" of the tool bar
+
+class TradePanelEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::EnsureQtApplication();
+    ServerOptions o;
+    o.simulatedStartMs = kMorningMs;
+    server_ = std::make_unique<QuoteServer>(std::move(o));
+    ASSERT_TRUE(server_->start());
+    std::ofstream(env_.tree.path("bin/server.ini"), std::ios::binary)
+        << "[Server]\r\nAddress=127.0.0.1\r\nPort=" << server_->addressPort() << "\r\nPort1=" << server_->infoPort()
+        << "\r\nPort2=" << server_->realtimePort() << "\r\nNetTimeout=2000\r\n";
+    std::ofstream(env_.user("SERVER.INI"), std::ios::binary) << "[Server]\r\nUserName=demo\r\nPassword=demo\r\n";
+  }
+  void TearDown() override {
+    if (frame_ && !frame_->Closed()) {
+      env_.driver.Dialogs().AnswerBox(IDYES);
+      env_.driver.Dialogs().AnswerBox(IDYES);
+      frame_->CloseFrame();
+    }
+    frame_.reset();
+    UnloadTraderDll();
+    server_->stop();
+    CurrentLogin() = LoginState{};
+  }
+  void MakeFrame() {
+    app::FrameParts parts;
+    parts.trade = &trade_;
+    parts.loadIndexStores = [] {};
+    parts.views = apptest::RegisterStandInViews;
+    parts.loginDialog = [this](bool, app::LoginService& service) {
+      return apptest::LoginOnline(service, frame_->Handle());
+    };
+    frame_ = std::make_unique<app::TMFrame>(std::move(parts));
+  }
+  bool Pump(const std::function<bool()>& done) { return PumpUntil(env_.driver, done, 10'000); }
+  tradeui::TradingSession& Session() { return *trade_.Session(); }
+  tradeui::TradePanelView& Panel() { return Session().View(); }
+  QImage Shot(const char* name) {
+    frame_->PaintFrame();
+    const QImage shot = frame_->grab().toImage();
+    EXPECT_TRUE(shot.save(QString::fromStdString((kBuildFolder / name).string()), "PNG"));
+    return shot;
+  }
+  // Pixels of one colour inside a rectangle of the frame's picture.
+  static int Count(const QImage& shot, const QRect& r, QRgb colour) {
+    int n = 0;
+    for (int y = std::max(0, r.top()); y <= std::min(shot.height() - 1, r.bottom()); ++y)
+      for (int x = std::max(0, r.left()); x <= std::min(shot.width() - 1, r.right()); ++x)
+        n += (shot.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
+    return n;
+  }
+  // Pixels whose one channel stands out: text drawn in (anti-aliased) blue,
+  // the buy button's red and the sell button's green under the style's shading.
+  template <typename Pick>
+  static int Where(const QImage& shot, const QRect& r, Pick pick) {
+    int n = 0;
+    for (int y = std::max(0, r.top()); y <= std::min(shot.height() - 1, r.bottom()); ++y)
+      for (int x = std::max(0, r.left()); x <= std::min(shot.width() - 1, r.right()); ++x) n += pick(shot.pixel(x, y));
+    return n;
+  }
+  static bool Blue(QRgb p) { return qBlue(p) > 150 && qRed(p) < 110 && qGreen(p) < 110; }
+  static bool Red(QRgb p) { return qRed(p) > 200 && qGreen(p) < 160 && qBlue(p) < 160; }
+  static bool Green(QRgb p) { return qGreen(p) > 110 && qRed(p) < 110 && qBlue(p) < 130; }
+  QRect InFrame(QWidget* w) { return QRect(w->mapTo(frame_.get(), QPoint(0, 0)), w->size()); }
+
+  MarketTestEnv env_;
+  std::unique_ptr<QuoteServer> server_;
+  app::ProgramTradeSide trade_;
+  std::unique_ptr<app::TMFrame> frame_;
+};
+
+TEST_F(TradePanelEndToEnd, TradeButtonLoginBuyFilledPositionShownDockedAndFloating) {
+  MakeFrame();
+  frame_->FormCreate();
+  ASSERT_NE(trade_.Session(), nullptr);
+  ASSERT_TRUE(trade_.LibraryBound());
+  frame_->resize(1100, 760);
+  frame_->show();
+  frame_->FormShow();
+  env_.driver.ProcessPending();
+  const QRect fullArea = frame_->Chrome()->PageArea();
+
+  // The panel opens at start; the trade button hides it and shows it again,
+  // docked at the bottom of the page area.
+  ASSERT_TRUE(Panel().isVisible());
+  frame_->ToolButtonClick(kTradeButton, false);
+  env_.driver.ProcessPending();
+  EXPECT_FALSE(Panel().isVisible());
+  EXPECT_EQ(frame_->PageAreaBesideTrade(), fullArea);
+  frame_->ToolButtonClick(kTradeButton, false);
+  env_.driver.ProcessPending();
+  ASSERT_TRUE(Panel().isVisible());
+  EXPECT_EQ(Session().Model().page, 0);
+  const QRect docked = InFrame(&Panel());
+  EXPECT_EQ(docked.bottom(), fullArea.bottom());
+  EXPECT_EQ(docked.width(), fullArea.width());
+  EXPECT_EQ(frame_->PageAreaBesideTrade().bottom(), docked.top() - 1) << "the page gives the panel its room";
+  QImage shot = Shot("trade_login_page.png");
+  // The login page: the panel's colour, the blue hint on the status line, the server list.
+  EXPECT_GT(Count(shot, docked, qRgb(236, 240, 248)), 1000);
+  EXPECT_GT(Where(shot, InFrame(Panel().status), Blue), 10);
+  EXPECT_GT(Panel().servers->count(), 0);
+
+  // Log in as the trader does.
+  Panel().servers->setCurrentRow(0);
+  Panel().account->setText("80001");
+  Panel().password->setText("111111");
+  Panel().code->setText(QString::fromStdString(Panel().Drawn().digits));
+  Panel().loginButton->click();
+  ASSERT_TRUE(Pump([&] {
+    const int page = Session().Model().page;
+    if (page == 1 || page == 2 || page == 7 || page == 8) Panel().confirm->click();
+    return page == 12;
+  }));
+  env_.driver.ProcessPending();
+
+  // A buy of rb2310 at a price above the market, confirmed, filled.
+  Panel().entry->contract->setCurrentText("rb2310");
+  Panel().entry->price->setText("3800");
+  Panel().entry->volume->setText("2");
+  env_.driver.Dialogs().AnswerBox(IDYES);
+  Panel().entry->buy->click();
+  auto hasPosition = [&] {
+    QListWidget* positions = Panel().lists->parts[0];
+    for (int i = 0; i < positions->count(); ++i) {
+      if (positions->item(i)->text().startsWith("rb2310")) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(Pump(hasPosition));
+  EXPECT_NE(env_.Boxes().back().find("rb2310 买入 开仓 2手 价格: 3800.000"), std::string::npos);
+  bool filled = false;
+  for (const auto& o : Session().Model().orders)
+    filled |= std::string(o.InstrumentID) == "rb2310" && o.TradedVolume == 2;
+  EXPECT_TRUE(filled);
+
+  shot = Shot("trade_panel_docked.png");
+  // Logged in and docked: the page tree, the red buy and green sell buttons, the lists.
+  EXPECT_TRUE(Panel().tree->isVisible());
+  EXPECT_FALSE(Panel().tabs->isVisible());
+  EXPECT_GT(Where(shot, InFrame(Panel().entry->buy), Red), 1500);
+  EXPECT_GT(Where(shot, InFrame(Panel().entry->sell), Green), 1500);
+  EXPECT_EQ(Where(shot, InFrame(Panel().entry->buy), Green), 0);
+  EXPECT_TRUE(Panel().lists->parts[0]->isVisible());
+  EXPECT_TRUE(Panel().lists->parts[1]->isVisible());
+
+  // Floating: over the page, with its own frame, caption band and tabs.
+  Panel().commandButtons[1]->click();
+  env_.driver.ProcessPending();
+  EXPECT_FALSE(Panel().Docked());
+  EXPECT_EQ(frame_->PageAreaBesideTrade(), fullArea) << "the page has its whole area back";
+  shot = Shot("trade_panel_floating.png");
+  const QRect floating = InFrame(&Panel());
+  EXPECT_EQ(floating.width(), 800);
+  EXPECT_TRUE(Panel().tabs->isVisible());
+  EXPECT_FALSE(Panel().tree->isVisible());
+  EXPECT_EQ(shot.pixel(floating.left() + 100, floating.top()) & 0xFFFFFF, qRgb(0, 19, 140) & 0xFFFFFF);
+  EXPECT_EQ(shot.pixel(floating.left() + 100, floating.top() + 2) & 0xFFFFFF, qRgb(0, 72, 241) & 0xFFFFFF);
+  EXPECT_GT(Count(shot, QRect(floating.left() + 3, floating.top() + 3, 300, 21), qRgb(255, 255, 255)), 20)
+      << "the title in white on the caption band";
+}
+
+}  // namespace
