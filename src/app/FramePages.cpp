@@ -76,6 +76,12 @@ FramePages::FramePages(QWidget* frame, HWND frameHandle, int top, std::function<
   page_ = std::make_unique<TMultiViewMain>(this, client_.get(), kPageFromFile, std::string(), factory_.get());
 }
 
+void FramePages::NewPage() {
+  if (page_) page_->FormClose();
+  page_.reset();
+  page_ = std::make_unique<TMultiViewMain>(this, client_.get(), kPageNewEmpty, std::string(), factory_.get());
+}
+
 void FramePages::Refit() { static_cast<FrameClientArea*>(client_.get())->Fit(); }
 
 FramePages::~FramePages() {

@@ -14,6 +14,11 @@
 #include "app/FrameQuoteHost.h"
 #include "app/FrameReconnect.h"
 #include "app/login/TClientRight.h"
+#include "app/pagebar/PageBar.h"
+#include "app/pagebar/PageCommands.h"
+#include "app/pagebar/PageTable.h"
+#include "app/wizard/ProgramInstruments.h"
+#include "app/wizard/TSmartKB.h"
 #include "controls/EMenuBar.h"
 #include "formula/IndexFiles.h"
 #include "formula/VxIndexManager.h"
@@ -115,6 +120,7 @@ TMFrame::TMFrame(FrameParts parts)
   CloseWithoutAsking_ = 0;
   ReconnectLeft_ = -1;
   CreateCommandSide();
+  CreateWizard();
   chrome_ = std::make_unique<FrameChrome>(this, Handle());
   standInDialogs_.SetChrome(chrome_.get());
   LayoutBars();
@@ -123,6 +129,7 @@ TMFrame::TMFrame(FrameParts parts)
 }
 
 TMFrame::~TMFrame() {
+  wizard_.reset();
   standInDialogs_.SetChrome(nullptr);
   menus_.reset();
   chrome_.reset();
@@ -225,6 +232,7 @@ void TMFrame::FormShow() {
     HookQuoteListReconnect(*pages);
     PageWindow_ = std::move(pages);
   }
+  CreatePageCommands();
   PostMessage(Handle(), UM_REQUEST_SYSTEM_MESSAGES, 0, 0);
 }
 

@@ -33,6 +33,7 @@
 #include "pages/PaneMessages.h"
 #include "platform/windows/TForm.h"
 #include "trade/TradeRecords.h"
+#include "market/PinyinInitials.h"
 
 class TDataIO;
 class ViewFactory;
@@ -40,11 +41,16 @@ class TBlockGroup;
 class CommandExecutor;
 class CommandTarget;
 class KeyFilter;
+class PageTable;
 struct RealEvent;
 
 namespace app {
 
 class FrameCommandTarget;
+class PageCommands;
+class PageBar;
+class TSmartKB;
+class ProgramInstruments;
 class FrameMenus;
 class FrameQuoteHost;
 class ReconnectAttempt;
@@ -240,6 +246,18 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   void ToolButtonClick(int button, bool shift);
   void RunMenuCommand(MenuCommand command);
   FrameChrome* Chrome() { return chrome_.get(); }
+
+  // ---- keyboard wizard and the page table
+  // Shows the wizard with the typed character and carries out the choice;
+  // false when the character is to be left unhandled.
+  bool RunKeyboardWizard(unsigned character, POINT topLeft, int activeKind);
+  TSmartKB* Wizard() const { return wizard_.get(); }
+  PageTable* PageIndex() { return pageTable_.get(); }
+  // Opens the page-table entry as its page button would.
+  void OpenPageIndex(int index);
+  // The page commands and the page bar (made with the page window).
+  PageCommands* PageMenus() { return pageMenus_.get(); }
+  PageBar* PageBarWidget() { return pageBar_; }
   MainMenu* Menu() { return menu_.get(); }
   FrameMenus* Menus() { return menus_.get(); }
   int SkinLayout() const { return skinLayout_; }
@@ -380,6 +398,15 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   int utcMinute_ = 0;
   std::unique_ptr<FrameChrome> chrome_;
   std::unique_ptr<MenuSide> ownMenuSide_;
+  std::unique_ptr<TSmartKB> wizard_;
+  std::unique_ptr<ProgramInstruments> wizardInstruments_;
+  std::unique_ptr<PageTable> pageTable_;
+  std::unique_ptr<PageCommands> pageMenus_;
+  PageBar* pageBar_ = nullptr;  // a child of the frame
+  void CreatePageCommands();
+  void RefreshPageMenu();
+  PinyinExtras pinyinExtras_;
+  void CreateWizard();
   std::unique_ptr<MainMenu> menu_;
   std::shared_ptr<FrameMenus> menus_;  // complete in its own unit only
   std::unique_ptr<controls::TMenuItem> barsPopup_;

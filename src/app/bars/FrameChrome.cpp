@@ -1,5 +1,7 @@
 #include "app/bars/FrameChrome.h"
 
+#include "app/pagebar/PageBar.h"
+
 #include <QContextMenuEvent>
 #include <QEvent>
 #include <QMouseEvent>
@@ -225,8 +227,39 @@ QRect FrameChrome::PageArea() const {
       top = tools.bottom() + 1;
     }
   }
+  const QRect bar = PageBarRect();
+  if (!bar.isNull()) {
+    if (pageBar_->Vertical()) {
+      left = bar.right() + 1;
+    } else {
+      top = bar.bottom() + 1;
+    }
+  }
   const int bottom = status.isNull() ? frame_->height() : status.top();
   return QRect(left, top, std::max(0, frame_->width() - left), std::max(0, bottom - top));
+}
+
+void FrameChrome::SetPageBar(PageBar* bar) {
+  pageBar_ = bar;
+  if (pageBar_ != nullptr) pageBar_->SetLayout(tools_.layout, skin_);
+  Relayout();
+}
+
+QRect FrameChrome::PageBarRect() const {
+  if (pageBar_ == nullptr) return {};
+  const QRect tools = ToolBarRect();
+  const QRect status = StatusBarRect();
+  int left = 0, top = MenuBarHeight();
+  if (!tools.isNull()) {
+    if (tools_.layout == 0) {
+      left = tools.right() + 1;
+    } else {
+      top = tools.bottom() + 1;
+    }
+  }
+  const int bottom = status.isNull() ? frame_->height() : status.top();
+  if (pageBar_->Vertical()) return QRect(left, top, pageBar_->Thickness(), std::max(0, bottom - top));
+  return QRect(left, top, std::max(0, frame_->width() - left), pageBar_->Thickness());
 }
 
 void FrameChrome::Relayout() {
@@ -237,6 +270,12 @@ void FrameChrome::Relayout() {
   const QRect status = StatusBarRect();
   statusBar_->setVisible(!status.isNull());
   if (!status.isNull()) statusBar_->setGeometry(status);
+  if (pageBar_ != nullptr) {
+    pageBar_->SetLayout(tools_.layout, skin_);
+    pageBar_->setGeometry(PageBarRect());
+    pageBar_->show();
+    pageBar_->raise();
+  }
   toolBar_->raise();
   statusBar_->raise();
   if (menuBar_) {

@@ -8,6 +8,7 @@
 
 #include "app/TMFrame.h"
 #include "app/menus/FrameMenus.h"
+#include "app/pagebar/PageCommands.h"
 #include "app/commands/CommandExecutor.h"
 #include "app/commands/CommandTable.h"
 #include "app/keys/HotKeyEntry.h"
@@ -69,6 +70,26 @@ class FrameMenuSide : public MenuSide {
     }
     std::string path = StartPagePath(UserFile("LP3.DAT"));
     pages->Page()->OpenPage(path, 0);
+  }
+  void PageMenu(MenuCommand c) override {
+    PageCommands* pages = frame_.PageMenus();
+    if (pages == nullptr) return;
+    switch (c) {
+      case MenuCommand::kNewPage:
+        return pages->NewPage();
+      case MenuCommand::kSavePage:
+        return pages->SavePage();
+      case MenuCommand::kSavePageAs:
+        return pages->SavePageAs();
+      case MenuCommand::kManagePages:
+        return pages->ManagePages();
+      case MenuCommand::kAutoSavePage:
+        pages->ToggleAutoSave();
+        if (frame_.Menu() != nullptr) frame_.Menu()->SetChecked("N17", pages->AutoSave());
+        return;
+      default:
+        return;
+    }
   }
   void ShowMessage(const char* text, const char* caption) override {
     ::MessageBox(frame_.Handle(), text, caption, MB_ICONERROR | MB_TOPMOST);
