@@ -28,7 +28,13 @@ void TMFrame::CreatePageCommands() {
     chrome_->SetPageBar(pageBar_);
     if (auto* pages = dynamic_cast<FramePages*>(PageWindow_.get())) pages->Refit();
   }
-  pageMenus_->RebuildPageMenus(-1);
+  // The bar marks the page the window opened with (the start page).
+  int shown = -1;
+  if (PageWindow_) {
+    const int i = pageTable_->FindPath(PageWindow_->PagePath());
+    if (i >= 0) shown = i + 1;
+  }
+  pageMenus_->RebuildPageMenus(shown);
 }
 
 void TMFrame::OpenPageIndex(int index) {
