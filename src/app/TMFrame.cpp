@@ -14,6 +14,7 @@
 #include "app/FrameQuoteHost.h"
 #include "app/FrameReconnect.h"
 #include "app/login/TClientRight.h"
+#include "app/keydialogs/KeyDialogs.h"
 #include "app/pagebar/PageBar.h"
 #include "app/pagebar/PageCommands.h"
 #include "app/pagebar/PageTable.h"
@@ -130,6 +131,7 @@ TMFrame::TMFrame(FrameParts parts)
 
 TMFrame::~TMFrame() {
   wizard_.reset();
+  hotkeyHelp_.reset();
   standInDialogs_.SetChrome(nullptr);
   menus_.reset();
   chrome_.reset();

@@ -49,6 +49,7 @@ namespace app {
 class FrameCommandTarget;
 class PageCommands;
 class PageBar;
+class Thotkeydlg;
 class TSmartKB;
 class ProgramInstruments;
 class FrameMenus;
@@ -258,6 +259,10 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   // The page commands and the page bar (made with the page window).
   PageCommands* PageMenus() { return pageMenus_.get(); }
   PageBar* PageBarWidget() { return pageBar_; }
+  // The dialogs the menus open (hot keys, hot-key help, cycle order,
+  // options, the indicator manager); others stay with their parts.
+  void ShowDialog(MenuCommand command);
+  Thotkeydlg* HotkeyHelp() { return hotkeyHelp_.get(); }
   MainMenu* Menu() { return menu_.get(); }
   FrameMenus* Menus() { return menus_.get(); }
   int SkinLayout() const { return skinLayout_; }
@@ -403,6 +408,7 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   std::unique_ptr<PageTable> pageTable_;
   std::unique_ptr<PageCommands> pageMenus_;
   PageBar* pageBar_ = nullptr;  // a child of the frame
+  std::unique_ptr<Thotkeydlg> hotkeyHelp_;
   void CreatePageCommands();
   void RefreshPageMenu();
   PinyinExtras pinyinExtras_;

@@ -71,6 +71,7 @@ class FrameMenuSide : public MenuSide {
     std::string path = StartPagePath(UserFile("LP3.DAT"));
     pages->Page()->OpenPage(path, 0);
   }
+  void Dialog(MenuCommand c) override { frame_.ShowDialog(c); }
   void PageMenu(MenuCommand c) override {
     PageCommands* pages = frame_.PageMenus();
     if (pages == nullptr) return;

@@ -264,8 +264,7 @@ void FrameMenus::Run(MenuCommand c, TMenuItem* item) {
       if (kind == VIEW_KLINE) target_.RunViewHandler(active, ViewHandler::kArbitrage);
       return;
     case MenuCommand::kIndicatorManager:
-      if (kind == VIEW_KLINE) target_.RunViewHandler(active, ViewHandler::kIndicatorManager);
-      return;
+      return side_.Dialog(c);
     case MenuCommand::kInvertAxis:
       if (kind == VIEW_KLINE) target_.RunViewHandler(active, ViewHandler::kInvertAxis);
       return;

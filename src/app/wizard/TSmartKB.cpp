@@ -61,6 +61,9 @@ TSmartKB::TSmartKB(QWidget* parent, HWND owner)
   setObjectName("TSmartKB");
   setWindowTitle(QString::fromUtf8("智能键盘"));
   setWindowFlag(Qt::Tool, true);
+  QFont face("Tahoma");
+  face.setPixelSize(12);
+  setFont(face);
   Edit1 = new QLineEdit(this);
   Edit1->setMaxLength(kMaxText);
   Edit1->installEventFilter(this);
