@@ -77,4 +77,7 @@ class TCycleOrder : public platform::TForm {
   void Exchange(int a, int b);
 };
 
+// The indicator manager dialog in manage mode (its lock held around it).
+void ShowIndicatorManager(QWidget* owner, HWND mainWindow);
+
 }  // namespace app

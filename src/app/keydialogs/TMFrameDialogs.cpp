@@ -4,7 +4,11 @@
 #include "app/keydialogs/KeyDialogs.h"
 #include "app/keys/HotKeyTable.h"
 #include "app/keys/HotkeyCaptions.h"
-#include "formulaui/TIndexManagerDlg.h"
+#include "app/options/TQuoteOptionDlg.h"
+#include "app/wizard/WizardMatcher.h"
+#include "market/ProfileAccess.h"
+#include "market/UtilSettings.h"
+#include "pages/ViewHistory.h"
 #include "platform/windows/WinMessages.h"
 
 namespace app {
@@ -33,8 +37,30 @@ void TMFrame::ShowDialog(MenuCommand command) {
       dialog.ShowModal();
       return;
     }
+    case MenuCommand::kOptions: {
+      const int layoutBefore = mkt::ProfileInt(UserFile("defui.ini"), "UI", "Layout", 0);
+      const int skinBefore = mkt::ProfileInt(UserFile("defui.ini"), "UI", "Skin", 0);
+      TQuoteOptionDlg dialog(this, Handle(), ProgramIndicators(), parts_.skinRoot);
+      dialog.FillFromSettings();
+      dialog.repaintChartQuoteBoards = [this] {
+        for (int kind : {int(VIEW_TREND), int(VIEW_KLINE)})
+          ForViews(kind, [](PageView& v) { v.Call(ViewCall::kRepaintSideGrid); });
+      };
+      dialog.applyQuoteListSettings = [this] { ForViews(VIEW_REPORT, [](PageView& v) { v.ApplyDisplaySettings(); }); };
+      {
+        ModalFlagScope modal;
+        if (dialog.ShowModal() != IDOK) return;
+      }
+      const int layout = mkt::ProfileInt(UserFile("defui.ini"), "UI", "Layout", 0);
+      const int skin = mkt::ProfileInt(UserFile("defui.ini"), "UI", "Skin", 0);
+      if (layout != layoutBefore || skin != skinBefore) {
+        LayoutBars();
+        LoadSkin();
+      }
+      return;
+    }
     case MenuCommand::kIndicatorManager:
-      formulaui::ShowIndexManager(this, Handle(), [] { return false; });
+      ShowIndicatorManager(this, Handle());
       return;
     default:
       return;  // the dialogs of other parts (alarms, password, about, ...)
