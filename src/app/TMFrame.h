@@ -262,6 +262,8 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   // The dialogs the menus open (hot keys, hot-key help, cycle order,
   // options, the indicator manager); others stay with their parts.
   void ShowDialog(MenuCommand command);
+  // A double-click on the index strip (panel 2) or the news ticker (panel 1).
+  void StatusDoubleClick(int panel, int x);
   Thotkeydlg* HotkeyHelp() { return hotkeyHelp_.get(); }
   MainMenu* Menu() { return menu_.get(); }
   FrameMenus* Menus() { return menus_.get(); }

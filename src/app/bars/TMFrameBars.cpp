@@ -263,6 +263,7 @@ void TMFrame::BuildMenus() {
   const std::string caption = mkt::ProfileString(setting, "PARAMETER", "Caption", "", 63);
   chrome_->SetMenu(&menu_->Root(), caption.empty() ? nullptr : caption.c_str());
   chrome_->onToolButton = [this](int button, bool shift) { ToolButtonClick(button, shift); };
+  chrome_->onStatusDoubleClick = [this](int panel, int x) { StatusDoubleClick(panel, x); };
   chrome_->statusState = [this] { return StatusState(); };
   chrome_->onBarsContextMenu = [this](QPoint at) {
     // The bars' own pop-up: full screen, tool bar, status bar.

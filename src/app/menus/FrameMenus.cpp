@@ -381,9 +381,16 @@ void FrameMenus::Run(MenuCommand c, TMenuItem* item) {
     // ---- 帮助
     case MenuCommand::kManual:
     case MenuCommand::kFaq: {
+      // The installation names the manual's address and the site of the
+      // question list; the list itself is a fixed page of that site.
       const char* key = c == MenuCommand::kManual ? "ManualURL" : "FaqURL";
-      const std::string address = mkt::ProfileString(files_.setting, "Help", key, "");
-      if (!address.empty()) OpenInBrowser(address);
+      std::string address = mkt::ProfileString(files_.setting, "Help", key, "");
+      if (address.empty()) return;
+      if (c == MenuCommand::kFaq) {
+        if (address.back() != '/') address += '/';
+        address += platform::Utf8ToGbk("faqlist.asp?col=常见问题&col2=因特网平台");
+      }
+      OpenInBrowser(address);
       return;
     }
     case MenuCommand::kSupport: {

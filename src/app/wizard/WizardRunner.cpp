@@ -32,9 +32,16 @@ bool ShowInstrument(TSmartKB& kb, CommandTarget& target, CommandExecutor& execut
   request.attr.instrument = instrument;
   request.attr.currentBlock = instrument.market;
   request.list = {};
+  ShowChartRequest(target, executor, request);
+  return true;
+}
+
+}  // namespace
+
+void ShowChartRequest(CommandTarget& target, CommandExecutor& executor, const ViewRequest& request) {
   target.ShowInLinkedViews(request, target.MaximisedView() != kNoView);
   CommandExecutor::Shown shown;
-  shown.view = target.FindView(kind, false);
+  shown.view = target.FindView(request.attr.kind, false);
   if (shown.view != kNoView) {
     shown.found = true;
     target.Activate(shown.view);
@@ -43,10 +50,7 @@ bool ShowInstrument(TSmartKB& kb, CommandTarget& target, CommandExecutor& execut
     shown.view = target.SwitchPaneView(request);
   }
   executor.ApplyTickPreference(shown);
-  return true;
 }
-
-}  // namespace
 
 bool ActOnWizardChoice(TSmartKB& kb, CommandTarget& target, CommandExecutor& executor, const WizardHooks& hooks) {
   if (!kb.Chosen()) return true;

@@ -25,6 +25,12 @@ struct WizardHooks {
   std::function<bool()> trendFirst;
 };
 
+// Shows the request (kind, instrument and board filled) in the page's
+// linked views, then brings up a view of its kind: an existing linked one is
+// activated (and takes a maximised pane's place), else the active pane
+// becomes one. A trend view follows the tick-chart preference.
+void ShowChartRequest(CommandTarget& target, CommandExecutor& executor, const ViewRequest& request);
+
 // Returns false when the character that opened the wizard is to be left
 // unhandled (an instrument shown in the active chart / F10 / notices view).
 bool ActOnWizardChoice(TSmartKB& wizard, CommandTarget& target, CommandExecutor& executor, const WizardHooks& hooks);

@@ -184,3 +184,21 @@ TEST_F(FramePageBarTest, ANewPageSavedLeftAndReopenedFromThePageBar) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FramePageBarTest, StatusBarDoubleClicksOpenTheIndexTrendAndTheNews) {
+  frame_->StatusDoubleClick(2, 10);  // the first index: 000001 of market 0
+  env_.driver.ProcessPending();
+  ASSERT_NE(Page().ActiveView(), nullptr);
+  EXPECT_EQ(Page().ActiveView()->m_Attr.kind, VIEW_TREND);
+  EXPECT_EQ(int{Page().ActiveView()->m_Attr.instrument.index}, 0);
+  frame_->StatusDoubleClick(2, 300);  // 399001 is not in the name table: nothing
+  env_.driver.ProcessPending();
+  EXPECT_EQ(Page().ActiveView()->m_Attr.kind, VIEW_TREND);
+  frame_->StatusDoubleClick(1, 5);  // no headline under the mouse: the news button
+  env_.driver.ProcessPending();
+  EXPECT_EQ(Page().ActiveView()->m_Attr.kind, VIEW_NEWS);
+}
+
+}  // namespace
