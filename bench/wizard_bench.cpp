@@ -41,9 +41,9 @@ struct Instruments final : app::WizardInstruments {
         STKNAME& s = names[i];
         s.market = static_cast<std::uint8_t>(m);
         s.codeIndex = static_cast<std::uint16_t>(i);
-        const std::string code = m == 0 ? std::string(1, 'a' + i % 26) + std::string(1, 'a' + (i / 26) % 26) +
-                                              std::to_string(1301 + i % 12)
-                                        : std::to_string(100000 * m + i);
+        const std::string code =
+            m == 0 ? std::string(1, 'a' + i % 26) + std::string(1, 'a' + (i / 26) % 26) + std::to_string(1301 + i % 12)
+                   : std::to_string(100000 * m + i);
         std::strncpy(s.code, code.c_str(), sizeof s.code - 1);
         const std::string name = GbkName(i + m);
         std::memcpy(s.name, name.data(), name.size());

@@ -50,6 +50,7 @@ class FrameClientArea : public QWidget {
     }
     setGeometry(0, top_, frame->width(), std::max(0, frame->height() - top_));
   }
+
  private:
   int top_;
   std::function<QRect()> area_;

@@ -24,16 +24,16 @@
 #include "app/FrameWindowRules.h"
 #include "app/InfoSession.h"
 #include "app/bars/FrameChrome.h"
+#include "app/login/LoginService.h"
 #include "app/menus/MainMenu.h"
 #include "app/menus/MenuSide.h"
-#include "app/login/LoginService.h"
 #include "core/EArray.h"
+#include "market/PinyinInitials.h"
 #include "market/STKPTR.h"
 #include "net/TRealDataClnt.h"
 #include "pages/PaneMessages.h"
 #include "platform/windows/TForm.h"
 #include "trade/TradeRecords.h"
-#include "market/PinyinInitials.h"
 
 class TDataIO;
 class ViewFactory;

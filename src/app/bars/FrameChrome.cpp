@@ -23,7 +23,9 @@ constexpr int kDefaultMenuBarHeight = 26;
 // Follows the frame's size.
 class ResizeWatch : public QObject {
  public:
-  ResizeWatch(QWidget* frame, FrameChrome* chrome) : QObject(frame), chrome_(chrome) { frame->installEventFilter(this); }
+  ResizeWatch(QWidget* frame, FrameChrome* chrome) : QObject(frame), chrome_(chrome) {
+    frame->installEventFilter(this);
+  }
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::Resize) chrome_->Relayout();
     return QObject::eventFilter(watched, event);
@@ -77,8 +79,7 @@ class ToolBarWidget : public QWidget {
     const int pressed = chrome_->tools_.pressed;
     chrome_->tools_.pressed = -1;
     update();
-    if (pressed >= 0 && pressed == ToolButtonAt(chrome_->toolRects_, e->position().toPoint()) &&
-        chrome_->onToolButton)
+    if (pressed >= 0 && pressed == ToolButtonAt(chrome_->toolRects_, e->position().toPoint()) && chrome_->onToolButton)
       chrome_->onToolButton(pressed, (e->modifiers() & Qt::ShiftModifier) != 0);
   }
   void contextMenuEvent(QContextMenuEvent* e) override {
@@ -216,7 +217,8 @@ QRect FrameChrome::StatusBarRect() const {
   return QRect(0, frame_->height() - statusHeight_, frame_->width(), statusHeight_);
 }
 
-QRect FrameChrome::PageArea() const {
+// What the menu, tool and status bars leave of the window.
+QRect FrameChrome::BesideBars() const {
   const QRect tools = ToolBarRect();
   const QRect status = StatusBarRect();
   int left = 0, top = MenuBarHeight();
@@ -227,16 +229,21 @@ QRect FrameChrome::PageArea() const {
       top = tools.bottom() + 1;
     }
   }
+  const int bottom = status.isNull() ? frame_->height() : status.top();
+  return QRect(left, top, std::max(0, frame_->width() - left), std::max(0, bottom - top));
+}
+
+QRect FrameChrome::PageArea() const {
+  QRect area = BesideBars();
   const QRect bar = PageBarRect();
   if (!bar.isNull()) {
     if (pageBar_->Vertical()) {
-      left = bar.right() + 1;
+      area.setLeft(bar.right() + 1);
     } else {
-      top = bar.bottom() + 1;
+      area.setTop(bar.bottom() + 1);
     }
   }
-  const int bottom = status.isNull() ? frame_->height() : status.top();
-  return QRect(left, top, std::max(0, frame_->width() - left), std::max(0, bottom - top));
+  return area;
 }
 
 void FrameChrome::SetPageBar(PageBar* bar) {
@@ -247,19 +254,9 @@ void FrameChrome::SetPageBar(PageBar* bar) {
 
 QRect FrameChrome::PageBarRect() const {
   if (pageBar_ == nullptr) return {};
-  const QRect tools = ToolBarRect();
-  const QRect status = StatusBarRect();
-  int left = 0, top = MenuBarHeight();
-  if (!tools.isNull()) {
-    if (tools_.layout == 0) {
-      left = tools.right() + 1;
-    } else {
-      top = tools.bottom() + 1;
-    }
-  }
-  const int bottom = status.isNull() ? frame_->height() : status.top();
-  if (pageBar_->Vertical()) return QRect(left, top, pageBar_->Thickness(), std::max(0, bottom - top));
-  return QRect(left, top, std::max(0, frame_->width() - left), pageBar_->Thickness());
+  const QRect area = BesideBars();
+  if (pageBar_->Vertical()) return QRect(area.left(), area.top(), pageBar_->Thickness(), area.height());
+  return QRect(area.left(), area.top(), area.width(), pageBar_->Thickness());
 }
 
 void FrameChrome::Relayout() {

@@ -85,6 +85,7 @@ class FrameChrome {
   StatusBarPainter& StatusPainter() { return statusPainter_; }
 
  private:
+  QRect BesideBars() const;
   friend class ToolBarWidget;
   friend class StatusBarWidget;
 

@@ -36,7 +36,6 @@ class CommandExecutor {
   void ApplyTickPreference(const Shown& shown);
 
  private:
-
   int ActiveKind() const;
   int BoardOfTable(int slot) const;
   Shown SwitchKind(int kind, const ViewRequest& request, bool toggleTick);

@@ -31,7 +31,7 @@ constexpr const char* kHelpKeys =
     "81+ENTER：依次按下 8、1 和回车键；\n"
     "0：按下 0 键。";
 
-const char* const kCycleLabels[15] = {"闪电图", "1分钟", "3分钟", "任意分", "5分钟",  "15分钟", "30分钟", "60分钟",
+const char* const kCycleLabels[15] = {"闪电图", "1分钟", "3分钟", "任意分", "5分钟",  "15分钟",  "30分钟", "60分钟",
                                       "日线",   "周线",  "月线",  "季线",   "任意天", "120分钟", "240分钟"};
 
 }  // namespace
@@ -98,8 +98,8 @@ bool TSetHotkeyDlg::Button1Click() {
     const std::string formatted = FormatHotkey(entry);
     if (Upper(typed) == Upper(formatted)) continue;
     const std::string name = platform::GbkToUtf8(std::string(entry.name, strnlen(entry.name, sizeof entry.name)));
-    const std::string message = "“" + name + "”的快捷键“" + typed + "”格式不正确。点击“是”将其设置为“" + formatted +
-                                "”，点击“否”手工修改。";
+    const std::string message =
+        "“" + name + "”的快捷键“" + typed + "”格式不正确。点击“是”将其设置为“" + formatted + "”，点击“否”手工修改。";
     if (::MessageBox(Handle(), message.c_str(), "错误", MB_YESNO | MB_ICONQUESTION | MB_TOPMOST) != IDYES) {
       StringGrid1->setCurrentCell(RowOf(command), 1);
       return false;  // the dialog stays open
@@ -162,8 +162,7 @@ std::string HotkeyHelpText() {
   return out;
 }
 
-Thotkeydlg::Thotkeydlg(QWidget* parent, HWND owner, std::function<void()> customise)
-    : platform::TForm(parent, owner) {
+Thotkeydlg::Thotkeydlg(QWidget* parent, HWND owner, std::function<void()> customise) : platform::TForm(parent, owner) {
   setObjectName("Thotkeydlg");
   setWindowTitle(Q("快捷键说明"));
   setWindowFlag(Qt::WindowStaysOnTopHint, true);

@@ -30,42 +30,78 @@ constexpr int kPeriodCodes[] = {8, 9, 10, 11, 1, 2, 4, 5, 6, 7, 13, 14};
 
 const char* BaseLabel(int item) {
   switch (item) {
-    case 1: return "最新";
-    case 2: return "均价";
-    case 3: return "涨跌";
-    case 4: return "昨结";
-    case 5: return "幅度";
-    case 6: return "开盘";
-    case 7: return "总手";
-    case 8: return "最高";
-    case 9: return "现手";
-    case 10: return "最低";
-    case 11: return "持仓";
-    case 12: return "仓差";
-    case 13: return "外盘";
-    case 14: return "内盘";
-    case 15: return "委比";
-    case 16: return "委差";
-    case 17: return "买一";
-    case 18: return "买二";
-    case 19: return "买三";
-    case 20: return "买四";
-    case 21: return "买五";
-    case 27: return "卖一";
-    case 28: return "卖二";
-    case 29: return "卖三";
-    case 30: return "卖四";
-    case 31: return "卖五";
-    case 37: return "涨停";
-    case 38: return "跌停";
-    case 39: return "买均";
-    case 40: return "卖均";
-    case 43: return "昨收";
-    case 44: return "市盈";
-    case 45: return "市净";
-    case 46: return "换手";
-    case 47: return "均价";
-    default: return nullptr;
+    case 1:
+      return "最新";
+    case 2:
+      return "均价";
+    case 3:
+      return "涨跌";
+    case 4:
+      return "昨结";
+    case 5:
+      return "幅度";
+    case 6:
+      return "开盘";
+    case 7:
+      return "总手";
+    case 8:
+      return "最高";
+    case 9:
+      return "现手";
+    case 10:
+      return "最低";
+    case 11:
+      return "持仓";
+    case 12:
+      return "仓差";
+    case 13:
+      return "外盘";
+    case 14:
+      return "内盘";
+    case 15:
+      return "委比";
+    case 16:
+      return "委差";
+    case 17:
+      return "买一";
+    case 18:
+      return "买二";
+    case 19:
+      return "买三";
+    case 20:
+      return "买四";
+    case 21:
+      return "买五";
+    case 27:
+      return "卖一";
+    case 28:
+      return "卖二";
+    case 29:
+      return "卖三";
+    case 30:
+      return "卖四";
+    case 31:
+      return "卖五";
+    case 37:
+      return "涨停";
+    case 38:
+      return "跌停";
+    case 39:
+      return "买均";
+    case 40:
+      return "卖均";
+    case 43:
+      return "昨收";
+    case 44:
+      return "市盈";
+    case 45:
+      return "市净";
+    case 46:
+      return "换手";
+    case 47:
+      return "均价";
+    default:
+      return nullptr;
   }
 }
 
@@ -85,7 +121,8 @@ std::vector<std::string> Names(const std::string& text) {
   std::size_t start = 0;
   while (true) {
     const std::size_t comma = text.find(',', start);
-    out.push_back(Trim(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start).substr(0, 15)));
+    out.push_back(
+        Trim(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start).substr(0, 15)));
     if (comma == std::string::npos) break;
     start = comma + 1;
   }
@@ -105,7 +142,9 @@ QComboBox* Combo(QWidget* parent, int x, int y, std::initializer_list<const char
   return c;
 }
 
-void Label(QWidget* parent, const char* caption, int x, int y) { (new QLabel(Q(caption), parent))->setGeometry(x, y, 110, 20); }
+void Label(QWidget* parent, const char* caption, int x, int y) {
+  (new QLabel(Q(caption), parent))->setGeometry(x, y, 110, 20);
+}
 
 }  // namespace
 
@@ -118,7 +157,10 @@ int DefaultPeriodIndex(int code) {
 
 TQuoteOptionDlg::TQuoteOptionDlg(QWidget* parent, HWND mainWindow, const CVxIndexManager* indicators,
                                  std::string skinRoot)
-    : platform::TForm(parent, mainWindow), mainWindow_(mainWindow), indicators_(indicators), skinRoot_(std::move(skinRoot)) {
+    : platform::TForm(parent, mainWindow),
+      mainWindow_(mainWindow),
+      indicators_(indicators),
+      skinRoot_(std::move(skinRoot)) {
   setObjectName("TQuoteOptionDlg");
   setWindowTitle(Q("参数设置"));
   setFixedSize(564, 421);
@@ -189,8 +231,9 @@ TQuoteOptionDlg::TQuoteOptionDlg(QWidget* parent, HWND mainWindow, const CVxInde
   XPEdit2 = new QLineEdit(GroupBox1);
   XPEdit2->setGeometry(80, 142, 126, 22);
   Label(GroupBox1, "默认周期:", 6, 168);
-  XPComboBox1 = Combo(GroupBox1, 80, 166,
-                      {"日线", "周线", "月线", "季线", "1分钟", "3分钟", "5分钟", "15分钟", "30分钟", "60分钟", "120分钟", "240分钟"});
+  XPComboBox1 = Combo(
+      GroupBox1, 80, 166,
+      {"日线", "周线", "月线", "季线", "1分钟", "3分钟", "5分钟", "15分钟", "30分钟", "60分钟", "120分钟", "240分钟"});
   Label(GroupBox1, "K 线宽窄:", 6, 192);
   XPComboBox3 = Combo(GroupBox1, 80, 190, {});
   for (int i = 1; i <= 29; ++i) {
@@ -316,8 +359,8 @@ void TQuoteOptionDlg::XPComboBox4Change() {
   const int keep = XPComboBox5->currentIndex();
   XPComboBox5->clear();
   for (int n = 0;; ++n) {
-    const std::string ini = skinRoot_ + "\\" + std::to_string(XPComboBox4->currentIndex()) + "\\" +
-                            std::to_string(n) + "\\skin.ini";
+    const std::string ini =
+        skinRoot_ + "\\" + std::to_string(XPComboBox4->currentIndex()) + "\\" + std::to_string(n) + "\\skin.ini";
     const std::string name = mkt::ProfileString(ini, "GENERAL", "NAME", "", 31);
     if (name.empty()) break;
     XPComboBox5->addItem(platform::QStringFromGbk(name));

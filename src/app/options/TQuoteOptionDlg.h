@@ -42,25 +42,25 @@ class TQuoteOptionDlg : public platform::TForm {
   // ---- published handlers
   void XPListBox1Click();
   void XPComboBox4Change();
-  void XPButton6Click();   // 颜色和字体
-  void XPEditF4Change();   // side-panel bid/ask zoom
-  void XPEditF3Change();   // quote list selected-row zoom
+  void XPButton6Click();  // 颜色和字体
+  void XPEditF4Change();  // side-panel bid/ask zoom
+  void XPEditF3Change();  // quote list selected-row zoom
   void XPCheckBoxF13Click();
   void XPTabControl1Changing();
   void XPTabControl1Change();
-  void XPButton3Click();   // 上移
-  void XPButton4Click();   // 下移
-  void XPButton5Click();   // 恢复为初始值
-  bool XPButton1Click();   // 确定: false when a check kept the dialog open
+  void XPButton3Click();  // 上移
+  void XPButton4Click();  // 下移
+  void XPButton5Click();  // 恢复为初始值
+  bool XPButton1Click();  // 确定: false when a check kept the dialog open
 
   // Applied at once by the main window.
   std::function<void()> repaintChartQuoteBoards;
   std::function<void()> applyQuoteListSettings;
 
   QListWidget* XPListBox1;
-  QWidget* Panel1;  // 走势图和K线图
-  QWidget* Panel2;  // 报价窗口
-  QWidget* Panel3;  // 界面
+  QWidget* Panel1;         // 走势图和K线图
+  QWidget* Panel2;         // 报价窗口
+  QWidget* Panel3;         // 界面
   QComboBox* XPComboBox4;  // layout
   QComboBox* XPComboBox5;  // skin
   QComboBox* XPComboBox2;  // wheel

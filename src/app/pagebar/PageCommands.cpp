@@ -16,13 +16,6 @@ namespace app {
 
 namespace {
 
-bool EqualNoCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
-
 const std::string kMyPages = platform::Utf8ToGbk("我的页面");
 
 }  // namespace
@@ -105,7 +98,7 @@ void PageCommands::OpenPageClick(int n, PageSender sender, int button) {
   if (pages == nullptr || pages->Page() == nullptr) return;
   if (n > table_.Count()) return;  // not a page of the table
   const std::string current = pages->PagePath();
-  if (n > 0 && EqualNoCase(current, table_.Path(n - 1))) {
+  if (n > 0 && SamePagePath(current, table_.Path(n - 1))) {
     // The page shown: an install page is read again from its file.
     if (IsSystemPageEntry(table_.At(n - 1))) pages->Page()->OpenPage(table_.Path(n - 1), 0);
     if (sender == PageSender::kButton && button >= 0 && button < PageBarState::kButtons) {
@@ -154,7 +147,7 @@ void PageCommands::SavePage() {
   FramePages* pages = pages_();
   if (pages == nullptr || pages->Page() == nullptr || RefuseBlankPane()) return;
   const std::string path = pages->PagePath();
-  const bool asNew = path == kDefaultPageName || EqualNoCase(path, kDefaultPageFile);
+  const bool asNew = path == kDefaultPageName || SamePagePath(path, kDefaultPageFile);
   pages->Page()->SavePage(asNew ? 1 : 0);
 }
 
@@ -213,7 +206,7 @@ bool PageCommands::SysPageClick(int button, bool inDropDown) {
   if (!inDropDown && !bar_.other.pressed && bar_.other.caption != kMyPages) {
     for (int i = 0; i < table_.Count(); ++i) {
       if (IsSystemPageEntry(table_.At(i))) continue;
-      if (EqualNoCase(table_.Name(i), bar_.other.caption)) {
+      if (SamePagePath(table_.Name(i), bar_.other.caption)) {
         OpenPageClick(i + 1, PageSender::kNone);
         return false;
       }

@@ -30,13 +30,13 @@ struct PageMenuEntry {
   std::string caption;  // GBK; "-" a separator
   int tag = 0;          // page number; 0 for the two commands of the drop-down
   bool checked = false;
-  int command = 0;      // 1 new page, 2 save as (drop-down only)
+  int command = 0;  // 1 new page, 2 save as (drop-down only)
 };
 
 struct PageBarState {
   static constexpr int kButtons = 13;
   PageButton pages[kButtons];
-  PageButton other;  // "我的页面": tag 1 while pressed
+  PageButton other;                       // "我的页面": tag 1 while pressed
   std::vector<PageMenuEntry> importMenu;  // 导入页面(&I)
   std::vector<PageMenuEntry> dropDown;    // PageOther's menu
   std::string userPageName;               // at most 28 bytes, GBK
@@ -54,12 +54,12 @@ class PageCommands {
   // Opens page number n (0 the default page); `button` is the pressing bar
   // button for a button sender.
   void OpenPageClick(int n, PageSender sender, int button = -1);
-  void NewPage();       // 新建页面
-  void SavePage();      // 保存页面
-  void SavePageAs();    // 另存页面
+  void NewPage();         // 新建页面
+  void SavePage();        // 保存页面
+  void SavePageAs();      // 另存页面
   void ToggleAutoSave();  // 自动保存页面
   bool AutoSave() const;
-  void ManagePages();   // 页面管理
+  void ManagePages();  // 页面管理
   // The page writer's hooks: the name prompt and a new page file made.
   bool AskPageRecord(std::string* name, std::string* path);
   void PageFileCreated(const std::string& name, const std::string& path);

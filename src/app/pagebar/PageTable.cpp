@@ -12,7 +12,7 @@ namespace {
 constexpr const char* kMagics[] = {"vxpage13", "vxpage12", "vxpage11", "vxpage10",
                                    "vxpage09", "vxpage08", "vxpage07", "vxpage05"};
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
+bool EqualNoCaseImpl(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
     char x = a[i], y = b[i];
@@ -51,6 +51,8 @@ bool ReadPageHeaderName(const std::string& path, char name[64]) {
   return true;
 }
 
+bool SamePagePath(std::string_view a, std::string_view b) { return EqualNoCaseImpl(a, b); }
+
 bool IsSystemPageEntry(const CPageData& page) {
   return IsInstallPagePath(std::string_view(page.path, strnlen(page.path, sizeof page.path)));
 }
@@ -63,7 +65,7 @@ std::string PageTable::Path(int i) const { return std::string(At(i).path, strnle
 
 int PageTable::FindPath(std::string_view path) const {
   for (int i = 0; i < Count(); ++i)
-    if (EqualNoCase(Path(i), path)) return i;
+    if (SamePagePath(Path(i), path)) return i;
   return -1;
 }
 
@@ -88,8 +90,7 @@ void PageTable::Load() {
   FILE* f = std::fopen(platform::ResolvePath(IndexFile()).c_str(), "rb");
   if (f != nullptr) {
     unsigned char version[4] = {};
-    if (std::fread(version, 1, 4, f) == 4 && version[0] == 1 && version[1] == 0 && version[2] == 0 &&
-        version[3] == 0) {
+    if (std::fread(version, 1, 4, f) == 4 && version[0] == 1 && version[1] == 0 && version[2] == 0 && version[3] == 0) {
       char record[kPathSize];
       while (Count() < kMaxPages && std::fread(record, 1, kPathSize, f) == kPathSize) {
         const std::string path(record, strnlen(record, kPathSize));
@@ -112,8 +113,7 @@ void PageTable::Load() {
 bool PageTable::Save() const {
   std::string bytes(4 + kPathSize * entries_.size(), '\0');
   bytes[0] = 1;
-  for (std::size_t i = 0; i < entries_.size(); ++i)
-    std::memcpy(&bytes[4 + kPathSize * i], entries_[i].path, kPathSize);
+  for (std::size_t i = 0; i < entries_.size(); ++i) std::memcpy(&bytes[4 + kPathSize * i], entries_[i].path, kPathSize);
   return platform::SaveFileContents(IndexFile(), bytes);
 }
 

@@ -64,5 +64,9 @@ class PageTable {
   std::vector<CPageData> entries_;
 };
 
+// Page paths compare ignoring ASCII case (the file system of the users'
+// installs does not tell them apart).
+bool SamePagePath(std::string_view a, std::string_view b);
+
 // An install-wide page: its path holds "..\cfg\vxpage" (any case).
 bool IsSystemPageEntry(const CPageData& page);

@@ -11,13 +11,6 @@ namespace app {
 
 namespace {
 
-bool EqualNoCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
-
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
 }  // namespace
@@ -76,7 +69,7 @@ void TPageMngr::Button1Click() {
       ::MessageBox(Handle(), "不允许删除系统页面。  ", "提示", MB_ICONINFORMATION);
       return;
     }
-    if (EqualNoCase(table_.Path(i), currentPath_)) {
+    if (SamePagePath(table_.Path(i), currentPath_)) {
       ::MessageBox(Handle(), "您不能删除当前正在使用的页面。  ", "提示", MB_ICONINFORMATION);
       return;
     }

@@ -51,9 +51,7 @@ bool TMFrame::RunKeyboardWizard(unsigned character, POINT topLeft, int activeKin
   return ActOnWizardChoice(*wizard_, CommandSide(), Commands(), hooks);
 }
 
-bool FrameCommandTarget::WizardVisible() const {
-  return frame_.Wizard() != nullptr && frame_.Wizard()->isVisible();
-}
+bool FrameCommandTarget::WizardVisible() const { return frame_.Wizard() != nullptr && frame_.Wizard()->isVisible(); }
 void FrameCommandTarget::CloseWizard() {
   if (frame_.Wizard() != nullptr) frame_.Wizard()->SetModalResult(IDCANCEL);
 }

@@ -9,8 +9,8 @@
 #include <QLineEdit>
 #include <QWidget>
 
-#include "app/wizard/WizardMatcher.h"
 #include <memory>
+#include "app/wizard/WizardMatcher.h"
 #include "platform/windows/TForm.h"
 
 struct ViewRequest;

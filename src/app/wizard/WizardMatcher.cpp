@@ -19,8 +19,7 @@ bool StartsWith(const char* field, std::size_t size, std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = field[i];
     if (c == 0) return false;
-    if (std::toupper(static_cast<unsigned char>(c)) != std::toupper(static_cast<unsigned char>(text[i])))
-      return false;
+    if (std::toupper(static_cast<unsigned char>(c)) != std::toupper(static_cast<unsigned char>(text[i]))) return false;
   }
   return true;
 }
@@ -63,8 +62,7 @@ WizardMatcher::WizardMatcher() {
 }
 
 void WizardMatcher::Add(WizardKind kind, int index) {
-  if (static_cast<int>(matches_.size()) < kMaxMatches)
-    matches_.push_back({kind, static_cast<std::uint16_t>(index)});
+  if (static_cast<int>(matches_.size()) < kMaxMatches) matches_.push_back({kind, static_cast<std::uint16_t>(index)});
 }
 
 bool WizardMatcher::Match(std::string_view text, const WizardSources& s) {

@@ -1,7 +1,7 @@
 #include "app/wizard/WizardRunner.h"
 
-#include "app/TMFrame.h"
 #include <cstring>
+#include "app/TMFrame.h"
 #include "app/wizard/TSmartKB.h"
 #include "pages/PaneMessages.h"
 #include "pages/ViewHistory.h"

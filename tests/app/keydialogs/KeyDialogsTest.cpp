@@ -65,7 +65,7 @@ TEST_F(KeyDialogsTest, TypedKeysAreCheckedAndProposedInTheirStoredForm) {
 TEST_F(KeyDialogsTest, NoKeepsTheDialogOpenAndCancelChangesNothing) {
   const std::string before2 = FormatHotkey(table.OfCommand(2));
   app::TSetHotkeyDlg dialog(nullptr, 0, table, HotKeyFile());
-  Type(dialog, 2, "CTRL+Q");     // a good key on an earlier row
+  Type(dialog, 2, "CTRL+Q");       // a good key on an earlier row
   Type(dialog, 59, "CTRL+ENTER");  // refused below
   env.driver.Dialogs().AnswerBox(IDNO);
   EXPECT_FALSE(dialog.Button1Click());

@@ -9,13 +9,13 @@
 #include <fstream>
 
 #include "app/options/TQuoteOptionDlg.h"
-#include "platform/windows/MessageLoop.h"
-#include "platform/windows/WinMessages.h"
-#include "platform/windows/Window.h"
 #include "formula/VxIndexManager.h"
 #include "market/MarketTestEnv.h"
 #include "market/ProfileAccess.h"
 #include "platform/qt/QtApplication.h"
+#include "platform/windows/MessageLoop.h"
+#include "platform/windows/WinMessages.h"
+#include "platform/windows/Window.h"
 
 namespace {
 
@@ -42,9 +42,11 @@ class OptionsDialogTest : public ::testing::Test {
   void SetUp() override {
     platform::EnsureQtApplication();
     auto group = std::make_unique<CVxIndexGroup>("g");
-    const std::pair<const char*, std::uint32_t> defs[] = {
-        {"K", kIndexPaneMain}, {"MA", kIndexPaneOverlay}, {"MACD", kIndexPaneSub},
-        {"VOL", kIndexPaneSub}, {"ABCDEFGHIJKLMNO", kIndexPaneMain}};
+    const std::pair<const char*, std::uint32_t> defs[] = {{"K", kIndexPaneMain},
+                                                          {"MA", kIndexPaneOverlay},
+                                                          {"MACD", kIndexPaneSub},
+                                                          {"VOL", kIndexPaneSub},
+                                                          {"ABCDEFGHIJKLMNO", kIndexPaneMain}};
     for (const auto& [name, pane] : defs) {
       auto d = std::make_unique<CVxIndex>();
       std::strcpy(d->name, name);
@@ -72,14 +74,10 @@ TEST_F(OptionsDialogTest, IndicatorNamesAreCheckedBeforeAnythingIsSaved) {
     const char* sub;
     const char* box;  // nullptr: saved
   } cases[] = {
-      {"MACD", "VOL", "错误:MACD 不是主图指标。  "},
-      {"", "VOL", "错误:主图指标不能为空。  "},
-      {"KX", "VOL", "错误:主图指标 KX 不存在。  "},
-      {"K,VOL", "VOL", "错误:VOL 不是主图叠加指标。  "},
-      {"K,ZZ", "VOL", "错误:主图叠加指标 ZZ 不存在。  "},
-      {"K", "VOL,MA", "错误:MA 不是副图指标。  "},
-      {"K", "NOPE", "错误:副图指标 NOPE 不存在。  "},
-      {"K,,MA", "", nullptr},
+      {"MACD", "VOL", "错误:MACD 不是主图指标。  "},      {"", "VOL", "错误:主图指标不能为空。  "},
+      {"KX", "VOL", "错误:主图指标 KX 不存在。  "},       {"K,VOL", "VOL", "错误:VOL 不是主图叠加指标。  "},
+      {"K,ZZ", "VOL", "错误:主图叠加指标 ZZ 不存在。  "}, {"K", "VOL,MA", "错误:MA 不是副图指标。  "},
+      {"K", "NOPE", "错误:副图指标 NOPE 不存在。  "},     {"K,,MA", "", nullptr},
       {"ABCDEFGHIJKLMNOXYZ ,MA", "VOL, MACD", nullptr},  // the first 15 characters are looked up
   };
   for (const Case& c : cases) {

@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "app/pagebar/PageCommands.h"
+#include "app/pagebar/PageFiles.h"
 #include "app/pagebar/PageTable.h"
 #include "app/pagebar/TPageMngr.h"
 #include "market/MarketTestEnv.h"
@@ -20,16 +21,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-void WritePage(const std::string& hostPath, const std::string& nameGbk, const char* magic = "vxpage13", int body = 20,
-               int lengthDelta = 0) {
-  std::string bytes(76 + body, '\0');
-  std::memcpy(&bytes[0], magic, 8);
-  std::memcpy(&bytes[8], nameGbk.data(), std::min<std::size_t>(nameGbk.size(), 63));
-  const std::uint32_t len = static_cast<std::uint32_t>(body + lengthDelta);
-  std::memcpy(&bytes[72], &len, 4);
-  std::ofstream(hostPath, std::ios::binary) << bytes;
-}
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -63,9 +54,9 @@ class PageTableTest : public ::testing::Test {
 };
 
 TEST_F(PageTableTest, IndexOrderThenScansOfInstallAndUserPages) {
-  WritePage(HostSystem(0), "sys0");
-  WritePage(HostUser(5), "u5");
-  WritePage(HostUser(3), "u3");  // not listed: added by the user scan, not deleted
+  WritePageFile(HostSystem(0), "sys0");
+  WritePageFile(HostUser(5), "u5");
+  WritePageFile(HostUser(3), "u3");  // not listed: added by the user scan, not deleted
   WriteIndex(IndexBytes({UserPage(5), UserPage(9) /* gone: dropped quietly */}));
   PageTable t(Settings().userFolder);
   t.Load();
@@ -76,7 +67,7 @@ TEST_F(PageTableTest, IndexOrderThenScansOfInstallAndUserPages) {
 }
 
 TEST_F(PageTableTest, AnIndexOfAnotherVersionIsRebuiltFromTheScans) {
-  WritePage(HostUser(1), "u1");
+  WritePageFile(HostUser(1), "u1");
   for (const std::string& damaged : {std::string("\x02\0\0\0", 4), std::string("\x01\0", 2), std::string()}) {
     WriteIndex(damaged + std::string(260, 'x'));
     PageTable t(Settings().userFolder);
@@ -103,7 +94,7 @@ TEST_F(PageTableTest, PageFilesThatFailTheHeaderTestAreSetAsideNotDeleted) {
     EXPECT_FALSE(fs::exists(HostUser(2))) << c.what;
     EXPECT_EQ(ReadAll(HostUser(2) + ".bad"), c.bytes) << c.what;
   }
-  WritePage(HostUser(2), "len", "vxpage13", 20, 1);  // the length word does not match the size
+  WritePageFile(HostUser(2), "len", "vxpage13", 20, 1);  // the length word does not match the size
   PageTable t(Settings().userFolder);
   t.Load();
   EXPECT_EQ(t.Count(), 0);
@@ -118,10 +109,10 @@ TEST_F(PageTableTest, PageFilesThatFailTheHeaderTestAreSetAsideNotDeleted) {
 
 TEST_F(PageTableTest, TheScansStopAtAFullTable) {
   for (int d = 0; d < 64; ++d) {
-    WritePage(HostSystem(d), "s" + std::to_string(d));
-    WritePage(HostUser(d), "u" + std::to_string(d));
+    WritePageFile(HostSystem(d), "s" + std::to_string(d));
+    WritePageFile(HostUser(d), "u" + std::to_string(d));
   }
-  WritePage(HostUser(64), "never");
+  WritePageFile(HostUser(64), "never");
   PageTable t(Settings().userFolder);
   t.Load();
   EXPECT_EQ(t.Count(), PageTable::kMaxPages);
@@ -129,12 +120,13 @@ TEST_F(PageTableTest, TheScansStopAtAFullTable) {
 }
 
 TEST_F(PageTableTest, BarButtonsForInstallPagesMenusForTheRest) {
-  for (int d = 0; d < 14; ++d) WritePage(HostSystem(d), "s" + std::to_string(d));
-  WritePage(HostUser(0), platform::GBK("我的一"));
+  for (int d = 0; d < 14; ++d) WritePageFile(HostSystem(d), "s" + std::to_string(d));
+  WritePageFile(HostUser(0), platform::GBK("我的一"));
   PageTable t(Settings().userFolder);
   t.Load();
   ASSERT_EQ(t.Count(), 15);
-  app::PageCommands commands(t, [] { return nullptr; }, nullptr, 0);
+  app::PageCommands commands(
+      t, [] { return nullptr; }, nullptr, 0);
   commands.RebuildPageMenus(15);
   const app::PageBarState& bar = commands.Bar();
   for (int b = 0; b < 13; ++b) {
@@ -166,8 +158,8 @@ TEST_F(PageTableTest, BarButtonsForInstallPagesMenusForTheRest) {
 }
 
 TEST_F(PageTableTest, ManagerDeletesMovesAndRefuses) {
-  WritePage(HostSystem(0), "sys");
-  for (int d = 0; d < 3; ++d) WritePage(HostUser(d), "u" + std::to_string(d));
+  WritePageFile(HostSystem(0), "sys");
+  for (int d = 0; d < 3; ++d) WritePageFile(HostUser(d), "u" + std::to_string(d));
   PageTable t(Settings().userFolder);
   t.Load();
   ASSERT_EQ(Names(t), (std::vector<std::string>{"sys", "u0", "u1", "u2"}));
@@ -179,7 +171,8 @@ TEST_F(PageTableTest, ManagerDeletesMovesAndRefuses) {
   dialog.Button1Click();
   dialog.ListBox1->setCurrentRow(1);
   dialog.Button1Click();
-  EXPECT_EQ(env.Boxes(), (std::vector<std::string>{"提示:不允许删除系统页面。  ", "提示:您不能删除当前正在使用的页面。  "}));
+  EXPECT_EQ(env.Boxes(),
+            (std::vector<std::string>{"提示:不允许删除系统页面。  ", "提示:您不能删除当前正在使用的页面。  "}));
   EXPECT_FALSE(dialog.Modified());
 
   dialog.ListBox1->setCurrentRow(0);
@@ -201,14 +194,15 @@ TEST_F(PageTableTest, ManagerDeletesMovesAndRefuses) {
 }
 
 TEST_F(PageTableTest, NamePromptRefusesEmptyAndTakenNames) {
-  WritePage(HostUser(0), "taken");
+  WritePageFile(HostUser(0), "taken");
   PageTable t(Settings().userFolder);
   t.Load();
   app::TPageMngr dialog(nullptr, 0, t);
   dialog.Button1Click();
   dialog.Edit1->setText("taken");
   dialog.Button1Click();
-  EXPECT_EQ(env.Boxes(), (std::vector<std::string>{"未命名:请指定页面文件的名称。  ", "提示:同名页面已存在，请使用其它名称。  "}));
+  EXPECT_EQ(env.Boxes(),
+            (std::vector<std::string>{"未命名:请指定页面文件的名称。  ", "提示:同名页面已存在，请使用其它名称。  "}));
   dialog.Edit1->setText(QString::fromUtf8("新的"));
   dialog.Button1Click();
   EXPECT_EQ(std::string(dialog.Chosen().name), platform::GBK("新的"));
@@ -217,12 +211,13 @@ TEST_F(PageTableTest, NamePromptRefusesEmptyAndTakenNames) {
 
 TEST_F(PageTableTest, AFullTableTakesNoNewPage) {
   for (int d = 0; d < 64; ++d) {
-    WritePage(HostSystem(d), "s" + std::to_string(d));
-    WritePage(HostUser(d), "u" + std::to_string(d));
+    WritePageFile(HostSystem(d), "s" + std::to_string(d));
+    WritePageFile(HostUser(d), "u" + std::to_string(d));
   }
   PageTable t(Settings().userFolder);
   t.Load();
-  app::PageCommands commands(t, [] { return nullptr; }, nullptr, 0);
+  app::PageCommands commands(
+      t, [] { return nullptr; }, nullptr, 0);
   env.driver.Dialogs().AnswerDialog("TPageMngr", IDOK);
   std::string name, path;
   EXPECT_FALSE(commands.AskPageRecord(&name, &path));

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "app/keys/HotKeyTable.h"
+#include "app/pagebar/PageFiles.h"
 #include "app/pagebar/PageTable.h"
 #include "app/wizard/WizardMatcher.h"
 #include "formula/VxIndexManager.h"
@@ -45,9 +46,8 @@ class FakeInstruments : public app::WizardInstruments {
   const STKNAME* Member(int m, int i) const override { return &markets[m].names[i]; }
   const char* ShortCode(const STKNAME& s) const override {
     const auto& m = markets[s.market];
-    return s.codeIndex < m.shortCodes.size() && !m.shortCodes[s.codeIndex].empty()
-               ? m.shortCodes[s.codeIndex].c_str()
-               : nullptr;
+    return s.codeIndex < m.shortCodes.size() && !m.shortCodes[s.codeIndex].empty() ? m.shortCodes[s.codeIndex].c_str()
+                                                                                   : nullptr;
   }
   const STKNAME* Find(const char* code, int market) const override {
     if (market >= MarketCount()) return nullptr;
@@ -72,12 +72,12 @@ TEST(PinyinInitials, LetterRangesAndTheTestOfAName) {
     const char* text;
     bool match;
   } cases[] = {
-      {"天津银行", "TJ", true},    {"天津银行", "tjyx", true},  {"天津银行", "JY", true},
-      {"天津银行", "T.", true},    {"天津银行", "..X", true},   {"天津银行", "TY", false},
-      {"沪铜", "T", true},         {"豆粕2", "DP", true},       {"豆粕A", "DPA", false},  // the last byte is not examined
-      {"豆粕A1", "DPA", true},     {"ＡＢ股", "AB", true},      {"天津", "天", false},  // Chinese text never matches
-      {"天津", "", false},         {"", "T", false},           {"天津", "12", false},  // needs a letter
-      {"1天津", "1T", true},      {"座", "Z", true},
+      {"天津银行", "TJ", true}, {"天津银行", "tjyx", true}, {"天津银行", "JY", true},
+      {"天津银行", "T.", true}, {"天津银行", "..X", true},  {"天津银行", "TY", false},
+      {"沪铜", "T", true},      {"豆粕2", "DP", true},      {"豆粕A", "DPA", false},  // the last byte is not examined
+      {"豆粕A1", "DPA", true},  {"ＡＢ股", "AB", true},     {"天津", "天", false},    // Chinese text never matches
+      {"天津", "", false},      {"", "T", false},           {"天津", "12", false},    // needs a letter
+      {"1天津", "1T", true},    {"座", "Z", true},
   };
   for (const Case& c : cases)
     EXPECT_EQ(PinyinInitialsMatch(GBK(c.name), GBK(c.text), nullptr), c.match) << c.name << " / " << c.text;
@@ -174,9 +174,10 @@ TEST_F(WizardMatchTest, KindsComeInOrderCommandsIndicatorsPagesInstruments) {
 TEST_F(WizardMatchTest, InstrumentsByCompletionCodeNameShortCodeAndPinyin) {
   FakeInstruments in;
   // A futures market, a second futures market that is not scanned, and two stock markets.
-  in.markets.push_back({2,
-                        {Name(0, "cu1304", "沪铜1304", 0), Name(0, "cu1305", "沪铜1305", 1), Name(0, "IF1306", "股指", 2)},
-                        {"cu1304", "cu1305", "IF1306"}});
+  in.markets.push_back(
+      {2,
+       {Name(0, "cu1304", "沪铜1304", 0), Name(0, "cu1305", "沪铜1305", 1), Name(0, "IF1306", "股指", 2)},
+       {"cu1304", "cu1305", "IF1306"}});
   in.markets.push_back({2, {Name(1, "cu1309", "沪铜", 0)}, {}});
   in.markets.push_back({1, {Name(2, "600123", "天津港", 0), Name(2, "123456", "x", 1)}, {}});
   in.markets.push_back({1, {Name(3, "000123", "甲", 0)}, {}});
@@ -216,19 +217,8 @@ TEST_F(WizardMatchTest, InstrumentMatchesStopAt512) {
   EXPECT_EQ(matcher.Instruments().size(), 512u);
 }
 
-// Page files for the page table: header with magic, name and body length.
-void WritePageFile(const std::string& hostPath, const char* magic, const std::string& nameGbk, int body = 20,
-                   int lengthDelta = 0) {
-  std::string bytes(76 + body, '\0');
-  std::memcpy(&bytes[0], magic, 8);
-  std::memcpy(&bytes[8], nameGbk.data(), std::min<std::size_t>(nameGbk.size(), 63));
-  const std::uint32_t len = static_cast<std::uint32_t>(body + lengthDelta);
-  std::memcpy(&bytes[72], &len, 4);
-  std::ofstream(hostPath, std::ios::binary) << bytes;
-}
-
 TEST_F(WizardMatchTest, PagesByTheirIndexAfterAFullStop) {
-  for (int d = 0; d < 20; ++d) WritePageFile(env.user("vxpage" + std::to_string(d) + ".ppg"), "vxpage13", "p" + std::to_string(d));
+  for (int d = 0; d < 20; ++d) WritePageFile(env.user("vxpage" + std::to_string(d) + ".ppg"), "p" + std::to_string(d));
   PageTable pages(Settings().userFolder);
   pages.Load();
   ASSERT_EQ(pages.Count(), 20);
