@@ -45,6 +45,9 @@ void FrameCommandTarget::RunFrameHandler(FrameHandler handler) {
     case FrameHandler::kConnect:
       frame_.C1Click();
       return;
+    case FrameHandler::kCycleOrderDialog:
+      frame_.ShowDialog(MenuCommand::kCycleOrder);
+      return;
     default:
       later_.RunFrameHandler(handler);
   }
@@ -74,12 +77,6 @@ bool FrameCommandTarget::TradingPanelTakesKey(const MSG& msg, HWND focus) {
 }
 bool FrameCommandTarget::StepPriceAtFocus(HWND focus, int step) { return later_.StepPriceAtFocus(focus, step); }
 bool FrameCommandTarget::InstrumentChooserOpen() const { return later_.InstrumentChooserOpen(); }
-bool FrameCommandTarget::WizardVisible() const { return later_.WizardVisible(); }
-void FrameCommandTarget::CloseWizard() { later_.CloseWizard(); }
-SIZE FrameCommandTarget::WizardSize() const { return later_.WizardSize(); }
-void FrameCommandTarget::RunWizard(unsigned character, POINT topLeft, int activeKind) {
-  later_.RunWizard(character, topLeft, activeKind);
-}
 ViewId FrameCommandTarget::ActiveView() const { return later_.ActiveView(); }
 std::vector<ViewId> FrameCommandTarget::PageViews() const { return later_.PageViews(); }
 ViewId FrameCommandTarget::MaximisedView() const { return later_.MaximisedView(); }

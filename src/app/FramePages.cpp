@@ -50,6 +50,7 @@ class FrameClientArea : public QWidget {
     }
     setGeometry(0, top_, frame->width(), std::max(0, frame->height() - top_));
   }
+
  private:
   int top_;
   std::function<QRect()> area_;
@@ -74,6 +75,12 @@ FramePages::FramePages(QWidget* frame, HWND frameHandle, int top, std::function<
   }
   client_ = std::make_unique<FrameClientArea>(frame, top, std::move(area));
   page_ = std::make_unique<TMultiViewMain>(this, client_.get(), kPageFromFile, std::string(), factory_.get());
+}
+
+void FramePages::NewPage() {
+  if (page_) page_->FormClose();
+  page_.reset();
+  page_ = std::make_unique<TMultiViewMain>(this, client_.get(), kPageNewEmpty, std::string(), factory_.get());
 }
 
 void FramePages::Refit() { static_cast<FrameClientArea*>(client_.get())->Fit(); }

@@ -87,9 +87,23 @@ class FramePages : public PageWindow, public PageHost {
   PageResolver& Resolver() override;
   bool AutoSavePages() const override;
   void SetModalFlag(bool on) override;
-  // The page index, the page bar and the page manager's name dialog come
-  // with the page manager: until then a name asked for is cancelled and a new
-  // page file is announced to no one (the PageHost defaults).
+  // The page manager's name prompt (save as) and the news of a new page
+  // file (index, LP3.DAT and page bar follow); without hooks a name asked
+  // for is cancelled and a new file is announced to no one.
+  using AskRecordHook = std::function<bool(std::string* name, std::string* path)>;
+  using FileCreatedHook = std::function<void(const std::string& name, const std::string& path)>;
+  void SetPageRecordHooks(AskRecordHook ask, FileCreatedHook created) {
+    askRecord_ = std::move(ask);
+    fileCreated_ = std::move(created);
+  }
+  bool AskPageRecord(std::string* name, std::string* path) override {
+    return askRecord_ ? askRecord_(name, path) : false;
+  }
+  void PageFileCreated(const std::string& name, const std::string& path) override {
+    if (fileCreated_) fileCreated_(name, path);
+  }
+  // A new empty page window replaces the page; the old one closes first.
+  void NewPage();
 
   TMultiViewMain* Page() const { return page_.get(); }
 
@@ -102,6 +116,8 @@ class FramePages : public PageWindow, public PageHost {
   std::unique_ptr<TMultiViewMain> page_;
   std::map<int16_t, ReconnectHook> reconnectHooks_;
   NewsHook newsHook_;
+  AskRecordHook askRecord_;
+  FileCreatedHook fileCreated_;
   bool closing_ = false;
   unsigned char modalBefore_ = 0;
 };

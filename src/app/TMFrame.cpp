@@ -13,7 +13,13 @@
 #include "app/FramePlacement.h"
 #include "app/FrameQuoteHost.h"
 #include "app/FrameReconnect.h"
+#include "app/keydialogs/KeyDialogs.h"
 #include "app/login/TClientRight.h"
+#include "app/pagebar/PageBar.h"
+#include "app/pagebar/PageCommands.h"
+#include "app/pagebar/PageTable.h"
+#include "app/wizard/ProgramInstruments.h"
+#include "app/wizard/TSmartKB.h"
 #include "controls/EMenuBar.h"
 #include "formula/IndexFiles.h"
 #include "formula/VxIndexManager.h"
@@ -115,6 +121,7 @@ TMFrame::TMFrame(FrameParts parts)
   CloseWithoutAsking_ = 0;
   ReconnectLeft_ = -1;
   CreateCommandSide();
+  CreateWizard();
   chrome_ = std::make_unique<FrameChrome>(this, Handle());
   standInDialogs_.SetChrome(chrome_.get());
   LayoutBars();
@@ -123,6 +130,8 @@ TMFrame::TMFrame(FrameParts parts)
 }
 
 TMFrame::~TMFrame() {
+  wizard_.reset();
+  hotkeyHelp_.reset();
   standInDialogs_.SetChrome(nullptr);
   menus_.reset();
   chrome_.reset();
@@ -227,6 +236,7 @@ void TMFrame::FormShow() {
     HookQuoteListReconnect(*pages);
     PageWindow_ = std::move(pages);
   }
+  CreatePageCommands();
   PostMessage(Handle(), UM_REQUEST_SYSTEM_MESSAGES, 0, 0);
 }
 

@@ -28,6 +28,7 @@
 #include "app/menus/MainMenu.h"
 #include "app/menus/MenuSide.h"
 #include "core/EArray.h"
+#include "market/PinyinInitials.h"
 #include "market/STKPTR.h"
 #include "net/TRealDataClnt.h"
 #include "pages/PaneMessages.h"
@@ -40,11 +41,17 @@ class TBlockGroup;
 class CommandExecutor;
 class CommandTarget;
 class KeyFilter;
+class PageTable;
 struct RealEvent;
 
 namespace app {
 
 class FrameCommandTarget;
+class PageCommands;
+class PageBar;
+class Thotkeydlg;
+class TSmartKB;
+class ProgramInstruments;
 class FrameMenus;
 class FrameQuoteHost;
 class ReconnectAttempt;
@@ -242,6 +249,24 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   void ToolButtonClick(int button, bool shift);
   void RunMenuCommand(MenuCommand command);
   FrameChrome* Chrome() { return chrome_.get(); }
+
+  // ---- keyboard wizard and the page table
+  // Shows the wizard with the typed character and carries out the choice;
+  // false when the character is to be left unhandled.
+  bool RunKeyboardWizard(unsigned character, POINT topLeft, int activeKind);
+  TSmartKB* Wizard() const { return wizard_.get(); }
+  PageTable* PageIndex() { return pageTable_.get(); }
+  // Opens the page-table entry as its page button would.
+  void OpenPageIndex(int index);
+  // The page commands and the page bar (made with the page window).
+  PageCommands* PageMenus() { return pageMenus_.get(); }
+  PageBar* PageBarWidget() { return pageBar_; }
+  // The dialogs the menus open (hot keys, hot-key help, cycle order,
+  // options, the indicator manager); others stay with their parts.
+  void ShowDialog(MenuCommand command);
+  // A double-click on the index strip (panel 2) or the news ticker (panel 1).
+  void StatusDoubleClick(int panel, int x);
+  Thotkeydlg* HotkeyHelp() { return hotkeyHelp_.get(); }
   MainMenu* Menu() { return menu_.get(); }
   FrameMenus* Menus() { return menus_.get(); }
   int SkinLayout() const { return skinLayout_; }
@@ -382,6 +407,16 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   int utcMinute_ = 0;
   std::unique_ptr<FrameChrome> chrome_;
   std::unique_ptr<MenuSide> ownMenuSide_;
+  std::unique_ptr<TSmartKB> wizard_;
+  std::unique_ptr<ProgramInstruments> wizardInstruments_;
+  std::unique_ptr<PageTable> pageTable_;
+  std::unique_ptr<PageCommands> pageMenus_;
+  PageBar* pageBar_ = nullptr;  // a child of the frame
+  std::unique_ptr<Thotkeydlg> hotkeyHelp_;
+  void CreatePageCommands();
+  void RefreshPageMenu();
+  PinyinExtras pinyinExtras_;
+  void CreateWizard();
   std::unique_ptr<MainMenu> menu_;
   std::shared_ptr<FrameMenus> menus_;  // complete in its own unit only
   std::unique_ptr<controls::TMenuItem> barsPopup_;

@@ -1,5 +1,7 @@
 #include "app/bars/FrameChrome.h"
 
+#include "app/pagebar/PageBar.h"
+
 #include <QContextMenuEvent>
 #include <QEvent>
 #include <QMouseEvent>
@@ -21,7 +23,9 @@ constexpr int kDefaultMenuBarHeight = 26;
 // Follows the frame's size.
 class ResizeWatch : public QObject {
  public:
-  ResizeWatch(QWidget* frame, FrameChrome* chrome) : QObject(frame), chrome_(chrome) { frame->installEventFilter(this); }
+  ResizeWatch(QWidget* frame, FrameChrome* chrome) : QObject(frame), chrome_(chrome) {
+    frame->installEventFilter(this);
+  }
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::Resize) chrome_->Relayout();
     return QObject::eventFilter(watched, event);
@@ -75,8 +79,7 @@ class ToolBarWidget : public QWidget {
     const int pressed = chrome_->tools_.pressed;
     chrome_->tools_.pressed = -1;
     update();
-    if (pressed >= 0 && pressed == ToolButtonAt(chrome_->toolRects_, e->position().toPoint()) &&
-        chrome_->onToolButton)
+    if (pressed >= 0 && pressed == ToolButtonAt(chrome_->toolRects_, e->position().toPoint()) && chrome_->onToolButton)
       chrome_->onToolButton(pressed, (e->modifiers() & Qt::ShiftModifier) != 0);
   }
   void contextMenuEvent(QContextMenuEvent* e) override {
@@ -214,7 +217,8 @@ QRect FrameChrome::StatusBarRect() const {
   return QRect(0, frame_->height() - statusHeight_, frame_->width(), statusHeight_);
 }
 
-QRect FrameChrome::PageArea() const {
+// What the menu, tool and status bars leave of the window.
+QRect FrameChrome::BesideBars() const {
   const QRect tools = ToolBarRect();
   const QRect status = StatusBarRect();
   int left = 0, top = MenuBarHeight();
@@ -229,6 +233,32 @@ QRect FrameChrome::PageArea() const {
   return QRect(left, top, std::max(0, frame_->width() - left), std::max(0, bottom - top));
 }
 
+QRect FrameChrome::PageArea() const {
+  QRect area = BesideBars();
+  const QRect bar = PageBarRect();
+  if (!bar.isNull()) {
+    if (pageBar_->Vertical()) {
+      area.setLeft(bar.right() + 1);
+    } else {
+      area.setTop(bar.bottom() + 1);
+    }
+  }
+  return area;
+}
+
+void FrameChrome::SetPageBar(PageBar* bar) {
+  pageBar_ = bar;
+  if (pageBar_ != nullptr) pageBar_->SetLayout(tools_.layout, skin_);
+  Relayout();
+}
+
+QRect FrameChrome::PageBarRect() const {
+  if (pageBar_ == nullptr) return {};
+  const QRect area = BesideBars();
+  if (pageBar_->Vertical()) return QRect(area.left(), area.top(), pageBar_->Thickness(), area.height());
+  return QRect(area.left(), area.top(), area.width(), pageBar_->Thickness());
+}
+
 void FrameChrome::Relayout() {
   toolRects_ = LayOutToolButtons(tools_, skin_);
   const QRect tools = ToolBarRect();
@@ -237,6 +267,12 @@ void FrameChrome::Relayout() {
   const QRect status = StatusBarRect();
   statusBar_->setVisible(!status.isNull());
   if (!status.isNull()) statusBar_->setGeometry(status);
+  if (pageBar_ != nullptr) {
+    pageBar_->SetLayout(tools_.layout, skin_);
+    pageBar_->setGeometry(PageBarRect());
+    pageBar_->show();
+    pageBar_->raise();
+  }
   toolBar_->raise();
   statusBar_->raise();
   if (menuBar_) {

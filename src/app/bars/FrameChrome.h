@@ -23,6 +23,7 @@ class QWidget;
 namespace app {
 
 class ToolBarWidget;
+class PageBar;
 class StatusBarWidget;
 
 class FrameChrome {
@@ -55,6 +56,10 @@ class FrameChrome {
   bool StatusBarVisible() const { return statusBarOn_; }
 
   // Where the page goes.
+  // The page bar sits between the tool bar and the page: along the top of
+  // the page (layout 0) or down its left side (layout 1).
+  void SetPageBar(PageBar* bar);
+  QRect PageBarRect() const;
   QRect PageArea() const;
   QRect ToolBarRect() const;
   QRect StatusBarRect() const;
@@ -80,6 +85,7 @@ class FrameChrome {
   StatusBarPainter& StatusPainter() { return statusPainter_; }
 
  private:
+  QRect BesideBars() const;
   friend class ToolBarWidget;
   friend class StatusBarWidget;
 
@@ -94,6 +100,7 @@ class FrameChrome {
   StatusBarPainter statusPainter_;
   ToolBarWidget* toolBar_ = nullptr;
   StatusBarWidget* statusBar_ = nullptr;
+  PageBar* pageBar_ = nullptr;
   QObject* resizeWatch_ = nullptr;
   bool toolBarOn_ = true, statusBarOn_ = true;
   int statusHeight_ = 30;

@@ -6,20 +6,21 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/FramePages.h"
 #include "app/TMFrame.h"
-#include "app/menus/FrameMenus.h"
 #include "app/commands/CommandExecutor.h"
 #include "app/commands/CommandTable.h"
 #include "app/keys/HotKeyEntry.h"
 #include "app/keys/HotKeyTable.h"
+#include "app/menus/FrameMenus.h"
+#include "app/pagebar/PageCommands.h"
 #include "market/ProfileAccess.h"
 #include "market/ReferZoneTable.h"
 #include "market/TBlockGroup.h"
 #include "market/TDataIO.h"
 #include "market/UtilSettings.h"
-#include "pages/ViewHistory.h"
-#include "app/FramePages.h"
 #include "pages/TMultiViewMain.h"
+#include "pages/ViewHistory.h"
 #include "platform/clock/Clock.h"
 #include "platform/files/FileApi.h"
 #include "platform/text/GbkCodec.h"
@@ -35,8 +36,14 @@ class FrameMenuSide : public MenuSide {
  public:
   explicit FrameMenuSide(TMFrame& frame) : frame_(frame) {}
   void Connect() override { frame_.C1Click(); }
-  void SetToolBarVisible(bool on) override { frame_.Chrome()->SetToolBarVisible(on); Refit(); }
-  void SetStatusBarVisible(bool on) override { frame_.Chrome()->SetStatusBarVisible(on); Refit(); }
+  void SetToolBarVisible(bool on) override {
+    frame_.Chrome()->SetToolBarVisible(on);
+    Refit();
+  }
+  void SetStatusBarVisible(bool on) override {
+    frame_.Chrome()->SetStatusBarVisible(on);
+    Refit();
+  }
   void SetFullScreen(bool on) override {
     if (on) {
       restore_ = frame_.geometry();
@@ -52,9 +59,7 @@ class FrameMenuSide : public MenuSide {
   void ToggleTradingPanel() override { frame_.ToolButtonClick(14, false); }
   HWND Owner() const override { return frame_.Handle(); }
   bool Connected() const override { return frame_.GetConnectionState() == 3; }
-  std::string KeyText(int command) const override {
-    return HotkeyText(HotKeys().OfCommand(command));
-  }
+  std::string KeyText(int command) const override { return HotkeyText(HotKeys().OfCommand(command)); }
   void StartPage() override {
     auto* pages = dynamic_cast<FramePages*>(frame_.Pages());
     if (pages == nullptr || pages->Page() == nullptr) return;
@@ -69,6 +74,27 @@ class FrameMenuSide : public MenuSide {
     }
     std::string path = StartPagePath(UserFile("LP3.DAT"));
     pages->Page()->OpenPage(path, 0);
+  }
+  void Dialog(MenuCommand c) override { frame_.ShowDialog(c); }
+  void PageMenu(MenuCommand c) override {
+    PageCommands* pages = frame_.PageMenus();
+    if (pages == nullptr) return;
+    switch (c) {
+      case MenuCommand::kNewPage:
+        return pages->NewPage();
+      case MenuCommand::kSavePage:
+        return pages->SavePage();
+      case MenuCommand::kSavePageAs:
+        return pages->SavePageAs();
+      case MenuCommand::kManagePages:
+        return pages->ManagePages();
+      case MenuCommand::kAutoSavePage:
+        pages->ToggleAutoSave();
+        if (frame_.Menu() != nullptr) frame_.Menu()->SetChecked("N17", pages->AutoSave());
+        return;
+      default:
+        return;
+    }
   }
   void ShowMessage(const char* text, const char* caption) override {
     ::MessageBox(frame_.Handle(), text, caption, MB_ICONERROR | MB_TOPMOST);
@@ -241,14 +267,14 @@ void TMFrame::BuildMenus() {
   const std::string caption = mkt::ProfileString(setting, "PARAMETER", "Caption", "", 63);
   chrome_->SetMenu(&menu_->Root(), caption.empty() ? nullptr : caption.c_str());
   chrome_->onToolButton = [this](int button, bool shift) { ToolButtonClick(button, shift); };
+  chrome_->onStatusDoubleClick = [this](int panel, int x) { StatusDoubleClick(panel, x); };
   chrome_->statusState = [this] { return StatusState(); };
   chrome_->onBarsContextMenu = [this](QPoint at) {
     // The bars' own pop-up: full screen, tool bar, status bar.
     barsPopup_ = std::make_unique<controls::TMenuItem>();
     auto add = [&](const char* text, const char* checkOf, MenuCommand c) {
-      controls::TMenuItem* it = barsPopup_->Add(QString::fromUtf8(text), [this, c](controls::TMenuItem*) {
-        RunMenuCommand(c);
-      });
+      controls::TMenuItem* it =
+          barsPopup_->Add(QString::fromUtf8(text), [this, c](controls::TMenuItem*) { RunMenuCommand(c); });
       it->Checked = menu_->Checked(checkOf);
     };
     add("全屏显示    Ctrl+P", "MenuItem95", MenuCommand::kFullScreen);

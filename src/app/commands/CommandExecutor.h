@@ -27,16 +27,18 @@ class CommandExecutor {
   InstrumentList ListFrom(ViewId source) const;
   void HandOverMaximise(ViewId view);
 
- private:
   struct Shown {
     ViewId view = kNoView;
     bool found = false;  // an existing view, not a new one
   };
+  // A trend view shown for a command follows the tick-chart preference: a
+  // found one is toggled to agree, a new one only out of tick mode.
+  void ApplyTickPreference(const Shown& shown);
 
+ private:
   int ActiveKind() const;
   int BoardOfTable(int slot) const;
   Shown SwitchKind(int kind, const ViewRequest& request, bool toggleTick);
-  void ApplyTickPreference(const Shown& shown);
 
   void SwitchChart();
   void ShowLeadingIndex(const char* code, int market);

@@ -43,8 +43,8 @@ void FrameMenus::OpenInBrowser(const std::string& address) {
   side_.ShowMessage(kBrowserFailure, "错误");
 }
 
-void FrameMenus::StartProgram(const std::string& windowsName, const std::vector<std::string>& args,
-                              const char* failure, const char* caption) {
+void FrameMenus::StartProgram(const std::string& windowsName, const std::vector<std::string>& args, const char* failure,
+                              const char* caption) {
   platform::ShellHost* shell = platform::CurrentShellHost();
   std::string dir;
   const auto slash = windowsName.find_last_of("\\/");
@@ -111,8 +111,7 @@ void FrameMenus::RunPageCyclingInput() {
 void FrameMenus::RunOrderProgram(int tag) {
   const int n = tag - 1;
   if (n < 0 || n > 3) return;
-  const std::string exe =
-      mkt::ProfileString(files_.trading, "CONSIGN", "Exe" + std::to_string(n), "", 1023);
+  const std::string exe = mkt::ProfileString(files_.trading, "CONSIGN", "Exe" + std::to_string(n), "", 1023);
   const std::string name = mkt::ProfileString(files_.trading, "CONSIGN", "Name" + std::to_string(n), "", 63);
   if (exe.empty()) return;
   const std::string message = "无法运行下单程序 " + platform::GbkToUtf8(name) + " 。  ";
@@ -164,7 +163,8 @@ void FrameMenus::Run(MenuCommand c, TMenuItem* item) {
     if (kind == VIEW_KLINE) side_.ChartOperation(active, op, tag);
   };
   auto klineFirst = [&](MenuCommand op, bool trendToo) {
-    if (kind != VIEW_KLINE && !(trendToo && kind == VIEW_TREND)) OpenKindForCurrentInstrument(VIEW_KLINE, true, Mode::kAny);
+    if (kind != VIEW_KLINE && !(trendToo && kind == VIEW_TREND))
+      OpenKindForCurrentInstrument(VIEW_KLINE, true, Mode::kAny);
     const int now = ActiveKind();
     if (now == VIEW_KLINE || (trendToo && now == VIEW_TREND)) side_.ChartOperation(Active(), op, tag);
   };
@@ -224,7 +224,7 @@ void FrameMenus::Run(MenuCommand c, TMenuItem* item) {
       if (active == kNoView || target_.PageWindow() == 0) return;
       const UINT msg = c == MenuCommand::kSplitHorizontal ? UM_PANE_SPLIT_HORZ
                        : c == MenuCommand::kSplitVertical ? UM_PANE_SPLIT_VERT
-                                                           : UM_PANE_CLOSE;
+                                                          : UM_PANE_CLOSE;
       PostMessage(target_.PageWindow(), msg, 0, static_cast<LPARAM>(active));
       return;
     }
@@ -264,8 +264,7 @@ void FrameMenus::Run(MenuCommand c, TMenuItem* item) {
       if (kind == VIEW_KLINE) target_.RunViewHandler(active, ViewHandler::kArbitrage);
       return;
     case MenuCommand::kIndicatorManager:
-      if (kind == VIEW_KLINE) target_.RunViewHandler(active, ViewHandler::kIndicatorManager);
-      return;
+      return side_.Dialog(c);
     case MenuCommand::kInvertAxis:
       if (kind == VIEW_KLINE) target_.RunViewHandler(active, ViewHandler::kInvertAxis);
       return;
@@ -335,10 +334,10 @@ void FrameMenus::Run(MenuCommand c, TMenuItem* item) {
     case MenuCommand::kScheme:
       return ChooseScheme(tag);
     case MenuCommand::kColourTool:
-      return StartProgram(".\\cfgtool.exe",
-                          {"HWND:" + std::to_string(target_.MainWindow()), "MSG:2128",
-                           "THEME:" + std::to_string(scheme_)},
-                          "启动配置程序失败。  ");
+      return StartProgram(
+          ".\\cfgtool.exe",
+          {"HWND:" + std::to_string(target_.MainWindow()), "MSG:2128", "THEME:" + std::to_string(scheme_)},
+          "启动配置程序失败。  ");
     case MenuCommand::kUserFolder: {
       // A folder is shown by the desktop's opener, never by the web rule.
       platform::ShellHost* shell = platform::CurrentShellHost();
@@ -368,8 +367,7 @@ void FrameMenus::Run(MenuCommand c, TMenuItem* item) {
     case MenuCommand::kOrderProgram:
       return RunOrderProgram(tag);
     case MenuCommand::kWeb: {
-      const std::string value =
-          mkt::ProfileString(files_.setting, "WEB", "Web" + std::to_string(tag + 1), "", 511);
+      const std::string value = mkt::ProfileString(files_.setting, "WEB", "Web" + std::to_string(tag + 1), "", 511);
       const std::string address = WebAddress(value);
       if (!address.empty()) OpenInBrowser(address);
       return;
@@ -382,9 +380,16 @@ void FrameMenus::Run(MenuCommand c, TMenuItem* item) {
     // ---- 帮助
     case MenuCommand::kManual:
     case MenuCommand::kFaq: {
+      // The installation names the manual's address and the site of the
+      // question list; the list itself is a fixed page of that site.
       const char* key = c == MenuCommand::kManual ? "ManualURL" : "FaqURL";
-      const std::string address = mkt::ProfileString(files_.setting, "Help", key, "");
-      if (!address.empty()) OpenInBrowser(address);
+      std::string address = mkt::ProfileString(files_.setting, "Help", key, "");
+      if (address.empty()) return;
+      if (c == MenuCommand::kFaq) {
+        if (address.back() != '/') address += '/';
+        address += platform::Utf8ToGbk("faqlist.asp?col=常见问题&col2=因特网平台");
+      }
+      OpenInBrowser(address);
       return;
     }
     case MenuCommand::kSupport: {

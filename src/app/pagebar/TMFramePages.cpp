@@ -1,0 +1,61 @@
+// The main window's page table, page commands, page bar and page menu.
+#include "app/FramePages.h"
+#include "app/TMFrame.h"
+#include "app/pagebar/PageBar.h"
+#include "app/pagebar/PageCommands.h"
+#include "app/pagebar/PageTable.h"
+#include "market/UtilSettings.h"
+#include "platform/text/GbkQt.h"
+
+namespace app {
+
+void TMFrame::CreatePageCommands() {
+  pageTable_ = std::make_unique<PageTable>(Settings().userFolder);
+  pageTable_->Load();
+  pageMenus_ = std::make_unique<PageCommands>(
+      *pageTable_, [this] { return dynamic_cast<FramePages*>(PageWindow_.get()); }, this, Handle());
+  pageMenus_->changed = [this] {
+    if (pageBar_ != nullptr) pageBar_->update();
+    RefreshPageMenu();
+  };
+  if (auto* pages = dynamic_cast<FramePages*>(PageWindow_.get())) {
+    pages->SetPageRecordHooks(
+        [this](std::string* name, std::string* path) { return pageMenus_->AskPageRecord(name, path); },
+        [this](const std::string& name, const std::string& path) { pageMenus_->PageFileCreated(name, path); });
+  }
+  if (chrome_) {
+    pageBar_ = new PageBar(this, *pageMenus_);
+    chrome_->SetPageBar(pageBar_);
+    if (auto* pages = dynamic_cast<FramePages*>(PageWindow_.get())) pages->Refit();
+  }
+  // The bar marks the page the window opened with (the start page).
+  int shown = -1;
+  if (PageWindow_) {
+    const int i = pageTable_->FindPath(PageWindow_->PagePath());
+    if (i >= 0) shown = i + 1;
+  }
+  pageMenus_->RebuildPageMenus(shown);
+}
+
+void TMFrame::OpenPageIndex(int index) {
+  if (pageMenus_) pageMenus_->OpenPageClick(index + 1, PageSender::kNone);
+}
+
+// 导入页面(&I): the user pages and the install pages past the bar's 13.
+void TMFrame::RefreshPageMenu() {
+  if (!menu_ || !pageMenus_) return;
+  menu_->SetChecked("N17", pageMenus_->AutoSave());
+  controls::TMenuItem* import = menu_->Find("N8");
+  if (import == nullptr) return;
+  import->Clear();
+  for (const PageMenuEntry& e : pageMenus_->Bar().importMenu) {
+    controls::TMenuItem* item = import->Add(platform::QStringFromGbk(e.caption), [this](controls::TMenuItem* it) {
+      if (pageMenus_) pageMenus_->OpenPageClick(it->Tag, PageSender::kMenuItem);
+    });
+    item->Tag = e.tag;
+    item->Checked = e.checked;
+  }
+  import->Visible = import->Count() > 0;
+}
+
+}  // namespace app

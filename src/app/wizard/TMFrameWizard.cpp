@@ -1,0 +1,66 @@
+// The main window's keyboard wizard: made once at start-up, shown for each
+// typed character, its choice carried out afterwards.
+#include "app/FrameCommandTarget.h"
+#include "app/TMFrame.h"
+#include "app/commands/CommandExecutor.h"
+#include "app/keys/HotKeyTable.h"
+#include "app/pagebar/PageTable.h"
+#include "app/wizard/ProgramInstruments.h"
+#include "app/wizard/TSmartKB.h"
+#include "app/wizard/WizardRunner.h"
+#include "market/ProfileAccess.h"
+#include "market/UtilSettings.h"
+#include "pages/TMultiViewChild.h"
+#include "platform/clock/Clock.h"
+#include "platform/windows/WinMessages.h"
+
+namespace app {
+
+void TMFrame::CreateWizard() {
+  wizardInstruments_ = std::make_unique<ProgramInstruments>([this] { return Blocks_.get(); });
+  pinyinExtras_ = PinyinExtras{};
+  pinyinExtras_.Load([](char letter) {
+    return mkt::ProfileString("..\\CFG\\SETTING.INI", "PYLEVEL2", std::string(1, letter), "", 511);
+  });
+  wizard_ = std::make_unique<TSmartKB>(nullptr, Handle());
+  wizard_->PrepareRequest(UserProperty(), DefaultWebUrl());
+}
+
+bool TMFrame::RunKeyboardWizard(unsigned character, POINT topLeft, int activeKind) {
+  if (!wizard_) return true;
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  WizardSources sources;
+  sources.hotKeys = &HotKeys();
+  sources.indicators = ProgramIndicators();
+  sources.pages = pageTable_.get();
+  sources.instruments = wizardInstruments_.get();
+  sources.extras = &pinyinExtras_;
+  sources.year = now.wYear;
+  wizard_->SetSources(sources);
+  wizard_->move(topLeft.x, topLeft.y);
+  wizard_->Open(character, activeKind);
+  wizard_->ShowModal();
+  WizardHooks hooks;
+  hooks.openPage = [this](int index) { OpenPageIndex(index); };
+  hooks.trendFirst = [this] { return Menu() != nullptr ? Menu()->Checked("MenuItem94") : trendFirst_; };
+  hooks.selectIndicator = [this](ViewId view, const std::string& name) {
+    MenuSide* side = parts_.menuSide != nullptr ? parts_.menuSide : ownMenuSide_.get();
+    if (side != nullptr) side->SelectIndicator(view, name);
+  };
+  return ActOnWizardChoice(*wizard_, CommandSide(), Commands(), hooks);
+}
+
+bool FrameCommandTarget::WizardVisible() const { return frame_.Wizard() != nullptr && frame_.Wizard()->isVisible(); }
+void FrameCommandTarget::CloseWizard() {
+  if (frame_.Wizard() != nullptr) frame_.Wizard()->SetModalResult(IDCANCEL);
+}
+SIZE FrameCommandTarget::WizardSize() const {
+  if (frame_.Wizard() == nullptr) return SIZE{};
+  return SIZE{frame_.Wizard()->width(), frame_.Wizard()->height()};
+}
+void FrameCommandTarget::RunWizard(unsigned character, POINT topLeft, int activeKind) {
+  frame_.RunKeyboardWizard(character, topLeft, activeKind);
+}
+
+}  // namespace app
