@@ -144,11 +144,15 @@ TEST_F(TrendPaneTest, EnterOnTheQuoteListOpensALiveTrendPane) {
   // The pane in the picture: the price line, the grid and the title.
   const QPoint origin = trend->mapTo(frame_.get(), QPoint(0, 0));
   const RECT chart = trend->Chart();
+  // Smoothed text: a pixel near the colour counts.
+  auto near = [](QRgb a, QRgb b) {
+    return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) < 60;
+  };
   auto count = [&](int x0, int y0, int x1, int y1, COLORREF c) {
     int n = 0;
     for (int y = origin.y() + y0; y < origin.y() + y1 && y < shot.height(); ++y)
       for (int x = origin.x() + x0; x < origin.x() + x1 && x < shot.width(); ++x)
-        n += (shot.pixel(x, y) & 0xFFFFFF) == AsRgb(c);
+        n += near(shot.pixel(x, y), AsRgb(c));
     return n;
   };
   const auto& colours = Settings().colors;
