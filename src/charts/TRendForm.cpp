@@ -6,12 +6,15 @@
 
 #include "charts/ChartInstrument.h"
 #include "market/CDataAgent.h"
+#include "market/IInfoRequests.h"
 #include "market/TDataIO.h"
 #include "market/TMarketData.h"
 #include "pages/PageHost.h"
 #include "pages/TMVCmdBox.h"
 #include "pages/TMultiViewMain.h"
+#include "platform/clock/Clock.h"
 #include "platform/clock/TimerTable.h"
+#include "platform/files/FileApi.h"
 #include "platform/painting/Dc.h"
 #include "platform/windows/WindowRegistry.h"
 #include "platform/windows/WindowState.h"
@@ -334,6 +337,33 @@ void TRendForm::RebuildData() {
   SubscribeViewData(0);
   MultiTrend.KeepLastDay();
   if (MultiTrend.GetDayCount() > 0) MultiTrend.GetDay(0)->IsHistoryDay = 0;
+  RebuildAndRender(true);
+}
+
+void TRendForm::RefreshData() {
+  // One refresh per instrument within two seconds, for every trend view of the process.
+  static STKPTR lastInstrument(255, 255, 0xFFFF);
+  static DWORD lastTick = 0;
+  const DWORD now = GetTickCount();
+  if (charts::SameInstrument(lastInstrument, m_Attr.instrument) && now - lastTick < 2000) return;
+  lastInstrument = m_Attr.instrument;
+  lastTick = now;
+  if (InfoClient() == nullptr) return;
+  TMarketData* market = charts::MarketOf(m_Attr.instrument);
+  const STKNAME* name = charts::NameOf(m_Attr.instrument);
+  if (market != nullptr && name != nullptr) {
+    const std::string code(name->code, strnlen(name->code, sizeof name->code));
+    // The market's cache paths refuse folder and code names that would leave the data folder.
+    const std::pair<const char*, const char*> files[] = {
+        {"tick", ".tik"}, {"trend", ".ot3"}, {"tick", ".tr3"}, {"tick", ".nnt"}};
+    for (const auto& [sub, suffix] : files) {
+      const std::string path = market->CachePath(sub, code, suffix);
+      if (!path.empty()) platform::DeleteFilePath(path);
+    }
+  }
+  Tick.FirstVisible = -1;
+  SubscribeViewData(1);
+  MultiTrend.KeepLastDay();
   RebuildAndRender(true);
 }
 

@@ -48,6 +48,7 @@ class TRendForm : public TDrawView {
   void ToggleTrendMode() override;
   void StepKey(int vk) override { FormKeyDown(vk); }
   void RebuildData() override;
+  void RefreshData() override;
   void PaintChart() override;
   void FormResize() override;
   void LayoutChanged() override { FormResize(); }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
 
@@ -12,6 +14,7 @@
 #include "DrawViewFixture.h"
 #include "charts/TRendForm.h"
 #include "market/CDataAgent.h"
+#include "market/IInfoRequests.h"
 #include "market/TDataIO.h"
 #include "pages/PageWindowFixture.h"
 #include "platform/painting/Dc.h"
@@ -416,6 +419,42 @@ TEST_F(TrendViewTest, WatchedStocksTakeTheInstrumentOnceAndNeverPastTheLimit) {
   for (int i = 0; i < 256; ++i) full.Add(STKMS{0, static_cast<std::uint16_t>(i)});
   v.AddWatchedStocks(&full);
   EXPECT_EQ(full.GetCount(), 256);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TrendViewTest, RefreshDeletesTheCacheFilesOncePerInstrumentInTwoSeconds) {
+  SetInfoClient(&env_.requests);
+  TRendForm& v = Open(ChartTestEnv::Instrument(kFutures, 0));
+  const std::vector<std::string> files = {env_.data("fut", "tick/IF01.tik"), env_.data("fut", "trend/IF01.ot3"),
+                                          env_.data("fut", "tick/IF01.tr3"), env_.data("fut", "tick/IF01.nnt")};
+  auto write = [&] {
+    for (const std::string& f : files) {
+      std::filesystem::create_directories(std::filesystem::path(f).parent_path());
+      std::ofstream(f, std::ios::binary) << "x";
+    }
+  };
+  auto left = [&] {
+    int n = 0;
+    for (const std::string& f : files) n += std::filesystem::exists(f) ? 1 : 0;
+    return n;
+  };
+  write();
+  v.RefreshData();
+  EXPECT_EQ(left(), 0);
+  write();
+  v.RefreshData();
+  EXPECT_EQ(left(), 4) << "the same instrument within two seconds";
+  env_.driver.RunFor(2000);
+  v.RefreshData();
+  EXPECT_EQ(left(), 0);
+  SetInfoClient(nullptr);
+  write();
+  env_.driver.RunFor(2000);
+  v.RefreshData();
+  EXPECT_EQ(left(), 4) << "no quote client: nothing to fetch again";
 }
 
 }  // namespace
