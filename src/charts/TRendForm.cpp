@@ -16,10 +16,10 @@
 #include "platform/clock/TimerTable.h"
 #include "platform/files/FileApi.h"
 #include "platform/painting/Dc.h"
-#include "platform/windows/WindowRegistry.h"
-#include "platform/windows/WindowState.h"
 #include "platform/windows/MessageQueue.h"
 #include "platform/windows/WinApi.h"
+#include "platform/windows/WindowRegistry.h"
+#include "platform/windows/WindowState.h"
 #include "quotes/QuoteViewHost.h"
 
 namespace {
@@ -34,8 +34,8 @@ constexpr int kInfoRowHeight = 18;
 constexpr int kTimeAxisHeight = 16;
 constexpr int kDividerReach = 5;
 
-constexpr int VK_ENTER = 13, VK_ESC = 27, VK_PGUP = 33, VK_PGDN = 34, VK_END_KEY = 35, VK_HOME_KEY = 36,
-              VK_UP_KEY = 38, VK_DOWN_KEY = 40;
+constexpr int VK_ENTER = 13, VK_ESC = 27, VK_PGUP = 33, VK_PGDN = 34, VK_END_KEY = 35, VK_HOME_KEY = 36, VK_UP_KEY = 38,
+              VK_DOWN_KEY = 40;
 
 bool IsIndex(const STKPTR& s) { return charts::IsIndexClass(s); }
 
@@ -122,7 +122,8 @@ void TRendForm::AddWatchedStocks(EArray<STKMS>* list) {
 int TRendForm::HandleCommand(int code, STKPTR instrument, int value, std::intptr_t extra) {
   switch (code) {
     case 0:
-      if (charts::SameInstrument(instrument, m_Attr.instrument)) TDrawView::HandleCommand(code, instrument, value, extra);
+      if (charts::SameInstrument(instrument, m_Attr.instrument))
+        TDrawView::HandleCommand(code, instrument, value, extra);
       break;
     case 1: {
       if (charts::SameInstrument(instrument, m_Attr.instrument)) break;
@@ -215,7 +216,8 @@ void TRendForm::FormResize() {
     const int plot = RectHeight(chart) - kInfoRowHeight - kTimeAxisHeight;
     int top = chart.top + kInfoRowHeight;
     for (int i = 0; i < 2; ++i) {
-      const int bottom = i + 1 < paneCount_ ? top + static_cast<int>(PaneRatios[i] * plot) : chart.bottom - kTimeAxisHeight;
+      const int bottom =
+          i + 1 < paneCount_ ? top + static_cast<int>(PaneRatios[i] * plot) : chart.bottom - kTimeAxisHeight;
       PaneRects[i] = i < paneCount_ ? RECT{chart.left, top, chart.right, bottom} : RECT{};
       top = bottom;
     }

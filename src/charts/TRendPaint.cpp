@@ -86,8 +86,8 @@ void Polyline(HDC dc, const CurvePoint* p, int n, COLORREF c, bool singlePixel) 
 }
 
 // A boxed label of the trade marks, kept clear of the newest prices.
-void LabelBox(HDC dc, const RECT& pane, int leftMargin, int rightMargin, bool lastRight, int y, int w,
-              COLORREF border, COLORREF back) {
+void LabelBox(HDC dc, const RECT& pane, int leftMargin, int rightMargin, bool lastRight, int y, int w, COLORREF border,
+              COLORREF back) {
   const int x = lastRight ? pane.left + leftMargin : pane.right - w - rightMargin - 7;
   Pen pen(PS_SOLID, 1, border);
   HBRUSH brush = CreateSolidBrush(back);
@@ -242,7 +242,9 @@ void TRendForm::PaintTrendChart(HDC dc) {
         SelectObject(dc, dot.get());
         Line(dc, x1, y, x2, y);
         std::snprintf(fmt, sizeof fmt, "%%.%if %s%s%%i手", decimals, o.Direction == '0' ? "买" : "卖",
-                      o.Offset == '3' ? "平今" : o.Offset == '1' ? "平" : "开");
+                      o.Offset == '3'   ? "平今"
+                      : o.Offset == '1' ? "平"
+                                        : "开");
         char text[64];
         std::snprintf(text, sizeof text, fmt, o.Price / 1000.0, o.Volume);
         const int w = Width(dc, text);
@@ -261,18 +263,16 @@ void TRendForm::PaintTrendChart(HDC dc) {
         SelectObject(dc, grid.get());
         const double s = m.Direction == '0' ? 1.0 : -1.0;
         // Both prices in currency units: the last from its divisor, the mark from thousandths.
-        const double profit =
-            lastRaw == 0 ? 0.0
-                         : static_cast<double>(m.Multiplier) * m.Volume * s *
-                               (static_cast<double>(lastRaw) / divisor - m.Price / 1000.0);
+        const double profit = lastRaw == 0 ? 0.0
+                                           : static_cast<double>(m.Multiplier) * m.Volume * s *
+                                                 (static_cast<double>(lastRaw) / divisor - m.Price / 1000.0);
         char money[32];
         std::snprintf(money, sizeof money, "%s%.0f", profit >= 0 ? "盈" : "亏", std::fabs(profit));
         std::snprintf(fmt, sizeof fmt, "%%.%if %s%%i手", decimals, m.Direction == '0' ? "买" : "卖");
         char text[64];
         std::snprintf(text, sizeof text, fmt, m.Price / 1000.0, m.Volume);
         const int lw = Width(dc, text), pw = Width(dc, money);
-        LabelBox(dc, p0, MultiTrend.LeftMargin, MultiTrend.RightMargin, lastRight, y, lw + pw, Colour(45),
-                 Colour(1));
+        LabelBox(dc, p0, MultiTrend.LeftMargin, MultiTrend.RightMargin, lastRight, y, lw + pw, Colour(45), Colour(1));
         const int x = LabelX(p0, MultiTrend.LeftMargin, MultiTrend.RightMargin, lastRight, lw + pw);
         SetTextColor(dc, Colour(45));
         Text(dc, x + 4, LabelTextY(p0, y), text);
@@ -307,8 +307,7 @@ void TRendForm::PaintTrendChart(HDC dc) {
           std::snprintf(t, sizeof t, "%+-d%%", static_cast<int>(g.percent));
           Text(dc, g.x2 + 3, g.y1 - 5, t);
         }
-        if (last && (type == 2 || type == 8) &&
-            ((m_Attr.Property & kPropertyInterestFullPane) || i <= count / 2)) {
+        if (last && (type == 2 || type == 8) && ((m_Attr.Property & kPropertyInterestFullPane) || i <= count / 2)) {
           SetTextColor(dc, Colour(51));
           Text(dc, g.x2 + 2, g.y1 - 5, Format("%-.0f", g.openInterest));
           SetTextColor(dc, Colour(33));
@@ -329,15 +328,15 @@ void TRendForm::PaintTrendChart(HDC dc) {
               pen = prices[i].price <= prices[i - 1].price ? down.get() : up.get();
             } else if (!day.IsHistoryDay) {
               const std::uint32_t settle = quote != nullptr ? std::uint32_t{quote->prevSettle} : 0;
-              const double ref = std::atof(Format(("%." + std::to_string(decimals) + "f").c_str(),
-                                                  static_cast<double>(settle) / divisor)
-                                               .c_str());
+              const double ref = std::atof(
+                  Format(("%." + std::to_string(decimals) + "f").c_str(), static_cast<double>(settle) / divisor)
+                      .c_str());
               pen = static_cast<double>(prices[0].price) / divisor <= ref ? down.get() : up.get();
             } else if (d > 0) {
               const _TickData& before = *MultiTrend.GetDay(d - 1);
               const CurvePoint* bp = before.GetPriceCurve();
-              const bool rose = bp != nullptr && before.RecordCount > 0 &&
-                                bp[before.RecordCount - 1].price < prices[0].price;
+              const bool rose =
+                  bp != nullptr && before.RecordCount > 0 && bp[before.RecordCount - 1].price < prices[0].price;
               pen = rose ? up.get() : down.get();
             }
           }
@@ -367,7 +366,8 @@ void TRendForm::PaintTrendChart(HDC dc) {
       const TextAnchor* a = day.GetTextAnchors();
       std::string title;
       int least = 106;
-      const std::string nm = name != nullptr ? platform::GbkToUtf8(std::string(name->name, strnlen(name->name, 9))) : "";
+      const std::string nm =
+          name != nullptr ? platform::GbkToUtf8(std::string(name->name, strnlen(name->name, 9))) : "";
       const std::string cd = name != nullptr ? std::string(name->code, strnlen(name->code, 7)) : "";
       char buf[96];
       if (days == 1 && day.IsHistoryDay) {
@@ -466,8 +466,9 @@ void TRendForm::PaintInfoLine(int x, HDC dc) {
 
 void TRendForm::PaintLoadProgress(HDC dc) {
   if (LoadPercent == 100 || RectWidth(ChartRect) < 4 || dc == nullptr) return;
-  Fill(dc, RECT{ChartRect.left, ChartRect.top, ChartRect.left + RectWidth(ChartRect) * LoadPercent / 100,
-                ChartRect.top + 18},
+  Fill(dc,
+       RECT{ChartRect.left, ChartRect.top, ChartRect.left + RectWidth(ChartRect) * LoadPercent / 100,
+            ChartRect.top + 18},
        Colour(33));
   HFONT font = CreateSchemeFont(16, 0, false);
   HGDIOBJ old = SelectObject(dc, font);

@@ -151,8 +151,7 @@ TEST_F(TrendPaneTest, EnterOnTheQuoteListOpensALiveTrendPane) {
   auto count = [&](int x0, int y0, int x1, int y1, COLORREF c) {
     int n = 0;
     for (int y = origin.y() + y0; y < origin.y() + y1 && y < shot.height(); ++y)
-      for (int x = origin.x() + x0; x < origin.x() + x1 && x < shot.width(); ++x)
-        n += near(shot.pixel(x, y), AsRgb(c));
+      for (int x = origin.x() + x0; x < origin.x() + x1 && x < shot.width(); ++x) n += near(shot.pixel(x, y), AsRgb(c));
     return n;
   };
   const auto& colours = Settings().colors;
