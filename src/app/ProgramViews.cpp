@@ -1,6 +1,7 @@
 #include "app/ProgramViews.h"
 
 #include "app/StandInViews.h"
+#include "charts/TRendForm.h"
 #include "info/InfoViews.h"
 #include "quotes/TReport.h"
 
@@ -9,7 +10,7 @@ namespace app {
 std::vector<ViewRegistration> ProgramViewTable() {
   // A view class takes its kind's row in place of its stand-in.
   return {
-      {VIEW_TREND, StandInBuilder(VIEW_TREND)},      //
+      {VIEW_TREND, [](const ViewBuildArgs& a) { return new TRendForm(a); }},
       {VIEW_KLINE, StandInBuilder(VIEW_KLINE)},      //
       {VIEW_RANKING, StandInBuilder(VIEW_RANKING)},  //
       {VIEW_REPORT, [](const ViewBuildArgs& a) { return new TReport(a); }},

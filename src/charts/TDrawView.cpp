@@ -396,6 +396,17 @@ int TDrawView::SubscribeAgent(int kind) {
   return *slot;
 }
 
+void TDrawView::UnsubscribeAgent(int kind) {
+  int* slot = kind == kAgentTicks ? &tickAgent_ : kind == kAgentRecentTicks ? &tickDetailAgent_ : &trendAgent_;
+  if (*slot >= 0) CDataAgent::Unsubscribe(*slot, static_cast<std::intptr_t>(Handle()), kSubscriberWindow);
+  *slot = -1;
+}
+
+void TDrawView::TakeBrowseList(const ViewRequest& request) {
+  browse_ = request.list;
+  m_HandOver = browse_;
+}
+
 void TDrawView::ReleaseBrowseList() {
   // The share goes with the pointer: a list another view still holds stays.
   browse_ = InstrumentList{};

@@ -151,6 +151,8 @@ class TDrawView : public TChildView {
   // Subscribes the agent of this kind (1 ticks, 2 trade detail, 3 trend) for
   // the own instrument, once; its index.
   int SubscribeAgent(int kind);
+  // Gives up the agent of this kind, if any.
+  void UnsubscribeAgent(int kind);
   bool HasDropTarget() const { return dropTarget_ != nullptr; }
   const TMVCmdBox* ChartCmdBox() const { return chartCmdBox_.get(); }
   const std::vector<STKPTR>* BrowseItems() const { return browse_.items.get(); }
@@ -184,6 +186,8 @@ class TDrawView : public TChildView {
   void PlaceCmdBox();
   void LayOutPanel();
   void ReleaseBrowseList();
+  // The view takes the list a request carries (its own share).
+  void TakeBrowseList(const ViewRequest& request);
   // The dropped instrument n is shown.
   void StockDropped(std::uint32_t n);
 

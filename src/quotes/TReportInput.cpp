@@ -70,7 +70,9 @@ void TReport::DrawGrid1KeyDown(WPARAM key, bool* consumed) {
       if (highlighted != shownTab_) {
         TabsChange();
       } else if (g.Row() >= 1 && rowCount_ > 0) {
+        // The switch that opens the chart may have closed this list: touch nothing after it.
         OpenChartForSelection();
+        return;
       }
       break;
     case 'Z':

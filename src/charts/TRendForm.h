@@ -1,0 +1,122 @@
+// TRendForm: the intraday trend view (kind 4097). Today's minute chart of
+// one instrument, live, with its average line, volume and open interest, or
+// its tick chart; the trade marks of the trading desk over the price pane.
+// Data come from the data agents (kinds 3, 2 and 1); arrivals only mark the
+// chart, and a 250 ms timer renders it, so a burst of quotes is drawn at most
+// four times a second. The chart is rendered into an off-screen image that
+// painting only copies. GUI thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "charts/DistributePrice.h"
+#include "charts/MultiTrend.h"
+#include "charts/TDrawView.h"
+#include "charts/TickChart.h"
+
+// Flags word of the trend view's record.
+inline constexpr std::uint32_t kTrendDetailPage = 0x02;
+inline constexpr std::uint32_t kTrendPricePage = 0x04;
+inline constexpr std::uint32_t kTrendTickOnAttach = 0x10;
+
+// Display options the trend view reads (the others are in ChartTypes.h).
+inline constexpr std::uint32_t kPropertyEnterCrossHair = 0x0200;
+inline constexpr std::uint32_t kPropertyVolumeRedGreen = 0x1000;
+inline constexpr std::uint32_t kPropertyNoTradeMarks = 0x4000;
+
+// A trade mark's price (thousandths of the currency unit) in the
+// instrument's raw units, the units of the chart's scale.
+std::int64_t MarkToRaw(std::int32_t thousandths, std::uint32_t divisor);
+
+inline constexpr UINT kRenderTimer = 1;
+inline constexpr UINT kRenderInterval = 250;
+
+class TRendForm : public TDrawView {
+ public:
+  explicit TRendForm(const ViewBuildArgs& args);
+  ~TRendForm() override;
+
+  // ---- the view interface
+  void Attach() override;
+  int HandleCommand(int code, STKPTR instrument, int value, std::intptr_t extra) override;
+  using TDrawView::HandleCommand;
+  void AddWatchedStocks(EArray<STKMS>* list) override;
+  void ApplyDisplaySettings() override;
+  void ShowSubPage(int code) override;
+  int SubPage() const override;
+  void UpdateFrameTools() override;
+  void ToggleTrendMode() override;
+  void StepKey(int vk) override { FormKeyDown(vk); }
+  void RebuildData() override;
+  void RefreshData() override;
+  void PaintChart() override;
+  void FormResize() override;
+  void LayoutChanged() override { FormResize(); }
+  void CollectLiveState(MVCDATA_12* data) override;
+  LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+  // ---- handlers
+  void SubscribeViewData(int mode);
+  void RebuildAndRender(bool reload);
+  void Timer1Timer();
+  void SetLoadPercent(int percent);
+  void FormKeyDown(int key);
+  void FormKeyUp(int key);
+  void FormMouseDown(int x, int y);
+  void FormMouseMoveTrend(int x, int y, bool buttonDown);
+  void FormMouseUp(int x, int y);
+  void N16Click();
+  void FormClose();
+
+  // ---- painting (TRendPaint.cpp)
+  void PaintTrendChart(HDC dc);
+  void PaintInfoLine(int x, HDC dc);
+  void PaintLoadProgress(HDC dc);
+
+  // ---- state (the painters, the page and tests)
+  std::uint32_t Flags() const { return m_Attr.flags; }
+  int PaneCount() const { return paneCount_; }
+  double PaneRatio(int i) const { return PaneRatios[i]; }
+  const RECT& Chart() const { return ChartRect; }
+  HBITMAP Offscreen() const { return OffscreenBitmap; }
+  int Renders() const { return renders_; }
+  bool TickShown() const { return (m_Attr.flags & kTrendTickFlag) != 0; }
+
+  char InstrumentCode[32] = {};
+  int CursorIndex = 0;
+  RECT ChartRect{};
+  RECT PaneRects[2]{};
+  double PaneRatios[2] = {0.7, 0.3};
+  std::uint8_t DividerMoved = 0;
+  std::uint8_t CrossHairOn = 0;
+  int LastMouseX = -1, LastMouseY = -1;
+  int InfoLineX = 0, InfoLineY = 0;
+  int LoadPercent = 100;
+  bool RenderPending = false;
+  RECT OverlayButtonRect{};
+  int InfoLineSpace = 0;
+  int DividerDragY = 0;
+  HBITMAP OffscreenBitmap = nullptr;
+  std::uint8_t SkipNextMouseMove = 0;
+  CMultiTrend MultiTrend;
+  _Tick Tick;
+  CDistributePrice DistributePrice;
+
+ private:
+  void LayoutMultiTrend();
+  void LoadTodayFromAgent();
+  void PaintTickChart(HDC dc);
+  void CopyToWindow();
+  void StepInstrument(int step);
+  void SetPaneRatio(double ratio);
+  // The cross-hair follows x (and y) over the minute or tick chart.
+  void MoveCrossHair(int x, int y);
+  void SwitchToKLine();
+
+  int paneCount_ = 2;
+  int renders_ = 0;
+  bool stepping_ = false;  // PageUp/PageDown held: one resubscription on release
+  bool dragging_ = false;
+  bool attached_ = false;
+  int priceAxisWidth_ = 0, percentAxisWidth_ = 0;
+};

@@ -1,0 +1,460 @@
+// The intraday trend view on a page, headless: its construction rules, its
+// subscriptions, the coalesced rendering under a burst of arrivals, its keys
+// and mouse, and what its picture must show, with a scheme whose colours
+// are all distinct.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+
+#include "ChartTestEnv.h"
+#include "DrawViewFixture.h"
+#include "charts/TRendForm.h"
+#include "market/CDataAgent.h"
+#include "market/IInfoRequests.h"
+#include "market/TDataIO.h"
+#include "pages/PageWindowFixture.h"
+#include "platform/painting/Dc.h"
+#include "platform/qt/QtApplication.h"
+#include "platform/windows/WindowState.h"
+
+namespace {
+
+using charttest::ChartTestEnv;
+using charttest::kFutures;
+using charttest::kStocks;
+
+// Every scheme colour distinct, the background black.
+COLORREF Scheme(int key) {
+  if (key == 1) return RGB(0, 0, 0);
+  return RGB((key * 37) % 200 + 50, (key * 91) % 200 + 50, (key * 53) % 190 + 60);
+}
+
+QRgb AsRgb(COLORREF c) { return qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF) & 0xFFFFFF; }
+
+class TrendViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(env_.ok);
+    platform::EnsureQtApplication();
+    platform::UseGdiWindowDcs();
+    for (int i = 0; i < kColorSlots; ++i) Settings().colors[i] = Scheme(i + 1);
+    main_ = std::make_unique<pages::testing::MainStandIn>();
+    main_->resize(900, 500);
+    main_->show();
+    pageHost_.main = main_->Handle();
+    hosts_.main = main_->Handle();
+    SetQuoteHost(&hosts_);
+    SetChartHost(&hosts_);
+    factory_.Register(VIEW_TREND, [](const ViewBuildArgs& a) { return new TRendForm(a); });
+    factory_.Register(VIEW_KLINE, [](const ViewBuildArgs& a) { return new charttest::TestChartView(a); });
+    page_ = std::make_unique<TMultiViewMain>(&pageHost_, main_.get(), kPageNewEmpty, "", &factory_);
+    env_.driver.ProcessPending();
+    // A traded day contract: 3000 the reference, 3020 the last.
+    STKREAL& q = ChartTestEnv::Quote(kFutures, 0);
+    q.prevSettle = 3000;
+    q.prevClose = 3000;
+    q.last = 3020;
+  }
+  void TearDown() override {
+    page_.reset();
+    main_.reset();
+    env_.driver.ProcessPending();
+    SetQuoteHost(nullptr);
+    SetChartHost(nullptr);
+    CDataAgent::ReleaseAll();
+  }
+
+  TRendForm& Open(STKPTR instrument, std::uint32_t property = 0, std::uint32_t flags = 0, std::uint32_t panes = 0,
+                  bool sidePanel = false) {
+    TMultiViewChild* pane = page_->Views()[0];
+    pane->m_pData->Property = property;
+    pane->m_pData->sidePanel = sidePanel ? 1 : 0;
+    pane->m_pData->trendPanes = panes;
+    VIEW_ATTR_13 request{};
+    InitViewAttributes(VIEW_TREND, &request, pageHost_.tables);
+    request.instrument = instrument;
+    request.flags = flags;
+    TMultiViewChild* view = page_->SwitchPaneView(pane->node, &request, 1, false, {});
+    env_.driver.ProcessPending();
+    auto* trend = dynamic_cast<TRendForm*>(view);
+    EXPECT_NE(trend, nullptr);
+    return *trend;
+  }
+
+  // Today's minutes straight into the chart, as an arrival from the agent would.
+  static void Show(TRendForm& v, const std::vector<std::uint32_t>& prices, float step = 10) {
+    const auto records = charttest::Minutes(prices, step);
+    v.MultiTrend.LoadToday(records.data(), static_cast<int>(records.size()),
+                           ChartViewAttr{v.m_Attr.instrument, v.m_Attr.Property});
+    v.RebuildAndRender(false);
+  }
+
+  static QImage Picture(TRendForm& v) { return v.Canvas().copy(); }
+
+  static int Count(const QImage& img, const RECT& r, COLORREF c) {
+    int n = 0;
+    for (int y = std::max(0, int(r.top)); y < std::min(img.height(), int(r.bottom)); ++y)
+      for (int x = std::max(0, int(r.left)); x < std::min(img.width(), int(r.right)); ++x)
+        n += (img.pixel(x, y) & 0xFFFFFF) == AsRgb(c);
+    return n;
+  }
+
+  static bool Subscribed(int agent, HWND window) {
+    const CDataAgent* a = CDataAgent::At(agent);
+    for (int i = 0; a != nullptr && i < a->windowCount; ++i)
+      if (a->windows[i] == window) return true;
+    return false;
+  }
+
+  ChartTestEnv env_;
+  std::unique_ptr<pages::testing::MainStandIn> main_;
+  pages::testing::HostStandIn pageHost_;
+  struct Hosts : charttest::RecordingHosts {
+    bool HasMarketRight(int, int) override { return rights; }
+    bool rights = true;
+  } hosts_;
+  ViewFactory factory_;
+  std::unique_ptr<TMultiViewMain> page_;
+};
+
+TEST_F(TrendViewTest, ConstructionRulesForPanesTickModeAndIndexClasses) {
+  struct Case {
+    std::uint32_t panes, flags;
+    bool index;
+    int paneCount;
+    double ratio;
+    std::uint32_t flagsAfter;
+  } cases[] = {
+      {0, 0, false, 2, 0.7, 0},
+      {1, 0, false, 1, 1.0, 0},
+      {7, 0, false, 1, 1.0, 0},
+      {3, 0, false, 2, 0.7, 0},
+      {2, kTrendTickFlag, false, 2, 0.7, kTrendTickOnAttach},
+      {2, kTrendTickFlag | kTrendDetailPage, true, 2, 0.7, 0},
+  };
+  for (const Case& c : cases) {
+    TMarketData* m = TDataIO::Market(kFutures);
+    m->MutableInfo().classes[0].isIndex = c.index ? 1 : 0;
+    // Built outside the page, so that the attach (which consumes bit 0x10) does not run.
+    MVCDATA_12 data{};
+    data.trendPanes = c.panes;
+    VIEW_ATTR_13 request{};
+    InitViewAttributes(VIEW_TREND, &request, pageHost_.tables);
+    request.instrument = ChartTestEnv::Instrument(kFutures, 0);
+    request.flags = c.flags;
+    const TMultiViewChild* pane = page_->Views()[0];
+    ViewHistory history;
+    ViewBuildArgs args;
+    args.history = &history;
+    args.request = &request;
+    args.data = &data;
+    args.page = page_.get();
+    args.node = pane->node;
+    TRendForm v(args);
+    EXPECT_EQ(v.PaneCount(), c.paneCount) << c.panes;
+    EXPECT_DOUBLE_EQ(v.PaneRatio(0), c.ratio) << c.panes;
+    EXPECT_EQ(v.Flags(), c.flagsAfter) << c.panes << " " << c.index;
+    m->MutableInfo().classes[0].isIndex = 0;
+  }
+}
+
+TEST_F(TrendViewTest, AttachSubscribesTrendAndDetailAndTheTicksOnlyWhenNeeded) {
+  TRendForm& v = Open(ChartTestEnv::Instrument(kFutures, 0));
+  EXPECT_TRUE(Subscribed(v.TrendAgent(), v.Handle()));
+  EXPECT_TRUE(Subscribed(v.TickDetailAgent(), v.Handle()));
+  EXPECT_EQ(v.TickAgent(), -1);
+  EXPECT_EQ(CDataAgent::At(v.TrendAgent())->kind, kAgentTrend);
+  EXPECT_EQ(CDataAgent::At(v.TickDetailAgent())->kind, kAgentRecentTicks);
+
+  // Saved in tick mode: the page switches it to the tick chart, which needs the tick list.
+  TRendForm& t = Open(ChartTestEnv::Instrument(kFutures, 1), 0, kTrendTickFlag);
+  env_.driver.ProcessPending();
+  EXPECT_TRUE(t.TickShown());
+  EXPECT_GE(t.TickAgent(), 0);
+  EXPECT_TRUE(Subscribed(t.TickAgent(), t.Handle()));
+  EXPECT_EQ(t.Flags() & kTrendTickOnAttach, 0u);
+
+  // Closing leaves no subscription of this window.
+  const HWND window = t.Handle();
+  const int agents[] = {t.TrendAgent(), t.TickDetailAgent(), t.TickAgent()};
+  SendMessage(window, WM_CLOSE, 0, 0);
+  for (int a : agents) EXPECT_FALSE(Subscribed(a, window));
+}
+
+TEST_F(TrendViewTest, ProgressBarAndAtMostFourRendersASecondUnderABurst) {
+  TRendForm& v = Open(ChartTestEnv::Instrument(kFutures, 0));
+  Show(v, {3000, 3010, 3020});
+  const int before = v.Renders();
+  SendMessage(v.Handle(), UM_AGENT_DATA, 37, v.TrendAgent());
+  EXPECT_EQ(v.LoadPercent, 37);
+  EXPECT_EQ(v.Renders(), before) << "progress draws the bar, not the chart";
+  QImage img = Picture(v);
+  const RECT chart = v.Chart();
+  const int barEnd = chart.left + RectWidth(chart) * 37 / 100;
+  EXPECT_EQ(img.pixel(barEnd - 3, chart.top + 1) & 0xFFFFFF, AsRgb(Scheme(33)));
+  EXPECT_NE(img.pixel(barEnd + 3, chart.top + 1) & 0xFFFFFF, AsRgb(Scheme(33)));
+  // The label in the background colour over the bar (text is smoothed: a few exact pixels).
+  EXPECT_GT(Count(img, RECT{chart.left, chart.top, chart.left + 40, chart.top + 18}, Scheme(1)), 0) << "37%";
+
+  // A second 37 is ignored; 100 ends the bar at the next render.
+  SendMessage(v.Handle(), UM_AGENT_DATA, 37, v.TrendAgent());
+  EXPECT_EQ(v.Renders(), before);
+  // A burst of 100 updates a second for two seconds: at most 8 renders.
+  for (int i = 0; i < 200; ++i) {
+    SendMessage(v.Handle(), UM_AGENT_DATA, 0, v.TrendAgent());
+    env_.driver.RunFor(10);
+  }
+  env_.driver.RunFor(250);
+  const int renders = v.Renders() - before;
+  EXPECT_GE(renders, 7);
+  EXPECT_LE(renders, 9);
+  EXPECT_EQ(v.LoadPercent, 100);
+  img = Picture(v);
+  EXPECT_NE(img.pixel(barEnd - 3, chart.top + 1) & 0xFFFFFF, AsRgb(Scheme(33)));
+}
+
+TEST_F(TrendViewTest, ShowingTheSameInstrumentDoesNothingAndAnotherResubscribesOnce) {
+  TRendForm& v = Open(ChartTestEnv::Instrument(kFutures, 0));
+  const int trend = v.TrendAgent();
+  const int renders = v.Renders();
+  v.HandleCommand(1, ChartTestEnv::Instrument(kFutures, 0), 0, 0);
+  EXPECT_EQ(v.TrendAgent(), trend);
+  EXPECT_EQ(v.Renders(), renders);
+  v.HandleCommand(1, ChartTestEnv::Instrument(kFutures, 1), 5, 0);
+  EXPECT_EQ(v.m_Attr.instrument.index, 1);
+  EXPECT_EQ(v.m_Attr.currentBlock, 5u);
+  EXPECT_EQ(CDataAgent::At(v.TrendAgent())->instrument.index, 1);
+  EXPECT_FALSE(Subscribed(trend, v.Handle()) && CDataAgent::At(trend)->instrument.index == 0);
+  EXPECT_GT(v.Renders(), renders);
+}
+
+TEST_F(TrendViewTest, KeysEnterEscPagesSteppingAndTickZoom) {
+  // Enter without bit 0x200 opens the K-line chart in the pane.
+  TRendForm& v = Open(ChartTestEnv::Instrument(kFutures, 0));
+  Show(v, {3000, 3010, 3020});
+  v.FormKeyDown(13);
+  env_.driver.ProcessPending();
+  EXPECT_EQ(page_->Views()[0]->m_Attr.kind, VIEW_KLINE);
+
+  // With the bit, Enter toggles the cross-hair; Esc puts it away.
+  TRendForm& c = Open(ChartTestEnv::Instrument(kFutures, 0), kPropertyEnterCrossHair);
+  Show(c, {3000, 3010, 3020});
+  c.FormKeyDown(13);
+  EXPECT_EQ(c.CrossHairOn, 1);
+  c.FormKeyDown(27);
+  EXPECT_EQ(c.CrossHairOn, 0);
+  EXPECT_EQ(page_->Views()[0]->m_Attr.kind, VIEW_TREND);
+
+  // Esc on a page leaves the page, Enter there does nothing.
+  c.ShowSubPage(30);
+  EXPECT_EQ(c.SubPage(), 30);
+  c.FormKeyDown(13);
+  EXPECT_EQ(c.CrossHairOn, 0);
+  c.FormKeyDown(27);
+  EXPECT_EQ(c.SubPage(), 0);
+
+  // PageDown held over three instruments: one resubscription, on release.
+  env_.driver.ProcessPending();
+  const int resubscribes = main_->Count(UM_RESUBSCRIBE);
+  for (int i = 0; i < 3; ++i) c.FormKeyDown(34);
+  env_.driver.ProcessPending();
+  EXPECT_EQ(main_->Count(UM_RESUBSCRIBE), resubscribes);
+  EXPECT_EQ(c.m_Attr.instrument.index, 3);
+  c.FormKeyUp(34);
+  env_.driver.ProcessPending();
+  EXPECT_EQ(main_->Count(UM_RESUBSCRIBE), resubscribes + 1);
+  c.FormKeyDown(33);
+  EXPECT_EQ(c.m_Attr.instrument.index, 2);
+
+  // Tick zoom: Up from 0.25 to 5, then no further.
+  c.N16Click();
+  ASSERT_TRUE(c.TickShown());
+  c.Tick.Zoom = 0.25f;
+  std::vector<float> zooms;
+  for (int i = 0; i < 7; ++i) {
+    c.FormKeyDown(38);
+    zooms.push_back(c.Tick.Zoom);
+  }
+  EXPECT_EQ(zooms, (std::vector<float>{0.5f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 5.0f}));
+  c.FormKeyDown(40);
+  EXPECT_FLOAT_EQ(c.Tick.Zoom, 4.0f);
+}
+
+TEST_F(TrendViewTest, DividerDragIsClampedAndHomeEndPutTheCrossHairOnTheEnds) {
+  TRendForm& v = Open(ChartTestEnv::Instrument(kFutures, 0));
+  Show(v, std::vector<std::uint32_t>(60, 3000));
+  RECT plot{};
+  v.MultiTrend.GetPlotRect(&plot);
+  for (const auto& [y, ratio] : {std::pair{int(plot.top), 0.1}, {int(plot.bottom) + 40, 0.9}}) {
+    const int divider = v.MultiTrend.GetSeparatorY();
+    v.FormMouseDown(100, divider + 2);
+    ASSERT_TRUE(v.MultiTrend.IsSeparatorDrag());
+    v.FormMouseUp(100, y);
+    EXPECT_NEAR(v.PaneRatio(0), ratio, 1e-9);
+    EXPECT_FALSE(v.MultiTrend.IsSeparatorDrag());
+  }
+  Show(v, std::vector<std::uint32_t>(60, 3000));
+  v.FormKeyDown(36);
+  const CurvePoint* p = v.MultiTrend.GetDay(0)->GetPriceCurve();
+  EXPECT_EQ(v.CrossHairOn, 1);
+  EXPECT_EQ(v.LastMouseX, p[0].x);
+  v.FormKeyDown(35);
+  EXPECT_EQ(v.LastMouseX, p[59].x);
+}
+
+TEST_F(TrendViewTest, PictureGridLabelsReferenceLineAndRedGreenVolume) {
+  TRendForm& v = Open(ChartTestEnv::Instrument(kFutures, 0), kPropertyVolumeRedGreen);
+  // Up, down, up: the bars take the direction of their minute's price.
+  std::vector<std::uint32_t> prices;
+  for (int i = 0; i < 40; ++i) prices.push_back(i % 2 == 0 ? 3020 : 2980);
+  Show(v, prices, 50);
+  const QImage img = Picture(v);
+  const _TickData& day = *v.MultiTrend.GetDay(0);
+  // The reference line: two pixels of the grid colour, labelled in the unchanged colour.
+  const PriceGridLine* ref = nullptr;
+  for (int k = 0; k < day.GetPriceGridCount(); ++k)
+    if (day.GetPriceGrid()[k].kind == 2) ref = &day.GetPriceGrid()[k];
+  ASSERT_NE(ref, nullptr);
+  const int mid = (ref->x1 + ref->x2) / 2 + 37;
+  EXPECT_EQ(img.pixel(mid, ref->y1) & 0xFFFFFF, AsRgb(Scheme(12)));
+  EXPECT_EQ(img.pixel(mid, ref->y1 - 1) & 0xFFFFFF, AsRgb(Scheme(12)));
+  EXPECT_GT(Count(img, RECT{0, ref->y1 - 6, ref->x1, ref->y1 + 8}, Scheme(20)), 0);
+  // Labels above the reference rising, below it falling.
+  const PriceGridLine& top = day.GetPriceGrid()[0];
+  EXPECT_GT(Count(img, RECT{0, top.y1 - 6, top.x1, top.y1 + 8}, Scheme(21)), 0);
+  EXPECT_EQ(Count(img, RECT{0, top.y1 - 6, top.x1, top.y1 + 8}, Scheme(19)), 0);
+  // Volume bars in both colours, only inside the volume pane.
+  int vt = 0, vb = 0;
+  day.GetVolumePlotSpan(&vt, &vb);
+  const RECT volume{day.VolumePane.left, vt, day.VolumePane.right, vb};
+  EXPECT_GT(Count(img, volume, Scheme(21)), 20);
+  EXPECT_GT(Count(img, volume, Scheme(19)), 20);
+  EXPECT_EQ(Count(img, volume, Scheme(33)) > 0, true) << "the volume scale labels";
+  // The legends and the price line.
+  EXPECT_GT(Count(img, v.Chart(), Scheme(44)), 40);
+  EXPECT_GT(Count(img, RECT{0, 0, v.Chart().right, 18}, Scheme(30)), 20) << "the title";
+}
+
+TEST_F(TrendViewTest, NoVolumePaneAboveRatioNineTenths) {
+  TRendForm& v = Open(ChartTestEnv::Instrument(kFutures, 0), kPropertyVolumeRedGreen, 0, 1);
+  Show(v, std::vector<std::uint32_t>(40, 3010), 50);
+  EXPECT_GT(v.MultiTrend.GetPaneRatio(), 0.9f);
+  const QImage img = Picture(v);
+  EXPECT_EQ(Count(img, v.Chart(), Scheme(33)), 0) << "no bars, no volume labels, no legend";
+  EXPECT_EQ(Count(img, v.Chart(), Scheme(51)), 0) << "no open interest";
+}
+
+TEST_F(TrendViewTest, OrderAndPositionBoxesSitAtTheirPricesWithTheFloatingProfit) {
+  // A stock: divisor 100, so thousandths are not raw prices.
+  STKREAL& q = ChartTestEnv::Quote(kStocks, 0);
+  q.prevClose = 1000;
+  q.last = 1050;
+  TRendForm& v = Open(ChartTestEnv::Instrument(kStocks, 0));
+  v.PositionMarks[0] = PositionMark{};
+  v.PositionMarks[0].Direction = '0';
+  v.PositionMarks[0].Volume = 2;
+  v.PositionMarks[0].Price = 10200;  // 10.20
+  v.PositionMarks[0].Multiplier = 100;
+  v.OrderMarks[0] = OrderMark{};
+  v.OrderMarks[0].Direction = '1';
+  v.OrderMarks[0].Offset = '0';
+  v.OrderMarks[0].Volume = 1;
+  v.OrderMarks[0].Price = 9900;  // 9.90
+  EXPECT_EQ(MarkToRaw(10200, 100), 1020);
+  EXPECT_EQ(MarkToRaw(10200, 1000), 10200);
+  Show(v, {1000, 990, 1010, 1050, 1020, 1030});
+  const QImage img = Picture(v);
+  const _TickData& day = *v.MultiTrend.GetDay(0);
+  const int unit = GetPriceUnit(ChartViewAttr{v.m_Attr.instrument, 0});
+  const int yPos = day.PriceToY(static_cast<double>((unit * 5 / 10 + 1020) / unit));
+  const int yOrd = day.PriceToY(static_cast<double>((unit * 5 / 10 + 990) / unit));
+  // The position's 2-pixel line and its label colour at its price.
+  const int x = (v.MultiTrend.Bounds.left + v.MultiTrend.Bounds.right) / 2 + 13;
+  EXPECT_TRUE((img.pixel(x, yPos) & 0xFFFFFF) == AsRgb(Scheme(45)) ||
+              (img.pixel(x, yPos - 1) & 0xFFFFFF) == AsRgb(Scheme(45)));
+  EXPECT_GT(Count(img, RECT{0, yPos - 17, v.Chart().right, yPos + 17}, Scheme(45)), 100);
+  // Profit 100 x 2 x (10.50 - 10.20) = 60: a gain, in the profit colour.
+  EXPECT_GT(Count(img, RECT{0, yPos - 17, v.Chart().right, yPos + 17}, Scheme(3)), 0);
+  EXPECT_EQ(Count(img, v.Chart(), Scheme(2)), 0);
+  // The order's dotted line at its own price, its label in the price line's colour.
+  EXPECT_GT(Count(img, RECT{0, yOrd, v.Chart().right, yOrd + 1}, Scheme(44)), 50);
+  // Hidden by the option.
+  v.m_Attr.Property |= kPropertyNoTradeMarks;
+  v.RebuildAndRender(false);
+  EXPECT_EQ(Count(Picture(v), v.Chart(), Scheme(3)), 0);
+}
+
+TEST_F(TrendViewTest, CrossHairMoveAndEraseRestoreThePicture) {
+  TRendForm& v = Open(ChartTestEnv::Instrument(kFutures, 0), kPropertyEnterCrossHair);
+  Show(v, {3000, 3010, 3020, 3005});
+  const QImage before = Picture(v);
+  const int renders = v.Renders();
+  v.FormKeyDown(13);
+  v.FormMouseMove(200, 150);
+  v.FormMouseMove(260, 190);
+  EXPECT_NE(Picture(v), before);
+  v.FormKeyDown(13);
+  EXPECT_EQ(Picture(v), before);
+  EXPECT_EQ(v.Renders(), renders);
+}
+
+TEST_F(TrendViewTest, WatchedStocksTakeTheInstrumentOnceAndNeverPastTheLimit) {
+  TRendForm& v = Open(ChartTestEnv::Instrument(kFutures, 2));
+  EArray<STKMS> list(16);
+  v.AddWatchedStocks(&list);
+  v.AddWatchedStocks(&list);
+  ASSERT_EQ(list.GetCount(), 1);
+  const STKMS first = list.GetItem(0);
+  EXPECT_EQ(int{first.index}, 2);
+  hosts_.rights = false;
+  EArray<STKMS> none(16);
+  v.AddWatchedStocks(&none);
+  EXPECT_EQ(none.GetCount(), 0) << "no right for the market";
+  hosts_.rights = true;
+  EArray<STKMS> full(16);
+  for (int i = 0; i < 256; ++i) full.Add(STKMS{0, static_cast<std::uint16_t>(i)});
+  v.AddWatchedStocks(&full);
+  EXPECT_EQ(full.GetCount(), 256);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TrendViewTest, RefreshDeletesTheCacheFilesOncePerInstrumentInTwoSeconds) {
+  SetInfoClient(&env_.requests);
+  TRendForm& v = Open(ChartTestEnv::Instrument(kFutures, 0));
+  const std::vector<std::string> files = {env_.data("fut", "tick/IF01.tik"), env_.data("fut", "trend/IF01.ot3"),
+                                          env_.data("fut", "tick/IF01.tr3"), env_.data("fut", "tick/IF01.nnt")};
+  auto write = [&] {
+    for (const std::string& f : files) {
+      std::filesystem::create_directories(std::filesystem::path(f).parent_path());
+      std::ofstream(f, std::ios::binary) << "x";
+    }
+  };
+  auto left = [&] {
+    int n = 0;
+    for (const std::string& f : files) n += std::filesystem::exists(f) ? 1 : 0;
+    return n;
+  };
+  write();
+  v.RefreshData();
+  EXPECT_EQ(left(), 0);
+  write();
+  v.RefreshData();
+  EXPECT_EQ(left(), 4) << "the same instrument within two seconds";
+  env_.driver.RunFor(2000);
+  v.RefreshData();
+  EXPECT_EQ(left(), 0);
+  SetInfoClient(nullptr);
+  write();
+  env_.driver.RunFor(2000);
+  v.RefreshData();
+  EXPECT_EQ(left(), 4) << "no quote client: nothing to fetch again";
+}
+
+}  // namespace
