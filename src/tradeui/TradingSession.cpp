@@ -28,6 +28,7 @@
 #include "trade/TradeFiles.h"
 #include "trade/TradeLink.h"
 #include "trade/TraderDll.h"
+#include "tradeui/reports/TTongJiDlg.h"
 
 namespace tradeui {
 
@@ -473,6 +474,7 @@ bool TradingSession::TreeChanging(int index) {
     return false;
   }
   // The options dialog and the account report open instead of a page.
+  if (index == 9) ShowAccountReport(parent_, DefaultReportSetup(paths_.dataPrefix));
   if (index == 6 || index == 9) {
     RefocusTradePanel();
     return false;
