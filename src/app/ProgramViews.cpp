@@ -2,6 +2,7 @@
 
 #include "app/StandInViews.h"
 #include "info/InfoViews.h"
+#include "quotes/TInteSort.h"
 #include "quotes/TReport.h"
 
 namespace app {
@@ -9,9 +10,9 @@ namespace app {
 std::vector<ViewRegistration> ProgramViewTable() {
   // A view class takes its kind's row in place of its stand-in.
   return {
-      {VIEW_TREND, StandInBuilder(VIEW_TREND)},      //
-      {VIEW_KLINE, StandInBuilder(VIEW_KLINE)},      //
-      {VIEW_RANKING, StandInBuilder(VIEW_RANKING)},  //
+      {VIEW_TREND, StandInBuilder(VIEW_TREND)},  //
+      {VIEW_KLINE, StandInBuilder(VIEW_KLINE)},  //
+      {VIEW_RANKING, [](const ViewBuildArgs& a) { return new TInteSort(a); }},
       {VIEW_REPORT, [](const ViewBuildArgs& a) { return new TReport(a); }},
       {VIEW_NEWS, [](const ViewBuildArgs& a) { return new info::TMsgForm(a); }},
       {VIEW_F10, [](const ViewBuildArgs& a) { return new info::TTextForm(a); }},
