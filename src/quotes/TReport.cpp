@@ -28,6 +28,7 @@
 #include "platform/windows/WindowState.h"
 #include "quotes/CellCanvas.h"
 #include "quotes/ColumnSchemes.h"
+#include "quotes/InstrumentDrop.h"
 #include "quotes/QuoteFields.h"
 #include "quotes/QuoteListSettings.h"
 #include "quotes/QuoteViewHost.h"
@@ -143,6 +144,7 @@ TReport::TReport(const ViewBuildArgs& a) : TChildView(a.page, a.request, a.data,
   grid_->OnLButtonUp = [this](QObject*, int x, int y, bool* h) { DrawGrid1LButtonUp(x, y, h); };
   grid_->OnRButtonDown = [this](QObject*, int x, int y, bool* h) { DrawGrid1RButtonDown(x, y, h); };
   grid_->OnDblClick = [this](int x, int y) { DrawGrid1DblClick(x, y); };
+  grid_->OnMouseMove = [this](WPARAM keys, int x, int y) { DrawGrid1MouseMove(keys, x, y); };
   grid_->show();
   tabs_ = std::make_unique<controls::TKaloTabSet>(this);
   tabs_->OnDrawBackGround = [](QObject*, HDC dc, RECT* r) {
@@ -186,6 +188,8 @@ TReport::TReport(const ViewBuildArgs& a) : TChildView(a.page, a.request, a.data,
 
 TReport::~TReport() {
   if (Handle() != 0) KillTimer(Handle(), kFlashTimer);
+  if (dropTarget_ != nullptr && grid_ != nullptr && grid_->Handle() != 0) RevokeDragDrop(grid_->Handle());
+  dropTarget_.reset();
   MemFree(rows_);
   MemFree(values_);
   MemFree(dirty_);
@@ -305,6 +309,7 @@ int TReport::HandleCommand(int code, STKPTR s, int arg1, std::intptr_t arg2) {
 
 void TReport::Attach() {
   if (Failed()) return;
+  RegisterDropTarget();
   BuildTabs();
   grid_->model.SetColCount(static_cast<int>(m_Attr.columnCount));
   grid_->model.SetFixedCols(static_cast<int>(m_Attr.sortDirection));
@@ -417,6 +422,11 @@ LRESULT TReport::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case UM_REPORT_RELOAD:
       ReloadAndSort(static_cast<int>(wParam));
       return 0;
+    case UM_STOCK_DROPPED: {
+      Activate();
+      const POINT at = UnpackDropPoint(lParam);
+      return ImportDroppedInstrument(static_cast<std::uint32_t>(wParam), at.x, at.y);
+    }
     case WM_SIZE: {
       const LRESULT r = TChildView::WndProc(msg, wParam, lParam);
       FormResize();

@@ -21,6 +21,7 @@
 #include "quotes/TChildView.h"
 
 class CellCanvas;
+class InstrumentDropTarget;
 class ReportGrid;
 struct BlockRecord;
 class TBlockGroup;
@@ -89,6 +90,16 @@ class TReport : public TChildView {
   void TabsChange();
   void N10Click();
   void DrawGrid1ColumnMoved(int from, int to);
+
+  // ---- blocks (TReportBlocks.cpp)
+  // A dropped instrument (transfer file n, screen point): 0 taken, -1 not.
+  int ImportDroppedInstrument(std::uint32_t n, int x, int y);
+  void HideCurrentRow();
+  void UnhideAll();
+  void DeleteCurrentFromUserBlock();
+  void DrawGrid1MouseMove(WPARAM keys, int x, int y);
+  // Where transfer files of drops are read ("" the application-data folder).
+  void SetDropFolder(std::string folder);
 
   // ---- input (grid events and scroll bars)
   void DrawGrid1KeyDown(WPARAM key, bool* consumed);
@@ -175,6 +186,8 @@ class TReport : public TChildView {
   void ReloadAndSort(int column);
   TBlockGroup* Blocks() const;
   ColumnScheme* SchemeOfShownBlock() const;
+  BlockRecord* ShownBlockRecord() const;
+  void RegisterDropTarget();
 
   std::unique_ptr<ReportGrid> grid_;
   std::unique_ptr<controls::TKaloTabSet> tabs_;
@@ -204,4 +217,6 @@ class TReport : public TChildView {
   int savedTopRow_ = 0;
   std::int8_t gridTag_ = 0;  // -1 outside, 0 header, 1 data row pressed
   bool fontZoomChanged_ = false;
+  std::unique_ptr<InstrumentDropTarget> dropTarget_;
+  std::string dropFolder_;
 };
