@@ -26,6 +26,7 @@
 #include "platform/windows/MouseState.h"
 #include "platform/windows/WinApi.h"
 #include "platform/windows/WindowState.h"
+#include "quotes/BlockSteps.h"
 #include "quotes/CellCanvas.h"
 #include "quotes/ColumnSchemes.h"
 #include "quotes/InstrumentDrop.h"
@@ -489,15 +490,60 @@ void TReport::Call(ViewCall call, std::int64_t arg) {
 }
 
 void TReport::RunHandler(ViewHandler handler) {
-  if (Failed() || handler != ViewHandler::kCloseBlockTab || tabCount_ < 2) return;
-  RemoveBlockTab(static_cast<int>(m_Attr.currentBlock));
+  if (Failed()) return;
+  if (handler == ViewHandler::kCloseBlockTab && tabCount_ >= 2) {
+    RemoveBlockTab(static_cast<int>(m_Attr.currentBlock));
+  } else if (handler == ViewHandler::kAddBlockTab) {
+    if (tabCount_ >= kReportMaxTabs) {
+      ::MessageBox(Handle(), kTooManyTabs, "提示", MB_ICONINFORMATION);
+      return;
+    }
+    QuoteHost().SetModalFlag(true);
+    const int id = QuoteHost().ChooseBlock(Handle(), "选择板块", kBlockMarket, kBlockUser);
+    QuoteHost().SetModalFlag(false);
+    if (id >= 0) ShowBlockTab(id, false);
+  }
+}
+
+void TReport::AddToBlock(int blockId) {
+  GridModel& g = grid_->model;
+  TBlockGroup* blocks = Blocks();
+  const BlockRecord* b = blocks != nullptr ? blocks->FindBlockById(blockId) : nullptr;
+  if (Failed() || b == nullptr || b->members == nullptr || g.Row() < 1 || g.Row() > rowCount_) return;
+  const STKPTR s = RowInstrument(rows_[g.Row() - 1]);
+  AddToUserBlock(*blocks, blockId, s);
+  QuoteHost().NotifyViews(10, s, blockId, 0);
 }
 
 void TReport::RemoveBlockTab(int blockId) {
   int at = -1;
   for (int i = 0; i < tabCount_ && at < 0; ++i)
     if (tabBlocks_[i] == blockId) at = i;
-  if (at < 0 || tabCount_ < 2) return;
+  if (at < 0) return;
+  if (tabCount_ < 2) {
+    // The only tab's block is gone: the first of the system's blocks takes it.
+    std::string first = mkt::ProfileString("..\\CFG\\SETTING.INI", "PARAMETER", "SysBlocks",
+                                           platform::GBK("上海期货 大连商品 郑州商品 美汇 上海黄金 LME"));
+    first = first.substr(0, first.find(' '));
+    const BlockRecord* b = Blocks() != nullptr ? Blocks()->FindBlockByName(first.c_str()) : nullptr;
+    const int id = b != nullptr ? b->id : 0;
+    const BlockRecord* shown = Blocks() != nullptr ? Blocks()->FindBlockById(id) : nullptr;
+    tabBlocks_[0] = static_cast<std::uint16_t>(id);
+    m_Attr.blocks[0] = static_cast<std::uint16_t>(id);
+    m_Attr.currentBlock = static_cast<std::uint32_t>(id);
+    tabCount_ = 1;
+    m_Attr.blockCount = 1;
+    const std::string caption = shown != nullptr ? TabCaption(*shown) : std::string();
+    const QString text =
+        QString::fromStdString(platform::GbkToUtf8(caption.empty() || caption[0] != '^' ? caption : caption.substr(1)));
+    if (tabs_->Tabs.isEmpty())
+      tabs_->Tabs.append(text);
+    else
+      tabs_->Tabs[0] = text;
+    tabs_->SetTabIndex(0);
+    TabsChange();
+    return;
+  }
   std::memmove(&tabBlocks_[at], &tabBlocks_[at + 1],
                sizeof(tabBlocks_[0]) * static_cast<std::size_t>(tabCount_ - at - 1));
   std::memmove(&m_Attr.blocks[at], &m_Attr.blocks[at + 1],

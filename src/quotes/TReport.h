@@ -68,6 +68,8 @@ class TReport : public TChildView {
   std::vector<STKPTR> Rows() const override;
   int CurrentGridRow() const override;
   void ShowBlockTab(int blockId) override;
+  // Adds the current row's instrument to a user block (加入自选).
+  void AddToBlock(int blockId) override;
   HWND Grid() const override;
   // After a reconnection: a list sorted through the server asks again; true
   // when it did.
