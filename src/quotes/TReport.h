@@ -55,6 +55,8 @@ class TReport : public TChildView {
   using TChildView::HandleCommand;
   void Attach() override;
   void ApplyDisplaySettings() override;
+  // Prints what the list shows, in black and white, on one page.
+  void Print() override;
   void AddWatchedStocks(EArray<STKMS>* list) override;
   void ApplyHotkeyCaptions() override;
   void SyncTradeContract() override;

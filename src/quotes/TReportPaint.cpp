@@ -12,6 +12,7 @@
 #include "quotes/CellFormat.h"
 #include "quotes/ColumnSchemes.h"
 #include "quotes/FittedText.h"
+#include "quotes/PrintPicture.h"
 #include "quotes/QuoteFields.h"
 #include "quotes/QuoteListSettings.h"
 #include "quotes/ReportGrid.h"
@@ -203,4 +204,12 @@ void TReport::DrawGrid1ColumnMoved(int from, int to) {
   for (int c = 0; c < g.ColCount(); ++c) g.SetColWidth(c, widths[static_cast<std::size_t>(c)]);
   grid_->PaintAll();
   UpdateHScrollBar();
+}
+
+void TReport::Print() {
+  if (Failed()) return;
+  // The picture as the screen shows it, painted completely first.
+  grid_->PaintAll();
+  PaintPanels();
+  PrintWindowPicture(Handle(), grab().toImage());
 }
