@@ -29,7 +29,6 @@
 #include "quotes/BlockSteps.h"
 #include "quotes/CellCanvas.h"
 #include "quotes/ColumnSchemes.h"
-#include "quotes/InstrumentDrop.h"
 #include "quotes/QuoteFields.h"
 #include "quotes/QuoteListSettings.h"
 #include "quotes/QuoteViewHost.h"

@@ -22,7 +22,6 @@
 #include "quotes/TChildView.h"
 
 class CellCanvas;
-class InstrumentDropTarget;
 class ReportGrid;
 struct BlockRecord;
 class TBlockGroup;
@@ -102,8 +101,6 @@ class TReport : public TChildView {
   void UnhideAll();
   void DeleteCurrentFromUserBlock();
   void DrawGrid1MouseMove(WPARAM keys, int x, int y);
-  // Where transfer files of drops are read ("" the application-data folder).
-  void SetDropFolder(std::string folder);
 
   // ---- input (grid events and scroll bars)
   void DrawGrid1KeyDown(WPARAM key, bool* consumed);
@@ -221,6 +218,5 @@ class TReport : public TChildView {
   int savedTopRow_ = 0;
   std::int8_t gridTag_ = 0;  // -1 outside, 0 header, 1 data row pressed
   bool fontZoomChanged_ = false;
-  std::unique_ptr<InstrumentDropTarget> dropTarget_;
-  std::string dropFolder_;
+  std::unique_ptr<StockDropTarget> dropTarget_;
 };

@@ -12,10 +12,10 @@
 #include "platform/dragdrop/DragDrop.h"
 #include "platform/shell/DialogHost.h"
 #include "platform/windows/WindowState.h"
-#include "quotes/InstrumentDrop.h"
 #include "quotes/QuoteViewHost.h"
 #include "quotes/ReportGrid.h"
 #include "quotes/SortSnapshot.h"
+#include "quotes/StockDrop.h"
 #include "quotes/TReport.h"
 
 namespace {
@@ -41,16 +41,8 @@ BlockRecord* TReport::ShownBlockRecord() const {
 
 void TReport::RegisterDropTarget() {
   if (dropTarget_ != nullptr || grid_ == nullptr || grid_->Handle() == 0) return;
-  dropTarget_ = std::make_unique<InstrumentDropTarget>(Handle(), dropFolder_);
+  dropTarget_ = std::make_unique<StockDropTarget>(Handle());
   if (!RegisterDragDrop(grid_->Handle(), dropTarget_.get())) dropTarget_.reset();
-}
-
-void TReport::SetDropFolder(std::string folder) {
-  dropFolder_ = std::move(folder);
-  if (dropTarget_ == nullptr) return;
-  RevokeDragDrop(grid_->Handle());
-  dropTarget_.reset();
-  RegisterDropTarget();
 }
 
 void TReport::DrawGrid1MouseMove(WPARAM keys, int, int) {
@@ -61,7 +53,7 @@ void TReport::DrawGrid1MouseMove(WPARAM keys, int, int) {
 
 int TReport::ImportDroppedInstrument(std::uint32_t n, int x, int y) {
   STKPTR s;
-  const bool known = ReadDroppedInstrument(dropFolder_, n, &s);
+  const bool known = ReadDropTransfer(n, &s);
   BlockRecord* b = ShownBlockRecord();
   if (!known || b == nullptr || b->members == nullptr || Failed()) return -1;
   GridModel& g = grid_->model;

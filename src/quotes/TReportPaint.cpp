@@ -12,11 +12,11 @@
 #include "quotes/CellFormat.h"
 #include "quotes/ColumnSchemes.h"
 #include "quotes/FittedText.h"
-#include "quotes/PrintPicture.h"
 #include "quotes/QuoteFields.h"
 #include "quotes/QuoteListSettings.h"
 #include "quotes/ReportGrid.h"
 #include "quotes/TReport.h"
+#include "quotes/ViewPrintout.h"
 
 void TReport::PaintAll(QImage& image) {
   ForgetDirtyRows();  // all of them are painted now
@@ -208,8 +208,14 @@ void TReport::DrawGrid1ColumnMoved(int from, int to) {
 
 void TReport::Print() {
   if (Failed()) return;
+  PrintoutStyle style;
+  style.paper = {SchemeColor(17), SchemeColor(34), SchemeColor(63), SchemeColor(64)};
+  style.buttonFaceIsPaper = false;
+  style.failureTextUtf8 = style.errorTextUtf8 = "资源不足，无法打印。  ";
+  style.captionUtf8 = "提示";
   // The picture as the screen shows it, painted completely first.
-  grid_->PaintAll();
-  PaintPanels();
-  PrintWindowPicture(Handle(), grab().toImage());
+  PrintViewWindow(this, Handle(), style, [this] {
+    grid_->PaintAll();
+    PaintPanels();
+  });
 }

@@ -2,6 +2,8 @@
 // transfer file handed from the drop target to the list, inserting and moving
 // members of a user block at the row under the mouse, foreign text ignored,
 // the two refusals, and hostile transfer files.
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -10,7 +12,7 @@
 #include "platform/dragdrop/DragDrop.h"
 #include "platform/files/FileApi.h"
 #include "platform/text/GbkCodec.h"
-#include "quotes/InstrumentDrop.h"
+#include "quotes/StockDrop.h"
 
 namespace quotestest {
 namespace {
@@ -19,8 +21,6 @@ class InstrumentDropTest : public ReportViewTest {
  protected:
   void SetUp() override {
     ReportViewTest::SetUp();
-    folder_ = e.env.tree.path("appdata");
-    std::filesystem::create_directories(folder_);
     user_ = e.blocks->AllocBlock();
     ASSERT_NE(user_, nullptr);
     const std::string name = platform::GBK("自选一");
@@ -34,11 +34,7 @@ class InstrumentDropTest : public ReportViewTest {
     m.index = static_cast<std::uint16_t>(index);
     m.position = user_->memberCount++;
   }
-  TReport& OpenUser() {
-    TReport& r = Open(user_->id);
-    r.SetDropFolder(folder_);
-    return r;
-  }
+  TReport& OpenUser() { return Open(user_->id); }
   std::vector<int> Members() const {
     std::vector<int> out;
     for (int i = 0; i < user_->memberCount; ++i) out.push_back(user_->members[i].index);
@@ -55,7 +51,6 @@ class InstrumentDropTest : public ReportViewTest {
     e.env.driver.ProcessPending();
     return effect;
   }
-  std::string folder_;
   BlockRecord* user_ = nullptr;
 };
 
@@ -76,7 +71,6 @@ TEST_F(InstrumentDropTest, DropsInsertAndMoveMembersAtTheRowUnderTheMouse) {
   DragTo(2, 3);  // already there: only selected
   EXPECT_EQ(Members(), (std::vector<int>{1, 5, 2, 0, 3, 7}));
   EXPECT_EQ(r.Model().Row(), 3);
-  EXPECT_TRUE(std::filesystem::is_empty(folder_)) << "every transfer file is deleted";
   EXPECT_TRUE(e.env.Boxes().empty());
 }
 
@@ -104,7 +98,7 @@ TEST_F(InstrumentDropTest, ForeignTextIsIgnoredAndTheTwoRefusalsShowTheirMessage
   EXPECT_EQ(e.env.Boxes().back(), "错误:自选品种数量太多，请加至其它自选板块。  ");
 
   // A market block lacks the instrument.
-  Open(kFutures).SetDropFolder(folder_);
+  Open(kFutures);
   e.env.driver.Drags().Script({p});
   DragInstrument(e.Stk(kStocks, 1));
   e.env.driver.ProcessPending();
@@ -112,40 +106,38 @@ TEST_F(InstrumentDropTest, ForeignTextIsIgnoredAndTheTwoRefusalsShowTheirMessage
 }
 
 TEST_F(InstrumentDropTest, TransferFilesAreCreatedExclusivelyAndReadOnlyToTheBytesRead) {
-  // Two drops in quick succession get two numbers; a number taken by another
-  // file is skipped, never overwritten.
-  InstrumentDropTarget target(0, folder_);
-  platform::DragData data;
-  data.formats["CF_TEXT"] = "sf,cu1301";
-  ASSERT_EQ(target.Drop(data, POINT{-20, 5}, 0, DROPEFFECT_COPY), static_cast<DWORD>(DROPEFFECT_COPY));
-  const std::uint32_t first = target.LastNumber();
-  std::ofstream(platform::ResolvePath(TransferFileName(folder_, first + 1)), std::ios::binary) << "taken";
-  ASSERT_EQ(target.Drop(data, POINT{0, 0}, 0, DROPEFFECT_COPY), static_cast<DWORD>(DROPEFFECT_COPY));
-  EXPECT_EQ(target.LastNumber(), first + 2);
-  std::ifstream taken(platform::ResolvePath(TransferFileName(folder_, first + 1)), std::ios::binary);
+  // A number taken by another file is skipped, never overwritten.
+  const std::uint32_t first = 0x7F000000u + static_cast<std::uint32_t>(::getpid() & 0xFFFF) * 16;
+  std::ofstream(DropTransferPath(first), std::ios::binary) << "taken";
+  std::uint32_t n = 0;
+  ASSERT_TRUE(WriteDropTransfer("sf,cu1301", first, &n));
+  EXPECT_EQ(n, first + 1);
+  std::ifstream taken(DropTransferPath(first), std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(taken), {}), "taken");
+  std::filesystem::remove(DropTransferPath(first));
   STKPTR s;
-  ASSERT_TRUE(ReadDroppedInstrument(folder_, first, &s));
+  ASSERT_TRUE(ReadDropTransfer(n, &s));
   EXPECT_EQ(s.market, kFutures);
   EXPECT_EQ(s.index, 0);
-  EXPECT_FALSE(std::filesystem::exists(platform::ResolvePath(TransferFileName(folder_, first))));
+  EXPECT_FALSE(std::filesystem::exists(DropTransferPath(n))) << "deleted by the reader";
   // Longer than 63 bytes, or no comma: no file.
-  data.formats["CF_TEXT"] = "sf," + std::string(70, 'x');
-  EXPECT_EQ(target.Drop(data, POINT{0, 0}, 0, DROPEFFECT_COPY), static_cast<DWORD>(DROPEFFECT_NONE));
+  EXPECT_FALSE(WriteDropTransfer("sf," + std::string(70, 'x'), first, &n));
+  EXPECT_FALSE(WriteDropTransfer("sf cu1301", first, &n));
 
-  // A file of 260 bytes without any NUL, and one naming an unknown market.
-  std::ofstream(platform::ResolvePath(TransferFileName(folder_, 7)), std::ios::binary) << std::string(300, 'a');
-  EXPECT_FALSE(ReadDroppedInstrument(folder_, 7, &s));
-  std::ofstream(platform::ResolvePath(TransferFileName(folder_, 8)), std::ios::binary)
-      << std::string("zz\0cu1301\0", 10);
-  EXPECT_FALSE(ReadDroppedInstrument(folder_, 8, &s));
-  std::ofstream(platform::ResolvePath(TransferFileName(folder_, 9)), std::ios::binary)
-      << std::string("SF\0CU1301", 9);  // no final NUL
-  EXPECT_TRUE(ReadDroppedInstrument(folder_, 9, &s)) << "case-insensitive, ended at the bytes read";
+  // A file of 300 bytes without any NUL, one naming an unknown market, and
+  // one without its final NUL.
+  std::ofstream(DropTransferPath(first + 7), std::ios::binary) << std::string(300, 'a');
+  EXPECT_FALSE(ReadDropTransfer(first + 7, &s));
+  std::ofstream(DropTransferPath(first + 8), std::ios::binary) << std::string("zz\0cu1301\0", 10);
+  EXPECT_FALSE(ReadDropTransfer(first + 8, &s));
+  std::ofstream(DropTransferPath(first + 9), std::ios::binary) << std::string("SF\0CU1301", 9);
+  EXPECT_TRUE(ReadDropTransfer(first + 9, &s)) << "letter case ignored, ended at the bytes read";
 
   // Drop points on a monitor left of or above the first stay negative.
   for (POINT q : {POINT{-20, 5}, POINT{30, -1200}, POINT{1919, 1079}}) {
-    const POINT back = UnpackDropPoint(PackDropPoint(q));
+    const LPARAM packed = static_cast<LPARAM>((static_cast<std::uint32_t>(q.x) & 0xFFFF) |
+                                              ((static_cast<std::uint32_t>(q.y) & 0xFFFF) << 16));
+    const POINT back = UnpackDropPoint(packed);
     EXPECT_EQ(back.x, q.x);
     EXPECT_EQ(back.y, q.y);
   }
