@@ -11,6 +11,7 @@
 #include "platform/text/GbkText.h"
 #include "quotes/QuoteFields.h"
 #include "quotes/RowSorts.h"
+#include "quotes/SortSnapshot.h"
 
 namespace {
 
@@ -24,21 +25,9 @@ int RecordSize(int type) { return type == 3 ? 15 : type == 5 ? 8 : 11; }
 
 double DefaultOf(int type) { return type == 1 ? -kRankingNoValue : type == 4 ? 1.0 : 0.0; }
 
-struct Record {
-  std::uint8_t market;
-  std::uint16_t index;
-  float a, b, c;
-};
+using Record = SnapshotRecord;
 
-Record Decode(const std::uint8_t* p, int size) {
-  Record r{};
-  r.market = p[0];
-  std::memcpy(&r.index, p + 1, 2);
-  std::memcpy(&r.a, p + 3, 4);
-  if (size >= 11) std::memcpy(&r.b, p + 7, 4);
-  if (size >= 15) std::memcpy(&r.c, p + 11, 4);
-  return r;
-}
+Record Decode(const std::uint8_t* p, int size) { return DecodeSnapshotRecord(p, size); }
 
 double Field(const STKPTR& s, int column, bool* present) {
   double v = 0;
@@ -172,7 +161,7 @@ std::vector<RankingItem> BuildRankingPane(int pane, STKPTR* list, double* values
       priceNibble = kPriceNone;
     } else {
       it.price = last;
-      priceNibble = last > ref ? kPriceRise : last == ref ? kPriceFlat : 0;
+      priceNibble = last > ref ? std::uint32_t{kPriceRise} : last == ref ? std::uint32_t{kPriceFlat} : 0u;
     }
     it.value = values[i];
     switch (pane) {
@@ -189,7 +178,7 @@ std::vector<RankingItem> BuildRankingPane(int pane, STKPTR* list, double* values
       case 2:
       case 5: {
         const auto k = static_cast<long long>(it.value * 1000);
-        valueNibble = k > 0 ? kValueRise : k == 0 ? kValueFlat : 0;
+        valueNibble = k > 0 ? std::uint32_t{kValueRise} : k == 0 ? std::uint32_t{kValueFlat} : 0u;
         break;
       }
       case 6:

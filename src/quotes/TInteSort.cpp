@@ -23,6 +23,7 @@
 #include "platform/windows/WindowState.h"
 #include "quotes/QuoteFields.h"
 #include "quotes/QuoteViewHost.h"
+#include "quotes/SortSnapshot.h"
 
 namespace {
 
@@ -132,16 +133,8 @@ bool TInteSort::ReadAnswer(const std::string& path, int type) {
   if (Failed() || type < 1 || type > 6) return false;
   FillList();
   if (count_ == 0) return false;
-  std::vector<std::uint8_t> bytes;
-  {
-    const platform::FileHandle f =
-        platform::OpenFile(path, platform::kFileRead, platform::OpenDisposition::kOpenExisting);
-    if (f == platform::kNoFile) return false;
-    bytes.resize(kMaxAnswerBytes);
-    const std::int64_t got = platform::ReadAll(f, bytes.data(), bytes.size());
-    platform::CloseFileHandle(f);
-    bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-  }
+  const std::vector<std::uint8_t> bytes = ReadAnswerFile(path, kMaxAnswerBytes);
+  if (bytes.empty() && !platform::FileExists(path)) return false;
   // An answer for a block shown before names other instruments: dropped,
   // and its chain ends there (the new block's refresh runs its own).
   if (!RankingAnswerValues(type, bytes.data(), bytes.size(), list_, count_, values_)) return false;
