@@ -10,11 +10,14 @@
 #include <memory>
 #include <vector>
 
-#include "../tests/quoteserver/WireClient.h"
+#include "QuotePushClient.h"
 #include "quoteserver/QuoteServer.h"
 
 namespace {
 
+using quoteserver::bench::drain;
+using quoteserver::bench::Drained;
+using quoteserver::bench::login64;
 using quoteserver::test::Bytes;
 using quoteserver::test::WireClient;
 
@@ -27,27 +30,6 @@ struct Session {
   std::unique_ptr<WireClient> info;
   std::unique_ptr<WireClient> live;
 };
-
-Bytes login64() {
-  Bytes b;
-  quoteserver::test::putText(b, "demo", 16);
-  quoteserver::test::putText(b, "demo", 12);
-  b.resize(64, 0);
-  return b;
-}
-
-// Reads packets until `records` quote records (120 bytes each, clock records excluded) have come.
-bool drain(WireClient& c, std::size_t records, std::int64_t& bytes) {
-  std::size_t got = 0;
-  while (got < records) {
-    auto p = c.read(10000);
-    if (!p) return false;
-    bytes += 10 + p->length;
-    for (std::size_t at = 0; at + 120 <= p->body.size(); at += 120)
-      if (p->body[at + 108] != 0) ++got;
-  }
-  return true;
-}
 
 void BM_PushFullQuotes16Clients(benchmark::State& state) {
   quoteserver::ServerOptions o;
@@ -64,7 +46,7 @@ void BM_PushFullQuotes16Clients(benchmark::State& state) {
   for (const auto* inst : server.market().instrumentsOf(3))
     if (inst->cls == 0) moving.push_back(inst);
   std::vector<Session> sessions(kClients);
-  std::int64_t bytes = 0;
+  Drained bytes;
   for (int k = 0; k < kClients; ++k) {
     Session& s = sessions[static_cast<std::size_t>(k)];
     s.info = std::make_unique<WireClient>(server.infoPort());
@@ -75,12 +57,7 @@ void BM_PushFullQuotes16Clients(benchmark::State& state) {
       return;
     }
     s.live = std::make_unique<WireClient>(server.realtimePort());
-    Bytes g;
-    quoteserver::test::put16(g, 8);
-    quoteserver::test::put32(g, quoteserver::test::le32(reply->body, 518));
-    quoteserver::test::putText(g, "demo", 16);
-    g.resize(86, 0);
-    s.live->send(0x67, g);
+    s.live->send(0x67, quoteserver::bench::liveLogin(quoteserver::test::le32(reply->body, 518)));
     Bytes sub;
     for (int i = 0; i < kEntries; ++i) {
       const auto* inst = moving[static_cast<std::size_t>(k * 64 + i) % moving.size()];
@@ -96,7 +73,7 @@ void BM_PushFullQuotes16Clients(benchmark::State& state) {
       return;
     }
   }
-  bytes = 0;
+  bytes = {};
   std::int64_t records = 0, pushes = 0;
   const std::int64_t cpuBefore = server.loopCpuNs();
   for (auto _ : state) {
@@ -113,7 +90,7 @@ void BM_PushFullQuotes16Clients(benchmark::State& state) {
   const double cpuNs = static_cast<double>(server.loopCpuNs() - cpuBefore);
   state.counters["records/s"] = benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsRate);
   state.counters["pushes/s"] = benchmark::Counter(static_cast<double>(pushes), benchmark::Counter::kIsRate);
-  state.counters["bytes/s"] = benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kIsRate);
+  state.counters["bytes/s"] = benchmark::Counter(static_cast<double>(bytes.bytes), benchmark::Counter::kIsRate);
   state.counters["svc_us/push"] = cpuNs / 1000.0 / static_cast<double>(pushes);
   state.counters["svc_ns/record"] = cpuNs / static_cast<double>(records);
   server.stop();

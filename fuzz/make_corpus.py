@@ -264,3 +264,70 @@ put("paramvalues", "bad-header", b"\x00" + struct.pack("<i", 2) + rec)
 put("paramvalues", "out-of-range", b"\x00" + struct.pack("<i", 1) + text("MA2", 16) +
     struct.pack("<d", 1e300) * 16 + struct.pack("<d", -1e300) * 240)
 put("paramvalues", "short", b"\x01" + struct.pack("<i", 1) + b"MA2")
+
+# Page files: a 76-byte header, then 20-byte tree nodes; each leaf node is
+# followed by its view record and pane data, sized by the file's version.
+PAGE_SIZES = {5: (268, 3752), 7: (524, 3776), 10: (564, 4040), 12: (1432, 4128), 13: (1560, 4128)}
+
+
+def page_node(first, second, leaf, kind, ratio):
+    return struct.pack("<IIIIf", first, second, leaf, kind, ratio)
+
+
+def page_leaf(version, kind, blocks=0):
+    view_bytes, data_bytes = PAGE_SIZES[version]
+    view = bytearray(view_bytes)
+    struct.pack_into("<h", view, 0, kind)
+    data = bytearray(data_bytes)
+    struct.pack_into("<I", data, 0, blocks)
+    return bytes(view) + bytes(data)
+
+
+def page(version, body, name=b"Fuzz"):
+    header = bytearray(76)
+    header[0:8] = b"vxpage%02d" % version
+    header[8:8 + len(name)] = name
+    struct.pack_into("<I", header, 72, len(body))
+    return bytes(header) + body
+
+
+def page_one(version, kind=8193, blocks=0):
+    return page(version, page_node(0, 0, 1, 1, 1.0) + page_leaf(version, kind, blocks))
+
+
+def page_split(version):
+    leaf_size = 20 + sum(PAGE_SIZES[version])
+    top = page_node(20, 20 + leaf_size, 0, 1, 1.0)
+    left = page_node(0, 0, 1, 1, 0.5) + page_leaf(version, 8193)
+    right = page_node(0, 0, 1, 2, 0.5) + page_leaf(version, 4097)
+    return page(version, top + left + right)
+
+
+for v in PAGE_SIZES:
+    put("pagefile", "one-pane-v%02d" % v, page_one(v))
+put("pagefile", "split-v13", page_split(13))
+put("pagefile", "split-v07", page_split(7))
+put("pagefile", "block-count-huge", page_one(13, blocks=0xFFFFFFFF))
+put("pagefile", "length-off", page_one(13)[:-1])
+put("pagefile", "self-loop", page(13, page_node(0, 0, 0, 1, 1.0)))
+put("pagefile", "nan-ratio", page(13, page_node(0, 0, 1, 1, float("nan")) + page_leaf(13, 8193)))
+
+
+# Settlement statements: [kind | 4 when a cache entry] then the GBK text (or the zlib streams).
+def gbk(s):
+    return s.replace("\n", "\r\n").encode("gbk")
+
+
+put("statements", "pipe", b"\x00" + gbk("客户号：80001  客户名称：张三\n日期：20230901\n期初结存 1000.00\n"
+    "出 入 金 0.00 期末结存 1200.00 可用资金 900.00\n成交记录\n|20230901|SHFE|cu|2309|买|投|67000|1|335000|开|5|0|T1|\n"
+    "|共1条|\n平仓明细\n|20230901|SHFE|cu|2309|20230831|卖|1|67000|66900|67100|100|\n|共1条|\n"))
+put("statements", "column", b"\x01" + gbk("客户号:80001 客户名称:张三\n日  期:20230901\n"
+    "上日结存 1000.00 当日结存: 1200.00 可用资金: 900.00\n成交记录\n20230901 SHFE cu 2309 卖 67300 1 平 336500 5 投 100\n"
+    "共1条\n持仓汇总\nSHFE rb 2310 2 3700 0 0 3690 3710 200 200 1500 投\n共1条\n"))
+put("statements", "bill", b"\x02" + gbk("客户帐单_交易编码\n资产帐号 交易编码\n资产帐号 客户名称 日期 币种\n----\n"
+    "80001 张三 20230901 人民币\n客户帐单_资金清单\n1000 200 50 3 0 1147 800 0 100 12.5%\n"
+    "平仓盈亏单\n平仓日期 交易所 合约 平仓编号 买卖 平仓价 开仓价 手数 昨结算 平仓盈亏 投保 开仓日期\n"
+    "20230901 SHFE cu2309 T2 卖 67300 67000 1 67100 300 投 20230831\n合计\n"))
+put("statements", "futures-bill", b"\x03" + gbk("交易结算单（浮动）\n期货客户帐单_资金清单\n"
+    "上日帐面资金:1000  期末权益:1100\n期间入金:0  期间出金:100\n--------\n持仓盈亏单\n1 rb2310 2 3700 0 0 3710 3690 200 1500\n合计\n"))
+put("statements", "cache-entry", b"\x04" + __import__("zlib").compress(gbk("日期：20230901\n期初结存 1000.00\n"), 1))

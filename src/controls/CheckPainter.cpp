@@ -113,16 +113,6 @@ const RadioPicture& RadioPictureOf(MarkLook look) {
   return pictures[static_cast<int>(look)];
 }
 
-int Luminance(COLORREF c) { return 299 * RedOf(c) + 587 * GreenOf(c) + 114 * BlueOf(c); }
-
-// Blends the pixel with weight w when the line is darker than it, 255 - w otherwise.
-void BlendPixel(HDC dc, int x, int y, COLORREF colour, int lineLuminance, int w) {
-  const COLORREF p = GetPixel(dc, x, y);
-  if (p == CLR_INVALID) return;
-  const int weight = lineLuminance < Luminance(p) ? w : 255 - w;
-  SetPixelV(dc, x, y, SmoothBlend(colour, p, weight));
-}
-
 }  // namespace
 
 int MarkTop(int controlHeight) { return (controlHeight - 13) >> 1; }
@@ -178,62 +168,6 @@ void PaintRadioDot(HDC dc, int controlHeight, bool enabled) {
   for (int row = 0; row < 5; ++row)
     for (int col = 0; col < 5; ++col)
       if (dot[row][col] != kDotNone) Pixel(dc, 5 + col, top + row, dot[row][col]);
-}
-
-COLORREF SmoothBlend(COLORREF c, COLORREF p, int b) {
-  auto channel = [b](int cv, int pv) { return static_cast<BYTE>(std::min(cv, pv) + b * std::abs(cv - pv) / 255); };
-  return RGB(channel(RedOf(c), RedOf(p)), channel(GreenOf(c), GreenOf(p)), channel(BlueOf(c), BlueOf(p)));
-}
-
-void DrawSmoothLine(HDC dc, int x0, int y0, int x1, int y1, COLORREF colour) {
-  if (y1 < y0) {
-    std::swap(x0, x1);
-    std::swap(y0, y1);
-  }
-  SetPixelV(dc, x0, y0, colour);
-  const int dx = x1 - x0;
-  const int step = dx >= 0 ? 1 : -1;
-  const int n = std::abs(dx);
-  const int m = y1 - y0;
-  if (m == 0) {
-    for (int i = 1; i <= n; ++i) SetPixelV(dc, x0 + step * i, y0, colour);
-    return;
-  }
-  if (n == 0) {
-    for (int i = 1; i <= m; ++i) SetPixelV(dc, x0, y0 + i, colour);
-    return;
-  }
-  if (n == m) {
-    for (int i = 1; i <= m; ++i) SetPixelV(dc, x0 + step * i, y0 + i, colour);
-    return;
-  }
-  const int lum = Luminance(colour);
-  std::uint16_t error = 0;
-  int x = x0, y = y0;
-  if (n < m) {
-    const auto adjust = static_cast<std::uint16_t>((65536LL * n) / m);
-    for (int i = 0; i < m - 1; ++i) {
-      const std::uint16_t before = error;
-      error = static_cast<std::uint16_t>(error + adjust);
-      if (error < before) x += step;
-      ++y;
-      const int w = error >> 8;
-      BlendPixel(dc, x, y, colour, lum, w);
-      BlendPixel(dc, x + step, y, colour, lum, 255 - w);
-    }
-  } else {
-    const auto adjust = static_cast<std::uint16_t>((65536LL * m) / n);
-    for (int i = 0; i < n - 1; ++i) {
-      const std::uint16_t before = error;
-      error = static_cast<std::uint16_t>(error + adjust);
-      if (error < before) ++y;
-      x += step;
-      const int w = error >> 8;
-      BlendPixel(dc, x, y, colour, lum, w);
-      BlendPixel(dc, x, y + 1, colour, lum, 255 - w);
-    }
-  }
-  SetPixelV(dc, x1, y1, colour);
 }
 
 void DrawRadioOutline(HDC dc, int cx, int cy, int r, COLORREF colour) {

@@ -4,6 +4,7 @@
 // GUI thread only (GDI).
 #pragma once
 
+#include "controls/SmoothLine.h"
 #include "platform/painting/Gdi.h"
 
 namespace controls {
@@ -20,13 +21,7 @@ void PaintCheckMark(HDC dc, int controlHeight, bool enabled);
 void PaintRadioMark(HDC dc, int controlHeight, MarkLook look);
 void PaintRadioDot(HDC dc, int controlHeight, bool enabled);
 
-// An anti-aliased line whose blend weights come from an error accumulator;
-// each blended pixel is read back from the destination. Both end points are set.
-void DrawSmoothLine(HDC dc, int x0, int y0, int x1, int y1, COLORREF colour);
 // Twelve smooth segments around (cx, cy).
 void DrawRadioOutline(HDC dc, int cx, int cy, int radius, COLORREF colour);
-// Blend of the line colour c with the pixel p at weight b (0 ... 255): per
-// channel min(c, p) + b * |c - p| / 255, so 255 keeps the lighter, 0 the darker.
-COLORREF SmoothBlend(COLORREF c, COLORREF p, int b);
 
 }  // namespace controls

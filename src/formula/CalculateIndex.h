@@ -37,3 +37,11 @@ void CalculateIndex(CVxIndex* indicator, HWND window, const char* code, std::uin
 void EvaluateDrawStatement(CVxIndexDraw* draw, CVxIndex* indicator, const char* code, std::uint8_t dataKind,
                            std::int32_t unitCount, const STKNAME* instrument, const KLineBar* bars,
                            std::uint32_t startBar, std::uint32_t barCount, std::int32_t priceDivisor);
+
+// A background statement's condition and arguments at one bar (each with a
+// new calculation serial), for the pane painter, which decides at the last
+// visible bar. The values of absent arguments are 0.
+void EvaluateDrawStatementAt(const CVxIndexDraw* draw, CVxIndex* indicator, const char* code, std::uint8_t dataKind,
+                             std::int32_t unitCount, const STKNAME* instrument, const KLineBar* bars,
+                             std::uint32_t barCount, std::uint32_t bar, std::int32_t priceDivisor, double* condition,
+                             double args[4]);

@@ -112,3 +112,24 @@ void EvaluateDrawStatement(CVxIndexDraw* draw, CVxIndex* indicator, const char* 
   ConditionPass(pass);
   ValuePasses(pass);
 }
+
+void EvaluateDrawStatementAt(const CVxIndexDraw* draw, CVxIndex* indicator, const char* code, std::uint8_t dataKind,
+                             std::int32_t unitCount, const STKNAME* instrument, const KLineBar* bars,
+                             std::uint32_t barCount, std::uint32_t bar, std::int32_t priceDivisor, double* condition,
+                             double args[4]) {
+  *condition = 0.0;
+  for (int k = 0; k < kDrawArgSlots; ++k) args[k] = 0.0;
+  if (!draw || !bars || bar >= barCount) return;
+  EvalContext base = MakeEvalContext(indicator, code, dataKind, unitCount, instrument, bars, barCount, priceDivisor);
+  const VariableTable table(indicator);
+  table.AttachTo(base);
+  const auto at = [&](const CVxIndexExpression* expr) {
+    EvalContext ctx = base;
+    ctx.calcSerial = NextCalcSerial();
+    ctx.index = bar;
+    return EvaluateRpn(expr, ctx);
+  };
+  *condition = at(draw->condition.get());
+  for (int k = 0; k < kDrawArgSlots; ++k)
+    if (draw->args[k]) args[k] = at(draw->args[k].get());
+}

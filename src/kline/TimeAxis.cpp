@@ -3,16 +3,11 @@
 #include <algorithm>
 #include <utility>
 
-#include "core/FindBarByTime.h"
 #include "core/MemAlloc.h"
 
 std::uint32_t LowerBoundTime(const std::uint32_t* values, std::uint32_t count, std::uint32_t key) {
   if (count == 0 || values[0] >= key) return 0;
   return static_cast<std::uint32_t>(std::lower_bound(values, values + count, key) - values);
-}
-
-std::int32_t FindSortedValue(const std::uint32_t* values, std::uint32_t count, std::uint32_t value) {
-  return FindBarByTime(values, static_cast<int>(count), value);
 }
 
 namespace {

@@ -7,13 +7,12 @@
 
 #include <cstdint>
 
+#include "core/ChartUtilities.h"
 #include "market/MarketRecords.h"
 
 // Index of the first value not below key in an ascending array (count when
 // every value is below it).
 std::uint32_t LowerBoundTime(const std::uint32_t* values, std::uint32_t count, std::uint32_t key);
-// Index of the exact match in an ascending array, -1 when absent.
-std::int32_t FindSortedValue(const std::uint32_t* values, std::uint32_t count, std::uint32_t value);
 
 // The bars of one source of the axis.
 struct AxisSource {

@@ -22,9 +22,10 @@ TEST(CommandLineTest, DefaultsMatchTheTerminalsServerList) {
 }
 
 TEST(CommandLineTest, GoodValuesAreTaken) {
-  const CommandLine c = CommandLine::parse({"--info-port", "65535", "--address-port", "0", "--seed", "42", "--bind",
-                                            "127.0.0.2", "--max-body", "270", "--instruments", "5000", "--rate", "30",
-                                            "--clock", "1797206400", "--account-prefix", "kx", "--compress"});
+  const CommandLine c = CommandLine::parse(
+      {"--info-port",      "65535", "--address-port", "0",         "--seed", "42", "--bind",  "127.0.0.2",
+       "--max-body",       "270",   "--instruments",  "5000",      "--rate", "30", "--clock", "1797206400",
+       "--account-prefix", "kx",    "--compress",     "--data-mb", "512"});
   ASSERT_EQ(c.outcome, Outcome::Run) << c.error;
   EXPECT_EQ(c.options.infoPort, 65535);
   EXPECT_EQ(c.options.addressPort, 0);
@@ -36,6 +37,7 @@ TEST(CommandLineTest, GoodValuesAreTaken) {
   EXPECT_EQ(c.options.simulatedStartMs, 1797206400000LL);
   EXPECT_EQ(c.options.accountPrefix, "kx");
   EXPECT_TRUE(c.options.compressInfo);
+  EXPECT_EQ(c.options.instrumentDataBytes, std::size_t{512} << 20);
 }
 
 // Each bad option stops the start with one line naming it.
@@ -61,6 +63,7 @@ TEST(CommandLineTest, BadOptionsAreRefusedWithOneLine) {
       {{"--push-ms", "0"}, "bad value for --push-ms"},
       {{"--clock", "yesterday"}, "bad value for --clock"},
       {{"--instruments", "1e4"}, "bad value for --instruments"},
+      {{"--data-mb", "8"}, "bad value for --data-mb"},
       {{"--push-compress", "gzip"}, "bad value for --push-compress"},
       {{"--account-prefix", "toolong"}, "bad value for --account-prefix"},
   };

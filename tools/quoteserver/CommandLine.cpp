@@ -23,6 +23,9 @@ const char kUsage[] =
     "                         (default: the demo account demo/demo)\n"
     "  --account-prefix P     the operator's prefix (up to 4 characters) logins may carry\n"
     "  --rate N               trades per instrument and minute, 1-30 (default 4)\n"
+    "  --data-mb N            instrument data kept made besides what clients watch, 16-1048576\n"
+    "                         megabytes (default 2048); what was used least recently is dropped\n"
+    "                         and made again when asked\n"
     "  --push-ms N            real-time push interval in milliseconds (default 200)\n"
     "  --clock now|UTCSECONDS real clock, or a simulated one starting at that UTC time\n"
     "  --clock-speed N        simulated clock: N simulated seconds per real second (default 1)\n"
@@ -104,10 +107,10 @@ CommandLine CommandLine::parse(const std::vector<std::string>& args) {
     c.error = why;
     return c;
   };
-  static const char* const kWithValue[] = {"--bind",     "--address-port", "--info-port",     "--realtime-port",
-                                           "--seed",     "--instruments",  "--rate",          "--push-ms",
-                                           "--max-body", "--clock-speed",  "--clock",         "--push-compress",
-                                           "--accounts", "--faults",       "--account-prefix"};
+  static const char* const kWithValue[] = {"--bind",     "--address-port", "--info-port",      "--realtime-port",
+                                           "--seed",     "--instruments",  "--rate",           "--push-ms",
+                                           "--max-body", "--clock-speed",  "--clock",          "--push-compress",
+                                           "--accounts", "--faults",       "--account-prefix", "--data-mb"};
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--help" || arg == "-h") {
@@ -142,6 +145,10 @@ CommandLine CommandLine::parse(const std::vector<std::string>& args) {
       if (!number(value, 0, 40000, c.options.futuresInstruments)) return bad("0-40000");
     } else if (arg == "--rate") {
       if (!number(value, 1, 30, c.options.ticksPerMinute)) return bad("1-30 trades a minute");
+    } else if (arg == "--data-mb") {
+      std::size_t mb = 0;
+      if (!number(value, 16, 1048576, mb)) return bad("16-1048576 megabytes");
+      c.options.instrumentDataBytes = mb << 20;
     } else if (arg == "--push-ms") {
       if (!number(value, 1, 3600000, c.options.pushIntervalMs)) return bad("1-3600000 milliseconds");
     } else if (arg == "--max-body") {

@@ -101,6 +101,48 @@ std::vector<Packet> InfoHandler::login(const Packet& request, bool& ok) {
       3, LoginInfo::build(*account, ctx_.ipv4, session, static_cast<std::uint16_t>(session >> 16), ~session));
 }
 
+// Where a request names its instrument: byte market and the code, after `skip` bytes;
+// the finance table reads a whole stock market and a ranking its members.
+std::vector<const Instrument*> InfoHandler::needs(const Packet& request) const {
+  if (!loggedIn_) return {};
+  auto named = [&](std::size_t skip) -> std::vector<const Instrument*> {
+    ByteReader r(request.body, skip);
+    const int market = static_cast<int>(r.u8());
+    const std::string code = r.text(8);
+    const Instrument* inst = ctx_.market.listing(market, code);
+    return inst ? std::vector<const Instrument*>{inst} : std::vector<const Instrument*>{};
+  };
+  switch (request.header.type) {
+    case 12:  // bars
+    case 20:  // ticks
+    case 10:  // trend
+    case 31:  // trend of a day
+      return named(1);
+    case 11:  // recent ticks
+      return named(0);
+    case 18: {  // ex-rights: market, u32, code
+      ByteReader r(request.body);
+      const int market = static_cast<int>(r.u8());
+      r.u32();
+      const Instrument* inst = ctx_.market.listing(market, r.text(8));
+      return inst ? std::vector<const Instrument*>{inst} : std::vector<const Instrument*>{};
+    }
+    case 14: {
+      const int market = static_cast<int>(ByteReader(request.body, 1).u16());
+      if (market >= static_cast<int>(ctx_.market.markets().size()) || ctx_.market.markets()[market].type != 1)
+        return {};
+      std::vector<const Instrument*> out;
+      for (const Instrument* inst : ctx_.market.instrumentsOf(market))
+        if (!ctx_.market.isIndex(*inst)) out.push_back(inst);
+      return out;
+    }
+    case 101:
+      return rankingMembers(request);
+    default:
+      return {};
+  }
+}
+
 std::vector<Packet> InfoHandler::nothing(const std::string& why) const { return LoginDesk::refusal(0, why); }
 
 std::vector<Packet> InfoHandler::reply(const Packet& request) {
@@ -526,7 +568,7 @@ std::vector<Packet> InfoHandler::brokerQueue(const Packet& request) {
   ByteReader r(request.body);
   const std::uint32_t market = r.u8();
   const std::string code = r.text(8);
-  const Instrument* inst = ctx_.market.find(static_cast<int>(market), code);
+  const Instrument* inst = ctx_.market.listing(static_cast<int>(market), code);
   if (!inst || ctx_.market.markets()[market].type != 6) return nothing("没有经纪队列。");
   ByteWriter w;
   w.u8(market);
@@ -539,17 +581,24 @@ std::vector<Packet> InfoHandler::brokerQueue(const Packet& request) {
   return ctx_.framer().single(102, w.take());
 }
 
-std::vector<Packet> InfoHandler::ranking(const Packet& request) {
-  // Server column back to the list's column, which fixes the record's size and values.
+namespace {
+
+// Server column back to the list's column, which fixes the record's size and values.
+const std::map<std::uint32_t, int>& reportColumns() {
   static const std::map<std::uint32_t, int> kReportColumn = {
       {0, 2},   {1, 3},   {2, 4},   {3, 5},   {4, 6},   {5, 7},   {6, 8},   {14, 10}, {15, 11},
       {13, 12}, {16, 13}, {17, 14}, {19, 15}, {20, 16}, {21, 17}, {22, 18}, {23, 19}, {18, 20},
       {24, 21}, {25, 22}, {26, 23}, {7, 24},  {8, 25},  {9, 26},  {12, 27}, {10, 28}, {11, 29}};
+  return kReportColumn;
+}
+
+}  // namespace
+
+std::vector<const Instrument*> InfoHandler::rankingMembers(const Packet& request) const {
   ByteReader r(request.body);
-  const auto column = kReportColumn.find(r.u8());
+  if (!reportColumns().count(r.u8())) return {};
   const bool byBlock = r.u32() == 1;
   const std::uint32_t n = r.u16();
-  if (column == kReportColumn.end()) return nothing("不支持的排名。");
   std::vector<const Instrument*> members;
   if (byBlock) {
     // Block ids: one per market, then one per class, market by market.
@@ -567,9 +616,16 @@ std::vector<Packet> InfoHandler::ranking(const Packet& request) {
     for (std::uint32_t i = 0; i < n; ++i) {
       const int market = static_cast<int>(r.u8());
       const int index = static_cast<int>(r.u16());
-      if (const Instrument* inst = ctx_.market.at(market, index)) members.push_back(inst);
+      if (const Instrument* inst = ctx_.market.listingAt(market, index)) members.push_back(inst);
     }
   }
+  return members;
+}
+
+std::vector<Packet> InfoHandler::ranking(const Packet& request) {
+  const auto column = reportColumns().find(ByteReader(request.body).u8());
+  if (column == reportColumns().end()) return nothing("不支持的排名。");
+  const std::vector<const Instrument*> members = rankingMembers(request);
   if (members.empty()) return nothing("没有排名数据。");
   const int col = column->second;
   const bool three = col == 12;
@@ -606,7 +662,7 @@ std::vector<Packet> InfoHandler::infoMineIndex(const Packet& request) {
   const std::string code = r.text(8);
   const std::uint32_t kind = r.u8();
   const std::uint32_t skip = r.u32();  // records the client already holds
-  const Instrument* inst = ctx_.market.find(static_cast<int>(market), code);
+  const Instrument* inst = ctx_.market.listing(static_cast<int>(market), code);
   if (!inst) return nothing("没有资料。");
   const std::uint32_t date = PackedDate::yyyymmdd(ctx_.market.today());
   ByteWriter recs;
@@ -639,7 +695,7 @@ std::vector<Packet> InfoHandler::infoMineText(const Packet& request) {
   const std::string name = r.text(80);
   const std::uint32_t offset = r.u32();
   const std::uint32_t length = r.u32();
-  const Instrument* inst = ctx_.market.find(static_cast<int>(market), code);
+  const Instrument* inst = ctx_.market.listing(static_cast<int>(market), code);
   if (!inst) return nothing("没有资料。");
   std::vector<std::uint8_t> text;
   for (const MineItem& m : mineItems(*inst, kind))
@@ -675,7 +731,7 @@ std::vector<Packet> InfoHandler::f10Text(const Packet& request) {
   const std::uint32_t market = r.u8();
   const std::uint32_t word = r.u32();
   const std::string code = r.text(8);
-  const Instrument* inst = ctx_.market.find(static_cast<int>(market), code);
+  const Instrument* inst = ctx_.market.listing(static_cast<int>(market), code);
   if (!inst) return nothing("没有资料。");
   std::string utf8 = "【" + inst->name + "】" + inst->code + "\r\n";
   for (const char* section : {"公司概况", "经营分析", "财务摘要", "股本结构", "分红融资"})
@@ -696,7 +752,7 @@ std::vector<Packet> InfoHandler::advice(const Packet& request) {
   ByteReader r(request.body);
   const std::uint32_t market = r.u8();
   const std::string code = r.text(8);
-  const Instrument* inst = ctx_.market.find(static_cast<int>(market), code);
+  const Instrument* inst = ctx_.market.listing(static_cast<int>(market), code);
   if (!inst) return nothing("没有操作建议。");
   static const char* const kTexts[] = {"逢低吸纳，注意风险。", "区间震荡，高抛低吸。", "持股观望，注意控制仓位。"};
   ByteWriter recs;

@@ -15,6 +15,7 @@ class InfoHandler : public PortHandler {
  public:
   explicit InfoHandler(const ServerContext& ctx) : ctx_(ctx), desk_(ctx) {}
   bool onPacket(const Packet& request, Connection& conn) override;
+  std::vector<const Instrument*> needs(const Packet& request) const override;
 
  private:
   std::vector<Packet> reply(const Packet& request);
@@ -39,6 +40,8 @@ class InfoHandler : public PortHandler {
   std::vector<Packet> brokerQueue(const Packet& request);
   std::vector<Packet> passwordChange(const Packet& request);
   std::vector<Packet> ranking(const Packet& request);
+  // The instruments a ranking request names, with the column's entry; empty for an unknown column.
+  std::vector<const Instrument*> rankingMembers(const Packet& request) const;
   std::vector<Packet> infoMineIndex(const Packet& request);
   std::vector<Packet> infoMineText(const Packet& request);
   std::vector<Packet> f10Text(const Packet& request);

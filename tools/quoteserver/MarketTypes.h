@@ -42,15 +42,16 @@ struct Bar {
   std::uint32_t settle = 0;
 };
 
+// Fields ordered so a tick takes 32 bytes: large markets keep millions.
 struct Tick {
   std::uint32_t time = 0;  // packed minute
-  std::uint8_t second = 0;
   std::uint32_t price = 0;
-  float volume = 0;  // cumulative of the day
-  float amount = 0;  // cumulative amount, or open interest
-  std::uint8_t direction = 2;
+  float volume = 0;                 // cumulative of the day
+  float amount = 0;                 // cumulative amount, or open interest
   std::uint32_t high = 0, low = 0;  // of the day so far
   std::uint32_t tradingDay = 0;     // packed date the tick belongs to
+  std::uint8_t second = 0;
+  std::uint8_t direction = 2;
 };
 
 struct Instrument {

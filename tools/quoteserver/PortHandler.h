@@ -2,7 +2,10 @@
 // periodic turn for what the server sends unasked.
 #pragma once
 
+#include <vector>
+
 #include "quoteserver/Connection.h"
+#include "quoteserver/MarketTypes.h"
 
 namespace quoteserver {
 
@@ -12,6 +15,10 @@ class PortHandler {
   // False closes the connection.
   virtual bool onPacket(const Packet& request, Connection& conn) = 0;
   virtual bool onIdle(Connection&) { return true; }
+  // The instruments whose data a request, or the next turn, reads. The server
+  // has that data made off its event loop before it calls the handler.
+  virtual std::vector<const Instrument*> needs(const Packet&) const { return {}; }
+  virtual std::vector<const Instrument*> idleNeeds() const { return {}; }
 };
 
 }  // namespace quoteserver

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 #include "quoteserver/AddressHandler.h"
 #include "quoteserver/Connection.h"
@@ -24,6 +25,9 @@ struct QuoteServer::Live {
   std::unique_ptr<Connection> conn;
   std::unique_ptr<PortHandler> handler;
   bool closing = false;  // closes once its queued output is out
+  // Parked until this instrument data is made: the request held, if any, comes first then.
+  std::vector<const Instrument*> waiting;
+  std::optional<Packet> held;
 };
 
 QuoteServer::QuoteServer(ServerOptions options) : options_(std::move(options)), sessions_(options_.seed) {
@@ -35,6 +39,8 @@ QuoteServer::QuoteServer(ServerOptions options) : options_(std::move(options)), 
   news_ = std::make_unique<NewsDesk>(options_.seed, market_->today());
   ctx_ = std::unique_ptr<ServerContext>(
       new ServerContext{options_, *clock_, options_.accounts, sessions_, *market_, *files_, *news_, {127, 0, 0, 1}});
+  market_->setBudget(options_.instrumentDataBytes);
+  market_->beforeBuild(options_.beforeInstrumentData);
   in_addr addr{};
   if (::inet_pton(AF_INET, options_.bindAddress.c_str(), &addr) == 1) std::memcpy(ctx_->ipv4, &addr, 4);
 }
@@ -42,7 +48,9 @@ QuoteServer::QuoteServer(ServerOptions options) : options_(std::move(options)), 
 QuoteServer::~QuoteServer() {
   stop();
   clock_->onChange(nullptr);
+  market_->onBuilt(nullptr);
   if (clockEvent_ >= 0) ::close(clockEvent_);
+  if (builtEvent_ >= 0) ::close(builtEvent_);
 }
 
 bool QuoteServer::start(std::string* error) {
@@ -69,16 +77,20 @@ bool QuoteServer::start(std::string* error) {
     ports_[i] = ntohs(sa.sin_port);
   }
   clockEvent_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (clockEvent_ < 0 || !workers_.open()) {
+  builtEvent_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (clockEvent_ < 0 || builtEvent_ < 0 || !workers_.open()) {
     if (error) *error = "cannot create the wake-up descriptors";
     stop();
     return false;
   }
-  const int event = clockEvent_;
-  clock_->onChange([event] {
-    const std::uint64_t one = 1;
-    [[maybe_unused]] ssize_t n = ::write(event, &one, sizeof one);
-  });
+  auto signal = [](int event) {
+    return [event] {
+      const std::uint64_t one = 1;
+      [[maybe_unused]] ssize_t n = ::write(event, &one, sizeof one);
+    };
+  };
+  clock_->onChange(signal(clockEvent_));
+  market_->onBuilt(signal(builtEvent_));
   ctx_->log("listening: address " + std::to_string(ports_[0]) + ", information " + std::to_string(ports_[1]) +
             ", real-time " + std::to_string(ports_[2]));
   workers_.startAccepting([this] { loop(); });
@@ -88,6 +100,7 @@ bool QuoteServer::start(std::string* error) {
 void QuoteServer::stop() {
   workers_.stop();
   loopRunning_ = false;
+  for (const auto& l : live_) market_->pin(l->waiting, -1);
   live_.clear();
   for (int& fd : listeners_) {
     if (fd >= 0) ::close(fd);
@@ -112,9 +125,11 @@ void QuoteServer::loop() {
     for (int fd : listeners_) fds.push_back({fd, POLLIN, 0});
     fds.push_back({workers_.wakeFd(), POLLIN, 0});
     fds.push_back({clockEvent_, POLLIN, 0});
-    constexpr std::size_t kFixed = 5;
+    fds.push_back({builtEvent_, POLLIN, 0});
+    constexpr std::size_t kFixed = 6;
     for (const auto& l : live_) {
-      short events = l->closing ? 0 : POLLIN;
+      // A parked connection reads nothing more until its data is made.
+      short events = l->closing || !l->waiting.empty() ? 0 : POLLIN;
       if (l->conn->pendingOutput()) events |= POLLOUT;
       fds.push_back({l->conn->fd(), events, 0});
     }
@@ -129,6 +144,12 @@ void QuoteServer::loop() {
       [[maybe_unused]] ssize_t r = ::read(clockEvent_, &n, sizeof n);
       turn = true;
     }
+    if (fds[5].revents) {
+      std::uint64_t n = 0;
+      [[maybe_unused]] ssize_t r = ::read(builtEvent_, &n, sizeof n);
+    }
+    // Between handlers, so no reference into instrument data is held.
+    market_->installBuilt();
     const std::int64_t now = clock_->nowMs();
     if (clock_->simulated() || now - lastTurn >= options_.pushIntervalMs || now < lastTurn) turn = true;
     // Connections accepted below are polled from the next round on.
@@ -138,19 +159,32 @@ void QuoteServer::loop() {
       const short revents = fds[kFixed + i].revents;
       bool keep = true;
       if (revents & POLLOUT) keep = l.conn->flush();
-      if (keep && !l.closing && (revents & (POLLIN | POLLHUP | POLLERR))) keep = serve(l);
-      if (keep && !l.closing && turn) {
-        if (!l.conn->stalled() && !l.handler->onIdle(*l.conn)) l.closing = true;
+      if (keep && !l.closing && !l.waiting.empty()) {
+        if (revents & (POLLHUP | POLLERR)) {
+          keep = false;
+        } else if (market_->ready(l.waiting)) {
+          market_->pin(l.waiting, -1);
+          l.waiting.clear();
+          keep = handleBuffered(l);
+        } else {
+          market_->build(l.waiting);  // the day may have moved on meanwhile
+        }
+      } else if (keep && !l.closing && (revents & (POLLIN | POLLHUP | POLLERR))) {
+        keep = serve(l);
+      }
+      if (keep && !l.closing && turn && l.waiting.empty() && !l.conn->stalled()) {
+        if (haveData(l, l.handler->idleNeeds()) && !l.handler->onIdle(*l.conn)) l.closing = true;
       }
       if (!keep || !l.conn->open()) l.closing = true, l.conn->close();
     }
     if (turn) lastTurn = now;
     // Closed connections go once their queued bytes are out.
-    live_.erase(std::remove_if(live_.begin(), live_.end(),
-                               [](const std::unique_ptr<Live>& l) {
-                                 return !l->conn->open() || (l->closing && !l->conn->pendingOutput());
-                               }),
-                live_.end());
+    auto gone = [](const std::unique_ptr<Live>& l) {
+      return !l->conn->open() || (l->closing && !l->conn->pendingOutput());
+    };
+    for (const auto& l : live_)
+      if (gone(l)) market_->pin(l->waiting, -1);
+    live_.erase(std::remove_if(live_.begin(), live_.end(), gone), live_.end());
     for (int i = 0; i < 3; ++i)
       if (fds[i].revents & POLLIN) accept(listeners_[i], static_cast<Port>(i));
   }
@@ -181,12 +215,20 @@ void QuoteServer::accept(int listener, Port port) {
   }
 }
 
-bool QuoteServer::serve(Live& l) {
+bool QuoteServer::serve(Live& l) { return l.conn->readAvailable() && handleBuffered(l); }
+
+bool QuoteServer::handleBuffered(Live& l) {
   Connection& conn = *l.conn;
-  if (!conn.readAvailable()) return false;
   bool bad = false;
-  while (std::optional<Packet> request = conn.nextPacket(bad)) {
-    if (!conn.stalled() && !l.handler->onPacket(*request, conn)) {
+  for (;;) {
+    std::optional<Packet> request = l.held ? std::exchange(l.held, std::nullopt) : conn.nextPacket(bad);
+    if (!request) break;
+    if (conn.stalled()) continue;
+    if (!haveData(l, l.handler->needs(*request))) {
+      l.held = std::move(request);
+      return true;
+    }
+    if (!l.handler->onPacket(*request, conn)) {
       l.closing = true;
       return true;
     }
@@ -196,8 +238,16 @@ bool QuoteServer::serve(Live& l) {
     return false;
   }
   // What the port sends unasked right after a request (the greeting after a login).
-  if (!conn.stalled() && !l.handler->onIdle(conn)) l.closing = true;
+  if (!conn.stalled() && haveData(l, l.handler->idleNeeds()) && !l.handler->onIdle(conn)) l.closing = true;
   return true;
+}
+
+bool QuoteServer::haveData(Live& l, std::vector<const Instrument*> needs) {
+  if (needs.empty() || market_->ready(needs)) return true;
+  market_->pin(needs, 1);
+  market_->build(needs);
+  l.waiting = std::move(needs);
+  return false;
 }
 
 }  // namespace quoteserver

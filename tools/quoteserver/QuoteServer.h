@@ -59,6 +59,11 @@ class QuoteServer {
   void accept(int listener, Port port);
   // Handles what arrived on a connection; false when it is to close.
   bool serve(Live& live);
+  // Handles the buffered requests, then the turn after them; stops at one
+  // whose instrument data is not made yet, and goes on once it is. False when it is to close.
+  bool handleBuffered(Live& live);
+  // True when the data is made; else has it made off the loop and parks the connection.
+  bool haveData(Live& live, std::vector<const Instrument*> needs);
 
   ServerOptions options_;
   std::unique_ptr<ServerClock> clock_;
@@ -76,6 +81,7 @@ class QuoteServer {
   std::atomic<bool> loopRunning_{false};
   pthread_t loopThread_{};
   int clockEvent_ = -1;                      // readable after the simulated clock moved
+  int builtEvent_ = -1;                      // readable after instrument data was made
   std::vector<std::unique_ptr<Live>> live_;  // the loop thread's alone
 };
 

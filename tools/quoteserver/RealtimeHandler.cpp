@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+
 #include "quoteserver/ByteReader.h"
 #include "quoteserver/ByteWriter.h"
 #include "quoteserver/LzwEncoder.h"
@@ -10,6 +12,9 @@
 namespace quoteserver {
 
 RealtimeHandler::RealtimeHandler(const ServerContext& ctx) : ctx_(ctx) {}
+
+// What a client watches stays made: it is read at every push.
+RealtimeHandler::~RealtimeHandler() { ctx_.market.pin(idleNeeds(), -1); }
 
 std::vector<std::uint8_t> RealtimeHandler::kickRecord() const {
   ByteWriter w;
@@ -39,19 +44,12 @@ bool RealtimeHandler::onPacket(const Packet& request, Connection& conn) {
     }
     case 100: {  // subscription
       if (!loggedIn_) return false;
-      ByteReader r(request.body);
-      std::vector<std::pair<int, int>> keys;
-      for (int i = 0; i < 256; ++i) {
-        const int market = static_cast<int>(r.u8());
-        const int index = static_cast<int>(r.u16());
-        keys.emplace_back(market, index);
-      }
-      const std::size_t count = std::min<std::size_t>(r.u16(), 256);
-      const std::size_t fresh = std::min<std::size_t>(r.u16(), count);
+      std::size_t fresh = 0;
+      const std::vector<const Instrument*> listed = subscribed(request, fresh);
       std::vector<Entry> next;
-      for (std::size_t i = 0; i < count; ++i) {
+      for (std::size_t i = 0; i < listed.size(); ++i) {
         Entry e;
-        e.inst = ctx_.market.at(keys[i].first, keys[i].second);
+        e.inst = listed[i] ? &ctx_.market.prepare(*listed[i]) : nullptr;
         if (!e.inst) continue;
         // Entries kept from the last list keep what they were sent; new ones get a full quote now.
         if (i >= fresh) {
@@ -60,7 +58,9 @@ bool RealtimeHandler::onPacket(const Packet& request, Connection& conn) {
         }
         next.push_back(e);
       }
+      ctx_.market.pin(idleNeeds(), -1);
       entries_ = std::move(next);
+      ctx_.market.pin(idleNeeds(), 1);
       const std::uint64_t moment = ctx_.moment();
       ByteWriter recs;
       const int markets = static_cast<int>(ctx_.market.markets().size());
@@ -80,6 +80,37 @@ bool RealtimeHandler::onPacket(const Packet& request, Connection& conn) {
     default:
       return true;
   }
+}
+
+// The list's entries in order, unknown keys as null, and how many lead as new.
+std::vector<const Instrument*> RealtimeHandler::subscribed(const Packet& request, std::size_t& fresh) const {
+  ByteReader r(request.body);
+  std::vector<std::pair<int, int>> keys;
+  for (int i = 0; i < 256; ++i) {
+    const int market = static_cast<int>(r.u8());
+    const int index = static_cast<int>(r.u16());
+    keys.emplace_back(market, index);
+  }
+  const std::size_t count = std::min<std::size_t>(r.u16(), 256);
+  fresh = std::min<std::size_t>(r.u16(), count);
+  std::vector<const Instrument*> out;
+  for (std::size_t i = 0; i < count; ++i) out.push_back(ctx_.market.listingAt(keys[i].first, keys[i].second));
+  return out;
+}
+
+std::vector<const Instrument*> RealtimeHandler::needs(const Packet& request) const {
+  if (request.header.type != 100 || !loggedIn_) return {};
+  std::size_t fresh = 0;
+  std::vector<const Instrument*> out = subscribed(request, fresh);
+  out.erase(std::remove(out.begin(), out.end(), nullptr), out.end());
+  return out;
+}
+
+std::vector<const Instrument*> RealtimeHandler::idleNeeds() const {
+  std::vector<const Instrument*> out;
+  out.reserve(entries_.size());
+  for (const Entry& e : entries_) out.push_back(e.inst);
+  return out;
 }
 
 bool RealtimeHandler::onIdle(Connection& conn) {

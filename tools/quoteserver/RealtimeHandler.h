@@ -16,8 +16,13 @@ namespace quoteserver {
 class RealtimeHandler : public PortHandler {
  public:
   explicit RealtimeHandler(const ServerContext& ctx);
+  ~RealtimeHandler() override;
+  RealtimeHandler(const RealtimeHandler&) = delete;
+  RealtimeHandler& operator=(const RealtimeHandler&) = delete;
   bool onPacket(const Packet& request, Connection& conn) override;
   bool onIdle(Connection& conn) override;
+  std::vector<const Instrument*> needs(const Packet& request) const override;
+  std::vector<const Instrument*> idleNeeds() const override;
 
   // The 148-byte session record of a kick.
   std::vector<std::uint8_t> kickRecord() const;
@@ -28,6 +33,7 @@ class RealtimeHandler : public PortHandler {
     std::size_t sentTicks = static_cast<std::size_t>(-1);
   };
 
+  std::vector<const Instrument*> subscribed(const Packet& request, std::size_t& fresh) const;
   bool pushRecords(Connection& conn, const std::vector<std::uint8_t>& records);
   std::vector<Packet> frame(const Connection& conn, const std::vector<std::uint8_t>& records) const;
 

@@ -8,6 +8,7 @@
 
 #include "quoteserver/AccountBook.h"
 #include "quoteserver/FaultScript.h"
+#include "quoteserver/MarketTypes.h"
 
 namespace quoteserver {
 
@@ -24,6 +25,8 @@ struct ServerOptions {
   int ticksPerMinute = 4;  // the market's trading rate
   // Instruments in each futures market; below the small default set, the set stays as it is.
   int futuresInstruments = 0;
+  // Instrument data kept made at most (what was used least recently is made again when asked).
+  std::size_t instrumentDataBytes = std::size_t{2048} << 20;
   int pushIntervalMs = 200;  // how often the real-time port looks for changed quotes
   bool compressInfo = false;
   PushCompression pushCompression = PushCompression::None;
@@ -39,6 +42,8 @@ struct ServerOptions {
   // front of the user name; the login then carries the prefixed name throughout.
   std::string accountPrefix;
   FaultScript faults;
+  // Called on a builder thread before it makes an instrument's data (tests hold it there).
+  std::function<void(const Instrument&)> beforeInstrumentData;
   // Receives one line per event; never a password.
   std::function<void(const std::string&)> log;
 };

@@ -28,6 +28,11 @@ std::uint32_t minuteAt(std::uint32_t date, int minuteOfDay) {
          static_cast<std::uint32_t>(minuteOfDay % 60);
 }
 
+std::size_t footprint(const Instrument& inst) {
+  return inst.ticks.capacity() * sizeof(Tick) + inst.olderDays.capacity() * sizeof(Bar) +
+         (inst.minuteDays.capacity() + inst.weightDates.capacity()) * sizeof(std::uint32_t);
+}
+
 void accumulate(Bar& bar, const Tick& t, bool first) {
   if (first) {
     bar.open = bar.high = bar.low = t.price;
@@ -83,6 +88,17 @@ SyntheticMarket::SyntheticMarket(std::uint64_t seed, const ServerClock& clock, i
   for (int y : {year, year + 1})
     for (int md : {101, 501}) holidays_.push_back(static_cast<std::uint32_t>(y * 10000 + md));
   for (const MarketDef& m : markets_) anchor_.push_back(dayAt(m.number, clock_.marketPacked(m.hourOffset)));
+  slots_.resize(instruments_.size());
+  for (std::size_t i = 0; i < instruments_.size(); ++i) slots_[i].fresh = instruments_[i].walk;
+}
+
+SyntheticMarket::~SyntheticMarket() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  queued_.notify_all();
+  for (std::thread& t : builders_) t.join();
 }
 
 void SyntheticMarket::buildMarkets() {
@@ -257,9 +273,134 @@ std::vector<std::uint32_t> SyntheticMarket::tradingMinutes(const ClassDef& cls, 
 
 const Instrument& SyntheticMarket::prepare(const Instrument& inst) const {
   std::lock_guard lock(mutex_);
-  Instrument& own = instruments_[byMarket_[inst.market][inst.index]];
+  const std::size_t at = slotOf(inst);
+  ensureCounted(at);
+  slots_[at].lastUse = ++uses_;
+  return instruments_[at];
+}
+
+// Makes data in place; the mutex is held.
+void SyntheticMarket::ensureCounted(std::size_t at) const {
+  Instrument& own = instruments_[at];
+  if (own.walk.throughDay != 0 && own.walk.throughDay >= today(own.market)) return;
   ensure(own);
-  return own;
+  bytes_ = bytes_ - slots_[at].bytes + footprint(own);
+  slots_[at].bytes = footprint(own);
+}
+
+bool SyntheticMarket::ready(const std::vector<const Instrument*>& insts) const {
+  std::lock_guard lock(mutex_);
+  bool all = true;
+  for (const Instrument* inst : insts) {
+    const std::size_t at = slotOf(*inst);
+    const Instrument& own = instruments_[at];
+    slots_[at].lastUse = ++uses_;
+    if (own.walk.throughDay == 0 || own.walk.throughDay < today(own.market)) all = false;
+  }
+  return all;
+}
+
+void SyntheticMarket::build(const std::vector<const Instrument*>& insts) {
+  std::lock_guard lock(mutex_);
+  if (builders_.empty()) {
+    const unsigned n = std::clamp(std::thread::hardware_concurrency(), 2u, 4u);
+    for (unsigned i = 0; i < n; ++i) builders_.emplace_back([this] { builderLoop(); });
+  }
+  for (const Instrument* inst : insts) {
+    const std::size_t at = slotOf(*inst);
+    const Instrument& own = instruments_[at];
+    if (slots_[at].queued || (own.walk.throughDay != 0 && own.walk.throughDay >= today(own.market))) continue;
+    slots_[at].queued = true;
+    queue_.push_back(at);
+  }
+  queued_.notify_all();
+}
+
+// A builder works on a copy, so the loop may read the instrument meanwhile;
+// the loop takes the copy in when it is done.
+void SyntheticMarket::builderLoop() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    queued_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+    if (stopping_) return;
+    const std::size_t at = queue_.front();
+    queue_.pop_front();
+    Instrument copy = instruments_[at];
+    const auto hook = beforeBuild_;
+    lock.unlock();
+    if (hook) hook(copy);
+    ensure(copy);
+    lock.lock();
+    built_.emplace_back(at, std::move(copy));
+    if (onBuilt_) onBuilt_();
+  }
+}
+
+void SyntheticMarket::onBuilt(std::function<void()> callback) {
+  std::lock_guard lock(mutex_);
+  onBuilt_ = std::move(callback);
+}
+
+void SyntheticMarket::beforeBuild(std::function<void(const Instrument&)> hook) {
+  std::lock_guard lock(mutex_);
+  beforeBuild_ = std::move(hook);
+}
+
+void SyntheticMarket::pin(const std::vector<const Instrument*>& insts, int by) const {
+  std::lock_guard lock(mutex_);
+  for (const Instrument* inst : insts) slots_[slotOf(*inst)].pins += by;
+}
+
+void SyntheticMarket::installBuilt() {
+  std::lock_guard lock(mutex_);
+  for (auto& [at, made] : built_) {
+    Slot& slot = slots_[at];
+    slot.queued = false;
+    slot.lastUse = ++uses_;
+    Instrument& own = instruments_[at];
+    if (made.walk.throughDay <= own.walk.throughDay) continue;
+    own = std::move(made);
+    bytes_ = bytes_ - slot.bytes + footprint(own);
+    slot.bytes = footprint(own);
+  }
+  built_.clear();
+  trimLocked();
+}
+
+void SyntheticMarket::setBudget(std::size_t bytes) {
+  std::lock_guard lock(mutex_);
+  budget_ = bytes;
+}
+
+std::size_t SyntheticMarket::dataBytes() const {
+  std::lock_guard lock(mutex_);
+  return bytes_;
+}
+
+// Drops the least recently used data that is neither pinned nor being made
+// until the rest fits the budget; it is made again, the same, when asked.
+void SyntheticMarket::trimLocked() {
+  // Over the budget with nothing more to drop: wait until the held data changes.
+  if (bytes_ <= budget_ || bytes_ == stuckAt_) return;
+  std::vector<std::size_t> order;
+  for (std::size_t i = 0; i < slots_.size(); ++i)
+    if (slots_[i].bytes != 0 && slots_[i].pins == 0 && !slots_[i].queued) order.push_back(i);
+  std::sort(order.begin(), order.end(),
+            [this](std::size_t a, std::size_t b) { return slots_[a].lastUse < slots_[b].lastUse; });
+  for (std::size_t i : order) {
+    if (bytes_ <= budget_) break;
+    Instrument& inst = instruments_[i];
+    inst.olderDays = {};
+    inst.ticks = {};
+    inst.weightDates = {};
+    inst.minuteDays = {};
+    inst.prevClose = inst.prevSettle = inst.limitUp = inst.limitDown = 0;
+    inst.prevInterest = 0;
+    inst.walk = slots_[i].fresh;
+    bytes_ -= slots_[i].bytes;
+    slots_[i].bytes = 0;
+  }
+  stuckAt_ = bytes_ > budget_ ? bytes_ : 0;
 }
 
 void SyntheticMarket::ensure(Instrument& inst) const {
@@ -267,9 +408,11 @@ void SyntheticMarket::ensure(Instrument& inst) const {
   const std::uint32_t target = today(inst.market);
   if (inst.walk.throughDay >= target) return;
   SplitMix rng(inst.walk.rng);
+  // The oldest day is folded before the next is made, so the ticks never
+  // need room for more than the minute days.
   for (std::uint32_t d = nextTradingDay(inst.walk.throughDay); d <= target; d = nextTradingDay(d)) {
-    appendDay(inst, rng, d);
     foldOldestDay(inst);
+    appendDay(inst, rng, d);
   }
   inst.walk.rng = rng.state();
 }
@@ -314,6 +457,11 @@ void SyntheticMarket::start(Instrument& inst) const {
   inst.walk.interest = interest;
   // Ex-rights dates for stocks: two earlier days.
   if (mk.type == 1 && !isIndex(inst)) inst.weightDates = {older[5], older[25]};
+  std::size_t ticks = 0;
+  for (std::uint32_t d : minuteDays)
+    ticks += tradingMinutes(mk.classes[inst.cls], d, previousTradingDay(d)).size() *
+             static_cast<std::size_t>(ticksPerMinute_);
+  inst.ticks.reserve(ticks);
   for (std::uint32_t d : minuteDays) appendDay(inst, rng, d);
   inst.walk.rng = rng.state();
 }
@@ -339,7 +487,10 @@ void SyntheticMarket::appendDay(Instrument& inst, SplitMix& rng, std::uint32_t t
   double turnover = 0;
   std::uint32_t high = 0, low = 0, last = 0;
   const int slot = 60 / ticksPerMinute_;
-  for (std::uint32_t minute : tradingMinutes(cls, tday, previousTradingDay(tday))) {
+  const std::vector<std::uint32_t> minutes = tradingMinutes(cls, tday, previousTradingDay(tday));
+  // Room for exactly the day: growth by doubling would leave up to half unused.
+  inst.ticks.reserve(inst.ticks.size() + minutes.size() * static_cast<std::size_t>(ticksPerMinute_));
+  for (std::uint32_t minute : minutes) {
     for (int k = 0; k < ticksPerMinute_; ++k) {
       Tick t;
       t.time = minute;
@@ -374,9 +525,9 @@ void SyntheticMarket::appendDay(Instrument& inst, SplitMix& rng, std::uint32_t t
   inst.walk.throughDay = tday;
 }
 
-// Keeps the minute history to its few days: the oldest becomes a day bar.
+// Makes room for the next minute day: the oldest becomes a day bar.
 void SyntheticMarket::foldOldestDay(Instrument& inst) const {
-  if (static_cast<int>(inst.minuteDays.size()) <= kMinuteDays) return;
+  if (static_cast<int>(inst.minuteDays.size()) < kMinuteDays) return;
   const std::uint32_t day = inst.minuteDays.front();
   const auto [first, end] = dayTicks(inst, day, inst.ticks.size());
   if (first < end) {
@@ -414,16 +565,26 @@ bool SyntheticMarket::lists(int market, std::string_view code) const {
   return market >= 0 && market < static_cast<int>(byCode_.size()) && byCode_[market].count(std::string(code)) != 0;
 }
 
-const Instrument* SyntheticMarket::find(int market, std::string_view code) const {
+const Instrument* SyntheticMarket::listing(int market, std::string_view code) const {
   if (market < 0 || market >= static_cast<int>(byCode_.size())) return nullptr;
   const auto it = byCode_[market].find(std::string(code));
-  return it == byCode_[market].end() ? nullptr : &prepare(instruments_[it->second]);
+  return it == byCode_[market].end() ? nullptr : &instruments_[it->second];
+}
+
+const Instrument* SyntheticMarket::listingAt(int market, int index) const {
+  if (market < 0 || market >= static_cast<int>(byMarket_.size())) return nullptr;
+  if (index < 0 || index >= static_cast<int>(byMarket_[market].size())) return nullptr;
+  return &instruments_[byMarket_[market][index]];
+}
+
+const Instrument* SyntheticMarket::find(int market, std::string_view code) const {
+  const Instrument* inst = listing(market, code);
+  return inst ? &prepare(*inst) : nullptr;
 }
 
 const Instrument* SyntheticMarket::at(int market, int index) const {
-  if (market < 0 || market >= static_cast<int>(byMarket_.size())) return nullptr;
-  if (index < 0 || index >= static_cast<int>(byMarket_[market].size())) return nullptr;
-  return &prepare(instruments_[byMarket_[market][index]]);
+  const Instrument* inst = listingAt(market, index);
+  return inst ? &prepare(*inst) : nullptr;
 }
 
 std::size_t SyntheticMarket::visibleTicks(const Instrument& instIn, std::uint64_t moment) const {

@@ -9,11 +9,22 @@
 // trade, and a new day is generated (and the oldest minute day folded into a
 // day bar) when the clock reaches it. An instrument's data is made on first
 // use, from its own generator, so a large market costs only what is asked for.
+//
+// The service's event loop never makes data itself: it asks whether what a
+// request needs is ready and, if not, has builder threads make it while it
+// serves other connections. Besides what clients watch and what requests wait
+// for, made data is kept within a memory budget: what was used least recently
+// is dropped and made again, the same, when asked.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <functional>
+#include <limits>
 #include <mutex>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -33,6 +44,9 @@ class SyntheticMarket {
   // `futuresInstruments` above the small default set fills every futures
   // market up to that many instruments.
   SyntheticMarket(std::uint64_t seed, const ServerClock& clock, int ticksPerMinute = 4, int futuresInstruments = 0);
+  ~SyntheticMarket();
+  SyntheticMarket(const SyntheticMarket&) = delete;
+  SyntheticMarket& operator=(const SyntheticMarket&) = delete;
 
   const std::vector<MarketDef>& markets() const { return markets_; }
   // Instruments of a market in code-index order; their day data may not be made yet (see prepare).
@@ -44,6 +58,25 @@ class SyntheticMarket {
   const Instrument* find(int market, std::string_view code) const;
   const Instrument* at(int market, int index) const;
   const Instrument& prepare(const Instrument& inst) const;
+  // The listed instrument, its data not made (names, codes and units only).
+  const Instrument* listing(int market, std::string_view code) const;
+  const Instrument* listingAt(int market, int index) const;
+
+  // Whether every one has its data made up to its market's current day; each counts as used.
+  bool ready(const std::vector<const Instrument*>& insts) const;
+  // Has the builder threads make the data of those not ready; `onBuilt` is called after each.
+  void build(const std::vector<const Instrument*>& insts);
+  // Pinned data is never dropped for the budget (what clients watch, what a request waits for).
+  void pin(const std::vector<const Instrument*>& insts, int by) const;
+  // Takes in what the builders made and drops the least recently used data
+  // above the budget. Call it where no reference into instrument data is held.
+  void installBuilt();
+  void setBudget(std::size_t bytes);
+  // Called on a builder thread when data is made; before each is made, `beforeBuild` (for tests).
+  void onBuilt(std::function<void()> callback);
+  void beforeBuild(std::function<void(const Instrument&)> hook);
+  // Bytes of instrument data held now.
+  std::size_t dataBytes() const;
 
   // The current trading day of a market (packed date) at the clock's time, and of market 0.
   std::uint32_t today(int market) const;
@@ -85,6 +118,10 @@ class SyntheticMarket {
   void addFuturesInstruments(int perMarket);
   std::uint32_t dayAt(int market, std::uint32_t packed) const;
   void ensure(Instrument& inst) const;
+  void ensureCounted(std::size_t at) const;
+  void builderLoop();
+  void trimLocked();
+  std::size_t slotOf(const Instrument& inst) const { return byMarket_[inst.market][inst.index]; }
   void start(Instrument& inst) const;
   void appendDay(Instrument& inst, SplitMix& rng, std::uint32_t day) const;
   void foldOldestDay(Instrument& inst) const;
@@ -99,7 +136,28 @@ class SyntheticMarket {
   std::vector<std::unordered_map<std::string, std::size_t>> byCode_;
   std::vector<std::uint32_t> anchor_;  // each market's trading day when the service started
   std::vector<std::uint32_t> holidays_;
-  mutable std::mutex mutex_;  // guards making and growing instrument data
+  mutable std::mutex mutex_;  // guards making and growing instrument data, and what follows
+
+  // Bookkeeping of each instrument's data, by its place in instruments_.
+  struct Slot {
+    Instrument::Walk fresh;  // the walk before any data was made
+    std::size_t bytes = 0;
+    std::uint64_t lastUse = 0;
+    int pins = 0;
+    bool queued = false;
+  };
+  mutable std::vector<Slot> slots_;
+  mutable std::size_t bytes_ = 0;
+  mutable std::uint64_t uses_ = 0;
+  std::size_t budget_ = std::numeric_limits<std::size_t>::max();
+  std::size_t stuckAt_ = 0;  // what was held when the last trim could not get under the budget
+  std::deque<std::size_t> queue_;
+  std::vector<std::pair<std::size_t, Instrument>> built_;
+  std::condition_variable queued_;
+  bool stopping_ = false;
+  std::vector<std::thread> builders_;
+  std::function<void()> onBuilt_;
+  std::function<void(const Instrument&)> beforeBuild_;
 };
 
 }  // namespace quoteserver
