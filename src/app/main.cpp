@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "app/EntryPoint.h"
+#include "app/FrameAlarms.h"
+#include "app/FramePages.h"
 #include "app/ProgramViews.h"
 #include "app/TMFrame.h"
 #include "app/keys/HotKeyTable.h"
@@ -40,7 +42,14 @@ int main(int argc, char** argv) {
     // The page's views come from the program's registration table.
     app::FrameParts parts;
     parts.views = app::RegisterProgramViews;
+    app::TMFrame* framePtr = nullptr;
+    app::FrameAlarms alarms([&framePtr]() -> PageResolver* {
+      auto* pages = framePtr != nullptr ? dynamic_cast<app::FramePages*>(framePtr->Pages()) : nullptr;
+      return pages != nullptr ? &pages->Resolver() : nullptr;
+    });
+    parts.alarms = &alarms;
     app::TMFrame frame(std::move(parts));
+    framePtr = &frame;
     frame.FormCreate();
     if (!frame.CloseWithoutAsking()) {
       frame.show();

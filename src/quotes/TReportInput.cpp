@@ -18,6 +18,7 @@
 #include "platform/windows/MessageQueue.h"
 #include "platform/windows/WinApi.h"
 #include "platform/windows/WindowState.h"
+#include "quotes/AlarmWindows.h"
 #include "quotes/BlockSteps.h"
 #include "quotes/ColumnSchemes.h"
 #include "quotes/QuoteListSettings.h"
@@ -32,7 +33,7 @@ constexpr UINT kPaneMinute = 2541;
 constexpr UINT kPaneKline = 2542;
 constexpr UINT kPaneNews = 2544;
 
-enum MenuId : UINT_PTR { kMenuTick = 1, kMenuMinute, kMenuKline, kMenuNews, kMenuColumns, kMenuLink, kMenuPrint };
+enum MenuId : UINT_PTR { kMenuTick = 1, kMenuMinute, kMenuKline, kMenuNews, kMenuColumns, kMenuLink, kMenuPrint, kMenuAddAlarm };
 
 bool ScrollKey(WPARAM key) { return key == VK_PRIOR || key == VK_NEXT || key == VK_UP || key == VK_DOWN; }
 
@@ -274,6 +275,9 @@ void TReport::DrawGrid1RButtonDown(int x, int y, bool* handled) {
   AppendMenuA(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(shift), platform::GBK("变换画面(&P)").c_str());
   std::string news = QuoteHost().HotkeyCaption(platform::GBK("新闻资讯"));
   AppendMenuA(menu, MF_STRING, kMenuNews, platform::GBK("新闻资讯      " + platform::GbkToUtf8(news)).c_str());
+  const std::string alarmKey = platform::GbkToUtf8(QuoteHost().HotkeyCaption(platform::GBK("预警设置")));
+  AppendMenuA(menu, MF_STRING, kMenuAddAlarm,
+              platform::GBK(alarmKey.empty() ? "加入预警(&A)" : "加入预警      " + alarmKey).c_str());
   AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
   AppendMenuA(menu, MF_STRING, kMenuColumns, platform::GBK("编辑栏目(&E)").c_str());
   AppendMenuA(menu, MF_STRING | (m_bLinked ? MF_CHECKED : 0), kMenuLink, platform::GBK("联动(&S)").c_str());
@@ -306,6 +310,9 @@ void TReport::DrawGrid1RButtonDown(int x, int y, bool* handled) {
       break;
     case kMenuPrint:
       Print();
+      break;
+    case kMenuAddAlarm:
+      quotes::AddAlarmFor(nullptr, m_Attr.instrument);
       break;
     default:
       break;
