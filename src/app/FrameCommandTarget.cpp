@@ -45,6 +45,9 @@ void FrameCommandTarget::RunFrameHandler(FrameHandler handler) {
     case FrameHandler::kConnect:
       frame_.C1Click();
       return;
+    case FrameHandler::kAlarmSettings:
+      frame_.RunMenuCommand(MenuCommand::kAlarmSettings);
+      return;
     default:
       later_.RunFrameHandler(handler);
   }
