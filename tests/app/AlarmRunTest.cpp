@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <thread>
@@ -33,6 +34,7 @@ namespace {
 using quoteserver::QuoteServer;
 using quoteserver::ServerOptions;
 
+const std::filesystem::path kBuildFolder = std::filesystem::current_path();
 constexpr std::int64_t kMorningMs = (1797206400LL + 2 * 3600 + 30) * 1000;
 
 class AlarmRunTest : public ::testing::Test {
@@ -128,7 +130,7 @@ TEST_F(AlarmRunTest, ALiveQuoteFiresTheAlarmThatSurvivesRebuildAndRestart) {
 
   // The picture: the reason in dark text on the grid's light cells.
   const QImage shot = list.grab().toImage();
-  shot.save("alarm_run_fired_window.png");
+  shot.save(QString::fromStdString((kBuildFolder / "alarm_run_fired_window.png").string()));
   const QRect reason = list.Grid->CellRect(3, 1).translated(list.Grid->viewport()->mapTo(&list, QPoint(0, 0)));
   int dark = 0, light = 0;
   for (int y = reason.top(); y <= reason.bottom(); ++y)

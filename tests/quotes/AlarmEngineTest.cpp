@@ -234,6 +234,9 @@ TEST_F(AlarmEngineTest, FiringQueuesSoundsTellsTheFrameAndArmedAlarmsAreSubscrib
   EXPECT_TRUE(frame_.messages.empty());
   q.last = 5000;  // 50.00
   q.volume = 2;
+  // Holding the engine's lock keeps the sound thread from taking any entry
+  // before the queues are read.
+  EAutoLock hold(&engine->SoundLock());
   engine->CheckQuote(Handle(), q);
   EXPECT_EQ(engine->Item(0).fired, kAlarmPriceAbove | kAlarmVolume);
   EXPECT_STREQ(AlarmReasonText(engine->Item(0).fired), "超过价格上限");

@@ -23,6 +23,8 @@ using namespace quotes;
 using quotestest::QuoteEnv;
 
 QString Q(const char* s) { return QString::fromUtf8(s); }
+// Where the pictures go: the folder the tests start in.
+const std::filesystem::path kBuildFolder = std::filesystem::current_path();
 
 class NoSound : public AlarmSoundOutput {
  public:
@@ -254,8 +256,8 @@ TEST_F(AlarmWindowsTest, FiredListNewestFirstWithTrendStopAndPicture) {
   env_.env.driver.ProcessPending();
   const QImage list = w.grab().toImage();
   const QImage settings = s.grab().toImage();
-  list.save(QString::fromStdString((std::filesystem::current_path() / "alarm_fired_window.png").string()));
-  settings.save(QString::fromStdString((std::filesystem::current_path() / "alarm_settings_window.png").string()));
+  list.save(QString::fromStdString((kBuildFolder / "alarm_fired_window.png").string()));
+  settings.save(QString::fromStdString((kBuildFolder / "alarm_settings_window.png").string()));
   auto count = [](const QImage& img, QRect r, auto pred) {
     int n = 0;
     for (int y = r.top(); y <= r.bottom(); ++y)
