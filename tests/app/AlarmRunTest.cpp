@@ -121,12 +121,13 @@ TEST_F(AlarmRunTest, ALiveQuoteFiresTheAlarmThatSurvivesRebuildAndRestart) {
   EXPECT_FALSE(list.Grid->Cell(2, 1).isEmpty());
   // The beep through the platform's sound service.
   auto beeps = [&] {
-    int n = 0;
-    for (const auto& e : env_.driver.Shell().Events()) n += e.kind == platform::ShellRecorder::Kind::kBeep;
-    return n;
+    std::vector<DWORD> hz;
+    for (const auto& e : env_.driver.Shell().Events())
+      if (e.kind == platform::ShellRecorder::Kind::kBeep) hz.push_back(e.flags);
+    return hz;
   };
-  ASSERT_TRUE(Pump([&] { return beeps() >= 1; }));
-  EXPECT_EQ(env_.driver.Shell().Events()[0].flags, 597u);
+  ASSERT_TRUE(Pump([&] { return !beeps().empty(); }));
+  EXPECT_EQ(beeps()[0], 597u);
 
   // The picture: the reason in dark text on the grid's light cells.
   const QImage shot = list.grab().toImage();
