@@ -4,14 +4,14 @@
 
 #include "platform/files/FileApi.h"
 #include "platform/painting/Gdi.h"
-#include "platform/text/GbkCodec.h"
-#include "quotes/QuoteViewHost.h"
 #include "platform/shell/CommonDialogs.h"
 #include "platform/shell/DialogHost.h"
 #include "platform/shell/ShellHost.h"
+#include "platform/text/GbkCodec.h"
 #include "platform/windows/WinMessages.h"
 #include "quotes/AlarmWindowKit.h"
 #include "quotes/AlarmWindows.h"
+#include "quotes/QuoteViewHost.h"
 
 namespace quotes {
 namespace {
@@ -19,7 +19,7 @@ namespace {
 using alarmkit::Q;
 
 constexpr const char* kLimitCaptions[kAlarmLimitCount] = {"价格上限", "价格下限", "现手上限", "成交量上限",
-                                                           "持仓（金额）上限"};
+                                                          "持仓（金额）上限"};
 
 bool PathExists(const std::string& path) {
   std::uint64_t size = 0;
@@ -57,17 +57,9 @@ void DrawPlayTriangle(HDC dc) {
   DeleteObject(pen);
 }
 
-controls::TXPButton* Button(QWidget* parent, const char* caption, int x, int y, int w) {
-  auto* b = new controls::TXPButton(parent);
-  b->setText(Q(caption));
-  b->setGeometry(x, y, w, 25);
-  return b;
-}
-
 }  // namespace
 
-TModifyAlert::TModifyAlert(QWidget* owner, const AlarmData& record)
-    : platform::TForm(owner, 0), Record(record) {
+TModifyAlert::TModifyAlert(QWidget* owner, const AlarmData& record) : platform::TForm(owner, 0), Record(record) {
   setObjectName("TModifyAlert");
   setWindowTitle(Q("修改预警条件"));
   QFont font = this->font();
@@ -99,14 +91,15 @@ TModifyAlert::TModifyAlert(QWidget* owner, const AlarmData& record)
   soundLabel->setGeometry(16, 192, 330, 16);
   SoundEdit = new controls::TXPEdit(this);
   SoundEdit->setGeometry(16, 212, 244, 22);
-  SoundEdit->setText(platform::QStringFromGbk(std::string_view(record.sound, strnlen(record.sound, sizeof record.sound))));
+  SoundEdit->setText(
+      platform::QStringFromGbk(std::string_view(record.sound, strnlen(record.sound, sizeof record.sound))));
   PlayButton = new controls::TXPButton(this);
   PlayButton->OnDrawCaption = [](QObject*, HDC dc, RECT*) { DrawPlayTriangle(dc); };
   PlayButton->setGeometry(264, 212, 22, 22);
-  BrowseButton = Button(this, "浏览...", 290, 211, 56);
-  OkButton = Button(this, "确定", 190, 250, 75);
+  BrowseButton = alarmkit::NewButton(this, "浏览...", 290, 211, 56);
+  OkButton = alarmkit::NewButton(this, "确定", 190, 250, 75);
   OkButton->setDefault(true);
-  CancelButton = Button(this, "取消", 271, 250, 75);
+  CancelButton = alarmkit::NewButton(this, "取消", 271, 250, 75);
   connect(OkButton, &QPushButton::clicked, this, [this] { OkClick(); });
   connect(CancelButton, &QPushButton::clicked, this, [this] { done(IDCANCEL); });
   connect(BrowseButton, &QPushButton::clicked, this, [this] { BrowseClick(); });
@@ -137,8 +130,7 @@ void TModifyAlert::OkClick() {
     const std::string path = EditBytes(SoundEdit->text(), sizeof Record.sound - 1);
     std::memcpy(Record.sound, path.data(), path.size());
     if (!PathExists(path)) {
-      const std::string text =
-          "指定的报警声音“" + platform::GbkToUtf8(path) + "”不存在或路径太深，是否重新指定？  ";
+      const std::string text = "指定的报警声音“" + platform::GbkToUtf8(path) + "”不存在或路径太深，是否重新指定？  ";
       if (MessageBox(Handle(), text, "提示", MB_YESNO | MB_ICONWARNING | MB_TOPMOST) == IDYES) return;
       std::memset(Record.sound, 0, sizeof Record.sound);
     }
@@ -154,7 +146,8 @@ void TModifyAlert::BrowseClick() {
   r.fileName = SoundEdit->text().toStdString();
   r.filters = {{"声音波形文件(*.wav)", "*.wav"}};
   r.mustExist = true;
-  if (std::optional<std::string> chosen = platform::ShowFileDialog(r)) SoundEdit->setText(QString::fromStdString(*chosen));
+  if (std::optional<std::string> chosen = platform::ShowFileDialog(r))
+    SoundEdit->setText(QString::fromStdString(*chosen));
 }
 
 void TModifyAlert::PlayClick() {
@@ -168,7 +161,7 @@ void TModifyAlert::PlayClick() {
 
 int AddAlarmFor(QWidget* owner, const STKPTR& instrument) {
   if (AlarmEngine == nullptr || instrument.IsNone()) return -1;
-  AlarmData record;
+  AlarmData record;  // every limit off
   record.instrument = instrument;
   TModifyAlert editor(owner, record);
   QuoteHost().SetModalFlag(true);
@@ -176,7 +169,7 @@ int AddAlarmFor(QWidget* owner, const STKPTR& instrument) {
   QuoteHost().SetModalFlag(false);
   if (result != IDOK) return -1;
   const int index = AlarmEngine->Add(editor.Record);
-  if (index >= 0 && AlarmEngine->FrameWindow() != 0) PostMessage(AlarmEngine->FrameWindow(), UM_ALARM_RESUBSCRIBE, 0, 0);
+  if (index >= 0) AlarmEngine->Resubscribe();
   if (index >= 0 && AlarmSettingsWindow != nullptr && AlarmSettingsWindow->isVisible()) AlarmSettingsWindow->FillGrid();
   return index;
 }

@@ -111,15 +111,17 @@ int TAlarm::CheckQuote(std::uint32_t instrument, const STKREAL& quote) {
   const int n = alarms_.GetCount();
   AlarmData* a = alarms_.GetData();
   bool fired = false, defaultSound = false;
+  double price = -1.0;  // in price units; looked up once, for the first price limit
   for (int i = 0; i < n; ++i) {
     AlarmData& alarm = a[i];
     if (alarm.fired != 0 || !SameInstrument(alarm.instrument, instrument)) continue;
     std::uint32_t bits = 0;
     const float* lim = alarm.limits;
     if (AlarmLimitOn(lim[kLimitUpper]) || AlarmLimitOn(lim[kLimitLower])) {
-      const STKNAME* name = AlarmNameRecord(alarm.instrument);
-      const double divisor = name != nullptr && name->priceDivisor != 0 ? name->priceDivisor : 1.0;
-      const double price = quote.last / divisor;
+      if (price < 0) {
+        const STKNAME* name = AlarmNameRecord(alarm.instrument);
+        price = quote.last / (name != nullptr && name->priceDivisor != 0 ? double{name->priceDivisor} : 1.0);
+      }
       if (AlarmLimitOn(lim[kLimitUpper]) && price >= lim[kLimitUpper]) bits |= kAlarmPriceAbove;
       if (AlarmLimitOn(lim[kLimitLower]) && price <= lim[kLimitLower]) bits |= kAlarmPriceBelow;
     }
@@ -151,8 +153,12 @@ int TAlarm::CheckQuote(std::uint32_t instrument, const STKREAL& quote) {
   else if (PopupOption == 1 && frame_ != 0)
     PostMessage(frame_, UM_ALARM_FIRED, 0, 0);
   if (AlarmSettingsWindow != nullptr && AlarmSettingsWindow->isVisible()) AlarmSettingsWindow->FillGrid();
-  if (frame_ != 0) PostMessage(frame_, UM_ALARM_RESUBSCRIBE, 0, 0);
+  Resubscribe();
   return n;
+}
+
+void TAlarm::Resubscribe() const {
+  if (frame_ != 0) PostMessage(frame_, UM_ALARM_RESUBSCRIBE, 0, 0);
 }
 
 void TAlarm::QueueSound(const char* path) {

@@ -14,12 +14,6 @@ using alarmkit::Q;
 
 namespace {
 
-controls::TXPButton* Button(QWidget* parent, const char* caption) {
-  auto* b = new controls::TXPButton(parent);
-  b->setText(Q(caption));
-  return b;
-}
-
 // The firing time in the reference zone of the instrument's market and class.
 QString FiredTimeText(const AlarmData& a) {
   const std::uint32_t t = SystemTimeToReferZone(&ReferZones(), a.instrument.market, a.instrument.cls, a.firedAt);
@@ -60,10 +54,10 @@ TAlarmWin::TAlarmWin() : platform::TForm(nullptr, 0) {
   }
   Grid->verticalHeader()->setDefaultSectionSize(fm.height() + 4);
   const int width = sum + 100;
-  StopButton = Button(this, "中止声音");
-  TrendButton = Button(this, "查看走势");
-  SettingsButton = Button(this, "设置");
-  CloseButton = Button(this, "关闭");
+  StopButton = alarmkit::NewButton(this, "中止声音");
+  TrendButton = alarmkit::NewButton(this, "查看走势");
+  SettingsButton = alarmkit::NewButton(this, "设置");
+  CloseButton = alarmkit::NewButton(this, "关闭");
   Note = new QLabel(Q("提示: 已经报警过的项目，不会继续报警。          除非再次对其进行设置。"), this);
   Note->setWordWrap(true);
   connect(StopButton, &QPushButton::clicked, this, [this] { StopSoundClick(); });

@@ -73,19 +73,8 @@ void AlarmGrid::paintEvent(QPaintEvent* e) {
 
 namespace {
 
-constexpr const char* kTitles[] = {"代码", "名称", "价格上限", "价格下限", "现手上限", "成交量上限", "持仓（金额）上限", "状态"};
-
-controls::TXPButton* ToolButton(QWidget* parent, const char* caption, int x, int w) {
-  auto* b = new controls::TXPButton(parent);
-  b->setText(Q(caption));
-  b->setGeometry(x, 3, w, 24);
-  return b;
-}
-
-void PostResubscribe() {
-  if (AlarmEngine != nullptr && AlarmEngine->FrameWindow() != 0)
-    PostMessage(AlarmEngine->FrameWindow(), UM_ALARM_RESUBSCRIBE, 0, 0);
-}
+constexpr const char* kTitles[] = {"代码",     "名称",       "价格上限",         "价格下限",
+                                   "现手上限", "成交量上限", "持仓（金额）上限", "状态"};
 
 }  // namespace
 
@@ -112,11 +101,11 @@ TAlartfm::TAlartfm(QWidget* owner) : platform::TForm(owner, 0) {
   connect(ToolBarItem, &QAction::triggered, this, [this] { ToolBarClick(); });
 
   ToolBar = new QWidget(this);
-  AddButton = ToolButton(ToolBar, "添加", 4, 56);
-  ModifyButton = ToolButton(ToolBar, "修改", 62, 56);
-  DeleteButton = ToolButton(ToolBar, "删除", 120, 56);
-  ClearButton = ToolButton(ToolBar, "清空列表", 178, 72);
-  RecordsButton = ToolButton(ToolBar, "报警记录", 252, 72);
+  AddButton = alarmkit::NewButton(ToolBar, "添加", 4, 3, 56, 24);
+  ModifyButton = alarmkit::NewButton(ToolBar, "修改", 62, 3, 56, 24);
+  DeleteButton = alarmkit::NewButton(ToolBar, "删除", 120, 3, 56, 24);
+  ClearButton = alarmkit::NewButton(ToolBar, "清空列表", 178, 3, 72, 24);
+  RecordsButton = alarmkit::NewButton(ToolBar, "报警记录", 252, 3, 72, 24);
   connect(AddButton, &QPushButton::clicked, this, [this] { AddClick(); });
   connect(ModifyButton, &QPushButton::clicked, this, [this] { ModifyClick(); });
   connect(DeleteButton, &QPushButton::clicked, this, [this] { DeleteClick(); });
@@ -211,16 +200,8 @@ void TAlartfm::AddClick() {
     if (chooser.ShowModal() != IDOK) return;
     chosen = chooser.Chosen();
   }
-  if (chosen.IsNone()) return;
-  AlarmData record;
-  record.instrument = chosen;
-  TModifyAlert editor(this, record);
-  QuoteHost().SetModalFlag(true);
-  const int result = editor.ShowModal();
-  QuoteHost().SetModalFlag(false);
-  if (result != IDOK || AlarmEngine->Add(editor.Record) < 0) return;
-  FillGrid();
-  PostResubscribe();
+  // The editor, the engine and the resubscription as for "加入预警".
+  if (AddAlarmFor(this, chosen) >= 0) FillGrid();
 }
 
 void TAlartfm::ModifyClick() {
@@ -248,7 +229,7 @@ void TAlartfm::DeleteClick() {
   if (MessageBox(Handle(), text, "确认", MB_YESNO | MB_ICONQUESTION | MB_TOPMOST) == IDNO) return;
   AlarmEngine->Remove(i);
   FillGrid();
-  PostResubscribe();
+  AlarmEngine->Resubscribe();
 }
 
 void TAlartfm::ClearClick() {
@@ -256,7 +237,7 @@ void TAlartfm::ClearClick() {
   if (MessageBox(Handle(), "删除全部项目？  ", "确认", MB_YESNO | MB_ICONQUESTION | MB_TOPMOST) == IDNO) return;
   AlarmEngine->RemoveAll();
   FillGrid();
-  PostResubscribe();
+  AlarmEngine->Resubscribe();
 }
 
 void TAlartfm::RecordsClick() { ShowFiredAlarms(); }

@@ -86,9 +86,7 @@ class PlatformOutput final : public AlarmSoundOutput {
     // Sounds handed over but not started yet are dropped; one that plays is
     // stopped on the GUI thread.
     *alive_ = false;
-    PostTask([] {
-      PlaySoundA(nullptr, nullptr, SND_PURGE);
-    });
+    PostTask([] { PlaySoundA(nullptr, nullptr, SND_PURGE); });
   }
 
  private:

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "controls/XPButton.h"
 #include "market/MarketRecords.h"
 #include "platform/text/GbkQt.h"
 #include "quotes/AlarmEngine.h"
@@ -13,6 +14,15 @@
 namespace quotes::alarmkit {
 
 inline QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// A push button of the alarm windows at (x, y), w x h.
+inline controls::TXPButton* NewButton(QWidget* parent, const char* caption, int x = 0, int y = 0, int w = 75,
+                                      int h = 25) {
+  auto* b = new controls::TXPButton(parent);
+  b->setText(Q(caption));
+  b->setGeometry(x, y, w, h);
+  return b;
+}
 
 inline QString NameOf(const STKNAME* n) {
   return n ? platform::QStringFromGbk(std::string_view(n->name, strnlen(n->name, sizeof n->name))) : QString();

@@ -17,8 +17,8 @@
 #include "controls/XPCheckBox.h"
 #include "controls/XPEdit.h"
 #include "controls/XPStringGrid.h"
-#include "quotes/AlarmData.h"
 #include "platform/windows/TForm.h"
+#include "quotes/AlarmData.h"
 
 namespace quotes {
 
@@ -57,7 +57,7 @@ class TModifyAlert : public platform::TForm {
  public:
   TModifyAlert(QWidget* owner, const AlarmData& record);
 
-  void OkClick();      // 确定
+  void OkClick();  // 确定
   void CheckClick(int limit);
   void BrowseClick();  // 浏览...
   void PlayClick();
@@ -78,10 +78,10 @@ class TAlartfm : public platform::TForm {
   explicit TAlartfm(QWidget* owner);
 
   void FillGrid();
-  void AddClick();     // 添加, 添加行(&A)
-  void ModifyClick();  // 修改, a double click
-  void DeleteClick();  // 删除, 删除行(&D)
-  void ClearClick();   // 清空列表
+  void AddClick();      // 添加, 添加行(&A)
+  void ModifyClick();   // 修改, a double click
+  void DeleteClick();   // 删除, 删除行(&D)
+  void ClearClick();    // 清空列表
   void RecordsClick();  // 报警记录
   void ToolBarClick();  // 工具栏(&T)
 

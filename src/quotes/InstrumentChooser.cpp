@@ -12,7 +12,9 @@ TSelStockDlg* SelStockDlg = nullptr;
 
 namespace {
 
-QString Gbk(const char* field, std::size_t width) { return platform::QStringFromGbk(std::string_view(field, strnlen(field, width))); }
+QString Gbk(const char* field, std::size_t width) {
+  return platform::QStringFromGbk(std::string_view(field, strnlen(field, width)));
+}
 
 constexpr int kMarketRole = Qt::UserRole;
 constexpr int kClassRole = Qt::UserRole + 1;
@@ -57,7 +59,8 @@ TSelStockDlg::~TSelStockDlg() {
 }
 
 void TSelStockDlg::FillTree(int market) {
-  if (market < 0 && MarketTree->currentItem() != nullptr) market = MarketTree->currentItem()->data(0, kMarketRole).toInt();
+  if (market < 0 && MarketTree->currentItem() != nullptr)
+    market = MarketTree->currentItem()->data(0, kMarketRole).toInt();
   MarketTree->clear();
   StockList->clear();
   listMarket_ = -1;
@@ -91,7 +94,9 @@ void TSelStockDlg::FillList(int market, int cls) {
     if (names[i].cls != cls) continue;
     const QString text = platform::QStringFromGbk(CodeOf(names[i])) + "  " + Gbk(names[i].name, sizeof names[i].name);
     auto* item = new QListWidgetItem(text, StockList);
-    item->setData(kHandleRole, static_cast<uint>(STKPTR(static_cast<std::uint8_t>(market), 0, static_cast<std::uint16_t>(i)).Value()));
+    item->setData(
+        kHandleRole,
+        static_cast<uint>(STKPTR(static_cast<std::uint8_t>(market), 0, static_cast<std::uint16_t>(i)).Value()));
   }
   if (StockList->count() > 0) StockList->setCurrentRow(0);
 }

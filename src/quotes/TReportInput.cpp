@@ -33,7 +33,8 @@ constexpr UINT kPaneMinute = 2541;
 constexpr UINT kPaneKline = 2542;
 constexpr UINT kPaneNews = 2544;
 
-enum MenuId : UINT_PTR { kMenuTick = 1, kMenuMinute, kMenuKline, kMenuNews, kMenuColumns, kMenuLink, kMenuPrint, kMenuAddAlarm };
+enum MenuId : UINT_PTR { kMenuTick = 1, kMenuMinute, kMenuKline, kMenuNews, kMenuColumns, kMenuLink, kMenuPrint };
+constexpr UINT_PTR kMenuAddAlarm = 64;
 
 bool ScrollKey(WPARAM key) { return key == VK_PRIOR || key == VK_NEXT || key == VK_UP || key == VK_DOWN; }
 

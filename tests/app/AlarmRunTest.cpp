@@ -25,9 +25,9 @@
 #include "platform/LoopbackPeer.h"
 #include "platform/qt/QtApplication.h"
 #include "platform/windows/MessageLoop.h"
-#include "quoteserver/QuoteServer.h"
 #include "quotes/AlarmEngine.h"
 #include "quotes/AlarmWindows.h"
+#include "quoteserver/QuoteServer.h"
 
 namespace {
 

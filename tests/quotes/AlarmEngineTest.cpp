@@ -62,8 +62,8 @@ TEST(AlarmFile, WritesVersionFourByteForByte) {
 TEST(AlarmFile, ReadsBothLayoutsAndRefusesHostileFiles) {
   const float limits[5] = {1.5f, 0.5f, kOff, kOff, 7.0f};
   const std::string s = "x.wav";
-  const std::string v3 = "VXAS03" + U32(1) + Record("sh", "600000", limits, nullptr) +
-                         Record("sf", "cu1301", limits, nullptr);
+  const std::string v3 =
+      "VXAS03" + U32(1) + Record("sh", "600000", limits, nullptr) + Record("sf", "cu1301", limits, nullptr);
   const std::string v4 = "VXAS04" + U32(2) + Record("sh", "600000", limits, &s);
   struct Case {
     const char* what;
@@ -151,9 +151,7 @@ class AlarmEngineTest : public ::testing::Test {
     output_ = out.get();
     return std::make_unique<TAlarm>(frame_.Handle(), std::move(out));
   }
-  void WriteFile(const std::string& bytes) {
-    std::ofstream(env_.env.user("ALARM.SET"), std::ios::binary) << bytes;
-  }
+  void WriteFile(const std::string& bytes) { std::ofstream(env_.env.user("ALARM.SET"), std::ios::binary) << bytes; }
   std::string ReadFile() {
     std::ifstream f(env_.env.user("ALARM.SET"), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(f), {});

@@ -244,8 +244,7 @@ TEST_F(AlarmWindowsTest, FiredListNewestFirstWithTrendStopAndPicture) {
   SYSTEMTIME now;
   ::GetLocalTime(&now);
   char when[32];
-  std::snprintf(when, sizeof when, "%04d-%02d-%02d %02d:%02d", now.wYear, now.wMonth, now.wDay, now.wHour,
-                now.wMinute);
+  std::snprintf(when, sizeof when, "%04d-%02d-%02d %02d:%02d", now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute);
   EXPECT_EQ(w.Grid->Cell(1, 2), when);
 
   // The settings window beside it shows the fired state as a red mark.
