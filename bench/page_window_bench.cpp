@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "PageHostStandIn.h"
 #include "market/UtilSettings.h"
 #include "pages/PageFile.h"
 #include "pages/PageHost.h"
@@ -24,13 +25,7 @@
 
 namespace {
 
-class NoTables : public PageResolver {
- public:
-  bool FindBlock(std::string_view, uint16_t*) override { return false; }
-  std::string BlockName(uint16_t) override { return {}; }
-  std::string InstrumentText(const STKPTR&) override { return {}; }
-  bool FindInstrument(std::string_view, STKPTR*) override { return false; }
-};
+using benchpages::NoTables;
 
 class BenchHost : public PageHost {
  public:

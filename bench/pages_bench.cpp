@@ -7,18 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "PageHostStandIn.h"
 #include "pages/PageFile.h"
 #include "pages/PaneTree.h"
 
 namespace {
 
-class NoTables : public PageResolver {
- public:
-  bool FindBlock(std::string_view, uint16_t*) override { return false; }
-  std::string BlockName(uint16_t) override { return {}; }
-  std::string InstrumentText(const STKPTR&) override { return {}; }
-  bool FindInstrument(std::string_view, STKPTR*) override { return false; }
-};
+using benchpages::NoTables;
 
 class StandInHost : public PaneHost {
  public:

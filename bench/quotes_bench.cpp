@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "MarketFixtures.h"
+#include "PageHostStandIn.h"
 #include "TempInstallTree.h"
 #include "app/TMFrame.h"
 #include "market/LiveQuotes.h"
@@ -47,21 +48,7 @@ constexpr int kWidth = 1920, kHeight = 1080;
 COLORREF ColourOf(int slot) { return Settings().colors[slot]; }
 QColor Q(COLORREF c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
-class Tables : public PageResolver {
- public:
-  bool FindBlock(std::string_view, uint16_t*) override { return false; }
-  std::string BlockName(uint16_t) override { return {}; }
-  std::string InstrumentText(const STKPTR&) override { return {}; }
-  bool FindInstrument(std::string_view, STKPTR*) override { return false; }
-};
-
-class Host : public PageHost {
- public:
-  HWND MainWindow() const override { return main; }
-  PageResolver& Resolver() override { return tables; }
-  HWND main = 0;
-  Tables tables;
-};
+using Host = benchpages::PageHostStandIn;
 
 class ListHost : public QuoteViewHost {
  public:

@@ -264,3 +264,22 @@ put("paramvalues", "bad-header", b"\x00" + struct.pack("<i", 2) + rec)
 put("paramvalues", "out-of-range", b"\x00" + struct.pack("<i", 1) + text("MA2", 16) +
     struct.pack("<d", 1e300) * 16 + struct.pack("<d", -1e300) * 240)
 put("paramvalues", "short", b"\x01" + struct.pack("<i", 1) + b"MA2")
+
+# Settlement statements: [kind | 4 when a cache entry] then the GBK text (or the zlib streams).
+def gbk(s):
+    return s.replace("\n", "\r\n").encode("gbk")
+
+
+put("statements", "pipe", b"\x00" + gbk("客户号：80001  客户名称：张三\n日期：20230901\n期初结存 1000.00\n"
+    "出 入 金 0.00 期末结存 1200.00 可用资金 900.00\n成交记录\n|20230901|SHFE|cu|2309|买|投|67000|1|335000|开|5|0|T1|\n"
+    "|共1条|\n平仓明细\n|20230901|SHFE|cu|2309|20230831|卖|1|67000|66900|67100|100|\n|共1条|\n"))
+put("statements", "column", b"\x01" + gbk("客户号:80001 客户名称:张三\n日  期:20230901\n"
+    "上日结存 1000.00 当日结存: 1200.00 可用资金: 900.00\n成交记录\n20230901 SHFE cu 2309 卖 67300 1 平 336500 5 投 100\n"
+    "共1条\n持仓汇总\nSHFE rb 2310 2 3700 0 0 3690 3710 200 200 1500 投\n共1条\n"))
+put("statements", "bill", b"\x02" + gbk("客户帐单_交易编码\n资产帐号 交易编码\n资产帐号 客户名称 日期 币种\n----\n"
+    "80001 张三 20230901 人民币\n客户帐单_资金清单\n1000 200 50 3 0 1147 800 0 100 12.5%\n"
+    "平仓盈亏单\n平仓日期 交易所 合约 平仓编号 买卖 平仓价 开仓价 手数 昨结算 平仓盈亏 投保 开仓日期\n"
+    "20230901 SHFE cu2309 T2 卖 67300 67000 1 67100 300 投 20230831\n合计\n"))
+put("statements", "futures-bill", b"\x03" + gbk("交易结算单（浮动）\n期货客户帐单_资金清单\n"
+    "上日帐面资金:1000  期末权益:1100\n期间入金:0  期间出金:100\n--------\n持仓盈亏单\n1 rb2310 2 3700 0 0 3710 3690 200 1500\n合计\n"))
+put("statements", "cache-entry", b"\x04" + __import__("zlib").compress(gbk("日期：20230901\n期初结存 1000.00\n"), 1))

@@ -3,6 +3,7 @@
 #include "app/FramePages.h"
 #include "app/InfoSession.h"
 #include "app/TMFrame.h"
+#include "net/InfoRequestService.h"
 #include "pages/TMultiViewMain.h"
 #include "quotes/TReport.h"
 
@@ -18,10 +19,12 @@ void HookQuoteListReconnect(FramePages& pages) {
 FrameQuoteHost::FrameQuoteHost(TMFrame& frame, std::function<TMultiViewMain*()> page)
     : frame_(frame), page_(std::move(page)) {
   SetQuoteHost(this);
+  SetChartHost(this);
 }
 
 FrameQuoteHost::~FrameQuoteHost() {
   if (&QuoteHost() == this) SetQuoteHost(nullptr);
+  if (&ChartHost() == static_cast<ChartViewHost*>(this)) SetChartHost(nullptr);
 }
 
 TBlockGroup* FrameQuoteHost::Blocks() { return frame_.BlockTables(); }
@@ -35,6 +38,16 @@ InfoRequestService* FrameQuoteHost::InfoRequests() {
 // The trading panel comes with its own part: until then the frame keeps the
 // contract the order panel would show.
 void FrameQuoteHost::SelectOrderContract(const STKPTR& instrument) { frame_.SetOrderContract(instrument); }
+
+// Until the order panel exists only the contract is kept; the price has
+// nowhere to go yet.
+void FrameQuoteHost::SetOrderPriceFromView(const STKPTR& instrument, double /*price*/) {
+  frame_.SetOrderContract(instrument);
+}
+
+void FrameQuoteHost::RequestBrokerQueue(const STKPTR& instrument) {
+  if (InfoRequestService* requests = InfoRequests()) requests->RequestBrokerQueue(instrument.market, instrument.index);
+}
 
 bool FrameQuoteHost::TrendFirstChecked() { return frame_.TrendChartPreferred(); }
 

@@ -1,12 +1,14 @@
 #pragma once
-// What the quote views ask of the main window (quotes/QuoteViewHost.h), and
-// the views the information client's ranking answers reach (net's
-// ReplyViews): both answered from the frame and its page. Owned by the
+// What the quote views ask of the main window (quotes/QuoteViewHost.h), what
+// the chart views add (charts/ChartViewHost.h), and the views the
+// information client's ranking answers reach (net's ReplyViews): all
+// answered from the frame and its page. Owned by the
 // frame for its whole life; installed as the quote views' host while it
 // lives. GUI thread only.
 
 #include <functional>
 
+#include "charts/ChartViewHost.h"
 #include "net/InfoReplies.h"
 #include "quotes/QuoteViewHost.h"
 
@@ -20,7 +22,7 @@ class FramePages;
 // After a reconnection a quote list sorted through the server asks again.
 void HookQuoteListReconnect(FramePages& pages);
 
-class FrameQuoteHost : public QuoteViewHost, public ReplyViews {
+class FrameQuoteHost : public QuoteViewHost, public ChartViewHost, public ReplyViews {
  public:
   // page: the frame's page window (null while there is none).
   FrameQuoteHost(TMFrame& frame, std::function<TMultiViewMain*()> page);
@@ -36,6 +38,10 @@ class FrameQuoteHost : public QuoteViewHost, public ReplyViews {
   bool TrendFirstChecked() override;
   void NotifyViews(int code, const STKPTR& instrument, int a, int b) override;
   void SetModalFlag(bool on) override;
+
+  // ---- ChartViewHost
+  void SetOrderPriceFromView(const STKPTR& instrument, double price) override;
+  void RequestBrokerQueue(const STKPTR& instrument) override;
 
   // ---- ReplyViews
   void ShowNoteText(const char* /*name*/) override {}

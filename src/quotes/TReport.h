@@ -18,6 +18,7 @@
 #include "quotes/GridModel.h"
 #include "quotes/ReportColumns.h"
 #include "quotes/RowSorts.h"
+#include "quotes/StockDrop.h"
 #include "quotes/TChildView.h"
 
 class CellCanvas;
@@ -34,7 +35,6 @@ inline constexpr int kReportMaxTabs = kViewBlockSlots;  // the record keeps 60 t
 inline constexpr std::uint16_t kFlashModulo = 65000;
 inline constexpr int kFlashTicks = 16;
 inline constexpr UINT UM_REPORT_RELOAD = 2532;
-inline constexpr UINT UM_STOCK_DROPPED = 2552;
 
 // The age of a change stamp in flash ticks, across the counter's wrap.
 int FlashAge(std::uint16_t counter, std::uint16_t stamp);

@@ -22,6 +22,7 @@
 #include "platform/text/GbkCodec.h"
 #include "platform/windows/MessageQueue.h"
 #include "platform/windows/WinMessages.h"
+#include "trade/SettlementReceiver.h"
 #include "trade/TradeContracts.h"
 #include "trade/TradeFiles.h"
 #include "trade/TraderDll.h"
@@ -545,6 +546,17 @@ void TradeEventHandler::onConnectState(int state) {
 }
 
 void TradeEventHandler::onSettlementInfo(bool error, LPARAM lParam) {
+  if (SettlementReceiver* report = CurrentSettlementReceiver()) {
+    const std::string text = lParam != 0 ? std::string(reinterpret_cast<const char*>(lParam)) : std::string();
+    if (lParam != 0 && (!error || IsStatementMissingText(text))) {
+      report->OnSettlementStatement(text);
+      freeBuffer(lParam);
+    } else {
+      // The report dialog shows the failure and gives the buffer back.
+      PostMessage(report->SettlementWindow(), UM_SETTLEMENT_INFO, static_cast<WPARAM>(lParam), 0);
+    }
+    return;
+  }
   if (model_.page == tradepage::kLogin) {
     if (error || lParam == 0) {
       const std::string text = eventText(error ? lParam : 0, "查询结算单失败，系统内存不足。");

@@ -1,0 +1,208 @@
+// TDrawView: the base of the page's chart views (the intraday trend and tick
+// view, the K-line view), never shown on its own. It owns what both share:
+// the side panel Panel1 (quote board, deal list or broker queue, price-volume
+// box and their tab chooser), the chart's own caption-button strip, the drop
+// target through which an instrument dragged from a quote list is shown, the
+// XOR cross-hair drawn over the rendered chart without rendering it again,
+// printing, the context menu PopupMenu1 with its commands, the trade marks
+// of its instrument, and the three data-agent subscriptions the side panel
+// and the trend view share.
+// The derived views paint their charts into the form's off-screen image and
+// call the base's constructor, Attach, ApplyDisplaySettings, FormResize,
+// FormClose and N5Click for the common part. Menu handlers and the trade
+// marks are in DrawViewMenu.cpp. GUI thread only.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "pages/PaneMessages.h"
+#include "platform/menus/Menu.h"
+#include "quotes/StockDrop.h"
+#include "quotes/TChildView.h"
+#include "trade/TradeLinkRecords.h"
+
+namespace controls {
+class TKaloTabSet;
+class TOwnerDrawPanel;
+}  // namespace controls
+
+inline constexpr UINT UM_DEAL_GRID_SCROLL = 2127;
+
+// Property bits the base reads.
+inline constexpr std::uint32_t kPropertyNewestDealOnTop = 0x0001;
+inline constexpr std::uint32_t kPropertyPanelLeft = 0x0004;
+
+// The chart's drop target: the shared instrument drop on the chart's window.
+using CDrawViewDropTarget = StockDropTarget;
+
+// The items of PopupMenu1 by command id.
+enum DrawViewMenuId : UINT_PTR {
+  kMenuBack = 1,
+  kMenuRepfm,
+  kMenuTickfm,
+  kMenuMinfm,
+  kMenuKeckfm,
+  kMenuNewsfm,
+  kMenuDetailfm,
+  kMenuBarfm,
+  kMenuN2,
+  kMenuA2,
+  kMenuN3,
+  kMenuN7,
+  kMenuN8,
+  kMenuN9,
+  kMenuN10,
+  kMenuN5,
+  kMenuDadantiqu,
+  kMenuShowbroker,
+  kMenuNSync,
+  kMenuPrt,
+  kMenuNProperty,
+  kMenuAddBkFirst = 1000,  // + the block id
+};
+
+// One item of PopupMenu1 as the menu's preparation leaves it.
+struct DrawViewMenuItem {
+  UINT_PTR id = 0;      // 0: a separator or a submenu
+  std::string caption;  // UTF-8
+  bool visible = true;
+  bool checked = false;
+  bool enabled = true;
+  int parent = -1;  // index of the submenu item it belongs to
+};
+
+// True when left <= x <= right and top <= y <= bottom.
+bool PointInRectInclusive(int x, int y, int left, int top, int right, int bottom);
+// Confines the mouse cursor to a rectangle of the control's client area; a
+// null rectangle frees it. The platform cannot hold the pointer itself: the
+// confinement is kept for the views that drag (CursorClip, in screen
+// coordinates; false when free).
+void ClipCursorToClient(HWND control, int left, int top, int right, int bottom);
+void ClipCursorToClientRect(HWND control, const RECT* rect);
+bool CursorClip(RECT* screen);
+
+class TDrawView : public TChildView {
+ public:
+  explicit TDrawView(const ViewBuildArgs& args);
+  ~TDrawView() override;
+
+  // ---- the view interface
+  int HandleCommand(int code, STKPTR instrument, int arg1, std::intptr_t arg2) override;
+  using TChildView::HandleCommand;
+  void Print() override;
+  void Attach() override;
+  void ApplyDisplaySettings() override;
+  void ApplyHotkeyCaptions() override;
+  void AddToBlock(int blockId) override { AddStockToBlock(blockId); }
+  InstrumentList HandOver() const override { return browse_; }
+  // The side panel's 信息窗口 state goes with the pane.
+  void CollectLiveState(MVCDATA_12* data) override { data->sidePanel = infoChecked_ ? 1 : 0; }
+  LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  // ---- what the chart views add
+  virtual void PopupMenuAt(int x, int y);
+  virtual void RebuildData() {}
+  virtual void DrawCrossHair(int code, int x, int y, bool keepOld);
+  virtual void LayoutChanged() {}
+  virtual void RefreshData() {}
+  // Renders the chart into the form's image (WM_PAINT, once attached); the
+  // base only clears it to the page background.
+  virtual void PaintChart();
+
+  // ---- handlers the derived views call or bind
+  // The side panel's show/hide rule, its layout and the strip's place.
+  virtual void FormResize();
+  void FormMouseMove(int x, int y);
+  void FormPaint() { HideCrossHair(); }
+  void FormClose();
+  void N5Click();
+  void HideCrossHair();
+  void TabChooserChange(int tab);
+  void ScrollDealGrid();
+  // ---- context menu (DrawViewMenu.cpp)
+  void PopupMenu1Popup();
+  void RunMenuCommand(UINT_PTR id);
+  void BackClick();
+  void N2Click();
+  void A2Click();
+  void dadantiquClick();
+  void NSyncClick();
+  void AddStockToBlock(int blockId);
+  void FetchPositionsAndOrders();
+  // The quote board's cell under the mouse to the order panel.
+  void PickBoardPrice();
+  // Steps through the browse list (PageUp -1, PageDown +1), cyclically;
+  // false for an empty list or none.
+  bool StepBrowseList(int step, STKPTR* next);
+
+  // ---- state (the derived views, the side panel and tests)
+  const std::vector<DrawViewMenuItem>& MenuItems() const { return menu_; }
+  DrawViewMenuItem* MenuItem(UINT_PTR id);
+  bool InfoChecked() const { return infoChecked_; }
+  bool PanelShown() const;
+  int PanelWidth() const;
+  RECT PanelRect() const;
+  controls::TOwnerDrawPanel* Panel1() const { return panel1_.get(); }
+  controls::TKaloTabSet* TabChooser() const { return tabChooser_.get(); }
+  int TickAgent() const { return tickAgent_; }
+  int TickDetailAgent() const { return tickDetailAgent_; }
+  int TrendAgent() const { return trendAgent_; }
+  // Subscribes the agent of this kind (1 ticks, 2 trade detail, 3 trend) for
+  // the own instrument, once; its index.
+  int SubscribeAgent(int kind);
+  bool HasDropTarget() const { return dropTarget_ != nullptr; }
+  const TMVCmdBox* ChartCmdBox() const { return chartCmdBox_.get(); }
+  const std::vector<STKPTR>* BrowseItems() const { return browse_.items.get(); }
+
+  RECT CrossHairRect{};
+  std::uint32_t* BigDealIndex = nullptr;
+  std::uint32_t BigDealCapacity = 0;
+  std::uint8_t BrokerQueueShown = 0;
+  double PriceMultiplier = 1.0;
+  std::int32_t ConvertedDecimals = 0;
+  PositionMark PositionMarks[4]{};
+  OrderMark OrderMarks[4]{};
+  std::map<std::int32_t, std::int32_t> BuyVolumeByPrice, SellVolumeByPrice, VolumeByPrice;
+  std::int32_t VolLimit = 0, TimeLimit = 0, TimeParam1 = 0, TimeParam2 = 0;
+  std::uint32_t PrintState = 0;  // bit 0 print style, bit 1 render again after printing
+  RECT BoardHitRects[18]{};
+  std::uint8_t BrowseStepped = 0;
+  std::uint8_t DealGridPaused = 0;
+  std::int32_t BigOrderThreshold = 0;
+  std::uint8_t CurrencyConversion = 0;
+  std::int32_t CrossHairX = 0, CrossHairY = 0;
+  std::int32_t MouseX = 5, MouseY = 5;
+  std::int32_t BoardHeight = 0;
+  std::uint8_t CrossHairEnabled = 0;
+  std::uint8_t CrossHairShown = 0;
+  std::uint8_t ChartDrawn = 0;
+  std::uint8_t KeepCrossHairRect = 0;
+  const RECT* CrossHairRectSource = nullptr;
+
+ protected:
+  void PlaceCmdBox();
+  void LayOutPanel();
+  void ReleaseBrowseList();
+  // The dropped instrument n is shown.
+  void StockDropped(std::uint32_t n);
+
+ private:
+  void BuildMenu();
+  void XorLines(HDC dc, int x, int y);
+  void ReadSettings();
+
+  std::unique_ptr<controls::TOwnerDrawPanel> panel1_;
+  std::unique_ptr<controls::TOwnerDrawPanel> msgPage_;
+  std::unique_ptr<controls::TOwnerDrawPanel> priceVolume_;
+  std::unique_ptr<controls::TOwnerDrawPanel> stringGrid1_;
+  std::unique_ptr<controls::TKaloTabSet> tabChooser_;
+  std::unique_ptr<TMVCmdBox> chartCmdBox_;
+  std::unique_ptr<CDrawViewDropTarget> dropTarget_;
+  std::vector<DrawViewMenuItem> menu_;
+  InstrumentList browse_;
+  int tickAgent_ = -1, tickDetailAgent_ = -1, trendAgent_ = -1;
+  bool infoChecked_ = false;
+  bool handlersSet_ = false;  // Attach ran: layout and painting are on
+  int panelWidth_ = 162;
+};

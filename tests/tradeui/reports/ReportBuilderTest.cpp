@@ -1,0 +1,144 @@
+// Report building: close statistics, the mark-to-market summary, the chart
+// scale and the equity chart's pixels.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "ReportFixture.h"
+#include "platform/qt/QtApplication.h"
+#include "tradeui/reports/ReportBuilder.h"
+
+namespace tradeui {
+namespace {
+
+TradeRecord Trade(const char* contract, const char* sideUtf8, const char* openCloseUtf8, int volume, double pnl,
+                  const char* number) {
+  TradeRecord r{};
+  CopyField(r.Contract, contract);
+  CopyField(r.Side, platform::GBK(sideUtf8));
+  CopyField(r.OpenClose, platform::GBK(openCloseUtf8));
+  CopyField(r.TradeNumber, number);
+  r.Volume = volume;
+  r.ClosePnl = pnl;
+  return r;
+}
+
+CloseRecord Close(const char* contract, const char* sideUtf8, int volume, double pnl, const char* number,
+                  const char* date = "20230901") {
+  CloseRecord r{};
+  CopyField(r.Contract, contract);
+  CopyField(r.Side, platform::GBK(sideUtf8));
+  CopyField(r.TradeNumber, number);
+  CopyField(r.CloseDate, date);
+  r.Volume = volume;
+  r.ClosePnl = pnl;
+  return r;
+}
+
+void ExpectGroup(const CloseGroup& g, int count, int volume, double pnl) {
+  EXPECT_EQ(g.Count, count);
+  EXPECT_EQ(g.Volume, volume);
+  EXPECT_DOUBLE_EQ(g.Pnl, pnl);
+}
+
+TEST(CloseStatistics, TradesTakeTheirClosesProfitAndCountBySide) {
+  ReportTables t;
+  t.ChengJiaoJiLu = {Trade("cu2309", "买", "开", 2, 0, "T1"), Trade("cu2309", "卖", "平", 1, 0, "T2"),
+                     Trade("cu2309", "卖", "平今", 1, 0, "T3"), Trade("rb2310", "买", "平", 3, 0, "T4")};
+  t.PingCangMingXi = {Close("cu2309", "卖", 1, 500, "T2"), Close("cu2309", "卖", 1, -200, "T3"),
+                      Close("rb2310", "买", 3, 0, "T4")};
+  BuildCloseStatistics(t, 0);
+  ASSERT_EQ(t.PingCangTongJi.size(), 2u);
+  const CloseStatistics& cu = t.PingCangTongJi[0];
+  EXPECT_STREQ(cu.Contract, "cu2309");
+  ExpectGroup(cu.Groups[0], 2, 2, 300);
+  ExpectGroup(cu.Groups[1], 2, 2, 300);   // closes by selling
+  ExpectGroup(cu.Groups[2], 1, 1, 500);   // ... with profit
+  ExpectGroup(cu.Groups[3], 1, 1, -200);  // ... with loss
+  ExpectGroup(cu.Groups[4], 0, 0, 0);
+  const CloseStatistics& rb = t.PingCangTongJi[1];
+  ExpectGroup(rb.Groups[4], 1, 3, 0);  // by buying
+  ExpectGroup(rb.Groups[5], 1, 3, 0);  // a zero result counts as profit
+  ExpectGroup(rb.Groups[6], 0, 0, 0);
+
+  // Trades that carry their own result stop the fill pass: the statistics use their values.
+  t.ChengJiaoJiLu = {Trade("cu2309", "卖", "平", 1, 80, "T5"), Trade("cu2309", "卖", "平", 1, 0, "T2")};
+  BuildCloseStatistics(t, 1);
+  ASSERT_EQ(t.PingCangTongJi.size(), 1u);
+  ExpectGroup(t.PingCangTongJi[0].Groups[0], 2, 2, 80);
+
+  // Back-end kind 2 counts the close details themselves.
+  BuildCloseStatistics(t, 2);
+  ASSERT_EQ(t.PingCangTongJi.size(), 2u);
+  ExpectGroup(t.PingCangTongJi[0].Groups[1], 2, 2, 300);
+}
+
+TEST(ReportBuilding, SummarySortAndScale) {
+  ReportTables t;
+  t.PriceBegin = {MakePoint("", 1000), MakePoint("20230901", 1100)};
+  t.PriceEnd = {MakePoint("20230901", 1100)};
+  t.ShouXuFei = {3, 2};
+  t.ChuRuJin = {200, -50};
+  t.PingCangYingKui = {20};
+  ComputeMarkToMarketSummary(t);
+  EXPECT_EQ(t.DingShiYingKuiHuiZong, (std::vector<double>{1100 + 5 - 1000 - 150 - 20}));
+
+  t.PingCangMingXi = {Close("a", "买", 1, 1, "", "20230905"), Close("b", "买", 1, 1, "", "20230901"),
+                      Close("c", "买", 1, 1, "", "20230905"), Close("d", "买", 1, 1, "", "20230904")};
+  SortClosesByDate(t);
+  std::string order;
+  for (const auto& c : t.PingCangMingXi) order += c.Contract;
+  EXPECT_EQ(order, "bdac");
+
+  const ChartScale s = EquityChartScale({98765.4, 123456.7, 110000});
+  EXPECT_DOUBLE_EQ(s.low, 98000);
+  EXPECT_DOUBLE_EQ(s.high, 130000);
+  EXPECT_EQ(EquityAxisLabels(s), (std::vector<std::string>{"10.44", "11.08", "11.72", "12.36", "13.00"}));
+  EXPECT_DOUBLE_EQ(EquityChartScale({0.001, 0.002}).high, 10000);
+  // Guards: a negative bottom and one point give finite, ordered scales and positions.
+  const ChartScale negative = EquityChartScale({-2500, 800});
+  EXPECT_LE(negative.low, -2500);
+  EXPECT_GT(negative.high, negative.low);
+  EXPECT_EQ(EquityX(0, 1), 365);
+  const ChartScale flat = EquityChartScale({5000});
+  EXPECT_GT(flat.high, flat.low);
+  EXPECT_GE(EquityY(5000, flat), 25);
+  EXPECT_LE(EquityY(5000, flat), 182);
+}
+
+bool Near(const QImage& image, QPoint at, QRgb colour) {
+  for (int dx = -1; dx <= 1; ++dx)
+    for (int dy = -1; dy <= 1; ++dy)
+      if (image.pixel(at + QPoint(dx, dy)) == colour) return true;
+  return false;
+}
+
+TEST(EquityChart, TheCurveRunsThroughEveryPointAndTheNewestIsLabelled) {
+  std::vector<EquityPoint> points;
+  const double values[] = {100000, 104000, 98000, 101000, 112000};
+  const char* dates[] = {"", "20230904", "20230905", "20230906", "20230907"};
+  for (int i = 0; i < 5; ++i) points.push_back(MakePoint(dates[i], values[i]));
+  platform::EnsureQtApplication();
+  QImage image(380, 220, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  DrawEquityCurve(points, image);
+  const QRgb orange = qRgb(255, 127, 40), grid = qRgb(219, 217, 218);
+  const ChartScale scale = EquityChartScale({100000, 104000, 98000, 101000, 112000});
+  for (int i = 0; i < 5; ++i) {
+    const QPoint p(EquityX(i, 5), EquityY(values[i], scale));
+    EXPECT_TRUE(Near(image, p, orange)) << i;
+  }
+  EXPECT_EQ(EquityX(0, 5), 60);
+  EXPECT_EQ(EquityX(4, 5), 365);
+  // The newest point has its grid line and its date below the axis.
+  EXPECT_EQ(image.pixel(365, 30), grid);
+  int dark = 0;
+  for (int x = 330; x < 400 && x < image.width(); ++x)
+    for (int y = 192; y < 212; ++y) dark += qGray(image.pixel(x, y)) < 128;
+  EXPECT_GT(dark, 10);
+  // Nothing above the top of the chart area.
+  for (int x = 61; x < 365; ++x) EXPECT_NE(image.pixel(x, 10), orange);
+}
+
+}  // namespace
+}  // namespace tradeui
