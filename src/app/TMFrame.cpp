@@ -197,7 +197,7 @@ void TMFrame::FormCreate() {
   BoardBlock_ = boardBlock.empty() ? nullptr : Blocks_->FindBlockByName(boardBlock.c_str());
   BoardBlockId_ = BoardBlock_ != nullptr ? static_cast<BlockRecord*>(BoardBlock_)->id : -1;
 
-  alarms_.Create();
+  alarms_.Create(Handle());
   LookUpStatusIndices();
   platform::ShellHost* shell = platform::CurrentShellHost();
   if (shell != nullptr) {

@@ -42,8 +42,6 @@ class QuoteViewHost {
   virtual int ChooseBlock(HWND /*owner*/, const char* /*captionUtf8*/, int /*lowest*/, int /*highest*/) { return -1; }
   // The main window's 板块设置: the editable list of user blocks.
   virtual void OpenBlockSettings() {}
-  // A price alarm for the instrument, edited and added by the alarm engine.
-  virtual void AddPriceAlarm(HWND /*owner*/, const STKPTR& /*instrument*/) {}
   // The quote list page of the options dialog (the view repaints afterwards).
   virtual void ShowQuoteListOptions(HWND /*owner*/) {}
   // Every shown view of the page gets HandleCommand(code, instrument, a, b).

@@ -18,6 +18,7 @@
 #include "platform/windows/MessageQueue.h"
 #include "platform/windows/WinApi.h"
 #include "platform/windows/WindowState.h"
+#include "quotes/AlarmWindows.h"
 #include "quotes/BlockSteps.h"
 #include "quotes/ColumnSchemes.h"
 #include "quotes/QuoteListSettings.h"
@@ -311,7 +312,9 @@ void TReport::DrawGrid1RButtonDown(int x, int y, bool* handled) {
     }
   }
   AppendMenuA(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(userBlocks), hotkey("加入自选", "加入自选").c_str());
-  AppendMenuA(menu, MF_STRING, kMenuAlarm, platform::GBK("加入预警(&A)").c_str());
+  const std::string alarmKey = platform::GbkToUtf8(QuoteHost().HotkeyCaption(platform::GBK("预警设置")));
+  AppendMenuA(menu, MF_STRING, kMenuAlarm,
+              platform::GBK(alarmKey.empty() ? "加入预警(&A)" : "加入预警      " + alarmKey).c_str());
   const int shownType = shownBlock_ != nullptr ? shownBlock_->type : -1;
   if (shownType == kBlockUser) AppendMenuA(menu, MF_STRING, kMenuDelete, platform::GBK("删除(&D)").c_str());
   if (shownType >= 0 && shownType <= kBlockSystem) {
@@ -362,7 +365,7 @@ void TReport::DrawGrid1RButtonDown(int x, int y, bool* handled) {
       QuoteHost().OpenBlockSettings();
       break;
     case kMenuAlarm:
-      if (rowCount_ > 0) QuoteHost().AddPriceAlarm(Handle(), m_Attr.instrument);
+      if (rowCount_ > 0) quotes::AddAlarmFor(nullptr, m_Attr.instrument);
       break;
     case kMenuDelete:
       DeleteCurrentFromUserBlock();

@@ -40,6 +40,9 @@ bool IsWebAddress(const std::string& text);
 // True for a readable RIFF/WAVE file with a format and a data chunk, the
 // only kind of sound file the program plays.
 bool IsWaveFile(const std::string& path);
+// How long a wave file plays (its data size over its byte rate); 0 for
+// anything that is not a wave file.
+int WaveDurationMs(const std::string& path);
 
 }  // namespace platform
 
