@@ -17,6 +17,8 @@
 #include "controls/EMenuBar.h"
 #include "formula/IndexFiles.h"
 #include "formula/VxIndexManager.h"
+#include "info/InfoMine.h"
+#include "info/ServerMessages.h"
 #include "market/CMarketMerger.h"
 #include "market/CacheMerge.h"
 #include "market/ProfileAccess.h"
@@ -117,6 +119,10 @@ TMFrame::TMFrame(FrameParts parts)
   CreateCommandSide();
   chrome_ = std::make_unique<FrameChrome>(this, Handle());
   standInDialogs_.SetChrome(chrome_.get());
+  standInDialogs_.SetOwner(this);
+  info::TQQMsgDlg::onNewsFlash = [this](const std::string& headline) {
+    if (auto* pages = dynamic_cast<FramePages*>(Pages())) info::OpenFlashedHeadline(pages->Page(), headline);
+  };
   LayoutBars();
   LoadSkin();
   timer2On_ = SetTimer(Handle(), kTimer2, 30, nullptr) != 0;
@@ -124,6 +130,11 @@ TMFrame::TMFrame(FrameParts parts)
 
 TMFrame::~TMFrame() {
   standInDialogs_.SetChrome(nullptr);
+  standInDialogs_.SetOwner(nullptr);
+  // The message and information-mine windows go with the frame they belong to.
+  info::TQQMsgDlg::onNewsFlash = nullptr;
+  info::CloseServerMessageWindows();
+  info::CloseInfoMineWindow();
   menus_.reset();
   chrome_.reset();
   if (timer1On_) KillTimer(Handle(), kTimer1);
@@ -332,6 +343,10 @@ bool TMFrame::CloseFrame() {
   FormClose();
   closed_ = true;
   hide();
+  // The message and information-mine windows close with the main window
+  // (one of them may not take a close: the update notice turns over).
+  info::CloseServerMessageWindows();
+  info::CloseInfoMineWindow();
   QCoreApplication::quit();  // ends the program's loop (nothing when none runs)
   return true;
 }

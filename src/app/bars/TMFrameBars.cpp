@@ -70,6 +70,9 @@ class FrameMenuSide : public MenuSide {
     std::string path = StartPagePath(UserFile("LP3.DAT"));
     pages->Page()->OpenPage(path, 0);
   }
+  void Dialog(MenuCommand c) override {
+    if (c == MenuCommand::kSystemMessages) frame_.Dialogs().ShowSystemMessages();
+  }
   void ShowMessage(const char* text, const char* caption) override {
     ::MessageBox(frame_.Handle(), text, caption, MB_ICONERROR | MB_TOPMOST);
   }
