@@ -213,6 +213,7 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   InfoSession* Info() { return info_.get(); }
   TRealDataClnt* RealData() { return realData_.get(); }
   PageWindow* Pages() { return PageWindow_.get(); }
+  FrameDialogs& Dialogs() { return dialogs_; }
   TBlockGroup* BlockTables() { return Blocks_.get(); }
   int ReconnectLeft() const { return ReconnectLeft_; }
   // True while a reconnection attempt runs on its thread.

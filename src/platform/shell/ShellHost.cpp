@@ -63,6 +63,13 @@ bool IsWebAddress(const std::string& text) {
   return startsWithNoCase(text, "http://") || startsWithNoCase(text, "https://");
 }
 
+bool IsMailAddress(const std::string& text) {
+  if (!startsWithNoCase(text, "mailto:") || text.size() == 7) return false;
+  for (const unsigned char c : text)
+    if (c <= ' ' || c == 0x7F) return false;
+  return true;
+}
+
 }  // namespace platform
 
 using platform::CurrentShellHost;

@@ -1,0 +1,43 @@
+// The frame's side of the information-mine window and the server message
+// windows: the hub's data arrivals reach the one window of each.
+#include "app/bars/FrameChrome.h"
+#include "info/InfoMine.h"
+#include "info/ServerMessages.h"
+
+namespace app {
+
+bool ChromeDialogs::InfoMineVisible() {
+  const info::TInfoLinkDlg* w = info::InfoMineWindow();
+  return w != nullptr && w->isVisible();
+}
+
+bool ChromeDialogs::InfoMineShows(const STKPTR& instrument, int itemKind) {
+  const info::TInfoLinkDlg* w = info::InfoMineWindow();
+  return w != nullptr && w->Shows(instrument, itemKind);
+}
+
+void ChromeDialogs::InfoMineFillList() {
+  if (info::TInfoLinkDlg* w = info::InfoMineWindow()) w->FillList();
+}
+
+void ChromeDialogs::InfoMineRefreshOpenItem(const STKPTR& instrument, int itemKind) {
+  if (info::TInfoLinkDlg* w = info::InfoMineWindow()) w->RefreshOpenItem(itemKind, instrument);
+}
+
+void ChromeDialogs::InfoMineApplyDisplaySettings() {
+  if (info::TInfoLinkDlg* w = info::InfoMineWindow()) w->ApplyDisplaySettings();
+}
+
+void ChromeDialogs::ShowSystemMessages() {
+  if (owner_ != nullptr) info::ShowServerMessage(owner_, 'a', "系统消息");
+}
+
+void ChromeDialogs::ShowUpdateNotice(const char* caption) {
+  if (owner_ != nullptr) info::ShowServerMessage(owner_, 'u', caption);
+}
+
+void ChromeDialogs::ShowInstantMessage(std::uint32_t kind) {
+  if (owner_ != nullptr) info::ShowInstantMessage(owner_, static_cast<int>(static_cast<std::int32_t>(kind)));
+}
+
+}  // namespace app
