@@ -1,8 +1,10 @@
-// The frame's side of the information-mine window and the server message
-// windows: the hub's data arrivals reach the one window of each.
+// The frame's side of the windows other parts own: the information-mine
+// window, the server message windows and the instrument chooser. The hub's
+// data arrivals reach the one window of each.
 #include "app/bars/FrameChrome.h"
 #include "info/InfoMine.h"
 #include "info/ServerMessages.h"
+#include "quotes/InstrumentChooser.h"
 
 namespace app {
 
@@ -38,6 +40,10 @@ void ChromeDialogs::ShowUpdateNotice(const char* caption) {
 
 void ChromeDialogs::ShowInstantMessage(std::uint32_t kind) {
   if (owner_ != nullptr) info::ShowInstantMessage(owner_, static_cast<int>(static_cast<std::int32_t>(kind)));
+}
+
+void ChromeDialogs::RefillChooser() {
+  if (quotes::SelStockDlg != nullptr) quotes::SelStockDlg->FillTree(-1);
 }
 
 }  // namespace app

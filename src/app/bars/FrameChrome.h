@@ -127,6 +127,8 @@ class ChromeDialogs : public FrameDialogs {
   void ShowSystemMessages() override;
   void ShowUpdateNotice(const char* caption) override;
   void ShowInstantMessage(std::uint32_t kind) override;
+  // An open instrument chooser refills its market tree (code tables rebuilt).
+  void RefillChooser() override;
 
  private:
   FrameChrome* chrome_ = nullptr;
