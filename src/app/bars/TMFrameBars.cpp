@@ -58,10 +58,6 @@ class FrameMenuSide : public MenuSide {
   void SetPageCycling(bool on) override { frame_.SetPageCycling(on); }
   void ToggleTradingPanel() override { frame_.ToolButtonClick(14, false); }
   void SetAlarmSwitch(bool on) override { frame_.SetAlarmSwitch(on); }
-  void Dialog(MenuCommand c) override {
-    if (c == MenuCommand::kAlarmSettings) frame_.Alarms().ShowSettings();
-    if (c == MenuCommand::kAlarmList) frame_.Alarms().ShowList();
-  }
   HWND Owner() const override { return frame_.Handle(); }
   bool Connected() const override { return frame_.GetConnectionState() == 3; }
   std::string KeyText(int command) const override { return HotkeyText(HotKeys().OfCommand(command)); }
@@ -80,7 +76,11 @@ class FrameMenuSide : public MenuSide {
     std::string path = StartPagePath(UserFile("LP3.DAT"));
     pages->Page()->OpenPage(path, 0);
   }
-  void Dialog(MenuCommand c) override { frame_.ShowDialog(c); }
+  void Dialog(MenuCommand c) override {
+    if (c == MenuCommand::kAlarmSettings) return frame_.Alarms().ShowSettings();
+    if (c == MenuCommand::kAlarmList) return frame_.Alarms().ShowList();
+    frame_.ShowDialog(c);
+  }
   void PageMenu(MenuCommand c) override {
     PageCommands* pages = frame_.PageMenus();
     if (pages == nullptr) return;
@@ -386,6 +386,7 @@ StatusBarState TMFrame::StatusState() const {
   s.headlines = &Headlines_;
   s.tickerOffset = tickerOffset_;
   s.indicatorTag = IndicatorTag_;
+  if (pageMenus_) s.pageName = pageMenus_->Bar().userPageName;
   s.utcMinute = utcMinute_ != 0 ? utcMinute_ : static_cast<int>((platform::UtcNowMs() / 60000) % 1440);
   return s;
 }
