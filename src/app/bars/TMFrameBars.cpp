@@ -386,6 +386,7 @@ StatusBarState TMFrame::StatusState() const {
   s.headlines = &Headlines_;
   s.tickerOffset = tickerOffset_;
   s.indicatorTag = IndicatorTag_;
+  if (pageMenus_) s.pageName = pageMenus_->Bar().userPageName;
   s.utcMinute = utcMinute_ != 0 ? utcMinute_ : static_cast<int>((platform::UtcNowMs() / 60000) % 1440);
   return s;
 }
