@@ -18,9 +18,9 @@ namespace {
 
 constexpr UINT_PTR kMenuHistoryFirst = 810;  // + the item's tag 0-10
 constexpr int kPickDateTag = 10;
-const char* const kHistoryCaptions[] = {"当日走势(&1)",  "最近2日(&2)", "最近3日(&3)", "最近4日(&4)",
-                                        "最近5日(&5)",   "最近6日(&6)", "最近7日(&7)", "最近8日(&8)",
-                                        "最近9日(&9)",   "最近10日(&0)", "选择日期(&D)"};
+const char* const kHistoryCaptions[] = {"当日走势(&1)", "最近2日(&2)",  "最近3日(&3)", "最近4日(&4)",
+                                        "最近5日(&5)",  "最近6日(&6)",  "最近7日(&7)", "最近8日(&8)",
+                                        "最近9日(&9)",  "最近10日(&0)", "选择日期(&D)"};
 
 bool HasAllBuffers(const _TickData& day) {
   if (!day.HasRecordBuffer()) return false;
