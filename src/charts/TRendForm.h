@@ -55,6 +55,9 @@ class TRendForm : public TDrawView {
   void LayoutChanged() override { FormResize(); }
   void CollectLiveState(MVCDATA_12* data) override;
   LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  // The main window's calls and commands on this view.
+  void Call(ViewCall call, std::int64_t arg) override;
+  void RunHandler(ViewHandler handler) override;
 
   // ---- handlers
   void SubscribeViewData(int mode);

@@ -310,3 +310,41 @@ void TRendForm::ShowHistoryDate(std::uint32_t date) {
   }
   RebuildAndRender(false);
 }
+
+void TRendForm::Call(ViewCall call, std::int64_t arg) {
+  switch (call) {
+    case ViewCall::kFetchPositionsAndOrders:
+      FetchPositionsAndOrders();
+      break;
+    case ViewCall::kRebuildAndRender:
+      RebuildAndRender(true);
+      break;
+    case ViewCall::kRebuildData:
+      RebuildData();
+      break;
+    case ViewCall::kToggleTickMode:
+      N16Click();
+      break;
+    case ViewCall::kSetTickZoom:
+      SetTickZoom(static_cast<unsigned>(arg));
+      break;
+    default:
+      break;
+  }
+}
+
+void TRendForm::RunHandler(ViewHandler handler) {
+  switch (handler) {
+    case ViewHandler::kSidePanel:
+      N5Click();
+      break;
+    case ViewHandler::kOverlay:
+      if (!TickShown()) N13Click();
+      break;
+    case ViewHandler::kToggleTick:
+      N16Click();
+      break;
+    default:
+      break;
+  }
+}

@@ -570,6 +570,13 @@ TEST_F(TrendViewTest, PaneItemsAndTickZoomLevels) {
     v.SetTickZoom(r.level);
     EXPECT_FLOAT_EQ(v.Tick.Zoom, r.zoom) << r.level;
   }
+  // The main window reaches the same through its calls and handlers.
+  v.Call(ViewCall::kSetTickZoom, 1);
+  EXPECT_FLOAT_EQ(v.Tick.Zoom, 0.5f);
+  v.RunHandler(ViewHandler::kToggleTick);
+  EXPECT_TRUE(v.TickShown());
+  v.RunHandler(ViewHandler::kToggleTick);
+  EXPECT_FALSE(v.TickShown());
   // The history submenu: its eleven items, shown in the minute trend only.
   v.PopupMenu1Popup();
   int history = 0;
