@@ -65,6 +65,8 @@ class TrendPaneTest : public ::testing::Test {
         << "[Server]\r\nAddress=127.0.0.1\r\nPort=" << server_->addressPort() << "\r\nPort1=" << server_->infoPort()
         << "\r\nPort2=" << server_->realtimePort() << "\r\nNetTimeout=2000\r\n";
     std::ofstream(env_.user("SERVER.INI"), std::ios::binary) << "[Server]\r\nUserName=demo\r\nPassword=demo\r\n";
+    // The minute trend first (闪电图优先 off).
+    std::ofstream(env_.user("SETTING.INI"), std::ios::binary) << "[Parameter]\r\nTickFirst=0\r\n";
   }
   void TearDown() override {
     if (frame_ && !frame_->Closed()) frame_->FormClose();
