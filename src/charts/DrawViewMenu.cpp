@@ -201,6 +201,9 @@ void TDrawView::RunMenuCommand(UINT_PTR id) {
     case kMenuDadantiqu:
       dadantiquClick();
       break;
+    case kMenuShowbroker:
+      showbrokerClick();
+      break;
     case kMenuNSync:
       NSyncClick();
       break;
@@ -250,7 +253,7 @@ void TDrawView::dadantiquClick() {
     mkt::WriteProfileString(ui, "UI", "BigVol", std::to_string(threshold));
     mkt::WriteProfileString(ui, "UI", "BVEnabled", enabled ? "1" : "0");
     if (BigOrderThreshold > 1 && TickAgent() == -1) SubscribeAgent(1);
-    Panel1()->update();
+    FillDealGrid(true);
   }
   QuoteHost().SetModalFlag(false);
 }

@@ -104,6 +104,7 @@ class TRendForm : public TDrawView {
 
  private:
   void LayoutMultiTrend();
+  void FollowPriceAxis();
   void LoadTodayFromAgent();
   void PaintTickChart(HDC dc);
   void CopyToWindow();

@@ -1,0 +1,25 @@
+// One paint box of the chart side panel (the quote board, the deal grid, the
+// price-volume box): an owner-drawn panel whose mouse messages go to the
+// chart view first. GUI thread only.
+#pragma once
+
+#include <functional>
+
+#include "controls/OwnerDrawPanel.h"
+
+namespace charts {
+
+class SidePanelPart : public controls::TOwnerDrawPanel {
+ public:
+  using controls::TOwnerDrawPanel::TOwnerDrawPanel;
+
+  // True when the view took the message.
+  std::function<bool(UINT msg, WPARAM wParam, LPARAM lParam)> OnMessage;
+
+  LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
+    if (OnMessage && OnMessage(msg, wParam, lParam)) return 0;
+    return controls::TOwnerDrawPanel::WndProc(msg, wParam, lParam);
+  }
+};
+
+}  // namespace charts
