@@ -390,39 +390,33 @@ void TDrawView::PaintDealGrid(HDC dc, const RECT& area) {
   for (int row = g.topRow; row < g.rowCount && y < area.bottom; ++row) paintRow(row);
 }
 
-void TDrawView::DrawDealCell(HDC dc, int column, int row, const RECT& cell) {
-  const RECT widened{cell.left, cell.top, cell.right + 1, cell.bottom};
-  HBRUSH back = CreateSolidBrush(Key(1));
-  FillRect(dc, &widened, back);
-  DeleteObject(back);
-  if (panel1_->height() - BoardHeight <= 0) return;
-  const ViewFontSet& fonts = ViewFonts();
+DealCellText TDrawView::DealCell(int column, int row) const {
+  DealCellText out;
   const DealGridState& g = DealGrid;
   const STKPTR& s = m_Attr.instrument;
   const int type = charts::MarketTypeOf(s);
   const bool index = charts::IsIndexClass(s);
+  out.colour = Key(31);
   if (BrokerQueueShown && type == kMarketHongKong) {
     if (row == 0) {
-      DrawCellText(dc, cell, platform::GBK(column == 0 ? "买队列" : "卖队列"), 0, fonts.panel2, Key(31));
-      return;
+      out = DealCellText{platform::GBK(column == 0 ? "买队列" : "卖队列"), Key(31), 0, true};
+      return out;
     }
+    out.mode = 2;
     const STKBROKERQ* q = BrokerQueueOf(s);
-    std::string text;
-    if (q != nullptr) {
-      const int count = column == 0 ? q->buyCount : q->sellCount;
-      if (row <= count && row <= 40) {
-        const BrokerEntry e = QueueEntry(*q, column == 1, row - 1);
-        char buf[16];
-        if (e.flag != 0) {
-          std::snprintf(buf, sizeof buf, column == 0 ? "  -%i" : "  +%i", e.number);
-        } else {
-          std::snprintf(buf, sizeof buf, "%04d", e.number);
-        }
-        text = buf;
+    if (q == nullptr) return out;
+    const int count = column == 0 ? q->buyCount : q->sellCount;
+    if (row <= count && row <= 40) {
+      const BrokerEntry e = QueueEntry(*q, column == 1, row - 1);
+      char buf[16];
+      if (e.flag != 0) {
+        std::snprintf(buf, sizeof buf, column == 0 ? "  -%i" : "  +%i", e.number);
+      } else {
+        std::snprintf(buf, sizeof buf, "%04d", e.number);
       }
+      out.text = buf;
     }
-    DrawCellText(dc, cell, text, 2, fonts.panel3, Key(31));
-    return;
+    return out;
   }
   if (row == 0 && g.fixedRows > 0) {
     std::string header;
@@ -438,73 +432,79 @@ void TDrawView::DrawDealCell(HDC dc, int column, int row, const RECT& cell) {
       }
       case 1: header = platform::GBK("价格"); break;
       case 2:
-        if (BigOrderThreshold >= 2 && !(type != kMarketSpot && index)) {
-          header = platform::GBK("√大单");
+        if (type == kMarketSpot) {
+          header = platform::GBK(BigOrderThreshold >= 2 ? "√大单" : "现量");
         } else {
-          header = platform::GBK(type == kMarketSpot ? "现量" : index ? "现额" : "现手");
+          header = platform::GBK(index ? "现额" : BigOrderThreshold >= 2 ? "√大单" : "现手");
         }
         break;
       case 3: header = platform::GBK(type == kMarketSpot ? "订差" : "仓差"); break;
       default: header = platform::GBK("性质"); break;
     }
-    DrawCellText(dc, cell, header, 0, fonts.panel2, Key(55));
-    return;
+    return DealCellText{header, Key(55), 0, true};
   }
   int n = 0;
   const STKTICK* before = nullptr;
   const STKTICK* deals = DealSource(&n, &before);
-  if (deals == nullptr) return;
+  if (deals == nullptr) return out;
   const bool newestFirst = (m_Attr.Property & kPropertyNewestDealOnTop) != 0;
   int k = newestFirst ? g.rowCount - row - 1 : row - 1;
   if (BigOrderThreshold >= 2) {
-    if (k < 0 || k >= bigDealCount_ || BigDealIndex == nullptr) return;
+    if (k < 0 || k >= bigDealCount_ || BigDealIndex == nullptr) return out;
     k = static_cast<int>(BigDealIndex[k]);
   }
-  if (k < 0 || k >= n) return;
+  if (k < 0 || k >= n) return out;
   const STKTICK& deal = deals[k];
   const STKTICK* previous = k > 0 ? &deals[k - 1] : before;
   const charts::BoardSource board = Board();
   const double unit = charts::VolumeUnitOf(s);
+  char buf[32];
+  out.mode = 2;
   switch (column) {
     case 0: {
       int hour = static_cast<int>((deal.time >> 6) & 0x1F);
       ShiftHourToReferZone(&ReferZones(), s.market, charts::ClassOf(s), &hour);
-      char buf[16];
       std::snprintf(buf, sizeof buf, "%02d:%02d", hour, static_cast<int>(deal.time & 0x3F));
-      DrawCellText(dc, cell, buf, 1, fonts.panel3, Key(31));
-      break;
+      return DealCellText{buf, Key(31), 1, false};
     }
     case 1: {
       const std::uint32_t ref = board.quote != nullptr ? board.quote->prevSettle : 0;
-      DrawCellText(dc, cell, charts::FormatBoardPrice(board, deal.price), 2, fonts.panel3, PriceColor(deal.price, ref));
-      break;
+      return DealCellText{charts::FormatBoardPrice(board, deal.price), PriceColor(deal.price, ref), 2, false};
     }
-    case 2: {
+    case 2:
       if (index) {
         double amount = previous != nullptr ? static_cast<double>(deal.amount) - previous->amount : deal.amount;
         if (!(amount > 0)) amount = 0;
-        DrawCellText(dc, cell, platform::GBK(charts::FormatAmount(amount)), 2, fonts.panel3, Key(33));
-      } else {
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%.0f", deal.volume / unit);
-        DrawCellText(dc, cell, buf, 2, fonts.panel3, DirectionColour(deal.direction));
+        return DealCellText{platform::GBK(charts::FormatAmount(amount)), Key(33), 2, false};
       }
-      break;
-    }
+      std::snprintf(buf, sizeof buf, "%.0f", deal.volume / unit);
+      return DealCellText{buf, DirectionColour(deal.direction), 2, false};
     default: {
-      const float earlier = previous != nullptr ? previous->amount : (board.quote ? board.quote->prevOpenInterest : 0.f);
+      const float earlier =
+          previous != nullptr ? previous->amount : (board.quote != nullptr ? board.quote->prevOpenInterest : 0.f);
       if (column == 3) {
-        char buf[32];
         std::snprintf(buf, sizeof buf, "%+.0f", static_cast<double>(deal.amount) - earlier);
-        DrawCellText(dc, cell, buf, 2, fonts.panel3, Key(33));
-      } else {
-        const charts::DealNatureKind nature = charts::DealNature(deal, earlier, static_cast<std::uint32_t>(unit));
-        DrawCellText(dc, cell, platform::GBK(charts::DealNatureWord(nature, type)), 2, fonts.panel2,
-                     DirectionColour(deal.direction));
+        return DealCellText{buf, Key(33), 2, false};
       }
-      break;
+      const charts::DealNatureKind nature = charts::DealNature(deal, earlier, static_cast<std::uint32_t>(unit));
+      return DealCellText{platform::GBK(charts::DealNatureWord(nature, type)), DirectionColour(deal.direction), 2, true};
     }
   }
+}
+
+void TDrawView::DrawDealCell(HDC dc, int column, int row, const RECT& cell) {
+  const RECT widened{cell.left, cell.top, cell.right + 1, cell.bottom};
+  HBRUSH back = CreateSolidBrush(Key(1));
+  FillRect(dc, &widened, back);
+  DeleteObject(back);
+  if (panel1_->height() - BoardHeight <= 0) return;
+  const DealGridState& g = DealGrid;
+  const DealCellText text = DealCell(column, row);
+  if (!text.text.empty()) {
+    const ViewFontSet& fonts = ViewFonts();
+    DrawCellText(dc, cell, text.text, text.mode, text.labelFont ? fonts.panel2 : fonts.panel3, text.colour);
+  }
+  if (BrokerQueueShown && charts::MarketTypeOf(m_Attr.instrument) == kMarketHongKong) return;
   if (DealGridPaused && g.rowCount > 1 && row == g.row) {
     HPEN pen = CreatePen(PS_SOLID, 1, Key(33));
     HGDIOBJ old = SelectObject(dc, pen);

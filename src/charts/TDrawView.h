@@ -55,6 +55,15 @@ struct DealGridState {
   int tag = 0;  // the selected row's place among the shown rows (paused browsing)
 };
 
+// One cell of the deal grid: GBK text, colour, alignment (0 centred, 1 left,
+// 2 right) and whether it is written in the label font.
+struct DealCellText {
+  std::string text;
+  COLORREF colour = 0;
+  int mode = 2;
+  bool labelFont = false;
+};
+
 // The chart's drop target: the shared instrument drop on the chart's window.
 using CDrawViewDropTarget = StockDropTarget;
 
@@ -177,6 +186,7 @@ class TDrawView : public TChildView {
   void StringGrid1MouseMove(int x, int y);
   void showbrokerClick();
   void BrokerNameOfQueueEntry(int column, int row, char* text, int size) const;
+  DealCellText DealCell(int column, int row) const;
   // Scrolls the grid so that row `top` is the first shown (clamped).
   void SetDealGridTopRow(int top);
   int DealGridVisibleRows() const;
