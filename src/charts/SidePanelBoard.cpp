@@ -71,6 +71,7 @@ class BoardPainter {
     const SIZE v = Extent(measure_, value_, "0");
     const SIZE b = Extent(measure_, large_, "0");
     lw_ = l.cx;
+    labelHeight_ = l.cy;
     v10_ = 10 * v.cx;
     rn_ = std::max(l.cy, v.cy) + 4;
     rb_ = std::max(l.cy, b.cy) + 4;
@@ -82,15 +83,16 @@ class BoardPainter {
   // Text with its left edge at x (right = false) or its right edge at x,
   // vertically centred in the row; the text's rectangle.
   RECT Text(HFONT font, COLORREF colour, int x, int top, int row, const std::string& gbk, bool right) const {
-    const SIZE s = Extent(measure_, font, gbk);
+    // Measuring only needs the rows: no text is measured.
+    if (dc_ == nullptr) return RECT{x, top, x, top + row};
+    // A left-aligned label needs no width: the font's height centres it.
+    const SIZE s = right || font != label_ ? Extent(measure_, font, gbk) : SIZE{0, labelHeight_};
     const int left = right ? x - s.cx : x;
     const int y = top + (row - s.cy) / 2;
-    if (dc_ != nullptr) {
-      HGDIOBJ old = SelectObject(dc_, font);
-      SetTextColor(dc_, colour);
-      TextOutA(dc_, left, y, gbk.c_str(), static_cast<int>(gbk.size()));
-      SelectObject(dc_, old);
-    }
+    HGDIOBJ old = SelectObject(dc_, font);
+    SetTextColor(dc_, colour);
+    TextOutA(dc_, left, y, gbk.c_str(), static_cast<int>(gbk.size()));
+    SelectObject(dc_, old);
     return RECT{left, top, left + s.cx, top + row};
   }
   void Separator(int y) const {
@@ -101,7 +103,7 @@ class BoardPainter {
   HDC measure_;
   int w_;
   HFONT label_, value_, large_, title_;
-  int lw_ = 0, v10_ = 0, rn_ = 0, rb_ = 0;
+  int lw_ = 0, v10_ = 0, rn_ = 0, rb_ = 0, labelHeight_ = 0;
   static constexpr int m = 5;
 };
 
@@ -165,7 +167,7 @@ int TDrawView::DrawQuoteBoard(HDC dc, int W) {
     if (!s.empty()) code = s;
   }
   const std::string title = std::string(src.name->name, strnlen(src.name->name, sizeof src.name->name)) + "(" + code + ")";
-  const SIZE t = Extent(p.measure_, p.title_, title);
+  const SIZE t = Extent(p.measure_, p.title_, dc != nullptr ? title : std::string("0"));
   if (dc != nullptr) {
     HGDIOBJ old = SelectObject(dc, p.title_);
     SetTextColor(dc, Key(24));

@@ -493,10 +493,7 @@ DealCellText TDrawView::DealCell(int column, int row) const {
 }
 
 void TDrawView::DrawDealCell(HDC dc, int column, int row, const RECT& cell) {
-  const RECT widened{cell.left, cell.top, cell.right + 1, cell.bottom};
-  HBRUSH back = CreateSolidBrush(Key(1));
-  FillRect(dc, &widened, back);
-  DeleteObject(back);
+  // The grid's background is filled once for all its cells (PaintDealGrid).
   if (panel1_->height() - BoardHeight <= 0) return;
   const DealGridState& g = DealGrid;
   const DealCellText text = DealCell(column, row);

@@ -397,16 +397,8 @@ void TDrawView::BindSidePanel() {
   };
   msgPage_->OnDraw = [this](QObject*, HDC dc, RECT* r) {
     // The board is drawn whole off-screen and copied in one transfer.
-    if (!panel1_->isVisible() && !PanelShown()) return;
-    const int w = r->right - r->left, h = r->bottom - r->top;
-    HDC memory = CreateCompatibleDC(dc);
-    HBITMAP bitmap = CreateCompatibleBitmap(dc, std::max(1, w), std::max(1, h));
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    DrawQuoteBoard(memory, w);
-    BitBlt(dc, 0, 0, w, h, memory, 0, 0, SRCCOPY);
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
+    // The panel's canvas is itself off-screen: the board reaches the screen in one transfer.
+    if (PanelShown()) DrawQuoteBoard(dc, r->right - r->left);
   };
   msgPage_->OnMessage = [this, point](UINT msg, WPARAM, LPARAM l) {
     int x = 0, y = 0;
@@ -439,15 +431,7 @@ void TDrawView::BindSidePanel() {
     }
   };
   priceVolume_->OnDraw = [this](QObject*, HDC dc, RECT* r) {
-    const int w = r->right - r->left, h = r->bottom - r->top;
-    HDC memory = CreateCompatibleDC(dc);
-    HBITMAP bitmap = CreateCompatibleBitmap(dc, std::max(1, w), std::max(1, h));
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    PaintPriceVolumeBox(memory, w);
-    BitBlt(dc, 0, 0, w, h, memory, 0, 0, SRCCOPY);
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
+    PaintPriceVolumeBox(dc, r->right - r->left);
   };
   priceVolume_->OnMessage = [this, point](UINT msg, WPARAM, LPARAM l) {
     int x = 0, y = 0;

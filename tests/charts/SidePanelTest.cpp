@@ -317,16 +317,9 @@ class SidePanelTest : public charttest::DrawViewTest {
     charttest::DrawViewTest::TearDown();
     CDataAgent::ReleaseAll();
   }
-  // The agent's records, as a load would leave them.
   static void Feed(int agent, const std::vector<STKTICK>& deals) {
-    CDataAgent* a = CDataAgent::At(agent);
-    ASSERT_NE(a, nullptr);
-    MemFree(a->data);
-    const int n = static_cast<int>(deals.size());
-    a->data = MemAlloc(static_cast<std::size_t>(std::max(1, n)) * sizeof(STKTICK));
-    if (n > 0) std::memcpy(a->data, deals.data(), deals.size() * sizeof(STKTICK));
-    a->count = a->capacity = n;
-    a->recordSize = sizeof(STKTICK);
+    ASSERT_NE(CDataAgent::At(agent), nullptr);
+    charttest::FeedAgent(agent, deals);
   }
   static int Count(const QImage& img, const RECT& r, COLORREF c) {
     int n = 0;
