@@ -173,6 +173,12 @@ void TDrawView::PopupMenuAt(int x, int y) {
   if (chosen != 0) RunMenuCommand(chosen);
 }
 
+void TDrawView::PopupMenuAtControlPoint(HWND control, int x, int y) {
+  POINT at{x, y};
+  ClientToScreen(control, &at);
+  PopupMenuAt(at.x, at.y);
+}
+
 void TDrawView::RunMenuCommand(UINT_PTR id) {
   const auto toPage = [this](UINT msg) {
     PostMessage(PageHandle(), msg, 0, reinterpret_cast<LPARAM>(static_cast<TMultiViewChild*>(this)));

@@ -14,6 +14,7 @@
 #include "charts/TDrawView.h"
 #include "charts/TPriceVolumeSettingDialog.h"
 #include "controls/KaloTabSet.h"
+#include "controls/PaintKit.h"
 #include "market/CDataAgent.h"
 #include "market/UtilSettings.h"
 #include "platform/text/GbkCodec.h"
@@ -104,21 +105,10 @@ constexpr int kBarTop = 36;
 
 COLORREF Key(int key) { return Settings().colors[key - 1]; }
 
-void Line(HDC dc, int x0, int y0, int x1, int y1, COLORREF colour) {
-  HPEN pen = CreatePen(PS_SOLID, 1, colour);
-  HGDIOBJ old = SelectObject(dc, pen);
-  MoveToEx(dc, x0, y0, nullptr);
-  LineTo(dc, x1, y1);
-  SelectObject(dc, old);
-  DeleteObject(pen);
-}
+using controls::Line;
 
 void Fill(HDC dc, int left, int top, int right, int bottom, COLORREF colour) {
-  if (right <= left || bottom <= top) return;
-  RECT r{left, top, right, bottom};
-  HBRUSH brush = CreateSolidBrush(colour);
-  FillRect(dc, &r, brush);
-  DeleteObject(brush);
+  if (right > left && bottom > top) controls::Fill(dc, left, top, right, bottom, colour);
 }
 
 // Text in a row rectangle: left-aligned, right-aligned or at the left edge.
@@ -213,7 +203,7 @@ void TDrawView::PaintPriceVolumeBox(HDC dc, int W) {
     Rectangle(dc, 15, 3, 27, 15);
     SelectObject(dc, oldBrush);
     if (compare) {
-      static const int kTick[6][4] = {{19, 11, 25, 5}, {19, 12, 25, 6}, {19, 10, 25, 4},
+      static const int kTick[6][4] = {{19, 11, 25, 5}, {19, 12, 25, 6},  {19, 10, 25, 4},
                                       {17, 9, 19, 11}, {17, 10, 19, 12}, {17, 8, 19, 10}};
       for (const auto& l : kTick) {
         MoveToEx(dc, l[0], l[1], nullptr);

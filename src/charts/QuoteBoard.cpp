@@ -55,9 +55,7 @@ Value PriceAgainst(const BoardSource& s, std::uint32_t raw, std::uint32_t refere
   return v;
 }
 
-Value Volume(double volume, double unit, int slot = kSlotNeutral) {
-  return Value{Printf("%.0f", volume / unit), slot};
-}
+Value Volume(double volume, double unit, int slot = kSlotNeutral) { return Value{Printf("%.0f", volume / unit), slot}; }
 
 // The trend agent's average over the day, already in (converted) units.
 Value TrendAverage(const BoardSource& s, std::uint32_t reference) {
@@ -145,13 +143,26 @@ std::string QuoteItemLabel(const BoardSource& s, int code) {
   std::string label = kLabels[code];
   if (s.marketType == kMarketSpot) {
     switch (code) {
-      case 0: label = "现价"; break;
-      case 3: label = "前均"; break;
-      case 6: label = "成交量"; break;
-      case 8: label = "现量"; break;
-      case 10: label = "订货量"; break;
-      case 11: label = "订货差"; break;
-      default: break;
+      case 0:
+        label = "现价";
+        break;
+      case 3:
+        label = "前均";
+        break;
+      case 6:
+        label = "成交量";
+        break;
+      case 8:
+        label = "现量";
+        break;
+      case 10:
+        label = "订货量";
+        break;
+      case 11:
+        label = "订货差";
+        break;
+      default:
+        break;
     }
   }
   if (s.marketType == kMarketFutures || s.marketType == kMarketForeignFutures) {
@@ -182,15 +193,21 @@ void FormatBoardValue(const BoardSource& s, int code, std::string* text, int* sl
       }
     const double lastUnits = q.last / Divisor(s);
     switch (code) {
-      case 0: v = PriceAgainst(s, q.last, ref); break;
-      case 1: v = Average(s, ref); break;
+      case 0:
+        v = PriceAgainst(s, q.last, ref);
+        break;
+      case 1:
+        v = Average(s, ref);
+        break;
       case 2:
         if (q.last != 0 && ref != 0) {
           v.text = FormatBoardPrice(s, static_cast<double>(q.last) - static_cast<double>(ref));
           v.slot = CompareSlot(q.last, ref);
         }
         break;
-      case 3: v.text = q.prevSettle != 0 ? FormatBoardPrice(s, q.prevSettle) : kNoValue; break;
+      case 3:
+        v.text = q.prevSettle != 0 ? FormatBoardPrice(s, q.prevSettle) : kNoValue;
+        break;
       case 4:
         // No reference, no range: never a division by zero.
         if (q.last != 0 && ref != 0) {
@@ -198,11 +215,21 @@ void FormatBoardValue(const BoardSource& s, int code, std::string* text, int* sl
           v.slot = CompareSlot(q.last, ref);
         }
         break;
-      case 5: v = PriceAgainst(s, q.open, ref); break;
-      case 6: v = Volume(q.volume, unit); break;
-      case 7: v = PriceAgainst(s, q.high, ref); break;
-      case 8: v = Volume(q.currentVolume, unit); break;
-      case 9: v = PriceAgainst(s, q.low, ref); break;
+      case 5:
+        v = PriceAgainst(s, q.open, ref);
+        break;
+      case 6:
+        v = Volume(q.volume, unit);
+        break;
+      case 7:
+        v = PriceAgainst(s, q.high, ref);
+        break;
+      case 8:
+        v = Volume(q.currentVolume, unit);
+        break;
+      case 9:
+        v = PriceAgainst(s, q.low, ref);
+        break;
       case 10:
         v = futuresLike ? Volume(q.amount, unit) : Value{FormatAmount(q.amount), kSlotNeutral};
         break;
@@ -225,10 +252,18 @@ void FormatBoardValue(const BoardSource& s, int code, std::string* text, int* sl
           v.slot = CompareSlot(bidSum, askSum);
         }
         break;
-      case 15: v = Volume(bidSum - askSum, unit, CompareSlot(bidSum, askSum)); break;
-      case 36: v = PriceAgainst(s, q.limitUp, ref); break;
-      case 37: v = PriceAgainst(s, q.limitDown, ref); break;
-      case 42: v = PriceAgainst(s, q.prevClose, ref); break;
+      case 15:
+        v = Volume(bidSum - askSum, unit, CompareSlot(bidSum, askSum));
+        break;
+      case 36:
+        v = PriceAgainst(s, q.limitUp, ref);
+        break;
+      case 37:
+        v = PriceAgainst(s, q.limitDown, ref);
+        break;
+      case 42:
+        v = PriceAgainst(s, q.prevClose, ref);
+        break;
       case 43:
       case 44: {
         const float divide = s.finance != nullptr ? s.finance->values[code == 43 ? 3 : 1] : 0.0f;

@@ -1,8 +1,8 @@
 // The side panel's quote board: painting, hover, clicks and the settings the
 // board reloads with each instrument.
 #include <algorithm>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "charts/ChartInstrument.h"
@@ -11,11 +11,12 @@
 #include "charts/SidePanelPart.h"
 #include "charts/TDrawView.h"
 #include "controls/KaloTabSet.h"
+#include "controls/PaintKit.h"
 #include "controls/SmoothLine.h"
 #include "core/TextHelpers.h"
 #include "market/CDataAgent.h"
-#include "market/TDataIO.h"
 #include "market/ProfileAccess.h"
+#include "market/TDataIO.h"
 #include "market/TMarketData.h"
 #include "market/UtilSettings.h"
 #include "platform/text/GbkCodec.h"
@@ -47,14 +48,7 @@ SIZE Extent(HDC dc, HFONT font, const std::string& gbk) {
   return s;
 }
 
-void HLine(HDC dc, int x0, int x1, int y, COLORREF colour) {
-  HPEN pen = CreatePen(PS_SOLID, 1, colour);
-  HGDIOBJ old = SelectObject(dc, pen);
-  MoveToEx(dc, x0, y, nullptr);
-  LineTo(dc, x1, y);
-  SelectObject(dc, old);
-  DeleteObject(pen);
-}
+void HLine(HDC dc, int x0, int x1, int y, COLORREF colour) { controls::Line(dc, x0, y, x1, y, colour); }
 
 // The board's painter: the metrics of step 3 and its text helpers. With a
 // null DC it only measures, so the board's height is known before painting.
@@ -166,7 +160,8 @@ int TDrawView::DrawQuoteBoard(HDC dc, int W) {
     const std::string s(shortCode->code, strnlen(shortCode->code, sizeof shortCode->code));
     if (!s.empty()) code = s;
   }
-  const std::string title = std::string(src.name->name, strnlen(src.name->name, sizeof src.name->name)) + "(" + code + ")";
+  const std::string title =
+      std::string(src.name->name, strnlen(src.name->name, sizeof src.name->name)) + "(" + code + ")";
   const SIZE t = Extent(p.measure_, p.title_, dc != nullptr ? title : std::string("0"));
   if (dc != nullptr) {
     HGDIOBJ old = SelectObject(dc, p.title_);
@@ -343,9 +338,7 @@ void TDrawView::MsgPageMouseMove(int x, int y) {
 void TDrawView::MsgPageMouseDown(bool right, int x, int y) {
   Activate();
   if (right) {
-    POINT at{x, y};
-    ClientToScreen(panel1_->Handle(), &at);
-    PopupMenuAt(at.x, at.y);
+    PopupMenuAtControlPoint(panel1_->Handle(), x, y);
     return;
   }
   if (Settings().grabPriceMode == 1) PickBoardPrice();

@@ -277,9 +277,7 @@ void TDrawView::StringGrid1DblClick() {
 void TDrawView::StringGrid1MouseDown(bool right, int x, int y) {
   Activate();
   if (right) {
-    POINT at{x, y};
-    ClientToScreen(stringGrid1_->Handle(), &at);
-    PopupMenuAt(at.x, at.y);
+    PopupMenuAtControlPoint(stringGrid1_->Handle(), x, y);
     return;
   }
   const DealGridState& g = DealGrid;
@@ -430,7 +428,9 @@ DealCellText TDrawView::DealCell(int column, int row) const {
         if (header.empty()) header = platform::GBK("时间");
         break;
       }
-      case 1: header = platform::GBK("价格"); break;
+      case 1:
+        header = platform::GBK("价格");
+        break;
       case 2:
         if (type == kMarketSpot) {
           header = platform::GBK(BigOrderThreshold >= 2 ? "√大单" : "现量");
@@ -438,8 +438,12 @@ DealCellText TDrawView::DealCell(int column, int row) const {
           header = platform::GBK(index ? "现额" : BigOrderThreshold >= 2 ? "√大单" : "现手");
         }
         break;
-      case 3: header = platform::GBK(type == kMarketSpot ? "订差" : "仓差"); break;
-      default: header = platform::GBK("性质"); break;
+      case 3:
+        header = platform::GBK(type == kMarketSpot ? "订差" : "仓差");
+        break;
+      default:
+        header = platform::GBK("性质");
+        break;
     }
     return DealCellText{header, Key(55), 0, true};
   }
@@ -487,7 +491,8 @@ DealCellText TDrawView::DealCell(int column, int row) const {
         return DealCellText{buf, Key(33), 2, false};
       }
       const charts::DealNatureKind nature = charts::DealNature(deal, earlier, static_cast<std::uint32_t>(unit));
-      return DealCellText{platform::GBK(charts::DealNatureWord(nature, type)), DirectionColour(deal.direction), 2, true};
+      return DealCellText{platform::GBK(charts::DealNatureWord(nature, type)), DirectionColour(deal.direction), 2,
+                          true};
     }
   }
 }

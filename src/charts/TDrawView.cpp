@@ -404,11 +404,20 @@ void TDrawView::BindSidePanel() {
     int x = 0, y = 0;
     point(l, &x, &y);
     switch (msg) {
-      case WM_MOUSEMOVE: MsgPageMouseMove(x, y); return true;
-      case WM_LBUTTONDOWN: MsgPageMouseDown(false, x, y); return true;
-      case WM_RBUTTONDOWN: MsgPageMouseDown(true, x, y); return true;
-      case WM_LBUTTONDBLCLK: MsgPageDblClick(); return true;
-      default: return false;
+      case WM_MOUSEMOVE:
+        MsgPageMouseMove(x, y);
+        return true;
+      case WM_LBUTTONDOWN:
+        MsgPageMouseDown(false, x, y);
+        return true;
+      case WM_RBUTTONDOWN:
+        MsgPageMouseDown(true, x, y);
+        return true;
+      case WM_LBUTTONDBLCLK:
+        MsgPageDblClick();
+        return true;
+      default:
+        return false;
     }
   };
   stringGrid1_->OnDraw = [this](QObject*, HDC dc, RECT* r) { PaintDealGrid(dc, *r); };
@@ -416,10 +425,18 @@ void TDrawView::BindSidePanel() {
     int x = 0, y = 0;
     point(l, &x, &y);
     switch (msg) {
-      case WM_MOUSEMOVE: StringGrid1MouseMove(x, y); return true;
-      case WM_LBUTTONDOWN: StringGrid1MouseDown(false, x, y); return true;
-      case WM_RBUTTONDOWN: StringGrid1MouseDown(true, x, y); return true;
-      case WM_LBUTTONDBLCLK: StringGrid1DblClick(); return true;
+      case WM_MOUSEMOVE:
+        StringGrid1MouseMove(x, y);
+        return true;
+      case WM_LBUTTONDOWN:
+        StringGrid1MouseDown(false, x, y);
+        return true;
+      case WM_RBUTTONDOWN:
+        StringGrid1MouseDown(true, x, y);
+        return true;
+      case WM_LBUTTONDBLCLK:
+        StringGrid1DblClick();
+        return true;
       case WM_MOUSEWHEEL: {
         const int delta = static_cast<short>(HIWORD(w));
         SetDealGridTopRow(DealGrid.topRow + (delta > 0 ? -3 : 3));
@@ -427,12 +444,11 @@ void TDrawView::BindSidePanel() {
         stringGrid1_->Repaint();
         return true;
       }
-      default: return false;
+      default:
+        return false;
     }
   };
-  priceVolume_->OnDraw = [this](QObject*, HDC dc, RECT* r) {
-    PaintPriceVolumeBox(dc, r->right - r->left);
-  };
+  priceVolume_->OnDraw = [this](QObject*, HDC dc, RECT* r) { PaintPriceVolumeBox(dc, r->right - r->left); };
   priceVolume_->OnMessage = [this, point](UINT msg, WPARAM, LPARAM l) {
     int x = 0, y = 0;
     point(l, &x, &y);

@@ -136,6 +136,8 @@ class TDrawView : public TChildView {
   LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
   // ---- what the chart views add
   virtual void PopupMenuAt(int x, int y);
+  // The context menu at a point of one of the view's controls.
+  void PopupMenuAtControlPoint(HWND control, int x, int y);
   virtual void RebuildData() {}
   virtual void DrawCrossHair(int code, int x, int y, bool keepOld);
   virtual void LayoutChanged() {}

@@ -190,11 +190,11 @@ TEST(QuoteBoardValues, LabelsAndGroupsFollowTheMarket) {
     int code;
     const char* label;
   } cases[] = {
-      {spot.Source(kMarketSpot, 3), 0, "现价"},      {spot.Source(kMarketSpot, 3), 3, "前均"},
-      {spot.Source(kMarketSpot, 1), 3, "昨收"},      {spot.Source(kMarketSpot, 3), 10, "订货量"},
-      {spot.Source(kMarketFutures, 3), 10, "持仓"},  {spot.Source(kMarketForeignFutures, 3), 11, "仓差"},
-      {spot.Source(kMarketFutures, 3), 1, "结算"},   {gold.Source(kMarketFutures, 3), 1, "交割(估)"},
-      {spot.Source(kMarketStocks, 3), 3, "昨结"},    {spot.Source(kMarketStocks, 3), 21, ""},
+      {spot.Source(kMarketSpot, 3), 0, "现价"},     {spot.Source(kMarketSpot, 3), 3, "前均"},
+      {spot.Source(kMarketSpot, 1), 3, "昨收"},     {spot.Source(kMarketSpot, 3), 10, "订货量"},
+      {spot.Source(kMarketFutures, 3), 10, "持仓"}, {spot.Source(kMarketForeignFutures, 3), 11, "仓差"},
+      {spot.Source(kMarketFutures, 3), 1, "结算"},  {gold.Source(kMarketFutures, 3), 1, "交割(估)"},
+      {spot.Source(kMarketStocks, 3), 3, "昨结"},   {spot.Source(kMarketStocks, 3), 21, ""},
   };
   for (const Case& c : cases) EXPECT_EQ(charts::QuoteItemLabel(c.s, c.code), c.label) << c.code;
   const int groups[][2] = {{27, 1}, {31, 1}, {17, 2}, {21, 2}, {1, 3}, {16, 3}, {38, 3}, {47, 3}, {39, 4}, {22, 0}};
@@ -352,9 +352,9 @@ TEST_F(SidePanelTest, BoardLayoutSeparatorsDepthAndHitRectangles) {
   EXPECT_EQ(bid.top, reference.bottom + 1);
   EXPECT_EQ(ask.top, bid.bottom + 1);
   const QImage board = v.MsgPage()->Picture();
-  EXPECT_EQ(board.pixel(2, reference.bottom) & 0xFFFFFF, qRgb(Red(charttest::SchemeKey(14)),
-                                                             Green(charttest::SchemeKey(14)),
-                                                             Blue(charttest::SchemeKey(14))) & 0xFFFFFF);
+  EXPECT_EQ(
+      board.pixel(2, reference.bottom) & 0xFFFFFF,
+      qRgb(Red(charttest::SchemeKey(14)), Green(charttest::SchemeKey(14)), Blue(charttest::SchemeKey(14))) & 0xFFFFFF);
   // Only the best level: no depth rows, no rectangles for them.
   std::memset(v.DetailItems, 0, sizeof v.DetailItems);
   LoadDetailItems(kFuturesMarket, v.DetailItems);
@@ -474,8 +474,8 @@ TEST_F(SidePanelTest, DealNaturesAgainstThePreviousDealOrTheQuote) {
   TestChartView& v = Open(e.Stk(kFuturesMarket, 0));
   // Only the newest deals: the first of a short list is the day's first.
   v.SubscribeAgent(kAgentRecentTicks);
-  Feed(v.TickDetailAgent(), {Deal(3000, 5, 105, 0), Deal(3000, 5, 100, 0), Deal(3000, 3, 100, 1),
-                              Deal(3000, 4, 102, 0), Deal(3000, 4, 99, 0)});
+  Feed(v.TickDetailAgent(), {Deal(3000, 5, 105, 0), Deal(3000, 5, 100, 0), Deal(3000, 3, 100, 1), Deal(3000, 4, 102, 0),
+                             Deal(3000, 4, 99, 0)});
   v.FillDealGrid(true);
   const char* words[] = {"双开", "双平", "空换", "多开", "空平"};
   for (int row = 1; row <= 5; ++row) EXPECT_EQ(v.DealCell(4, row).text, Gbk(words[row - 1])) << row;
@@ -598,26 +598,34 @@ TEST_F(SidePanelTest, StatisticsDialogRoundTripSavesOnlyAsDefault) {
          d->Near->setChecked(true);
          d->TimeLimit->setText("30");
        },
-       false, IDOK, {10, 1, 30, 0}},
+       false,
+       IDOK,
+       {10, 1, 30, 0}},
       {"cancel changes nothing",
-       [](TPriceVolumeSettingDialog* d) { d->All->setChecked(true); }, true, IDCANCEL, {10, 1, 30, 0}},
+       [](TPriceVolumeSettingDialog* d) { d->All->setChecked(true); },
+       true,
+       IDCANCEL,
+       {10, 1, 30, 0}},
       {"a clock range, saved",
        [](TPriceVolumeSettingDialog* d) {
          d->Range->setChecked(true);
          d->StartTime->setTime(QTime(9, 30));
          d->EndTime->setTime(QTime(10, 0));
        },
-       true, IDOK, {10, 2, 930, 1000}},
+       true,
+       IDOK,
+       {10, 2, 930, 1000}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     charts::PriceVolumeRange shown;
-    e.env.driver.Dialogs().AnswerDialog("PriceVolumeSettingDialog", c.result, [&](const platform::ModalDialogCall& call) {
-      auto* d = static_cast<TPriceVolumeSettingDialog*>(call.dialog);
-      shown = d->ChosenRange();
-      c.edit(d);
-      d->Default->setChecked(c.save);
-    });
+    e.env.driver.Dialogs().AnswerDialog("PriceVolumeSettingDialog", c.result,
+                                        [&](const platform::ModalDialogCall& call) {
+                                          auto* d = static_cast<TPriceVolumeSettingDialog*>(call.dialog);
+                                          shown = d->ChosenRange();
+                                          c.edit(d);
+                                          d->Default->setChecked(c.save);
+                                        });
     const charts::PriceVolumeRange before{v.VolLimit, v.TimeLimit, v.TimeParam1, v.TimeParam2};
     v.TabChooser()->SetTabIndex(1);
     const int W = v.PriceVolume()->width();

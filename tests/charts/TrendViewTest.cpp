@@ -607,7 +607,8 @@ TEST_F(TrendViewTest, PaneItemsAndTickZoomLevels) {
   v.PopupMenu1Popup();
   int history = 0;
   for (const DrawViewMenuItem& item : v.MenuItems())
-    if (item.caption.rfind("最近", 0) == 0 || item.caption == "当日走势(&1)" || item.caption == "选择日期(&D)") ++history;
+    if (item.caption.rfind("最近", 0) == 0 || item.caption == "当日走势(&1)" || item.caption == "选择日期(&D)")
+      ++history;
   EXPECT_EQ(history, 11);
 }
 
