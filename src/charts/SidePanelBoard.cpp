@@ -40,13 +40,7 @@ struct BoardUnderline {
 };
 BoardUnderline g_underline;
 
-SIZE Extent(HDC dc, HFONT font, const std::string& gbk) {
-  HGDIOBJ old = SelectObject(dc, font);
-  SIZE s{};
-  GetTextExtentPoint32A(dc, gbk.c_str(), static_cast<int>(gbk.size()), &s);
-  SelectObject(dc, old);
-  return s;
-}
+using charts::Extent;
 
 void HLine(HDC dc, int x0, int x1, int y, COLORREF colour) { controls::Line(dc, x0, y, x1, y, colour); }
 

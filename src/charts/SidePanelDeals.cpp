@@ -40,13 +40,7 @@ std::unique_ptr<TDbfTable> g_brokerList;
 // The main window's tip of broker names, made on first use.
 std::unique_ptr<EToolTip> g_tip;
 
-SIZE Extent(HDC dc, HFONT font, const std::string& gbk) {
-  HGDIOBJ old = SelectObject(dc, font);
-  SIZE s{};
-  GetTextExtentPoint32A(dc, gbk.c_str(), static_cast<int>(gbk.size()), &s);
-  SelectObject(dc, old);
-  return s;
-}
+using charts::Extent;
 
 // A cell's text: mode 0 centred, 2 right-aligned 2 px in, else left 5 px in;
 // "***" at the left edge when a centred or right-aligned text does not fit.

@@ -4,10 +4,20 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "controls/OwnerDrawPanel.h"
 
 namespace charts {
+
+// The size of a GBK text in a font, measured in the DC.
+inline SIZE Extent(HDC dc, HFONT font, const std::string& gbk) {
+  HGDIOBJ old = SelectObject(dc, font);
+  SIZE s{};
+  GetTextExtentPoint32A(dc, gbk.c_str(), static_cast<int>(gbk.size()), &s);
+  SelectObject(dc, old);
+  return s;
+}
 
 class SidePanelPart : public controls::TOwnerDrawPanel {
  public:
