@@ -19,6 +19,9 @@ class ChartViewHost {
                                   int /*positionRoom*/, OrderMark* /*orders*/, int /*orderRoom*/) {}
   // The order panel selects the contract and takes the price.
   virtual void SetOrderPriceFromView(const STKPTR& /*instrument*/, double /*price*/) {}
+  // An order from the chart: the order panel's buy or sell button by the
+  // panel's open or close choice.
+  virtual void OrderFromChart() {}
   // The alarm engine exists (the alarm item does nothing without it).
   virtual bool HasAlarmEngine() { return false; }
   // The alarm editor for a new alarm on the instrument (all limits off);

@@ -173,6 +173,12 @@ void TDrawView::PopupMenuAt(int x, int y) {
   if (chosen != 0) RunMenuCommand(chosen);
 }
 
+void TDrawView::PopupMenuAtControlPoint(HWND control, int x, int y) {
+  POINT at{x, y};
+  ClientToScreen(control, &at);
+  PopupMenuAt(at.x, at.y);
+}
+
 void TDrawView::RunMenuCommand(UINT_PTR id) {
   const auto toPage = [this](UINT msg) {
     PostMessage(PageHandle(), msg, 0, reinterpret_cast<LPARAM>(static_cast<TMultiViewChild*>(this)));
@@ -217,6 +223,9 @@ void TDrawView::RunMenuCommand(UINT_PTR id) {
       break;
     case kMenuDadantiqu:
       dadantiquClick();
+      break;
+    case kMenuShowbroker:
+      showbrokerClick();
       break;
     case kMenuNSync:
       NSyncClick();
@@ -267,7 +276,7 @@ void TDrawView::dadantiquClick() {
     mkt::WriteProfileString(ui, "UI", "BigVol", std::to_string(threshold));
     mkt::WriteProfileString(ui, "UI", "BVEnabled", enabled ? "1" : "0");
     if (BigOrderThreshold > 1 && TickAgent() == -1) SubscribeAgent(1);
-    Panel1()->update();
+    FillDealGrid(true);
   }
   QuoteHost().SetModalFlag(false);
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "charts/ChartViewHost.h"
+#include "charts/SidePanelPart.h"
 #include "controls/KaloTabSet.h"
 #include "controls/OwnerDrawPanel.h"
 #include "core/MemAlloc.h"
@@ -78,16 +79,17 @@ TDrawView::TDrawView(const ViewBuildArgs& a) : TChildView(a.page, a.request, a.d
   BigDealIndex = static_cast<std::uint32_t*>(MemAlloc(kBigDealBytes));
   BigDealCapacity = BigDealIndex != nullptr ? kBigDealBytes / sizeof(std::uint32_t) : 0;
 
-  // The side panel and its children; their own painting comes with the side panel.
+  // The side panel and its children.
   panel1_ = std::make_unique<controls::TOwnerDrawPanel>(this);
   panel1_->setObjectName("Panel1");
   panel1_->OnLButtonDown = [this](QObject*, int, int) { Activate(); };
-  msgPage_ = std::make_unique<controls::TOwnerDrawPanel>(panel1_.get());
+  msgPage_ = std::make_unique<charts::SidePanelPart>(panel1_.get());
   msgPage_->setObjectName("MsgPage");
-  priceVolume_ = std::make_unique<controls::TOwnerDrawPanel>(panel1_.get());
+  msgPage_->setGeometry(0, 0, panelWidth_, kBoardHeight);
+  priceVolume_ = std::make_unique<charts::SidePanelPart>(panel1_.get());
   priceVolume_->setObjectName("PriceVolume");
   priceVolume_->hide();
-  stringGrid1_ = std::make_unique<controls::TOwnerDrawPanel>(panel1_.get());
+  stringGrid1_ = std::make_unique<charts::SidePanelPart>(panel1_.get());
   stringGrid1_->setObjectName("StringGrid1");
   tabChooser_ = std::make_unique<controls::TKaloTabSet>(panel1_.get());
   tabChooser_->setObjectName("TabChooser");
@@ -151,6 +153,8 @@ TDrawView::TDrawView(const ViewBuildArgs& a) : TChildView(a.page, a.request, a.d
   tabChooser_->Tabs << QString::fromUtf8("笔");
   if (m_Attr.kind == VIEW_TREND) tabChooser_->Tabs << QString::fromUtf8("价");
   tabChooser_->SetTabIndex(0);
+  if (!m_Attr.instrument.IsNone()) LoadDetailItems(m_Attr.instrument.market, DetailItems);
+  BindSidePanel();
   BuildMenu();
   TDrawView::ApplyDisplaySettings();
 }
@@ -213,8 +217,8 @@ void TDrawView::ApplyDisplaySettings() {
   priceVolume_->SetColor(back);
   stringGrid1_->SetColor(back);
   LayOutPanel();
-  msgPage_->update();
-  stringGrid1_->update();
+  FillDealGrid(true);
+  PaintQuoteBoard();
   priceVolume_->update();
   tabChooser_->update();
   if (chartCmdBox_ != nullptr) {
@@ -268,14 +272,14 @@ void TDrawView::LayOutPanel() {
   const bool left = (m_Attr.Property & kPropertyPanelLeft) != 0;
   panel1_->setGeometry(left ? 0 : client.right - panelWidth_, 0, panelWidth_, h);
   const int below = std::max(0, h - kTabChooserHeight);
-  msgPage_->setGeometry(0, 0, panelWidth_, kBoardHeight);
+  msgPage_->setGeometry(0, 0, panelWidth_, msgPage_->height());
   if (tabChooser_->TabIndex() == 1) {
     priceVolume_->setGeometry(0, 0, panelWidth_, below);
   } else {
-    priceVolume_->setGeometry(0, kBoardHeight, panelWidth_, kPriceVolumeHeight);
+    priceVolume_->setGeometry(0, msgPage_->height(), panelWidth_, kPriceVolumeHeight);
   }
-  stringGrid1_->setGeometry(0, kBoardHeight, panelWidth_, std::max(0, below - kBoardHeight));
   tabChooser_->setGeometry(0, below, panelWidth_, kTabChooserHeight);
+  Panel1Resize();
 }
 
 void TDrawView::PlaceCmdBox() {
@@ -305,7 +309,7 @@ void TDrawView::FormResize() {
   }
   LayOutPanel();
   PlaceCmdBox();
-  if (panel1_->height() < BoardHeight) msgPage_->update();
+  if (panel1_->height() < BoardHeight) PaintQuoteBoard();
 }
 
 void TDrawView::N5Click() {
@@ -370,22 +374,88 @@ void TDrawView::TabChooserChange(int tab) {
     msgPage_->show();
     stringGrid1_->show();
     priceVolume_->hide();
-    stringGrid1_->update();
+    FillDealGrid(true);
   } else {
     msgPage_->hide();
     stringGrid1_->hide();
     priceVolume_->setGeometry(0, 0, panelWidth_, std::max(0, panel1_->height() - kTabChooserHeight));
     priceVolume_->show();
     if (tickAgent_ == -1) SubscribeAgent(kAgentTicks);
+    HoverPrice = -1;
     priceVolume_->update();
   }
 }
 
-void TDrawView::ScrollDealGrid() {
-  // A hidden or empty list stays where it is; the deal list's own rows (and
-  // so the scrolling itself) come with the side panel's list.
-  if (BrokerQueueShown || !PanelShown() || stringGrid1_->height() <= 0 || DealGridPaused) return;
-  stringGrid1_->update();
+controls::TOwnerDrawPanel* TDrawView::MsgPage() const { return msgPage_.get(); }
+controls::TOwnerDrawPanel* TDrawView::StringGrid1() const { return stringGrid1_.get(); }
+controls::TOwnerDrawPanel* TDrawView::PriceVolume() const { return priceVolume_.get(); }
+
+void TDrawView::BindSidePanel() {
+  const auto point = [](LPARAM l, int* x, int* y) {
+    *x = static_cast<short>(LOWORD(l));
+    *y = static_cast<short>(HIWORD(l));
+  };
+  msgPage_->OnDraw = [this](QObject*, HDC dc, RECT* r) {
+    // The board is drawn whole off-screen and copied in one transfer.
+    // The panel's canvas is itself off-screen: the board reaches the screen in one transfer.
+    if (PanelShown()) DrawQuoteBoard(dc, r->right - r->left);
+  };
+  msgPage_->OnMessage = [this, point](UINT msg, WPARAM, LPARAM l) {
+    int x = 0, y = 0;
+    point(l, &x, &y);
+    switch (msg) {
+      case WM_MOUSEMOVE:
+        MsgPageMouseMove(x, y);
+        return true;
+      case WM_LBUTTONDOWN:
+        MsgPageMouseDown(false, x, y);
+        return true;
+      case WM_RBUTTONDOWN:
+        MsgPageMouseDown(true, x, y);
+        return true;
+      case WM_LBUTTONDBLCLK:
+        MsgPageDblClick();
+        return true;
+      default:
+        return false;
+    }
+  };
+  stringGrid1_->OnDraw = [this](QObject*, HDC dc, RECT* r) { PaintDealGrid(dc, *r); };
+  stringGrid1_->OnMessage = [this, point](UINT msg, WPARAM w, LPARAM l) {
+    int x = 0, y = 0;
+    point(l, &x, &y);
+    switch (msg) {
+      case WM_MOUSEMOVE:
+        StringGrid1MouseMove(x, y);
+        return true;
+      case WM_LBUTTONDOWN:
+        StringGrid1MouseDown(false, x, y);
+        return true;
+      case WM_RBUTTONDOWN:
+        StringGrid1MouseDown(true, x, y);
+        return true;
+      case WM_LBUTTONDBLCLK:
+        StringGrid1DblClick();
+        return true;
+      case WM_MOUSEWHEEL: {
+        const int delta = static_cast<short>(HIWORD(w));
+        SetDealGridTopRow(DealGrid.topRow + (delta > 0 ? -3 : 3));
+        StringGrid1TopLeftChanged();
+        stringGrid1_->Repaint();
+        return true;
+      }
+      default:
+        return false;
+    }
+  };
+  priceVolume_->OnDraw = [this](QObject*, HDC dc, RECT* r) { PaintPriceVolumeBox(dc, r->right - r->left); };
+  priceVolume_->OnMessage = [this, point](UINT msg, WPARAM, LPARAM l) {
+    int x = 0, y = 0;
+    point(l, &x, &y);
+    if (msg == WM_MOUSEMOVE) PriceVolumeMouseMove(x, y);
+    if (msg == WM_LBUTTONDOWN) PriceVolumeMouseDown(x, y);
+    return msg == WM_MOUSEMOVE || msg == WM_LBUTTONDOWN;
+  };
 }
 
 int TDrawView::SubscribeAgent(int kind) {

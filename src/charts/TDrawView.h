@@ -16,7 +16,9 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 
+#include "market/MarketRecords.h"
 #include "pages/PaneMessages.h"
 #include "platform/menus/Menu.h"
 #include "quotes/StockDrop.h"
@@ -27,12 +29,40 @@ namespace controls {
 class TKaloTabSet;
 class TOwnerDrawPanel;
 }  // namespace controls
+namespace charts {
+class SidePanelPart;
+struct BoardSource;
+}  // namespace charts
+class TDbfTable;
 
 inline constexpr UINT UM_DEAL_GRID_SCROLL = 2127;
 
 // Property bits the base reads.
 inline constexpr std::uint32_t kPropertyNewestDealOnTop = 0x0001;
 inline constexpr std::uint32_t kPropertyPanelLeft = 0x0004;
+
+// The deal grid below the quote board: a header row over the day's deals (or
+// the broker queue), painted by the view; rows scroll without scroll bars.
+struct DealGridState {
+  int rowCount = 0;
+  int fixedRows = 0;
+  int topRow = 0;  // first row below the fixed ones that is shown
+  int row = 0;     // current row
+  int rowHeight = 18;
+  int colCount = 3;
+  int colWidths[5] = {};
+  bool rowSelect = true;
+  int tag = 0;  // the selected row's place among the shown rows (paused browsing)
+};
+
+// One cell of the deal grid: GBK text, colour, alignment (0 centred, 1 left,
+// 2 right) and whether it is written in the label font.
+struct DealCellText {
+  std::string text;
+  COLORREF colour = 0;
+  int mode = 2;
+  bool labelFont = false;
+};
 
 // The chart's drop target: the shared instrument drop on the chart's window.
 using CDrawViewDropTarget = StockDropTarget;
@@ -82,6 +112,10 @@ bool PointInRectInclusive(int x, int y, int left, int top, int right, int bottom
 void ClipCursorToClient(HWND control, int left, int top, int right, int bottom);
 void ClipCursorToClientRect(HWND control, const RECT* rect);
 bool CursorClip(RECT* screen);
+// Hides the tip of the side panel's broker names (one for all chart views).
+void HideSidePanelTip();
+// Forgets the broker list (tests: another file is read at the next showing).
+void ReleaseBrokerList();
 
 class TDrawView : public TChildView {
  public:
@@ -102,6 +136,8 @@ class TDrawView : public TChildView {
   LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
   // ---- what the chart views add
   virtual void PopupMenuAt(int x, int y);
+  // The context menu at a point of one of the view's controls.
+  void PopupMenuAtControlPoint(HWND control, int x, int y);
   virtual void RebuildData() {}
   virtual void DrawCrossHair(int code, int x, int y, bool keepOld);
   virtual void LayoutChanged() {}
@@ -132,6 +168,42 @@ class TDrawView : public TChildView {
   void FetchPositionsAndOrders();
   // The quote board's cell under the mouse to the order panel.
   void PickBoardPrice();
+  // ---- quote board (SidePanelBoard.cpp)
+  void PaintQuoteBoard();
+  void FormatQuoteItem(std::string* text, int* slot, int code) const;
+  charts::BoardSource Board() const;
+  void MsgPageMouseMove(int x, int y);
+  void MsgPageMouseDown(bool right, int x, int y);
+  void MsgPageDblClick();
+  void LoadProductSettings();
+  // ---- deal list and broker queue (SidePanelDeals.cpp)
+  void FillDealGrid(bool force);
+  void ScrollDealGridToLatest();
+  void StepDealGridRow(int key);
+  void Panel1Resize();
+  void StringGrid1SelectCell(int row);
+  void StringGrid1TopLeftChanged();
+  void StringGrid1DblClick();
+  void StringGrid1MouseDown(bool right, int x, int y);
+  void StringGrid1MouseMove(int x, int y);
+  void showbrokerClick();
+  void BrokerNameOfQueueEntry(int column, int row, char* text, int size) const;
+  DealCellText DealCell(int column, int row) const;
+  // Scrolls the grid so that row `top` is the first shown (clamped).
+  void SetDealGridTopRow(int top);
+  int DealGridVisibleRows() const;
+  // The deals the grid lists (the tick agent's, else the newest 50), their
+  // count, and the deal before the first of them (null when none).
+  const STKTICK* DealSource(int* count, const STKTICK** before) const;
+  // ---- price-volume box (PriceVolumeBox.cpp)
+  void PriceVolumePaint();
+  void PriceVolumeMouseDown(int x, int y);
+  void PriceVolumeMouseMove(int x, int y);
+  void RebuildPriceVolumeMaps();
+  void PaintPriceVolumeCursor(HDC dc);
+  void PaintDealNatureStats(HDC dc, int* y);
+  void PaintSideAverages(HDC dc, int y);
+  void SetPriceVolumePaneRatio(double ratio);
   // Steps through the browse list (PageUp -1, PageDown +1), cyclically;
   // false for an empty list or none.
   bool StepBrowseList(int step, STKPTR* next);
@@ -149,6 +221,9 @@ class TDrawView : public TChildView {
   RECT PanelRect() const;
   controls::TOwnerDrawPanel* Panel1() const { return panel1_.get(); }
   controls::TKaloTabSet* TabChooser() const { return tabChooser_.get(); }
+  controls::TOwnerDrawPanel* MsgPage() const;
+  controls::TOwnerDrawPanel* StringGrid1() const;
+  controls::TOwnerDrawPanel* PriceVolume() const;
   int TickAgent() const { return tickAgent_; }
   int TickDetailAgent() const { return tickDetailAgent_; }
   int TrendAgent() const { return trendAgent_; }
@@ -180,6 +255,19 @@ class TDrawView : public TChildView {
   std::int32_t CrossHairX = 0, CrossHairY = 0;
   std::int32_t MouseX = 5, MouseY = 5;
   std::int32_t BoardHeight = 0;
+  std::uint8_t DetailItems[32] = {};
+  char NativeUnitText[32] = {};
+  char ConvertedUnitText[32] = {};  // GBK
+  DealGridState DealGrid;
+  // Price-volume box.
+  std::int32_t MaxSideVolume = 0, MaxTotalVolume = 0;
+  float NaturePercents[12] = {};
+  double BuyAveragePrice = 0, SellAveragePrice = 0, BuyVolume = 0, SellVolume = 0;
+  std::uint8_t CompareMode = 1;
+  float HoverRatio = -1;
+  std::int32_t HoverPrice = -1;
+  float PricePaneRatio = 1.0f;
+  std::uint32_t PriceAxisHigh = 0, PriceAxisLow = 0;
   std::uint8_t CrossHairEnabled = 0;
   std::uint8_t CrossHairShown = 0;
   std::uint8_t ChartDrawn = 0;
@@ -199,17 +287,26 @@ class TDrawView : public TChildView {
   void BuildMenu();
   void XorLines(HDC dc, int x, int y);
   void ReadSettings();
+  void BindSidePanel();
+  int DrawQuoteBoard(HDC dc, int width);
+  void PaintPriceVolumeBox(HDC dc, int width);
+  void PaintDealGrid(HDC dc, const RECT& area);
+  void DrawDealCell(HDC dc, int column, int row, const RECT& cell);
+  void ShowNewestDeal();
+  int NearestPrice(std::int32_t target) const;
+  int PriceY(std::uint32_t price, int bottom) const;
 
   std::unique_ptr<controls::TOwnerDrawPanel> panel1_;
-  std::unique_ptr<controls::TOwnerDrawPanel> msgPage_;
-  std::unique_ptr<controls::TOwnerDrawPanel> priceVolume_;
-  std::unique_ptr<controls::TOwnerDrawPanel> stringGrid1_;
+  std::unique_ptr<charts::SidePanelPart> msgPage_;
+  std::unique_ptr<charts::SidePanelPart> priceVolume_;
+  std::unique_ptr<charts::SidePanelPart> stringGrid1_;
   std::unique_ptr<controls::TKaloTabSet> tabChooser_;
   std::unique_ptr<TMVCmdBox> chartCmdBox_;
   std::unique_ptr<CDrawViewDropTarget> dropTarget_;
   std::vector<DrawViewMenuItem> menu_;
   InstrumentList browse_;
   int tickAgent_ = -1, tickDetailAgent_ = -1, trendAgent_ = -1;
+  int bigDealCount_ = 0;
   bool infoChecked_ = false;
   bool handlersSet_ = false;  // Attach ran: layout and painting are on
   int panelWidth_ = 162;

@@ -81,6 +81,8 @@ void TRendForm::Attach() {
   ChartRect = RECT{};  // the first layout always runs
   LayoutMultiTrend();
   FormResize();
+  PaintQuoteBoard();
+  PriceVolumePaint();
   SetTimer(Handle(), kRenderTimer, kRenderInterval, nullptr);
   if (m_Attr.flags & kTrendTickOnAttach) {
     m_Attr.flags &= ~kTrendTickOnAttach;
@@ -94,7 +96,7 @@ void TRendForm::SubscribeViewData(int mode) {
       if (agent >= 0) CDataAgent::Reload(agent);
     return;
   }
-  FetchPositionsAndOrders();
+  LoadProductSettings();
   if (const STKNAME* name = charts::NameOf(m_Attr.instrument)) {
     const auto* bytes = reinterpret_cast<const char*>(name);
     std::memset(InstrumentCode, 0, sizeof InstrumentCode);
@@ -113,6 +115,8 @@ void TRendForm::SubscribeViewData(int mode) {
                                     kSubscriberWindow);
   }
   Tick.FirstVisible = -1;
+  FillDealGrid(true);
+  PriceVolumePaint();
 }
 
 void TRendForm::AddWatchedStocks(EArray<STKMS>* list) {
@@ -146,6 +150,9 @@ int TRendForm::HandleCommand(int code, STKPTR instrument, int value, std::intptr
       Tick.FirstVisible = -1;
       RenderPending = false;
       RebuildAndRender(true);
+      ScrollDealGridToLatest();
+      PaintQuoteBoard();
+      PriceVolumePaint();
       SendMessage(QuoteHost().MainWindow(), kLinkViewsMessage, 0,
                   reinterpret_cast<LPARAM>(static_cast<TMultiViewChild*>(this)));
       if (!stepping_) PostMessage(QuoteHost().MainWindow(), UM_RESUBSCRIBE, 0, 0);
@@ -244,6 +251,7 @@ void TRendForm::RebuildAndRender(bool reload) {
   if (!attached_ || OffscreenBitmap == nullptr) return;
   if (reload) LoadTodayFromAgent();
   LayoutMultiTrend();
+  FollowPriceAxis();
   if (TickShown()) Tick.Layout(ChartViewAttr{m_Attr.instrument, m_Attr.Property});
   HDC memory = CreateCompatibleDC(nullptr);
   HGDIOBJ old = SelectObject(memory, OffscreenBitmap);
@@ -263,6 +271,16 @@ void TRendForm::RebuildAndRender(bool reload) {
       PostMessage(Handle(), kReportAxisMessage, 0, 0);
       break;
     }
+}
+
+void TRendForm::FollowPriceAxis() {
+  // The side panel's price-volume bars stand at the heights of the chart's prices.
+  const float ratio = paneCount_ == 1 ? 1.0f : static_cast<float>(PaneRatios[0]);
+  const std::uint32_t high = MultiTrend.GetMaxPrice(), low = MultiTrend.GetMinPrice();
+  if (high == PriceAxisHigh && low == PriceAxisLow && ratio == PricePaneRatio) return;
+  PriceAxisHigh = high;
+  PriceAxisLow = low;
+  SetPriceVolumePaneRatio(ratio);
 }
 
 void TRendForm::CopyToWindow() {
@@ -586,7 +604,16 @@ LRESULT TRendForm::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
       }
       LoadPercent = 100;
+      const int agent = static_cast<int>(lParam);
+      if (agent == TickAgent() || (TickAgent() == -1 && agent == TickDetailAgent())) {
+        FillDealGrid(w == 100);
+        PriceVolumePaint();
+      }
       if (w == 100) Tick.FirstVisible = -1;
+      if (agent == TrendAgent()) {
+        PaintQuoteBoard();
+        PriceVolumePaint();
+      }
       if (m_Attr.flags & kTrendDetailPage) {
         RebuildAndRender(true);
       } else {

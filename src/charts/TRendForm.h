@@ -145,6 +145,7 @@ class TRendForm : public TDrawView {
 
  private:
   void LayoutMultiTrend();
+  void FollowPriceAxis();
   void LoadTodayFromAgent();
   void AddHistoryMenuItems();
   void LoadOverlaysFromAgents();

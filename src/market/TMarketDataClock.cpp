@@ -115,6 +115,8 @@ bool TMarketData::IsTradingNow() const {
 bool TMarketData::IsInTickWindow(int cls) const {
   if (cls < 0 || cls >= info_.classCount || !TradesToday()) return false;
   const MKCLASS& c = info_.classes[cls];
+  // A day that begins the evening before (a night session) wraps midnight.
+  if (c.dayStart > c.dayEnd) return minuteOfDay_ >= c.dayStart || minuteOfDay_ < c.dayEnd;
   return c.dayStart <= minuteOfDay_ && minuteOfDay_ < c.dayEnd;
 }
 

@@ -18,7 +18,9 @@
 #include "app/ProgramViews.h"
 #include "app/TMFrame.h"
 #include "app/keys/HotKeyTable.h"
+#include "charts/ChartInstrument.h"
 #include "charts/TRendForm.h"
+#include "controls/OwnerDrawPanel.h"
 #include "market/CDataAgent.h"
 #include "market/MarketTestEnv.h"
 #include "market/TMarketData.h"
@@ -167,6 +169,75 @@ TEST_F(TrendPaneTest, EnterOnTheQuoteListOpensALiveTrendPane) {
   // The day's minutes from the service: the price line crosses the plot.
   ASSERT_GT(day->RecordCount, 10) << "the day's minutes reached the chart";
   EXPECT_GT(count(chart.left + 60, 45, chart.right - 60, chart.bottom / 2, colours[43]), 100) << "the price line";
+}
+
+}  // namespace
+
+namespace {
+
+// The side panel of the same pane: the quote board of the instrument and the
+// deal list, which grows with the deals the service pushes.
+TEST_F(TrendPaneTest, SidePanelShowsTheBoardAndFollowsPushedDeals) {
+  // The terminal's clock in the service's morning session: deals are live.
+  env_.driver.Clock().setUtcMs(kMorningMs);
+  TMultiViewMain& page = Start();
+  TMultiViewChild* list = page.Views()[0];
+  ASSERT_TRUE(Pump([&] { return !list->Rows().empty(); }));
+  SetActiveWindow(frame_->Handle());
+  SetFocus(list->Grid());
+  env_.driver.Key(VK_RETURN);
+  env_.driver.ProcessPending();
+  auto* trend = dynamic_cast<TRendForm*>(page.ActiveView());
+  ASSERT_NE(trend, nullptr);
+  ASSERT_TRUE(trend->PanelShown());
+  // The board is filled from the pushed quote record.
+  ASSERT_TRUE(Pump([&] {
+    env_.driver.RunFor(250);
+    return charts::QuoteOf(trend->m_Attr.instrument) != nullptr && charts::QuoteOf(trend->m_Attr.instrument)->last != 0;
+  })) << "the instrument's quote arrives";
+  std::string last;
+  int slot = 0;
+  trend->FormatQuoteItem(&last, &slot, 0);
+  EXPECT_NE(last, "---");
+  // Deals pushed as the live-quote client hands them to the agents: the
+  // list grows by one row each and stays on the newest.
+  auto* record = const_cast<STKREAL*>(charts::QuoteOf(trend->m_Attr.instrument));
+  const int before = trend->DealGrid.rowCount;
+  for (int i = 1; i <= 2; ++i) {
+    record->last += 1;
+    record->currentVolume = 3;
+    record->volume += 3;
+    CDataAgent::DispatchQuote(trend->m_Attr.instrument.Value(), *record, kAgentTraded | kAgentOuter);
+    env_.driver.ProcessPending();
+    EXPECT_EQ(trend->DealGrid.rowCount, std::max(before, 1) + i);
+  }
+  // The list follows the newest deal.
+  EXPECT_EQ(trend->DealGrid.row, trend->DealGrid.rowCount - 1);
+  EXPECT_FALSE(trend->DealCell(1, trend->DealGrid.row).text.empty());
+  EXPECT_GT(trend->BoardHeight, 100);
+
+  frame_->PaintFrame();
+  const QImage shot = frame_->grab().toImage();
+  ASSERT_TRUE(shot.save(QString::fromStdString((kBuildFolder / "trend_side_panel.png").string()), "PNG"));
+  const QPoint panel = trend->Panel1()->mapTo(frame_.get(), QPoint(0, 0));
+  const int width = trend->PanelWidth();
+  auto near = [](QRgb a, QRgb b) {
+    return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) < 60;
+  };
+  auto count = [&](int y0, int y1, COLORREF c) {
+    int n = 0;
+    for (int y = panel.y() + y0; y < panel.y() + y1 && y < shot.height(); ++y)
+      for (int x = panel.x(); x < panel.x() + width && x < shot.width(); ++x) n += near(shot.pixel(x, y), AsRgb(c));
+    return n;
+  };
+  const auto& colours = Settings().colors;
+  const int board = trend->BoardHeight;
+  const int grid = trend->StringGrid1()->height();
+  EXPECT_GT(count(0, 20, colours[23]), 10) << "the title in COLOR24";
+  EXPECT_GT(count(20, board, colours[30]), 50) << "the board's labels";
+  EXPECT_GE(count(20, board, colours[13]), width) << "the group separators";
+  EXPECT_GT(count(board, board + grid, colours[54]), 5) << "the grid's header";
+  EXPECT_GT(count(board + trend->DealGrid.rowHeight, board + grid, colours[30]), 20) << "the deals' times";
 }
 
 }  // namespace

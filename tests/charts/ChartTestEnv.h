@@ -3,6 +3,12 @@
 // hours behind and a spot market, each with a few instruments.
 #pragma once
 
+#include <cstring>
+#include <vector>
+
+#include "core/MemAlloc.h"
+#include "market/CDataAgent.h"
+
 #include <string>
 #include <vector>
 
@@ -108,6 +114,18 @@ inline STKTICK Deal(std::uint32_t price, float volume, float interest, int direc
   t.amount = interest;
   t.direction = static_cast<std::uint8_t>(direction);
   return t;
+}
+
+// Puts the deals into a subscribed agent's buffer, as a load would leave them.
+inline void FeedAgent(int agent, const std::vector<STKTICK>& deals) {
+  CDataAgent* a = CDataAgent::At(agent);
+  if (a == nullptr) return;
+  MemFree(a->data);
+  const int n = static_cast<int>(deals.size());
+  a->data = MemAlloc(static_cast<std::size_t>(n > 0 ? n : 1) * sizeof(STKTICK));
+  if (n > 0) std::memcpy(a->data, deals.data(), deals.size() * sizeof(STKTICK));
+  a->count = a->capacity = n;
+  a->recordSize = sizeof(STKTICK);
 }
 
 }  // namespace charttest

@@ -34,6 +34,7 @@ namespace charttest {
 inline constexpr int kStockMarket = 0;
 inline constexpr int kHongKong = 1;
 inline constexpr int kFuturesMarket = 2;
+inline constexpr int kForeignFutures = 3;
 
 inline COLORREF SchemeKey(int n) {
   switch (n) {
@@ -144,7 +145,9 @@ class ChartViewEnv {
     std::vector<fixtures::NameDesc> futures = {{2, 0, "cu1301", "cu1301", 1, 1, 0, 0},
                                                {2, 0, "cu1302", "cu1302", 1, 1, 0, 1},
                                                {2, 2, "SR1309", "SR1309", 1, 1, 0, 2}};
-    ok = env.Build({sh, hk, sf}, {stocks, hongkong, futures});
+    fixtures::MarketDesc ff{3, 7, "FF", "ff", "ff", 8, 100, {fut}};
+    std::vector<fixtures::NameDesc> foreign = {{3, 0, "CL", "CRUDE", 100, 1, 2, 0}};
+    ok = env.Build({sh, hk, sf, ff}, {stocks, hongkong, futures, foreign});
     for (int i = 0; i < kColorSlots; ++i) Settings().colors[i] = SchemeKey(i + 1);
     const std::string file = UserFile("blocks.ini");
     mkt::WriteProfileString(file, "FileInfo", "Version", "1");

@@ -374,15 +374,21 @@ TEST_F(DrawViewTest, PriceOfTheBoardCellUnderTheMouseGoesToTheOrderPanel) {
   e.env.driver.ProcessPending();
   ASSERT_TRUE(v.m_bActive);
   const int left = v.PanelRect().left;
-  for (int cell = 0; cell < 18; ++cell) v.BoardHitRects[cell] = RECT{0, cell * 10, 60, cell * 10 + 10};
+  // 卖五, 最高 and 昨收 on the board; the cells are where the board painted them.
+  std::memset(v.DetailItems, 0, sizeof v.DetailItems);
+  const std::uint8_t items[] = {31, 8, 43};
+  std::memcpy(v.DetailItems, items, sizeof items);
+  v.PaintQuoteBoard();
   struct Case {
-    int y;                                                                    // in the panel
-    double price;                                                             // -1: nothing picked
-  } cases[] = {{5, 45.99}, {135, 45.67}, {165, 44.0}, {175, -1}, {185, -1}};  // 17 is the unit row
+    int cell;      // -1: a point on no cell
+    double price;  // -1: nothing picked
+  } cases[] = {{0, 45.99}, {13, 45.67}, {16, 44.0}, {-1, -1}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.y);
+    SCOPED_TRACE(c.cell);
     hosts_.prices.clear();
-    e.env.driver.Mouse(WM_MOUSEMOVE, v.Handle(), left + 10, c.y);
+    const RECT r = c.cell >= 0 ? v.BoardHitRects[c.cell] : RECT{2, 2, 3, 3};
+    ASSERT_GT(r.right, r.left);
+    e.env.driver.Mouse(WM_MOUSEMOVE, v.Handle(), left + (r.left + r.right) / 2, (r.top + r.bottom) / 2);
     e.env.driver.ProcessPending();
     v.PickBoardPrice();
     if (c.price < 0) {
@@ -395,7 +401,8 @@ TEST_F(DrawViewTest, PriceOfTheBoardCellUnderTheMouseGoesToTheOrderPanel) {
   // Another view of the page being active, nothing is picked.
   v.m_bActive = 0;
   hosts_.prices.clear();
-  e.env.driver.Mouse(WM_MOUSEMOVE, v.Handle(), left + 10, 5);
+  const RECT top = v.BoardHitRects[0];
+  e.env.driver.Mouse(WM_MOUSEMOVE, v.Handle(), left + top.left + 1, top.top + 1);
   e.env.driver.ProcessPending();
   v.PickBoardPrice();
   EXPECT_TRUE(hosts_.prices.empty());

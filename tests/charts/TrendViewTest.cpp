@@ -14,6 +14,8 @@
 #include "DrawViewFixture.h"
 #include "charts/ChartInstrument.h"
 #include "charts/TRendForm.h"
+#include "controls/KaloTabSet.h"
+#include "controls/OwnerDrawPanel.h"
 #include "market/CDataAgent.h"
 #include "market/IInfoRequests.h"
 #include "market/TDataIO.h"
@@ -307,6 +309,39 @@ TEST_F(TrendViewTest, DividerDragIsClampedAndHomeEndPutTheCrossHairOnTheEnds) {
   EXPECT_EQ(v.LastMouseX, p[0].x);
   v.FormKeyDown(35);
   EXPECT_EQ(v.LastMouseX, p[59].x);
+}
+
+TEST_F(TrendViewTest, PriceVolumeBarsStandAtTheChartsPriceHeights) {
+  TRendForm& v = Open(ChartTestEnv::Instrument(kFutures, 0), 0, 0, 0, true);
+  ASSERT_TRUE(v.PanelShown());
+  std::vector<std::uint32_t> prices;
+  for (int i = 0; i < 40; ++i) prices.push_back(i % 2 == 0 ? 3020 : 2980);
+  Show(v, prices, 50);
+  v.TabChooser()->SetTabIndex(1);  // the price-volume tab needs every deal
+  ASSERT_GE(v.TickAgent(), 0);
+  charttest::FeedAgent(v.TickAgent(), {charttest::Deal(3020, 10, 0, 0), charttest::Deal(2980, 6, 0, 1)});
+  const QImage box = v.PriceVolume()->Picture();
+  const _TickData& day = *v.MultiTrend.GetDay(0);
+  const int w = box.width();
+  // The first row from the top holding a buy bar, and one holding a sell bar.
+  auto firstRow = [&](int x0, int x1, COLORREF c) {
+    for (int y = 19; y < box.height(); ++y)
+      if (Count(box, RECT{x0, y, x1, y + 1}, c) > 3) return y;
+    return -1;
+  };
+  const int buy = firstRow(0, w / 2, Scheme(21));
+  const int sell = firstRow(w / 2 + 1, w, Scheme(19));
+  EXPECT_NEAR(buy, day.GetPriceCurve()[0].y, 1) << "3020 on the chart";
+  EXPECT_NEAR(sell, day.GetPriceCurve()[1].y, 1) << "2980 on the chart";
+  // The larger side fills its half; the smaller is 6/10 of it.
+  EXPECT_GE(Count(box, RECT{0, buy, w / 2, buy + 1}, Scheme(21)), w / 2 - 5);
+  EXPECT_NEAR(Count(box, RECT{w / 2 + 1, sell, w, sell + 1}, Scheme(19)), (w / 2 - 4) * 6 / 10, 2);
+  // Total mode: one bar per price from the left edge.
+  v.PriceVolumeMouseDown(20, 8);
+  EXPECT_EQ(v.CompareMode, 0);
+  const QImage total = v.PriceVolume()->Picture();
+  EXPECT_GE(Count(total, RECT{0, buy, w, buy + 1}, Scheme(33)), w - 5);
+  EXPECT_EQ(Count(total, RECT{0, buy, w, buy + 1}, Scheme(21)), 0);
 }
 
 TEST_F(TrendViewTest, PictureGridLabelsReferenceLineAndRedGreenVolume) {

@@ -146,6 +146,19 @@ TEST(MarketClock, SessionAndTickWindowTests) {
     EXPECT_EQ(m.IsTradingNow(), r.trading) << std::hex << r.marketTime;
     EXPECT_EQ(m.IsInTickWindow(0), r.tickWindow) << std::hex << r.marketTime;
   }
+  // A class whose day begins at 20:00 the evening before: the window wraps midnight.
+  auto night = Futures();
+  night.classes[0].dayStart = 1200;
+  night.classes[0].dayEnd = 910;
+  TMarketData n(0, Record(night));
+  const std::pair<std::uint32_t, bool> windows[] = {{Packed(2013, 8, 9, 10, 0), true},
+                                                    {Packed(2013, 8, 8, 21, 0), true},
+                                                    {Packed(2013, 8, 9, 1, 0), true},
+                                                    {Packed(2013, 8, 9, 16, 0), false}};
+  for (const auto& [time, inWindow] : windows) {
+    n.SetMarketTime(time);
+    EXPECT_EQ(n.IsInTickWindow(0), inWindow) << std::hex << time;
+  }
 }
 
 // The market number (byte 0 of the record) decides the holidays, not the

@@ -1,0 +1,186 @@
+// The chart side panel under a stream of deals: one instrument charted in a
+// trend view with its side panel open (quote board and deal list), 100 deals
+// a second pushed as the live-quote client hands them to the data agents.
+// Each deal repaints the board and refills and repaints the deal list; the
+// chart itself renders only on its 250 ms timer (every 25th deal). Reported:
+// CPU per deal and full chart renders per second of deals. Anchor: a plain
+// QPainter program writing the same board texts and deal rows onto a QImage
+// of the panel's size for every deal.
+#include <benchmark/benchmark.h>
+
+#include <QImage>
+#include <QPainter>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "MarketFixtures.h"
+#include "PageHostStandIn.h"
+#include "TempInstallTree.h"
+#include "charts/TRendForm.h"
+#include "controls/OwnerDrawPanel.h"
+#include "market/CDataAgent.h"
+#include "market/TDataIO.h"
+#include "market/TradingCalendar.h"
+#include "market/UtilSettings.h"
+#include "pages/TMultiViewMain.h"
+#include "platform/painting/GdiWindowDcs.h"
+#include "platform/qt/QtApplication.h"
+#include "platform/windows/MessageLoop.h"
+#include "platform/windows/TForm.h"
+#include "platform/windows/WinApi.h"
+#include "platform/windows/WindowState.h"
+
+namespace {
+
+using fixtures::Packed;
+
+constexpr int kWidth = 1280, kHeight = 800;
+
+struct SidePanelBench {
+  SidePanelBench() {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    platform::EnsureQtApplication();
+    platform::UseGdiWindowDcs();
+    Settings() = UtilSettings{};
+    Settings().userFolder = tree.path("user") + "/";
+    Settings().currentTime = Packed(2026, 12, 15, 2, 0);
+    for (int i = 0; i < kColorSlots; ++i) Settings().colors[i] = RGB((i * 37) % 256, (i * 91) % 256, (i * 53) % 256);
+    Settings().colors[0] = RGB(0, 0, 0);
+    for (FontRecord& f : Settings().fonts) {
+      f = FontRecord{};
+      f.size = 12;
+    }
+    RebuildViewFonts();
+    LoadHolidays();
+    fixtures::MarketDesc own;
+    own.type = 2;
+    own.folder = "f";
+    own.ext = "x";
+    own.classes = {fixtures::ClassDesc{"A", false, {{0, 1440}}, 0, 1440}};
+    fixtures::WriteMkinfo(tree.path("cfg/mkinfo.cfg"), {own});
+    fixtures::WriteNameTable(tree.path("data/f/nametbl.x"), {{0, 0, "C0", "C", 1, 1, 0, 0}});
+    ok = TDataIO::InitMarkets(true, 0) == 1;
+    if (!ok) return;
+    STKREAL& q = TDataIO::Market(0)->Quotes()[0];
+    q.last = q.prevSettle = q.prevClose = q.open = q.high = q.low = 35000;
+    q.prevOpenInterest = 50000;
+    q.amount = 50000;
+    for (int l = 0; l < 5; ++l) {
+      q.bids[l] = {static_cast<std::uint32_t>(34999 - l), 10.0f + l};
+      q.asks[l] = {static_cast<std::uint32_t>(35001 + l), 12.0f + l};
+    }
+    window = std::make_unique<platform::TForm>();
+    window->resize(kWidth, kHeight);
+    window->show();
+    host.main = window->Handle();
+    factory.Register(VIEW_TREND, [](const ViewBuildArgs& a) { return new TRendForm(a); });
+    page = std::make_unique<TMultiViewMain>(&host, window.get(), kPageNewEmpty, "", &factory);
+    platform::ProcessPending();
+    TMultiViewChild* blank = page->Views()[0];
+    blank->m_pData->sidePanel = 1;
+    VIEW_ATTR_13 request{};
+    InitViewAttributes(VIEW_TREND, &request, host.tables);
+    request.instrument = STKPTR(0, 0, 0);
+    page->SwitchPaneView(blank->node, &request, 1, false);
+    platform::ProcessPending();
+    view = dynamic_cast<TRendForm*>(page->Views()[0]);
+    SetWindowPos(view->Handle(), 0, 0, 0, kWidth, kHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    platform::ProcessPending();
+  }
+  ~SidePanelBench() {
+    page.reset();
+    window.reset();
+    CDataAgent::ReleaseAll();
+    TDataIO::DeleteMarkets();
+  }
+  // One deal pushed: the quote record moves and the agents hear of it.
+  void Push(int i) {
+    STKREAL& q = TDataIO::Market(0)->Quotes()[0];
+    q.last = 35000 + static_cast<std::uint32_t>(i % 17);
+    q.currentVolume = 1.0f + static_cast<float>(i % 5);
+    q.volume += q.currentVolume;
+    q.amount += (i % 3) - 1;
+    CDataAgent::DispatchQuote(STKPTR(0, 0, 0).Value(), q, kAgentTraded | (i % 2 ? kAgentOuter : kAgentInner));
+  }
+
+  fixtures::TempInstallTree tree;
+  bool ok = false;
+  benchpages::PageHostStandIn host;
+  std::unique_ptr<platform::TForm> window;
+  ViewFactory factory;
+  std::unique_ptr<TMultiViewMain> page;
+  TRendForm* view = nullptr;
+};
+
+SidePanelBench& Fixture() {
+  static SidePanelBench b;
+  return b;
+}
+
+void BM_SidePanelDealStream(benchmark::State& state) {
+  SidePanelBench& b = Fixture();
+  if (!b.ok || b.view == nullptr || !b.view->PanelShown()) {
+    state.SkipWithError("market tables or side panel");
+    return;
+  }
+  const int renders = b.view->Renders();
+  int i = 0;
+  for (auto _ : state) {
+    b.Push(++i);
+    if (i % 25 == 0) b.view->Timer1Timer();  // the 250 ms render timer at 100 deals a second
+  }
+  state.SetItemsProcessed(i);
+  state.counters["renders_per_s"] = (b.view->Renders() - renders) * 100.0 / std::max(1, i);
+  state.counters["grid_rows"] = b.view->DealGrid.rowCount;
+}
+BENCHMARK(BM_SidePanelDealStream)->Unit(benchmark::kMicrosecond);
+
+// Anchor: the board's 26 items and the deal rows the grid shows, written by
+// QPainter onto an image of the panel's size, once per deal.
+void BM_QtSamePanel(benchmark::State& state) {
+  SidePanelBench& b = Fixture();
+  if (!b.ok || b.view == nullptr) {
+    state.SkipWithError("market tables");
+    return;
+  }
+  const QRect panel = b.view->Panel1()->geometry();
+  QImage image(std::max(1, panel.width()), std::max(1, panel.height()), QImage::Format_RGB32);
+  const int rows = std::max(1, b.view->StringGrid1()->height() / std::max(1, b.view->DealGrid.rowHeight));
+  QFont font(QString::fromUtf8("宋体"));
+  font.setPixelSize(12);
+  int i = 0;
+  for (auto _ : state) {
+    ++i;
+    QPainter p(&image);
+    p.setFont(font);
+    p.fillRect(image.rect(), Qt::black);
+    int y = 18;
+    p.setPen(QColor(200, 200, 200));
+    p.drawText(4, 14, QString::fromUtf8("C(C0)"));
+    for (int k = 0; k < 26; ++k) {
+      const int x = k >= 10 && k % 2 ? image.width() / 2 : 0;
+      p.setPen(QColor(160, 160, 160));
+      p.drawText(x + 5, y + 14, QString::fromUtf8("最新"));
+      p.setPen(k % 3 ? QColor(240, 0, 0) : QColor(0, 200, 0));
+      p.drawText(x + 40, y + 14, QString::number(35000 + (i + k) % 17));
+      if (k < 10 || k % 2) y += 18;
+    }
+    p.drawLine(0, y, image.width(), y);
+    for (int r = 0; r < rows; ++r) {
+      const int ry = y + 18 * (r + 1);
+      p.drawText(5, ry, QStringLiteral("10:00"));
+      p.drawText(50, ry, QString::number(35000 + (i + r) % 17));
+      p.drawText(100, ry, QString::number(1 + r % 5));
+      p.drawText(130, ry, QStringLiteral("+1"));
+      p.drawText(160, ry, QString::fromUtf8("多开"));
+    }
+  }
+  benchmark::DoNotOptimize(image.constBits());
+  state.SetItemsProcessed(i);
+}
+BENCHMARK(BM_QtSamePanel)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
