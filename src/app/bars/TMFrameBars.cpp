@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/FrameLineTools.h"
 #include "app/FramePages.h"
 #include "app/TMFrame.h"
 #include "app/commands/CommandExecutor.h"
@@ -14,6 +15,7 @@
 #include "app/keys/HotKeyTable.h"
 #include "app/menus/FrameMenus.h"
 #include "app/pagebar/PageCommands.h"
+#include "kline/TLineToolBox.h"
 #include "market/ProfileAccess.h"
 #include "market/ReferZoneTable.h"
 #include "market/TBlockGroup.h"
@@ -101,6 +103,21 @@ class FrameMenuSide : public MenuSide {
       default:
         return;
     }
+  }
+  void ToggleLinePalette() override { frame_.LineBtnClick(); }
+  bool LinePaletteExists() const override { return frame_.LineTools().Palette() != nullptr; }
+  bool LinePaletteButtonDown(int tag) const override {
+    TLineToolBox* palette = frame_.LineTools().Palette();
+    return palette != nullptr && palette->ButtonDown(tag);
+  }
+  void SetLinePaletteButton(int tag, bool down) override {
+    if (TLineToolBox* palette = frame_.LineTools().Palette()) palette->SetButtonDown(tag, down);
+  }
+  void ChartOperation(ViewId, MenuCommand c, int tag) override {
+    DrawToolTarget* chart = frame_.LineTools().ActiveChart();
+    if (chart == nullptr) return;
+    if (c == MenuCommand::kLine) frame_.LineTools().ChartOperation(*chart, tag);
+    if (c == MenuCommand::kSpiral) chart->SetTimeProjection(tag != 0);
   }
   void ShowMessage(const char* text, const char* caption) override {
     ::MessageBox(frame_.Handle(), text, caption, MB_ICONERROR | MB_TOPMOST);
@@ -244,6 +261,7 @@ void TMFrame::BuildMenus() {
   s.testTools = mkt::ProfileInt("..\\cfg\\Setting.ini", "Debug", "EnableTestTools", 0) != 0;
   if (Blocks_) s.blocks = BlockMenuGroups(*Blocks_);
 
+  LineTools();  // the charts find the chosen tool from the start
   MenuSide* side = parts_.menuSide;
   if (side == nullptr) {
     ownMenuSide_ = std::make_unique<FrameMenuSide>(*this);
@@ -347,10 +365,7 @@ void TMFrame::ToolButtonClick(int button, bool shift) {
     case ToolAction::kNextPage:
       return target.RunFrameHandler(shift ? FrameHandler::kPreviousPage : FrameHandler::kNextPage);
     case ToolAction::kLineTool:
-      chrome_->ToolState().lineToolDown = !chrome_->ToolState().lineToolDown;
-      if (kind == VIEW_KLINE) target.RunViewHandler(active, ViewHandler::kLineTools);
-      chrome_->Relayout();
-      return;
+      return LineBtnClick();
     case ToolAction::kAlarmList:
       return RunMenuCommand(MenuCommand::kAlarmList);
     case ToolAction::kSupport:
