@@ -6,6 +6,7 @@
 #include "app/TMFrame.h"
 #include "app/menus/FrameMenus.h"
 #include "kline/TLineToolBox.h"
+#include "pages/TMultiViewChild.h"
 #include "pages/ViewHistory.h"
 
 namespace app {

@@ -8,6 +8,9 @@
 
 #include "app/FrameLineTools.h"
 #include "app/FramePages.h"
+#include "app/PaneAdapter.h"
+#include "charts/TDatePickerDlg.h"
+#include "pages/TMultiViewChild.h"
 #include "app/TMFrame.h"
 #include "app/commands/CommandExecutor.h"
 #include "app/commands/CommandTable.h"
@@ -114,6 +117,7 @@ class FrameMenuSide : public MenuSide {
     if (TLineToolBox* palette = frame_.LineTools().Palette()) palette->SetButtonDown(tag, down);
   }
   void ChartOperation(ViewId, MenuCommand c, int tag) override {
+    if (c == MenuCommand::kHistoryRecall && tag == 10) return PickHistoryDay();
     DrawToolTarget* chart = frame_.LineTools().ActiveChart();
     if (chart == nullptr) return;
     if (c == MenuCommand::kLine) frame_.LineTools().ChartOperation(*chart, tag);
@@ -127,6 +131,13 @@ class FrameMenuSide : public MenuSide {
   }
 
  private:
+  // 选择日期: the trend view shows the day picked.
+  void PickHistoryDay() {
+    PageWindow* page = frame_.Pages();
+    auto* view = page != nullptr ? dynamic_cast<PaneAdapter*>(page->ActiveView()) : nullptr;
+    if (view == nullptr || view->Kind() != VIEW_TREND) return;
+    if (const std::uint32_t day = RunDatePicker(frame_.Handle())) view->Pane().ShowHistoryDate(day);
+  }
   void Refit() {
     if (auto* pages = dynamic_cast<FramePages*>(frame_.Pages())) pages->Refit();
   }
