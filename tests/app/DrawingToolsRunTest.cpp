@@ -203,8 +203,16 @@ TEST_F(DrawingToolsRunTest, ScreenCaptureFromTheMenuSeesTheMainWindow) {
     // a pointer in the top-left quarter.
     const QPoint origin = frame_->geometry().topLeft();
     const QImage window = frame_->grab().toImage();
-    EXPECT_EQ(capture->ScreenImage().pixel(origin.x() + 450, origin.y() + 300) & 0xFFFFFF,
-              window.pixel(450, 300) & 0xFFFFFF);
+    const QImage& screen = capture->ScreenImage();
+    int same = 0, bright = 0, all = 0;  // the menu bar and the tool bar
+    for (int y = 2; y < 48; ++y)
+      for (int x = 2; x < 600; ++x, ++all) {
+        const QRgb p = screen.pixel(origin.x() + x, origin.y() + y);
+        same += (p & 0xFFFFFF) == (window.pixel(x, y) & 0xFFFFFF);
+        bright += qGray(p) > 160;
+      }
+    EXPECT_GT(same, all * 9 / 10);
+    EXPECT_GT(bright, all / 10);
     EXPECT_EQ(shot.pixel(150, 40) & 0xFFFFFF, (capture->ScreenImage().pixel(150, 40) ^ 0xFFFFFF) & 0xFFFFFF);
     QWidget* panel = capture->StatusPanel();
     EXPECT_EQ(capture->PanelCorner(), 1);

@@ -1,4 +1,6 @@
 // The dialogs the main window's menus open.
+#include <QCoreApplication>
+
 #include "app/TMFrame.h"
 #include "app/commands/ModalFlagScope.h"
 #include "app/keydialogs/KeyDialogs.h"
@@ -71,6 +73,7 @@ void TMFrame::ShowDialog(MenuCommand command) {
       // The menu must be gone from the screen before the screen is taken.
       ::Sleep(500);
       repaint();
+      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
       TCaptureDlg capture(Handle());
       ModalFlagScope modal;
       capture.ShowModal();
