@@ -93,7 +93,8 @@ void BM_QtTextsAnchor(benchmark::State& state) {
     p.drawText(89, 22, "13-08-09");
     for (int j = 0; j < 4; ++j) p.drawText(22 + 53 * j, 35, "Sun");
     for (int k = 0; k < 9; ++k)
-      for (int j = 0; j < 4; ++j) p.drawText(12 + 53 * j, 48 + 13 * k, QString("13-09-%1").arg(k + j, 2, 10, QChar('0')));
+      for (int j = 0; j < 4; ++j)
+        p.drawText(12 + 53 * j, 48 + 13 * k, QString("13-09-%1").arg(k + j, 2, 10, QChar('0')));
   }
 }
 BENCHMARK(BM_QtTextsAnchor);

@@ -34,9 +34,7 @@ FrameLineTools::~FrameLineTools() {
   if (CurrentLineToolHost() == this) SetLineToolHost(nullptr);
 }
 
-int FrameLineTools::ChosenTool() const {
-  return frame_.Menus() != nullptr ? frame_.Menus()->LineTool() : standInTool_;
-}
+int FrameLineTools::ChosenTool() const { return frame_.Menus() != nullptr ? frame_.Menus()->LineTool() : standInTool_; }
 
 void FrameLineTools::SetChosenTool(int tool) {
   if (frame_.Menus() != nullptr) frame_.Menus()->SetLineTool(tool);

@@ -2,10 +2,10 @@
 
 #include <unistd.h>
 
+#include <strings.h>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
-#include <strings.h>
 
 #include "controls/SmoothLine.h"
 #include "platform/files/FileApi.h"
@@ -28,9 +28,10 @@ std::string ExclusiveTempFile(const char* extension) {
   static std::atomic<unsigned> serial{0};
   const std::string folder = platform::GetTempFolder();
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string path = folder + "kalo-capture-" + std::to_string(::getpid()) + "-" +
-                             std::to_string(serial.fetch_add(1)) + extension;
-    const platform::FileHandle fd = platform::OpenFile(path, platform::kFileWrite, platform::OpenDisposition::kCreateNew);
+    const std::string path =
+        folder + "kalo-capture-" + std::to_string(::getpid()) + "-" + std::to_string(serial.fetch_add(1)) + extension;
+    const platform::FileHandle fd =
+        platform::OpenFile(path, platform::kFileWrite, platform::OpenDisposition::kCreateNew);
     if (fd != platform::kNoFile) {
       platform::CloseFileHandle(fd);
       return path;
@@ -40,7 +41,8 @@ std::string ExclusiveTempFile(const char* extension) {
 }
 
 bool WriteWhole(const std::string& path, const std::string& bytes) {
-  const platform::FileHandle fd = platform::OpenFile(path, platform::kFileWrite, platform::OpenDisposition::kOpenExisting);
+  const platform::FileHandle fd =
+      platform::OpenFile(path, platform::kFileWrite, platform::OpenDisposition::kOpenExisting);
   if (fd == platform::kNoFile) return false;
   const bool ok = platform::WriteAll(fd, bytes.data(), bytes.size()) == static_cast<std::int64_t>(bytes.size());
   platform::CloseFileHandle(fd);
@@ -98,8 +100,8 @@ PictureSaveResult SavePicture(const QImage& picture, const std::string& target, 
   const std::string converted = ExclusiveTempFile(extension.c_str());
   PictureSaveResult result = PictureSaveResult::kConvertFailed;
   if (!converted.empty() && controls::ConvertBitmapFile(source.c_str(), converted.c_str())) {
-    result = platform::CopyFilePath(converted, target, false) ? PictureSaveResult::kSaved
-                                                               : PictureSaveResult::kCannotWrite;
+    result =
+        platform::CopyFilePath(converted, target, false) ? PictureSaveResult::kSaved : PictureSaveResult::kCannotWrite;
   }
   platform::DeleteFilePath(source);
   if (!converted.empty()) platform::DeleteFilePath(converted);

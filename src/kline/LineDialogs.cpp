@@ -167,7 +167,7 @@ TLinePropertyDlg::TLinePropertyDlg(HWND owner, const LineProperties& object, int
   std::snprintf(format, sizeof format, "%%.%df", decimals < 0 ? 4 : decimals);
 
   auto group = [this](int top, const char* title, QDateEdit** date, QTimeEdit** time, const char* dateName,
-                       const char* timeName) {
+                      const char* timeName) {
     auto* box = new QWidget(this);
     box->setGeometry(0, top, 251, 84);
     auto* caption = new QLabel(Q(title), box);

@@ -1,12 +1,12 @@
 #include "kline/TCaptureDlg.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPalette>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QHBoxLayout>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>

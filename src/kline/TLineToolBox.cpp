@@ -17,14 +17,14 @@ namespace {
 
 LineToolHost* installedHost = nullptr;
 
-constexpr int kCaption = 18;      // the caption strip above the buttons
-constexpr int kButton = 25;       // a button's side
-constexpr int kMargin = 4;        // left and right of the button grid
+constexpr int kCaption = 18;  // the caption strip above the buttons
+constexpr int kButton = 25;   // a button's side
+constexpr int kMargin = 4;    // left and right of the button grid
 constexpr const char* kHints[kLineToolCount + 1] = {
-    "",         "两点直线", "两点线段", "平行线", "正弦线", "黄金分割线", "百分比线", "圆弧",   "矩形",
-    "甘氏线",   "费波拉契周期", "周期线", "速阻线", "线形回归带", "回归通道", "文字",   "上箭头", "下箭头",
-    "删除画线", "全部删除", "右下箭头", "左下箭头", "右上箭头", "左上箭头", "水平线", "垂直线", "上45度",
-    "下45度",   "螺历",     "复杂百分比"};
+    "",       "两点直线", "两点线段",     "平行线",   "正弦线",   "黄金分割线", "百分比线", "圆弧",
+    "矩形",   "甘氏线",   "费波拉契周期", "周期线",   "速阻线",   "线形回归带", "回归通道", "文字",
+    "上箭头", "下箭头",   "删除画线",     "全部删除", "右下箭头", "左下箭头",   "右上箭头", "左上箭头",
+    "水平线", "垂直线",   "上45度",       "下45度",   "螺历",     "复杂百分比"};
 
 std::string DefUi() { return UserFile("defui.ini"); }
 
@@ -57,40 +57,108 @@ QIcon ToolIcon(int tag) {
     p.restore();
   };
   switch (tag) {
-    case 1: p.drawLine(0, 17, 18, 1); break;
-    case 2: p.drawLine(3, 15, 15, 3); p.fillRect(2, 14, 3, 3, Qt::red); p.fillRect(14, 2, 3, 3, Qt::red); break;
-    case 3: p.drawLine(1, 12, 12, 1); p.drawLine(6, 17, 17, 6); break;
+    case 1:
+      p.drawLine(0, 17, 18, 1);
+      break;
+    case 2:
+      p.drawLine(3, 15, 15, 3);
+      p.fillRect(2, 14, 3, 3, Qt::red);
+      p.fillRect(14, 2, 3, 3, Qt::red);
+      break;
+    case 3:
+      p.drawLine(1, 12, 12, 1);
+      p.drawLine(6, 17, 17, 6);
+      break;
     case 4: {
       QPainterPath path(QPointF(1, 9));
       for (int x = 1; x <= 17; ++x) path.lineTo(x, 9 - 6 * std::sin((x - 1) * 3.14159 / 8));
       p.drawPath(path);
       break;
     }
-    case 5: levels({2, 6, 9, 12, 16}); break;
-    case 6: levels({2, 6, 10, 14}); break;
-    case 7: p.drawArc(2, 4, 14, 20, 0, 180 * 16); break;
-    case 8: p.drawRect(3, 4, 12, 10); break;
-    case 9: for (int y : {1, 6, 11}) p.drawLine(1, 17, 17, y); p.drawLine(1, 17, 12, 1); break;
-    case 10: for (int x : {2, 4, 6, 9, 14}) p.drawLine(x, 2, x, 16); break;
-    case 11: for (int x : {2, 7, 12, 17}) p.drawLine(x, 2, x, 16); break;
-    case 12: for (int y : {1, 7, 12}) p.drawLine(1, 17, 17, y); break;
-    case 13: p.drawLine(1, 12, 17, 4); p.drawLine(1, 16, 17, 8); p.drawLine(1, 8, 17, 0); break;
-    case 14: p.drawLine(1, 13, 12, 7); p.drawLine(1, 9, 12, 3); p.drawLine(12, 7, 17, 4); break;
-    case 15: p.setFont(QFont("Tahoma", 10, QFont::Bold)); p.drawText(QRect(0, 0, 19, 19), Qt::AlignCenter, "A"); break;
-    case 16: arrow(0); break;
-    case 17: arrow(180); break;
-    case 18: p.setPen(QPen(Qt::red, 2)); p.drawLine(4, 4, 14, 14); p.drawLine(14, 4, 4, 14); break;
-    case 20: arrow(135); break;
-    case 21: arrow(-135); break;
-    case 22: arrow(45); break;
-    case 23: arrow(-45); break;
-    case 24: p.drawLine(1, 9, 17, 9); break;
-    case 25: p.drawLine(9, 1, 9, 17); break;
-    case 26: p.drawLine(2, 16, 16, 2); break;
-    case 27: p.drawLine(2, 2, 16, 16); break;
-    case 28: p.drawRect(2, 2, 14, 14); p.drawLine(2, 6, 16, 6); p.drawLine(9, 6, 9, 16); break;
-    case 29: levels({2, 4, 6, 8, 10, 12, 14, 16}); break;
-    default: break;
+    case 5:
+      levels({2, 6, 9, 12, 16});
+      break;
+    case 6:
+      levels({2, 6, 10, 14});
+      break;
+    case 7:
+      p.drawArc(2, 4, 14, 20, 0, 180 * 16);
+      break;
+    case 8:
+      p.drawRect(3, 4, 12, 10);
+      break;
+    case 9:
+      for (int y : {1, 6, 11}) p.drawLine(1, 17, 17, y);
+      p.drawLine(1, 17, 12, 1);
+      break;
+    case 10:
+      for (int x : {2, 4, 6, 9, 14}) p.drawLine(x, 2, x, 16);
+      break;
+    case 11:
+      for (int x : {2, 7, 12, 17}) p.drawLine(x, 2, x, 16);
+      break;
+    case 12:
+      for (int y : {1, 7, 12}) p.drawLine(1, 17, 17, y);
+      break;
+    case 13:
+      p.drawLine(1, 12, 17, 4);
+      p.drawLine(1, 16, 17, 8);
+      p.drawLine(1, 8, 17, 0);
+      break;
+    case 14:
+      p.drawLine(1, 13, 12, 7);
+      p.drawLine(1, 9, 12, 3);
+      p.drawLine(12, 7, 17, 4);
+      break;
+    case 15:
+      p.setFont(QFont("Tahoma", 10, QFont::Bold));
+      p.drawText(QRect(0, 0, 19, 19), Qt::AlignCenter, "A");
+      break;
+    case 16:
+      arrow(0);
+      break;
+    case 17:
+      arrow(180);
+      break;
+    case 18:
+      p.setPen(QPen(Qt::red, 2));
+      p.drawLine(4, 4, 14, 14);
+      p.drawLine(14, 4, 4, 14);
+      break;
+    case 20:
+      arrow(135);
+      break;
+    case 21:
+      arrow(-135);
+      break;
+    case 22:
+      arrow(45);
+      break;
+    case 23:
+      arrow(-45);
+      break;
+    case 24:
+      p.drawLine(1, 9, 17, 9);
+      break;
+    case 25:
+      p.drawLine(9, 1, 9, 17);
+      break;
+    case 26:
+      p.drawLine(2, 16, 16, 2);
+      break;
+    case 27:
+      p.drawLine(2, 2, 16, 16);
+      break;
+    case 28:
+      p.drawRect(2, 2, 14, 14);
+      p.drawLine(2, 6, 16, 6);
+      p.drawLine(9, 6, 9, 16);
+      break;
+    case 29:
+      levels({2, 4, 6, 8, 10, 12, 14, 16});
+      break;
+    default:
+      break;
   }
   return QIcon(pixmap);
 }
@@ -141,9 +209,7 @@ TLineToolBox::TLineToolBox(QWidget* mainWindow, LineToolHost& host) : QWidget(ma
 
 TLineToolBox::~TLineToolBox() = default;
 
-QToolButton* TLineToolBox::Button(int tag) const {
-  return tag >= 1 && tag <= kLineToolCount ? buttons_[tag] : nullptr;
-}
+QToolButton* TLineToolBox::Button(int tag) const { return tag >= 1 && tag <= kLineToolCount ? buttons_[tag] : nullptr; }
 
 bool TLineToolBox::ButtonDown(int tag) const {
   QToolButton* b = Button(tag);
@@ -174,7 +240,8 @@ void TLineToolBox::BClick(int tag) {
     DrawToolTarget* chart = host_.ActiveChart();
     if (chart == nullptr) return;
     auto* owner = dynamic_cast<platform::Window*>(parentWidget());
-    if (::MessageBox(owner != nullptr ? owner->Handle() : 0, "删除所有的自画线吗？  ", "确认", MB_YESNO | MB_ICONQUESTION | MB_TOPMOST) == IDYES)
+    if (::MessageBox(owner != nullptr ? owner->Handle() : 0, "删除所有的自画线吗？  ", "确认",
+                     MB_YESNO | MB_ICONQUESTION | MB_TOPMOST) == IDYES)
       chart->DeleteAllLines();
     return;
   }
@@ -217,6 +284,5 @@ void TLineToolBox::paintEvent(QPaintEvent* e) {
 }
 
 void TLineToolBox::mousePressEvent(QMouseEvent* e) {
-  if (e->button() == Qt::LeftButton && CloseBox().adjusted(-2, -2, 2, 2).contains(e->position().toPoint()))
-    FormClose();
+  if (e->button() == Qt::LeftButton && CloseBox().adjusted(-2, -2, 2, 2).contains(e->position().toPoint())) FormClose();
 }

@@ -21,13 +21,13 @@
 #include "app/bars/ToolBar.h"
 #include "app/menus/FrameMenus.h"
 #include "charts/TDatePickerDlg.h"
+#include "controls/XPButton.h"
 #include "kline/TCaptureDlg.h"
 #include "kline/TLineToolBox.h"
 #include "market/MarketTestEnv.h"
-#include "pages/TMultiViewChild.h"
 #include "pages/PagePaths.h"
+#include "pages/TMultiViewChild.h"
 #include "pages/TMultiViewMain.h"
-#include "controls/XPButton.h"
 #include "platform/painting/Gdi.h"
 #include "platform/painting/GdiWindowDcs.h"
 #include "platform/qt/QtApplication.h"
@@ -135,14 +135,15 @@ TEST_F(DrawingToolsRunTest, PaletteFromTheToolButtonDrivesTheKLinePane) {
   ASSERT_TRUE(shot.save(QString::fromStdString((kBuildFolder / "line_palette.png").string()), "PNG"));
   const QPoint at = Palette()->pos();
   EXPECT_EQ(shot.pixel(at.x() + 6, at.y() + 3) & 0xFFFFFF, 0x0A246Au);  // the caption strip
-  int white = 0;  // the caption's text "画线"
+  int white = 0;                                                        // the caption's text "画线"
   for (int y = at.y() + 2; y < at.y() + 17; ++y)
     for (int x = at.x() + 3; x < at.x() + 40; ++x) white += qGray(shot.pixel(x, y)) > 200;
   EXPECT_GT(white, 10);
   // Button glyphs are drawn in dark blue on the palette.
   const QRect b1 = Palette()->Button(24)->geometry().translated(at);
   int glyph = 0;
-  for (int x = b1.left(); x <= b1.right(); ++x) glyph += qBlue(shot.pixel(x, b1.center().y())) > 100 && qRed(shot.pixel(x, b1.center().y())) < 60;
+  for (int x = b1.left(); x <= b1.right(); ++x)
+    glyph += qBlue(shot.pixel(x, b1.center().y())) > 100 && qRed(shot.pixel(x, b1.center().y())) < 60;
   EXPECT_GT(glyph, 8) << "the horizontal line of 水平线";
 
   // The button again hides it and raises the chosen tool's button.

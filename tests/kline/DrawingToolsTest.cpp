@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QCheckBox>
+#include <QPushButton>
 #include <QDateEdit>
 #include <QTimeEdit>
 #include <QToolButton>
@@ -176,8 +177,9 @@ struct TextObject {
 TEST_F(DrawingToolsTest, TextDialogProposesAColourAgainstTheBackground) {
   SchemeBackground scheme;
   SetIndexPaintHost(&scheme);
-  for (auto [back, proposed] : {std::pair{RGB(0, 0, 0), RGB(255, 255, 255)}, std::pair{RGB(255, 255, 255), RGB(0, 0, 0)},
-                                std::pair{RGB(128, 128, 128), RGB(0, 0, 0)}}) {
+  for (auto [back, proposed] :
+       {std::pair{RGB(0, 0, 0), RGB(255, 255, 255)}, std::pair{RGB(255, 255, 255), RGB(0, 0, 0)},
+        std::pair{RGB(128, 128, 128), RGB(0, 0, 0)}}) {
     scheme.back = back;
     TextObject o;
     TTextLineDlg dialog(0, o.text, o.face, &o.colour, &o.style, &o.height, &o.extent);
@@ -314,6 +316,37 @@ TEST_F(DrawingToolsTest, OneAnchorObjectsShowOneGroup) {
   dialog.XPButton1Click();
   dialog.XPButton2Click();
   EXPECT_EQ(dialog.Result().colour, RGB(1, 2, 3));
+}
+
+}  // namespace
+
+namespace {
+
+// Pictures of the two dialogs (text_dialog.png, line_properties.png in the
+// test's build folder): their captions' controls carry visible text.
+TEST_F(DrawingToolsTest, DialogPictures) {
+  TextObject o;
+  TTextLineDlg text(0, o.text, o.face, &o.colour, &o.style, &o.height, &o.extent);
+  SegmentChart chart;
+  TLinePropertyDlg properties(0, chart.line, 1);
+  for (auto [form, file] : {std::pair<platform::TForm*, const char*>{&text, "text_dialog.png"},
+                            std::pair<platform::TForm*, const char*>{&properties, "line_properties.png"}}) {
+    form->show();
+    const QImage shot = form->grab().toImage();
+    ASSERT_TRUE(shot.save(QString::fromStdString((fs::current_path() / file).string()), "PNG"));
+    // Every button shows its caption: dark pixels inside it.
+    for (QPushButton* b : form->findChildren<QPushButton*>()) {
+      int dark = 0;
+      const QRect r = b->geometry().adjusted(4, 4, -4, -4);
+      for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) dark += qGray(shot.pixel(x, y)) < 100;
+      EXPECT_GT(dark, 10) << file << " " << b->text().toStdString();
+    }
+    form->hide();
+  }
+  // The properties dialog shows the anchors' prices and dates.
+  EXPECT_EQ(properties.Edit1->text(), "3500.0");
+  EXPECT_EQ(properties.DateTimePicker1->date(), QDate(2024, 3, 1));
 }
 
 }  // namespace

@@ -27,12 +27,12 @@ TEST(TimeProjection, WorkedCellsAndLeapYears) {
     int base, row, column;
     const char* shown;
   } cases[] = {
-      {20130809, 0, 1, "13-09-07"},  // F 1, Moon: 29 days
-      {20130809, 8, 2, "15-05-23"},  // F 55, Mer2: 652 days
-      {20120201, 0, 1, "12-03-01"},  // across 29 February 2012
-      {20130201, 0, 1, "13-03-02"},  // 2013 has no 29 February
-      {20000201, 0, 1, "00-03-01"},  // "00" counts as a leap year
-      {20131231, 0, 0, "14-01-25"},  // into the next year
+      {20130809, 0, 1, "13-09-07"},   // F 1, Moon: 29 days
+      {20130809, 8, 2, "15-05-23"},   // F 55, Mer2: 652 days
+      {20120201, 0, 1, "12-03-01"},   // across 29 February 2012
+      {20130201, 0, 1, "13-03-02"},   // 2013 has no 29 February
+      {20000201, 0, 1, "00-03-01"},   // "00" counts as a leap year
+      {20131231, 0, 0, "14-01-25"},   // into the next year
       {20130809, 42, 1, "13-09-07"},  // an unknown row counts as row 0
   };
   for (const Case& c : cases) EXPECT_EQ(Cell(c.base, c.row, c.column), c.shown) << c.base << " " << c.row;
