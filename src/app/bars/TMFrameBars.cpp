@@ -17,6 +17,7 @@
 #include "app/menus/FrameMenus.h"
 #include "app/pagebar/PageCommands.h"
 #include "charts/TDatePickerDlg.h"
+#include "charts/TRendForm.h"
 #include "kline/TLineToolBox.h"
 #include "market/ProfileAccess.h"
 #include "market/ReferZoneTable.h"
@@ -117,7 +118,7 @@ class FrameMenuSide : public MenuSide {
     if (TLineToolBox* palette = frame_.LineTools().Palette()) palette->SetButtonDown(tag, down);
   }
   void ChartOperation(ViewId, MenuCommand c, int tag) override {
-    if (c == MenuCommand::kHistoryRecall && tag == 10) return PickHistoryDay();
+    if (c == MenuCommand::kHistoryRecall) return RecallHistory(tag);
     DrawToolTarget* chart = frame_.LineTools().ActiveChart();
     if (chart == nullptr) return;
     if (c == MenuCommand::kLine) frame_.LineTools().ChartOperation(*chart, tag);
@@ -131,11 +132,14 @@ class FrameMenuSide : public MenuSide {
   }
 
  private:
-  // 选择日期: the trend view shows the day picked.
-  void PickHistoryDay() {
+  // 历史回忆: the trend view recalls the days; a view without its own recall
+  // is shown the day picked by 选择日期.
+  void RecallHistory(int tag) {
     PageWindow* page = frame_.Pages();
     auto* view = page != nullptr ? dynamic_cast<PaneAdapter*>(page->ActiveView()) : nullptr;
     if (view == nullptr || view->Kind() != VIEW_TREND) return;
+    if (auto* trend = dynamic_cast<TRendForm*>(&view->Pane())) return trend->HistoryRecall(tag);
+    if (tag != 10) return;
     if (const std::uint32_t day = RunDatePicker(frame_.Handle())) view->Pane().ShowHistoryDate(day);
   }
   void Refit() {
