@@ -1,5 +1,7 @@
 #include "app/FrameQuoteHost.h"
 
+#include "charts/TDatePickerDlg.h"
+
 #include "app/FramePages.h"
 #include "app/InfoSession.h"
 #include "app/TMFrame.h"
@@ -86,6 +88,11 @@ bool FrameQuoteHost::HasAlarmEngine() { return quotes::AlarmEngine != nullptr; }
 
 bool FrameQuoteHost::EditNewAlarm(HWND, const STKPTR& instrument) {
   return quotes::AddAlarmFor(nullptr, instrument) >= 0;
+}
+
+bool FrameQuoteHost::PickDate(HWND owner, std::uint32_t* date) {
+  *date = RunDatePicker(owner);
+  return *date != 0;
 }
 
 }  // namespace app

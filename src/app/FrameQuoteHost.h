@@ -45,6 +45,7 @@ class FrameQuoteHost : public QuoteViewHost, public ChartViewHost, public ReplyV
   void RequestBrokerQueue(const STKPTR& instrument) override;
   bool HasAlarmEngine() override;
   bool EditNewAlarm(HWND owner, const STKPTR& instrument) override;
+  bool PickDate(HWND owner, std::uint32_t* date) override;
 
   // ---- ReplyViews
   void ShowNoteText(const char* /*name*/) override {}

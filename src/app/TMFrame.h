@@ -53,6 +53,7 @@ class Thotkeydlg;
 class TSmartKB;
 class ProgramInstruments;
 class FrameMenus;
+class FrameLineTools;
 class FrameQuoteHost;
 class ReconnectAttempt;
 
@@ -254,6 +255,10 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   void ToolButtonClick(int button, bool shift);
   void RunMenuCommand(MenuCommand command);
   FrameChrome* Chrome() { return chrome_.get(); }
+  // The drawing tools' side (palette, chosen tool), made on first use.
+  FrameLineTools& LineTools();
+  // The 画线工具 command: shows or hides the drawing-tool palette.
+  void LineBtnClick();
 
   // ---- keyboard wizard and the page table
   // Shows the wizard with the typed character and carries out the choice;
@@ -425,6 +430,7 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   std::unique_ptr<MainMenu> menu_;
   std::shared_ptr<FrameMenus> menus_;  // complete in its own unit only
   std::unique_ptr<controls::TMenuItem> barsPopup_;
+  std::shared_ptr<FrameLineTools> lineTools_;  // complete in its own unit only
 };
 
 // The process-wide main window (null before it is created and after it is gone).

@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/FrameLineTools.h"
 #include "app/FramePages.h"
+#include "app/PaneAdapter.h"
 #include "app/TMFrame.h"
 #include "app/commands/CommandExecutor.h"
 #include "app/commands/CommandTable.h"
@@ -14,11 +16,15 @@
 #include "app/keys/HotKeyTable.h"
 #include "app/menus/FrameMenus.h"
 #include "app/pagebar/PageCommands.h"
+#include "charts/TDatePickerDlg.h"
+#include "charts/TRendForm.h"
+#include "kline/TLineToolBox.h"
 #include "market/ProfileAccess.h"
 #include "market/ReferZoneTable.h"
 #include "market/TBlockGroup.h"
 #include "market/TDataIO.h"
 #include "market/UtilSettings.h"
+#include "pages/TMultiViewChild.h"
 #include "pages/TMultiViewMain.h"
 #include "pages/ViewHistory.h"
 #include "platform/clock/Clock.h"
@@ -102,6 +108,22 @@ class FrameMenuSide : public MenuSide {
         return;
     }
   }
+  void ToggleLinePalette() override { frame_.LineBtnClick(); }
+  bool LinePaletteExists() const override { return frame_.LineTools().Palette() != nullptr; }
+  bool LinePaletteButtonDown(int tag) const override {
+    TLineToolBox* palette = frame_.LineTools().Palette();
+    return palette != nullptr && palette->ButtonDown(tag);
+  }
+  void SetLinePaletteButton(int tag, bool down) override {
+    if (TLineToolBox* palette = frame_.LineTools().Palette()) palette->SetButtonDown(tag, down);
+  }
+  void ChartOperation(ViewId, MenuCommand c, int tag) override {
+    if (c == MenuCommand::kHistoryRecall) return RecallHistory(tag);
+    DrawToolTarget* chart = frame_.LineTools().ActiveChart();
+    if (chart == nullptr) return;
+    if (c == MenuCommand::kLine) frame_.LineTools().ChartOperation(*chart, tag);
+    if (c == MenuCommand::kSpiral) chart->SetTimeProjection(tag != 0);
+  }
   void ShowMessage(const char* text, const char* caption) override {
     ::MessageBox(frame_.Handle(), text, caption, MB_ICONERROR | MB_TOPMOST);
   }
@@ -110,6 +132,16 @@ class FrameMenuSide : public MenuSide {
   }
 
  private:
+  // 历史回忆: the trend view recalls the days; a view without its own recall
+  // is shown the day picked by 选择日期.
+  void RecallHistory(int tag) {
+    PageWindow* page = frame_.Pages();
+    auto* view = page != nullptr ? dynamic_cast<PaneAdapter*>(page->ActiveView()) : nullptr;
+    if (view == nullptr || view->Kind() != VIEW_TREND) return;
+    if (auto* trend = dynamic_cast<TRendForm*>(&view->Pane())) return trend->HistoryRecall(tag);
+    if (tag != 10) return;
+    if (const std::uint32_t day = RunDatePicker(frame_.Handle())) view->Pane().ShowHistoryDate(day);
+  }
   void Refit() {
     if (auto* pages = dynamic_cast<FramePages*>(frame_.Pages())) pages->Refit();
   }
@@ -244,6 +276,7 @@ void TMFrame::BuildMenus() {
   s.testTools = mkt::ProfileInt("..\\cfg\\Setting.ini", "Debug", "EnableTestTools", 0) != 0;
   if (Blocks_) s.blocks = BlockMenuGroups(*Blocks_);
 
+  LineTools();  // the charts find the chosen tool from the start
   MenuSide* side = parts_.menuSide;
   if (side == nullptr) {
     ownMenuSide_ = std::make_unique<FrameMenuSide>(*this);
@@ -347,10 +380,7 @@ void TMFrame::ToolButtonClick(int button, bool shift) {
     case ToolAction::kNextPage:
       return target.RunFrameHandler(shift ? FrameHandler::kPreviousPage : FrameHandler::kNextPage);
     case ToolAction::kLineTool:
-      chrome_->ToolState().lineToolDown = !chrome_->ToolState().lineToolDown;
-      if (kind == VIEW_KLINE) target.RunViewHandler(active, ViewHandler::kLineTools);
-      chrome_->Relayout();
-      return;
+      return LineBtnClick();
     case ToolAction::kAlarmList:
       return RunMenuCommand(MenuCommand::kAlarmList);
     case ToolAction::kSupport:

@@ -224,7 +224,8 @@ void CommandExecutor::ExecuteCommand(int code) {
     case kCmdArbitrage:
       return ForwardToView(ViewHandler::kArbitrage, false, true);
     case kCmdLineTools:
-      return ForwardToView(ViewHandler::kLineTools, false, true);
+      if (ActiveKind() == VIEW_KLINE) target_.RunFrameHandler(FrameHandler::kLineTools);
+      return;
     case kCmdIndicatorManager:
       return ForwardToView(ViewHandler::kIndicatorManager, false, true);
     case kCmdInvertAxis:

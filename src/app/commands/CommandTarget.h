@@ -32,6 +32,7 @@ enum class FrameHandler {
   kCycleOrderDialog,  // the cycle-order dialog
   kHideTradingPanel,  // the floating panel's hide button
   kConnect,           // 连接主站 / 断开连接: connect to the quote service again, or disconnect
+  kLineTools,         // 画线工具 (Alt+F12): show or hide the drawing-tool palette
 };
 
 class CommandTarget {

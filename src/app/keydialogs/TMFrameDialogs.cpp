@@ -1,4 +1,6 @@
 // The dialogs the main window's menus open.
+#include <QCoreApplication>
+
 #include "app/TMFrame.h"
 #include "app/commands/ModalFlagScope.h"
 #include "app/keydialogs/KeyDialogs.h"
@@ -6,9 +8,11 @@
 #include "app/keys/HotkeyCaptions.h"
 #include "app/options/TQuoteOptionDlg.h"
 #include "app/wizard/WizardMatcher.h"
+#include "kline/TCaptureDlg.h"
 #include "market/ProfileAccess.h"
 #include "market/UtilSettings.h"
 #include "pages/ViewHistory.h"
+#include "platform/clock/Clock.h"
 #include "platform/windows/WinMessages.h"
 
 namespace app {
@@ -65,6 +69,16 @@ void TMFrame::ShowDialog(MenuCommand command) {
     case MenuCommand::kSystemMessages:
       dialogs_.ShowSystemMessages();
       return;
+    case MenuCommand::kScreenshot: {
+      // The menu must be gone from the screen before the screen is taken.
+      ::Sleep(500);
+      repaint();
+      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+      TCaptureDlg capture(Handle());
+      ModalFlagScope modal;
+      capture.ShowModal();
+      return;
+    }
     default:
       return;  // the dialogs of other parts (alarms, password, about, ...)
   }

@@ -136,13 +136,30 @@ std::vector<std::string> FrameMenus::OrderProgramCaptions(const std::string& tra
 void FrameMenus::RunLineTool(TMenuItem* item) {
   const ViewId active = Active();
   if (ActiveKind() != VIEW_KLINE || item == nullptr) return;
-  target_.RunViewHandler(active, ViewHandler::kLineTools);
+  side_.ToggleLinePalette();
+  if (lineTool_ != -1) side_.SetLinePaletteButton(lineTool_, false);
   if (item->Tag == 19) {
     if (side_.AskYesNo("删除所有的自画线吗？  ", "确认")) side_.ChartOperation(active, MenuCommand::kLine, 19);
     return;
   }
   lineTool_ = item->Tag;
+  side_.SetLinePaletteButton(lineTool_, true);
   side_.ChartOperation(active, MenuCommand::kLine, item->Tag);
+}
+
+void FrameMenus::RunTimeProjection(TMenuItem* item) {
+  if (ActiveKind() != VIEW_KLINE || item == nullptr) return;
+  side_.ToggleLinePalette();
+  item->Checked = !item->Checked;
+  side_.SetLinePaletteButton(item->Tag, item->Checked);
+  side_.ChartOperation(Active(), MenuCommand::kSpiral, item->Checked ? 1 : 0);
+}
+
+void FrameMenus::OpenLineMenu() {
+  if (ActiveKind() != VIEW_KLINE || !side_.LinePaletteExists()) return;
+  for (int tag = 1; tag <= 29; ++tag)
+    if (TMenuItem* item = menu_.Find(("Line" + std::to_string(tag)).c_str()))
+      item->Checked = side_.LinePaletteButtonDown(tag);
 }
 
 void FrameMenus::ChooseIndicator(TMenuItem* item) {
@@ -280,10 +297,12 @@ void FrameMenus::Run(MenuCommand c, TMenuItem* item) {
     case MenuCommand::kInvertSubCharts:
     case MenuCommand::kIndicatorParams:
     case MenuCommand::kReferenceLines:
-    case MenuCommand::kSpiral:
     case MenuCommand::kOpenInvert:
-    case MenuCommand::kOpenLineMenu:
       return kline(c);
+    case MenuCommand::kSpiral:
+      return RunTimeProjection(item);
+    case MenuCommand::kOpenLineMenu:
+      return OpenLineMenu();
     case MenuCommand::kLine:
       return RunLineTool(item);
     case MenuCommand::kIndicator:

@@ -45,7 +45,9 @@ class FrameMenus {
 
   int CurrentScheme() const { return scheme_; }
   void SetCurrentScheme(int s) { scheme_ = s; }
+  // The chosen drawing tool (-1 none), shared with the palette and the charts.
   int LineTool() const { return lineTool_; }
+  void SetLineTool(int tool) { lineTool_ = tool; }
   int PageTime() const { return pageTime_; }
   void SetPageTime(int t) { pageTime_ = t; }
 
@@ -58,6 +60,8 @@ class FrameMenus {
   void ChooseScheme(int scheme);
   void RunPageCyclingInput();
   void RunLineTool(controls::TMenuItem* item);
+  void RunTimeProjection(controls::TMenuItem* item);
+  void OpenLineMenu();
   void ChooseIndicator(controls::TMenuItem* item);
   void Notices(std::uint32_t exchange);
 

@@ -51,6 +51,12 @@ class MenuSide {
   virtual void Settle(int ms) {}
   virtual void ApplyScheme(int scheme) {}
   virtual void SelectReferZone(int zone) {}
+  // ---- the drawing-tool palette (画线工具)
+  // Shows or hides the palette as its tool button does.
+  virtual void ToggleLinePalette() {}
+  virtual bool LinePaletteExists() const { return false; }
+  virtual bool LinePaletteButtonDown(int tag) const { return false; }
+  virtual void SetLinePaletteButton(int tag, bool down) {}
   // ---- asking and telling the user (text and caption UTF-8)
   virtual bool AskYesNo(const char* text, const char* caption) { return false; }
   virtual void ShowMessage(const char* text, const char* caption) {}

@@ -32,6 +32,10 @@ std::optional<std::string> QtCommonDialogs::ChooseFile(const FileDialogRequest& 
   if (!request.confirmOverwrite) dialog.setOption(QFileDialog::DontConfirmOverwrite);
   if (!request.fileName.empty()) dialog.selectFile(QFile::decodeName(QByteArray::fromStdString(request.fileName)));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  if (request.chosenFilter != nullptr) {
+    const int index = nameFilters(request).split(";;").indexOf(dialog.selectedNameFilter());
+    *request.chosenFilter = index < 0 ? 0 : index;
+  }
   return QFile::encodeName(dialog.selectedFiles().front()).toStdString();
 }
 

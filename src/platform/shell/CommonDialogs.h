@@ -25,6 +25,9 @@ struct FileDialogRequest {
   std::vector<std::pair<std::string, std::string>> filters;  // ("声音波形文件(*.wav)", "*.wav")
   bool mustExist = false;                                    // open: only an existing file may be chosen
   bool confirmOverwrite = false;                             // save: ask before replacing a file
+  // When set, receives the index of the filter the user left chosen (0 the
+  // first); the dialog opens on the first filter.
+  int* chosenFilter = nullptr;
 };
 
 struct FontChoice {

@@ -4,6 +4,10 @@ namespace platform {
 
 std::optional<std::string> ScriptedCommonDialogs::ChooseFile(const FileDialogRequest& request) {
   fileRequests_.push_back(request);
+  if (!filters_.empty()) {
+    if (request.chosenFilter != nullptr) *request.chosenFilter = filters_.front();
+    filters_.pop_front();
+  }
   return next(files_);
 }
 

@@ -14,7 +14,11 @@ namespace platform {
 
 class ScriptedCommonDialogs final : public CommonDialogHost {
  public:
-  void AnswerFile(std::optional<std::string> path) { files_.push_back(std::move(path)); }
+  // `filter` is the filter index the user leaves chosen.
+  void AnswerFile(std::optional<std::string> path, int filter = 0) {
+    files_.push_back(std::move(path));
+    filters_.push_back(filter);
+  }
   void AnswerColour(std::optional<COLORREF> colour) { colours_.push_back(colour); }
   void AnswerFont(std::optional<FontChoice> font) { fonts_.push_back(std::move(font)); }
 
@@ -40,6 +44,7 @@ class ScriptedCommonDialogs final : public CommonDialogHost {
   }
 
   std::deque<std::optional<std::string>> files_;
+  std::deque<int> filters_;
   std::deque<std::optional<COLORREF>> colours_;
   std::deque<std::optional<FontChoice>> fonts_;
   std::vector<FileDialogRequest> fileRequests_;

@@ -89,7 +89,7 @@ const Reach kReach[] = {
     {66, VIEW_TREND, "view 1 side panel"},
     {67, VIEW_KLINE, "view 1 overlay"},
     {68, VIEW_KLINE, "view 1 arbitrage"},
-    {69, VIEW_KLINE, "view 1 line tools"},
+    {69, VIEW_KLINE, "frame line tools"},
     {70, VIEW_KLINE, "view 1 adjust 1"},
     {71, VIEW_KLINE, "view 1 adjust 2"},
     {72, VIEW_KLINE, "view 1 indicator manager"},

@@ -280,9 +280,9 @@ class RecordingTarget final : public CommandTarget {
   }
 
   static const char* FrameName(FrameHandler h) {
-    static const char* const kNames[] = {"trading panel", "page cycling",      "full screen", "next page",
-                                         "previous page", "refresh",           "exit",        "alarm settings",
-                                         "cycle order",   "hide trading panel"};
+    static const char* const kNames[] = {
+        "trading panel", "page cycling",   "full screen", "next page",          "previous page", "refresh",
+        "exit",          "alarm settings", "cycle order", "hide trading panel", "connect",       "line tools"};
     return kNames[static_cast<int>(h)];
   }
   static const char* HandlerName(ViewHandler h) {
