@@ -7,9 +7,12 @@
 #include "pages/TMultiViewMain.h"
 #include "quotes/AlarmEngine.h"
 #include "quotes/AlarmWindows.h"
+#include "quotes/BlockDialogs.h"
 #include "quotes/TReport.h"
 
 namespace app {
+
+static_assert(quotes::kBlockDeletedMessage == UM_BLOCK_DELETED);
 
 void HookQuoteListReconnect(FramePages& pages) {
   pages.SetReconnectHook(VIEW_REPORT, [](TMultiViewChild& view) {
@@ -63,6 +66,19 @@ void FrameQuoteHost::NotifyViews(int code, const STKPTR& instrument, int a, int 
 void FrameQuoteHost::SetModalFlag(bool on) {
   if (auto* pages = dynamic_cast<FramePages*>(frame_.Pages())) pages->SetModalFlag(on);
 }
+
+int FrameQuoteHost::ChooseUserBlock(HWND owner, const char* captionUtf8) {
+  return ChooseBlock(owner, captionUtf8, kBlockUser, kBlockUser);
+}
+
+int FrameQuoteHost::ChooseBlock(HWND owner, const char* captionUtf8, int lowest, int highest) {
+  TBlockGroup* blocks = Blocks();
+  return blocks != nullptr ? quotes::ChooseBlockInList(owner, *blocks, captionUtf8, lowest, highest) : -1;
+}
+
+void FrameQuoteHost::OpenBlockSettings() { frame_.ShowDialog(MenuCommand::kBlockSettings); }
+
+void FrameQuoteHost::RebuildUserBlockMenu() { frame_.RebuildUserBlockMenu(); }
 
 HWND FrameQuoteHost::FindRankingView(std::uint32_t tag) {
   TMultiViewMain* page = page_ ? page_() : nullptr;

@@ -250,6 +250,8 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   void LoadSkin();
   // Builds the menu tree from the settings and hands it to the menu bar.
   void BuildMenus();
+  // The block menu follows the user blocks (made, renamed, deleted).
+  void RebuildUserBlockMenu();
   void ShowChartTools(bool on, int which);
   void ToolButtonClick(int button, bool shift);
   void RunMenuCommand(MenuCommand command);

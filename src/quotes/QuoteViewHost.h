@@ -42,6 +42,8 @@ class QuoteViewHost {
   virtual int ChooseBlock(HWND /*owner*/, const char* /*captionUtf8*/, int /*lowest*/, int /*highest*/) { return -1; }
   // The main window's 板块设置: the editable list of user blocks.
   virtual void OpenBlockSettings() {}
+  // The user blocks changed: the main window's block menus follow.
+  virtual void RebuildUserBlockMenu() {}
   // The quote list page of the options dialog (the view repaints afterwards).
   virtual void ShowQuoteListOptions(HWND /*owner*/) {}
   // Every shown view of the page gets HandleCommand(code, instrument, a, b).

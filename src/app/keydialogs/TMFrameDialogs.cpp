@@ -1,4 +1,5 @@
 // The dialogs the main window's menus open.
+#include "app/InfoSession.h"
 #include "app/TMFrame.h"
 #include "app/commands/ModalFlagScope.h"
 #include "app/keydialogs/KeyDialogs.h"
@@ -8,8 +9,10 @@
 #include "app/wizard/WizardMatcher.h"
 #include "market/ProfileAccess.h"
 #include "market/UtilSettings.h"
+#include "net/InfoRequestService.h"
 #include "pages/ViewHistory.h"
 #include "platform/windows/WinMessages.h"
+#include "quotes/BlockDialogs.h"
 
 namespace app {
 
@@ -57,6 +60,22 @@ void TMFrame::ShowDialog(MenuCommand command) {
         LayoutBars();
         LoadSkin();
       }
+      return;
+    }
+    case MenuCommand::kBlockSettings:
+      if (Blocks_) {
+        ModalFlagScope modal;
+        quotes::EditUserBlocks(Handle(), *Blocks_);
+      }
+      return;
+    case MenuCommand::kOpenMarket: {
+      int market = -1;
+      {
+        ModalFlagScope modal;
+        market = quotes::ChooseMarket(Handle());
+      }
+      // A fresh code table from its start, as at the market's daily open.
+      if (market >= 0 && info_) info_->Requests().RequestCodeTable(market, 0);
       return;
     }
     case MenuCommand::kIndicatorManager:
