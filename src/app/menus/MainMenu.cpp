@@ -23,19 +23,21 @@ struct LineTool {
   int tool;
 };
 constexpr LineTool kLineTools[] = {
-    {"两点直线", 1},   {"两点线段", 2}, {"水平线", 24},     {"垂直线", 25},       {"平行线", 3},  {"矩形", 8},
-    {"上45度", 26},    {"下45度", 27},  {"正弦线", 4},      {"圆弧", 7},          {"速阻线", 12}, {"甘氏线", 9},
-    {"黄金分割线", 5}, {"百分比线", 6}, {"复杂百分比", 29}, {"费波拉契周期", 10}, {"周期线", 11}, {"线形回归带", 13},
-    {"回归通道", 14},  {"上箭头", 16},  {"右上箭头", 22},   {"左上箭头", 23},     {"下箭头", 17}, {"右下箭头", 20},
-    {"左下箭头", 21},  {"文字", 15}};
+    {"两点直线", 1},     {"两点线段", 2},   {"水平线", 24},     {"垂直线", 25},     {"平行线", 3},
+    {"矩形", 8},         {"上45度", 26},    {"下45度", 27},     {"正弦线", 4},      {"圆弧", 7},
+    {"速阻线", 12},      {"甘氏线", 9},     {"黄金分割线", 5},  {"百分比线", 6},    {"复杂百分比", 29},
+    {"费波拉契周期", 10}, {"周期线", 11},    {"线形回归带", 13}, {"回归通道", 14},   {"上箭头", 16},
+    {"右上箭头", 22},    {"左上箭头", 23},  {"下箭头", 17},     {"右下箭头", 20},   {"左下箭头", 21},
+    {"文字", 15}};
 
 struct PeriodItem {
   const char* caption;
   int tag;
 };
-constexpr PeriodItem kPeriods[] = {{"日线      6", 8},  {"周线      7", 9}, {"月线      8", 10}, {"季线      9", 11},
-                                   {"任意天    D", 12}, {"1分钟     1", 1}, {"3分钟", 2},        {"5分钟     2", 4},
-                                   {"15分钟    3", 5},  {"30分钟    4", 6}, {"60分钟    5", 7},  {"120分钟", 13},
+constexpr PeriodItem kPeriods[] = {{"日线      6", 8},  {"周线      7", 9},    {"月线      8", 10},
+                                   {"季线      9", 11}, {"任意天    D", 12},   {"1分钟     1", 1},
+                                   {"3分钟", 2},        {"5分钟     2", 4},    {"15分钟    3", 5},
+                                   {"30分钟    4", 6},  {"60分钟    5", 7},    {"120分钟", 13},
                                    {"240分钟", 14},     {"任意分    M", 3}};
 
 }  // namespace
@@ -81,8 +83,8 @@ std::string IndicatorNameFromCaption(const std::string& caption) { return Trim(c
 
 void BreakIntoColumns(TMenuItem& submenu, int perColumn) {
   for (int i = 0; i < submenu.Count(); ++i) {
-    submenu.Item(i)->Break =
-        (i >= perColumn && i % perColumn == 0) ? TMenuItem::BreakKind::kBreak : TMenuItem::BreakKind::kNone;
+    submenu.Item(i)->Break = (i >= perColumn && i % perColumn == 0) ? TMenuItem::BreakKind::kBreak
+                                                                     : TMenuItem::BreakKind::kNone;
   }
 }
 
@@ -384,10 +386,9 @@ void MainMenu::ClearSubmenu(controls::TMenuItem* sub) {
     }
   };
   collect(sub);
-  commands_.erase(
-      std::remove_if(commands_.begin(), commands_.end(),
-                     [&](const auto& e) { return std::find(old.begin(), old.end(), e.first) != old.end(); }),
-      commands_.end());
+  commands_.erase(std::remove_if(commands_.begin(), commands_.end(),
+                                 [&](const auto& e) { return std::find(old.begin(), old.end(), e.first) != old.end(); }),
+                  commands_.end());
   sub->Clear();
 }
 
