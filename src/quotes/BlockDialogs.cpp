@@ -231,11 +231,14 @@ TModiBk::TModiBk(QWidget* parent, HWND owner, TBlockGroup& blocks) : platform::T
   MemberList = ListView(this, {"代码", "名称"}, true);
   MemberList->setToolTip(Q("已选商品"));
   MemberList->setGeometry(8, 38, 216, 300);
+  MemberList->setColumnWidth(0, 80);
   MarketCombo = new controls::TXPComboBox(this);
   MarketCombo->setGeometry(320, 8, 220, 22);
   CandidateList = ListView(this, {"代码", "名称", "市场"}, true);
   CandidateList->setToolTip(Q("待选商品"));
   CandidateList->setGeometry(320, 38, 220, 270);
+  CandidateList->setColumnWidth(0, 70);
+  CandidateList->setColumnWidth(1, 80);
   CodeEdit = new QLineEdit(this);
   CodeEdit->setToolTip(Q("键入代码"));
   CodeEdit->setMaxLength(6);
