@@ -80,6 +80,10 @@ void FrameQuoteHost::OpenBlockSettings() { frame_.ShowDialog(MenuCommand::kBlock
 
 void FrameQuoteHost::RebuildUserBlockMenu() { frame_.RebuildUserBlockMenu(); }
 
+void FrameQuoteHost::ShowQuoteListOptions(HWND owner, std::uint32_t* property) {
+  frame_.ShowQuoteListOptions(owner, property);
+}
+
 HWND FrameQuoteHost::FindRankingView(std::uint32_t tag) {
   TMultiViewMain* page = page_ ? page_() : nullptr;
   if (page == nullptr) return 0;

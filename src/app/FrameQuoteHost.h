@@ -43,6 +43,7 @@ class FrameQuoteHost : public QuoteViewHost, public ChartViewHost, public ReplyV
   int ChooseBlock(HWND owner, const char* captionUtf8, int lowest, int highest) override;
   void OpenBlockSettings() override;
   void RebuildUserBlockMenu() override;
+  void ShowQuoteListOptions(HWND owner, std::uint32_t* property) override;
 
   // ---- ChartViewHost
   void SetOrderPriceFromView(const STKPTR& instrument, double price) override;
