@@ -334,7 +334,7 @@ TEST_F(InfoViewsTest, TextPanesZoomSaveAndPrint) {
   news->SaveAs();
   std::ifstream in(saved + ".txt", std::ios::binary);
   const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(written.substr(0, 14), "line 0\r\nline 1\r");
+  EXPECT_EQ(written.substr(0, 15), "line 0\r\nline 1\r");
   EXPECT_EQ(written.size(), text.size() - 1500 + 1023);
   EXPECT_FALSE(news->SaveTextAs(env_.tree.path("missing/folder/x.txt"))) << "nothing made, nothing shown";
 
