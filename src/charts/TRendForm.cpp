@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "charts/ChartInstrument.h"
+#include "charts/HistoryDay.h"
 #include "market/CDataAgent.h"
 #include "market/IInfoRequests.h"
 #include "market/TDataIO.h"
@@ -56,6 +57,7 @@ TRendForm::TRendForm(const ViewBuildArgs& a) : TDrawView(a) {
   }
   if (DrawViewMenuItem* one = MenuItem(kMenuN7)) one->checked = paneCount_ == 1;
   if (DrawViewMenuItem* two = MenuItem(kMenuN8)) two->checked = paneCount_ == 2;
+  AddHistoryMenuItems();
   MultiTrend.SetPaneRatio(static_cast<float>(PaneRatios[0]));
   Tick.PaneRatio = static_cast<float>(PaneRatios[0]);
   // Index classes have no tick chart and no pages.
@@ -105,6 +107,11 @@ void TRendForm::SubscribeViewData(int mode) {
   UnsubscribeAgent(kAgentTicks);
   if (BigOrderThreshold > 1 || (m_Attr.flags & (kTrendDetailPage | kTrendPricePage | kTrendTickFlag)))
     SubscribeAgent(kAgentTicks);
+  for (TrendOverlay& o : Overlays) {
+    if (o.agent >= 0) CDataAgent::Unsubscribe(o.agent, static_cast<std::intptr_t>(Handle()), kSubscriberWindow);
+    o.agent = CDataAgent::Subscribe(o.instrument.Value(), kAgentTrend, 0, static_cast<std::intptr_t>(Handle()),
+                                    kSubscriberWindow);
+  }
   Tick.FirstVisible = -1;
 }
 
@@ -135,8 +142,7 @@ int TRendForm::HandleCommand(int code, STKPTR instrument, int value, std::intptr
       m_Attr.currentBlock = static_cast<std::uint32_t>(value);
       if (m_bActive) QuoteHost().SelectOrderContract(instrument);
       SubscribeViewData(0);
-      MultiTrend.KeepLastDay();
-      if (MultiTrend.GetDayCount() > 0) MultiTrend.GetDay(0)->IsHistoryDay = 0;
+      ReloadPastDays(true);
       Tick.FirstVisible = -1;
       RenderPending = false;
       RebuildAndRender(true);
@@ -150,6 +156,9 @@ int TRendForm::HandleCommand(int code, STKPTR instrument, int value, std::intptr
         PostMessage(Handle(), WM_KEYDOWN, VK_PGDN, 0);
         PostMessage(Handle(), WM_KEYUP, VK_PGDN, 0);
       }
+      break;
+    case 18:
+      HistoryDayArrived(static_cast<std::uint32_t>(value));
       break;
     case 15:
       if (value == 1) PostMessage(Handle(), WM_KEYDOWN, VK_UP_KEY, 0);
@@ -167,6 +176,7 @@ void TRendForm::LoadTodayFromAgent() {
   int count = 0;
   if (TrendAgent() < 0 || !CDataAgent::GetData(TrendAgent(), &records, &count)) count = 0;
   MultiTrend.LoadToday(static_cast<const MinuteRecord*>(records), count, attr);
+  LoadOverlaysFromAgents();
   if (TickShown()) {
     const void* ticks = nullptr;
     int n = 0;
@@ -322,7 +332,15 @@ void TRendForm::ToggleTrendMode() { N16Click(); }
 
 void TRendForm::N16Click() {
   if (IsIndex(m_Attr.instrument)) return;
+  MultiTrend.KeepLastDay();
+  OverlayActive = 0;
+  ReleaseOverlays();
   m_Attr.flags ^= kTrendTickFlag;
+  if (!TickShown() && MultiTrend.GetDayCount() > 0) {
+    _TickData& day = *MultiTrend.GetDay(0);
+    day.TradingDate = LatestTradingDate(m_Attr.instrument);
+    day.IsHistoryDay = 0;
+  }
   if (TickShown() && TickAgent() == -1) SubscribeAgent(kAgentTicks);
   Tick.FirstVisible = -1;
   RebuildAndRender(true);
@@ -365,7 +383,7 @@ void TRendForm::RefreshData() {
   }
   Tick.FirstVisible = -1;
   SubscribeViewData(1);
-  MultiTrend.KeepLastDay();
+  ReloadPastDays(false);
   RebuildAndRender(true);
 }
 
@@ -468,6 +486,8 @@ void TRendForm::FormKeyDown(int key) {
       } else if (key == VK_UP_KEY && MultiTrend.GetDayCount() > 1) {
         MultiTrend.RemoveOldestDay();
         RebuildAndRender(false);
+      } else if (key == VK_DOWN_KEY) {
+        AddPastDay();
       }
       return;
     case VK_PGUP:
@@ -498,8 +518,13 @@ void TRendForm::FormKeyUp(int key) {
   PostMessage(QuoteHost().MainWindow(), UM_RESUBSCRIBE, 0, 0);
 }
 
-void TRendForm::FormMouseDown(int /*x*/, int y) {
+void TRendForm::FormMouseDown(int x, int y) {
   Activate();
+  const RECT& b = OverlayButtonRect;
+  if (b.right > b.left && x >= b.left && x < b.right && y >= b.top && y < b.bottom) {
+    OverlayMenu();
+    return;
+  }
   const int divider = MultiTrend.GetSeparatorY();
   if (!TickShown() && std::abs(y - divider) < kDividerReach) {
     MultiTrend.SetSeparatorDrag(true);
@@ -544,6 +569,8 @@ void TRendForm::FormMouseUp(int /*x*/, int y) {
 
 void TRendForm::FormClose() {
   KillTimer(Handle(), kRenderTimer);
+  OverlayActive = 0;
+  ReleaseOverlays();
   TDrawView::FormClose();
   if (OffscreenBitmap != nullptr) DeleteObject(OffscreenBitmap);
   OffscreenBitmap = nullptr;

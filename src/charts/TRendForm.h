@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "charts/DistributePrice.h"
 #include "charts/MultiTrend.h"
@@ -68,9 +69,46 @@ class TRendForm : public TDrawView {
   void N16Click();
   void FormClose();
 
+  // ---- past days, panes and tick zoom (TRendHistory.cpp)
+  // Tags 0-9: the last tag + 1 days; 10: a date from the date picker.
+  void HistoryRecall(int tag);
+  void ShowHistoryDate(std::uint32_t date) override;
+  // Down in the minute trend: one more past day before the oldest.
+  void AddPastDay();
+  // A downloaded past day is in the cache (command 18).
+  void HistoryDayArrived(std::uint32_t date);
+  // After an instrument change or a refresh: the past days read again.
+  void ReloadPastDays(bool instrumentChanged);
+  void SetTickZoom(unsigned level);
+  void N7Click(int panes);
+  void PopupMenu1Popup() override;
+  void RunMenuCommand(UINT_PTR id) override;
+
+  // ---- overlaid instruments (TRendOverlays.cpp)
+  struct TrendOverlay {
+    STKPTR instrument;
+    char code[9] = {};
+    int agent = -1;  // its minute-trend agent
+  };
+  // Refused without a word: the own instrument, one overlaid already, an eighth.
+  void AddTrendOverlay(const STKPTR& instrument, bool notify);
+  void RemoveOverlay(const STKPTR& instrument);
+  bool OverlaysShown() const;
+  bool IsOverlaid(const STKPTR& instrument) const;
+  void N13Click();
+  void N15Click();
+  // The 商品叠加 button's menu, and what its entries are.
+  void OverlayMenu();
+  std::vector<STKPTR> OverlayMenuInstruments() const;
+  void RunOverlayMenuCommand(UINT_PTR chosen, const std::vector<STKPTR>& entries);
+  std::vector<TrendOverlay> Overlays;
+  std::uint8_t OverlayActive = 0;
+
   // ---- painting (TRendPaint.cpp)
   void PaintTrendChart(HDC dc);
   void PaintInfoLine(int x, HDC dc);
+  // The 商品叠加 link at the title row's right end; sets OverlayButtonRect.
+  void PaintOverlayButton(HDC dc);
   void PaintLoadProgress(HDC dc);
 
   // ---- state (the painters, the page and tests)
@@ -105,6 +143,13 @@ class TRendForm : public TDrawView {
  private:
   void LayoutMultiTrend();
   void LoadTodayFromAgent();
+  void AddHistoryMenuItems();
+  void LoadOverlaysFromAgents();
+  void ReleaseOverlays();
+  void MakeToday(_TickData& day);
+  // Reads a past day and its overlays from the cache (requester 0: no download).
+  void LoadPastDay(_TickData& day, std::uint32_t requester);
+  std::uint32_t RequesterId() const;
   void PaintTickChart(HDC dc);
   void CopyToWindow();
   void StepInstrument(int step);
@@ -114,6 +159,8 @@ class TRendForm : public TDrawView {
   void SwitchToKLine();
 
   int paneCount_ = 2;
+  int historyMenu_ = -1;
+  int overlaySeparator_ = -1;
   int renders_ = 0;
   bool stepping_ = false;  // PageUp/PageDown held: one resubscription on release
   bool dragging_ = false;
