@@ -2,18 +2,13 @@
 
 #include <algorithm>
 
+#include "controls/PaintKit.h"
+
 namespace quotes {
 
 namespace {
 
-void Line(HDC dc, int x0, int y0, int x1, int y1, COLORREF colour) {
-  HPEN pen = CreatePen(PS_SOLID, 1, colour);
-  HGDIOBJ old = SelectObject(dc, pen);
-  MoveToEx(dc, x0, y0, nullptr);
-  LineTo(dc, x1, y1);
-  SelectObject(dc, old);
-  DeleteObject(pen);
-}
+using controls::Line;
 
 // A vertical run of pixels x, y0..y1 inclusive.
 void Column(HDC dc, int x, int y0, int y1, COLORREF colour) {
