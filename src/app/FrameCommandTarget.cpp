@@ -1,5 +1,7 @@
 #include "app/FrameCommandTarget.h"
 
+#include "quotes/BlockDialogs.h"
+
 #include "app/FramePages.h"
 #include "app/PageCommandTarget.h"
 #include "app/TMFrame.h"
@@ -66,8 +68,14 @@ void FrameCommandTarget::SetWheelStamp(DWORD tick) { frame_.SetWheelStamp(tick);
 HWND FrameCommandTarget::PageWindow() const { return later_.PageWindow(); }
 void FrameCommandTarget::RunOutsideOrderProgram(int tag) { later_.RunOutsideOrderProgram(tag); }
 bool FrameCommandTarget::FullScreen() const { return later_.FullScreen(); }
-void FrameCommandTarget::RebuildUserBlockMenu() { later_.RebuildUserBlockMenu(); }
-int FrameCommandTarget::ChooseUserBlock() { return later_.ChooseUserBlock(); }
+void FrameCommandTarget::RebuildUserBlockMenu() {
+  frame_.RebuildUserBlockMenu();
+  later_.RebuildUserBlockMenu();
+}
+int FrameCommandTarget::ChooseUserBlock() {
+  if (frame_.BlockTables() == nullptr) return later_.ChooseUserBlock();
+  return quotes::ChooseBlockInList(frame_.Handle(), *frame_.BlockTables(), "加入自选板块", kBlockUser, kBlockUser);
+}
 void FrameCommandTarget::SetHotkeyCaption(const char* format, const std::string& caption) {
   later_.SetHotkeyCaption(format, caption);
 }

@@ -8,6 +8,7 @@
 #include "app/FramePageTables.h"
 #include "app/PaneAdapter.h"
 #include "app/ProgramViews.h"
+#include "info/NewsDialogs.h"
 #include "market/ProfileAccess.h"
 #include "market/UtilSettings.h"
 #include "pages/PagePaths.h"
@@ -184,5 +185,7 @@ void FramePages::SetModalFlag(bool on) {
     platform::ModalFlag() = modalBefore_;
   }
 }
+
+bool FramePages::AskWebAddress(std::string* address) { return info::AskNewsAddress(frame_, address); }
 
 }  // namespace app

@@ -102,6 +102,8 @@ class FramePages : public PageWindow, public PageHost {
   void PageFileCreated(const std::string& name, const std::string& path) override {
     if (fileCreated_) fileCreated_(name, path);
   }
+  // The web-address dialog of a pane switched to a web page.
+  bool AskWebAddress(std::string* address) override;
   // A new empty page window replaces the page; the old one closes first.
   void NewPage();
 

@@ -9,9 +9,12 @@
 #include "pages/TMultiViewMain.h"
 #include "quotes/AlarmEngine.h"
 #include "quotes/AlarmWindows.h"
+#include "quotes/BlockDialogs.h"
 #include "quotes/TReport.h"
 
 namespace app {
+
+static_assert(quotes::kBlockDeletedMessage == UM_BLOCK_DELETED);
 
 void HookQuoteListReconnect(FramePages& pages) {
   pages.SetReconnectHook(VIEW_REPORT, [](TMultiViewChild& view) {
@@ -64,6 +67,23 @@ void FrameQuoteHost::NotifyViews(int code, const STKPTR& instrument, int a, int 
 // The page's own modal flag handling (held around a dialog, then put back).
 void FrameQuoteHost::SetModalFlag(bool on) {
   if (auto* pages = dynamic_cast<FramePages*>(frame_.Pages())) pages->SetModalFlag(on);
+}
+
+int FrameQuoteHost::ChooseUserBlock(HWND owner, const char* captionUtf8) {
+  return ChooseBlock(owner, captionUtf8, kBlockUser, kBlockUser);
+}
+
+int FrameQuoteHost::ChooseBlock(HWND owner, const char* captionUtf8, int lowest, int highest) {
+  TBlockGroup* blocks = Blocks();
+  return blocks != nullptr ? quotes::ChooseBlockInList(owner, *blocks, captionUtf8, lowest, highest) : -1;
+}
+
+void FrameQuoteHost::OpenBlockSettings() { frame_.ShowDialog(MenuCommand::kBlockSettings); }
+
+void FrameQuoteHost::RebuildUserBlockMenu() { frame_.RebuildUserBlockMenu(); }
+
+void FrameQuoteHost::ShowQuoteListOptions(HWND owner, std::uint32_t* property) {
+  frame_.ShowQuoteListOptions(owner, property);
 }
 
 HWND FrameQuoteHost::FindRankingView(std::uint32_t tag) {

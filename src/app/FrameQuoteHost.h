@@ -39,6 +39,11 @@ class FrameQuoteHost : public QuoteViewHost, public ChartViewHost, public ReplyV
   bool GridLinesChecked() override;
   void NotifyViews(int code, const STKPTR& instrument, int a, int b) override;
   void SetModalFlag(bool on) override;
+  int ChooseUserBlock(HWND owner, const char* captionUtf8) override;
+  int ChooseBlock(HWND owner, const char* captionUtf8, int lowest, int highest) override;
+  void OpenBlockSettings() override;
+  void RebuildUserBlockMenu() override;
+  void ShowQuoteListOptions(HWND owner, std::uint32_t* property) override;
 
   // ---- ChartViewHost
   void SetOrderPriceFromView(const STKPTR& instrument, double price) override;

@@ -251,6 +251,11 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   void LoadSkin();
   // Builds the menu tree from the settings and hands it to the menu bar.
   void BuildMenus();
+  // The block menu follows the user blocks (made, renamed, deleted).
+  void RebuildUserBlockMenu();
+  // The options dialog reduced to its quote list page, for one quote list
+  // (its wheel choice in the view's Property bits).
+  void ShowQuoteListOptions(HWND owner, std::uint32_t* property);
   void ShowChartTools(bool on, int which);
   void ToolButtonClick(int button, bool shift);
   void RunMenuCommand(MenuCommand command);

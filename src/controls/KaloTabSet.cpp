@@ -15,6 +15,16 @@ int XOf(LPARAM l) { return static_cast<short>(LOWORD(static_cast<std::uintptr_t>
 int YOf(LPARAM l) { return static_cast<short>(HIWORD(static_cast<std::uintptr_t>(l))); }
 }  // namespace
 
+namespace {
+TabSetColours& tabColours() {
+  static TabSetColours colours;
+  return colours;
+}
+}  // namespace
+
+TabSetColours TabSetColoursInUse() { return tabColours(); }
+void SetTabSetColours(const TabSetColours& colours) { tabColours() = colours; }
+
 TKaloTabSet::TKaloTabSet(QWidget* owner) : XPControl<QWidget>(owner) {}
 
 int TKaloTabSet::TabWidth(const QString& caption) {

@@ -13,6 +13,20 @@
 
 namespace controls {
 
+// The skin's tab set colours (skin.ini [Color] TabSet...), process-wide; the
+// skin loader sets them.
+struct TabSetColours {
+  COLORREF back = 0;              // TabSet: bottom of the background
+  COLORREF light = 0xFFFFFF;      // TabSetLight: top of the background
+  COLORREF caption = 0xFFFFFF;    // TabSetCaption
+  COLORREF separator = 0xFFFFFF;  // TabSetCol
+  COLORREF hot = 0xFFFFFF;        // TabSetHot: bottom of a selected or hot tab
+  COLORREF hotLight = 0;          // TabSetHotLight: its top
+  COLORREF hotCaption = 0;        // TabSetHotCaption
+};
+TabSetColours TabSetColoursInUse();
+void SetTabSetColours(const TabSetColours& colours);
+
 using TTabBackgroundEvent = std::function<void(TObject* sender, HDC dc, RECT* rect)>;
 using TTabDrawItemEvent =
     std::function<void(TObject* sender, HDC dc, RECT* rect, const QString& caption, bool selected, bool hot)>;

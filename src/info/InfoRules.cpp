@@ -8,6 +8,7 @@
 #include "market/PackedDate.h"
 #include "market/ProfileAccess.h"
 #include "market/ReferZoneTable.h"
+#include "market/UtilSettings.h"
 #include "platform/files/FileApi.h"
 #include "platform/shell/ShellHost.h"
 #include "platform/text/GbkCodec.h"
@@ -110,9 +111,20 @@ const NewsTypeInfo* NewsTypeConfig::Find(int type) const {
   return nullptr;
 }
 
+std::string UserNewsTypeFile() { return UserFile("NEWSTYPE.INI"); }
+
+NewsFilter ReadNewsFilter(const std::string& iniFile) {
+  const std::string own = mkt::ProfileString(UserNewsTypeFile(), "NEWSTYPE", "Filter", "", 63);
+  return NewsFilter::Parse(!own.empty() ? own : mkt::ProfileString(iniFile, "NEWSTYPE", "Filter", "0,0,0,0"));
+}
+
+bool SaveUserNewsFilter(const NewsFilter& filter) {
+  return mkt::WriteProfileString(UserNewsTypeFile(), "NEWSTYPE", "Filter", filter.Text());
+}
+
 NewsTypeConfig LoadNewsTypes(const std::string& iniFile) {
   NewsTypeConfig c;
-  c.filter = NewsFilter::Parse(mkt::ProfileString(iniFile, "NEWSTYPE", "Filter", "0,0,0,0"));
+  c.filter = ReadNewsFilter(iniFile);
   // The type list covers 1..127: its ids are one byte and 128 keeps its tab only.
   for (int t = 1; t <= 127; ++t) {
     if (!c.filter.Enabled(t)) continue;
@@ -133,7 +145,7 @@ NewsTypeConfig LoadNewsTypes(const std::string& iniFile) {
 
 std::vector<SearchTab> NewsSearchTabs(const std::string& iniFile) {
   std::vector<SearchTab> tabs{{platform::GBK("所有类型"), 0}};
-  const NewsFilter filter = NewsFilter::Parse(mkt::ProfileString(iniFile, "NEWSTYPE", "Filter", "0,0,0,0"));
+  const NewsFilter filter = ReadNewsFilter(iniFile);
   for (const char* section : {"OEMNEWS", "NEWSTYPE"}) {
     for (int t = 1; t <= 128 && tabs.size() < 128; ++t) {
       if (!filter.Enabled(t)) continue;

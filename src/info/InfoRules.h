@@ -68,6 +68,12 @@ struct NewsTypeConfig {
   const NewsTypeInfo* Find(int type) const;
 };
 NewsTypeConfig LoadNewsTypes(const std::string& iniFile);
+// The filter in use: the user's own choice (NEWSTYPE.INI in the user's
+// folder) once one was saved, else the install-wide file's.
+NewsFilter ReadNewsFilter(const std::string& iniFile);
+// Saves the user's choice in the user's folder; the install folder is never
+// written.
+bool SaveUserNewsFilter(const NewsFilter& filter);
 struct SearchTab {
   std::string name;
   uint8_t type;

@@ -1,26 +1,39 @@
 #include "info/InfoViews.h"
 
+#include <QLineEdit>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <thread>
 
+#include "info/NewsDialogs.h"
 #include "market/IInfoRequests.h"
 #include "market/MarketRecords.h"
+#include "market/ProfileAccess.h"
 #include "market/TDataIO.h"
 #include "market/TMarketData.h"
 #include "market/TNewsIndex.h"
 #include "market/UtilSettings.h"
 #include "net/InfoRequestService.h"
 #include "net/LoginState.h"
+#include "net/NetUtil.h"
 #include "pages/PageHost.h"
 #include "pages/TMVCmdBox.h"
 #include "pages/TMultiViewMain.h"
+#include "platform/clipboard/Clipboard.h"
 #include "platform/clock/Clock.h"
 #include "platform/files/FileApi.h"
+#include "platform/menus/Menu.h"
 #include "platform/painting/Gdi.h"
+#include "platform/printing/PrintJob.h"
+#include "platform/process/ProcessList.h"
+#include "platform/shell/CommonDialogs.h"
 #include "platform/shell/DialogHost.h"
 #include "platform/shell/ShellHost.h"
 #include "platform/text/GbkCodec.h"
+#include "platform/text/GbkQt.h"
 #include "platform/windows/MessageQueue.h"
 #include "platform/windows/WinApi.h"
 #include "platform/windows/WindowState.h"
@@ -134,6 +147,9 @@ void InfoPaneView::PaintTo(HDC dc) {
   HGDIOBJ old = SelectObject(dc, font);
   SetBkMode(dc, TRANSPARENT);
   PaintHeader(dc, client.right);
+  // The header keeps its size; the list and the text follow the zoom.
+  HFONT body = ViewFont(FontHeight());
+  SelectObject(dc, body);
   const int top = HeaderHeight();
   const int rows = VisibleRows();
   if (textShown) {
@@ -156,7 +172,88 @@ void InfoPaneView::PaintTo(HDC dc) {
     }
   }
   SelectObject(dc, old);
+  DeleteObject(body);
   DeleteObject(font);
+}
+
+void InfoPaneView::CopyText() {
+  std::string all;
+  for (const std::string& s : textLines) all += s + "\r\n";
+  platform::SetClipboardText(all);
+}
+
+bool InfoPaneView::SaveTextAs(std::string path) const {
+  if (path.empty()) return false;
+  path = path.substr(0, 1023);
+  const std::size_t slash = path.find_last_of("\\/");
+  const std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (last.find('.') == std::string::npos) path += ".txt";
+  const platform::FileHandle f =
+      platform::OpenFile(path, platform::kFileWrite, platform::OpenDisposition::kCreateAlways);
+  if (f == platform::kNoFile) return false;
+  bool ok = true;
+  for (const std::string& s : textLines) {
+    const std::string line = s.substr(0, 1023) + "\r\n";
+    ok = ok && platform::WriteAll(f, line.data(), line.size()) == static_cast<std::int64_t>(line.size());
+  }
+  platform::CloseFileHandle(f);
+  return ok;
+}
+
+void InfoPaneView::SaveAs() {
+  platform::FileDialogRequest request;
+  request.owner = Handle();
+  request.save = true;
+  request.confirmOverwrite = true;
+  request.filters = {{"文本文件(*.txt)", "*.txt"}};
+  if (const std::optional<std::string> path = platform::ShowFileDialog(request)) SaveTextAs(*path);
+}
+
+void InfoPaneView::PopupMenuAt(int x, int y) {
+  enum : UINT { kBack = 1, kCopy, kSave, kPrint };
+  HMENU menu = CreatePopupMenu();
+  AppendMenuA(menu, MF_STRING, kBack, platform::GBK("后退        ESC").c_str());
+  AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+  if (textShown) {
+    AppendMenuA(menu, MF_STRING, kCopy, platform::GBK("复制(&C)").c_str());
+    AppendMenuA(menu, MF_STRING, kSave, platform::GBK("另存为(&A)").c_str());
+    AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+  }
+  AppendMenuA(menu, MF_STRING, kPrint, platform::GBK("打印(&P)").c_str());
+  POINT at{x, y};
+  ClientToScreen(Handle(), &at);
+  const UINT chosen = static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD, at.x, at.y, 0, Handle(), nullptr));
+  DestroyMenu(menu);
+  switch (chosen) {
+    case kBack:
+      if (textShown && Kind() != VIEW_F10)
+        ShowList();
+      else
+        PostMessage(PageHandle(), kPaneBack, 0, reinterpret_cast<LPARAM>(this));
+      break;
+    case kCopy:
+      CopyText();
+      break;
+    case kSave:
+      SaveAs();
+      break;
+    case kPrint:
+      Print();
+      break;
+    default:
+      break;
+  }
+}
+
+void InfoPaneView::Zoom(int direction) {
+  if (direction > 0 && zoomStep_ < 10) {
+    ++zoomStep_;
+  } else if (direction < 0 && zoomStep_ > 0) {
+    --zoomStep_;
+  } else {
+    return;
+  }
+  Repaint();
 }
 
 LRESULT InfoPaneView::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -201,6 +298,10 @@ LRESULT InfoPaneView::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     }
+    case WM_RBUTTONDOWN:
+      Activate();
+      PopupMenuAt(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+      return 0;
     case WM_SIZE:
       Repaint();
       return TMultiViewChild::WndProc(msg, wParam, lParam);
@@ -243,13 +344,68 @@ void InfoPaneView::OnKey(int vk) {
   Repaint();
 }
 
+std::vector<std::string> InfoPaneView::PrintedLines(bool* firstPageOnly) const {
+  *firstPageOnly = !textShown;
+  if (textShown) return textLines;
+  std::vector<std::string> out;
+  for (std::size_t i = static_cast<std::size_t>(std::max(0, topLine)); i < lines.size(); ++i)
+    out.push_back(lines[i].text);
+  return out;
+}
+
 void InfoPaneView::Print() {
-  // The pages are laid out by the shared printer rule; the platform's print
-  // job is not part of the views' headless tests.
+  if (!platform::ConfirmPrint(Handle())) return;
+  platform::PrintJob job;
+  if (!job.BeginDoc("卡洛星盘")) return;
+  constexpr int kMargin = 200;
+  const int pageWidth = job.PageWidth(), pageHeight = job.PageHeight();
+  HDC dc = job.Canvas();
+  // 9 points in printer pixels.
+  HFONT font = ViewFont(9 * platform::PrintJob::kDpi / 72);
+  HGDIOBJ old = SelectObject(dc, font);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, RGB(0, 0, 0));
+  // A line's advance: its height times the rows it wraps into, plus a fifth.
+  const auto advance = [&](const std::string& s) {
+    SIZE size{};
+    GetTextExtentPoint32A(dc, s.c_str(), static_cast<int>(s.size()), &size);
+    const int wraps = size.cx / std::max(1, pageWidth - kMargin);
+    return static_cast<int>((wraps + 1.2) * size.cy);
+  };
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char header[64];
+  std::snprintf(header, sizeof header, "%s %04d-%02d-%02d", platform::GBK("打印日期").c_str(), local.tm_year + 1900,
+                local.tm_mon + 1, local.tm_mday);
+  const int headerAdvance = advance(header);
+  Text(dc, kMargin, kMargin, header);
+  int y = kMargin + headerAdvance;
+  Text(dc, kMargin, y, "-----------------------------------------");
+  y += headerAdvance;
+  bool firstPageOnly = false;
+  const std::vector<std::string> printed = PrintedLines(&firstPageOnly);
   std::vector<int> advances;
-  const auto& shown = textShown ? textLines : std::vector<std::string>{};
-  for (std::size_t i = 0; i < shown.size(); ++i) advances.push_back(RowHeight());
-  (void)LayOutPrintedLines(advances, 200, 3300, 200);
+  advances.reserve(printed.size());
+  for (const std::string& s : printed) advances.push_back(advance(s));
+  const std::vector<PrintedLine> placed = LayOutPrintedLines(advances, y, pageHeight, kMargin);
+  int page = 0;
+  for (std::size_t i = 0; i < placed.size(); ++i) {
+    if (placed[i].page != page) {
+      if (firstPageOnly) break;  // the list prints what fits on one page
+      page = placed[i].page;
+      SelectObject(dc, old);
+      job.NewPage();
+      dc = job.Canvas();
+      SelectObject(dc, font);
+      SetBkMode(dc, TRANSPARENT);
+      SetTextColor(dc, RGB(0, 0, 0));
+    }
+    Text(dc, kMargin, placed[i].y, printed[i]);
+  }
+  SelectObject(dc, old);
+  DeleteObject(font);
+  job.EndDoc();
 }
 
 // ---------------------------------------------------------------- F10
@@ -355,6 +511,8 @@ int TTextForm::HandleCommand(int code, STKPTR instrument, int arg1, std::intptr_
   } else if (code == 8 && arg1 == 0 && textShown) {
     textTop = std::min(textTop + VisibleRows(), std::max(0, static_cast<int>(textLines.size()) - VisibleRows()));
     Repaint();
+  } else if (code == 15) {
+    Zoom(arg1);
   }
   return 1;
 }
@@ -459,11 +617,146 @@ void TTextForm::Step(bool forward) {
 TMsgForm::TMsgForm(const ViewBuildArgs& a) : InfoPaneView(a, VIEW_NEWS) {
   // The headline buffer is checked: without it the view lists nothing.
   buffer_.reset(new (std::nothrow) NEWSHEAD[kNewsKeptInFile]);
+  ReloadNewsTypes();
+  SearchBox = new controls::TXPComboBox(this);
+  SearchBox->setEditable(true);
+  SearchBox->setMaxVisibleItems(5);
+  SearchButton = new controls::TXPButton(this);
+  SearchButton->setText(QString::fromUtf8("查找"));
+  QObject::connect(SearchButton, &QPushButton::clicked, SearchButton,
+                   [this] { SearchClick(platform::GbkFromQString(SearchBox->currentText())); });
+  QObject::connect(SearchBox->lineEdit(), &QLineEdit::returnPressed, SearchBox,
+                   [this] { SearchClick(platform::GbkFromQString(SearchBox->currentText())); });
+  LoadSearchHistory();
+  LayOutSearch();
+  // A pane switched to a web page names its address; otherwise the
+  // operator's web news, when configured, takes the pane.
+  webAddress_.assign(m_Attr.webAddress, strnlen(m_Attr.webAddress, sizeof m_Attr.webAddress));
+  const std::string setting = "..\\cfg\\Setting.ini";
+  if (webAddress_.empty() && mkt::ProfileInt(setting, "News", "WebNews", 1) == 1) {
+    webAddress_ = mkt::ProfileString(setting, "News", "URL", "", 255);
+    const std::string oem = mkt::ProfileString(setting, "News", "OEM", "", 31);
+    if (!webAddress_.empty() && !oem.empty()) webAddress_ += "/Index/" + oem + "Index.html";
+  }
+  if (!webAddress_.empty()) StartWebPage();
+}
+
+namespace {
+// Where a fetched page of a view waits for the view.
+std::string WebPageFile(HWND view) {
+  return platform::GetTempFolder() + "kalo_web" + std::to_string(platform::CurrentProcessId()) + "_" +
+         std::to_string(reinterpret_cast<std::uintptr_t>(view)) + ".htm";
+}
+}  // namespace
+
+void TMsgForm::StartWebPage() {
+  SearchBox->hide();
+  SearchButton->hide();
+  WebNewsBrowser = new QTextBrowser(this);
+  WebNewsBrowser->setOpenLinks(false);
+  WebNewsBrowser->setPlainText(QString::fromUtf8("正在获取新闻，请稍候..."));
+  QObject::connect(WebNewsBrowser, &QTextBrowser::anchorClicked, WebNewsBrowser, [this](const QUrl& url) {
+    Activate();
+    ClickLink(Handle(), url.toString().toStdString());
+  });
+  RECT rc{};
+  GetClientRect(Handle(), &rc);
+  WebNewsBrowser->setGeometry(0, 0, rc.right, rc.bottom);
+  WebNewsBrowser->show();
+  // Only plain http pages are fetched (the program's own HTTP client);
+  // the fetch runs off the GUI thread and posts the file back.
+  std::string rest = webAddress_;
+  const std::string scheme = "http://";
+  if (rest.compare(0, scheme.size(), scheme) != 0) {
+    WebNewsBrowser->setPlainText(QString::fromUtf8("无法显示该地址的页面：") + platform::QStringFromGbk(webAddress_));
+    return;
+  }
+  rest.erase(0, scheme.size());
+  const std::size_t slash = rest.find('/');
+  const std::string host = rest.substr(0, slash);
+  const std::string path = slash == std::string::npos ? std::string() : rest.substr(slash + 1);
+  const HWND self = Handle();
+  const std::string file = WebPageFile(self);
+  std::thread([host, path, file, self] {
+    const int ok = net::HttpGetToFile(host, path, file);
+    ::PostMessage(self, kWebPageFetched, static_cast<WPARAM>(ok), 0);
+  }).detach();
+}
+
+void TMsgForm::ShowWebPage(const std::string& file) {
+  if (WebNewsBrowser == nullptr) return;
+  const std::string bytes = ReadWholeFile(file);
+  // Pages name their own character set; GBK when they say so or say nothing
+  // that decodes as UTF-8.
+  const QByteArray raw = QByteArray::fromStdString(bytes);
+  QString html = QString::fromUtf8(raw);
+  const QByteArray lower = raw.left(2048).toLower();
+  if (lower.contains("charset=gb") || html.contains(QChar::ReplacementCharacter))
+    html = platform::QStringFromGbk(bytes);
+  WebNewsBrowser->setHtml(html);
+}
+
+void TMsgForm::ReloadNewsTypes() {
   tabs = NewsSearchTabs("..\\CFG\\NewsType.INI");
   types = LoadNewsTypes("..\\CFG\\NewsType.INI");
 }
 
-void TMsgForm::Attach() { ChooseType(0); }
+void TMsgForm::SelectNewsTypes() {
+  // Hot keys stay quiet while the dialog is open.
+  PageHost* host = m_pPage != nullptr ? m_pPage->Host() : nullptr;
+  if (host != nullptr) host->SetModalFlag(true);
+  const bool changed = ChooseNewsTypes(Handle(), "..\\CFG\\NewsType.INI");
+  if (host != nullptr) host->SetModalFlag(false);
+  if (!changed) return;
+  ReloadNewsTypes();
+  ChooseType(0);
+}
+
+void TMsgForm::LayOutSearch() {
+  RECT rc{};
+  GetClientRect(Handle(), &rc);
+  SearchBox->setGeometry(std::max(0, static_cast<int>(rc.right) - 212), 22, 150, 20);
+  SearchButton->setGeometry(std::max(0, static_cast<int>(rc.right) - 58), 22, 54, 20);
+}
+
+void TMsgForm::LoadSearchHistory() {
+  const std::string file = UserFile("SETTING.INI");
+  for (std::size_t i = 0; i < history.size(); ++i)
+    history[i] = mkt::ProfileString(file, "MRU", "NewsSearch" + std::to_string(i + 1), "", 63);
+  FillSearchBox();
+}
+
+void TMsgForm::SaveSearchHistory() const {
+  const std::string file = UserFile("SETTING.INI");
+  for (std::size_t i = 0; i < history.size(); ++i)
+    mkt::WriteProfileString(file, "MRU", "NewsSearch" + std::to_string(i + 1), history[i].substr(0, 63));
+}
+
+void TMsgForm::FillSearchBox() {
+  if (SearchBox == nullptr) return;
+  SearchBox->clear();
+  for (const std::string& s : history)
+    if (!s.empty()) SearchBox->addItem(platform::QStringFromGbk(s));
+  if (SearchBox->count() > 0) SearchBox->setCurrentIndex(0);
+}
+
+void TMsgForm::SearchClick(const std::string& text) {
+  Activate();
+  ShowList();
+  if (text.empty()) return;
+  // An equal entry moves to the top; otherwise the oldest one drops out.
+  auto at = std::find(history.begin(), history.end(), text);
+  if (at == history.end()) at = history.end() - 1;
+  std::move_backward(history.begin(), at, at + 1);
+  history[0] = text;
+  SaveSearchHistory();
+  FillSearchBox();
+  Search(text);
+}
+
+void TMsgForm::Attach() {
+  if (WebNewsBrowser == nullptr) ChooseType(0);
+}
 
 void TMsgForm::ChooseType(int tab) {
   if (tab < 0 || tab >= static_cast<int>(tabs.size())) tab = 0;
@@ -566,6 +859,32 @@ LRESULT TMsgForm::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     ShowNewsItem(static_cast<uint32_t>(wParam), static_cast<uint32_t>(lParam));
     return 0;
   }
+  if (msg == WM_SIZE && SearchBox != nullptr) LayOutSearch();
+  if (msg == WM_SIZE && WebNewsBrowser != nullptr) {
+    RECT rc{};
+    GetClientRect(Handle(), &rc);
+    WebNewsBrowser->setGeometry(0, 0, rc.right, rc.bottom);
+  }
+  if (msg == kWebPageFetched) {
+    const std::string file = WebPageFile(Handle());
+    if (wParam != 0)
+      ShowWebPage(file);
+    else if (WebNewsBrowser != nullptr)
+      WebNewsBrowser->setPlainText(QString::fromUtf8("无法获取新闻页面。"));
+    platform::DeleteFilePath(file);
+    return 0;
+  }
+  if (msg == WM_RBUTTONDOWN && static_cast<short>(HIWORD(lParam)) < 22) {
+    // The search tabs' menu.
+    HMENU menu = CreatePopupMenu();
+    AppendMenuA(menu, MF_STRING, 1, platform::GBK("新闻类型(&T)\tCtrl+A").c_str());
+    POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+    ClientToScreen(Handle(), &at);
+    const UINT chosen = static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD, at.x, at.y, 0, Handle(), nullptr));
+    DestroyMenu(menu);
+    if (chosen == 1) SelectNewsTypes();
+    return 0;
+  }
   return InfoPaneView::WndProc(msg, wParam, lParam);
 }
 
@@ -598,6 +917,8 @@ int TMsgForm::HandleCommand(int code, STKPTR, int arg1, std::intptr_t) {
   if (code == 8 && arg1 == 0 && textShown) {
     textTop = std::min(textTop + VisibleRows(), std::max(0, static_cast<int>(textLines.size()) - VisibleRows()));
     Repaint();
+  } else if (code == 15) {
+    Zoom(arg1);
   }
   return 0;
 }

@@ -3,11 +3,15 @@
 // a header, then either a list of lines or a text, stepped with the keys.
 #pragma once
 
+#include <QTextBrowser>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "controls/XPButton.h"
+#include "controls/XPComboBox.h"
 #include "info/InfoRules.h"
 #include "pages/TMultiViewChild.h"
 #include "pages/ViewHistory.h"
@@ -33,8 +37,24 @@ class InfoPaneView : public TMultiViewChild {
 
   void ShowText(const std::string& text);
   void ShowList();
+  // Font zoom (code 15): one step up (direction above 0, below step 10) or
+  // down (below 0, above step 0); text and rows grow with the font.
+  void Zoom(int direction);
+  int ZoomStep() const { return zoomStep_; }
   // Renders the view into an image of its client size (tests, screenshots).
   void PaintTo(HDC dc);
+  // What Print prints: the text shown, or the list from its first visible
+  // line (then only as much as fits on the first page).
+  std::vector<std::string> PrintedLines(bool* firstPageOnly) const;
+  // The whole text to the clipboard (the pane has no partial selection).
+  void CopyText();
+  // Writes the text's lines (each cut to 1023 bytes) with CR LF; ".txt" is
+  // added to a name without one. False when the file cannot be made.
+  bool SaveTextAs(std::string path) const;
+  // Asks for the file, then SaveTextAs.
+  void SaveAs();
+  // The pane's menu at a client point: back, copy, save as, print.
+  void PopupMenuAt(int x, int y);
 
  protected:
   virtual int HeaderHeight() const { return 0; }
@@ -42,13 +62,15 @@ class InfoPaneView : public TMultiViewChild {
   virtual bool HeaderClick(int /*x*/, int /*y*/) { return false; }
   virtual void OpenLine(int /*line*/) {}
   virtual bool Key(int /*vk*/) { return false; }
-  int RowHeight() const { return 20; }
+  int FontHeight() const { return 14 + zoomStep_; }
+  int RowHeight() const { return FontHeight() + 6; }
   int VisibleRows() const;
   void Repaint();
 
  private:
   void OnKey(int vk);
   DWORD lastTextPress_ = 0;
+  int zoomStep_ = 0;
 };
 
 // Opens a clicked address in the browser by the link rule; shows the rule's
@@ -88,6 +110,8 @@ class TTextForm : public InfoPaneView {
 
 // To a news view: open the headline of a type (wParam) and id (lParam).
 inline constexpr UINT UM_SHOW_NEWS_ITEM = 1025;
+// A news view's web page was fetched (wParam 1) or not (0): its own message.
+inline constexpr UINT kWebPageFetched = 0x0400 + 0x71;
 
 class TMsgForm : public InfoPaneView {
  public:
@@ -107,8 +131,30 @@ class TMsgForm : public InfoPaneView {
   void ChooseBranch(int branch);
   void ShowNewsItem(uint32_t type, uint32_t id);
   void Search(const std::string& text);
+  // 查找 (also Enter in the search box): the text (GBK) goes to the top of
+  // the search history, which is saved, and the list shows the titles that
+  // hold it.
+  void SearchClick(const std::string& text);
+  void LoadSearchHistory();
+  void SaveSearchHistory() const;
+  // 新闻类型(&T): the type dialog; on a change the filter is saved for the
+  // user and the types and tabs are read again.
+  void SelectNewsTypes();
+  // Reads the types and the search tabs again.
+  void ReloadNewsTypes();
   std::vector<SearchTab> tabs;
   NewsTypeConfig types;
+  // Most recent first; "" unused.
+  std::array<std::string, 5> history;
+  controls::TXPComboBox* SearchBox = nullptr;
+  controls::TXPButton* SearchButton = nullptr;
+  // The web page presentation (null for a list view): Qt's rich-text HTML
+  // view over the whole pane, filled from an http page fetched in the
+  // background.
+  QTextBrowser* WebNewsBrowser = nullptr;
+  const std::string& WebAddress() const { return webAddress_; }
+  // Shows a fetched page (a file) in the web view.
+  void ShowWebPage(const std::string& file);
 
  protected:
   int HeaderHeight() const override { return 44; }
@@ -117,6 +163,10 @@ class TMsgForm : public InfoPaneView {
   void OpenLine(int line) override;
 
  private:
+  void LayOutSearch();
+  void FillSearchBox();
+  void StartWebPage();
+  std::string webAddress_;
   // Per view: two news views never share their choice.
   uint32_t newsType_ = 0;
   int tab_ = 0;

@@ -134,6 +134,12 @@ bool NeedsDownload(BYTE kind, const TMarketData& market, int cls, const std::str
     case 36: {
       const std::int64_t ms = mkt::FileWriteTimeUtcMs(path);
       std::uint32_t written = 0;
+      // Until the market's clock is known there is no trading day to compare
+      // with: the index just written is kept. Deleting it would ask for it
+      // again at every reply, without end.
+      const std::uint32_t year = mkt::PackedYear(market.MarketTime());
+      const bool clockKnown = year >= 1990 && year <= 2200;
+      if (!clockKnown && ms >= 0 && (itemKind == 1 || itemKind == 2)) return false;
       if (ms < 0 || CompareUInt32(mkt::PackedFromUtcMs(ms), loginUtc) < 0 || !FileMarketTime(market, path, &written) ||
           TradingDateOfMoment(market, cls, written) != TradingDateOfMoment(market, cls, market.MarketTime())) {
         platform::DeleteFilePath(path);

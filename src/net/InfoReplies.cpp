@@ -21,6 +21,7 @@
 #include "net/TNormalClnt.h"
 #include "platform/clock/Clock.h"
 #include "platform/files/FileApi.h"
+#include "platform/process/ProcessList.h"
 #include "platform/text/GbkCodec.h"
 #include "platform/windows/MessageQueue.h"
 
@@ -548,23 +549,40 @@ void InfoReplies::OnCodeTable(const BYTE* body, int length) {
 }
 
 void InfoReplies::OnRanking(const BYTE* body, int length) {
+  // The temporary folder is shared by every running copy of the program:
+  // the snapshot being gathered carries the process id, and the answer file
+  // handed to the view is created exclusively, so two copies never write
+  // into each other's answers.
   const std::string folder = platform::GetTempFolder();
-  const std::string snapshot = folder + "sortdata.tmp";
+  const std::string snapshot = folder + "sortdata" + std::to_string(platform::CurrentProcessId()) + ".tmp";
   AppendTo(snapshot, body + 1, static_cast<std::size_t>(length - 1), First());
   if (!Last()) return;
   std::uint32_t tag = 0, value = 0;
   const int mode = queue_.FindOutstandingRanking(&tag, &value);
   if (mode == 0) {
-    std::srand(static_cast<unsigned>(platform::UtcNowMs()));
-    int r;
-    std::string name;
-    do {
-      r = std::rand() % 32768;
-      name = folder + std::to_string(r) + ".tmp";
-    } while (platform::FileExists(name));
-    mkt::CopyFilePath(snapshot, name);
+    std::srand(static_cast<unsigned>(platform::UtcNowMs()) ^ static_cast<unsigned>(platform::CurrentProcessId()));
+    const std::vector<std::uint8_t> bytes = mkt::ReadWholeFile(snapshot);
     platform::DeleteFilePath(snapshot);
-    const HWND view = views_ ? views_->FindRankingView(tag) : 0;
+    int r = -1;
+    for (int tries = 0; tries < 32768 && r < 0; ++tries) {
+      const int n = std::rand() % 32768;
+      const std::string name = folder + std::to_string(n) + ".tmp";
+      const platform::FileHandle fd =
+          platform::OpenFile(name, platform::kFileWrite, platform::OpenDisposition::kCreateNew);
+      if (fd == platform::kNoFile) {
+        if (platform::FileExists(name)) continue;  // taken (here or by another copy)
+        break;
+      }
+      const bool written = bytes.empty() || platform::WriteAll(fd, bytes.data(), bytes.size()) ==
+                                                static_cast<std::int64_t>(bytes.size());
+      platform::CloseFileHandle(fd);
+      if (!written) {
+        platform::DeleteFilePath(name);
+        break;
+      }
+      r = n;
+    }
+    const HWND view = views_ && r >= 0 ? views_->FindRankingView(tag) : 0;
     if (view) ::PostMessage(view, UM_RANKING_READY, static_cast<WPARAM>(r), value);
   } else if (mode == 1) {
     const std::vector<std::uint8_t> bytes = mkt::ReadWholeFile(snapshot);

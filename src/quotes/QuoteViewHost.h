@@ -42,8 +42,11 @@ class QuoteViewHost {
   virtual int ChooseBlock(HWND /*owner*/, const char* /*captionUtf8*/, int /*lowest*/, int /*highest*/) { return -1; }
   // The main window's 板块设置: the editable list of user blocks.
   virtual void OpenBlockSettings() {}
-  // The quote list page of the options dialog (the view repaints afterwards).
-  virtual void ShowQuoteListOptions(HWND /*owner*/) {}
+  // The user blocks changed: the main window's block menus follow.
+  virtual void RebuildUserBlockMenu() {}
+  // The quote list page of the options dialog (the view repaints
+  // afterwards); the wheel choice goes into the view's Property bits.
+  virtual void ShowQuoteListOptions(HWND /*owner*/, std::uint32_t* /*property*/) {}
   // Every shown view of the page gets HandleCommand(code, instrument, a, b).
   virtual void NotifyViews(int /*code*/, const STKPTR& /*instrument*/, int /*a*/, int /*b*/) {}
   // The tool buttons and period items follow a quote list.

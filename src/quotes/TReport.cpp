@@ -17,16 +17,19 @@
 #include "pages/TMultiViewMain.h"
 #include "platform/clock/TimerTable.h"
 #include "platform/files/FileApi.h"
+#include "platform/menus/Menu.h"
 #include "platform/painting/Dc.h"
 #include "platform/painting/Gdi.h"
 #include "platform/shell/DialogHost.h"
 #include "platform/text/GbkCodec.h"
+#include "platform/text/GbkQt.h"
 #include "platform/windows/KeyboardState.h"
 #include "platform/windows/MessageQueue.h"
 #include "platform/windows/MouseState.h"
 #include "platform/windows/WinApi.h"
 #include "platform/windows/WindowState.h"
 #include "quotes/BlockSteps.h"
+#include "quotes/BlockTabPaint.h"
 #include "quotes/CellCanvas.h"
 #include "quotes/ColumnSchemes.h"
 #include "quotes/QuoteFields.h"
@@ -149,30 +152,18 @@ TReport::TReport(const ViewBuildArgs& a) : TChildView(a.page, a.request, a.data,
   grid_->show();
   tabs_ = std::make_unique<controls::TKaloTabSet>(this);
   tabs_->OnDrawBackGround = [](QObject*, HDC dc, RECT* r) {
-    HBRUSH brush = CreateSolidBrush(SchemeColor(17));
-    FillRect(dc, r, brush);
-    DeleteObject(brush);
+    quotes::PaintBlockTabBackground(dc, *r, controls::TabSetColoursInUse());
   };
   tabs_->OnDrawItem = [](QObject*, HDC dc, RECT* r, const QString& caption, bool selected, bool hot) {
-    HBRUSH brush = CreateSolidBrush(selected ? SchemeColor(34) : SchemeColor(17));
-    FillRect(dc, r, brush);
-    DeleteObject(brush);
-    const std::string text = platform::GBK(caption.toStdString());
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, selected || hot ? SchemeColor(23) : SchemeColor(22));
-    DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    quotes::PaintBlockTab(dc, *r, platform::GbkFromQString(caption), selected, hot, controls::TabSetColoursInUse());
   };
-  tabs_->OnLButtonDown = [this](QObject*, int index, int) {
+  tabs_->OnLButtonDown = [this](QObject*, int index, int offset) {
     if (index < 0) return false;
-    tabs_->SetTabIndex(index);
-    TabsChange();
-    Activate();
+    TabsLButtonDown(index, offset);
     return true;
   };
   tabs_->OnChange = [this](QObject*, int index, bool* allow) {
-    if (index < 0) return;
-    const BlockRecord* b = Blocks() != nullptr ? Blocks()->FindBlockById(tabBlocks_[index]) : nullptr;
-    if (b == nullptr || b->members == nullptr) *allow = false;
+    if (!TabsChanging(index, true)) *allow = false;
   };
   tabs_->show();
 
@@ -826,10 +817,29 @@ void TReport::BuildTabs() {
   m_Attr.blockCount = kept;
 }
 
+int TReport::HeadBlock(int blockId) {
+  TBlockGroup* blocks = Blocks();
+  while (blocks != nullptr && blockId > 0 && blockId < blocks->BlockCount() &&
+         blocks->Block(blockId).type == kBlockServer)
+    --blockId;
+  return blockId;
+}
+
 bool TReport::ShowBlockTab(int blockId, bool dropTab) {
-  if (Failed() || Blocks() == nullptr || Blocks()->FindBlockById(blockId) == nullptr) return true;
+  const BlockRecord* b = Blocks() != nullptr ? Blocks()->FindBlockById(blockId) : nullptr;
+  if (Failed() || b == nullptr) return true;
+  // A server group keeps one tab: a sub-block of a group already shown takes
+  // that tab. Unselecting first shows the sub-block without the popup.
+  const int head = HeadBlock(blockId);
   for (int i = 0; i < tabCount_; ++i) {
-    if (tabBlocks_[i] != blockId) continue;
+    if (HeadBlock(tabBlocks_[i]) != head) continue;
+    if (blockId != head) {
+      tabBlocks_[i] = static_cast<std::uint16_t>(blockId);
+      m_Attr.blocks[i] = static_cast<std::uint16_t>(blockId);
+      const std::string name(b->name, strnlen(b->name, sizeof b->name));
+      tabs_->Tabs[i] = QString::fromStdString(platform::GbkToUtf8("^" + name));
+      tabs_->SetTabIndex(-1);
+    }
     tabs_->SetTabIndex(i);
     TabsChange();
     return true;
@@ -839,14 +849,67 @@ bool TReport::ShowBlockTab(int blockId, bool dropTab) {
     --tabCount_;
     tabs_->Tabs.removeLast();
     m_Attr.blockCount = tabCount_;
+    tabs_->SetTabIndex(-1);
+    tabs_->SetTabIndex(0);
   }
   const int at = AddTab(blockId);
   m_Attr.blocks[at] = static_cast<uint16_t>(blockId);
   m_Attr.blockCount = tabCount_;
   tabs_->update();
+  if (blockId != head) tabs_->SetTabIndex(-1);
   tabs_->SetTabIndex(at);
   TabsChange();
   return true;
+}
+
+bool TReport::TabsChanging(int n, bool fromTabs) {
+  if (n < 0) return true;
+  TBlockGroup* blocks = Blocks();
+  const BlockRecord* b = blocks != nullptr && n < tabCount_ ? blocks->FindBlockById(tabBlocks_[n]) : nullptr;
+  if (b == nullptr || b->members == nullptr) return false;
+  if (!fromTabs || b->groupIndex >= blocks->GroupCount()) return true;
+  const BlockGroupRecord& group = blocks->Group(b->groupIndex);
+  if (group.kind != kGroupServer || (tabs_->TabIndex() < 0 && b->type != kBlockSystem)) return true;
+  // The group's sub-blocks, a new menu column every 16 items.
+  HMENU menu = CreatePopupMenu();
+  int items = 0;
+  for (int i = 0; i < group.blockCount; ++i) {
+    const int id = group.blockIds[i];
+    const BlockRecord* sub = blocks->FindBlockById(id);
+    if (sub == nullptr || sub->type != kBlockServer) continue;
+    const UINT flags = MF_STRING | (id == static_cast<int>(m_Attr.currentBlock) ? MF_CHECKED : 0) |
+                       (items > 0 && items % 16 == 0 ? MF_MENUBARBREAK : 0);
+    AppendMenuA(menu, flags, static_cast<UINT_PTR>(id), std::string(sub->name, strnlen(sub->name, 16)).c_str());
+    ++items;
+  }
+  RECT r{};
+  tabs_->GetItemRect(n, &r);
+  POINT at{r.left, r.top};
+  ClientToScreen(tabs_->Handle(), &at);
+  const int chosen = static_cast<int>(TrackPopupMenu(menu, TPM_RETURNCMD, at.x, at.y, 0, Handle(), nullptr));
+  DestroyMenu(menu);
+  const BlockRecord* pick = chosen >= 1 ? blocks->FindBlockById(chosen) : nullptr;
+  if (pick == nullptr) return false;
+  tabBlocks_[n] = static_cast<std::uint16_t>(chosen);
+  m_Attr.blocks[n] = static_cast<std::uint16_t>(chosen);
+  m_Attr.currentBlock = static_cast<std::uint32_t>(chosen);
+  const std::string name(pick->name, strnlen(pick->name, sizeof pick->name));
+  tabs_->Tabs[n] = QString::fromStdString(platform::GbkToUtf8("^" + name));
+  return true;
+}
+
+void TReport::TabsLButtonDown(int index, int offset) {
+  Activate();
+  if (index == tabs_->TabIndex()) {
+    // The current tab of a server group offers its sub-blocks again.
+    if (TabsChanging(index, true)) TabsChange();
+    return;
+  }
+  // Left of the drop-down mark a server group's tab shows its sub-block
+  // directly; on the mark the popup opens.
+  if (tabs_->Tabs[index].startsWith('^') && offset > 16) tabs_->SetTabIndex(-1);
+  tabs_->SetTabIndex(index);
+  TabsChange();
 }
 
 void TReport::TabsChange() {

@@ -91,6 +91,15 @@ class TReport : public TChildView {
   using TChildView::ShowBlockTab;
   // Shows the highlighted tab's block: rows, columns, sort.
   void TabsChange();
+  // The tab set's change event for tab n: false refuses the change (no such
+  // block; the server group's sub-block popup cancelled). A change the tab
+  // set asks for may first offer the group's sub-blocks.
+  bool TabsChanging(int n, bool fromTabs);
+  // A click on tab `index`, `offset` pixels left of its right edge.
+  void TabsLButtonDown(int index, int offset);
+  // The block a server sub-block belongs under: the first block before it
+  // (or itself) that is not a server sub-block.
+  int HeadBlock(int blockId);
   void N10Click();
   void DrawGrid1ColumnMoved(int from, int to);
 
@@ -131,6 +140,7 @@ class TReport : public TChildView {
   ReportGrid& GridControl() { return *grid_; }
   const GridModel& Model() const;
   int TabCount() const { return tabCount_; }
+  controls::TKaloTabSet& TabSet() { return *tabs_; }
   int ShownTab() const { return shownTab_; }
   int HighlightedTab() const;
   const BlockRecord* ShownBlock() const { return shownBlock_; }

@@ -378,7 +378,7 @@ void TReport::DrawGrid1RButtonDown(int x, int y, bool* handled) {
       UnhideAll();
       break;
     case kMenuOptions:
-      QuoteHost().ShowQuoteListOptions(Handle());
+      QuoteHost().ShowQuoteListOptions(Handle(), &m_Attr.Property);
       grid_->PaintAll();
       break;
     default:

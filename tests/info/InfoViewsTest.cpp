@@ -20,19 +20,24 @@
 #include "controls/XPButton.h"
 #include "controls/XPEdit.h"
 #include "info/InfoViews.h"
+#include "info/NewsDialogs.h"
 #include "info/ServerMessages.h"
-#include "net/InfoRequestService.h"
 #include "market/IInfoRequests.h"
 #include "market/MarketTestEnv.h"
+#include "market/ProfileAccess.h"
 #include "market/TDataIO.h"
 #include "market/TMarketData.h"
 #include "market/TNewsIndex.h"
+#include "net/InfoRequestService.h"
 #include "net/LoginState.h"
 #include "pages/TMultiViewMain.h"
 #include "platform/LoopbackPeer.h"
 #include "platform/files/FileApi.h"
 #include "platform/painting/GdiWindowDcs.h"
+#include "platform/printing/PrintJob.h"
 #include "platform/qt/QtApplication.h"
+#include "platform/shell/ScriptedCommonDialogs.h"
+#include "platform/shell/ScriptedDialogs.h"
 #include "platform/text/GbkCodec.h"
 #include "platform/windows/MessageLoop.h"
 #include "platform/windows/WinApi.h"
@@ -247,6 +252,114 @@ TEST_F(InfoViewsTest, F10PaneShowsItsItems) {
   EXPECT_EQ(f10->textLines[0], platform::GBK("财务分析正文"));
 }
 
+TEST_F(InfoViewsTest, F10PaneFillsItsItemsAndTextFromTheService) {
+  TMultiViewMain& page = Start();
+  auto* f10 = Open<info::TTextForm>(page, VIEW_F10, 0, STKPTR(0, 0, 0));
+  ASSERT_NE(f10, nullptr);
+  // Nothing cached: the index request's reply writes the index, the view
+  // reads it and asks for the first item's text.
+  ASSERT_TRUE(Pump([&] { return f10->Entries() == 3; })) << "the service's three items";
+  EXPECT_NE(f10->EntryTitle(0).find(platform::GBK("公司概况")), std::string::npos);
+  ASSERT_TRUE(Pump([&] { return !f10->textLines.empty(); })) << "the first item's text";
+  EXPECT_EQ(f10->textLines[0], platform::GBK("【公司概况】"));
+}
+
+TEST_F(InfoViewsTest, NewsSearchHistoryAndTheTypeChoiceKeptForTheUser) {
+  std::filesystem::create_directories(env_.tree.path("cfg"));
+  const std::string installTypes = env_.cfg("NewsType.INI");
+  std::ofstream(installTypes, std::ios::binary) << "[NEWSTYPE]\r\nFilter=1,0,0,0\r\nID1=Stocks\r\nID2=Futures\r\n";
+  std::ofstream(env_.user("SETTING.INI"), std::ios::binary)
+      << "[MRU]\r\nNewsSearch1=a\r\nNewsSearch2=b\r\nNewsSearch3=c\r\nNewsSearch4=d\r\nNewsSearch5=e\r\n";
+  TMultiViewMain& page = Start();
+  auto* news = Open<info::TMsgForm>(page, VIEW_NEWS);
+  ASSERT_NE(news, nullptr);
+  using History = std::array<std::string, 5>;
+  EXPECT_EQ(news->history, (History{"a", "b", "c", "d", "e"}));
+  ASSERT_EQ(news->SearchBox->count(), 5);
+  // An entry already there moves to the top, the others keep their order;
+  // a new one pushes the oldest out. Both are written for the next start.
+  news->SearchClick("c");
+  EXPECT_EQ(news->history, (History{"c", "a", "b", "d", "e"}));
+  news->SearchClick("x");
+  EXPECT_EQ(news->history, (History{"x", "c", "a", "b", "d"}));
+  EXPECT_EQ(news->SearchBox->currentText(), "x");
+  EXPECT_EQ(mkt::ProfileString(env_.user("SETTING.INI"), "MRU", "NewsSearch1", "", 63), "x");
+  EXPECT_EQ(mkt::ProfileString(env_.user("SETTING.INI"), "MRU", "NewsSearch5", "", 63), "d");
+  EXPECT_EQ(news->lines.empty() || news->lines.back().value != -2, true) << "a search ends without the older line";
+
+  // The type dialog: Futures chosen; the choice is the user's, the install
+  // file stays as shipped, and the tabs follow.
+  ASSERT_EQ(news->tabs.size(), 2u);
+  env_.driver.Dialogs().AnswerDialog("SelNewsTypes", IDOK, [](const platform::ModalDialogCall& call) {
+    auto* d = static_cast<info::TSelNewsTypes*>(call.dialog);
+    ASSERT_EQ(d->ListBox2->count(), 1);
+    EXPECT_EQ(d->ListBox2->item(0)->text(), "Futures");
+    d->AddClick();
+    EXPECT_EQ(d->ChosenTypes(), (std::vector<int>{1, 2}));
+  });
+  news->SelectNewsTypes();
+  EXPECT_EQ(mkt::ProfileString(env_.user("NEWSTYPE.INI"), "NEWSTYPE", "Filter", "", 63), "3,0,0,0");
+  EXPECT_EQ(mkt::ProfileString(installTypes, "NEWSTYPE", "Filter", "", 63), "1,0,0,0");
+  ASSERT_EQ(news->tabs.size(), 3u);
+  EXPECT_EQ(news->tabs[2].type, 2);
+  // Cancelled: nothing changes.
+  env_.driver.Dialogs().AnswerDialog("SelNewsTypes", IDCANCEL, [](const platform::ModalDialogCall& call) {
+    static_cast<info::TSelNewsTypes*>(call.dialog)->RemoveClick();
+  });
+  news->SelectNewsTypes();
+  EXPECT_EQ(news->tabs.size(), 3u);
+}
+
+TEST_F(InfoViewsTest, TextPanesZoomSaveAndPrint) {
+  TMultiViewMain& page = Start();
+  auto* news = Open<info::TMsgForm>(page, VIEW_NEWS);
+  ASSERT_NE(news, nullptr);
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += "line " + std::to_string(i) + "\r\n";
+  text += std::string(1500, 'w') + "\r\n";
+  news->ShowText(text);
+
+  // Font zoom (code 15) steps between 0 and 10.
+  struct Step {
+    int direction, times, step;
+  };
+  for (const Step& s : {Step{1, 3, 3}, Step{-1, 1, 2}, Step{1, 20, 10}, Step{-1, 30, 0}, Step{0, 1, 0}}) {
+    for (int i = 0; i < s.times; ++i) news->HandleCommand(15, STKPTR(), s.direction, 0);
+    EXPECT_EQ(news->ZoomStep(), s.step) << s.direction << " x" << s.times;
+  }
+
+  // Save as: ".txt" added to a name without one, lines cut to 1023 bytes, CR LF.
+  const std::string saved = env_.tree.path("article");
+  env_.driver.CommonDialogs().AnswerFile(saved);
+  news->SaveAs();
+  std::ifstream in(saved + ".txt", std::ios::binary);
+  const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(written.substr(0, 15), "line 0\r\nline 1\r");
+  EXPECT_EQ(written.size(), text.size() - 1500 + 1023);
+  EXPECT_FALSE(news->SaveTextAs(env_.tree.path("missing/folder/x.txt"))) << "nothing made, nothing shown";
+
+  // Printing: the article over as many pages as it needs, the list only
+  // what fits on its first page.
+  const std::string pdf = env_.tree.path("article.pdf");
+  platform::PdfPrintHost host(pdf);
+  platform::SetPrintHost(&host);
+  news->Print();
+  const auto pages = [&] {
+    std::ifstream f(pdf, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    int n = 0;
+    for (std::size_t at = bytes.find("/Type /Page"); at != std::string::npos; at = bytes.find("/Type /Page", at + 1))
+      n += bytes.compare(at, 12, "/Type /Pages") == 0 ? 0 : 1;
+    return n;
+  };
+  EXPECT_GE(pages(), 2);
+  news->lines.assign(400, info::NewsLine{"headline", 1});
+  news->ShowList();
+  news->Print();
+  platform::SetPrintHost(nullptr);
+  EXPECT_EQ(pages(), 1);
+}
+
 TEST_F(InfoViewsTest, ServerMessagesPopUpFromTheService) {
   Start();
   auto* requests = dynamic_cast<InfoRequestService*>(InfoClient());
@@ -256,7 +369,8 @@ TEST_F(InfoViewsTest, ServerMessagesPopUpFromTheService) {
   // the main window's bottom-right corner, with its reminder box.
   // (Other real-time messages may pop up first: each replaces the last.)
   requests->RequestInstantMessages(3);
-  ASSERT_TRUE(Pump([] { return info::CurrentInstantMessage() != nullptr && info::CurrentInstantMessage()->Kind() == 3; }));
+  ASSERT_TRUE(
+      Pump([] { return info::CurrentInstantMessage() != nullptr && info::CurrentInstantMessage()->Kind() == 3; }));
   info::TQQMsgDlg* popup = info::CurrentInstantMessage();
   EXPECT_EQ(popup->Kind(), 3);
   EXPECT_NE(popup->XPRichEdit1->toPlainText().toStdString().find("即时消息"), std::string::npos);

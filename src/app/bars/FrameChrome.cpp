@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "controls/KaloTabSet.h"
 #include "controls/SkinMenuStyle.h"
 #include "platform/files/FileApi.h"
 #include "platform/windows/WinMessages.h"
@@ -170,6 +171,9 @@ void FrameChrome::LoadSkin(const std::string& folder) {
   skin_ = LoadFrameSkin(folder);
   // Every pop-up of the program takes the menu colours of the skin in use.
   controls::SetSkinMenuColours(controls::SkinMenuColours{skin_.menuDark, skin_.menuLight});
+  controls::SetTabSetColours(controls::TabSetColours{skin_.tabSet, skin_.tabSetLight, skin_.tabSetCaption,
+                                                     skin_.tabSetCol, skin_.tabSetHot, skin_.tabSetHotLight,
+                                                     skin_.tabSetHotCaption});
   controls::FreeMenuBarSkin(menuSkin_);
   menuSkin_ = controls::LoadMenuBarSkin(folder);
   if (menuBar_) menuBar_->SetSkin(menuSkin_);

@@ -253,6 +253,10 @@ void TMFrame::ShowChartTools(bool on, int which) {
   }
 }
 
+void TMFrame::RebuildUserBlockMenu() {
+  if (menu_ && Blocks_) menu_->RebuildBlocks(BlockMenuGroups(*Blocks_));
+}
+
 void TMFrame::BuildMenus() {
   MenuSources s;
   const std::string clr = UserFile("clrfont.ini");

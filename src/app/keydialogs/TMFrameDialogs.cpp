@@ -1,6 +1,7 @@
 // The dialogs the main window's menus open.
 #include <QCoreApplication>
 
+#include "app/InfoSession.h"
 #include "app/TMFrame.h"
 #include "app/commands/ModalFlagScope.h"
 #include "app/keydialogs/KeyDialogs.h"
@@ -11,9 +12,11 @@
 #include "kline/TCaptureDlg.h"
 #include "market/ProfileAccess.h"
 #include "market/UtilSettings.h"
+#include "net/InfoRequestService.h"
 #include "pages/ViewHistory.h"
 #include "platform/clock/Clock.h"
 #include "platform/windows/WinMessages.h"
+#include "quotes/BlockDialogs.h"
 
 namespace app {
 
@@ -63,6 +66,22 @@ void TMFrame::ShowDialog(MenuCommand command) {
       }
       return;
     }
+    case MenuCommand::kBlockSettings:
+      if (Blocks_) {
+        ModalFlagScope modal;
+        quotes::EditUserBlocks(Handle(), *Blocks_);
+      }
+      return;
+    case MenuCommand::kOpenMarket: {
+      int market = -1;
+      {
+        ModalFlagScope modal;
+        market = quotes::ChooseMarket(Handle());
+      }
+      // A fresh code table from its start, as at the market's daily open.
+      if (market >= 0 && info_) info_->Requests().RequestCodeTable(market, 0);
+      return;
+    }
     case MenuCommand::kIndicatorManager:
       ShowIndicatorManager(this, Handle());
       return;
@@ -82,6 +101,39 @@ void TMFrame::ShowDialog(MenuCommand command) {
     default:
       return;  // the dialogs of other parts (alarms, password, about, ...)
   }
+}
+
+void TMFrame::ShowQuoteListOptions(HWND owner, std::uint32_t* property) {
+  TQuoteOptionDlg dialog(this, owner, ProgramIndicators(), parts_.skinRoot);
+  dialog.FillFromSettings();
+  dialog.applyQuoteListSettings = [this] { ForViews(VIEW_REPORT, [](PageView& v) { v.ApplyDisplaySettings(); }); };
+  // Only the quote list page, where the page list was; the chart groups hidden.
+  const QRect list = dialog.XPListBox1->geometry();
+  dialog.XPListBox1->hide();
+  dialog.Panel1->hide();
+  dialog.Panel3->hide();
+  dialog.GroupBox1->hide();
+  dialog.GroupBox2->hide();
+  dialog.Panel2->move(list.left(), dialog.Panel2->y());
+  dialog.Panel2->show();
+  const int left = dialog.Panel2->x();
+  dialog.XPButton1->move(left + 286, dialog.XPButton1->y());
+  dialog.XPButton2->move(left + 365, dialog.XPButton2->y());
+  dialog.XPButton5->hide();
+  dialog.XPButton6->hide();
+  dialog.setFixedWidth(dialog.Panel2->geometry().right() + 1 + 10);
+  const std::uint32_t p = property != nullptr ? *property : 0;
+  dialog.XPComboBox2->setCurrentIndex((p & 0x100) != 0 ? 2 : ((p & 0x80) != 0 ? 1 : 0));
+  int result = IDCANCEL;
+  {
+    ModalFlagScope modal;
+    result = dialog.ShowModal();
+  }
+  if (result != IDOK || property == nullptr) return;
+  const int wheel = dialog.XPComboBox2->currentIndex();
+  *property &= ~0x180u;
+  if (wheel == 1) *property |= 0x80u;
+  if (wheel == 2) *property |= 0x100u;
 }
 
 }  // namespace app

@@ -193,7 +193,18 @@ void MainMenu::BuildPage() {
 void MainMenu::BuildBlocks(const MenuSources& s) {
   TMenuItem* m = Add(&root_, "N2", "板块", MenuCommand::kNone);
   m->Visible = false;
-  for (const MenuSources::BlockGroup& g : s.blocks) {
+  FillBlocks(m, s.blocks);
+}
+
+void MainMenu::RebuildBlocks(const std::vector<MenuSources::BlockGroup>& blocks) {
+  TMenuItem* m = Find("N2");
+  if (m == nullptr) return;
+  ClearSubmenu(m);
+  FillBlocks(m, blocks);
+}
+
+void MainMenu::FillBlocks(controls::TMenuItem* m, const std::vector<MenuSources::BlockGroup>& blocks) {
+  for (const MenuSources::BlockGroup& g : blocks) {
     if (g.caption.empty()) {
       Add(m, nullptr, "-", MenuCommand::kNone);
       continue;
@@ -356,6 +367,16 @@ void MainMenu::BuildHelp() {
 void MainMenu::RebuildIndicators(const std::string& which, const std::vector<IndicatorGroup>& groups) {
   TMenuItem* sub = Find(which);
   if (sub == nullptr) return;
+  ClearSubmenu(sub);
+  for (const IndicatorGroup& g : groups) {
+    TMenuItem* group = Add(sub, nullptr, g.name, MenuCommand::kNone);
+    for (const auto& [name, description] : g.indicators) {
+      Add(group, nullptr, IndicatorCaption(name, description), MenuCommand::kIndicator);
+    }
+  }
+}
+
+void MainMenu::ClearSubmenu(controls::TMenuItem* sub) {
   // The old items go with their command entries.
   std::vector<const TMenuItem*> old;
   std::function<void(TMenuItem*)> collect = [&](TMenuItem* it) {
@@ -369,12 +390,6 @@ void MainMenu::RebuildIndicators(const std::string& which, const std::vector<Ind
                                  [&](const auto& e) { return std::find(old.begin(), old.end(), e.first) != old.end(); }),
                   commands_.end());
   sub->Clear();
-  for (const IndicatorGroup& g : groups) {
-    TMenuItem* group = Add(sub, nullptr, g.name, MenuCommand::kNone);
-    for (const auto& [name, description] : g.indicators) {
-      Add(group, nullptr, IndicatorCaption(name, description), MenuCommand::kIndicator);
-    }
-  }
 }
 
 }  // namespace app

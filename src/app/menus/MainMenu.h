@@ -118,6 +118,8 @@ class MainMenu {
 
   // Rebuilds an indicator submenu ("I1" or "N82").
   void RebuildIndicators(const std::string& which, const std::vector<IndicatorGroup>& groups);
+  // Rebuilds the block menu ("N2") after the user blocks changed.
+  void RebuildBlocks(const std::vector<MenuSources::BlockGroup>& blocks);
   // Checks one radio item of a submenu by tag.
   void CheckTag(const std::string& submenu, int tag);
   void SetChecked(const std::string& name, bool on);
@@ -126,6 +128,8 @@ class MainMenu {
  private:
   controls::TMenuItem* Add(controls::TMenuItem* parent, const char* name, const std::string& caption,
                            MenuCommand command, int tag = 0);
+  void ClearSubmenu(controls::TMenuItem* sub);
+  void FillBlocks(controls::TMenuItem* m, const std::vector<MenuSources::BlockGroup>& blocks);
   void BuildSystem(), BuildPage(), BuildBlocks(const MenuSources& s), BuildAnalysis(), BuildNews(),
       BuildFeatures(), BuildWeb(const MenuSources& s), BuildTrade(const MenuSources& s),
       BuildTools(const MenuSources& s), BuildHelp();
