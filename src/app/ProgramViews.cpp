@@ -3,6 +3,7 @@
 #include "app/StandInViews.h"
 #include "charts/TRendForm.h"
 #include "info/InfoViews.h"
+#include "kline/TTechForm.h"
 #include "quotes/TReport.h"
 
 namespace app {
@@ -11,7 +12,7 @@ std::vector<ViewRegistration> ProgramViewTable() {
   // A view class takes its kind's row in place of its stand-in.
   return {
       {VIEW_TREND, [](const ViewBuildArgs& a) { return new TRendForm(a); }},
-      {VIEW_KLINE, StandInBuilder(VIEW_KLINE)},      //
+      {VIEW_KLINE, [](const ViewBuildArgs& a) { return new TTechForm(a); }},
       {VIEW_RANKING, StandInBuilder(VIEW_RANKING)},  //
       {VIEW_REPORT, [](const ViewBuildArgs& a) { return new TReport(a); }},
       {VIEW_NEWS, [](const ViewBuildArgs& a) { return new info::TMsgForm(a); }},
