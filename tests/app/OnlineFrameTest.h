@@ -79,7 +79,7 @@ class OnlineFrameTest : public ::testing::Test {
     app::FrameParts parts;
     parts.views = app::RegisterProgramViews;
     parts.trade = &trade_;
-    parts.loadIndexStores = [] {};
+    parts.loadIndexStores = indexStores_;
     parts.loginDialog = [](bool, app::LoginService& service) {
       std::atomic<bool> done{false};
       std::atomic<int> outcome{3};
@@ -109,6 +109,8 @@ class OnlineFrameTest : public ::testing::Test {
   MarketTestEnv env_;
   std::unique_ptr<quoteserver::QuoteServer> server_;
   ListTrade trade_;
+  // The indicator definitions the frame loads at start (none by default).
+  std::function<void()> indexStores_ = [] {};
   std::unique_ptr<app::TMFrame> frame_;
 };
 
