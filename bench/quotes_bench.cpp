@@ -34,6 +34,7 @@
 #include "platform/windows/MessageLoop.h"
 #include "platform/windows/TForm.h"
 #include "quotes/CellFormat.h"
+#include "quotes/PinyinMatch.h"
 #include "quotes/QuoteFields.h"
 #include "quotes/QuoteViewHost.h"
 #include "quotes/ReportGrid.h"
@@ -304,5 +305,61 @@ void BM_StdSort5000(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StdSort5000)->Unit(benchmark::kMicrosecond);
+
+// The block editor's search as the user types: 5,000 names and codes of a
+// market, each typed key filtering them all by code prefix, name prefix or
+// pinyin initials. Anchor: the same filter in plain Qt over QStrings (code
+// and name prefixes, case-insensitive), which knows no pinyin.
+struct SearchInput {
+  std::vector<std::string> codes, names;
+  std::vector<QString> qcodes, qnames;
+  SearchInput() {
+    // First-level characters spread over the letters' ranges, and digits.
+    for (int i = 0; i < kInstruments; ++i) {
+      std::string name;
+      for (int k = 0; k < 3; ++k) {
+        const int code = 0xB0A1 + ((i * 7919 + k * 104729) % (0xD7F9 - 0xB0A1));
+        const int lead = code >> 8, trail = std::clamp(code & 0xFF, 0xA1, 0xFE);
+        name += static_cast<char>(lead);
+        name += static_cast<char>(trail);
+      }
+      name += std::to_string(2300 + i % 12);
+      char code[16];
+      std::snprintf(code, sizeof code, "%c%c%04d", 'a' + i % 26, 'a' + (i / 26) % 26, i % 10000);
+      codes.push_back(code);
+      names.push_back(name);
+      qcodes.push_back(QString::fromLatin1(code));
+      qnames.push_back(QString::fromStdString(platform::GbkToUtf8(name)));
+    }
+  }
+};
+
+void BM_PinyinSearch5000PerKey(benchmark::State& state) {
+  static const SearchInput in;
+  static const PinyinTable table;
+  const char* typed[] = {"H", "HT", "HT2", "D", "DD", "A"};
+  std::size_t k = 0, found = 0;
+  for (auto _ : state) {
+    const std::string_view t = typed[k++ % std::size(typed)];
+    for (int i = 0; i < kInstruments; ++i)
+      found += CandidateMatches(in.codes[static_cast<std::size_t>(i)], in.names[static_cast<std::size_t>(i)], t, table);
+    benchmark::DoNotOptimize(found);
+  }
+}
+BENCHMARK(BM_PinyinSearch5000PerKey)->Unit(benchmark::kMicrosecond);
+
+void BM_QtPrefixFilter5000PerKey(benchmark::State& state) {
+  static const SearchInput in;
+  const QString typed[] = {"H", "HT", "HT2", "D", "DD", "A"};
+  std::size_t k = 0, found = 0;
+  for (auto _ : state) {
+    const QString& t = typed[k++ % std::size(typed)];
+    for (int i = 0; i < kInstruments; ++i)
+      found += in.qcodes[static_cast<std::size_t>(i)].startsWith(t, Qt::CaseInsensitive) ||
+               in.qnames[static_cast<std::size_t>(i)].startsWith(t);
+    benchmark::DoNotOptimize(found);
+  }
+}
+BENCHMARK(BM_QtPrefixFilter5000PerKey)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -48,6 +48,9 @@ void FrameCommandTarget::RunFrameHandler(FrameHandler handler) {
     case FrameHandler::kCycleOrderDialog:
       frame_.ShowDialog(MenuCommand::kCycleOrder);
       return;
+    case FrameHandler::kAlarmSettings:
+      frame_.RunMenuCommand(MenuCommand::kAlarmSettings);
+      return;
     default:
       later_.RunFrameHandler(handler);
   }

@@ -98,7 +98,8 @@ class TradeSide {
 class AlarmSide {
  public:
   virtual ~AlarmSide() = default;
-  virtual void Create() {}
+  // frame: the main window, which the engine tells of fired alarms.
+  virtual void Create(HWND frame) {}
   virtual void Destroy() {}
   virtual std::vector<STKMS> UnfiredAlarmInstruments() { return {}; }
   // The engine exists (it may be absent before start-up and after shutdown).
@@ -113,6 +114,10 @@ class AlarmSide {
   // An alarm fired: the fired-alarm window is refilled or created and shown,
   // an open alarm settings window refills its grid.
   virtual void ShowFired() {}
+  // The menu items 预警设置(&S) and 预警列表(&L): the settings window, the
+  // fired-alarm window (refilled or created, and shown).
+  virtual void ShowSettings() {}
+  virtual void ShowList() {}
 };
 
 // The data agents of every market and class.

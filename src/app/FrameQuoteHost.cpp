@@ -5,6 +5,8 @@
 #include "app/TMFrame.h"
 #include "net/InfoRequestService.h"
 #include "pages/TMultiViewMain.h"
+#include "quotes/AlarmEngine.h"
+#include "quotes/AlarmWindows.h"
 #include "quotes/TReport.h"
 
 namespace app {
@@ -76,6 +78,12 @@ void FrameQuoteHost::RepaintQuickChange(std::uint32_t tag) {
     if (v->m_nRequestTag != tag) continue;
     if (auto* report = dynamic_cast<TReport*>(v)) report->RepaintQuickChange();
   }
+}
+
+bool FrameQuoteHost::HasAlarmEngine() { return quotes::AlarmEngine != nullptr; }
+
+bool FrameQuoteHost::EditNewAlarm(HWND, const STKPTR& instrument) {
+  return quotes::AddAlarmFor(nullptr, instrument) >= 0;
 }
 
 }  // namespace app

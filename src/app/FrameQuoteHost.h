@@ -42,6 +42,8 @@ class FrameQuoteHost : public QuoteViewHost, public ChartViewHost, public ReplyV
   // ---- ChartViewHost
   void SetOrderPriceFromView(const STKPTR& instrument, double price) override;
   void RequestBrokerQueue(const STKPTR& instrument) override;
+  bool HasAlarmEngine() override;
+  bool EditNewAlarm(HWND owner, const STKPTR& instrument) override;
 
   // ---- ReplyViews
   void ShowNoteText(const char* /*name*/) override {}

@@ -4,6 +4,7 @@
 #include "charts/TRendForm.h"
 #include "info/InfoViews.h"
 #include "kline/TTechForm.h"
+#include "quotes/TInteSort.h"
 #include "quotes/TReport.h"
 
 namespace app {
@@ -13,7 +14,7 @@ std::vector<ViewRegistration> ProgramViewTable() {
   return {
       {VIEW_TREND, [](const ViewBuildArgs& a) { return new TRendForm(a); }},
       {VIEW_KLINE, [](const ViewBuildArgs& a) { return new TTechForm(a); }},
-      {VIEW_RANKING, StandInBuilder(VIEW_RANKING)},  //
+      {VIEW_RANKING, [](const ViewBuildArgs& a) { return new TInteSort(a); }},
       {VIEW_REPORT, [](const ViewBuildArgs& a) { return new TReport(a); }},
       {VIEW_NEWS, [](const ViewBuildArgs& a) { return new info::TMsgForm(a); }},
       {VIEW_F10, [](const ViewBuildArgs& a) { return new info::TTextForm(a); }},

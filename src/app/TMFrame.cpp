@@ -23,6 +23,8 @@
 #include "controls/EMenuBar.h"
 #include "formula/IndexFiles.h"
 #include "formula/VxIndexManager.h"
+#include "info/InfoMine.h"
+#include "info/ServerMessages.h"
 #include "market/CMarketMerger.h"
 #include "market/CacheMerge.h"
 #include "market/ProfileAccess.h"
@@ -124,6 +126,10 @@ TMFrame::TMFrame(FrameParts parts)
   CreateWizard();
   chrome_ = std::make_unique<FrameChrome>(this, Handle());
   standInDialogs_.SetChrome(chrome_.get());
+  standInDialogs_.SetOwner(this);
+  info::TQQMsgDlg::onNewsFlash = [this](const std::string& headline) {
+    if (auto* pages = dynamic_cast<FramePages*>(Pages())) info::OpenFlashedHeadline(pages->Page(), headline);
+  };
   LayoutBars();
   LoadSkin();
   timer2On_ = SetTimer(Handle(), kTimer2, 30, nullptr) != 0;
@@ -133,6 +139,11 @@ TMFrame::~TMFrame() {
   wizard_.reset();
   hotkeyHelp_.reset();
   standInDialogs_.SetChrome(nullptr);
+  standInDialogs_.SetOwner(nullptr);
+  // The message and information-mine windows go with the frame they belong to.
+  info::TQQMsgDlg::onNewsFlash = nullptr;
+  info::CloseServerMessageWindows();
+  info::CloseInfoMineWindow();
   menus_.reset();
   chrome_.reset();
   if (timer1On_) KillTimer(Handle(), kTimer1);
@@ -197,7 +208,7 @@ void TMFrame::FormCreate() {
   BoardBlock_ = boardBlock.empty() ? nullptr : Blocks_->FindBlockByName(boardBlock.c_str());
   BoardBlockId_ = BoardBlock_ != nullptr ? static_cast<BlockRecord*>(BoardBlock_)->id : -1;
 
-  alarms_.Create();
+  alarms_.Create(Handle());
   LookUpStatusIndices();
   platform::ShellHost* shell = platform::CurrentShellHost();
   if (shell != nullptr) {
@@ -352,6 +363,10 @@ bool TMFrame::CloseFrame() {
   FormClose();
   closed_ = true;
   hide();
+  // The message and information-mine windows close with the main window
+  // (one of them may not take a close: the update notice turns over).
+  info::CloseServerMessageWindows();
+  info::CloseInfoMineWindow();
   QCoreApplication::quit();  // ends the program's loop (nothing when none runs)
   return true;
 }

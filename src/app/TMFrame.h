@@ -185,6 +185,7 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   bool TrendChartPreferred() const { return trendFirst_; }
   void SetTickChartPreferred(bool on) { tickFirst_ = on; }
   bool AlarmSwitch() const { return alarmSwitch_; }
+  AlarmSide& Alarms() { return alarms_; }
   void SetAlarmSwitch(bool on) { alarmSwitch_ = on; }
   void SetWheelStamp(DWORD tick) { wheelStamp_ = tick; }
   DWORD WheelStamp() const { return wheelStamp_; }
@@ -212,6 +213,7 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   InfoSession* Info() { return info_.get(); }
   TRealDataClnt* RealData() { return realData_.get(); }
   PageWindow* Pages() { return PageWindow_.get(); }
+  FrameDialogs& Dialogs() { return dialogs_; }
   TBlockGroup* BlockTables() { return Blocks_.get(); }
   int ReconnectLeft() const { return ReconnectLeft_; }
   // True while a reconnection attempt runs on its thread.
@@ -384,7 +386,7 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   std::uint32_t ticks_ = 0;
   // Hub, fan-out and timer state.
   std::int32_t PreviousServerMinute_ = 0;
-  bool alarmSwitch_ = false;
+  bool alarmSwitch_ = true;  // 预警开关(&O), checked at start
   std::uint32_t lastSort_ = 0, lastPage_ = 0, lastRefresh_ = 0;
   std::int32_t SortTime_ = 30, PageTime_ = 15, RefreshTime_ = 30;
   std::uint32_t market0Countdown_ = 0;

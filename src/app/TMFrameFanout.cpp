@@ -19,6 +19,7 @@
 #include "market/TDataIO.h"
 #include "market/TMarketData.h"
 #include "market/UtilSettings.h"
+#include "net/MessageFiles.h"
 #include "pages/ViewHistory.h"
 #include "platform/clock/Clock.h"
 #include "platform/files/FileApi.h"
@@ -313,7 +314,7 @@ void TMFrame::VersionNotice() {
   text += "更新说明见 " + log + "\r\n升级历史见 帮助 / 关于。\r\n" + std::string(date) + "\r\n";
   const std::string gbk = platform::Utf8ToGbk(text);
   const platform::FileHandle f =
-      platform::OpenFile(".\\update.txt", platform::kFileWrite, platform::OpenDisposition::kCreateAlways);
+      platform::OpenFile(net::MessageFile('u'), platform::kFileWrite, platform::OpenDisposition::kCreateAlways);
   if (f != platform::kNoFile) {
     platform::WriteAll(f, gbk.data(), gbk.size());
     platform::CloseFileHandle(f);

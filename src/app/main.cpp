@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "app/EntryPoint.h"
+#include "app/FrameAlarms.h"
+#include "app/FramePages.h"
 #include "app/ProgramViews.h"
 #include "app/TMFrame.h"
 #include "app/keys/HotKeyTable.h"
@@ -44,7 +46,14 @@ int main(int argc, char** argv) {
     // The trading panel and its session live as long as the main window.
     app::ProgramTradeSide tradeSide;
     parts.trade = &tradeSide;
+    app::TMFrame* framePtr = nullptr;
+    app::FrameAlarms alarms([&framePtr]() -> PageResolver* {
+      auto* pages = framePtr != nullptr ? dynamic_cast<app::FramePages*>(framePtr->Pages()) : nullptr;
+      return pages != nullptr ? &pages->Resolver() : nullptr;
+    });
+    parts.alarms = &alarms;
     app::TMFrame frame(std::move(parts));
+    framePtr = &frame;
     frame.FormCreate();
     if (!frame.CloseWithoutAsking()) {
       frame.show();

@@ -30,9 +30,9 @@ std::string FirstLine(const std::string& text, std::size_t* next) {
 
 LinkOutcome OpenServerLink(const std::string& address, platform::ShellHost* shell) {
   if (address.size() > kMaxLinkChars) return LinkOutcome::kTooLong;
-  // Server text decides the address: only a web address goes to the browser,
-  // and nothing found there is ever started as a program or opened as a file.
-  if (!platform::IsWebAddress(address)) return LinkOutcome::kRefused;
+  // Server text decides the address: only a web or mail address goes to the
+  // shell, and nothing found there is ever started as a program or opened as a file.
+  if (!platform::IsWebAddress(address) && !platform::IsMailAddress(address)) return LinkOutcome::kRefused;
   if (shell == nullptr || !shell->OpenUrl(address)) return LinkOutcome::kFailed;
   return LinkOutcome::kOpened;
 }

@@ -21,8 +21,8 @@ namespace info {
 // ---- Links in server text ----
 inline constexpr std::size_t kMaxLinkChars = 511;
 enum class LinkOutcome { kOpened, kTooLong, kRefused, kFailed };
-// Opens an address found in server text: only http(s), only through the
-// platform's shell. A local path, a program name or another scheme is
+// Opens an address found in server text: only http(s) and mailto, only
+// through the platform's shell. A local path, a program name or another scheme is
 // refused, never opened or run.
 LinkOutcome OpenServerLink(const std::string& address, platform::ShellHost* shell);
 // The message box text for an outcome ("" for kOpened), UTF-8.

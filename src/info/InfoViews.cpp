@@ -31,8 +31,6 @@ namespace {
 
 constexpr UINT kPaneBack = 2546;
 
-InfoRequestService* Requests() { return dynamic_cast<InfoRequestService*>(InfoClient()); }
-
 COLORREF Background() { return Settings().colors[26]; }
 // A scheme colour for text and lines; one that would vanish on the background
 // (a scheme not loaded yet) is drawn inverted.
@@ -83,6 +81,8 @@ void Box(HDC dc, int l, int t, int r, int b, COLORREF c) {
 }
 
 }  // namespace
+
+InfoRequestService* Requests() { return dynamic_cast<InfoRequestService*>(InfoClient()); }
 
 void ClickLink(HWND owner, const std::string& address) {
   const LinkOutcome outcome = OpenServerLink(address, platform::CurrentShellHost());
@@ -270,7 +270,7 @@ std::string TTextForm::EntryTitle(int i) const {
   return std::string(t, strnlen(t, 64));
 }
 
-static std::string InfoFile(const STKPTR& s, int kind, const char* ext) {
+std::string InfoFile(const STKPTR& s, int kind, const char* ext) {
   const STKNAME* name = TDataIO::GetNameRecord(s.Value());
   TMarketData* m = TDataIO::Market(s.market);
   if (name == nullptr || m == nullptr) return {};
@@ -559,6 +559,14 @@ void TMsgForm::OpenLine(int line) {
 void TMsgForm::ShowArticle() {
   if (articleName_.empty()) return;
   ShowText(ReadWholeFile(Settings().dataRoot + "data\\info\\" + articleName_));
+}
+
+LRESULT TMsgForm::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == UM_SHOW_NEWS_ITEM) {
+    ShowNewsItem(static_cast<uint32_t>(wParam), static_cast<uint32_t>(lParam));
+    return 0;
+  }
+  return InfoPaneView::WndProc(msg, wParam, lParam);
 }
 
 void TMsgForm::ShowNewsItem(uint32_t type, uint32_t id) {

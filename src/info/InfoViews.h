@@ -54,6 +54,11 @@ class InfoPaneView : public TMultiViewChild {
 // Opens a clicked address in the browser by the link rule; shows the rule's
 // message box when it cannot.
 void ClickLink(HWND owner, const std::string& address);
+// The information client's requests, null when there is none.
+InfoRequestService* Requests();
+// An instrument's information-mine file of an item kind ("idx" or "txt");
+// "" without a name record or market.
+std::string InfoFile(const STKPTR& s, int kind, const char* ext);
 
 class TTextForm : public InfoPaneView {
  public:
@@ -81,9 +86,13 @@ class TTextForm : public InfoPaneView {
   void Reload();
 };
 
+// To a news view: open the headline of a type (wParam) and id (lParam).
+inline constexpr UINT UM_SHOW_NEWS_ITEM = 1025;
+
 class TMsgForm : public InfoPaneView {
  public:
   explicit TMsgForm(const ViewBuildArgs& a);
+  LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
   int HandleCommand(int code, STKPTR instrument, int arg1, std::intptr_t arg2) override;
   void Attach() override;
   void Call(ViewCall call, std::int64_t arg) override;

@@ -13,6 +13,7 @@
 #include "market/TNewsIndex.h"
 #include "net/InfoLogin.h"
 #include "net/LoginState.h"
+#include "net/MessageFiles.h"
 #include "net/NetMessages.h"
 #include "net/TRealDataClnt.h"
 #include "platform/clock/Clock.h"
@@ -251,7 +252,7 @@ void TRealDataClnt::newsFlash(const BYTE* r) {
   const bool listed = !mkt::ProfileString(kNewsTypeIni, "OEMNEWS", "ID" + std::to_string(newsType), "", 16).empty();
   if (oem.oemOnly == 0 || listed) SendMessage(mainWindow_, UM_NEWS_HEADLINE, 0, reinterpret_cast<LPARAM>(&record));
   if (oem.popOem != 0 && listed && !(RealDataLinks() && RealDataLinks()->ModalOpen())) {
-    AppendText(".\\rtmsg.txt", ("NEWS:\r\n" + std::string(record.title)).c_str(), true);
+    AppendText(net::MessageFile('b'), ("NEWS:\r\n" + std::string(record.title)).c_str(), true);
     PostMessage(mainWindow_, UM_SERVER_DATA, kNewsPopup, -2);
   }
 }

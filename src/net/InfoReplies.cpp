@@ -13,6 +13,7 @@
 #include "market/TNewsIndex.h"
 #include "market/UtilSettings.h"
 #include "net/InfoRequestService.h"
+#include "net/MessageFiles.h"
 #include "net/NetMessages.h"
 #include "net/NoticeFiles.h"
 #include "net/RequestQueue.h"
@@ -597,7 +598,7 @@ void InfoReplies::OnBrokerQueue(const BYTE* body, int length) {
 
 void InfoReplies::OnMessages(const BYTE* body, int length, int type) {
   if (length < 4) return;
-  const std::string path = type == 203 ? ".\\SYSMSG.TXT" : ".\\RTMSG.TXT";
+  const std::string path = net::MessageFile(type == 203 ? 'a' : 'b');
   AppendTo(path, body + 4, static_cast<std::size_t>(length - 4), First());
   if (Last()) Post(UM_SERVER_DATA, static_cast<WPARAM>(type << 16), type == 203 ? 0 : Load<std::uint32_t>(body));
 }

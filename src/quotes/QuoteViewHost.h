@@ -37,6 +37,13 @@ class QuoteViewHost {
   virtual void SetModalFlag(bool /*on*/) {}
   // The user block dialog: the chosen block id, -1 when cancelled.
   virtual int ChooseUserBlock(HWND /*owner*/, const char* /*captionUtf8*/) { return -1; }
+  // The block chooser over block types lowest..highest (types 2 and unused
+  // blocks never listed): the chosen block id, -1 when cancelled.
+  virtual int ChooseBlock(HWND /*owner*/, const char* /*captionUtf8*/, int /*lowest*/, int /*highest*/) { return -1; }
+  // The main window's 板块设置: the editable list of user blocks.
+  virtual void OpenBlockSettings() {}
+  // The quote list page of the options dialog (the view repaints afterwards).
+  virtual void ShowQuoteListOptions(HWND /*owner*/) {}
   // Every shown view of the page gets HandleCommand(code, instrument, a, b).
   virtual void NotifyViews(int /*code*/, const STKPTR& /*instrument*/, int /*a*/, int /*b*/) {}
   // The tool buttons and period items follow a quote list.

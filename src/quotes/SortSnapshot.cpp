@@ -4,24 +4,13 @@
 
 #include "market/MarketRecords.h"
 #include "market/TDataIO.h"
+#include "platform/files/FileApi.h"
 
 namespace {
 
-struct Record {
-  std::uint8_t market;
-  std::uint16_t index;
-  float a, b, c;
-};
+using Record = SnapshotRecord;
 
-Record Decode(const std::uint8_t* p, int size) {
-  Record r{};
-  r.market = p[0];
-  std::memcpy(&r.index, p + 1, 2);
-  std::memcpy(&r.a, p + 3, 4);
-  if (size >= 11) std::memcpy(&r.b, p + 7, 4);
-  if (size >= 15) std::memcpy(&r.c, p + 11, 4);
-  return r;
-}
+Record Decode(const std::uint8_t* p, int size) { return DecodeSnapshotRecord(p, size); }
 
 bool IntPart(float v) { return static_cast<long long>(v) != 0; }
 
@@ -203,6 +192,28 @@ bool SnapshotValues(const std::uint8_t* bytes, std::size_t size, int column, int
     if (Value(r, rows[i], column, &v)) values[i] = v;
   }
   return true;
+}
+
+SnapshotRecord DecodeSnapshotRecord(const std::uint8_t* p, int size) {
+  SnapshotRecord r{};
+  r.market = p[0];
+  std::memcpy(&r.index, p + 1, 2);
+  std::memcpy(&r.a, p + 3, 4);
+  if (size >= 11) std::memcpy(&r.b, p + 7, 4);
+  if (size >= 15) std::memcpy(&r.c, p + 11, 4);
+  return r;
+}
+
+std::vector<std::uint8_t> ReadAnswerFile(const std::string& path, std::size_t limit) {
+  std::vector<std::uint8_t> bytes;
+  const platform::FileHandle f =
+      platform::OpenFile(path, platform::kFileRead, platform::OpenDisposition::kOpenExisting);
+  if (f == platform::kNoFile) return bytes;
+  bytes.resize(limit);
+  const std::int64_t got = platform::ReadAll(f, bytes.data(), bytes.size());
+  platform::CloseFileHandle(f);
+  bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  return bytes;
 }
 
 bool IsHiddenCode(std::string_view list, std::string_view code) {

@@ -8,7 +8,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "quotes/RowSorts.h"
 
@@ -29,6 +31,19 @@ double SnapshotDefault(int column, int direction);
 // (nothing filled) for a skipped column.
 bool SnapshotValues(const std::uint8_t* bytes, std::size_t size, int column, int direction, const ReportRow* rows,
                     int count, double* values);
+
+// One record of a ranking answer: market index, code index, then up to three
+// 32-bit floats (record sizes 8, 11 and 15).
+struct SnapshotRecord {
+  std::uint8_t market;
+  std::uint16_t index;
+  float a, b, c;
+};
+SnapshotRecord DecodeSnapshotRecord(const std::uint8_t* p, int size);
+
+// The bytes of an answer file, at most `limit` of them (empty when it cannot
+// be opened).
+std::vector<std::uint8_t> ReadAnswerFile(const std::string& path, std::size_t limit);
 
 // `code` is a whole item of the comma-separated list (not merely inside one).
 bool IsHiddenCode(std::string_view list, std::string_view code);

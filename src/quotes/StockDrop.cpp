@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "market/MarketRecords.h"
 #include "market/TDataIO.h"
 #include "market/TMarketData.h"
 #include "platform/files/FileApi.h"
@@ -76,6 +77,33 @@ bool ReadDropTransfer(std::uint32_t n, STKPTR* instrument) {
   if (name == nullptr) return false;
   *instrument = STKPTR(static_cast<std::uint8_t>(market->MarketIndex()), name->cls, name->codeIndex);
   return true;
+}
+
+std::string InstrumentDragText(const STKPTR& s) {
+  TMarketData* m = TDataIO::Market(s.market);
+  const STKNAME* n = TDataIO::GetNameRecord(s.Value());
+  if (m == nullptr || n == nullptr) return {};
+  const MKINFO& info = m->Info();
+  std::string text(info.folder, strnlen(info.folder, sizeof info.folder));
+  text += ',';
+  text.append(n->code, strnlen(n->code, sizeof n->code));
+  if (text.size() + 1 > kDragTextRoom) text.resize(kDragTextRoom - 1);
+  return text;
+}
+
+DWORD DragInstrument(const STKPTR& instrument) {
+  const std::string text = InstrumentDragText(instrument);
+  if (text.empty()) return DROPEFFECT_NONE;
+  platform::DragData data;
+  data.formats["CF_TEXT"] = text;
+  DWORD effect = DROPEFFECT_NONE;
+  DoDragDrop(data, DROPEFFECT_COPY, &effect);
+  return effect;
+}
+
+POINT UnpackDropPoint(LPARAM l) {
+  const auto v = static_cast<std::uint32_t>(l);
+  return POINT{static_cast<std::int16_t>(v & 0xFFFF), static_cast<std::int16_t>(v >> 16)};
 }
 
 DWORD StockDropTarget::DragEnter(const platform::DragData& data, POINT, DWORD, DWORD allowed) {

@@ -30,6 +30,16 @@ bool WriteDropTransfer(const std::string& text, std::uint32_t first, std::uint32
 // when the file cannot be read or names nothing known.
 bool ReadDropTransfer(std::uint32_t n, STKPTR* instrument);
 
+// The drag text of an instrument, "folder,code" (its market's data-folder
+// name and its code, at most 63 bytes); empty when it has no market or name.
+std::string InstrumentDragText(const STKPTR& instrument);
+// Drags the instrument (copy only) through the platform's drag service; the
+// effect taken.
+DWORD DragInstrument(const STKPTR& instrument);
+// The drop point of UM_STOCK_DROPPED's lParam: two signed 16-bit halves (a
+// monitor left of or above the first gives negative positions).
+POINT UnpackDropPoint(LPARAM lParam);
+
 // The drop target of one view window: takes text drops with the copy effect.
 class StockDropTarget : public platform::DropTarget {
  public:

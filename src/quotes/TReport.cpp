@@ -26,6 +26,7 @@
 #include "platform/windows/MouseState.h"
 #include "platform/windows/WinApi.h"
 #include "platform/windows/WindowState.h"
+#include "quotes/BlockSteps.h"
 #include "quotes/CellCanvas.h"
 #include "quotes/ColumnSchemes.h"
 #include "quotes/QuoteFields.h"
@@ -143,6 +144,7 @@ TReport::TReport(const ViewBuildArgs& a) : TChildView(a.page, a.request, a.data,
   grid_->OnLButtonUp = [this](QObject*, int x, int y, bool* h) { DrawGrid1LButtonUp(x, y, h); };
   grid_->OnRButtonDown = [this](QObject*, int x, int y, bool* h) { DrawGrid1RButtonDown(x, y, h); };
   grid_->OnDblClick = [this](int x, int y) { DrawGrid1DblClick(x, y); };
+  grid_->OnMouseMove = [this](WPARAM keys, int x, int y) { DrawGrid1MouseMove(keys, x, y); };
   grid_->show();
   tabs_ = std::make_unique<controls::TKaloTabSet>(this);
   tabs_->OnDrawBackGround = [](QObject*, HDC dc, RECT* r) {
@@ -186,6 +188,8 @@ TReport::TReport(const ViewBuildArgs& a) : TChildView(a.page, a.request, a.data,
 
 TReport::~TReport() {
   if (Handle() != 0) KillTimer(Handle(), kFlashTimer);
+  if (dropTarget_ != nullptr && grid_ != nullptr && grid_->Handle() != 0) RevokeDragDrop(grid_->Handle());
+  dropTarget_.reset();
   MemFree(rows_);
   MemFree(values_);
   MemFree(dirty_);
@@ -305,6 +309,7 @@ int TReport::HandleCommand(int code, STKPTR s, int arg1, std::intptr_t arg2) {
 
 void TReport::Attach() {
   if (Failed()) return;
+  RegisterDropTarget();
   BuildTabs();
   grid_->model.SetColCount(static_cast<int>(m_Attr.columnCount));
   grid_->model.SetFixedCols(static_cast<int>(m_Attr.sortDirection));
@@ -417,6 +422,11 @@ LRESULT TReport::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case UM_REPORT_RELOAD:
       ReloadAndSort(static_cast<int>(wParam));
       return 0;
+    case UM_STOCK_DROPPED: {
+      Activate();
+      const POINT at = UnpackDropPoint(lParam);
+      return ImportDroppedInstrument(static_cast<std::uint32_t>(wParam), at.x, at.y);
+    }
     case WM_SIZE: {
       const LRESULT r = TChildView::WndProc(msg, wParam, lParam);
       FormResize();
@@ -479,15 +489,60 @@ void TReport::Call(ViewCall call, std::int64_t arg) {
 }
 
 void TReport::RunHandler(ViewHandler handler) {
-  if (Failed() || handler != ViewHandler::kCloseBlockTab || tabCount_ < 2) return;
-  RemoveBlockTab(static_cast<int>(m_Attr.currentBlock));
+  if (Failed()) return;
+  if (handler == ViewHandler::kCloseBlockTab && tabCount_ >= 2) {
+    RemoveBlockTab(static_cast<int>(m_Attr.currentBlock));
+  } else if (handler == ViewHandler::kAddBlockTab) {
+    if (tabCount_ >= kReportMaxTabs) {
+      ::MessageBox(Handle(), kTooManyTabs, "提示", MB_ICONINFORMATION);
+      return;
+    }
+    QuoteHost().SetModalFlag(true);
+    const int id = QuoteHost().ChooseBlock(Handle(), "选择板块", kBlockMarket, kBlockUser);
+    QuoteHost().SetModalFlag(false);
+    if (id >= 0) ShowBlockTab(id, false);
+  }
+}
+
+void TReport::AddToBlock(int blockId) {
+  GridModel& g = grid_->model;
+  TBlockGroup* blocks = Blocks();
+  const BlockRecord* b = blocks != nullptr ? blocks->FindBlockById(blockId) : nullptr;
+  if (Failed() || b == nullptr || b->members == nullptr || g.Row() < 1 || g.Row() > rowCount_) return;
+  const STKPTR s = RowInstrument(rows_[g.Row() - 1]);
+  AddToUserBlock(*blocks, blockId, s);
+  QuoteHost().NotifyViews(10, s, blockId, 0);
 }
 
 void TReport::RemoveBlockTab(int blockId) {
   int at = -1;
   for (int i = 0; i < tabCount_ && at < 0; ++i)
     if (tabBlocks_[i] == blockId) at = i;
-  if (at < 0 || tabCount_ < 2) return;
+  if (at < 0) return;
+  if (tabCount_ < 2) {
+    // The only tab's block is gone: the first of the system's blocks takes it.
+    std::string first = mkt::ProfileString("..\\CFG\\SETTING.INI", "PARAMETER", "SysBlocks",
+                                           platform::GBK("上海期货 大连商品 郑州商品 美汇 上海黄金 LME"));
+    first = first.substr(0, first.find(' '));
+    const BlockRecord* b = Blocks() != nullptr ? Blocks()->FindBlockByName(first.c_str()) : nullptr;
+    const int id = b != nullptr ? b->id : 0;
+    const BlockRecord* shown = Blocks() != nullptr ? Blocks()->FindBlockById(id) : nullptr;
+    tabBlocks_[0] = static_cast<std::uint16_t>(id);
+    m_Attr.blocks[0] = static_cast<std::uint16_t>(id);
+    m_Attr.currentBlock = static_cast<std::uint32_t>(id);
+    tabCount_ = 1;
+    m_Attr.blockCount = 1;
+    const std::string caption = shown != nullptr ? TabCaption(*shown) : std::string();
+    const QString text =
+        QString::fromStdString(platform::GbkToUtf8(caption.empty() || caption[0] != '^' ? caption : caption.substr(1)));
+    if (tabs_->Tabs.isEmpty())
+      tabs_->Tabs.append(text);
+    else
+      tabs_->Tabs[0] = text;
+    tabs_->SetTabIndex(0);
+    TabsChange();
+    return;
+  }
   std::memmove(&tabBlocks_[at], &tabBlocks_[at + 1],
                sizeof(tabBlocks_[0]) * static_cast<std::size_t>(tabCount_ - at - 1));
   std::memmove(&m_Attr.blocks[at], &m_Attr.blocks[at + 1],

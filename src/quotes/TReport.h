@@ -54,6 +54,8 @@ class TReport : public TChildView {
   using TChildView::HandleCommand;
   void Attach() override;
   void ApplyDisplaySettings() override;
+  // Prints what the list shows, in black and white, on one page.
+  void Print() override;
   void AddWatchedStocks(EArray<STKMS>* list) override;
   void ApplyHotkeyCaptions() override;
   void SyncTradeContract() override;
@@ -67,6 +69,8 @@ class TReport : public TChildView {
   std::vector<STKPTR> Rows() const override;
   int CurrentGridRow() const override;
   void ShowBlockTab(int blockId) override;
+  // Adds the current row's instrument to a user block (加入自选).
+  void AddToBlock(int blockId) override;
   HWND Grid() const override;
   // After a reconnection: a list sorted through the server asks again; true
   // when it did.
@@ -89,6 +93,14 @@ class TReport : public TChildView {
   void TabsChange();
   void N10Click();
   void DrawGrid1ColumnMoved(int from, int to);
+
+  // ---- blocks (TReportBlocks.cpp)
+  // A dropped instrument (transfer file n, screen point): 0 taken, -1 not.
+  int ImportDroppedInstrument(std::uint32_t n, int x, int y);
+  void HideCurrentRow();
+  void UnhideAll();
+  void DeleteCurrentFromUserBlock();
+  void DrawGrid1MouseMove(WPARAM keys, int x, int y);
 
   // ---- input (grid events and scroll bars)
   void DrawGrid1KeyDown(WPARAM key, bool* consumed);
@@ -175,6 +187,8 @@ class TReport : public TChildView {
   void ReloadAndSort(int column);
   TBlockGroup* Blocks() const;
   ColumnScheme* SchemeOfShownBlock() const;
+  BlockRecord* ShownBlockRecord() const;
+  void RegisterDropTarget();
 
   std::unique_ptr<ReportGrid> grid_;
   std::unique_ptr<controls::TKaloTabSet> tabs_;
@@ -204,4 +218,5 @@ class TReport : public TChildView {
   int savedTopRow_ = 0;
   std::int8_t gridTag_ = 0;  // -1 outside, 0 header, 1 data row pressed
   bool fontZoomChanged_ = false;
+  std::unique_ptr<StockDropTarget> dropTarget_;
 };

@@ -18,6 +18,7 @@
 #include "platform/windows/MessageQueue.h"
 #include "platform/windows/WinApi.h"
 #include "platform/windows/WindowState.h"
+#include "quotes/AlarmWindows.h"
 #include "quotes/BlockSteps.h"
 #include "quotes/ColumnSchemes.h"
 #include "quotes/QuoteListSettings.h"
@@ -32,7 +33,24 @@ constexpr UINT kPaneMinute = 2541;
 constexpr UINT kPaneKline = 2542;
 constexpr UINT kPaneNews = 2544;
 
-enum MenuId : UINT_PTR { kMenuTick = 1, kMenuMinute, kMenuKline, kMenuNews, kMenuColumns, kMenuLink, kMenuPrint };
+enum MenuId : UINT_PTR {
+  kMenuTick = 1,
+  kMenuMinute,
+  kMenuKline,
+  kMenuNews,
+  kMenuColumns,
+  kMenuLink,
+  kMenuPrint,
+  kMenuAddTab,
+  kMenuCloseTab,
+  kMenuBlockSettings,
+  kMenuAlarm,
+  kMenuDelete,
+  kMenuHide,
+  kMenuUnhide,
+  kMenuOptions,
+  kMenuUserBlock = 0x1000,  // + block id: 加入自选
+};
 
 bool ScrollKey(WPARAM key) { return key == VK_PRIOR || key == VK_NEXT || key == VK_UP || key == VK_DOWN; }
 
@@ -277,9 +295,37 @@ void TReport::DrawGrid1RButtonDown(int x, int y, bool* handled) {
   std::string news = QuoteHost().HotkeyCaption(platform::GBK("新闻资讯"));
   AppendMenuA(menu, MF_STRING, kMenuNews, platform::GBK("新闻资讯      " + platform::GbkToUtf8(news)).c_str());
   AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+  const auto hotkey = [](const char* command, const char* fallback) {
+    const std::string key = QuoteHost().HotkeyCaption(platform::GBK(command));
+    return key.empty() ? platform::GBK(fallback) : platform::GBK(std::string(command) + "      ") + key;
+  };
+  AppendMenuA(menu, MF_STRING, kMenuAddTab, hotkey("添加板块", "添加板块").c_str());
+  AppendMenuA(menu, MF_STRING | (tabCount_ > 1 ? 0 : MF_GRAYED), kMenuCloseTab, hotkey("关闭板块", "关闭板块").c_str());
+  AppendMenuA(menu, MF_STRING, kMenuBlockSettings, platform::GBK("板块设置(&B)").c_str());
+  HMENU userBlocks = CreatePopupMenu();
+  if (TBlockGroup* blocks = Blocks()) {
+    for (int id = 0; id < blocks->BlockCount(); ++id) {
+      const BlockRecord* b = blocks->FindBlockById(id);
+      if (b == nullptr || b->type != kBlockUser) continue;
+      AppendMenuA(userBlocks, MF_STRING, kMenuUserBlock + static_cast<UINT_PTR>(id),
+                  std::string(b->name, strnlen(b->name, sizeof b->name)).c_str());
+    }
+  }
+  AppendMenuA(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(userBlocks), hotkey("加入自选", "加入自选").c_str());
+  const std::string alarmKey = platform::GbkToUtf8(QuoteHost().HotkeyCaption(platform::GBK("预警设置")));
+  AppendMenuA(menu, MF_STRING, kMenuAlarm,
+              platform::GBK(alarmKey.empty() ? "加入预警(&A)" : "加入预警      " + alarmKey).c_str());
+  const int shownType = shownBlock_ != nullptr ? shownBlock_->type : -1;
+  if (shownType == kBlockUser) AppendMenuA(menu, MF_STRING, kMenuDelete, platform::GBK("删除(&D)").c_str());
+  if (shownType >= 0 && shownType <= kBlockSystem) {
+    AppendMenuA(menu, MF_STRING, kMenuHide, platform::GBK("隐藏(&H)").c_str());
+    AppendMenuA(menu, MF_STRING, kMenuUnhide, platform::GBK("取消隐藏(&W)").c_str());
+  }
+  AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
   AppendMenuA(menu, MF_STRING, kMenuColumns, platform::GBK("编辑栏目(&E)").c_str());
   AppendMenuA(menu, MF_STRING | (m_bLinked ? MF_CHECKED : 0), kMenuLink, platform::GBK("联动(&S)").c_str());
   AppendMenuA(menu, MF_STRING, kMenuPrint, platform::GBK("打印(&P)").c_str());
+  AppendMenuA(menu, MF_STRING, kMenuOptions, platform::GBK("属性(&O)").c_str());
   const UINT_PTR chosen =
       static_cast<UINT_PTR>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, Handle(), nullptr));
   DestroyMenu(menu);
@@ -309,7 +355,33 @@ void TReport::DrawGrid1RButtonDown(int x, int y, bool* handled) {
     case kMenuPrint:
       Print();
       break;
+    case kMenuAddTab:
+      RunHandler(ViewHandler::kAddBlockTab);
+      break;
+    case kMenuCloseTab:
+      RunHandler(ViewHandler::kCloseBlockTab);
+      break;
+    case kMenuBlockSettings:
+      QuoteHost().OpenBlockSettings();
+      break;
+    case kMenuAlarm:
+      if (rowCount_ > 0) quotes::AddAlarmFor(nullptr, m_Attr.instrument);
+      break;
+    case kMenuDelete:
+      DeleteCurrentFromUserBlock();
+      break;
+    case kMenuHide:
+      HideCurrentRow();
+      break;
+    case kMenuUnhide:
+      UnhideAll();
+      break;
+    case kMenuOptions:
+      QuoteHost().ShowQuoteListOptions(Handle());
+      grid_->PaintAll();
+      break;
     default:
+      if (chosen >= kMenuUserBlock) AddToBlock(static_cast<int>(chosen - kMenuUserBlock));
       break;
   }
 }

@@ -16,6 +16,7 @@
 #include "quotes/QuoteListSettings.h"
 #include "quotes/ReportGrid.h"
 #include "quotes/TReport.h"
+#include "quotes/ViewPrintout.h"
 
 void TReport::PaintAll(QImage& image) {
   ForgetDirtyRows();  // all of them are painted now
@@ -203,4 +204,18 @@ void TReport::DrawGrid1ColumnMoved(int from, int to) {
   for (int c = 0; c < g.ColCount(); ++c) g.SetColWidth(c, widths[static_cast<std::size_t>(c)]);
   grid_->PaintAll();
   UpdateHScrollBar();
+}
+
+void TReport::Print() {
+  if (Failed()) return;
+  PrintoutStyle style;
+  style.paper = {SchemeColor(17), SchemeColor(34), SchemeColor(63), SchemeColor(64)};
+  style.buttonFaceIsPaper = false;
+  style.failureTextUtf8 = style.errorTextUtf8 = "资源不足，无法打印。  ";
+  style.captionUtf8 = "提示";
+  // The picture as the screen shows it, painted completely first.
+  PrintViewWindow(this, Handle(), style, [this] {
+    grid_->PaintAll();
+    PaintPanels();
+  });
 }

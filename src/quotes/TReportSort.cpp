@@ -75,18 +75,10 @@ bool TReport::ReadSortSnapshot(const std::string& path) {
     return false;
   const int column = static_cast<int>(m_Attr.sortColumn);
   if (SnapshotRecordSize(column) == 0) return false;
-  std::vector<std::uint8_t> bytes;
-  {
-    const platform::FileHandle f =
-        platform::OpenFile(path, platform::kFileRead, platform::OpenDisposition::kOpenExisting);
-    if (f == platform::kNoFile) return false;
-    // The answer has one record a row (and one more for column 14): anything
-    // beyond that is not read.
-    bytes.resize(kMaxSnapshotBytes);
-    const std::int64_t got = platform::ReadAll(f, bytes.data(), bytes.size());
-    platform::CloseFileHandle(f);
-    bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-  }
+  // The answer has one record a row (and one more for column 14): anything
+  // beyond that is not read.
+  const std::vector<std::uint8_t> bytes = ReadAnswerFile(path, kMaxSnapshotBytes);
+  if (bytes.empty() && !platform::FileExists(path)) return false;
   const STKPTR remembered = m_Attr.instrument;
   FillRowsFromBlock();
   SnapshotValues(bytes.data(), bytes.size(), column, sortDirection_, rows_, rowCount_, values_);

@@ -26,10 +26,12 @@
 #include "market/TDataIO.h"
 #include "market/TMarketData.h"
 #include "market/TNewsIndex.h"
+#include "net/MessageFiles.h"
 #include "net/NetMessages.h"
 #include "net/RealTestSupport.h"
 #include "net/TRealDataClnt.h"
 #include "pages/ViewHistory.h"
+#include "platform/files/FileApi.h"
 #include "platform/qt/QtApplication.h"
 #include "platform/windows/MessageQueue.h"
 #include "platform/windows/WinMessages.h"
@@ -459,17 +461,19 @@ TEST_F(FrameHubTest, VersionNoticeBranches) {
   // Equal to the running build (0 here, none compiled in): the first start.
   Send(UM_SERVER_DATA, 203u << 16, 0);
   EXPECT_EQ(Take(), (Log{"update notice 欢迎使用"}));
-  std::ifstream written(env_.tree.path("bin/update.txt"), std::ios::binary);
+  const std::string updateFile = platform::ResolvePath(net::MessageFile('u'));
+  EXPECT_FALSE(std::filesystem::exists(env_.tree.path("bin/update.txt")));  // per user, not in the program folder
+  std::ifstream written(updateFile, std::ios::binary);
   std::stringstream text;
   text << written.rdbuf();
   EXPECT_EQ(text.str().rfind("URL:", 0), 0u) << text.str();
 
   // A stored version not below the build shows the system messages and writes nothing.
   mkt::WriteProfileString("..\\cfg\\Version.ini", "General", "AppVersion", "60000038");
-  std::filesystem::remove(env_.tree.path("bin/update.txt"));
+  std::filesystem::remove(updateFile);
   Send(UM_SERVER_DATA, 203u << 16, 0);
   EXPECT_EQ(Take(), (Log{"system messages"}));
-  EXPECT_FALSE(std::filesystem::exists(env_.tree.path("bin/update.txt")));
+  EXPECT_FALSE(std::filesystem::exists(updateFile));
   EXPECT_EQ(mkt::ProfileInt("..\\cfg\\Version.ini", "General", "AppVersion", 0), 60000038);
 }
 

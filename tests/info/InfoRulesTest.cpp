@@ -13,7 +13,7 @@ namespace {
 
 using info::LinkOutcome;
 
-TEST(InfoLinks, OnlyWebAddressesUpTo511CharactersOpen) {
+TEST(InfoLinks, OnlyWebAndMailAddressesUpTo511CharactersOpen) {
   platform::ShellRecorder shell;
   const std::string base = "http://news.example.com/";
   struct Case {
@@ -29,6 +29,10 @@ TEST(InfoLinks, OnlyWebAddressesUpTo511CharactersOpen) {
       {"IEXPLORE.EXE", LinkOutcome::kRefused},
       {"www.example.com", LinkOutcome::kRefused},
       {"javascript:alert(1)", LinkOutcome::kRefused},
+      {"mailto:service@example.com", LinkOutcome::kOpened},
+      {"MAILTO:service@example.com?subject=a", LinkOutcome::kOpened},
+      {"mailto:", LinkOutcome::kRefused},
+      {"mailto:a@example.com\r\nX", LinkOutcome::kRefused},
   };
   for (const Case& c : cases) {
     shell.Clear();

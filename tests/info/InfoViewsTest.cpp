@@ -17,7 +17,11 @@
 #include "app/ProgramViews.h"
 #include "app/TMFrame.h"
 #include "app/keys/HotKeyTable.h"
+#include "controls/XPButton.h"
+#include "controls/XPEdit.h"
 #include "info/InfoViews.h"
+#include "info/ServerMessages.h"
+#include "net/InfoRequestService.h"
 #include "market/IInfoRequests.h"
 #include "market/MarketTestEnv.h"
 #include "market/TDataIO.h"
@@ -241,6 +245,42 @@ TEST_F(InfoViewsTest, F10PaneShowsItsItems) {
   EXPECT_EQ(f10->selectedItem, 1);
   ASSERT_EQ(f10->textLines.size(), 1u);
   EXPECT_EQ(f10->textLines[0], platform::GBK("财务分析正文"));
+}
+
+TEST_F(InfoViewsTest, ServerMessagesPopUpFromTheService) {
+  Start();
+  auto* requests = dynamic_cast<InfoRequestService*>(InfoClient());
+  ASSERT_NE(requests, nullptr);
+
+  // The slow-network notice: the service's instant message in the pop-up at
+  // the main window's bottom-right corner, with its reminder box.
+  // (Other real-time messages may pop up first: each replaces the last.)
+  requests->RequestInstantMessages(3);
+  ASSERT_TRUE(Pump([] { return info::CurrentInstantMessage() != nullptr && info::CurrentInstantMessage()->Kind() == 3; }));
+  info::TQQMsgDlg* popup = info::CurrentInstantMessage();
+  EXPECT_EQ(popup->Kind(), 3);
+  EXPECT_NE(popup->XPRichEdit1->toPlainText().toStdString().find("即时消息"), std::string::npos);
+  const QRect f = frame_->frameGeometry();
+  EXPECT_EQ(popup->x(), f.left() + f.width() - 391 - 1);
+  EXPECT_EQ(popup->y(), f.top() + f.height() - 282 - 16);
+  const QImage shot = popup->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(shot.size(), QSize(391, 282));
+  EXPECT_EQ(shot.pixel(12, 266), qRgb(255, 255, 255)) << "the reminder box";
+  EXPECT_EQ(shot.pixel(340, 268), qRgb(231, 243, 248)) << "no link: no 查看 button";
+  EXPECT_TRUE(shot.save(QString::fromStdString((OutputFolder() / "instant_message.png").string()), "PNG"));
+
+  // The service's system messages: the first start shows the welcome notice,
+  // which turns into the system messages when closed.
+  requests->RequestSystemMessages();
+  ASSERT_TRUE(Pump([] { return info::CurrentServerMessage() != nullptr; }));
+  info::TSysMsgDlg* dialog = info::CurrentServerMessage();
+  EXPECT_EQ(dialog->windowTitle().toStdString(), "欢迎使用");
+  EXPECT_TRUE(dialog->XPButton2->isVisibleTo(dialog));
+  dialog->Button1->click();
+  EXPECT_EQ(dialog->windowTitle().toStdString(), "系统消息");
+  EXPECT_NE(dialog->XPRichEdit1->toPlainText().toStdString().find("例行维护"), std::string::npos);
+  const QImage box = dialog->grab().toImage();
+  EXPECT_TRUE(box.save(QString::fromStdString((OutputFolder() / "system_messages.png").string()), "PNG"));
 }
 
 }  // namespace

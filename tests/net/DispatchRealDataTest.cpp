@@ -12,8 +12,10 @@
 #include "market/PackedDate.h"
 #include "market/TNewsIndex.h"
 #include "net/LoginState.h"
+#include "net/MessageFiles.h"
 #include "net/NetMessages.h"
 #include "net/TRealDataClnt.h"
+#include "platform/files/FileApi.h"
 
 using namespace realtest;
 
@@ -294,7 +296,7 @@ TEST_F(DispatchTest, SpecialRecordsOfEveryKind) {
   ASSERT_EQ(NewsIndex().GetLatest(3, &latest, 1), 1);
   EXPECT_EQ(latest.id, 9001u);
   EXPECT_EQ(window_.Of(UM_SERVER_DATA, 204u << 16).size(), 1u);
-  std::ifstream popup(env_.tree.path("bin/rtmsg.txt"), std::ios::binary);
+  std::ifstream popup(platform::ResolvePath(net::MessageFile('b')), std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(popup), {}), "NEWS:\r\n" + longTitle.substr(0, 79));
 }
 

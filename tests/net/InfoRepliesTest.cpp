@@ -18,8 +18,10 @@
 #include "market/TNewsIndex.h"
 #include "net/InfoReplies.h"
 #include "net/InfoRequestService.h"
+#include "net/MessageFiles.h"
 #include "net/NetMessages.h"
 #include "net/RequestQueue.h"
+#include "platform/files/FileApi.h"
 
 namespace {
 
@@ -401,7 +403,10 @@ TEST_F(InfoRepliesTest, ServerTextsAndUnknownTypes) {
   EXPECT_EQ(Messages(), (std::vector<RecordingWindow::Message>{{UM_SERVER_NOTICE, 0, 0}, {UM_SERVER_NOTICE, 0, 0}}));
   ASSERT_EQ(Send(203, Body().u32(0).text("sys", 3), 0, 2), 0);
   ASSERT_EQ(Send(203, Body().u32(0).text("msg", 3), 1, 2), 0);
-  EXPECT_EQ(Read("bin/SYSMSG.TXT"), "sysmsg");
+  // Kept per user, not in the program folder.
+  const auto sys = mkt::ReadWholeFile(platform::ResolvePath(net::MessageFile('a')));
+  EXPECT_EQ(std::string(sys.begin(), sys.end()), "sysmsg");
+  EXPECT_FALSE(Exists("bin/SYSMSG.TXT"));
   ASSERT_EQ(Send(204, Body().u32(42).text("rt", 2)), 0);
   EXPECT_EQ(Messages(),
             (std::vector<RecordingWindow::Message>{{UM_SERVER_DATA, 203 << 16, 0}, {UM_SERVER_DATA, 204 << 16, 42}}));

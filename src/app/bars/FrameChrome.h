@@ -112,13 +112,27 @@ class FrameChrome {
 class ChromeDialogs : public FrameDialogs {
  public:
   void SetChrome(FrameChrome* chrome) { chrome_ = chrome; }
+  // The window the message dialogs belong to (null: none are shown).
+  void SetOwner(QWidget* owner) { owner_ = owner; }
   void RepaintPanel(int panel) override {
     if (chrome_ != nullptr) chrome_->RepaintPanel(panel);
   }
   int NewsPanelWidth() override { return chrome_ != nullptr ? chrome_->TickerWidth() : 200; }
+  // The information-mine window and the server message windows (FrameInfoDialogs.cpp).
+  bool InfoMineVisible() override;
+  bool InfoMineShows(const STKPTR& instrument, int itemKind) override;
+  void InfoMineFillList() override;
+  void InfoMineRefreshOpenItem(const STKPTR& instrument, int itemKind) override;
+  void InfoMineApplyDisplaySettings() override;
+  void ShowSystemMessages() override;
+  void ShowUpdateNotice(const char* caption) override;
+  void ShowInstantMessage(std::uint32_t kind) override;
+  // An open instrument chooser refills its market tree (code tables rebuilt).
+  void RefillChooser() override;
 
  private:
   FrameChrome* chrome_ = nullptr;
+  QWidget* owner_ = nullptr;
 };
 
 // Where a hint tooltip of the size goes for the cursor (frame client

@@ -57,6 +57,11 @@ class FrameMenuSide : public MenuSide {
   void CloseMainWindow() override { PostMessage(frame_.Handle(), WM_CLOSE, 0, 0); }
   void SetPageCycling(bool on) override { frame_.SetPageCycling(on); }
   void ToggleTradingPanel() override { frame_.ToolButtonClick(14, false); }
+  void SetAlarmSwitch(bool on) override { frame_.SetAlarmSwitch(on); }
+  void Dialog(MenuCommand c) override {
+    if (c == MenuCommand::kAlarmSettings) frame_.Alarms().ShowSettings();
+    if (c == MenuCommand::kAlarmList) frame_.Alarms().ShowList();
+  }
   HWND Owner() const override { return frame_.Handle(); }
   bool Connected() const override { return frame_.GetConnectionState() == 3; }
   std::string KeyText(int command) const override { return HotkeyText(HotKeys().OfCommand(command)); }
@@ -261,6 +266,7 @@ void TMFrame::BuildMenus() {
   menu_->SetChecked("MenuItem103", flag("StatusBar", 1));
   menu_->SetChecked("N17", flag("AutoSavePage", 1));
   menu_->SetChecked("Q1", quoteBoard_);
+  menu_->SetChecked("O1", alarmSwitch_);
   chrome_->SetToolBarVisible(menu_->Checked("MenuItem100"));
   chrome_->SetStatusBarVisible(menu_->Checked("MenuItem103"));
 

@@ -62,6 +62,9 @@ void TMFrame::ShowDialog(MenuCommand command) {
     case MenuCommand::kIndicatorManager:
       ShowIndicatorManager(this, Handle());
       return;
+    case MenuCommand::kSystemMessages:
+      dialogs_.ShowSystemMessages();
+      return;
     default:
       return;  // the dialogs of other parts (alarms, password, about, ...)
   }

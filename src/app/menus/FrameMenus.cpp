@@ -347,10 +347,14 @@ void FrameMenus::Run(MenuCommand c, TMenuItem* item) {
       return;
     }
     case MenuCommand::kAlarmSwitch:
-      return Toggle("O1", nullptr);
+      Toggle("O1", nullptr);
+      return side_.SetAlarmSwitch(menu_.Checked("O1"));
     case MenuCommand::kAlarmSettings:
     case MenuCommand::kAlarmList:
-      if (!menu_.Checked("O1") && side_.AskYesNo("预警功能已禁用。要启用吗?  ", "确认")) menu_.SetChecked("O1", true);
+      if (!menu_.Checked("O1") && side_.AskYesNo("预警功能已禁用。要启用吗?  ", "确认")) {
+        menu_.SetChecked("O1", true);
+        side_.SetAlarmSwitch(true);
+      }
       return side_.Dialog(c);
     case MenuCommand::kRefresh:
       if (kind == VIEW_TREND || kind == VIEW_KLINE) side_.RefreshActiveChart();

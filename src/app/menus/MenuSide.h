@@ -31,6 +31,8 @@ class MenuSide {
   virtual void SetPageCycling(bool on) {}
   virtual void ToggleTradingPanel() {}
   virtual void RefreshActiveChart() {}
+  // The check mark of 预警开关(&O): live quotes reach the alarm engine.
+  virtual void SetAlarmSwitch(bool on) {}
   // The start page of the user's LP3.DAT (or the install's first page).
   virtual void StartPage() {}
   virtual HWND Owner() const { return 0; }

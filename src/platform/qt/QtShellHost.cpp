@@ -51,10 +51,11 @@ void QtShellHost::QuitProgram(const std::string& program) {
 }
 
 bool QtShellHost::OpenUrl(const std::string& url) {
-  if (!IsWebAddress(url)) return false;
+  const bool mail = IsMailAddress(url);
+  if (!IsWebAddress(url) && !mail) return false;
   const QUrl parsed(QString::fromStdString(url), QUrl::StrictMode);
   const QString scheme = parsed.scheme().toLower();
-  if (!parsed.isValid() || (scheme != "http" && scheme != "https")) return false;
+  if (!parsed.isValid() || (mail ? scheme != "mailto" : scheme != "http" && scheme != "https")) return false;
   return QDesktopServices::openUrl(parsed);
 }
 

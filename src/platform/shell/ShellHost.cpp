@@ -63,6 +63,13 @@ bool IsWebAddress(const std::string& text) {
   return startsWithNoCase(text, "http://") || startsWithNoCase(text, "https://");
 }
 
+bool IsMailAddress(const std::string& text) {
+  if (!startsWithNoCase(text, "mailto:") || text.size() == 7) return false;
+  for (const unsigned char c : text)
+    if (c <= ' ' || c == 0x7F) return false;
+  return true;
+}
+
 }  // namespace platform
 
 using platform::CurrentShellHost;
@@ -105,25 +112,52 @@ BOOL Beep(DWORD frequency, DWORD durationMs) {
 
 namespace platform {
 
-bool IsWaveFile(const std::string& path) {
+namespace {
+
+// Walks a RIFF/WAVE file's chunks up to its data chunk: a format chunk must
+// come before it. Fills the format's byte rate and the data size.
+bool ReadWaveHeader(const std::string& path, std::uint32_t* byteRate, std::uint32_t* dataSize) {
   FileHandle fd = OpenFile(path, kFileRead, OpenDisposition::kOpenExisting);
   if (fd == kNoFile) return false;
   unsigned char header[12] = {};
   const bool riff = ReadAll(fd, header, sizeof header) == static_cast<std::int64_t>(sizeof header) &&
                     std::memcmp(header, "RIFF", 4) == 0 && std::memcmp(header + 8, "WAVE", 4) == 0;
-  // Walk the chunks: a format chunk must come before the data.
   bool format = false, data = false;
   unsigned char chunk[8];
   for (int i = 0; riff && i < 64 && !data; ++i) {
     if (ReadAll(fd, chunk, sizeof chunk) != static_cast<std::int64_t>(sizeof chunk)) break;
     const std::uint32_t size =
         chunk[4] | (chunk[5] << 8) | (chunk[6] << 16) | (static_cast<std::uint32_t>(chunk[7]) << 24);
-    if (std::memcmp(chunk, "fmt ", 4) == 0) format = size >= 16;
-    if (std::memcmp(chunk, "data", 4) == 0) data = format;
+    if (std::memcmp(chunk, "fmt ", 4) == 0 && size >= 16) {
+      unsigned char fmt[16];
+      if (ReadAll(fd, fmt, sizeof fmt) != static_cast<std::int64_t>(sizeof fmt)) break;
+      format = true;
+      *byteRate = fmt[8] | (fmt[9] << 8) | (fmt[10] << 16) | (static_cast<std::uint32_t>(fmt[11]) << 24);
+      if (Seek(fd, ((size + 1) & ~1u) - 16, SEEK_CUR) < 0) break;
+      continue;
+    }
+    if (std::memcmp(chunk, "data", 4) == 0) {
+      data = format;
+      *dataSize = size;
+    }
     if (!data && Seek(fd, (size + 1) & ~1u, SEEK_CUR) < 0) break;
   }
   CloseFileHandle(fd);
   return riff && format && data;
+}
+
+}  // namespace
+
+bool IsWaveFile(const std::string& path) {
+  std::uint32_t rate = 0, size = 0;
+  return ReadWaveHeader(path, &rate, &size);
+}
+
+int WaveDurationMs(const std::string& path) {
+  std::uint32_t rate = 0, size = 0;
+  if (!ReadWaveHeader(path, &rate, &size) || rate == 0) return 0;
+  const std::uint64_t ms = std::uint64_t{size} * 1000 / rate;
+  return ms > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(ms);
 }
 
 }  // namespace platform

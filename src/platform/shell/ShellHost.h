@@ -18,7 +18,8 @@ class ShellHost {
   // Starts a program detached, with arguments passed as they are (no shell).
   virtual bool StartProcess(const std::string& program, const std::vector<std::string>& args,
                             const std::string& workDir) = 0;
-  // Opens an http(s) address in the user's browser.
+  // Opens an http(s) address in the user's browser, or a mailto: address in
+  // the user's mail program.
   virtual bool OpenUrl(const std::string& url) = 0;
   virtual bool PlaySound(const std::string& file, DWORD flags) = 0;
   // Asks the running copies of a program this process started to quit
@@ -37,9 +38,14 @@ std::vector<std::string> SplitCommandLine(const std::string& commandLine);
 std::string MapProgramName(const std::string& windowsName);
 // True for an address the shell may open (http:// or https://, any letter case).
 bool IsWebAddress(const std::string& text);
+// True for a mailto: address (any letter case) without blanks or control characters.
+bool IsMailAddress(const std::string& text);
 // True for a readable RIFF/WAVE file with a format and a data chunk, the
 // only kind of sound file the program plays.
 bool IsWaveFile(const std::string& path);
+// How long a wave file plays (its data size over its byte rate); 0 for
+// anything that is not a wave file.
+int WaveDurationMs(const std::string& path);
 
 }  // namespace platform
 
