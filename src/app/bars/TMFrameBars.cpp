@@ -58,10 +58,6 @@ class FrameMenuSide : public MenuSide {
   void SetPageCycling(bool on) override { frame_.SetPageCycling(on); }
   void ToggleTradingPanel() override { frame_.ToolButtonClick(14, false); }
   void SetAlarmSwitch(bool on) override { frame_.SetAlarmSwitch(on); }
-  void Dialog(MenuCommand c) override {
-    if (c == MenuCommand::kAlarmSettings) frame_.Alarms().ShowSettings();
-    if (c == MenuCommand::kAlarmList) frame_.Alarms().ShowList();
-  }
   HWND Owner() const override { return frame_.Handle(); }
   bool Connected() const override { return frame_.GetConnectionState() == 3; }
   std::string KeyText(int command) const override { return HotkeyText(HotKeys().OfCommand(command)); }
@@ -80,7 +76,11 @@ class FrameMenuSide : public MenuSide {
     std::string path = StartPagePath(UserFile("LP3.DAT"));
     pages->Page()->OpenPage(path, 0);
   }
-  void Dialog(MenuCommand c) override { frame_.ShowDialog(c); }
+  void Dialog(MenuCommand c) override {
+    if (c == MenuCommand::kAlarmSettings) return frame_.Alarms().ShowSettings();
+    if (c == MenuCommand::kAlarmList) return frame_.Alarms().ShowList();
+    frame_.ShowDialog(c);
+  }
   void PageMenu(MenuCommand c) override {
     PageCommands* pages = frame_.PageMenus();
     if (pages == nullptr) return;
