@@ -9,7 +9,9 @@
 #include <string>
 
 #include "core/FindBarByTime.h"
+#include "formulaui/IndexPaintHost.h"
 #include "formulaui/IndexPainter.h"
+#include "kline/KLineSettings.h"
 #include "kline/TTechForm.h"
 #include "kline/TTechText.h"
 #include "market/UtilSettings.h"
@@ -59,9 +61,40 @@ class ScopedFont {
   HGDIOBJ old_;
 };
 
+// The indicator painting asks the chart for its scheme and its candle and
+// smoothing settings; installed for the length of one render.
+class ChartPaintHost : public IndexPaintHost {
+ public:
+  ChartPaintHost() : previous_(&GetIndexPaintHost()) { SetIndexPaintHost(this); }
+  ~ChartPaintHost() override { SetIndexPaintHost(previous_); }
+  ChartPaintHost(const ChartPaintHost&) = delete;
+  ChartPaintHost& operator=(const ChartPaintHost&) = delete;
+
+  COLORREF SchemeColour(int slot) override { return slot >= 0 && slot < kColorSlots ? Settings().colors[slot] : 0; }
+  LOGFONTA SchemeFont(int n) override {
+    if (n < 1 || n > static_cast<int>(std::size(Settings().fonts))) return IndexPaintHost::SchemeFont(n);
+    const FontRecord& f = Settings().fonts[n - 1];
+    LOGFONTA font{};
+    font.lfHeight = -f.size;
+    font.lfWeight = (f.style & 1) ? FW_BOLD : FW_NORMAL;
+    font.lfItalic = (f.style & 2) != 0;
+    font.lfUnderline = (f.style & 4) != 0;
+    font.lfStrikeOut = (f.style & 8) != 0;
+    font.lfCharSet = DEFAULT_CHARSET;
+    std::memcpy(font.lfFaceName, f.face, strnlen(f.face, sizeof f.face));
+    return font;
+  }
+  int KLineMode() override { return KLineSettingsRef().klineMode; }
+  int AntiAlias() override { return KLineSettingsRef().antiAlias ? 1 : 0; }
+
+ private:
+  IndexPaintHost* previous_;
+};
+
 }  // namespace
 
 void TTechForm::RenderChart() {
+  const ChartPaintHost host;
   KLineModel& m = *model_;
   HDC dc = pictureDc_;
   const RECT chart = m.ChartRect;
@@ -88,7 +121,8 @@ void TTechForm::RenderChart() {
       Line(dc, x, chart.top + kTitleStripHeight, x, chart.bottom);
     }
     if (panel && !panelLeft) Line(dc, chart.right - 1, chart.top, chart.right - 1, chart.bottom - 2);
-    for (int i = 0; i + 1 < m.PaneCount; ++i) Line(dc, chart.left, m.PaneRects[i].bottom, chart.right, m.PaneRects[i].bottom);
+    for (int i = 0; i + 1 < m.PaneCount; ++i)
+      Line(dc, chart.left, m.PaneRects[i].bottom, chart.right, m.PaneRects[i].bottom);
     SelectObject(dc, oldPen);
     DeleteObject(pen);
   }
@@ -137,7 +171,8 @@ void TTechForm::RenderChart() {
     const RECT plot = PlotRect(i);
     const RECT labels = AxisRect(i);
     double low = 0, high = 0;
-    const bool found = indicator->barsComputed != 0 && GetIndexValueRange(indicator, plot, window, low, high, false, true);
+    const bool found =
+        indicator->barsComputed != 0 && GetIndexValueRange(indicator, plot, window, low, high, false, true);
     if (i == 0) {
       if (found) {
         ApplyPaneMargins(plot.bottom - plot.top, false, low, high);

@@ -1,8 +1,8 @@
 // The K-line chart in the running program: with the trend chart not
 // preferred, Enter on the quote list opens a K-line pane of the row's
 // instrument, which loads its bars from the test quote service, renders its
-// frame, title, time axis and pane titles, and follows pushed quotes. The picture of the main window is written as kline_pane.png and
-// checked for what it must show; closing the program releases its agents.
+// frame, title, time axis and pane titles, and follows pushed quotes. The picture of the main window is written as
+// kline_pane.png and checked for what it must show; closing the program releases its agents.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -89,6 +89,11 @@ TEST_F(KLinePaneTest, EnterOnTheQuoteListOpensALiveKLinePane) {
       << "the time-axis labels";
   EXPECT_GT(count(RECT{plot.left, plot.top, plot.right, plot.top + 17}, 13), 5) << "the pane's title";
   EXPECT_GT(chart->PaneRanges[0][1], chart->PaneRanges[0][0] + 0.01);
+  const int candles = count(plot, 2) + count(plot, 3);
+  EXPECT_GT(candles, 200) << "rising and falling candles in the main pane";
+  EXPECT_GT(count(chart->PlotRect(1), 2) + count(chart->PlotRect(1), 3), 100) << "the volume blocks";
+  const RECT axis = chart->AxisRect(0);
+  EXPECT_GT(count(RECT{axis.left, plot.top + 17, axis.right, plot.bottom}, 13), 40) << "the value-axis labels";
 
   frame_->FormClose();
   env_.driver.ProcessPending();
