@@ -3,8 +3,17 @@
 #include <algorithm>
 #include <cstring>
 
+#include "charts/ChartInstrument.h"
+#include "controls/EToolTip.h"
+#include "formulaui/TIndexManagerDlg.h"
+#include "info/InfoMine.h"
 #include "market/CDataAgent.h"
+#include "market/ReferZoneTable.h"
 #include "market/TDataIO.h"
+#include "market/TMarketData.h"
+#include "market/TradingCalendar.h"
+#include "net/InfoRequestService.h"
+#include "net/LoginState.h"
 #include "pages/PageHost.h"
 #include "pages/TMultiViewMain.h"
 #include "platform/painting/Dc.h"
@@ -19,6 +28,10 @@ namespace {
 
 // The main window's message for linked charts (its number is the frame's).
 constexpr UINT kLinkViewsMessage = 2551;
+// The main window's indicator-parameter notice and the statistics dialog's
+// interval (the two times as values).
+constexpr UINT kIndicatorParamsChanged = 2126;
+constexpr UINT kSetChartCursor = 2555;
 // Deferred indicator work runs once a second.
 constexpr UINT kSecondTimer = 1;
 constexpr UINT kSecondInterval = 1000;
@@ -29,8 +42,7 @@ bool Same(STKPTR a, STKPTR b) { return a.Value() == b.Value(); }
 
 TTechForm::TTechForm(const ViewBuildArgs& a) : TDrawView(a) {
   setObjectName("TechForm");
-  model_ = std::make_unique<KLineModel>(ReadKLineViewState(m_Attr),
-                                        ReadKLinePaneState(*m_pData), Handle(), this);
+  model_ = std::make_unique<KLineModel>(ReadKLineViewState(m_Attr), ReadKLinePaneState(*m_pData), Handle(), this);
   ApplyDisplaySettings();
 }
 
@@ -45,8 +57,10 @@ void TTechForm::ApplyDisplaySettings() {
 void TTechForm::Attach() {
   TDrawView::Attach();
   attached_ = true;
+  model_->LoadWeightFile();
   model_->SubscribeChartData(0, true);
   model_->LoadBars(true, true, kHistoryMore);
+  LoadInfoMineIndex(true);
   model_->RecomputeIndicators(nullptr, false);
   model_->ChartRect = RECT{};  // the first layout always runs
   FormResize();
@@ -74,15 +88,50 @@ int TTechForm::HandleCommand(int code, STKPTR instrument, int value, std::intptr
       if (m_bActive) QuoteHost().SelectOrderContract(instrument);
       model_->View().instrument = instrument.Value();
       model_->ScrollStart = -1;
+      model_->LoadWeightFile();
       model_->SubscribeChartData(0, true);
-      LoadAndRender(true);
+      model_->LoadBars(true, true, kHistoryOverlaysLater);
+      LoadInfoMineIndex(true);
+      model_->RecomputeIndicators(nullptr, false);
+      RenderAndRefresh();
+      UpdateDataWindow();
       SendMessage(QuoteHost().MainWindow(), kLinkViewsMessage, 0,
                   reinterpret_cast<LPARAM>(static_cast<TMultiViewChild*>(this)));
       PostResubscribe();
       break;
     }
     case 8:
-      if (model_->OnSecondTick()) RenderAndRefresh();
+      if (value == 0) {
+        PostMessage(Handle(), WM_KEYDOWN, VK_NEXT, 0);
+        PostMessage(Handle(), WM_KEYUP, VK_NEXT, 0);
+      } else if (value == 3 && model_->OnSecondTick()) {
+        RenderAndRefresh();
+      }
+      break;
+    case 15: {
+      const WPARAM key = value == 1 ? VK_UP : VK_DOWN;
+      PostMessage(Handle(), WM_KEYDOWN, key, 0);
+      PostMessage(Handle(), WM_KEYUP, key, 0);
+      break;
+    }
+    case 14:
+      if (!Same(instrument, m_Attr.instrument)) break;
+      LoadInfoMineIndex(false);
+      RenderAndRefresh();
+      break;
+    case 16:
+      if (Same(instrument, m_Attr.instrument)) RenderAndRefresh();
+      break;
+    case 17:
+      if (!Same(instrument, m_Attr.instrument)) break;
+      model_->LoadWeightFile();
+      model_->LoadBars(false, false, kHistoryNone);
+      model_->RecomputeIndicators(nullptr, false);
+      RenderAndRefresh();
+      UpdateDataWindow();
+      break;
+    case 19:
+      info::ShowInfoMine(window(), 2, 0xFFFFFFFFu, m_Attr.instrument);
       break;
     default:
       break;
@@ -154,8 +203,8 @@ void TTechForm::FormResize() {
       pictureDc_ = nullptr;
       return;
     }
-    pictureBitmap_ = CreateBitmapOverBits(picture_.GetBits(), picture_.GetWidth(), picture_.GetHeight(),
-                                          picture_.GetStride());
+    pictureBitmap_ =
+        CreateBitmapOverBits(picture_.GetBits(), picture_.GetWidth(), picture_.GetHeight(), picture_.GetStride());
     oldBitmap_ = SelectObject(pictureDc_, pictureBitmap_);
   }
   RenderAndRefresh();
@@ -176,6 +225,9 @@ void TTechForm::CopyToWindow() {
   const RECT& chart = model_->ChartRect;
   BitBlt(window, chart.left, chart.top, RectWidth(chart), RectHeight(chart), pictureDc_, chart.left, chart.top,
          SRCCOPY);
+  cursorLabelRects_[0] = cursorLabelRects_[1] = RECT{};
+  crossHairDrawn_ = false;
+  ComposeTransient(window);
   if (loadPercent_ != 100) PaintProgress(window);
   ReleaseDC(Handle(), window);
   CrossHairShown = 0;
@@ -204,6 +256,7 @@ void TTechForm::SetLoadPercent(int percent) {
 
 void TTechForm::FormClose() {
   KillTimer(Handle(), kSecondTimer);
+  HideTip();
   TDrawView::FormClose();
   // The model's agents go with the window: nothing may keep posting to it.
   if (model_) {
@@ -228,9 +281,39 @@ LRESULT TTechForm::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
       }
       loadPercent_ = 100;
-      if (attached_) model_->OnBarData(static_cast<int>(lParam), wParam);
+      if (attached_) {
+        model_->OnBarData(static_cast<int>(lParam), wParam);
+        if (static_cast<int>(lParam) == model_->BarAgent) UpdateDataWindow();
+      }
       return 0;
     }
+    case WM_MOUSEHOVER:
+      OnHover(static_cast<std::int16_t>(LOWORD(lParam)), static_cast<std::int16_t>(HIWORD(lParam)));
+      return 0;
+    case WM_MOUSELEAVE:
+      LeaveCursor();
+      return 0;
+    case WM_MOUSEMOVE:
+      MoveCursor(static_cast<std::int16_t>(LOWORD(lParam)), static_cast<std::int16_t>(HIWORD(lParam)));
+      break;
+    case formulaui::UM_INDICATOR_CHANGED:
+      if (attached_) {
+        model_->ReloadChangedIndicator(reinterpret_cast<const char*>(wParam));
+        RenderAndRefresh();
+      }
+      return 0;
+    case kIndicatorParamsChanged:
+      if (attached_) {
+        model_->OnIndicatorParamsChanged(lParam);
+        RenderAndRefresh();
+      }
+      return 0;
+    case UM_TOGGLE_INFO_PANEL:
+      N5Click();
+      break;
+    case kSetChartCursor:
+      SetMarkedInterval(static_cast<std::uint32_t>(wParam), static_cast<std::uint32_t>(lParam));
+      break;
     case WM_TIMER:
       if (wParam == kSecondTimer) {
         if (attached_ && model_->OnSecondTick()) RenderAndRefresh();

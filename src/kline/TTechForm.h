@@ -8,12 +8,17 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "charts/ChartTypes.h"
 #include "charts/TDrawView.h"
 #include "core/EDibBitmap.h"
+#include "formulaui/IndexPane.h"
 #include "kline/KLineHost.h"
+#include "kline/KLineMarks.h"
 #include "kline/KLineModel.h"
+#include "kline/TTechText.h"
 
 class TTechForm : public TDrawView, public IKLineHost {
  public:
@@ -41,6 +46,45 @@ class TTechForm : public TDrawView, public IKLineHost {
   void SetLoadPercent(int percent);
   void FormClose();
 
+  // ---- cursor mode: cross-hair, cursor labels, data window
+  void SetCursorMode(bool on);
+  bool CursorMode() const { return crossHair_; }
+  // The pointer moved to (x, y) (client coordinates): the pane titles show
+  // the bar under it and, in cursor mode, the cross-hair, the two cursor
+  // labels and the data window follow. Nothing is rendered again.
+  void MoveCursor(int x, int y);
+  // The pointer left the window: the cursor pieces go.
+  void LeaveCursor();
+  POINT CrossPoint() const { return crossPoint_; }
+  const RECT* CursorLabelRects() const { return cursorLabelRects_; }
+  // What the data window shows now (empty texts while it is hidden).
+  const DataWindowContent& DataWindow() const { return dataWindow_; }
+  void UpdateDataWindow();
+  // Where the data window floats (60 x its height, over the value axis).
+  RECT DataWindowRect() const;
+
+  // ---- marked interval (times of the statistics dialog, kept as values)
+  void SetMarkedInterval(std::uint32_t start, std::uint32_t end);
+  bool HasMarkedInterval() const { return rangeStart_ != 0 && rangeEnd_ != 0; }
+
+  // ---- information mine and tips
+  void LoadInfoMineIndex(bool request);
+  const std::vector<InfoMineRecord>& InfoMine() const { return infoMine_; }
+  // The hover tip at (x, y): ex-rights events in the strip at the bottom of
+  // the main pane, information-mine titles in the strip under its title line.
+  std::string TipTextAt(int x, int y) const;
+  // WM_MOUSEHOVER: shows or hides the main window's tooltip.
+  void OnHover(int x, int y);
+  POINT TipPoint() const { return tipPoint_; }
+
+  // The x of slot k's centre and the position under an x (-1 outside).
+  int SlotCentre(std::int32_t k) const;
+  std::int32_t PositionAt(int x) const;
+  int PlotLeft() const;
+  int PlotRight() const;
+  bool InPlotArea(POINT p) const;
+  double Pitch() const;
+
   // ---- state (tests and the page)
   KLineModel& Model() { return *model_; }
   const EDibBitmap& Picture() const { return picture_; }
@@ -51,6 +95,9 @@ class TTechForm : public TDrawView, public IKLineHost {
   RECT AxisRect(int pane) const;
   // The value range of every pane at the last render (low, high).
   double PaneRanges[kMaxPanes][2] = {};
+  // The value-axis modes of the main pane (the context menu's items).
+  bool ReversedAxis = false;
+  bool PercentAxis = false;
 
  private:
   void LoadAndRender(bool resetPosition);
@@ -59,6 +106,25 @@ class TTechForm : public TDrawView, public IKLineHost {
   void PaintTimeAxis(HDC dc);
   void PaintProgress(HDC dc);
   void ReleasePicture();
+  void PaintMarks(HDC dc, std::uint32_t first, std::uint32_t visible);
+  void PaintMarkedInterval(HDC dc, std::uint32_t first);
+  void PaintPaneTitles(HDC dc);
+  void PaintStatusLine(HDC dc);
+  void PaintOverlayLink(HDC dc);
+  void PaintOverlayTitles(HDC dc, std::int32_t shown);
+  void PaintMainPane(const PaneWindow& window, double width, double gap);
+  // The transient pieces over the window: active-pane frame, data window,
+  // cursor labels and cross-hair.
+  void ComposeTransient(HDC window);
+  void EraseCursorPieces(HDC window);
+  void DrawCursorPieces(HDC window);
+  void PaintDataWindow(HDC window);
+  void RestoreFromPicture(HDC window, const RECT& r);
+  bool Reversed(int pane) const;
+  void PutPixel(int x, int y, COLORREF c);
+  int StatusLineHour(const STKREAL& q) const;
+  void ShowTip(int x, int y, const std::string& text);
+  void HideTip();
 
   std::unique_ptr<KLineModel> model_;
   EDibBitmap picture_;
@@ -68,4 +134,15 @@ class TTechForm : public TDrawView, public IKLineHost {
   int renders_ = 0;
   int loadPercent_ = 100;
   bool attached_ = false;
+  bool crossHair_ = false;
+  bool crossHairDrawn_ = false;
+  POINT crossPoint_{-1, -1};
+  POINT lastMouse_{-1, -1};
+  POINT tipPoint_{-1, -1};
+  RECT cursorLabelRects_[2] = {};
+  RECT overlayLinkRect_{};
+  int titleExtent_ = 0;
+  std::uint32_t rangeStart_ = 0, rangeEnd_ = 0;
+  std::vector<InfoMineRecord> infoMine_;
+  DataWindowContent dataWindow_;
 };

@@ -1,9 +1,9 @@
 #include "kline/TTechText.h"
 
+#include <strings.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 
 #include "core/PackedTime.h"
 #include "formula/VxIndex.h"
@@ -48,12 +48,28 @@ int NamedParameter(const CVxIndex& indicator, const char* name, std::string* pre
   return -1;
 }
 
+// "NAME(p1,p2)" with the parameters' current values, the name alone without any.
+std::string NameWithParams(const CVxIndex& indicator) {
+  std::string name = Field(indicator.name);
+  const std::uint32_t params = std::min<std::uint32_t>(indicator.paramCount, kMaxIndexParams);
+  if (params > 0) {
+    name += "(";
+    for (std::uint32_t i = 0; i < params; ++i) {
+      char value[40];
+      std::snprintf(value, sizeof value, "%.0f,", indicator.params[i].current);
+      name += value;
+    }
+    name.back() = ')';
+  }
+  return name;
+}
+
 bool TitledStyle(std::uint8_t style) { return !(style >= kStyleKStick && style <= kStylePointFigure) && style < 12; }
 
 }  // namespace
 
 std::string PeriodLabel(int period, int cycleN) {
-  static const char* const kLabels[] = {"即时", "1分",  "3分",  "任意分", "5分",  "15分",  "30分", "60分",
+  static const char* const kLabels[] = {"即时", "1分",  "3分",  "任意分", "5分",    "15分",  "30分", "60分",
                                         "日线", "周线", "月线", "季线",   "任意天", "120分", "240分"};
   if (period == 3) return std::to_string(cycleN) + "分";
   if (period == 12) return std::to_string(cycleN) + "天";
@@ -129,24 +145,14 @@ std::vector<TitlePiece> PaneTitlePieces(const CVxIndex& indicator, std::int32_t 
     if (TitledStyle(v->style) && v->name[0] != '\0' && NamedParameter(indicator, v->name, nullptr) >= 0)
       hideName = true;
   if (!hideName) {
-    std::string name = Field(indicator.name);
-    const std::uint32_t params = std::min<std::uint32_t>(indicator.paramCount, kMaxIndexParams);
-    if (params > 0) {
-      name += "(";
-      for (std::uint32_t i = 0; i < params; ++i) {
-        char value[40];
-        std::snprintf(value, sizeof value, "%.0f,", indicator.params[i].current);
-        name += value;
-      }
-      name.back() = ')';
-    }
-    pieces.push_back(TitlePiece{name, plain, 5});
+    pieces.push_back(TitlePiece{NameWithParams(indicator), plain, 5});
   }
   for (const CVxIndexVariable* v = indicator.variables.get(); v != nullptr; v = v->next.get()) {
     if (!(v->flags & kVarOutput) || !TitledStyle(v->style)) continue;
     if ((v->flags & kVarColourIsSlot) && static_cast<int>(v->colour) == SchemeSlot(1)) continue;
-    const double value =
-        bar >= 0 && static_cast<std::uint32_t>(bar) < indicator.barsComputed ? v->GetValue(static_cast<std::uint32_t>(bar)) : 0;
+    const double value = bar >= 0 && static_cast<std::uint32_t>(bar) < indicator.barsComputed
+                             ? v->GetValue(static_cast<std::uint32_t>(bar))
+                             : 0;
     std::string text;
     const std::string name = Field(v->name);
     if (!name.empty()) {
@@ -167,3 +173,137 @@ std::vector<TitlePiece> PaneTitlePieces(const CVxIndex& indicator, std::int32_t 
   }
   return pieces;
 }
+
+std::string AmountText(double a) {
+  char text[64];
+  if (a >= 1e12) {
+    std::snprintf(text, sizeof text, "%.2f万亿", a * 1e-12);
+  } else if (a >= 1e8) {
+    std::snprintf(text, sizeof text, "%.2f亿", a * 1e-8);
+  } else if (a >= 10000) {
+    std::snprintf(text, sizeof text, "%.2f万", a * 1e-4);
+  } else {
+    std::snprintf(text, sizeof text, "%8.2f", a);
+  }
+  return platform::GBK(text);
+}
+
+DataWindowContent FillDataWindow(const DataWindowInput& in) {
+  DataWindowContent c;
+  const int type = in.marketType;
+  c.amountCaption = platform::GBK(type == 2 || type == 7 ? "持    仓" : type == 8 ? "订 货 量" : "成交金额");
+  const bool dayChart = in.period == 8;
+  c.settlementRows = type == 2 && dayChart;
+  for (DataWindowValue& v : c.values) v.text = "------";
+  if (in.bars == nullptr || in.bar < 0 || static_cast<std::uint32_t>(in.bar) >= in.barCount) return c;
+  const KLineBar& b = in.bars[in.bar];
+  const double divisor = in.divisor > 0 ? in.divisor : 1;
+  const int decimals = std::clamp(in.decimals, 0, 10);
+
+  std::uint32_t reference = 0;
+  double change = 0, percent = 0;
+  if (in.bar > 0) {
+    const KLineBar& prev = in.bars[in.bar - 1];
+    reference = prev.close;
+    if ((type == 2 || type == 8) && dayChart && prev.settle != 0) reference = prev.settle;
+    change = (double(b.close) - reference) / divisor;
+    percent = reference != 0 ? change * divisor * 100 / reference : 0;
+  }
+  // Today's bar on the day chart follows the live quote's reference.
+  if (dayChart && in.quote != nullptr && in.tradingDate != 0 &&
+      (in.tradingDate & kPackedDateMask) == (b.time & kPackedDateMask)) {
+    const STKREAL& q = *in.quote;
+    reference = type == 2 ? q.prevSettle : q.prevClose;
+    change = (double(q.last) - reference) / divisor;
+    // A quote without its reference yet gives 0 %, never a division by 0.
+    percent = reference != 0 ? (double(q.last) - reference) * 100 / reference : 0;
+  }
+  const auto colourOf = [&](std::uint32_t v) {
+    return reference == 0 ? (v != 0 ? 21 : 20) : UpDownColorIndex(v, reference);
+  };
+  const auto priceText = [&](double v) { return Format("%%.%df", v, decimals); };
+
+  char date[32];
+  if (in.period >= 8 && in.period <= 12) {
+    std::snprintf(date, sizeof date, "%04u%02u%02u", PackedYear(b.time), PackedMonth(b.time), PackedDay(b.time));
+  } else {
+    const std::uint32_t t = in.labelTime != 0 ? in.labelTime : b.time;
+    std::snprintf(date, sizeof date, "%02u%02u%02u%02u", PackedMonth(t), PackedDay(t), PackedHour(t), PackedMinute(t));
+  }
+  c.values[kDwDate] = {date, 31};
+  const int closeColour = colourOf(b.close);
+  c.values[kDwChange] = {Format("%%+.%df", change * in.factor, decimals), closeColour};
+  char pct[32];
+  std::snprintf(pct, sizeof pct, "%+.2f%%", percent);
+  c.values[kDwPercent] = {pct, closeColour};
+  c.values[kDwClose] = {priceText(b.close / divisor * in.factor), closeColour};
+  c.values[kDwOpen] = {priceText(b.open / divisor * in.factor), colourOf(b.open)};
+  c.values[kDwHigh] = {priceText(b.high / divisor * in.factor), colourOf(b.high)};
+  c.values[kDwLow] = {priceText(b.low / divisor * in.factor), colourOf(b.low)};
+  char volume[32];
+  std::snprintf(volume, sizeof volume, "%.0f", double(b.volume));
+  c.values[kDwVolume] = {volume, 33};
+  if (type == 2 || type == 7 || type == 8) {
+    std::snprintf(volume, sizeof volume, "%.0f", double(b.amount));
+    c.values[kDwAmount] = {volume, 33};
+  } else {
+    c.values[kDwAmount] = {AmountText(b.amount), 33};
+  }
+  if (type == 2) c.values[kDwSettle] = {priceText(b.settle / divisor * in.factor), colourOf(b.settle)};
+  return c;
+}
+
+std::string CursorDateLabel(std::uint32_t t, bool minutePeriod) {
+  char text[48];
+  if (minutePeriod) {
+    std::snprintf(text, sizeof text, "%02u-%02u %02u:%02u", PackedMonth(t), PackedDay(t), PackedHour(t),
+                  PackedMinute(t));
+    return text;
+  }
+  static const char* const kDays[] = {"日", "一", "二", "三", "四", "五", "六"};
+  const int wd = PackedDayOfWeek(t);
+  std::snprintf(text, sizeof text, "%u-%02u-%02u(%s)", PackedYear(t), PackedMonth(t), PackedDay(t),
+                kDays[wd >= 0 && wd < 7 ? wd : 0]);
+  return platform::GBK(text);
+}
+
+double ValueAtY(int y, int top, int bottom, double low, double high, bool reversed) {
+  const int h = bottom - top - 17;
+  if (h <= 0) return low;
+  return reversed ? low + double(y - top - 17) / h * (high - low) : low + double(bottom - y) / h * (high - low);
+}
+
+std::vector<TitlePiece> StatusLinePieces(const STKREAL& q, const STKNAME& instrument, int marketType, int hour) {
+  const double divisor = instrument.priceDivisor != 0 ? instrument.priceDivisor : 1;
+  const int decimals = std::clamp<int>(instrument.decimals, 0, 10);
+  const std::uint32_t ref = marketType == 2 ? q.prevSettle : q.prevClose;
+  const auto colour = [&](std::uint32_t v) { return Settings().colors[UpDownColorIndex(v, ref) - 1]; };
+  const COLORREF label = Settings().colors[29];
+  const auto price = [&](std::uint32_t v) {
+    return v == 0 ? std::string("---") : Format("%%.%df", v / divisor, decimals);
+  };
+  std::vector<TitlePiece> pieces;
+  const std::uint32_t seconds = q.changeTime & 0x1FFFFu;
+  char head[48];
+  std::snprintf(head, sizeof head, "[%02d:%02u:%02u] 最新:", hour, seconds / 60 % 60, seconds % 60);
+  pieces.push_back({platform::GBK(head), label, 0});
+  std::string last = "---";
+  if (q.last != 0 && ref != 0) {
+    char pattern[32], text[64];
+    std::snprintf(pattern, sizeof pattern, "%%.%df %%+.2f%%%%", decimals);
+    std::snprintf(text, sizeof text, pattern, q.last / divisor, (double(q.last) - ref) * 100.0 / ref);
+    last = text;
+  }
+  pieces.push_back({last, colour(q.last), 8});
+  const auto pair = [&](const char* caption, std::uint32_t v) {
+    pieces.push_back({platform::GBK(caption), label, 0});
+    pieces.push_back({price(v), colour(v), 8});
+  };
+  pair("今开:", q.open);
+  pair("最高:", q.high);
+  pair("最低:", q.low);
+  pair(marketType == 2 ? "昨结:" : "昨收:", ref);
+  return pieces;
+}
+
+std::string OverlayHeading(const CVxIndex& main) { return NameWithParams(main) + platform::GBK("  叠加 "); }

@@ -52,3 +52,62 @@ struct TitlePiece {
 // parameter), then every shown output with its value at `bar` (0 when the
 // indicator has no value there).
 std::vector<TitlePiece> PaneTitlePieces(const CVxIndex& indicator, std::int32_t bar);
+
+// ---- the data window
+
+// One value of the data window: GBK text and its colour (COLORnn number).
+struct DataWindowValue {
+  std::string text;
+  int colour = 33;
+};
+// Value order of the data window.
+enum DataWindowRow {
+  kDwDate,
+  kDwOpen,
+  kDwHigh,
+  kDwLow,
+  kDwClose,
+  kDwVolume,
+  kDwAmount,
+  kDwChange,
+  kDwPercent,
+  kDwSettle
+};
+inline constexpr int kDataWindowRows = 10;
+struct DataWindowContent {
+  std::string amountCaption;    // GBK: "成交金额", "持    仓" or "订 货 量"
+  bool settlementRows = false;  // the 结算 rows are shown
+  DataWindowValue values[kDataWindowRows];
+};
+struct DataWindowInput {
+  const KLineBar* bars = nullptr;
+  std::uint32_t barCount = 0;
+  std::int32_t bar = -1;  // the cursor's bar, -1 none
+  int period = 8;
+  int marketType = 0;
+  double divisor = 1;
+  int decimals = 2;
+  double factor = 1;               // currency conversion
+  std::uint32_t labelTime = 0;     // the bar's time as shown (reference zone on minute periods)
+  const STKREAL* quote = nullptr;  // the live quote, for today's bar on the day chart
+  std::uint32_t tradingDate = 0;   // the market's last trading date (packed), 0 unknown
+};
+// Captions, values and colours for the bar; every value "------" without one.
+DataWindowContent FillDataWindow(const DataWindowInput& in);
+// An amount with its unit: 万亿, 亿, 万 or "%8.2f" (GBK).
+std::string AmountText(double amount);
+
+// ---- the cursor labels
+// The date label of a position: "%02u-%02u %02u:%02u" on minute periods
+// (time already in the reference zone), else "%u-%02u-%02u(weekday)" (GBK).
+std::string CursorDateLabel(std::uint32_t packed, bool minutePeriod);
+// The value at y of a pane whose plot spans (top + 17 .. bottom).
+double ValueAtY(int y, int top, int bottom, double low, double high, bool reversed);
+
+// ---- title strip
+// The status line's pieces for a live quote: "[hh:mm:ss] 最新:" with the last
+// price and its change, then 今开, 最高, 最低 and 昨结 (type 2) or 昨收, "---"
+// for a zero price; `hour` is the quote's hour in the reference zone.
+std::vector<TitlePiece> StatusLinePieces(const STKREAL& quote, const STKNAME& instrument, int marketType, int hour);
+// The main indicator's name with its parameters, then "  叠加 " (GBK).
+std::string OverlayHeading(const CVxIndex& main);
