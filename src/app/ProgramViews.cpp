@@ -2,6 +2,7 @@
 
 #include "app/StandInViews.h"
 #include "charts/TRendForm.h"
+#include "formula/MarketTablesLookup.h"
 #include "info/InfoViews.h"
 #include "kline/TTechForm.h"
 #include "quotes/TInteSort.h"
@@ -23,6 +24,8 @@ std::vector<ViewRegistration> ProgramViewTable() {
 }
 
 void RegisterProgramViews(ViewFactory& factory) {
+  // The charts' formulas look instruments and scheme colours up in the market tables.
+  InstallMarketTablesLookup();
   for (ViewRegistration& row : ProgramViewTable()) factory.Register(row.kind, std::move(row.build));
 }
 

@@ -139,6 +139,25 @@ int TTechForm::HandleCommand(int code, STKPTR instrument, int value, std::intptr
   return 0;
 }
 
+void TTechForm::SetPeriod(int period) {
+  if (period < 1 || period > 14 || period == model_->View().period) return;
+  model_->View().period = static_cast<std::uint8_t>(period);
+  m_Attr.period = static_cast<std::uint8_t>(period);
+  model_->ScrollStart = -1;
+  if (!attached_) return;
+  model_->SubscribeChartData(0, true);
+  model_->LoadBars(true, true, kHistoryOverlaysLater);
+  model_->RecomputeIndicators(nullptr, false);
+  RenderAndRefresh();
+  UpdateDataWindow();
+  PostResubscribe();
+}
+
+void TTechForm::SetSubPanes(int count, const char* const* names) {
+  model_->SetSubPanes(count, names);
+  RenderAndRefresh();
+}
+
 void TTechForm::AddWatchedStocks(EArray<STKMS>* list) {
   if (list == nullptr || list->GetCount() >= 256) return;
   const STKPTR& s = m_Attr.instrument;

@@ -35,6 +35,12 @@ class TTechForm : public TDrawView, public IKLineHost {
   void FormResize() override;
   void LayoutChanged() override { FormResize(); }
   void CollectLiveState(MVCDATA_12* data) override;
+  int Period() const override { return model_->View().period; }
+  // Shows the view's instrument in another period (codes 1-14; the N of
+  // periods 3 and 12 is the view's): subscribes, loads and renders again.
+  void SetPeriod(int period) override;
+  // The sub-panes and their indicators (see KLineModel::SetSubPanes).
+  void SetSubPanes(int count, const char* const* names);
   LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
   // ---- IKLineHost

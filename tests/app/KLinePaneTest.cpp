@@ -29,6 +29,12 @@ void DefineChartIndicators() {
   g->AddIndex(index_test::Def("K", "K:C,KSTICK;", kIndexPaneMain));
   g->AddIndex(index_test::Def("MA", "MA_N_:MA(C,N);", kIndexPaneOverlay, {index_test::Param("N", 1, 100, 5)}));
   g->AddIndex(index_test::Def("VOL", "V:VOL,VOLSTICK;", kIndexPaneSub));
+  g->AddIndex(index_test::Def(
+      "MACD", "DIF:EMA(C,S)-EMA(C,L);DEA:EMA(DIF,M);MACD:(DIF-DEA)*2,COLORSTICK;", kIndexPaneSub,
+      {index_test::Param("S", 2, 200, 12), index_test::Param("L", 2, 200, 26), index_test::Param("M", 2, 200, 9)}));
+  g->AddIndex(index_test::Def(
+      "KDJ", "RSV:=(C-LLV(L,N))/(HHV(H,N)-LLV(L,N))*100;K:SMA(RSV,M1,1);D:SMA(K,M2,1);J:3*K-2*D;", kIndexPaneSub,
+      {index_test::Param("N", 1, 100, 9), index_test::Param("M1", 1, 100, 3), index_test::Param("M2", 1, 100, 3)}));
 }
 
 class KLinePaneTest : public apptest::OnlineFrameTest {
@@ -98,6 +104,85 @@ TEST_F(KLinePaneTest, EnterOnTheQuoteListOpensALiveKLinePane) {
   frame_->FormClose();
   env_.driver.ProcessPending();
   EXPECT_EQ(WindowSubscriptions(), 0) << "closing releases every subscription";
+}
+
+TEST_F(KLinePaneTest, DayAndFiveMinuteChartsWithMacdAndKdjAndACursorThatRendersNothing) {
+  std::ofstream(env_.user("SETTING.INI"), std::ios::binary) << "[Parameter]\r\nTrendFirst=0\r\n";
+  TMultiViewMain& page = Start();
+  TMultiViewChild* list = page.Views()[0];
+  ASSERT_TRUE(Pump([&] { return !list->Rows().empty(); }));
+  SetActiveWindow(frame_->Handle());
+  SetFocus(list->Grid());
+  env_.driver.Key(VK_RETURN);
+  env_.driver.ProcessPending();
+  auto* chart = dynamic_cast<TTechForm*>(page.ActiveView());
+  ASSERT_NE(chart, nullptr);
+  KLineModel& model = chart->Model();
+  ASSERT_TRUE(Pump([&] {
+    env_.driver.RunFor(250);
+    return model.BarCount > 20;
+  }));
+  const char* const panes[] = {"MACD", "KDJ"};
+  chart->SetSubPanes(3, panes);
+  ASSERT_EQ(model.PaneCount, 3);
+  const auto& colours = Settings().colors;
+  const QPoint origin = chart->mapTo(frame_.get(), QPoint(0, 0));
+  auto shoot = [&](const char* file) {
+    frame_->PaintFrame();
+    QImage shot = frame_->grab().toImage();
+    EXPECT_TRUE(shot.save(QString::fromStdString((kBuildFolder / file).string()), "PNG"));
+    return shot;
+  };
+  // Line colours go along a pane's outputs from COLOR04: DIF/K, DEA/D, MACD/J.
+  auto lines = [&](const QImage& shot, int pane, int colour) {
+    const RECT r = chart->PlotRect(pane);
+    return apptest::CountNear(shot, origin, r.left + 1, r.top + 17, r.right, r.bottom, colours[colour - 1]);
+  };
+  const QImage day = shoot("kline_day_macd_kdj.png");
+  EXPECT_GT(lines(day, 1, 5), 60) << "the DEA line";
+  EXPECT_GT(lines(day, 2, 6), 60) << "the J line";
+  EXPECT_GT(lines(day, 0, 4), 60) << "MA over the candles";
+  EXPECT_NE(model.PaneIndex[1]->name, std::string("VOL"));
+
+  // Cursor mode: the cross-hair, the labels and the data window follow the
+  // pointer, and nothing is rendered again.
+  chart->SetCursorMode(true);
+  const int renders = chart->Renders();
+  const RECT plot = chart->PlotRect(0);
+  const int y = (plot.top + plot.bottom) / 2;
+  for (int x = plot.left + 10; x < plot.left + 200; x += 7) chart->MoveCursor(x, y);
+  EXPECT_EQ(chart->Renders(), renders) << "a cross-hair move renders nothing";
+  chart->MoveCursor(plot.left + 120, y);
+  EXPECT_GE(model.CursorBar, 0);
+  EXPECT_NE(chart->DataWindow().values[kDwClose].text, "------")
+      << "the data window shows the bar under the cross-hair";
+  const QImage cursor = shoot("kline_day_cursor.png");
+  const RECT date = chart->CursorLabelRects()[1];
+  EXPECT_GT(RectWidth(date), 20) << "the date label";
+  EXPECT_GT(apptest::CountNear(cursor, origin, date.left + 1, date.top + 1, date.right - 1, date.bottom - 1, 0xFF6100),
+            20)
+      << "the date label's box on the dark background";
+  const RECT data = chart->DataWindowRect();
+  EXPECT_GT(apptest::CountNear(cursor, origin, data.left, data.top, data.right, data.bottom, colours[31 - 1]), 20)
+      << "the data window's captions";
+  chart->SetCursorMode(false);
+
+  chart->SetPeriod(4);
+  EXPECT_EQ(chart->Period(), 4);
+  ASSERT_TRUE(Pump([&] {
+    env_.driver.RunFor(250);
+    return model.BarCount > 20 && model.Axis.Count() > 0 && !model.IsDayPeriod();
+  })) << "five-minute bars arrive";
+  const QImage five = shoot("kline_5min_macd_kdj.png");
+  EXPECT_GT(apptest::CountNear(five, origin, plot.left, plot.top + 17, plot.right, plot.bottom, colours[2 - 1]) +
+                apptest::CountNear(five, origin, plot.left, plot.top + 17, plot.right, plot.bottom, colours[3 - 1]),
+            100)
+      << "five-minute candles";
+  EXPECT_GT(lines(five, 1, 5), 60);
+
+  frame_->FormClose();
+  env_.driver.ProcessPending();
+  EXPECT_EQ(WindowSubscriptions(), 0);
 }
 
 }  // namespace
