@@ -106,10 +106,12 @@ void TTechForm::MoveCursor(int x, int y) {
       const RECT& p = model_->PaneRects[i];
       RestoreFromPicture(window, RECT{p.left, p.top + 3, p.right, p.top + 17});
     }
+    // The data window sits over the value axis, out of the cross-hair's way:
+    // it is drawn again only when its bar changes.
     UpdateDataWindow();
+    PaintDataWindow(window);
   }
   DrawCursorPieces(window);
-  PaintDataWindow(window);
   ReleaseDC(Handle(), window);
   update();
 }

@@ -18,6 +18,7 @@
 #include "pages/TMultiViewMain.h"
 #include "platform/painting/Dc.h"
 #include "platform/painting/Gdi.h"
+#include "platform/windows/KeyboardState.h"
 #include "platform/windows/MessageQueue.h"
 #include "platform/windows/WinApi.h"
 #include "platform/windows/WindowRegistry.h"
@@ -306,6 +307,15 @@ LRESULT TTechForm::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     }
+    case WM_KEYDOWN:
+      if (attached_) {
+        const int shift = ((GetKeyState(VK_SHIFT) & 0x8000) ? 1 : 0) | ((GetKeyState(VK_CONTROL) & 0x8000) ? 4 : 0);
+        FormKeyDown(static_cast<int>(wParam), shift);
+      }
+      return 0;
+    case WM_KEYUP:
+      if (attached_) FormKeyUp(static_cast<int>(wParam));
+      return 0;
     case WM_MOUSEHOVER:
       OnHover(static_cast<std::int16_t>(LOWORD(lParam)), static_cast<std::int16_t>(HIWORD(lParam)));
       return 0;

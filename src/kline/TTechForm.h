@@ -69,6 +69,12 @@ class TTechForm : public TDrawView, public IKLineHost {
   // Where the data window floats (60 x its height, over the value axis).
   RECT DataWindowRect() const;
 
+  // ---- keyboard (shift: 1 Shift, 4 Ctrl)
+  void FormKeyDown(int key, int shift);
+  void FormKeyUp(int key);
+  // The point of the cursor on bar position c: its slot centre and its close.
+  POINT CursorPoint(std::int32_t c) const;
+
   // ---- marked interval (times of the statistics dialog, kept as values)
   void SetMarkedInterval(std::uint32_t start, std::uint32_t end);
   bool HasMarkedInterval() const { return rangeStart_ != 0 && rangeEnd_ != 0; }
@@ -141,6 +147,7 @@ class TTechForm : public TDrawView, public IKLineHost {
   int loadPercent_ = 100;
   bool attached_ = false;
   bool crossHair_ = false;
+  bool stepping_ = false;
   bool crossHairDrawn_ = false;
   POINT crossPoint_{-1, -1};
   POINT lastMouse_{-1, -1};

@@ -167,6 +167,27 @@ TEST_F(KLinePaneTest, DayAndFiveMinuteChartsWithMacdAndKdjAndACursorThatRendersN
       << "the data window's captions";
   chart->SetCursorMode(false);
 
+  // Keys as the user presses them: Left brings the cursor to the last shown
+  // bar, Left again one bar back, Up zooms in, Esc ends the cursor mode.
+  SetFocus(chart->Handle());
+  const std::int32_t last =
+      static_cast<std::int32_t>(std::min(model.FirstVisibleBar() + model.VisibleBarCount(), model.Axis.Count())) - 1;
+  env_.driver.Key(VK_LEFT);
+  env_.driver.ProcessPending();
+  EXPECT_TRUE(chart->CursorMode());
+  EXPECT_EQ(model.CursorBar, last);
+  env_.driver.Key(VK_LEFT);
+  env_.driver.ProcessPending();
+  EXPECT_EQ(model.CursorBar, last - 1);
+  const int zoom = model.ZoomLevel;
+  env_.driver.Key(VK_UP);
+  env_.driver.ProcessPending();
+  EXPECT_EQ(model.ZoomLevel, zoom + 1);
+  env_.driver.Key(VK_ESCAPE);
+  env_.driver.ProcessPending();
+  EXPECT_FALSE(chart->CursorMode());
+  EXPECT_EQ(model.CursorBar, -1);
+
   chart->SetPeriod(4);
   EXPECT_EQ(chart->Period(), 4);
   ASSERT_TRUE(Pump([&] {
