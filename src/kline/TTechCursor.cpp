@@ -31,16 +31,9 @@
 
 namespace {
 
-BYTE Red(COLORREF c) { return static_cast<BYTE>(c); }
-BYTE Green(COLORREF c) { return static_cast<BYTE>(c >> 8); }
-BYTE Blue(COLORREF c) { return static_cast<BYTE>(c >> 16); }
-
 COLORREF Colour(int key) { return Settings().colors[key - 1]; }
 
-bool Dark() {
-  const COLORREF b = Colour(1);
-  return 299 * Red(b) + 587 * Green(b) + 114 * Blue(b) < 127001;
-}
+bool Dark() { return IsDarkBackground(Colour(1)); }
 
 bool HasArea(const RECT& r) { return r.right > r.left && r.bottom > r.top; }
 

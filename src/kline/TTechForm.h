@@ -133,7 +133,6 @@ class TTechForm : public TDrawView, public IKLineHost {
   void PaintDataWindow(HDC window);
   void RestoreFromPicture(HDC window, const RECT& r);
   bool Reversed(int pane) const;
-  void PutPixel(int x, int y, COLORREF c);
   int StatusLineHour(const STKREAL& q) const;
   void ShowTip(int x, int y, const std::string& text);
   void HideTip();

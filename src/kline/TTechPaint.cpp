@@ -13,6 +13,7 @@
 #include "formulaui/IndexPaintHost.h"
 #include "formulaui/IndexPainter.h"
 #include "formulaui/IndexPane.h"
+#include "formulaui/PaintTools.h"
 #include "kline/KLineSettings.h"
 #include "kline/TTechForm.h"
 #include "kline/TTechText.h"
@@ -24,6 +25,9 @@
 #include "platform/windows/WindowRegistry.h"
 
 namespace {
+
+using formulaui::Line;
+using formulaui::Selected;
 
 BYTE Red(COLORREF c) { return static_cast<BYTE>(c); }
 BYTE Green(COLORREF c) { return static_cast<BYTE>(c >> 8); }
@@ -41,11 +45,6 @@ SIZE ExtentGbk(HDC dc, const std::string& gbk) {
   return s;
 }
 
-void Line(HDC dc, int x1, int y1, int x2, int y2) {
-  MoveToEx(dc, x1, y1, nullptr);
-  LineTo(dc, x2, y2);
-}
-
 void Fill(HDC dc, const RECT& r, COLORREF c) {
   HBRUSH b = CreateSolidBrush(c);
   FillRect(dc, &r, b);
@@ -53,37 +52,10 @@ void Fill(HDC dc, const RECT& r, COLORREF c) {
 }
 
 // A scheme font selected into a DC for one scope.
-// A GDI object selected into a DC for one scope, deleted after.
-class Selected {
+// A scheme font selected into a DC for one scope.
+class ScopedFont : public formulaui::Selected {
  public:
-  Selected(HDC dc, HGDIOBJ object) : dc_(dc), object_(object), old_(SelectObject(dc, object)) {}
-  ~Selected() {
-    SelectObject(dc_, old_);
-    DeleteObject(object_);
-  }
-  Selected(const Selected&) = delete;
-  Selected& operator=(const Selected&) = delete;
-
- private:
-  HDC dc_;
-  HGDIOBJ object_;
-  HGDIOBJ old_;
-};
-
-class ScopedFont {
- public:
-  ScopedFont(HDC dc, int key) : dc_(dc), font_(CreateSchemeFont(key, 0, false)), old_(SelectObject(dc, font_)) {}
-  ~ScopedFont() {
-    SelectObject(dc_, old_);
-    DeleteObject(font_);
-  }
-  ScopedFont(const ScopedFont&) = delete;
-  ScopedFont& operator=(const ScopedFont&) = delete;
-
- private:
-  HDC dc_;
-  HFONT font_;
-  HGDIOBJ old_;
+  ScopedFont(HDC dc, int key) : Selected(dc, CreateSchemeFont(key, 0, false)) {}
 };
 
 // The indicator painting asks the chart for its scheme and its candle and
@@ -391,7 +363,7 @@ void TTechForm::PaintMarkedInterval(HDC dc, std::uint32_t first) {
   const int x1 = std::max(xa, plotLeft) + 1, x2 = std::min(xb, limit);
   if (x2 - x1 <= 0) return;
   const COLORREF back = Colour(1);
-  const bool dark = 299 * Red(back) + 587 * Green(back) + 114 * Blue(back) < 127001;
+  const bool dark = IsDarkBackground(back);
   const COLORREF tint = dark ? RGB(0, 0, 255) : RGB(255, 255, 0);
   const int top = std::max(pane.top + 26, 0), bottom = std::min(pane.bottom - 15, picture_.GetHeight());
   for (int y = top; y < bottom; ++y) {
@@ -423,20 +395,11 @@ void TTechForm::PaintMarks(HDC dc, std::uint32_t first, std::uint32_t visible) {
     if (FindInfoMineRecord(infoMine_, PackedToYmd(from), PackedToYmd(to)) >= 0) {
       const int top = pane.top + 18;
       for (int y = top; y < top + 5; ++y)
-        for (int xx = x - 2; xx < x + 3; ++xx) PutPixel(xx, y, colour);
+        for (int xx = x - 2; xx < x + 3; ++xx) formulaui::PutPixel(picture_, xx, y, colour);
       static constexpr int kRing[8][2] = {{-3, -1}, {3, -1}, {-3, 5}, {3, 5}, {0, -1}, {0, 5}, {-3, 2}, {3, 2}};
-      for (const auto& d : kRing) PutPixel(x + d[0], top + d[1], colour);
+      for (const auto& d : kRing) formulaui::PutPixel(picture_, x + d[0], top + d[1], colour);
     }
   }
-}
-
-void TTechForm::PutPixel(int x, int y, COLORREF c) {
-  if (x < 0 || y < 0 || x >= picture_.GetWidth() || y >= picture_.GetHeight()) return;
-  BYTE* p =
-      picture_.GetBits() + static_cast<std::ptrdiff_t>(picture_.GetHeight() - 1 - y) * picture_.GetStride() + 3 * x;
-  p[0] = Blue(c);
-  p[1] = Green(c);
-  p[2] = Red(c);
 }
 
 void TTechForm::PaintPaneTitles(HDC dc) {
@@ -552,7 +515,7 @@ void TTechForm::PaintOverlayLink(HDC dc) {
   lf.lfUnderline = 1;
   const Selected font(dc, CreateFontIndirectA(&lf));
   const COLORREF back = Colour(1);
-  const bool dark = 299 * Red(back) + 587 * Green(back) + 114 * Blue(back) < 127001;
+  const bool dark = IsDarkBackground(back);
   const RECT& r = overlayLinkRect_;
   const bool hot = lastMouse_.x >= r.left && lastMouse_.x < r.right && lastMouse_.y >= r.top && lastMouse_.y < r.bottom;
   SetBkMode(dc, TRANSPARENT);
