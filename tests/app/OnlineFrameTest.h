@@ -60,6 +60,7 @@ class OnlineFrameTest : public ::testing::Test {
     HotKeys().Load(HotKeyFile());
     quoteserver::ServerOptions o;
     o.simulatedStartMs = kMorningMs;
+    if (ticksPerMinute_ > 0) o.ticksPerMinute = ticksPerMinute_;
     server_ = std::make_unique<quoteserver::QuoteServer>(std::move(o));
     ASSERT_TRUE(server_->start());
     std::ofstream(env_.tree.path("bin/server.ini"), std::ios::binary)
@@ -111,6 +112,7 @@ class OnlineFrameTest : public ::testing::Test {
   ListTrade trade_;
   // The indicator definitions the frame loads at start (none by default).
   std::function<void()> indexStores_ = [] {};
+  int ticksPerMinute_ = 0;  // the service's default unless set
   std::unique_ptr<app::TMFrame> frame_;
 };
 
