@@ -2,7 +2,9 @@
 
 #include "app/StandInViews.h"
 #include "charts/TRendForm.h"
+#include "formula/MarketTablesLookup.h"
 #include "info/InfoViews.h"
+#include "kline/TTechForm.h"
 #include "quotes/TInteSort.h"
 #include "quotes/TReport.h"
 
@@ -12,7 +14,7 @@ std::vector<ViewRegistration> ProgramViewTable() {
   // A view class takes its kind's row in place of its stand-in.
   return {
       {VIEW_TREND, [](const ViewBuildArgs& a) { return new TRendForm(a); }},
-      {VIEW_KLINE, StandInBuilder(VIEW_KLINE)},  //
+      {VIEW_KLINE, [](const ViewBuildArgs& a) { return new TTechForm(a); }},
       {VIEW_RANKING, [](const ViewBuildArgs& a) { return new TInteSort(a); }},
       {VIEW_REPORT, [](const ViewBuildArgs& a) { return new TReport(a); }},
       {VIEW_NEWS, [](const ViewBuildArgs& a) { return new info::TMsgForm(a); }},
@@ -22,6 +24,8 @@ std::vector<ViewRegistration> ProgramViewTable() {
 }
 
 void RegisterProgramViews(ViewFactory& factory) {
+  // The charts' formulas look instruments and scheme colours up in the market tables.
+  InstallMarketTablesLookup();
   for (ViewRegistration& row : ProgramViewTable()) factory.Register(row.kind, std::move(row.build));
 }
 

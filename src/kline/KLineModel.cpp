@@ -1,6 +1,7 @@
 #include "kline/KLineModel.h"
 
 #include <strings.h>
+#include <algorithm>
 #include <cstring>
 
 #include "core/MemAlloc.h"
@@ -122,6 +123,24 @@ void KLineModel::LayoutPanes() { ::LayoutPanes(ChartRect, PaneCount, PaneRatios,
 void KLineModel::UpdatePaneRatios() { PaneRatiosFromRects(PaneCount, PaneRects, PaneRatios); }
 
 // ---- indicator helpers
+
+void KLineModel::SetSubPanes(int count, const char* const* names) {
+  count = ClampPaneCount(static_cast<std::uint32_t>(count));
+  const KLinePaneState none{};
+  for (int i = 1; i < kMaxPanes; ++i) {
+    PaneIndex[i].reset();
+    std::memset(PaneNames[i], 0, sizeof PaneNames[i]);
+    if (i >= count) continue;
+    SetName(PaneNames[i], names[i - 1]);
+    SetUpPane(i, none);
+    Calculate(PaneIndex[i].get(), true, false);
+  }
+  PaneCount = count;
+  DefaultPaneRatios(count, PaneRatios);
+  std::copy(std::begin(PaneRatios), std::end(PaneRatios), std::begin(SavedPaneRatios));
+  if (ActivePane >= count) ActivePane = count - 1;
+  LayoutPanes();
+}
 
 std::unique_ptr<CVxIndex> KLineModel::NewIndicator(const char* name) {
   auto indicator = std::make_unique<CVxIndex>();

@@ -93,6 +93,10 @@ class KLineModel {
   void AssignPaneColours(int pane);
   // The one-colour rule of the overlays' indicators.
   void AssignOverlayColours();
+  // Sub-panes: `count` panes (1..6) with the default ratios; sub-pane i shows
+  // names[i - 1] ("VOL" when the manager has no such indicator). The main
+  // pane keeps its chain. Computes the new panes.
+  void SetSubPanes(int count, const char* const* names);
   // Puts an indicator over the main pane (end of its chain) unless one of
   // that name is there.
   void AppendMainIndicator(const char* name, bool compute);

@@ -12,12 +12,13 @@ constexpr int kViewBlockSlots = 60;
 
 #pragma pack(push, 1)
 
-struct CVxIndexRefLine {
+// A reference line as a pane record stores it (the indicator keeps its own).
+struct PageRefLine {
   int32_t decimals;
   uint8_t reserved[4];
   double value;  // all bytes 0xFF: end of a pane's list
 };
-static_assert(sizeof(CVxIndexRefLine) == 16);
+static_assert(sizeof(PageRefLine) == 16);
 
 struct VIEW_ATTR_13 {
   int16_t kind;
@@ -76,7 +77,7 @@ struct MVCDATA_12 {
   char overlayIndicators[8][16];
   STKPTR overlays[8];  // market 255, class 255, index 0xFFFF ends the list
   uint32_t arbitrageSetting2;
-  CVxIndexRefLine refLines[6][16];
+  PageRefLine refLines[6][16];
   double paneParams[6][16];
   double overlayParams[8][16];
   uint8_t arbitrage;

@@ -6,113 +6,32 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <atomic>
 #include <filesystem>
-#include <fstream>
-#include <memory>
 #include <string>
-#include <thread>
 
-#include "AppTestSupport.h"
-#include "app/FramePages.h"
-#include "app/ProgramViews.h"
-#include "app/TMFrame.h"
-#include "app/keys/HotKeyTable.h"
+#include "OnlineFrameTest.h"
 #include "charts/ChartInstrument.h"
 #include "charts/TRendForm.h"
 #include "controls/OwnerDrawPanel.h"
 #include "market/CDataAgent.h"
-#include "market/MarketTestEnv.h"
-#include "market/TMarketData.h"
-#include "net/LoginState.h"
-#include "pages/TMultiViewMain.h"
-#include "platform/LoopbackPeer.h"
-#include "platform/painting/GdiWindowDcs.h"
-#include "platform/qt/QtApplication.h"
-#include "platform/windows/MessageLoop.h"
 #include "platform/windows/WinApi.h"
 #include "platform/windows/WindowState.h"
-#include "quoteserver/QuoteServer.h"
 
 namespace {
-
-using quoteserver::QuoteServer;
-using quoteserver::ServerOptions;
-
-// 2026-12-14 10:00:30 market time (UTC+8): the morning session trades.
-constexpr std::int64_t kMorningMs = (1797206400LL + 2 * 3600 + 30) * 1000;
 
 // Where ctest runs the program: the picture goes there (the install tree of a
 // test is the working folder while it runs).
 const std::filesystem::path kBuildFolder = std::filesystem::current_path();
 
-QRgb AsRgb(COLORREF c) { return qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF) & 0xFFFFFF; }
-
-class TrendPaneTest : public ::testing::Test {
+class TrendPaneTest : public apptest::OnlineFrameTest {
  protected:
+  // A trade a second, so that pushes follow one another within the test.
+  TrendPaneTest() { ticksPerMinute_ = 60; }
   void SetUp() override {
-    platform::EnsureQtApplication();
-    platform::UseGdiWindowDcs();
-    // A scheme of distinct colours on black, so that each part of the chart is known by its colour.
-    for (int i = 0; i < kColorSlots; ++i)
-      Settings().colors[i] = RGB((i * 37) % 200 + 50, (i * 91) % 200 + 50, (i * 53) % 190 + 60);
-    Settings().colors[0] = RGB(0, 0, 0);
-    HotKeys().Load(HotKeyFile());
-    ServerOptions o;
-    o.simulatedStartMs = kMorningMs;
-    o.ticksPerMinute = 60;  // a trade a second, so that pushes follow one another within the test
-    server_ = std::make_unique<QuoteServer>(std::move(o));
-    ASSERT_TRUE(server_->start());
-    std::ofstream(env_.tree.path("bin/server.ini"), std::ios::binary)
-        << "[Server]\r\nAddress=127.0.0.1\r\nPort=" << server_->addressPort() << "\r\nPort1=" << server_->infoPort()
-        << "\r\nPort2=" << server_->realtimePort() << "\r\nNetTimeout=2000\r\n";
-    std::ofstream(env_.user("SERVER.INI"), std::ios::binary) << "[Server]\r\nUserName=demo\r\nPassword=demo\r\n";
+    apptest::OnlineFrameTest::SetUp();
     // The minute trend first (闪电图优先 off).
     std::ofstream(env_.user("SETTING.INI"), std::ios::binary) << "[Parameter]\r\nTickFirst=0\r\n";
   }
-  void TearDown() override {
-    if (frame_ && !frame_->Closed()) frame_->FormClose();
-    frame_.reset();
-    env_.driver.ProcessPending();
-    if (server_) server_->stop();
-    CurrentLogin() = LoginState{};
-  }
-
-  TMultiViewMain& Start() {
-    app::FrameParts parts;
-    parts.views = app::RegisterProgramViews;
-    parts.trade = &trade_;
-    parts.loadIndexStores = [] {};
-    parts.loginDialog = [](bool, app::LoginService& service) {
-      std::atomic<bool> done{false};
-      std::atomic<int> outcome{3};
-      std::thread connect([&] {
-        if (service.LoginQuoteService(0, 0, false, false, 0) == 0) {
-          service.CreateQuoteClients(0, false);
-          outcome = 1;
-        }
-        done = true;
-      });
-      while (!done) platform::RunModalLoop([&] { return done.load(); });
-      connect.join();
-      return outcome.load();
-    };
-    frame_ = std::make_unique<app::TMFrame>(std::move(parts));
-    frame_->FormCreate();
-    frame_->setWindowState(Qt::WindowNoState);
-    frame_->resize(1000, 640);
-    frame_->show();
-    frame_->FormShow();
-    env_.driver.ProcessPending();
-    return *dynamic_cast<app::FramePages&>(*frame_->Pages()).Page();
-  }
-
-  bool Pump(const std::function<bool()>& done) { return PumpUntil(env_.driver, done, 10'000); }
-
-  MarketTestEnv env_;
-  std::unique_ptr<QuoteServer> server_;
-  apptest::ListTrade trade_;
-  std::unique_ptr<app::TMFrame> frame_;
 };
 
 TEST_F(TrendPaneTest, EnterOnTheQuoteListOpensALiveTrendPane) {
@@ -149,15 +68,8 @@ TEST_F(TrendPaneTest, EnterOnTheQuoteListOpensALiveTrendPane) {
   // The pane in the picture: the price line, the grid and the title.
   const QPoint origin = trend->mapTo(frame_.get(), QPoint(0, 0));
   const RECT chart = trend->Chart();
-  // Smoothed text: a pixel near the colour counts.
-  auto near = [](QRgb a, QRgb b) {
-    return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) < 60;
-  };
   auto count = [&](int x0, int y0, int x1, int y1, COLORREF c) {
-    int n = 0;
-    for (int y = origin.y() + y0; y < origin.y() + y1 && y < shot.height(); ++y)
-      for (int x = origin.x() + x0; x < origin.x() + x1 && x < shot.width(); ++x) n += near(shot.pixel(x, y), AsRgb(c));
-    return n;
+    return apptest::CountNear(shot, origin, x0, y0, x1, y1, c);
   };
   const auto& colours = Settings().colors;
   // The instrument's chart: its grid, its legends and its name in the title row.

@@ -1,0 +1,359 @@
+#include "kline/TTechForm.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "charts/ChartInstrument.h"
+#include "controls/EToolTip.h"
+#include "formulaui/TIndexManagerDlg.h"
+#include "info/InfoMine.h"
+#include "market/CDataAgent.h"
+#include "market/ReferZoneTable.h"
+#include "market/TDataIO.h"
+#include "market/TMarketData.h"
+#include "market/TradingCalendar.h"
+#include "net/InfoRequestService.h"
+#include "net/LoginState.h"
+#include "pages/PageHost.h"
+#include "pages/TMultiViewMain.h"
+#include "platform/painting/Dc.h"
+#include "platform/painting/Gdi.h"
+#include "platform/windows/KeyboardState.h"
+#include "platform/windows/MessageQueue.h"
+#include "platform/windows/WinApi.h"
+#include "platform/windows/WindowRegistry.h"
+#include "platform/windows/WindowState.h"
+#include "quotes/QuoteViewHost.h"
+
+namespace {
+
+// The main window's message for linked charts (its number is the frame's).
+constexpr UINT kLinkViewsMessage = 2551;
+// The main window's indicator-parameter notice and the statistics dialog's
+// interval (the two times as values).
+constexpr UINT kIndicatorParamsChanged = 2126;
+constexpr UINT kSetChartCursor = 2555;
+// Deferred indicator work runs once a second.
+constexpr UINT kSecondTimer = 1;
+constexpr UINT kSecondInterval = 1000;
+
+bool Same(STKPTR a, STKPTR b) { return a.Value() == b.Value(); }
+
+}  // namespace
+
+TTechForm::TTechForm(const ViewBuildArgs& a) : TDrawView(a) {
+  setObjectName("TechForm");
+  model_ = std::make_unique<KLineModel>(ReadKLineViewState(m_Attr), ReadKLinePaneState(*m_pData), Handle(), this);
+  ApplyDisplaySettings();
+}
+
+TTechForm::~TTechForm() { FormClose(); }
+
+void TTechForm::ApplyDisplaySettings() {
+  TDrawView::ApplyDisplaySettings();
+  if (model_) model_->View().property = m_Attr.Property;
+  if (attached_) FormResize();
+}
+
+void TTechForm::Attach() {
+  TDrawView::Attach();
+  attached_ = true;
+  model_->LoadWeightFile();
+  model_->SubscribeChartData(0, true);
+  model_->LoadBars(true, true, kHistoryMore);
+  LoadInfoMineIndex(true);
+  model_->RecomputeIndicators(nullptr, false);
+  model_->ChartRect = RECT{};  // the first layout always runs
+  FormResize();
+  SetTimer(Handle(), kSecondTimer, kSecondInterval, nullptr);
+}
+
+void TTechForm::LoadAndRender(bool resetPosition) {
+  model_->LoadBars(true, resetPosition, kHistoryMore);
+  model_->RecomputeIndicators(nullptr, false);
+  RenderAndRefresh();
+}
+
+int TTechForm::HandleCommand(int code, STKPTR instrument, int value, std::intptr_t extra) {
+  switch (code) {
+    case 0:
+      if (Same(instrument, m_Attr.instrument)) TDrawView::HandleCommand(code, instrument, value, extra);
+      break;
+    case 1: {
+      if (Same(instrument, m_Attr.instrument)) break;
+      if (!BrowseStepped) ReleaseBrowseList();
+      BrowseStepped = 0;
+      if (extra != 0) TakeBrowseList(*reinterpret_cast<const ViewRequest*>(extra));
+      m_Attr.instrument = instrument;
+      m_Attr.currentBlock = static_cast<std::uint32_t>(value);
+      if (m_bActive) QuoteHost().SelectOrderContract(instrument);
+      model_->View().instrument = instrument.Value();
+      model_->ScrollStart = -1;
+      model_->LoadWeightFile();
+      model_->SubscribeChartData(0, true);
+      model_->LoadBars(true, true, kHistoryOverlaysLater);
+      LoadInfoMineIndex(true);
+      model_->RecomputeIndicators(nullptr, false);
+      RenderAndRefresh();
+      UpdateDataWindow();
+      SendMessage(QuoteHost().MainWindow(), kLinkViewsMessage, 0,
+                  reinterpret_cast<LPARAM>(static_cast<TMultiViewChild*>(this)));
+      PostResubscribe();
+      break;
+    }
+    case 8:
+      if (value == 0) {
+        PostMessage(Handle(), WM_KEYDOWN, VK_NEXT, 0);
+        PostMessage(Handle(), WM_KEYUP, VK_NEXT, 0);
+      } else if (value == 3 && model_->OnSecondTick()) {
+        RenderAndRefresh();
+      }
+      break;
+    case 15: {
+      const WPARAM key = value == 1 ? VK_UP : VK_DOWN;
+      PostMessage(Handle(), WM_KEYDOWN, key, 0);
+      PostMessage(Handle(), WM_KEYUP, key, 0);
+      break;
+    }
+    case 14:
+      if (!Same(instrument, m_Attr.instrument)) break;
+      LoadInfoMineIndex(false);
+      RenderAndRefresh();
+      break;
+    case 16:
+      if (Same(instrument, m_Attr.instrument)) RenderAndRefresh();
+      break;
+    case 17:
+      if (!Same(instrument, m_Attr.instrument)) break;
+      model_->LoadWeightFile();
+      model_->LoadBars(false, false, kHistoryNone);
+      model_->RecomputeIndicators(nullptr, false);
+      RenderAndRefresh();
+      UpdateDataWindow();
+      break;
+    case 19:
+      info::ShowInfoMine(window(), 2, 0xFFFFFFFFu, m_Attr.instrument);
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+void TTechForm::SetPeriod(int period) {
+  if (period < 1 || period > 14 || period == model_->View().period) return;
+  model_->View().period = static_cast<std::uint8_t>(period);
+  m_Attr.period = static_cast<std::uint8_t>(period);
+  model_->ScrollStart = -1;
+  if (!attached_) return;
+  model_->SubscribeChartData(0, true);
+  model_->LoadBars(true, true, kHistoryOverlaysLater);
+  model_->RecomputeIndicators(nullptr, false);
+  RenderAndRefresh();
+  UpdateDataWindow();
+  PostResubscribe();
+}
+
+void TTechForm::SetSubPanes(int count, const char* const* names) {
+  model_->SetSubPanes(count, names);
+  RenderAndRefresh();
+}
+
+void TTechForm::AddWatchedStocks(EArray<STKMS>* list) {
+  if (list == nullptr || list->GetCount() >= 256) return;
+  const STKPTR& s = m_Attr.instrument;
+  for (int i = list->GetCount() - 1; i >= 0; --i) {
+    const STKMS e = list->GetItem(i);
+    if (e.market == s.market && e.index == s.index) return;
+  }
+  list->Add(STKMS{s.market, s.index});
+}
+
+void TTechForm::CollectLiveState(MVCDATA_12* data) {
+  TDrawView::CollectLiveState(data);
+  WriteKLinePanes(model_->PaneCount, model_->PaneNames, &m_Attr);
+}
+
+RECT TTechForm::PlotRect(int pane) const {
+  const RECT& p = model_->PaneRects[pane];
+  const std::uint32_t property = m_Attr.Property;
+  const int axis = (property & kPropertyNoValueAxis) ? 0 : model_->AxisWidth;
+  const bool right = (property & kPropertyAxisRight) != 0;
+  return RECT{p.left + (right ? 0 : axis), p.top, p.right - (right ? axis : 0), p.bottom - 3};
+}
+
+RECT TTechForm::AxisRect(int pane) const {
+  const RECT& p = model_->PaneRects[pane];
+  const std::uint32_t property = m_Attr.Property;
+  if (property & kPropertyNoValueAxis) return RECT{p.right, p.top, p.right, p.bottom - 3};
+  if (property & kPropertyAxisRight) return RECT{p.right - model_->AxisWidth, p.top, p.right, p.bottom - 3};
+  return RECT{p.left, p.top, p.left + model_->AxisWidth, p.bottom - 3};
+}
+
+void TTechForm::ReleasePicture() {
+  if (pictureDc_ != nullptr) {
+    SelectObject(pictureDc_, oldBitmap_);
+    DeleteObject(pictureBitmap_);
+    DeleteDC(pictureDc_);
+  }
+  pictureDc_ = nullptr;
+  pictureBitmap_ = nullptr;
+  oldBitmap_ = nullptr;
+}
+
+void TTechForm::FormResize() {
+  TDrawView::FormResize();
+  if (!attached_) return;
+  RECT client{};
+  GetClientRect(Handle(), &client);
+  const bool panel = PanelShown();
+  const int panelWidth = panel ? PanelWidth() : 0;
+  const bool left = panel && (m_Attr.Property & kPropertyPanelLeft) != 0;
+  const RECT chart{left ? panelWidth : 0, 0, client.right + (left ? panelWidth : 0) - panelWidth, client.bottom};
+  const RECT& old = model_->ChartRect;
+  if (RectWidth(chart) != RectWidth(old) || RectHeight(chart) != RectHeight(old) || chart.left != old.left ||
+      pictureDc_ == nullptr) {
+    model_->ChartRect = chart;
+    model_->LayoutPanes();
+    ReleasePicture();
+    pictureDc_ = CreateCompatibleDC(nullptr);
+    picture_.SetSize(pictureDc_, std::max<int>(1, chart.right), std::max<int>(1, chart.bottom));
+    if (picture_.GetBits() == nullptr) {
+      DeleteDC(pictureDc_);
+      pictureDc_ = nullptr;
+      return;
+    }
+    pictureBitmap_ =
+        CreateBitmapOverBits(picture_.GetBits(), picture_.GetWidth(), picture_.GetHeight(), picture_.GetStride());
+    oldBitmap_ = SelectObject(pictureDc_, pictureBitmap_);
+  }
+  RenderAndRefresh();
+}
+
+void TTechForm::RenderAndRefresh() {
+  if (!attached_ || pictureDc_ == nullptr) return;
+  RenderChart();
+  CopyToWindow();
+}
+
+void TTechForm::PostResubscribe() { PostMessage(QuoteHost().MainWindow(), UM_RESUBSCRIBE, 0, 0); }
+
+void TTechForm::CopyToWindow() {
+  if (pictureDc_ == nullptr) return;
+  HDC window = GetDC(Handle());
+  if (window == nullptr) return;
+  const RECT& chart = model_->ChartRect;
+  BitBlt(window, chart.left, chart.top, RectWidth(chart), RectHeight(chart), pictureDc_, chart.left, chart.top,
+         SRCCOPY);
+  cursorLabelRects_[0] = cursorLabelRects_[1] = RECT{};
+  crossHairDrawn_ = false;
+  ComposeTransient(window);
+  if (loadPercent_ != 100) PaintProgress(window);
+  ReleaseDC(Handle(), window);
+  CrossHairShown = 0;
+  ChartDrawn = 1;
+  update();
+}
+
+void TTechForm::PaintChart() {
+  if (pictureDc_ == nullptr) {
+    TDrawView::PaintChart();
+    return;
+  }
+  CopyToWindow();
+}
+
+void TTechForm::SetLoadPercent(int percent) {
+  if (percent == loadPercent_) return;
+  loadPercent_ = percent;
+  if (percent == 100) return;
+  HDC window = GetDC(Handle());
+  if (window == nullptr) return;
+  PaintProgress(window);
+  ReleaseDC(Handle(), window);
+  update();
+}
+
+void TTechForm::FormClose() {
+  KillTimer(Handle(), kSecondTimer);
+  HideTip();
+  TDrawView::FormClose();
+  // The model's agents go with the window: nothing may keep posting to it.
+  if (model_) {
+    if (model_->Overlays) {
+      model_->Overlays->ReleaseData(Handle());
+      model_->Overlays.reset();
+    }
+    if (model_->BarAgent != -1)
+      CDataAgent::Unsubscribe(model_->BarAgent, static_cast<std::intptr_t>(Handle()), kSubscriberWindow);
+    model_->BarAgent = -1;
+  }
+  ReleasePicture();
+  attached_ = false;
+}
+
+LRESULT TTechForm::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case UM_AGENT_DATA: {
+      const int w = static_cast<int>(wParam);
+      if (w != 0 && w != 100) {
+        SetLoadPercent(w);
+        return 0;
+      }
+      loadPercent_ = 100;
+      if (attached_) {
+        model_->OnBarData(static_cast<int>(lParam), wParam);
+        if (static_cast<int>(lParam) == model_->BarAgent) UpdateDataWindow();
+      }
+      return 0;
+    }
+    case WM_KEYDOWN:
+      if (attached_) {
+        const int shift = ((GetKeyState(VK_SHIFT) & 0x8000) ? 1 : 0) | ((GetKeyState(VK_CONTROL) & 0x8000) ? 4 : 0);
+        FormKeyDown(static_cast<int>(wParam), shift);
+      }
+      return 0;
+    case WM_KEYUP:
+      if (attached_) FormKeyUp(static_cast<int>(wParam));
+      return 0;
+    case WM_MOUSEHOVER:
+      OnHover(static_cast<std::int16_t>(LOWORD(lParam)), static_cast<std::int16_t>(HIWORD(lParam)));
+      return 0;
+    case WM_MOUSELEAVE:
+      LeaveCursor();
+      return 0;
+    case WM_MOUSEMOVE:
+      MoveCursor(static_cast<std::int16_t>(LOWORD(lParam)), static_cast<std::int16_t>(HIWORD(lParam)));
+      break;
+    case formulaui::UM_INDICATOR_CHANGED:
+      if (attached_) {
+        model_->ReloadChangedIndicator(reinterpret_cast<const char*>(wParam));
+        RenderAndRefresh();
+      }
+      return 0;
+    case kIndicatorParamsChanged:
+      if (attached_) {
+        model_->OnIndicatorParamsChanged(lParam);
+        RenderAndRefresh();
+      }
+      return 0;
+    case UM_TOGGLE_INFO_PANEL:
+      N5Click();
+      break;
+    case kSetChartCursor:
+      SetMarkedInterval(static_cast<std::uint32_t>(wParam), static_cast<std::uint32_t>(lParam));
+      break;
+    case WM_TIMER:
+      if (wParam == kSecondTimer) {
+        if (attached_ && model_->OnSecondTick()) RenderAndRefresh();
+        return 0;
+      }
+      break;
+    case WM_CLOSE:
+      FormClose();
+      return 0;
+    default:
+      break;
+  }
+  return TDrawView::WndProc(msg, wParam, lParam);
+}

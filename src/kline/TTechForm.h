@@ -1,0 +1,160 @@
+// TTechForm: the K-line chart view (kind 4098). One instrument's bars in the
+// view's period with the indicator panes of its pane record, the value axis
+// beside the plot and the time axis below it, following the bar agent live.
+// The numbers are KLineModel's; this window lays the panes out, renders them
+// into an off-screen picture that painting only copies, and answers the page.
+// GUI thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "charts/ChartTypes.h"
+#include "charts/TDrawView.h"
+#include "core/EDibBitmap.h"
+#include "formulaui/IndexPane.h"
+#include "kline/KLineHost.h"
+#include "kline/KLineMarks.h"
+#include "kline/KLineModel.h"
+#include "kline/TTechText.h"
+
+class TTechForm : public TDrawView, public IKLineHost {
+ public:
+  explicit TTechForm(const ViewBuildArgs& args);
+  ~TTechForm() override;
+
+  // ---- the view interface
+  void Attach() override;
+  int HandleCommand(int code, STKPTR instrument, int value, std::intptr_t extra) override;
+  using TDrawView::HandleCommand;
+  void AddWatchedStocks(EArray<STKMS>* list) override;
+  void ApplyDisplaySettings() override;
+  void PaintChart() override;
+  void FormResize() override;
+  void LayoutChanged() override { FormResize(); }
+  void CollectLiveState(MVCDATA_12* data) override;
+  int Period() const override { return model_->View().period; }
+  // Shows the view's instrument in another period (codes 1-14; the N of
+  // periods 3 and 12 is the view's): subscribes, loads and renders again.
+  void SetPeriod(int period) override;
+  // The sub-panes and their indicators (see KLineModel::SetSubPanes).
+  void SetSubPanes(int count, const char* const* names);
+  LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+  // ---- IKLineHost
+  void RenderAndRefresh() override;
+  void PostResubscribe() override;
+
+  // Renders the whole chart into the off-screen picture (no copy).
+  void RenderChart();
+  void SetLoadPercent(int percent);
+  void FormClose();
+
+  // ---- cursor mode: cross-hair, cursor labels, data window
+  void SetCursorMode(bool on);
+  bool CursorMode() const { return crossHair_; }
+  // The pointer moved to (x, y) (client coordinates): the pane titles show
+  // the bar under it and, in cursor mode, the cross-hair, the two cursor
+  // labels and the data window follow. Nothing is rendered again.
+  void MoveCursor(int x, int y);
+  // The pointer left the window: the cursor pieces go.
+  void LeaveCursor();
+  POINT CrossPoint() const { return crossPoint_; }
+  const RECT* CursorLabelRects() const { return cursorLabelRects_; }
+  // What the data window shows now (empty texts while it is hidden).
+  const DataWindowContent& DataWindow() const { return dataWindow_; }
+  void UpdateDataWindow();
+  // Where the data window floats (60 x its height, over the value axis).
+  RECT DataWindowRect() const;
+
+  // ---- keyboard (shift: 1 Shift, 4 Ctrl)
+  void FormKeyDown(int key, int shift);
+  void FormKeyUp(int key);
+  // The point of the cursor on bar position c: its slot centre and its close.
+  POINT CursorPoint(std::int32_t c) const;
+
+  // ---- marked interval (times of the statistics dialog, kept as values)
+  void SetMarkedInterval(std::uint32_t start, std::uint32_t end);
+  bool HasMarkedInterval() const { return rangeStart_ != 0 && rangeEnd_ != 0; }
+
+  // ---- information mine and tips
+  void LoadInfoMineIndex(bool request);
+  const std::vector<InfoMineRecord>& InfoMine() const { return infoMine_; }
+  // The hover tip at (x, y): ex-rights events in the strip at the bottom of
+  // the main pane, information-mine titles in the strip under its title line.
+  std::string TipTextAt(int x, int y) const;
+  // WM_MOUSEHOVER: shows or hides the main window's tooltip.
+  void OnHover(int x, int y);
+  POINT TipPoint() const { return tipPoint_; }
+
+  // The x of slot k's centre and the position under an x (-1 outside).
+  int SlotCentre(std::int32_t k) const;
+  std::int32_t PositionAt(int x) const;
+  int PlotLeft() const;
+  int PlotRight() const;
+  bool InPlotArea(POINT p) const;
+  double Pitch() const;
+
+  // ---- state (tests and the page)
+  KLineModel& Model() { return *model_; }
+  const EDibBitmap& Picture() const { return picture_; }
+  int Renders() const { return renders_; }
+  int LoadPercent() const { return loadPercent_; }
+  // The plot part of pane i (the pane less the value axis).
+  RECT PlotRect(int pane) const;
+  RECT AxisRect(int pane) const;
+  // The value range of every pane at the last render (low, high).
+  double PaneRanges[kMaxPanes][2] = {};
+  // The value-axis modes of the main pane (the context menu's items).
+  bool ReversedAxis = false;
+  bool PercentAxis = false;
+
+ private:
+  void LoadAndRender(bool resetPosition);
+  void CopyToWindow();
+  void PaintTitle(HDC dc);
+  void PaintTimeAxis(HDC dc);
+  void PaintProgress(HDC dc);
+  void ReleasePicture();
+  void PaintMarks(HDC dc, std::uint32_t first, std::uint32_t visible);
+  void PaintMarkedInterval(HDC dc, std::uint32_t first);
+  void PaintPaneTitles(HDC dc);
+  void PaintStatusLine(HDC dc);
+  void PaintOverlayLink(HDC dc);
+  void PaintOverlayTitles(HDC dc, std::int32_t shown);
+  void PaintMainPane(const PaneWindow& window, double width, double gap);
+  // The transient pieces over the window: active-pane frame, data window,
+  // cursor labels and cross-hair.
+  void ComposeTransient(HDC window);
+  void EraseCursorPieces(HDC window);
+  void DrawCursorPieces(HDC window);
+  void PaintDataWindow(HDC window);
+  void RestoreFromPicture(HDC window, const RECT& r);
+  bool Reversed(int pane) const;
+  int StatusLineHour(const STKREAL& q) const;
+  void ShowTip(int x, int y, const std::string& text);
+  void HideTip();
+
+  std::unique_ptr<KLineModel> model_;
+  EDibBitmap picture_;
+  HDC pictureDc_ = nullptr;
+  HBITMAP pictureBitmap_ = nullptr;
+  HGDIOBJ oldBitmap_ = nullptr;
+  int renders_ = 0;
+  int loadPercent_ = 100;
+  bool attached_ = false;
+  bool crossHair_ = false;
+  bool stepping_ = false;
+  bool crossHairDrawn_ = false;
+  POINT crossPoint_{-1, -1};
+  POINT lastMouse_{-1, -1};
+  POINT tipPoint_{-1, -1};
+  RECT cursorLabelRects_[2] = {};
+  RECT overlayLinkRect_{};
+  int titleExtent_ = 0;
+  std::uint32_t rangeStart_ = 0, rangeEnd_ = 0;
+  std::vector<InfoMineRecord> infoMine_;
+  DataWindowContent dataWindow_;
+};

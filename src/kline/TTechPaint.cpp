@@ -1,0 +1,573 @@
+// The K-line view's rendering: frame, title and period label, time-axis
+// labels, every pane on its range with its value axis and indicators, the
+// pane titles with the values of the bar shown, and the load progress.
+// Everything goes into the off-screen picture; the window only gets copies.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "charts/ChartInstrument.h"
+#include "core/FindBarByTime.h"
+#include "formulaui/IndexPaintHost.h"
+#include "formulaui/IndexPainter.h"
+#include "formulaui/IndexPane.h"
+#include "formulaui/PaintTools.h"
+#include "kline/KLineSettings.h"
+#include "kline/TTechForm.h"
+#include "kline/TTechText.h"
+#include "market/ReferZoneTable.h"
+#include "market/UtilSettings.h"
+#include "platform/painting/Dc.h"
+#include "platform/painting/Gdi.h"
+#include "platform/text/GbkCodec.h"
+#include "platform/windows/WindowRegistry.h"
+
+namespace {
+
+using formulaui::Line;
+using formulaui::Selected;
+
+BYTE Red(COLORREF c) { return static_cast<BYTE>(c); }
+BYTE Green(COLORREF c) { return static_cast<BYTE>(c >> 8); }
+BYTE Blue(COLORREF c) { return static_cast<BYTE>(c >> 16); }
+
+COLORREF Colour(int key) { return Settings().colors[key - 1]; }
+
+void TextGbk(HDC dc, int x, int y, const std::string& gbk) {
+  TextOutA(dc, x, y, gbk.c_str(), static_cast<int>(gbk.size()));
+}
+
+SIZE ExtentGbk(HDC dc, const std::string& gbk) {
+  SIZE s{};
+  GetTextExtentPoint32A(dc, gbk.c_str(), static_cast<int>(gbk.size()), &s);
+  return s;
+}
+
+void Fill(HDC dc, const RECT& r, COLORREF c) {
+  HBRUSH b = CreateSolidBrush(c);
+  FillRect(dc, &r, b);
+  DeleteObject(b);
+}
+
+// A scheme font selected into a DC for one scope.
+// A scheme font selected into a DC for one scope.
+class ScopedFont : public formulaui::Selected {
+ public:
+  ScopedFont(HDC dc, int key) : Selected(dc, CreateSchemeFont(key, 0, false)) {}
+};
+
+// The indicator painting asks the chart for its scheme and its candle and
+// smoothing settings; installed for the length of one render.
+class ChartPaintHost : public IndexPaintHost {
+ public:
+  ChartPaintHost() : previous_(&GetIndexPaintHost()) { SetIndexPaintHost(this); }
+  ~ChartPaintHost() override { SetIndexPaintHost(previous_); }
+  ChartPaintHost(const ChartPaintHost&) = delete;
+  ChartPaintHost& operator=(const ChartPaintHost&) = delete;
+
+  COLORREF SchemeColour(int slot) override { return slot >= 0 && slot < kColorSlots ? Settings().colors[slot] : 0; }
+  LOGFONTA SchemeFont(int n) override {
+    if (n < 1 || n > static_cast<int>(std::size(Settings().fonts))) return IndexPaintHost::SchemeFont(n);
+    const FontRecord& f = Settings().fonts[n - 1];
+    LOGFONTA font{};
+    font.lfHeight = -f.size;
+    font.lfWeight = (f.style & 1) ? FW_BOLD : FW_NORMAL;
+    font.lfItalic = (f.style & 2) != 0;
+    font.lfUnderline = (f.style & 4) != 0;
+    font.lfStrikeOut = (f.style & 8) != 0;
+    font.lfCharSet = DEFAULT_CHARSET;
+    std::memcpy(font.lfFaceName, f.face, strnlen(f.face, sizeof f.face));
+    return font;
+  }
+  int KLineMode() override { return KLineSettingsRef().klineMode; }
+  int AntiAlias() override { return KLineSettingsRef().antiAlias ? 1 : 0; }
+
+ private:
+  IndexPaintHost* previous_;
+};
+
+}  // namespace
+
+bool TTechForm::Reversed(int pane) const { return ReversedAxis && (pane == 0 || KLineSettingsRef().reverseSub); }
+
+double TTechForm::Pitch() const { return kZoomBarWidth[model_->ZoomLevel] + kZoomBarGap[model_->ZoomLevel]; }
+
+int TTechForm::PlotLeft() const {
+  const std::uint32_t property = m_Attr.Property;
+  const bool axisLeft = (property & (kPropertyNoValueAxis | kPropertyAxisRight)) == 0;
+  return model_->ChartRect.left + (axisLeft ? model_->AxisWidth : 0);
+}
+
+int TTechForm::PlotRight() const {
+  const std::uint32_t property = m_Attr.Property;
+  const bool axisRight = (property & kPropertyNoValueAxis) == 0 && (property & kPropertyAxisRight) != 0;
+  return model_->ChartRect.right - (axisRight ? model_->AxisWidth : 0);
+}
+
+bool TTechForm::InPlotArea(POINT p) const {
+  const RECT& chart = model_->ChartRect;
+  return p.x >= PlotLeft() && p.x < PlotRight() && p.y >= chart.top + kTitleStripHeight &&
+         p.y < chart.bottom - kTimeAxisHeight;
+}
+
+int TTechForm::SlotCentre(std::int32_t k) const {
+  const double w = kZoomBarWidth[model_->ZoomLevel], g = kZoomBarGap[model_->ZoomLevel];
+  return PlotLeft() + static_cast<int>(k * (w + g) + g + w * 0.5);
+}
+
+std::int32_t TTechForm::PositionAt(int x) const {
+  const std::uint32_t count = model_->Axis.Count();
+  if (count == 0) return -1;
+  const int dx = std::max(0, x - PlotLeft());
+  const std::uint32_t p = model_->FirstVisibleBar() + static_cast<std::uint32_t>(dx / Pitch());
+  return p < count ? static_cast<std::int32_t>(p) : -1;
+}
+
+void TTechForm::RenderChart() {
+  const ChartPaintHost host;
+  KLineModel& m = *model_;
+  HDC dc = pictureDc_;
+  const RECT chart = m.ChartRect;
+  Fill(dc, chart, Colour(1));
+  ++renders_;
+  titleExtent_ = 0;
+  m.CursorBar = -1;
+  if (m.Instrument == nullptr) return;  // no name record: the chart stays empty
+
+  const std::uint32_t property = m_Attr.Property;
+  const bool noAxis = (property & kPropertyNoValueAxis) != 0;
+  const bool axisRight = !noAxis && (property & kPropertyAxisRight) != 0;
+  const int axis = noAxis ? 0 : m.AxisWidth;
+  SetBkMode(dc, TRANSPARENT);
+  {
+    const Selected pen(dc, CreatePen(PS_SOLID, 1, Colour(14)));
+    const bool panel = PanelShown();
+    const bool panelLeft = panel && (property & kPropertyPanelLeft) != 0;
+    if (panelLeft) Line(dc, chart.left, chart.top, chart.left, chart.bottom);
+    Line(dc, chart.left, chart.top + kTitleStripHeight, chart.right, chart.top + kTitleStripHeight);
+    Line(dc, chart.left, chart.bottom - kTimeAxisHeight, chart.right, chart.bottom - kTimeAxisHeight);
+    if (!noAxis) {
+      const int x = axisRight ? chart.right - axis : chart.left + axis;
+      Line(dc, x, chart.top + kTitleStripHeight, x, chart.bottom);
+    }
+    if (panel && !panelLeft) Line(dc, chart.right - 1, chart.top, chart.right - 1, chart.bottom - 2);
+    for (int i = 0; i + 1 < m.PaneCount; ++i)
+      Line(dc, chart.left, m.PaneRects[i].bottom, chart.right, m.PaneRects[i].bottom);
+  }
+
+  // Title, the overlay link and the period label in the axis corner.
+  const std::string period = platform::GBK(PeriodLabel(m.View().period, m.View().cycleN));
+  {
+    ScopedFont font(dc, 16);
+    SetTextColor(dc, Colour(30));
+    TextGbk(dc, chart.left + 2, 3, ChartTitle(*m.Instrument, period, m.Adjust));
+  }
+  PaintOverlayLink(dc);
+  {
+    ScopedFont font07(dc, 7);
+    SetTextColor(dc, Colour(30));
+    const SIZE s = ExtentGbk(dc, period);
+    const int x = axisRight || noAxis ? chart.right - axis + 4 : chart.left + axis - s.cx - 4;
+    TextGbk(dc, x, chart.bottom - kTimeAxisHeight + 2, period);
+  }
+
+  const std::uint32_t count = m.Axis.Count();
+  const std::uint32_t first = m.FirstVisibleBar();
+  const std::uint32_t visible = m.VisibleBarCount();
+  const double width = kZoomBarWidth[m.ZoomLevel];
+  const double gap = kZoomBarGap[m.ZoomLevel];
+  const int plotLeft = PlotLeft();
+  const int plotRight = PlotRight();
+  for (int i = 0; i < m.PaneCount; ++i) {
+    PaneRanges[i][0] = 0;
+    PaneRanges[i][1] = kEmptyRangeHigh;
+  }
+  if (count != 0) {
+    PaneWindow window;
+    window.firstIndex = static_cast<std::int32_t>(first);
+    window.visibleCount = static_cast<std::int32_t>(visible);
+    window.times = m.Axis.Data();
+    window.timesCount = count;
+    window.bars = m.Bars;
+    window.barCount = m.BarCount;
+
+    // Background statements first, under everything of their pane.
+    int kind = 0;
+    std::uint32_t units = 0;
+    m.CycleKind(&kind, &units);
+    for (int i = 0; i < m.PaneCount; ++i) {
+      CVxIndex* ind = m.PaneIndex[i].get();
+      if (ind == nullptr || (i == 0 && m.ShowsArbitrage()) || (i > 0 && ind->barsComputed == 0)) continue;
+      RECT full = PlotRect(i);
+      full.bottom = m.PaneRects[i].bottom;
+      DrawIndexGraphics(ind, dc, m.Code, static_cast<std::uint8_t>(kind), static_cast<std::int32_t>(units),
+                        m.Instrument, &full, window, Reversed(i), i > 0 || !m.ShowsOverlays());
+    }
+    PaintMarkedInterval(dc, first);
+    PaintMarks(dc, first, visible);
+
+    {
+      ScopedFont font07(dc, 7);
+      SetTextColor(dc, Colour(30));
+      const std::vector<AxisLabel> labels =
+          TimeAxisLabels(m.Axis.Data(), count, first, visible, m.IsDayPeriod(), plotLeft, plotRight, width, gap,
+                         [dc](const std::string& text) { return static_cast<int>(ExtentGbk(dc, text).cx); });
+      for (const AxisLabel& label : labels) TextGbk(dc, label.left, chart.bottom - kTimeAxisHeight + 2, label.text);
+    }
+
+    PaintMainPane(window, width, gap);
+    for (int i = 1; i < m.PaneCount; ++i) {
+      CVxIndex* indicator = m.PaneIndex[i].get();
+      if (indicator == nullptr || indicator->barsComputed == 0) continue;
+      const RECT plot = PlotRect(i);
+      const RECT labels = AxisRect(i);
+      double low = 0, high = 0;
+      if (!GetIndexValueRange(indicator, plot, window, low, high, Reversed(i), true)) continue;
+      PaneRanges[i][0] = low;
+      PaneRanges[i][1] = high;
+      DrawIndexScale(indicator, picture_, &plot, &labels, low, high, 0, 0, !axisRight, Reversed(i), 1.0);
+      DrawIndex(indicator, picture_, &plot, window, width, gap, low, high, Reversed(i), 1.0, true, true);
+    }
+  }
+
+  if (crossHair_ && count != 0 && InPlotArea(lastMouse_)) m.CursorBar = PositionAt(lastMouse_.x);
+  PaintStatusLine(dc);
+  PaintPaneTitles(dc);
+}
+
+void TTechForm::PaintMainPane(const PaneWindow& window, double width, double gap) {
+  KLineModel& m = *model_;
+  CVxIndex* indicator = m.PaneIndex[0].get();
+  if (indicator == nullptr) return;
+  const bool axisRight = (m_Attr.Property & kPropertyNoValueAxis) == 0 && (m_Attr.Property & kPropertyAxisRight) != 0;
+  const RECT plot = PlotRect(0);
+  const RECT labels = AxisRect(0);
+  const int h = plot.bottom - plot.top;
+  const bool reversed = Reversed(0);
+  const STKREAL* quote = charts::QuoteOf(m_Attr.instrument);
+  const double divisor = charts::DivisorOf(m_Attr.instrument);
+  double low = 0, high = 0;
+
+  if (m.ShowsArbitrage()) {
+    // The pane shows the spread of the pair, over the pair's bars.
+    PaneWindow pair = window;
+    const KLineBar* bars = nullptr;
+    std::uint32_t n = 0;
+    m.Overlays->GetBars(&bars, &n);
+    pair.bars = bars;
+    pair.barCount = n;
+    const bool found =
+        indicator->barsComputed != 0 && GetIndexValueRange(indicator, plot, pair, low, high, reversed, false);
+    if (found) {
+      ApplyPaneMargins(h, reversed, low, high);
+    } else {
+      low = 0;
+      high = kEmptyRangeHigh;
+    }
+    PaneRanges[0][0] = low;
+    PaneRanges[0][1] = high;
+    DrawIndexScale(indicator, picture_, &plot, &labels, low, high, 0, 0, !axisRight, reversed, 1.0);
+    DrawIndex(indicator, picture_, &plot, pair, width, gap, low, high, reversed, 1.0, false, true);
+    return;
+  }
+
+  const bool overlays = m.ShowsOverlays();
+  bool found =
+      indicator->barsComputed != 0 && GetIndexValueRange(indicator, plot, window, low, high, reversed, !overlays);
+  const bool absolute = overlays && m.Overlays->Mode == kOverlayAbsolute;
+  for (COverlappedStock* node = overlays ? m.Overlays.get() : nullptr; node != nullptr; node = node->Next.get()) {
+    PaneWindow own = window;
+    const KLineBar* bars = nullptr;
+    std::uint32_t n = 0;
+    node->GetBars(&bars, &n);
+    own.bars = bars;
+    own.barCount = n;
+    double nl = 0, nh = 0;
+    const bool nodeFound = node->Index && node->Index->barsComputed != 0 &&
+                           GetIndexValueRange(node->Index.get(), plot, own, nl, nh, reversed, false);
+    if (nodeFound && absolute) {
+      low = found ? std::min(low, nl) : nl;
+      high = found ? std::max(high, nh) : nh;
+      found = true;
+    } else if (nodeFound) {
+      ApplyPaneMargins(h, reversed, nl, nh);
+    } else if (!absolute) {
+      nl = 0;
+      nh = kEmptyRangeHigh;
+    }
+    node->RangeLow = nl;
+    node->RangeHigh = nh;
+  }
+  if (found) {
+    ApplyPaneMargins(h, reversed, low, high);
+  } else {
+    low = 0;
+    high = kEmptyRangeHigh;
+  }
+  PaneRanges[0][0] = low;
+  PaneRanges[0][1] = high;
+  double base = 0;
+  if (PercentAxis) {
+    base = low;
+    for (std::int32_t p = window.firstIndex; p < window.End(); ++p) {
+      const std::int32_t b = FindBarByTime(m.Bars, m.BarCount, window.times[p]);
+      if (b >= 0) {
+        base = m.Bars[b].open / divisor;
+        break;
+      }
+    }
+  }
+  DrawIndexScale(indicator, picture_, &plot, &labels, low, high, base, PercentAxis ? 1 : 0, !axisRight, reversed, 1.0);
+  for (COverlappedStock* node = overlays ? m.Overlays.get() : nullptr; node != nullptr; node = node->Next.get()) {
+    if (!node->Index || node->Index->barsComputed == 0 || node->Index->name[0] == 0) continue;
+    if (absolute) {
+      node->RangeLow = low;
+      node->RangeHigh = high;
+    }
+    PaneWindow own = window;
+    const KLineBar* bars = nullptr;
+    std::uint32_t n = 0;
+    node->GetBars(&bars, &n);
+    own.bars = bars;
+    own.barCount = n;
+    DrawIndex(node->Index.get(), picture_, &plot, own, width, gap, node->RangeLow, node->RangeHigh, reversed, 1.0,
+              false, true);
+  }
+  TradeMarks marks;
+  if (quote != nullptr && quote->last != 0) {
+    marks.lastPrice = quote->last / divisor;
+    marks.showLastPrice = true;
+  }
+  DrawIndex(indicator, picture_, &plot, window, width, gap, low, high, reversed, 1.0, !overlays, true, marks);
+}
+
+void TTechForm::PaintMarkedInterval(HDC dc, std::uint32_t first) {
+  KLineModel& m = *model_;
+  const RECT& pane = m.PaneRects[0];
+  if (!HasMarkedInterval() || pane.bottom - pane.top <= 41) return;
+  const std::int32_t a = FindBarByTime(m.Bars, m.BarCount, rangeStart_);
+  const std::int32_t b = FindBarByTime(m.Bars, m.BarCount, rangeEnd_);
+  if (a < 0 || b < 0) return;
+  const int plotLeft = PlotLeft();
+  const bool axisLeft = (m_Attr.Property & (kPropertyNoValueAxis | kPropertyAxisRight)) == 0;
+  const int limit = axisLeft ? pane.right - 1 : PlotRight();
+  const int xa = SlotCentre(a - static_cast<std::int32_t>(first));
+  const int xb = SlotCentre(b - static_cast<std::int32_t>(first));
+  {
+    const Selected pen(dc, CreatePen(PS_DOT, 1, Colour(33)));
+    if (xa >= plotLeft) Line(dc, xa, pane.top + 26, xa, pane.bottom - 15);
+    if (xb < limit) Line(dc, xb, pane.top + 26, xb, pane.bottom - 15);
+  }
+  const int x1 = std::max(xa, plotLeft) + 1, x2 = std::min(xb, limit);
+  if (x2 - x1 <= 0) return;
+  const COLORREF back = Colour(1);
+  const bool dark = IsDarkBackground(back);
+  const COLORREF tint = dark ? RGB(0, 0, 255) : RGB(255, 255, 0);
+  const int top = std::max(pane.top + 26, 0), bottom = std::min(pane.bottom - 15, picture_.GetHeight());
+  for (int y = top; y < bottom; ++y) {
+    BYTE* row = picture_.GetBits() + static_cast<std::ptrdiff_t>(picture_.GetHeight() - 1 - y) * picture_.GetStride();
+    for (int x = std::max(x1, 0); x < std::min(x2, picture_.GetWidth()); ++x) {
+      BYTE* p = row + 3 * x;
+      p[0] = static_cast<BYTE>((Blue(tint) * 85 + p[0] * 170) / 255);
+      p[1] = static_cast<BYTE>((Green(tint) * 85 + p[1] * 170) / 255);
+      p[2] = static_cast<BYTE>((Red(tint) * 85 + p[2] * 170) / 255);
+    }
+  }
+}
+
+void TTechForm::PaintMarks(HDC dc, std::uint32_t first, std::uint32_t visible) {
+  KLineModel& m = *model_;
+  if (m.Weights.empty() && infoMine_.empty()) return;
+  const RECT& pane = m.PaneRects[0];
+  const COLORREF colour = Colour(20);
+  const Selected pen(dc, CreatePen(PS_SOLID, 1, colour));
+  static constexpr int kStroke[7] = {1, 3, 5, 6, 5, 3, 1};
+  const std::uint32_t end = std::min(m.Axis.Count(), first + visible);
+  for (std::uint32_t p = first; p < end; ++p) {
+    std::uint32_t from = 0, to = 0;
+    PositionTimeRange(m.Axis.Data(), p, m.IsDayPeriod(), &from, &to);
+    const int x = SlotCentre(static_cast<std::int32_t>(p - first));
+    if (HasExRightsInRange(m.Weights, from, to)) {
+      for (int i = 0; i < 7; ++i) Line(dc, x - 3 + i, pane.bottom - 3, x - 3 + i, pane.bottom - 3 - kStroke[i]);
+    }
+    if (FindInfoMineRecord(infoMine_, PackedToYmd(from), PackedToYmd(to)) >= 0) {
+      const int top = pane.top + 18;
+      for (int y = top; y < top + 5; ++y)
+        for (int xx = x - 2; xx < x + 3; ++xx) formulaui::PutPixel(picture_, xx, y, colour);
+      static constexpr int kRing[8][2] = {{-3, -1}, {3, -1}, {-3, 5}, {3, 5}, {0, -1}, {0, 5}, {-3, 2}, {3, 2}};
+      for (const auto& d : kRing) formulaui::PutPixel(picture_, x + d[0], top + d[1], colour);
+    }
+  }
+}
+
+void TTechForm::PaintPaneTitles(HDC dc) {
+  KLineModel& m = *model_;
+  ScopedFont font10(dc, 10);
+  SetBkMode(dc, TRANSPARENT);
+  const std::uint32_t count = m.Axis.Count();
+  std::int32_t shown = m.CursorBar;
+  if (shown < 0 || static_cast<std::uint32_t>(shown) >= count)
+    shown = count == 0 ? -1 : static_cast<std::int32_t>(count - 1);
+  const std::int32_t bar = shown < 0 ? -1 : FindBarByTime(m.Bars, m.BarCount, m.Axis.Data()[shown]);
+  int from = 0;
+  if (m.Overlays && m.PaneIndex[0]) {
+    PaintOverlayTitles(dc, shown);
+    from = 1;
+  }
+  for (int i = from; i < m.PaneCount; ++i) {
+    const RECT plot = PlotRect(i);
+    const RECT strip{plot.left + 2, m.PaneRects[i].top + 3, plot.right - 1, m.PaneRects[i].top + 17};
+    Fill(dc, strip, Colour(1));
+    int x = strip.left;
+    for (CVxIndex* ind = m.PaneIndex[i].get(); ind != nullptr; ind = ind->next.get()) {
+      if (x >= strip.right) break;
+      for (const TitlePiece& piece : PaneTitlePieces(*ind, bar)) {
+        if (x >= strip.right) break;
+        SetTextColor(dc, piece.colour);
+        TextGbk(dc, x, strip.top, piece.text);
+        x += static_cast<int>(ExtentGbk(dc, piece.text).cx) + piece.gapAfter;
+      }
+      x += 4;
+    }
+  }
+}
+
+void TTechForm::PaintOverlayTitles(HDC dc, std::int32_t shown) {
+  KLineModel& m = *model_;
+  const RECT plot = PlotRect(0);
+  const RECT strip{plot.left + 2, m.PaneRects[0].top + 3, plot.right - 1, m.PaneRects[0].top + 17};
+  Fill(dc, strip, Colour(1));
+  int x = strip.left;
+  const auto text = [&](const std::string& gbk, COLORREF c) {
+    if (x >= strip.right) return 0;
+    SetTextColor(dc, c);
+    TextGbk(dc, x, strip.top, gbk);
+    return static_cast<int>(ExtentGbk(dc, gbk).cx);
+  };
+  CVxIndex& main = *m.PaneIndex[0];
+  if (m.ShowsArbitrage()) {
+    const COverlappedStock& pair = *m.Overlays;
+    static const char* const kItems[] = {"开盘价", "最高价", "最低价", "收盘价"};
+    const std::string title =
+        std::string(main.name, strnlen(main.name, sizeof main.name)) + "(" +
+        platform::GBK(kItems[std::clamp(pair.DataItem, 0, 3)]) + ") " +
+        std::string(m.Instrument->name, strnlen(m.Instrument->name, sizeof m.Instrument->name)) +
+        (pair.Mode == kSpreadRatio ? "/" : "-") +
+        (pair.Instrument
+             ? std::string(pair.Instrument->name, strnlen(pair.Instrument->name, sizeof pair.Instrument->name))
+             : std::string());
+    x += text(title, Colour(13)) + 10;
+    return;
+  }
+  x += text(OverlayHeading(main), Colour(13));
+  const double divisor = charts::DivisorOf(m_Attr.instrument);
+  const std::uint32_t count = m.Axis.Count();
+  const std::int32_t at = crossHair_ ? shown : (count == 0 ? -1 : static_cast<std::int32_t>(count - 1));
+  for (COverlappedStock* node = m.Overlays.get(); node != nullptr; node = node->Next.get()) {
+    std::fill(std::begin(node->TitleRect), std::end(node->TitleRect), 0);
+    if (x >= strip.right || node->Instrument == nullptr) continue;
+    const int left = x;
+    COLORREF colour = Colour(13);
+    if (node->Index && node->Index->variables)
+      colour = OutputColour(node->Index->variables->flags, node->Index->variables->colour);
+    x += text(std::string(node->Instrument->name, strnlen(node->Instrument->name, sizeof node->Instrument->name)),
+              colour) +
+         2;
+    x += text(platform::GBK("价差:"), Colour(13)) + 2;
+    const KLineBar* bars = nullptr;
+    std::uint32_t n = 0;
+    node->GetBars(&bars, &n);
+    const std::uint32_t time = at >= 0 ? m.Axis.Data()[at] : 0;
+    const std::int32_t a = at >= 0 ? FindBarByTime(m.Bars, m.BarCount, time) : -1;
+    const std::int32_t b = at >= 0 && bars ? FindBarByTime(bars, n, time) : -1;
+    std::string value = "---";
+    double spread = 0;
+    if (a >= 0 && b >= 0) {
+      spread = m.Bars[a].close / divisor -
+               bars[b].close / double(node->Instrument->priceDivisor ? node->Instrument->priceDivisor : 1);
+      char pattern[16], buf[64];
+      std::snprintf(pattern, sizeof pattern, "%%.%df", std::clamp<int>(m.Instrument->decimals, 0, 10));
+      std::snprintf(buf, sizeof buf, pattern, spread);
+      value = buf;
+    }
+    x += text(value, Colour(spread > 0 ? 21 : 19));
+    node->TitleRect[0] = left;
+    node->TitleRect[1] = strip.top;
+    node->TitleRect[2] = x;
+    node->TitleRect[3] = strip.bottom;
+    x += 6;
+  }
+}
+
+void TTechForm::PaintOverlayLink(HDC dc) {
+  KLineModel& m = *model_;
+  const RECT& chart = m.ChartRect;
+  if (m.ShowsArbitrage()) return;
+  const bool panelRight = PanelShown() && (m_Attr.Property & kPropertyPanelLeft) == 0;
+  const int x = chart.right - (panelRight ? 165 : 185);
+  if (x < chart.left + titleExtent_ + 180) {
+    overlayLinkRect_ = RECT{};
+    return;
+  }
+  LOGFONTA lf = ChartPaintHost().SchemeFont(16);
+  lf.lfUnderline = 1;
+  const Selected font(dc, CreateFontIndirectA(&lf));
+  const COLORREF back = Colour(1);
+  const bool dark = IsDarkBackground(back);
+  const RECT& r = overlayLinkRect_;
+  const bool hot = lastMouse_.x >= r.left && lastMouse_.x < r.right && lastMouse_.y >= r.top && lastMouse_.y < r.bottom;
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, hot ? COLORREF{0x3F96FF} : dark ? COLORREF{0xFFBF7F} : COLORREF{0x875F0B});
+  const std::string text = platform::GBK("商品叠加");
+  TextGbk(dc, x, 3, text);
+  const SIZE s = ExtentGbk(dc, text);
+  overlayLinkRect_ = RECT{x, 3, x + static_cast<int>(s.cx), 3 + static_cast<int>(s.cy)};
+}
+
+void TTechForm::PaintStatusLine(HDC dc) {
+  if (loadPercent_ != 100 || PanelShown()) return;
+  const STKREAL* q = charts::QuoteOf(m_Attr.instrument);
+  const STKNAME* name = model_->Instrument;
+  if (q == nullptr || name == nullptr) return;
+  const RECT& chart = model_->ChartRect;
+  RECT client{};
+  GetClientRect(Handle(), &client);
+  Fill(dc, RECT{chart.left + 180, 0, client.right - 1, kTitleStripHeight}, Colour(1));
+  ScopedFont font(dc, 16);
+  SetBkMode(dc, TRANSPARENT);
+  int x = chart.left + 180;
+  for (const TitlePiece& piece :
+       StatusLinePieces(*q, *name, charts::MarketTypeOf(m_Attr.instrument), StatusLineHour(*q))) {
+    SetTextColor(dc, piece.colour);
+    TextGbk(dc, x, 3, piece.text);
+    x += static_cast<int>(ExtentGbk(dc, piece.text).cx) + piece.gapAfter;
+  }
+  titleExtent_ = x - chart.left - 180;
+  if (overlayLinkRect_.left < x) {
+    overlayLinkRect_ = RECT{};
+  } else {
+    PaintOverlayLink(dc);
+  }
+}
+
+int TTechForm::StatusLineHour(const STKREAL& q) const {
+  int hour = static_cast<int>((q.changeTime & 0x1FFFFu) / 3600 % 24);
+  ShiftHourToReferZone(&ReferZones(), m_Attr.instrument.market, charts::ClassOf(m_Attr.instrument), &hour);
+  return hour;
+}
+
+void TTechForm::PaintProgress(HDC dc) {
+  const RECT& chart = model_->ChartRect;
+  if (loadPercent_ == 100 || RectWidth(chart) < 4) return;
+  const RECT bar{chart.left, chart.top, chart.left + RectWidth(chart) * loadPercent_ / 100,
+                 chart.top + kTitleStripHeight};
+  Fill(dc, bar, Colour(33));
+  ScopedFont font(dc, 16);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, Colour(1));
+  char text[16];
+  std::snprintf(text, sizeof text, "%u%%", static_cast<unsigned>(loadPercent_));
+  TextGbk(dc, chart.left + 2, chart.top + 3, text);
+}

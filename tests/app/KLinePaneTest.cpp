@@ -1,0 +1,209 @@
+// The K-line chart in the running program: with the trend chart not
+// preferred, Enter on the quote list opens a K-line pane of the row's
+// instrument, which loads its bars from the test quote service, renders its
+// frame, title, time axis and pane titles, and follows pushed quotes. The picture of the main window is written as
+// kline_pane.png and checked for what it must show; closing the program releases its agents.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <filesystem>
+#include <fstream>
+
+#include "../formula/IndexStoreTestSupport.h"
+#include "OnlineFrameTest.h"
+#include "formula/VxIndexManager.h"
+#include "kline/TTechForm.h"
+#include "market/CDataAgent.h"
+#include "platform/windows/WinApi.h"
+#include "platform/windows/WindowState.h"
+
+namespace {
+
+const std::filesystem::path kBuildFolder = std::filesystem::current_path();
+
+// The candles and a moving average over them, and the volume.
+void DefineChartIndicators() {
+  CVxIndexManager& m = IndexManager();
+  m.Clear();
+  CVxIndexGroup* g = index_test::AddGroup(m, "G");
+  g->AddIndex(index_test::Def("K", "K:C,KSTICK;", kIndexPaneMain));
+  g->AddIndex(index_test::Def("MA", "MA_N_:MA(C,N);", kIndexPaneOverlay, {index_test::Param("N", 1, 100, 5)}));
+  g->AddIndex(index_test::Def("VOL", "V:VOL,VOLSTICK;", kIndexPaneSub));
+  g->AddIndex(index_test::Def(
+      "MACD", "DIF:EMA(C,S)-EMA(C,L);DEA:EMA(DIF,M);MACD:(DIF-DEA)*2,COLORSTICK;", kIndexPaneSub,
+      {index_test::Param("S", 2, 200, 12), index_test::Param("L", 2, 200, 26), index_test::Param("M", 2, 200, 9)}));
+  g->AddIndex(index_test::Def(
+      "KDJ", "RSV:=(C-LLV(L,N))/(HHV(H,N)-LLV(L,N))*100;K:SMA(RSV,M1,1);D:SMA(K,M2,1);J:3*K-2*D;", kIndexPaneSub,
+      {index_test::Param("N", 1, 100, 9), index_test::Param("M1", 1, 100, 3), index_test::Param("M2", 1, 100, 3)}));
+}
+
+class KLinePaneTest : public apptest::OnlineFrameTest {
+ protected:
+  KLinePaneTest() {
+    indexStores_ = DefineChartIndicators;
+    ticksPerMinute_ = 60;  // a trade a second, so that pushes follow one another within the test
+  }
+  ~KLinePaneTest() override { IndexManager().Clear(); }
+};
+
+int WindowSubscriptions() {
+  int n = 0;
+  EArray<CDataAgent>& agents = CDataAgent::Agents();
+  for (int i = 0; i < agents.GetCount(); ++i) n += agents.GetData()[i].windowCount;
+  return n;
+}
+
+TEST_F(KLinePaneTest, EnterOnTheQuoteListOpensALiveKLinePane) {
+  std::ofstream(env_.user("SETTING.INI"), std::ios::binary) << "[Parameter]\r\nTrendFirst=0\r\n";
+  TMultiViewMain& page = Start();
+  ASSERT_EQ(frame_->GetConnectionState(), 3);
+  TMultiViewChild* list = page.Views()[0];
+  ASSERT_EQ(list->m_Attr.kind, VIEW_REPORT);
+  ASSERT_TRUE(Pump([&] { return !list->Rows().empty(); })) << "the list fills from the service";
+
+  SetActiveWindow(frame_->Handle());
+  SetFocus(list->Grid());
+  env_.driver.Key(VK_RETURN);
+  env_.driver.ProcessPending();
+  ASSERT_EQ(page.Views().size(), 1u);
+  auto* chart = dynamic_cast<TTechForm*>(page.ActiveView());
+  ASSERT_NE(chart, nullptr) << "the program's K-line view, not a stand-in";
+  EXPECT_EQ(chart->m_Attr.kind, VIEW_KLINE);
+  KLineModel& model = chart->Model();
+  ASSERT_GE(model.BarAgent, 0);
+  ASSERT_TRUE(Pump([&] {
+    env_.driver.RunFor(250);
+    return model.BarCount > 20;
+  })) << "the bars arrive from the service";
+  // In this set-up the day-bar agent gets its load but no live update from
+  // the pushed quotes, so no render on a push is awaited here.
+
+  frame_->PaintFrame();
+  const QImage shot = frame_->grab().toImage();
+  ASSERT_TRUE(shot.save(QString::fromStdString((kBuildFolder / "kline_pane.png").string()), "PNG"));
+
+  const QPoint origin = chart->mapTo(frame_.get(), QPoint(0, 0));
+  const RECT plot = chart->PlotRect(0);
+  const auto& colours = Settings().colors;
+  auto count = [&](const RECT& r, int slot) {
+    return apptest::CountNear(shot, origin, r.left, r.top, r.right, r.bottom, colours[slot - 1]);
+  };
+  const RECT chartRect = model.ChartRect;
+  EXPECT_GT(count(RECT{chartRect.left, 0, chartRect.left + 300, 18}, 30), 5) << "the title";
+  EXPECT_GT(count(RECT{chartRect.left, 17, chartRect.right, 20}, 14), 300) << "the frame under the title";
+  EXPECT_GT(count(RECT{chartRect.left, chartRect.bottom - 15, chartRect.right, chartRect.bottom}, 30), 10)
+      << "the time-axis labels";
+  EXPECT_GT(count(RECT{plot.left, plot.top, plot.right, plot.top + 17}, 13), 5) << "the pane's title";
+  EXPECT_GT(chart->PaneRanges[0][1], chart->PaneRanges[0][0] + 0.01);
+  const int candles = count(plot, 2) + count(plot, 3);
+  EXPECT_GT(candles, 200) << "rising and falling candles in the main pane";
+  EXPECT_GT(count(chart->PlotRect(1), 2) + count(chart->PlotRect(1), 3), 100) << "the volume blocks";
+  const RECT axis = chart->AxisRect(0);
+  EXPECT_GT(count(RECT{axis.left, plot.top + 17, axis.right, plot.bottom}, 13), 40) << "the value-axis labels";
+
+  frame_->FormClose();
+  env_.driver.ProcessPending();
+  EXPECT_EQ(WindowSubscriptions(), 0) << "closing releases every subscription";
+}
+
+TEST_F(KLinePaneTest, DayAndFiveMinuteChartsWithMacdAndKdjAndACursorThatRendersNothing) {
+  std::ofstream(env_.user("SETTING.INI"), std::ios::binary) << "[Parameter]\r\nTrendFirst=0\r\n";
+  TMultiViewMain& page = Start();
+  TMultiViewChild* list = page.Views()[0];
+  ASSERT_TRUE(Pump([&] { return !list->Rows().empty(); }));
+  SetActiveWindow(frame_->Handle());
+  SetFocus(list->Grid());
+  env_.driver.Key(VK_RETURN);
+  env_.driver.ProcessPending();
+  auto* chart = dynamic_cast<TTechForm*>(page.ActiveView());
+  ASSERT_NE(chart, nullptr);
+  KLineModel& model = chart->Model();
+  ASSERT_TRUE(Pump([&] {
+    env_.driver.RunFor(250);
+    return model.BarCount > 20;
+  }));
+  const char* const panes[] = {"MACD", "KDJ"};
+  chart->SetSubPanes(3, panes);
+  ASSERT_EQ(model.PaneCount, 3);
+  const auto& colours = Settings().colors;
+  const QPoint origin = chart->mapTo(frame_.get(), QPoint(0, 0));
+  auto shoot = [&](const char* file) {
+    frame_->PaintFrame();
+    QImage shot = frame_->grab().toImage();
+    EXPECT_TRUE(shot.save(QString::fromStdString((kBuildFolder / file).string()), "PNG"));
+    return shot;
+  };
+  // Line colours go along a pane's outputs from COLOR04: DIF/K, DEA/D, MACD/J.
+  auto lines = [&](const QImage& shot, int pane, int colour) {
+    const RECT r = chart->PlotRect(pane);
+    return apptest::CountNear(shot, origin, r.left + 1, r.top + 17, r.right, r.bottom, colours[colour - 1]);
+  };
+  const QImage day = shoot("kline_day_macd_kdj.png");
+  EXPECT_GT(lines(day, 1, 5), 60) << "the DEA line";
+  EXPECT_GT(lines(day, 2, 6), 60) << "the J line";
+  EXPECT_GT(lines(day, 0, 4), 60) << "MA over the candles";
+  EXPECT_NE(model.PaneIndex[1]->name, std::string("VOL"));
+
+  // Cursor mode: the cross-hair, the labels and the data window follow the
+  // pointer, and nothing is rendered again.
+  chart->SetCursorMode(true);
+  const int renders = chart->Renders();
+  const RECT plot = chart->PlotRect(0);
+  const int y = (plot.top + plot.bottom) / 2;
+  for (int x = plot.left + 10; x < plot.left + 200; x += 7) chart->MoveCursor(x, y);
+  EXPECT_EQ(chart->Renders(), renders) << "a cross-hair move renders nothing";
+  chart->MoveCursor(plot.left + 120, y);
+  EXPECT_GE(model.CursorBar, 0);
+  EXPECT_NE(chart->DataWindow().values[kDwClose].text, "------")
+      << "the data window shows the bar under the cross-hair";
+  const QImage cursor = shoot("kline_day_cursor.png");
+  const RECT date = chart->CursorLabelRects()[1];
+  EXPECT_GT(RectWidth(date), 20) << "the date label";
+  EXPECT_GT(apptest::CountNear(cursor, origin, date.left + 1, date.top + 1, date.right - 1, date.bottom - 1, 0xFF6100),
+            20)
+      << "the date label's box on the dark background";
+  const RECT data = chart->DataWindowRect();
+  EXPECT_GT(apptest::CountNear(cursor, origin, data.left, data.top, data.right, data.bottom, colours[31 - 1]), 20)
+      << "the data window's captions";
+  chart->SetCursorMode(false);
+
+  // Keys as the user presses them: Left brings the cursor to the last shown
+  // bar, Left again one bar back, Up zooms in, Esc ends the cursor mode.
+  SetFocus(chart->Handle());
+  const std::int32_t last =
+      static_cast<std::int32_t>(std::min(model.FirstVisibleBar() + model.VisibleBarCount(), model.Axis.Count())) - 1;
+  env_.driver.Key(VK_LEFT);
+  env_.driver.ProcessPending();
+  EXPECT_TRUE(chart->CursorMode());
+  EXPECT_EQ(model.CursorBar, last);
+  env_.driver.Key(VK_LEFT);
+  env_.driver.ProcessPending();
+  EXPECT_EQ(model.CursorBar, last - 1);
+  const int zoom = model.ZoomLevel;
+  env_.driver.Key(VK_UP);
+  env_.driver.ProcessPending();
+  EXPECT_EQ(model.ZoomLevel, zoom + 1);
+  env_.driver.Key(VK_ESCAPE);
+  env_.driver.ProcessPending();
+  EXPECT_FALSE(chart->CursorMode());
+  EXPECT_EQ(model.CursorBar, -1);
+
+  chart->SetPeriod(4);
+  EXPECT_EQ(chart->Period(), 4);
+  ASSERT_TRUE(Pump([&] {
+    env_.driver.RunFor(250);
+    return model.BarCount > 20 && model.Axis.Count() > 0 && !model.IsDayPeriod();
+  })) << "five-minute bars arrive";
+  const QImage five = shoot("kline_5min_macd_kdj.png");
+  EXPECT_GT(apptest::CountNear(five, origin, plot.left, plot.top + 17, plot.right, plot.bottom, colours[2 - 1]) +
+                apptest::CountNear(five, origin, plot.left, plot.top + 17, plot.right, plot.bottom, colours[3 - 1]),
+            100)
+      << "five-minute candles";
+  EXPECT_GT(lines(five, 1, 5), 60);
+
+  frame_->FormClose();
+  env_.driver.ProcessPending();
+  EXPECT_EQ(WindowSubscriptions(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+#pragma once
+// The frame as the program builds it (its own view table), logged in to the
+// test quote service, with a scheme of distinct colours on black so that each
+// part of a chart is known by its colour in a picture of the main window.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "AppTestSupport.h"
+#include "app/FramePages.h"
+#include "app/ProgramViews.h"
+#include "app/TMFrame.h"
+#include "app/keys/HotKeyTable.h"
+#include "market/MarketTestEnv.h"
+#include "market/UtilSettings.h"
+#include "net/LoginState.h"
+#include "pages/TMultiViewMain.h"
+#include "platform/LoopbackPeer.h"
+#include "platform/painting/GdiWindowDcs.h"
+#include "platform/qt/QtApplication.h"
+#include "platform/windows/MessageLoop.h"
+#include "quoteserver/QuoteServer.h"
+
+namespace apptest {
+
+// 2026-12-14 10:00:30 market time (UTC+8): the morning session trades.
+inline constexpr std::int64_t kMorningMs = (1797206400LL + 2 * 3600 + 30) * 1000;
+
+inline QRgb AsRgb(COLORREF c) { return qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF) & 0xFFFFFF; }
+
+// Pixels of a picture near one colour (smoothed text counts), in a rectangle
+// given relative to `origin`.
+inline int CountNear(const QImage& shot, QPoint origin, int x0, int y0, int x1, int y1, COLORREF c) {
+  const QRgb want = AsRgb(c);
+  int n = 0;
+  for (int y = std::max(0, origin.y() + y0); y < origin.y() + y1 && y < shot.height(); ++y)
+    for (int x = std::max(0, origin.x() + x0); x < origin.x() + x1 && x < shot.width(); ++x) {
+      const QRgb a = shot.pixel(x, y);
+      n += std::abs(qRed(a) - qRed(want)) + std::abs(qGreen(a) - qGreen(want)) + std::abs(qBlue(a) - qBlue(want)) < 60;
+    }
+  return n;
+}
+
+class OnlineFrameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::EnsureQtApplication();
+    platform::UseGdiWindowDcs();
+    for (int i = 0; i < kColorSlots; ++i)
+      Settings().colors[i] = RGB((i * 37) % 200 + 50, (i * 91) % 200 + 50, (i * 53) % 190 + 60);
+    Settings().colors[0] = RGB(0, 0, 0);
+    HotKeys().Load(HotKeyFile());
+    quoteserver::ServerOptions o;
+    o.simulatedStartMs = kMorningMs;
+    if (ticksPerMinute_ > 0) o.ticksPerMinute = ticksPerMinute_;
+    server_ = std::make_unique<quoteserver::QuoteServer>(std::move(o));
+    ASSERT_TRUE(server_->start());
+    std::ofstream(env_.tree.path("bin/server.ini"), std::ios::binary)
+        << "[Server]\r\nAddress=127.0.0.1\r\nPort=" << server_->addressPort() << "\r\nPort1=" << server_->infoPort()
+        << "\r\nPort2=" << server_->realtimePort() << "\r\nNetTimeout=2000\r\n";
+    std::ofstream(env_.user("SERVER.INI"), std::ios::binary) << "[Server]\r\nUserName=demo\r\nPassword=demo\r\n";
+  }
+  void TearDown() override {
+    if (frame_ && !frame_->Closed()) frame_->FormClose();
+    frame_.reset();
+    env_.driver.ProcessPending();
+    if (server_) server_->stop();
+    CurrentLogin() = LoginState{};
+  }
+
+  TMultiViewMain& Start() {
+    app::FrameParts parts;
+    parts.views = app::RegisterProgramViews;
+    parts.trade = &trade_;
+    parts.loadIndexStores = indexStores_;
+    parts.loginDialog = [](bool, app::LoginService& service) {
+      std::atomic<bool> done{false};
+      std::atomic<int> outcome{3};
+      std::thread connect([&] {
+        if (service.LoginQuoteService(0, 0, false, false, 0) == 0) {
+          service.CreateQuoteClients(0, false);
+          outcome = 1;
+        }
+        done = true;
+      });
+      while (!done) platform::RunModalLoop([&] { return done.load(); });
+      connect.join();
+      return outcome.load();
+    };
+    frame_ = std::make_unique<app::TMFrame>(std::move(parts));
+    frame_->FormCreate();
+    frame_->setWindowState(Qt::WindowNoState);
+    frame_->resize(1000, 640);
+    frame_->show();
+    frame_->FormShow();
+    env_.driver.ProcessPending();
+    return *dynamic_cast<app::FramePages&>(*frame_->Pages()).Page();
+  }
+
+  bool Pump(const std::function<bool()>& done) { return PumpUntil(env_.driver, done, 10'000); }
+
+  MarketTestEnv env_;
+  std::unique_ptr<quoteserver::QuoteServer> server_;
+  ListTrade trade_;
+  // The indicator definitions the frame loads at start (none by default).
+  std::function<void()> indexStores_ = [] {};
+  int ticksPerMinute_ = 0;  // the service's default unless set
+  std::unique_ptr<app::TMFrame> frame_;
+};
+
+}  // namespace apptest
