@@ -14,6 +14,8 @@
 #include "core/EDibBitmap.h"
 #include "kline/KLineHost.h"
 #include "kline/KLineModel.h"
+#include "kline/LineRecords.h"
+#include "kline/TTechMouse.h"
 
 class TTechForm : public TDrawView, public IKLineHost {
  public:
@@ -52,6 +54,27 @@ class TTechForm : public TDrawView, public IKLineHost {
   // The value range of every pane at the last render (low, high).
   double PaneRanges[kMaxPanes][2] = {};
 
+  // ---- the mouse and drawn objects (TTechMouse.cpp)
+  void FormMouseDown(int button, int x, int y);  // button 1 left, 2 right
+  void FormMouseMove(int x, int y, bool fromMouse = true);
+  void FormMouseUp(int button, int x, int y);
+  void OnDoubleClick(WPARAM keys, POINT p);
+  void FormContextPopup(int x, int y);
+  void DelLineClick();
+  void A1Click();
+  void N35Click();
+  // The palette's chosen tool (a kind, 18 delete, -1 none) and its answers.
+  void SetDrawTool(int kind);
+  int DrawTool() const { return mouse_.drawTool; }
+  KLineDrawHooks& DrawHooks() { return drawHooks_; }
+  void ReloadLines();
+  bool SaveLines();
+  // Every drawn object over the rendered chart.
+  void DrawLines(HDC dc);
+  const std::vector<std::unique_ptr<TLine>>& Lines() const { return lines_; }
+  const KLineMouseState& Mouse() const { return mouse_; }
+  LineChart LineChartKey() const;
+
  private:
   void LoadAndRender(bool resetPosition);
   void CopyToWindow();
@@ -60,7 +83,32 @@ class TTechForm : public TDrawView, public IKLineHost {
   void PaintProgress(HDC dc);
   void ReleasePicture();
 
+  // mouse helpers (TTechMouse.cpp)
+  int LeftMargin() const;
+  RECT LinePlot(int pane) const;
+  int PaneAt(int x, int y) const;
+  int BarAt(int x) const;
+  bool OnTimeAxis(int x, int y) const;
+  int SplitAt(int pane, int x, int y) const;
+  void CopyLineGeometry(TLine& line);
+  void DeleteLine(int index);
+  void ReleaseDrawTool();
+  void SetCursorIndex(int index);
+  bool PressOnLines(int x, int y);
+  void PlaceLine(int pane, int kind, int x, int y);
+  void BeginSplitDrag(int split, int x, int y);
+  void DrawSplitLine();
+  void DrawMarkRect();
+  void SelectAndMark(int pane, int x, int y);
+  void MoveActiveLine(int x, int y);
+  void PanBy(int x);
+  void ZoomToRange(int leftX, double span);
+  void ToggleCursorMode(bool on);
+
   std::unique_ptr<KLineModel> model_;
+  std::vector<std::unique_ptr<TLine>> lines_;
+  KLineMouseState mouse_;
+  KLineDrawHooks drawHooks_;
   EDibBitmap picture_;
   HDC pictureDc_ = nullptr;
   HBITMAP pictureBitmap_ = nullptr;

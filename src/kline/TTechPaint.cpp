@@ -174,6 +174,7 @@ void TTechForm::RenderChart() {
       x += 4;
     }
   }
+  DrawLines(dc);
 }
 
 void TTechForm::PaintProgress(HDC dc) {
