@@ -60,9 +60,7 @@ LineTextPrompt& TextPrompt() {
   return prompt;
 }
 
-long Luminance(COLORREF c) {
-  return 299L * (c & 0xFF) + 587L * ((c >> 8) & 0xFF) + 114L * ((c >> 16) & 0xFF);
-}
+long Luminance(COLORREF c) { return 299L * (c & 0xFF) + 587L * ((c >> 8) & 0xFF) + 114L * ((c >> 16) & 0xFF); }
 
 // The second anchor of these kinds is read along the line from the first.
 bool FollowsOtherAnchor(int kind) {
@@ -134,7 +132,8 @@ void Segment(HDC dc, int x1, int y1, int x2, int y2) {
 
 }  // namespace
 
-const int kLineKinds[26] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 20, 21, 22, 23, 24, 25, 26, 27, 29};
+const int kLineKinds[26] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13,
+                            14, 15, 16, 17, 20, 21, 22, 23, 24, 25, 26, 27, 29};
 
 void SetLineSnap(bool on) { g_snap = on; }
 bool LineSnap() { return g_snap; }
@@ -162,8 +161,7 @@ void CopyChartGeometry(CLineContext& c, int pane, STKPTR instrument, const std::
 }
 
 int SlotX(const CLineContext& c, int slot) {
-  return c.plot.left +
-         static_cast<int>((c.barWidth + c.gap) * (slot - c.firstVisible) + (c.barWidth * 0.5 + c.gap));
+  return c.plot.left + static_cast<int>((c.barWidth + c.gap) * (slot - c.firstVisible) + (c.barWidth * 0.5 + c.gap));
 }
 
 int PriceY(const CLineContext& c, double price) {

@@ -15,8 +15,8 @@
 #include "platform/painting/Gdi.h"
 #include "platform/windows/WinTypes.h"
 
-inline constexpr int kMaxLines = 128;   // per chart
-inline constexpr int kLineBody = 256;   // hit part: the object as a whole
+inline constexpr int kMaxLines = 128;  // per chart
+inline constexpr int kLineBody = 256;  // hit part: the object as a whole
 inline constexpr int kLineTextBytes = 256;
 inline constexpr int kLineFaceBytes = 32;
 inline constexpr int kMaxDerivedPoints = 22;

@@ -86,11 +86,13 @@ void ExtendedLine(const RECT& r, LinePoint a, LinePoint b, LinePoint* d0, LinePo
 
 // Moves the end of a line through `other` to x (y along the line).
 void AlongToX(LinePoint& end, const LinePoint& other, int x) {
-  if (end.x != other.x) end.y = Trunc(other.y + static_cast<double>(end.y - other.y) * (x - other.x) / (end.x - other.x));
+  if (end.x != other.x)
+    end.y = Trunc(other.y + static_cast<double>(end.y - other.y) * (x - other.x) / (end.x - other.x));
   end.x = x;
 }
 void AlongToY(LinePoint& end, const LinePoint& other, int y) {
-  if (end.y != other.y) end.x = Trunc(other.x + static_cast<double>(end.x - other.x) * (y - other.y) / (end.y - other.y));
+  if (end.y != other.y)
+    end.x = Trunc(other.x + static_cast<double>(end.x - other.x) * (y - other.y) / (end.y - other.y));
   end.y = y;
 }
 
@@ -109,7 +111,8 @@ void LimitRows(LinePoint& a, LinePoint& b, const RECT& r) {
 // A pen of the chosen style in the line's XOR colour for one scope.
 class ScopedPen {
  public:
-  ScopedPen(HDC dc, int style, COLORREF colour) : dc_(dc), pen_(CreatePen(style, 1, colour)), old_(SelectObject(dc, pen_)) {}
+  ScopedPen(HDC dc, int style, COLORREF colour)
+      : dc_(dc), pen_(CreatePen(style, 1, colour)), old_(SelectObject(dc, pen_)) {}
   ~ScopedPen() {
     SelectObject(dc_, old_);
     DeleteObject(pen_);
@@ -828,7 +831,8 @@ bool TLine::HitArc(int px, int py) const {
   // The ellipse's offset from the centre across one axis at a coordinate along the other.
   auto across = [](int radius, int other, int along) {
     if (radius == 0) return 0;
-    const double v = (1.0 - static_cast<double>(along) * along / (static_cast<double>(radius) * radius)) * other * other;
+    const double v =
+        (1.0 - static_cast<double>(along) * along / (static_cast<double>(radius) * radius)) * other * other;
     return Trunc(std::sqrt(std::max(v, 0.0)));
   };
   if (s.variant == 1 || s.variant == 4) {

@@ -15,9 +15,7 @@ namespace {
 // A font taller than this is not a text a trader wrote; such a record keeps the default.
 constexpr std::int32_t kMaxFontHeight = 500;
 
-std::string_view Field(const char* field, std::size_t width) {
-  return std::string_view(field, strnlen(field, width));
-}
+std::string_view Field(const char* field, std::size_t width) { return std::string_view(field, strnlen(field, width)); }
 
 bool SameNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -78,8 +76,7 @@ bool WriteRecords(const std::string& path, const std::vector<LKEEPER>& records) 
   std::string bytes(kLineFileMagic, sizeof kLineFileMagic);
   const auto count = static_cast<std::uint32_t>(records.size());
   bytes.append(reinterpret_cast<const char*>(&count), sizeof count);
-  if (!records.empty())
-    bytes.append(reinterpret_cast<const char*>(records.data()), records.size() * sizeof(LKEEPER));
+  if (!records.empty()) bytes.append(reinterpret_cast<const char*>(records.data()), records.size() * sizeof(LKEEPER));
   return platform::SaveFileContents(path, bytes);
 }
 
@@ -135,9 +132,9 @@ bool SaveDrawnLines(const std::string& path, const LineChart& chart, const std::
   std::vector<LKEEPER> records;
   bool otherFormat = false;
   if (!ReadLineRecords(path, &records, &otherFormat) && otherFormat) SetAside(path);
-  records.erase(std::remove_if(records.begin(), records.end(),
-                               [&chart](const LKEEPER& r) { return Replaced(chart, r); }),
-                records.end());
+  records.erase(
+      std::remove_if(records.begin(), records.end(), [&chart](const LKEEPER& r) { return Replaced(chart, r); }),
+      records.end());
   const bool hadFile = platform::FileExists(path);
   if (!hadFile && lines.empty()) return true;
   for (const auto& line : lines)

@@ -62,8 +62,8 @@ bool StartsOutsidePlot(int kind) {
 
 // Kinds the view moves by a full refresh rather than XOR.
 bool RefreshedWhileMoved(int kind) {
-  return kind == kLineGolden || kind == kLinePercent || kind == kLineFibonacciCycle ||
-         kind == kLineComplexPercent || (kind >= kLineText && kind <= kLineArrowUpLeft);
+  return kind == kLineGolden || kind == kLinePercent || kind == kLineFibonacciCycle || kind == kLineComplexPercent ||
+         (kind >= kLineText && kind <= kLineArrowUpLeft);
 }
 
 void ShowInfo(HWND owner, const char* text) {
@@ -73,6 +73,13 @@ void ShowInfo(HWND owner, const char* text) {
 }  // namespace
 
 // ---------------------------------------------------------------- geometry
+
+int ZoomLevelForRange(int plotWidth, double span) {
+  const double wanted = span > 0 ? plotWidth / span : 0;
+  for (int z = kZoomLevels - 1; z >= 0; --z)
+    if (Pitch(z) <= wanted) return z;
+  return 0;
+}
 
 int TTechForm::LeftMargin() const {
   const std::uint32_t p = m_Attr.Property;
@@ -193,7 +200,7 @@ void TTechForm::SetCursorIndex(int index) {
   if (mouse_.cursorIndex == index) return;
   mouse_.cursorIndex = index;
   static const Qt::CursorShape shapes[9] = {Qt::ArrowCursor,        Qt::CrossCursor,   Qt::SizeAllCursor,
-                                            Qt::ClosedHandCursor,    Qt::SplitVCursor,  Qt::ForbiddenCursor,
+                                            Qt::ClosedHandCursor,   Qt::SplitVCursor,  Qt::ForbiddenCursor,
                                             Qt::PointingHandCursor, Qt::SizeHorCursor, Qt::BlankCursor};
   setCursor(shapes[std::clamp(index, 0, 8)]);
 }
@@ -485,8 +492,10 @@ void TTechForm::MoveActiveLine(int x, int y) {
       clip.bottom -= maxY - g.y;
     }
   }
-  x = std::clamp(x, static_cast<int>(clip.left), std::max(static_cast<int>(clip.left), static_cast<int>(clip.right) - 1));
-  y = std::clamp(y, static_cast<int>(clip.top), std::max(static_cast<int>(clip.top), static_cast<int>(clip.bottom) - 1));
+  x = std::clamp(x, static_cast<int>(clip.left),
+                 std::max(static_cast<int>(clip.left), static_cast<int>(clip.right) - 1));
+  y = std::clamp(y, static_cast<int>(clip.top),
+                 std::max(static_cast<int>(clip.top), static_cast<int>(clip.bottom) - 1));
   WindowDc dc(Handle());
   if (line.state == 2 && RefreshedWhileMoved(line.kind)) {
     if (line.dragMode == 2 || (line.kind >= kLineText && line.kind <= kLineArrowUpLeft)) {
@@ -597,14 +606,7 @@ void TTechForm::FormMouseUp(int button, int x, int y) {
 void TTechForm::ZoomToRange(int leftX, double span) {
   KLineModel& m = *model_;
   const int left = BarAt(leftX);
-  const double wanted = m.PlotWidth() / span;
-  int level = 0;
-  for (int z = kZoomLevels - 1; z >= 0; --z)
-    if (Pitch(z) <= wanted) {
-      level = z;
-      break;
-    }
-  m.SetZoomLevel(level);
+  m.SetZoomLevel(ZoomLevelForRange(m.PlotWidth(), span));
   const int newest = static_cast<int>(::FirstVisibleBar(m.PlotWidth(), m.ZoomLevel, m.Axis.Count(), -1));
   m.ScrollStart = left < newest ? left : -1;
   RenderAndRefresh();
@@ -683,8 +685,8 @@ void TTechForm::DelLineClick() {
 }
 
 void TTechForm::A1Click() {
-  if (MessageBox(Handle(), "删除该品种当前周期上的所有自画线吗？  ", "确认",
-                 MB_YESNO | MB_ICONQUESTION | MB_TOPMOST) != IDYES)
+  if (MessageBox(Handle(), "删除该品种当前周期上的所有自画线吗？  ", "确认", MB_YESNO | MB_ICONQUESTION | MB_TOPMOST) !=
+      IDYES)
     return;
   lines_.clear();
   mouse_.lineIndex = 0;

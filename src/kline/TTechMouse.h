@@ -45,8 +45,12 @@ struct KLineMouseState {
 
 // Answers from the palette and dialogs of drawn objects.
 struct KLineDrawHooks {
-  std::function<void()> toolReleased;                     // raise the palette's button
+  std::function<void()> toolReleased;                   // raise the palette's button
   std::function<bool(LineProperties&)> editProperties;  // 画线属性; OK: true
   // 区间统计 over the bars from start to end (packed times).
   std::function<void(std::uint32_t start, std::uint32_t end)> rangeStatistics;
 };
+
+// The zoom level a dragged range of `span` bar pitches zooms to on a plot
+// `plotWidth` wide: the largest level whose pitch is at most plotWidth / span.
+int ZoomLevelForRange(int plotWidth, double span);

@@ -165,7 +165,7 @@ TEST_F(DrawLineTest, RowsWithinTenPixelsOfAHighOrLowSnapToIt) {
     bool snap;
     float price;
   } cases[] = {
-      {450 - 250 + 9, true, 250}, {450 - 250 - 9, true, 250}, {450 - 250 + 10, true, 240},
+      {450 - 250 + 9, true, 250}, {450 - 250 - 9, true, 250},  {450 - 250 + 10, true, 240},
       {450 - 150 - 9, true, 150}, {450 - 250 + 5, false, 245},
   };
   for (const Case& k : cases) {
@@ -201,11 +201,11 @@ TEST_F(DrawLineTest, ColoursCloseToTheBackgroundTurnWhiteOrBlack) {
   struct Case {
     COLORREF colour, background, shown;
   } cases[] = {
-      {RGB(10, 10, 10), RGB(0, 0, 0), RGB(255, 255, 255)},      // dark background
-      {RGB(250, 250, 250), RGB(255, 255, 255), RGB(0, 0, 0)},   // light background
-      {RGB(255, 0, 0), RGB(0, 0, 0), RGB(255, 0, 0)},           // far enough: kept
-      {RGB(0, 40, 0), RGB(0, 0, 0), RGB(255, 255, 255)},        // 23480: too close
-      {RGB(0, 41, 0), RGB(0, 0, 0), RGB(0, 41, 0)},             // 24067: kept
+      {RGB(10, 10, 10), RGB(0, 0, 0), RGB(255, 255, 255)},     // dark background
+      {RGB(250, 250, 250), RGB(255, 255, 255), RGB(0, 0, 0)},  // light background
+      {RGB(255, 0, 0), RGB(0, 0, 0), RGB(255, 0, 0)},          // far enough: kept
+      {RGB(0, 40, 0), RGB(0, 0, 0), RGB(255, 255, 255)},       // 23480: too close
+      {RGB(0, 41, 0), RGB(0, 0, 0), RGB(0, 41, 0)},            // 24067: kept
   };
   for (const Case& k : cases) {
     EXPECT_EQ(LineDisplayColour(k.colour, k.background, false), k.shown) << std::hex << k.colour;
@@ -297,7 +297,7 @@ TEST_F(DrawLineTest, RegressionFitsTheClosesAndADegenerateRangeChangesNothing) {
   for (int kind : {kLineRegressionZone, kLineRegressionChannel}) {
     auto line = chart.Placed(kind, SlotX(chart.c, s0), 300, SlotX(chart.c, s0 + n), 300);
     EXPECT_EQ(line->derived[4].x, SlotX(chart.c, s0));
-    EXPECT_EQ(line->derived[4].y, 450 - 60);          // intercept 60
+    EXPECT_EQ(line->derived[4].y, 450 - 60);            // intercept 60
     EXPECT_EQ(line->derived[5].y, 450 - (60 + 2 * n));  // slope 2
     EXPECT_EQ(line->anchors[0].y, line->derived[4].y);
     EXPECT_EQ(line->derived[0].y, 450 - (66 + 30 - 6));  // through the highest high, same slope
@@ -341,13 +341,24 @@ TEST_F(DrawLineTest, HitAreasOfTheSimpleKinds) {
   struct Case {
     int kind, dx, dy, hit;
   } cases[] = {
-      {kLineHorizontal, 200, 2, kLineBody},   {kLineHorizontal, 200, -2, kLineBody}, {kLineHorizontal, 200, 3, -1},
-      {kLineVertical, 2, 100, kLineBody},     {kLineVertical, -2, -100, kLineBody},   {kLineVertical, 3, 100, -1},
-      {kLineVertical, 0, 260, -1},            // below the plot
-      {kLineUpArrow, -4, -9, 0},              {kLineUpArrow, 4, 0, -1},               {kLineUpArrow, 0, 3, -1},
-      {kLineDownArrow, 3, 8, 0},              {kLineArrowDownRight, -6, -6, 0},       {kLineArrowDownRight, 4, 0, -1},
-      {kLineArrowUpLeft, 5, 5, 0},            {kLineArrowUpLeft, -5, 0, -1},          {kLineRayUp45, 50, -50, kLineBody},
-      {kLineRayUp45, 50, 50, -1},             {kLineRayDown45, 50, 50, kLineBody},
+      {kLineHorizontal, 200, 2, kLineBody},
+      {kLineHorizontal, 200, -2, kLineBody},
+      {kLineHorizontal, 200, 3, -1},
+      {kLineVertical, 2, 100, kLineBody},
+      {kLineVertical, -2, -100, kLineBody},
+      {kLineVertical, 3, 100, -1},
+      {kLineVertical, 0, 260, -1},  // below the plot
+      {kLineUpArrow, -4, -9, 0},
+      {kLineUpArrow, 4, 0, -1},
+      {kLineUpArrow, 0, 3, -1},
+      {kLineDownArrow, 3, 8, 0},
+      {kLineArrowDownRight, -6, -6, 0},
+      {kLineArrowDownRight, 4, 0, -1},
+      {kLineArrowUpLeft, 5, 5, 0},
+      {kLineArrowUpLeft, -5, 0, -1},
+      {kLineRayUp45, 50, -50, kLineBody},
+      {kLineRayUp45, 50, 50, -1},
+      {kLineRayDown45, 50, 50, kLineBody},
   };
   for (const Case& k : cases) {
     auto line = chart.Line(k.kind);
@@ -364,7 +375,8 @@ TEST_F(DrawLineTest, ArrowsAndTextShowNoHandlesAndArrowsPaintInTheirSchemeColour
     auto line = chart.Placed(kind, 300, 200);
     Picture pic;
     line->Draw(pic.dc(), true);
-    const COLORREF scheme = kind == kLineUpArrow || kind == kLineArrowUpLeft ? Settings().colors[2] : Settings().colors[1];
+    const COLORREF scheme =
+        kind == kLineUpArrow || kind == kLineArrowUpLeft ? Settings().colors[2] : Settings().colors[1];
     int inked = 0, other = 0;
     for (int yy = 185; yy < 215; ++yy)
       for (int xx = 285; xx < 315; ++xx) {
@@ -415,7 +427,8 @@ TEST_F(DrawLineTest, CycleLinesFallOnFibonacciOffsetsOrEqualSteps) {
   std::vector<int> slots;
   for (int s = 0; s < chart.c.visibleCount; ++s) {
     bool inked = false;
-    for (int yy = kPlot.top + 20; yy < kPlot.bottom && !inked; ++yy) inked = pic.At(SlotX(chart.c, s), yy) != kBackground;
+    for (int yy = kPlot.top + 20; yy < kPlot.bottom && !inked; ++yy)
+      inked = pic.At(SlotX(chart.c, s), yy) != kBackground;
     if (inked) slots.push_back(s - first);
   }
   const std::vector<int> expected = {0, 1, 2, 3, 5, 8, 13, 21, 34, 55, 89};

@@ -41,7 +41,8 @@ std::string Bytes(const std::vector<LKEEPER>& records, std::uint32_t count, cons
 }
 
 void Write(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::string Read(const std::string& path) {
@@ -115,8 +116,9 @@ TEST_F(LineRecordsTest, SavingReplacesTheChartsRecordsAfterEveryOtherOne) {
 }
 
 TEST_F(LineRecordsTest, RecordsOfAPaneTheChartDoesNotShowSurviveItsSave) {
-  Write(path_, Bytes({Record("SHFE", "cu2501", 5, "MACD", kLineSegment, 1), Record("SHFE", "cu2501", 5, "K", kLineSegment, 2)},
-                     2));
+  Write(path_,
+        Bytes({Record("SHFE", "cu2501", 5, "MACD", kLineSegment, 1), Record("SHFE", "cu2501", 5, "K", kLineSegment, 2)},
+              2));
   EXPECT_EQ(LoadDrawnLines(path_, chart_).size(), 1u);
   ASSERT_TRUE(PurgeDrawnLines(path_, chart_));
   const auto left = Records(path_);
