@@ -96,6 +96,19 @@ void BM_RefreshOf128ObjectsOver15000Bars(benchmark::State& state) {
 }
 BENCHMARK(BM_RefreshOf128ObjectsOver15000Bars)->Unit(benchmark::kMicrosecond);
 
+// One object of each kind alone (argument: its place in the palette), to see
+// which kinds a refresh spends its time on.
+void BM_OneObjectByKind(benchmark::State& state) {
+  Scene& s = TheScene();
+  TLine& line = *s.lines[static_cast<std::size_t>(state.range(0))];
+  for (auto _ : state) {
+    line.context = s.context;
+    line.LayoutAndDraw(s.dc, false);
+  }
+  state.counters["kind"] = line.kind;
+}
+BENCHMARK(BM_OneObjectByKind)->DenseRange(0, 25)->Unit(benchmark::kMicrosecond);
+
 void BM_QtXorSegmentsOfTheSameScene(benchmark::State& state) {
   Scene& s = TheScene();
   for (auto _ : state) {

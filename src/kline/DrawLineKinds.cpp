@@ -173,6 +173,30 @@ std::vector<int> FibonacciOffsets(int limit) {
   return out;
 }
 
+// A traced curve in one XOR pen: runs of steps whose ends both lie within
+// the rows [top, bottom] are drawn as polylines, other steps are left out.
+void XorTrace(const TLine& line, const std::vector<LinePoint>& pts, HDC dc) {
+  const RECT& r = line.context.plot;
+  ScopedPen pen(dc, PS_SOLID, line.PenColour(true));
+  const int oldRop = SetROP2(dc, R2_XORPEN);
+  std::vector<POINT> run;
+  auto flush = [&] {
+    if (run.size() >= 2) Polyline(dc, run.data(), static_cast<int>(run.size()));
+    run.clear();
+  };
+  auto inRows = [&r](const LinePoint& p) { return p.y >= r.top && p.y <= r.bottom; };
+  for (std::size_t i = 1; i < pts.size(); ++i) {
+    if (!inRows(pts[i - 1]) || !inRows(pts[i])) {
+      flush();
+      continue;
+    }
+    if (run.empty()) run.push_back(POINT{pts[i - 1].x, pts[i - 1].y});
+    run.push_back(POINT{pts[i].x, pts[i].y});
+  }
+  flush();
+  SetROP2(dc, oldRop);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- layout
@@ -596,14 +620,10 @@ void TLine::PaintSine(HDC dc) {
     DrawSegment(Pt(a.x, a.y + std::abs(s)), Pt(a.x, a.y - std::abs(s)), dc, false);
     return;
   }
-  auto inRows = [&r](int y) { return y >= r.top && y <= r.bottom; };
   for (int dir : {-1, 1}) {
-    LinePoint prev = Pt(a.x, a.y);
-    for (int x = a.x + dir; dir < 0 ? x >= r.left : x <= r.right - 1; x += dir) {
-      const LinePoint next = Pt(x, SineY(*this, x));
-      if (inRows(prev.y) && inRows(next.y)) DrawSegment(prev, next, dc, false);
-      prev = next;
-    }
+    std::vector<LinePoint> pts{Pt(a.x, a.y)};
+    for (int x = a.x + dir; dir < 0 ? x >= r.left : x <= r.right - 1; x += dir) pts.push_back(Pt(x, SineY(*this, x)));
+    XorTrace(*this, pts, dc);
   }
 }
 
@@ -680,15 +700,7 @@ std::vector<LinePoint> ArcPoints(const TLine& l) {
 }
 }  // namespace
 
-void TLine::PaintArc(HDC dc) {
-  const RECT& r = context.plot;
-  const std::vector<LinePoint> pts = ArcPoints(*this);
-  for (std::size_t i = 1; i < pts.size(); ++i) {
-    const LinePoint& p = pts[i - 1];
-    const LinePoint& q = pts[i];
-    if (p.y >= r.top && p.y <= r.bottom && q.y >= r.top && q.y <= r.bottom) DrawSegment(p, q, dc, false);
-  }
-}
+void TLine::PaintArc(HDC dc) { XorTrace(*this, ArcPoints(*this), dc); }
 
 namespace {
 // The cycle lines while they stay in [L, R): column and bar offset of each.

@@ -203,6 +203,9 @@ TEST_F(KLineMouseTest, ObjectsMoveByBodyAndAnchorAndAreDeletedFromTheirMenu) {
 TEST_F(KLineMouseTest, TheTimeAxisPansARangeZoomsAndSplitLinesKeepTheirLimits) {
   TTechForm& chart = OpenChart();
   KLineModel& m = chart.Model();
+  // The widest bars, so that the newest page leaves older bars to pan to.
+  m.SetZoomLevel(kZoomLevels - 1);
+  chart.RenderAndRefresh();
   const double pitch = kZoomBarWidth[m.ZoomLevel] + kZoomBarGap[m.ZoomLevel];
   const int axisY = m.ChartRect.bottom - 8;
   const int x0 = SlotColumn(chart, 10);
@@ -219,14 +222,17 @@ TEST_F(KLineMouseTest, TheTimeAxisPansARangeZoomsAndSplitLinesKeepTheirLimits) {
   EXPECT_EQ(m.ScrollStart, -1);
 
   // A range of 4 pitches or less neither zooms nor shows the menu.
+  m.SetZoomLevel(kDefaultZoomLevel);
+  chart.RenderAndRefresh();
+  const double narrow = kZoomBarWidth[m.ZoomLevel] + kZoomBarGap[m.ZoomLevel];
   const int zoom = m.ZoomLevel;
   const int top = m.PaneRects[0].top + kPaneTitleHeight + 20;
-  Drag(chart, x0, top, x0 + static_cast<int>(3 * pitch), top + 40);
+  Drag(chart, x0, top, x0 + static_cast<int>(3 * narrow), top + 40);
   EXPECT_EQ(m.ZoomLevel, zoom);
   // 20 bars: 区间放大 from the menu picks the level for that range.
   env_.driver.Menus().ChooseText("区间放大 (&Z)");
-  Drag(chart, x0, top, x0 + static_cast<int>(20 * pitch), top + 40);
-  EXPECT_EQ(m.ZoomLevel, ZoomLevelForRange(m.PlotWidth(), static_cast<int>(20 * pitch) / pitch));
+  Drag(chart, x0, top, x0 + static_cast<int>(20 * narrow), top + 40);
+  EXPECT_EQ(m.ZoomLevel, ZoomLevelForRange(m.PlotWidth(), static_cast<int>(20 * narrow) / narrow));
   EXPECT_GT(m.ZoomLevel, zoom);
   EXPECT_EQ(env_.driver.Menus().Unanswered(), 0);
 
