@@ -43,7 +43,7 @@ class IdleCommandTarget : public CommandTarget {
   bool WizardVisible() const override { return false; }
   void CloseWizard() override {}
   SIZE WizardSize() const override { return SIZE{}; }
-  void RunWizard(unsigned, POINT, int) override {}
+  bool RunWizard(unsigned, POINT, int) override { return true; }
   ViewId ActiveView() const override { return kNoView; }
   std::vector<ViewId> PageViews() const override { return {}; }
   ViewId MaximisedView() const override { return kNoView; }
@@ -112,7 +112,7 @@ class FrameCommandTarget final : public CommandTarget {
   bool WizardVisible() const override;
   void CloseWizard() override;
   SIZE WizardSize() const override;
-  void RunWizard(unsigned character, POINT topLeft, int activeKind) override;
+  bool RunWizard(unsigned character, POINT topLeft, int activeKind) override;
   ViewId ActiveView() const override;
   std::vector<ViewId> PageViews() const override;
   ViewId MaximisedView() const override;

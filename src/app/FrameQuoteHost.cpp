@@ -53,6 +53,8 @@ void FrameQuoteHost::RequestBrokerQueue(const STKPTR& instrument) {
 
 bool FrameQuoteHost::TrendFirstChecked() { return frame_.TrendChartPreferred(); }
 
+bool FrameQuoteHost::GridLinesChecked() { return frame_.ReportGridChecked(); }
+
 void FrameQuoteHost::NotifyViews(int code, const STKPTR& instrument, int a, int b) {
   frame_.NotifyViews(code, instrument, static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b));
 }

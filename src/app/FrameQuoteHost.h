@@ -36,6 +36,7 @@ class FrameQuoteHost : public QuoteViewHost, public ChartViewHost, public ReplyV
   InfoRequestService* InfoRequests() override;
   void SelectOrderContract(const STKPTR& instrument) override;
   bool TrendFirstChecked() override;
+  bool GridLinesChecked() override;
   void NotifyViews(int code, const STKPTR& instrument, int a, int b) override;
   void SetModalFlag(bool on) override;
 

@@ -187,6 +187,9 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   bool AlarmSwitch() const { return alarmSwitch_; }
   AlarmSide& Alarms() { return alarms_; }
   void SetAlarmSwitch(bool on) { alarmSwitch_ = on; }
+  // The 报价网格 item changed: every quote list of the page follows it.
+  void SetReportGrid(bool on);
+  bool ReportGridChecked() const;
   void SetWheelStamp(DWORD tick) { wheelStamp_ = tick; }
   DWORD WheelStamp() const { return wheelStamp_; }
   void SetOrderContract(const STKPTR& instrument) { OrderContract_ = instrument; }

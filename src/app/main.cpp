@@ -10,6 +10,7 @@
 #include "app/TMFrame.h"
 #include "app/keys/HotKeyTable.h"
 #include "app/trade/ProgramTradeSide.h"
+#include "controls/SkinMenuStyle.h"
 #include "market/IStartupHooks.h"
 #include "market/TUtilData.h"
 #include "net/ClockCheck.h"
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
   static StartupSteps steps;
   SetStartupHooks(&steps);
   platform::EnsureQtApplication();
+  controls::InstallSkinMenuStyle();
   platform::QtBackend backend;
   UtilData();
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 
+#include "controls/ControlHandle.h"
 #include "controls/XPEdit.h"
 #include "info/InfoRules.h"
 #include "info/InfoViews.h"
@@ -29,11 +30,6 @@ namespace {
 std::unique_ptr<TInfoLinkDlg>& Window() {
   static std::unique_ptr<TInfoLinkDlg> window;
   return window;
-}
-
-HWND HandleOf(QWidget* w) {
-  auto* window = dynamic_cast<platform::Window*>(w);
-  return window != nullptr ? window->Handle() : 0;
 }
 
 std::int32_t Field32(const unsigned char* entry, int at) {
@@ -85,7 +81,7 @@ std::string InfoMineLine(const unsigned char* entry, int itemKind) {
 }
 
 TInfoLinkDlg::TInfoLinkDlg(int itemKind, QWidget* owner, std::uint32_t selectEntry, const STKPTR& instrument)
-    : platform::TForm(nullptr, HandleOf(owner)),
+    : platform::TForm(nullptr, controls::ControlHandle::HandleOf(owner)),
       instrument_(instrument),
       itemKind_(static_cast<std::int8_t>(itemKind)) {
   setObjectName("InfoLinkDlg");

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "controls/ControlHandle.h"
 #include "controls/XPButton.h"
 #include "controls/XPEdit.h"
 #include "info/InfoRules.h"
@@ -32,11 +33,6 @@ namespace info {
 namespace {
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
-
-HWND HandleOf(QWidget* w) {
-  auto* window = dynamic_cast<platform::Window*>(w);
-  return window != nullptr ? window->Handle() : 0;
-}
 
 // The one dialog and the one pop-up of the program.
 std::unique_ptr<TSysMsgDlg>& SysMsg() {
@@ -117,7 +113,8 @@ void OpenLinksOnClick(QTextEdit* edit, HWND owner) {
 
 // ---------------------------------------------------------------- TSysMsgDlg
 
-TSysMsgDlg::TSysMsgDlg(QWidget* owner, char kind) : platform::TForm(nullptr, HandleOf(owner)), kind_(kind) {
+TSysMsgDlg::TSysMsgDlg(QWidget* owner, char kind)
+    : platform::TForm(nullptr, controls::ControlHandle::HandleOf(owner)), kind_(kind) {
   setObjectName("SysMsgDlg");
   // A message left open never keeps the program running after the main window closes.
   setAttribute(Qt::WA_QuitOnClose, false);
@@ -263,7 +260,8 @@ std::uint32_t TodayNumber() {
   return static_cast<std::uint32_t>(t.wYear) * 10000u + t.wMonth * 100u + t.wDay;
 }
 
-TQQMsgDlg::TQQMsgDlg(QWidget* owner) : platform::TForm(nullptr, HandleOf(owner)), picture_(PopupPicture()) {
+TQQMsgDlg::TQQMsgDlg(QWidget* owner)
+    : platform::TForm(nullptr, controls::ControlHandle::HandleOf(owner)), picture_(PopupPicture()) {
   setObjectName("QQMsgDlg");
   setAttribute(Qt::WA_QuitOnClose, false);
   setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);

@@ -13,6 +13,7 @@ enum class ViewCall {
   kRebuildData,              // trend and K-line
   kRepaintSideGrid,          // trend and K-line: the broker queue grid
   kRepaintGrid,              // quote list
+  kSetGridLines,             // quote list, arg 1 lines on, 0 off
   kClearWheelScrolling,      // quote list
   kRefreshNewsList,          // news
   kShowArticle,              // news: reload the article shown

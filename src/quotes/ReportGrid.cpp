@@ -2,6 +2,7 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <algorithm>
 
 ReportGrid::ReportGrid(QWidget* owner) : controls::TMsgDrawGrid(owner) {
   setFrameShape(QFrame::NoFrame);
@@ -80,13 +81,37 @@ LRESULT ReportGrid::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
                                                 : msg == WM_LBUTTONUP   ? &OnLButtonUp
                                                 : msg == WM_RBUTTONDOWN ? &OnRButtonDown
                                                                         : &OnRButtonUp;
-      if (*handler) {
-        bool handled = true;
-        (*handler)(this, static_cast<int>(LOWORD(lParam)), static_cast<int>(HIWORD(lParam)), &handled);
+      const int x = static_cast<short>(LOWORD(lParam)), y = static_cast<short>(HIWORD(lParam));
+      if (msg == WM_LBUTTONUP && moveFrom_ >= 0) {
+        const int from = moveFrom_, to = DropColumnAt(x);
+        moveFrom_ = -1;
+        if (GetCapture() == Handle()) ReleaseCapture();
+        if (to != from && OnColumnMoved) OnColumnMoved(from, to);
+      }
+      bool handled = true;
+      if (*handler) (*handler)(this, static_cast<int>(LOWORD(lParam)), static_cast<int>(HIWORD(lParam)), &handled);
+      int col = 0, row = 0;
+      if (msg == WM_LBUTTONDOWN && !handled && model.CellAt(x, y, &col, &row) && row == 0 && col >= model.FixedCols()) {
+        moveFrom_ = col;
+        SetCapture(Handle());
       }
       return 0;
     }
+    case WM_CAPTURECHANGED:
+      if (static_cast<HWND>(lParam) != Handle()) moveFrom_ = -1;
+      return controls::TMsgDrawGrid::WndProc(msg, wParam, lParam);
     default:
       return controls::TMsgDrawGrid::WndProc(msg, wParam, lParam);
   }
+}
+
+int ReportGrid::DropColumnAt(int x) const {
+  int col = model.LeftCol();
+  int at = model.FixedWidth();
+  for (int c = model.LeftCol(); c < model.ColCount(); ++c) {
+    if (x < at) break;
+    col = c;
+    at += model.ColWidth(c);
+  }
+  return std::max(col, model.FixedCols());
 }

@@ -2,7 +2,8 @@
 // itself into an off-screen image (whole, a row or one cell at a time) and
 // whose stock handling never runs: keys go to OnKeyDown2, then, unhandled,
 // to OnKeyDown; mouse buttons to their raw events and double clicks to
-// OnDblClick. GUI thread only.
+// OnDblClick. A press on a header cell left unhandled drags that column:
+// its release over another column reports the move. GUI thread only.
 #pragma once
 
 #include <QImage>
@@ -22,6 +23,8 @@ class ReportGrid : public controls::TMsgDrawGrid {
   std::function<void(WPARAM key)> OnKeyUp;
   std::function<void(int x, int y)> OnDblClick;
   std::function<void(WPARAM keys, int x, int y)> OnMouseMove;
+  // A header cell dragged onto another column and released there.
+  std::function<void(int from, int to)> OnColumnMoved;
 
   // The off-screen picture (the size of the grid).
   QImage& Image() { return image_; }
@@ -40,5 +43,9 @@ class ReportGrid : public controls::TMsgDrawGrid {
   void resizeEvent(QResizeEvent* e) override;
 
  private:
+  // The column under x for a header drag (a scrollable one).
+  int DropColumnAt(int x) const;
+
   QImage image_;
+  int moveFrom_ = -1;  // the header column held for a drag
 };

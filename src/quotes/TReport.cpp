@@ -145,6 +145,7 @@ TReport::TReport(const ViewBuildArgs& a) : TChildView(a.page, a.request, a.data,
   grid_->OnRButtonDown = [this](QObject*, int x, int y, bool* h) { DrawGrid1RButtonDown(x, y, h); };
   grid_->OnDblClick = [this](int x, int y) { DrawGrid1DblClick(x, y); };
   grid_->OnMouseMove = [this](WPARAM keys, int x, int y) { DrawGrid1MouseMove(keys, x, y); };
+  grid_->OnColumnMoved = [this](int from, int to) { DrawGrid1ColumnMoved(from, to); };
   grid_->show();
   tabs_ = std::make_unique<controls::TKaloTabSet>(this);
   tabs_->OnDrawBackGround = [](QObject*, HDC dc, RECT* r) {
@@ -442,12 +443,20 @@ LRESULT TReport::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_LBUTTONDOWN: {
       int bar = 0;
-      const int code = ScrollCodeAt(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)), &bar);
-      if (code < 0) break;
+      const int x = static_cast<short>(LOWORD(lParam)), y = static_cast<short>(HIWORD(lParam));
+      const int code = ScrollCodeAt(x, y, &bar);
+      if (code < 0 && bar == 0) break;
       // Scrolling with the bar holds the subscription until the release.
       if (bar == 2) {
         QuoteLists().scrollTracking = 1;
         barPressed_ = true;
+      }
+      if (code < 0) {  // on the thumb: it follows the mouse until the release
+        thumbBar_ = bar;
+        thumbGrab_ = bar == 2 ? y : x;
+        thumbStartPos_ = bar == 2 ? vbar_.pos : hbar_.pos;
+        SetCapture(Handle());
+        return 0;
       }
       int pos = bar == 2 ? vbar_.pos : hbar_.pos;
       if (bar == 2) {
@@ -458,7 +467,25 @@ LRESULT TReport::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       PaintPanels();
       return 0;
     }
+    case WM_MOUSEMOVE:
+      if (thumbBar_ != 0) {
+        const int at = thumbBar_ == 2 ? static_cast<short>(HIWORD(lParam)) : static_cast<short>(LOWORD(lParam));
+        int pos = ThumbDragPosition(thumbBar_, at - thumbGrab_);
+        (thumbBar_ == 2 ? vbar_ : hbar_).pos = pos;
+        if (thumbBar_ == 2) {
+          ScrollBar2Scroll(5, &pos);
+        } else {
+          ScrollBar1Scroll(5, &pos);
+        }
+        PaintPanels();
+        return 0;
+      }
+      break;
+    case WM_CAPTURECHANGED:
+      if (thumbBar_ != 0 && static_cast<HWND>(lParam) != Handle()) EndThumbDrag();
+      break;
     case WM_LBUTTONUP:
+      if (thumbBar_ != 0) EndThumbDrag();
       if (barPressed_) {
         barPressed_ = false;
         QuoteLists().scrollTracking = 0;
@@ -475,6 +502,10 @@ void TReport::Call(ViewCall call, std::int64_t arg) {
   if (Failed()) return;
   switch (call) {
     case ViewCall::kRepaintGrid:
+      grid_->PaintAll();
+      break;
+    case ViewCall::kSetGridLines:
+      gridLines_ = arg != 0 ? 1 : 0;
       grid_->PaintAll();
       break;
     case ViewCall::kLocateStock:
@@ -937,6 +968,32 @@ int BarCode(const ScrollBarState& s, int at, int length) {
 }
 
 }  // namespace
+
+int TReport::ThumbDragPosition(int bar, int moved) const {
+  const ScrollBarState& s = bar == 2 ? vbar_ : hbar_;
+  const RECT& r = bar == 2 ? vbarRect_ : hbarRect_;
+  const int length = bar == 2 ? r.bottom - r.top : r.right - r.left;
+  int from = 0, to = 0;
+  ThumbSpan(s, length, &from, &to);
+  const int travel = std::max(1, length - 2 * kArrow - (to - from));
+  const int room = std::max(0, s.max - s.min + 1 - s.page);
+  const long long shift = static_cast<long long>(moved) * room / travel;
+  return static_cast<int>(std::clamp<long long>(thumbStartPos_ + shift, s.min, s.min + room));
+}
+
+// The thumb's release settles the list on the row or column under it.
+void TReport::EndThumbDrag() {
+  const int bar = thumbBar_;
+  thumbBar_ = 0;
+  if (GetCapture() == Handle()) ReleaseCapture();
+  int pos = bar == 2 ? vbar_.pos : hbar_.pos;
+  if (bar == 2) {
+    ScrollBar2Scroll(4, &pos);
+  } else {
+    ScrollBar1Scroll(4, &pos);
+  }
+  PaintPanels();
+}
 
 int TReport::ScrollCodeAt(int x, int y, int* bar) const {
   auto inside = [&](const RECT& r) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; };

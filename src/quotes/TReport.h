@@ -120,6 +120,9 @@ class TReport : public TChildView {
   void PaintPanels();
   // A press on a scroll bar: its scroll code (-1 none), bar 1 or 2.
   int ScrollCodeAt(int x, int y, int* bar) const;
+  // The bar position a thumb dragged `moved` pixels from where it was pressed shows.
+  int ThumbDragPosition(int bar, int moved) const;
+  void EndThumbDrag();
 
   // ---- state (tests and the page)
   bool Failed() const { return rows_ == nullptr || values_ == nullptr; }
@@ -214,6 +217,9 @@ class TReport : public TChildView {
   ScrollBarState vbar_, hbar_;
   RECT vbarRect_{}, hbarRect_{};
   bool barPressed_ = false;
+  // A thumb held with the mouse: its bar (0 none), the press offset along the
+  // bar and the position when pressed.
+  int thumbBar_ = 0, thumbGrab_ = 0, thumbStartPos_ = 0;
   bool layingOut_ = false;  // the vertical bar is held: ScrollTracking
   int savedTopRow_ = 0;
   std::int8_t gridTag_ = 0;  // -1 outside, 0 header, 1 data row pressed

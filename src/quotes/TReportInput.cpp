@@ -18,6 +18,7 @@
 #include "platform/windows/MessageQueue.h"
 #include "platform/windows/WinApi.h"
 #include "platform/windows/WindowState.h"
+#include "quotes/AdjTitle.h"
 #include "quotes/AlarmWindows.h"
 #include "quotes/BlockSteps.h"
 #include "quotes/ColumnSchemes.h"
@@ -411,9 +412,14 @@ void TReport::DrawGrid1DblClick(int x, int y) {
 // ---- commands
 
 void TReport::N10Click() {
-  // The scheme dialog comes with its own part; the tab is shown again so the
-  // view takes whatever the schemes hold now.
-  TabsChange();
+  TAdjTitle dialog(this, Handle());
+  dialog.SelectScheme(ColumnSchemeForBlock(shownBlock_));
+  QuoteHost().SetModalFlag(true);  // the main window's hot keys stay quiet meanwhile
+  const int result = dialog.ShowModal();
+  QuoteHost().SetModalFlag(false);
+  if (result != IDOK) return;
+  dialog.Store();
+  TabsChange();  // shown again, the tab takes the new columns
 }
 
 void TReport::LocateStock(std::uint32_t key) {

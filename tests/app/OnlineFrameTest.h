@@ -60,6 +60,7 @@ class OnlineFrameTest : public ::testing::Test {
     HotKeys().Load(HotKeyFile());
     quoteserver::ServerOptions o;
     o.simulatedStartMs = kMorningMs;
+    if (ticksPerMinute_ != 0) o.ticksPerMinute = ticksPerMinute_;
     server_ = std::make_unique<quoteserver::QuoteServer>(std::move(o));
     ASSERT_TRUE(server_->start());
     std::ofstream(env_.tree.path("bin/server.ini"), std::ios::binary)
@@ -109,6 +110,8 @@ class OnlineFrameTest : public ::testing::Test {
   MarketTestEnv env_;
   std::unique_ptr<quoteserver::QuoteServer> server_;
   ListTrade trade_;
+  // The service's trades a minute (0: its default).
+  int ticksPerMinute_ = 0;
   // The indicator definitions the frame loads at start (none by default).
   std::function<void()> indexStores_ = [] {};
   std::unique_ptr<app::TMFrame> frame_;

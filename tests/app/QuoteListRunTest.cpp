@@ -3,6 +3,7 @@
 // lighting its cell, a sort by 幅度% following the service's ranking, and a
 // picture of the main window with the list.
 #include "QuoteServiceFrame.h"
+#include "app/menus/MainMenu.h"
 #include "quotes/ReportColumns.h"
 #include "quotes/ReportGrid.h"
 #include "quotes/TReport.h"
@@ -127,6 +128,33 @@ TEST_F(QuoteListRunTest, ScreenshotOfTheMainWindowWithTheQuoteList) {
     ++checked;
   }
   EXPECT_GT(checked, 0) << "some rows moved since the reference price";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(QuoteListRunTest, GridLinesFollowTheMenuItem) {
+  TReport* r = List();
+  ASSERT_NE(r, nullptr);
+  ASSERT_GT(r->RowCount(), 1);
+  const int lastCol = ColumnOf(*r, kColLast);
+  ASSERT_GE(lastCol, 0);
+  // The cell's bottom line and right edge, where the lines go.
+  auto lineInk = [&] {
+    const RECT c = r->Model().CellRect(lastCol, 1);
+    return Inked(r->GridImage(), RECT{c.left, c.bottom - 1, c.right - 1, c.bottom}, SchemeColor(26)) +
+           Inked(r->GridImage(), RECT{c.right - 1, c.top, c.right, c.bottom - 1}, SchemeColor(26));
+  };
+  ASSERT_FALSE(frame_->Menu()->Checked("N51"));
+  r->GridControl().PaintAll();
+  const int off = lineInk();
+  frame_->RunMenuCommand(app::MenuCommand::kReportGrid);
+  EXPECT_TRUE(frame_->Menu()->Checked("N51"));
+  const RECT c = r->Model().CellRect(lastCol, 1);
+  EXPECT_GT(lineInk(), off + (c.right - c.left) / 2) << "lines drawn at once";
+  frame_->RunMenuCommand(app::MenuCommand::kReportGrid);
+  EXPECT_EQ(lineInk(), off) << "and gone again";
 }
 
 }  // namespace

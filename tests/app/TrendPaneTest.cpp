@@ -21,7 +21,10 @@ namespace {
 // test is the working folder while it runs).
 const std::filesystem::path kBuildFolder = std::filesystem::current_path();
 
-class TrendPaneTest : public apptest::OnlineFrameTest {};
+class TrendPaneTest : public apptest::OnlineFrameTest {
+ protected:
+  TrendPaneTest() { ticksPerMinute_ = 60; }  // a trade a second, so that pushes follow one another within the test
+};
 
 TEST_F(TrendPaneTest, EnterOnTheQuoteListOpensALiveTrendPane) {
   TMultiViewMain& page = Start();
@@ -67,6 +70,9 @@ TEST_F(TrendPaneTest, EnterOnTheQuoteListOpensALiveTrendPane) {
   EXPECT_GT(count(chart.left, 18, chart.left + 200, 40, colours[43]), 3) << "the legend 分时走势";
   EXPECT_GT(count(chart.left, 18, chart.left + 200, 40, colours[44]), 3) << "the legend 均线";
   EXPECT_GT(count(chart.left, 18, chart.right, chart.bottom - 16, colours[13]), 300) << "the pane borders";
+  // The day's minutes from the service: the price line crosses the plot.
+  ASSERT_GT(day->RecordCount, 10) << "the day's minutes reached the chart";
+  EXPECT_GT(count(chart.left + 60, 45, chart.right - 60, chart.bottom / 2, colours[43]), 100) << "the price line";
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include "market/TBlockGroup.h"
 #include "pages/PaneMessages.h"
 
+#include <vector>
+
 namespace quotestest {
 namespace {
 
@@ -216,6 +218,30 @@ TEST_F(ReportViewTest, ColumnDragChangesTheSchemeOfTheBlockKind) {
   EXPECT_EQ(ColumnSchemes()->schemes[0].ids[1], first);  // futures' scheme for every later list
 }
 
+TEST_F(ReportViewTest, HeaderDraggedWithTheMouseMovesItsColumn) {
+  TReport& r = Open(kFutures);
+  const int fixed = r.Model().FixedCols();
+  const int from = fixed + 2, to = fixed;
+  const int moved = r.m_Attr.columns[from], width = r.Model().ColWidth(from);
+  const RECT a = Cell(from, 0), b = Cell(to, 0);
+  const int y = (a.top + a.bottom) / 2;
+  Mouse(WM_LBUTTONDOWN, (a.left + a.right) / 2, y);
+  Mouse(WM_MOUSEMOVE, b.left + 2, y);
+  Mouse(WM_LBUTTONUP, b.left + 2, y);
+  EXPECT_EQ(r.m_Attr.columns[to], moved);
+  EXPECT_EQ(r.Model().ColWidth(to), width);  // the width goes with its column
+  EXPECT_EQ(ColumnSchemes()->schemes[0].ids[to], moved);
+  // A click without a move, a press on a data row and a drop on a fixed column change nothing.
+  const std::vector<uint8_t> order(r.m_Attr.columns, r.m_Attr.columns + r.m_Attr.columnCount);
+  const RECT c = Cell(fixed + 1, 0);
+  Mouse(WM_LBUTTONDOWN, c.left + 2, y);
+  Mouse(WM_LBUTTONUP, c.left + 4, y);
+  const RECT d = Cell(fixed + 1, 2);
+  Mouse(WM_LBUTTONDOWN, d.left + 2, (d.top + d.bottom) / 2);
+  Mouse(WM_LBUTTONUP, b.left + 2, (d.top + d.bottom) / 2);
+  EXPECT_EQ(std::vector<uint8_t>(r.m_Attr.columns, r.m_Attr.columns + r.m_Attr.columnCount), order);
+}
+
 TEST_F(ReportViewTest, LocatingAnInstrumentOfAnotherBlockShowsItsTab) {
   TReport& r = Open(kFutures, {kFutures, kStocks});
   EXPECT_EQ(r.TabCount(), 2);
@@ -263,6 +289,54 @@ TEST_F(ReportViewTest, VerticalBarScrollsAndResubscribesOnRelease) {
   EXPECT_EQ(r.Model().TopRow(), 2 + r.Model().VisibleRowCount());
   Mouse(WM_LBUTTONUP, x, y);
   EXPECT_EQ(r.VScroll().pos, (r.Model().TopRow() - 1) * r.Model().DefaultRowHeight());
+}
+
+TEST_F(ReportViewTest, DraggingTheVerticalThumbScrollsWithItAndSettlesOnARow) {
+  TReport& r = Open(kFutures);
+  ASSERT_TRUE(r.VScroll().visible);
+  RECT client{};
+  GetClientRect(r.Handle(), &client);
+  const int x = client.right - 8;
+  int y = 16, bar = 0;
+  while (y < client.bottom && r.ScrollCodeAt(x, y, &bar) != -1) ++y;  // the thumb's top
+  ASSERT_EQ(bar, 2);
+  const int before = main_->Count(UM_RESUBSCRIBE);
+  Mouse(WM_LBUTTONDOWN, x, y);
+  EXPECT_EQ(QuoteLists().scrollTracking, 1);
+  EXPECT_EQ(r.Model().TopRow(), 1);             // a press on the thumb alone does not scroll
+  Mouse(WM_MOUSEMOVE, x, client.bottom + 200);  // past the end: the last page
+  const int last = r.Model().TopRow();
+  EXPECT_GT(last, 1);
+  EXPECT_EQ(r.VScroll().pos, r.VScroll().max + 1 - r.VScroll().page);
+  EXPECT_EQ(main_->Count(UM_RESUBSCRIBE), before);  // held while dragging
+  Mouse(WM_MOUSEMOVE, x, y + 3);                    // back near the start, following the mouse
+  const int nearStart = r.Model().TopRow();
+  EXPECT_LT(nearStart, last);
+  Mouse(WM_LBUTTONUP, x, y + 3);
+  EXPECT_EQ(QuoteLists().scrollTracking, 0);
+  EXPECT_EQ(main_->Count(UM_RESUBSCRIBE), before + 1);
+  EXPECT_EQ(r.VScroll().pos, (r.Model().TopRow() - 1) * r.Model().DefaultRowHeight());  // settled on a row
+  EXPECT_EQ(GetCapture(), HWND{});
+}
+
+TEST_F(ReportViewTest, DraggingTheHorizontalThumbMovesTheLeftColumn) {
+  TReport& r = Open(kFutures);
+  ASSERT_TRUE(r.HScroll().visible);
+  RECT client{};
+  GetClientRect(r.Handle(), &client);
+  int x = 0, y = client.bottom, bar = 0;
+  while (bar != 1 && --y > 0) {  // the bar lies above the block tabs
+    for (x = 16; x < client.right; ++x) {
+      bar = 0;
+      if (r.ScrollCodeAt(x, y, &bar) == -1 && bar == 1) break;
+    }
+  }
+  ASSERT_EQ(bar, 1);
+  const int left = r.Model().LeftCol();
+  Mouse(WM_LBUTTONDOWN, x, y);
+  Mouse(WM_MOUSEMOVE, x + 2000, y);
+  Mouse(WM_LBUTTONUP, x + 2000, y);
+  EXPECT_GT(r.Model().LeftCol(), left);
 }
 
 }  // namespace

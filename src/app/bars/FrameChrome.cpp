@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "controls/SkinMenuStyle.h"
 #include "platform/files/FileApi.h"
 #include "platform/windows/WinMessages.h"
 #include "platform/windows/WindowRegistry.h"
@@ -112,19 +113,32 @@ class StatusBarWidget : public QWidget {
     chrome_->statusPainter_.Paint(image, width(), height(), State());
     QPainter(this).drawImage(0, 0, image);
   }
+  void mousePressEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton && PageNameMenu(e->position().toPoint())) return;
+    QWidget::mousePressEvent(e);
+  }
   void mouseDoubleClickEvent(QMouseEvent* e) override {
-    const StatusPanels p = LayOutStatusPanels(width(), height());
+    const StatusPanels p = Panels();
     const QPoint at = e->position().toPoint();
     if (!chrome_->onStatusDoubleClick) return;
     if (p.strip.contains(at)) chrome_->onStatusDoubleClick(2, at.x() - p.strip.left());
     if (p.ticker.contains(at)) chrome_->onStatusDoubleClick(1, at.x() - p.ticker.left());
   }
   void contextMenuEvent(QContextMenuEvent* e) override {
+    if (PageNameMenu(e->pos())) return;
     if (chrome_->onBarsContextMenu) chrome_->onBarsContextMenu(e->globalPos());
   }
 
  public:
   StatusBarState State() const { return chrome_->statusState ? chrome_->statusState() : StatusBarState{}; }
+  StatusPanels Panels() const { return LayOutStatusPanels(width(), height(), State().pageNameShown); }
+  // A click or a context-menu request on the page name opens the page pop-up.
+  bool PageNameMenu(QPoint at) {
+    const QRect r = Panels().pageName;
+    if (!r.contains(at) || !chrome_->onPageNameMenu) return false;
+    chrome_->onPageNameMenu(mapToGlobal(PageNameMenuPoint(r)));
+    return true;
+  }
 
  private:
   FrameChrome* chrome_;
@@ -154,6 +168,8 @@ void FrameChrome::LayoutBars(int layout) {
 
 void FrameChrome::LoadSkin(const std::string& folder) {
   skin_ = LoadFrameSkin(folder);
+  // Every pop-up of the program takes the menu colours of the skin in use.
+  controls::SetSkinMenuColours(controls::SkinMenuColours{skin_.menuDark, skin_.menuLight});
   controls::FreeMenuBarSkin(menuSkin_);
   menuSkin_ = controls::LoadMenuBarSkin(folder);
   if (menuBar_) menuBar_->SetSkin(menuSkin_);
@@ -285,14 +301,16 @@ void FrameChrome::Relayout() {
 
 void FrameChrome::RepaintPanel(int panel) {
   if (!statusBarOn_) return;
-  const StatusPanels p = LayOutStatusPanels(statusBar_->width(), statusBar_->height());
-  const QRect r = panel == 7 ? p.ticker : panel == 5 ? p.indicator : panel == 6 ? p.clock : p.strip;
+  const StatusPanels p = statusBar_->Panels();
+  const QRect r = panel == 7   ? p.ticker
+                  : panel == 5 ? p.indicator
+                  : panel == 6 ? p.clock
+                  : panel == 3 ? p.pageName
+                               : p.strip;
   statusBar_->update(r);
 }
 
-int FrameChrome::TickerWidth() const {
-  return LayOutStatusPanels(statusBar_->width(), statusBar_->height()).ticker.width();
-}
+int FrameChrome::TickerWidth() const { return statusBar_->Panels().ticker.width(); }
 
 QImage FrameChrome::ToolBarImage() {
   QImage image(toolBar_->size(), QImage::Format_RGB32);

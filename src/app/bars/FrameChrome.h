@@ -67,8 +67,8 @@ class FrameChrome {
   // Places every bar for the frame's size.
   void Relayout();
 
-  // Status bar content and repaints (2 index strip, 5 indicator, 6 clock,
-  // 7 ticker).
+  // Status bar content and repaints (2 index strip, 3 page name,
+  // 5 indicator, 6 clock, 7 ticker).
   std::function<StatusBarState()> statusState;
   void RepaintPanel(int panel);
   int TickerWidth() const;
@@ -78,6 +78,8 @@ class FrameChrome {
   std::function<void(int button, bool shift)> onToolButton;
   std::function<void(int panel, int x)> onStatusDoubleClick;
   std::function<void(QPoint screen)> onBarsContextMenu;
+  // The page-name panel asks for the page pop-up at a screen point.
+  std::function<void(QPoint screen)> onPageNameMenu;
 
   // The bars as painted now (tests and screenshots).
   QImage ToolBarImage();

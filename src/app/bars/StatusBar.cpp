@@ -7,6 +7,7 @@
 
 #include "app/TMFrame.h"
 #include "platform/text/GbkQt.h"
+#include "quotes/QuoteFields.h"
 
 namespace app {
 
@@ -63,33 +64,45 @@ int TickerHit(const std::vector<TickerItem>& items, int offset, int panelWidth, 
 
 int IndexAt(int x) { return x < 220 ? 0 : (x < 448 ? 1 : 2); }
 
-StatusPanels LayOutStatusPanels(int width, int height) {
+StatusPanels LayOutStatusPanels(int width, int height, bool pageNameShown) {
   StatusPanels p;
   const int stripW = std::max(0, IndexStripWidth(width, kClockPanelWidth, kIndicatorPanelWidth));
   p.clock = QRect(width - kClockPanelWidth, 0, kClockPanelWidth, height);
   p.indicator = QRect(p.clock.left() - kIndicatorPanelWidth, 0, kIndicatorPanelWidth, height);
-  p.strip = QRect(0, 0, std::min(stripW, std::max(0, p.indicator.left())), height);
-  p.ticker = QRect(p.strip.right() + 1, 0, std::max(0, p.indicator.left() - p.strip.right() - 1), height);
+  int tickerEnd = p.indicator.left();
+  if (pageNameShown) {
+    p.pageName = QRect(p.indicator.left() - kPageNamePanelWidth, 0, kPageNamePanelWidth, height);
+    tickerEnd = p.pageName.left();
+  }
+  p.strip = QRect(0, 0, std::min(stripW, std::max(0, tickerEnd)), height);
+  p.ticker = QRect(p.strip.right() + 1, 0, std::max(0, tickerEnd - p.strip.right() - 1), height);
   return p;
 }
 
+QPoint PageNameMenuPoint(const QRect& r) { return QPoint(r.left() + r.width() + 1, r.top() - 1); }
+
 void StatusBarPainter::EnsureBackground(int width, int height) {
   if (!background_.isNull() && background_.width() == width && background_.height() == height) return;
+  panels_ = LayOutStatusPanels(width, height, pageNameShown_);
   const QColor fill = skin_ != nullptr ? ToQColor(skin_->statusCol) : QColor(Qt::black);
   background_ = skin_ != nullptr ? BuildStatusBackground(skin_->leftBottom, skin_->rightBottom, width, height, fill)
                                  : BuildStatusBackground({}, {}, width, height, fill);
-  panels_ = LayOutStatusPanels(width, height);
 }
 
 void StatusBarPainter::Slice(QPainter& p, const QRect& r) { p.drawImage(r.topLeft(), background_, r); }
 
 void StatusBarPainter::Paint(QImage& out, int width, int height, const StatusBarState& state) {
   if (width <= 0 || height <= 0) return;
+  if (state.pageNameShown != pageNameShown_) {
+    pageNameShown_ = state.pageNameShown;
+    panels_ = LayOutStatusPanels(width, height, pageNameShown_);
+  }
   EnsureBackground(width, height);
   if (out.size() != QSize(width, height)) out = QImage(width, height, QImage::Format_RGB32);
   QPainter p(&out);
   PaintStrip(p, panels_.strip, state);
   PaintTickerPanel(p, panels_.ticker, state);
+  if (!panels_.pageName.isEmpty()) PaintPageName(p, panels_.pageName, state.pageName);
   PaintIndicator(p, panels_.indicator, state.indicatorTag);
   PaintClock(p, panels_.clock, state.utcMinute);
 }
@@ -188,6 +201,19 @@ void StatusBarPainter::PaintIndicator(QPainter& p, const QRect& r, int tag) {
     const int bars = tag < 0 ? 2 : 4;
     for (int b = 0; b < bars; ++b) p.fillRect(x + b * 5, base - (2 + 3 * b), 2, 2 + 3 * b, ink);
   }
+  p.restore();
+}
+
+void StatusBarPainter::PaintPageName(QPainter& p, const QRect& r, const std::string& name) {
+  // Drawn in the colour scheme, not the skin: the page name follows the
+  // scheme the views use.
+  p.fillRect(r, ToQColor(SchemeColor(54)));
+  p.save();
+  p.setClipRect(r);
+  const QFont font = BarFont(14, true, "Tahoma");
+  p.setFont(font);
+  p.setPen(ToQColor(SchemeColor(52)));
+  p.drawText(QPoint(r.left() + 2, r.top() - 1 + QFontMetrics(font).ascent()), platform::QStringFromGbk(name));
   p.restore();
 }
 

@@ -46,13 +46,18 @@ struct StatusBarState {
   int tickerOffset = 0;
   int indicatorTag = 0;
   int utcMinute = 0;
+  std::string pageName;        // the current user page's name, GBK
+  bool pageNameShown = false;  // the page-name panel is hidden in this layout
 };
 
 // Panel rectangles for a bar of the width and height.
 struct StatusPanels {
-  QRect strip, ticker, indicator, clock;
+  QRect strip, ticker, pageName, indicator, clock;  // pageName empty while hidden
 };
-StatusPanels LayOutStatusPanels(int width, int height);
+StatusPanels LayOutStatusPanels(int width, int height, bool pageNameShown = false);
+// Where the page pop-up opens for the page-name panel: right of it, one
+// pixel above it (panel coordinates of the bar).
+QPoint PageNameMenuPoint(const QRect& pageNamePanel);
 
 class StatusBarPainter {
  public:
@@ -72,10 +77,12 @@ class StatusBarPainter {
   void PaintTickerPanel(QPainter& p, const QRect& r, const StatusBarState& s);
   void PaintIndicator(QPainter& p, const QRect& r, int tag);
   void PaintClock(QPainter& p, const QRect& r, int minute);
+  void PaintPageName(QPainter& p, const QRect& r, const std::string& name);
 
   const FrameSkin* skin_ = nullptr;
   QImage background_;
   StatusPanels panels_;
+  bool pageNameShown_ = false;
 };
 
 }  // namespace app

@@ -58,6 +58,7 @@ class FrameMenuSide : public MenuSide {
   void SetPageCycling(bool on) override { frame_.SetPageCycling(on); }
   void ToggleTradingPanel() override { frame_.ToolButtonClick(14, false); }
   void SetAlarmSwitch(bool on) override { frame_.SetAlarmSwitch(on); }
+  void SetReportGrid(bool on) override { frame_.SetReportGrid(on); }
   HWND Owner() const override { return frame_.Handle(); }
   bool Connected() const override { return frame_.GetConnectionState() == 3; }
   std::string KeyText(int command) const override { return HotkeyText(HotKeys().OfCommand(command)); }
@@ -386,8 +387,15 @@ StatusBarState TMFrame::StatusState() const {
   s.headlines = &Headlines_;
   s.tickerOffset = tickerOffset_;
   s.indicatorTag = IndicatorTag_;
+  if (pageMenus_) s.pageName = pageMenus_->Bar().userPageName;
   s.utcMinute = utcMinute_ != 0 ? utcMinute_ : static_cast<int>((platform::UtcNowMs() / 60000) % 1440);
   return s;
 }
+
+void TMFrame::SetReportGrid(bool on) {
+  ForViews(VIEW_REPORT, [on](PageView& v) { v.Call(ViewCall::kSetGridLines, on ? 1 : 0); });
+}
+
+bool TMFrame::ReportGridChecked() const { return menu_ != nullptr && menu_->Checked("N51"); }
 
 }  // namespace app

@@ -80,8 +80,9 @@ class CommandTarget {
   virtual void CloseWizard() = 0;
   virtual SIZE WizardSize() const = 0;
   // Shows the keyboard wizard at the screen point with the character already
-  // typed, for the given active view kind, and carries out its choice.
-  virtual void RunWizard(unsigned character, POINT topLeft, int activeKind) = 0;
+  // typed, for the given active view kind, and carries out its choice. False
+  // when the typed character must go on to the window it was meant for.
+  virtual bool RunWizard(unsigned character, POINT topLeft, int activeKind) = 0;
 
   // ---- the page
   virtual ViewId ActiveView() const = 0;

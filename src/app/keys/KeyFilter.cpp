@@ -126,11 +126,9 @@ void KeyFilter::OnChar(const MSG& msg, bool& handled) {
   const POINT at{frame.right - wizard.cx - kWizardRightGap, frame.bottom - wizard.cy - kWizardBottomGap};
   const ViewId active = target_.ActiveView();
   const int kind = active == kNoView ? 0 : target_.Kind(active);
-  {
-    ModalFlagScope modal;
-    target_.RunWizard(character, at, kind);
-  }
-  handled = true;
+  ModalFlagScope modal;
+  // An instrument shown in the active chart leaves the character to it.
+  handled = target_.RunWizard(character, at, kind);
 }
 
 void KeyFilter::OnSysCommand(const MSG& msg, bool& handled) {

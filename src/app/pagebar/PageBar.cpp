@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "controls/MenuItem.h"
 #include "platform/text/GbkQt.h"
 
 namespace app {
@@ -133,6 +134,32 @@ QImage PageBar::Render() {
   return image;
 }
 
+void PageBar::ShowDropDown(QPoint screen) {
+  // The entries become a menu tree so that the pop-up is built, numbered and
+  // run like every other menu of the window.
+  controls::TMenuItem menu;
+  const std::vector<PageMenuEntry> entries = commands_.Bar().dropDown;
+  for (const PageMenuEntry& e : entries) {
+    controls::TMenuItem* item = menu.Add(e.caption == "-" ? QStringLiteral("-") : platform::QStringFromGbk(e.caption),
+                                         [this, e](controls::TMenuItem*) { commands_.RunDropDownEntry(e); });
+    item->Checked = e.checked;
+  }
+  QMenu popup(this);
+  controls::BuildPopupMenu(&popup, &menu, 1);
+  int chosen = 0;
+  if (PopupTracker& track = Tracker()) {
+    chosen = track(popup, screen);
+  } else if (QAction* action = popup.exec(screen)) {
+    chosen = action->data().toInt();
+  }
+  if (chosen > 0) controls::ClickMenuItemById(&menu, chosen, 1);
+}
+
+PageBar::PopupTracker& PageBar::Tracker() {
+  static PopupTracker tracker;
+  return tracker;
+}
+
 void PageBar::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.drawImage(0, 0, Render());
@@ -144,22 +171,7 @@ void PageBar::ClickAt(QPoint at) {
     if (index >= 0) {
       commands_.SysPageClick(index, false);
     } else if (commands_.SysPageClick(-1, DropDownRect(r).contains(at))) {
-      QMenu menu(this);
-      for (const PageMenuEntry& e : commands_.Bar().dropDown) {
-        if (e.caption == "-") {
-          menu.addSeparator();
-          continue;
-        }
-        QAction* a = menu.addAction(platform::QStringFromGbk(e.caption));
-        a->setCheckable(e.checked);
-        a->setChecked(e.checked);
-        a->setData(static_cast<int>(&e - commands_.Bar().dropDown.data()));
-      }
-      const QPoint where = vertical_ ? mapToGlobal(QPoint(width(), r.top())) : mapToGlobal(r.bottomLeft());
-      if (QAction* chosen = menu.exec(where)) {
-        const PageMenuEntry entry = commands_.Bar().dropDown[chosen->data().toInt()];
-        commands_.RunDropDownEntry(entry);
-      }
+      ShowDropDown(vertical_ ? mapToGlobal(QPoint(width(), r.top())) : mapToGlobal(r.bottomLeft() + QPoint(0, 1)));
     }
     update();
     return;

@@ -7,10 +7,13 @@
 
 #include <QRect>
 #include <QWidget>
+#include <functional>
 #include <vector>
 
 #include "app/pagebar/PageCommands.h"
 #include "app/skin/FrameSkin.h"
+
+class QMenu;
 
 namespace app {
 
@@ -30,6 +33,12 @@ class PageBar : public QWidget {
   QImage Render();
   // The click at a point of the bar (what a mouse press does).
   void ClickAt(QPoint p);
+  // PageOther's drop-down menu at a screen point; the chosen entry runs.
+  void ShowDropDown(QPoint screen);
+  // Shows a pop-up and returns the chosen id (0 for none); replaceable so
+  // that scripted runs can look at the menu and choose.
+  using PopupTracker = std::function<int(QMenu& popup, QPoint screen)>;
+  static void SetPopupTracker(PopupTracker tracker) { Tracker() = std::move(tracker); }
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -38,6 +47,7 @@ class PageBar : public QWidget {
   void leaveEvent(QEvent*) override;
 
  private:
+  static PopupTracker& Tracker();
   void DrawButton(class QPainter& p, const QRect& r, const PageButton& b, bool other, bool hot);
 
   PageCommands& commands_;

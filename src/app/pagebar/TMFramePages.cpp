@@ -16,6 +16,7 @@ void TMFrame::CreatePageCommands() {
       *pageTable_, [this] { return dynamic_cast<FramePages*>(PageWindow_.get()); }, this, Handle());
   pageMenus_->changed = [this] {
     if (pageBar_ != nullptr) pageBar_->update();
+    if (chrome_) chrome_->RepaintPanel(3);
     RefreshPageMenu();
   };
   if (auto* pages = dynamic_cast<FramePages*>(PageWindow_.get())) {
@@ -26,6 +27,9 @@ void TMFrame::CreatePageCommands() {
   if (chrome_) {
     pageBar_ = new PageBar(this, *pageMenus_);
     chrome_->SetPageBar(pageBar_);
+    chrome_->onPageNameMenu = [this](QPoint at) {
+      if (pageBar_ != nullptr) pageBar_->ShowDropDown(at);
+    };
     if (auto* pages = dynamic_cast<FramePages*>(PageWindow_.get())) pages->Refit();
   }
   // The bar marks the page the window opened with (the start page).

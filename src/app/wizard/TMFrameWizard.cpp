@@ -59,8 +59,8 @@ SIZE FrameCommandTarget::WizardSize() const {
   if (frame_.Wizard() == nullptr) return SIZE{};
   return SIZE{frame_.Wizard()->width(), frame_.Wizard()->height()};
 }
-void FrameCommandTarget::RunWizard(unsigned character, POINT topLeft, int activeKind) {
-  frame_.RunKeyboardWizard(character, topLeft, activeKind);
+bool FrameCommandTarget::RunWizard(unsigned character, POINT topLeft, int activeKind) {
+  return frame_.RunKeyboardWizard(character, topLeft, activeKind);
 }
 
 }  // namespace app

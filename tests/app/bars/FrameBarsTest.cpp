@@ -15,15 +15,15 @@
 #include "app/AppTestSupport.h"
 #include "app/FramePages.h"
 #include "app/TMFrame.h"
-#include "pages/PagePaths.h"
-#include "pages/TMultiViewMain.h"
-#include "platform/files/FileApi.h"
 #include "app/bars/StatusBar.h"
 #include "app/bars/ToolBar.h"
 #include "app/menus/FrameMenus.h"
 #include "app/support/CommandTestEnv.h"
 #include "market/ProfileAccess.h"
 #include "market/UtilSettings.h"
+#include "pages/PagePaths.h"
+#include "pages/TMultiViewMain.h"
+#include "platform/files/FileApi.h"
 #include "platform/painting/GdiWindowDcs.h"
 #include "platform/qt/QtApplication.h"
 #include "platform/text/GbkCodec.h"
@@ -140,14 +140,14 @@ TEST(StatusBarTest, TickerHitTest) {
   // Offset 300: the first headline starts at the panel's left edge.
   struct Case {
     int offset, mouse, hit;
-  } cases[] = {
-      {300, 0, 0},     {300, 99, 0},   {300, 110, 0},  // 10 px past its end still hits it
-      {300, 120, 1},                                   // 20 px past: the next one
-      {300, 130, 1},   {300, 190, 1},  {300, 200, -1},  // past the last
-      {0, 284, -1},                                     // more than 15 px before the start
-      {0, 285, 0},                                      // 15 px before the start still hits
-      {20, 264, -1}};
-  for (const Case& c : cases) EXPECT_EQ(app::TickerHit(items, c.offset, panel, c.mouse), c.hit) << c.offset << " " << c.mouse;
+  } cases[] = {{300, 0, 0},   {300, 99, 0},  {300, 110, 0},   // 10 px past its end still hits it
+               {300, 120, 1},                                 // 20 px past: the next one
+               {300, 130, 1}, {300, 190, 1}, {300, 200, -1},  // past the last
+               {0, 284, -1},                                  // more than 15 px before the start
+               {0, 285, 0},                                   // 15 px before the start still hits
+               {20, 264, -1}};
+  for (const Case& c : cases)
+    EXPECT_EQ(app::TickerHit(items, c.offset, panel, c.mouse), c.hit) << c.offset << " " << c.mouse;
   EXPECT_EQ(app::TickerHit({}, 300, panel, 10), -1);
 }
 
@@ -196,6 +196,50 @@ TEST(StatusBarTest, IndexStripTextsAndColours) {
   EXPECT_EQ(count(20, 142, qRgb(0, 255, 0)), 0);
   EXPECT_GT(count(240, 370, qRgb(0, 255, 0)), 20);
   EXPECT_GT(count(150, 212, qRgb(255, 255, 0)), 10);
+}
+
+TEST(StatusBarTest, PageNamePanelWhenShown) {
+  // Hidden in this layout: the ticker runs up to the indicator.
+  const app::StatusPanels hidden = app::LayOutStatusPanels(1000, 24);
+  EXPECT_TRUE(hidden.pageName.isEmpty());
+  const app::StatusPanels shown = app::LayOutStatusPanels(1000, 24, true);
+  EXPECT_EQ(shown.pageName, QRect(hidden.indicator.left() - 82, 0, 82, 24));
+  EXPECT_EQ(shown.ticker.right() + 1, shown.pageName.left());
+  EXPECT_EQ(shown.ticker.width(), hidden.ticker.width() - 82);
+  // The page pop-up opens one pixel right of the panel, one pixel above it.
+  EXPECT_EQ(app::PageNameMenuPoint(shown.pageName), QPoint(shown.pageName.left() + 83, -1));
+
+  // The picture: the scheme's colour 54 behind the name in colour 52.
+  platform::EnsureQtApplication();
+  COLORREF* colours = Settings().colors;
+  const COLORREF saved54 = colours[53], saved52 = colours[51];
+  colours[53] = RGB(0, 0, 128);
+  colours[51] = RGB(255, 255, 0);
+  app::FrameSkin skin;
+  app::StatusBarPainter painter;
+  painter.SetSkin(&skin);
+  app::StatusBarState state;
+  state.pageName = platform::GBK("自选页面");
+  state.pageNameShown = true;
+  QImage bar;
+  painter.Paint(bar, 1000, 24, state);
+  auto count = [&](QRect r, QRgb colour) {
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left(); x <= r.right(); ++x) n += (bar.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
+    return n;
+  };
+  const QRect panel = shown.pageName;
+  EXPECT_GT(count(panel, qRgb(0, 0, 128)), panel.width() * panel.height() / 2);
+  EXPECT_GT(count(panel, qRgb(255, 255, 0)), 30) << "the name";
+  EXPECT_EQ(count(QRect(panel.left(), 0, 2, 24), qRgb(255, 255, 0)), 0) << "the text starts at x 2";
+  EXPECT_EQ(count(shown.ticker, qRgb(0, 0, 128)), 0);
+  // Hidden again: nothing of it is painted.
+  state.pageNameShown = false;
+  painter.Paint(bar, 1000, 24, state);
+  EXPECT_EQ(count(panel, qRgb(0, 0, 128)), 0);
+  colours[53] = saved54;
+  colours[51] = saved52;
 }
 
 // ---------------------------------------------------------------- menu models
@@ -288,9 +332,7 @@ class RecordingSide : public app::MenuSide {
     calls.push_back(std::string("ask ") + text);
     return yes;
   }
-  void ShowMessage(const char* text, const char* caption) override {
-    calls.push_back(std::string("message ") + text);
-  }
+  void ShowMessage(const char* text, const char* caption) override { calls.push_back(std::string("message ") + text); }
   bool AskPageTime(int current, std::string* text) override {
     *text = pageTimeText;
     return pageTimeOk;
@@ -318,9 +360,8 @@ class MenuCommandsTest : public ::testing::Test {
     g.caption = "SH";
     g.leaves = {{"所有品种", 0}};
     sources_.blocks = {g};
-    menu_ = std::make_unique<app::MainMenu>(sources_, [this](MenuCommand c, controls::TMenuItem* it) {
-      menus_->Run(c, it);
-    });
+    menu_ = std::make_unique<app::MainMenu>(sources_,
+                                            [this](MenuCommand c, controls::TMenuItem* it) { menus_->Run(c, it); });
     menus_ = std::make_unique<app::FrameMenus>(*menu_, env_.target, env_.exec, side_, files_);
     kline_ = env_.target.AddView(VIEW_KLINE);
     env_.target.View(kline_).instrument = STKPTR{0, 0, 1};
@@ -363,10 +404,9 @@ TEST_F(MenuCommandsTest, EveryMenuCommandReachesItsHandlerOrTheActiveView) {
 
   const std::set<MenuCommand> needList = {MenuCommand::kReportColumns};
   // Items whose whole work is their check mark or a caption of the menu itself.
-  const std::set<MenuCommand> checkOnly = {MenuCommand::kTrendFirst, MenuCommand::kTickFirst,
-                                           MenuCommand::kAlarmSwitch, MenuCommand::kOpenSystem,
-                                           MenuCommand::kOpenAnalysis, MenuCommand::kOpenFeatures,
-                                           MenuCommand::kOpenTools, MenuCommand::kScheme};
+  const std::set<MenuCommand> checkOnly = {
+      MenuCommand::kTrendFirst,   MenuCommand::kTickFirst,    MenuCommand::kAlarmSwitch, MenuCommand::kOpenSystem,
+      MenuCommand::kOpenAnalysis, MenuCommand::kOpenFeatures, MenuCommand::kOpenTools,   MenuCommand::kScheme};
   std::set<MenuCommand> reached = {MenuCommand::kOpenAnalysis, MenuCommand::kOpenFeatures};
   for (controls::TMenuItem* item : menu_->CommandItems()) {
     const MenuCommand c = menu_->CommandOf(item);
@@ -410,8 +450,8 @@ TEST_F(MenuCommandsTest, SiblingProgramsStartWithTheirCommandLines) {
   menus_->SetCurrentScheme(2);
   menus_->Run(MenuCommand::kColourTool, nullptr);
   EXPECT_EQ(last().target, platform::MapProgramName(".\\cfgtool.exe"));
-  EXPECT_EQ(last().args, (std::vector<std::string>{"HWND:" + std::to_string(env_.target.MainWindow()), "MSG:2128",
-                                                   "THEME:2"}));
+  EXPECT_EQ(last().args,
+            (std::vector<std::string>{"HWND:" + std::to_string(env_.target.MainWindow()), "MSG:2128", "THEME:2"}));
   menus_->Run(MenuCommand::kCalculator, nullptr);
   EXPECT_EQ(last().target, platform::MapProgramName("gaincalc.exe"));
   EXPECT_TRUE(last().args.empty());
@@ -459,8 +499,11 @@ TEST_F(MenuCommandsTest, PageCyclingOnlyForAPositivePeriod) {
     bool ok;
     int pageTime;
     bool on;
-  } cases[] = {{"20", true, 20, true}, {"", true, 20, true}, {"0", true, 0, false},
-               {"-5", true, -5, false}, {"7", false, -5, false}};
+  } cases[] = {{"20", true, 20, true},
+               {"", true, 20, true},
+               {"0", true, 0, false},
+               {"-5", true, -5, false},
+               {"7", false, -5, false}};
   for (const Case& c : cases) {
     side_.pageTimeText = c.text;
     side_.pageTimeOk = c.ok;

@@ -197,6 +197,19 @@ TEST(KeyFilter, TypedCharactersOpenTheWizard) {
     EXPECT_EQ(focused.Of(WM_CHAR).size(), c.reachesWindow ? 1u : 0u) << c.name;
   }
   EXPECT_EQ(platform::ModalFlag(), 0) << "the flag is cleared when the wizard is done";
+
+  // The wizard showed an instrument in the active chart: the character goes
+  // on to the focused window.
+  f.t.target.calls.clear();
+  f.t.target.wizardVisible = false;
+  f.t.target.wizardHandles = false;
+  f.plain.messages.clear();
+  SetFocus(f.plain.Handle());
+  f.Driver().Char('a');
+  f.Driver().ProcessPending();
+  EXPECT_EQ(f.t.target.calls, (std::vector<std::string>{opened}));
+  EXPECT_EQ(f.plain.Of(WM_CHAR).size(), 1u);
+  EXPECT_EQ(platform::ModalFlag(), 0);
 }
 
 TEST(KeyFilter, SystemCommands) {

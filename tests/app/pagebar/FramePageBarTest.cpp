@@ -3,7 +3,9 @@
 // the page bar, and pictures of the wizard and of the window with its page bar.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QImage>
+#include <QMenu>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,6 +19,7 @@
 #include "app/pagebar/PageCommands.h"
 #include "app/pagebar/TPageMngr.h"
 #include "app/wizard/TSmartKB.h"
+#include "controls/SkinMenuStyle.h"
 #include "market/MarketTestEnv.h"
 #include "pages/PagePaths.h"
 #include "pages/TMultiViewChild.h"
@@ -88,7 +91,7 @@ TEST_F(FramePageBarTest, Typing600ThenEnterOpensTheInstrument) {
     shot = kb->grab().toImage();
     kb->Edit1KeyDown(Qt::Key_Return);
   });
-  frame_->RunKeyboardWizard('6', POINT{100, 100}, VIEW_REPORT);
+  EXPECT_TRUE(frame_->RunKeyboardWizard('6', POINT{100, 100}, VIEW_REPORT)) << "a new chart: the character is used";
   ASSERT_TRUE(frame_->Wizard()->Chosen());
   env_.driver.ProcessPending();
   const TMultiViewChild* active = Page().ActiveView();
@@ -110,6 +113,20 @@ TEST_F(FramePageBarTest, Typing600ThenEnterOpensTheInstrument) {
   EXPECT_GT(grey, shot.width() / 2);
   EXPECT_GT(yellow, 10);
   EXPECT_EQ(shot.pixel(5, 21 + 18 * 2 + 9) & 0xFFFFFF, 0xFFFFFFu);  // the rows below: white
+
+  // With that chart active the next instrument goes into it, and the typed
+  // character is left for the chart.
+  env_.driver.Dialogs().AnswerDialog("TSmartKB", IDOK, [&](const platform::ModalDialogCall& call) {
+    auto* kb = dynamic_cast<app::TSmartKB*>(static_cast<platform::TForm*>(call.dialog));
+    ASSERT_NE(kb, nullptr);
+    kb->Edit1->setText("600");
+    ASSERT_GE(kb->RowCount(), 1);
+    kb->Edit1KeyDown(Qt::Key_Return);
+  });
+  EXPECT_FALSE(frame_->RunKeyboardWizard('0', POINT{100, 100}, active->m_Attr.kind));
+  EXPECT_TRUE(frame_->Wizard()->Chosen());
+  env_.driver.ProcessPending();
+  EXPECT_EQ(Page().ActiveView(), active) << "no other view opened";
 }
 
 TEST_F(FramePageBarTest, ANewPageSavedLeftAndReopenedFromThePageBar) {
@@ -199,6 +216,54 @@ TEST_F(FramePageBarTest, StatusBarDoubleClicksOpenTheIndexTrendAndTheNews) {
   frame_->StatusDoubleClick(1, 5);  // no headline under the mouse: the news button
   env_.driver.ProcessPending();
   EXPECT_EQ(Page().ActiveView()->m_Attr.kind, VIEW_NEWS);
+}
+
+TEST_F(FramePageBarTest, TheDropDownIsTheSkinnedMenuFromTheBarAndFromThePageName) {
+  controls::InstallSkinMenuStyle();  // as the program does at start
+  app::PageBar* bar = frame_->PageBarWidget();
+  ASSERT_NE(bar, nullptr);
+  std::vector<QPoint> at;
+  QImage picture;
+  QStringList texts;
+  app::PageBar::SetPopupTracker([&](QMenu& popup, QPoint screen) {
+    at.push_back(screen);
+    popup.adjustSize();
+    picture = popup.grab().toImage();
+    texts.clear();
+    for (QAction* a : popup.actions()) texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    return 0;
+  });
+  const QRect other = bar->ButtonRects().back().second;
+  bar->ClickAt(bar->DropDownRect(other).center());
+  ASSERT_EQ(at.size(), 1u);
+  EXPECT_EQ(at[0], bar->Vertical() ? bar->mapToGlobal(QPoint(bar->width(), other.top()))
+                                   : bar->mapToGlobal(QPoint(other.left(), other.bottom() + 1)));
+  ASSERT_GE(texts.size(), 3);
+  EXPECT_EQ(texts[0], QString::fromUtf8("新建页面(&N)"));
+  EXPECT_EQ(texts[1], QString::fromUtf8("另存页面(&E)"));
+  EXPECT_EQ(texts[2], "-");
+
+  // The picture: the skin's dark menu colour as border, a white frame, the
+  // strip on the left starting in the dark colour.
+  ASSERT_FALSE(picture.isNull());
+  ASSERT_TRUE(picture.save(QString::fromStdString((kBuildFolder / "page_drop_down.png").string()), "PNG"));
+  const app::FrameSkin& skin = frame_->Chrome()->Skin();
+  const QColor dark = app::ToQColor(skin.menuDark);
+  EXPECT_EQ(picture.pixel(0, 0) & 0xFFFFFF, dark.rgb() & 0xFFFFFF);
+  EXPECT_EQ(picture.pixel(1, picture.height() / 2) & 0xFFFFFF, 0xFFFFFFu);
+  const QColor strip = QColor::fromRgb(picture.pixel(4, 3));
+  EXPECT_LE(std::abs(strip.red() - dark.red()) + std::abs(strip.green() - dark.green()) +
+                std::abs(strip.blue() - dark.blue()),
+            12);
+
+  // The page-name panel asks for the same menu beside itself.
+  ASSERT_TRUE(frame_->Chrome()->onPageNameMenu);
+  frame_->Chrome()->onPageNameMenu(QPoint(500, 600));
+  ASSERT_EQ(at.size(), 2u);
+  EXPECT_EQ(at[1], QPoint(500, 600));
+  ASSERT_FALSE(texts.isEmpty());
+  EXPECT_EQ(texts[0], QString::fromUtf8("新建页面(&N)"));
+  app::PageBar::SetPopupTracker(nullptr);
 }
 
 }  // namespace

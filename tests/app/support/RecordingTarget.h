@@ -111,6 +111,7 @@ class RecordingTarget final : public CommandTarget {
   bool panelAutoHides = false;
   bool chooserOpen = false;
   bool wizardVisible = false;
+  bool wizardHandles = true;  // what RunWizard answers
   bool panelTakesKeys = false;
   HWND priceEdit = 0;  // a panel price edit whose spin the wheel steps
   int chosenBlock = -1;
@@ -158,9 +159,10 @@ class RecordingTarget final : public CommandTarget {
   bool WizardVisible() const override { return wizardVisible; }
   void CloseWizard() override { calls.push_back("close wizard"); }
   SIZE WizardSize() const override { return SIZE{200, 150}; }
-  void RunWizard(unsigned character, POINT at, int kind) override {
+  bool RunWizard(unsigned character, POINT at, int kind) override {
     calls.push_back("wizard " + std::to_string(character) + " at " + std::to_string(at.x) + "," + std::to_string(at.y) +
                     " kind " + std::to_string(kind) + (platform::ModalFlag() ? " modal" : " not modal"));
+    return wizardHandles;
   }
 
   ViewId ActiveView() const override { return active_; }
