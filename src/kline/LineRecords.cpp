@@ -73,11 +73,13 @@ LKEEPER RecordOf(const LineChart& chart, const TLine& line) {
 bool Replaced(const LineChart& chart, const LKEEPER& r) { return chart.Owns(r) && chart.PaneOf(r) >= 0; }
 
 bool WriteRecords(const std::string& path, const std::vector<LKEEPER>& records) {
-  std::string bytes(kLineFileMagic, sizeof kLineFileMagic);
+  char head[8];
+  std::memcpy(head, kLineFileMagic, sizeof kLineFileMagic);
   const auto count = static_cast<std::uint32_t>(records.size());
-  bytes.append(reinterpret_cast<const char*>(&count), sizeof count);
-  if (!records.empty()) bytes.append(reinterpret_cast<const char*>(records.data()), records.size() * sizeof(LKEEPER));
-  return platform::SaveFileContents(path, bytes);
+  std::memcpy(head + 4, &count, sizeof count);
+  platform::SaveFile file(path);
+  return file.open() && file.write(head, sizeof head) &&
+         (records.empty() || file.write(records.data(), records.size() * sizeof(LKEEPER))) && file.commit();
 }
 
 }  // namespace

@@ -71,6 +71,10 @@ class TTechForm : public TDrawView, public IKLineHost {
   bool SaveLines();
   // Every drawn object over the rendered chart.
   void DrawLines(HDC dc);
+  // The active sub pane's frame and the drawn objects, last in a render.
+  void PaintInteractive(HDC dc);
+  // The Delete key on a grabbed object; false when none is grabbed.
+  bool DeleteGrabbedLine();
   const std::vector<std::unique_ptr<TLine>>& Lines() const { return lines_; }
   const KLineMouseState& Mouse() const { return mouse_; }
   LineChart LineChartKey() const;
@@ -86,6 +90,7 @@ class TTechForm : public TDrawView, public IKLineHost {
   // mouse helpers (TTechMouse.cpp)
   int LeftMargin() const;
   RECT LinePlot(int pane) const;
+  RECT ActiveFrame(int pane) const;
   int PaneAt(int x, int y) const;
   int BarAt(int x) const;
   bool OnTimeAxis(int x, int y) const;

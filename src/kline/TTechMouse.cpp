@@ -167,6 +167,37 @@ bool TTechForm::SaveLines() {
   return saved;
 }
 
+RECT TTechForm::ActiveFrame(int pane) const {
+  const RECT& r = model_->PaneRects[pane];
+  const std::uint32_t p = m_Attr.Property;
+  const int axis = model_->AxisWidth;
+  if (p & kPropertyNoValueAxis) return RECT{};
+  if (p & kPropertyAxisRight) return RECT{r.right - axis + 1, r.top + 1, r.right - 1, r.bottom};
+  return RECT{r.left, r.top + 1, r.left + axis, r.bottom};
+}
+
+void TTechForm::PaintInteractive(HDC dc) {
+  const int active = model_->ActivePane;
+  if (active > 0 && active < model_->PaneCount) {
+    const RECT frame = ActiveFrame(active);
+    if (frame.right > frame.left) {
+      HBRUSH brush = CreateSolidBrush(Settings().colors[14]);
+      FrameRect(dc, &frame, brush);
+      DeleteObject(brush);
+    }
+  }
+  DrawLines(dc);
+}
+
+bool TTechForm::DeleteGrabbedLine() {
+  if (mouse_.hotLine != 2 || mouse_.lineIndex >= static_cast<int>(lines_.size())) return false;
+  DeleteLine(mouse_.lineIndex);
+  SaveLines();
+  RenderAndRefresh();
+  SetCursorIndex(0);
+  return true;
+}
+
 void TTechForm::DrawLines(HDC dc) {
   for (auto& line : lines_) {
     if (!line) continue;
@@ -374,7 +405,13 @@ void TTechForm::DrawMarkRect() {
 
 void TTechForm::SelectAndMark(int pane, int x, int y) {
   KLineModel& m = *model_;
-  if (pane > 0 && pane != m.ActivePane) m.ActivePane = pane;
+  if (pane > 0 && pane != m.ActivePane) {
+    m.ActivePane = pane;
+    RenderAndRefresh();  // the frame moves to the new active pane
+    // A press that activates a pane on its value axis does nothing more.
+    const RECT frame = ActiveFrame(pane);
+    if (x >= frame.left && x < frame.right && y >= frame.top && y < frame.bottom) return;
+  }
   bool wasSelected = false;
   for (int i = 0; i < m.PaneCount; ++i)
     for (CVxIndex* ind = m.PaneIndex[i].get(); ind != nullptr; ind = ind->next.get()) {

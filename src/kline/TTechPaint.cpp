@@ -174,7 +174,7 @@ void TTechForm::RenderChart() {
       x += 4;
     }
   }
-  DrawLines(dc);
+  PaintInteractive(dc);
 }
 
 void TTechForm::PaintProgress(HDC dc) {

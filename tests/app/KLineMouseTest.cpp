@@ -246,6 +246,17 @@ TEST_F(KLineMouseTest, TheTimeAxisPansARangeZoomsAndSplitLinesKeepTheirLimits) {
   Drag(chart, splitX, m.PaneRects[0].bottom - 1, splitX, m.ChartRect.bottom);
   EXPECT_EQ(m.PaneRects[1].top, p1.bottom - 32);
   EXPECT_EQ(m.PaneRects[1].bottom, p1.bottom);
+
+  // A press in the sub pane makes it active: its value-axis column is framed in COLOR15.
+  const RECT sub = m.PaneRects[1];
+  Click(chart, splitX, (sub.top + sub.bottom) / 2);
+  EXPECT_EQ(m.ActivePane, 1);
+  frame_->PaintFrame();
+  const QImage shot = frame_->grab().toImage();
+  const QPoint origin = chart.mapTo(frame_.get(), QPoint(0, 0));
+  const RECT axis = chart.AxisRect(1);
+  EXPECT_GT(apptest::CountNear(shot, origin, axis.left, sub.top, axis.right, sub.bottom, Settings().colors[14]),
+            (sub.bottom - sub.top) * 3 / 2);
 }
 
 TEST(KLineZoom, ARangeZoomsToTheLargestLevelThatFits) {
