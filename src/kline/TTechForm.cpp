@@ -64,6 +64,7 @@ void TTechForm::Attach() {
   LoadInfoMineIndex(true);
   model_->RecomputeIndicators(nullptr, false);
   model_->ChartRect = RECT{};  // the first layout always runs
+  ReloadLines();
   FormResize();
   SetTimer(Handle(), kSecondTimer, kSecondInterval, nullptr);
 }
@@ -71,6 +72,7 @@ void TTechForm::Attach() {
 void TTechForm::LoadAndRender(bool resetPosition) {
   model_->LoadBars(true, resetPosition, kHistoryMore);
   model_->RecomputeIndicators(nullptr, false);
+  ReloadLines();
   RenderAndRefresh();
 }
 
@@ -277,6 +279,8 @@ void TTechForm::SetLoadPercent(int percent) {
 void TTechForm::FormClose() {
   KillTimer(Handle(), kSecondTimer);
   HideTip();
+  if (mouse_.linesUnsaved && model_) SaveLines();  // a failed save gets its last chance
+  lines_.clear();
   TDrawView::FormClose();
   // The model's agents go with the window: nothing may keep posting to it.
   if (model_) {
@@ -352,6 +356,26 @@ LRESULT TTechForm::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
       FormClose();
       return 0;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+      FormMouseDown(msg == WM_LBUTTONDOWN ? 1 : 2, static_cast<short>(LOWORD(lParam)),
+                    static_cast<short>(HIWORD(lParam)));
+      return 0;
+    case WM_LBUTTONUP:
+      FormMouseUp(1, static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+      return 0;
+    case WM_MOUSEMOVE:
+      FormMouseMove(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+      break;
+    case WM_LBUTTONDBLCLK:
+      OnDoubleClick(wParam, POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
+      return 0;
+    case WM_RBUTTONUP:
+      if (attached_) {
+        FormContextPopup(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+        return 0;
+      }
+      break;
     default:
       break;
   }

@@ -18,6 +18,8 @@
 #include "kline/KLineHost.h"
 #include "kline/KLineMarks.h"
 #include "kline/KLineModel.h"
+#include "kline/LineRecords.h"
+#include "kline/TTechMouse.h"
 #include "kline/TTechText.h"
 
 class TTechForm : public TDrawView, public IKLineHost {
@@ -111,6 +113,31 @@ class TTechForm : public TDrawView, public IKLineHost {
   bool ReversedAxis = false;
   bool PercentAxis = false;
 
+  // ---- the mouse and drawn objects (TTechMouse.cpp)
+  void FormMouseDown(int button, int x, int y);  // button 1 left, 2 right
+  void FormMouseMove(int x, int y, bool fromMouse = true);
+  void FormMouseUp(int button, int x, int y);
+  void OnDoubleClick(WPARAM keys, POINT p);
+  void FormContextPopup(int x, int y);
+  void DelLineClick();
+  void A1Click();
+  void N35Click();
+  // The palette's chosen tool (a kind, 18 delete, -1 none) and its answers.
+  void SetDrawTool(int kind);
+  int DrawTool() const { return mouse_.drawTool; }
+  KLineDrawHooks& DrawHooks() { return drawHooks_; }
+  void ReloadLines();
+  bool SaveLines();
+  // Every drawn object over the rendered chart.
+  void DrawLines(HDC dc);
+  // The active sub pane's frame and the drawn objects, last in a render.
+  void PaintInteractive(HDC dc);
+  // The Delete key on a grabbed object; false when none is grabbed.
+  bool DeleteGrabbedLine();
+  const std::vector<std::unique_ptr<TLine>>& Lines() const { return lines_; }
+  const KLineMouseState& Mouse() const { return mouse_; }
+  LineChart LineChartKey() const;
+
  private:
   void LoadAndRender(bool resetPosition);
   void CopyToWindow();
@@ -137,7 +164,33 @@ class TTechForm : public TDrawView, public IKLineHost {
   void ShowTip(int x, int y, const std::string& text);
   void HideTip();
 
+  // mouse helpers (TTechMouse.cpp)
+  int LeftMargin() const;
+  RECT LinePlot(int pane) const;
+  RECT ActiveFrame(int pane) const;
+  int PaneAt(int x, int y) const;
+  int BarAt(int x) const;
+  bool OnTimeAxis(int x, int y) const;
+  int SplitAt(int pane, int x, int y) const;
+  void CopyLineGeometry(TLine& line);
+  void DeleteLine(int index);
+  void ReleaseDrawTool();
+  void SetCursorIndex(int index);
+  bool PressOnLines(int x, int y);
+  void PlaceLine(int pane, int kind, int x, int y);
+  void BeginSplitDrag(int split, int x, int y);
+  void DrawSplitLine();
+  void DrawMarkRect();
+  void SelectAndMark(int pane, int x, int y);
+  void MoveActiveLine(int x, int y);
+  void PanBy(int x);
+  void ZoomToRange(int leftX, double span);
+  void ToggleCursorMode(bool on);
+
   std::unique_ptr<KLineModel> model_;
+  std::vector<std::unique_ptr<TLine>> lines_;
+  KLineMouseState mouse_;
+  KLineDrawHooks drawHooks_;
   EDibBitmap picture_;
   HDC pictureDc_ = nullptr;
   HBITMAP pictureBitmap_ = nullptr;

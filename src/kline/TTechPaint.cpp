@@ -432,6 +432,7 @@ void TTechForm::PaintPaneTitles(HDC dc) {
       x += 4;
     }
   }
+  PaintInteractive(dc);
 }
 
 void TTechForm::PaintOverlayTitles(HDC dc, std::int32_t shown) {

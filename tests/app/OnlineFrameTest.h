@@ -110,6 +110,8 @@ class OnlineFrameTest : public ::testing::Test {
   MarketTestEnv env_;
   std::unique_ptr<quoteserver::QuoteServer> server_;
   ListTrade trade_;
+  // The service's trades a minute (0: its default).
+  int ticksPerMinute_ = 0;
   // The indicator definitions the frame loads at start (none by default).
   std::function<void()> indexStores_ = [] {};
   int ticksPerMinute_ = 0;  // the service's default unless set
