@@ -11,6 +11,7 @@
 
 #include "app/FramePages.h"
 #include "app/board/QuoteBoard.h"
+#include "app/login/QuotePasswordChange.h"
 #include "app/FramePlacement.h"
 #include "app/FrameQuoteHost.h"
 #include "app/FrameReconnect.h"

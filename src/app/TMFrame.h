@@ -56,6 +56,7 @@ class FrameMenus;
 class FrameQuoteHost;
 class ReconnectAttempt;
 class QuoteBoard;
+class QuotePasswordChange;
 
 inline constexpr UINT UM_REQUEST_SYSTEM_MESSAGES = 2526;
 inline constexpr UINT UM_OPEN_TRADE_PANEL_AT_START = 2129;
@@ -431,6 +432,7 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   std::unique_ptr<PageCommands> pageMenus_;
   PageBar* pageBar_ = nullptr;  // a child of the frame
   std::unique_ptr<Thotkeydlg> hotkeyHelp_;
+  std::unique_ptr<QuotePasswordChange> passwordChange_;
   void CreatePageCommands();
   void RefreshPageMenu();
   PinyinExtras pinyinExtras_;

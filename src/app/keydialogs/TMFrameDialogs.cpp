@@ -1,5 +1,13 @@
 // The dialogs the main window's menus open.
 #include "app/TMFrame.h"
+
+#include <string.h>  // explicit_bzero
+
+#include "app/about/TAboutBox.h"
+#include "app/about/Trighrbox.h"
+#include "app/login/QuotePasswordChange.h"
+#include "net/LoginState.h"
+#include "platform/shell/BuildNumber.h"
 #include "app/commands/ModalFlagScope.h"
 #include "app/keydialogs/KeyDialogs.h"
 #include "app/keys/HotKeyTable.h"
@@ -65,8 +73,28 @@ void TMFrame::ShowDialog(MenuCommand command) {
     case MenuCommand::kSystemMessages:
       dialogs_.ShowSystemMessages();
       return;
+    case MenuCommand::kChangePassword: {
+      if (!passwordChange_) passwordChange_ = std::make_unique<QuotePasswordChange>();
+      QuotePasswordSession session;
+      session.ownerWidget = this;
+      session.owner = Handle();
+      session.connectionState = GetConnectionState();
+      session.userName.assign(UserName_, strnlen(UserName_, sizeof UserName_));
+      session.password.assign(Password_, strnlen(Password_, sizeof Password_));
+      session.info = info_.get();
+      passwordChange_->N73Click(session);
+      explicit_bzero(session.password.data(), session.password.size());
+      return;
+    }
+    case MenuCommand::kUserInfo:
+      ShowUserInfoBox(this, Handle(), GetConnectionState() != 0,
+                      std::string(UserName_, strnlen(UserName_, sizeof UserName_)), CurrentLogin().accountDate);
+      return;
+    case MenuCommand::kAbout:
+      ShowAboutBox(this, Handle(), platform::BuildNumber());
+      return;
     default:
-      return;  // the dialogs of other parts (alarms, password, about, ...)
+      return;  // the dialogs of other parts
   }
 }
 
