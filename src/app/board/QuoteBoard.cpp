@@ -34,7 +34,10 @@ constexpr const char* kMeasureName = "欧元美元";
 
 COLORREF Colour(int n) { return Settings().colors[n - 1]; }
 
-// The scheme fonts of the bands, made for one measuring or painting.
+}  // namespace
+
+// The scheme fonts of the bands, made when the board is measured (start-up
+// and scheme changes) and kept for painting.
 struct BoardFonts {
   HFONT name = CreateSchemeFont(1, 0, false);
   HFONT time = CreateSchemeFont(8, 0, false);
@@ -45,9 +48,13 @@ struct BoardFonts {
   BoardFonts(const BoardFonts&) = delete;
   BoardFonts& operator=(const BoardFonts&) = delete;
   ~BoardFonts() {
-    for (HFONT f : {name, time, lead, tail, range}) DeleteObject(f);
+    for (HFONT f : {name, time, lead, tail, range, hint}) DeleteObject(f);
   }
+  HFONT hint =
+      CreateFontA(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, platform::GBK("宋体").c_str());
 };
+
+namespace {
 
 SIZE Extent(HDC dc, HFONT font, const std::string& gbk) {
   HGDIOBJ old = SelectObject(dc, font);
@@ -204,9 +211,10 @@ std::vector<STKMS> QuoteBoard::VisibleMembers() {
 }
 
 void QuoteBoard::MeasureQuoteBoard() {
+  fonts_ = std::make_unique<BoardFonts>();
   platform::Dc memory;
   HDC dc = &memory;
-  BoardFonts f;
+  const BoardFonts& f = *fonts_;
   const SIZE name = Extent(dc, f.name, platform::GBK(kMeasureName));
   const SIZE time = Extent(dc, f.time, "00:00:00");
   const SIZE lead = Extent(dc, f.lead, "0000");
@@ -287,6 +295,7 @@ void QuoteBoard::PaintAll() {
 
 void QuoteBoard::DrawGrid1DrawCell(int column, int row, const QRect& cell) {
   if (image_.isNull()) return;
+  if (!fonts_) MeasureQuoteBoard();
   platform::Dc target(image_);
   HDC dc = &target;
   const BlockRecord* b = Block();
@@ -296,9 +305,8 @@ void QuoteBoard::DrawGrid1DrawCell(int column, int row, const QRect& cell) {
     HFONT font =
         CreateFontA(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, platform::GBK("宋体").c_str());
     const char* hint = b != nullptr ? "请向报价排板块中添加品种。" : "点击鼠标右键，在弹出的菜单中指定窗口内容。";
-    Text(dc, font, Colour(24), platform::GBK(hint),
+    Text(dc, fonts_->hint, Colour(24), platform::GBK(hint),
          RECT{cell.left() + 4, cell.top() + 4, cell.right() + 1 - 4, cell.bottom() + 1 - 4}, DT_WORDBREAK);
-    DeleteObject(font);
     return;
   }
   if (index >= b->memberCount) return;
@@ -310,7 +318,7 @@ void QuoteBoard::DrawGrid1DrawCell(int column, int row, const QRect& cell) {
   if (market->Quotes() != nullptr) q = market->Quotes()[m.index];
   ++cardsPainted_;
 
-  BoardFonts f;
+  const BoardFonts& f = *fonts_;
   const int left = cell.left(), right = cell.right() + 1, w = cell.width();
   int y = cell.top();
   // Each band rounds on its own, so the bands may run past the card: they stop at its edge.

@@ -22,6 +22,7 @@ class QMenu;
 namespace app {
 
 class TMFrame;
+struct BoardFonts;
 
 // A band is round(text height x 1.4) pixels tall, halves rounded up.
 constexpr int BoardBand(int textHeight) { return (textHeight * 14 + 5) / 10; }
@@ -125,6 +126,7 @@ class QuoteBoard : public QWidget, public QuoteBoardSide {
   TMFrame& frame_;
   QWidget* splitter_ = nullptr;  // a child of the frame
   std::unique_ptr<QMenu> menu_;
+  std::unique_ptr<BoardFonts> fonts_;
   BoardGrid grid_;
   int columnWidth_ = 60, rowHeight_ = 60;
   int cardsPainted_ = 0;
