@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "app/FramePages.h"
-#include "app/board/QuoteBoard.h"
-#include "app/login/QuotePasswordChange.h"
 #include "app/FramePlacement.h"
 #include "app/FrameQuoteHost.h"
 #include "app/FrameReconnect.h"
+#include "app/board/QuoteBoard.h"
 #include "app/keydialogs/KeyDialogs.h"
+#include "app/login/QuotePasswordChange.h"
 #include "app/login/TClientRight.h"
 #include "app/pagebar/PageBar.h"
 #include "app/pagebar/PageCommands.h"

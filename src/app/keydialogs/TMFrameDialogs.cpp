@@ -5,18 +5,18 @@
 
 #include "app/about/TAboutBox.h"
 #include "app/about/Trighrbox.h"
-#include "app/login/QuotePasswordChange.h"
-#include "net/LoginState.h"
-#include "platform/shell/BuildNumber.h"
 #include "app/commands/ModalFlagScope.h"
 #include "app/keydialogs/KeyDialogs.h"
 #include "app/keys/HotKeyTable.h"
 #include "app/keys/HotkeyCaptions.h"
+#include "app/login/QuotePasswordChange.h"
 #include "app/options/TQuoteOptionDlg.h"
 #include "app/wizard/WizardMatcher.h"
 #include "market/ProfileAccess.h"
 #include "market/UtilSettings.h"
+#include "net/LoginState.h"
 #include "pages/ViewHistory.h"
+#include "platform/shell/BuildNumber.h"
 #include "platform/windows/WinMessages.h"
 
 namespace app {
