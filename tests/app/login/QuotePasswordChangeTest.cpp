@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "app/InfoSession.h"
+#include "LoginTestSupport.h"
 #include "app/QuoteServiceFrame.h"
 #include "app/login/AccountVerifier.h"
 #include "app/login/QuotePasswordChange.h"
@@ -23,22 +24,6 @@
 namespace {
 
 using app::LoopbackListener;
-
-// Connects to 127.0.0.1:port and sends the bytes (plain sockets), then
-// waits for the listener to close.
-void SendLine(int port, const std::string& bytes) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<std::uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0)
-    ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-  char drain[16];
-  while (::recv(fd, drain, sizeof drain, 0) > 0) {
-  }
-  ::close(fd);
-}
 
 // Binds a loopback TCP socket to the port; -1 when it is taken.
 int Occupy(int port) {
@@ -91,14 +76,14 @@ TEST(PasswordListenerTest, AStrangersConnectionIsClosedUnreadAndTheLibrarysLineS
   // Another program on this machine (a child process) connects first.
   const pid_t child = ::fork();
   if (child == 0) {
-    SendLine(port, "STRANGER|x|y\n");
+    login_test::SendTo(port, "STRANGER|x|y\n");
     ::_exit(0);
   }
   ASSERT_GT(child, 0);
   int status = 0;
   ::waitpid(child, &status, 0);
   // Then the library inside this program.
-  std::thread library([&] { SendLine(port, "KXM|trader|a|b\n"); });
+  std::thread library([&] { login_test::SendTo(port, "KXM|trader|a|b\n"); });
   std::string line;
   EXPECT_TRUE(listener.WaitForLine(&line, &error));
   EXPECT_EQ(line, "KXM|trader|a|b\n");
@@ -110,7 +95,7 @@ TEST(PasswordListenerTest, OnlyStrangersEndTheWaitAsAnAcceptFailure) {
   LoopbackListener listener(300, LoopbackListener::kFirstPort, [](SOCKET) { return false; });
   int error = 0;
   const int port = listener.WaitForPort(&error);
-  std::thread peer([&] { SendLine(port, "x\n"); });
+  std::thread peer([&] { login_test::SendTo(port, "x\n"); });
   std::string line;
   EXPECT_FALSE(listener.WaitForLine(&line, &error));
   EXPECT_EQ(error, app::kListenerAccept);
@@ -147,7 +132,7 @@ std::string g_line;  // sent to the listener when not empty
 int StandInModify(char* result, const char* user, const char* current, const char* fresh, const char* host, int port,
                   int) {
   g_call = {user, current, fresh, host, port};
-  if (!g_line.empty()) SendLine(port, g_line);
+  if (!g_line.empty()) login_test::SendTo(port, g_line);
   std::snprintf(result, 512, "%s", g_text.c_str());
   return g_code;
 }
