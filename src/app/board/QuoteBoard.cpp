@@ -247,9 +247,12 @@ int QuoteBoard::TakeRoom(int left, int top, int width, int height) {
   const int w = std::min(grid_.width, std::max(0, width - kSplitterWidth));
   const QRect wanted(left + width - w, top, w, height);
   if (geometry() != wanted) {
+    const BoardGrid before = grid_;
     setGeometry(wanted);
     grid_.rows = BoardRows(grid_.columns, height, rowHeight_, MemberCount());
     PaintAll();
+    // Other cards are visible now: they are followed live.
+    if (grid_.rows != before.rows || grid_.columns != before.columns) frame_.RebuildPushList(true);
   }
   splitter_->setGeometry(wanted.left() - kSplitterWidth, top, kSplitterWidth, height);
   show();
@@ -302,8 +305,6 @@ void QuoteBoard::DrawGrid1DrawCell(int column, int row, const QRect& cell) {
   const int index = column + row * grid_.columns;
   if (b == nullptr || b->memberCount == 0) {
     if (index != 0) return;
-    HFONT font =
-        CreateFontA(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, platform::GBK("宋体").c_str());
     const char* hint = b != nullptr ? "请向报价排板块中添加品种。" : "点击鼠标右键，在弹出的菜单中指定窗口内容。";
     Text(dc, fonts_->hint, Colour(24), platform::GBK(hint),
          RECT{cell.left() + 4, cell.top() + 4, cell.right() + 1 - 4, cell.bottom() + 1 - 4}, DT_WORDBREAK);
