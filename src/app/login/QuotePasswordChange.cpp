@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "app/InfoSession.h"
 #include "app/commands/ModalFlagScope.h"
@@ -93,12 +94,6 @@ void ReportPasswordChange(HWND owner, int code, const std::string& textGbk) {
   }
 }
 
-QuotePasswordChange::~QuotePasswordChange() { JoinWorker(); }
-
-void QuotePasswordChange::JoinWorker() {
-  if (worker_.joinable()) worker_.join();
-}
-
 void QuotePasswordChange::N73Click(const QuotePasswordSession& s) {
   if (s.connectionState == 0) {
     MessageBox(s.owner, "登录成功后才能修改密码。  ", "提示", MB_OK | MB_ICONINFORMATION | MB_TOPMOST);
@@ -122,8 +117,7 @@ void QuotePasswordChange::N73Click(const QuotePasswordSession& s) {
 }
 
 void QuotePasswordChange::StartAddressServerChange(const std::string& fresh) {
-  JoinWorker();  // the previous change has shown its result by now or soon
-  worker_ = std::thread(ChangeAtAddressServer, fresh);
+  std::thread(ChangeAtAddressServer, fresh).detach();
 }
 
 void QuotePasswordChange::ChangeThroughLibrary(const QuotePasswordSession& s, const std::string& current,

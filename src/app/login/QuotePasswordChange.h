@@ -10,7 +10,6 @@
 
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "platform/windows/WinTypes.h"
 
@@ -31,23 +30,15 @@ struct QuotePasswordSession {
 
 class QuotePasswordChange {
  public:
-  QuotePasswordChange() = default;
-  // Waits for a change still running at the address server.
-  ~QuotePasswordChange();
-  QuotePasswordChange(const QuotePasswordChange&) = delete;
-  QuotePasswordChange& operator=(const QuotePasswordChange&) = delete;
-
   // The menu item's handler.
   void N73Click(const QuotePasswordSession& session);
-  // The address-server change's worker has finished (tests).
-  bool WorkerRunning() const { return worker_.joinable(); }
-  void JoinWorker();
 
  private:
   void ChangeThroughLibrary(const QuotePasswordSession& s, const std::string& current, const std::string& fresh);
+  // The address-server change runs on a thread of its own that owns all it
+  // uses (its client, a copy of the password) and is not waited for: its
+  // result box is carried to the GUI thread, which must never wait for it.
   void StartAddressServerChange(const std::string& fresh);
-
-  std::thread worker_;
 };
 
 // The report of a change's result code with the server's text (GBK).
