@@ -146,6 +146,9 @@ class QuoteBoardSide {
   virtual void Relayout() {}
   // Takes the colour scheme's board colour and measures the board again.
   virtual void ApplyScheme() {}
+  // Takes its strip at the right of the page area (left, top, width,
+  // height) and returns the width it took (0 when hidden).
+  virtual int TakeRoom(int left, int top, int width, int height) { return 0; }
 };
 
 using ::ViewCall;

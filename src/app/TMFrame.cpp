@@ -13,7 +13,9 @@
 #include "app/FramePlacement.h"
 #include "app/FrameQuoteHost.h"
 #include "app/FrameReconnect.h"
+#include "app/board/QuoteBoard.h"
 #include "app/keydialogs/KeyDialogs.h"
+#include "app/login/QuotePasswordChange.h"
 #include "app/login/TClientRight.h"
 #include "app/pagebar/PageBar.h"
 #include "app/pagebar/PageCommands.h"
@@ -100,10 +102,11 @@ TMFrame* MainFrame() { return g_frame; }
 TMFrame::TMFrame(FrameParts parts)
     : platform::TForm(nullptr, 0),
       parts_(std::move(parts)),
+      ownBoard_(parts_.quoteBoard ? nullptr : std::make_unique<QuoteBoard>(*this)),
       trade_(parts_.trade ? *parts_.trade : standInTrade_),
       alarms_(parts_.alarms ? *parts_.alarms : standInAlarms_),
       agents_(parts_.agents ? *parts_.agents : frameAgents_),
-      board_(parts_.quoteBoard ? *parts_.quoteBoard : standInBoard_),
+      board_(parts_.quoteBoard ? *parts_.quoteBoard : *ownBoard_),
       dialogs_(parts_.dialogs ? *parts_.dialogs : standInDialogs_) {
   g_frame = this;
   quoteHost_ = std::make_unique<FrameQuoteHost>(*this, [this]() -> TMultiViewMain* {
@@ -207,6 +210,8 @@ void TMFrame::FormCreate() {
   const std::string boardBlock = mkt::ProfileString(setting, "Parameter", "QuoteBlock", "");
   BoardBlock_ = boardBlock.empty() ? nullptr : Blocks_->FindBlockByName(boardBlock.c_str());
   BoardBlockId_ = BoardBlock_ != nullptr ? static_cast<BlockRecord*>(BoardBlock_)->id : -1;
+  board_.ApplyScheme();
+  board_.Relayout();
 
   alarms_.Create(Handle());
   LookUpStatusIndices();
@@ -253,10 +258,26 @@ void TMFrame::FormShow() {
 
 QRect TMFrame::PageAreaBesideTrade() {
   QRect area = chrome_->PageArea();
+  const int board = board_.TakeRoom(area.left(), area.top(), area.width(), area.height());
+  area.setWidth(std::max(0, area.width() - board));
   trade_.PlacePanel(area.left(), area.top(), area.width(), area.height());
   const int docked = trade_.DockedPanelHeight();
   if (docked > 0) area.setHeight(std::max(0, area.height() - docked));
   return area;
+}
+
+void TMFrame::RefitPage() {
+  if (auto* pages = dynamic_cast<FramePages*>(PageWindow_.get())) {
+    pages->Refit();
+  } else {
+    PageAreaBesideTrade();
+  }
+}
+
+void TMFrame::SetQuoteBoardShown(bool on) {
+  quoteBoard_ = on;
+  if (menu_) menu_->SetChecked("Q1", on);
+  board_.Relayout();
 }
 
 void TMFrame::LookUpStatusIndices() {

@@ -56,6 +56,8 @@ class FrameMenus;
 class FrameLineTools;
 class FrameQuoteHost;
 class ReconnectAttempt;
+class QuoteBoard;
+class QuotePasswordChange;
 
 inline constexpr UINT UM_REQUEST_SYSTEM_MESSAGES = 2526;
 inline constexpr UINT UM_OPEN_TRADE_PANEL_AT_START = 2129;
@@ -194,6 +196,7 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   void SetWheelStamp(DWORD tick) { wheelStamp_ = tick; }
   DWORD WheelStamp() const { return wheelStamp_; }
   void SetOrderContract(const STKPTR& instrument) { OrderContract_ = instrument; }
+  STKPTR OrderContract() const { return OrderContract_; }
   // The page's room: the bars' area less the docked trading panel, which is placed on the way.
   QRect PageAreaBesideTrade();
   void SetNoticePeriods(int sort, int page, int refresh) {
@@ -208,6 +211,16 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   std::uint32_t CodeTableCountdown(int market) const { return codeCountdown_[market]; }
   std::uint32_t Market0Countdown() const { return market0Countdown_; }
   int BoardBlockId() const { return BoardBlockId_; }
+  void* BoardBlockRecord() const { return BoardBlock_; }
+  // The quote board: shown (报价排 checked), its column count, the board itself
+  // (null when a test put its own in its place).
+  bool QuoteBoardShown() const { return quoteBoard_; }
+  void SetQuoteBoardShown(bool on);
+  int QuoteColumns() const { return quoteCols_; }
+  void SetQuoteColumns(int columns) { quoteCols_ = columns; }
+  QuoteBoard* Board() const { return ownBoard_.get(); }
+  // The page and the board take their places again.
+  void RefitPage();
   void SetBoardBlock(void* block, int id) {
     BoardBlock_ = block;
     BoardBlockId_ = id;
@@ -353,6 +366,7 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   AlarmSide standInAlarms_;
   FrameAgents frameAgents_;
   QuoteBoardSide standInBoard_;
+  std::unique_ptr<QuoteBoard> ownBoard_;
   TradeSide& trade_;
   AlarmSide& alarms_;
   DataAgentSide& agents_;
@@ -428,6 +442,7 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   std::unique_ptr<PageCommands> pageMenus_;
   PageBar* pageBar_ = nullptr;  // a child of the frame
   std::unique_ptr<Thotkeydlg> hotkeyHelp_;
+  std::unique_ptr<QuotePasswordChange> passwordChange_;
   void CreatePageCommands();
   void RefreshPageMenu();
   PinyinExtras pinyinExtras_;

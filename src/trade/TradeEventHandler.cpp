@@ -171,10 +171,6 @@ std::string PriceText(double price) {
   return text;
 }
 
-bool IsOrderCancellable(const CKaloOrderField& order) {
-  return order.Status == tradecode::kPartTradedQueueing || order.Status == tradecode::kNoTradeQueueing;
-}
-
 NightTradeOrder CurrentNightTradeOrder() {
   const UtilSettings& settings = Settings();
   return {settings.resortTrade != 0, settings.beginMinute};
@@ -186,13 +182,7 @@ namespace {
 // by 3 ("21:05:00" -> "/1:05:00"), which puts them before "00:..".
 std::string TradeTimeKey(const char (&time)[9], const NightTradeOrder& night) {
   std::string key(time, strnlen(time, sizeof time));
-  if (!night.resort || key.size() < 5) return key;
-  const auto digit = [&](std::size_t i) {
-    return std::isdigit(static_cast<unsigned char>(key[i])) ? key[i] - '0' : -1;
-  };
-  const int h1 = digit(0), h2 = digit(1), m1 = digit(3), m2 = digit(4);
-  if (h1 < 0 || h2 < 0 || m1 < 0 || m2 < 0) return key;
-  if ((h1 * 10 + h2) * 60 + m1 * 10 + m2 >= night.beginMinute) key[0] = static_cast<char>(key[0] - 3);
+  if (night.resort && MinuteOfDayOfText(key.c_str()) >= night.beginMinute) ShiftFirstDigit(key, -3);
   return key;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/windows/WinTypes.h"
+#include "trade/OrderRecordText.h"
 #include "trade/TradeLog.h"
 #include "trade/TradeSession.h"
 
@@ -112,8 +113,6 @@ std::string DirectionText(char direction);
 std::string OffsetText(char offset);
 std::string HedgeShortName(char hedge);
 std::string PriceText(double price);
-// Whether the order is still queueing, so that it can be cancelled.
-bool IsOrderCancellable(const CKaloOrderField& order);
 // Trade times "hh:mm:ss" in trading-day order: with the night re-sort on,
 // times at or after the night start (minutes after midnight) come before the
 // day's other times, as the night session opens the trading day; equal times

@@ -65,6 +65,7 @@ class FrameMenuSide : public MenuSide {
   void ToggleTradingPanel() override { frame_.ToolButtonClick(14, false); }
   void SetAlarmSwitch(bool on) override { frame_.SetAlarmSwitch(on); }
   void SetReportGrid(bool on) override { frame_.SetReportGrid(on); }
+  void SetQuoteBoard(bool on) override { frame_.SetQuoteBoardShown(on); }
   HWND Owner() const override { return frame_.Handle(); }
   bool Connected() const override { return frame_.GetConnectionState() == 3; }
   std::string KeyText(int command) const override { return HotkeyText(HotKeys().OfCommand(command)); }

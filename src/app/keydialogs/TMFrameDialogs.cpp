@@ -3,18 +3,26 @@
 
 #include "app/InfoSession.h"
 #include "app/TMFrame.h"
+
+#include <string.h>  // explicit_bzero
+
+#include "app/about/TAboutBox.h"
+#include "app/about/Trighrbox.h"
 #include "app/commands/ModalFlagScope.h"
 #include "app/keydialogs/KeyDialogs.h"
 #include "app/keys/HotKeyTable.h"
 #include "app/keys/HotkeyCaptions.h"
+#include "app/login/QuotePasswordChange.h"
 #include "app/options/TQuoteOptionDlg.h"
 #include "app/wizard/WizardMatcher.h"
 #include "kline/TCaptureDlg.h"
 #include "market/ProfileAccess.h"
 #include "market/UtilSettings.h"
 #include "net/InfoRequestService.h"
+#include "net/LoginState.h"
 #include "pages/ViewHistory.h"
 #include "platform/clock/Clock.h"
+#include "platform/shell/BuildNumber.h"
 #include "platform/windows/WinMessages.h"
 #include "quotes/BlockDialogs.h"
 
@@ -98,8 +106,28 @@ void TMFrame::ShowDialog(MenuCommand command) {
       capture.ShowModal();
       return;
     }
+    case MenuCommand::kChangePassword: {
+      if (!passwordChange_) passwordChange_ = std::make_unique<QuotePasswordChange>();
+      QuotePasswordSession session;
+      session.ownerWidget = this;
+      session.owner = Handle();
+      session.connectionState = GetConnectionState();
+      session.userName.assign(UserName_, strnlen(UserName_, sizeof UserName_));
+      session.password.assign(Password_, strnlen(Password_, sizeof Password_));
+      session.info = info_.get();
+      passwordChange_->N73Click(session);
+      explicit_bzero(session.password.data(), session.password.size());
+      return;
+    }
+    case MenuCommand::kUserInfo:
+      ShowUserInfoBox(this, Handle(), GetConnectionState() != 0,
+                      std::string(UserName_, strnlen(UserName_, sizeof UserName_)), CurrentLogin().accountDate);
+      return;
+    case MenuCommand::kAbout:
+      ShowAboutBox(this, Handle(), platform::BuildNumber());
+      return;
     default:
-      return;  // the dialogs of other parts (alarms, password, about, ...)
+      return;  // the dialogs of other parts
   }
 }
 

@@ -8,6 +8,7 @@
 #include "net/ESock.h"
 #include "net/InfoConnect.h"
 #include "net/InfoSettings.h"
+#include "platform/sockets/LoopbackPeer.h"
 #include "platform/sockets/WinSock.h"
 #include "platform/text/GbkCodec.h"
 #include "platform/windows/WinApi.h"
@@ -17,23 +18,7 @@ namespace {
 
 constexpr UINT kErrorBox = MB_OK | MB_ICONERROR | MB_TOPMOST;
 constexpr std::size_t kReplyBytes = 512;
-
-const char* ListenerErrorText(int error) {
-  switch (error) {
-    case kListenerStartup:
-      return "网络初始化失败(1)，无法登录服务器。  ";
-    case kListenerSocket:
-      return "网络初始化失败(2)，无法登录服务器。  ";
-    case kListenerNoPort:
-      return "网络错误，没有可用的端口。无法登录服务器。  ";
-    case kListenerListen:
-      return "网络初始化失败(3)，无法登录服务器。  ";
-    case kListenerAccept:
-      return "网络初始化失败(4)，无法登录服务器。  ";
-    default:
-      return "网络初始化失败(5)，无法登录服务器。  ";
-  }
-}
+constexpr const char* kLoginPurpose = "登录服务器";
 
 void ShowError(HWND owner, const char* text) { MessageBox(owner, text, "错误", kErrorBox); }
 
@@ -66,8 +51,18 @@ class RelaySocket final : public ESock {
   void OnClose(int) override {}
 };
 
-// Carries the request line to the login server and returns its reply; 0 or
-// the number of the failure text (6 to 9).
+}  // namespace
+
+std::string ListenerErrorText(int error, const char* purpose) {
+  const int number = error == kListenerStartup  ? 1
+                     : error == kListenerSocket ? 2
+                     : error == kListenerListen ? 3
+                     : error == kListenerAccept ? 4
+                                                : 5;
+  if (error == kListenerNoPort) return std::string("网络错误，没有可用的端口。无法") + purpose + "。  ";
+  return "网络初始化失败(" + std::to_string(number) + ")，无法" + purpose + "。  ";
+}
+
 int CarryRequest(const VerifyTarget& target, const std::string& line, std::string* reply) {
   RelaySocket sock;
   if (!sock.Create()) return 6;
@@ -88,9 +83,8 @@ int CarryRequest(const VerifyTarget& target, const std::string& line, std::strin
   return 0;
 }
 
-}  // namespace
-
-LoopbackListener::LoopbackListener(int waitMs) : waitMs_(waitMs) {
+LoopbackListener::LoopbackListener(int waitMs, int firstPort, PeerCheck check)
+    : waitMs_(waitMs), firstPort_(firstPort), peerCheck_(std::move(check)) {
   thread_ = std::thread([this] { Run(); });
 }
 
@@ -119,26 +113,39 @@ void LoopbackListener::Run() {
   } sockets;
   sockets.listener = socket(AF_INET_WS, SOCK_STREAM_WS, IPPROTO_TCP_WS);
   if (sockets.listener == INVALID_SOCKET) return Finish(kListenerSocket);
-  // The first free port from 1024: the ports below it need privileges.
   SOCKADDR_IN_WS address{};
   address.sin_family = AF_INET_WS;
   address.sin_addr = inet_addr("127.0.0.1");
-  int port = kFirstPort;
+  int port = firstPort_;
   for (; port <= 65535; ++port) {
     address.sin_port = htons(static_cast<std::uint16_t>(port));
     if (bind(sockets.listener, &address, sizeof address) == 0) break;
   }
   if (port > 65535) return Finish(kListenerNoPort);
   if (listen(sockets.listener, 5) != 0) return Finish(kListenerListen);
-  const DWORD timeout = static_cast<DWORD>(waitMs_);
-  setsockopt(sockets.listener, SOL_SOCKET_WS, SO_RCVTIMEO_WS, reinterpret_cast<const char*>(&timeout), sizeof timeout);
   {
     std::lock_guard lock(mutex_);
     port_ = port;
     changed_.notify_all();
   }
-  sockets.peer = accept(sockets.listener, nullptr, nullptr);
-  if (sockets.peer == INVALID_SOCKET) return Finish(kListenerAccept);
+  // Only the library inside this program may hand its line over: another
+  // local program's connection is closed unread and the wait goes on.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs_);
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return Finish(kListenerAccept);
+    const DWORD timeout = static_cast<DWORD>(left.count());
+    setsockopt(sockets.listener, SOL_SOCKET_WS, SO_RCVTIMEO_WS, reinterpret_cast<const char*>(&timeout),
+               sizeof timeout);
+    sockets.peer = accept(sockets.listener, nullptr, nullptr);
+    if (sockets.peer == INVALID_SOCKET) return Finish(kListenerAccept);
+    if (peerCheck_(sockets.peer)) break;
+    ++strangers_;
+    closesocket(sockets.peer);
+    sockets.peer = INVALID_SOCKET;
+  }
+  const DWORD timeout = static_cast<DWORD>(waitMs_);
   setsockopt(sockets.peer, SOL_SOCKET_WS, SO_RCVTIMEO_WS, reinterpret_cast<const char*>(&timeout), sizeof timeout);
   std::array<char, kMaxLine + 1> line{};
   std::size_t used = 0;
@@ -208,13 +215,13 @@ bool VerifyAccount(AccountVerifyFn verify, const VerifyTarget& target, HWND owne
   int error = kListenerOk;
   const int port = listener.WaitForPort(&error);
   if (port == 0) {
-    ShowError(owner, ListenerErrorText(error));
+    ShowError(owner, ListenerErrorText(error, kLoginPurpose).c_str());
     return false;
   }
   verify(buffer, user.c_str(), password.c_str(), "127.0.0.1", port, 8);  // its answer comes through us
   std::string line;
   if (!listener.WaitForLine(&line, &error)) {
-    ShowError(owner, ListenerErrorText(error));
+    ShowError(owner, ListenerErrorText(error, kLoginPurpose).c_str());
     return false;
   }
   std::string reply;

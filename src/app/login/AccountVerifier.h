@@ -8,11 +8,13 @@
 #include <array>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
 
 #include "net/AccountLibrary.h"
+#include "platform/sockets/LoopbackPeer.h"
 #include "platform/windows/WinTypes.h"
 
 namespace app {
@@ -30,14 +32,21 @@ enum ListenerError {
 
 // Catches one request line of the account library on 127.0.0.1. The line
 // holds at most kMaxLine bytes and its line feed; a longer one is refused
-// (kListenerReceive) rather than cut.
+// (kListenerReceive) rather than cut. Only a peer socket of this process is
+// served; other connections are closed unread.
 class LoopbackListener {
  public:
+  // The first port tried; the ports below 1024 need privileges here.
   static constexpr int kFirstPort = 1024;
   static constexpr std::size_t kMaxLine = 127;
 
-  // waitMs bounds the accept and every receive.
-  explicit LoopbackListener(int waitMs);
+  // Whether an accepted connection comes from the expected peer.
+  using PeerCheck = std::function<bool(SOCKET)>;
+
+  // waitMs bounds the wait for the expected peer and every receive; the
+  // port is the first free one from firstPort up.
+  explicit LoopbackListener(int waitMs, int firstPort = kFirstPort,
+                            PeerCheck check = platform::LoopbackPeerInThisProcess);
   ~LoopbackListener();
   LoopbackListener(const LoopbackListener&) = delete;
   LoopbackListener& operator=(const LoopbackListener&) = delete;
@@ -48,12 +57,17 @@ class LoopbackListener {
   // Waits until the line arrived or an error is known (the accept and the
   // receives are bounded, so this ends). True with the line (its line feed kept).
   bool WaitForLine(std::string* line, int* error);
+  // Connections turned away so far.
+  int Strangers() const { return strangers_.load(); }
 
  private:
   void Run();
   void Finish(int error);
 
   const int waitMs_;
+  const int firstPort_;
+  const PeerCheck peerCheck_;
+  std::atomic<int> strangers_{0};
   std::mutex mutex_;
   std::condition_variable changed_;
   int port_ = 0;
@@ -78,6 +92,13 @@ struct VerifyTarget {
   std::string loginServer;  // .\SERVER.INI [Server] LoginServer
   int loginPort = 0;
 };
+
+// The text of a listener error, for the purpose ("登录服务器", "修改密码").
+std::string ListenerErrorText(int error, const char* purpose);
+// Carries the request line to target's login server over the program's own
+// connection (proxy or relay as configured) and returns its reply line; 0 or
+// the number of the failure text (6 socket, 7 connect, 8 send, 9 receive).
+int CarryRequest(const VerifyTarget& target, const std::string& line, std::string* reply);
 
 // True when the login may go on. Refusals and errors were shown to the user.
 bool VerifyAccount(AccountVerifyFn verify, const VerifyTarget& target, HWND owner);

@@ -1,14 +1,19 @@
 #include "app/trade/ProgramTradeSide.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QResizeEvent>
 #include <algorithm>
 
 #include "app/TMFrame.h"
+#include "controls/EditCues.h"
 #include "market/UtilSettings.h"
+#include "platform/shell/ShellHost.h"
 #include "platform/text/GbkCodec.h"
+#include "platform/windows/WinApi.h"
 #include "trade/TradeLink.h"
 #include "trade/TraderDll.h"
+#include "tradeui/TradePanelView.h"
 #include "tradeui/TradingSession.h"
 
 namespace app {
@@ -41,6 +46,23 @@ void ProgramTradeSide::CreatePanel(TMFrame& frame) {
   paths.dataPrefix = ForwardSlashes(Settings().userFolder);
   session_ = std::make_unique<tradeui::TradingSession>(&frame, frame.Handle(), *market_, paths);
   session_->Create();
+  AddPanelCues(frame);
+}
+
+void ProgramTradeSide::AddPanelCues(TMFrame& frame) {
+  tradeui::TradePanelView& view = session_->View();
+  if (view.entry != nullptr && view.entry->contract != nullptr)
+    controls::InstallCueText(view.entry->contract->lineEdit(), QString::fromUtf8(" 请选择合约"));
+  // The broker's text decides the address: only http(s) leaves the program.
+  const HWND owner = frame.Handle();
+  controls::InstallTextLinks(
+      view.notice,
+      [owner](const std::string& address) {
+        platform::ShellHost* shell = platform::CurrentShellHost();
+        if (platform::IsWebAddress(address) && shell != nullptr && shell->OpenUrl(address)) return;
+        MessageBox(owner, "无法启动浏览器。  ", "错误", MB_OK | MB_ICONERROR);
+      },
+      [owner] { MessageBox(owner, "链接地址太长。  ", "错误", MB_OK | MB_ICONWARNING); });
 }
 
 int ProgramTradeSide::DockedPanelHeight() { return session_ ? session_->DockedHeight() : 0; }

@@ -58,6 +58,8 @@ class ProgramTradeSide final : public TradeSide {
   tradeui::TradingSession* Session() { return session_.get(); }
 
  private:
+  // The contract edit's cue text and the settlement confirmation's links.
+  void AddPanelCues(TMFrame& frame);
   std::unique_ptr<tradeui::MarketTables> market_;
   std::unique_ptr<tradeui::TradingSession> session_;
   std::string priceText_;

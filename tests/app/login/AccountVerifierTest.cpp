@@ -16,21 +16,6 @@ namespace {
 
 using app::LoopbackListener;
 
-// Connects to 127.0.0.1:port and sends bytes (test side, plain sockets).
-void SendTo(int port, const std::string& bytes) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<std::uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0)
-    ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-  char drain[16];
-  while (::recv(fd, drain, sizeof drain, 0) > 0) {
-  }
-  ::close(fd);
-}
-
 TEST(LoopbackListenerTest, LinesWithinTheBoundArriveLongerOnesAreRefused) {
   struct Row {
     std::string bytes;
