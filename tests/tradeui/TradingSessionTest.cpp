@@ -157,10 +157,12 @@ class TradingSessionTest : public ::testing::Test {
     for (const auto& l : lines) n += l.rfind(prefix, 0) == 0;
     return n;
   }
+  // A contract picked asks for its openable volume: the answer is taken in.
   void Order(const char* contract, const char* price, const char* volume) {
     View().entry->contract->setCurrentText(contract);
     View().entry->price->setText(QString::fromUtf8(price));
     View().entry->volume->setText(volume);
+    Pump();
   }
 
   platform::TestDriver driver_;
