@@ -103,6 +103,36 @@ class ChevronButton : public QPushButton {
   }
 };
 
+// The splitter over the docked panel: the connection banner while the trade
+// connection is lost.
+class BannerStrip : public QWidget {
+ public:
+  BannerStrip(QWidget* parent, TradePanelView& panel) : QWidget(parent), panel_(panel) {
+    setObjectName("Splitter2");
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(236, 240, 248));
+    setPalette(pal);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), palette().color(QPalette::Window));
+    const int state = panel_.connectionSource ? panel_.connectionSource() : 0;
+    if (state >= 0) return;
+    QFont f(QStringLiteral("宋体"));
+    f.setPixelSize(15);
+    p.setFont(f);
+    p.setPen(QColor(255, 0, 0));
+    p.drawText(QRect(0, 0, width() - 2, height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+               QString::fromStdString(ConnectionBanner(state)));
+  }
+
+ private:
+  TradePanelView& panel_;
+};
+
 }  // namespace
 
 std::string ConnectionBanner(int state) {
@@ -164,6 +194,21 @@ TradePanelView::TradePanelView(QWidget* parent) : QWidget(parent) {
   setMouseTracking(true);
   buildLoginPage();
   buildPages();
+  if (parent != nullptr) {
+    banner = new BannerStrip(parent, *this);
+    banner->hide();
+  }
+}
+
+void TradePanelView::PlaceBanner() {
+  if (banner == nullptr) return;
+  const int h = bannerHeightSource ? bannerHeightSource() : 10;
+  const bool on = docked_ && isVisible() && h > 0;
+  banner->setVisible(on);
+  if (!on) return;
+  banner->setGeometry(x(), y() - h, width(), h);
+  banner->raise();
+  banner->update();
 }
 
 TradePanelView::~TradePanelView() = default;
@@ -229,6 +274,12 @@ void TradePanelView::buildLoginPage() {
   connect(backspace, &QPushButton::clicked, this, [this] {
     if (password->isEnabled()) password->setText(Q(KeypadType(password->text().toStdString(), '\b')));
   });
+  disclaimer = new QLabel(Q("免责条款"), g);
+  disclaimer->setObjectName("Label27");
+  disclaimer->setGeometry(370, 152, 90, 20);
+  disclaimer->setStyleSheet("color:rgb(0,0,255);text-decoration:underline;");
+  disclaimer->setCursor(Qt::PointingHandCursor);
+  disclaimer->installEventFilter(this);
   status = new QLabel(loginForm_);
   status->setObjectName("Label10");
   status->setAlignment(Qt::AlignCenter);
@@ -308,6 +359,54 @@ void TradePanelView::buildPages() {
   lists = new ListsArea(this);
   pageStandIn = new QLabel(this);
   pageStandIn->setAlignment(Qt::AlignCenter);
+  helpPage = new QWidget(this);
+  helpPage->setObjectName("Panel25");
+  helpPage->setAutoFillBackground(true);
+  QPalette white = helpPage->palette();
+  white.setColor(QPalette::Window, Qt::white);
+  helpPage->setPalette(white);
+  for (QLabel** link : {&webLink, &helpLink}) {
+    *link = new QLabel(helpPage);
+    (*link)->setStyleSheet("color:rgb(0,0,255);text-decoration:underline;");
+    (*link)->setCursor(Qt::PointingHandCursor);
+    (*link)->installEventFilter(this);
+  }
+  webLink->setObjectName("Label38");
+  helpLink->setObjectName("Label41");
+  SetHelpTexts({"卡洛星盘 期货交易终端"}, "", "");
+}
+
+void TradePanelView::SetHelpTexts(const std::vector<std::string>& lines, const std::string& web,
+                                  const std::string& help) {
+  for (QLabel* old : helpPage->findChildren<QLabel*>("HelpLine")) delete old;
+  int y = 12;
+  for (const std::string& line : lines) {
+    auto* l = new QLabel(Q(line), helpPage);
+    l->setObjectName("HelpLine");
+    l->setGeometry(16, y, 560, 20);
+    l->show();
+    y += 24;
+  }
+  webLink->setText(Q(web));
+  webLink->setGeometry(16, y, 560, 20);
+  webLink->setVisible(!web.empty());
+  helpLink->setText(Q(help));
+  helpLink->setGeometry(16, y + 24, 560, 20);
+  helpLink->setVisible(!help.empty());
+}
+
+bool TradePanelView::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonRelease) {
+    if (watched == disclaimer && onDisclaimer) {
+      onDisclaimer();
+      return true;
+    }
+    if ((watched == webLink || watched == helpLink) && onOpenAddress) {
+      onOpenAddress(static_cast<QLabel*>(watched)->text().toStdString());
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void TradePanelView::SetDrawnCode(const DrawnCode& c) {
@@ -349,6 +448,18 @@ void TradePanelView::SetText(TradeText control, const std::string& utf8, TextCol
       entry->note->setText(Q(utf8));
       entry->note->setStyleSheet(css);
       break;
+    case TradeText::kKeyboardVolume:
+      keyboard->openable->setText(Q(utf8));
+      break;
+    case TradeText::kKeyboardFunds:
+      keyboard->funds->setText(Q(utf8));
+      break;
+    case TradeText::kFastVolume:
+      fast->openable->setText(Q(utf8));
+      break;
+    case TradeText::kFastFunds:
+      fast->funds->setText(Q(utf8));
+      break;
     default:
       break;
   }
@@ -362,6 +473,7 @@ std::string TradePanelView::Text(TradeText control) const {
 void TradePanelView::ShowPage(int page) {
   page_ = page;
   Relayout();
+  if (onPageLaidOut) onPageLaidOut();
   if (onPageShown) onPageShown(page);
 }
 
@@ -424,10 +536,9 @@ void TradePanelView::Relayout() {
   place(collapse, (uiMode_ == 0 || uiMode_ == 1) ? geometry_.collapse : Box{});
   const bool listPage = page_ == 12 || page_ == 13 || page_ == 14 || page_ == 15 || page_ == 22;
   place(lists, listPage ? geometry_.lists : Box{});
-  place(pageStandIn, geometry_.pageControl);
-  if (geometry_.pageControl.visible) {
-    pageStandIn->setText(Q(page_ == 16 ? "查询" : page_ == 17 ? "银期转帐" : "帮助及说明"));
-  }
+  place(pageStandIn, page_ == 19 ? Box{} : geometry_.pageControl);
+  place(helpPage, page_ == 19 ? geometry_.pageControl : Box{});
+  if (geometry_.pageControl.visible) pageStandIn->setText(Q(page_ == 16 ? "查询" : "银期转帐"));
   if (listPage) lists->LayOut(page_, sideBySide_, first_, second_, pPercent_, pPercentWidth_);
   // Panel11Resize: the group centred, the status line under it as wide.
   if (geometry_.loginForm.visible) {
@@ -455,10 +566,14 @@ void TradePanelView::Relayout() {
     checkConfirm->setGeometry(w / 2 - 64 - 2, h - 30, 64, 24);
   }
   if (geometry_.treeIndex >= 0) selectTreeQuietly(geometry_.treeIndex);
+  PlaceBanner();
   update();
 }
 
 void TradePanelView::resizeEvent(QResizeEvent*) { Relayout(); }
+void TradePanelView::moveEvent(QMoveEvent*) { PlaceBanner(); }
+void TradePanelView::showEvent(QShowEvent*) { PlaceBanner(); }
+void TradePanelView::hideEvent(QHideEvent*) { PlaceBanner(); }
 
 void TradePanelView::paintEvent(QPaintEvent*) {
   QPainter p(this);

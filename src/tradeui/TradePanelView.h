@@ -127,7 +127,15 @@ class TradePanelView : public QWidget, public TradeView {
   KeyboardOrderPanel* keyboard = nullptr;
   FastOrderPanel* fast = nullptr;
   ListsArea* lists = nullptr;
-  QLabel* pageStandIn = nullptr;  // queries, bank and help pages
+  QLabel* pageStandIn = nullptr;  // queries and bank pages
+  QLabel* disclaimer = nullptr;   // Label27 on the login page
+  QWidget* helpPage = nullptr;    // Panel25 (page 19)
+  QLabel* webLink = nullptr;      // Label38
+  QLabel* helpLink = nullptr;     // Label41
+  // The help page's lines and its two addresses (empty: the line is hidden).
+  void SetHelpTexts(const std::vector<std::string>& lines, const std::string& web, const std::string& help);
+  std::function<void()> onDisclaimer;
+  std::function<void(const std::string& address)> onOpenAddress;
 
   // What the view hands to the session.
   std::function<void()> onLogin, onConfirm, onNoticeExit, onCheckConfirm, onLoginExit;
@@ -139,14 +147,23 @@ class TradePanelView : public QWidget, public TradeView {
   std::function<void()> refillOrders, refillTrades, onContractsChanged;
   std::function<void(QRect)> onFloatingMoved;
   std::function<void(int page)> onPageShown;
+  std::function<void()> onPageLaidOut;  // the session's own, beside the page's observers
   // The trade connection's state as the event handler keeps it (below 0: lost).
   std::function<int()> connectionSource;
+  // The splitter strip over the docked panel (Splitter2) and its height.
+  QWidget* banner = nullptr;
+  std::function<int()> bannerHeightSource;
+  void PlaceBanner();
   // F1-F9 inside the panel: true when the key was taken.
   std::function<bool(int functionKey)> onFunctionKey;
 
  protected:
   void paintEvent(QPaintEvent*) override;
   void resizeEvent(QResizeEvent*) override;
+  void moveEvent(QMoveEvent*) override;
+  void showEvent(QShowEvent*) override;
+  void hideEvent(QHideEvent*) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void mousePressEvent(QMouseEvent*) override;
   void mouseMoveEvent(QMouseEvent*) override;
   void mouseReleaseEvent(QMouseEvent*) override;

@@ -21,6 +21,7 @@
 #include "platform/clock/Clock.h"
 #include "platform/profile/Profile.h"
 #include "platform/shell/DialogHost.h"
+#include "platform/shell/ShellHost.h"
 #include "platform/text/GbkCodec.h"
 #include "platform/windows/MessageQueue.h"
 #include "platform/windows/WinMessages.h"
@@ -181,6 +182,14 @@ void TradingSession::wireView() {
   v.onTreeChanged = [this](int index) { ShowTradePage(index); };
   v.onFunctionKey = [this](int f) { return FunctionKey(f); };
   v.connectionSource = [this] { return handler_.Model().connectionState; };
+  v.bannerHeightSource = [this] { return handler_.Model().page >= 12 ? handler_.Model().bannerHeight : 0; };
+  // The banner's height follows the connection: the page area follows it.
+  v.onPageLaidOut = [this] {
+    const int height = DockedHeight();
+    if (height == lastDockedTotal_) return;
+    lastDockedTotal_ = height;
+    market_.PanelChanged();
+  };
   // A splitter drag keeps the positions part's share for this login; the
   // layout reads the first part's share, so the split moves again when the
   // positions come first (kept as the stored files expect it).
@@ -191,6 +200,17 @@ void TradingSession::wireView() {
     view_->Relayout();
   };
   v.onCollapse = [this] { CollapseClick(true); };
+  v.onDisclaimer = [this] {
+    if (onDisclaimer) onDisclaimer();
+  };
+  // The help page's addresses: the browser first, then the address itself.
+  v.onOpenAddress = [this](const std::string& address) {
+    if (address.empty()) return;
+    if (ShellExecuteA(window_, "open", "IEXPLORE.EXE", address.c_str(), nullptr, SW_SHOWNORMAL) > 32) return;
+    if (ShellExecuteA(window_, "open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL) > 32) return;
+    ::MessageBox(window_, "无法启动浏览器。  ", "错误", MB_ICONERROR);
+    RefocusTradePanel();
+  };
   v.refillOrders = [this] { RefillLists(); };
   v.refillTrades = [this] { RefillLists(); };
   v.onContractsChanged = [this] {
@@ -209,6 +229,24 @@ void TradingSession::wireView() {
 
 std::string TradingSession::PerAccountIni() const {
   return AccountFilePath(paths_.dataPrefix, handler_.Model().investorId, "Consign.ini");
+}
+
+void TradingSession::loadHelpTexts() {
+  // The lines and the two addresses of the help page are the installation's.
+  const std::string ini = InstallIni();
+  std::vector<std::string> lines;
+  char text[256];
+  for (int i = 1; i <= 8; ++i) {
+    const std::string key = "Line" + std::to_string(i);
+    GetPrivateProfileString("Help", key.c_str(), "", text, sizeof text, ini.c_str());
+    if (text[0] == '\0') break;
+    lines.push_back(GbkToUtf8(text));
+  }
+  if (lines.empty()) lines = {"卡洛星盘 期货交易终端", "交易服务由您的期货公司提供，行情仅供参考。"};
+  GetPrivateProfileString("Help", "Web", "", text, sizeof text, ini.c_str());
+  const std::string web = GbkToUtf8(text);
+  GetPrivateProfileString("Help", "HelpAddress", "", text, sizeof text, ini.c_str());
+  view_->SetHelpTexts(lines, web, GbkToUtf8(text));
 }
 
 void TradingSession::setPage(int page) {
@@ -242,6 +280,11 @@ void TradingSession::SetTradePanelState(int state) {
       ++serverCount_;
     }
     login_ = LoadLoginPageSettings(InstallIni(), UserIni(), tradeSystem_, serverCount_);
+    char advert[256] = {};
+    GetPrivateProfileString("UserInfo", "TradeAD", "", advert, sizeof advert,
+                            (paths_.cfgFolder + "usersetting.ini").c_str());
+    v.disclaimer->setText(Q(advert[0] != '\0' ? GbkToUtf8(advert) : std::string("免责条款")));
+    loadHelpTexts();
     if (login_.noSK == 1 && v.securityType->count() == 2) v.securityType->removeItem(1);
     desk_.Automation().Tasks().RemoveAll();
     if (serverCount_ > 0) v.servers->setCurrentRow(login_.server);
@@ -535,7 +578,10 @@ void TradingSession::OpenTradePanel() {
   if (!shown_) ToggleTradingPanel();
 }
 
-int TradingSession::DockedHeight() const { return shown_ && view_->Docked() ? dockedHeight_ : 0; }
+int TradingSession::DockedHeight() const {
+  if (!shown_ || !view_->Docked()) return 0;
+  return dockedHeight_ + (view_->bannerHeightSource ? view_->bannerHeightSource() : 0);
+}
 
 void TradingSession::PlaceInFrame(int left, int top, int width, int height) {
   area_ = QRect(left, top, width, height);

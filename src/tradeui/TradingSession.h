@@ -198,6 +198,7 @@ class TradingSession final : private TradeFrame,
   // What the order panels ask of the main window and of later parts.
   std::function<void()> onConditionOrder;  // the condition-order dialog
   std::function<void()> onCancelAll;       // cancel every working order
+  std::function<void()> onDisclaimer;      // the trade disclaimer window
   std::function<void(std::uint32_t item)> onShowContract;  // the active view follows the contract
   std::function<bool()> focusInLists;      // the focus is on a positions, orders or trades list
   std::function<std::uint32_t()> activeInstrument;  // the active view's instrument (kNoOrderContract: none)
@@ -300,6 +301,7 @@ class TradingSession final : private TradeFrame,
   std::string priceWordText(int kind) const;
   void resetOrderPanels();
   void updateQuickDeal();
+  void loadHelpTexts();
   void setPage(int page);
   void refillPositions();
   void storeLayoutKeys(const std::string& ini);
@@ -331,6 +333,7 @@ class TradingSession final : private TradeFrame,
   int priceKindStd_ = 0;
   int priceKindKbd_ = 0;
   int grapPriceMode_ = 0;
+  int lastDockedTotal_ = 0;
   bool quiet_ = false;  // handlers detached while the program sets fields
   class KeyRouter;
   QObject* keys_ = nullptr;  // the application's key filter of the panels

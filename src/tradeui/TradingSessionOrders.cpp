@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_set>
 
 #include "platform/clock/Clock.h"
 #include "platform/profile/Profile.h"
@@ -75,27 +76,37 @@ constexpr int kFastVolumeMax = 100;
 
 class TradingSession::KeyRouter : public QObject {
  public:
-  explicit KeyRouter(TradingSession& s) : s_(s) { qApp->installEventFilter(this); }
+  KeyRouter(TradingSession& s, std::initializer_list<QWidget*> panels) : s_(s) {
+    // The controls of the entry panels; a key that one of them leaves goes
+    // on to its parents, which are not asked again.
+    for (QWidget* panel : panels)
+      for (QWidget* w : panel->findChildren<QWidget*>())
+        if (w->focusPolicy() != Qt::NoFocus) controls_.insert(w);
+    qApp->installEventFilter(this);
+  }
   ~KeyRouter() override { qApp->removeEventFilter(this); }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() != QEvent::KeyPress || platform::ModalFlag() != 0) return false;
     auto* key = static_cast<QKeyEvent*>(event);
+    const bool keypad = (key->modifiers() & Qt::KeypadModifier) != 0;
     QWidget* focus = QApplication::focusWidget();
-    // Each key press reaches the filter once per receiver on its way up: take the first.
-    if (watched != focus && !(focus == nullptr && watched == QApplication::activeWindow())) return false;
-    return s_.OrderPanelKey(focus, key->key(), (key->modifiers() & Qt::KeypadModifier) != 0);
+    if (controls_.count(watched) != 0) return s_.OrderPanelKey(static_cast<QWidget*>(watched), key->key(), keypad);
+    // Elsewhere only the focus window's own key counts, once.
+    if (watched != focus || focus == nullptr) return false;
+    return s_.OrderPanelKey(focus, key->key(), keypad);
   }
 
  private:
   TradingSession& s_;
+  std::unordered_set<QObject*> controls_;
 };
 
 // ---- Wiring.
 
 void TradingSession::wireOrderPanels() {
-  keys_ = new KeyRouter(*this);
+  keys_ = new KeyRouter(*this, {view_->entry, view_->keyboard, view_->fast, quickDeal_});
   StandardOrderPanel& e = *view_->entry;
   e.contract->onDropDown = [this] { StdContractDropDown(); };
   e.contract->onExit = [this](bool byUser) { StdContractExit(byUser); };

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/TMFrame.h"
+#include "info/ServerMessages.h"
 #include "market/UtilSettings.h"
 #include "pages/ViewHistory.h"
 #include "platform/text/GbkCodec.h"
@@ -59,6 +60,7 @@ void ProgramTradeSide::CreatePanel(TMFrame& frame) {
     if (active == nullptr || active->Instrument().market == 255) return tradeui::kNoOrderContract;
     return active->Instrument().Value();
   };
+  session_->onDisclaimer = [&frame] { info::ShowTradeAdvert(&frame); };
   session_->Create();
 }
 
