@@ -296,6 +296,10 @@ void StandardOrderPanel::SetHints(const std::string& buyHint, const std::string&
 
 void StandardOrderPanel::SetPanelColour(std::uint32_t rgb) { Fill(this, rgb); }
 
+void StandardOrderPanel::mousePressEvent(QMouseEvent*) {
+  if (onPanelClick) onPanelClick();
+}
+
 void StandardOrderPanel::mouseMoveEvent(QMouseEvent*) {
   presets->hide();
   priceList->hide();
@@ -386,6 +390,10 @@ void KeyboardOrderPanel::ShowKeyLabels(bool on) {
 }
 
 void KeyboardOrderPanel::SetBlockFocused(bool focused) { Fill(block, focused ? 0xFCDE8B : 0xFFFFFF); }
+
+void KeyboardOrderPanel::mousePressEvent(QMouseEvent*) {
+  if (onPanelClick) onPanelClick();
+}
 
 void KeyboardOrderPanel::mouseMoveEvent(QMouseEvent*) {
   presets->hide();

@@ -106,9 +106,12 @@ class StandardOrderPanel : public QWidget {
   std::string BuyHint() const { return buy->hint; }
   std::string SellHint() const { return sell->hint; }
   void SetPanelColour(std::uint32_t rgb);
+  // A click on the panel or its labels: the focus goes back into it.
+  std::function<void()> onPanelClick;
 
  protected:
   void mouseMoveEvent(QMouseEvent*) override;
+  void mousePressEvent(QMouseEvent*) override;
 };
 
 // ---- The keyboard panel (Panel12).
@@ -139,9 +142,11 @@ class KeyboardOrderPanel : public QWidget {
   void ShowKeyLabels(bool on);
   // The block's colour while one of its buttons has the focus.
   void SetBlockFocused(bool focused);
+  std::function<void()> onPanelClick;
 
  protected:
   void mouseMoveEvent(QMouseEvent*) override;
+  void mousePressEvent(QMouseEvent*) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 };
 

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextEdit>
+#include <QPointer>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -133,6 +134,8 @@ TradingSession::TradingSession(QWidget* parent, HWND window, TradeMarket& market
                               paths_.dataPrefix}),
       manual_(handler_.Model(), handler_.Log(), desk_.Automation().Opening(), options_, *this, window),
       quickDeal_(new QuickDealBar(parent)) {
+  viewAlive_ = view_;
+  barAlive_ = quickDeal_;
   view_->hide();
   quickDeal_->hide();
   wireView();
@@ -141,6 +144,10 @@ TradingSession::TradingSession(QWidget* parent, HWND window, TradeMarket& market
 
 TradingSession::~TradingSession() {
   delete keys_;
+  // The widgets call back into the session: they go with it, unless their
+  // parent took them first.
+  if (barAlive_) delete quickDeal_;
+  if (viewAlive_) delete view_;
   secret_.Wipe();
 }
 
@@ -614,6 +621,14 @@ void TradingSession::RefocusTradePanel() {
 }
 
 void TradingSession::RefocusOrderPanel() {
+  // A control named before a box gets the focus back, once; else the contract.
+  if (QWidget* target = refocus_.data()) {
+    refocus_.clear();
+    if (target->isVisible()) {
+      target->setFocus();
+      return;
+    }
+  }
   if (uiMode_ == kUiFast) {
     view_->fast->contract->setFocus();
     return;

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <QPointer>
+
 #include "market/MarketRecords.h"
 #include "trade/AutoOrderServices.h"
 #include "trade/PositionBook.h"
@@ -334,6 +336,8 @@ class TradingSession final : private TradeFrame,
   int priceKindKbd_ = 0;
   int grapPriceMode_ = 0;
   int lastDockedTotal_ = 0;
+  QPointer<QWidget> refocus_;
+  QPointer<QWidget> viewAlive_, barAlive_;  // the control to focus after a box (the panel's tag)
   bool quiet_ = false;  // handlers detached while the program sets fields
   class KeyRouter;
   QObject* keys_ = nullptr;  // the application's key filter of the panels

@@ -145,6 +145,8 @@ void TradingSession::wireOrderPanels() {
   QObject::connect(e.condition, &QPushButton::clicked, view_, [this] {
     if (onConditionOrder) onConditionOrder();
   });
+  e.onPanelClick = [this] { RefocusOrderPanel(); };
+  view_->keyboard->onPanelClick = [this] { RefocusOrderPanel(); };
 
   KeyboardOrderPanel& k = *view_->keyboard;
   k.contract->onDropDown = [this] {
@@ -715,7 +717,8 @@ void TradingSession::KbdQuery(bool byUser) {
     const int word = PriceWordIndex(text);
     if (word < 0) {
       ::MessageBox(window_, "请填入正确的价格。  ", "提示", MB_ICONWARNING | MB_TOPMOST);
-      k.price->setFocus();
+      refocus_ = k.price;
+      RefocusOrderPanel();
       return;
     }
     int decimals = 2;

@@ -606,23 +606,22 @@ TEST_F(TradingSessionTest, StandardPanelHedgeDropDownQueryThrottleAndResetAfterA
   session_->StdQuery(true);
   EXPECT_EQ(e.note->text().toStdString(), "两次查询之间应间隔 10 秒。");
 
-  // Buy 1, close it: the panel goes back to "1.开仓" with the default volume.
+  // Buy 1, close it today: the panel goes back to "1.开仓" with the default volume.
   Order("rb2310", "3722", "1");
   driver_.Dialogs().AnswerBox(IDYES);
   session_->StdOrder(true);
   Pump();
-  e.offset->setCurrentIndex(2);
+  e.offset->setCurrentIndex(1);
   EXPECT_FALSE(e.query->isVisible());
   e.price->setText("3719");
   e.volume->setText("1");
   driver_.Dialogs().AnswerBox(IDYES);
   session_->StdOrder(false);
   Pump();
-  for (const auto& b : BoxTexts()) std::printf("box: %s\n", b.c_str());
   const CKaloOrderField* o = LastOrder(session_->Model());
   ASSERT_NE(o, nullptr);
   EXPECT_EQ(o->Direction, '1');
-  EXPECT_NE(o->OffsetFlag, '0');
+  EXPECT_EQ(o->OffsetFlag, '3');
   EXPECT_EQ(e.offset->currentIndex(), 0);
   EXPECT_EQ(e.volume->text().toStdString(), "1");
 }
