@@ -76,6 +76,24 @@ QWidget* Presets(QWidget* parent, const char* name, int x, int y, const std::fun
   return panel;
 }
 
+// A press on the field shows its pop-up (the presets, the price words).
+class ShowOnPress : public QObject {
+ public:
+  ShowOnPress(QWidget* field, QWidget* popup) : QObject(field), popup_(popup) { field->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonPress && popup_->parentWidget()->isEnabled()) {
+      popup_->show();
+      popup_->raise();
+    }
+    return false;
+  }
+
+ private:
+  QWidget* popup_;
+};
+
 }  // namespace
 
 // ---- UpDown.
@@ -285,6 +303,8 @@ StandardOrderPanel::StandardOrderPanel(QWidget* parent, int grapPriceMode) : QWi
   note->setGeometry(6, 194, 275, 20);
   priceList = PriceWordList(this, "XPListBox1012", 52, 126, 104);
   presets = Presets(this, "Panel22", 52, 76, &onPreset);
+  new ShowOnPress(volume, presets);
+  new ShowOnPress(price, priceList);
 }
 
 void StandardOrderPanel::SetHints(const std::string& buyHint, const std::string& sellHint) {
@@ -357,12 +377,12 @@ KeyboardOrderPanel::KeyboardOrderPanel(QWidget* parent) : QWidget(parent) {
   block = new QWidget(this);
   block->setObjectName("OwnerDrawPanel1");
   Fill(block, 0xFFFFFF);
-  block->setGeometry(4, 126, 280, 96);
+  block->setGeometry(4, 124, 280, 92);
   for (int i = 0; i < 6; ++i) {
     const KeyboardButton& k = kKeyboardButtons[i];
     orders[i] = new OrderButton(block, k.caption, k.buy ? kRed : kGreen, OrderButton::Style::kKeyLabel);
     orders[i]->keyLabel = std::to_string(k.digit);
-    orders[i]->setGeometry(2 + 93 * (i % 3), 2 + 35 * (i / 3), 90, 34);
+    orders[i]->setGeometry(2 + 93 * (i % 3), 2 + 33 * (i / 3), 90, 32);
     orders[i]->installEventFilter(this);
   }
   static const char* bottom[3][3] = {{"全部撤单", "^0", "XPButton38"}, {"查可开", "^.", "XPButton39"},
@@ -373,7 +393,7 @@ KeyboardOrderPanel::KeyboardOrderPanel(QWidget* parent) : QWidget(parent) {
     b->setObjectName(bottom[i][2]);
     b->hint = bottom[i][1];
     b->keyLabel = std::string(bottom[i][1] + 1);
-    b->setGeometry(2 + 93 * i, 72, 90, 22);
+    b->setGeometry(2 + 93 * i, 68, 90, 22);
     b->installEventFilter(this);
     *keySlots[i] = b;
   }
@@ -381,6 +401,8 @@ KeyboardOrderPanel::KeyboardOrderPanel(QWidget* parent) : QWidget(parent) {
   for (int i = 0; i < 6; ++i) orders[i]->setObjectName(names[i]);
   priceList = PriceWordList(this, "XPListBox2", 52, 122, 104);
   presets = Presets(this, "Panel24", 52, 74, &onPreset);
+  new ShowOnPress(volume, presets);
+  new ShowOnPress(price, priceList);
 }
 
 void KeyboardOrderPanel::ShowKeyLabels(bool on) {

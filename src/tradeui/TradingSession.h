@@ -30,6 +30,7 @@
 class QComboBox;
 class QObject;
 class QLineEdit;
+class QListWidget;
 class QWidget;
 
 namespace tradeui {
@@ -148,6 +149,9 @@ class TradingSession final : private TradeFrame,
   // ---- The order-entry panels (a null sender, byUser false, marks a call by the program).
   // Standard panel.
   void StdContractDropDown();
+  // The product list (standard and keyboard panels) or the whole contract list.
+  void ProductDropDown(ContractCombo* combo);
+  void ContractDropDown(ContractCombo* combo);
   void StdContractChange();
   void StdContractExit(bool byUser);
   void StdOffsetChange();
@@ -281,6 +285,9 @@ class TradingSession final : private TradeFrame,
 
   void wireView();
   void wireOrderPanels();
+  void wireEntry(ContractCombo* contract, QComboBox* kind, QLineEdit* price, UpDown* priceSpin, QLineEdit* volume,
+                 UpDown* volumeSpin, QWidget* presets, std::function<void(const std::string&)>& onPreset,
+                 QListWidget* priceList, QComboBox* hedge, bool keyboard);
   // The fields of the standard (mode 0, 3) or keyboard (mode 1) panel.
   struct PanelFields {
     ContractCombo* contract;

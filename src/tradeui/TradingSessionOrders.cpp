@@ -108,33 +108,13 @@ class TradingSession::KeyRouter : public QObject {
 void TradingSession::wireOrderPanels() {
   keys_ = new KeyRouter(*this, {view_->entry, view_->keyboard, view_->fast, quickDeal_});
   StandardOrderPanel& e = *view_->entry;
-  e.contract->onDropDown = [this] { StdContractDropDown(); };
-  e.contract->onExit = [this](bool byUser) { StdContractExit(byUser); };
-  QObject::connect(e.contract, &QComboBox::currentTextChanged, view_, [this] { StdContractChange(); });
-  QObject::connect(e.contract, &QComboBox::activated, view_, [this] { StdContractChange(); });
+  KeyboardOrderPanel& k = *view_->keyboard;
+  wireEntry(e.contract, e.kind, e.price, e.priceSpin, e.volume, e.volumeSpin, e.presets, e.onPreset, e.priceList,
+            e.hedge, false);
+  wireEntry(k.contract, k.kind, k.price, k.priceSpin, k.volume, k.volumeSpin, k.presets, k.onPreset, k.priceList,
+            k.hedge, true);
   QObject::connect(e.offset, &QComboBox::currentIndexChanged, view_, [this] {
     if (!quiet_) StdOffsetChange();
-  });
-  QObject::connect(e.kind, &QComboBox::currentIndexChanged, view_, [this] {
-    if (!quiet_) StdKindChange();
-  });
-  QObject::connect(e.price, &QLineEdit::textChanged, view_, [this] { StdPriceChange(); });
-  QObject::connect(e.price, &QLineEdit::editingFinished, view_, [this] { StdPriceExit(); });
-  e.priceSpin->onStep = [this](int d) { StdPriceSpin(d); };
-  e.volumeSpin->onStep = [this](int d) { stepVolume(view_->entry->volume, d, 1, kVolumeMax); };
-  QObject::connect(e.volume, &QLineEdit::textChanged, view_, [this] {
-    view_->entry->presets->hide();
-    if (!quiet_) SyncQuickDealFromPanel(false, true, false);
-  });
-  e.onPreset = [this](const std::string& v) { view_->entry->volume->setText(Q(v)); };
-  QObject::connect(e.priceList, &QListWidget::itemClicked, view_, [this](QListWidgetItem* item) {
-    StandardOrderPanel& p = *view_->entry;
-    priceKindStd_ = p.priceList->row(item);
-    p.price->setText(item->text());
-    p.priceList->hide();
-  });
-  QObject::connect(e.hedge, &QComboBox::currentIndexChanged, view_, [this](int i) {
-    if (!quiet_) HedgeChange(i, false);
   });
   QObject::connect(e.query, &QPushButton::clicked, view_, [this] { StdQuery(true); });
   QObject::connect(e.reset, &QPushButton::clicked, view_, [this] { StdReset(true); });
@@ -146,42 +126,7 @@ void TradingSession::wireOrderPanels() {
     if (onConditionOrder) onConditionOrder();
   });
   e.onPanelClick = [this] { RefocusOrderPanel(); };
-  view_->keyboard->onPanelClick = [this] { RefocusOrderPanel(); };
-
-  KeyboardOrderPanel& k = *view_->keyboard;
-  k.contract->onDropDown = [this] {
-    ContractCombo* c = view_->keyboard->contract;
-    const QString kept = c->currentText();
-    QSignalBlocker quiet(c);
-    c->clear();
-    for (const ContractNameList& p : handler_.Model().products) c->addItem(Q(platform::GbkToUtf8(Field(p.Label, 8))));
-    c->setEditText(kept);
-    c->stage = 1;
-  };
-  k.contract->onExit = [this](bool byUser) { KbdContractExit(byUser); };
-  QObject::connect(k.contract, &QComboBox::currentTextChanged, view_, [this] { KbdContractChange(); });
-  QObject::connect(k.contract, &QComboBox::activated, view_, [this] { KbdContractChange(); });
-  QObject::connect(k.kind, &QComboBox::currentIndexChanged, view_, [this] {
-    if (!quiet_) KbdKindChange();
-  });
-  QObject::connect(k.price, &QLineEdit::textChanged, view_, [this] { KbdPriceChange(); });
-  QObject::connect(k.price, &QLineEdit::editingFinished, view_, [this] { KbdPriceExit(); });
-  k.priceSpin->onStep = [this](int d) { KbdPriceSpin(d); };
-  k.volumeSpin->onStep = [this](int d) { stepVolume(view_->keyboard->volume, d, 1, kVolumeMax); };
-  QObject::connect(k.volume, &QLineEdit::textChanged, view_, [this] {
-    view_->keyboard->presets->hide();
-    if (!quiet_) SyncQuickDealFromPanel(false, true, false);
-  });
-  k.onPreset = [this](const std::string& v) { view_->keyboard->volume->setText(Q(v)); };
-  QObject::connect(k.priceList, &QListWidget::itemClicked, view_, [this](QListWidgetItem* item) {
-    KeyboardOrderPanel& p = *view_->keyboard;
-    priceKindKbd_ = p.priceList->row(item);
-    p.price->setText(item->text());
-    p.priceList->hide();
-  });
-  QObject::connect(k.hedge, &QComboBox::currentIndexChanged, view_, [this](int i) {
-    if (!quiet_) HedgeChange(i, true);
-  });
+  k.onPanelClick = [this] { RefocusOrderPanel(); };
   k.onPriceLabelClick = [this](QLabel* label) {
     std::string text = S(label->text()).substr(0, 15);
     text.erase(0, text.find_first_not_of(' '));
@@ -197,14 +142,7 @@ void TradingSession::wireOrderPanels() {
 
   FastOrderPanel& f = *view_->fast;
   f.contract->onExit = [this](bool byUser) { FastContractExit(byUser); };
-  f.contract->onDropDown = [this] {
-    ContractCombo* c = view_->fast->contract;
-    const QString kept = c->currentText();
-    QSignalBlocker quiet(c);
-    c->clear();
-    for (const CContractInfo& info : handler_.Model().contracts) c->addItem(Q(Field(info.InstrumentID, 8)));
-    c->setEditText(kept);
-  };
+  f.contract->onDropDown = [this] { ContractDropDown(view_->fast->contract); };
   QObject::connect(f.contract, &QComboBox::currentTextChanged, view_, [this] { FastContractChange(); });
   QObject::connect(f.direction, &QComboBox::currentIndexChanged, view_, [this] {
     FastOrderPanel& p = *view_->fast;
@@ -230,14 +168,7 @@ void TradingSession::wireOrderPanels() {
 
   QuickDealBar& q = *quickDeal_;
   q.contract->onExit = [this](bool) { QdContractExit(); };
-  q.contract->onDropDown = [this] {
-    ContractCombo* c = quickDeal_->contract;
-    const QString kept = c->currentText();
-    QSignalBlocker quiet(c);
-    c->clear();
-    for (const CContractInfo& info : handler_.Model().contracts) c->addItem(Q(Field(info.InstrumentID, 8)));
-    c->setEditText(kept);
-  };
+  q.contract->onDropDown = [this] { ContractDropDown(quickDeal_->contract); };
   QObject::connect(q.contract, &QComboBox::currentTextChanged, view_, [this] { QdContractChange(); });
   QObject::connect(q.volume, &QLineEdit::textChanged, view_, [this] {
     if (!quiet_) SyncPanelFromQuickDeal(false, true, false);
@@ -258,6 +189,41 @@ void TradingSession::wireOrderPanels() {
     SyncQuickDealFromPanel(false, true, false);
   };
   for (int i = 0; i < 6; ++i) QObject::connect(q.buttons[i], &QPushButton::clicked, view_, [this, i] { QdOrder(i); });
+}
+
+void TradingSession::wireEntry(ContractCombo* contract, QComboBox* kind, QLineEdit* price, UpDown* priceSpin,
+                               QLineEdit* volume, UpDown* volumeSpin, QWidget* presets,
+                               std::function<void(const std::string&)>& onPreset, QListWidget* priceList,
+                               QComboBox* hedge, bool keyboard) {
+  contract->onDropDown = [this, contract] { ProductDropDown(contract); };
+  contract->onExit = [this, keyboard](bool byUser) { keyboard ? KbdContractExit(byUser) : StdContractExit(byUser); };
+  auto changed = [this, keyboard] { keyboard ? KbdContractChange() : StdContractChange(); };
+  QObject::connect(contract, &QComboBox::currentTextChanged, view_, changed);
+  QObject::connect(contract, &QComboBox::activated, view_, changed);
+  QObject::connect(kind, &QComboBox::currentIndexChanged, view_, [this, keyboard] {
+    if (!quiet_) keyboard ? KbdKindChange() : StdKindChange();
+  });
+  QObject::connect(price, &QLineEdit::textChanged, view_, [this, keyboard] {
+    keyboard ? KbdPriceChange() : StdPriceChange();
+  });
+  QObject::connect(price, &QLineEdit::editingFinished, view_,
+                   [this, keyboard] { keyboard ? KbdPriceExit() : StdPriceExit(); });
+  priceSpin->onStep = [this, keyboard](int d) { keyboard ? KbdPriceSpin(d) : StdPriceSpin(d); };
+  volumeSpin->onStep = [this, volume](int d) { stepVolume(volume, d, 1, kVolumeMax); };
+  QObject::connect(volume, &QLineEdit::textChanged, view_, [this, presets] {
+    presets->hide();
+    if (!quiet_) SyncQuickDealFromPanel(false, true, false);
+  });
+  onPreset = [volume](const std::string& v) { volume->setText(Q(v)); };
+  QObject::connect(priceList, &QListWidget::itemClicked, view_,
+                   [this, keyboard, price, priceList](QListWidgetItem* item) {
+                     (keyboard ? priceKindKbd_ : priceKindStd_) = priceList->row(item);
+                     price->setText(item->text());
+                     priceList->hide();
+                   });
+  QObject::connect(hedge, &QComboBox::currentIndexChanged, view_, [this, keyboard](int i) {
+    if (!quiet_) HedgeChange(i, keyboard);
+  });
 }
 
 TradingSession::PanelFields TradingSession::Fields(int mode) const {
@@ -326,8 +292,18 @@ void TradingSession::HedgeChange(int index, bool keyboardPanel) {
 
 // ---- Standard panel.
 
-void TradingSession::StdContractDropDown() {
-  ContractCombo* c = view_->entry->contract;
+void TradingSession::StdContractDropDown() { ProductDropDown(view_->entry->contract); }
+
+void TradingSession::ContractDropDown(ContractCombo* c) {
+  const QString kept = c->currentText();
+  QSignalBlocker quiet(c);
+  c->clear();
+  for (const CContractInfo& info : handler_.Model().contracts) c->addItem(Q(Field(info.InstrumentID, 8)));
+  c->setCurrentIndex(-1);
+  c->setEditText(kept);
+}
+
+void TradingSession::ProductDropDown(ContractCombo* c) {
   const QString kept = c->currentText();
   const bool was = quiet_;
   quiet_ = true;

@@ -271,7 +271,7 @@ TEST_F(TradePanelEndToEnd, KeyboardPanelTakesItsKeysAndIsPictured) {
   EXPECT_GT(Where(shot, InFrame(k.orders[3]), Red), 30);
   EXPECT_EQ(Where(shot, InFrame(k.orders[3]), Green), 0);
   EXPECT_GT(Where(shot, InFrame(k.orders[0]), Green), 30);
-  EXPECT_GT(Count(shot, QRect(InFrame(k.orders[0]).topLeft(), QSize(14, 34)), qRgb(0, 0, 0)), 5) << "key 4";
+  EXPECT_GT(Count(shot, QRect(InFrame(k.orders[0]).topLeft(), QSize(14, 32)), qRgb(0, 0, 0)), 5) << "key 4";
   EXPECT_GT(Where(shot, InFrame(k.bid), Green), 10);
   EXPECT_GT(Where(shot, InFrame(k.ask), Red), 10);
 }
