@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -309,6 +310,9 @@ class TradingSession final : private TradeFrame,
   void afterOrder(bool limit, int mode);
   std::string priceWordText(int kind) const;
   void resetOrderPanels();
+  // The openable-volume query: its price (none for a text that is no price) and the call.
+  std::optional<double> queryPrice(bool market, const std::string& text, std::uint32_t item);
+  int queryMaxVolume(const CContractInfo& c, double price);
   void updateQuickDeal();
   void loadHelpTexts();
   void setPage(int page);

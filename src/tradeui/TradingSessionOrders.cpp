@@ -501,28 +501,33 @@ void TradingSession::StdQuery(bool byUser) {
   }
   const CContractInfo* c = FindContract(handler_.Model().contracts, code);
   if (c == nullptr) return;
-  double price = 0;
-  const std::string text = S(e.price->text());
-  if (e.kind->currentIndex() == 1) {
-    price = 0;
-  } else if (!NumberAbove(text, 0.0001, &price)) {
-    const int word = PriceWordIndex(text);
-    if (word < 0) {
-      SetNote(e.note, "请填入正确的价格。", TextColor::kRed);
-      return;
-    }
-    int decimals = 2;
-    price = PriceWordHints(word, QuoteOf(c->Item, &decimals), options_.useLastClose).buy;
+  const std::optional<double> price = queryPrice(e.kind->currentIndex() == 1, S(e.price->text()), c->Item);
+  if (!price) {
+    SetNote(e.note, "请填入正确的价格。", TextColor::kRed);
+    return;
   }
-  auto& dll = TraderDll();
-  const int r = dll.QueryMaxOrderVolume == nullptr
-                    ? -1
-                    : dll.QueryMaxOrderVolume(c->InstrumentID, c->ExchangeID, price, '1', '0', options_.hedgeFlag);
+  const int r = queryMaxVolume(*c, *price);
   if (r != 0) {
     SetNote(e.note, Formatted("查询可开数量失败 (%i) ", r), TextColor::kRed);
   } else {
     SetNote(e.note, "正在查询可开数量...", TextColor::kBlue);
   }
+}
+
+std::optional<double> TradingSession::queryPrice(bool market, const std::string& text, std::uint32_t item) {
+  if (market) return 0.0;
+  double price = 0;
+  if (NumberAbove(text, 0.0001, &price)) return price;
+  const int word = PriceWordIndex(text);
+  if (word < 0) return std::nullopt;
+  int decimals = 2;
+  return PriceWordHints(word, QuoteOf(item, &decimals), options_.useLastClose).buy;
+}
+
+int TradingSession::queryMaxVolume(const CContractInfo& c, double price) {
+  auto& dll = TraderDll();
+  if (dll.QueryMaxOrderVolume == nullptr) return -1;
+  return dll.QueryMaxOrderVolume(c.InstrumentID, c.ExchangeID, price, '1', '0', options_.hedgeFlag);
 }
 
 void TradingSession::StdReset(bool byUser) {
@@ -687,23 +692,14 @@ void TradingSession::KbdQuery(bool byUser) {
   }
   const CContractInfo* c = FindContract(handler_.Model().contracts, code);
   if (c == nullptr) return;
-  double price = 0;
-  const std::string text = S(k.price->text());
-  if (k.kind->currentIndex() != 1 && !NumberAbove(text, 0.0001, &price)) {
-    const int word = PriceWordIndex(text);
-    if (word < 0) {
-      ::MessageBox(window_, "请填入正确的价格。  ", "提示", MB_ICONWARNING | MB_TOPMOST);
-      refocus_ = k.price;
-      RefocusOrderPanel();
-      return;
-    }
-    int decimals = 2;
-    price = PriceWordHints(word, QuoteOf(c->Item, &decimals), options_.useLastClose).buy;
+  const std::optional<double> price = queryPrice(k.kind->currentIndex() == 1, S(k.price->text()), c->Item);
+  if (!price) {
+    ::MessageBox(window_, "请填入正确的价格。  ", "提示", MB_ICONWARNING | MB_TOPMOST);
+    refocus_ = k.price;
+    RefocusOrderPanel();
+    return;
   }
-  auto& dll = TraderDll();
-  const int r = dll.QueryMaxOrderVolume == nullptr
-                    ? -1
-                    : dll.QueryMaxOrderVolume(c->InstrumentID, c->ExchangeID, price, '1', '0', options_.hedgeFlag);
+  const int r = queryMaxVolume(*c, *price);
   if (r != 0) {
     ::MessageBox(window_, Formatted("查询可开数量失败(%i)。  ", r), "提示", MB_ICONWARNING | MB_TOPMOST);
     RefocusTradePanel();
@@ -836,10 +832,7 @@ void TradingSession::FastQuery(bool byUser) {
     }
     return;
   }
-  auto& dll = TraderDll();
-  const int r = dll.QueryMaxOrderVolume == nullptr
-                    ? -1
-                    : dll.QueryMaxOrderVolume(c->InstrumentID, c->ExchangeID, price, '1', '0', options_.hedgeFlag);
+  const int r = queryMaxVolume(*c, price);
   if (r == 0) {
     f.funds->clear();
     f.openable->clear();
