@@ -1063,6 +1063,8 @@ QWidget* TradingSession::widgetOf(Ctl c) const {
 
 bool TradingSession::OrderPanelKey(QWidget* focus, int qtKey, bool keypad) {
   (void)keypad;
+  // An open drop-down list keeps its own keys.
+  if (focus != nullptr && focus->window() != view_->window()) return false;
   const bool inPanel = Inside(focus, view_);
   const bool inBar = Inside(focus, quickDeal_);
   const bool open = TradingOpen();

@@ -525,6 +525,12 @@ TEST_F(TradingSessionTest, FastOrderTickCountsAndOneClickLayout) {
   session_->FastSpin(0, -1);
   EXPECT_EQ(f.volume->text().toStdString(), "1") << "the volume spin stays at 1";
 
+  // The fast-order mode mirrors nothing into the quick-deal bar.
+  f.contract->setCurrentText("cu2309");
+  session_->SyncQuickDealFromPanel(true, true, true);
+  EXPECT_TRUE(session_->QuickDeal().contract->currentText().isEmpty());
+  Pump();
+
   session_->activeInstrument = [this] { return market_.items["rb2310"]; };
   session_->FastOneClick(true);
   EXPECT_TRUE(f.keys->isVisible());
