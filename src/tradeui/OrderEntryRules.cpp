@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 
-
 namespace tradeui {
 namespace {
 
@@ -39,8 +38,7 @@ std::string ExpandShortName(const std::vector<ShortContractName>& names, const s
 }
 
 bool HasArbitrageHedge(const std::string& code) {
-  return code.rfind("IF", 0) == 0 || code.rfind("if", 0) == 0 || code.rfind("TF", 0) == 0 ||
-         code.rfind("tf", 0) == 0;
+  return code.rfind("IF", 0) == 0 || code.rfind("if", 0) == 0 || code.rfind("TF", 0) == 0 || code.rfind("tf", 0) == 0;
 }
 
 char HedgeCharOf(int index) { return index == 1 ? '3' : index == 2 ? '2' : '1'; }
@@ -142,23 +140,37 @@ NavResult NavigateStandard(Ctl f, NavKey key, int digit, const NavState& s) {
     case NavKey::kEnter:
     case NavKey::kDown:
       switch (f) {
-        case Ctl::kStdContract: return Focus(Ctl::kStdOffset);
-        case Ctl::kStdOffset: return Focus(Ctl::kStdVolume);
-        case Ctl::kStdVolume: return Focus(Ctl::kStdKind);
-        case Ctl::kStdKind: return Focus(priceOrBuy);
-        case Ctl::kStdPrice: return Focus(Ctl::kStdBuy);
-        case Ctl::kStdBuy: return key == NavKey::kEnter ? kPass : Focus(Ctl::kStdSell);
-        default: return key == NavKey::kEnter ? kPass : kTaken;
+        case Ctl::kStdContract:
+          return Focus(Ctl::kStdOffset);
+        case Ctl::kStdOffset:
+          return Focus(Ctl::kStdVolume);
+        case Ctl::kStdVolume:
+          return Focus(Ctl::kStdKind);
+        case Ctl::kStdKind:
+          return Focus(priceOrBuy);
+        case Ctl::kStdPrice:
+          return Focus(Ctl::kStdBuy);
+        case Ctl::kStdBuy:
+          return key == NavKey::kEnter ? kPass : Focus(Ctl::kStdSell);
+        default:
+          return key == NavKey::kEnter ? kPass : kTaken;
       }
     case NavKey::kUp:
       switch (f) {
-        case Ctl::kStdOffset: return Focus(Ctl::kStdContract);
-        case Ctl::kStdVolume: return Focus(Ctl::kStdOffset);
-        case Ctl::kStdKind: return Focus(Ctl::kStdVolume);
-        case Ctl::kStdPrice: return Focus(Ctl::kStdKind);
-        case Ctl::kStdBuy: return Focus(priceOrKind);
-        case Ctl::kStdSell: return Focus(Ctl::kStdBuy);
-        default: return kTaken;
+        case Ctl::kStdOffset:
+          return Focus(Ctl::kStdContract);
+        case Ctl::kStdVolume:
+          return Focus(Ctl::kStdOffset);
+        case Ctl::kStdKind:
+          return Focus(Ctl::kStdVolume);
+        case Ctl::kStdPrice:
+          return Focus(Ctl::kStdKind);
+        case Ctl::kStdBuy:
+          return Focus(priceOrKind);
+        case Ctl::kStdSell:
+          return Focus(Ctl::kStdBuy);
+        default:
+          return kTaken;
       }
     case NavKey::kLeft:
     case NavKey::kRight: {
@@ -197,40 +209,62 @@ NavResult NavigateKeyboard(Ctl f, NavKey key, int digit, const NavState& s) {
     case NavKey::kEnter:
     case NavKey::kDown:
       switch (f) {
-        case Ctl::kKbdContract: return Focus(Ctl::kKbdVolume);
-        case Ctl::kKbdVolume: return Focus(priceOrKind);
-        case Ctl::kKbdKind: return Focus(s.priceEnabled ? Ctl::kKbdPrice : Ctl::kKbdQuery);
-        case Ctl::kKbdPrice: return Focus(Ctl::kKbdQuery);
+        case Ctl::kKbdContract:
+          return Focus(Ctl::kKbdVolume);
+        case Ctl::kKbdVolume:
+          return Focus(priceOrKind);
+        case Ctl::kKbdKind:
+          return Focus(s.priceEnabled ? Ctl::kKbdPrice : Ctl::kKbdQuery);
+        case Ctl::kKbdPrice:
+          return Focus(Ctl::kKbdQuery);
         case Ctl::kKbdFunds:
-        case Ctl::kKbdOpenable: return Focus(Ctl::kKbdContract);
-        default: break;
+        case Ctl::kKbdOpenable:
+          return Focus(Ctl::kKbdContract);
+        default:
+          break;
       }
       if (key == NavKey::kEnter) return kPass;
       switch (f) {
-        case Ctl::kKbdSellOpen: return Focus(Ctl::kKbdBuyOpen);
-        case Ctl::kKbdBuyToday: return Focus(Ctl::kKbdSellToday);
-        case Ctl::kKbdBuyClose: return Focus(Ctl::kKbdSellClose);
-        case Ctl::kKbdBuyOpen: return Focus(Ctl::kKbdCancelAll);
+        case Ctl::kKbdSellOpen:
+          return Focus(Ctl::kKbdBuyOpen);
+        case Ctl::kKbdBuyToday:
+          return Focus(Ctl::kKbdSellToday);
+        case Ctl::kKbdBuyClose:
+          return Focus(Ctl::kKbdSellClose);
+        case Ctl::kKbdBuyOpen:
+          return Focus(Ctl::kKbdCancelAll);
         case Ctl::kKbdSellToday:
-        case Ctl::kKbdSellClose: return Focus(Ctl::kKbdQuery);
-        default: return kTaken;
+        case Ctl::kKbdSellClose:
+          return Focus(Ctl::kKbdQuery);
+        default:
+          return kTaken;
       }
     case NavKey::kUp:
       switch (f) {
-        case Ctl::kKbdVolume: return Focus(Ctl::kKbdContract);
+        case Ctl::kKbdVolume:
+          return Focus(Ctl::kKbdContract);
         case Ctl::kKbdPrice:
-        case Ctl::kKbdKind: return Focus(Ctl::kKbdVolume);
+        case Ctl::kKbdKind:
+          return Focus(Ctl::kKbdVolume);
         case Ctl::kKbdFunds:
-        case Ctl::kKbdOpenable: return Focus(Ctl::kKbdContract);
+        case Ctl::kKbdOpenable:
+          return Focus(Ctl::kKbdContract);
         case Ctl::kKbdSellOpen:
         case Ctl::kKbdBuyToday:
-        case Ctl::kKbdBuyClose: return Focus(priceOrKind);
-        case Ctl::kKbdBuyOpen: return Focus(Ctl::kKbdSellOpen);
-        case Ctl::kKbdSellToday: return Focus(Ctl::kKbdBuyToday);
-        case Ctl::kKbdSellClose: return Focus(Ctl::kKbdBuyClose);
-        case Ctl::kKbdCancelAll: return Focus(Ctl::kKbdBuyOpen);
-        case Ctl::kKbdQuery: return Focus(Ctl::kKbdSellToday);
-        default: return kTaken;
+        case Ctl::kKbdBuyClose:
+          return Focus(priceOrKind);
+        case Ctl::kKbdBuyOpen:
+          return Focus(Ctl::kKbdSellOpen);
+        case Ctl::kKbdSellToday:
+          return Focus(Ctl::kKbdBuyToday);
+        case Ctl::kKbdSellClose:
+          return Focus(Ctl::kKbdBuyClose);
+        case Ctl::kKbdCancelAll:
+          return Focus(Ctl::kKbdBuyOpen);
+        case Ctl::kKbdQuery:
+          return Focus(Ctl::kKbdSellToday);
+        default:
+          return kTaken;
       }
     case NavKey::kLeft:
     case NavKey::kRight: {
@@ -270,9 +304,9 @@ NavResult NavigateKeyboard(Ctl f, NavKey key, int digit, const NavState& s) {
 
 namespace {
 
-constexpr Ctl kQuickRing[9] = {Ctl::kQdContract,  Ctl::kQdVolume,   Ctl::kQdPrice,
-                               Ctl::kQdBuyOpen,   Ctl::kQdSellToday, Ctl::kQdSellClose,
-                               Ctl::kQdSellOpen,  Ctl::kQdBuyToday, Ctl::kQdBuyClose};
+constexpr Ctl kQuickRing[9] = {Ctl::kQdContract, Ctl::kQdVolume,    Ctl::kQdPrice,
+                               Ctl::kQdBuyOpen,  Ctl::kQdSellToday, Ctl::kQdSellClose,
+                               Ctl::kQdSellOpen, Ctl::kQdBuyToday,  Ctl::kQdBuyClose};
 
 bool QuickButton(Ctl f) { return f >= Ctl::kQdBuyOpen && f <= Ctl::kQdBuyClose; }
 

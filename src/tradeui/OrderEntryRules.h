@@ -38,10 +38,8 @@ struct OffsetChoice {
   std::uint32_t itemRgb;
 };
 inline constexpr OffsetChoice kOffsetChoices[5] = {
-    {"1.开仓", '0', 0xFFFFFF, true, true, true, 0x000000},
-    {"2.平今", '3', 0xDFECFC, true, true, false, 0x0000FF},
-    {"3.平仓", '1', 0xECE9D8, true, true, false, 0xD200D2},
-    {"4.买开", '0', 0xFFFFFF, true, false, true, 0xFF0000},
+    {"1.开仓", '0', 0xFFFFFF, true, true, true, 0x000000},  {"2.平今", '3', 0xDFECFC, true, true, false, 0x0000FF},
+    {"3.平仓", '1', 0xECE9D8, true, true, false, 0xD200D2}, {"4.买开", '0', 0xFFFFFF, true, false, true, 0xFF0000},
     {"5.卖开", '0', 0xFFFFFF, false, true, true, 0x008000},
 };
 // Three items, or five with the grab-price mode of the install's Trading.ini.
@@ -113,16 +111,16 @@ enum class Ctl {
   kKbdPrice,
   kKbdFunds,
   kKbdOpenable,
-  kKbdSellOpen,    // 4 卖开仓
-  kKbdBuyToday,    // 5 买平今
-  kKbdBuyClose,    // 6 买平仓
-  kKbdBuyOpen,     // 1 买开仓
-  kKbdSellToday,   // 2 卖平今
-  kKbdSellClose,   // 3 卖平仓
-  kKbdCancelAll,   // 0 全部撤单
-  kKbdQuery,       // . 查可开
-  kKbdCondition,   // 8 条件单
-  kKbdOtherButton, // inside the button block
+  kKbdSellOpen,     // 4 卖开仓
+  kKbdBuyToday,     // 5 买平今
+  kKbdBuyClose,     // 6 买平仓
+  kKbdBuyOpen,      // 1 买开仓
+  kKbdSellToday,    // 2 卖平今
+  kKbdSellClose,    // 3 卖平仓
+  kKbdCancelAll,    // 0 全部撤单
+  kKbdQuery,        // . 查可开
+  kKbdCondition,    // 8 条件单
+  kKbdOtherButton,  // inside the button block
   // Quick-deal bar.
   kQdContract,
   kQdVolume,
@@ -168,9 +166,9 @@ struct NavResult {
 };
 
 struct NavState {
-  bool priceEnabled = true;   // the price field (limit order)
-  bool keyboardMode = false;  // UI mode 1
-  bool fastTopHidden = false; // fast panel's left part hidden
+  bool priceEnabled = true;    // the price field (limit order)
+  bool keyboardMode = false;   // UI mode 1
+  bool fastTopHidden = false;  // fast panel's left part hidden
 };
 
 // digit: 0-9 for kDigit.
@@ -188,8 +186,8 @@ struct KeyboardButton {
   char offset;
 };
 inline constexpr KeyboardButton kKeyboardButtons[6] = {
-    {Ctl::kKbdSellOpen, "卖开仓", 4, false, '0'}, {Ctl::kKbdBuyToday, "买平今", 5, true, '3'},
-    {Ctl::kKbdBuyClose, "买平仓", 6, true, '1'},  {Ctl::kKbdBuyOpen, "买开仓", 1, true, '0'},
+    {Ctl::kKbdSellOpen, "卖开仓", 4, false, '0'},  {Ctl::kKbdBuyToday, "买平今", 5, true, '3'},
+    {Ctl::kKbdBuyClose, "买平仓", 6, true, '1'},   {Ctl::kKbdBuyOpen, "买开仓", 1, true, '0'},
     {Ctl::kKbdSellToday, "卖平今", 2, false, '3'}, {Ctl::kKbdSellClose, "卖平仓", 3, false, '1'},
 };
 // The quick-deal bar's buttons in their order on the bar (the focus ring).

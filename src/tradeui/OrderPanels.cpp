@@ -385,8 +385,8 @@ KeyboardOrderPanel::KeyboardOrderPanel(QWidget* parent) : QWidget(parent) {
     orders[i]->setGeometry(2 + 93 * (i % 3), 2 + 33 * (i / 3), 90, 32);
     orders[i]->installEventFilter(this);
   }
-  static const char* bottom[3][3] = {{"全部撤单", "^0", "XPButton38"}, {"查可开", "^.", "XPButton39"},
-                                     {"条件单", "^8", "XPButton58"}};
+  static const char* bottom[3][3] = {
+      {"全部撤单", "^0", "XPButton38"}, {"查可开", "^.", "XPButton39"}, {"条件单", "^8", "XPButton58"}};
   OrderButton** keySlots[3] = {&cancelAll, &query, &condition};
   for (int i = 0; i < 3; ++i) {
     auto* b = new OrderButton(block, bottom[i][0], 0x000000, OrderButton::Style::kKeyLabel);
@@ -560,8 +560,8 @@ void FastOrderPanel::LayOutOneClick(bool on) {
   }
   volume->move(volumeLabel->x() + volumeLabel->width() + 2, volume->y());
   volumeSpin->move(volume->x() + volume->width(), volumeSpin->y());
-  const int checks = on ? volumeSpin->x() + volumeSpin->width() + 5 : volumeSpin->x() + volumeSpin->width() + 5 +
-                                                                            send->width() + 5;
+  const int checks =
+      on ? volumeSpin->x() + volumeSpin->width() + 5 : volumeSpin->x() + volumeSpin->width() + 5 + send->width() + 5;
   if (!on) send->move(volumeSpin->x() + volumeSpin->width() + 5, send->y());
   maskKeys->move(checks, maskKeys->y());
   oneClick->move(checks, oneClick->y());

@@ -154,29 +154,29 @@ class KeyboardOrderPanel : public QWidget {
 class FastOrderPanel : public QWidget {
  public:
   explicit FastOrderPanel(QWidget* parent);
-  QWidget* left = nullptr;               // PanelF24
-  QWidget* keys = nullptr;               // PanelF25
-  QWidget* right = nullptr;              // PanelF29
-  ContractCombo* contract = nullptr;     // XPComboBoxF1
-  ColouredCombo* direction = nullptr;    // XPComboBoxF9
-  ColouredCombo* offset = nullptr;       // XPComboBoxF10
-  QLabel* priceLabel = nullptr;          // LabelF51
-  QLineEdit* price = nullptr;            // XPPriceEditF7
-  UpDown* priceSpin = nullptr;           // XPUpDownF12
-  QLabel* volumeLabel = nullptr;         // LabelF52
-  QLineEdit* volume = nullptr;           // XPEditF19
-  UpDown* volumeSpin = nullptr;          // XPUpDownF13
-  OrderButton* send = nullptr;           // XPButtonF53
-  QCheckBox* maskKeys = nullptr;         // XPCheckBoxF4
-  QCheckBox* oneClick = nullptr;         // XPCheckBoxF5
-  std::array<QLabel*, 4> keyLabels{};    // slots 5, 6, 7, 8 (LabelF57, F58, F60, F59)
-  std::array<QLineEdit*, 2> ticks{};     // XPEditF20 (top), XPEditF21 (bottom)
-  std::array<UpDown*, 2> tickSpins{};    // XPUpDownF14, XPUpDownF15
-  std::array<QLabel*, 2> tickLabels{};   // LabelF83, LabelF84
-  QLabel* funds = nullptr;               // LabelF65
-  QLabel* openable = nullptr;            // LabelF66
-  OrderButton* query = nullptr;          // XPButtonF54
-  OrderButton* lock = nullptr;           // XPButtonF55
+  QWidget* left = nullptr;              // PanelF24
+  QWidget* keys = nullptr;              // PanelF25
+  QWidget* right = nullptr;             // PanelF29
+  ContractCombo* contract = nullptr;    // XPComboBoxF1
+  ColouredCombo* direction = nullptr;   // XPComboBoxF9
+  ColouredCombo* offset = nullptr;      // XPComboBoxF10
+  QLabel* priceLabel = nullptr;         // LabelF51
+  QLineEdit* price = nullptr;           // XPPriceEditF7
+  UpDown* priceSpin = nullptr;          // XPUpDownF12
+  QLabel* volumeLabel = nullptr;        // LabelF52
+  QLineEdit* volume = nullptr;          // XPEditF19
+  UpDown* volumeSpin = nullptr;         // XPUpDownF13
+  OrderButton* send = nullptr;          // XPButtonF53
+  QCheckBox* maskKeys = nullptr;        // XPCheckBoxF4
+  QCheckBox* oneClick = nullptr;        // XPCheckBoxF5
+  std::array<QLabel*, 4> keyLabels{};   // slots 5, 6, 7, 8 (LabelF57, F58, F60, F59)
+  std::array<QLineEdit*, 2> ticks{};    // XPEditF20 (top), XPEditF21 (bottom)
+  std::array<UpDown*, 2> tickSpins{};   // XPUpDownF14, XPUpDownF15
+  std::array<QLabel*, 2> tickLabels{};  // LabelF83, LabelF84
+  QLabel* funds = nullptr;              // LabelF65
+  QLabel* openable = nullptr;           // LabelF66
+  OrderButton* query = nullptr;         // XPButtonF54
+  OrderButton* lock = nullptr;          // XPButtonF55
   std::function<void(int row)> onTickLabelDoubleClick;
   void SetColour(int orderColor);
   // Lays the row out for the one-click layout on or off.

@@ -123,7 +123,7 @@ class TradePanelView : public QWidget, public TradeView {
   QTabBar* tabs = nullptr;                       // XPTabControl1
   std::array<QToolButton*, 4> commandButtons{};  // close, float, hide, lock
   QPushButton* collapse = nullptr;               // XPButton48
-  StandardOrderPanel* entry = nullptr;  // UI modes 0 and 3
+  StandardOrderPanel* entry = nullptr;           // UI modes 0 and 3
   KeyboardOrderPanel* keyboard = nullptr;
   FastOrderPanel* fast = nullptr;
   ListsArea* lists = nullptr;

@@ -5,10 +5,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextEdit>
-#include <QPointer>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -325,8 +325,8 @@ void TradingSession::SetTradePanelState(int state) {
   v.SetCollapsed(options_.hideTradePanel);
   v.SetListLayout(options_.left, options_.layOut1, options_.layOut2, options_.pPercent, options_.pPercentWidth);
   handler_.Model().contracts.clear();
-  grapPriceMode_ = static_cast<int>(GetPrivateProfileInt("Option", "GrapPriceMode", 0,
-                                                         (paths_.cfgFolder + "Trading.ini").c_str()));
+  grapPriceMode_ =
+      static_cast<int>(GetPrivateProfileInt("Option", "GrapPriceMode", 0, (paths_.cfgFolder + "Trading.ini").c_str()));
   throttle_.SetInterval(static_cast<std::uint32_t>(std::max(0, login_.queryIntervalMs)));
   throttle_.Reset();
   resetOrderPanels();

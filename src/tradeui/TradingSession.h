@@ -23,8 +23,8 @@
 #include "trade/TradeDesk.h"
 #include "trade/TradeEventHandler.h"
 #include "tradeui/LoginForm.h"
-#include "tradeui/OrderEntryRules.h"
 #include "tradeui/ManualOrders.h"
+#include "tradeui/OrderEntryRules.h"
 #include "tradeui/TradeOptions.h"
 #include "tradeui/TradePanelView.h"
 
@@ -203,12 +203,12 @@ class TradingSession final : private TradeFrame,
   // The keyboard block takes the focus back after the user was idle.
   void FocusKeyboardOrderWhenIdle(std::uint32_t idleMs, bool frameActive);
   // What the order panels ask of the main window and of later parts.
-  std::function<void()> onConditionOrder;  // the condition-order dialog
-  std::function<void()> onCancelAll;       // cancel every working order
-  std::function<void()> onDisclaimer;      // the trade disclaimer window
+  std::function<void()> onConditionOrder;                  // the condition-order dialog
+  std::function<void()> onCancelAll;                       // cancel every working order
+  std::function<void()> onDisclaimer;                      // the trade disclaimer window
   std::function<void(std::uint32_t item)> onShowContract;  // the active view follows the contract
-  std::function<bool()> focusInLists;      // the focus is on a positions, orders or trades list
-  std::function<std::uint32_t()> activeInstrument;  // the active view's instrument (kNoOrderContract: none)
+  std::function<bool()> focusInLists;                      // the focus is on a positions, orders or trades list
+  std::function<std::uint32_t()> activeInstrument;         // the active view's instrument (kNoOrderContract: none)
   std::string PerAccountIni() const;
   std::string UserIni() const { return paths_.dataPrefix + "Consign.ini"; }
   std::string InstallIni() const { return paths_.cfgFolder + "Consign.ini"; }
@@ -340,7 +340,7 @@ class TradingSession final : private TradeFrame,
   std::uint32_t orderContract_ = kNoOrderContract;
   int flaggedCounter_ = 0;
   std::vector<std::string> taskLines_;
-  QRect area_;  // the main window's page area the panel docks in
+  QRect area_;               // the main window's page area the panel docks in
   QuickDealBar* quickDeal_;  // owned by the parent widget
   QueryThrottle throttle_;
   int priceKindStd_ = 0;
@@ -349,7 +349,7 @@ class TradingSession final : private TradeFrame,
   int lastDockedTotal_ = 0;
   QPointer<QWidget> refocus_;
   QPointer<QWidget> viewAlive_, barAlive_;  // the control to focus after a box (the panel's tag)
-  bool quiet_ = false;  // handlers detached while the program sets fields
+  bool quiet_ = false;                      // handlers detached while the program sets fields
   class KeyRouter;
   QObject* keys_ = nullptr;  // the application's key filter of the panels
 };

@@ -19,8 +19,8 @@
 #include "platform/clock/Clock.h"
 #include "platform/profile/Profile.h"
 #include "platform/shell/DialogHost.h"
-#include "platform/windows/MessageLoop.h"
 #include "platform/text/GbkCodec.h"
+#include "platform/windows/MessageLoop.h"
 #include "platform/windows/WinMessages.h"
 #include "trade/TradeContracts.h"
 #include "trade/TradeFiles.h"
@@ -65,7 +65,9 @@ std::string PlainPrice(double value, int decimals) {
   return text;
 }
 
-bool Inside(const QWidget* w, const QWidget* ancestor) { return w != nullptr && (w == ancestor || ancestor->isAncestorOf(w)); }
+bool Inside(const QWidget* w, const QWidget* ancestor) {
+  return w != nullptr && (w == ancestor || ancestor->isAncestorOf(w));
+}
 
 constexpr int kVolumeMax = 32767;
 constexpr int kFastVolumeMax = 100;
@@ -178,8 +180,10 @@ void TradingSession::wireOrderPanels() {
   });
   QObject::connect(q.price, &QLineEdit::editingFinished, view_, [this] {
     SyncPanelFromQuickDeal(true, true, true);
-    if (uiMode_ == kUiKeyboard) KbdPriceExit();
-    else if (uiMode_ == kUiStandard) StdPriceExit();
+    if (uiMode_ == kUiKeyboard)
+      KbdPriceExit();
+    else if (uiMode_ == kUiStandard)
+      StdPriceExit();
     SyncQuickDealFromPanel(false, false, true);
   });
   q.priceSpin->onStep = [this](int d) { QdPriceSpin(d); };
@@ -203,9 +207,8 @@ void TradingSession::wireEntry(ContractCombo* contract, QComboBox* kind, QLineEd
   QObject::connect(kind, &QComboBox::currentIndexChanged, view_, [this, keyboard] {
     if (!quiet_) keyboard ? KbdKindChange() : StdKindChange();
   });
-  QObject::connect(price, &QLineEdit::textChanged, view_, [this, keyboard] {
-    keyboard ? KbdPriceChange() : StdPriceChange();
-  });
+  QObject::connect(price, &QLineEdit::textChanged, view_,
+                   [this, keyboard] { keyboard ? KbdPriceChange() : StdPriceChange(); });
   QObject::connect(price, &QLineEdit::editingFinished, view_,
                    [this, keyboard] { keyboard ? KbdPriceExit() : StdPriceExit(); });
   priceSpin->onStep = [this, keyboard](int d) { keyboard ? KbdPriceSpin(d) : StdPriceSpin(d); };
@@ -963,15 +966,19 @@ void TradingSession::QdContractChange() {
 
 void TradingSession::QdContractExit() {
   SyncPanelFromQuickDeal(true, false, false);
-  if (uiMode_ == kUiStandard) StdContractExit(false);
-  else if (uiMode_ == kUiKeyboard) KbdContractExit(false);
+  if (uiMode_ == kUiStandard)
+    StdContractExit(false);
+  else if (uiMode_ == kUiKeyboard)
+    KbdContractExit(false);
   SyncQuickDealFromPanel(true, true, true);
 }
 
 void TradingSession::QdPriceSpin(int direction) {
   SyncPanelFromQuickDeal(true, true, true);
-  if (uiMode_ == kUiStandard) StdPriceSpin(direction);
-  else if (uiMode_ == kUiKeyboard) KbdPriceSpin(direction);
+  if (uiMode_ == kUiStandard)
+    StdPriceSpin(direction);
+  else if (uiMode_ == kUiKeyboard)
+    KbdPriceSpin(direction);
   SyncQuickDealFromPanel(false, false, true);
 }
 
@@ -999,15 +1006,15 @@ Ctl TradingSession::controlOf(QWidget* w) const {
   const FastOrderPanel& f = *view_->fast;
   const QuickDealBar& q = *quickDeal_;
   const std::pair<const QWidget*, Ctl> table[] = {
-      {e.contract, Ctl::kStdContract}, {e.offset, Ctl::kStdOffset},   {e.volume, Ctl::kStdVolume},
-      {e.kind, Ctl::kStdKind},         {e.price, Ctl::kStdPrice},     {e.buy, Ctl::kStdBuy},
-      {e.sell, Ctl::kStdSell},         {k.contract, Ctl::kKbdContract}, {k.volume, Ctl::kKbdVolume},
-      {k.kind, Ctl::kKbdKind},         {k.price, Ctl::kKbdPrice},     {k.funds, Ctl::kKbdFunds},
-      {k.openable, Ctl::kKbdOpenable}, {k.cancelAll, Ctl::kKbdCancelAll}, {k.query, Ctl::kKbdQuery},
-      {k.condition, Ctl::kKbdCondition}, {q.contract, Ctl::kQdContract}, {q.volume, Ctl::kQdVolume},
-      {q.price, Ctl::kQdPrice},        {f.contract, Ctl::kFastContract}, {f.direction, Ctl::kFastDirection},
-      {f.offset, Ctl::kFastOffset},    {f.price, Ctl::kFastPrice},    {f.volume, Ctl::kFastVolume},
-      {f.send, Ctl::kFastSend},        {f.query, Ctl::kFastQuery},    {f.lock, Ctl::kFastLock},
+      {e.contract, Ctl::kStdContract},   {e.offset, Ctl::kStdOffset},       {e.volume, Ctl::kStdVolume},
+      {e.kind, Ctl::kStdKind},           {e.price, Ctl::kStdPrice},         {e.buy, Ctl::kStdBuy},
+      {e.sell, Ctl::kStdSell},           {k.contract, Ctl::kKbdContract},   {k.volume, Ctl::kKbdVolume},
+      {k.kind, Ctl::kKbdKind},           {k.price, Ctl::kKbdPrice},         {k.funds, Ctl::kKbdFunds},
+      {k.openable, Ctl::kKbdOpenable},   {k.cancelAll, Ctl::kKbdCancelAll}, {k.query, Ctl::kKbdQuery},
+      {k.condition, Ctl::kKbdCondition}, {q.contract, Ctl::kQdContract},    {q.volume, Ctl::kQdVolume},
+      {q.price, Ctl::kQdPrice},          {f.contract, Ctl::kFastContract},  {f.direction, Ctl::kFastDirection},
+      {f.offset, Ctl::kFastOffset},      {f.price, Ctl::kFastPrice},        {f.volume, Ctl::kFastVolume},
+      {f.send, Ctl::kFastSend},          {f.query, Ctl::kFastQuery},        {f.lock, Ctl::kFastLock},
   };
   for (const auto& [widget, ctl] : table)
     if (Inside(w, widget)) return ctl;
@@ -1025,34 +1032,62 @@ QWidget* TradingSession::widgetOf(Ctl c) const {
   const FastOrderPanel& f = *view_->fast;
   const QuickDealBar& q = *quickDeal_;
   switch (c) {
-    case Ctl::kStdContract: return e.contract;
-    case Ctl::kStdOffset: return e.offset;
-    case Ctl::kStdVolume: return e.volume;
-    case Ctl::kStdKind: return e.kind;
-    case Ctl::kStdPrice: return e.price;
-    case Ctl::kStdBuy: return e.buy;
-    case Ctl::kStdSell: return e.sell;
-    case Ctl::kKbdContract: return k.contract;
-    case Ctl::kKbdVolume: return k.volume;
-    case Ctl::kKbdKind: return k.kind;
-    case Ctl::kKbdPrice: return k.price;
-    case Ctl::kKbdFunds: return k.funds;
-    case Ctl::kKbdOpenable: return k.openable;
-    case Ctl::kKbdCancelAll: return k.cancelAll;
-    case Ctl::kKbdQuery: return k.query;
-    case Ctl::kKbdCondition: return k.condition;
-    case Ctl::kQdContract: return q.contract;
-    case Ctl::kQdVolume: return q.volume;
-    case Ctl::kQdPrice: return q.price;
-    case Ctl::kFastContract: return f.contract;
-    case Ctl::kFastDirection: return f.direction;
-    case Ctl::kFastOffset: return f.offset;
-    case Ctl::kFastPrice: return f.price;
-    case Ctl::kFastVolume: return f.volume;
-    case Ctl::kFastSend: return f.send;
-    case Ctl::kFastQuery: return f.query;
-    case Ctl::kFastLock: return f.lock;
-    default: break;
+    case Ctl::kStdContract:
+      return e.contract;
+    case Ctl::kStdOffset:
+      return e.offset;
+    case Ctl::kStdVolume:
+      return e.volume;
+    case Ctl::kStdKind:
+      return e.kind;
+    case Ctl::kStdPrice:
+      return e.price;
+    case Ctl::kStdBuy:
+      return e.buy;
+    case Ctl::kStdSell:
+      return e.sell;
+    case Ctl::kKbdContract:
+      return k.contract;
+    case Ctl::kKbdVolume:
+      return k.volume;
+    case Ctl::kKbdKind:
+      return k.kind;
+    case Ctl::kKbdPrice:
+      return k.price;
+    case Ctl::kKbdFunds:
+      return k.funds;
+    case Ctl::kKbdOpenable:
+      return k.openable;
+    case Ctl::kKbdCancelAll:
+      return k.cancelAll;
+    case Ctl::kKbdQuery:
+      return k.query;
+    case Ctl::kKbdCondition:
+      return k.condition;
+    case Ctl::kQdContract:
+      return q.contract;
+    case Ctl::kQdVolume:
+      return q.volume;
+    case Ctl::kQdPrice:
+      return q.price;
+    case Ctl::kFastContract:
+      return f.contract;
+    case Ctl::kFastDirection:
+      return f.direction;
+    case Ctl::kFastOffset:
+      return f.offset;
+    case Ctl::kFastPrice:
+      return f.price;
+    case Ctl::kFastVolume:
+      return f.volume;
+    case Ctl::kFastSend:
+      return f.send;
+    case Ctl::kFastQuery:
+      return f.query;
+    case Ctl::kFastLock:
+      return f.lock;
+    default:
+      break;
   }
   for (int i = 0; i < 6; ++i) {
     if (c == kKeyboardButtons[i].ctl) return k.orders[i];
@@ -1074,14 +1109,28 @@ bool TradingSession::OrderPanelKey(QWidget* focus, int qtKey, bool keypad) {
   int digit = -1;
   switch (qtKey) {
     case Qt::Key_Return:
-    case Qt::Key_Enter: key = NavKey::kEnter; break;
-    case Qt::Key_Up: key = NavKey::kUp; break;
-    case Qt::Key_Down: key = NavKey::kDown; break;
-    case Qt::Key_Left: key = NavKey::kLeft; break;
-    case Qt::Key_Right: key = NavKey::kRight; break;
+    case Qt::Key_Enter:
+      key = NavKey::kEnter;
+      break;
+    case Qt::Key_Up:
+      key = NavKey::kUp;
+      break;
+    case Qt::Key_Down:
+      key = NavKey::kDown;
+      break;
+    case Qt::Key_Left:
+      key = NavKey::kLeft;
+      break;
+    case Qt::Key_Right:
+      key = NavKey::kRight;
+      break;
     case Qt::Key_Plus:
-    case Qt::Key_Equal: key = NavKey::kPlus; break;
-    case Qt::Key_Period: key = NavKey::kDot; break;
+    case Qt::Key_Equal:
+      key = NavKey::kPlus;
+      break;
+    case Qt::Key_Period:
+      key = NavKey::kDot;
+      break;
     default:
       if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) {
         key = NavKey::kDigit;
@@ -1110,8 +1159,8 @@ bool TradingSession::OrderPanelKey(QWidget* focus, int qtKey, bool keypad) {
                focus->window() == parent_->window()) {
       // The box keeps the quote hot keys from firing while the row is in use.
       r = {NavAction::kTaken};
-    } else if (!inPanel && (key == NavKey::kDigit || key == NavKey::kPlus || key == NavKey::kDot) &&
-               focus != nullptr && focus->window() == parent_->window()) {
+    } else if (!inPanel && (key == NavKey::kDigit || key == NavKey::kPlus || key == NavKey::kDot) && focus != nullptr &&
+               focus->window() == parent_->window()) {
       r = {NavAction::kTaken};
     }
     mode = kUiFast;

@@ -4,16 +4,16 @@
 // panel is pictured on its login page, logged in and docked, and floating.
 #include <gtest/gtest.h>
 
-#include <QComboBox>
-#include <QImage>
-#include <QCoreApplication>
-#include <QKeyEvent>
-#include <QRadioButton>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabBar>
 #include <QToolButton>
 #include <atomic>
@@ -234,11 +234,14 @@ void LogInAs(tradeui::TradingSession& s, int mode, Driver& driver) {
   p.code->setText(QString::fromStdString(p.Drawn().digits));
   p.uiButtons[mode]->setChecked(true);
   p.loginButton->click();
-  ASSERT_TRUE(PumpUntil(driver, [&] {
-    const int page = s.Model().page;
-    if (page == 1 || page == 2 || page == 7 || page == 8) p.confirm->click();
-    return page == 12;
-  }, 10'000));
+  ASSERT_TRUE(PumpUntil(
+      driver,
+      [&] {
+        const int page = s.Model().page;
+        if (page == 1 || page == 2 || page == 7 || page == 8) p.confirm->click();
+        return page == 12;
+      },
+      10'000));
 }
 
 TEST_F(TradePanelEndToEnd, KeyboardPanelTakesItsKeysAndIsPictured) {

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
-#include <QLabel>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -427,9 +427,7 @@ TEST_F(TradingSessionTest, PanelFloatsAndDocksKeepingItsRectangle) {
 }
 
 // The last order of the book that is not a kept one.
-const CKaloOrderField* LastOrder(const TradeSessionModel& m) {
-  return m.orders.empty() ? nullptr : &m.orders.back();
-}
+const CKaloOrderField* LastOrder(const TradeSessionModel& m) { return m.orders.empty() ? nullptr : &m.orders.back(); }
 
 TEST_F(TradingSessionTest, KeyboardPanelDigitKeysPlaceTheirButtonsOrders) {
   LogIn(1);
