@@ -7,7 +7,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QImage>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -628,6 +631,37 @@ TEST_F(TradingSessionTest, StandardPanelHedgeDropDownQueryThrottleAndResetAfterA
   EXPECT_EQ(o->OffsetFlag, '3');
   EXPECT_EQ(e.offset->currentIndex(), 0);
   EXPECT_EQ(e.volume->text().toStdString(), "1");
+}
+
+TEST_F(TradingSessionTest, DockedBannerHelpPageAndDisclaimer) {
+  EXPECT_EQ(View().disclaimer->text().toStdString(), "免责条款");
+  int disclaimers = 0;
+  session_->onDisclaimer = [&] { ++disclaimers; };
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QCoreApplication::sendEvent(View().disclaimer, &release);
+  EXPECT_EQ(disclaimers, 1);
+  LogIn();
+  // A lost connection: the strip over the docked panel grows and says so in red.
+  const int docked = session_->DockedHeight();
+  session_->Model().connectionState = -1;
+  session_->Model().bannerHeight = 22;
+  View().ShowPage(12);
+  ASSERT_TRUE(View().banner->isVisible());
+  EXPECT_EQ(View().banner->height(), 22);
+  EXPECT_EQ(View().banner->geometry().bottom(), View().geometry().top() - 1);
+  EXPECT_EQ(session_->DockedHeight(), docked + 12) << "the page area leaves the strip its room";
+  const QImage strip = View().banner->grab().toImage();
+  int red = 0;
+  for (int y = 0; y < strip.height(); ++y)
+    for (int x = 0; x < strip.width(); ++x) red += strip.pixelColor(x, y) == QColor(255, 0, 0);
+  EXPECT_GT(red, 20);
+  // The help page: its lines; an address that is not set is not shown.
+  session_->ShowTradePage(7);
+  EXPECT_EQ(session_->Model().page, 19);
+  EXPECT_TRUE(View().helpPage->isVisible());
+  EXPECT_FALSE(View().webLink->isVisible());
+  EXPECT_FALSE(View().pageStandIn->isVisible());
 }
 
 }  // namespace
