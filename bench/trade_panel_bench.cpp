@@ -112,6 +112,74 @@ void BM_PlainQtTwoButtonsPerQuote(benchmark::State& st) {
 }
 BENCHMARK(BM_PlainQtTwoButtonsPerQuote)->Unit(benchmark::kMicrosecond);
 
+// One navigation key in the standard panel: the key routed by the panel's
+// table and the focus moved (Down from the contract to 卖出, Up back).
+void BM_OrderPanelKeyWalk(benchmark::State& st) {
+  Desk d;
+  tradeui::StandardOrderPanel& e = *d.session->View().entry;
+  QWidget* chain[] = {e.contract, e.offset, e.volume, e.kind, e.price, e.buy, e.sell};
+  int at = 0, dir = 1;
+  for (auto _ : st) {
+    if (at == 6) dir = -1;
+    if (at == 0) dir = 1;
+    d.session->OrderPanelKey(chain[at], dir > 0 ? ::Qt::Key_Down : ::Qt::Key_Up, false);
+    at += dir;
+  }
+}
+BENCHMARK(BM_OrderPanelKeyWalk)->Unit(benchmark::kMicrosecond);
+
+void BM_PlainQtFocusWalk(benchmark::State& st) {
+  Qt qt;
+  QWidget form;
+  form.resize(300, 220);
+  QComboBox contract(&form), offset(&form), kind(&form);
+  QLineEdit volume(&form), price(&form);
+  QPushButton buy(&form), sell(&form);
+  QWidget* chain[] = {&contract, &offset, &volume, &kind, &price, &buy, &sell};
+  form.show();
+  int at = 0, dir = 1;
+  for (auto _ : st) {
+    if (at == 6) dir = -1;
+    if (at == 0) dir = 1;
+    at += dir;
+    chain[at]->setFocus(::Qt::TabFocusReason);
+  }
+}
+BENCHMARK(BM_PlainQtFocusWalk)->Unit(benchmark::kMicrosecond);
+
+// The quick-deal bar taking the panel's contract, volume and price.
+void BM_QuickDealMirror(benchmark::State& st) {
+  Desk d;
+  int n = 0;
+  for (auto _ : st) {
+    d.session->View().entry->volume->setText(QString::number(1 + (++n & 7)));
+    d.session->SyncQuickDealFromPanel(true, true, true);
+  }
+  benchmark::DoNotOptimize(d.session->QuickDeal().volume->text());
+}
+BENCHMARK(BM_QuickDealMirror)->Unit(benchmark::kMicrosecond);
+
+void BM_PlainQtCopyThreeFields(benchmark::State& st) {
+  Qt qt;
+  QWidget form;
+  QComboBox contract(&form), barContract(&form);
+  contract.setEditable(true);
+  barContract.setEditable(true);
+  contract.setEditText("rb2310");
+  QLineEdit volume(&form), price(QString::fromUtf8("对手价"), &form), barVolume(&form), barPrice(&form);
+  form.show();
+  int n = 0;
+  for (auto _ : st) {
+    volume.setText(QString::number(1 + (++n & 7)));
+    barContract.setEditText(contract.currentText());
+    barVolume.setText(volume.text());
+    barPrice.setEnabled(price.isEnabled());
+    barPrice.setText(price.text());
+  }
+  benchmark::DoNotOptimize(barVolume.text());
+}
+BENCHMARK(BM_PlainQtCopyThreeFields)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -38,6 +38,8 @@ class TradeSide {
   // The docked panel's height at the bottom of the page area (0: hidden or
   // floating), and the page area it docks in or floats over.
   virtual int DockedPanelHeight() { return 0; }
+  // The quick-deal bar's height at the top of the page area (0: not shown).
+  virtual int QuickDealHeight() { return 0; }
   virtual void PlacePanel(int left, int top, int width, int height) {}
   // Contract codes the outside trading program asked quotes for (at most 64),
   // copied under the link's lock.

@@ -263,6 +263,8 @@ QRect TMFrame::PageAreaBesideTrade() {
   trade_.PlacePanel(area.left(), area.top(), area.width(), area.height());
   const int docked = trade_.DockedPanelHeight();
   if (docked > 0) area.setHeight(std::max(0, area.height() - docked));
+  const int bar = trade_.QuickDealHeight();
+  if (bar > 0) area.setTop(std::min(area.bottom() + 1, area.top() + bar));
   return area;
 }
 

@@ -98,6 +98,13 @@ int ManualOrders::PlaceManualOrder(bool buy, char offset, int volume) {
   if (options_.expressOrder) panel_.ShowExpressWarning();
 
   int panelVolume = static_cast<int>(std::strtol(entry.volumeText.c_str(), nullptr, 10));
+  if (entry.oneClick && (panelVolume < entry.volumeMin || panelVolume > entry.volumeMax)) {
+    char text[96];
+    std::snprintf(text, sizeof text, "下单数量应在 %i 到 %i 手之间。  ", entry.volumeMin, entry.volumeMax);
+    box(text, "下单出错", MB_ICONWARNING);
+    panel_.Refocus();
+    return 0;
+  }
   panelVolume = std::clamp(panelVolume, entry.volumeMin, entry.volumeMax);
   panel_.SetVolume(panelVolume);
   const int sent = volume != 0 ? volume : panelVolume;
@@ -110,7 +117,7 @@ int ManualOrders::PlaceManualOrder(bool buy, char offset, int volume) {
     log_.TradeLog(0, FormatLogText(GBK("0|市场%s无需使用平今，以平仓代替"), exchange.c_str()));
     offset = '1';
   }
-  if (!options_.expressOrder) {
+  if (!options_.expressOrder && !entry.oneClick) {
     char text[512];
     if (price < 0) {
       std::snprintf(text, sizeof text, "%s %s %s %i手 价格: 市价（任意价），%s，确认吗？  ", code.c_str(),

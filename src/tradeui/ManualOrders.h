@@ -28,6 +28,9 @@ struct OrderEntry {
   int volumeMax = 10000;
   std::string priceText;
   char hedge = '1';
+  // The fast-order panel's one click: no confirmation, and a volume outside
+  // the range is refused rather than clamped.
+  bool oneClick = false;
 };
 
 // The order panels and the quotes, as the placement needs them.

@@ -52,7 +52,7 @@ bool ParsePrice(const std::string& text, double* out) {
 
 int PriceWordIndex(const std::string& utf8) {
   for (int i = 0; i < 5; ++i) {
-    if (utf8.rfind(kPriceWords[i], 0) == 0) return i;
+    if (utf8 == kPriceWords[i]) return i;
   }
   return -1;
 }

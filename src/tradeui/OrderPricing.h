@@ -11,7 +11,7 @@ namespace tradeui {
 // The five price words in index order (PriceKindStd, PriceKindKbd, DefaultPrice).
 inline constexpr const char* kPriceWords[5] = {"对手价", "挂单价", "最新价", "涨停价", "跌停价"};
 inline constexpr const char* kMarketChoice = "3.市价";
-// The index of the word the text starts with; -1 when none.
+// The index of the word the text is (a word with anything appended is none); -1 when none.
 int PriceWordIndex(const std::string& utf8);
 
 // The quote values of the order contract, in contract units (raw / divisor).

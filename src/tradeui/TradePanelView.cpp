@@ -73,59 +73,72 @@ class SplitterBar : public QWidget {
   QPoint start_;
 };
 
+// The order area's hide button: a chevron drawn pixel by pixel, pointing
+// left while the area is shown and right while it is hidden.
+class ChevronButton : public QPushButton {
+ public:
+  explicit ChevronButton(QWidget* parent) : QPushButton(parent) { setObjectName("XPButton48"); }
+  bool right = false;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), QColor(236, 240, 248));
+    p.setPen(QColor(192, 192, 192));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+    const int cx = width() / 2, cy = height() / 2;
+    // Five columns from the tip: the two arms in black, their outer pixels
+    // in the greys that smooth the edge.
+    for (int i = 0; i < 5; ++i) {
+      const int x = right ? cx + 2 - i : cx - 2 + i;
+      for (int dy : {-i, i}) {
+        p.setPen(QColor(0, 0, 0));
+        p.drawPoint(x, cy + dy);
+        p.setPen(i == 4 ? QColor(216, 216, 216) : QColor(192, 192, 192));
+        p.drawPoint(x + (right ? -1 : 1), cy + dy);
+      }
+      p.setPen(QColor(128, 128, 128));
+      if (i == 4) p.drawPoint(x, cy + (i + 1) * (1));
+    }
+  }
+};
+
+// The splitter over the docked panel: the connection banner while the trade
+// connection is lost.
+class BannerStrip : public QWidget {
+ public:
+  BannerStrip(QWidget* parent, TradePanelView& panel) : QWidget(parent), panel_(panel) {
+    setObjectName("Splitter2");
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(236, 240, 248));
+    setPalette(pal);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), palette().color(QPalette::Window));
+    const int state = panel_.connectionSource ? panel_.connectionSource() : 0;
+    if (state >= 0) return;
+    QFont f(QStringLiteral("宋体"));
+    f.setPixelSize(15);
+    p.setFont(f);
+    p.setPen(QColor(255, 0, 0));
+    p.drawText(QRect(0, 0, width() - 2, height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+               QString::fromStdString(ConnectionBanner(state)));
+  }
+
+ private:
+  TradePanelView& panel_;
+};
+
 }  // namespace
 
 std::string ConnectionBanner(int state) {
   if (state == -1) return "交易服务器已断开。正在自动重连，请等待...";
   if (state == -2) return "您已被交易服务器断开。";
   return "重新登录时出现错误。";
-}
-
-OrderEntryArea::OrderEntryArea(QWidget* parent) : QWidget(parent) {
-  setObjectName("Panel1012");
-  setAutoFillBackground(true);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, Qt::white);
-  setPalette(pal);
-  Label(this, "合约", 8, 8, 40);
-  contract = new QComboBox(this);
-  contract->setEditable(true);
-  contract->setGeometry(56, 6, 120, 22);
-  Label(this, "开平", 8, 36, 40);
-  offset = new QComboBox(this);
-  offset->addItems({Q("1.开仓"), Q("2.平今"), Q("3.平仓")});
-  offset->setGeometry(56, 34, 120, 22);
-  Label(this, "方式", 8, 64, 40);
-  kind = new QComboBox(this);
-  kind->addItems({Q("1.限价"), Q("3.市价")});
-  kind->setGeometry(56, 62, 120, 22);
-  Label(this, "手数", 8, 92, 40);
-  volume = new QLineEdit("1", this);
-  volume->setValidator(new QIntValidator(0, 999999, volume));
-  volume->setGeometry(56, 90, 120, 22);
-  autoOffset = new QCheckBox(Q("自动"), this);
-  autoOffset->setGeometry(184, 90, 60, 22);
-  Label(this, "价格", 8, 120, 40);
-  price = new QLineEdit(this);
-  price->setGeometry(56, 118, 120, 22);
-  buy = new QPushButton(this);
-  buy->setObjectName("XPButton1032");
-  buy->setGeometry(8, 148, 110, 40);
-  buy->setStyleSheet("QPushButton{background:rgb(230,40,40);color:white;font-weight:bold;}");
-  sell = new QPushButton(this);
-  sell->setObjectName("XPButton1033");
-  sell->setGeometry(126, 148, 110, 40);
-  sell->setStyleSheet("QPushButton{background:rgb(20,140,60);color:white;font-weight:bold;}");
-  note = new QLabel(this);
-  note->setGeometry(8, 192, 270, 20);
-  SetHints("", "");
-}
-
-void OrderEntryArea::SetHints(const std::string& buyHint, const std::string& sellHint) {
-  buyHint_ = buyHint;
-  sellHint_ = sellHint;
-  buy->setText(Q("买入") + (buyHint.empty() ? QString() : "\n" + Q(buyHint)));
-  sell->setText(Q("卖出") + (sellHint.empty() ? QString() : "\n" + Q(sellHint)));
 }
 
 ListsArea::ListsArea(QWidget* parent) : QWidget(parent) {
@@ -181,6 +194,21 @@ TradePanelView::TradePanelView(QWidget* parent) : QWidget(parent) {
   setMouseTracking(true);
   buildLoginPage();
   buildPages();
+  if (parent != nullptr) {
+    banner = new BannerStrip(parent, *this);
+    banner->hide();
+  }
+}
+
+void TradePanelView::PlaceBanner() {
+  if (banner == nullptr) return;
+  const int h = bannerHeightSource ? bannerHeightSource() : 10;
+  const bool on = docked_ && isVisible() && h > 0;
+  banner->setVisible(on);
+  if (!on) return;
+  banner->setGeometry(x(), y() - h, width(), h);
+  banner->raise();
+  banner->update();
 }
 
 TradePanelView::~TradePanelView() = default;
@@ -246,6 +274,12 @@ void TradePanelView::buildLoginPage() {
   connect(backspace, &QPushButton::clicked, this, [this] {
     if (password->isEnabled()) password->setText(Q(KeypadType(password->text().toStdString(), '\b')));
   });
+  disclaimer = new QLabel(Q("免责条款"), g);
+  disclaimer->setObjectName("Label27");
+  disclaimer->setGeometry(370, 152, 90, 20);
+  disclaimer->setStyleSheet("color:rgb(0,0,255);text-decoration:underline;");
+  disclaimer->setCursor(Qt::PointingHandCursor);
+  disclaimer->installEventFilter(this);
   status = new QLabel(loginForm_);
   status->setObjectName("Label10");
   status->setAlignment(Qt::AlignCenter);
@@ -314,28 +348,65 @@ void TradePanelView::buildPages() {
       if (onCommand) onCommand(i);
     });
   }
-  entry = new OrderEntryArea(this);
-  collapse = new QPushButton("<", this);
+  entry = new StandardOrderPanel(this, 0);
+  keyboard = new KeyboardOrderPanel(this);
+  fast = new FastOrderPanel(this);
+  collapse = new ChevronButton(this);
   collapse->setObjectName("XPButton48");
   connect(collapse, &QPushButton::clicked, this, [this] {
     if (onCollapse) onCollapse();
   });
-  connect(entry->buy, &QPushButton::clicked, this, [this] {
-    if (onOrder) onOrder(true);
-  });
-  connect(entry->sell, &QPushButton::clicked, this, [this] {
-    if (onOrder) onOrder(false);
-  });
-  auto edited = [this] {
-    if (onEntryChanged) onEntryChanged();
-  };
-  connect(entry->contract, &QComboBox::currentTextChanged, this, edited);
-  connect(entry->offset, &QComboBox::currentIndexChanged, this, edited);
-  connect(entry->kind, &QComboBox::currentIndexChanged, this, edited);
-  connect(entry->price, &QLineEdit::textEdited, this, edited);
   lists = new ListsArea(this);
   pageStandIn = new QLabel(this);
   pageStandIn->setAlignment(Qt::AlignCenter);
+  helpPage = new QWidget(this);
+  helpPage->setObjectName("Panel25");
+  helpPage->setAutoFillBackground(true);
+  QPalette white = helpPage->palette();
+  white.setColor(QPalette::Window, Qt::white);
+  helpPage->setPalette(white);
+  for (QLabel** link : {&webLink, &helpLink}) {
+    *link = new QLabel(helpPage);
+    (*link)->setStyleSheet("color:rgb(0,0,255);text-decoration:underline;");
+    (*link)->setCursor(Qt::PointingHandCursor);
+    (*link)->installEventFilter(this);
+  }
+  webLink->setObjectName("Label38");
+  helpLink->setObjectName("Label41");
+  SetHelpTexts({"卡洛星盘 期货交易终端"}, "", "");
+}
+
+void TradePanelView::SetHelpTexts(const std::vector<std::string>& lines, const std::string& web,
+                                  const std::string& help) {
+  for (QLabel* old : helpPage->findChildren<QLabel*>("HelpLine")) delete old;
+  int y = 12;
+  for (const std::string& line : lines) {
+    auto* l = new QLabel(Q(line), helpPage);
+    l->setObjectName("HelpLine");
+    l->setGeometry(16, y, 560, 20);
+    l->show();
+    y += 24;
+  }
+  webLink->setText(Q(web));
+  webLink->setGeometry(16, y, 560, 20);
+  webLink->setVisible(!web.empty());
+  helpLink->setText(Q(help));
+  helpLink->setGeometry(16, y + 24, 560, 20);
+  helpLink->setVisible(!help.empty());
+}
+
+bool TradePanelView::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonRelease) {
+    if (watched == disclaimer && onDisclaimer) {
+      onDisclaimer();
+      return true;
+    }
+    if ((watched == webLink || watched == helpLink) && onOpenAddress) {
+      onOpenAddress(static_cast<QLabel*>(watched)->text().toStdString());
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void TradePanelView::SetDrawnCode(const DrawnCode& c) {
@@ -377,6 +448,18 @@ void TradePanelView::SetText(TradeText control, const std::string& utf8, TextCol
       entry->note->setText(Q(utf8));
       entry->note->setStyleSheet(css);
       break;
+    case TradeText::kKeyboardVolume:
+      keyboard->openable->setText(Q(utf8));
+      break;
+    case TradeText::kKeyboardFunds:
+      keyboard->funds->setText(Q(utf8));
+      break;
+    case TradeText::kFastVolume:
+      fast->openable->setText(Q(utf8));
+      break;
+    case TradeText::kFastFunds:
+      fast->funds->setText(Q(utf8));
+      break;
     default:
       break;
   }
@@ -390,6 +473,7 @@ std::string TradePanelView::Text(TradeText control) const {
 void TradePanelView::ShowPage(int page) {
   page_ = page;
   Relayout();
+  if (onPageLaidOut) onPageLaidOut();
   if (onPageShown) onPageShown(page);
 }
 
@@ -437,7 +521,7 @@ void TradePanelView::Relayout() {
   const Box previous{lists->x(), lists->y(), lists->width(), lists->height(), lists->isVisible()};
   geometry_ = LayOutPanel(s, previous);
   collapse->setToolTip(Q(collapsed_ ? "显示" : "隐藏"));
-  collapse->setText(collapsed_ ? ">" : "<");
+  static_cast<ChevronButton*>(collapse)->right = collapsed_;
   place(loginForm_, geometry_.loginForm);
   place(noticePage_, geometry_.noticePage);
   place(checkPage_, geometry_.checkPage);
@@ -446,14 +530,15 @@ void TradePanelView::Relayout() {
   place(commands_, geometry_.commands);
   // Only the standard and keyboard modes show the entry area here; the
   // fast-order bar has its own place.
-  place(entry, (uiMode_ == 0 || uiMode_ == 1) ? geometry_.entry : Box{});
+  place(entry, uiMode_ == 0 ? geometry_.entry : Box{});
+  place(keyboard, uiMode_ == 1 ? geometry_.entry : Box{});
+  place(fast, uiMode_ == 2 ? geometry_.fastBar : Box{});
   place(collapse, (uiMode_ == 0 || uiMode_ == 1) ? geometry_.collapse : Box{});
   const bool listPage = page_ == 12 || page_ == 13 || page_ == 14 || page_ == 15 || page_ == 22;
   place(lists, listPage ? geometry_.lists : Box{});
-  place(pageStandIn, geometry_.pageControl);
-  if (geometry_.pageControl.visible) {
-    pageStandIn->setText(Q(page_ == 16 ? "查询" : page_ == 17 ? "银期转帐" : "帮助及说明"));
-  }
+  place(pageStandIn, page_ == 19 ? Box{} : geometry_.pageControl);
+  place(helpPage, page_ == 19 ? geometry_.pageControl : Box{});
+  if (geometry_.pageControl.visible) pageStandIn->setText(Q(page_ == 16 ? "查询" : "银期转帐"));
   if (listPage) lists->LayOut(page_, sideBySide_, first_, second_, pPercent_, pPercentWidth_);
   // Panel11Resize: the group centred, the status line under it as wide.
   if (geometry_.loginForm.visible) {
@@ -481,10 +566,14 @@ void TradePanelView::Relayout() {
     checkConfirm->setGeometry(w / 2 - 64 - 2, h - 30, 64, 24);
   }
   if (geometry_.treeIndex >= 0) selectTreeQuietly(geometry_.treeIndex);
+  PlaceBanner();
   update();
 }
 
 void TradePanelView::resizeEvent(QResizeEvent*) { Relayout(); }
+void TradePanelView::moveEvent(QMoveEvent*) { PlaceBanner(); }
+void TradePanelView::showEvent(QShowEvent*) { PlaceBanner(); }
+void TradePanelView::hideEvent(QHideEvent*) { PlaceBanner(); }
 
 void TradePanelView::paintEvent(QPaintEvent*) {
   QPainter p(this);

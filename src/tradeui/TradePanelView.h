@@ -3,9 +3,9 @@
 // (floating), the command strip, the order entry area and the lists area.
 // It shows what the trade session tells it (TradeView) and hands every click
 // to the session through the callbacks; where it sits and which page it shows
-// follow the layout rules of PanelLayout.h. The order panels of the four UI
-// modes and the lists are small stand-ins here, behind OrderEntryArea and
-// ListsArea, until their own widgets exist. GUI thread only.
+// follow the layout rules of PanelLayout.h. The order panels are
+// OrderPanels.h's; the lists are small stand-ins behind ListsArea until
+// their own widgets exist. GUI thread only.
 #pragma once
 
 #include <QWidget>
@@ -17,6 +17,7 @@
 
 #include "trade/TradeSession.h"
 #include "tradeui/LoginForm.h"
+#include "tradeui/OrderPanels.h"
 #include "tradeui/PanelLayout.h"
 
 class QLabel;
@@ -31,28 +32,6 @@ class QTabBar;
 class QToolButton;
 
 namespace tradeui {
-
-// The order entry area of the current UI mode (the standard panel's place).
-class OrderEntryArea : public QWidget {
- public:
-  explicit OrderEntryArea(QWidget* parent);
-  QComboBox* contract = nullptr;  // ComboBox1001
-  QComboBox* offset = nullptr;    // ComboBox1002
-  QComboBox* kind = nullptr;      // ComboBox1005
-  QLineEdit* volume = nullptr;    // XPEdit1001
-  QLineEdit* price = nullptr;     // XPEdit1002
-  QPushButton* buy = nullptr;     // XPButton1032
-  QPushButton* sell = nullptr;    // XPButton1033
-  QCheckBox* autoOffset = nullptr;
-  QLabel* note = nullptr;  // Label1005
-  // The two lines of a buy or sell button: its word and its hint.
-  void SetHints(const std::string& buyHint, const std::string& sellHint);
-  std::string BuyHint() const { return buyHint_; }
-  std::string SellHint() const { return sellHint_; }
-
- private:
-  std::string buyHint_, sellHint_;
-};
 
 // The lists of the trade page: positions, orders, trades, condition orders.
 class ListsArea : public QWidget {
@@ -144,9 +123,19 @@ class TradePanelView : public QWidget, public TradeView {
   QTabBar* tabs = nullptr;                       // XPTabControl1
   std::array<QToolButton*, 4> commandButtons{};  // close, float, hide, lock
   QPushButton* collapse = nullptr;               // XPButton48
-  OrderEntryArea* entry = nullptr;
+  StandardOrderPanel* entry = nullptr;           // UI modes 0 and 3
+  KeyboardOrderPanel* keyboard = nullptr;
+  FastOrderPanel* fast = nullptr;
   ListsArea* lists = nullptr;
-  QLabel* pageStandIn = nullptr;  // queries, bank and help pages
+  QLabel* pageStandIn = nullptr;  // queries and bank pages
+  QLabel* disclaimer = nullptr;   // Label27 on the login page
+  QWidget* helpPage = nullptr;    // Panel25 (page 19)
+  QLabel* webLink = nullptr;      // Label38
+  QLabel* helpLink = nullptr;     // Label41
+  // The help page's lines and its two addresses (empty: the line is hidden).
+  void SetHelpTexts(const std::vector<std::string>& lines, const std::string& web, const std::string& help);
+  std::function<void()> onDisclaimer;
+  std::function<void(const std::string& address)> onOpenAddress;
 
   // What the view hands to the session.
   std::function<void()> onLogin, onConfirm, onNoticeExit, onCheckConfirm, onLoginExit;
@@ -158,14 +147,23 @@ class TradePanelView : public QWidget, public TradeView {
   std::function<void()> refillOrders, refillTrades, onContractsChanged;
   std::function<void(QRect)> onFloatingMoved;
   std::function<void(int page)> onPageShown;
+  std::function<void()> onPageLaidOut;  // the session's own, beside the page's observers
   // The trade connection's state as the event handler keeps it (below 0: lost).
   std::function<int()> connectionSource;
+  // The splitter strip over the docked panel (Splitter2) and its height.
+  QWidget* banner = nullptr;
+  std::function<int()> bannerHeightSource;
+  void PlaceBanner();
   // F1-F9 inside the panel: true when the key was taken.
   std::function<bool(int functionKey)> onFunctionKey;
 
  protected:
   void paintEvent(QPaintEvent*) override;
   void resizeEvent(QResizeEvent*) override;
+  void moveEvent(QMoveEvent*) override;
+  void showEvent(QShowEvent*) override;
+  void hideEvent(QHideEvent*) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void mousePressEvent(QMouseEvent*) override;
   void mouseMoveEvent(QMouseEvent*) override;
   void mouseReleaseEvent(QMouseEvent*) override;

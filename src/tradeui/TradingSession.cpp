@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextEdit>
@@ -21,6 +22,7 @@
 #include "platform/clock/Clock.h"
 #include "platform/profile/Profile.h"
 #include "platform/shell/DialogHost.h"
+#include "platform/shell/ShellHost.h"
 #include "platform/text/GbkCodec.h"
 #include "platform/windows/MessageQueue.h"
 #include "platform/windows/WinMessages.h"
@@ -58,6 +60,12 @@ bool IsNumberAbove(const std::string& text, double floor, double* value) {
   if (end == text.c_str() || *end != '\0') return false;
   if (value) *value = v;
   return v > floor;
+}
+
+std::string PlainPriceText(double value, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", std::clamp(decimals, 0, 8), value + (value >= 0 ? 0.000001 : -0.000001));
+  return text;
 }
 
 }  // namespace
@@ -124,12 +132,24 @@ TradingSession::TradingSession(QWidget* parent, HWND window, TradeMarket& market
       handler_(*this, *view_, paths_),
       desk_(TradeDeskServices{handler_.Model(), handler_.Log(), *this, *this, *this, *this, ProcessTradeLink(),
                               paths_.dataPrefix}),
-      manual_(handler_.Model(), handler_.Log(), desk_.Automation().Opening(), options_, *this, window) {
+      manual_(handler_.Model(), handler_.Log(), desk_.Automation().Opening(), options_, *this, window),
+      quickDeal_(new QuickDealBar(parent)) {
+  viewAlive_ = view_;
+  barAlive_ = quickDeal_;
   view_->hide();
+  quickDeal_->hide();
   wireView();
+  wireOrderPanels();
 }
 
-TradingSession::~TradingSession() { secret_.Wipe(); }
+TradingSession::~TradingSession() {
+  delete keys_;
+  // The widgets call back into the session: they go with it, unless their
+  // parent took them first.
+  if (barAlive_) delete quickDeal_;
+  if (viewAlive_) delete view_;
+  secret_.Wipe();
+}
 
 bool TradingSession::LibraryBound() const { return TraderDllBound(); }
 
@@ -169,6 +189,14 @@ void TradingSession::wireView() {
   v.onTreeChanged = [this](int index) { ShowTradePage(index); };
   v.onFunctionKey = [this](int f) { return FunctionKey(f); };
   v.connectionSource = [this] { return handler_.Model().connectionState; };
+  v.bannerHeightSource = [this] { return handler_.Model().page >= 12 ? handler_.Model().bannerHeight : 0; };
+  // The banner's height follows the connection: the page area follows it.
+  v.onPageLaidOut = [this] {
+    const int height = DockedHeight();
+    if (height == lastDockedTotal_) return;
+    lastDockedTotal_ = height;
+    market_.PanelChanged();
+  };
   // A splitter drag keeps the positions part's share for this login; the
   // layout reads the first part's share, so the split moves again when the
   // positions come first (kept as the stored files expect it).
@@ -178,29 +206,31 @@ void TradingSession::wireView() {
     view_->SetListLayout(options_.left, options_.layOut1, options_.layOut2, options_.pPercent, options_.pPercentWidth);
     view_->Relayout();
   };
-  v.onOrder = [this](bool buy) {
-    if (view_->entry->autoOffset->isChecked() && uiMode_ == kUiStandard) {
-      manual_.PlaceAutoOffsetOrder(buy, desk_.Book().Entries());
-      return;
-    }
-    static const char offsets[3] = {'0', '3', '1'};
-    manual_.PlaceManualOrder(buy, offsets[std::clamp(view_->entry->offset->currentIndex(), 0, 2)]);
+  v.onCollapse = [this] { CollapseClick(true); };
+  v.onDisclaimer = [this] {
+    if (onDisclaimer) onDisclaimer();
   };
-  v.onEntryChanged = [this] { entryChanged(); };
-  v.onCollapse = [this] {
-    view_->SetCollapsed(!view_->Collapsed());
-    view_->Relayout();
+  // The help page's addresses: the browser first, then the address itself.
+  v.onOpenAddress = [this](const std::string& address) {
+    if (address.empty()) return;
+    if (ShellExecuteA(window_, "open", "IEXPLORE.EXE", address.c_str(), nullptr, SW_SHOWNORMAL) > 32) return;
+    if (ShellExecuteA(window_, "open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL) > 32) return;
+    ::MessageBox(window_, "无法启动浏览器。  ", "错误", MB_ICONERROR);
+    RefocusTradePanel();
   };
   v.refillOrders = [this] { RefillLists(); };
   v.refillTrades = [this] { RefillLists(); };
   v.onContractsChanged = [this] {
-    QComboBox* box = view_->entry->contract;
-    const QString kept = box->currentText();
-    box->blockSignals(true);
-    box->clear();
-    for (const CContractInfo& c : handler_.Model().contracts) box->addItem(Q(Field(c.InstrumentID, 8)));
-    box->setCurrentText(kept);
-    box->blockSignals(false);
+    for (QComboBox* box : std::initializer_list<QComboBox*>{view_->entry->contract, view_->keyboard->contract,
+                                                            view_->fast->contract, quickDeal_->contract}) {
+      const QString kept = box->currentText();
+      box->blockSignals(true);
+      box->clear();
+      for (const CContractInfo& c : handler_.Model().contracts) box->addItem(Q(Field(c.InstrumentID, 8)));
+      box->setCurrentIndex(-1);
+      box->setEditText(kept);
+      box->blockSignals(false);
+    }
   };
 }
 
@@ -208,9 +238,28 @@ std::string TradingSession::PerAccountIni() const {
   return AccountFilePath(paths_.dataPrefix, handler_.Model().investorId, "Consign.ini");
 }
 
+void TradingSession::loadHelpTexts() {
+  // The lines and the two addresses of the help page are the installation's.
+  const std::string ini = InstallIni();
+  std::vector<std::string> lines;
+  char text[256];
+  for (int i = 1; i <= 8; ++i) {
+    const std::string key = "Line" + std::to_string(i);
+    GetPrivateProfileString("Help", key.c_str(), "", text, sizeof text, ini.c_str());
+    if (text[0] == '\0') break;
+    lines.push_back(GbkToUtf8(text));
+  }
+  if (lines.empty()) lines = {"卡洛星盘 期货交易终端", "交易服务由您的期货公司提供，行情仅供参考。"};
+  GetPrivateProfileString("Help", "Web", "", text, sizeof text, ini.c_str());
+  const std::string web = GbkToUtf8(text);
+  GetPrivateProfileString("Help", "HelpAddress", "", text, sizeof text, ini.c_str());
+  view_->SetHelpTexts(lines, web, GbkToUtf8(text));
+}
+
 void TradingSession::setPage(int page) {
   handler_.Model().page = page;
   view_->ShowPage(page);
+  updateQuickDeal();
   // The page's instruments may have changed: the subscription follows.
   PostMessage(window_, kUmResubscribe, 0, 0);
 }
@@ -238,6 +287,11 @@ void TradingSession::SetTradePanelState(int state) {
       ++serverCount_;
     }
     login_ = LoadLoginPageSettings(InstallIni(), UserIni(), tradeSystem_, serverCount_);
+    char advert[256] = {};
+    GetPrivateProfileString("UserInfo", "TradeAD", "", advert, sizeof advert,
+                            (paths_.cfgFolder + "usersetting.ini").c_str());
+    v.disclaimer->setText(Q(advert[0] != '\0' ? GbkToUtf8(advert) : std::string("免责条款")));
+    loadHelpTexts();
     if (login_.noSK == 1 && v.securityType->count() == 2) v.securityType->removeItem(1);
     desk_.Automation().Tasks().RemoveAll();
     if (serverCount_ > 0) v.servers->setCurrentRow(login_.server);
@@ -271,13 +325,11 @@ void TradingSession::SetTradePanelState(int state) {
   v.SetCollapsed(options_.hideTradePanel);
   v.SetListLayout(options_.left, options_.layOut1, options_.layOut2, options_.pPercent, options_.pPercentWidth);
   handler_.Model().contracts.clear();
-  v.entry->contract->clear();
-  v.entry->kind->setCurrentIndex(0);
-  v.entry->offset->setCurrentIndex(0);
-  v.entry->volume->setText("1");
-  v.entry->price->setText(Q(kPriceWords[options_.defaultPrice == 1 ? 1 : 0]));
-  v.entry->SetHints("", "");
-  v.entry->note->clear();
+  grapPriceMode_ =
+      static_cast<int>(GetPrivateProfileInt("Option", "GrapPriceMode", 0, (paths_.cfgFolder + "Trading.ini").c_str()));
+  throttle_.SetInterval(static_cast<std::uint32_t>(std::max(0, login_.queryIntervalMs)));
+  throttle_.Reset();
+  resetOrderPanels();
   v.notice->clear();
   v.confirm->setText(Q("确认"));
   v.noticeExit->setText(Q("退出"));
@@ -396,7 +448,8 @@ void TradingSession::CloseClick(bool sender) {
   secret_.Wipe();
   m.contracts.clear();
   m.products.clear();
-  view_->entry->contract->clear();
+  resetOrderPanels();
+  quickDeal_->hide();
   orderContract_ = kNoOrderContract;
   market_.SetOrderContract(kNoOrderContract);
   if (floating_) FloatClick(false);
@@ -436,6 +489,7 @@ void TradingSession::FloatClick(bool sender) {
         ini.empty() ? dockedHeight_
                     : static_cast<int>(GetPrivateProfileInt("UI", "WndHeight", kMinDockedHeight, ini.c_str())));
     view_->SetDocked(true);
+    updateQuickDeal();
     market_.PanelChanged();
     return;
   }
@@ -451,6 +505,7 @@ void TradingSession::FloatClick(bool sender) {
   view_->SetDocked(false);
   view_->setGeometry(r[0], r[1], r[2], r[3]);
   view_->raise();
+  updateQuickDeal();
   market_.PanelChanged();
 }
 
@@ -530,10 +585,17 @@ void TradingSession::OpenTradePanel() {
   if (!shown_) ToggleTradingPanel();
 }
 
-int TradingSession::DockedHeight() const { return shown_ && view_->Docked() ? dockedHeight_ : 0; }
+int TradingSession::DockedHeight() const {
+  if (!shown_ || !view_->Docked()) return 0;
+  return dockedHeight_ + (view_->bannerHeightSource ? view_->bannerHeightSource() : 0);
+}
 
 void TradingSession::PlaceInFrame(int left, int top, int width, int height) {
   area_ = QRect(left, top, width, height);
+  if (quickDeal_->isVisible()) {
+    quickDeal_->setGeometry(left, top, width, QuickDealBar::kHeight);
+    quickDeal_->raise();
+  }
   if (!shown_) return;
   if (view_->Docked()) {
     view_->setGeometry(left, top + height - dockedHeight_, width, dockedHeight_);
@@ -549,8 +611,8 @@ void TradingSession::SetTitle(const std::string& utf8) {
 void TradingSession::RefocusTradePanel() {
   if (!view_->isVisible()) return;
   const int page = handler_.Model().page;
-  if (page >= 12 && page <= 15 && !view_->Collapsed() && (uiMode_ == 0 || uiMode_ == 1)) {
-    view_->entry->price->setFocus();
+  if (page >= 12 && page <= 15 && !view_->Collapsed() && uiMode_ != kUiArbitrage) {
+    RefocusOrderPanel();
   } else if (view_->Docked()) {
     view_->tree->setFocus();
   } else {
@@ -559,8 +621,32 @@ void TradingSession::RefocusTradePanel() {
 }
 
 void TradingSession::RefocusOrderPanel() {
-  if (view_->Collapsed() || (uiMode_ != 0 && uiMode_ != 1)) return;
-  view_->entry->setFocus();
+  // A control named before a box gets the focus back, once; else the contract.
+  if (QWidget* target = refocus_.data()) {
+    refocus_.clear();
+    if (target->isVisible()) {
+      target->setFocus();
+      return;
+    }
+  }
+  if (uiMode_ == kUiFast) {
+    view_->fast->contract->setFocus();
+    return;
+  }
+  if (view_->Collapsed() || (uiMode_ != kUiStandard && uiMode_ != kUiKeyboard)) return;
+  Fields(uiMode_).contract->setFocus();
+}
+
+void TradingSession::updateQuickDeal() {
+  const bool on = floating_ && !view_->Docked() && options_.quickDeal && handler_.Model().page >= 12 &&
+                  (uiMode_ == kUiStandard || uiMode_ == kUiKeyboard);
+  if (on == quickDeal_->isVisible()) return;
+  quickDeal_->setVisible(on);
+  if (on) {
+    SyncQuickDealFromPanel(true, true, true);
+    quickDeal_->raise();
+  }
+  market_.PanelChanged();
 }
 
 std::string TradeSettingsText(const TradeOptions& o) {
@@ -613,6 +699,7 @@ void TradingSession::LogAutomationSnapshots() {
   // an account that works floating gets its floating panel now.
   handler_.Log().TradeLog(3004, TradeSettingsText(options_));
   desk_.LogAutomationSnapshots();
+  BuildOrderKeyLabels();
   if (options_.floatUI) {
     floating_ = false;
     FloatClick(false);
@@ -686,26 +773,55 @@ void TradingSession::TradeMarksChanged() { PostMessage(window_, kUmTradeContract
 // ---- The order entry.
 
 OrderEntry TradingSession::Entry() {
-  OrderEntryArea& e = *view_->entry;
   OrderEntry out;
-  out.contract = e.contract->currentText().toStdString();
-  out.market = e.kind->currentText() == Q(kMarketChoice);
-  out.volumeText = e.volume->text().toStdString();
-  out.priceText = e.price->text().toStdString();
   out.hedge = options_.hedgeFlag;
+  if (uiMode_ == kUiFast) {
+    const FastOrderPanel& f = *view_->fast;
+    out.contract = f.contract->currentText().toStdString();
+    out.volumeText = f.volume->text().toStdString();
+    out.priceText = f.price->text().toStdString();
+    out.volumeMax = 100;
+    out.oneClick = true;
+    return out;
+  }
+  const PanelFields p = Fields(uiMode_);
+  out.contract = p.contract->currentText().toStdString();
+  out.market = p.kind->currentIndex() == 1;
+  out.volumeText = p.volume->text().toStdString();
+  out.volumeMax = 32767;
+  out.priceText = p.price->text().toStdString();
   return out;
 }
 
-void TradingSession::SetVolume(int volume) { view_->entry->volume->setText(QString::number(volume)); }
+void TradingSession::SetVolume(int volume) {
+  if (uiMode_ == kUiFast) return;
+  QLineEdit* edit = Fields(uiMode_).volume;
+  if (edit->text() != QString::number(volume)) edit->setText(QString::number(volume));
+}
 
 void TradingSession::ShowExpressWarning() {
+  if (uiMode_ != kUiStandard) return;
   view_->entry->note->setStyleSheet("color:rgb(255,0,0);");
   view_->entry->note->setText(Q("警告: 按下买入或卖出将直接下单"));
   view_->entry->note->show();
 }
 
 void TradingSession::Refocus() {
-  if (view_->isVisible()) view_->entry->price->setFocus();
+  if (!view_->isVisible()) return;
+  if (uiMode_ == kUiFast) {
+    view_->fast->price->setFocus();
+  } else {
+    Fields(uiMode_).price->setFocus();
+  }
+}
+
+bool TradingSession::MaxVolumeApplies(const MaxOrderVolumeRecord& r) const {
+  const std::string code(r.InstrumentID, strnlen(r.InstrumentID, sizeof r.InstrumentID));
+  if (r.HedgeFlag != options_.hedgeFlag) return false;
+  if (uiMode_ == kUiFast) return r.OffsetFlag == '0' && code == view_->fast->contract->currentText().toStdString();
+  if (uiMode_ == kUiKeyboard)
+    return r.OffsetFlag == '0' && code == view_->keyboard->contract->currentText().toStdString();
+  return code == view_->entry->contract->currentText().toStdString();
 }
 
 OrderQuote TradingSession::QuoteOf(std::uint32_t item, int* decimals) {
@@ -725,50 +841,119 @@ OrderQuote TradingSession::QuoteOf(std::uint32_t item, int* decimals) {
 
 std::string TradingSession::StandardPriceText() const { return view_->entry->price->text().toStdString(); }
 
-void TradingSession::entryChanged() {
-  const std::string code = view_->entry->contract->currentText().toStdString();
-  const CContractInfo* c = FindContract(handler_.Model().contracts, code);
-  const std::uint32_t item = c ? c->Item : kNoOrderContract;
-  if (item != orderContract_) {
-    orderContract_ = item;
-    market_.SetOrderContract(item);
+void TradingSession::resetOrderPanels() {
+  StandardOrderPanel& e = *view_->entry;
+  KeyboardOrderPanel& k = *view_->keyboard;
+  FastOrderPanel& f = *view_->fast;
+  quiet_ = true;
+  // The open/close choices: three, or five in the grab-price mode.
+  const int choices = OffsetChoiceCount(grapPriceMode_);
+  while (e.offset->count() > choices) e.offset->removeItem(e.offset->count() - 1);
+  for (int i = e.offset->count(); i < choices; ++i) e.offset->addItem(Q(kOffsetChoices[i].text));
+  for (int i = 0; i < choices; ++i) e.offset->SetItemColour(i, kOffsetChoices[i].itemRgb);
+  const QString word = Q(kPriceWords[options_.defaultPrice == 1 ? 1 : 0]);
+  for (QComboBox* c : std::initializer_list<QComboBox*>{e.contract, k.contract, f.contract, quickDeal_->contract}) {
+    c->clear();
+    c->setEditText(QString());
   }
-  RefreshOrderPrice(orderContract_, nullptr);
-  ShowCloseableVolumes();
+  for (QComboBox* h : {e.hedge, k.hedge}) {
+    while (h->count() > 2) h->removeItem(2);
+    h->setCurrentIndex(0);
+  }
+  e.kind->setCurrentIndex(0);
+  k.kind->setCurrentIndex(0);
+  e.price->setEnabled(true);
+  k.price->setEnabled(true);
+  e.offset->setCurrentIndex(0);
+  e.volume->setText("1");
+  k.volume->setText("1");
+  e.price->setText(word);
+  k.price->setText(word);
+  f.price->clear();
+  f.volume->setText("1");
+  k.bid->clear();
+  k.ask->clear();
+  k.funds->clear();
+  k.openable->clear();
+  f.funds->clear();
+  f.openable->clear();
+  quickDeal_->volume->setText("1");
+  quickDeal_->price->setEnabled(true);
+  quickDeal_->price->setText(word);
+  quiet_ = false;
+  e.SetHints("", "");
+  e.note->clear();
+  e.SetPanelColour(0xFFFFFF);
+  e.query->show();
+  options_.hedgeFlag = '1';
+  priceKindStd_ = priceKindKbd_ = std::clamp(options_.defaultPrice, 0, 4);
+  k.ShowKeyLabels(uiMode_ == kUiKeyboard);
 }
 
 void TradingSession::RefreshOrderPrice(std::uint32_t item, const STKREAL*) {
   TradeSessionModel& m = handler_.Model();
   if (m.contracts.empty()) return;
-  OrderEntryArea& e = *view_->entry;
-  if (orderContract_ == kNoOrderContract) {
-    e.SetHints("", "");
-    return;
-  }
   if (item != orderContract_) return;
-  if (uiMode_ != kUiStandard) return;  // the other modes' panels come with their own widgets
-  if (e.kind->currentText() == Q(kMarketChoice)) {
-    e.price->setText(Q("市价"));
-    e.SetHints("", "");
-    return;
-  }
+  const bool was = quiet_;
+  quiet_ = true;
   int decimals = 2;
-  const OrderQuote q = QuoteOf(item, &decimals);
-  double typed = 0;
-  if (IsNumberAbove(StandardPriceText(), 0.0001, &typed)) {
-    e.SetHints(HintText(typed, decimals), HintText(typed, decimals));
-    return;
+  const OrderQuote q = orderContract_ == kNoOrderContract ? OrderQuote{} : QuoteOf(orderContract_, &decimals);
+  if (uiMode_ == kUiStandard) {
+    StandardOrderPanel& e = *view_->entry;
+    double typed = 0;
+    if (orderContract_ == kNoOrderContract) {
+      e.SetHints("", "");
+    } else if (e.kind->currentIndex() == 1) {
+      e.price->setText(Q("市价"));
+      e.SetHints("", "");
+    } else if (IsNumberAbove(StandardPriceText(), 0.0001, &typed)) {
+      e.SetHints(HintText(typed, decimals), HintText(typed, decimals));
+    } else {
+      const int word = std::clamp(priceKindStd_, 0, 4);
+      if (e.price->text() != Q(kPriceWords[word])) e.price->setText(Q(kPriceWords[word]));
+      const PriceHints h = PriceWordHints(word, q, options_.useLastClose);
+      e.SetHints(HintText(h.buy, decimals), HintText(h.sell, decimals));
+    }
+  } else if (uiMode_ == kUiKeyboard) {
+    KeyboardOrderPanel& k = *view_->keyboard;
+    const std::string text = k.price->text().toStdString();
+    double typed = 0;
+    if (orderContract_ == kNoOrderContract) {
+      k.bid->clear();
+      k.ask->clear();
+    } else {
+      const int word = PriceWordIndex(text);
+      double bid = q.bid1, ask = q.ask1;
+      if (IsNumberAbove(text, 0, &typed)) {
+        bid = ask = typed;
+      } else if (word >= 2) {
+        bid = ask = PriceWordHints(word, q, options_.useLastClose).buy;
+      } else if (options_.useLastClose && q.bid1 == 0 && q.ask1 == 0) {
+        bid = ask = q.prevClose;
+      }
+      k.bid->setText(Q(PlainPriceText(bid, decimals)));
+      k.ask->setText(Q(PlainPriceText(ask, decimals)));
+      if (k.kind->currentIndex() == 1) {
+        k.price->setText(Q("市价"));
+      } else if (!IsNumberAbove(text, 0.0001, &typed)) {
+        k.price->setText(Q(kPriceWords[std::clamp(priceKindKbd_, 0, 4)]));
+      }
+    }
+  } else if (uiMode_ == kUiFast) {
+    FastOrderPanel& f = *view_->fast;
+    if (orderContract_ == kNoOrderContract) {
+      f.price->clear();
+    } else {
+      f.price->setText(Q(PlainPriceText(f.direction->currentIndex() == 1 ? q.bid1 : q.ask1, decimals)));
+    }
   }
-  int word = PriceWordIndex(StandardPriceText());
-  if (word < 0) word = options_.defaultPrice == 1 ? 1 : 0;
-  if (e.price->text() != Q(kPriceWords[word])) e.price->setText(Q(kPriceWords[word]));
-  const PriceHints h = PriceWordHints(word, q, options_.useLastClose);
-  e.SetHints(HintText(h.buy, decimals), HintText(h.sell, decimals));
+  quiet_ = was;
+  if (uiMode_ == kUiStandard || uiMode_ == kUiKeyboard) SyncQuickDealFromPanel(false, false, true);
 }
 
 void TradingSession::ShowCloseableVolumes() {
   if (uiMode_ != kUiStandard) return;
-  OrderEntryArea& e = *view_->entry;
+  StandardOrderPanel& e = *view_->entry;
   const int choice = e.offset->currentIndex();
   if (choice != 1 && choice != 2) return;
   const std::string code = e.contract->currentText().toStdString().substr(0, 31);

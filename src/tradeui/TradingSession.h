@@ -11,8 +11,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include <QPointer>
 
 #include "market/MarketRecords.h"
 #include "trade/AutoOrderServices.h"
@@ -21,9 +24,14 @@
 #include "trade/TradeEventHandler.h"
 #include "tradeui/LoginForm.h"
 #include "tradeui/ManualOrders.h"
+#include "tradeui/OrderEntryRules.h"
 #include "tradeui/TradeOptions.h"
 #include "tradeui/TradePanelView.h"
 
+class QComboBox;
+class QObject;
+class QLineEdit;
+class QListWidget;
 class QWidget;
 
 namespace tradeui {
@@ -138,6 +146,69 @@ class TradingSession final : private TradeFrame,
   std::string StandardPriceText() const;
   // Refills the orders, trades and positions stand-in lists.
   void RefillLists();
+
+  // ---- The order-entry panels (a null sender, byUser false, marks a call by the program).
+  // Standard panel.
+  void StdContractDropDown();
+  // The product list (standard and keyboard panels) or the whole contract list.
+  void ProductDropDown(ContractCombo* combo);
+  void ContractDropDown(ContractCombo* combo);
+  void StdContractChange();
+  void StdContractExit(bool byUser);
+  void StdOffsetChange();
+  void StdKindChange();
+  void StdPriceChange();
+  void StdPriceExit();
+  void StdPriceSpin(int direction);
+  void StdQuery(bool byUser);
+  void StdReset(bool byUser);
+  void StdOrder(bool buy);
+  void HedgeChange(int index, bool keyboardPanel);
+  // Keyboard panel: order button i of kKeyboardButtons.
+  void KbdContractChange();
+  void KbdContractExit(bool byUser);
+  void KbdKindChange();
+  void KbdPriceChange();
+  void KbdPriceExit();
+  void KbdPriceSpin(int direction);
+  void KbdQuery(bool byUser);
+  void KbdOrder(int button);
+  void CancelAllOrders();
+  // Fast-order panel.
+  void FastContractChange();
+  void FastContractExit(bool byUser);
+  void FastPriceSpin(int direction);
+  // which: 0 volume, 1 top tick count, 2 bottom tick count.
+  void FastSpin(int which, int direction);
+  void FastTickEdited(int row);
+  void FastTickZero(int row);
+  int FastSend();
+  void FastQuery(bool byUser);
+  void FastOneClick(bool on);
+  void BuildOrderKeyLabels();
+  // Quick-deal bar: button i of kQuickDealButtons.
+  QuickDealBar& QuickDeal() { return *quickDeal_; }
+  void SyncQuickDealFromPanel(bool contract, bool volume, bool price);
+  void SyncPanelFromQuickDeal(bool contract, bool volume, bool price);
+  void QdContractChange();
+  void QdContractExit();
+  void QdPriceSpin(int direction);
+  void QdOrder(int button);
+  int QuickDealHeight() const;
+  // A key pressed with the focus on `focus` (inside the panel or the bar):
+  // true when the navigation took it.
+  bool OrderPanelKey(QWidget* focus, int qtKey, bool keypad);
+  // The hide button of the order area; byUser moves the focus to the page's list.
+  void CollapseClick(bool byUser);
+  // The keyboard block takes the focus back after the user was idle.
+  void FocusKeyboardOrderWhenIdle(std::uint32_t idleMs, bool frameActive);
+  // What the order panels ask of the main window and of later parts.
+  std::function<void()> onConditionOrder;                  // the condition-order dialog
+  std::function<void()> onCancelAll;                       // cancel every working order
+  std::function<void()> onDisclaimer;                      // the trade disclaimer window
+  std::function<void(std::uint32_t item)> onShowContract;  // the active view follows the contract
+  std::function<bool()> focusInLists;                      // the focus is on a positions, orders or trades list
+  std::function<std::uint32_t()> activeInstrument;         // the active view's instrument (kNoOrderContract: none)
   std::string PerAccountIni() const;
   std::string UserIni() const { return paths_.dataPrefix + "Consign.ini"; }
   std::string InstallIni() const { return paths_.cfgFolder + "Consign.ini"; }
@@ -158,6 +229,7 @@ class TradingSession final : private TradeFrame,
   void OpenTradePanel() override;
   void RefocusTradePanel() override;
   void RefocusOrderPanel() override;
+  bool MaxVolumeApplies(const MaxOrderVolumeRecord& r) const override;
   void LoadOpeningOrders() override { desk_.LoadOpeningOrders(); }
   void LoadConditionOrders(const std::string& day) override { desk_.LoadConditionOrders(day); }
   bool HasAutoOrders() const override { return desk_.HasAutoOrders(); }
@@ -213,9 +285,38 @@ class TradingSession final : private TradeFrame,
   OrderQuote QuoteOf(std::uint32_t item, int* decimals) override;
 
   void wireView();
+  void wireOrderPanels();
+  void wireEntry(ContractCombo* contract, QComboBox* kind, QLineEdit* price, UpDown* priceSpin, QLineEdit* volume,
+                 UpDown* volumeSpin, QWidget* presets, std::function<void(const std::string&)>& onPreset,
+                 QListWidget* priceList, QComboBox* hedge, bool keyboard);
+  // The fields of the standard (mode 0, 3) or keyboard (mode 1) panel.
+  struct PanelFields {
+    ContractCombo* contract;
+    QComboBox* hedge;
+    QLineEdit* volume;
+    QComboBox* kind;
+    QLineEdit* price;
+  };
+  PanelFields Fields(int mode) const;
+  // Contract-change rules shared by the three contract combos: the short
+  // name expanded; true when the text is a contract of the table.
+  bool expandContract(ContractCombo* combo);
+  void setOrderContract(std::uint32_t item);
+  void adjustHedgeItems(const std::string& code);
+  void stepVolume(QLineEdit* edit, int step, int lowest, int highest);
+  void syncContractView(std::uint32_t item);
+  Ctl controlOf(QWidget* w) const;
+  QWidget* widgetOf(Ctl c) const;
+  void afterOrder(bool limit, int mode);
+  std::string priceWordText(int kind) const;
+  void resetOrderPanels();
+  // The openable-volume query: its price (none for a text that is no price) and the call.
+  std::optional<double> queryPrice(bool market, const std::string& text, std::uint32_t item);
+  int queryMaxVolume(const CContractInfo& c, double price);
+  void updateQuickDeal();
+  void loadHelpTexts();
   void setPage(int page);
   void refillPositions();
-  void entryChanged();
   void storeLayoutKeys(const std::string& ini);
 
   QWidget* parent_;
@@ -239,7 +340,18 @@ class TradingSession final : private TradeFrame,
   std::uint32_t orderContract_ = kNoOrderContract;
   int flaggedCounter_ = 0;
   std::vector<std::string> taskLines_;
-  QRect area_;  // the main window's page area the panel docks in
+  QRect area_;               // the main window's page area the panel docks in
+  QuickDealBar* quickDeal_;  // owned by the parent widget
+  QueryThrottle throttle_;
+  int priceKindStd_ = 0;
+  int priceKindKbd_ = 0;
+  int grapPriceMode_ = 0;
+  int lastDockedTotal_ = 0;
+  QPointer<QWidget> refocus_;
+  QPointer<QWidget> viewAlive_, barAlive_;  // the control to focus after a box (the panel's tag)
+  bool quiet_ = false;                      // handlers detached while the program sets fields
+  class KeyRouter;
+  QObject* keys_ = nullptr;  // the application's key filter of the panels
 };
 
 }  // namespace tradeui

@@ -4,12 +4,16 @@
 // panel is pictured on its login page, logged in and docked, and floating.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabBar>
 #include <QToolButton>
 #include <atomic>
@@ -182,9 +186,12 @@ TEST_F(TradePanelEndToEnd, TradeButtonLoginBuyFilledPositionShownDockedAndFloati
   // Logged in and docked: the page tree, the red buy and green sell buttons, the lists.
   EXPECT_TRUE(Panel().tree->isVisible());
   EXPECT_FALSE(Panel().tabs->isVisible());
-  EXPECT_GT(Where(shot, InFrame(Panel().entry->buy), Red), 1500);
-  EXPECT_GT(Where(shot, InFrame(Panel().entry->sell), Green), 1500);
+  // The buy button's caption and price line in red, the sell button's in green.
+  EXPECT_GT(Where(shot, InFrame(Panel().entry->buy), Red), 40);
+  EXPECT_GT(Where(shot, InFrame(Panel().entry->sell), Green), 40);
   EXPECT_EQ(Where(shot, InFrame(Panel().entry->buy), Green), 0);
+  EXPECT_EQ(Where(shot, InFrame(Panel().entry->sell), Red), 0);
+  EXPECT_FALSE(Panel().entry->BuyHint().empty()) << "the price line follows the quote";
   EXPECT_TRUE(Panel().lists->parts[0]->isVisible());
   EXPECT_TRUE(Panel().lists->parts[1]->isVisible());
 
@@ -192,8 +199,21 @@ TEST_F(TradePanelEndToEnd, TradeButtonLoginBuyFilledPositionShownDockedAndFloati
   Panel().commandButtons[1]->click();
   env_.driver.ProcessPending();
   EXPECT_FALSE(Panel().Docked());
-  EXPECT_EQ(frame_->PageAreaBesideTrade(), fullArea) << "the page has its whole area back";
+  // The quick-deal bar takes its line at the top of the page area.
+  tradeui::QuickDealBar& bar = Session().QuickDeal();
+  ASSERT_TRUE(bar.isVisible());
+  EXPECT_EQ(frame_->PageAreaBesideTrade(), fullArea.adjusted(0, tradeui::QuickDealBar::kHeight, 0, 0))
+      << "the page has its area back but for the bar";
+  EXPECT_EQ(bar.contract->currentText().toStdString(), "rb2310") << "the bar mirrors the panel";
   shot = Shot("trade_panel_floating.png");
+  const QRect barArea = InFrame(&bar);
+  EXPECT_EQ(barArea.top(), fullArea.top());
+  EXPECT_EQ(barArea.height(), tradeui::QuickDealBar::kHeight);
+  // 买开仓 all red; 卖平今 a green first character and blue after it.
+  EXPECT_GT(Where(shot, InFrame(bar.buttons[0]), Red), 20);
+  EXPECT_EQ(Where(shot, InFrame(bar.buttons[0]), Green), 0);
+  EXPECT_GT(Where(shot, InFrame(bar.buttons[1]), Green), 5);
+  EXPECT_GT(Where(shot, InFrame(bar.buttons[1]), Blue), 5);
   const QRect floating = InFrame(&Panel());
   EXPECT_EQ(floating.width(), 800);
   EXPECT_TRUE(Panel().tabs->isVisible());
@@ -202,6 +222,90 @@ TEST_F(TradePanelEndToEnd, TradeButtonLoginBuyFilledPositionShownDockedAndFloati
   EXPECT_EQ(shot.pixel(floating.left() + 100, floating.top() + 2) & 0xFFFFFF, qRgb(0, 72, 241) & 0xFFFFFF);
   EXPECT_GT(Count(shot, QRect(floating.left() + 3, floating.top() + 3, 300, 21), qRgb(255, 255, 255)), 20)
       << "the title in white on the caption band";
+}
+
+// Logs in on the panel's login page in a UI mode, confirming every page.
+template <typename Driver>
+void LogInAs(tradeui::TradingSession& s, int mode, Driver& driver) {
+  tradeui::TradePanelView& p = s.View();
+  p.servers->setCurrentRow(0);
+  p.account->setText("80001");
+  p.password->setText("111111");
+  p.code->setText(QString::fromStdString(p.Drawn().digits));
+  p.uiButtons[mode]->setChecked(true);
+  p.loginButton->click();
+  ASSERT_TRUE(PumpUntil(
+      driver,
+      [&] {
+        const int page = s.Model().page;
+        if (page == 1 || page == 2 || page == 7 || page == 8) p.confirm->click();
+        return page == 12;
+      },
+      10'000));
+}
+
+TEST_F(TradePanelEndToEnd, KeyboardPanelTakesItsKeysAndIsPictured) {
+  MakeFrame();
+  frame_->FormCreate();
+  frame_->resize(1100, 760);
+  frame_->show();
+  frame_->FormShow();
+  env_.driver.ProcessPending();
+  LogInAs(Session(), 1, env_.driver);
+  env_.driver.ProcessPending();
+  tradeui::KeyboardOrderPanel& k = *Panel().keyboard;
+  ASSERT_TRUE(k.isVisible());
+  k.contract->setCurrentText("rb2310");
+  k.price->setText("3718");
+  k.volume->setText("1");
+  ASSERT_TRUE(Pump([&] { return !k.openable->text().isEmpty(); })) << "the openable volume answers";
+  // The digit 4 pressed on 买开仓 sends the 卖开仓 order.
+  env_.driver.Dialogs().AnswerBox(IDYES);
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_4, Qt::NoModifier, "4");
+  QCoreApplication::sendEvent(k.orders[3], &press);
+  ASSERT_TRUE(Pump([&] {
+    for (const auto& o : Session().Model().orders)
+      if (std::string(o.InstrumentID) == "rb2310" && o.Direction == '1' && o.OffsetFlag == '0') return true;
+    return false;
+  }));
+  k.orders[3]->setFocus();
+  const QImage shot = Shot("trade_keyboard_panel.png");
+  // Buy buttons red, sell buttons green, the key digits black, the bid green and the ask red.
+  EXPECT_GT(Where(shot, InFrame(k.orders[3]), Red), 30);
+  EXPECT_EQ(Where(shot, InFrame(k.orders[3]), Green), 0);
+  EXPECT_GT(Where(shot, InFrame(k.orders[0]), Green), 30);
+  EXPECT_GT(Count(shot, QRect(InFrame(k.orders[0]).topLeft(), QSize(14, 32)), qRgb(0, 0, 0)), 5) << "key 4";
+  EXPECT_GT(Where(shot, InFrame(k.bid), Green), 10);
+  EXPECT_GT(Where(shot, InFrame(k.ask), Red), 10);
+}
+
+TEST_F(TradePanelEndToEnd, FastOrderRowSendsInOneClickAndIsPictured) {
+  MakeFrame();
+  frame_->FormCreate();
+  frame_->resize(1100, 760);
+  frame_->show();
+  frame_->FormShow();
+  env_.driver.ProcessPending();
+  LogInAs(Session(), 2, env_.driver);
+  env_.driver.ProcessPending();
+  tradeui::FastOrderPanel& f = *Panel().fast;
+  ASSERT_TRUE(f.isVisible());
+  EXPECT_FALSE(Panel().entry->isVisible());
+  f.contract->setCurrentText("rb2310");
+  f.volume->setText("2");
+  f.price->setText("3722");
+  const std::size_t boxes = env_.Boxes().size();
+  f.send->click();
+  ASSERT_TRUE(Pump([&] {
+    for (const auto& o : Session().Model().orders)
+      if (std::string(o.InstrumentID) == "rb2310" && o.Direction == '0' && o.TradedVolume == 2) return true;
+    return false;
+  }));
+  EXPECT_EQ(env_.Boxes().size(), boxes) << "one click, no confirmation";
+  const QImage shot = Shot("trade_fast_panel.png");
+  // The row white (OrderColor 0), the direction's buy item red, the open item black.
+  EXPECT_GT(Count(shot, InFrame(f.left), qRgb(255, 255, 255)), 2000);
+  EXPECT_GT(Where(shot, InFrame(f.direction), Red), 10);
 }
 
 }  // namespace

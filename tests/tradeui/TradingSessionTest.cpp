@@ -7,6 +7,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QImage>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -125,8 +129,9 @@ class TradingSessionTest : public ::testing::Test {
     View().code->setText(QString::fromStdString(View().Drawn().digits));
   }
   // Logs in, pressing the confirmation button on every page that waits for it.
-  void LogIn() {
+  void LogIn(int uiMode = 0) {
     FillLoginPage();
+    View().uiButtons[uiMode]->setChecked(true);
     session_->LoginClick();
     for (int i = 0; i < 20 && session_->Model().page != 12; ++i) {
       Pump();
@@ -157,10 +162,12 @@ class TradingSessionTest : public ::testing::Test {
     for (const auto& l : lines) n += l.rfind(prefix, 0) == 0;
     return n;
   }
+  // A contract picked asks for its openable volume: the answer is taken in.
   void Order(const char* contract, const char* price, const char* volume) {
     View().entry->contract->setCurrentText(contract);
     View().entry->price->setText(QString::fromUtf8(price));
     View().entry->volume->setText(volume);
+    Pump();
   }
 
   platform::TestDriver driver_;
@@ -420,6 +427,241 @@ TEST_F(TradingSessionTest, PanelFloatsAndDocksKeepingItsRectangle) {
   next.Create();
   next.ToggleTradingPanel();
   EXPECT_EQ(next.DockedHeight(), 300);
+}
+
+// The last order of the book that is not a kept one.
+const CKaloOrderField* LastOrder(const TradeSessionModel& m) { return m.orders.empty() ? nullptr : &m.orders.back(); }
+
+TEST_F(TradingSessionTest, KeyboardPanelDigitKeysPlaceTheirButtonsOrders) {
+  LogIn(1);
+  ASSERT_TRUE(View().keyboard->isVisible());
+  EXPECT_FALSE(View().entry->isVisible());
+  KeyboardOrderPanel& k = *View().keyboard;
+  k.contract->setCurrentText("rb2310");
+  Pump();
+  EXPECT_EQ(session_->OrderContract(), market_.items["rb2310"]);
+  EXPECT_EQ(k.bid->text().toStdString(), "3719.0");
+  EXPECT_EQ(k.ask->text().toStdString(), "3721.0");
+  EXPECT_FALSE(k.openable->text().isEmpty()) << "the openable volume was asked for the new contract";
+  k.price->setText("3718");
+  k.volume->setText("3");
+  // The digit 4 on 买开仓 presses 卖开仓, the button whose key it is.
+  driver_.Dialogs().AnswerBox(IDYES);
+  EXPECT_TRUE(session_->OrderPanelKey(k.orders[3], Qt::Key_4, false));
+  Pump();
+  ASSERT_EQ(driver_.Dialogs().Boxes().size(), 1u);
+  EXPECT_EQ(driver_.Dialogs().Boxes()[0].text, "rb2310 卖出 开仓 3手 价格: 3718.000，投机，确认吗？  ");
+  const CKaloOrderField* o = LastOrder(session_->Model());
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(std::string(o->InstrumentID), "rb2310");
+  EXPECT_EQ(o->Direction, '1');
+  EXPECT_EQ(o->OffsetFlag, '0');
+  EXPECT_DOUBLE_EQ(o->Price, 3718);
+  EXPECT_EQ(o->Volume, 3);
+  // Enter walks the fields; a market order skips the price field.
+  k.kind->setCurrentIndex(1);
+  EXPECT_FALSE(k.price->isEnabled());
+  EXPECT_EQ(k.price->text().toStdString(), "市价");
+  EXPECT_TRUE(session_->OrderPanelKey(k.volume, Qt::Key_Return, false));
+  EXPECT_TRUE(session_->OrderPanelKey(k.volume, Qt::Key_Right, false));
+  EXPECT_EQ(k.volume->text().toStdString(), "4");
+  EXPECT_FALSE(session_->OrderPanelKey(k.orders[3], Qt::Key_Return, false)) << "Enter on a button presses it";
+}
+
+TEST_F(TradingSessionTest, FastOrderSendsInOneClickButChecksAndLogs) {
+  LogIn(2);
+  FastOrderPanel& f = *View().fast;
+  ASSERT_TRUE(f.isVisible());
+  EXPECT_EQ(f.direction->itemText(0).toStdString(), "1.买入") << "the items carry the keys of the slots";
+  f.contract->setCurrentText("rb2310");
+  Pump();
+  EXPECT_EQ(f.price->text().toStdString(), "3721.0") << "a buy shows the ask";
+  f.volume->setText("0");
+  driver_.Dialogs().AnswerBox(IDOK);
+  EXPECT_EQ(session_->FastSend(), 0) << "volume 0 is refused";
+  ASSERT_EQ(driver_.Dialogs().Boxes().size(), 1u);
+  EXPECT_EQ(driver_.Dialogs().Boxes()[0].text, "下单数量应在 1 到 100 手之间。  ");
+  f.volume->setText("2");
+  f.price->setText("3721.5");
+  driver_.Dialogs().AnswerBox(IDOK);
+  EXPECT_EQ(session_->FastSend(), 0) << "a price off the tick is refused";
+  EXPECT_NE(driver_.Dialogs().Boxes().back().text.find("的倍数"), std::string::npos);
+  const std::size_t before = session_->Model().orders.size();
+  f.price->setText("3722");
+  f.offset->setCurrentIndex(0);
+  EXPECT_EQ(session_->FastSend(), 1);
+  Pump();
+  EXPECT_EQ(driver_.Dialogs().Boxes().size(), 2u) << "no confirmation";
+  ASSERT_GT(session_->Model().orders.size(), before);
+  const CKaloOrderField* o = LastOrder(session_->Model());
+  EXPECT_EQ(o->Direction, '0');
+  EXPECT_EQ(o->OffsetFlag, '0');
+  EXPECT_EQ(o->Volume, 2);
+  const auto lines = LogLines();
+  EXPECT_EQ(Count(lines, "3011|rb2310|0|0|1|3722.000|2|手动"), 1);
+  EXPECT_EQ(Count(lines, "3012|0|"), 1);
+  EXPECT_EQ(Count(lines, "3011|rb2310|0|0|1|3721.500"), 0) << "a refused order is not sent";
+}
+
+TEST_F(TradingSessionTest, FastOrderTickCountsAndOneClickLayout) {
+  LogIn(2);
+  FastOrderPanel& f = *View().fast;
+  const std::string file = paths_.dataPrefix + "80001/OptionShortcut.dat";
+  auto numberOf = [&](int slot) {
+    std::ifstream in(file, std::ios::binary);
+    OptionShortcut r{};
+    while (in.read(reinterpret_cast<char*>(&r), sizeof r))
+      if (r.Slot == slot) return r.Number;
+    return -1;
+  };
+  EXPECT_EQ(f.ticks[0]->text().toStdString(), "0");
+  session_->FastSpin(1, 1);
+  EXPECT_EQ(f.ticks[0]->text().toStdString(), "1");
+  EXPECT_EQ(numberOf(5), 1);
+  EXPECT_EQ(numberOf(7), 1) << "the top row's two keys move together";
+  EXPECT_EQ(numberOf(6), 0);
+  session_->FastTickZero(0);
+  EXPECT_EQ(numberOf(5), 0);
+  EXPECT_EQ(numberOf(7), 0);
+  session_->FastSpin(0, -1);
+  EXPECT_EQ(f.volume->text().toStdString(), "1") << "the volume spin stays at 1";
+
+  // The fast-order mode mirrors nothing into the quick-deal bar.
+  f.contract->setCurrentText("cu2309");
+  session_->SyncQuickDealFromPanel(true, true, true);
+  EXPECT_TRUE(session_->QuickDeal().contract->currentText().isEmpty());
+  Pump();
+
+  session_->activeInstrument = [this] { return market_.items["rb2310"]; };
+  session_->FastOneClick(true);
+  EXPECT_TRUE(f.keys->isVisible());
+  EXPECT_FALSE(f.send->isVisible());
+  EXPECT_FALSE(f.price->isEnabled());
+  EXPECT_EQ(f.contract->currentText().toStdString(), "rb2310") << "the active chart's contract";
+  EXPECT_EQ(f.price->text().toStdString(), "3721.0");
+  EXPECT_EQ(f.keyLabels[0]->text().toStdString(), "1");
+  session_->FastOneClick(false);
+  EXPECT_FALSE(f.keys->isVisible());
+  EXPECT_TRUE(f.send->isVisible());
+  EXPECT_TRUE(f.price->isEnabled());
+  EXPECT_EQ(f.contract->currentText().toStdString(), "rb2310") << "the values stay";
+}
+
+TEST_F(TradingSessionTest, QuickDealBarMirrorsThePanelAndOrdersThroughIt) {
+  LogIn(0);
+  session_->FloatClick(true);
+  QuickDealBar& q = session_->QuickDeal();
+  ASSERT_TRUE(q.isVisible()) << "the bar shows while the panel floats";
+  View().entry->contract->setCurrentText("rb2310");
+  Pump();
+  EXPECT_EQ(q.contract->currentText().toStdString(), "rb2310");
+  View().entry->kind->setCurrentIndex(1);
+  EXPECT_FALSE(q.price->isEnabled()) << "the market choice carried";
+  EXPECT_EQ(q.price->text().toStdString(), "市价");
+  View().entry->kind->setCurrentIndex(0);
+  EXPECT_TRUE(q.price->isEnabled());
+  // A bar button with the bar's price disabled sets the panel to market.
+  q.volume->setText("2");
+  EXPECT_EQ(View().entry->volume->text().toStdString(), "2");
+  q.price->setEnabled(false);
+  driver_.Dialogs().AnswerBox(IDYES);
+  session_->QdOrder(3);  // 卖开仓
+  Pump();
+  EXPECT_EQ(View().entry->kind->currentIndex(), 1);
+  ASSERT_FALSE(driver_.Dialogs().Boxes().empty());
+  EXPECT_EQ(driver_.Dialogs().Boxes().back().text, "rb2310 卖出 开仓 2手 价格: 市价（任意价），投机，确认吗？  ");
+  const CKaloOrderField* o = LastOrder(session_->Model());
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(o->Direction, '1');
+  EXPECT_EQ(o->OffsetFlag, '0');
+  EXPECT_EQ(o->Volume, 2);
+  // The digit 5 on 买开仓 moves to 买平今 and places nothing.
+  const std::size_t orders = session_->Model().orders.size();
+  EXPECT_TRUE(session_->OrderPanelKey(q.buttons[0], Qt::Key_5, false));
+  EXPECT_EQ(session_->Model().orders.size(), orders);
+}
+
+TEST_F(TradingSessionTest, StandardPanelHedgeDropDownQueryThrottleAndResetAfterAClose) {
+  LogIn(0);
+  StandardOrderPanel& e = *View().entry;
+  e.contract->setCurrentText("IF2309");
+  Pump();
+  EXPECT_EQ(e.hedge->count(), 3);
+  EXPECT_EQ(View().keyboard->hedge->count(), 3);
+  e.hedge->setCurrentIndex(2);
+  e.contract->setCurrentText("cu2309");
+  Pump();
+  EXPECT_EQ(e.hedge->count(), 2);
+  EXPECT_EQ(e.hedge->currentIndex(), 0);
+  EXPECT_EQ(session_->Options().hedgeFlag, '1');
+
+  // The drop-down lists the products, then the contracts of the one picked.
+  session_->StdContractDropDown();
+  const auto& products = session_->Model().products;
+  ASSERT_FALSE(products.empty());
+  EXPECT_EQ(e.contract->count(), static_cast<int>(products.size()));
+  e.contract->setCurrentIndex(0);
+  EXPECT_EQ(e.contract->stage, 2);
+  EXPECT_EQ(e.contract->count(), products[0].Last - products[0].First + 1);
+  e.contract->hidePopup();
+
+  // The query: once per contract within the interval.
+  driver_.Clock().advance(60'000);
+  e.contract->setCurrentText("rb2310");
+  Pump();
+  EXPECT_EQ(View().Text(TradeText::kOrderHint).rfind("可开: ", 0), 0u) << View().Text(TradeText::kOrderHint);
+  session_->StdQuery(true);
+  EXPECT_EQ(e.note->text().toStdString(), "两次查询之间应间隔 10 秒。");
+
+  // Buy 1, close it today: the panel goes back to "1.开仓" with the default volume.
+  Order("rb2310", "3722", "1");
+  driver_.Dialogs().AnswerBox(IDYES);
+  session_->StdOrder(true);
+  Pump();
+  e.offset->setCurrentIndex(1);
+  EXPECT_FALSE(e.query->isVisible());
+  e.price->setText("3719");
+  e.volume->setText("1");
+  driver_.Dialogs().AnswerBox(IDYES);
+  session_->StdOrder(false);
+  Pump();
+  const CKaloOrderField* o = LastOrder(session_->Model());
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(o->Direction, '1');
+  EXPECT_EQ(o->OffsetFlag, '3');
+  EXPECT_EQ(e.offset->currentIndex(), 0);
+  EXPECT_EQ(e.volume->text().toStdString(), "1");
+}
+
+TEST_F(TradingSessionTest, DockedBannerHelpPageAndDisclaimer) {
+  EXPECT_EQ(View().disclaimer->text().toStdString(), "免责条款");
+  int disclaimers = 0;
+  session_->onDisclaimer = [&] { ++disclaimers; };
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QCoreApplication::sendEvent(View().disclaimer, &release);
+  EXPECT_EQ(disclaimers, 1);
+  LogIn();
+  // A lost connection: the strip over the docked panel grows and says so in red.
+  const int docked = session_->DockedHeight();
+  session_->Model().connectionState = -1;
+  session_->Model().bannerHeight = 22;
+  View().ShowPage(12);
+  ASSERT_TRUE(View().banner->isVisible());
+  EXPECT_EQ(View().banner->height(), 22);
+  EXPECT_EQ(View().banner->geometry().bottom(), View().geometry().top() - 1);
+  EXPECT_EQ(session_->DockedHeight(), docked + 12) << "the page area leaves the strip its room";
+  const QImage strip = View().banner->grab().toImage();
+  int red = 0;
+  for (int y = 0; y < strip.height(); ++y)
+    for (int x = 0; x < strip.width(); ++x) red += strip.pixelColor(x, y) == QColor(255, 0, 0);
+  EXPECT_GT(red, 20);
+  // The help page: its lines; an address that is not set is not shown.
+  session_->ShowTradePage(7);
+  EXPECT_EQ(session_->Model().page, 19);
+  EXPECT_TRUE(View().helpPage->isVisible());
+  EXPECT_FALSE(View().webLink->isVisible());
+  EXPECT_FALSE(View().pageStandIn->isVisible());
 }
 
 }  // namespace

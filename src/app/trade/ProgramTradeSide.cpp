@@ -7,7 +7,9 @@
 
 #include "app/TMFrame.h"
 #include "controls/EditCues.h"
+#include "info/ServerMessages.h"
 #include "market/UtilSettings.h"
+#include "pages/ViewHistory.h"
 #include "platform/shell/ShellHost.h"
 #include "platform/text/GbkCodec.h"
 #include "platform/windows/WinApi.h"
@@ -45,6 +47,25 @@ void ProgramTradeSide::CreatePanel(TMFrame& frame) {
   TradeSessionPaths paths;
   paths.dataPrefix = ForwardSlashes(Settings().userFolder);
   session_ = std::make_unique<tradeui::TradingSession>(&frame, frame.Handle(), *market_, paths);
+  // The order panels' contract is shown or located by the active view, and
+  // the one-click layout takes the active view's instrument.
+  session_->onShowContract = [&frame](std::uint32_t item) {
+    PageView* active = frame.Pages() ? frame.Pages()->ActiveView() : nullptr;
+    if (active == nullptr) return;
+    const STKPTR instrument = STKPTR::FromValue(item);
+    if (active->Kind() == VIEW_TREND || active->Kind() == VIEW_KLINE) {
+      active->SetCurrentBlock(instrument.market);
+      active->HandleCommand(1, instrument, instrument.market, 0);
+    } else if (active->Kind() == VIEW_REPORT) {
+      active->Call(ViewCall::kLocateStock, item);
+    }
+  };
+  session_->activeInstrument = [&frame]() -> std::uint32_t {
+    PageView* active = frame.Pages() ? frame.Pages()->ActiveView() : nullptr;
+    if (active == nullptr || active->Instrument().market == 255) return tradeui::kNoOrderContract;
+    return active->Instrument().Value();
+  };
+  session_->onDisclaimer = [&frame] { info::ShowTradeAdvert(&frame); };
   session_->Create();
   AddPanelCues(frame);
 }
@@ -66,6 +87,12 @@ void ProgramTradeSide::AddPanelCues(TMFrame& frame) {
 }
 
 int ProgramTradeSide::DockedPanelHeight() { return session_ ? session_->DockedHeight() : 0; }
+
+int ProgramTradeSide::QuickDealHeight() { return session_ ? session_->QuickDealHeight() : 0; }
+
+void ProgramTradeSide::FocusKeyboardOrderWhenIdle(DWORD idleMs, bool frameActive) {
+  if (session_) session_->FocusKeyboardOrderWhenIdle(idleMs, frameActive);
+}
 
 void ProgramTradeSide::PlacePanel(int left, int top, int width, int height) {
   if (session_) session_->PlaceInFrame(left, top, width, height);

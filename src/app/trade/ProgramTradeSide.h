@@ -27,6 +27,8 @@ class ProgramTradeSide final : public TradeSide {
 
   void CreatePanel(TMFrame& frame) override;
   int DockedPanelHeight() override;
+  int QuickDealHeight() override;
+  void FocusKeyboardOrderWhenIdle(DWORD idleMs, bool frameActive) override;
   void PlacePanel(int left, int top, int width, int height) override;
 
   std::vector<std::string> LinkSubscriptionCodes() override;
