@@ -12,6 +12,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,9 @@ class TradePanelView : public QWidget, public TradeView {
   void ContractsChanged() override {
     if (onContractsChanged) onContractsChanged();
   }
+  void BanksChanged() override {
+    if (onBanksChanged) onBanksChanged();
+  }
 
   int Page() const { return page_; }
   void SetPage(int page) { page_ = page; }
@@ -147,6 +151,14 @@ class TradePanelView : public QWidget, public TradeView {
   OrderEntryArea* entry = nullptr;
   ListsArea* lists = nullptr;
   QLabel* pageStandIn = nullptr;  // queries, bank and help pages
+  // Pages whose content other widgets show (placed from onLaidOut): the view
+  // leaves the lists and the page stand-in out on them.
+  std::set<int> ownedPages;
+  std::function<void()> onLaidOut;
+  // Texts the view keeps for pages other widgets show (the bank page's).
+  std::function<void(TradeText control, const std::string& utf8, TextColor color)> onOtherText;
+  std::function<void()> onBanksChanged;
+  QWidget* CheckPage() const { return checkPage_; }
 
   // What the view hands to the session.
   std::function<void()> onLogin, onConfirm, onNoticeExit, onCheckConfirm, onLoginExit;
