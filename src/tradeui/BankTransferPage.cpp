@@ -35,7 +35,9 @@ const char* SecondBankArgument(const CKaloTransferBankField& bank, int backendKi
 }
 
 bool BankHistoryThrottled(std::uint32_t lastTick, std::uint32_t now, int intervalMs) {
-  return lastTick != 0 && now - lastTick < static_cast<std::uint32_t>(intervalMs);
+  // Signed: the counter's wrap gives a small positive difference, a request
+  // in the same tick as the stored one (0 is kept as 1) a negative one.
+  return lastTick != 0 && static_cast<std::int32_t>(now - lastTick) < intervalMs;
 }
 
 BankTransferPage::BankTransferPage(QWidget* parent, TradeSessionModel& model, int queryIntervalMs)

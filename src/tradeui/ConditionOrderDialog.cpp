@@ -281,8 +281,8 @@ void ConditionOrderDialog::build() {
   for (const char* s : {"最新价", "买一价", "卖一价"}) source_->addItem(Q(s));
   source_->setGeometry(66, 4, 70, 22);
   label(trigger, "连续", 140, 4, 28);
-  ticks_ = new QLineEdit(trigger);
-  ticks_->setGeometry(168, 4, 26, 22);
+  ticks = new QLineEdit(trigger);
+  ticks->setGeometry(168, 4, 26, 22);
   label(trigger, "笔", 196, 4, 16);
   compare_ = new QComboBox(trigger);
   compare_->addItems({">=", "<="});
@@ -444,7 +444,7 @@ void ConditionOrderDialog::contractChanged() {
 void ConditionOrderDialog::triggerChanged() {
   const bool price = triggers_[0]->isChecked();
   source_->setEnabled(price);
-  ticks_->setEnabled(price);
+  ticks->setEnabled(price);
   compare_->setEnabled(price);
   conditionPrice->setEnabled(price);
   time_->setEnabled(triggers_[2]->isChecked());
@@ -485,7 +485,7 @@ ConditionForm ConditionOrderDialog::Form() const {
     if (triggers_[static_cast<std::size_t>(i)]->isChecked()) f.trigger = i;
   }
   f.source = source_->currentIndex();
-  f.ticks = S(ticks_->text());
+  f.ticks = S(ticks->text());
   f.compare = compare_->currentIndex();
   f.conditionPrice = S(conditionPrice->text());
   f.hour = time_->time().hour();
@@ -508,7 +508,7 @@ void ConditionOrderDialog::SetForm(const ConditionForm& f) {
   offsets_[static_cast<std::size_t>(std::clamp(f.offset, 0, 2))]->setChecked(true);
   triggers_[static_cast<std::size_t>(std::clamp(f.trigger, 0, 3))]->setChecked(true);
   source_->setCurrentIndex(std::clamp(f.source, 0, 2));
-  ticks_->setText(Q(f.ticks));
+  ticks->setText(Q(f.ticks));
   compare_->setCurrentIndex(f.compare == 1 ? 1 : 0);
   conditionPrice->setText(Q(f.conditionPrice));
   time_->setTime(QTime(f.hour, f.minute, f.second));

@@ -108,6 +108,7 @@ class ConditionOrderDialog : public QDialog {
   QComboBox* contractBox = nullptr;  // XPComboBox4
   QLabel* summary = nullptr;         // Label2
   QLineEdit* conditionPrice = nullptr;
+  QLineEdit* ticks = nullptr;  // XPEdit2
   QComboBox* priceBox = nullptr;  // XPPriceEdit1 with its word list
   QComboBox* volumeBox = nullptr;
   QLineEdit* stopLoss = nullptr;
@@ -136,7 +137,6 @@ class ConditionOrderDialog : public QDialog {
   bool advanced_ = false;
   std::vector<QRadioButton*> triggers_, sides_, offsets_;
   QComboBox* source_ = nullptr;
-  QLineEdit* ticks_ = nullptr;
   QComboBox* compare_ = nullptr;
   QTimeEdit* time_ = nullptr;
   QComboBox* validity_ = nullptr;
