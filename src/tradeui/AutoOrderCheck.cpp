@@ -258,6 +258,7 @@ AutoOrderCheckPage::AutoOrderCheckPage(QWidget* parent, AutoOrderCheck& check) :
   list_->setColumnCount(5);
   list_->setHeaderLabels({Q("类型"), Q("合约"), Q("数量"), Q("触发条件"), Q("操作")});
   const int widths[5] = {66, 70, 37, 284, 48};
+  list_->header()->setStretchLastSection(false);
   for (int i = 0; i < 5; ++i) list_->setColumnWidth(i, widths[i]);
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
   list->onDelete = [this](std::uint32_t data) { DeleteRow(data); };

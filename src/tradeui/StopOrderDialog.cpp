@@ -281,7 +281,7 @@ StopOrderDialog::StopOrderDialog(QWidget* parent, StopOrderEditor& editor, int d
   char text[160];
   std::snprintf(text, sizeof text, "为 %s （%s,%s）设置止损止盈。",
                 GbkToUtf8(std::string(FieldView(p.contract))).c_str(), p.direction == '2' ? "买入" : "卖出",
-                GbkToUtf8(autoorder::HedgeName(p.hedge)).c_str());
+                autoorder::HedgeName(p.hedge));
   auto* title = new QLabel(Q(text), this);
   title->setObjectName("Label1");
   title->setGeometry(10, 8, 414, 18);

@@ -226,11 +226,11 @@ TradeOptionsDialog::TradeOptionsDialog(QWidget* parent, OptionsDialogContext con
   layOut1_ = Combo(p, {"持仓", "委托", "成交", "条件单"}, 350, 309, 70);
   layOut2_ = Combo(p, {"持仓", "委托", "成交", "条件单"}, 424, 309, 70);
   autoCancel_ = Check(p, "如平仓可用数量不足，自动撤销未成交的平仓委托", 8, 336, 320);
-  Label(p, "下单区颜色:", 330, 336, 70);
+  QLabel* colourLabel = Label(p, "下单区颜色:", 330, 336, 70);
   orderColor_ = Combo(p, {"白", "蓝", "灰"}, 400, 335, 50);
   refreshPrice_ = Check(p, "价格随行情刷新", 456, 336, 120);
   for (QWidget* w : {static_cast<QWidget*>(autoCancel_), static_cast<QWidget*>(orderColor_),
-                     static_cast<QWidget*>(refreshPrice_)})
+                     static_cast<QWidget*>(refreshPrice_), static_cast<QWidget*>(colourLabel)})
     w->setVisible(ctx_.uiMode == kUiFast);
   // Options the page keeps but does not show.
   fastClose_ = Check(p, "双击持仓合约时执行“快捷平仓”（易误操作）", 0, 0);

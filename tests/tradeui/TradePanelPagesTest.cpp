@@ -32,6 +32,9 @@ namespace {
 
 using namespace tradeui_testing;
 
+// Pictures go beside the test program's working folder of the start.
+const fs::path kPictureFolder = fs::current_path();
+
 // The fake market's instruments live in market 0: a futures market, so the
 // automation watches them.
 class PanelPagesTest : public TradingSessionTest {
@@ -83,7 +86,7 @@ class PanelPagesTest : public TradingSessionTest {
   // A picture of a widget with the colours it must show.
   QImage Picture(QWidget* w, const char* file) {
     QImage image = w->grab().toImage();
-    image.save(QString::fromStdString(folder_.path(file)));
+    image.save(QString::fromStdString((kPictureFolder / file).string()));
     return image;
   }
   static bool HasColour(const QImage& image, QColor colour, int tolerance = 8) {
@@ -224,7 +227,7 @@ TEST_F(PanelPagesTest, AStopSetInTheDialogIsCheckedSavedAndFiresOnAWalkedPrice) 
     EXPECT_EQ(d.List()->topLevelItem(1)->text(2).toStdString(), "3700.0");
     const QImage image = d.grab().toImage();
     EXPECT_TRUE(HasColour(image, QColor(255, 0, 0))) << "the red pause note";
-    d.grab().save(QString::fromStdString(folder_.path("stop_dialog.png")));
+    d.grab().save(QString::fromStdString((kPictureFolder / "stop_dialog.png").string()));
     EXPECT_TRUE(d.SaveClicked());
   });
   session_->Pages().ShowStopOrderDialog(p);
@@ -326,7 +329,7 @@ TEST_F(PanelPagesTest, AConditionOrderMadeInTheDialogFiresAtItsPrice) {
     const QImage image = d.grab().toImage();
     EXPECT_TRUE(HasColour(image, QColor(255, 0, 0))) << "the red 买入";
     EXPECT_TRUE(HasColour(image, QColor(0, 128, 0))) << "the green 卖出";
-    d.grab().save(QString::fromStdString(folder_.path("condition_dialog.png")));
+    d.grab().save(QString::fromStdString((kPictureFolder / "condition_dialog.png").string()));
     EXPECT_TRUE(d.Confirm());
   });
   session_->Pages().NewConditionOrder(true, '0');
