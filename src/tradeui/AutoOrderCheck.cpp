@@ -64,8 +64,8 @@ std::string ConditionCheckText(const ConditionOrder_Save_14& o, int decimals) {
     text = "当开盘时以 ";
   } else {
     const int t = TriggerTimeOf(o);
-    std::snprintf(buffer, sizeof buffer, "当时间到达 %02u:%02u:%02u 时以 ", unsigned(t / 10000), unsigned(t / 100 % 100),
-                  unsigned(t % 100));
+    std::snprintf(buffer, sizeof buffer, "当时间到达 %02u:%02u:%02u 时以 ", unsigned(t / 10000),
+                  unsigned(t / 100 % 100), unsigned(t % 100));
     text = buffer;
   }
   switch (o.PriceKind) {
@@ -111,8 +111,8 @@ std::vector<CheckRow> AutoOrderCheck::Rows() const {
     r.volume = std::to_string(o.Volume);
     char price[64];
     std::snprintf(price, sizeof price, "%.3f", o.Price);
-    r.description =
-        std::string("开盘后, 以价格 ") + price + " " + ((o.Direction & 0x7F) == '0' ? "买" : "卖") + OffsetWord(o.OffsetFlag);
+    r.description = std::string("开盘后, 以价格 ") + price + " " + ((o.Direction & 0x7F) == '0' ? "买" : "卖") +
+                    OffsetWord(o.OffsetFlag);
     r.data = kCheckOpening + static_cast<std::uint32_t>(i) * 10000;
     rows.push_back(r);
     any = true;
@@ -151,7 +151,10 @@ std::vector<CheckRow> AutoOrderCheck::Rows() const {
     if (IsParked(o) || IsPaused(o)) continue;
     if (!any) separate();
     CheckRow r;
-    r.caption = o.TriggerKind <= 1 ? "价格触发" : o.TriggerKind == 2 ? "开盘触发" : o.TriggerKind == 3 ? "时间触发" : "未知";
+    r.caption = o.TriggerKind <= 1   ? "价格触发"
+                : o.TriggerKind == 2 ? "开盘触发"
+                : o.TriggerKind == 3 ? "时间触发"
+                                     : "未知";
     r.contract = GbkToUtf8(std::string(FieldView(o.InstrumentID)));
     r.volume = std::to_string(o.Volume);
     r.description = ConditionCheckText(o, decimals_ ? decimals_(o.Item) : 2);

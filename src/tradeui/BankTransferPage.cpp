@@ -141,7 +141,8 @@ void BankTransferPage::TabChanged() {
   const bool transfer = tabs->currentIndex() == 0;
   if (transfer) {
     char text[96] = {};
-    if (model_.withdrawalFloor != 0) std::snprintf(text, sizeof text, "交易期间，出金下限为%i元。", model_.withdrawalFloor);
+    if (model_.withdrawalFloor != 0)
+      std::snprintf(text, sizeof text, "交易期间，出金下限为%i元。", model_.withdrawalFloor);
     setNotice(text, TextColor::kBlue);
   }
   for (QWidget* w : panel_->findChildren<QWidget*>()) {

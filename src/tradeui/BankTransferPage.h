@@ -45,16 +45,16 @@ class BankTransferPage : public QWidget {
   // The trade system's name for the hint shown without bank calls.
   void SetTradeSystemName(const std::string& utf8);
 
-  QTabBar* tabs = nullptr;          // XPTabControl3
-  QComboBox* bank = nullptr;        // XPComboBoxBank
-  QLabel* notice = nullptr;         // LabelBankNotice
-  QLineEdit* fundPassword = nullptr;  // XPEditBank1
-  QLineEdit* bankPassword = nullptr;  // XPEditBank2
-  QLineEdit* amount = nullptr;        // XPPriceEditBank2
-  QLabel* futures = nullptr;          // PanelBank2
-  QLabel* balance = nullptr;          // PanelBank3
-  QPushButton* toFutures = nullptr;   // XPButtonBank1
-  QPushButton* toBank = nullptr;      // XPButtonBank2
+  QTabBar* tabs = nullptr;              // XPTabControl3
+  QComboBox* bank = nullptr;            // XPComboBoxBank
+  QLabel* notice = nullptr;             // LabelBankNotice
+  QLineEdit* fundPassword = nullptr;    // XPEditBank1
+  QLineEdit* bankPassword = nullptr;    // XPEditBank2
+  QLineEdit* amount = nullptr;          // XPPriceEditBank2
+  QLabel* futures = nullptr;            // PanelBank2
+  QLabel* balance = nullptr;            // PanelBank3
+  QPushButton* toFutures = nullptr;     // XPButtonBank1
+  QPushButton* toBank = nullptr;        // XPButtonBank2
   QPushButton* balanceQuery = nullptr;  // XPButtonBank3
   QPushButton* futuresQuery = nullptr;  // XPButtonBank4
   QPushButton* historyQuery = nullptr;  // XPButtonBankQuery
@@ -72,7 +72,7 @@ class BankTransferPage : public QWidget {
   TradeSessionModel& model_;
   int queryIntervalMs_;
   std::uint32_t lastHistoryTick_ = 0;
-  QWidget* panel_ = nullptr;   // PanelBank
+  QWidget* panel_ = nullptr;    // PanelBank
   QWidget* noCalls_ = nullptr;  // PanelBank1
 };
 

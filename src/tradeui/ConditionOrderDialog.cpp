@@ -143,9 +143,12 @@ std::string TickWarning(double value, double tick, int decimals, int which) {
   if (value == 0 || tick <= 0) return {};
   if (std::fabs(value - tick * std::floor(value / tick + 0.0000001)) <= 0.0001) return {};
   static const char* const templates[3] = {
-      "止损价不是 %%.%if 的倍数。如启用了“止损时以止损价下单”功能，下单可能失败。  \r\n如需修改止损价，请点击“取消”。  ",
-      "浮动止损不是 %%.%if 的倍数。如启用了“止损时以止损价下单”功能，下单可能失败。  \r\n如需修改浮动止损，请点击“取消”。  ",
-      "止盈价不是 %%.%if 的倍数。如启用了“止盈时以止盈价下单”功能，下单可能失败。  \r\n如需修改止盈价，请点击“取消”。  "};
+      "止损价不是 %%.%if 的倍数。如启用了“止损时以止损价下单”功能，下单可能失败。  \r\n如需修改止损价，请点击“取消”。 "
+      " ",
+      "浮动止损不是 %%.%if 的倍数。如启用了“止损时以止损价下单”功能，下单可能失败。  "
+      "\r\n如需修改浮动止损，请点击“取消”。  ",
+      "止盈价不是 %%.%if 的倍数。如启用了“止盈时以止盈价下单”功能，下单可能失败。  \r\n如需修改止盈价，请点击“取消”。 "
+      " "};
   char format[512], text[512];
   std::snprintf(format, sizeof format, templates[std::clamp(which, 0, 2)], std::clamp(decimals, 0, 8));
   // The format now holds exactly one conversion, "%.<decimals>f", made above.
@@ -473,8 +476,8 @@ void ConditionOrderDialog::refreshSummary() {
     return;
   }
   const QString price = priceBox->currentText().left(15);
-  summary->setText(Q(GbkToUtf8(std::string(FieldView(contract_->InstrumentID))) + "，价格 ") + price +
-                   Q("，数量 ") + QString::number(static_cast<int>(FieldNumber(S(volumeBox->currentText())))));
+  summary->setText(Q(GbkToUtf8(std::string(FieldView(contract_->InstrumentID))) + "，价格 ") + price + Q("，数量 ") +
+                   QString::number(static_cast<int>(FieldNumber(S(volumeBox->currentText())))));
 }
 
 ConditionForm ConditionOrderDialog::Form() const {
@@ -541,8 +544,10 @@ void ConditionOrderDialog::SetNewOrder(const CContractInfo* contract, int direct
   SetAdvanced(advanced);
   const bool ticks = price == "对手价" || price == "挂单价";
   if (advanced && ticks) {
-    const int fallback = static_cast<int>(GetPrivateProfileInt("Script", "COExpiredDefault", 0, ctx_.installIni.c_str()));
-    f.validity = static_cast<int>(GetPrivateProfileInt("Script", "COExpiredDefault", fallback, ctx_.accountIni.c_str()));
+    const int fallback =
+        static_cast<int>(GetPrivateProfileInt("Script", "COExpiredDefault", 0, ctx_.installIni.c_str()));
+    f.validity =
+        static_cast<int>(GetPrivateProfileInt("Script", "COExpiredDefault", fallback, ctx_.accountIni.c_str()));
     f.cancelAfter = true;
   } else {
     f.validity = 1;
@@ -645,8 +650,8 @@ bool ConditionOrderDialog::eventFilter(QObject* watched, QEvent* event) {
   if (step == 0 || contract_ == nullptr) return QDialog::eventFilter(watched, event);
   double bid = 0, ask = 0;
   if (ctx_.quote) ctx_.quote(contract_->Item, &bid, &ask);
-  const double v = StepConditionPrice(FieldNumber(S(field->text())), step, contract_->PriceTick, bid, ask,
-                                      field == trailStep);
+  const double v =
+      StepConditionPrice(FieldNumber(S(field->text())), step, contract_->PriceTick, bid, ask, field == trailStep);
   field->setText(Q(PriceText(v, ctx_.decimals ? ctx_.decimals(contract_->Item) : 2)));
   field->setFocus();
   return true;

@@ -108,7 +108,7 @@ class ConditionOrderDialog : public QDialog {
   QComboBox* contractBox = nullptr;  // XPComboBox4
   QLabel* summary = nullptr;         // Label2
   QLineEdit* conditionPrice = nullptr;
-  QLineEdit* ticks = nullptr;  // XPEdit2
+  QLineEdit* ticks = nullptr;     // XPEdit2
   QComboBox* priceBox = nullptr;  // XPPriceEdit1 with its word list
   QComboBox* volumeBox = nullptr;
   QLineEdit* stopLoss = nullptr;

@@ -92,10 +92,14 @@ std::vector<std::string> ConditionRowCells(const ConditionOrder_Save_14& o, int 
       }
   }
   std::snprintf(text, sizeof text, "%s%s %i手", o.Direction == '0' ? "买" : "卖",
-                o.OffsetFlag == '0' ? "开仓" : o.OffsetFlag == '1' ? "平仓" : "平今", o.Volume);
+                o.OffsetFlag == '0'   ? "开仓"
+                : o.OffsetFlag == '1' ? "平仓"
+                                      : "平今",
+                o.Volume);
   cells[3] = text;
   if (Set(o.StopLoss) || Set(o.TakeProfit))
-    cells[4] = Fixed(o.StopLoss, decimals) + " / " + Fixed(o.TrailStep, decimals) + " / " + Fixed(o.TakeProfit, decimals);
+    cells[4] =
+        Fixed(o.StopLoss, decimals) + " / " + Fixed(o.TrailStep, decimals) + " / " + Fixed(o.TakeProfit, decimals);
   if (o.CancelAfter >= 1) {
     cells[5] = std::to_string(o.CancelAfter) + "秒";
     cells[6] = o.ReOrder ? "√" : "×";
@@ -147,8 +151,8 @@ ConditionOrderPage::ConditionOrderPage(QWidget* parent, ConditionPageContext con
   list_->setRootIsDecorated(false);
   list_->setColumnCount(8);
   list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  list_->setHeaderLabels({Q("状态"), Q("条件"), Q("价格"), Q("委托"), Q("止损 / 浮动 / 止盈"), Q("撤单"), Q("重新委托"),
-                          Q("有效期")});
+  list_->setHeaderLabels(
+      {Q("状态"), Q("条件"), Q("价格"), Q("委托"), Q("止损 / 浮动 / 止盈"), Q("撤单"), Q("重新委托"), Q("有效期")});
   pause = new QPushButton(Q("暂停"), this);
   modify = new QPushButton(Q("修改"), this);
   remove = new QPushButton(Q("删除"), this);
@@ -237,7 +241,8 @@ void ConditionOrderPage::Modify() {
   const int index = selected.front();
   if (index < 0 || index >= static_cast<int>(orders.size())) return;
   const int row = list_->indexOfTopLevelItem(list_->selectedItems().front());
-  const CContractInfo* contract = FindContractInfo(ctx_.model.contracts, FieldView(orders[std::size_t(index)].InstrumentID));
+  const CContractInfo* contract =
+      FindContractInfo(ctx_.model.contracts, FieldView(orders[std::size_t(index)].InstrumentID));
   if (contract == nullptr || !ctx_.modify) return;
   // The order rests while it is being changed.
   const std::uint8_t flags = orders[std::size_t(index)].StateFlags;

@@ -53,11 +53,11 @@ class ConditionOrderPage : public QWidget {
   // Array indexes of the selected rows, top row first (highest index first).
   std::vector<int> SelectedOrders() const;
 
-  QTabBar* tabs = nullptr;            // XPTabControl4
-  QPushButton* modify = nullptr;      // Button6
-  QPushButton* remove = nullptr;      // Button5
-  QPushButton* fire = nullptr;        // XPButton29
-  QPushButton* pause = nullptr;       // XPButtonCOPause
+  QTabBar* tabs = nullptr;        // XPTabControl4
+  QPushButton* modify = nullptr;  // Button6
+  QPushButton* remove = nullptr;  // Button5
+  QPushButton* fire = nullptr;    // XPButton29
+  QPushButton* pause = nullptr;   // XPButtonCOPause
 
  protected:
   void resizeEvent(QResizeEvent*) override;

@@ -11,7 +11,9 @@ namespace tradeui {
 
 namespace {
 
-QByteArray FieldBytes(const char* field, std::size_t width) { return QByteArray(field, static_cast<int>(strnlen(field, width))); }
+QByteArray FieldBytes(const char* field, std::size_t width) {
+  return QByteArray(field, static_cast<int>(strnlen(field, width)));
+}
 
 void Wipe(QByteArray& bytes) {
   if (!bytes.isEmpty()) std::memset(bytes.data(), 0, static_cast<std::size_t>(bytes.size()));

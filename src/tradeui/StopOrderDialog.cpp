@@ -208,8 +208,8 @@ std::string StopOrderEditor::Save() {
   InvestorPosition_Lite& e = services_.book.Entries()[std::size_t(index)];
   if (e.stops == nullptr && !copy_.Empty()) {
     const StopOrder& first = copy_.Nodes().front().order;
-    stops.AddPositionStop(index, first.volume, first.stopPrice, first.trailStep, first.takeProfit,
-                          first.trailReference, first.validDay != 0);
+    stops.AddPositionStop(index, first.volume, first.stopPrice, first.trailStep, first.takeProfit, first.trailReference,
+                          first.validDay != 0);
   }
   if (e.stops != nullptr) e.stops->Assign(copy_);
   copy_.Nodes().clear();
@@ -321,8 +321,9 @@ StopOrderDialog::StopOrderDialog(QWidget* parent, StopOrderEditor& editor, int d
   all->setObjectName("XPButton1");
   all->setGeometry(344, 230, 80, 24);
   connect(all, &QPushButton::clicked, this, [this] { DeleteAll(); });
-  const char* notes[4] = {"1. 点击列表中的数量、价格或有效期即可修改。", "2. 止损止盈在本机执行，须保持本机运行并登录。",
-                          "3. 触发后按设定的价格方式委托，不保证成交价格。", "4. 开仓后自动设置止损止盈请在参数设置中设定。"};
+  const char* notes[4] = {
+      "1. 点击列表中的数量、价格或有效期即可修改。", "2. 止损止盈在本机执行，须保持本机运行并登录。",
+      "3. 触发后按设定的价格方式委托，不保证成交价格。", "4. 开仓后自动设置止损止盈请在参数设置中设定。"};
   for (int i = 0; i < 4; ++i) {
     auto* l = new QLabel(Q(notes[i]), this);
     l->setGeometry(10, 260 + i * 18, 414, 16);

@@ -237,9 +237,9 @@ TradeOptionsDialog::TradeOptionsDialog(QWidget* parent, OptionsDialogContext con
   resetToNow_ = Check(p, "发出委托后将价格切换回“当前价”", 0, 0);
   useLastClose_ = Check(p, "开盘前，以昨收作为当前价", 0, 0);
   manualOffset_ = boxField(p, "使用“当前价”下单时，调整", 0, 0, 0, 32767, 0, "");
-  for (QWidget* w : {static_cast<QWidget*>(fastClose_), static_cast<QWidget*>(resetToNow_),
-                     static_cast<QWidget*>(useLastClose_), static_cast<QWidget*>(manualOffset_.box),
-                     static_cast<QWidget*>(manualOffset_.field)})
+  for (QWidget* w :
+       {static_cast<QWidget*>(fastClose_), static_cast<QWidget*>(resetToNow_), static_cast<QWidget*>(useLastClose_),
+        static_cast<QWidget*>(manualOffset_.box), static_cast<QWidget*>(manualOffset_.field)})
     w->hide();
   connect(upDown_, &QRadioButton::clicked, this, [this] { Write("UI", "Left", "0", ctx_.accountIni); });
   connect(leftRight_, &QRadioButton::clicked, this, [this] { Write("UI", "Left", "1", ctx_.accountIni); });
@@ -416,8 +416,7 @@ TradeOptionsDialog::TradeOptionsDialog(QWidget* parent, OptionsDialogContext con
   reset->hide();
 }
 
-void TradeOptionsDialog::timeOutPair(QCheckBox* first, QSpinBox* firstField, QCheckBox* second,
-                                     QSpinBox* secondField) {
+void TradeOptionsDialog::timeOutPair(QCheckBox* first, QSpinBox* firstField, QCheckBox* second, QSpinBox* secondField) {
   connect(first, &QCheckBox::toggled, this, [second](bool on) {
     if (on) second->setChecked(false);
   });
@@ -551,8 +550,8 @@ void TradeOptionsDialog::RefillProducts() {
 void TradeOptionsDialog::refillShortNames() {
   products->clear();
   for (const ShortContractName& s : ctx_.model.shortNames) {
-    products->addItem(Q(GbkToUtf8(std::string(FieldView(s.Name))) + " = " +
-                        GbkToUtf8(std::string(FieldView(s.Contract)))));
+    products->addItem(
+        Q(GbkToUtf8(std::string(FieldView(s.Name))) + " = " + GbkToUtf8(std::string(FieldView(s.Contract)))));
   }
 }
 
@@ -570,8 +569,9 @@ void TradeOptionsDialog::ModifyVolumeOrShortName() {
       return;
     }
     auto& names = ctx_.model.shortNames;
-    auto it = std::find_if(names.begin(), names.end(),
-                           [&](const ShortContractName& s) { return autoorder::EqualsNoCase(FieldView(s.Name), name); });
+    auto it = std::find_if(names.begin(), names.end(), [&](const ShortContractName& s) {
+      return autoorder::EqualsNoCase(FieldView(s.Name), name);
+    });
     if (it != names.end()) {
       autoorder::SetField(it->Contract, std::string_view(contract).substr(0, 7));
     } else {
@@ -594,7 +594,8 @@ void TradeOptionsDialog::ModifyVolumeOrShortName() {
   CContractInfo& first = table[std::size_t(run.first)];
   if ((open ? first.DefaultOpenVolume : first.DefaultCloseVolume) == value) return;
   Write(open ? "DefVol" : "DefCloseVol", run.product.c_str(), std::to_string(value), ctx_.accountIni);
-  for (int i = run.first; i <= run.last; ++i) (open ? table[std::size_t(i)].DefaultOpenVolume : table[std::size_t(i)].DefaultCloseVolume) = value;
+  for (int i = run.first; i <= run.last; ++i)
+    (open ? table[std::size_t(i)].DefaultOpenVolume : table[std::size_t(i)].DefaultCloseVolume) = value;
   RefillProducts();
   products->setCurrentRow(row);
 }
@@ -620,8 +621,8 @@ void TradeOptionsDialog::ModifyAutoStop(bool quiet) {
   char text[64];
   std::snprintf(text, sizeof text, "%u,%u,%u", unsigned(stop), unsigned(take), unsigned(trail));
   Write(side == 0 ? "AutoBuyStop" : "AutoSellStop", product.c_str(), text, ctx_.accountIni);
-  for (std::size_t i = std::size_t(data - 1); i < table.size() && ProductCodeOf(FieldView(table[i].InstrumentID)) == product;
-       ++i) {
+  for (std::size_t i = std::size_t(data - 1);
+       i < table.size() && ProductCodeOf(FieldView(table[i].InstrumentID)) == product; ++i) {
     table[i].StopLossTicks[side] = stop;
     table[i].TakeProfitTicks[side] = take;
     table[i].TrailTicks[side] = trail;
@@ -634,8 +635,8 @@ void TradeOptionsDialog::ResetAll() {
   const int tab = Tab();
   auto& table = ctx_.model.contracts;
   if (tab == 3) {
-    if (::MessageBox(0, "删除所有品种的自动止损止盈设置，是否确认？  ", "确认", MB_YESNO | MB_ICONWARNING | MB_TOPMOST) !=
-        IDYES)
+    if (::MessageBox(0, "删除所有品种的自动止损止盈设置，是否确认？  ", "确认",
+                     MB_YESNO | MB_ICONWARNING | MB_TOPMOST) != IDYES)
       return;
     for (CContractInfo& c : table) {
       for (int side = 0; side < 2; ++side) c.StopLossTicks[side] = c.TakeProfitTicks[side] = c.TrailTicks[side] = 0;
@@ -645,10 +646,10 @@ void TradeOptionsDialog::ResetAll() {
     }
   } else if (tab == 4 || tab == 5) {
     const bool open = tab == 4;
-    if (::MessageBox(0,
-                     open ? "将所有品种的默认开仓手数恢复为 1，是否确认？  "
-                          : "将所有品种的默认平仓手数恢复为 0，是否确认？  ",
-                     "确认", MB_YESNO | MB_ICONWARNING | MB_TOPMOST) != IDYES)
+    if (::MessageBox(
+            0,
+            open ? "将所有品种的默认开仓手数恢复为 1，是否确认？  " : "将所有品种的默认平仓手数恢复为 0，是否确认？  ",
+            "确认", MB_YESNO | MB_ICONWARNING | MB_TOPMOST) != IDYES)
       return;
     for (CContractInfo& c : table) {
       (open ? c.DefaultOpenVolume : c.DefaultCloseVolume) = open ? 1 : 0;

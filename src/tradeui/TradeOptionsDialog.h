@@ -70,31 +70,31 @@ class TradeOptionsDialog : public QDialog {
   void RefillProducts();
 
   QTabBar* tabs = nullptr;
-  QCheckBox* keyboardMode = nullptr;  // XPCheckBox30
-  QCheckBox* floatUI = nullptr;       // XPCheckBox15, never shown
-  QCheckBox* autoHide = nullptr;      // XPCheckBox16
-  QCheckBox* quickDeal = nullptr;     // XPCheckBox17
-  QCheckBox* expressOrder = nullptr;  // XPCheckBox14
-  QCheckBox* timeOutBox = nullptr;    // XPCheckBox4
-  QCheckBox* reOrderBox = nullptr;    // XPCheckBox27
-  QSpinBox* timeOutField = nullptr;   // XPEdit7
-  QSpinBox* reOrderField = nullptr;   // XPEdit9
-  QCheckBox* timeOutSBox = nullptr;   // XPCheckBox22
-  QCheckBox* reOrderSBox = nullptr;   // XPCheckBox29
-  QComboBox* stopLPrice = nullptr;    // XPComboBox8
-  QComboBox* stopPPrice = nullptr;    // XPComboBox7
-  QCheckBox* offsetBuyBox = nullptr;  // XPCheckBox21
-  QCheckBox* offsetSellBox = nullptr; // XPCheckBox28
+  QCheckBox* keyboardMode = nullptr;   // XPCheckBox30
+  QCheckBox* floatUI = nullptr;        // XPCheckBox15, never shown
+  QCheckBox* autoHide = nullptr;       // XPCheckBox16
+  QCheckBox* quickDeal = nullptr;      // XPCheckBox17
+  QCheckBox* expressOrder = nullptr;   // XPCheckBox14
+  QCheckBox* timeOutBox = nullptr;     // XPCheckBox4
+  QCheckBox* reOrderBox = nullptr;     // XPCheckBox27
+  QSpinBox* timeOutField = nullptr;    // XPEdit7
+  QSpinBox* reOrderField = nullptr;    // XPEdit9
+  QCheckBox* timeOutSBox = nullptr;    // XPCheckBox22
+  QCheckBox* reOrderSBox = nullptr;    // XPCheckBox29
+  QComboBox* stopLPrice = nullptr;     // XPComboBox8
+  QComboBox* stopPPrice = nullptr;     // XPComboBox7
+  QCheckBox* offsetBuyBox = nullptr;   // XPCheckBox21
+  QCheckBox* offsetSellBox = nullptr;  // XPCheckBox28
   QSpinBox* offsetBuyField = nullptr;
   QSpinBox* offsetSellField = nullptr;
-  QListWidget* products = nullptr;    // XPListBox1 (tabs 4-6)
-  QListWidget* autoStops = nullptr;   // XPListBox2
-  QSpinBox* volumeField = nullptr;    // XPEdit16
+  QListWidget* products = nullptr;        // XPListBox1 (tabs 4-6)
+  QListWidget* autoStops = nullptr;       // XPListBox2
+  QSpinBox* volumeField = nullptr;        // XPEdit16
   std::array<QSpinBox*, 3> stopFields{};  // XPEdit20, 22, 23
-  QLineEdit* shortName = nullptr;     // XPEdit17
-  QLineEdit* shortContract = nullptr; // XPEdit18
-  QPushButton* modify = nullptr;      // XPButton34
-  QPushButton* remove = nullptr;      // XPButton35
+  QLineEdit* shortName = nullptr;         // XPEdit17
+  QLineEdit* shortContract = nullptr;     // XPEdit18
+  QPushButton* modify = nullptr;          // XPButton34
+  QPushButton* remove = nullptr;          // XPButton35
   std::array<QLineEdit*, 15> keyFields{};
 
  private:

@@ -7,6 +7,8 @@
 #include <QTreeWidget>
 #include <cstdlib>
 
+#include "core/CTime32.h"
+#include "platform/clock/Clock.h"
 #include "platform/profile/Profile.h"
 #include "platform/shell/DialogHost.h"
 #include "platform/text/GbkCodec.h"
@@ -15,8 +17,6 @@
 #include "trade/PositionStops.h"
 #include "trade/TradeContracts.h"
 #include "trade/TraderDll.h"
-#include "core/CTime32.h"
-#include "platform/clock/Clock.h"
 #include "tradeui/AutoOrderCheck.h"
 #include "tradeui/BankTransferPage.h"
 #include "tradeui/ConditionOrderDialog.h"
@@ -64,7 +64,10 @@ TradePanelPages::TradePanelPages(TradingSession& session, TradeMarket& market, T
   checkPage_->onExit = [this] { session_.Handler().ExitPressed(); };
 
   ConditionPageContext c{
-      model, session_.Handler().Log(), session_.Desk(), [this](std::uint32_t item) { return decimals(item); },
+      model,
+      session_.Handler().Log(),
+      session_.Desk(),
+      [this](std::uint32_t item) { return decimals(item); },
       [this] { return (market_.Rights() & 0x08) != 0; },
       [this](const CContractInfo& contract, int index) { return modifyConditionOrder(contract, index); },
       [this](const std::string& code) {
@@ -244,8 +247,13 @@ void TradePanelPages::PositionFilled(const InvestorPosition_Lite& entry, const S
 bool TradePanelPages::ShowOptionsDialog() {
   const int backend =
       TraderDllBound() && TraderDll().GetShortNameOfTradeSystem ? TraderDll().GetShortNameOfTradeSystem(nullptr, 0) : 0;
-  OptionsDialogContext ctx{options_, uiMode_, session_.Model(), session_.PerAccountIni(), session_.InstallIni(),
-                           session_.Handler().AccountFile("OptionShortcut.dat"), backend};
+  OptionsDialogContext ctx{options_,
+                           uiMode_,
+                           session_.Model(),
+                           session_.PerAccountIni(),
+                           session_.InstallIni(),
+                           session_.Handler().AccountFile("OptionShortcut.dat"),
+                           backend};
   TradeOptionsDialog dialog(session_.View().window(), ctx);
   return RunDialog(dialog) == IDOK;
 }

@@ -273,8 +273,8 @@ void TradePanelView::buildPages() {
   checkPage_ = new QWidget(this);
   checkPage_->setObjectName("Panel21");
   checkText = new QLabel(Q("为防止误触发，请检查以下各项“止损止盈”及“条件单”。要删除其中某项，点击其右侧的“删除”即可。"
-                            "检查完毕请点击“确认”按钮。"),
-                          checkPage_);
+                           "检查完毕请点击“确认”按钮。"),
+                         checkPage_);
   checkText->setGeometry(8, 4, 900, 20);
   checkConfirm = new QPushButton(Q("确认"), checkPage_);
   connect(checkConfirm, &QPushButton::clicked, this, [this] {

@@ -42,11 +42,15 @@ class HttpsStub {
         const int end = request.indexOf("\r\n\r\n");
         if (end < 0) return;
         const int lengthAt = request.toLower().indexOf("content-length:");
-        const int length = lengthAt < 0 ? 0 : request.mid(lengthAt + 15, request.indexOf("\r\n", lengthAt) - lengthAt - 15).trimmed().toInt();
+        const int length =
+            lengthAt < 0
+                ? 0
+                : request.mid(lengthAt + 15, request.indexOf("\r\n", lengthAt) - lengthAt - 15).trimmed().toInt();
         if (request.size() < end + 4 + length) return;
         const QByteArray page = QString::fromUtf8("<html><body><p>登录成功</p></body></html>").toUtf8();
-        socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nConnection: close\r\nContent-Length: " +
-                      QByteArray::number(page.size()) + "\r\n\r\n" + page);
+        socket->write(
+            "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nConnection: close\r\nContent-Length: " +
+            QByteArray::number(page.size()) + "\r\n\r\n" + page);
         socket->disconnectFromHost();
       });
     });

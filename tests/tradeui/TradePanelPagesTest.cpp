@@ -127,16 +127,16 @@ TEST_F(PanelPagesTest, TheCheckPageListsTheKeptOrdersOnceAndDeletesOnlyWhatItSho
   stops.Append(StopOrder{0, 0, 1, 0, 68000, 0, 0, 0, 0, 0});
   stops.Append(StopOrder{0, 0, 1, 0, 67900, 0, 69000, 0, 0, 0});
   ASSERT_TRUE(WriteStopFile(Account("stoporder/cu230921.sto"), &stops));
-  ASSERT_EQ(WriteConditionList(Account("DEALLIST.SET"),
-                               {LiveOrder("IF2309", 0, 0), LiveOrder("IF2309", 0x80, 0),
-                                LiveOrder("IF2309", 0, kConditionPaused)}),
+  ASSERT_EQ(WriteConditionList(Account("DEALLIST.SET"), {LiveOrder("IF2309", 0, 0), LiveOrder("IF2309", 0x80, 0),
+                                                         LiveOrder("IF2309", 0, kConditionPaused)}),
             ConditionSaveResult::kOk);
   LogInTo(9);
   EXPECT_TRUE(View().CheckPage()->isVisible());
   AutoOrderCheckPage& page = *session_->Pages().CheckPage();
   QTreeWidget& list = *page.List();
   std::vector<std::uint32_t> data;
-  for (int i = 0; i < list.topLevelItemCount(); ++i) data.push_back(list.topLevelItem(i)->data(0, Qt::UserRole + 1).toUInt());
+  for (int i = 0; i < list.topLevelItemCount(); ++i)
+    data.push_back(list.topLevelItem(i)->data(0, Qt::UserRole + 1).toUInt());
   const int p = Entry("cu2309");
   ASSERT_GE(p, 0);
   const std::uint32_t stop = kCheckStop + std::uint32_t(p) * 10000;
@@ -279,8 +279,7 @@ TEST_F(PanelPagesTest, AStopDialogFollowsFillsAndASaveOnTheWrongSideStaysOpen) {
     // The market moves below the stops: saving is refused and the dialog stays.
     market_.Set("rb2310", 3690, 3689, 3691);
     EXPECT_FALSE(d.SaveClicked());
-    EXPECT_EQ(Boxes().back(),
-              "止损止盈设置有误：\n\n止损价必须低于该合约的最新价，止盈价必须高于该合约的最新价。  ");
+    EXPECT_EQ(Boxes().back(), "止损止盈设置有误：\n\n止损价必须低于该合约的最新价，止盈价必须高于该合约的最新价。  ");
     market_.Set("rb2310", 3720, 3719, 3721);
     // A close fill of one unit trims the copy: the stop nearest the market goes, warning 6.
     Trade_Lite close{};
@@ -499,8 +498,11 @@ TEST_F(PanelPagesTest, BankTransfersGoEachWayAndTheHistoryIsThrottled) {
 TEST_F(PanelPagesTest, TheOptionsDialogLoadsAndStoresAndKeepsTheUsersMode) {
   fs::create_directories(paths_.dataPrefix + "80001");
   const std::string ini = paths_.dataPrefix + "80001/Consign.ini";
-  for (auto [key, value] : {std::pair{"ReInputOrder", "1"}, {"TimeOut", "8"}, {"FloatUIAutoHide", "1"},
-                            {"FloatUI", "0"}, {"QuickDeal", "1"}})
+  for (auto [key, value] : {std::pair{"ReInputOrder", "1"},
+                            {"TimeOut", "8"},
+                            {"FloatUIAutoHide", "1"},
+                            {"FloatUI", "0"},
+                            {"QuickDeal", "1"}})
     WritePrivateProfileString("Script", key, value, ini.c_str());
   View().uiButtons[2]->setChecked(true);  // the fast-order mode
   LogIn();

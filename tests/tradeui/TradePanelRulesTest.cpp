@@ -193,8 +193,8 @@ TEST(ConditionOrderPageRows, CellsOfLiveAndFiredOrders) {
   o.ReOrder = 1;
   o.ValidDate = 20230901;
   auto cells = ConditionRowCells(o, 1, false);
-  EXPECT_EQ(cells, (std::vector<std::string>{"正常", "rb2310 最新价 连续3笔 >= 3500.0", "对手价 向上调整2个价位", "买开仓 2手",
-                                             "3490.0 / 0.0 / 0.0", "5秒", "√", "当日"}));
+  EXPECT_EQ(cells, (std::vector<std::string>{"正常", "rb2310 最新价 连续3笔 >= 3500.0", "对手价 向上调整2个价位",
+                                             "买开仓 2手", "3490.0 / 0.0 / 0.0", "5秒", "√", "当日"}));
   o.StateFlags = kConditionPaused;
   o.TriggerKind = conditiontrigger::kAtTime;
   SetTriggerTime(o, 9, 30, 5);
@@ -344,7 +344,8 @@ TEST(MarginCentreRules, EveryFieldIsEncodedAndOnlyHttpsIsUsed) {
             "companyID=9999&userid=800012345678&keyid=42&passwd=a%26b%3Dc%2Bd%25e%20f&pcompinfo=VX&productinfo=KLX"
             "&productversion=V2.4.1234");
   EXPECT_EQ(MarginLoginUrl("https://centre.example/").toString().toStdString(), "https://centre.example/loginByKey.do");
-  EXPECT_EQ(MarginLoginUrl("https://centre.example/a").toString().toStdString(), "https://centre.example/a/loginByKey.do");
+  EXPECT_EQ(MarginLoginUrl("https://centre.example/a").toString().toStdString(),
+            "https://centre.example/a/loginByKey.do");
   EXPECT_FALSE(MarginLoginUrl("http://centre.example/").isValid());
   EXPECT_FALSE(MarginLoginUrl("").isValid());
 }

@@ -32,7 +32,6 @@ namespace tradeui_testing {
 namespace fs = std::filesystem;
 using namespace tradeui;
 
-
 // Quotes of the test's contracts, raw prices with a divisor of 10.
 class FakeMarket : public TradeMarket {
  public:

@@ -9,7 +9,6 @@ namespace {
 
 using namespace tradeui_testing;
 
-
 TEST_F(TradingSessionTest, TheLoginPageWalksTheSequenceToTheLoggedInPanel) {
   EXPECT_GT(View().servers->count(), 0);
   EXPECT_EQ(View().Text(TradeText::kStatusLine), "电信、联通用户请分别登录电信、联通站点。");
