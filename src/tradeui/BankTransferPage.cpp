@@ -159,6 +159,15 @@ void BankTransferPage::BanksChanged() {
   bank->setCurrentIndex(model_.bankSelected);
 }
 
+void BankTransferPage::noteRequest(int rc, const char* failed, const char* running) {
+  if (rc != 0) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%s (%i) ", failed, rc);
+    return setNotice(text, TextColor::kRed);
+  }
+  setNotice(running, TextColor::kBlue);
+}
+
 void BankTransferPage::setNotice(const std::string& utf8, TextColor color) {
   notice->setText(Q(utf8));
   notice->setStyleSheet(color == TextColor::kRed ? "color:rgb(255,0,0);" : "color:rgb(0,0,255);");
@@ -217,12 +226,7 @@ void BankTransferPage::transfer(bool toFuturesSide) {
   const int rc = call(b, SecondBankArgument(*b, kind), bankSecret.c_str(), fund.c_str(), value);
   Wipe(fund);
   Wipe(bankSecret);
-  if (rc != 0) {
-    char text[64];
-    std::snprintf(text, sizeof text, "转帐失败 (%i) ", rc);
-    return setNotice(text, TextColor::kRed);
-  }
-  setNotice(toFuturesSide ? "正在执行转帐（银行转期货）..." : "正在执行转帐（期货转银行）...", TextColor::kBlue);
+  noteRequest(rc, "转帐失败", toFuturesSide ? "正在执行转帐（银行转期货）..." : "正在执行转帐（期货转银行）...");
 }
 
 void BankTransferPage::BankToFutures() { transfer(true); }
@@ -244,12 +248,7 @@ void BankTransferPage::QueryBankBalance() {
   const int rc = TraderDll().QueryBankBalance(b, SecondBankArgument(*b, kind), bankSecret.c_str(), fund.c_str());
   Wipe(fund);
   Wipe(bankSecret);
-  if (rc != 0) {
-    char text[64];
-    std::snprintf(text, sizeof text, "查银行资金失败 (%i) ", rc);
-    return setNotice(text, TextColor::kRed);
-  }
-  setNotice("正在查询银行资金...", TextColor::kBlue);
+  noteRequest(rc, "查银行资金失败", "正在查询银行资金...");
 }
 
 void BankTransferPage::QueryFutures() {
@@ -257,12 +256,7 @@ void BankTransferPage::QueryFutures() {
   char day[16] = {};
   if (TraderDll().GetTradeDate != nullptr) TraderDll().GetTradeDate(day, sizeof day);
   const int rc = TraderDll().QueryTradingAccount(day, 0);
-  if (rc != 0) {
-    char text[64];
-    std::snprintf(text, sizeof text, "查期货资金失败 (%i) ", rc);
-    return setNotice(text, TextColor::kRed);
-  }
-  setNotice("正在查询期货资金...", TextColor::kBlue);
+  noteRequest(rc, "查期货资金失败", "正在查询期货资金...");
 }
 
 void BankTransferPage::QueryHistory() {

@@ -67,6 +67,8 @@ class BankTransferPage : public QWidget {
  private:
   void transfer(bool toFuturesSide);
   void setNotice(const std::string& utf8, TextColor color);
+  // A request's result: its failure with the code in red, else its running text in blue.
+  void noteRequest(int rc, const char* failed, const char* running);
   const CKaloTransferBankField* chosenBank() const;
 
   TradeSessionModel& model_;
