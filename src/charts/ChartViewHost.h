@@ -31,6 +31,8 @@ class ChartViewHost {
   virtual void RequestBrokerQueue(const STKPTR& /*instrument*/) {}
   // Ticks the main window's own 联动 item off.
   virtual void UncheckLinkItem() {}
+  // The date picker; true with the chosen day as a packed date (time bits 0).
+  virtual bool PickDate(HWND /*owner*/, std::uint32_t* /*date*/) { return false; }
 };
 
 // The host the chart views use; never null (a do-nothing one until set).

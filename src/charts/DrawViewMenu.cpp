@@ -84,6 +84,23 @@ DrawViewMenuItem* TDrawView::MenuItem(UINT_PTR id) {
   return nullptr;
 }
 
+DrawViewMenuItem* TDrawView::MenuItemAt(int index) {
+  return index >= 0 && index < static_cast<int>(menu_.size()) ? &menu_[static_cast<std::size_t>(index)] : nullptr;
+}
+
+int TDrawView::InsertMenuItem(int at, UINT_PTR id, const char* caption, int parent) {
+  at = std::clamp(at, 0, static_cast<int>(menu_.size()));
+  // Later items keep pointing at their submenus.
+  for (DrawViewMenuItem& m : menu_)
+    if (m.parent >= at) ++m.parent;
+  DrawViewMenuItem item;
+  item.id = id;
+  item.caption = caption;
+  item.parent = parent >= at ? parent + 1 : parent;
+  menu_.insert(menu_.begin() + at, item);
+  return at;
+}
+
 void TDrawView::PopupMenu1Popup() {
   const bool known = m_Attr.instrument.market < TDataIO::MarketCount() && !m_Attr.instrument.IsNone();
   bool indexClass = false;

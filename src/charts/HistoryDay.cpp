@@ -5,7 +5,10 @@
 #include <vector>
 
 #include "charts/ChartInstrument.h"
+#include "market/PackedDate.h"
 #include "market/TDataIO.h"
+#include "market/TMarketData.h"
+#include "market/TradingCalendar.h"
 
 namespace {
 
@@ -61,4 +64,46 @@ int LoadHistoryOverlay(_TickData& day, std::uint32_t requester, const STKPTR& in
   if (n == kHistoryNoMemory) return n;
   day.SetOverlayCount(slot, n);
   return n;
+}
+
+namespace {
+// A guard against a calendar that marks every day non-trading.
+constexpr int kMaxCalendarSteps = 366;
+
+std::uint32_t MarketNumberOf(const STKPTR& s, bool* known) {
+  TMarketData* market = charts::MarketOf(s);
+  *known = market != nullptr;
+  return market ? market->Info().number : 0;
+}
+}  // namespace
+
+std::uint32_t LatestTradingDate(const STKPTR& instrument) {
+  TMarketData* market = charts::MarketOf(instrument);
+  if (!market) return 0;
+  std::uint32_t date = market->MarketTime();
+  const int cls = charts::ClassOf(instrument);
+  const std::uint32_t number = market->Info().number;
+  if (IsNonTradingDay(mkt::PackedDate(date), number) ||
+      (cls < kMaxClasses && mkt::PackedDate(date) != mkt::PackedDate(market->TradingDate(cls)))) {
+    mkt::PrevDay(&date);
+    for (int guard = 0; guard < kMaxCalendarSteps && IsNonTradingDay(mkt::PackedDate(date), number); ++guard)
+      mkt::PrevDay(&date);
+  }
+  return mkt::PackedDate(date);
+}
+
+std::uint32_t PreviousTradingDate(std::uint32_t date, std::uint32_t marketNumber, const STKPTR* also, int alsoCount) {
+  const auto closed = [&](std::uint32_t d) {
+    if (IsNonTradingDay(d, marketNumber)) return true;
+    for (int i = 0; i < alsoCount; ++i) {
+      bool known = false;
+      const std::uint32_t number = MarketNumberOf(also[i], &known);
+      if (known && IsNonTradingDay(d, number)) return true;
+    }
+    return false;
+  };
+  date = mkt::PackedDate(date);
+  mkt::PrevDay(&date);
+  for (int guard = 0; guard < kMaxCalendarSteps && closed(mkt::PackedDate(date)); ++guard) mkt::PrevDay(&date);
+  return mkt::PackedDate(date);
 }

@@ -17,3 +17,13 @@ inline constexpr int kHistoryNoMemory = -2;
 int LoadHistoryDay(_TickData& day, std::uint32_t requester);
 // The same for one overlay slot of the day.
 int LoadHistoryOverlay(_TickData& day, std::uint32_t requester, const STKPTR& instrument, int slot);
+
+// The latest trading date of the instrument's market: its current date, stepped
+// back while the calendar marks it non-trading or while it differs from the
+// class's trading date. Time bits cleared; 0 for an unknown instrument.
+std::uint32_t LatestTradingDate(const STKPTR& instrument);
+// The trading day before `date` in market `marketNumber` (and in every market
+// of `also`, when given): one day back, then further while a calendar marks
+// it non-trading.
+std::uint32_t PreviousTradingDate(std::uint32_t date, std::uint32_t marketNumber, const STKPTR* also = nullptr,
+                                  int alsoCount = 0);

@@ -7,6 +7,7 @@
 
 #include "charts/ChartInstrument.h"
 #include "charts/GridMath.h"
+#include "charts/HistoryDay.h"
 #include "market/PackedDate.h"
 #include "market/TDataIO.h"
 #include "market/TMarketData.h"
@@ -59,17 +60,9 @@ void CMultiTrend::LoadToday(const MinuteRecord* records, int count, const ChartV
   if (!day) return;
   const STKREAL* quote = charts::QuoteOf(attr.instrument);
   day->LoadDay(quote && quote->last ? records : nullptr, count, attr);
-  TMarketData* market = charts::MarketOf(attr.instrument);
-  if (!market) return;
-  std::uint32_t date = market->MarketTime();
-  const int cls = charts::ClassOf(attr.instrument);
-  const std::uint32_t number = market->Info().number;
-  if (IsNonTradingDay(mkt::PackedDate(date), number) ||
-      (cls < kMaxClasses && mkt::PackedDate(date) != mkt::PackedDate(market->TradingDate(cls)))) {
-    PrevDay(&date);
-    for (int guard = 0; guard < 366 && IsNonTradingDay(mkt::PackedDate(date), number); ++guard) PrevDay(&date);
-  }
-  day->TradingDate = mkt::PackedDate(date);
+  if (charts::MarketOf(attr.instrument) == nullptr) return;
+  day->TradingDate = LatestTradingDate(attr.instrument);
+  day->IsHistoryDay = 0;
 }
 
 bool CMultiTrend::LoadOverlay(const MinuteRecord* records, int count, const STKPTR& instrument, int slot) {

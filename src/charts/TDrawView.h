@@ -121,8 +121,8 @@ class TDrawView : public TChildView {
   void TabChooserChange(int tab);
   void ScrollDealGrid();
   // ---- context menu (DrawViewMenu.cpp)
-  void PopupMenu1Popup();
-  void RunMenuCommand(UINT_PTR id);
+  virtual void PopupMenu1Popup();
+  virtual void RunMenuCommand(UINT_PTR id);
   void BackClick();
   void N2Click();
   void A2Click();
@@ -139,6 +139,10 @@ class TDrawView : public TChildView {
   // ---- state (the derived views, the side panel and tests)
   const std::vector<DrawViewMenuItem>& MenuItems() const { return menu_; }
   DrawViewMenuItem* MenuItem(UINT_PTR id);
+  DrawViewMenuItem* MenuItemAt(int index);
+  // Adds an item (a derived view's own) at index `at` (clamped) under
+  // `parent` (-1: the top level, else the submenu item's index); its index.
+  int InsertMenuItem(int at, UINT_PTR id, const char* caption, int parent = -1);
   bool InfoChecked() const { return infoChecked_; }
   bool PanelShown() const;
   int PanelWidth() const;

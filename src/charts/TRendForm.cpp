@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "charts/ChartInstrument.h"
+#include "charts/HistoryDay.h"
 #include "market/CDataAgent.h"
 #include "market/IInfoRequests.h"
 #include "market/TDataIO.h"
@@ -56,6 +57,7 @@ TRendForm::TRendForm(const ViewBuildArgs& a) : TDrawView(a) {
   }
   if (DrawViewMenuItem* one = MenuItem(kMenuN7)) one->checked = paneCount_ == 1;
   if (DrawViewMenuItem* two = MenuItem(kMenuN8)) two->checked = paneCount_ == 2;
+  AddHistoryMenuItems();
   MultiTrend.SetPaneRatio(static_cast<float>(PaneRatios[0]));
   Tick.PaneRatio = static_cast<float>(PaneRatios[0]);
   // Index classes have no tick chart and no pages.
@@ -135,8 +137,7 @@ int TRendForm::HandleCommand(int code, STKPTR instrument, int value, std::intptr
       m_Attr.currentBlock = static_cast<std::uint32_t>(value);
       if (m_bActive) QuoteHost().SelectOrderContract(instrument);
       SubscribeViewData(0);
-      MultiTrend.KeepLastDay();
-      if (MultiTrend.GetDayCount() > 0) MultiTrend.GetDay(0)->IsHistoryDay = 0;
+      ReloadPastDays(true);
       Tick.FirstVisible = -1;
       RenderPending = false;
       RebuildAndRender(true);
@@ -150,6 +151,9 @@ int TRendForm::HandleCommand(int code, STKPTR instrument, int value, std::intptr
         PostMessage(Handle(), WM_KEYDOWN, VK_PGDN, 0);
         PostMessage(Handle(), WM_KEYUP, VK_PGDN, 0);
       }
+      break;
+    case 18:
+      HistoryDayArrived(static_cast<std::uint32_t>(value));
       break;
     case 15:
       if (value == 1) PostMessage(Handle(), WM_KEYDOWN, VK_UP_KEY, 0);
@@ -322,7 +326,13 @@ void TRendForm::ToggleTrendMode() { N16Click(); }
 
 void TRendForm::N16Click() {
   if (IsIndex(m_Attr.instrument)) return;
+  MultiTrend.KeepLastDay();
   m_Attr.flags ^= kTrendTickFlag;
+  if (!TickShown() && MultiTrend.GetDayCount() > 0) {
+    _TickData& day = *MultiTrend.GetDay(0);
+    day.TradingDate = LatestTradingDate(m_Attr.instrument);
+    day.IsHistoryDay = 0;
+  }
   if (TickShown() && TickAgent() == -1) SubscribeAgent(kAgentTicks);
   Tick.FirstVisible = -1;
   RebuildAndRender(true);
@@ -365,7 +375,7 @@ void TRendForm::RefreshData() {
   }
   Tick.FirstVisible = -1;
   SubscribeViewData(1);
-  MultiTrend.KeepLastDay();
+  ReloadPastDays(false);
   RebuildAndRender(true);
 }
 
@@ -468,6 +478,8 @@ void TRendForm::FormKeyDown(int key) {
       } else if (key == VK_UP_KEY && MultiTrend.GetDayCount() > 1) {
         MultiTrend.RemoveOldestDay();
         RebuildAndRender(false);
+      } else if (key == VK_DOWN_KEY) {
+        AddPastDay();
       }
       return;
     case VK_PGUP:

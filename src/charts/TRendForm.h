@@ -68,6 +68,21 @@ class TRendForm : public TDrawView {
   void N16Click();
   void FormClose();
 
+  // ---- past days, panes and tick zoom (TRendHistory.cpp)
+  // Tags 0-9: the last tag + 1 days; 10: a date from the date picker.
+  void HistoryRecall(int tag);
+  void ShowHistoryDate(std::uint32_t date) override;
+  // Down in the minute trend: one more past day before the oldest.
+  void AddPastDay();
+  // A downloaded past day is in the cache (command 18).
+  void HistoryDayArrived(std::uint32_t date);
+  // After an instrument change or a refresh: the past days read again.
+  void ReloadPastDays(bool instrumentChanged);
+  void SetTickZoom(unsigned level);
+  void N7Click(int panes);
+  void PopupMenu1Popup() override;
+  void RunMenuCommand(UINT_PTR id) override;
+
   // ---- painting (TRendPaint.cpp)
   void PaintTrendChart(HDC dc);
   void PaintInfoLine(int x, HDC dc);
@@ -105,6 +120,11 @@ class TRendForm : public TDrawView {
  private:
   void LayoutMultiTrend();
   void LoadTodayFromAgent();
+  void AddHistoryMenuItems();
+  void MakeToday(_TickData& day);
+  // Reads a past day and its overlays from the cache (requester 0: no download).
+  void LoadPastDay(_TickData& day, std::uint32_t requester);
+  std::uint32_t RequesterId() const;
   void PaintTickChart(HDC dc);
   void CopyToWindow();
   void StepInstrument(int step);
@@ -114,6 +134,7 @@ class TRendForm : public TDrawView {
   void SwitchToKLine();
 
   int paneCount_ = 2;
+  int historyMenu_ = -1;
   int renders_ = 0;
   bool stepping_ = false;  // PageUp/PageDown held: one resubscription on release
   bool dragging_ = false;

@@ -7,6 +7,7 @@
 #include "market/TDataIO.h"
 #include "market/TMarketData.h"
 #include "market/UtilSettings.h"
+#include "platform/clock/Clock.h"
 
 namespace {
 
@@ -158,8 +159,13 @@ bool ApplyServerMinute(unsigned v, DWORD now, bool firstAfterConnect) {
     // Days may have passed while no clock came: the last known time moves on
     // by the monotonic time since its record, and the server's minute is
     // taken on the day that puts it nearest to that.
+    // With no valid time known yet (no login stamped one) the system clock
+    // stands in: a date built from 0 would be year 4095, and every cache file
+    // stamped with it would read as stale and be deleted.
     const std::int64_t elapsed = clock.lastTick != 0 ? static_cast<std::int64_t>(now - clock.lastTick) : 0;
-    const std::uint32_t expected = mkt::PackedFromUtcMs(UtcMsOfPacked(current) + elapsed);
+    const std::uint32_t expected = mkt::IsValidPackedDate(current)
+                                       ? mkt::PackedFromUtcMs(UtcMsOfPacked(current) + elapsed)
+                                       : mkt::PackedFromUtcMs(platform::UtcNowMs());
     std::uint32_t date = mkt::PackedDate(expected);
     const int drift =
         static_cast<int>(v) - static_cast<int>(mkt::PackedHour(expected) * 60 + mkt::PackedMinute(expected));

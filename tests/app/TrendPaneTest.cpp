@@ -58,6 +58,7 @@ class TrendPaneTest : public ::testing::Test {
     HotKeys().Load(HotKeyFile());
     ServerOptions o;
     o.simulatedStartMs = kMorningMs;
+    o.ticksPerMinute = 60;  // a trade a second, so that pushes follow one another within the test
     server_ = std::make_unique<QuoteServer>(std::move(o));
     ASSERT_TRUE(server_->start());
     std::ofstream(env_.tree.path("bin/server.ini"), std::ios::binary)
@@ -161,6 +162,9 @@ TEST_F(TrendPaneTest, EnterOnTheQuoteListOpensALiveTrendPane) {
   EXPECT_GT(count(chart.left, 18, chart.left + 200, 40, colours[43]), 3) << "the legend 分时走势";
   EXPECT_GT(count(chart.left, 18, chart.left + 200, 40, colours[44]), 3) << "the legend 均线";
   EXPECT_GT(count(chart.left, 18, chart.right, chart.bottom - 16, colours[13]), 300) << "the pane borders";
+  // The day's minutes from the service: the price line crosses the plot.
+  ASSERT_GT(day->RecordCount, 10) << "the day's minutes reached the chart";
+  EXPECT_GT(count(chart.left + 60, 45, chart.right - 60, chart.bottom / 2, colours[43]), 100) << "the price line";
 }
 
 }  // namespace

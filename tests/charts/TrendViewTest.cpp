@@ -16,6 +16,8 @@
 #include "market/CDataAgent.h"
 #include "market/IInfoRequests.h"
 #include "market/TDataIO.h"
+#include "market/TMarketData.h"
+#include "market/TradingCalendar.h"
 #include "pages/PageWindowFixture.h"
 #include "platform/painting/Dc.h"
 #include "platform/qt/QtApplication.h"
@@ -455,6 +457,123 @@ TEST_F(TrendViewTest, RefreshDeletesTheCacheFilesOncePerInstrumentInTwoSeconds) 
   env_.driver.RunFor(2000);
   v.RefreshData();
   EXPECT_EQ(left(), 4) << "no quote client: nothing to fetch again";
+}
+
+}  // namespace
+
+namespace {
+
+using charttest::kDayContract;
+using fixtures::Packed;
+
+// Past days of the day contract (271 minutes a day) in its trend cache.
+void StoreDays(ChartTestEnv& env, const std::vector<std::uint32_t>& dates) {
+  std::vector<fixtures::TrendDayDesc> days;
+  for (std::uint32_t d : dates) {
+    fixtures::TrendDayDesc day;
+    day.date = d;
+    for (int i = 0; i < 271; ++i) day.records.push_back({3000u + d % 50 + i % 7, 5, 900, 0});
+    days.push_back(day);
+  }
+  const std::string path = env.data("fut", "trend/IF01.ot3");
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  fixtures::WriteMultiDayTrend(path, 271, false, days);
+}
+
+TEST_F(TrendViewTest, HistoryRecallLoadsCachedDaysNewestFirstAndEachArrivalTheNext) {
+  fixtures::WriteHolidays(env_.cfg("hldy.ini"), {20261211, 20261214});
+  LoadHolidays();
+  TMarketData* m = TDataIO::Market(kFutures);
+  m->SetMarketTime(Packed(2026, 12, 15, 10, 0));
+  m->SetTradingDate(0, Packed(2026, 12, 15));
+  env_.requests.calls.clear();
+  SetInfoClient(&env_.requests);
+  // Thursday and Wednesday are cached, Tuesday and Monday are not.
+  StoreDays(env_, {Packed(2026, 12, 9), Packed(2026, 12, 10)});
+  TRendForm& v = Open(ChartTestEnv::Instrument(kFutures, kDayContract));
+  Show(v, std::vector<std::uint32_t>(30, 3020));
+  env_.requests.calls.clear();
+
+  v.HistoryRecall(4);
+  ASSERT_EQ(v.MultiTrend.GetDayCount(), 5);
+  const std::uint32_t dates[] = {Packed(2026, 12, 7), Packed(2026, 12, 8), Packed(2026, 12, 9), Packed(2026, 12, 10),
+                                 Packed(2026, 12, 15)};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(v.MultiTrend.GetDay(i)->TradingDate, dates[i]) << i;
+  EXPECT_EQ(v.MultiTrend.GetDay(3)->GetCount(), 271);
+  EXPECT_EQ(v.MultiTrend.GetDay(2)->GetCount(), 271);
+  EXPECT_EQ(v.MultiTrend.GetDay(1)->GetCount(), -1) << "requested";
+  EXPECT_EQ(v.MultiTrend.GetDay(0)->GetCount(), -1) << "waits for the newer day";
+  ASSERT_EQ(env_.requests.calls.size(), 1u);
+  EXPECT_EQ(env_.requests.calls[0].kind, "trendday");
+  EXPECT_EQ(env_.requests.calls[0].arg, Packed(2026, 12, 8));
+
+  // Tuesday arrives, Monday is in the cache by then too: both load.
+  StoreDays(env_, {Packed(2026, 12, 7), Packed(2026, 12, 8), Packed(2026, 12, 9), Packed(2026, 12, 10)});
+  v.HandleCommand(18, v.m_Attr.instrument, static_cast<int>(Packed(2026, 12, 8)), 0);
+  EXPECT_EQ(v.MultiTrend.GetDay(1)->GetCount(), 271);
+  EXPECT_EQ(v.MultiTrend.GetDay(0)->GetCount(), 271);
+
+  // Tag 0 drops the past days; Down adds Thursday back, loaded from the cache.
+  v.HistoryRecall(0);
+  ASSERT_EQ(v.MultiTrend.GetDayCount(), 1);
+  EXPECT_EQ(v.MultiTrend.GetDay(0)->TradingDate, Packed(2026, 12, 15));
+  v.FormKeyDown(40);
+  ASSERT_EQ(v.MultiTrend.GetDayCount(), 2);
+  EXPECT_EQ(v.MultiTrend.GetDay(0)->TradingDate, Packed(2026, 12, 10));
+  EXPECT_EQ(v.MultiTrend.GetDay(0)->GetCount(), 271);
+  SetInfoClient(nullptr);
+}
+
+TEST_F(TrendViewTest, AChosenDateStepsBackToATradingDayAndNeverPastToday) {
+  fixtures::WriteHolidays(env_.cfg("hldy.ini"), {20261211, 20261214});
+  LoadHolidays();
+  TMarketData* m = TDataIO::Market(kFutures);
+  m->SetMarketTime(Packed(2026, 12, 15, 10, 0));
+  m->SetTradingDate(0, Packed(2026, 12, 15));
+  StoreDays(env_, {Packed(2026, 12, 10)});
+  TRendForm& v = Open(ChartTestEnv::Instrument(kFutures, kDayContract));
+  Show(v, std::vector<std::uint32_t>(30, 3020));
+  v.HistoryRecall(2);
+  // A Saturday shows Thursday (Friday is a holiday), as the one day shown.
+  v.ShowHistoryDate(Packed(2026, 12, 12));
+  ASSERT_EQ(v.MultiTrend.GetDayCount(), 1);
+  EXPECT_EQ(v.MultiTrend.GetDay(0)->TradingDate, Packed(2026, 12, 10));
+  EXPECT_TRUE(v.MultiTrend.GetDay(0)->IsHistoryDay);
+  EXPECT_EQ(v.MultiTrend.GetDay(0)->GetCount(), 271);
+  // A date after today shows today.
+  v.ShowHistoryDate(Packed(2026, 12, 20));
+  EXPECT_EQ(v.MultiTrend.GetDay(0)->TradingDate, Packed(2026, 12, 15));
+  EXPECT_FALSE(v.MultiTrend.GetDay(0)->IsHistoryDay);
+  // The menu's first history item goes back to today from one past day too.
+  v.ShowHistoryDate(Packed(2026, 12, 10));
+  v.HistoryRecall(0);
+  EXPECT_EQ(v.MultiTrend.GetDay(0)->TradingDate, Packed(2026, 12, 15));
+  EXPECT_FALSE(v.MultiTrend.GetDay(0)->IsHistoryDay);
+}
+
+TEST_F(TrendViewTest, PaneItemsAndTickZoomLevels) {
+  TRendForm& v = Open(ChartTestEnv::Instrument(kFutures, kDayContract));
+  v.N7Click(1);
+  EXPECT_EQ(v.PaneCount(), 1);
+  EXPECT_DOUBLE_EQ(v.PaneRatio(0), 1.0);
+  v.N7Click(2);
+  v.N7Click(2);
+  EXPECT_EQ(v.PaneCount(), 2);
+  EXPECT_DOUBLE_EQ(v.PaneRatio(0), 0.7);
+  const struct {
+    unsigned level;
+    float zoom;
+  } rows[] = {{0, 0.25f}, {1, 0.5f}, {2, 1.0f}, {6, 5.0f}};
+  for (const auto& r : rows) {
+    v.SetTickZoom(r.level);
+    EXPECT_FLOAT_EQ(v.Tick.Zoom, r.zoom) << r.level;
+  }
+  // The history submenu: its eleven items, shown in the minute trend only.
+  v.PopupMenu1Popup();
+  int history = 0;
+  for (const DrawViewMenuItem& item : v.MenuItems())
+    if (item.caption.rfind("最近", 0) == 0 || item.caption == "当日走势(&1)" || item.caption == "选择日期(&D)") ++history;
+  EXPECT_EQ(history, 11);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "net/MessageFiles.h"
 #include "net/NetMessages.h"
 #include "net/TRealDataClnt.h"
+#include "platform/clock/Clock.h"
 #include "platform/files/FileApi.h"
 
 using namespace realtest;
@@ -247,6 +248,26 @@ TEST_F(DispatchTest, FirstClockOfAConnectionFindsItsDay) {
   // Later minutes of the connection count on from there.
   EXPECT_TRUE(ApplyServerMinute(181, 9000));
   EXPECT_EQ(Settings().currentTime, mkt::MakePacked(2026, 12, 18, 3, 1));
+}
+
+// Before any time is known (0), the first clock takes its date from the
+// system clock, on the side of midnight the server's minute is on.
+TEST_F(DispatchTest, FirstClockWithNoKnownTimeTakesTheSystemDate) {
+  platform::ScopedFakeClock clock(platform::UtcMsFromSystemTime(SYSTEMTIME{2026, 12, 2, 14, 23, 30, 0, 0}));
+  const struct {
+    unsigned minute;
+    std::uint32_t current;
+  } rows[] = {
+      {1420, mkt::MakePacked(2026, 12, 14, 23, 40)},
+      {20, mkt::MakePacked(2026, 12, 15, 0, 20)},  // the server already past midnight
+  };
+  for (const auto& row : rows) {
+    Settings().currentTime = 0;
+    ServerClock().lastTick = 0;
+    EXPECT_TRUE(ApplyServerMinute(row.minute, 7000, true));
+    EXPECT_EQ(Settings().currentTime, row.current) << row.minute;
+    EXPECT_EQ(TDataIO::Market(2)->MarketTime(), row.current) << row.minute;
+  }
 }
 
 TEST_F(DispatchTest, EventRingWrapsAfter1024Entries) {
