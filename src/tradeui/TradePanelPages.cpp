@@ -89,11 +89,18 @@ TradePanelPages::TradePanelPages(TradingSession& session, TradeMarket& market, T
   v.onBanksChanged = [this] { bankPage_->BanksChanged(); };
   v.onLaidOut = [this] { laidOut(); };
   // The positions list opens the stop dialog of the row's entry.
-  QObject::connect(v.lists->parts[0], &QListWidget::itemDoubleClicked, checkPage_,
+  positionsClick_ = QObject::connect(v.lists->parts[0], &QListWidget::itemDoubleClicked, checkPage_,
                    [this](QListWidgetItem* item) { ShowStopOrderDialog(item->listWidget()->row(item)); });
 }
 
-TradePanelPages::~TradePanelPages() = default;
+TradePanelPages::~TradePanelPages() {
+  // The view outlives the session's parts: its hooks must not reach them any more.
+  TradePanelView& v = session_.View();
+  v.onLaidOut = nullptr;
+  v.onOtherText = nullptr;
+  v.onBanksChanged = nullptr;
+  QObject::disconnect(positionsClick_);
+}
 
 int TradePanelPages::decimals(std::uint32_t item) const { return market_.PriceDecimals(item); }
 

@@ -5,6 +5,7 @@
 // forwards the trade engine's hooks to it. GUI thread only.
 #pragma once
 
+#include <QMetaObject>
 #include <memory>
 #include <string>
 
@@ -59,6 +60,7 @@ class TradePanelPages {
   TradeOptions& options_;
   int& uiMode_;
   StopOrderDialog* stopDialog_ = nullptr;
+  QMetaObject::Connection positionsClick_;
   std::unique_ptr<AutoOrderCheck> check_;
   AutoOrderCheckPage* checkPage_ = nullptr;
   ConditionOrderPage* conditionPage_ = nullptr;
