@@ -553,8 +553,7 @@ void ConditionOrderDialog::SetNewOrder(const CContractInfo* contract, int direct
     f.validity = 1;
     f.cancelAfter = false;
   }
-  f.reOrder = true;
-  f.seconds = "5";
+  // "并重新下单" and 5 seconds are the form's defaults.
   SetForm(f);
   refreshSummary();
 }
