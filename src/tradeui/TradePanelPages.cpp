@@ -57,6 +57,7 @@ void Place(QWidget* w, const Box& b) {
 TradePanelPages::TradePanelPages(TradingSession& session, TradeMarket& market, TradeOptions& options, int& uiMode)
     : session_(session), market_(market), options_(options), uiMode_(uiMode) {
   TradePanelView& v = session_.View();
+  view_ = &v;
   TradeSessionModel& model = session_.Model();
   check_ = std::make_unique<AutoOrderCheck>(model, session_.Handler().Log(), session_.Desk(),
                                             [this](std::uint32_t item) { return decimals(item); });
@@ -94,12 +95,13 @@ TradePanelPages::TradePanelPages(TradingSession& session, TradeMarket& market, T
 }
 
 TradePanelPages::~TradePanelPages() {
-  // The view outlives the session's parts: its hooks must not reach them any more.
-  TradePanelView& v = session_.View();
-  v.onLaidOut = nullptr;
-  v.onOtherText = nullptr;
-  v.onBanksChanged = nullptr;
+  // A view that outlives the session must not reach its parts any more (in
+  // the program the frame deletes the view first).
   QObject::disconnect(positionsClick_);
+  if (view_.isNull()) return;
+  view_->onLaidOut = nullptr;
+  view_->onOtherText = nullptr;
+  view_->onBanksChanged = nullptr;
 }
 
 int TradePanelPages::decimals(std::uint32_t item) const { return market_.PriceDecimals(item); }

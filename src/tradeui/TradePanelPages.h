@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QMetaObject>
+#include <QPointer>
 #include <memory>
 #include <string>
 
@@ -17,6 +18,7 @@ namespace tradeui {
 
 class TradingSession;
 class TradeMarket;
+class TradePanelView;
 class AutoOrderCheck;
 class AutoOrderCheckPage;
 class ConditionOrderPage;
@@ -61,6 +63,7 @@ class TradePanelPages {
   int& uiMode_;
   StopOrderDialog* stopDialog_ = nullptr;
   QMetaObject::Connection positionsClick_;
+  QPointer<TradePanelView> view_;
   std::unique_ptr<AutoOrderCheck> check_;
   AutoOrderCheckPage* checkPage_ = nullptr;
   ConditionOrderPage* conditionPage_ = nullptr;
