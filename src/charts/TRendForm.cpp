@@ -107,6 +107,11 @@ void TRendForm::SubscribeViewData(int mode) {
   UnsubscribeAgent(kAgentTicks);
   if (BigOrderThreshold > 1 || (m_Attr.flags & (kTrendDetailPage | kTrendPricePage | kTrendTickFlag)))
     SubscribeAgent(kAgentTicks);
+  for (TrendOverlay& o : Overlays) {
+    if (o.agent >= 0) CDataAgent::Unsubscribe(o.agent, static_cast<std::intptr_t>(Handle()), kSubscriberWindow);
+    o.agent = CDataAgent::Subscribe(o.instrument.Value(), kAgentTrend, 0, static_cast<std::intptr_t>(Handle()),
+                                    kSubscriberWindow);
+  }
   Tick.FirstVisible = -1;
 }
 
@@ -171,6 +176,7 @@ void TRendForm::LoadTodayFromAgent() {
   int count = 0;
   if (TrendAgent() < 0 || !CDataAgent::GetData(TrendAgent(), &records, &count)) count = 0;
   MultiTrend.LoadToday(static_cast<const MinuteRecord*>(records), count, attr);
+  LoadOverlaysFromAgents();
   if (TickShown()) {
     const void* ticks = nullptr;
     int n = 0;
@@ -327,6 +333,8 @@ void TRendForm::ToggleTrendMode() { N16Click(); }
 void TRendForm::N16Click() {
   if (IsIndex(m_Attr.instrument)) return;
   MultiTrend.KeepLastDay();
+  OverlayActive = 0;
+  ReleaseOverlays();
   m_Attr.flags ^= kTrendTickFlag;
   if (!TickShown() && MultiTrend.GetDayCount() > 0) {
     _TickData& day = *MultiTrend.GetDay(0);
@@ -510,8 +518,13 @@ void TRendForm::FormKeyUp(int key) {
   PostMessage(QuoteHost().MainWindow(), UM_RESUBSCRIBE, 0, 0);
 }
 
-void TRendForm::FormMouseDown(int /*x*/, int y) {
+void TRendForm::FormMouseDown(int x, int y) {
   Activate();
+  const RECT& b = OverlayButtonRect;
+  if (b.right > b.left && x >= b.left && x < b.right && y >= b.top && y < b.bottom) {
+    OverlayMenu();
+    return;
+  }
   const int divider = MultiTrend.GetSeparatorY();
   if (!TickShown() && std::abs(y - divider) < kDividerReach) {
     MultiTrend.SetSeparatorDrag(true);
@@ -556,6 +569,8 @@ void TRendForm::FormMouseUp(int /*x*/, int y) {
 
 void TRendForm::FormClose() {
   KillTimer(Handle(), kRenderTimer);
+  OverlayActive = 0;
+  ReleaseOverlays();
   TDrawView::FormClose();
   if (OffscreenBitmap != nullptr) DeleteObject(OffscreenBitmap);
   OffscreenBitmap = nullptr;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "charts/DistributePrice.h"
 #include "charts/MultiTrend.h"
@@ -54,6 +55,9 @@ class TRendForm : public TDrawView {
   void LayoutChanged() override { FormResize(); }
   void CollectLiveState(MVCDATA_12* data) override;
   LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  // The main window's calls and commands on this view.
+  void Call(ViewCall call, std::int64_t arg) override;
+  void RunHandler(ViewHandler handler) override;
 
   // ---- handlers
   void SubscribeViewData(int mode);
@@ -83,9 +87,31 @@ class TRendForm : public TDrawView {
   void PopupMenu1Popup() override;
   void RunMenuCommand(UINT_PTR id) override;
 
+  // ---- overlaid instruments (TRendOverlays.cpp)
+  struct TrendOverlay {
+    STKPTR instrument;
+    char code[9] = {};
+    int agent = -1;  // its minute-trend agent
+  };
+  // Refused without a word: the own instrument, one overlaid already, an eighth.
+  void AddTrendOverlay(const STKPTR& instrument, bool notify);
+  void RemoveOverlay(const STKPTR& instrument);
+  bool OverlaysShown() const;
+  bool IsOverlaid(const STKPTR& instrument) const;
+  void N13Click();
+  void N15Click();
+  // The 商品叠加 button's menu, and what its entries are.
+  void OverlayMenu();
+  std::vector<STKPTR> OverlayMenuInstruments() const;
+  void RunOverlayMenuCommand(UINT_PTR chosen, const std::vector<STKPTR>& entries);
+  std::vector<TrendOverlay> Overlays;
+  std::uint8_t OverlayActive = 0;
+
   // ---- painting (TRendPaint.cpp)
   void PaintTrendChart(HDC dc);
   void PaintInfoLine(int x, HDC dc);
+  // The 商品叠加 link at the title row's right end; sets OverlayButtonRect.
+  void PaintOverlayButton(HDC dc);
   void PaintLoadProgress(HDC dc);
 
   // ---- state (the painters, the page and tests)
@@ -121,6 +147,8 @@ class TRendForm : public TDrawView {
   void LayoutMultiTrend();
   void LoadTodayFromAgent();
   void AddHistoryMenuItems();
+  void LoadOverlaysFromAgents();
+  void ReleaseOverlays();
   void MakeToday(_TickData& day);
   // Reads a past day and its overlays from the cache (requester 0: no download).
   void LoadPastDay(_TickData& day, std::uint32_t requester);
@@ -135,6 +163,7 @@ class TRendForm : public TDrawView {
 
   int paneCount_ = 2;
   int historyMenu_ = -1;
+  int overlaySeparator_ = -1;
   int renders_ = 0;
   bool stepping_ = false;  // PageUp/PageDown held: one resubscription on release
   bool dragging_ = false;

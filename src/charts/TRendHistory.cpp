@@ -17,10 +17,12 @@
 namespace {
 
 constexpr UINT_PTR kMenuHistoryFirst = 810;  // + the item's tag 0-10
+constexpr UINT_PTR kMenuN13 = 801;           // 商品叠加
+constexpr UINT_PTR kMenuN15 = 802;           // 删除叠加商品
 constexpr int kPickDateTag = 10;
-const char* const kHistoryCaptions[] = {"当日走势(&1)",  "最近2日(&2)", "最近3日(&3)", "最近4日(&4)",
-                                        "最近5日(&5)",   "最近6日(&6)", "最近7日(&7)", "最近8日(&8)",
-                                        "最近9日(&9)",   "最近10日(&0)", "选择日期(&D)"};
+const char* const kHistoryCaptions[] = {"当日走势(&1)", "最近2日(&2)",  "最近3日(&3)", "最近4日(&4)",
+                                        "最近5日(&5)",  "最近6日(&6)",  "最近7日(&7)", "最近8日(&8)",
+                                        "最近9日(&9)",  "最近10日(&0)", "选择日期(&D)"};
 
 bool HasAllBuffers(const _TickData& day) {
   if (!day.HasRecordBuffer()) return false;
@@ -52,6 +54,9 @@ void TRendForm::AddHistoryMenuItems() {
   const auto& items = MenuItems();
   for (int i = 0; i < static_cast<int>(items.size()); ++i)
     if (items[static_cast<std::size_t>(i)].id == kMenuN2) at = i;
+  InsertMenuItem(at++, kMenuN13, "商品叠加      Ctrl+O");
+  InsertMenuItem(at++, kMenuN15, "删除叠加商品(&D)");
+  overlaySeparator_ = InsertMenuItem(at++, 0, "-");
   historyMenu_ = InsertMenuItem(at, 0, "历史回忆(&H)");
   int next = historyMenu_ + 1;
   for (int tag = 0; tag <= kPickDateTag; ++tag) {
@@ -64,6 +69,10 @@ void TRendForm::PopupMenu1Popup() {
   TDrawView::PopupMenu1Popup();
   // History recall belongs to the minute trend without a page.
   if (DrawViewMenuItem* history = MenuItemAt(historyMenu_)) history->visible = m_Attr.flags == 0;
+  // Overlays belong to the minute trend.
+  MenuItem(kMenuN13)->visible = !TickShown();
+  MenuItem(kMenuN15)->visible = !TickShown();
+  if (DrawViewMenuItem* separator = MenuItemAt(overlaySeparator_)) separator->visible = !TickShown();
   const bool page = (m_Attr.flags & (kTrendDetailPage | kTrendPricePage)) != 0;
   if (!page) {
     MenuItem(kMenuTickfm)->visible = !TickShown() && !charts::IsIndexClass(m_Attr.instrument);
@@ -89,6 +98,12 @@ void TRendForm::RunMenuCommand(UINT_PTR id) {
         return;
       }
       break;
+    case kMenuN13:
+      N13Click();
+      return;
+    case kMenuN15:
+      N15Click();
+      return;
     case kMenuN7:
       N7Click(1);
       return;
@@ -294,4 +309,42 @@ void TRendForm::ShowHistoryDate(std::uint32_t date) {
     LoadPastDay(day, RequesterId());
   }
   RebuildAndRender(false);
+}
+
+void TRendForm::Call(ViewCall call, std::int64_t arg) {
+  switch (call) {
+    case ViewCall::kFetchPositionsAndOrders:
+      FetchPositionsAndOrders();
+      break;
+    case ViewCall::kRebuildAndRender:
+      RebuildAndRender(true);
+      break;
+    case ViewCall::kRebuildData:
+      RebuildData();
+      break;
+    case ViewCall::kToggleTickMode:
+      N16Click();
+      break;
+    case ViewCall::kSetTickZoom:
+      SetTickZoom(static_cast<unsigned>(arg));
+      break;
+    default:
+      break;
+  }
+}
+
+void TRendForm::RunHandler(ViewHandler handler) {
+  switch (handler) {
+    case ViewHandler::kSidePanel:
+      N5Click();
+      break;
+    case ViewHandler::kOverlay:
+      if (!TickShown()) N13Click();
+      break;
+    case ViewHandler::kToggleTick:
+      N16Click();
+      break;
+    default:
+      break;
+  }
 }

@@ -403,6 +403,7 @@ void TRendForm::PaintTrendChart(HDC dc) {
         }
       }
       PaintInfoLine(InfoLineX, dc);
+      PaintOverlayButton(dc);
     }
   }
   SelectObject(dc, oldFont);
@@ -462,6 +463,36 @@ void TRendForm::PaintInfoLine(int x, HDC dc) {
   InfoLineSpace = x - ChartRect.left - 143;
   SelectObject(dc, old);
   DeleteObject(font);
+}
+
+void TRendForm::PaintOverlayButton(HDC dc) {
+  const int x = ChartRect.right - ((!PanelShown() || (m_Attr.Property & 0x0004)) ? 140 : 120);
+  if (TickShown() || dc == nullptr || x < ChartRect.left + InfoLineSpace + 143) {
+    OverlayButtonRect = RECT{};
+    return;
+  }
+  HFONT font = CreateSchemeFont(16, 0, false);
+  LOGFONTA face{};
+  GetObjectA(font, sizeof face, &face);
+  face.lfUnderline = 1;
+  HFONT underlined = CreateFontIndirectA(&face);
+  DeleteObject(font);
+  HGDIOBJ old = SelectObject(dc, underlined);
+  SetBkMode(dc, TRANSPARENT);
+  const RECT& was = OverlayButtonRect;
+  const bool hover =
+      LastMouseX >= was.left && LastMouseX < was.right && LastMouseY >= was.top && LastMouseY < was.bottom;
+  const COLORREF back = Colour(1);
+  const bool dark = 299 * (back & 0xFF) + 587 * ((back >> 8) & 0xFF) + 114 * ((back >> 16) & 0xFF) < 127001;
+  SetTextColor(dc, hover ? RGB(255, 150, 63) : dark ? RGB(127, 191, 255) : RGB(11, 95, 135));
+  const std::string caption = "商品叠加";
+  Text(dc, x, 3, caption);
+  SIZE size{};
+  const std::string gbk = platform::GBK(caption);
+  GetTextExtentPoint32A(dc, gbk.c_str(), static_cast<int>(gbk.size()), &size);
+  OverlayButtonRect = RECT{x, 3, x + size.cx, size.cy + 3};
+  SelectObject(dc, old);
+  DeleteObject(underlined);
 }
 
 void TRendForm::PaintLoadProgress(HDC dc) {

@@ -12,6 +12,7 @@
 
 #include "ChartTestEnv.h"
 #include "DrawViewFixture.h"
+#include "charts/ChartInstrument.h"
 #include "charts/TRendForm.h"
 #include "market/CDataAgent.h"
 #include "market/IInfoRequests.h"
@@ -463,6 +464,7 @@ TEST_F(TrendViewTest, RefreshDeletesTheCacheFilesOncePerInstrumentInTwoSeconds) 
 
 namespace {
 
+using charttest::kAllDayContract;
 using charttest::kDayContract;
 using fixtures::Packed;
 
@@ -568,12 +570,90 @@ TEST_F(TrendViewTest, PaneItemsAndTickZoomLevels) {
     v.SetTickZoom(r.level);
     EXPECT_FLOAT_EQ(v.Tick.Zoom, r.zoom) << r.level;
   }
+  // The main window reaches the same through its calls and handlers.
+  v.Call(ViewCall::kSetTickZoom, 1);
+  EXPECT_FLOAT_EQ(v.Tick.Zoom, 0.5f);
+  v.RunHandler(ViewHandler::kToggleTick);
+  EXPECT_TRUE(v.TickShown());
+  v.RunHandler(ViewHandler::kToggleTick);
+  EXPECT_FALSE(v.TickShown());
   // The history submenu: its eleven items, shown in the minute trend only.
   v.PopupMenu1Popup();
   int history = 0;
   for (const DrawViewMenuItem& item : v.MenuItems())
-    if (item.caption.rfind("最近", 0) == 0 || item.caption == "当日走势(&1)" || item.caption == "选择日期(&D)") ++history;
+    if (item.caption.rfind("最近", 0) == 0 || item.caption == "当日走势(&1)" || item.caption == "选择日期(&D)")
+      ++history;
   EXPECT_EQ(history, 11);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TrendViewTest, OverlaysRefuseTheOwnADuplicateAndAnEighthAndLeaveNoSubscription) {
+  TRendForm& v = Open(ChartTestEnv::Instrument(kFutures, kDayContract));
+  Show(v, std::vector<std::uint32_t>(30, 3020));
+  v.AddTrendOverlay(ChartTestEnv::Instrument(kFutures, kDayContract), true);
+  EXPECT_TRUE(v.Overlays.empty()) << "the own instrument";
+  const STKPTR others[] = {ChartTestEnv::Instrument(kFutures, 1), ChartTestEnv::Instrument(kFutures, 2),
+                           ChartTestEnv::Instrument(kFutures, 3), ChartTestEnv::Instrument(kStocks, 0),
+                           ChartTestEnv::Instrument(kStocks, 1),  ChartTestEnv::Instrument(1, 0),
+                           ChartTestEnv::Instrument(1, 1),        ChartTestEnv::Instrument(2, 0)};
+  for (const STKPTR& s : others) v.AddTrendOverlay(s, true);
+  v.AddTrendOverlay(others[0], true);
+  ASSERT_EQ(v.Overlays.size(), 7u) << "no duplicate, no eighth";
+  EXPECT_TRUE(v.OverlaysShown());
+  EXPECT_STREQ(v.Overlays[0].code, "NT01");
+  const int agent = v.Overlays[1].agent;
+  ASSERT_GE(agent, 0);
+  EXPECT_TRUE(Subscribed(agent, v.Handle()));
+  // One removed through the overlay menu's entry leaves no subscription of the view.
+  v.RunOverlayMenuCommand(100 + 1, {others[0], others[1]});
+  EXPECT_EQ(v.Overlays.size(), 6u);
+  EXPECT_FALSE(v.IsOverlaid(others[1]));
+  // (the agent's slot may serve another overlay by now)
+  const CDataAgent* removed = CDataAgent::At(agent);
+  EXPECT_TRUE(removed == nullptr || !removed->IsActive() || removed->instrument.Value() != others[1].Value() ||
+              !Subscribed(agent, v.Handle()));
+  v.N15Click();
+  EXPECT_TRUE(v.Overlays.empty());
+  EXPECT_FALSE(v.OverlaysShown());
+}
+
+TEST_F(TrendViewTest, AnOverlayOnOnePastDayLoadsItsHistoryAtOnce) {
+  TMarketData* m = TDataIO::Market(kFutures);
+  m->SetMarketTime(Packed(2026, 12, 15, 10, 0));
+  m->SetTradingDate(0, Packed(2026, 12, 15));
+  StoreDays(env_, {Packed(2026, 12, 10)});
+  // The overlay's own cache holds the day too.
+  fixtures::TrendDayDesc day;
+  day.date = Packed(2026, 12, 10);
+  const std::uint32_t n = m->TrendLayoutOf(2).n;
+  for (std::uint32_t i = 0; i < n; ++i) day.records.push_back({2000u, 5, 900, 0});
+  fixtures::WriteMultiDayTrend(env_.data("fut", "trend/MN01.ot3"), n, false, {day});
+  TRendForm& v = Open(ChartTestEnv::Instrument(kFutures, kDayContract));
+  Show(v, std::vector<std::uint32_t>(30, 3020));
+  v.ShowHistoryDate(Packed(2026, 12, 10));
+  env_.driver.ProcessPending();
+  const int resubscribes = main_->Count(UM_RESUBSCRIBE);
+  v.AddTrendOverlay(ChartTestEnv::Instrument(kFutures, 2), true);
+  const _TickData& shown = *v.MultiTrend.GetDay(0);
+  EXPECT_EQ(shown.OverlayCount, 1);
+  EXPECT_EQ(shown.GetOverlayRecordCount(0), std::min<int>(static_cast<int>(n), kDayRecords));
+  EXPECT_EQ(shown.GetCount(), 271);
+  env_.driver.ProcessPending();
+  EXPECT_EQ(main_->Count(UM_RESUBSCRIBE), resubscribes) << "no resubscription";
+}
+
+TEST_F(TrendViewTest, TheOverlayMenuOfTheAllDayClassListsTheBroadIndexFirst) {
+  TRendForm& v = Open(ChartTestEnv::Instrument(kFutures, kAllDayContract));
+  const std::vector<STKPTR> entries = v.OverlayMenuInstruments();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_TRUE(charts::SameInstrument(entries[0], ChartTestEnv::Instrument(kStocks, 1)));  // 000300
+  EXPECT_TRUE(charts::SameInstrument(entries[1], ChartTestEnv::Instrument(kFutures, kAllDayContract)));
+  // Elsewhere the menu lists the current overlays only.
+  TRendForm& other = Open(ChartTestEnv::Instrument(kFutures, kDayContract));
+  EXPECT_TRUE(other.OverlayMenuInstruments().empty());
 }
 
 }  // namespace
