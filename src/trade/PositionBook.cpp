@@ -316,6 +316,7 @@ void PositionBook::OpenOnEntry(int index, const Trade_Lite& trade) {
   }
   ctx_.host.PositionCellsChanged(index, 2, 7);
   ctx_.host.UpdatePositionStopColumns(index);
+  ctx_.host.PositionFilled(entries_[index], added);
 }
 
 void PositionBook::CloseOnEntry(int index, const Trade_Lite& trade) {
@@ -340,6 +341,7 @@ void PositionBook::CloseOnEntry(int index, const Trade_Lite& trade) {
   if (stops_->TrimPositionStops(index)) stops_->SavePositionStops(index, true);
   ctx_.host.PositionCellsChanged(index, 2, 7);
   ctx_.host.UpdatePositionStopColumns(index);
+  ctx_.host.PositionFilled(entries_[index], StopOrder{});
 }
 
 void PositionBook::CloseOutEntry(int index) {
@@ -359,9 +361,11 @@ void PositionBook::CloseOutEntry(int index) {
     }
   }
   stops_->SavePositionStops(survivor, hadNodes);
+  const InvestorPosition_Lite closed = entries_[index];
   entries_.erase(entries_.begin() + index);
   ctx_.host.PositionListRefilled();
   ctx_.host.RebuildPushList();
+  ctx_.host.PositionFilled(closed, StopOrder{});
 }
 
 void PositionBook::OpenNewEntry(const Trade_Lite& trade, const CContractInfo& info, bool closeToday) {

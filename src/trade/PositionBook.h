@@ -74,6 +74,10 @@ class PositionHost {
   virtual void RebuildPushList() {}
   virtual void UpdatePositionStopColumns(int index) {}
   virtual void ShowCloseableVolumes() {}
+  // A fill changed a position (the entry as it is now, or as it was when it
+  // closed out); `added` is the stop an opening fill attached (volume 0: none).
+  // The stop dialog follows the position through it.
+  virtual void PositionFilled(const InvestorPosition_Lite& entry, const StopOrder& added) {}
 };
 
 // Where the book finds the session's tables and the account's options.

@@ -1574,7 +1574,12 @@ void TradeEventHandler::onBankTransferDetail(bool error, LPARAM lParam) {
     freeBuffer(lParam);
     return;
   }
-  view_.SetText(TradeText::kBankMemo, GbkToUtf8(readFileText(reinterpret_cast<const char*>(lParam), true)),
+  // The history file is the library's: read (a regular file only), never
+  // deleted here; the library removes it with its buffer.
+  const std::string path(reinterpret_cast<const char*>(lParam));
+  std::error_code ec;
+  const bool regular = std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec));
+  view_.SetText(TradeText::kBankMemo, regular ? GbkToUtf8(readFileText(path, false)) : std::string(),
                 TextColor::kNormal);
   freeBuffer(lParam);
 }

@@ -306,8 +306,10 @@ void TradePanelView::buildPages() {
   });
   checkPage_ = new QWidget(this);
   checkPage_->setObjectName("Panel21");
-  checkText = new QLabel(Q("请检查以下止损止盈单、条件单及开盘触发单。"), checkPage_);
-  checkText->setGeometry(8, 4, 600, 20);
+  checkText = new QLabel(Q("为防止误触发，请检查以下各项“止损止盈”及“条件单”。要删除其中某项，点击其右侧的“删除”即可。"
+                           "检查完毕请点击“确认”按钮。"),
+                         checkPage_);
+  checkText->setGeometry(8, 4, 900, 20);
   checkConfirm = new QPushButton(Q("确认"), checkPage_);
   connect(checkConfirm, &QPushButton::clicked, this, [this] {
     if (onCheckConfirm) onCheckConfirm();
@@ -461,6 +463,7 @@ void TradePanelView::SetText(TradeText control, const std::string& utf8, TextCol
       fast->funds->setText(Q(utf8));
       break;
     default:
+      if (onOtherText) onOtherText(control, utf8, color);
       break;
   }
 }
@@ -535,11 +538,12 @@ void TradePanelView::Relayout() {
   place(fast, uiMode_ == 2 ? geometry_.fastBar : Box{});
   place(collapse, (uiMode_ == 0 || uiMode_ == 1) ? geometry_.collapse : Box{});
   const bool listPage = page_ == 12 || page_ == 13 || page_ == 14 || page_ == 15 || page_ == 22;
-  place(lists, listPage ? geometry_.lists : Box{});
-  place(pageStandIn, page_ == 19 ? Box{} : geometry_.pageControl);
+  const bool owned = ownedPages.count(page_) != 0;
+  place(lists, listPage && !owned ? geometry_.lists : Box{});
+  place(pageStandIn, owned || page_ == 19 ? Box{} : geometry_.pageControl);
   place(helpPage, page_ == 19 ? geometry_.pageControl : Box{});
   if (geometry_.pageControl.visible) pageStandIn->setText(Q(page_ == 16 ? "查询" : "银期转帐"));
-  if (listPage) lists->LayOut(page_, sideBySide_, first_, second_, pPercent_, pPercentWidth_);
+  if (listPage && !owned) lists->LayOut(page_, sideBySide_, first_, second_, pPercent_, pPercentWidth_);
   // Panel11Resize: the group centred, the status line under it as wide.
   if (geometry_.loginForm.visible) {
     QWidget* group = loginForm_->findChild<QWidget*>("LoginGroup");
@@ -567,6 +571,7 @@ void TradePanelView::Relayout() {
   }
   if (geometry_.treeIndex >= 0) selectTreeQuietly(geometry_.treeIndex);
   PlaceBanner();
+  if (onLaidOut) onLaidOut();
   update();
 }
 

@@ -12,6 +12,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,9 @@ class TradePanelView : public QWidget, public TradeView {
   void TradesChanged() override;
   void ContractsChanged() override {
     if (onContractsChanged) onContractsChanged();
+  }
+  void BanksChanged() override {
+    if (onBanksChanged) onBanksChanged();
   }
 
   int Page() const { return page_; }
@@ -136,6 +140,14 @@ class TradePanelView : public QWidget, public TradeView {
   void SetHelpTexts(const std::vector<std::string>& lines, const std::string& web, const std::string& help);
   std::function<void()> onDisclaimer;
   std::function<void(const std::string& address)> onOpenAddress;
+  // Pages whose content other widgets show (placed from onLaidOut): the view
+  // leaves the lists and the page stand-in out on them.
+  std::set<int> ownedPages;
+  std::function<void()> onLaidOut;
+  // Texts the view keeps for pages other widgets show (the bank page's).
+  std::function<void(TradeText control, const std::string& utf8, TextColor color)> onOtherText;
+  std::function<void()> onBanksChanged;
+  QWidget* CheckPage() const { return checkPage_; }
 
   // What the view hands to the session.
   std::function<void()> onLogin, onConfirm, onNoticeExit, onCheckConfirm, onLoginExit;

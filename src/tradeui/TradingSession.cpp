@@ -140,6 +140,7 @@ TradingSession::TradingSession(QWidget* parent, HWND window, TradeMarket& market
   quickDeal_->hide();
   wireView();
   wireOrderPanels();
+  pages_ = std::make_unique<TradePanelPages>(*this, market_, options_, uiMode_);
 }
 
 TradingSession::~TradingSession() {
@@ -336,6 +337,11 @@ void TradingSession::SetTradePanelState(int state) {
   orderContract_ = kNoOrderContract;
   market_.SetOrderContract(kNoOrderContract);
   desk_.SetServiceRights(market_.Rights());
+  applyTaskOptions();
+  RefillLists();
+}
+
+void TradingSession::applyTaskOptions() {
   OrderTaskOptions task;
   task.priceOffset = options_.priceOffset;
   task.priceOffsetS = options_.priceOffsetS;
@@ -346,7 +352,22 @@ void TradingSession::SetTradePanelState(int state) {
   task.actionOnLimit = options_.actionOnLimit;
   task.actionOnLimitS = options_.actionOnLimitS;
   desk_.ApplyAccountOptions(PerAccountIni(), task);
-  RefillLists();
+}
+
+void TradingSession::optionsChanged() {
+  // The dialog stored the keys; the panel takes the new mode and layout, the
+  // automation the new task and stop options, and the log the settings line.
+  char left[8] = {};
+  GetPrivateProfileString("UI", "Left", "0", left, sizeof left, PerAccountIni().c_str());
+  options_.left = left[0] == '1';
+  options_.layOut1 = static_cast<int>(GetPrivateProfileInt("UI", "LayOut1", options_.layOut1, PerAccountIni().c_str()));
+  options_.layOut2 = static_cast<int>(GetPrivateProfileInt("UI", "LayOut2", options_.layOut2, PerAccountIni().c_str()));
+  handler_.Model().uiMode = uiMode_;
+  view_->SetUiMode(uiMode_);
+  view_->SetListLayout(options_.left, options_.layOut1, options_.layOut2, options_.pPercent, options_.pPercentWidth);
+  applyTaskOptions();
+  handler_.Log().TradeLog(3004, TradeSettingsText(options_));
+  view_->Relayout();
 }
 
 void TradingSession::LoginClick() {
@@ -529,6 +550,7 @@ bool TradingSession::TreeChanging(int index) {
     return false;
   }
   // The options dialog and the account report open instead of a page.
+  if (index == 6 && pages_->ShowOptionsDialog()) optionsChanged();
   if (index == 9) ShowAccountReport(parent_, DefaultReportSetup(paths_.dataPrefix));
   if (index == 6 || index == 9) {
     RefocusTradePanel();

@@ -26,6 +26,7 @@
 #include "tradeui/ManualOrders.h"
 #include "tradeui/OrderEntryRules.h"
 #include "tradeui/TradeOptions.h"
+#include "tradeui/TradePanelPages.h"
 #include "tradeui/TradePanelView.h"
 
 class QComboBox;
@@ -212,6 +213,8 @@ class TradingSession final : private TradeFrame,
   std::string PerAccountIni() const;
   std::string UserIni() const { return paths_.dataPrefix + "Consign.ini"; }
   std::string InstallIni() const { return paths_.cfgFolder + "Consign.ini"; }
+  // The panel's own pages and dialogs (check list, condition orders, bank, stops, options).
+  TradePanelPages& Pages() { return *pages_; }
 
  private:
   // TradeFrame.
@@ -236,6 +239,8 @@ class TradingSession final : private TradeFrame,
   void SendOpeningOrders(const std::string& exchange) override { desk_.SendOpeningOrders(exchange); }
   void FireOpenConditionOrders(const std::string& exchange) override { desk_.FireOpenConditionOrders(exchange); }
   void LogAutomationSnapshots() override;
+  void FillAutoOrderCheckList() override { pages_->FillCheckList(); }
+  void ShowCfmmcForm(const CfmmcLoginInfo& info) override { pages_->ShowMarginForm(info); }
   bool OnTaskCancelError(const char* record) override { return desk_.OnTaskCancelError(record); }
   bool OnOrderRefused(const std::string& ref, const std::string& text) override {
     return desk_.OnOrderRefused(ref, text);
@@ -258,6 +263,9 @@ class TradingSession final : private TradeFrame,
   std::int32_t TradeDate() override;
   void PositionCellsChanged(int, int, int) override { refillPositions(); }
   void PositionListRefilled() override { refillPositions(); }
+  void PositionFilled(const InvestorPosition_Lite& entry, const StopOrder& added) override {
+    pages_->PositionFilled(entry, added);
+  }
 
   // AutoOrderQuotes.
   const STKREAL* Quote(std::uint32_t item) const override { return market_.LiveQuote(item); }
@@ -275,6 +283,7 @@ class TradingSession final : private TradeFrame,
 
   // AutoOrderPanel.
   void OrdersChanged() override;
+  void ConditionOrdersChanged() override { pages_->ConditionOrdersChanged(); }
   void TradeMarksChanged() override;
 
   // OrderPanelAccess.
@@ -318,6 +327,8 @@ class TradingSession final : private TradeFrame,
   void setPage(int page);
   void refillPositions();
   void storeLayoutKeys(const std::string& ini);
+  void applyTaskOptions();
+  void optionsChanged();
 
   QWidget* parent_;
   HWND window_;
@@ -352,6 +363,7 @@ class TradingSession final : private TradeFrame,
   bool quiet_ = false;                      // handlers detached while the program sets fields
   class KeyRouter;
   QObject* keys_ = nullptr;  // the application's key filter of the panels
+  std::unique_ptr<TradePanelPages> pages_;
 };
 
 }  // namespace tradeui

@@ -82,6 +82,29 @@ class TradePanelEndToEnd : public ::testing::Test {
   }
   bool Pump(const std::function<bool()>& done) { return PumpUntil(env_.driver, done, 10'000); }
   tradeui::TradingSession& Session() { return *trade_.Session(); }
+  // The login page filled and confirmed as the trader does it, up to the logged-in page.
+  bool LogInThroughThePanel() {
+    Panel().servers->setCurrentRow(0);
+    Panel().account->setText("80001");
+    Panel().password->setText("111111");
+    Panel().code->setText(QString::fromStdString(Panel().Drawn().digits));
+    Panel().loginButton->click();
+    const bool in = Pump([&] {
+      const int page = Session().Model().page;
+      if (page == 1 || page == 2 || page == 7 || page == 8) Panel().confirm->click();
+      return page == 12;
+    });
+    env_.driver.ProcessPending();
+    return in;
+  }
+  void StartFrame() {
+    MakeFrame();
+    frame_->FormCreate();
+    frame_->resize(1100, 760);
+    frame_->show();
+    frame_->FormShow();
+    env_.driver.ProcessPending();
+  }
   tradeui::TradePanelView& Panel() { return Session().View(); }
   QImage Shot(const char* name) {
     frame_->PaintFrame();
@@ -150,17 +173,7 @@ TEST_F(TradePanelEndToEnd, TradeButtonLoginBuyFilledPositionShownDockedAndFloati
   EXPECT_GT(Panel().servers->count(), 0);
 
   // Log in as the trader does.
-  Panel().servers->setCurrentRow(0);
-  Panel().account->setText("80001");
-  Panel().password->setText("111111");
-  Panel().code->setText(QString::fromStdString(Panel().Drawn().digits));
-  Panel().loginButton->click();
-  ASSERT_TRUE(Pump([&] {
-    const int page = Session().Model().page;
-    if (page == 1 || page == 2 || page == 7 || page == 8) Panel().confirm->click();
-    return page == 12;
-  }));
-  env_.driver.ProcessPending();
+  ASSERT_TRUE(LogInThroughThePanel());
 
   // A buy of rb2310 at a price above the market, confirmed, filled.
   Panel().entry->contract->setCurrentText("rb2310");
@@ -306,6 +319,58 @@ TEST_F(TradePanelEndToEnd, FastOrderRowSendsInOneClickAndIsPictured) {
   // The row white (OrderColor 0), the direction's buy item red, the open item black.
   EXPECT_GT(Count(shot, InFrame(f.left), qRgb(255, 255, 255)), 2000);
   EXPECT_GT(Where(shot, InFrame(f.direction), Red), 10);
+
+TEST_F(TradePanelEndToEnd, TheConditionBankAndOptionsPagesOpenFromThePageTree) {
+  StartFrame();
+  ASSERT_TRUE(Panel().isVisible());
+  ASSERT_TRUE(LogInThroughThePanel());
+
+  // 条件单: the condition-order page in the lists' place, its tabs and buttons.
+  Panel().tree->setCurrentRow(4);
+  env_.driver.ProcessPending();
+  EXPECT_EQ(Session().Model().page, 22);
+  QWidget* conditions = Panel().findChild<QWidget*>("PanelConditionOrder");
+  ASSERT_NE(conditions, nullptr);
+  ASSERT_TRUE(conditions->isVisible());
+  EXPECT_FALSE(Panel().lists->isVisible());
+  QImage shot = Shot("trade_condition_page.png");
+  const QRect page = InFrame(conditions);
+  EXPECT_GT(Count(shot, page, qRgb(255, 255, 255)), 5000) << "the white list";
+  auto* tabs = conditions->findChild<QTabBar*>("XPTabControl4");
+  ASSERT_NE(tabs, nullptr);
+  EXPECT_EQ(tabs->tabText(0).toStdString(), "未触发的条件单");
+
+  // 银期转帐: the bank page with its two tabs, banks and balances to query.
+  Panel().tree->setCurrentRow(8);
+  env_.driver.ProcessPending();
+  QWidget* bank = Panel().findChild<QWidget*>("BankPage");
+  ASSERT_NE(bank, nullptr);
+  ASSERT_TRUE(bank->isVisible());
+  EXPECT_FALSE(conditions->isVisible());
+  auto* banks = bank->findChild<QComboBox*>("XPComboBoxBank");
+  ASSERT_NE(banks, nullptr);
+  EXPECT_EQ(banks->count(), 2);
+  auto* balance = bank->findChild<QLabel*>("PanelBank3");
+  ASSERT_NE(balance, nullptr);
+  EXPECT_EQ(balance->text().toStdString(), "待查");
+  shot = Shot("trade_bank_page.png");
+  EXPECT_GT(Where(shot, InFrame(bank), [](QRgb p) { return qRed(p) < 80 && qGreen(p) < 80 && qBlue(p) < 80; }), 100)
+      << "the page's texts";
+
+  // 参数设置: the options dialog opens instead of a page; the panel keeps its page.
+  QImage dialogShot;
+  env_.driver.Dialogs().AnswerDialog("TOptionDlg", IDCANCEL, [&](const platform::ModalDialogCall& call) {
+    auto* dialog = static_cast<QWidget*>(call.dialog);
+    dialog->show();
+    dialogShot = dialog->grab().toImage();
+    dialogShot.save(QString::fromStdString((kBuildFolder / "trade_options_dialog.png").string()), "PNG");
+  });
+  Panel().tree->setCurrentRow(6);
+  env_.driver.ProcessPending();
+  ASSERT_FALSE(dialogShot.isNull()) << "the dialog was shown";
+  EXPECT_EQ(dialogShot.size(), QSize(648, 443));
+  EXPECT_EQ(Session().Model().page, 17);
+  EXPECT_EQ(Panel().tree->currentRow(), 8);
 }
 
 }  // namespace

@@ -1,0 +1,81 @@
+// The bank-futures transfer page of the trading panel: transfers each way,
+// the bank balance, the futures funds and the day's transfer history, all
+// through the trade library's optional bank calls; the answers come back as
+// trade events and reach the page as the view's bank texts. GUI thread only.
+#pragma once
+
+#include <QWidget>
+#include <cstdint>
+#include <string>
+
+#include "trade/TradeRecords.h"
+#include "trade/TradeSession.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTabBar;
+
+namespace tradeui {
+
+// The second bank argument of every bank call: the bank account for back-end
+// kind 1, else the field after the bank id.
+const char* SecondBankArgument(const CKaloTransferBankField& bank, int backendKind);
+// Whether a history request now must wait (lastTick 0: none sent yet).
+bool BankHistoryThrottled(std::uint32_t lastTick, std::uint32_t now, int intervalMs);
+
+class BankTransferPage : public QWidget {
+ public:
+  BankTransferPage(QWidget* parent, TradeSessionModel& model, int queryIntervalMs);
+
+  // The tab strip's change, also run at login and logout with tab 0.
+  void TabChanged();
+  void SelectTab(int tab);
+  void BanksChanged();
+  // A bank text of the trade event handler.
+  void SetText(TradeText control, const std::string& utf8, TextColor color);
+  // The buttons.
+  void BankToFutures();
+  void FuturesToBank();
+  void QueryBankBalance();
+  void QueryFutures();
+  void QueryHistory();
+  // The trade system's name for the hint shown without bank calls.
+  void SetTradeSystemName(const std::string& utf8);
+
+  QTabBar* tabs = nullptr;              // XPTabControl3
+  QComboBox* bank = nullptr;            // XPComboBoxBank
+  QLabel* notice = nullptr;             // LabelBankNotice
+  QLineEdit* fundPassword = nullptr;    // XPEditBank1
+  QLineEdit* bankPassword = nullptr;    // XPEditBank2
+  QLineEdit* amount = nullptr;          // XPPriceEditBank2
+  QLabel* futures = nullptr;            // PanelBank2
+  QLabel* balance = nullptr;            // PanelBank3
+  QPushButton* toFutures = nullptr;     // XPButtonBank1
+  QPushButton* toBank = nullptr;        // XPButtonBank2
+  QPushButton* balanceQuery = nullptr;  // XPButtonBank3
+  QPushButton* futuresQuery = nullptr;  // XPButtonBank4
+  QPushButton* historyQuery = nullptr;  // XPButtonBankQuery
+  QPlainTextEdit* memo = nullptr;       // XPMemoBank
+  QLabel* hint = nullptr;               // Label18 on PanelBank1
+
+ protected:
+  void resizeEvent(QResizeEvent*) override;
+
+ private:
+  void transfer(bool toFuturesSide);
+  void setNotice(const std::string& utf8, TextColor color);
+  // A request's result: its failure with the code in red, else its running text in blue.
+  void noteRequest(int rc, const char* failed, const char* running);
+  const CKaloTransferBankField* chosenBank() const;
+
+  TradeSessionModel& model_;
+  int queryIntervalMs_;
+  std::uint32_t lastHistoryTick_ = 0;
+  QWidget* panel_ = nullptr;    // PanelBank
+  QWidget* noCalls_ = nullptr;  // PanelBank1
+};
+
+}  // namespace tradeui

@@ -1,0 +1,105 @@
+#include "tradeui/MarginCentreForm.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslConfiguration>
+#include <QTextBrowser>
+#include <cstring>
+
+namespace tradeui {
+
+namespace {
+
+QByteArray FieldBytes(const char* field, std::size_t width) {
+  return QByteArray(field, static_cast<int>(strnlen(field, width)));
+}
+
+void Wipe(QByteArray& bytes) {
+  if (!bytes.isEmpty()) std::memset(bytes.data(), 0, static_cast<std::size_t>(bytes.size()));
+  bytes.clear();
+}
+
+}  // namespace
+
+QByteArray MarginFormBody(const CfmmcLoginInfo& info, std::uint32_t n) {
+  QByteArray password = FieldBytes(info.Password, sizeof info.Password);
+  QByteArray body;
+  body += "companyID=" + QUrl::toPercentEncoding(FieldBytes(info.BrokerID, sizeof info.BrokerID));
+  body += "&userid=" + QUrl::toPercentEncoding(FieldBytes(info.UserID, sizeof info.UserID));
+  body += "&keyid=" + QByteArray::number(info.KeyID);
+  QByteArray encoded = QUrl::toPercentEncoding(password);
+  body += "&passwd=" + encoded;
+  Wipe(encoded);
+  Wipe(password);
+  body += "&pcompinfo=VX&productinfo=KLX&productversion=";
+  body += QUrl::toPercentEncoding("V" + QByteArray::number(n / 10000000) + "." +
+                                  QByteArray::number((n % 10000000) / 10000) + "." + QByteArray::number(n % 10000));
+  return body;
+}
+
+QUrl MarginLoginUrl(const std::string& base) {
+  QUrl url(QString::fromStdString(base));
+  if (!url.isValid() || url.scheme().compare("https", Qt::CaseInsensitive) != 0 || url.host().isEmpty()) return {};
+  QString path = url.path();
+  if (!path.endsWith('/')) path += '/';
+  url.setPath(path + "loginByKey.do");
+  return url;
+}
+
+MarginCentreForm::MarginCentreForm(QWidget* parent, const CfmmcLoginInfo& info, std::uint32_t buildNumber,
+                                   QUrl loginUrl)
+    : QDialog(parent), info_(info), build_(buildNumber), url_(std::move(loginUrl)) {
+  setObjectName("TQueryCFMMCForm");
+  setWindowTitle(QString::fromUtf8("保证金监控中心"));
+  resize(883, 709);
+  browser_ = new QTextBrowser(this);
+  browser_->setObjectName("CppWebBrowser1");
+  // The centre's page is shown as text and pictures only: no scripts, no links followed.
+  browser_->setOpenLinks(false);
+  browser_->setGeometry(0, 0, 883, 709);
+  network_ = new QNetworkAccessManager(this);
+}
+
+MarginCentreForm::~MarginCentreForm() { std::memset(&info_, 0, sizeof info_); }
+
+void MarginCentreForm::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  browser_->setGeometry(rect());
+  Post();
+}
+
+void MarginCentreForm::Post() {
+  if (posted_) return;
+  posted_ = true;
+  if (!url_.isValid()) {
+    browser_->setPlainText(QString::fromUtf8("保证金监控中心的地址无效（只允许 https 地址）。"));
+    finished_ = true;
+    return;
+  }
+  QNetworkRequest request(url_);
+  request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+  request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+  request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+  // No redirect may take the form anywhere but https.
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+  if (!extraCa_.isEmpty()) {
+    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+    ssl.addCaCertificates(extraCa_);
+    request.setSslConfiguration(ssl);
+  }
+  QByteArray body = MarginFormBody(info_, build_);
+  QNetworkReply* reply = network_->post(request, body);
+  Wipe(body);
+  connect(reply, &QNetworkReply::finished, this, [this, reply] {
+    reply->deleteLater();
+    finished_ = true;
+    if (reply->error() != QNetworkReply::NoError) {
+      browser_->setPlainText(QString::fromUtf8("无法连接保证金监控中心：") + reply->errorString());
+      return;
+    }
+    browser_->setHtml(QString::fromUtf8(reply->readAll()));
+  });
+}
+
+}  // namespace tradeui

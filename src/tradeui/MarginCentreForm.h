@@ -1,0 +1,54 @@
+// The margin-monitoring centre's investor login: the login data the trade
+// library delivers, posted as a URL-encoded HTML form over HTTPS to the
+// configured address, and the centre's answer shown in the form. Nothing of
+// the login data is written to disk or to a log. GUI thread only.
+#pragma once
+
+#include <QByteArray>
+#include <QDialog>
+#include <QList>
+#include <QSslCertificate>
+#include <QUrl>
+#include <cstdint>
+#include <string>
+
+#include "trade/TradeRecords.h"
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QTextBrowser;
+
+namespace tradeui {
+
+// The form body: every field URL-encoded.
+QByteArray MarginFormBody(const CfmmcLoginInfo& info, std::uint32_t buildNumber);
+// The login address under the configured base (https only); invalid when the
+// base is not an https address.
+QUrl MarginLoginUrl(const std::string& base);
+
+class MarginCentreForm : public QDialog {
+ public:
+  MarginCentreForm(QWidget* parent, const CfmmcLoginInfo& info, std::uint32_t buildNumber, QUrl loginUrl);
+  ~MarginCentreForm() override;
+  // Posts the login (also when the form is shown).
+  void Post();
+  // Certificates trusted besides the system's (a test's own stub).
+  void TrustCertificates(const QList<QSslCertificate>& certificates) { extraCa_ = certificates; }
+  QTextBrowser* Browser() const { return browser_; }
+  bool Finished() const { return finished_; }
+
+ protected:
+  void showEvent(QShowEvent*) override;
+
+ private:
+  CfmmcLoginInfo info_{};
+  std::uint32_t build_;
+  QUrl url_;
+  QList<QSslCertificate> extraCa_;
+  QNetworkAccessManager* network_ = nullptr;
+  QTextBrowser* browser_ = nullptr;
+  bool posted_ = false;
+  bool finished_ = false;
+};
+
+}  // namespace tradeui

@@ -1,0 +1,112 @@
+// The stop-loss and take-profit dialog "止损止盈设置" of one position: the
+// stops are edited on a private copy of the position's list (rows for the
+// uncovered volume added by unit), checked against the last price, and
+// written back only on "保存". Fills while it is open trim the copy.
+// StopOrderEditor holds the rules; the dialog is their form. GUI thread only.
+#pragma once
+
+#include <QDialog>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "trade/PositionBook.h"
+#include "trade/StopOrder.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+class QTreeWidget;
+
+namespace tradeui {
+
+// Warning numbers of the dialog (0: none).
+const char* StopWarningText(int number);
+
+struct StopEditorServices {
+  PositionBook& book;
+  const TradeEventLog& log;
+  // The instrument's last price (0 when none), now, the trade date.
+  std::function<double()> lastPrice;
+  std::function<StopStamp()> stamp;
+  int stopExpiredDefault = 1;
+};
+
+class StopOrderEditor {
+ public:
+  enum Unit { kAuto, kOne, kDefault };
+  enum class Fill { kNotMine, kTrimmed, kClose, kRebuilt, kAdded, kKept };
+
+  StopOrderEditor(StopEditorServices services, int index, int defaultUnit);
+
+  // Copies the position's list and rebuilds with pruning ("自动").
+  void Start();
+  void SetUnit(Unit u) { unit_ = u; }
+  // The rows: the copy's nodes for the uncovered volume by unit.
+  void Rebuild(bool prune);
+  StopOrderPointer& Copy() { return copy_; }
+  // The position (contract, direction, hedge, item as at the start).
+  const InvestorPosition_Lite& Position() const { return key_; }
+  // The first book entry of the position now; -1 when it closed.
+  int EntryIndex() const;
+  std::int32_t MatchingVolume() const;
+  // The volume editor's maximum for row `row`.
+  std::int32_t VolumeMaximum(int row) const;
+
+  // Commits of a cell; the warning number (0 none).
+  void CommitVolume(int row, std::int32_t volume);
+  int CommitStop(int row, double v);
+  int CommitTrail(int row, double v);
+  int CommitTakeProfit(int row, double v);
+  void CommitValidity(int row, bool day, std::int32_t tradeDate);
+  void DeleteAll();
+  // "保存": an empty text when stored (log 3009, sort, trim, save), else the warning box text.
+  std::string Save();
+  // A fill changed position entry `entry`; `added` the stop an opening fill added (volume 0: none).
+  Fill OnPositionChanged(const InvestorPosition_Lite& entry, const StopOrder& added);
+  bool Long() const { return Position().direction == '2'; }
+
+ private:
+  StopEditorServices services_;
+  int defaultUnit_;
+  Unit unit_ = kAuto;
+  StopOrderPointer copy_;
+  InvestorPosition_Lite key_;  // contract, direction, hedge, item of the position
+};
+
+class StopOrderDialog : public QDialog {
+ public:
+  StopOrderDialog(QWidget* parent, StopOrderEditor& editor, int decimals, std::int32_t tradeDate);
+  // Refills the list from the copy.
+  void Refill();
+  // A click on a cell: the editor for that column (1-5) of row `row`.
+  void EditCell(int row, int column);
+  // Ends the open editor, committing its text.
+  void CommitEditor();
+  // The radio buttons: 0 自动, 1 1 手, 2 默认手数.
+  void SetUnit(int unit);
+  void DeleteAll();
+  bool SaveClicked();
+  // A fill reached the position.
+  void PositionChanged(const InvestorPosition_Lite& entry, const StopOrder& added);
+  QTreeWidget* List() const { return list_; }
+  QLineEdit* Editor() const { return edit_; }
+  QComboBox* ValidityEditor() const { return validity_; }
+
+ private:
+  void warn(int number);
+  void hideEditors();
+
+  StopOrderEditor& editor_;
+  int decimals_;
+  std::int32_t tradeDate_;
+  QTreeWidget* list_ = nullptr;
+  QLineEdit* edit_ = nullptr;
+  QComboBox* validity_ = nullptr;
+  std::vector<QRadioButton*> units_;
+  int editRow_ = -1, editColumn_ = -1;
+};
+
+}  // namespace tradeui

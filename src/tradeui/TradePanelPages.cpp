@@ -1,0 +1,278 @@
+#include "tradeui/TradePanelPages.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <cstdlib>
+
+#include "core/CTime32.h"
+#include "platform/clock/Clock.h"
+#include "platform/profile/Profile.h"
+#include "platform/shell/DialogHost.h"
+#include "platform/text/GbkCodec.h"
+#include "platform/windows/WinMessages.h"
+#include "trade/AutoOrderText.h"
+#include "trade/PositionStops.h"
+#include "trade/TradeContracts.h"
+#include "trade/TraderDll.h"
+#include "tradeui/AutoOrderCheck.h"
+#include "tradeui/BankTransferPage.h"
+#include "tradeui/ConditionOrderDialog.h"
+#include "tradeui/ConditionOrderPage.h"
+#include "tradeui/MarginCentreForm.h"
+#include "tradeui/StopOrderDialog.h"
+#include "tradeui/TradeOptionsDialog.h"
+#include "tradeui/TradingSession.h"
+
+namespace tradeui {
+
+using autoorder::FieldView;
+using platform::GBK;
+using platform::GbkToUtf8;
+
+namespace {
+
+// Runs a dialog modally through the dialog host (a script in tests).
+int RunDialog(QDialog& dialog) {
+  const platform::ModalDialogCall call{dialog.objectName().toStdString(), dialog.windowTitle().toStdString(), 0,
+                                       &dialog};
+  return platform::RunModalDialog(call, [&dialog] { return dialog.exec() == QDialog::Accepted ? IDOK : IDCANCEL; });
+}
+
+void Place(QWidget* w, const Box& b) {
+  if (w == nullptr) return;
+  if (!b.visible) {
+    w->hide();
+    return;
+  }
+  w->setGeometry(b.x, b.y, b.w, b.h);
+  w->show();
+  w->raise();
+}
+
+}  // namespace
+
+TradePanelPages::TradePanelPages(TradingSession& session, TradeMarket& market, TradeOptions& options, int& uiMode)
+    : session_(session), market_(market), options_(options), uiMode_(uiMode) {
+  TradePanelView& v = session_.View();
+  view_ = &v;
+  TradeSessionModel& model = session_.Model();
+  check_ = std::make_unique<AutoOrderCheck>(model, session_.Handler().Log(), session_.Desk(),
+                                            [this](std::uint32_t item) { return decimals(item); });
+  checkPage_ = new AutoOrderCheckPage(v.CheckPage(), *check_);
+  checkPage_->onExit = [this] { session_.Handler().ExitPressed(); };
+
+  ConditionPageContext c{
+      model,
+      session_.Handler().Log(),
+      session_.Desk(),
+      [this](std::uint32_t item) { return decimals(item); },
+      [this] { return (market_.Rights() & 0x08) != 0; },
+      [this](const CContractInfo& contract, int index) { return modifyConditionOrder(contract, index); },
+      [this](const std::string& code) {
+        QComboBox* box = session_.View().entry->contract;
+        if (box->currentText().toStdString() != code) box->setCurrentText(QString::fromStdString(code));
+      }};
+  conditionPage_ = new ConditionOrderPage(&v, c);
+  conditionPage_->hide();
+  v.ownedPages.insert(22);
+
+  const int interval =
+      static_cast<int>(GetPrivateProfileInt("UI", "QueryInterval", 10, session_.InstallIni().c_str())) * 1000;
+  bankPage_ = new BankTransferPage(&v, model, interval);
+  bankPage_->hide();
+  v.ownedPages.insert(17);
+  v.onOtherText = [this](TradeText control, const std::string& utf8, TextColor color) {
+    bankPage_->SetText(control, utf8, color);
+  };
+  v.onBanksChanged = [this] { bankPage_->BanksChanged(); };
+  v.onLaidOut = [this] { laidOut(); };
+  // The positions list opens the stop dialog of the row's entry.
+  positionsClick_ = QObject::connect(v.lists->parts[0], &QListWidget::itemDoubleClicked, checkPage_,
+                   [this](QListWidgetItem* item) { ShowStopOrderDialog(item->listWidget()->row(item)); });
+}
+
+TradePanelPages::~TradePanelPages() {
+  // A view that outlives the session must not reach its parts any more (in
+  // the program the frame deletes the view first).
+  QObject::disconnect(positionsClick_);
+  if (view_.isNull()) return;
+  view_->onLaidOut = nullptr;
+  view_->onOtherText = nullptr;
+  view_->onBanksChanged = nullptr;
+}
+
+int TradePanelPages::decimals(std::uint32_t item) const { return market_.PriceDecimals(item); }
+
+void TradePanelPages::laidOut() {
+  TradePanelView& v = session_.View();
+  const PanelGeometry& g = v.Geometry();
+  const int page = v.Page();
+  if (g.checkPage.visible) {
+    const int w = g.checkPage.w, h = g.checkPage.h;
+    checkPage_->setGeometry(0, 26, w, std::max(0, h - 26 - 36));
+    checkPage_->show();
+    v.checkConfirm->setGeometry(w / 2 - 102, h - 30, 64, 24);
+    checkPage_->deleteAll->setGeometry(w / 2 - 32, h - 30, 64, 24);
+    checkPage_->exit->setGeometry(w / 2 + 38, h - 30, 64, 24);
+  }
+  Place(conditionPage_, page == 22 ? g.lists : Box{});
+  Place(bankPage_, page == 17 ? g.pageControl : Box{});
+  if (page == 22) conditionPage_->Refill();
+  if (page == 17) {
+    static bool named = false;
+    if (!named && TraderDllBound() && TraderDll().GetNameOfTradeSystem != nullptr) {
+      char name[64] = {};
+      TraderDll().GetNameOfTradeSystem(name, sizeof name);
+      bankPage_->SetTradeSystemName(GbkToUtf8(std::string(FieldView(name, sizeof name))));
+    }
+    bankPage_->TabChanged();
+  }
+}
+
+void TradePanelPages::FillCheckList() { checkPage_->Fill(); }
+
+void TradePanelPages::ConditionOrdersChanged() {
+  if (conditionPage_->isVisible() && conditionPage_->Tab() == 0) conditionPage_->Refill();
+}
+
+ConditionDialogContext TradePanelPages::conditionContext() {
+  auto decimalsOf = [this](std::uint32_t item) { return decimals(item); };
+  auto quote = [this](std::uint32_t item, double* bid, double* ask) {
+    const STKREAL* q = market_.LiveQuote(item);
+    const double d = market_.PriceDivisor(item);
+    *bid = q ? q->bids[0].price / d : 0;
+    *ask = q ? q->asks[0].price / d : 0;
+  };
+  return ConditionDialogContext{session_.Model(),
+                                session_.Handler().Log(),
+                                session_.Desk().Automation().Conditions().Orders(),
+                                session_.PerAccountIni(),
+                                session_.InstallIni(),
+                                options_.hedgeFlag,
+                                options_.defaultPrice,
+                                decimalsOf,
+                                quote};
+}
+
+bool TradePanelPages::modifyConditionOrder(const CContractInfo& contract, int index) {
+  ConditionOrderDialog dialog(session_.View().window(), conditionContext());
+  if (index >= 0)
+    dialog.SetOrder(&contract, index);
+  else
+    return false;
+  return RunDialog(dialog) == IDOK;
+}
+
+void TradePanelPages::NewConditionOrder(bool buy, char offset) {
+  if ((market_.Rights() & 0x08) == 0) {
+    ::MessageBox(0, "您没有使用条件单的权限。  ", "警告", MB_ICONWARNING);
+    return;
+  }
+  OrderEntryArea& e = *session_.View().entry;
+  const std::string code = e.contract->currentText().toStdString();
+  const std::string price = e.price->text().toStdString();
+  if (code.empty()) {
+    ::MessageBox(0, "请先选择合约。  ", "提示", MB_ICONINFORMATION);
+    return;
+  }
+  static const char* const words[4] = {"对手价", "挂单价", "涨停价", "跌停价"};
+  bool word = false;
+  for (const char* w : words) word |= price == w;
+  const double value = std::atof(price.c_str());
+  if (!word && !(value > 0.0001)) {
+    ::MessageBox(0, "请填入正确的下单价格。  ", "提示", MB_ICONINFORMATION);
+    return;
+  }
+  const CContractInfo* contract = FindContractInfo(session_.Model().contracts, GBK(code));
+  if (contract == nullptr) {
+    ::MessageBox(0, "指定的合约不存在或不可交易。  ", "提示", MB_ICONINFORMATION);
+    return;
+  }
+  if (!word && contract->PriceTick > 0 &&
+      std::abs(value - std::floor(value / contract->PriceTick + 0.0000001) * contract->PriceTick) > 0.0001) {
+    char text[128];
+    std::snprintf(text, sizeof text, "下单价格应为 %.*f 的倍数。  ", decimals(contract->Item), contract->PriceTick);
+    ::MessageBox(0, text, "提示", MB_ICONINFORMATION);
+    return;
+  }
+  ConditionOrderDialog dialog(session_.View().window(), conditionContext());
+  const int offsetCode = offset == '0' ? 0 : offset == '1' ? 2 : 1;
+  dialog.SetNewOrder(contract, buy ? 0 : 1, offsetCode, price, std::atoi(e.volume->text().toStdString().c_str()));
+  if (RunDialog(dialog) != IDOK) return;
+  session_.Desk().Automation().Conditions().SaveConditionOrders();
+  conditionPage_->SelectTab(0);
+  session_.ShowTradePage(4);
+  conditionPage_->Refill();
+  conditionPage_->List()->setFocus();
+}
+
+void TradePanelPages::ShowStopOrderDialog(int index) {
+  PositionBook& book = session_.Desk().Book();
+  if (index < 0 || index >= static_cast<int>(book.Entries().size())) return;
+  if ((market_.Rights() & 0x04) == 0) {
+    ::MessageBox(0, "您没有使用止损止盈的权限。  ", "警告", MB_ICONWARNING);
+    return;
+  }
+  const InvestorPosition_Lite entry = book.Entries()[std::size_t(index)];
+  if (entry.volume <= 0 || (entry.direction != '2' && entry.direction != '3')) return;
+  if ((entry.item >> 24) == 0xFF) {
+    ::MessageBox(0, "该合约不存在或不可交易。  ", "提示", MB_ICONINFORMATION);
+    return;
+  }
+  const CContractInfo* contract = book.ContractOf(entry);
+  const std::uint32_t item = entry.item;
+  auto lastPrice = [this, item] {
+    const STKREAL* q = market_.LiveQuote(item);
+    return q ? q->last / static_cast<double>(market_.PriceDivisor(item)) : 0.0;
+  };
+  const int tradeDate = std::atoi(session_.Model().tradingDay.c_str());
+  auto stamp = [lastPrice, tradeDate] {
+    SYSTEMTIME st;
+    GetLocalTime(&st);
+    return StopStamp{CTime32(st).GetValue(), tradeDate, lastPrice()};
+  };
+  StopEditorServices services{book, session_.Handler().Log(), lastPrice, stamp, options_.stopExpiredDefault};
+  StopOrderEditor editor(services, index, contract ? contract->DefaultCloseVolume : 0);
+  editor.Start();
+  StopOrderDialog dialog(session_.View().window(), editor, decimals(item), tradeDate);
+  book.stopDialog = OpenStopDialog{true, entry.item, entry.direction, entry.hedge};
+  stopDialog_ = &dialog;
+  const std::string key = std::string(FieldView(entry.contract)) + "|" + entry.direction + "|" + entry.hedge;
+  session_.Handler().Log().TradeLog(3009, GBK("3|手动修改|") + key);
+  RunDialog(dialog);
+  stopDialog_ = nullptr;
+  book.stopDialog = OpenStopDialog{};
+  session_.Handler().Log().TradeLog(3009, GBK("4|手动修改|") + key);
+  session_.RefillLists();
+}
+
+void TradePanelPages::PositionFilled(const InvestorPosition_Lite& entry, const StopOrder& added) {
+  if (stopDialog_ != nullptr) stopDialog_->PositionChanged(entry, added);
+}
+
+bool TradePanelPages::ShowOptionsDialog() {
+  const int backend =
+      TraderDllBound() && TraderDll().GetShortNameOfTradeSystem ? TraderDll().GetShortNameOfTradeSystem(nullptr, 0) : 0;
+  OptionsDialogContext ctx{options_,
+                           uiMode_,
+                           session_.Model(),
+                           session_.PerAccountIni(),
+                           session_.InstallIni(),
+                           session_.Handler().AccountFile("OptionShortcut.dat"),
+                           backend};
+  TradeOptionsDialog dialog(session_.View().window(), ctx);
+  return RunDialog(dialog) == IDOK;
+}
+
+void TradePanelPages::ShowMarginForm(const CfmmcLoginInfo& info) {
+  char base[512] = {};
+  GetPrivateProfileString("Config", "CfmmcAddress", "https://investorservice.cfmmc.com", base, sizeof base,
+                          session_.InstallIni().c_str());
+  MarginCentreForm form(session_.View().window(), info, market_.BuildNumber(), MarginLoginUrl(base));
+  RunDialog(form);
+}
+
+}  // namespace tradeui

@@ -1,0 +1,73 @@
+// The trading panel's own pages and dialogs beyond the login and order
+// entry: the after-login check page, the condition-order page and dialog,
+// the bank-futures transfer page, the stop dialog of a position, the trading
+// options dialog and the margin-centre form. The session holds one and
+// forwards the trade engine's hooks to it. GUI thread only.
+#pragma once
+
+#include <QMetaObject>
+#include <QPointer>
+#include <memory>
+#include <string>
+
+#include "trade/PositionBook.h"
+#include "trade/TradeRecords.h"
+#include "tradeui/TradeOptions.h"
+
+namespace tradeui {
+
+class TradingSession;
+class TradeMarket;
+class TradePanelView;
+class AutoOrderCheck;
+class AutoOrderCheckPage;
+class ConditionOrderPage;
+class BankTransferPage;
+class StopOrderDialog;
+struct ConditionDialogContext;
+
+class TradePanelPages {
+ public:
+  // options and uiMode: the session's, which the options dialog changes.
+  TradePanelPages(TradingSession& session, TradeMarket& market, TradeOptions& options, int& uiMode);
+  ~TradePanelPages();
+
+  // The login sequence ended with automatic orders kept: the check list.
+  void FillCheckList();
+  // Condition orders fired, were added or removed.
+  void ConditionOrdersChanged();
+  // The "条件单" command of the order panel: a new order from the panel's entries.
+  void NewConditionOrder(bool buy, char offset);
+  // The stop dialog of position-book entry `index`.
+  void ShowStopOrderDialog(int index);
+  // The trading options dialog; true on OK.
+  bool ShowOptionsDialog();
+  // A fill changed a position: the open stop dialog follows it.
+  void PositionFilled(const InvestorPosition_Lite& entry, const StopOrder& added);
+  // The margin-monitoring centre's login form.
+  void ShowMarginForm(const CfmmcLoginInfo& info);
+
+  AutoOrderCheckPage* CheckPage() const { return checkPage_; }
+  ConditionOrderPage* ConditionPage() const { return conditionPage_; }
+  BankTransferPage* BankPage() const { return bankPage_; }
+
+ private:
+  void laidOut();
+  ConditionDialogContext conditionContext();
+  bool modifyConditionOrder(const CContractInfo& contract, int index);
+  int decimals(std::uint32_t item) const;
+
+  TradingSession& session_;
+  TradeMarket& market_;
+  TradeOptions& options_;
+  int& uiMode_;
+  StopOrderDialog* stopDialog_ = nullptr;
+  QMetaObject::Connection positionsClick_;
+  QPointer<TradePanelView> view_;
+  std::unique_ptr<AutoOrderCheck> check_;
+  AutoOrderCheckPage* checkPage_ = nullptr;
+  ConditionOrderPage* conditionPage_ = nullptr;
+  BankTransferPage* bankPage_ = nullptr;
+};
+
+}  // namespace tradeui

@@ -1,0 +1,591 @@
+// The trading panel's own pages and dialogs against the stand-in broker
+// library: the after-login check list, the stop dialog of a position, the
+// condition-order dialog and page, bank transfers and the options dialog,
+// with pictures of each.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTreeWidget>
+
+#include "TradingSessionFixture.h"
+#include "market/MarketTestEnv.h"
+#include "trade/AutoOrderText.h"
+#include "trade/ConditionOrderFile.h"
+#include "trade/PositionStops.h"
+#include "trade/TradeContracts.h"
+#include "tradeui/AutoOrderCheck.h"
+#include "tradeui/BankTransferPage.h"
+#include "tradeui/ConditionOrderDialog.h"
+#include "tradeui/ConditionOrderPage.h"
+#include "tradeui/StopOrderDialog.h"
+#include "tradeui/TradeOptionsDialog.h"
+
+namespace {
+
+using namespace tradeui_testing;
+
+// Pictures go beside the test program's working folder of the start.
+const fs::path kPictureFolder = fs::current_path();
+
+// The fake market's instruments live in market 0: a futures market, so the
+// automation watches them.
+class PanelPagesTest : public TradingSessionTest {
+ protected:
+  void SetUp() override {
+    fixtures::MarketDesc futures;
+    futures.type = kMarketFutures;
+    futures.folder = "f";
+    ASSERT_TRUE(env_.Build({futures}, {}));
+    // The market's own driver came second: the boxes and dialogs go to the test's.
+    platform::SetDialogHost(&driver_.Dialogs());
+    TradingSessionTest::SetUp();
+  }
+  std::string Account(const std::string& name) { return paths_.dataPrefix + "80001/" + name; }
+  // Logs in up to the check page or the logged-in page.
+  void LogInTo(int page) {
+    FillLoginPage();
+    session_->LoginClick();
+    for (int i = 0; i < 20 && session_->Model().page != page; ++i) {
+      Pump();
+      const int p = session_->Model().page;
+      if (p == 1 || p == 2 || p == 7 || p == 8) session_->ConfirmClick();
+    }
+    Pump();
+    ASSERT_EQ(session_->Model().page, page);
+  }
+  // A quote of the fake market handed to the automation as the frame hands it.
+  void Walk(const char* code, double last, double bid, double ask) {
+    market_.Set(code, last, bid, ask);
+    const std::uint32_t item = market_.items[code];
+    session_->Desk().CheckStopsOnTick(item, *market_.LiveQuote(item));
+    Pump();
+  }
+  int Entry(const char* code) {
+    const auto& entries = session_->Desk().Book().Entries();
+    for (std::size_t i = 0; i < entries.size(); ++i)
+      if (std::string(entries[i].contract) == code) return static_cast<int>(i);
+    return -1;
+  }
+  int HeldVolume(const char* code) {
+    int v = 0;
+    for (const auto& e : session_->Desk().Book().Entries()) v += std::string(e.contract) == code ? e.volume : 0;
+    return v;
+  }
+  std::vector<std::string> Boxes() { return BoxTexts(); }
+  std::string ProductCodeOfFirst() {
+    return ProductCodeOf(autoorder::FieldView(session_->Model().contracts.front().InstrumentID));
+  }
+  // A picture of a widget with the colours it must show.
+  QImage Picture(QWidget* w, const char* file) {
+    QImage image = w->grab().toImage();
+    image.save(QString::fromStdString((kPictureFolder / file).string()));
+    return image;
+  }
+  static bool HasColour(const QImage& image, QColor colour, int tolerance = 8) {
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) {
+        const QColor c = image.pixelColor(x, y);
+        if (std::abs(c.red() - colour.red()) <= tolerance && std::abs(c.green() - colour.green()) <= tolerance &&
+            std::abs(c.blue() - colour.blue()) <= tolerance)
+          return true;
+      }
+    return false;
+  }
+
+  MarketTestEnv env_;
+};
+
+ConditionOrder LiveOrder(const char* code, std::uint8_t trigger, std::uint8_t flags) {
+  ConditionOrder o{};
+  autoorder::SetField(o.InstrumentID, code);
+  o.Direction = '0';
+  o.OffsetFlag = '0';
+  o.HedgeFlag = '1';
+  o.TriggerKind = trigger;
+  o.TickCount = 1;
+  o.PriceKind = conditionprice::kOpponent;
+  o.Volume = 1;
+  o.Level = 3800;
+  o.CancelAfter = -1;
+  o.StateFlags = flags;
+  return o;
+}
+
+TEST_F(PanelPagesTest, TheCheckPageListsTheKeptOrdersOnceAndDeletesOnlyWhatItShows) {
+  // Kept from an earlier session: two stops of the long cu2309 position (held
+  // as a yesterday and a today part), a live, a parked and a paused condition order.
+  fs::create_directories(Account("stoporder"));
+  StopOrderPointer stops;
+  stops.Append(StopOrder{0, 0, 1, 0, 68000, 0, 0, 0, 0, 0});
+  stops.Append(StopOrder{0, 0, 1, 0, 67900, 0, 69000, 0, 0, 0});
+  ASSERT_TRUE(WriteStopFile(Account("stoporder/cu230921.sto"), &stops));
+  ASSERT_EQ(WriteConditionList(Account("DEALLIST.SET"), {LiveOrder("IF2309", 0, 0), LiveOrder("IF2309", 0x80, 0),
+                                                         LiveOrder("IF2309", 0, kConditionPaused)}),
+            ConditionSaveResult::kOk);
+  LogInTo(9);
+  EXPECT_TRUE(View().CheckPage()->isVisible());
+  AutoOrderCheckPage& page = *session_->Pages().CheckPage();
+  QTreeWidget& list = *page.List();
+  std::vector<std::uint32_t> data;
+  for (int i = 0; i < list.topLevelItemCount(); ++i)
+    data.push_back(list.topLevelItem(i)->data(0, Qt::UserRole + 1).toUInt());
+  const int p = Entry("cu2309");
+  ASSERT_GE(p, 0);
+  const std::uint32_t stop = kCheckStop + std::uint32_t(p) * 10000;
+  EXPECT_EQ(data, (std::vector<std::uint32_t>{stop, stop + 1, 0, kCheckCondition}))
+      << "the shared list once, a separator, the live order only";
+  EXPECT_EQ(list.topLevelItem(0)->text(0).toStdString(), "止损止盈");
+  EXPECT_EQ(list.topLevelItem(3)->text(0).toStdString(), "价格触发");
+  EXPECT_EQ(list.topLevelItem(3)->text(3).toStdString(), "当 最新价>=3800.0 时以 对手价 买开仓");
+
+  const QImage image = Picture(View().CheckPage(), "check_page.png");
+  EXPECT_TRUE(HasColour(image, QColor(0, 0, 255))) << "the blue 删除 links";
+  EXPECT_TRUE(HasColour(image, QColor(0xF5, 0xF5, 0xF5), 0)) << "the odd rows' shade";
+
+  // One stop node: only that node goes, logged and saved.
+  page.DeleteRow(stop + 1);
+  const auto& entry = session_->Desk().Book().Entries()[std::size_t(p)];
+  ASSERT_NE(entry.stops, nullptr);
+  ASSERT_EQ(entry.stops->Nodes().size(), 1u);
+  EXPECT_EQ(entry.stops->Nodes()[0].order.stopPrice, 68000);
+  EXPECT_EQ(ReadStopFile(Account("stoporder/cu230921.sto"), 0).size(), 1u);
+  page.DeleteRow(0);  // a separator does nothing
+  EXPECT_EQ(list.topLevelItemCount(), 3);
+
+  // 全部删除 asks; no keeps everything, yes deletes what the list shows.
+  driver_.Dialogs().AnswerBox(IDNO);
+  page.DeleteAll();
+  EXPECT_EQ(session_->Desk().Automation().Conditions().Orders().size(), 3u);
+  driver_.Dialogs().AnswerBox(IDYES);
+  page.DeleteAll();
+  EXPECT_EQ(list.topLevelItemCount(), 0);
+  const auto& left = session_->Desk().Automation().Conditions().Orders();
+  ASSERT_EQ(left.size(), 2u) << "the parked and the paused order were not listed and stay";
+  EXPECT_TRUE(IsParked(left[0]));
+  EXPECT_TRUE(IsPaused(left[1]));
+  EXPECT_TRUE(entry.stops == nullptr || entry.stops->Nodes().empty());
+  EXPECT_EQ(ReadConditionList(Account("DEALLIST.SET")).records.size(), 2u);
+
+  session_->View().checkConfirm->click();
+  Pump();
+  EXPECT_EQ(session_->Model().page, 12);
+  const auto lines = LogLines();
+  EXPECT_EQ(Count(lines, "3009|2|登录前"), 2);
+  EXPECT_EQ(Count(lines, "3010|2|登录前"), 1);
+  EXPECT_EQ(Count(lines, "3008|2|登录前|"), 1);
+  for (const char* code : {"3008|4|", "3009|4|", "3010|4|"}) EXPECT_EQ(Count(lines, code), 1) << code;
+}
+
+TEST_F(PanelPagesTest, AStopSetInTheDialogIsCheckedSavedAndFiresOnAWalkedPrice) {
+  fs::create_directories(paths_.dataPrefix + "80001");
+  WritePrivateProfileString("Script", "StopTrigger", "1", (paths_.dataPrefix + "80001/Consign.ini").c_str());
+  LogIn();
+  Order("rb2310", "对手价", "2");
+  driver_.Dialogs().AnswerBox(IDYES);
+  ASSERT_EQ(session_->PlaceManualOrder(true, '0'), 1);
+  Pump();
+  ASSERT_EQ(HeldVolume("rb2310"), 2);
+  const int p = Entry("rb2310");
+  driver_.Dialogs().Clear();
+
+  // Cancel after edits and 全部删除 leaves the position without stops.
+  driver_.Dialogs().AnswerDialog("TSetStopOrderDlg", IDCANCEL, [](const platform::ModalDialogCall& call) {
+    auto& d = *static_cast<StopOrderDialog*>(call.dialog);
+    d.EditCell(0, 2);
+    d.Editor()->setText("3700");
+    d.CommitEditor();
+  });
+  session_->Pages().ShowStopOrderDialog(p);
+  EXPECT_EQ(session_->Desk().Book().Entries()[std::size_t(p)].stops, nullptr);
+
+  StopOrderDialog* shown = nullptr;
+  std::vector<int> rowCounts;
+  driver_.Dialogs().AnswerDialog("TSetStopOrderDlg", IDOK, [&](const platform::ModalDialogCall& call) {
+    auto& d = *static_cast<StopOrderDialog*>(call.dialog);
+    shown = &d;
+    rowCounts.push_back(d.List()->topLevelItemCount());  // 自动: one row of 2
+    d.SetUnit(1);                                        // 1 手: two rows of 1
+    rowCounts.push_back(d.List()->topLevelItemCount());
+    d.EditCell(0, 2);
+    d.Editor()->setText("3725");  // above the last price of a long position
+    d.CommitEditor();
+    EXPECT_EQ(d.List()->topLevelItem(0)->text(2).toStdString(), "");
+    d.EditCell(0, 3);
+    d.Editor()->setText("3");  // trailing on a row without a stop: kept, not shown, cleared on save
+    d.CommitEditor();
+    d.EditCell(1, 2);
+    d.Editor()->setText("3700");
+    d.CommitEditor();
+    EXPECT_EQ(d.List()->topLevelItem(1)->text(2).toStdString(), "3700.0");
+    const QImage image = d.grab().toImage();
+    EXPECT_TRUE(HasColour(image, QColor(255, 0, 0))) << "the red pause note";
+    d.grab().save(QString::fromStdString((kPictureFolder / "stop_dialog.png").string()));
+    EXPECT_TRUE(d.SaveClicked());
+  });
+  session_->Pages().ShowStopOrderDialog(p);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(rowCounts, (std::vector<int>{1, 2}));
+  const auto boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "止损价必须低于该合约的最新价，请重新设置。  ");
+  const StopOrderPointer* stops = session_->Desk().Book().Entries()[std::size_t(p)].stops;
+  ASSERT_NE(stops, nullptr);
+  ASSERT_EQ(stops->Nodes().size(), 1u) << "the unpriced row is not kept";
+  EXPECT_EQ(stops->Nodes()[0].order.volume, 1);
+  EXPECT_EQ(stops->Nodes()[0].order.stopPrice, 3700);
+  EXPECT_TRUE(fs::exists(Account("stoporder/rb231021.sto")));
+  auto lines = LogLines();
+  EXPECT_EQ(Count(lines, "3009|1|"), 1);
+  EXPECT_EQ(Count(lines, "3009|3|手动修改|rb2310|2|1"), 2);
+  EXPECT_EQ(Count(lines, "3009|4|手动修改|rb2310|2|1"), 2);
+
+  // The price walks down through the stop: one unit is closed.
+  Walk("rb2310", 3710, 3709, 3711);
+  EXPECT_EQ(HeldVolume("rb2310"), 2);
+  Walk("rb2310", 3699, 3698, 3700);
+  for (int i = 0; i < 5 && HeldVolume("rb2310") == 2; ++i) {
+    session_->TradePeriodicWork();
+    Pump();
+  }
+  EXPECT_EQ(HeldVolume("rb2310"), 1) << "the stop fired and closed its unit";
+}
+
+TEST_F(PanelPagesTest, AStopDialogFollowsFillsAndASaveOnTheWrongSideStaysOpen) {
+  LogIn();
+  Order("rb2310", "对手价", "3");
+  driver_.Dialogs().AnswerBox(IDYES);
+  ASSERT_EQ(session_->PlaceManualOrder(true, '0'), 1);
+  Pump();
+  const int p = Entry("rb2310");
+  driver_.Dialogs().Clear();
+  driver_.Dialogs().AnswerDialog("TSetStopOrderDlg", IDCANCEL, [&](const platform::ModalDialogCall& call) {
+    auto& d = *static_cast<StopOrderDialog*>(call.dialog);
+    d.SetUnit(1);
+    const int rows = d.List()->topLevelItemCount();
+    ASSERT_EQ(rows, HeldVolume("rb2310")) << "one row per unit";
+    for (int row = 0; row < rows; ++row) {
+      d.EditCell(row, 2);
+      d.Editor()->setText(QString::number(3700 - row));
+      d.CommitEditor();
+    }
+    // The market moves below the stops: saving is refused and the dialog stays.
+    market_.Set("rb2310", 3690, 3689, 3691);
+    EXPECT_FALSE(d.SaveClicked());
+    EXPECT_EQ(Boxes().back(), "止损止盈设置有误：\n\n止损价必须低于该合约的最新价，止盈价必须高于该合约的最新价。  ");
+    market_.Set("rb2310", 3720, 3719, 3721);
+    // A close fill of one unit trims the copy: the stop nearest the market goes, warning 6.
+    Trade_Lite close{};
+    autoorder::SetField(close.InstrumentID, "rb2310");
+    close.Direction = '1';
+    close.OffsetFlag = '3';
+    close.HedgeFlag = '1';
+    autoorder::SetField(close.TradeID, "T-close-1");
+    close.Price = 3719;
+    close.Volume = 1;
+    session_->Desk().ApplyTradeToPositions(close);
+    EXPECT_EQ(d.List()->topLevelItemCount(), rows - 1);
+    EXPECT_EQ(d.List()->topLevelItem(0)->text(2).toStdString(), "3699.0");
+    EXPECT_EQ(Boxes().back(), "平仓成交导致持仓数量变化，最接近现价的止损止盈已被修改数量或删除。  ");
+  });
+  session_->Pages().ShowStopOrderDialog(p);
+  EXPECT_EQ(session_->Desk().Book().Entries()[std::size_t(Entry("rb2310"))].stops, nullptr)
+      << "nothing reached the position without 保存";
+}
+
+TEST_F(PanelPagesTest, AConditionOrderMadeInTheDialogFiresAtItsPrice) {
+  LogIn();
+  Order("rb2310", "对手价", "1");
+  driver_.Dialogs().Clear();
+  ConditionOrderDialog* shown = nullptr;
+  driver_.Dialogs().AnswerDialog("TSetConditionOrderDlg", IDOK, [&](const platform::ModalDialogCall& call) {
+    auto& d = *static_cast<ConditionOrderDialog*>(call.dialog);
+    shown = &d;
+    EXPECT_FALSE(d.Advanced()) << "SetCO 0: the simple view";
+    EXPECT_EQ(d.Summary(), "rb2310，价格 对手价，数量 1");
+    EXPECT_FALSE(d.Form().cancelAfter);
+    EXPECT_EQ(d.Form().validity, 1);
+    EXPECT_FALSE(d.Confirm()) << "no condition price";
+    EXPECT_EQ(Boxes().back(), "请指定条件价格。  ");
+    d.SetAdvanced(true);
+    d.conditionPrice->setText("3730");
+    d.ticks->setText("1");
+    d.stopLoss->setText("3730");
+    EXPECT_FALSE(d.Confirm());
+    EXPECT_EQ(Boxes().back(), "止损价应小于触发价格。  ");
+    d.stopLoss->setText("3710.5");  // not a multiple of the tick: Cancel returns to the field
+    driver_.Dialogs().AnswerBox(IDCANCEL);
+    EXPECT_FALSE(d.Confirm());
+    EXPECT_EQ(Boxes().back().rfind("止损价不是 1.0 的倍数。", 0), 0u) << Boxes().back();
+    d.stopLoss->setText("3710");
+    const QImage image = d.grab().toImage();
+    EXPECT_TRUE(HasColour(image, QColor(255, 0, 0))) << "the red 买入";
+    EXPECT_TRUE(HasColour(image, QColor(0, 128, 0))) << "the green 卖出";
+    d.grab().save(QString::fromStdString((kPictureFolder / "condition_dialog.png").string()));
+    EXPECT_TRUE(d.Confirm());
+  });
+  session_->Pages().NewConditionOrder(true, '0');
+  ASSERT_NE(shown, nullptr);
+  auto& orders = session_->Desk().Automation().Conditions().Orders();
+  ASSERT_EQ(orders.size(), 1u);
+  EXPECT_EQ(double(orders[0].Level), 3730);
+  EXPECT_EQ(double(orders[0].StopLoss), 3710);
+  EXPECT_EQ(ReadConditionList(Account("DEALLIST.SET")).records.size(), 1u);
+  EXPECT_EQ(GetPrivateProfileInt("UI", "SetCO", 9, session_->PerAccountIni().c_str()), 1u) << "the view is remembered";
+  EXPECT_EQ(session_->Model().page, 22) << "the condition-order page shows the new order";
+  EXPECT_EQ(session_->Pages().ConditionPage()->List()->topLevelItemCount(), 1);
+
+  // Changing it through the page: the same record, logged as a change.
+  session_->Pages().ConditionPage()->List()->topLevelItem(0)->setSelected(true);
+  driver_.Dialogs().AnswerDialog("TSetConditionOrderDlg", IDOK, [&](const platform::ModalDialogCall& call) {
+    auto& d = *static_cast<ConditionOrderDialog*>(call.dialog);
+    EXPECT_TRUE(d.Advanced());
+    EXPECT_EQ(d.conditionPrice->text().toStdString(), "3730.0");
+    EXPECT_TRUE(IsPaused(orders[0])) << "the order rests while it is changed";
+    d.conditionPrice->setText("3725");
+    EXPECT_TRUE(d.Confirm());
+  });
+  session_->Pages().ConditionPage()->Modify();
+  ASSERT_EQ(orders.size(), 1u);
+  EXPECT_EQ(double(orders[0].Level), 3725);
+  EXPECT_FALSE(IsPaused(orders[0]));
+
+  const int before = HeldVolume("rb2310");
+  Walk("rb2310", 3724, 3723, 3725);
+  EXPECT_EQ(orders.size(), 1u);
+  Walk("rb2310", 3726, 3725, 3727);
+  for (int i = 0; i < 5 && HeldVolume("rb2310") == before; ++i) {
+    session_->TradePeriodicWork();
+    Pump();
+  }
+  EXPECT_TRUE(orders.empty()) << "fired";
+  EXPECT_EQ(HeldVolume("rb2310"), before + 1);
+  session_->Pages().ConditionPage()->SelectTab(1);
+  EXPECT_EQ(session_->Pages().ConditionPage()->List()->topLevelItemCount(), 1) << "in the history";
+  ASSERT_EQ(session_->Pages().ConditionPage()->List()->topLevelItemCount(), 1);
+  EXPECT_EQ(session_->Pages().ConditionPage()->List()->topLevelItem(0)->text(7).toStdString(), "自动");
+  const auto lines = LogLines();
+  EXPECT_EQ(Count(lines, "3010|0|"), 1);
+  EXPECT_EQ(Count(lines, "3010|1|"), 1);
+}
+
+TEST_F(PanelPagesTest, TheConditionPageDeletesFiresAndPausesTheSelectedOrders) {
+  LogIn();
+  auto& conditions = session_->Desk().Automation().Conditions();
+  auto& orders = conditions.Orders();
+  for (int i = 0; i < 5; ++i) {
+    ConditionOrder o = LiveOrder("IF2309", 0, 0);
+    o.Level = 3900 + i;  // none holds at 3800
+    o.Item = market_.items["IF2309"];
+    orders.push_back(o);
+  }
+  session_->ShowTradePage(4);
+  ConditionOrderPage& page = *session_->Pages().ConditionPage();
+  ASSERT_TRUE(page.isVisible());
+  QTreeWidget& list = *page.List();
+  ASSERT_EQ(list.topLevelItemCount(), 5);
+  EXPECT_EQ(list.topLevelItem(0)->text(1).toStdString(), "IF2309 最新价>= 3904.0") << "the last order on top";
+
+  // Nothing selected: only the hints.
+  page.Delete();
+  page.FireNow();
+  page.PauseOrEnable();
+  EXPECT_EQ(Boxes().size(), 3u);
+  EXPECT_EQ(orders.size(), 5u);
+
+  // Rows 0, 2, 4 are orders 4, 2, 0.
+  for (int row : {0, 2, 4}) list.topLevelItem(row)->setSelected(true);
+  page.PauseOrEnable();
+  EXPECT_TRUE(IsPaused(orders[4]) && IsPaused(orders[2]) && IsPaused(orders[0]));
+  EXPECT_FALSE(IsPaused(orders[1]));
+  EXPECT_EQ(page.pause->text().toStdString(), "启用");
+  page.PauseOrEnable();
+  EXPECT_FALSE(IsPaused(orders[4]));
+  driver_.Dialogs().AnswerBox(IDYES);
+  page.Delete();
+  ASSERT_EQ(orders.size(), 2u);
+  EXPECT_EQ(double(orders[0].Level), 3901);
+  EXPECT_EQ(double(orders[1].Level), 3903);
+
+  // Fire both by hand; the first is refused (its stop is already passed), the second goes.
+  orders[1].StopLoss = 3810;  // a buy whose stop is above the price: refused
+  list.clearSelection();
+  page.Refill();
+  list.topLevelItem(0)->setSelected(true);
+  list.topLevelItem(1)->setSelected(true);
+  driver_.Dialogs().AnswerBox(IDYES);
+  page.FireNow();
+  Pump();
+  ASSERT_EQ(orders.size(), 1u) << "the refused order stays";
+  EXPECT_EQ(double(orders[0].Level), 3903);
+  EXPECT_EQ(list.topLevelItemCount(), 1);
+
+  const auto lines = LogLines();
+  EXPECT_EQ(Count(lines, "3010|6|"), 1) << "paused";
+  EXPECT_EQ(Count(lines, "3010|5|"), 1) << "enabled";
+  EXPECT_EQ(Count(lines, "3010|2|手动"), 1);
+
+  const QImage image = Picture(&page, "condition_page.png");
+  EXPECT_TRUE(HasColour(image, QColor(255, 255, 255), 0));
+
+  // The history tab's 全部删除 asks first.
+  page.SelectTab(1);
+  ASSERT_GE(list.topLevelItemCount(), 1);
+  EXPECT_EQ(page.remove->text().toStdString(), "全部删除");
+  driver_.Dialogs().AnswerBox(IDNO);
+  page.Delete();
+  EXPECT_TRUE(fs::exists(conditions.HistoryPath()));
+  driver_.Dialogs().AnswerBox(IDYES);
+  page.Delete();
+  EXPECT_FALSE(fs::exists(conditions.HistoryPath()));
+}
+
+TEST_F(PanelPagesTest, BankTransfersGoEachWayAndTheHistoryIsThrottled) {
+  LogIn();
+  session_->ShowTradePage(8);
+  BankTransferPage& bank = *session_->Pages().BankPage();
+  ASSERT_TRUE(bank.isVisible());
+  ASSERT_EQ(bank.bank->count(), 2);
+  // Input errors send nothing and keep the fields.
+  bank.fundPassword->setText("222222");
+  bank.amount->setText("0");
+  bank.BankToFutures();
+  EXPECT_EQ(bank.notice->text().toStdString(), "请正确填写转帐金额。");
+  bank.FuturesToBank();
+  EXPECT_EQ(bank.notice->text().toStdString(), "请正确填写转帐金额");
+  EXPECT_EQ(bank.fundPassword->text().toStdString(), "222222");
+  bank.fundPassword->clear();
+  bank.amount->setText("1000");
+  bank.BankToFutures();
+  EXPECT_EQ(bank.notice->text().toStdString(), "请填写资金密码");
+  EXPECT_EQ(bank.amount->text().toStdString(), "1000");
+
+  bank.fundPassword->setText("222222");
+  bank.BankToFutures();
+  EXPECT_TRUE(bank.fundPassword->text().isEmpty()) << "the passwords are never kept";
+  EXPECT_EQ(bank.notice->text().toStdString(), "正在执行转帐（银行转期货）...");
+  Pump();
+  EXPECT_EQ(bank.notice->text().toStdString(), "转帐（银行转期货）成功。");
+  const QImage image = Picture(&bank, "bank_page.png");
+  EXPECT_TRUE(HasColour(image, QColor(0, 0, 255), 40)) << "the blue notice";
+  bank.fundPassword->setText("222222");
+  bank.amount->setText("300");
+  bank.FuturesToBank();
+  Pump();
+  EXPECT_EQ(bank.notice->text().toStdString(), "转帐（期货转银行）成功。");
+  bank.fundPassword->setText("222222");
+  bank.QueryBankBalance();
+  Pump();
+  EXPECT_EQ(bank.balance->text().toStdString(), "49300.00") << "50000 - 1000 + 300";
+
+  bank.SelectTab(1);
+  bank.QueryHistory();
+  Pump();
+  const std::string memo = bank.memo->toPlainText().toStdString();
+  EXPECT_NE(memo.find("+1000"), std::string::npos) << memo;
+  EXPECT_NE(memo.find("-300"), std::string::npos);
+  bank.QueryHistory();
+  EXPECT_EQ(bank.memo->toPlainText().toStdString(), "\n 为减轻对服务器的压力，两次查询之间应间隔 10 秒。");
+}
+
+TEST_F(PanelPagesTest, TheOptionsDialogLoadsAndStoresAndKeepsTheUsersMode) {
+  fs::create_directories(paths_.dataPrefix + "80001");
+  const std::string ini = paths_.dataPrefix + "80001/Consign.ini";
+  for (auto [key, value] : {std::pair{"ReInputOrder", "1"},
+                            {"TimeOut", "8"},
+                            {"FloatUIAutoHide", "1"},
+                            {"FloatUI", "0"},
+                            {"QuickDeal", "1"}})
+    WritePrivateProfileString("Script", key, value, ini.c_str());
+  View().uiButtons[2]->setChecked(true);  // the fast-order mode
+  LogIn();
+  ASSERT_EQ(session_->UiMode(), 2);
+  driver_.Dialogs().Clear();
+  driver_.Dialogs().AnswerDialog("TOptionDlg", IDOK, [&](const platform::ModalDialogCall& call) {
+    auto& d = *static_cast<TradeOptionsDialog*>(call.dialog);
+    // ReInputOrder 1 and TimeOut 8: the second box with 8, the first cleared with 5.
+    EXPECT_TRUE(d.reOrderBox->isChecked());
+    EXPECT_EQ(d.reOrderField->value(), 8);
+    EXPECT_FALSE(d.timeOutBox->isChecked());
+    EXPECT_EQ(d.timeOutField->value(), 5);
+    EXPECT_TRUE(d.autoHide->isChecked()) << "kept while docked";
+    d.timeOutBox->setChecked(true);
+    EXPECT_FALSE(d.reOrderBox->isChecked()) << "the pair excludes each other";
+    d.timeOutField->setValue(7);
+    // The stop price-kind rule.
+    d.SelectTab(2);
+    d.offsetBuyBox->setChecked(true);
+    d.stopLPrice->setCurrentIndex(1);
+    d.stopPPrice->setCurrentIndex(2);
+    EXPECT_FALSE(d.offsetBuyBox->isEnabled());
+    EXPECT_FALSE(d.offsetBuyBox->isChecked());
+    d.stopLPrice->setCurrentIndex(0);
+    EXPECT_TRUE(d.offsetBuyBox->isEnabled());
+    // A warning when 一键下单 is switched on by hand.
+    d.expressOrder->setChecked(true);
+    EXPECT_EQ(Boxes().back(), "启用“一键下单”后，按下“买入”或“卖出”按钮时委托将直接发出，不再需要确认。  ");
+    // Default open volume of the rb run: written at once.
+    d.SelectTab(4);
+    int row = -1;
+    for (int i = 0; i < d.products->count(); ++i)
+      if (d.products->item(i)->text().startsWith("rb")) row = i;
+    ASSERT_GE(row, 0);
+    d.products->setCurrentRow(row);
+    d.volumeField->setValue(3);
+    d.ModifyVolumeOrShortName();
+    EXPECT_EQ(d.products->item(row)->text().toStdString(), "rb : 3");
+    // Automatic stops: a trailing distance alone is refused.
+    d.SelectTab(3);
+    d.ModifyAutoStop();
+    EXPECT_EQ(Boxes().back(), "请先选择合约。  ");
+    d.autoStops->setCurrentRow(0);
+    d.stopFields[2]->setValue(3);
+    d.ModifyAutoStop();
+    EXPECT_EQ(Boxes().back(), "浮动止损必须与止损配合使用，请填写止损数值。  ");
+    d.stopFields[1]->setValue(5);
+    d.stopFields[2]->setValue(0);
+    // A short name: added, then changed.
+    d.SelectTab(6);
+    d.shortName->setText("r");
+    d.shortContract->setText("rb2310");
+    EXPECT_EQ(d.modify->text().toStdString(), "添加");
+    d.ModifyVolumeOrShortName();
+    d.shortName->setText("R");
+    EXPECT_EQ(d.modify->text().toStdString(), "修改");
+    d.SelectTab(3);  // OK on tab 3 applies its fields quietly
+    d.autoStops->setCurrentRow(0);
+    d.stopFields[1]->setValue(5);
+    EXPECT_TRUE(d.Confirm());
+  });
+  EXPECT_FALSE(session_->TreeChanging(6)) << "the dialog opens instead of a page";
+  EXPECT_EQ(session_->UiMode(), 2) << "the fast-order mode stays";
+  char text[16] = {};
+  GetPrivateProfileString("Script", "SimpleUI", "", text, sizeof text, session_->InstallIni().c_str());
+  EXPECT_STREQ(text, "2");
+  EXPECT_EQ(GetPrivateProfileInt("Script", "FloatUIAutoHide", 9, ini.c_str()), 1u);
+  EXPECT_EQ(GetPrivateProfileInt("Script", "QuickDeal", 9, ini.c_str()), 1u);
+  EXPECT_EQ(GetPrivateProfileInt("Script", "TimeOut", 0, ini.c_str()), 7u);
+  EXPECT_EQ(GetPrivateProfileInt("Script", "ReInputOrder", 9, ini.c_str()), 0u);
+  EXPECT_EQ(GetPrivateProfileInt("Config", "ExpressOrder", 9, ini.c_str()), 1u);
+  EXPECT_EQ(GetPrivateProfileInt("DefVol", "rb", 0, ini.c_str()), 3u);
+  EXPECT_EQ(session_->Options().timeOut, 7);
+  EXPECT_TRUE(session_->Options().expressOrder);
+  for (const auto& c : session_->Model().contracts)
+    if (std::string(c.InstrumentID).rfind("rb", 0) == 0) {
+      EXPECT_EQ(c.DefaultOpenVolume, 3) << c.InstrumentID;
+    }
+  GetPrivateProfileString("AutoBuyStop", session_->Model().contracts.empty() ? "" : ProductCodeOfFirst().c_str(), "",
+                          text, sizeof text, ini.c_str());
+  EXPECT_STREQ(text, "0,5,0");
+  ASSERT_EQ(session_->Model().shortNames.size(), 1u);
+  EXPECT_EQ(Count(LogLines(), "3004|"), 2) << "the settings line again after OK";
+}
+
+}  // namespace
