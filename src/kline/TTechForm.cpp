@@ -1,5 +1,7 @@
 #include "kline/TTechForm.h"
 
+#include "kline/LineDialogs.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -44,6 +46,36 @@ bool Same(STKPTR a, STKPTR b) { return a.Value() == b.Value(); }
 TTechForm::TTechForm(const ViewBuildArgs& a) : TDrawView(a) {
   setObjectName("TechForm");
   model_ = std::make_unique<KLineModel>(ReadKLineViewState(m_Attr), ReadKLinePaneState(*m_pData), Handle(), this);
+  // A finished, cancelled or deleting drawing gives the palette's tool back.
+  drawHooks_.toolReleased = [] {
+    if (LineToolHost* host = CurrentLineToolHost()) host->SetChosenTool(kNoDrawTool);
+  };
+  // 画线属性: the properties dialog edits the object's anchors and colour.
+  drawHooks_.editProperties = [this](DrawnLineValues& values) {
+    struct Edit : LinePropertyTarget {
+      LineProperties shown, typed;
+      bool applied = false;
+      LineProperties CurrentLineProperties() const override { return shown; }
+      void ApplyLineProperties(const LineProperties& t) override {
+        typed = t;
+        applied = true;
+      }
+    } edit;
+    edit.shown.anchors = std::clamp(values.anchorCount, 1, 2);
+    edit.shown.colour = values.colour;
+    for (int i = 0; i < 2; ++i) {
+      edit.shown.time[i] = values.time[i];
+      edit.shown.price[i] = values.price[i];
+    }
+    const STKNAME* name = TDataIO::GetNameRecord(m_Attr.instrument.Value());
+    if (!RunLinePropertyDialog(Handle(), edit, name != nullptr ? name->decimals : -1) || !edit.applied) return false;
+    values.colour = edit.typed.colour;
+    for (int i = 0; i < 2; ++i) {
+      values.time[i] = edit.typed.time[i];
+      values.price[i] = static_cast<float>(edit.typed.price[i]);
+    }
+    return true;
+  };
   ApplyDisplaySettings();
 }
 
@@ -326,9 +358,6 @@ LRESULT TTechForm::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_MOUSELEAVE:
       LeaveCursor();
       return 0;
-    case WM_MOUSEMOVE:
-      MoveCursor(static_cast<std::int16_t>(LOWORD(lParam)), static_cast<std::int16_t>(HIWORD(lParam)));
-      break;
     case formulaui::UM_INDICATOR_CHANGED:
       if (attached_) {
         model_->ReloadChangedIndicator(reinterpret_cast<const char*>(wParam));
@@ -365,7 +394,9 @@ LRESULT TTechForm::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       FormMouseUp(1, static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
       return 0;
     case WM_MOUSEMOVE:
+      // Drags and drawing first, then the cursor's cross-hair and labels.
       FormMouseMove(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+      MoveCursor(static_cast<std::int16_t>(LOWORD(lParam)), static_cast<std::int16_t>(HIWORD(lParam)));
       break;
     case WM_LBUTTONDBLCLK:
       OnDoubleClick(wParam, POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});

@@ -15,6 +15,7 @@
 #include "charts/TDrawView.h"
 #include "core/EDibBitmap.h"
 #include "formulaui/IndexPane.h"
+#include "kline/DrawToolTarget.h"
 #include "kline/KLineHost.h"
 #include "kline/KLineMarks.h"
 #include "kline/KLineModel.h"
@@ -22,7 +23,7 @@
 #include "kline/TTechMouse.h"
 #include "kline/TTechText.h"
 
-class TTechForm : public TDrawView, public IKLineHost {
+class TTechForm : public TDrawView, public IKLineHost, public DrawToolTarget {
  public:
   explicit TTechForm(const ViewBuildArgs& args);
   ~TTechForm() override;
@@ -123,8 +124,12 @@ class TTechForm : public TDrawView, public IKLineHost {
   void A1Click();
   void N35Click();
   // The palette's chosen tool (a kind, 18 delete, -1 none) and its answers.
-  void SetDrawTool(int kind);
+  void SetDrawTool(int kind) override;
   int DrawTool() const { return mouse_.drawTool; }
+  // The palette's delete-all (it asked already) and the projection table switch.
+  void DeleteAllLines() override;
+  void SetTimeProjection(bool on) override;
+  bool TimeProjectionShown() const { return timeProjection_; }
   KLineDrawHooks& DrawHooks() { return drawHooks_; }
   void ReloadLines();
   bool SaveLines();
@@ -191,6 +196,7 @@ class TTechForm : public TDrawView, public IKLineHost {
   std::vector<std::unique_ptr<TLine>> lines_;
   KLineMouseState mouse_;
   KLineDrawHooks drawHooks_;
+  bool timeProjection_ = false;
   EDibBitmap picture_;
   HDC pictureDc_ = nullptr;
   HBITMAP pictureBitmap_ = nullptr;

@@ -32,7 +32,7 @@ constexpr UINT kDeleteAllLines = 2;
 constexpr UINT kLineProperties = 3;
 constexpr int kSplitLimit = 32;  // a split line keeps this far from the panes' outer edges
 
-double Pitch(int zoom) { return kZoomBarWidth[zoom] + kZoomBarGap[zoom]; }
+double ZoomPitch(int zoom) { return kZoomBarWidth[zoom] + kZoomBarGap[zoom]; }
 
 bool Inside(const RECT& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
 
@@ -77,7 +77,7 @@ void ShowInfo(HWND owner, const char* text) {
 int ZoomLevelForRange(int plotWidth, double span) {
   const double wanted = span > 0 ? plotWidth / span : 0;
   for (int z = kZoomLevels - 1; z >= 0; --z)
-    if (Pitch(z) <= wanted) return z;
+    if (ZoomPitch(z) <= wanted) return z;
   return 0;
 }
 
@@ -102,7 +102,7 @@ int TTechForm::BarAt(int x) const {
   const int first = static_cast<int>(m.FirstVisibleBar());
   const int offset = x - m.ChartRect.left - LeftMargin();
   if (offset < 0) return first;
-  return first + static_cast<int>(std::floor(offset / Pitch(m.ZoomLevel)));
+  return first + static_cast<int>(std::floor(offset / ZoomPitch(m.ZoomLevel)));
 }
 
 bool TTechForm::OnTimeAxis(int x, int y) const {
@@ -555,7 +555,7 @@ void TTechForm::PanBy(int x) {
   KLineModel& m = *model_;
   const int count = static_cast<int>(m.Axis.Count());
   if (count == 0) return;
-  const double pitch = Pitch(m.ZoomLevel);
+  const double pitch = ZoomPitch(m.ZoomLevel);
   const int d = x - mouse_.panAnchor.x;
   if (std::abs(d) < pitch) return;
   const int k = static_cast<int>(d / pitch);
@@ -612,7 +612,7 @@ void TTechForm::FormMouseUp(int button, int x, int y) {
   }
   if (!mouse_.rangeMarking) return;
   mouse_.rangeMarking = false;
-  const double pitch = Pitch(m.ZoomLevel);
+  const double pitch = ZoomPitch(m.ZoomLevel);
   const double span = std::abs(mouse_.rangeFrom.x - x) / pitch;
   UINT command = kRangeZoom;
   if (mouse_.rangeMarked && span > 4) {
@@ -721,6 +721,20 @@ void TTechForm::DelLineClick() {
   SetCursorIndex(0);
 }
 
+void TTechForm::DeleteAllLines() {
+  lines_.clear();
+  mouse_.lineIndex = 0;
+  mouse_.hotLine = 0;
+  SaveLines();
+  if (attached_) RenderAndRefresh();
+  SetCursorIndex(0);
+}
+
+void TTechForm::SetTimeProjection(bool on) {
+  timeProjection_ = on;
+  if (attached_) RenderAndRefresh();
+}
+
 void TTechForm::A1Click() {
   if (MessageBox(Handle(), "删除该品种当前周期上的所有自画线吗？  ", "确认", MB_YESNO | MB_ICONQUESTION | MB_TOPMOST) !=
       IDYES)
@@ -738,7 +752,7 @@ void TTechForm::N35Click() {
   if (mouse_.menuTag < 0 || mouse_.menuTag >= static_cast<int>(lines_.size()) || m.Axis.Count() == 0) return;
   if (!drawHooks_.editProperties) return;
   TLine& line = *lines_[mouse_.menuTag];
-  LineProperties props;
+  DrawnLineValues props;
   props.colour = line.colour;
   props.anchorCount = line.anchorCount;
   for (int i = 0; i < line.anchorCount; ++i) {

@@ -10,7 +10,7 @@
 #include "platform/windows/WinTypes.h"
 
 // What the line-properties dialog edits (画线属性).
-struct LineProperties {
+struct DrawnLineValues {
   COLORREF colour = 0;
   int anchorCount = 0;
   std::uint32_t time[2] = {};
@@ -45,8 +45,8 @@ struct KLineMouseState {
 
 // Answers from the palette and dialogs of drawn objects.
 struct KLineDrawHooks {
-  std::function<void()> toolReleased;                   // raise the palette's button
-  std::function<bool(LineProperties&)> editProperties;  // 画线属性; OK: true
+  std::function<void()> toolReleased;                    // raise the palette's button
+  std::function<bool(DrawnLineValues&)> editProperties;  // 画线属性; OK: true
   // 区间统计 over the bars from start to end (packed times).
   std::function<void(std::uint32_t start, std::uint32_t end)> rangeStatistics;
 };

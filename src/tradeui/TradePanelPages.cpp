@@ -171,7 +171,7 @@ void TradePanelPages::NewConditionOrder(bool buy, char offset) {
     ::MessageBox(0, "您没有使用条件单的权限。  ", "警告", MB_ICONWARNING);
     return;
   }
-  OrderEntryArea& e = *session_.View().entry;
+  StandardOrderPanel& e = *session_.View().entry;
   const std::string code = e.contract->currentText().toStdString();
   const std::string price = e.price->text().toStdString();
   if (code.empty()) {

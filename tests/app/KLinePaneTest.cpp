@@ -75,8 +75,12 @@ TEST_F(KLinePaneTest, EnterOnTheQuoteListOpensALiveKLinePane) {
     env_.driver.RunFor(250);
     return model.BarCount > 20;
   })) << "the bars arrive from the service";
-  // In this set-up the day-bar agent gets its load but no live update from
-  // the pushed quotes, so no render on a push is awaited here.
+  // Pushed quotes reach the day bar and render the chart again.
+  const int renders = chart->Renders();
+  EXPECT_TRUE(Pump([&] {
+    env_.driver.RunFor(250);
+    return chart->Renders() > renders;
+  })) << "pushed quotes render again";
 
   frame_->PaintFrame();
   const QImage shot = frame_->grab().toImage();

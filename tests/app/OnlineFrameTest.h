@@ -114,7 +114,6 @@ class OnlineFrameTest : public ::testing::Test {
   int ticksPerMinute_ = 0;
   // The indicator definitions the frame loads at start (none by default).
   std::function<void()> indexStores_ = [] {};
-  int ticksPerMinute_ = 0;  // the service's default unless set
   std::unique_ptr<app::TMFrame> frame_;
 };
 

@@ -319,6 +319,7 @@ TEST_F(TradePanelEndToEnd, FastOrderRowSendsInOneClickAndIsPictured) {
   // The row white (OrderColor 0), the direction's buy item red, the open item black.
   EXPECT_GT(Count(shot, InFrame(f.left), qRgb(255, 255, 255)), 2000);
   EXPECT_GT(Where(shot, InFrame(f.direction), Red), 10);
+}
 
 TEST_F(TradePanelEndToEnd, TheConditionBankAndOptionsPagesOpenFromThePageTree) {
   StartFrame();

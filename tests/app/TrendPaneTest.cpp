@@ -91,7 +91,7 @@ namespace {
 // deal list, which grows with the deals the service pushes.
 TEST_F(TrendPaneTest, SidePanelShowsTheBoardAndFollowsPushedDeals) {
   // The terminal's clock in the service's morning session: deals are live.
-  env_.driver.Clock().setUtcMs(kMorningMs);
+  env_.driver.Clock().setUtcMs(apptest::kMorningMs);
   TMultiViewMain& page = Start();
   TMultiViewChild* list = page.Views()[0];
   ASSERT_TRUE(Pump([&] { return !list->Rows().empty(); }));
@@ -139,7 +139,7 @@ TEST_F(TrendPaneTest, SidePanelShowsTheBoardAndFollowsPushedDeals) {
   auto count = [&](int y0, int y1, COLORREF c) {
     int n = 0;
     for (int y = panel.y() + y0; y < panel.y() + y1 && y < shot.height(); ++y)
-      for (int x = panel.x(); x < panel.x() + width && x < shot.width(); ++x) n += near(shot.pixel(x, y), AsRgb(c));
+      for (int x = panel.x(); x < panel.x() + width && x < shot.width(); ++x) n += near(shot.pixel(x, y), apptest::AsRgb(c));
     return n;
   };
   const auto& colours = Settings().colors;

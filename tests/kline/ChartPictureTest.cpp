@@ -13,6 +13,7 @@
 #include "TempInstallTree.h"
 #include "core/PackedTime.h"
 #include "formula/VxIndexManager.h"
+#include "kline/DrawToolTarget.h"
 #include "kline/TTechForm.h"
 #include "market/CDataAgent.h"
 #include "market/TDataIO.h"
@@ -203,6 +204,38 @@ TEST_F(ChartPicture, ReversedAxisPutsTheHighestBarAtTheBottom) {
   EXPECT_LT(normal, (plot.top + plot.bottom) / 2);
   EXPECT_GT(reversed, (plot.top + plot.bottom) / 2);
   EXPECT_GT(v.PaneRanges[0][1], v.PaneRanges[0][0]);
+}
+
+}  // namespace
+
+namespace {
+
+// The palette's side as the main window keeps it: the chosen tool only.
+class PaletteSide : public LineToolHost {
+ public:
+  int ChosenTool() const override { return tool; }
+  void SetChosenTool(int t) override { tool = t; }
+  DrawToolTarget* ActiveChart() override { return nullptr; }
+  void ForEachChart(const std::function<void(DrawToolTarget&)>&) override {}
+  void PaletteClosed() override {}
+  void LineBtnClick() override {}
+  bool SnapToBars() const override { return true; }
+  int tool = 7;
+};
+
+TEST_F(ChartPicture, ThePaletteReachesTheChartAndGetsItsToolBack) {
+  TTechForm& v = Open(0);
+  PaletteSide host;
+  SetLineToolHost(&host);
+  DrawToolTarget& target = v;
+  target.SetDrawTool(7);
+  EXPECT_EQ(v.DrawTool(), 7);
+  // A drawing finished or cancelled gives the palette's button back.
+  v.DrawHooks().toolReleased();
+  EXPECT_EQ(host.tool, kNoDrawTool);
+  target.SetTimeProjection(true);
+  EXPECT_TRUE(v.TimeProjectionShown());
+  SetLineToolHost(nullptr);
 }
 
 }  // namespace

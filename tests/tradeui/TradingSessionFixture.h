@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QImage>
 #include <QLabel>
-#include <QMouseEvent>
-#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QWidget>
@@ -128,9 +128,10 @@ class TradingSessionTest : public ::testing::Test {
     View().code->setText(QString::fromStdString(View().Drawn().digits));
   }
   // Logs in, pressing the confirmation button on every page that waits for it.
-  void LogIn(int uiMode = 0) {
+  // uiMode -1: the mode the page shows already.
+  void LogIn(int uiMode = -1) {
     FillLoginPage();
-    View().uiButtons[uiMode]->setChecked(true);
+    if (uiMode >= 0) View().uiButtons[uiMode]->setChecked(true);
     session_->LoginClick();
     for (int i = 0; i < 20 && session_->Model().page != 12; ++i) {
       Pump();
