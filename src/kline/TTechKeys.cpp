@@ -174,6 +174,22 @@ void TTechForm::FormKeyDown(int key, int shift) {
       RenderAndRefresh();
       return;
     }
+    case VK_DELETE:
+      // A line under the pointer first, then the selected indicator's cascade.
+      if (mouse_.cursorIndex == 3 || mouse_.cursorIndex == 6) {
+        for (int i = 0; i < static_cast<int>(lines_.size()); ++i) {
+          if (lines_[i]->HitTest(mouse_.lastMouse.x, mouse_.lastMouse.y) == -1) continue;
+          DeleteLine(i);
+          SaveLines();
+          mouse_.hotLine = 0;
+          SetCursorIndex(0);
+          RenderAndRefresh();
+          return;
+        }
+      }
+      if (DeleteGrabbedLine()) return;
+      DeleteSelectedIndicator();
+      return;
     default:
       return;
   }

@@ -125,6 +125,11 @@ class FrameMenuSide : public MenuSide {
     if (c == MenuCommand::kLine) frame_.LineTools().ChartOperation(*chart, tag);
     if (c == MenuCommand::kSpiral) chart->SetTimeProjection(tag != 0);
   }
+  void RefreshActiveChart() override {
+    PageWindow* page = frame_.Pages();
+    auto* view = page != nullptr ? dynamic_cast<PaneAdapter*>(page->ActiveView()) : nullptr;
+    if (auto* chart = view != nullptr ? dynamic_cast<TDrawView*>(&view->Pane()) : nullptr) chart->RefreshData();
+  }
   void ShowMessage(const char* text, const char* caption) override {
     ::MessageBox(frame_.Handle(), text, caption, MB_ICONERROR | MB_TOPMOST);
   }
