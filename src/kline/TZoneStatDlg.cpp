@@ -245,7 +245,7 @@ void TZoneStatDlg::Compute() {
   for (int k = 0; k < 10; ++k) XPPriceEdit[k]->setText(Q(result_.fields[k].c_str()));
   if (result_.first < 0) return;
   if (!result_.turnoverSet) XPPriceEdit[9]->setText(turnover);
-  PostMessage(chart_, kSetChartCursor, result_.foundStart, result_.foundEnd);
+  if (chart_ != 0) PostMessage(chart_, kSetChartCursor, result_.foundStart, result_.foundEnd);
 }
 
 void TZoneStatDlg::ToReferZone() {

@@ -5,6 +5,7 @@
 
 #include "app/options/TQuoteOptionDlg.h"
 #include "formula/VxIndexManager.h"
+#include "platform/windows/WinApi.h"
 #include "quotes/QuoteViewHost.h"
 
 namespace app {
