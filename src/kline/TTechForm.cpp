@@ -243,9 +243,14 @@ void TTechForm::FormResize() {
       pictureDc_ == nullptr) {
     model_->ChartRect = chart;
     model_->LayoutPanes();
+  }
+  // The picture keeps its device context while its size stays (a new context
+  // over the same bits would leave the picture naming the deleted one).
+  const int width = std::max<int>(1, chart.right), height = std::max<int>(1, chart.bottom);
+  if (pictureDc_ == nullptr || picture_.GetWidth() != width || picture_.GetHeight() != height) {
     ReleasePicture();
     pictureDc_ = CreateCompatibleDC(nullptr);
-    picture_.SetSize(pictureDc_, std::max<int>(1, chart.right), std::max<int>(1, chart.bottom));
+    picture_.SetSize(pictureDc_, width, height);
     if (picture_.GetBits() == nullptr) {
       DeleteDC(pictureDc_);
       pictureDc_ = nullptr;

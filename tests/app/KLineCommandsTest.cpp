@@ -28,6 +28,7 @@
 #include "market/TMarketData.h"
 #include "platform/files/FileApi.h"
 #include "platform/qt/QtMenuHost.h"
+#include "platform/text/GbkCodec.h"
 #include "platform/text/GbkQt.h"
 #include "platform/windows/WinApi.h"
 
@@ -39,14 +40,14 @@ const fs::path kBuildFolder = fs::current_path();
 void DefineChartIndicators() {
   CVxIndexManager& m = IndexManager();
   m.Clear();
-  CVxIndexGroup* g = index_test::AddGroup(m, "常用指标");
+  CVxIndexGroup* g = index_test::AddGroup(m, platform::GBK("常用指标").c_str());
   g->AddIndex(index_test::Def("K", "K:C,KSTICK;", kIndexPaneMain));
   g->AddIndex(index_test::Def("MA", "MA_N_:MA(C,N);", kIndexPaneOverlay, {index_test::Param("N", 1, 100, 5)}));
   g->AddIndex(index_test::Def("VOL", "V:VOL,VOLSTICK;", kIndexPaneSub));
   g->AddIndex(index_test::Def(
       "MACD", "DIF:EMA(C,S)-EMA(C,L);DEA:EMA(DIF,M);MACD:(DIF-DEA)*2,COLORSTICK;", kIndexPaneSub,
       {index_test::Param("S", 2, 200, 12), index_test::Param("L", 2, 200, 26), index_test::Param("M", 2, 200, 9)}));
-  CVxIndexGroup* h = index_test::AddGroup(m, "摆动指标");
+  CVxIndexGroup* h = index_test::AddGroup(m, platform::GBK("摆动指标").c_str());
   h->AddIndex(index_test::Def("KDJ", "RSV:=(C-LLV(L,N))/(HHV(H,N)-LLV(L,N))*100;K:SMA(RSV,3,1);", kIndexPaneSub,
                               {index_test::Param("N", 1, 100, 9)}));
 }
@@ -153,7 +154,7 @@ TEST_F(KLineCommandsTest, MenusPropertiesStatisticsAndKeysOnALiveChart) {
   {
     std::vector<std::unique_ptr<TLine>> lines;
     for (int pane : {0, 2}) {
-      auto line = CreateLineByType(0);
+      auto line = CreateLineByType(kLineSegment);
       ASSERT_NE(line, nullptr);
       line->context.pane = pane;
       for (int i = 0; i < line->anchorCount; ++i) {
@@ -317,7 +318,9 @@ TEST_F(KLineCommandsTest, MenusPropertiesStatisticsAndKeysOnALiveChart) {
   const std::string hour = market->CachePath("MIN60", code, ".hr1");
   const std::string minute = market->CachePath("min1", code, ".m11");
   auto touch = [](const std::string& path) {
-    std::ofstream(platform::ResolvePath(path), std::ios::binary) << "x";
+    const fs::path file = platform::ResolvePath(path);
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << "x";
     return platform::FileExists(path);
   };
   ASSERT_TRUE(touch(hour));
