@@ -125,6 +125,7 @@ void TTechForm::FormKeyDown(int key, int shift) {
         if (m.ScrollStart != -1) {
           m.ScrollStart = -1;
           RenderAndRefresh();
+          m.CursorBar = c;  // the newest page shows, the cursor stays on the newest bar
         }
         return;
       }

@@ -16,6 +16,7 @@
 #include "OnlineFrameTest.h"
 #include "app/options/TQuoteOptionDlg.h"
 #include "charts/ChartInstrument.h"
+#include "core/FindBarByTime.h"
 #include "formula/IndexParamValues.h"
 #include "formula/VxIndexManager.h"
 #include "formulaui/TIndexParamDlg.h"
@@ -335,6 +336,87 @@ TEST_F(KLineCommandsTest, MenusPropertiesStatisticsAndKeysOnALiveChart) {
   env_.driver.RunFor(600);
   chart->RefreshData();
   EXPECT_FALSE(platform::FileExists(hour));
+}
+
+TEST_F(KLineCommandsTest, KeysScrollByTheirStepsDeleteALineFirstAndEscapeTheOverlays) {
+  TTechForm* chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  KLineModel& m = chart->Model();
+  const char* const subs[] = {"VOL", "MACD"};
+  chart->SetSubPanes(3, subs);
+  SetFocus(chart->Handle());
+  auto press = [&](int vk, int modifier = 0) {
+    if (modifier != 0) env_.driver.KeyDown(modifier, chart->Handle());
+    env_.driver.Key(vk, chart->Handle());
+    if (modifier != 0) env_.driver.KeyUp(modifier, chart->Handle());
+    env_.driver.ProcessPending();
+  };
+  // The widest bars: a page of a few bars over the service's history.
+  m.SetZoomLevel(28);
+  chart->RenderAndRefresh();
+  const int n = static_cast<int>(m.PlotWidth() / chart->Pitch());
+  const int count = static_cast<int>(m.Axis.Count());
+  ASSERT_GT(count, n + 10);
+  const int newest = static_cast<int>(m.FirstVisibleBar());
+  press(VK_LEFT, VK_CONTROL);
+  EXPECT_EQ(m.ScrollStart, std::max(0, newest - (n <= 6 ? 1 : n - 5))) << "Ctrl scrolls by a page less five";
+  const int after = m.ScrollStart;
+  press(VK_LEFT, VK_SHIFT);
+  EXPECT_EQ(m.ScrollStart, std::max(0, after - (n <= 2 ? 1 : n / 2))) << "Shift by half a page";
+  // Right on the newest bar with an older page shown: back to the newest page, the cursor stays.
+  m.CursorBar = count - 1;
+  press(VK_RIGHT);
+  EXPECT_EQ(m.ScrollStart, -1);
+  EXPECT_EQ(m.CursorBar, count - 1);
+  if (chart->CursorMode()) press(VK_ESCAPE);  // cursor mode off
+
+  // A line under the pointer goes before a selected indicator.
+  const std::int32_t first = static_cast<std::int32_t>(m.FirstVisibleBar());
+  const POINT handle = chart->CursorPoint(first + 1);  // on bar first + 1 at its close
+  {
+    std::vector<std::unique_ptr<TLine>> lines;
+    auto line = CreateLineByType(kLineSegment);
+    line->context.pane = 0;
+    line->anchors[0].time = m.Axis.Data()[first + 1];
+    line->anchors[1].time = m.Axis.Data()[first + 3];
+    const int bar = FindBarByTime(m.Bars, static_cast<int>(m.BarCount), m.Axis.Data()[first + 1]);
+    ASSERT_GE(bar, 0);
+    line->anchors[0].price = line->anchors[1].price =
+        static_cast<float>(m.Bars[bar].close / double(charts::DivisorOf(chart->m_Attr.instrument)));
+    lines.push_back(std::move(line));
+    ASSERT_TRUE(SaveDrawnLines(LineFilePath(), chart->LineChartKey(), lines));
+    chart->ReloadLines();
+    chart->RenderAndRefresh();
+  }
+  ASSERT_EQ(chart->Lines().size(), 1u);
+  SendMessage(chart->Handle(), WM_MOUSEMOVE, 0, static_cast<LPARAM>((handle.y << 16) | (handle.x & 0xFFFF)));
+  env_.driver.ProcessPending();
+  ASSERT_EQ(chart->Mouse().cursorIndex, 6) << "the pointer is on the line's handle";
+  m.PaneIndex[2]->selected = 1;
+  press(VK_DELETE);
+  EXPECT_TRUE(chart->Lines().empty());
+  EXPECT_EQ(m.PaneCount, 3) << "only the line went";
+  EXPECT_TRUE(env_.driver.Dialogs().Boxes().empty());
+  m.PaneIndex[2]->selected = 0;
+
+  // Esc with overlaid instruments removes them all, then steps the pane back.
+  STKPTR other = chart->m_Attr.instrument;
+  other.index = other.index == 0 ? 1 : 0;
+  ASSERT_NE(charts::NameOf(other), nullptr);
+  other.cls = charts::NameOf(other)->cls;
+  ASSERT_TRUE(m.AddOverlay(other, true, true));
+  ASSERT_NE(m.Overlays, nullptr);
+  EArray<STKMS> watched(8);
+  chart->AddWatchedStocks(&watched);
+  EXPECT_EQ(watched.GetCount(), 2) << "the instrument and its overlay";
+  chart->AddWatchedStocks(&watched);
+  EXPECT_EQ(watched.GetCount(), 2) << "no duplicates";
+  press(VK_ESCAPE);
+  EXPECT_EQ(m.Overlays, nullptr);
+  EArray<STKMS> full(64);
+  for (int i = 0; i < 256; ++i) full.Add(STKMS{0, static_cast<std::uint16_t>(1000 + i)});
+  chart->AddWatchedStocks(&full);
+  EXPECT_EQ(full.GetCount(), 256) << "the list holds at most 256";
 }
 
 }  // namespace
