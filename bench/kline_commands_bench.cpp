@@ -69,8 +69,16 @@ void BM_QtDialogSumsAnchor(benchmark::State& state) {
       amount += bars[k].amount;
       weighted += bars[k].close / 10.0 * bars[k].volume;
     }
-    const double values[10] = {bars[first].open / 10.0, high / 10.0, low / 10.0, bars.back().close / 10.0, volume,
-                               amount, weighted / volume, 1.0, 2.0, 3.0};
+    const double values[10] = {bars[first].open / 10.0,
+                               high / 10.0,
+                               low / 10.0,
+                               bars.back().close / 10.0,
+                               volume,
+                               amount,
+                               weighted / volume,
+                               1.0,
+                               2.0,
+                               3.0};
     for (int i = 0; i < 10; ++i) edits[i]->setText(QString::number(values[i], 'f', 2));
     benchmark::DoNotOptimize(edits[0]->text().size());
   }

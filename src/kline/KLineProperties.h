@@ -18,14 +18,14 @@ inline constexpr std::uint32_t kPropertyNoOrderLines = 0x4000;
 
 struct KLinePropertyValues {
   STKPTR instrument;
-  bool sidePanel = false;     // 显示信息窗口
-  bool panelLeft = false;     // 将信息窗口置于左侧
-  bool dealsBottomUp = false; // 成交明细由下至上显示
-  bool enterSwitches = true;  // 按下回车键时在报价、K线之间切换
-  bool orderLines = true;     // 显示持仓线和委托线
-  bool todayMinOnly = false;  // 分钟线只显示当日数据
-  bool noAxis = false;        // 不显示坐标
-  bool axisRight = false;     // 坐标置于右侧
+  bool sidePanel = false;       // 显示信息窗口
+  bool panelLeft = false;       // 将信息窗口置于左侧
+  bool dealsBottomUp = false;   // 成交明细由下至上显示
+  bool enterSwitches = true;    // 按下回车键时在报价、K线之间切换
+  bool orderLines = true;       // 显示持仓线和委托线
+  bool todayMinOnly = false;    // 分钟线只显示当日数据
+  bool noAxis = false;          // 不显示坐标
+  bool axisRight = false;       // 坐标置于右侧
   std::uint8_t items[32] = {};  // quote-board items, 0 ends
   bool itemsLocked = false;     // the list and its move buttons are disabled
 };

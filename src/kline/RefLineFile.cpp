@@ -54,8 +54,9 @@ ReadResult ReadRecords(const std::string& path, std::vector<RefLineRecord>* reco
   }
   std::uint32_t count = 0;
   std::memcpy(&count, head + 4, sizeof count);
-  const std::uint64_t present =
-      size > static_cast<std::int64_t>(kRefLineHeaderBytes) ? static_cast<std::uint64_t>(size - 8) / kRefLineRecordBytes : 0;
+  const std::uint64_t present = size > static_cast<std::int64_t>(kRefLineHeaderBytes)
+                                    ? static_cast<std::uint64_t>(size - 8) / kRefLineRecordBytes
+                                    : 0;
   const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(count, present));
   records->resize(wanted);
   const std::int64_t got = wanted ? platform::ReadAll(fd, records->data(), wanted * kRefLineRecordBytes) : 0;
@@ -70,7 +71,8 @@ bool WriteRecords(const std::string& path, const std::vector<RefLineRecord>& rec
   std::memcpy(bytes.data(), kRefLineMagic, 4);
   const auto count = static_cast<std::uint32_t>(records.size());
   std::memcpy(bytes.data() + 4, &count, 4);
-  if (!records.empty()) std::memcpy(bytes.data() + kRefLineHeaderBytes, records.data(), records.size() * kRefLineRecordBytes);
+  if (!records.empty())
+    std::memcpy(bytes.data() + kRefLineHeaderBytes, records.data(), records.size() * kRefLineRecordBytes);
   return platform::SaveFileContents(path, bytes);
 }
 
@@ -90,7 +92,8 @@ bool OthersOf(const std::string& path, const RefLineKey& key, std::vector<RefLin
     platform::DeleteFilePath(path);
     records->clear();
   }
-  const auto first = std::find_if(records->begin(), records->end(), [&](const RefLineRecord& r) { return Owns(r, key); });
+  const auto first =
+      std::find_if(records->begin(), records->end(), [&](const RefLineRecord& r) { return Owns(r, key); });
   if (first != records->end()) records->erase(first);
   return true;
 }

@@ -169,8 +169,8 @@ void TTechForm::SetPeriod(int period) {
     const char* key = minutes ? "LastAnyMin" : "LastAnyDay";
     const std::string file = UserFile("SETTING.INI");
     formulaui::TInputTextDlg dialog(this);
-    dialog.SetPrompt(minutes ? "任意分钟技术分析" : "任意天技术分析", minutes ? "请输入分钟数:" : "请输入天数:", nullptr,
-                     formulaui::TInputTextDlg::kPlainText, 10);
+    dialog.SetPrompt(minutes ? "任意分钟技术分析" : "任意天技术分析",
+                     minutes ? "请输入分钟数:" : "请输入天数:", nullptr, formulaui::TInputTextDlg::kPlainText, 10);
     dialog.Edit1->setText(QString::number(mkt::ProfileInt(file, "PARAMETER", key, 1)));
     int result = IDCANCEL;
     {
@@ -451,9 +451,8 @@ void TTechForm::F1Click() {
   CVxIndex* definition = manager.FindIndex(target->name);
   if (definition == nullptr) return;
   if ((definition->flags & kIndexSystem) &&
-      MessageBox(Handle(),
-                 "确定要修改系统指标吗？指标修改后不可恢复，并且修改的内容有可能在软件更新时被覆盖。  ", "确认",
-                 MB_YESNO | MB_ICONQUESTION | MB_TOPMOST) != IDYES)
+      MessageBox(Handle(), "确定要修改系统指标吗？指标修改后不可恢复，并且修改的内容有可能在软件更新时被覆盖。  ",
+                 "确认", MB_YESNO | MB_ICONQUESTION | MB_TOPMOST) != IDYES)
     return;
   if (definition->flags & kIndexProtected) {
     // A gate before the editor: the formula's text is not shown until it is passed.
@@ -569,7 +568,8 @@ void TTechForm::NPropertyClick() {
     mkt::WriteProfileString(uiFile, "UI", "TodayMinOnly", v.todayMinOnly ? "1" : "0");
     SendMessage(QuoteHost().MainWindow(), kKLineSettingsChanged, 0, 0);
   }
-  for (const auto& [bit, on] : {std::pair{kPropertyNoValueAxis, v.noAxis}, std::pair{kPropertyAxisRight, v.axisRight}}) {
+  for (const auto& [bit, on] :
+       {std::pair{kPropertyNoValueAxis, v.noAxis}, std::pair{kPropertyAxisRight, v.axisRight}}) {
     if (!setBit(bit, on)) continue;
     m.View().property = property;
     m.ChartRect = RECT{};

@@ -194,7 +194,8 @@ void TTechForm::AddWatchedStocks(EArray<STKMS>* list) {
     list->Add(STKMS{s.market, s.index});
   };
   add(m_Attr.instrument);
-  for (const COverlappedStock* node = model_->Overlays.get(); node != nullptr; node = node->Next.get()) add(node->Stock);
+  for (const COverlappedStock* node = model_->Overlays.get(); node != nullptr; node = node->Next.get())
+    add(node->Stock);
 }
 
 void TTechForm::CollectLiveState(MVCDATA_12* data) {

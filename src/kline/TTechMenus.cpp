@@ -42,17 +42,17 @@ enum KLineMenuId : UINT_PTR {
   kMenuN25,  // 不除权, then 前复权 and 后复权
   kMenuN27,
   kMenuN28,
-  kMenuN18,  // 五图组合
-  kMenuN19,  // 六图组合
-  kMenuF1,   // 修改公式 (PopupMenu2)
-  kMenuD2,   // 删除指标 (PopupMenu2)
+  kMenuN18,                      // 五图组合
+  kMenuN19,                      // 六图组合
+  kMenuF1,                       // 修改公式 (PopupMenu2)
+  kMenuD2,                       // 删除指标 (PopupMenu2)
   kMenuPeriodFirst = 0x8100,     // + period code
   kMenuIndicatorFirst = 0x9000,  // + item of the indicator groups
 };
 
 struct CaptionedItem {
   UINT_PTR id;
-  const char* format;  // "%s": the hot key
+  const char* format;   // "%s": the hot key
   const char* command;  // the hot-key command's name
 };
 
@@ -83,9 +83,9 @@ constexpr CaptionedItem kHotkeyItems[] = {
 
 // The period items in menu order: code and caption.
 constexpr std::pair<int, const char*> kPeriodItems[] = {
-    {1, "1分钟     1"},    {2, "3分钟"},      {3, "任意分    M"}, {4, "5分钟     2"}, {5, "15分钟    3"},
-    {6, "30分钟    4"},    {7, "60分钟    5"}, {13, "120分钟"},    {14, "240分钟"},    {8, "日线      6"},
-    {9, "周线      7"},    {10, "月线      8"}, {11, "季线      9"}, {12, "任意天    D"},
+    {1, "1分钟     1"}, {2, "3分钟"},        {3, "任意分    M"},  {4, "5分钟     2"},  {5, "15分钟    3"},
+    {6, "30分钟    4"}, {7, "60分钟    5"},  {13, "120分钟"},     {14, "240分钟"},     {8, "日线      6"},
+    {9, "周线      7"}, {10, "月线      8"}, {11, "季线      9"}, {12, "任意天    D"},
 };
 
 int IndexOfCaption(const std::vector<DrawViewMenuItem>& items, const char* caption, int parent = -1) {
@@ -110,7 +110,9 @@ void TTechForm::PopupMenu1Popup() {
     menuBuilt_ = true;
     int analysis = IndexOfCaption(MenuItems(), "技术分析(&R)");
     int at = analysis + 1;
-    auto add = [this, &at](UINT_PTR id, const char* caption, int parent) { return InsertMenuItem(at++, id, caption, parent); };
+    auto add = [this, &at](UINT_PTR id, const char* caption, int parent) {
+      return InsertMenuItem(at++, id, caption, parent);
+    };
     if (DrawViewMenuItem* params = MenuItem(kMenuN3)) {
       params->caption = "指标参数(&P)";
       params->enabled = true;
@@ -152,8 +154,7 @@ void TTechForm::PopupMenu1Popup() {
   const int views = IndexOfCaption(MenuItems(), "视图组合(&N)");
   if (analysis >= 0) MenuItemAt(analysis)->visible = !table;
   if (views >= 0) MenuItemAt(views)->visible = !table;
-  for (const auto& [code, caption] : kPeriodItems)
-    MenuItem(kMenuPeriodFirst + code)->checked = code == m.View().period;
+  for (const auto& [code, caption] : kPeriodItems) MenuItem(kMenuPeriodFirst + code)->checked = code == m.View().period;
   const UINT_PTR paneItems[kMaxPanes] = {kMenuN7, kMenuN8, kMenuN9, kMenuN10, kMenuN18, kMenuN19};
   for (int i = 0; i < kMaxPanes; ++i)
     if (DrawViewMenuItem* item = MenuItem(paneItems[i])) item->checked = i + 1 == m.PaneCount;
@@ -236,8 +237,7 @@ void TTechForm::PopupMenuAt(int x, int y) {
       if (parent != analysis) return;
       for (const auto& [name, items] : groups) {
         HMENU sub = CreatePopupMenu();
-        for (std::size_t i : items)
-          AppendMenuA(sub, MF_STRING, kMenuIndicatorFirst + i, indicatorItems_[i].c_str());
+        for (std::size_t i : items) AppendMenuA(sub, MF_STRING, kMenuIndicatorFirst + i, indicatorItems_[i].c_str());
         AppendMenuA(target, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), name.c_str());
       }
     });
@@ -346,7 +346,9 @@ void TTechForm::EraseIdxClick() {
 
 void TTechForm::N25Click(int tag) {
   KLineModel& m = *model_;
-  const ExRightsMode mode = tag == 1 ? ExRightsMode::kForward : tag == 2 ? ExRightsMode::kBackward : ExRightsMode::kNone;
+  const ExRightsMode mode = tag == 1   ? ExRightsMode::kForward
+                            : tag == 2 ? ExRightsMode::kBackward
+                                       : ExRightsMode::kNone;
   if (mode == m.Adjust) return;
   m.Adjust = mode;
   if (!attached_) return;

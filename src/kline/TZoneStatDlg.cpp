@@ -66,7 +66,10 @@ bool StepMinute(PackedTime* t, int direction) {
 bool StepTime(PackedTime* t, int agentKind, int direction) {
   if (agentKind < 7) return StepMinute(t, direction);
   const PackedTime before = *t;
-  if (direction > 0) NextDay(t); else PrevDay(t);
+  if (direction > 0)
+    NextDay(t);
+  else
+    PrevDay(t);
   return *t != before;
 }
 
@@ -88,8 +91,8 @@ std::string AmountText(double s) {
 
 }  // namespace
 
-ZoneStatResult ComputeZoneStats(const KLineBar* bars, std::uint32_t count, int agentKind,
-                                const ZoneStatInstrument& in, std::uint32_t start, std::uint32_t end) {
+ZoneStatResult ComputeZoneStats(const KLineBar* bars, std::uint32_t count, int agentKind, const ZoneStatInstrument& in,
+                                std::uint32_t start, std::uint32_t end) {
   ZoneStatResult r;
   r.amountLabel = "成交额";
   const bool futures = in.marketType == kMarketFutures || in.marketType == kMarketForeignFutures;
@@ -167,8 +170,9 @@ TZoneStatDlg::TZoneStatDlg(QWidget* owner, HWND chart, std::uint32_t barCount, s
   info_.hasFinance = market != nullptr && market->Finance() != nullptr;
   if (info_.hasFinance && instrument.index < market->Count())
     info_.tradableShares = market->Finance()[instrument.index].values[5];
-  const QString shown = name != nullptr ? platform::QStringFromGbk(std::string_view(name->name, strnlen(name->name, sizeof name->name)))
-                                        : QString();
+  const QString shown =
+      name != nullptr ? platform::QStringFromGbk(std::string_view(name->name, strnlen(name->name, sizeof name->name)))
+                      : QString();
   setWindowTitle(shown + Q(" 区间统计"));
 
   auto label = [this](const char* text, int x, int y) {

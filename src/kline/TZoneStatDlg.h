@@ -23,8 +23,8 @@ struct ZoneStatInstrument {
   int marketType = 0;
   std::uint32_t divisor = 1;
   int decimals = 2;
-  bool hasFinance = false;        // the market keeps finance records
-  double tradableShares = 0;      // in 10 000 shares; 0 unknown
+  bool hasFinance = false;    // the market keeps finance records
+  double tradableShares = 0;  // in 10 000 shares; 0 unknown
 };
 
 // The ten fields in dialog order: 期初价 最高价 最低价 期末价 成交量 成交额
@@ -32,10 +32,10 @@ struct ZoneStatInstrument {
 struct ZoneStatResult {
   int first = -1, last = -1;  // bar indices; -1 not found
   std::uint32_t foundStart = 0, foundEnd = 0;
-  std::string count;              // "共%u个"
-  std::string amountLabel;        // "成交额", or "仓差" on futures markets
+  std::string count;        // "共%u个"
+  std::string amountLabel;  // "成交额", or "仓差" on futures markets
   std::string fields[10];
-  bool turnoverSet = false;       // false: the turnover field keeps its text
+  bool turnoverSet = false;  // false: the turnover field keeps its text
 };
 
 // Statistics of the bars from start to end (market times). A start on a time

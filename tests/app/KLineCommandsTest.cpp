@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -91,8 +92,7 @@ class KLineCommandsTest : public apptest::OnlineFrameTest {
   int DarkPixels(const QImage& image, QRect r) {
     int n = 0;
     for (int y = std::max(0, r.top()); y <= r.bottom() && y < image.height(); ++y)
-      for (int x = std::max(0, r.left()); x <= r.right() && x < image.width(); ++x)
-        n += qGray(image.pixel(x, y)) < 96;
+      for (int x = std::max(0, r.left()); x <= r.right() && x < image.width(); ++x) n += qGray(image.pixel(x, y)) < 96;
     return n;
   }
 };
@@ -417,6 +417,48 @@ TEST_F(KLineCommandsTest, KeysScrollByTheirStepsDeleteALineFirstAndEscapeTheOver
   for (int i = 0; i < 256; ++i) full.Add(STKMS{0, static_cast<std::uint16_t>(1000 + i)});
   chart->AddWatchedStocks(&full);
   EXPECT_EQ(full.GetCount(), 256) << "the list holds at most 256";
+
+  // 修改公式: fixed indicators are refused; a system one asks first; a password
+  // is asked again until it matches, and the editor opens only then.
+  auto& dialogs = env_.driver.Dialogs();
+  auto names = [&] {
+    std::vector<std::string> out;
+    for (const auto& d : dialogs.Dialogs()) out.push_back(d.name);
+    return out;
+  };
+  m.PaneIndex[0]->selected = 1;
+  dialogs.Clear();
+  chart->F1Click();
+  ASSERT_EQ(dialogs.Boxes().size(), 1u);
+  EXPECT_EQ(dialogs.Boxes()[0].text, "指标 K 不可修改。  ");
+  m.PaneIndex[0]->selected = 0;
+  m.PaneIndex[2]->selected = 1;
+  CVxIndex* macd = IndexManager().FindIndex("MACD");
+  macd->flags |= kIndexSystem | kIndexProtected;
+  std::strcpy(macd->password, "abc");
+  dialogs.Clear();
+  dialogs.AnswerBox(IDNO);
+  chart->F1Click();
+  EXPECT_TRUE(names().empty()) << "No to the system-indicator question ends it";
+  auto typed = [](const char* text) {
+    return [text](const platform::ModalDialogCall& call) {
+      static_cast<formulaui::TInputTextDlg*>(static_cast<platform::TForm*>(call.dialog))->Edit1->setText(text);
+    };
+  };
+  dialogs.Clear();
+  dialogs.AnswerBox(IDYES);
+  dialogs.AnswerDialog("TInputTextDlg", IDOK, typed("wrong"));
+  dialogs.AnswerDialog("TInputTextDlg", IDCANCEL);
+  chart->F1Click();
+  EXPECT_EQ(names(), (std::vector<std::string>{"TInputTextDlg", "TInputTextDlg"})) << "Cancel ends it, no editor";
+  dialogs.Clear();
+  dialogs.AnswerBox(IDYES);
+  dialogs.AnswerDialog("TInputTextDlg", IDOK, typed("wrong"));
+  dialogs.AnswerDialog("TInputTextDlg", IDOK, typed("ABC"));
+  dialogs.AnswerDialog("TIndexEditorDlg", IDCANCEL);
+  chart->F1Click();
+  EXPECT_EQ(names(), (std::vector<std::string>{"TInputTextDlg", "TInputTextDlg", "TIndexEditorDlg"}));
+  EXPECT_EQ(dialogs.Unanswered(), 0);
 }
 
 }  // namespace

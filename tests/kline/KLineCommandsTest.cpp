@@ -17,9 +17,9 @@ TEST(KLineCommands, TheBarFileFollowsThePeriodAndN) {
     int period, n;
     const char* folder;
     const char* suffix;
-  } cases[] = {{1, 1, "min1", ".m11"},  {2, 1, "min1", ".m11"},  {3, 7, "min1", ".m11"}, {3, 10, "min", ".mi1"},
-               {3, 120, "MIN60", ".hr1"}, {3, 60, "MIN60", ".hr1"}, {4, 1, "min", ".mi1"},  {6, 1, "min", ".mi1"},
-               {7, 1, "MIN60", ".hr1"},  {13, 1, "MIN60", ".hr1"}, {14, 1, "MIN60", ".hr1"}, {8, 1, "day", ".DA1"},
+  } cases[] = {{1, 1, "min1", ".m11"},    {2, 1, "min1", ".m11"},   {3, 7, "min1", ".m11"},   {3, 10, "min", ".mi1"},
+               {3, 120, "MIN60", ".hr1"}, {3, 60, "MIN60", ".hr1"}, {4, 1, "min", ".mi1"},    {6, 1, "min", ".mi1"},
+               {7, 1, "MIN60", ".hr1"},   {13, 1, "MIN60", ".hr1"}, {14, 1, "MIN60", ".hr1"}, {8, 1, "day", ".DA1"},
                {12, 5, "day", ".DA1"}};
   for (const Case& c : cases) {
     const BarCacheFile f = BarCacheFileOf(c.period, c.n);

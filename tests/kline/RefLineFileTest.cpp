@@ -30,7 +30,8 @@ void Write(const std::string& path, const std::string& bytes) {
 // An indicator whose lines are the values as given (repeats kept), decimals = index.
 void SetLines(CVxIndex* indicator, const std::vector<double>& values) {
   indicator->refLineCount = static_cast<std::int32_t>(values.size());
-  for (std::size_t i = 0; i < values.size(); ++i) indicator->refLines[i] = CVxIndexRefLine{static_cast<int>(i), values[i]};
+  for (std::size_t i = 0; i < values.size(); ++i)
+    indicator->refLines[i] = CVxIndexRefLine{static_cast<int>(i), values[i]};
 }
 
 std::vector<double> Values(const CVxIndex& indicator) {

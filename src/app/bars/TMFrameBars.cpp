@@ -125,8 +125,9 @@ class FrameMenuSide : public MenuSide {
     for (const CVxIndexGroup* g = IndexManager().first.get(); g != nullptr; g = g->next.get()) {
       IndicatorGroup group{platform::GbkToUtf8(std::string(g->name, strnlen(g->name, sizeof g->name))), {}};
       for (const CVxIndex* d = g->first.get(); d != nullptr; d = d->next.get())
-        group.indicators.emplace_back(platform::GbkToUtf8(std::string(d->name, strnlen(d->name, sizeof d->name))),
-                                      platform::GbkToUtf8(std::string(d->description, strnlen(d->description, sizeof d->description))));
+        group.indicators.emplace_back(
+            platform::GbkToUtf8(std::string(d->name, strnlen(d->name, sizeof d->name))),
+            platform::GbkToUtf8(std::string(d->description, strnlen(d->description, sizeof d->description))));
       groups.push_back(std::move(group));
     }
     return groups;
