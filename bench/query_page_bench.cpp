@@ -11,37 +11,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/qt/QtApplication.h"
-#include "platform/windows/TestDriver.h"
-#include "platform/windows/Window.h"
+#include "TradePanelBench.h"
 #include "tradeui/QueryPage.h"
 #include "tradeui/TradingSession.h"
 
 namespace {
 
 constexpr int kLines = 2000;
-
-struct OneMarket : tradeui::TradeMarket {
-  bool FindInstrument(const std::string&, std::uint32_t* item) override {
-    *item = 1u << 16;
-    return true;
-  }
-  const STKREAL* LiveQuote(std::uint32_t) override { return nullptr; }
-  std::uint32_t PriceDivisor(std::uint32_t) override { return 10; }
-  int PriceDecimals(std::uint32_t) override { return 1; }
-  std::uint8_t Rights() override { return 0xFF; }
-};
-
-struct Frame : platform::Window {
-  Frame() { CreateHandle({}); }
-};
-
-struct Qt {
-  Qt() {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    platform::EnsureQtApplication();
-  }
-};
 
 std::string Statement() {
   std::string text;
@@ -54,23 +30,11 @@ std::string Statement() {
   return text;
 }
 
-struct Desk {
+struct Desk : benchpanel::Desk {
   Desk() {
-    frame.resize(1100, 300);
-    session = std::make_unique<tradeui::TradingSession>(&frame, window.Handle(), market, paths);
-    session->Model().page = 12;
-    session->ToggleTradingPanel();
-    session->PlaceInFrame(0, 0, 1100, 300);
     session->ShowTradePage(5);
     frame.show();
   }
-  Qt qt;
-  platform::TestDriver driver;
-  QWidget frame;
-  Frame window;
-  OneMarket market;
-  TradeSessionPaths paths{"./", "./", "./"};
-  std::unique_ptr<tradeui::TradingSession> session;
 };
 
 void BM_QueryPageStatement2000(benchmark::State& st) {
@@ -85,7 +49,6 @@ void BM_QueryPageStatement2000(benchmark::State& st) {
 BENCHMARK(BM_QueryPageStatement2000)->Unit(benchmark::kMicrosecond);
 
 void BM_PlainQtMemo2000(benchmark::State& st) {
-  Qt qt;
   Desk d;  // the same page size and font
   const QPlainTextEdit& shown = *d.session->Pages().Queries()->memo;
   QPlainTextEdit memo;

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 #include <vector>
@@ -132,7 +133,9 @@ QueryPage::QueryPage(QWidget* parent, QueryPageContext context) : QWidget(parent
   TabChanged();
 }
 
-QueryPage::~QueryPage() { Reset(); }
+QueryPage::~QueryPage() {
+  for (QLineEdit* e : {currentPassword, newPassword, repeatPassword}) e->clear();
+}
 
 void QueryPage::Reset() {
   for (QLineEdit* e : {currentPassword, newPassword, repeatPassword}) e->clear();
@@ -417,9 +420,13 @@ void QueryPage::resizeEvent(QResizeEvent*) {
   monthly->setGeometry(76, 6, 64, 22);
   secondLabel->move(statement ? 148 : 156, 8);
   secondDate->move(statement ? 208 : 216, 8);
-  query->setGeometry(304, 7, 56, 24);
-  print->setGeometry(364, 7, 56, 24);
-  cfmmc->setGeometry(424, 7, 110, 24);
+  // The buttons follow the last date field shown.
+  int x = 8;
+  for (const QWidget* w : {static_cast<const QWidget*>(firstDate), static_cast<const QWidget*>(secondDate)})
+    if (!w->isHidden()) x = std::max(x, w->x() + w->width() + 8);
+  query->setGeometry(x, 7, 56, 24);
+  print->setGeometry(x + 60, 7, 56, 24);
+  cfmmc->setGeometry(x + 120, 7, 110, 24);
   status->setGeometry(8, 34, std::max(0, pw - 16), 20);
   memo->setGeometry(8, 56, std::max(0, pw - 16), std::max(0, ph - 62));
 }

@@ -15,6 +15,7 @@
 
 #include "TradingSessionFixture.h"
 #include "platform/clock/Clock.h"
+#include "platform/printing/PrintJob.h"
 #include "tradeui/QueryPage.h"
 
 namespace {
@@ -209,6 +210,24 @@ TEST_F(QueryPageTest, TheManualRefreshRunsOrdersTradesThenPositions) {
   session_->Pages().RefreshListsClick();
   Pump();
   EXPECT_EQ(m.orders.size(), orders);
+}
+
+TEST_F(QueryPageTest, PrintingPutsALineTallerThanAPageAloneAndGoesOn) {
+  LogIn();
+  OpenTab(0);
+  const std::string pdf = folder_.path("memo.pdf");
+  platform::PdfPrintHost host(pdf);
+  platform::SetPrintHost(&host);
+  // A line that wraps into more rows than a page holds, between two short ones.
+  Page().memo->setPlainText(QString("first\n") + QString(60000, 'x') + QString("\nlast"));
+  Page().print->click();
+  platform::SetPrintHost(nullptr);
+  std::ifstream f(pdf, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  int pages = 0;
+  for (std::size_t at = bytes.find("/Type /Page"); at != std::string::npos; at = bytes.find("/Type /Page", at + 1))
+    pages += bytes.compare(at, 12, "/Type /Pages") == 0 ? 0 : 1;
+  EXPECT_EQ(pages, 3) << "first; the long line alone; last";
 }
 
 TEST_F(QueryPageTest, PasswordChangeChecksThenForgetsThePasswords) {
