@@ -156,9 +156,7 @@ std::string QueryPage::tradingDay() const {
   return day;
 }
 
-std::string QueryPage::dateText(const QLineEdit* edit) const {
-  return edit->text().toStdString().substr(0, 15);
-}
+std::string QueryPage::dateText(const QLineEdit* edit) const { return edit->text().toStdString().substr(0, 15); }
 
 void QueryPage::setStatus(const std::string& utf8, TextColor color) {
   status->setText(Q(utf8));
@@ -380,11 +378,12 @@ void QueryPage::RefreshLists(bool manual) {
   if (manual) {
     if (!takeQueryTurn()) {
       char text[512];
-      std::snprintf(text, sizeof text,
-                    "为减轻对交易服务器的压力，两次查询之间应间隔 %u 秒。\r\n\r\n"
-                    "刷新当日委托、当日成交和持仓，查询资金、结算单、持仓明细、历史成交、交易统计和出入金等均受此时间间隔限制。"
-                    "\r\n当日委托、当日成交和持仓均为自动刷新，通常您无需手工刷新，更不必频繁刷新。  ",
-                    c_.intervalMs / 1000);
+      std::snprintf(
+          text, sizeof text,
+          "为减轻对交易服务器的压力，两次查询之间应间隔 %u 秒。\r\n\r\n"
+          "刷新当日委托、当日成交和持仓，查询资金、结算单、持仓明细、历史成交、交易统计和出入金等均受此时间间隔限制。"
+          "\r\n当日委托、当日成交和持仓均为自动刷新，通常您无需手工刷新，更不必频繁刷新。  ",
+          c_.intervalMs / 1000);
       ::MessageBox(0, text, "提示", MB_ICONWARNING);
       if (c_.refocusOrderPanel) c_.refocusOrderPanel();
       return;

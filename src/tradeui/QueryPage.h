@@ -28,7 +28,7 @@ namespace tradeui {
 struct QueryPageContext {
   TradeSessionModel& model;
   TradeEventHandler& handler;
-  std::uint32_t intervalMs = 10000;  // [UI] QueryInterval x 1000
+  std::uint32_t intervalMs = 10000;   // [UI] QueryInterval x 1000
   bool passwordChangeAllowed = true;  // [UI] ChangeP
   // The trading-time clock (the market table's entry 3) is missing or its market trades now.
   std::function<bool()> tradingNow;
@@ -64,21 +64,21 @@ class QueryPage : public QWidget {
   // Logged out or in again: tab 0, the password fields emptied.
   void Reset();
 
-  QTabBar* tabs = nullptr;              // XPTabControl2
-  QWidget* queryPanel = nullptr;        // Panel17
-  QWidget* passwordPanel = nullptr;     // Panel15
-  QLabel* firstLabel = nullptr;         // Label6
-  QLabel* secondLabel = nullptr;        // Label16
-  QLineEdit* firstDate = nullptr;       // XPEdit3
-  QLineEdit* secondDate = nullptr;      // XPEdit11
-  QRadioButton* daily = nullptr;        // XPRadioButton6
-  QRadioButton* monthly = nullptr;      // XPRadioButton7
-  QLabel* status = nullptr;             // Label22
-  QPushButton* query = nullptr;         // XPButton27
-  QPushButton* print = nullptr;         // XPButton36
-  QPushButton* cfmmc = nullptr;         // XPButtonCFMMC
-  QPlainTextEdit* memo = nullptr;       // XPMemo3
-  QComboBox* passwordKind = nullptr;    // XPComboBox2
+  QTabBar* tabs = nullptr;               // XPTabControl2
+  QWidget* queryPanel = nullptr;         // Panel17
+  QWidget* passwordPanel = nullptr;      // Panel15
+  QLabel* firstLabel = nullptr;          // Label6
+  QLabel* secondLabel = nullptr;         // Label16
+  QLineEdit* firstDate = nullptr;        // XPEdit3
+  QLineEdit* secondDate = nullptr;       // XPEdit11
+  QRadioButton* daily = nullptr;         // XPRadioButton6
+  QRadioButton* monthly = nullptr;       // XPRadioButton7
+  QLabel* status = nullptr;              // Label22
+  QPushButton* query = nullptr;          // XPButton27
+  QPushButton* print = nullptr;          // XPButton36
+  QPushButton* cfmmc = nullptr;          // XPButtonCFMMC
+  QPlainTextEdit* memo = nullptr;        // XPMemo3
+  QComboBox* passwordKind = nullptr;     // XPComboBox2
   QLineEdit* currentPassword = nullptr;  // XPEdit8
   QLineEdit* newPassword = nullptr;      // XPEdit9
   QLineEdit* repeatPassword = nullptr;   // XPEdit10

@@ -50,7 +50,7 @@ TEST(QueryRules, DatesAreOrderedAndHeldToTheTradingDay) {
       {"20230826", "20230915", "20230901", true, DateCheck::kOk, "20230826", "20230901"},
       {"20230910", "20230915", "20230901", true, DateCheck::kOk, "20230901", "20230901"},
       {"20230826", "20230915", "20230901", false, DateCheck::kOk, "20230826", "20230915"},  // statistics, deposits
-      {"20230826", "20230915", "", true, DateCheck::kOk, "20230826", "20230915"},  // no trading day known
+      {"20230826", "20230915", "", true, DateCheck::kOk, "20230826", "20230915"},           // no trading day known
       {"", "", "20230901", true, DateCheck::kOk, "", ""},
       {"20230826", "", "20230901", true, DateCheck::kReversed, "20230826", ""},
   };
