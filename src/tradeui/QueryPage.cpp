@@ -165,7 +165,10 @@ void QueryPage::setStatus(const std::string& utf8, TextColor color) {
 
 void QueryPage::SetText(TradeText control, const std::string& utf8, TextColor color) {
   if (control == TradeText::kQueryNote) setStatus(utf8, color == TextColor::kRed ? TextColor::kRed : TextColor::kBlue);
-  if (control == TradeText::kQueryMemo) memo->setPlainText(Q(utf8));
+  if (control != TradeText::kQueryMemo) return;
+  memo->setPlainText(Q(utf8));
+  // A statement arrived: the date field and its hint are ready for the next one.
+  if (tabs->currentIndex() == 1) StatementKindClick();
 }
 
 void QueryPage::TabChanged() {

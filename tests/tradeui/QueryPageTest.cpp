@@ -159,8 +159,15 @@ TEST_F(QueryPageTest, StatementsByDayAndMonthAndALibraryRefusal) {
   LogIn();
   OpenTab(1);
   Page().monthly->click();
+  Page().secondDate->setText("202308");
   Query();
   EXPECT_FALSE(StatusRed()) << Status();
+  EXPECT_FALSE(Memo().empty()) << "the month statement";
+  EXPECT_EQ(Page().secondDate->text().toStdString(), "") << "ready for the next month";
+  EXPECT_EQ(Status(), "月份格式为YYYYMM，如200708。不填月份则查询当月。");
+  Page().secondDate->clear();
+  Advance(10'000);
+  Query();
   EXPECT_FALSE(Memo().empty()) << "the month statement of the current month";
   TradeEventSink::Command("refuse.QueryInvestorPositionDetail=5");
   Page().SelectTab(2);
