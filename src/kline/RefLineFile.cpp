@@ -1,5 +1,7 @@
 #include "kline/RefLineFile.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -15,21 +17,14 @@ namespace {
 
 enum class ReadResult { kMissing, kOtherFormat, kFailed, kRead };
 
-std::string_view Field(const char* field, std::size_t width) { return std::string_view(field, strnlen(field, width)); }
-
-bool SameNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
+// Equal fields without regard to ASCII case (the field's bytes up to its NUL).
+bool SameField(const char* field, std::size_t width, const std::string& key) {
+  const std::size_t n = strnlen(field, width);
+  return n == key.size() && strncasecmp(field, key.data(), n) == 0;
 }
 
 bool Owns(const RefLineRecord& r, const RefLineKey& key) {
-  return SameNoCase(Field(r.market, sizeof r.market), key.market) && SameNoCase(Field(r.code, sizeof r.code), key.code);
+  return SameField(r.market, sizeof r.market, key.market) && SameField(r.code, sizeof r.code, key.code);
 }
 
 bool FreeSlot(double v) {

@@ -203,7 +203,10 @@ void TTechForm::SetPeriod(int period) {
   PostResubscribe();
 }
 
-void TTechForm::UpdateFrameTools() { QuoteHost().ShowChartPeriod(model_->View().period); }
+void TTechForm::UpdateFrameTools() {
+  TMultiViewChild::UpdateFrameTools();  // the tool buttons raised first
+  QuoteHost().ShowChartPeriod(model_->View().period);
+}
 
 void TTechForm::RefreshData() {
   // One refresh per instrument within two seconds, for every K-line view of the process.

@@ -358,38 +358,34 @@ void TTechForm::N25Click(int tag) {
   UpdateDataWindow();
 }
 
+namespace {
+
+// The chooser for a second instrument (one for the process); none when cancelled.
+STKPTR ChooseSecondInstrument(QWidget* owner, int market) {
+  if (quotes::SelStockDlg != nullptr) return STKPTR();
+  quotes::TSelStockDlg dialog(owner, 3, market);
+  QuoteHost().SetModalFlag(true);
+  const int result = dialog.ShowModal();
+  QuoteHost().SetModalFlag(false);
+  return result == IDOK ? dialog.Chosen() : STKPTR();
+}
+
+}  // namespace
+
 void TTechForm::N29Click() {
-  if (quotes::SelStockDlg != nullptr) return;  // one chooser for the process
   InstrumentChoice choice;
-  {
-    quotes::TSelStockDlg dialog(this, 3, m_Attr.instrument.market);
-    QuoteHost().SetModalFlag(true);
-    const int result = dialog.ShowModal();
-    QuoteHost().SetModalFlag(false);
-    if (result != IDOK) return;
-    choice.instrument = dialog.Chosen().Value();
-  }
-  if (model_->ApplyChoice(1, choice)) {
-    RenderAndRefresh();
-    PostResubscribe();
-  }
+  choice.instrument = ChooseSecondInstrument(this, m_Attr.instrument.market).Value();
+  if (!model_->ApplyChoice(1, choice)) return;
+  RenderAndRefresh();
+  PostResubscribe();
 }
 
 void TTechForm::N20Click() {
-  if (quotes::SelStockDlg != nullptr) return;
   InstrumentChoice choice;
-  {
-    quotes::TSelStockDlg dialog(this, 3, m_Attr.instrument.market);
-    QuoteHost().SetModalFlag(true);
-    const int result = dialog.ShowModal();
-    QuoteHost().SetModalFlag(false);
-    if (result != IDOK) return;
-    choice.instrument = dialog.Chosen().Value();
-  }
-  if (model_->ApplyChoice(2, choice)) {
-    RenderAndRefresh();
-    PostResubscribe();
-  }
+  choice.instrument = ChooseSecondInstrument(this, m_Attr.instrument.market).Value();
+  if (!model_->ApplyChoice(2, choice)) return;
+  RenderAndRefresh();
+  PostResubscribe();
 }
 
 void TTechForm::R1Click(int tag) {
