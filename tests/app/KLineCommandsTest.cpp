@@ -399,6 +399,7 @@ TEST_F(KLineCommandsTest, KeysScrollByTheirStepsDeleteALineFirstAndEscapeTheOver
   EXPECT_TRUE(env_.driver.Dialogs().Boxes().empty());
   m.PaneIndex[2]->selected = 0;
 
+  auto& dialogs = env_.driver.Dialogs();
   // Esc with overlaid instruments removes them all, then steps the pane back.
   STKPTR other = chart->m_Attr.instrument;
   other.index = other.index == 0 ? 1 : 0;
@@ -418,9 +419,27 @@ TEST_F(KLineCommandsTest, KeysScrollByTheirStepsDeleteALineFirstAndEscapeTheOver
   chart->AddWatchedStocks(&full);
   EXPECT_EQ(full.GetCount(), 256) << "the list holds at most 256";
 
+  // 反转副图 switched on while reversal is off asks; No leaves reversal off and renders nothing.
+  KLineSettingsRef().reverseSub = false;
+  dialogs.Clear();
+  dialogs.AnswerBox(IDNO);
+  int renders = chart->Renders();
+  chart->N39Click();
+  EXPECT_TRUE(KLineSettingsRef().reverseSub);
+  ASSERT_EQ(dialogs.Boxes().size(), 1u);
+  EXPECT_EQ(dialogs.Boxes()[0].text, "坐标反转尚未启用。是否现在启用？  ");
+  EXPECT_FALSE(chart->ReversedAxis);
+  EXPECT_EQ(chart->Renders(), renders);
+  // The zoom setter ignores levels past the tables and the level in force.
+  chart->SetZoomLevel(29);
+  chart->SetZoomLevel(m.ZoomLevel);
+  EXPECT_EQ(chart->Renders(), renders);
+  chart->SetZoomLevel(3);
+  EXPECT_EQ(m.ZoomLevel, 3);
+  EXPECT_EQ(chart->Renders(), renders + 1);
+
   // 修改公式: fixed indicators are refused; a system one asks first; a password
   // is asked again until it matches, and the editor opens only then.
-  auto& dialogs = env_.driver.Dialogs();
   auto names = [&] {
     std::vector<std::string> out;
     for (const auto& d : dialogs.Dialogs()) out.push_back(d.name);
