@@ -114,6 +114,59 @@ class TTechForm : public TDrawView, public IKLineHost, public DrawToolTarget {
   bool ReversedAxis = false;
   bool PercentAxis = false;
 
+  // ---- indicator and period commands, properties (TTechCommands.cpp)
+  // Puts the named indicator into the chart (main pane, over it, or the
+  // active sub pane by the definition's kind); compute: calculate and render.
+  void SelectIndicator(const char* name, bool compute);
+  void UpdateFrameTools() override;
+  // 数据刷新: the cached files of the instrument go and the bars come afresh.
+  void RefreshData() override;
+  void RebuildData() override;
+  void ReloadAll();
+  void SetZoomLevel(int level);
+  void Call(ViewCall call, std::int64_t arg) override;
+  void RunHandler(ViewHandler handler) override;
+  ExRights Adjustment() const override;
+  void SetAdjustment(ExRights adjustment) override;
+  void ShowSubPage(int code) override;
+  void PrevSubIndicator();
+  void NextSubIndicator();
+  void N3Click();  // 指标参数
+  void R3Click();  // 参考线
+  void F1Click();  // 修改公式
+  void NPropertyClick();
+  // The main pane indicator's reference lines from and to RefLine.dat.
+  void LoadRefLines();
+  bool SaveRefLines();
+  // The Delete key's cascade after the drawn objects: overlays, spread,
+  // indicators over the main pane, sub-pane indicators and sub panes.
+  void DeleteSelectedIndicator();
+  // 区间统计 over the bars from start to end (packed market times).
+  void ShowZoneStatistics(std::uint32_t start, std::uint32_t end);
+
+  // ---- the context menus (TTechMenus.cpp)
+  void PopupMenu1Popup() override;
+  void PopupMenuAt(int x, int y) override;
+  void RunMenuCommand(UINT_PTR id) override;
+  void ApplyHotkeyCaptions() override;
+  void N7Click(int panes);
+  void EraseIdxClick();
+  void N25Click(int tag);
+  void N29Click();
+  void N20Click();
+  void R1Click(int tag);
+  void V1Click(int tag);
+  void N37Click();
+  void N39Click();
+  void N30Click();
+  void NZoneStatClick();
+  void NLineClick();
+  // An indicator item of the 技术分析 groups: the name is its caption's first 16 characters.
+  void RefreshIndex(const std::string& captionGbk);
+  // The group items of the last menu shown (GBK captions) by command id.
+  const std::vector<std::string>& IndicatorItems() const { return indicatorItems_; }
+  void SetLineToolsChecked(bool on) override { lineToolsChecked_ = on; }
+
   // ---- the mouse and drawn objects (TTechMouse.cpp)
   void FormMouseDown(int button, int x, int y);  // button 1 left, 2 right
   void FormMouseMove(int x, int y, bool fromMouse = true);
@@ -216,4 +269,7 @@ class TTechForm : public TDrawView, public IKLineHost, public DrawToolTarget {
   std::uint32_t rangeStart_ = 0, rangeEnd_ = 0;
   std::vector<InfoMineRecord> infoMine_;
   DataWindowContent dataWindow_;
+  std::vector<std::string> indicatorItems_;
+  bool menuBuilt_ = false;
+  bool lineToolsChecked_ = false;
 };

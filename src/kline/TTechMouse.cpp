@@ -156,6 +156,7 @@ void TTechForm::ReloadLines() {
   mouse_.hotLine = 0;
   mouse_.lineIndex = 0;
   if (model_->Instrument == nullptr) return;
+  LoadRefLines();
   lines_ = LoadDrawnLines(LineFilePath(), LineChartKey());
   mouse_.lineIndex = static_cast<int>(lines_.size());
 }
