@@ -103,6 +103,9 @@ class KLineModel {
 
   // ---- overlays and arbitrage
   bool AddOverlay(STKPTR stock, bool relative, bool compute);
+  // Takes one overlay off the chain (its data released) and computes again;
+  // false when it is not overlaid.
+  bool RemoveOverlay(STKPTR stock);
   void SetArbitrage(STKPTR stock, int dataItem, int mode, bool compute);
   void ComputeArbitrage();
   void ClearArbitrage();
@@ -160,6 +163,7 @@ class KLineModel {
   void CalculateOnNode(COverlappedStock* node, CVxIndex* indicator, bool withChain, bool incremental);
   void RestoreMainIndicator(bool compute);
   void ReloadKeepingFirstShown();
+  void RecomputeWithOverlays(bool compute);
   std::int32_t PositionOfKeptTime(std::uint32_t kept);
   std::uint32_t FirstShownTime() const;
   int Subscribe(STKPTR stock);

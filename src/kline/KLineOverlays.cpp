@@ -100,6 +100,26 @@ bool KLineModel::AddOverlay(STKPTR stock, bool relative, bool compute) {
     }
     last->Next = std::move(node);
   }
+  RecomputeWithOverlays(compute);
+  return true;
+}
+
+bool KLineModel::RemoveOverlay(STKPTR stock) {
+  if (!ShowsOverlays()) return false;
+  std::unique_ptr<COverlappedStock>* link = &Overlays;
+  while (*link && !SameStock((*link)->Stock, stock)) link = &(*link)->Next;
+  if (!*link) return false;
+  std::unique_ptr<COverlappedStock> gone = std::move(*link);
+  *link = std::move(gone->Next);
+  gone->ReleaseData(window_);
+  RecomputeWithOverlays(true);
+  return true;
+}
+
+// After the overlay chain changed: the bars again (keeping the first shown
+// time), every pane's and every overlay's indicator computed with their
+// selections cleared, and the overlay colours from the start.
+void KLineModel::RecomputeWithOverlays(bool compute) {
   if (compute) {
     ReloadKeepingFirstShown();
     for (int i = 0; i < PaneCount; ++i) {
@@ -116,7 +136,6 @@ bool KLineModel::AddOverlay(STKPTR stock, bool relative, bool compute) {
     host_->RenderAndRefresh();
     host_->PostResubscribe();
   }
-  return true;
 }
 
 void KLineModel::SetArbitrage(STKPTR stock, int dataItem, int mode, bool compute) {

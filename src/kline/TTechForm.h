@@ -120,6 +120,9 @@ class TTechForm : public TDrawView, public IKLineHost, public DrawToolTarget {
   void FormMouseUp(int button, int x, int y);
   void OnDoubleClick(WPARAM keys, POINT p);
   void FormContextPopup(int x, int y);
+  // The menu under the 商品叠加 button (TTechOverlayMenu.cpp).
+  void QuickOverlayMenu();
+  RECT OverlayLinkRect() const { return overlayLinkRect_; }
   void DelLineClick();
   void A1Click();
   void N35Click();

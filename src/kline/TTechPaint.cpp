@@ -422,13 +422,20 @@ void TTechForm::PaintPaneTitles(HDC dc) {
     Fill(dc, strip, Colour(1));
     int x = strip.left;
     for (CVxIndex* ind = m.PaneIndex[i].get(); ind != nullptr; ind = ind->next.get()) {
-      if (x >= strip.right) break;
+      // The label's rectangle is where a press selects the indicator.
+      std::fill(std::begin(ind->legendRect), std::end(ind->legendRect), 0);
+      if (x >= strip.right) continue;
+      const int left = x;
       for (const TitlePiece& piece : PaneTitlePieces(*ind, bar)) {
         if (x >= strip.right) break;
         SetTextColor(dc, piece.colour);
         TextGbk(dc, x, strip.top, piece.text);
         x += static_cast<int>(ExtentGbk(dc, piece.text).cx) + piece.gapAfter;
       }
+      ind->legendRect[0] = left;
+      ind->legendRect[1] = strip.top;
+      ind->legendRect[2] = std::min<int>(x, strip.right);
+      ind->legendRect[3] = strip.bottom;
       x += 4;
     }
   }
@@ -459,7 +466,13 @@ void TTechForm::PaintOverlayTitles(HDC dc, std::int32_t shown) {
         (pair.Instrument
              ? std::string(pair.Instrument->name, strnlen(pair.Instrument->name, sizeof pair.Instrument->name))
              : std::string());
-    x += text(title, Colour(13)) + 10;
+    const int left = x;
+    x += text(title, Colour(13));
+    COverlappedStock& node = *m.Overlays;
+    node.TitleRect[0] = left;
+    node.TitleRect[1] = strip.top;
+    node.TitleRect[2] = std::min<int>(x, strip.right);
+    node.TitleRect[3] = strip.bottom;
     return;
   }
   x += text(OverlayHeading(main), Colour(13));
