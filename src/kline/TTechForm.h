@@ -194,6 +194,7 @@ class TTechForm : public TDrawView, public IKLineHost, public DrawToolTarget {
   void PanBy(int x);
   void ZoomToRange(int leftX, double span);
   void ToggleCursorMode(bool on);
+  void FollowSnapSetting();
 
   std::unique_ptr<KLineModel> model_;
   std::vector<std::unique_ptr<TLine>> lines_;

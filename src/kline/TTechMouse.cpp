@@ -242,6 +242,7 @@ void TTechForm::FormMouseDown(int button, int x, int y) {
   if (!attached_) return;
   KLineModel& m = *model_;
   Activate();
+  FollowSnapSetting();
   const RECT& link = overlayLinkRect_;  // inclusive bounds
   if (button == 1 && link.right > link.left && x >= link.left && x <= link.right && y >= link.top && y <= link.bottom) {
     QuickOverlayMenu();
@@ -483,8 +484,15 @@ void TTechForm::SelectAndMark(int pane, int x, int y) {
 
 // ---------------------------------------------------------------- mouse move
 
+// The palette's 自动吸附: anchors snap to bar prices unless the shown
+// palette has it unchecked.
+void TTechForm::FollowSnapSetting() {
+  if (const LineToolHost* host = CurrentLineToolHost()) SetLineSnap(host->SnapToBars());
+}
+
 void TTechForm::FormMouseMove(int x, int y, bool fromMouse) {
   if (!attached_) return;
+  if (mouse_.hotLine != 0) FollowSnapSetting();
   KLineModel& m = *model_;
   mouse_.lastMouse = POINT{x, y};
   if (mouse_.dragKind != 0) {

@@ -5,14 +5,19 @@
 // dragged range zooms and a split line stops 32 px from the panes' edges.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QImage>
 #include <cstring>
 #include <filesystem>
 
 #include "../formula/IndexStoreTestSupport.h"
 #include "OnlineFrameTest.h"
+#include "app/FrameLineTools.h"
+#include "controls/XPEdit.h"
 #include "formula/VxIndexManager.h"
+#include "kline/LineDialogs.h"
 #include "kline/LineRecords.h"
+#include "kline/TLineToolBox.h"
 #include "kline/TTechForm.h"
 #include "platform/text/GbkCodec.h"
 #include "platform/windows/WinApi.h"
@@ -334,4 +339,37 @@ TEST_F(KLineMouseTest, QuickOverlayMenuAndTitleLabelsSelect) {
   Click(chart, chart.PlotRect(1).right - 5, m.PaneRects[1].top + 8);
   EXPECT_EQ(vol.selected, 0);
   EXPECT_EQ(k.selected, 0);
+}
+
+// In the running program a new text object asks for its text in the text
+// dialog, and the palette's 自动吸附 decides whether anchors snap.
+TEST_F(KLineMouseTest, TextObjectsAskTheTextDialogAndThePaletteDecidesSnapping) {
+  TTechForm& chart = OpenChart();
+  const RECT plot = chart.PlotRect(0);
+  const int row = (chart.Model().PaneRects[0].top + kPaneTitleHeight + plot.bottom) / 2;
+  int asked = 0;
+  env_.driver.Dialogs().AnswerDialog("TTextLineDlg", IDOK, [&](const platform::ModalDialogCall& call) {
+    auto* dialog = static_cast<TTextLineDlg*>(static_cast<platform::TForm*>(call.dialog));
+    ++asked;
+    dialog->Edit1->setText(QStringLiteral("支撑位"));
+    dialog->Button1Click();
+  });
+  chart.SetDrawTool(kLineText);
+  Click(chart, SlotColumn(chart, 5), row);
+  EXPECT_EQ(asked, 1);
+  ASSERT_EQ(chart.Lines().size(), 1u);
+  EXPECT_EQ(platform::GbkToUtf8(chart.Lines()[0]->text), "支撑位");
+  EXPECT_GT(chart.Lines()[0]->textExtent.cx, 0);
+
+  // Without the palette anchors snap; with its box unchecked they do not.
+  Send(chart, WM_LBUTTONDOWN, SlotColumn(chart, 7), row);
+  EXPECT_TRUE(LineSnap());
+  frame_->LineTools().LineBtnClick();
+  ASSERT_NE(frame_->LineTools().Palette(), nullptr);
+  frame_->LineTools().Palette()->SnapBox()->setChecked(false);
+  Send(chart, WM_LBUTTONDOWN, SlotColumn(chart, 7), row);
+  EXPECT_FALSE(LineSnap());
+  frame_->LineTools().Palette()->SnapBox()->setChecked(true);
+  Send(chart, WM_LBUTTONDOWN, SlotColumn(chart, 7), row);
+  EXPECT_TRUE(LineSnap());
 }
