@@ -195,6 +195,9 @@ class TTechForm : public TDrawView, public IKLineHost, public DrawToolTarget {
   void ZoomToRange(int leftX, double span);
   void ToggleCursorMode(bool on);
   void FollowSnapSetting();
+  // The times of the bars within 3 px of position c (the marks' reach).
+  bool MarkRangeAt(std::int32_t c, std::uint32_t* from, std::uint32_t* to) const;
+  bool InInfoMineStrip(int y) const;
 
   std::unique_ptr<KLineModel> model_;
   std::vector<std::unique_ptr<TLine>> lines_;

@@ -10,6 +10,7 @@
 
 #include "core/PackedTime.h"
 #include "formulaui/IndexPane.h"
+#include "info/InfoMine.h"
 #include "kline/LineRecords.h"
 #include "kline/TTechForm.h"
 #include "market/TDataIO.h"
@@ -712,6 +713,17 @@ void TTechForm::OnDoubleClick(WPARAM /*keys*/, POINT p) {
     m.LayoutPanes();
     RenderAndRefresh();
     return;
+  }
+  // On the information-mine strip under the main title: the item near the bar
+  // opens in the information-mine window.
+  const int bar = BarAt(p.x);
+  std::uint32_t from = 0, to = 0;
+  if (bar >= 0 && bar < static_cast<int>(m.Axis.Count()) && InInfoMineStrip(p.y) && MarkRangeAt(bar, &from, &to)) {
+    const int k = FindInfoMineRecord(infoMine_, PackedToYmd(from), PackedToYmd(to));
+    if (k >= 0) {
+      info::ShowInfoMine(window(), 2, infoMine_[k].entry, m_Attr.instrument);
+      return;
+    }
   }
   ToggleCursorMode(!mouse_.crossHair);
 }
