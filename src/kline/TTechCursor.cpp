@@ -93,11 +93,14 @@ void TTechForm::MoveCursor(int x, int y) {
   const std::int32_t old = model_->CursorBar;
   model_->CursorBar = InPlotArea(lastMouse_) ? PositionAt(x) : -1;
   if (model_->CursorBar != old) {
-    // Only the title strips change in the picture; they go to the window as they are.
-    PaintPaneTitles(pictureDc_);
+    // Only the titles change in the picture: as far as the old or the new
+    // titles reach, they go to the window as they are.
+    int before[kMaxPanes];
+    std::copy(std::begin(titleRight_), std::end(titleRight_), before);
+    PaintPaneTitles(pictureDc_, false);
     for (int i = 0; i < model_->PaneCount; ++i) {
       const RECT& p = model_->PaneRects[i];
-      RestoreFromPicture(window, RECT{p.left, p.top + 3, p.right, p.top + 17});
+      RestoreFromPicture(window, RECT{p.left, p.top + 3, std::max(before[i], titleRight_[i]) + 1, p.top + 17});
     }
     // The data window sits over the value axis, out of the cross-hair's way:
     // it is drawn again only when its bar changes.

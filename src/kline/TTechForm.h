@@ -155,10 +155,13 @@ class TTechForm : public TDrawView, public IKLineHost, public DrawToolTarget {
   void ReleasePicture();
   void PaintMarks(HDC dc, std::uint32_t first, std::uint32_t visible);
   void PaintMarkedInterval(HDC dc, std::uint32_t first);
-  void PaintPaneTitles(HDC dc);
+  // The pane titles with the values at the cursor bar; `whole`: the strips'
+  // whole background (a render), else only where titles were.
+  void PaintPaneTitles(HDC dc, bool whole = true);
+  void FillTitleStrip(HDC dc, const RECT& strip, int pane, bool whole);
   void PaintStatusLine(HDC dc);
   void PaintOverlayLink(HDC dc);
-  void PaintOverlayTitles(HDC dc, std::int32_t shown);
+  void PaintOverlayTitles(HDC dc, std::int32_t shown, bool whole);
   void PaintMainPane(const PaneWindow& window, double width, double gap);
   // The transient pieces over the window: active-pane frame, data window,
   // cursor labels and cross-hair.
@@ -220,6 +223,7 @@ class TTechForm : public TDrawView, public IKLineHost, public DrawToolTarget {
   RECT cursorLabelRects_[2] = {};
   RECT overlayLinkRect_{};
   int titleExtent_ = 0;
+  int titleRight_[kMaxPanes] = {};  // where each pane's titles ended
   std::uint32_t rangeStart_ = 0, rangeEnd_ = 0;
   std::vector<InfoMineRecord> infoMine_;
   DataWindowContent dataWindow_;

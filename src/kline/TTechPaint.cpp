@@ -235,6 +235,7 @@ void TTechForm::RenderChart() {
   if (crossHair_ && count != 0 && InPlotArea(lastMouse_)) m.CursorBar = PositionAt(lastMouse_.x);
   PaintStatusLine(dc);
   PaintPaneTitles(dc);
+  PaintInteractive(dc);
 }
 
 void TTechForm::PaintMainPane(const PaneWindow& window, double width, double gap) {
@@ -402,7 +403,7 @@ void TTechForm::PaintMarks(HDC dc, std::uint32_t first, std::uint32_t visible) {
   }
 }
 
-void TTechForm::PaintPaneTitles(HDC dc) {
+void TTechForm::PaintPaneTitles(HDC dc, bool whole) {
   KLineModel& m = *model_;
   ScopedFont font10(dc, 10);
   SetBkMode(dc, TRANSPARENT);
@@ -413,13 +414,13 @@ void TTechForm::PaintPaneTitles(HDC dc) {
   const std::int32_t bar = shown < 0 ? -1 : FindBarByTime(m.Bars, m.BarCount, m.Axis.Data()[shown]);
   int from = 0;
   if (m.Overlays && m.PaneIndex[0]) {
-    PaintOverlayTitles(dc, shown);
+    PaintOverlayTitles(dc, shown, whole);
     from = 1;
   }
   for (int i = from; i < m.PaneCount; ++i) {
     const RECT plot = PlotRect(i);
     const RECT strip{plot.left + 2, m.PaneRects[i].top + 3, plot.right - 1, m.PaneRects[i].top + 17};
-    Fill(dc, strip, Colour(1));
+    FillTitleStrip(dc, strip, i, whole);
     int x = strip.left;
     for (CVxIndex* ind = m.PaneIndex[i].get(); ind != nullptr; ind = ind->next.get()) {
       // The label's rectangle is where a press selects the indicator.
@@ -438,15 +439,24 @@ void TTechForm::PaintPaneTitles(HDC dc) {
       ind->legendRect[3] = strip.bottom;
       x += 4;
     }
+    titleRight_[i] = std::min<int>(x, strip.right);
   }
-  PaintInteractive(dc);
 }
 
-void TTechForm::PaintOverlayTitles(HDC dc, std::int32_t shown) {
+// The background of a title strip: all of it in a render, only as far as the
+// last titles reached when the cursor bar changes (the rest is background).
+void TTechForm::FillTitleStrip(HDC dc, const RECT& strip, int pane, bool whole) {
+  RECT r = strip;
+  if (!whole) r.right = std::min<int>(r.right, std::max<int>(titleRight_[pane], r.left));
+  Fill(dc, r, Colour(1));
+}
+
+void TTechForm::PaintOverlayTitles(HDC dc, std::int32_t shown, bool whole) {
   KLineModel& m = *model_;
   const RECT plot = PlotRect(0);
   const RECT strip{plot.left + 2, m.PaneRects[0].top + 3, plot.right - 1, m.PaneRects[0].top + 17};
-  Fill(dc, strip, Colour(1));
+  FillTitleStrip(dc, strip, 0, whole);
+  titleRight_[0] = strip.right;  // overlay titles: the whole strip
   int x = strip.left;
   const auto text = [&](const std::string& gbk, COLORREF c) {
     if (x >= strip.right) return 0;
