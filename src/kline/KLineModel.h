@@ -115,6 +115,8 @@ class KLineModel {
   bool ShowsArbitrage() const { return Overlays && !Overlays->Index; }
   bool ShowsOverlays() const { return Overlays && Overlays->Index; }
   int OverlayCount() const;
+  // What a page save keeps of the chart (see WriteKLinePaneState).
+  KLinePaneState PaneState() const;
 
   // ---- state (the view's members)
   char Code[32] = {};

@@ -272,3 +272,26 @@ bool KLineModel::ApplyChoice(int layout, const InstrumentChoice& choice) {
   SetArbitrage(stock, choice.dataItem, choice.spreadMode, true);
   return true;
 }
+
+KLinePaneState KLineModel::PaneState() const {
+  KLinePaneState s;
+  s.paneCount = PaneCount;
+  std::memcpy(s.paneNames, PaneNames, sizeof s.paneNames);
+  int j = 0;
+  if (PaneIndex[0]) {
+    for (const CVxIndex* ind = PaneIndex[0]->next.get(); ind != nullptr && j < 8; ind = ind->next.get(), ++j) {
+      std::memcpy(s.overlayNames[j], ind->name, std::min(sizeof s.overlayNames[j], sizeof ind->name));
+      s.overlayNames[j][kIndicatorNameBytes - 1] = '\0';
+    }
+  }
+  for (const COverlappedStock* n = Overlays.get(); n != nullptr && s.overlayCount < kMaxStoredOverlays;
+       n = n->Next.get())
+    s.overlays[s.overlayCount++] = StoredStock{n->Stock.market, n->Stock.index};
+  if (Overlays) {
+    s.arbitrage = ShowsArbitrage();
+    s.mode = Overlays->Mode;
+    s.dataItem = Overlays->DataItem;
+  }
+  for (int i = 0; i < kMaxPanes - 1; ++i) s.storedRatios[i] = i < PaneCount ? static_cast<float>(PaneRatios[i]) : 0.0f;
+  return s;
+}
