@@ -102,6 +102,8 @@ void TTechForm::MoveCursor(int x, int y) {
       const RECT& p = model_->PaneRects[i];
       RestoreFromPicture(window, RECT{p.left, p.top + 3, std::max(before[i], titleRight_[i]) + 1, p.top + 17});
     }
+    // The projection table follows the cursor bar.
+    RestoreFromPicture(window, PaintProjectionTable(pictureDc_));
     // The data window sits over the value axis, out of the cross-hair's way:
     // it is drawn again only when its bar changes.
     UpdateDataWindow();

@@ -159,6 +159,8 @@ class TTechForm : public TDrawView, public IKLineHost, public DrawToolTarget {
   // whole background (a render), else only where titles were.
   void PaintPaneTitles(HDC dc, bool whole = true);
   void FillTitleStrip(HDC dc, const RECT& strip, int pane, bool whole);
+  // The projection table when it is switched on; the box drawn (empty if not).
+  RECT PaintProjectionTable(HDC dc);
   void PaintStatusLine(HDC dc);
   void PaintOverlayLink(HDC dc);
   void PaintOverlayTitles(HDC dc, std::int32_t shown, bool whole);

@@ -10,11 +10,13 @@
 
 #include "charts/ChartInstrument.h"
 #include "core/FindBarByTime.h"
+#include "core/PackedTime.h"
 #include "formulaui/IndexPaintHost.h"
 #include "formulaui/IndexPainter.h"
 #include "formulaui/IndexPane.h"
 #include "formulaui/PaintTools.h"
 #include "kline/KLineSettings.h"
+#include "kline/Luoli.h"
 #include "kline/TTechForm.h"
 #include "kline/TTechText.h"
 #include "market/ReferZoneTable.h"
@@ -236,6 +238,22 @@ void TTechForm::RenderChart() {
   PaintStatusLine(dc);
   PaintPaneTitles(dc);
   PaintInteractive(dc);
+  PaintProjectionTable(dc);
+}
+
+// The time-projection table (the palette's 螺历) in the main pane's plot
+// corner, from the date of the cursor bar or else the newest bar.
+RECT TTechForm::PaintProjectionTable(HDC dc) {
+  const KLineModel& m = *model_;
+  const std::uint32_t count = m.Axis.Count();
+  if (!timeProjection_ || count == 0 || m.BarCount == 0) return RECT{};
+  const std::int32_t c = m.CursorBar >= 0 && static_cast<std::uint32_t>(m.CursorBar) < count
+                             ? m.CursorBar
+                             : static_cast<std::int32_t>(count - 1);
+  const std::uint32_t t = m.Axis.Data()[c];
+  const int base = static_cast<int>(PackedYear(t) * 10000 + PackedMonth(t) * 100 + PackedDay(t));
+  const ChartPaintHost host;  // the scheme's font and colours also when the cursor redraws it
+  return DrawLuoliTable(dc, PlotRect(0).left, m.PaneRects[0].top + kPaneTitleHeight, base);
 }
 
 void TTechForm::PaintMainPane(const PaneWindow& window, double width, double gap) {
