@@ -9,6 +9,7 @@
 #include <string>
 
 #include "charts/ChartInstrument.h"
+#include "core/ChartUtilities.h"
 #include "core/FindBarByTime.h"
 #include "core/PackedTime.h"
 #include "formulaui/IndexPaintHost.h"
@@ -494,13 +495,54 @@ void TTechForm::PaintOverlayTitles(HDC dc, std::int32_t shown, bool whole) {
         (pair.Instrument
              ? std::string(pair.Instrument->name, strnlen(pair.Instrument->name, sizeof pair.Instrument->name))
              : std::string());
-    const int left = x;
-    x += text(title, Colour(13));
     COverlappedStock& node = *m.Overlays;
-    node.TitleRect[0] = left;
+    std::fill(std::begin(node.TitleRect), std::end(node.TitleRect), 0);
+    if (x >= strip.right) return;
+    node.TitleRect[0] = x;
     node.TitleRect[1] = strip.top;
+    x += text(title, Colour(13));
     node.TitleRect[2] = std::min<int>(x, strip.right);
     node.TitleRect[3] = strip.bottom;
+    x += 10;
+    // The spread (and in mode 2 the ratio) at the pair's bar of the shown time.
+    const CVxIndexVariable* spreadLine = main.variables.get();
+    if (spreadLine == nullptr) return;
+    const KLineBar* second = nullptr;
+    std::uint32_t secondCount = 0;
+    pair.GetBars(&second, &secondCount);
+    const std::int32_t i =
+        shown >= 0 && second ? FindBarByTime(second, secondCount, m.Axis.Data()[shown]) : std::int32_t{-1};
+    const bool has = i >= 0 && static_cast<std::uint32_t>(i) < main.barsComputed &&
+                     (static_cast<std::size_t>(i) >= m.SpreadMissing.size() || !m.SpreadMissing[i]);
+    const auto valueText = [](double v, int cap) {
+      const int n = std::min(std::clamp(CountDecimalPlaces(v), 0, 4), cap);
+      char pattern[16], buf[64];
+      std::snprintf(pattern, sizeof pattern, "%%.%if ", n);
+      std::snprintf(buf, sizeof buf, pattern, v);
+      return std::string(buf);
+    };
+    const auto lineColour = [&](const CVxIndexVariable& line) {
+      return line.style == 0 || line.style == 3 || line.style == 11 ? OutputColour(line.flags, line.colour)
+                                                                    : Colour(13);
+    };
+    const int decimals = std::max<int>(m.Instrument->decimals, pair.Instrument ? pair.Instrument->decimals : 0);
+    const double spread = has ? spreadLine->GetValue(static_cast<std::uint32_t>(i)) : 0;
+    const int width =
+        text(valueText(spread, pair.Mode == kSpreadRatio ? 4 : std::min(decimals, 4)), lineColour(*spreadLine));
+    if (width > 0) node.TitleRect[2] = std::min<int>(x + width, strip.right);
+    x += width + 10;
+    const CVxIndexVariable* ratioLine = spreadLine->next.get();
+    if (pair.Mode != kSpreadBoth || ratioLine == nullptr || pair.Instrument == nullptr) return;
+    x += text(std::string(m.Instrument->name, strnlen(m.Instrument->name, sizeof m.Instrument->name)) + "/" +
+                  std::string(pair.Instrument->name, strnlen(pair.Instrument->name, sizeof pair.Instrument->name)),
+              Colour(13)) +
+         2;
+    double ratio = 0;
+    if (has && m.SpreadMax > m.SpreadMin) {
+      const double v = ratioLine->GetValue(static_cast<std::uint32_t>(i));
+      ratio = m.RatioMin + (v - m.SpreadMin) / (m.SpreadMax - m.SpreadMin) * (m.RatioMax - m.RatioMin);
+    }
+    text(valueText(ratio, 4), lineColour(*ratioLine));
     return;
   }
   x += text(OverlayHeading(main), Colour(13));
