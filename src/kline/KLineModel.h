@@ -103,6 +103,9 @@ class KLineModel {
 
   // ---- overlays and arbitrage
   bool AddOverlay(STKPTR stock, bool relative, bool compute);
+  // Takes one overlay off the chain (its data released) and computes again;
+  // false when it is not overlaid.
+  bool RemoveOverlay(STKPTR stock);
   void SetArbitrage(STKPTR stock, int dataItem, int mode, bool compute);
   void ComputeArbitrage();
   void ClearArbitrage();
@@ -112,6 +115,8 @@ class KLineModel {
   bool ShowsArbitrage() const { return Overlays && !Overlays->Index; }
   bool ShowsOverlays() const { return Overlays && Overlays->Index; }
   int OverlayCount() const;
+  // What a page save keeps of the chart (see WriteKLinePaneState).
+  KLinePaneState PaneState() const;
 
   // ---- the Delete key's removals
   // Removes the overlaid instrument whose own indicator is selected, keeping
@@ -178,6 +183,7 @@ class KLineModel {
   void RestoreOverlays(const KLinePaneState& state);
   void RestoreMainIndicator(bool compute);
   void ReloadKeepingFirstShown();
+  void RecomputeWithOverlays(bool compute);
   std::int32_t PositionOfKeptTime(std::uint32_t kept);
   std::uint32_t FirstShownTime() const;
   int Subscribe(STKPTR stock);

@@ -201,6 +201,7 @@ void TTechForm::AddWatchedStocks(EArray<STKMS>* list) {
 void TTechForm::CollectLiveState(MVCDATA_12* data) {
   TDrawView::CollectLiveState(data);
   WriteKLinePanes(model_->PaneCount, model_->PaneNames, &m_Attr);
+  WriteKLinePaneState(model_->PaneState(), data);
 }
 
 RECT TTechForm::PlotRect(int pane) const {

@@ -173,6 +173,9 @@ class TTechForm : public TDrawView, public IKLineHost, public DrawToolTarget {
   void FormMouseUp(int button, int x, int y);
   void OnDoubleClick(WPARAM keys, POINT p);
   void FormContextPopup(int x, int y);
+  // The menu under the 商品叠加 button (TTechOverlayMenu.cpp).
+  void QuickOverlayMenu();
+  RECT OverlayLinkRect() const { return overlayLinkRect_; }
   void DelLineClick();
   void A1Click();
   void N35Click();
@@ -205,10 +208,15 @@ class TTechForm : public TDrawView, public IKLineHost, public DrawToolTarget {
   void ReleasePicture();
   void PaintMarks(HDC dc, std::uint32_t first, std::uint32_t visible);
   void PaintMarkedInterval(HDC dc, std::uint32_t first);
-  void PaintPaneTitles(HDC dc);
+  // The pane titles with the values at the cursor bar; `whole`: the strips'
+  // whole background (a render), else only where titles were.
+  void PaintPaneTitles(HDC dc, bool whole = true);
+  void FillTitleStrip(HDC dc, const RECT& strip, int pane, bool whole);
+  // The projection table when it is switched on; the box drawn (empty if not).
+  RECT PaintProjectionTable(HDC dc);
   void PaintStatusLine(HDC dc);
   void PaintOverlayLink(HDC dc);
-  void PaintOverlayTitles(HDC dc, std::int32_t shown);
+  void PaintOverlayTitles(HDC dc, std::int32_t shown, bool whole);
   void PaintMainPane(const PaneWindow& window, double width, double gap);
   // The transient pieces over the window: active-pane frame, data window,
   // cursor labels and cross-hair.
@@ -244,6 +252,10 @@ class TTechForm : public TDrawView, public IKLineHost, public DrawToolTarget {
   void PanBy(int x);
   void ZoomToRange(int leftX, double span);
   void ToggleCursorMode(bool on);
+  void FollowSnapSetting();
+  // The times of the bars within 3 px of position c (the marks' reach).
+  bool MarkRangeAt(std::int32_t c, std::uint32_t* from, std::uint32_t* to) const;
+  bool InInfoMineStrip(int y) const;
 
   std::unique_ptr<KLineModel> model_;
   std::vector<std::unique_ptr<TLine>> lines_;
@@ -266,6 +278,7 @@ class TTechForm : public TDrawView, public IKLineHost, public DrawToolTarget {
   RECT cursorLabelRects_[2] = {};
   RECT overlayLinkRect_{};
   int titleExtent_ = 0;
+  int titleRight_[kMaxPanes] = {};  // where each pane's titles ended
   std::uint32_t rangeStart_ = 0, rangeEnd_ = 0;
   std::vector<InfoMineRecord> infoMine_;
   DataWindowContent dataWindow_;
