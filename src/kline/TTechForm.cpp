@@ -78,6 +78,8 @@ TTechForm::TTechForm(const ViewBuildArgs& a) : TDrawView(a) {
   };
   // 区间统计 of a dragged range.
   drawHooks_.rangeStatistics = [this](std::uint32_t start, std::uint32_t end) { ShowZoneStatistics(start, end); };
+  // 选择商品 of the quick-overlay menu is the overlay command with its chooser.
+  drawHooks_.chooseOverlay = [this] { N29Click(); };
   ApplyDisplaySettings();
 }
 
