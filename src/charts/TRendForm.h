@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "charts/DistributePrice.h"
@@ -47,7 +48,8 @@ class TRendForm : public TDrawView {
   int SubPage() const override;
   void UpdateFrameTools() override;
   void ToggleTrendMode() override;
-  void StepKey(int vk) override { FormKeyDown(vk); }
+  // The page's step messages: Shift+Left/Right in the tick chart, Up/Down in the minute trend.
+  void StepKey(int vk) override { FormKeyDown(vk, TickShown() ? kKeyShift : 0); }
   void RebuildData() override;
   void RefreshData() override;
   void PaintChart() override;
@@ -64,7 +66,8 @@ class TRendForm : public TDrawView {
   void RebuildAndRender(bool reload);
   void Timer1Timer();
   void SetLoadPercent(int percent);
-  void FormKeyDown(int key);
+  static constexpr int kKeyShift = 1, kKeyCtrl = 2;
+  void FormKeyDown(int key, int shift = 0);
   void FormKeyUp(int key);
   void FormMouseDown(int x, int y);
   void FormMouseMoveTrend(int x, int y, bool buttonDown);
@@ -106,6 +109,35 @@ class TRendForm : public TDrawView {
   void RunOverlayMenuCommand(UINT_PTR chosen, const std::vector<STKPTR>& entries);
   std::vector<TrendOverlay> Overlays;
   std::uint8_t OverlayActive = 0;
+
+  // ---- cross-hair, data window and moving axis labels (TRendCursor.cpp)
+  // One value of the data window (GBK text) and its colour key.
+  struct WatchValue {
+    std::string text;
+    int colour = 31;
+  };
+  enum WatchRow { kWatchDate, kWatchTime, kWatchPrice, kWatchChange, kWatchPercent, kWatchVolume, kWatchAverage,
+                  kWatchLast, kWatchRows };
+  struct WatchContent {
+    bool changeRows = true;
+    bool amountCaption = false;  // "金额" on stock markets, else "持仓"
+    WatchValue values[kWatchRows];
+  };
+  // The data window for a minute point or a deal; neither: "------" everywhere.
+  void FillDataWindow(int x, const CurvePoint* minute, const STKTICK* tick, bool hideChange);
+  RECT WatchRect() const;
+  void TrackCrossHairTrend(int x, int y);
+  void TrackCrossHairTick(int x, int y, const STKTICK* tick, bool keyboard);
+  // Puts the picture back under the cross-hair, its labels and the data window.
+  void EraseCrossHair();
+  void SetCrossHair(bool on);
+  void TickPageBack();
+  void TickPageForward();
+  void TickHalfPageBack();
+  void TickHalfPageForward();
+  WatchContent Watch;
+  bool WatchShown = false;
+  std::string AxisValueText, AxisTimeText;  // the two moving labels as last drawn
 
   // ---- painting (TRendPaint.cpp)
   void PaintTrendChart(HDC dc);
@@ -160,6 +192,15 @@ class TRendForm : public TDrawView {
   void SetPaneRatio(double ratio);
   // The cross-hair follows x (and y) over the minute or tick chart.
   void MoveCrossHair(int x, int y);
+  void ArrowKey(int key, int shift);
+  void TrendCursorKey(int key);
+  void TickCursorKey(int key);
+  void ScrollTicks(int delta);
+  // Draws the cross (when on), the labels and the data window on the window
+  // over the picture; what it covers is remembered for the next erase.
+  void DrawCursor(int x, int y, const RECT& area, int bottom, int rightMargin);
+  void PaintWatch(HDC window);
+  std::vector<RECT> cursorPieces_;
   void SwitchToKLine();
 
   int paneCount_ = 2;
