@@ -16,6 +16,7 @@
 #include "market/ReferZoneTable.h"
 #include "market/UtilSettings.h"
 #include "platform/painting/Dc.h"
+#include "platform/painting/GdiExtended.h"
 #include "platform/text/GbkCodec.h"
 #include "platform/windows/WindowRegistry.h"
 #include "platform/windows/WindowState.h"
@@ -59,7 +60,8 @@ bool Inside(int x, int y, const RECT& r) { return x >= r.left && x <= r.right &&
 
 RECT TRendForm::WatchRect() const {
   const int lastTop = Watch.changeRows ? 203 : 145;
-  return RECT{ChartRect.left + 1, kWatchTop, ChartRect.left + 1 + kWatchWidth, kWatchTop + lastTop + kWatchLabelHeight + 2};
+  return RECT{ChartRect.left + 1, kWatchTop, ChartRect.left + 1 + kWatchWidth,
+              kWatchTop + lastTop + kWatchLabelHeight + 2};
 }
 
 void TRendForm::FillDataWindow(int x, const CurvePoint* minute, const STKTICK* tick, bool hideChange) {
@@ -155,6 +157,8 @@ void TRendForm::PaintWatch(HDC window) {
   HFONT captionFont = CreateFontA(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "宋体");
   HFONT valueFont = CreateFontA(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Arial");
   HGDIOBJ old = SelectObject(window, captionFont);
+  // Long values stop at the window's edge: the erase puts back only its rectangle.
+  IntersectClipRect(window, r.left + 1, r.top + 1, r.right - 1, r.bottom - 1);
   SetTextColor(window, Colour(31));
   for (const Row& row : rows) {
     if (row.caption == nullptr) continue;
@@ -168,6 +172,7 @@ void TRendForm::PaintWatch(HDC window) {
     SetTextColor(window, Colour(v.colour));
     TextOutA(window, r.left + 2, r.top + row.valueTop, v.text.c_str(), static_cast<int>(v.text.size()));
   }
+  SelectClipRgn(window, nullptr);
   SelectObject(window, old);
   DeleteObject(captionFont);
   DeleteObject(valueFont);
@@ -288,8 +293,8 @@ void TRendForm::TrackCrossHairTrend(int x, int y) {
       if (v == -1) v = 0;
       char format[16];
       std::snprintf(format, sizeof format, "%%6.%df", decimals);
-      AxisValueText = Printf(format, v * double(GetPriceUnit(m_Attr.instrument)) * factor /
-                                         charts::DivisorOf(m_Attr.instrument));
+      AxisValueText =
+          Printf(format, v * double(GetPriceUnit(m_Attr.instrument)) * factor / charts::DivisorOf(m_Attr.instrument));
     } else {
       double v = MultiTrend.GetVolumeAtY(y);
       const int type = charts::MarketTypeOf(m_Attr.instrument);
@@ -414,13 +419,15 @@ void TRendForm::TrendCursorKey(int key) {
 
 void TRendForm::TickCursorKey(int key) {
   const int first = Tick.FirstVisible < 0 ? Tick.GetWindowFirst() : Tick.FirstVisible;
-  if (key == 37 && Tick.CursorTick == first && first > 0) {
+  const int cursor = Tick.CursorTick;  // the render's cursor follow-up must not move it
+  if (key == 37 && cursor == first && first > 0) {
     Tick.FirstVisible = first - 1;
     RebuildAndRender(false);
-  } else if (key == 39 && Tick.CursorTick == Tick.GetWindowEnd() - 1) {
+  } else if (key == 39 && cursor == Tick.GetWindowEnd() - 1) {
     Tick.FirstVisible = Tick.GetWindowEnd() >= Tick.GetTickCount() ? -1 : first + 1;
     RebuildAndRender(false);
   }
+  Tick.CursorTick = cursor;
   int x = 0, y = 0;
   const STKTICK* t = key == 37 ? Tick.CursorPrev(&x, &y) : Tick.CursorNext(&x, &y);
   if (t == nullptr) return;

@@ -116,8 +116,17 @@ class TRendForm : public TDrawView {
     std::string text;
     int colour = 31;
   };
-  enum WatchRow { kWatchDate, kWatchTime, kWatchPrice, kWatchChange, kWatchPercent, kWatchVolume, kWatchAverage,
-                  kWatchLast, kWatchRows };
+  enum WatchRow {
+    kWatchDate,
+    kWatchTime,
+    kWatchPrice,
+    kWatchChange,
+    kWatchPercent,
+    kWatchVolume,
+    kWatchAverage,
+    kWatchLast,
+    kWatchRows
+  };
   struct WatchContent {
     bool changeRows = true;
     bool amountCaption = false;  // "金额" on stock markets, else "持仓"

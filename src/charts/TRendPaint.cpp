@@ -538,6 +538,7 @@ void TRendForm::PaintTickChart(HDC dc) {
       SelectObject(dc, bars[i].price == 0 ? up.get() : bars[i].price == 1 ? down.get() : plain.get());
       Line(dc, bars[i].x, bottom - 2, bars[i].x, bars[i].y);
     }
+    SelectObject(dc, grid.get());  // the bar pens are deleted here, never while selected
   }
   Polyline(dc, Tick.GetOpenInterestCurve(), n, Colour(51), true);
   HFONT font = CreateSchemeFont(16, 0, false);

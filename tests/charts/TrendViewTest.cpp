@@ -426,18 +426,142 @@ TEST_F(TrendViewTest, OrderAndPositionBoxesSitAtTheirPricesWithTheFloatingProfit
   EXPECT_EQ(Count(Picture(v), v.Chart(), Scheme(3)), 0);
 }
 
-TEST_F(TrendViewTest, CrossHairMoveAndEraseRestoreThePicture) {
+TEST_F(TrendViewTest, CrossHairDrawsTheDataWindowAndAxisLabelsAndErasingRestoresThePicture) {
   TRendForm& v = Open(ChartTestEnv::Instrument(kFutures, 0), kPropertyEnterCrossHair);
-  Show(v, {3000, 3010, 3020, 3005});
+  Show(v, {3000, 3010, 3020, 2990});
   const QImage before = Picture(v);
   const int renders = v.Renders();
+  const CurvePoint* p = v.MultiTrend.GetDay(0)->GetPriceCurve();
   v.FormKeyDown(13);
-  v.FormMouseMove(200, 150);
-  v.FormMouseMove(260, 190);
-  EXPECT_NE(Picture(v), before);
+  v.FormMouseMoveTrend(200, 150, false);
+  v.FormMouseMoveTrend(p[2].x, 120, false);
+  const QImage on = Picture(v);
+  // The data window at the chart's left: captions in COLOR31 on COLOR01.
+  const RECT watch = v.WatchRect();
+  EXPECT_EQ(watch.left, v.Chart().left + 1);
+  EXPECT_EQ(watch.top, 19);
+  EXPECT_GT(Count(on, watch, Scheme(14)), 2 * (RectHeight(watch) + RectWidth(watch)) - 8);  // its frame
+  int changed = 0;
+  for (int y = watch.top + 1; y < watch.bottom - 1; ++y)
+    for (int x = watch.left + 1; x < watch.right - 1; ++x) changed += on.pixel(x, y) != before.pixel(x, y);
+  EXPECT_GT(changed, 300) << "captions and values";
+  // The price label at the right axis and the time label below the plot, blue boxes on the black scheme.
+  const COLORREF blue = RGB(0, 97, 255);
+  EXPECT_GT(Count(on, RECT{v.Chart().right - v.MultiTrend.RightMargin, 90, v.Chart().right, 121}, blue), 40);
+  EXPECT_GT(Count(on, RECT{p[2].x, v.Chart().bottom - 16, v.Chart().right, v.Chart().bottom}, blue), 40);
+  EXPECT_EQ(v.AxisTimeText.size(), std::string("01-02 09:31").size());
+  EXPECT_EQ(v.AxisTimeText[2], '-');
   v.FormKeyDown(13);
   EXPECT_EQ(Picture(v), before);
   EXPECT_EQ(v.Renders(), renders);
+  // With the cross-hair off the labels alone follow the mouse, the date written with a slash.
+  v.FormMouseMoveTrend(p[1].x, 120, false);
+  EXPECT_EQ(v.AxisTimeText[2], '/');
+  EXPECT_EQ(Count(Picture(v), watch, Scheme(14)), Count(before, watch, Scheme(14)));
+}
+
+TEST_F(TrendViewTest, DataWindowValuesColoursAndThePastDayLayout) {
+  TRendForm& v = Open(ChartTestEnv::Instrument(kFutures, 0), kPropertyEnterCrossHair);  // reference 30.00
+  Show(v, {3000, 3010, 3020, 2990});
+  const _TickData& day = *v.MultiTrend.GetDay(0);
+  const CurvePoint* p = day.GetPriceCurve();
+  v.FormKeyDown(13);
+  v.FormMouseMoveTrend(0, 0, false);  // the move after the key is ignored once
+  struct Case {
+    int point;
+    const char *price, *change, *percent;
+    int colour, changeColour;
+  };
+  for (const Case& c :
+       {Case{2, "30.20   ", "0.20    ", "+0.67%", 21, 21}, Case{3, "29.90   ", "-0.10   ", "-0.33%", 19, 19},
+        Case{0, "30.00   ", "0.00    ", "+0.00%", 20, 20}}) {
+    v.FormMouseMoveTrend(p[c.point].x, 120, false);
+    const auto& w = v.Watch;
+    ASSERT_TRUE(w.changeRows);
+    EXPECT_EQ(w.values[TRendForm::kWatchPrice].text, c.price);
+    EXPECT_EQ(w.values[TRendForm::kWatchPrice].colour, c.colour);
+    EXPECT_EQ(w.values[TRendForm::kWatchChange].text, c.change);
+    EXPECT_EQ(w.values[TRendForm::kWatchChange].colour, c.changeColour);
+    EXPECT_EQ(w.values[TRendForm::kWatchPercent].text, c.percent);
+    EXPECT_EQ(w.values[TRendForm::kWatchVolume].text, "10");
+    EXPECT_EQ(w.values[TRendForm::kWatchLast].text, "1000");  // open interest on a futures market
+    char time[8];
+    std::snprintf(time, sizeof time, "%02d:%02d", p[c.point].hour, p[c.point].minute);
+    EXPECT_EQ(w.values[TRendForm::kWatchTime].text, time);
+  }
+  EXPECT_FALSE(v.Watch.amountCaption);
+  const int fullHeight = RectHeight(v.WatchRect());
+  // A past day: no change rows, the lower rows moved up, the price in the unchanged colour.
+  v.MultiTrend.GetDay(0)->IsHistoryDay = 1;
+  v.FormMouseMoveTrend(p[2].x, 120, false);
+  EXPECT_FALSE(v.Watch.changeRows);
+  EXPECT_EQ(v.Watch.values[TRendForm::kWatchPrice].colour, 20);
+  EXPECT_EQ(fullHeight - RectHeight(v.WatchRect()), 58);
+  // No point under the cursor: dashes, and no time.
+  v.FillDataWindow(0, nullptr, nullptr, false);
+  EXPECT_EQ(v.Watch.values[TRendForm::kWatchPrice].text, "------");
+  EXPECT_EQ(v.Watch.values[TRendForm::kWatchTime].text, "");
+}
+
+TEST_F(TrendViewTest, LeftRightWalkTheMinutesAndPageOrDragTheTicks) {
+  TRendForm& v = Open(ChartTestEnv::Instrument(kFutures, 0));
+  Show(v, {3000, 3010, 3020, 2990});
+  const CurvePoint* p = v.MultiTrend.GetDay(0)->GetPriceCurve();
+  v.FormKeyDown(36);  // Home: the first minute
+  ASSERT_EQ(v.LastMouseX, p[0].x);
+  v.FormKeyDown(39);
+  EXPECT_EQ(v.LastMouseX, p[1].x);
+  EXPECT_EQ(v.CrossHairOn, 1);
+  v.FormKeyDown(37);
+  v.FormKeyDown(37);  // already at the first minute
+  EXPECT_EQ(v.LastMouseX, p[0].x);
+  const _TickData& day = *v.MultiTrend.GetDay(0);
+  EXPECT_GE(v.LastMouseY, day.PricePane.top + 2 * v.MultiTrend.TitleHeight);
+  EXPECT_LT(v.LastMouseY, day.PricePane.bottom);
+
+  // The tick chart: 2000 deals at 2 pixels each do not fit.
+  v.FormKeyDown(27);
+  v.N16Click();
+  ASSERT_TRUE(v.TickShown());
+  std::vector<STKTICK> deals;
+  for (int i = 0; i < 2000; ++i) deals.push_back(charttest::Deal(3000 + i % 7, 1, 100, i % 2));
+  charttest::FeedAgent(v.TickAgent(), deals);
+  v.Tick.Zoom = 2;
+  v.RebuildAndRender(true);
+  const int page = v.Tick.TicksPerPage;
+  ASSERT_GT(page, 10);
+  ASSERT_LT(page, 1000);
+  const int newest = v.Tick.GetWindowFirst();
+  v.FormKeyDown(37, TRendForm::kKeyCtrl);
+  EXPECT_EQ(v.Tick.FirstVisible, newest - page);
+  v.FormKeyDown(39, TRendForm::kKeyShift);
+  EXPECT_EQ(v.Tick.FirstVisible, newest - page + page / 2);
+  v.StepKey(37);  // the page's step back: Shift+Left
+  EXPECT_EQ(v.Tick.FirstVisible, newest - page);
+  for (int i = 0; i < 10; ++i) v.FormKeyDown(37, TRendForm::kKeyCtrl);
+  EXPECT_EQ(v.Tick.FirstVisible, 0);
+  // Left on the first shown deal scrolls by one, not below the first deal.
+  v.Tick.FirstVisible = 5;
+  v.RebuildAndRender(false);
+  v.Tick.CursorTick = 5;
+  v.FormKeyDown(37);
+  EXPECT_EQ(v.Tick.FirstVisible, 4);
+  EXPECT_EQ(v.Tick.CursorTick, 4);
+
+  // Dragging in the time axis: less than one deal's width changes nothing, leftwards shows later deals.
+  RECT axis{};
+  v.Tick.GetAxisRect(&axis);
+  const int y = (axis.top + axis.bottom) / 2, x = (axis.left + axis.right) / 2;
+  v.FormMouseMoveTrend(x, y, false);  // ignored once after the key moved the cursor
+  v.FormMouseDown(x, y);
+  ASSERT_EQ(v.Tick.DraggingTicks, 1);
+  v.FormMouseMoveTrend(x - 1, y, true);
+  EXPECT_EQ(v.Tick.FirstVisible, 4);
+  EXPECT_EQ(v.CursorIndex, 2);
+  v.FormMouseMoveTrend(x - 21, y, true);
+  EXPECT_EQ(v.Tick.FirstVisible, 14);
+  v.FormMouseUp(x - 21, y);
+  EXPECT_EQ(v.Tick.DraggingTicks, 0);
 }
 
 TEST_F(TrendViewTest, WatchedStocksTakeTheInstrumentOnceAndNeverPastTheLimit) {
