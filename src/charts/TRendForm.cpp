@@ -267,14 +267,7 @@ void TRendForm::RebuildAndRender(bool reload) {
   ++renders_;
   CopyToWindow();
   // The cross-hair and the data window follow the new data.
-  if (CrossHairOn && LastMouseX >= 0) {
-    if (TickShown()) {
-      TrackCrossHairTick(LastMouseX, LastMouseY, Tick.SetCursorAtX(LastMouseX), false);
-    } else {
-      MultiTrend.SetCursorAtX(LastMouseX);
-      TrackCrossHairTrend(LastMouseX, LastMouseY);
-    }
-  }
+  FollowCursor();
   // A notice about the overlays waits until the render is over.
   for (const auto& day : MultiTrend.Days)
     if (day->AxisTooLong()) {
@@ -316,6 +309,17 @@ void TRendForm::PaintChart() {
     return;
   }
   CopyToWindow();
+  FollowCursor();  // a repaint keeps the cross-hair and the data window
+}
+
+void TRendForm::FollowCursor() {
+  if (!CrossHairOn || LastMouseX < 0) return;
+  if (TickShown()) {
+    TrackCrossHairTick(LastMouseX, LastMouseY, Tick.SetCursorAtX(LastMouseX), false);
+  } else {
+    MultiTrend.SetCursorAtX(LastMouseX);
+    TrackCrossHairTrend(LastMouseX, LastMouseY);
+  }
 }
 
 void TRendForm::Timer1Timer() {

@@ -202,6 +202,7 @@ class TRendForm : public TDrawView {
   // The cross-hair follows x (and y) over the minute or tick chart.
   void MoveCrossHair(int x, int y);
   void ArrowKey(int key, int shift);
+  void FollowCursor();
   void TrendCursorKey(int key);
   void TickCursorKey(int key);
   void ScrollTicks(int delta);
