@@ -116,6 +116,7 @@ void TRendForm::SubscribeViewData(int mode) {
                                     kSubscriberWindow);
   }
   Tick.FirstVisible = -1;
+  DetailFirst = -1;  // the trade-detail page follows the newest trades
   FillDealGrid(true);
   PriceVolumePaint();
 }
@@ -256,7 +257,11 @@ void TRendForm::RebuildAndRender(bool reload) {
   if (TickShown()) Tick.Layout(ChartViewAttr{m_Attr.instrument, m_Attr.Property});
   HDC memory = CreateCompatibleDC(nullptr);
   HGDIOBJ old = SelectObject(memory, OffscreenBitmap);
-  if (TickShown()) {
+  if (m_Attr.flags & kTrendDetailPage) {
+    PaintDetailPage(memory);
+  } else if (m_Attr.flags & kTrendPricePage) {
+    PaintPricePage(memory);
+  } else if (TickShown()) {
     PaintTickChart(memory);
   } else {
     PaintTrendChart(memory);
@@ -347,6 +352,7 @@ void TRendForm::ShowSubPage(int code) {
   if (TickAgent() == -1) SubscribeAgent(kAgentTicks);
   m_Attr.flags = detail ? ((m_Attr.flags & ~kTrendPricePage) | kTrendDetailPage)
                         : ((m_Attr.flags & ~kTrendDetailPage) | kTrendPricePage);
+  if (detail) DetailFirst = -1;
   SetCrossHair(false);
   RebuildAndRender(false);
 }
@@ -519,11 +525,19 @@ void TRendForm::FormKeyDown(int key, int shift) {
       return;
     case VK_PGUP:
     case VK_PGDN:
+      if (m_Attr.flags & kTrendDetailPage) {
+        DetailPageKey(key);
+        return;
+      }
       if (page || DealGridPaused) return;
       StepInstrument(key == VK_PGUP ? -1 : 1);
       return;
     case VK_HOME_KEY:
     case VK_END_KEY: {
+      if (m_Attr.flags & kTrendDetailPage) {
+        DetailPageKey(key);
+        return;
+      }
       if (page || DealGridPaused) return;
       if (TickShown()) {
         const int n = Tick.GetVisibleCount();

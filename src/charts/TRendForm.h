@@ -30,6 +30,8 @@ inline constexpr std::uint32_t kPropertyNoTradeMarks = 0x4000;
 // instrument's raw units, the units of the chart's scale.
 std::int64_t MarkToRaw(std::int32_t thousandths, std::uint32_t divisor);
 
+struct TradeDetailMetrics;
+
 inline constexpr UINT kRenderTimer = 1;
 inline constexpr UINT kRenderInterval = 250;
 
@@ -148,6 +150,16 @@ class TRendForm : public TDrawView {
   bool WatchShown = false;
   std::string AxisValueText, AxisTimeText;  // the two moving labels as last drawn
 
+  // ---- the trade-detail and price-volume pages (TRendPages.cpp)
+  void PaintDetailPage(HDC dc);
+  void PaintPricePage(HDC dc);
+  // PageUp, PageDown, Home and End on the trade-detail page.
+  void DetailPageKey(int key);
+  // The page's title: instrument and keys, or the loading percentage (GBK).
+  std::string PageTitle(bool detail) const;
+  RECT DetailPanelRect() const;
+  int DetailFirst = -1;  // the first deal shown; -1 follows the newest
+
   // ---- painting (TRendPaint.cpp)
   void PaintTrendChart(HDC dc);
   void PaintInfoLine(int x, HDC dc);
@@ -210,6 +222,9 @@ class TRendForm : public TDrawView {
   // over the picture; what it covers is remembered for the next erase.
   void DrawCursor(int x, int y, const RECT& area, int bottom, int rightMargin);
   void PaintWatch(HDC window);
+  TradeDetailMetrics DetailMetrics(HDC dc) const;
+  int DetailDeals(const STKTICK** deals) const;
+  void PaintTitleRow(HDC dc, bool detail);
   std::vector<RECT> cursorPieces_;
   void SwitchToKLine();
 

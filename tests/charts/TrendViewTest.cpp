@@ -24,6 +24,7 @@
 #include "pages/PageWindowFixture.h"
 #include "platform/painting/Dc.h"
 #include "platform/qt/QtApplication.h"
+#include "platform/text/GbkCodec.h"
 #include "platform/windows/WindowState.h"
 
 namespace {
@@ -562,6 +563,66 @@ TEST_F(TrendViewTest, LeftRightWalkTheMinutesAndPageOrDragTheTicks) {
   EXPECT_EQ(v.Tick.FirstVisible, 14);
   v.FormMouseUp(x - 21, y);
   EXPECT_EQ(v.Tick.DraggingTicks, 0);
+}
+
+TEST_F(TrendViewTest, TradeDetailPagePaintsItsBlocksAndPagesToTheNewestTrades) {
+  TRendForm& v = Open(ChartTestEnv::Instrument(kFutures, 0));
+  Show(v, {3000, 3010, 3020});
+  v.ShowSubPage(28);
+  ASSERT_GE(v.TickAgent(), 0);
+  // Deals above and below the previous settlement (3000), buyer- and seller-initiated.
+  std::vector<STKTICK> deals;
+  for (int i = 0; i < 1000; ++i) deals.push_back(charttest::Deal(i % 2 ? 3010 : 2990, 2, 100.0f + i, i % 2));
+  charttest::FeedAgent(v.TickAgent(), deals);
+  v.RebuildAndRender(false);
+  const QImage shot = Picture(v);
+  const RECT chart = v.Chart();
+  EXPECT_GT(Count(shot, RECT{chart.left, 0, chart.right, 18}, Scheme(34)), RectWidth(chart) * 10) << "title row";
+  const RECT list = v.DetailPanelRect();
+  EXPECT_GT(Count(shot, list, Scheme(21)), 200) << "prices above the settlement";
+  EXPECT_GT(Count(shot, list, Scheme(19)), 200) << "prices below it";
+  EXPECT_EQ(Count(shot, chart, Scheme(44)), 0) << "no price line under the page";
+  EXPECT_NE(v.PageTitle(true).find(platform::GBK("成交明细")), std::string::npos);
+
+  // Paging: up one screen from the newest, down again returns to following them; End as well.
+  ASSERT_EQ(v.DetailFirst, -1);
+  v.FormKeyDown(33);
+  const int first = v.DetailFirst;
+  ASSERT_GT(first, 0);
+  v.FormKeyDown(33);
+  const int screen = first - v.DetailFirst;
+  EXPECT_GT(screen, 20);
+  v.FormKeyDown(34);
+  EXPECT_EQ(v.DetailFirst, first);
+  v.FormKeyDown(34);
+  EXPECT_EQ(v.DetailFirst, -1);
+  v.FormKeyDown(36);
+  EXPECT_EQ(v.DetailFirst, 0);
+  v.FormKeyDown(35);
+  EXPECT_EQ(v.DetailFirst, -1);
+  // Everything on one screen: Home keeps following the newest trades.
+  charttest::FeedAgent(v.TickAgent(), std::vector<STKTICK>(deals.begin(), deals.begin() + 5));
+  v.FormKeyDown(36);
+  EXPECT_EQ(v.DetailFirst, -1);
+}
+
+TEST_F(TrendViewTest, PriceVolumePageShowsTheVolumeAtEachPriceAndByNature) {
+  TRendForm& v = Open(ChartTestEnv::Instrument(kFutures, 0));
+  Show(v, {3000, 3010, 3020});
+  v.ShowSubPage(30);
+  std::vector<STKTICK> deals;
+  for (int i = 0; i < 60; ++i) deals.push_back(charttest::Deal(2990 + 10 * (i % 3), 5 + i % 4, 100.0f + i, i % 2));
+  charttest::FeedAgent(v.TickAgent(), deals);
+  v.RebuildAndRender(false);
+  const QImage shot = Picture(v);
+  const RECT chart = v.Chart();
+  EXPECT_EQ(v.DistributePrice.Bars.size(), 3u);
+  const RECT upper{chart.left, chart.top + 34, chart.right, chart.bottom - 127};
+  EXPECT_GT(Count(shot, upper, Scheme(19)), 100) << "seller-initiated blocks";
+  EXPECT_GT(Count(shot, upper, Scheme(21)), 100) << "buyer-initiated blocks";
+  EXPECT_GT(Count(shot, RECT{chart.left, chart.bottom - 127, chart.right, chart.bottom}, Scheme(48)), 50)
+      << "the natures table";
+  EXPECT_EQ(Count(shot, chart, Scheme(44)), 0) << "no price line under the page";
 }
 
 TEST_F(TrendViewTest, WatchedStocksTakeTheInstrumentOnceAndNeverPastTheLimit) {
