@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "charts/ChartViewHost.h"
 #include "charts/DistributePrice.h"
 #include "charts/MultiTrend.h"
 #include "charts/TDrawView.h"
@@ -31,6 +32,10 @@ inline constexpr std::uint32_t kPropertyNoTradeMarks = 0x4000;
 std::int64_t MarkToRaw(std::int32_t thousandths, std::uint32_t divisor);
 
 struct TradeDetailMetrics;
+struct TrendOptions;
+
+// The caption of a quote-board item in the options dialog (UTF-8).
+const char* BoardItemCaption(int code, int marketType);
 
 inline constexpr UINT kRenderTimer = 1;
 inline constexpr UINT kRenderInterval = 250;
@@ -149,6 +154,11 @@ class TRendForm : public TDrawView {
   WatchContent Watch;
   bool WatchShown = false;
   std::string AxisValueText, AxisTimeText;  // the two moving labels as last drawn
+
+  // ---- display options (TRendOptions.cpp)
+  void NPropertyClick();
+  TrendOptions CurrentOptions();
+  void ApplyOptions(const TrendOptions& options);
 
   // ---- the trade-detail and price-volume pages (TRendPages.cpp)
   void PaintDetailPage(HDC dc);

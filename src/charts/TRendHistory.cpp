@@ -110,6 +110,9 @@ void TRendForm::RunMenuCommand(UINT_PTR id) {
     case kMenuN8:
       N7Click(2);
       return;
+    case kMenuNProperty:
+      NPropertyClick();
+      return;
     default:
       break;
   }

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -21,6 +23,7 @@
 #include "market/TDataIO.h"
 #include "market/TMarketData.h"
 #include "market/TradingCalendar.h"
+#include "market/UtilSettings.h"
 #include "pages/PageWindowFixture.h"
 #include "platform/painting/Dc.h"
 #include "platform/qt/QtApplication.h"
@@ -122,6 +125,14 @@ class TrendViewTest : public ::testing::Test {
   struct Hosts : charttest::RecordingHosts {
     bool HasMarketRight(int, int) override { return rights; }
     bool rights = true;
+    bool EditTrendOptions(HWND, const STKPTR&, TrendOptions* options) override {
+      shown = *options;
+      if (!edit) return false;
+      edit(options);
+      return true;
+    }
+    TrendOptions shown;
+    std::function<void(TrendOptions*)> edit;
   } hosts_;
   ViewFactory factory_;
   std::unique_ptr<TMultiViewMain> page_;
@@ -623,6 +634,56 @@ TEST_F(TrendViewTest, PriceVolumePageShowsTheVolumeAtEachPriceAndByNature) {
   EXPECT_GT(Count(shot, RECT{chart.left, chart.bottom - 127, chart.right, chart.bottom}, Scheme(48)), 50)
       << "the natures table";
   EXPECT_EQ(Count(shot, chart, Scheme(44)), 0) << "no price line under the page";
+}
+
+TEST_F(TrendViewTest, OptionsDialogShowsThePropertyBitsAndAppliesTheChoices) {
+  TRendForm& v = Open(ChartTestEnv::Instrument(kFutures, 0));
+  Show(v, {3000, 3010, 3020});
+  // Property 0: boxes 14, 10, 5, 11 and 13 ticked, 7 and 12 not; Cancel changes nothing.
+  v.RunMenuCommand(kMenuNProperty);
+  const TrendOptions& o = hosts_.shown;
+  EXPECT_TRUE(o.tradeLines && o.enterCycles && o.centreOnReference && o.tickAverage && o.raisedInterest);
+  EXPECT_FALSE(o.dealsUpwards || o.redGreenVolume || o.panelLeft);
+  EXPECT_EQ(o.items.size(), 35u);
+  EXPECT_EQ(v.m_Attr.Property, 0u);
+
+  // Unticking 显示持仓线和委托线 sets 0x4000 and renders with a reload; the chart bits follow their boxes.
+  const int renders = v.Renders();
+  hosts_.edit = [](TrendOptions* t) {
+    t->tradeLines = false;
+    t->redGreenVolume = true;
+    t->tickAverage = false;
+    t->enterCycles = false;
+  };
+  v.NPropertyClick();
+  EXPECT_EQ(v.m_Attr.Property,
+            kPropertyNoTradeMarks | kPropertyVolumeRedGreen | kPropertyNoTickAverage | kPropertyEnterCrossHair);
+  EXPECT_EQ(v.Tick.ShowAverage, 0);
+  EXPECT_EQ(v.Renders(), renders + 2);
+  hosts_.edit = [](TrendOptions* t) { t->tradeLines = true; };
+  v.NPropertyClick();
+  EXPECT_EQ(v.m_Attr.Property & kPropertyNoTradeMarks, 0u);
+
+  // The quote board's items: the ticked ones in the list's order are stored for the market.
+  hosts_.edit = [](TrendOptions* t) {
+    for (auto& i : t->items) i.checked = i.code == 8 || i.code == 1;
+    // 最高 first, then the rest in their order.
+    std::stable_partition(t->items.begin(), t->items.end(), [](const auto& i) { return i.code == 8; });
+  };
+  v.NPropertyClick();
+  std::uint8_t stored[32] = {};
+  LoadDetailItems(v.m_Attr.instrument.market, stored);
+  EXPECT_EQ(stored[0], 8);
+  EXPECT_EQ(stored[1], 1);
+  EXPECT_EQ(stored[2], 0);
+  hosts_.edit = nullptr;
+  v.NPropertyClick();
+  ASSERT_GE(hosts_.shown.items.size(), 2u);
+  EXPECT_EQ(hosts_.shown.items[0].code, 8);
+  EXPECT_TRUE(hosts_.shown.items[0].checked);
+  EXPECT_FALSE(hosts_.shown.items[2].checked);
+  EXPECT_STREQ(BoardItemCaption(11, 2), "持仓");
+  EXPECT_STREQ(BoardItemCaption(11, 1), "金额");
 }
 
 TEST_F(TrendViewTest, WatchedStocksTakeTheInstrumentOnceAndNeverPastTheLimit) {
