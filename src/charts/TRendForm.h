@@ -34,6 +34,10 @@ std::int64_t MarkToRaw(std::int32_t thousandths, std::uint32_t divisor);
 struct TradeDetailMetrics;
 struct TrendOptions;
 
+// The broad index "000300" of market 0 (none when the market lacks it): the
+// index of the all-day class's futures, for their basis and overlay menu.
+STKPTR BroadIndexInstrument();
+
 // The caption of a quote-board item in the options dialog (UTF-8).
 const char* BoardItemCaption(int code, int marketType);
 

@@ -6,10 +6,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "charts/ChartInstrument.h"
 #include "charts/TRendForm.h"
+#include "core/PackedTime.h"
+#include "market/ReferZoneTable.h"
 #include "market/TDataIO.h"
 #include "market/UtilSettings.h"
 #include "platform/painting/Dc.h"
@@ -215,9 +218,53 @@ void TRendForm::PaintTrendChart(HDC dc) {
       }
       SelectObject(dc, grid.get());
     }
-    // 5. and 8. the average and price lines
+    // 5. the average line
     const int n = day.RecordCount;
     Polyline(dc, day.GetAverageCurve(), n, Colour(45), false);
+    // 6. the estimated delivery price of the index futures, from an unrounded settlement
+    const bool indexFutures = market == 3 && charts::ClassOf(m_Attr.instrument) == 3;
+    if (day.GetAverageCurve() != nullptr && last && !day.IsHistoryDay && indexFutures && name != nullptr &&
+        std::strncmp(name->code, "0401", 4) == 0 && quote != nullptr && quote->settle % 100 != 0) {
+      const std::uint32_t settle = quote->settle;
+      const int y = day.PriceToY(static_cast<double>((u * 5 / 10 + static_cast<std::int64_t>(settle)) / u));
+      Pen dotted(PS_DOT, 1, Colour(45)), box(PS_SOLID, 1, Colour(45));
+      SelectObject(dc, dotted.get());
+      Line(dc, MultiTrend.Bounds.left + MultiTrend.LeftMargin + 1, y, MultiTrend.Bounds.right - MultiTrend.RightMargin,
+           y);
+      HFONT tahoma = CreateFontA(-12, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, "Tahoma");
+      SelectObject(dc, tahoma);
+      const std::string text = Format("%.2f", settle / static_cast<double>(divisor ? divisor : 1));
+      SIZE s{};
+      GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &s);
+      HBRUSH back = CreateSolidBrush(Colour(1));
+      SelectObject(dc, box.get());
+      HGDIOBJ oldBrush = SelectObject(dc, back);
+      const int left = MultiTrend.Bounds.right - MultiTrend.RightMargin;
+      Rectangle(dc, left, y - 3 - s.cy, MultiTrend.Bounds.right, y + s.cy + 4);
+      SelectObject(dc, oldBrush);
+      DeleteObject(back);
+      SetTextColor(dc, Colour(45));
+      Text(dc, left + 4, y, text);
+      Text(dc, left + 4, y - 1 - s.cy, "交割(估)");
+      SelectObject(dc, font16);
+      DeleteObject(tahoma);
+      SelectObject(dc, grid.get());
+    }
+    // 7. rising and falling constituents of an index, as bars from the first minute's level
+    if (const CurvePoint* breadth = day.GetBreadthCurve()) {
+      const int overlay = day.FindIndexOverlay(attr);
+      const bool mainIndex = name != nullptr && TDataIO::IsMainIndexCode(market, name->code) != 0;
+      const int count = overlay >= 0 ? day.GetOverlayCount(overlay) : n;
+      if ((mainIndex || overlay >= 0) && count >= 2) {
+        Pen up(PS_SOLID, 1, Colour(21)), down(PS_SOLID, 1, Colour(19));
+        for (int i = 0; i + 1 < count; ++i) {
+          SelectObject(dc, breadth[i + 1].y > breadth[0].y ? down.get() : up.get());
+          Line(dc, breadth[i + 1].x, breadth[0].y, breadth[i + 1].x, breadth[i + 1].y);
+        }
+        SelectObject(dc, grid.get());
+      }
+    }
+    // 8. the price line
     Polyline(dc, day.GetPriceCurve(), n, Colour(44), true);
     // 9. the overlaid instruments, one colour each
     for (int slot = 0; day.HasOverlays && slot < kOverlaySlots; ++slot)
@@ -371,9 +418,9 @@ void TRendForm::PaintTrendChart(HDC dc) {
       const std::string cd = name != nullptr ? std::string(name->code, strnlen(name->code, 7)) : "";
       char buf[96];
       if (days == 1 && day.IsHistoryDay) {
-        const std::uint32_t t = day.TradingDate;
-        std::snprintf(buf, sizeof buf, "%s(%s) %u年%u月%u日", nm.c_str(), cd.c_str(), t / 10000, t / 100 % 100,
-                      t % 100);
+        const std::uint32_t t = day.TradingDate;  // packed
+        std::snprintf(buf, sizeof buf, "%s(%s) %u年%u月%u日", nm.c_str(), cd.c_str(), PackedYear(t), PackedMonth(t),
+                      PackedDay(t));
         least = 195;
       } else if (days > 1) {
         std::snprintf(buf, sizeof buf, "%s(%s) 最近%u日", nm.c_str(), cd.c_str(), static_cast<unsigned>(days));
@@ -384,7 +431,26 @@ void TRendForm::PaintTrendChart(HDC dc) {
       title = buf;
       SetTextColor(dc, Colour(30));
       Text(dc, a[0].x, a[0].y + 1, title);
-      const int x = a[0].x + Width(dc, title) + 6;
+      int x = a[0].x + Width(dc, title) + 6;
+      // The basis of an index future against the broad index.
+      const STKPTR broad = BroadIndexInstrument();
+      if (market == 3 && charts::ClassOf(m_Attr.instrument) == 3 && !broad.IsNone() && quote != nullptr) {
+        const STKREAL* iq = charts::QuoteOf(broad);
+        const double fut = quote->last / static_cast<double>(divisor ? divisor : 1);
+        const double idiv = std::max<std::uint32_t>(1, charts::DivisorOf(broad));
+        double idx = iq != nullptr ? iq->last / idiv : 0;
+        if (idx == 0 && fut != 0 && iq != nullptr) idx = iq->prevClose / idiv;
+        const double basis = idx - fut;
+        SetTextColor(dc, Colour(30));
+        Text(dc, x, a[0].y + 1, "基差: ");
+        x += Width(dc, "基差: ") + 1;
+        char f[16];
+        std::snprintf(f, sizeof f, "%%.%df", std::clamp(decimals, 0, 10));
+        const std::string value = idx == 0 && fut == 0 ? "---" : Format(f, basis);
+        SetTextColor(dc, Colour(basis > 0 ? 21 : 19));
+        Text(dc, x, a[0].y + 1, value);
+        x += Width(dc, value) + 6;
+      }
       InfoLineX = std::max(x, least);
       InfoLineY = a[0].y;
       const int c = Width(dc, "分");
@@ -445,7 +511,9 @@ void TRendForm::PaintInfoLine(int x, HDC dc) {
   };
   const std::uint32_t time = q->changeTime & 0x1FFFFu;  // seconds of the day
   char head[48];
-  std::snprintf(head, sizeof head, "[%02u:%02u:%02u] 最新:", time / 3600 % 24, time / 60 % 60, time % 60);
+  int hour = static_cast<int>(time / 3600 % 24);
+  ShiftHourToReferZone(&ReferZones(), m_Attr.instrument.market, charts::ClassOf(m_Attr.instrument), &hour);
+  std::snprintf(head, sizeof head, "[%02d:%02u:%02u] 最新:", hour, time / 60 % 60, time % 60);
   std::string last = "---";
   const std::uint32_t lastRaw = q->last;
   if (lastRaw != 0 && ref != 0) {

@@ -686,6 +686,38 @@ TEST_F(TrendViewTest, OptionsDialogShowsThePropertyBitsAndAppliesTheChoices) {
   EXPECT_STREQ(BoardItemCaption(11, 1), "金额");
 }
 
+TEST_F(TrendViewTest, IndexFuturesShowTheEstimatedDeliveryAndTheBasisAgainstTheBroadIndex) {
+  // An index future of the all-day class whose code names a delivery month.
+  const STKPTR future = ChartTestEnv::Instrument(kFutures, 3);
+  std::memcpy(const_cast<STKNAME*>(charts::NameOf(future))->code, "0401", 4);
+  STKREAL& q = ChartTestEnv::Quote(kFutures, 3);
+  q.prevSettle = q.prevClose = 3000;
+  q.last = 3020;
+  STKREAL& index = ChartTestEnv::Quote(kStocks, 1);  // "000300"
+  index.last = 3100;
+  const auto basisColours = [&](TRendForm& v, int key) {
+    const QImage shot = Picture(v);
+    return Count(shot, RECT{v.Chart().left, 0, v.InfoLineX, 18}, Scheme(key));
+  };
+  struct Case {
+    std::uint32_t settle;
+    bool delivery;
+  };
+  for (const Case c : {Case{3013, true}, Case{3000, false}}) {
+    q.settle = c.settle;
+    TRendForm& v = Open(future);
+    Show(v, {3000, 3010, 3020, 3015});
+    const RECT axis{v.Chart().right - v.MultiTrend.RightMargin, 20, v.Chart().right, v.Chart().bottom - 16};
+    EXPECT_EQ(Count(Picture(v), axis, Scheme(45)) > 40, c.delivery) << c.settle;
+    EXPECT_GT(basisColours(v, 21), 5) << "a basis of +0.80";
+    EXPECT_EQ(basisColours(v, 19), 0);
+  }
+  index.last = 2900;
+  TRendForm& v = Open(future);
+  Show(v, {3000, 3010, 3020, 3015});
+  EXPECT_GT(basisColours(v, 19), 5) << "a basis of -1.20";
+}
+
 TEST_F(TrendViewTest, WatchedStocksTakeTheInstrumentOnceAndNeverPastTheLimit) {
   TRendForm& v = Open(ChartTestEnv::Instrument(kFutures, 2));
   EArray<STKMS> list(16);
