@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "charts/ChartInstrument.h"
 #include "charts/TRendForm.h"
@@ -77,14 +78,12 @@ void Polyline(HDC dc, const CurvePoint* p, int n, COLORREF c, bool singlePixel) 
   }
   Pen pen(PS_SOLID, 1, c);
   HGDIOBJ old = SelectObject(dc, pen.get());
-  MoveToEx(dc, p[0].x, p[0].y, nullptr);
-  for (int i = 1; i < n; ++i) {
-    if (i == n - 1 && p[i - 1].y == p[i].y) {
-      LineTo(dc, p[i].x + 1, p[i].y);
-    } else {
-      LineTo(dc, p[i].x, p[i].y);
-    }
-  }
+  // One stroke for the whole run: a day is some 1,450 segments.
+  thread_local std::vector<POINT> points;
+  points.resize(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) points[static_cast<std::size_t>(i)] = POINT{p[i].x, p[i].y};
+  if (p[n - 2].y == p[n - 1].y) ++points[static_cast<std::size_t>(n - 1)].x;
+  ::Polyline(dc, points.data(), n);
   SelectObject(dc, old);
 }
 
