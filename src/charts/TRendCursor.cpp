@@ -313,6 +313,17 @@ void TRendForm::TrackCrossHairTrend(int x, int y) {
     }
   }
   DrawCursor(x, y, plot, ChartRect.bottom - MultiTrend.AxisHeight, MultiTrend.RightMargin);
+  // The spreads follow the cursor.
+  if (CrossHairOn && OverlaysShown()) {
+    if (HDC window = GetDC(Handle())) {
+      if (PanelShown()) {
+        PaintOverlayLegend(window, InfoLineX, InfoLineY);
+      } else {
+        PaintInfoLine(InfoLineX, window);
+      }
+      ReleaseDC(Handle(), window);
+    }
+  }
 }
 
 void TRendForm::TrackCrossHairTick(int x, int y, const STKTICK* tick, bool keyboard) {

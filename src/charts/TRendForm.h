@@ -177,6 +177,8 @@ class TRendForm : public TDrawView {
   // ---- painting (TRendPaint.cpp)
   void PaintTrendChart(HDC dc);
   void PaintInfoLine(int x, HDC dc);
+  // "叠加" and each overlay's name with its spread, from x to the 商品叠加 button.
+  void PaintOverlayLegend(HDC dc, int x, int y);
   // The 商品叠加 link at the title row's right end; sets OverlayButtonRect.
   void PaintOverlayButton(HDC dc);
   void PaintLoadProgress(HDC dc);

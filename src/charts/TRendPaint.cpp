@@ -467,6 +467,7 @@ void TRendForm::PaintTrendChart(HDC dc) {
           Text(dc, a[8].x + 4 * c, a[8].y, type == 2 ? "持仓量" : "订货量");
         }
       }
+      if (PanelShown()) PaintOverlayLegend(dc, InfoLineX, InfoLineY);
       PaintInfoLine(InfoLineX, dc);
       PaintOverlayButton(dc);
     }
@@ -528,6 +529,72 @@ void TRendForm::PaintInfoLine(int x, HDC dc) {
   item("最低:", price(q->low), colour(q->low));
   item(futures ? "昨结:" : "昨收:", price(ref), Colour(20));
   InfoLineSpace = x - ChartRect.left - 143;
+  SelectObject(dc, old);
+  DeleteObject(font);
+  PaintOverlayLegend(dc, x, 0);
+}
+
+void TRendForm::PaintOverlayLegend(HDC dc, int x, int y) {
+  if (!OverlaysShown() || dc == nullptr) return;
+  RECT client{};
+  GetClientRect(Handle(), &client);
+  const int clipRight = client.right - (PanelShown() ? client.right - RectWidth(ChartRect) : 0) - 1;
+  const int right = OverlayButtonRect.right > OverlayButtonRect.left ? int(OverlayButtonRect.left) : clipRight;
+  if (right <= x) return;
+  Fill(dc, RECT{x, 0, right, 18}, Colour(1));
+  HFONT font = CreateSchemeFont(16, 0, false);
+  HGDIOBJ old = SelectObject(dc, font);
+  SetBkMode(dc, TRANSPARENT);
+  IntersectClipRect(dc, x, y + 1, clipRight, 18);
+  SetTextColor(dc, Colour(30));
+  Text(dc, x, y + 1, "叠加");
+  x += Width(dc, "叠加") + 6;
+  const STKNAME* own = charts::NameOf(m_Attr.instrument);
+  const int decimals = own != nullptr ? std::clamp<int>(own->decimals, 0, 10) : 2;
+  // A price in currency units: the last, or the previous close before the first trade.
+  const auto price = [](const STKPTR& s) {
+    const STKREAL* q = charts::QuoteOf(s);
+    if (q == nullptr) return 0.0;
+    return (q->last != 0 ? q->last : q->prevClose) /
+           static_cast<double>(std::max<std::uint32_t>(1, charts::DivisorOf(s)));
+  };
+  bool past = false;
+  const CurvePoint* ownPoint = CrossHairOn ? MultiTrend.GetPointAtX(LastMouseX, &past) : nullptr;
+  for (int k = 0; k < static_cast<int>(Overlays.size()); ++k) {
+    const TrendOverlay& o = Overlays[static_cast<std::size_t>(k)];
+    const STKNAME* n = charts::NameOf(o.instrument);
+    const std::string name = n != nullptr ? platform::GbkToUtf8(std::string(n->name, strnlen(n->name, 9))) : "";
+    if (x + Width(dc, "[" + name + " 价差:------]") > right) break;
+    const COLORREF colour = Colour(6 + k);
+    const std::string caption = "[" + name + " 价差:";
+    SetTextColor(dc, colour);
+    Text(dc, x, y + 1, caption);
+    x += Width(dc, caption) + 1;
+    bool known = true;
+    double spread = 0;
+    if (CrossHairOn) {
+      const CurvePoint* other = MultiTrend.GetOverlayPointAtX(LastMouseX, k, &past);
+      known = ownPoint != nullptr && other != nullptr && ownPoint->x == other->x;
+      if (known)
+        spread =
+            ownPoint->price / static_cast<double>(std::max<std::uint32_t>(1, charts::DivisorOf(m_Attr.instrument))) -
+            other->price / static_cast<double>(std::max<std::uint32_t>(1, charts::DivisorOf(o.instrument)));
+    } else {
+      const double a = price(m_Attr.instrument), b = price(o.instrument);
+      known = a != 0 || b != 0;
+      spread = a - b;
+    }
+    char f[16];
+    std::snprintf(f, sizeof f, "%%.%df", decimals);
+    const std::string value = known ? Format(f, spread) : "---";
+    SetTextColor(dc, Colour(spread > 0 ? 21 : 19));
+    Text(dc, x, y + 1, value);
+    x += Width(dc, value);
+    SetTextColor(dc, colour);
+    Text(dc, x, y + 1, "]");
+    x += Width(dc, "]") + 6;
+  }
+  SelectClipRgn(dc, nullptr);
   SelectObject(dc, old);
   DeleteObject(font);
 }

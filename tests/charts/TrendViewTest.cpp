@@ -718,6 +718,23 @@ TEST_F(TrendViewTest, IndexFuturesShowTheEstimatedDeliveryAndTheBasisAgainstTheB
   EXPECT_GT(basisColours(v, 19), 5) << "a basis of -1.20";
 }
 
+TEST_F(TrendViewTest, OverlayLegendNamesEachOverlayWithItsSpreadInItsColour) {
+  ChartTestEnv::Quote(kFutures, 1).last = 2990;
+  for (const bool panel : {false, true}) {
+    TRendForm& v = Open(ChartTestEnv::Instrument(kFutures, 0), 0, 0, 0, panel);
+    Show(v, {3000, 3010, 3020});
+    const RECT title{v.Chart().left, 0, v.Chart().right, 18};
+    EXPECT_EQ(Count(Picture(v), title, Scheme(6)), 0);
+    v.AddTrendOverlay(ChartTestEnv::Instrument(kFutures, 1), true);
+    Show(v, {3000, 3010, 3020});
+    const QImage shot = Picture(v);
+    EXPECT_GT(Count(shot, title, Scheme(6)), 20) << "the overlay's name in its colour, panel " << panel;
+    // The spread 30.20 - 29.90 is positive; the legend stops before the 商品叠加 button.
+    const RECT legend{v.InfoLineX, 0, v.OverlayButtonRect.left, 18};
+    if (panel) EXPECT_GT(Count(shot, legend, Scheme(21)), 5);
+  }
+}
+
 TEST_F(TrendViewTest, WatchedStocksTakeTheInstrumentOnceAndNeverPastTheLimit) {
   TRendForm& v = Open(ChartTestEnv::Instrument(kFutures, 2));
   EArray<STKMS> list(16);
