@@ -648,38 +648,153 @@ void TRendForm::PaintLoadProgress(HDC dc) {
 
 void TRendForm::PaintTickChart(HDC dc) {
   Fill(dc, ChartRect, Colour(1));
+  InfoLineSpace = 0;
   SetBkMode(dc, TRANSPARENT);
-  Pen grid(PS_SOLID, 1, Colour(12));
+  Pen grid(PS_SOLID, 1, Colour(12)), border(PS_SOLID, 1, Colour(14)), border2(PS_SOLID, 2, Colour(14));
   HGDIOBJ oldPen = SelectObject(dc, grid.get());
-  for (int k = 0; k < Tick.GetPriceGridCount(); ++k) {
+  HFONT font16 = CreateSchemeFont(16, 0, false), font06 = CreateSchemeFont(6, 0, false),
+        font07 = CreateSchemeFont(7, 0, false);
+  HGDIOBJ oldFont = SelectObject(dc, font06);
+  const ChartViewAttr attr{m_Attr.instrument, m_Attr.Property};
+  const double f = CurrencyConversion ? PriceMultiplier : 1.0;
+  const int u = std::max(1, GetPriceUnit(attr));
+  const int type = charts::MarketTypeOf(m_Attr.instrument);
+  const bool volumePane = Tick.PaneRatio <= 0.9f;
+  // The price grid: the bottom line closes the pane across the chart.
+  char format[16];
+  std::snprintf(format, sizeof format, "%%6.%df",
+                std::clamp(CurrencyConversion ? ConvertedDecimals : Tick.Decimals, 0, 10));
+  const int priceLines = Tick.GetPriceGridCount();
+  for (int k = 0; k < priceLines; ++k) {
     const PriceGridLine& g = Tick.GetPriceGrid()[k];
-    Line(dc, g.x1, g.y1, g.x2 + 1, g.y2);
-    if (g.kind == 2) Line(dc, g.x1, g.y1 - 1, g.x2 + 1, g.y2 - 1);
-  }
-  for (int k = 0; k < Tick.GetVolumeGridCount(); ++k) {
-    const VolumeGridLine& g = Tick.GetVolumeGrid()[k];
-    Line(dc, g.x1, g.y1, g.x2 + 1, g.y2);
-  }
-  const int n = Tick.GetVisibleCount();
-  if (Tick.ShowAverage) Polyline(dc, Tick.GetAverageCurve(), n, Colour(45), false);
-  Polyline(dc, Tick.GetPriceCurve(), n, Colour(44), true);
-  if (const CurvePoint* bars = Tick.GetVolumeCurve()) {
-    int top = 0, bottom = 0;
-    Tick.GetVolumePlotSpan(&top, &bottom);
-    Pen up(PS_SOLID, 1, Colour(21)), down(PS_SOLID, 1, Colour(19)), plain(PS_SOLID, 1, Colour(33));
-    for (int i = 0; i < n; ++i) {
-      if (bars[i].y >= bottom - 2) continue;
-      SelectObject(dc, bars[i].price == 0 ? up.get() : bars[i].price == 1 ? down.get() : plain.get());
-      Line(dc, bars[i].x, bottom - 2, bars[i].x, bars[i].y);
+    if (k == priceLines - 1) {
+      SelectObject(dc, border2.get());
+      Line(dc, ChartRect.left, g.y1, ChartRect.right, g.y1);
+      SelectObject(dc, grid.get());
+      continue;
     }
-    SelectObject(dc, grid.get());  // the bar pens are deleted here, never while selected
+    Line(dc, g.x1, g.y1, g.x2, g.y1);
+    if (g.kind == 2) Line(dc, g.x1, g.y1 - 1, g.x2, g.y1 - 1);
+    if (!g.visible || Tick.PriceDivisor == 0) continue;
+    SetTextColor(dc, Colour(g.kind == 1 ? 21 : g.kind == 2 ? 20 : 19));
+    const std::string label = Format(format, g.value * f * u / Tick.PriceDivisor);
+    Text(dc, g.x1 - Width(dc, label) - 1, g.y1 - 5, label);
+    Text(dc, g.x2 + 2, g.y1 - 5, Format("%+-.2f%%", g.percent));
   }
-  Polyline(dc, Tick.GetOpenInterestCurve(), n, Colour(51), true);
-  HFONT font = CreateSchemeFont(16, 0, false);
-  HGDIOBJ oldFont = SelectObject(dc, font);
+  // The frame, the side panel's border, the top line and the reference line.
+  SelectObject(dc, border.get());
+  int left = 0, right = 0, top = 0, bottom = 0;
+  Tick.GetPlotBounds(&left, &right, &top, &bottom);
+  Line(dc, left, top, left, bottom);
+  Line(dc, right, top, right, bottom);
+  if (PanelShown()) {
+    if (m_Attr.Property & kPropertyPanelLeft) {
+      Line(dc, ChartRect.left, ChartRect.top, ChartRect.left, ChartRect.bottom);
+    } else {
+      Line(dc, ChartRect.right - 1, ChartRect.top, ChartRect.right - 1, ChartRect.bottom - 2);
+    }
+  }
+  Line(dc, Tick.TopLine[0], Tick.TopLine[1], Tick.TopLine[2], Tick.TopLine[3]);
+  SelectObject(dc, border2.get());
+  Line(dc, Tick.ReferenceLine[0], Tick.ReferenceLine[1], Tick.ReferenceLine[2], Tick.ReferenceLine[3]);
+  SelectObject(dc, grid.get());
+  // The average and price lines, with a time label every ten minutes along the axis.
+  const int n = Tick.GetVisibleCount();
+  if (Tick.ShowAverage) Polyline(dc, Tick.GetAverageCurve(), n, Colour(45), true);
+  const CurvePoint* price = Tick.GetPriceCurve();
+  Polyline(dc, price, n, Colour(44), true);
+  if (price != nullptr && n > 1) {
+    SelectObject(dc, font07);
+    SetTextColor(dc, Colour(30));
+    RECT volume{};
+    Tick.GetVolumeRect(&volume);
+    const int w = Width(dc, "00:00");
+    int lastX = -10, lastMinute = -1;
+    const int first = Tick.GetWindowFirst();
+    for (int i = 1; i < n; ++i) {
+      const int deal = first + i;
+      if (deal >= Tick.GetTickCount()) break;
+      std::uint32_t t = Tick.GetTicks()[deal].time;
+      ToReferZoneTime(&ReferZones(), m_Attr.instrument.market, charts::ClassOf(m_Attr.instrument), &t);
+      const int minute = static_cast<int>(PackedMinute(t));
+      if (minute % 10 != 0 || std::abs(price[i].x - lastX) <= w || minute == lastMinute) continue;
+      char label[8];
+      std::snprintf(label, sizeof label, "%02u:%02d", PackedHour(t), minute);
+      Text(dc, price[i].x, volume.bottom + 1, label);
+      lastX = price[i].x;
+      lastMinute = minute;
+    }
+  }
+  // The volume pane: its grid and labels, the bars and the open interest.
+  if (volumePane) {
+    SelectObject(dc, font06);
+    const int lines = Tick.GetVolumeGridCount();
+    const bool hundreds = type == 1 || type == 4 || charts::IsIndexClass(m_Attr.instrument);
+    const bool interest = type == 2 || type == 8;
+    for (int k = 0; k < lines; ++k) {
+      const VolumeGridLine& g = Tick.GetVolumeGrid()[k];
+      if (k == lines - 1) {
+        SelectObject(dc, border.get());
+        Line(dc, g.x1, g.y1, g.x2, g.y2);
+        SelectObject(dc, grid.get());
+        continue;
+      }
+      Line(dc, g.x1, g.y1, g.x2 + 1, g.y2);
+      if (!g.visible) continue;
+      SetTextColor(dc, Colour(33));
+      const std::string label = Format("%-.0f", hundreds ? g.value * 0.01 : g.value);
+      Text(dc, g.x1 - Width(dc, label) - 1, g.y1 - 5, label);
+      const bool upTo = (m_Attr.Property & kPropertyInterestFullPane) ? true : k <= lines / 2;
+      if (interest && upTo) {
+        SetTextColor(dc, Colour(51));
+        Text(dc, g.x2 + 2, g.y1 - 5, Format("%-.0f", g.openInterest));
+      } else if (!interest) {
+        char pct[16];
+        std::snprintf(pct, sizeof pct, "%+-d%%", static_cast<int>(g.percent));
+        Text(dc, g.x2 + 2, g.y1 - 5, pct);
+      }
+    }
+    if (const CurvePoint* bars = Tick.GetVolumeCurve()) {
+      int spanTop = 0, spanBottom = 0;
+      Tick.GetVolumePlotSpan(&spanTop, &spanBottom);
+      const bool coloured = (m_Attr.Property & kPropertyVolumeRedGreen) != 0;
+      Pen up(PS_SOLID, 1, Colour(21)), down(PS_SOLID, 1, Colour(19)), plain(PS_SOLID, 1, Colour(33));
+      for (int i = 0; i < n; ++i) {
+        if (bars[i].y >= spanBottom - 2) continue;
+        SelectObject(dc, !coloured ? plain.get() : bars[i].price == 0 ? up.get() : down.get());
+        Line(dc, bars[i].x, spanBottom - 2, bars[i].x, bars[i].y);
+      }
+      SelectObject(dc, grid.get());  // the bar pens are deleted here, never while selected
+    }
+    Polyline(dc, Tick.GetOpenInterestCurve(), n, Colour(51), true);
+  }
+  // The title row: name(code), the legends and the one-line quote summary.
+  SelectObject(dc, font16);
+  if (const STKNAME* name = charts::NameOf(m_Attr.instrument)) {
+    const std::string nm = platform::GbkToUtf8(std::string(name->name, strnlen(name->name, 9)));
+    const std::string cd(name->code, strnlen(name->code, 7));
+    SetTextColor(dc, Colour(30));
+    Text(dc, Tick.TitleAnchor.x, Tick.TitleAnchor.y, nm + "(" + cd + ")");
+  }
+  const int c = Width(dc, "分");
   SetTextColor(dc, Colour(44));
-  Text(dc, Tick.PriceLegendAnchor.x, Tick.PriceLegendAnchor.y, "闪电图");
+  Text(dc, Tick.PriceLegendAnchor.x, Tick.PriceLegendAnchor.y, "闪电走势");
+  if (Tick.ShowAverage) {
+    SetTextColor(dc, Colour(45));
+    Text(dc, Tick.PriceLegendAnchor.x + 5 * c, Tick.PriceLegendAnchor.y, "均线");
+  }
+  if (volumePane) {
+    SetTextColor(dc, Colour(33));
+    Text(dc, Tick.VolumeLegendAnchor.x, Tick.VolumeLegendAnchor.y, "成交量");
+    if (type == 2 || type == 8) {
+      SetTextColor(dc, Colour(51));
+      Text(dc, Tick.VolumeLegendAnchor.x + 4 * c, Tick.VolumeLegendAnchor.y, type == 2 ? "持仓量" : "订货量");
+    }
+  }
+  PaintInfoLine(103, dc);
   SelectObject(dc, oldFont);
-  DeleteObject(font);
   SelectObject(dc, oldPen);
+  DeleteObject(font16);
+  DeleteObject(font06);
+  DeleteObject(font07);
 }

@@ -18,6 +18,7 @@
 #include "charts/TRendForm.h"
 #include "controls/KaloTabSet.h"
 #include "controls/OwnerDrawPanel.h"
+#include "core/PackedTime.h"
 #include "market/CDataAgent.h"
 #include "market/IInfoRequests.h"
 #include "market/TDataIO.h"
@@ -732,6 +733,50 @@ TEST_F(TrendViewTest, OverlayLegendNamesEachOverlayWithItsSpreadInItsColour) {
     // The spread 30.20 - 29.90 is positive; the legend stops before the 商品叠加 button.
     const RECT legend{v.InfoLineX, 0, v.OverlayButtonRect.left, 18};
     if (panel) EXPECT_GT(Count(shot, legend, Scheme(21)), 5);
+  }
+}
+
+TEST_F(TrendViewTest, TickChartPictureLegendsTimeLabelsAndBarColours) {
+  for (const std::uint32_t property : {0u, kPropertyVolumeRedGreen}) {
+    TRendForm& v = Open(ChartTestEnv::Instrument(kFutures, 0), property);
+    v.N16Click();
+    ASSERT_TRUE(v.TickShown());
+    std::vector<STKTICK> deals;
+    for (int i = 0; i < 120; ++i)
+      deals.push_back(charttest::Deal(3000 + (i % 5) * 4, 1 + i % 3, 100.0f + i, i % 2,
+                                      MakePackedTime(2026, 1, 2, 10, static_cast<unsigned>(i / 4))));
+    charttest::FeedAgent(v.TickAgent(), deals);
+    v.Tick.Zoom = 5;
+    v.RebuildAndRender(true);
+    const QImage shot = Picture(v);
+    RECT volume{};
+    v.Tick.GetVolumeRect(&volume);
+    int spanTop = 0, spanBottom = 0;
+    v.Tick.GetVolumePlotSpan(&spanTop, &spanBottom);
+    const RECT bars{volume.left + 1, spanTop + 1, volume.right, spanBottom - 2};
+    const bool coloured = property != 0;
+    EXPECT_EQ(Count(shot, bars, Scheme(21)) > 20, coloured) << property;
+    EXPECT_EQ(Count(shot, bars, Scheme(19)) > 20, coloured);
+    EXPECT_EQ(Count(shot, bars, Scheme(33)) > 20, !coloured);
+    // The legends 闪电走势 and 成交量, and time labels every ten minutes under the volume pane.
+    // Smoothed text: colours within a small distance count.
+    const auto near = [&](const RECT& r, COLORREF c) {
+      int n = 0;
+      const QRgb want = AsRgb(c);
+      for (int y = std::max(0, int(r.top)); y < std::min(shot.height(), int(r.bottom)); ++y)
+        for (int x = std::max(0, int(r.left)); x < std::min(shot.width(), int(r.right)); ++x) {
+          const QRgb a = shot.pixel(x, y);
+          n += std::abs(qRed(a) - qRed(want)) + std::abs(qGreen(a) - qGreen(want)) + std::abs(qBlue(a) - qBlue(want)) <
+               60;
+        }
+      return n;
+    };
+    const TextAnchor& price = v.Tick.PriceLegendAnchor;
+    EXPECT_GT(near(RECT{price.x, price.y, price.x + 60, price.y + 14}, Scheme(44)), 5) << "闪电走势";
+    const TextAnchor& vol = v.Tick.VolumeLegendAnchor;
+    EXPECT_GT(near(RECT{vol.x, vol.y, vol.x + 40, vol.y + 14}, Scheme(33)), 5) << "成交量";
+    EXPECT_GT(near(RECT{v.Chart().left, volume.bottom, v.Chart().right, v.Chart().bottom}, Scheme(30)), 20)
+        << "time labels";
   }
 }
 
