@@ -268,6 +268,34 @@ void TRendForm::DrawCursor(int x, int y, const RECT& area, int bottom, int right
   update();
 }
 
+void TRendForm::XorDivider(int oldY, int newY, int leftMargin, int rightMargin) {
+  HDC window = GetDC(Handle());
+  if (window == nullptr) return;
+  HPEN pen = CreatePen(PS_SOLID, 1, Colour(16));
+  HGDIOBJ oldPen = SelectObject(window, pen);
+  const int oldRop = SetROP2(window, R2_XORPEN);
+  // With the cross-hair on the line shows only in the margins, clear of the cross.
+  const auto line = [&](int y) {
+    if (y == 0) return;
+    if (CrossHairOn) {
+      MoveToEx(window, ChartRect.left, y, nullptr);
+      LineTo(window, ChartRect.left + leftMargin, y);
+      MoveToEx(window, ChartRect.right - rightMargin, y, nullptr);
+      LineTo(window, ChartRect.right, y);
+    } else {
+      MoveToEx(window, ChartRect.left, y, nullptr);
+      LineTo(window, ChartRect.right, y);
+    }
+  };
+  line(oldY);
+  line(newY);
+  SetROP2(window, oldRop);
+  SelectObject(window, oldPen);
+  DeleteObject(pen);
+  ReleaseDC(Handle(), window);
+  update();
+}
+
 // ---- tracking
 
 void TRendForm::TrackCrossHairTrend(int x, int y) {
@@ -362,6 +390,7 @@ void TRendForm::TrackCrossHairTick(int x, int y, const STKTICK* tick, bool keybo
   if (std::abs(y - Tick.SeparatorY) < 5 || Tick.DraggingSeparator) {
     CursorIndex = 1;
     if (Tick.DraggingSeparator) {
+      XorDivider(DividerDragY, y, Tick.LeftMargin, Tick.RightMargin);
       DividerDragY = y;
       DividerMoved = 1;
     }

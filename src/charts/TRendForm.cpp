@@ -250,7 +250,8 @@ void TRendForm::FormResize() {
 }
 
 void TRendForm::RebuildAndRender(bool reload) {
-  if (!attached_ || OffscreenBitmap == nullptr) return;
+  // While the divider is dragged its XOR line stays; the release renders.
+  if (!attached_ || OffscreenBitmap == nullptr || DividerMoved) return;
   if (reload) LoadTodayFromAgent();
   LayoutMultiTrend();
   FollowPriceAxis();
@@ -617,6 +618,7 @@ void TRendForm::FormMouseMoveTrend(int x, int y, bool /*buttonDown*/) {
   const bool nearDivider = !TickShown() && std::abs(y - MultiTrend.GetSeparatorY()) < kDividerReach;
   CursorIndex = nearDivider || MultiTrend.IsSeparatorDrag() ? 1 : 0;
   if (MultiTrend.IsSeparatorDrag()) {
+    XorDivider(DividerDragY, y, MultiTrend.LeftMargin, MultiTrend.RightMargin);
     DividerMoved = 1;
     DividerDragY = y;
   }
@@ -719,6 +721,13 @@ LRESULT TRendForm::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       if (attached_)
         FormMouseMoveTrend(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)),
                            (wParam & MK_LBUTTON) != 0);
+      break;
+    case WM_SETCURSOR:
+      if (reinterpret_cast<HWND>(wParam) == Handle()) {
+        static const char* const shapes[] = {IDC_ARROW, IDC_SIZENS, IDC_SIZEWE, IDC_HAND};
+        SetCursor(LoadCursorA(nullptr, shapes[std::clamp(CursorIndex, 0, 3)]));
+        return 1;
+      }
       break;
     case WM_LBUTTONDBLCLK:
       if (!(m_Attr.flags & (kTrendDetailPage | kTrendPricePage))) SetCrossHair(!CrossHairOn);

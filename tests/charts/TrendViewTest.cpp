@@ -311,7 +311,14 @@ TEST_F(TrendViewTest, DividerDragIsClampedAndHomeEndPutTheCrossHairOnTheEnds) {
     const int divider = v.MultiTrend.GetSeparatorY();
     v.FormMouseDown(100, divider + 2);
     ASSERT_TRUE(v.MultiTrend.IsSeparatorDrag());
+    // While dragging, renders wait for the release.
+    v.FormMouseMoveTrend(100, divider + 20, true);
+    const int renders = v.Renders();
+    v.RebuildAndRender(true);
+    EXPECT_EQ(v.Renders(), renders);
+    EXPECT_EQ(v.CursorIndex, 1);
     v.FormMouseUp(100, y);
+    EXPECT_EQ(v.Renders(), renders + 1);
     EXPECT_NEAR(v.PaneRatio(0), ratio, 1e-9);
     EXPECT_FALSE(v.MultiTrend.IsSeparatorDrag());
   }
