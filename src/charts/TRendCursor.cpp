@@ -296,6 +296,14 @@ void TRendForm::XorDivider(int oldY, int newY, int leftMargin, int rightMargin) 
   update();
 }
 
+std::string TRendForm::AxisTime(std::uint32_t t) const {
+  ToReferZoneTime(&ReferZones(), m_Attr.instrument.market, charts::ClassOf(m_Attr.instrument), &t);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, CrossHairOn ? "%02u-%02u %02u:%02u" : "%02u/%02u %02u:%02u", PackedMonth(t),
+                PackedDay(t), PackedHour(t), PackedMinute(t));
+  return buf;
+}
+
 // ---- tracking
 
 void TRendForm::TrackCrossHairTrend(int x, int y) {
@@ -331,13 +339,8 @@ void TRendForm::TrackCrossHairTrend(int x, int y) {
     }
     if (point != nullptr) {
       const _TickData* day = MultiTrend.GetDay(MultiTrend.CursorDay);
-      std::uint32_t t = (day != nullptr ? day->TradingDate & kPackedDateMask : 0) |
-                        MakePackedTime(0, 0, 0, point->hour, point->minute);
-      ToReferZoneTime(&ReferZones(), m_Attr.instrument.market, charts::ClassOf(m_Attr.instrument), &t);
-      char buf[32];
-      std::snprintf(buf, sizeof buf, CrossHairOn ? "%02u-%02u %02u:%02u" : "%02u/%02u %02u:%02u", PackedMonth(t),
-                    PackedDay(t), PackedHour(t), PackedMinute(t));
-      AxisTimeText = buf;
+      AxisTimeText = AxisTime((day != nullptr ? day->TradingDate & kPackedDateMask : 0) |
+                              MakePackedTime(0, 0, 0, point->hour, point->minute));
     }
   }
   DrawCursor(x, y, plot, ChartRect.bottom - MultiTrend.AxisHeight, MultiTrend.RightMargin);
@@ -375,12 +378,7 @@ void TRendForm::TrackCrossHairTick(int x, int y, const STKTICK* tick, bool keybo
       if (v >= 0) AxisValueText = std::to_string(static_cast<long long>(v));
     }
     if (tick != nullptr) {
-      std::uint32_t t = tick->time;
-      ToReferZoneTime(&ReferZones(), m_Attr.instrument.market, charts::ClassOf(m_Attr.instrument), &t);
-      char buf[32];
-      std::snprintf(buf, sizeof buf, CrossHairOn ? "%02u-%02u %02u:%02u" : "%02u/%02u %02u:%02u", PackedMonth(t),
-                    PackedDay(t), PackedHour(t), PackedMinute(t));
-      AxisTimeText = buf;
+      AxisTimeText = AxisTime(tick->time);
     }
   }
   DrawCursor(x, y, plot, ChartRect.bottom - Tick.AxisHeight, Tick.RightMargin);

@@ -238,6 +238,8 @@ class TRendForm : public TDrawView {
   // over the picture; what it covers is remembered for the next erase.
   void DrawCursor(int x, int y, const RECT& area, int bottom, int rightMargin);
   void PaintWatch(HDC window);
+  // The time label's text of a packed time, in the reference zone.
+  std::string AxisTime(std::uint32_t t) const;
   // The divider being dragged, as an XOR line moved from oldY to newY (0: none).
   void XorDivider(int oldY, int newY, int leftMargin, int rightMargin);
   TradeDetailMetrics DetailMetrics(HDC dc) const;
