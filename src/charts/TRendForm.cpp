@@ -66,6 +66,7 @@ TRendForm::TRendForm(const ViewBuildArgs& a) : TDrawView(a) {
   if (m_Attr.flags & kTrendTickFlag) m_Attr.flags = (m_Attr.flags & ~kTrendTickFlag) | kTrendTickOnAttach;
   Tick.ShowAverage = (m_Attr.Property & kPropertyNoTickAverage) ? 0 : 1;
   ApplyDisplaySettings();
+  ApplyHotkeyCaptions();
 }
 
 TRendForm::~TRendForm() { FormClose(); }

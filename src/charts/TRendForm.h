@@ -55,6 +55,8 @@ class TRendForm : public TDrawView {
   using TDrawView::HandleCommand;
   void AddWatchedStocks(EArray<STKMS>* list) override;
   void ApplyDisplaySettings() override;
+  // 商品叠加 with the hot key of its main-window command, then the base's captions.
+  void ApplyHotkeyCaptions() override;
   void ShowSubPage(int code) override;
   int SubPage() const override;
   void UpdateFrameTools() override;

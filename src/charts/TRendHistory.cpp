@@ -12,6 +12,7 @@
 #include "charts/TRendForm.h"
 #include "market/PackedDate.h"
 #include "market/TMarketData.h"
+#include "platform/text/GbkCodec.h"
 #include "quotes/QuoteViewHost.h"
 
 namespace {
@@ -63,6 +64,12 @@ void TRendForm::AddHistoryMenuItems() {
     if (tag == 1 || tag == kPickDateTag) InsertMenuItem(next++, 0, "-", historyMenu_);
     InsertMenuItem(next++, kMenuHistoryFirst + static_cast<UINT_PTR>(tag), kHistoryCaptions[tag], historyMenu_);
   }
+}
+
+void TRendForm::ApplyHotkeyCaptions() {
+  const std::string key = platform::GbkToUtf8(QuoteHost().HotkeyCaption(platform::GBK("商品叠加")));
+  if (DrawViewMenuItem* item = MenuItem(kMenuN13)) item->caption = "商品叠加      " + key;
+  TDrawView::ApplyHotkeyCaptions();
 }
 
 void TRendForm::PopupMenu1Popup() {

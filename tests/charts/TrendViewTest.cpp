@@ -690,6 +690,12 @@ TEST_F(TrendViewTest, OptionsDialogShowsThePropertyBitsAndAppliesTheChoices) {
   EXPECT_EQ(hosts_.shown.items[0].code, 8);
   EXPECT_TRUE(hosts_.shown.items[0].checked);
   EXPECT_FALSE(hosts_.shown.items[2].checked);
+  // The overlay item carries the hot key of the main window's 商品叠加 command.
+  hosts_.keys["商品叠加"] = "CTRL+O";
+  v.ApplyHotkeyCaptions();
+  const auto& items = v.MenuItems();
+  EXPECT_TRUE(
+      std::any_of(items.begin(), items.end(), [](const auto& i) { return i.caption == "商品叠加      CTRL+O"; }));
   EXPECT_STREQ(BoardItemCaption(11, 2), "持仓");
   EXPECT_STREQ(BoardItemCaption(11, 1), "金额");
 }
