@@ -1,6 +1,6 @@
 // The trend view at 1920x1080: a full render of one day of 1,441 minutes with
 // volume and open interest, and of ten days with seven overlaid instruments;
-// a cross-hair move (no render); the work of one pushed quote for a charted
+// a cross-hair move with its data window and axis labels (no render); the work of one pushed quote for a charted
 // instrument receiving 100 quotes a second (the arrival, and a quarter of a
 // render every 25 quotes, as the 250 ms timer coalesces them). Anchor: a
 // plain QPainter program drawing the same polylines and bars from the same
@@ -192,15 +192,14 @@ void BM_TrendCrossHairMove(benchmark::State& state) {
     return;
   }
   b.Load(1, 0);
-  b.view->CrossHairEnabled = 1;
+  b.view->SetCrossHair(true);
   const int before = b.view->Renders();
   int i = 0;
   for (auto _ : state) {
     ++i;
-    b.view->FormMouseMove(100 + (i * 37) % 1700, 100 + (i * 53) % 900);
+    b.view->FormMouseMoveTrend(100 + (i * 37) % 1700, 100 + (i * 53) % 900, false);
   }
-  b.view->HideCrossHair();
-  b.view->CrossHairEnabled = 0;
+  b.view->SetCrossHair(false);
   state.counters["renders"] = b.view->Renders() - before;
 }
 BENCHMARK(BM_TrendCrossHairMove)->Unit(benchmark::kMicrosecond);

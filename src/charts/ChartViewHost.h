@@ -5,9 +5,32 @@
 // until those parts exist, and tests start from it. GUI thread only.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "market/STKPTR.h"
 #include "platform/windows/WinTypes.h"
 #include "trade/TradeLinkRecords.h"
+
+// What the options dialog shows and edits of a trend view.
+struct TrendOptions {
+  bool showPanel = false;         // 显示信息窗口
+  bool panelLeft = false;         // 将信息窗口置于左侧
+  bool tradeLines = true;         // 显示持仓线和委托线
+  bool dealsUpwards = false;      // 成交明细由下至上显示
+  bool enterCycles = true;        // 按下回车键时在报价、走势、K线间循环
+  bool centreOnReference = true;  // 分时图以昨收为中线
+  bool tickAverage = true;        // 闪电图中显示均线
+  bool redGreenVolume = false;    // 成交量线分红绿显示
+  bool raisedInterest = true;     // 持仓量线抬高显示
+  // The quote board's items in the dialog's order; checked ones are shown.
+  struct Item {
+    std::uint8_t code;
+    bool checked;
+  };
+  std::vector<Item> items;
+  bool itemsLocked = false;  // index classes of stock markets keep their items
+};
 
 class ChartViewHost {
  public:
@@ -36,6 +59,11 @@ class ChartViewHost {
   virtual void UncheckLinkItem() {}
   // The date picker; true with the chosen day as a packed date (time bits 0).
   virtual bool PickDate(HWND /*owner*/, std::uint32_t* /*date*/) { return false; }
+  // The options dialog on its chart page for a trend view; true on OK with the
+  // user's choices written back.
+  virtual bool EditTrendOptions(HWND /*owner*/, const STKPTR& /*instrument*/, TrendOptions* /*options*/) {
+    return false;
+  }
 };
 
 // The host the chart views use; never null (a do-nothing one until set).

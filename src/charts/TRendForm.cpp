@@ -17,6 +17,7 @@
 #include "platform/clock/TimerTable.h"
 #include "platform/files/FileApi.h"
 #include "platform/painting/Dc.h"
+#include "platform/windows/KeyboardState.h"
 #include "platform/windows/MessageQueue.h"
 #include "platform/windows/WinApi.h"
 #include "platform/windows/WindowRegistry.h"
@@ -35,8 +36,8 @@ constexpr int kInfoRowHeight = 18;
 constexpr int kTimeAxisHeight = 16;
 constexpr int kDividerReach = 5;
 
-constexpr int VK_ENTER = 13, VK_ESC = 27, VK_PGUP = 33, VK_PGDN = 34, VK_END_KEY = 35, VK_HOME_KEY = 36, VK_UP_KEY = 38,
-              VK_DOWN_KEY = 40;
+constexpr int VK_ENTER = 13, VK_ESC = 27, VK_PGUP = 33, VK_PGDN = 34, VK_END_KEY = 35, VK_HOME_KEY = 36,
+              VK_LEFT_KEY = 37, VK_UP_KEY = 38, VK_RIGHT_KEY = 39, VK_DOWN_KEY = 40;
 
 bool IsIndex(const STKPTR& s) { return charts::IsIndexClass(s); }
 
@@ -65,6 +66,7 @@ TRendForm::TRendForm(const ViewBuildArgs& a) : TDrawView(a) {
   if (m_Attr.flags & kTrendTickFlag) m_Attr.flags = (m_Attr.flags & ~kTrendTickFlag) | kTrendTickOnAttach;
   Tick.ShowAverage = (m_Attr.Property & kPropertyNoTickAverage) ? 0 : 1;
   ApplyDisplaySettings();
+  ApplyHotkeyCaptions();
 }
 
 TRendForm::~TRendForm() { FormClose(); }
@@ -115,6 +117,7 @@ void TRendForm::SubscribeViewData(int mode) {
                                     kSubscriberWindow);
   }
   Tick.FirstVisible = -1;
+  DetailFirst = -1;  // the trade-detail page follows the newest trades
   FillDealGrid(true);
   PriceVolumePaint();
 }
@@ -248,14 +251,19 @@ void TRendForm::FormResize() {
 }
 
 void TRendForm::RebuildAndRender(bool reload) {
-  if (!attached_ || OffscreenBitmap == nullptr) return;
+  // While the divider is dragged its XOR line stays; the release renders.
+  if (!attached_ || OffscreenBitmap == nullptr || DividerMoved) return;
   if (reload) LoadTodayFromAgent();
   LayoutMultiTrend();
   FollowPriceAxis();
   if (TickShown()) Tick.Layout(ChartViewAttr{m_Attr.instrument, m_Attr.Property});
   HDC memory = CreateCompatibleDC(nullptr);
   HGDIOBJ old = SelectObject(memory, OffscreenBitmap);
-  if (TickShown()) {
+  if (m_Attr.flags & kTrendDetailPage) {
+    PaintDetailPage(memory);
+  } else if (m_Attr.flags & kTrendPricePage) {
+    PaintPricePage(memory);
+  } else if (TickShown()) {
     PaintTickChart(memory);
   } else {
     PaintTrendChart(memory);
@@ -265,6 +273,8 @@ void TRendForm::RebuildAndRender(bool reload) {
   DeleteDC(memory);
   ++renders_;
   CopyToWindow();
+  // The cross-hair and the data window follow the new data.
+  FollowCursor();
   // A notice about the overlays waits until the render is over.
   for (const auto& day : MultiTrend.Days)
     if (day->AxisTooLong()) {
@@ -294,6 +304,7 @@ void TRendForm::CopyToWindow() {
   SelectObject(memory, old);
   DeleteDC(memory);
   ReleaseDC(Handle(), window);
+  cursorPieces_.clear();
   CrossHairShown = 0;
   ChartDrawn = 1;
   update();
@@ -305,6 +316,17 @@ void TRendForm::PaintChart() {
     return;
   }
   CopyToWindow();
+  FollowCursor();  // a repaint keeps the cross-hair and the data window
+}
+
+void TRendForm::FollowCursor() {
+  if (!CrossHairOn || LastMouseX < 0) return;
+  if (TickShown()) {
+    TrackCrossHairTick(LastMouseX, LastMouseY, Tick.SetCursorAtX(LastMouseX), false);
+  } else {
+    MultiTrend.SetCursorAtX(LastMouseX);
+    TrackCrossHairTrend(LastMouseX, LastMouseY);
+  }
 }
 
 void TRendForm::Timer1Timer() {
@@ -332,9 +354,8 @@ void TRendForm::ShowSubPage(int code) {
   if (TickAgent() == -1) SubscribeAgent(kAgentTicks);
   m_Attr.flags = detail ? ((m_Attr.flags & ~kTrendPricePage) | kTrendDetailPage)
                         : ((m_Attr.flags & ~kTrendDetailPage) | kTrendPricePage);
-  CrossHairOn = 0;
-  CrossHairEnabled = 0;
-  HideCrossHair();
+  if (detail) DetailFirst = -1;
+  SetCrossHair(false);
   RebuildAndRender(false);
 }
 
@@ -441,26 +462,24 @@ void TRendForm::SwitchToKLine() {
 void TRendForm::MoveCrossHair(int x, int y) {
   LastMouseX = x;
   LastMouseY = y;
-  if (!TickShown()) MultiTrend.SetCursorAtX(x);
-  if (CrossHairOn) {
-    CrossHairEnabled = 1;
-    FormMouseMove(x, y);
+  if (TickShown()) {
+    TrackCrossHairTick(x, y, Tick.SetCursorAtX(x), true);
+  } else {
+    MultiTrend.SetCursorAtX(x);
+    TrackCrossHairTrend(x, y);
   }
 }
 
-void TRendForm::FormKeyDown(int key) {
+void TRendForm::FormKeyDown(int key, int shift) {
   const bool page = (m_Attr.flags & (kTrendDetailPage | kTrendPricePage)) != 0;
   switch (key) {
     case VK_ENTER:
       if (page) return;
       if (m_Attr.Property & kPropertyEnterCrossHair) {
         if (CrossHairOn) {
-          HideCrossHair();
-          CrossHairOn = 0;
-          CrossHairEnabled = 0;
+          SetCrossHair(false);
         } else {
-          CrossHairOn = 1;
-          CrossHairEnabled = 1;
+          SetCrossHair(true);
           SkipNextMouseMove = 1;
           const int x = LastMouseX >= 0 ? LastMouseX : (ChartRect.left + ChartRect.right) / 2;
           const int y = LastMouseY >= 0 ? LastMouseY : (ChartRect.top + ChartRect.bottom) / 2;
@@ -478,9 +497,7 @@ void TRendForm::FormKeyDown(int key) {
         RebuildAndRender(true);
         if (const TMVCmdBox* box = ChartCmdBox()) ShowWindow(box->m_hWnd, SW_SHOW);
       } else if (CrossHairOn) {
-        HideCrossHair();
-        CrossHairOn = 0;
-        CrossHairEnabled = 0;
+        SetCrossHair(false);
       } else {
         PostMessage(m_pPage->Handle(), UM_PANE_BACK, 0, reinterpret_cast<LPARAM>(static_cast<TMultiViewChild*>(this)));
       }
@@ -510,20 +527,44 @@ void TRendForm::FormKeyDown(int key) {
       return;
     case VK_PGUP:
     case VK_PGDN:
+      if (m_Attr.flags & kTrendDetailPage) {
+        DetailPageKey(key);
+        return;
+      }
       if (page || DealGridPaused) return;
       StepInstrument(key == VK_PGUP ? -1 : 1);
       return;
     case VK_HOME_KEY:
     case VK_END_KEY: {
-      if (page || DealGridPaused || TickShown()) return;
+      if (m_Attr.flags & kTrendDetailPage) {
+        DetailPageKey(key);
+        return;
+      }
+      if (page || DealGridPaused) return;
+      if (TickShown()) {
+        const int n = Tick.GetVisibleCount();
+        if (n <= 0 || Tick.GetPriceCurve() == nullptr) return;
+        const int j = key == VK_HOME_KEY ? 0 : n - 1;
+        const CurvePoint& p = Tick.GetPriceCurve()[j];
+        SetCrossHair(true);
+        Tick.CursorTick = Tick.GetWindowFirst() + j;
+        LastMouseX = p.x;
+        LastMouseY = p.y;
+        SkipNextMouseMove = 1;
+        TrackCrossHairTick(p.x, p.y, &Tick.GetTicks()[Tick.CursorTick], true);
+        return;
+      }
       const _TickData* day = MultiTrend.GetDay(MultiTrend.CursorDay);
       if (day == nullptr || day->RecordCount <= 0 || day->GetPriceCurve() == nullptr) return;
       const CurvePoint& p = day->GetPriceCurve()[key == VK_HOME_KEY ? 0 : day->RecordCount - 1];
-      CrossHairOn = 1;
-      CrossHairEnabled = 1;
+      SetCrossHair(true);
       MoveCrossHair(p.x, p.y);
       return;
     }
+    case VK_LEFT_KEY:
+    case VK_RIGHT_KEY:
+      ArrowKey(key, shift);
+      return;
     default:
       return;
   }
@@ -543,8 +584,19 @@ void TRendForm::FormMouseDown(int x, int y) {
     OverlayMenu();
     return;
   }
+  if (TickShown()) {
+    RECT axis{};
+    Tick.GetAxisRect(&axis);
+    if (std::abs(y - Tick.SeparatorY) < kDividerReach) {
+      Tick.DraggingSeparator = 1;
+    } else if (x > axis.left && x < axis.right && y > axis.top && y < axis.bottom) {
+      Tick.DraggingTicks = 1;
+      Tick.DragStartX = x;
+    }
+    return;
+  }
   const int divider = MultiTrend.GetSeparatorY();
-  if (!TickShown() && std::abs(y - divider) < kDividerReach) {
+  if (std::abs(y - divider) < kDividerReach) {
     MultiTrend.SetSeparatorDrag(true);
     dragging_ = true;
   }
@@ -556,10 +608,18 @@ void TRendForm::FormMouseMoveTrend(int x, int y, bool /*buttonDown*/) {
     return;
   }
   if (m_Attr.flags & (kTrendDetailPage | kTrendPricePage)) return;
-  if (!TickShown()) MultiTrend.SetCursorAtX(x);
+  LastMouseX = x;
+  LastMouseY = y;
+  if (TickShown()) {
+    TrackCrossHairTick(x, y, Tick.SetCursorAtX(x), false);
+    return;
+  }
+  MultiTrend.SetCursorAtX(x);
+  TrackCrossHairTrend(x, y);
   const bool nearDivider = !TickShown() && std::abs(y - MultiTrend.GetSeparatorY()) < kDividerReach;
   CursorIndex = nearDivider || MultiTrend.IsSeparatorDrag() ? 1 : 0;
   if (MultiTrend.IsSeparatorDrag()) {
+    XorDivider(DividerDragY, y, MultiTrend.LeftMargin, MultiTrend.RightMargin);
     DividerMoved = 1;
     DividerDragY = y;
   }
@@ -574,6 +634,20 @@ void TRendForm::FormMouseUp(int /*x*/, int y) {
     const double span = RectHeight(plot);
     SetPaneRatio(span > 0 ? (y - plot.top) / span : 0.1);
     MultiTrend.SetSeparatorDrag(false);
+    DividerMoved = 0;
+    RebuildAndRender(true);
+    DividerDragY = 0;
+  }
+  const bool page = (m_Attr.flags & (kTrendDetailPage | kTrendPricePage)) != 0;
+  if (Tick.DraggingSeparator && TickShown() && !page) {
+    RECT plot{};
+    Tick.GetPlotRect(&plot);
+    const double span = RectHeight(plot);
+    double ratio = span > 0 ? (y - plot.top) / span : 0.1;
+    if (!(ratio >= 0.1)) ratio = 0.1;
+    if (ratio > 0.9) ratio = 0.9;
+    Tick.PaneRatio = static_cast<float>(ratio);
+    Tick.DraggingSeparator = 0;
     DividerMoved = 0;
     RebuildAndRender(true);
     DividerDragY = 0;
@@ -631,7 +705,9 @@ LRESULT TRendForm::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       MultiTrend.ReportOverlayAxis();
       return 0;
     case WM_KEYDOWN:
-      if (attached_) FormKeyDown(static_cast<int>(wParam));
+      if (attached_)
+        FormKeyDown(static_cast<int>(wParam), ((GetKeyState(VK_SHIFT) & 0x8000) ? kKeyShift : 0) |
+                                                  ((GetKeyState(VK_CONTROL) & 0x8000) ? kKeyCtrl : 0));
       return 0;
     case WM_KEYUP:
       if (attached_) FormKeyUp(static_cast<int>(wParam));
@@ -647,15 +723,20 @@ LRESULT TRendForm::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         FormMouseMoveTrend(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)),
                            (wParam & MK_LBUTTON) != 0);
       break;
-    case WM_LBUTTONDBLCLK:
-      if (!(m_Attr.flags & (kTrendDetailPage | kTrendPricePage))) {
-        CrossHairOn = !CrossHairOn;
-        CrossHairEnabled = CrossHairOn;
-        if (!CrossHairOn) HideCrossHair();
+    case WM_SETCURSOR:
+      if (reinterpret_cast<HWND>(wParam) == Handle()) {
+        static const char* const shapes[] = {IDC_ARROW, IDC_SIZENS, IDC_SIZEWE, IDC_HAND};
+        SetCursor(LoadCursorA(nullptr, shapes[std::clamp(CursorIndex, 0, 3)]));
+        return 1;
       }
       break;
+    case WM_LBUTTONDBLCLK:
+      if (!(m_Attr.flags & (kTrendDetailPage | kTrendPricePage))) SetCrossHair(!CrossHairOn);
+      break;
     case WM_MOUSELEAVE:
-      if (CrossHairOn) HideCrossHair();
+      // The cross-hair stays on; its pieces and the data window's values go.
+      EraseCrossHair();
+      FillDataWindow(0, nullptr, nullptr, false);
       break;
     case WM_CLOSE:
       FormClose();

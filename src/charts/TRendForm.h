@@ -8,8 +8,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "charts/ChartViewHost.h"
 #include "charts/DistributePrice.h"
 #include "charts/MultiTrend.h"
 #include "charts/TDrawView.h"
@@ -29,6 +31,16 @@ inline constexpr std::uint32_t kPropertyNoTradeMarks = 0x4000;
 // instrument's raw units, the units of the chart's scale.
 std::int64_t MarkToRaw(std::int32_t thousandths, std::uint32_t divisor);
 
+struct TradeDetailMetrics;
+struct TrendOptions;
+
+// The broad index "000300" of market 0 (none when the market lacks it): the
+// index of the all-day class's futures, for their basis and overlay menu.
+STKPTR BroadIndexInstrument();
+
+// The caption of a quote-board item in the options dialog (UTF-8).
+const char* BoardItemCaption(int code, int marketType);
+
 inline constexpr UINT kRenderTimer = 1;
 inline constexpr UINT kRenderInterval = 250;
 
@@ -43,11 +55,14 @@ class TRendForm : public TDrawView {
   using TDrawView::HandleCommand;
   void AddWatchedStocks(EArray<STKMS>* list) override;
   void ApplyDisplaySettings() override;
+  // 商品叠加 with the hot key of its main-window command, then the base's captions.
+  void ApplyHotkeyCaptions() override;
   void ShowSubPage(int code) override;
   int SubPage() const override;
   void UpdateFrameTools() override;
   void ToggleTrendMode() override;
-  void StepKey(int vk) override { FormKeyDown(vk); }
+  // The page's step messages: Shift+Left/Right in the tick chart, Up/Down in the minute trend.
+  void StepKey(int vk) override { FormKeyDown(vk, TickShown() ? kKeyShift : 0); }
   void RebuildData() override;
   void RefreshData() override;
   void PaintChart() override;
@@ -64,7 +79,8 @@ class TRendForm : public TDrawView {
   void RebuildAndRender(bool reload);
   void Timer1Timer();
   void SetLoadPercent(int percent);
-  void FormKeyDown(int key);
+  static constexpr int kKeyShift = 1, kKeyCtrl = 2;
+  void FormKeyDown(int key, int shift = 0);
   void FormKeyUp(int key);
   void FormMouseDown(int x, int y);
   void FormMouseMoveTrend(int x, int y, bool buttonDown);
@@ -107,9 +123,64 @@ class TRendForm : public TDrawView {
   std::vector<TrendOverlay> Overlays;
   std::uint8_t OverlayActive = 0;
 
+  // ---- cross-hair, data window and moving axis labels (TRendCursor.cpp)
+  // One value of the data window (GBK text) and its colour key.
+  struct WatchValue {
+    std::string text;
+    int colour = 31;
+  };
+  enum WatchRow {
+    kWatchDate,
+    kWatchTime,
+    kWatchPrice,
+    kWatchChange,
+    kWatchPercent,
+    kWatchVolume,
+    kWatchAverage,
+    kWatchLast,
+    kWatchRows
+  };
+  struct WatchContent {
+    bool changeRows = true;
+    bool amountCaption = false;  // "金额" on stock markets, else "持仓"
+    WatchValue values[kWatchRows];
+  };
+  // The data window for a minute point or a deal; neither: "------" everywhere.
+  void FillDataWindow(int x, const CurvePoint* minute, const STKTICK* tick, bool hideChange);
+  RECT WatchRect() const;
+  void TrackCrossHairTrend(int x, int y);
+  void TrackCrossHairTick(int x, int y, const STKTICK* tick, bool keyboard);
+  // Puts the picture back under the cross-hair, its labels and the data window.
+  void EraseCrossHair();
+  void SetCrossHair(bool on);
+  void TickPageBack();
+  void TickPageForward();
+  void TickHalfPageBack();
+  void TickHalfPageForward();
+  WatchContent Watch;
+  bool WatchShown = false;
+  std::string AxisValueText, AxisTimeText;  // the two moving labels as last drawn
+
+  // ---- display options (TRendOptions.cpp)
+  void NPropertyClick();
+  TrendOptions CurrentOptions();
+  void ApplyOptions(const TrendOptions& options);
+
+  // ---- the trade-detail and price-volume pages (TRendPages.cpp)
+  void PaintDetailPage(HDC dc);
+  void PaintPricePage(HDC dc);
+  // PageUp, PageDown, Home and End on the trade-detail page.
+  void DetailPageKey(int key);
+  // The page's title: instrument and keys, or the loading percentage (GBK).
+  std::string PageTitle(bool detail) const;
+  RECT DetailPanelRect() const;
+  int DetailFirst = -1;  // the first deal shown; -1 follows the newest
+
   // ---- painting (TRendPaint.cpp)
   void PaintTrendChart(HDC dc);
   void PaintInfoLine(int x, HDC dc);
+  // "叠加" and each overlay's name with its spread, from x to the 商品叠加 button.
+  void PaintOverlayLegend(HDC dc, int x, int y);
   // The 商品叠加 link at the title row's right end; sets OverlayButtonRect.
   void PaintOverlayButton(HDC dc);
   void PaintLoadProgress(HDC dc);
@@ -160,6 +231,23 @@ class TRendForm : public TDrawView {
   void SetPaneRatio(double ratio);
   // The cross-hair follows x (and y) over the minute or tick chart.
   void MoveCrossHair(int x, int y);
+  void ArrowKey(int key, int shift);
+  void FollowCursor();
+  void TrendCursorKey(int key);
+  void TickCursorKey(int key);
+  void ScrollTicks(int delta);
+  // Draws the cross (when on), the labels and the data window on the window
+  // over the picture; what it covers is remembered for the next erase.
+  void DrawCursor(int x, int y, const RECT& area, int bottom, int rightMargin);
+  void PaintWatch(HDC window);
+  // The time label's text of a packed time, in the reference zone.
+  std::string AxisTime(std::uint32_t t) const;
+  // The divider being dragged, as an XOR line moved from oldY to newY (0: none).
+  void XorDivider(int oldY, int newY, int leftMargin, int rightMargin);
+  TradeDetailMetrics DetailMetrics(HDC dc) const;
+  int DetailDeals(const STKTICK** deals) const;
+  void PaintTitleRow(HDC dc, bool detail);
+  std::vector<RECT> cursorPieces_;
   void SwitchToKLine();
 
   int paneCount_ = 2;

@@ -12,6 +12,7 @@
 #include "charts/TRendForm.h"
 #include "market/PackedDate.h"
 #include "market/TMarketData.h"
+#include "platform/text/GbkCodec.h"
 #include "quotes/QuoteViewHost.h"
 
 namespace {
@@ -65,6 +66,12 @@ void TRendForm::AddHistoryMenuItems() {
   }
 }
 
+void TRendForm::ApplyHotkeyCaptions() {
+  const std::string key = platform::GbkToUtf8(QuoteHost().HotkeyCaption(platform::GBK("商品叠加")));
+  if (DrawViewMenuItem* item = MenuItem(kMenuN13)) item->caption = "商品叠加      " + key;
+  TDrawView::ApplyHotkeyCaptions();
+}
+
 void TRendForm::PopupMenu1Popup() {
   TDrawView::PopupMenu1Popup();
   // History recall belongs to the minute trend without a page.
@@ -109,6 +116,9 @@ void TRendForm::RunMenuCommand(UINT_PTR id) {
       return;
     case kMenuN8:
       N7Click(2);
+      return;
+    case kMenuNProperty:
+      NPropertyClick();
       return;
     default:
       break;

@@ -35,6 +35,15 @@ std::string NameText(const STKPTR& s) {
 
 }  // namespace
 
+STKPTR BroadIndexInstrument() {
+  STKPTR broad;
+  if (TMarketData* m0 = TDataIO::Market(0)) {
+    const int found = m0->FindCodeIndex("000300");
+    if (found >= 0) broad = STKPTR(0, 0, static_cast<std::uint16_t>(found));
+  }
+  return broad;
+}
+
 bool TRendForm::OverlaysShown() const { return OverlayActive && !Overlays.empty(); }
 
 bool TRendForm::IsOverlaid(const STKPTR& instrument) const {
@@ -129,11 +138,7 @@ void TRendForm::LoadOverlaysFromAgents() {
 std::vector<STKPTR> TRendForm::OverlayMenuInstruments() const {
   std::vector<STKPTR> entries;
   // The broad index of market 0, looked up by its code.
-  STKPTR broad;
-  if (TMarketData* m0 = TDataIO::Market(0)) {
-    const int found = m0->FindCodeIndex("000300");
-    if (found >= 0) broad = STKPTR(0, 0, static_cast<std::uint16_t>(found));
-  }
+  const STKPTR broad = BroadIndexInstrument();
   const STKPTR& own = m_Attr.instrument;
   const bool indexFamily =
       (own.market == 3 && charts::ClassOf(own) == 3) || (!broad.IsNone() && charts::SameInstrument(own, broad));

@@ -6,10 +6,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "charts/ChartInstrument.h"
 #include "charts/TRendForm.h"
+#include "core/PackedTime.h"
+#include "market/ReferZoneTable.h"
 #include "market/TDataIO.h"
 #include "market/UtilSettings.h"
 #include "platform/painting/Dc.h"
@@ -74,14 +78,12 @@ void Polyline(HDC dc, const CurvePoint* p, int n, COLORREF c, bool singlePixel) 
   }
   Pen pen(PS_SOLID, 1, c);
   HGDIOBJ old = SelectObject(dc, pen.get());
-  MoveToEx(dc, p[0].x, p[0].y, nullptr);
-  for (int i = 1; i < n; ++i) {
-    if (i == n - 1 && p[i - 1].y == p[i].y) {
-      LineTo(dc, p[i].x + 1, p[i].y);
-    } else {
-      LineTo(dc, p[i].x, p[i].y);
-    }
-  }
+  // One stroke for the whole run: a day is some 1,450 segments.
+  thread_local std::vector<POINT> points;
+  points.resize(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) points[static_cast<std::size_t>(i)] = POINT{p[i].x, p[i].y};
+  if (p[n - 2].y == p[n - 1].y) ++points[static_cast<std::size_t>(n - 1)].x;
+  ::Polyline(dc, points.data(), n);
   SelectObject(dc, old);
 }
 
@@ -215,9 +217,53 @@ void TRendForm::PaintTrendChart(HDC dc) {
       }
       SelectObject(dc, grid.get());
     }
-    // 5. and 8. the average and price lines
+    // 5. the average line
     const int n = day.RecordCount;
     Polyline(dc, day.GetAverageCurve(), n, Colour(45), false);
+    // 6. the estimated delivery price of the index futures, from an unrounded settlement
+    const bool indexFutures = market == 3 && charts::ClassOf(m_Attr.instrument) == 3;
+    if (day.GetAverageCurve() != nullptr && last && !day.IsHistoryDay && indexFutures && name != nullptr &&
+        std::strncmp(name->code, "0401", 4) == 0 && quote != nullptr && quote->settle % 100 != 0) {
+      const std::uint32_t settle = quote->settle;
+      const int y = day.PriceToY(static_cast<double>((u * 5 / 10 + static_cast<std::int64_t>(settle)) / u));
+      Pen dotted(PS_DOT, 1, Colour(45)), box(PS_SOLID, 1, Colour(45));
+      SelectObject(dc, dotted.get());
+      Line(dc, MultiTrend.Bounds.left + MultiTrend.LeftMargin + 1, y, MultiTrend.Bounds.right - MultiTrend.RightMargin,
+           y);
+      HFONT tahoma = CreateFontA(-12, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, "Tahoma");
+      SelectObject(dc, tahoma);
+      const std::string text = Format("%.2f", settle / static_cast<double>(divisor ? divisor : 1));
+      SIZE s{};
+      GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &s);
+      HBRUSH back = CreateSolidBrush(Colour(1));
+      SelectObject(dc, box.get());
+      HGDIOBJ oldBrush = SelectObject(dc, back);
+      const int left = MultiTrend.Bounds.right - MultiTrend.RightMargin;
+      Rectangle(dc, left, y - 3 - s.cy, MultiTrend.Bounds.right, y + s.cy + 4);
+      SelectObject(dc, oldBrush);
+      DeleteObject(back);
+      SetTextColor(dc, Colour(45));
+      Text(dc, left + 4, y, text);
+      Text(dc, left + 4, y - 1 - s.cy, "交割(估)");
+      SelectObject(dc, font16);
+      DeleteObject(tahoma);
+      SelectObject(dc, grid.get());
+    }
+    // 7. rising and falling constituents of an index, as bars from the first minute's level
+    if (const CurvePoint* breadth = day.GetBreadthCurve()) {
+      const int overlay = day.FindIndexOverlay(attr);
+      const bool mainIndex = name != nullptr && TDataIO::IsMainIndexCode(market, name->code) != 0;
+      const int count = overlay >= 0 ? day.GetOverlayCount(overlay) : n;
+      if ((mainIndex || overlay >= 0) && count >= 2) {
+        Pen up(PS_SOLID, 1, Colour(21)), down(PS_SOLID, 1, Colour(19));
+        for (int i = 0; i + 1 < count; ++i) {
+          SelectObject(dc, breadth[i + 1].y > breadth[0].y ? down.get() : up.get());
+          Line(dc, breadth[i + 1].x, breadth[0].y, breadth[i + 1].x, breadth[i + 1].y);
+        }
+        SelectObject(dc, grid.get());
+      }
+    }
+    // 8. the price line
     Polyline(dc, day.GetPriceCurve(), n, Colour(44), true);
     // 9. the overlaid instruments, one colour each
     for (int slot = 0; day.HasOverlays && slot < kOverlaySlots; ++slot)
@@ -371,9 +417,9 @@ void TRendForm::PaintTrendChart(HDC dc) {
       const std::string cd = name != nullptr ? std::string(name->code, strnlen(name->code, 7)) : "";
       char buf[96];
       if (days == 1 && day.IsHistoryDay) {
-        const std::uint32_t t = day.TradingDate;
-        std::snprintf(buf, sizeof buf, "%s(%s) %u年%u月%u日", nm.c_str(), cd.c_str(), t / 10000, t / 100 % 100,
-                      t % 100);
+        const std::uint32_t t = day.TradingDate;  // packed
+        std::snprintf(buf, sizeof buf, "%s(%s) %u年%u月%u日", nm.c_str(), cd.c_str(), PackedYear(t), PackedMonth(t),
+                      PackedDay(t));
         least = 195;
       } else if (days > 1) {
         std::snprintf(buf, sizeof buf, "%s(%s) 最近%u日", nm.c_str(), cd.c_str(), static_cast<unsigned>(days));
@@ -384,7 +430,26 @@ void TRendForm::PaintTrendChart(HDC dc) {
       title = buf;
       SetTextColor(dc, Colour(30));
       Text(dc, a[0].x, a[0].y + 1, title);
-      const int x = a[0].x + Width(dc, title) + 6;
+      int x = a[0].x + Width(dc, title) + 6;
+      // The basis of an index future against the broad index.
+      const STKPTR broad = BroadIndexInstrument();
+      if (market == 3 && charts::ClassOf(m_Attr.instrument) == 3 && !broad.IsNone() && quote != nullptr) {
+        const STKREAL* iq = charts::QuoteOf(broad);
+        const double fut = quote->last / static_cast<double>(divisor ? divisor : 1);
+        const double idiv = std::max<std::uint32_t>(1, charts::DivisorOf(broad));
+        double idx = iq != nullptr ? iq->last / idiv : 0;
+        if (idx == 0 && fut != 0 && iq != nullptr) idx = iq->prevClose / idiv;
+        const double basis = idx - fut;
+        SetTextColor(dc, Colour(30));
+        Text(dc, x, a[0].y + 1, "基差: ");
+        x += Width(dc, "基差: ") + 1;
+        char f[16];
+        std::snprintf(f, sizeof f, "%%.%df", std::clamp(decimals, 0, 10));
+        const std::string value = idx == 0 && fut == 0 ? "---" : Format(f, basis);
+        SetTextColor(dc, Colour(basis > 0 ? 21 : 19));
+        Text(dc, x, a[0].y + 1, value);
+        x += Width(dc, value) + 6;
+      }
       InfoLineX = std::max(x, least);
       InfoLineY = a[0].y;
       const int c = Width(dc, "分");
@@ -402,6 +467,7 @@ void TRendForm::PaintTrendChart(HDC dc) {
           Text(dc, a[8].x + 4 * c, a[8].y, type == 2 ? "持仓量" : "订货量");
         }
       }
+      if (PanelShown()) PaintOverlayLegend(dc, InfoLineX, InfoLineY);
       PaintInfoLine(InfoLineX, dc);
       PaintOverlayButton(dc);
     }
@@ -445,7 +511,9 @@ void TRendForm::PaintInfoLine(int x, HDC dc) {
   };
   const std::uint32_t time = q->changeTime & 0x1FFFFu;  // seconds of the day
   char head[48];
-  std::snprintf(head, sizeof head, "[%02u:%02u:%02u] 最新:", time / 3600 % 24, time / 60 % 60, time % 60);
+  int hour = static_cast<int>(time / 3600 % 24);
+  ShiftHourToReferZone(&ReferZones(), m_Attr.instrument.market, charts::ClassOf(m_Attr.instrument), &hour);
+  std::snprintf(head, sizeof head, "[%02d:%02u:%02u] 最新:", hour, time / 60 % 60, time % 60);
   std::string last = "---";
   const std::uint32_t lastRaw = q->last;
   if (lastRaw != 0 && ref != 0) {
@@ -461,6 +529,72 @@ void TRendForm::PaintInfoLine(int x, HDC dc) {
   item("最低:", price(q->low), colour(q->low));
   item(futures ? "昨结:" : "昨收:", price(ref), Colour(20));
   InfoLineSpace = x - ChartRect.left - 143;
+  SelectObject(dc, old);
+  DeleteObject(font);
+  PaintOverlayLegend(dc, x, 0);
+}
+
+void TRendForm::PaintOverlayLegend(HDC dc, int x, int y) {
+  if (!OverlaysShown() || dc == nullptr) return;
+  RECT client{};
+  GetClientRect(Handle(), &client);
+  const int clipRight = client.right - (PanelShown() ? client.right - RectWidth(ChartRect) : 0) - 1;
+  const int right = OverlayButtonRect.right > OverlayButtonRect.left ? int(OverlayButtonRect.left) : clipRight;
+  if (right <= x) return;
+  Fill(dc, RECT{x, 0, right, 18}, Colour(1));
+  HFONT font = CreateSchemeFont(16, 0, false);
+  HGDIOBJ old = SelectObject(dc, font);
+  SetBkMode(dc, TRANSPARENT);
+  IntersectClipRect(dc, x, y + 1, clipRight, 18);
+  SetTextColor(dc, Colour(30));
+  Text(dc, x, y + 1, "叠加");
+  x += Width(dc, "叠加") + 6;
+  const STKNAME* own = charts::NameOf(m_Attr.instrument);
+  const int decimals = own != nullptr ? std::clamp<int>(own->decimals, 0, 10) : 2;
+  // A price in currency units: the last, or the previous close before the first trade.
+  const auto price = [](const STKPTR& s) {
+    const STKREAL* q = charts::QuoteOf(s);
+    if (q == nullptr) return 0.0;
+    return (q->last != 0 ? q->last : q->prevClose) /
+           static_cast<double>(std::max<std::uint32_t>(1, charts::DivisorOf(s)));
+  };
+  bool past = false;
+  const CurvePoint* ownPoint = CrossHairOn ? MultiTrend.GetPointAtX(LastMouseX, &past) : nullptr;
+  for (int k = 0; k < static_cast<int>(Overlays.size()); ++k) {
+    const TrendOverlay& o = Overlays[static_cast<std::size_t>(k)];
+    const STKNAME* n = charts::NameOf(o.instrument);
+    const std::string name = n != nullptr ? platform::GbkToUtf8(std::string(n->name, strnlen(n->name, 9))) : "";
+    if (x + Width(dc, "[" + name + " 价差:------]") > right) break;
+    const COLORREF colour = Colour(6 + k);
+    const std::string caption = "[" + name + " 价差:";
+    SetTextColor(dc, colour);
+    Text(dc, x, y + 1, caption);
+    x += Width(dc, caption) + 1;
+    bool known = true;
+    double spread = 0;
+    if (CrossHairOn) {
+      const CurvePoint* other = MultiTrend.GetOverlayPointAtX(LastMouseX, k, &past);
+      known = ownPoint != nullptr && other != nullptr && ownPoint->x == other->x;
+      if (known)
+        spread =
+            ownPoint->price / static_cast<double>(std::max<std::uint32_t>(1, charts::DivisorOf(m_Attr.instrument))) -
+            other->price / static_cast<double>(std::max<std::uint32_t>(1, charts::DivisorOf(o.instrument)));
+    } else {
+      const double a = price(m_Attr.instrument), b = price(o.instrument);
+      known = a != 0 || b != 0;
+      spread = a - b;
+    }
+    char f[16];
+    std::snprintf(f, sizeof f, "%%.%df", decimals);
+    const std::string value = known ? Format(f, spread) : "---";
+    SetTextColor(dc, Colour(spread > 0 ? 21 : 19));
+    Text(dc, x, y + 1, value);
+    x += Width(dc, value);
+    SetTextColor(dc, colour);
+    Text(dc, x, y + 1, "]");
+    x += Width(dc, "]") + 6;
+  }
+  SelectClipRgn(dc, nullptr);
   SelectObject(dc, old);
   DeleteObject(font);
 }
@@ -514,37 +648,153 @@ void TRendForm::PaintLoadProgress(HDC dc) {
 
 void TRendForm::PaintTickChart(HDC dc) {
   Fill(dc, ChartRect, Colour(1));
+  InfoLineSpace = 0;
   SetBkMode(dc, TRANSPARENT);
-  Pen grid(PS_SOLID, 1, Colour(12));
+  Pen grid(PS_SOLID, 1, Colour(12)), border(PS_SOLID, 1, Colour(14)), border2(PS_SOLID, 2, Colour(14));
   HGDIOBJ oldPen = SelectObject(dc, grid.get());
-  for (int k = 0; k < Tick.GetPriceGridCount(); ++k) {
+  HFONT font16 = CreateSchemeFont(16, 0, false), font06 = CreateSchemeFont(6, 0, false),
+        font07 = CreateSchemeFont(7, 0, false);
+  HGDIOBJ oldFont = SelectObject(dc, font06);
+  const ChartViewAttr attr{m_Attr.instrument, m_Attr.Property};
+  const double f = CurrencyConversion ? PriceMultiplier : 1.0;
+  const int u = std::max(1, GetPriceUnit(attr));
+  const int type = charts::MarketTypeOf(m_Attr.instrument);
+  const bool volumePane = Tick.PaneRatio <= 0.9f;
+  // The price grid: the bottom line closes the pane across the chart.
+  char format[16];
+  std::snprintf(format, sizeof format, "%%6.%df",
+                std::clamp(CurrencyConversion ? ConvertedDecimals : Tick.Decimals, 0, 10));
+  const int priceLines = Tick.GetPriceGridCount();
+  for (int k = 0; k < priceLines; ++k) {
     const PriceGridLine& g = Tick.GetPriceGrid()[k];
-    Line(dc, g.x1, g.y1, g.x2 + 1, g.y2);
-    if (g.kind == 2) Line(dc, g.x1, g.y1 - 1, g.x2 + 1, g.y2 - 1);
+    if (k == priceLines - 1) {
+      SelectObject(dc, border2.get());
+      Line(dc, ChartRect.left, g.y1, ChartRect.right, g.y1);
+      SelectObject(dc, grid.get());
+      continue;
+    }
+    Line(dc, g.x1, g.y1, g.x2, g.y1);
+    if (g.kind == 2) Line(dc, g.x1, g.y1 - 1, g.x2, g.y1 - 1);
+    if (!g.visible || Tick.PriceDivisor == 0) continue;
+    SetTextColor(dc, Colour(g.kind == 1 ? 21 : g.kind == 2 ? 20 : 19));
+    const std::string label = Format(format, g.value * f * u / Tick.PriceDivisor);
+    Text(dc, g.x1 - Width(dc, label) - 1, g.y1 - 5, label);
+    Text(dc, g.x2 + 2, g.y1 - 5, Format("%+-.2f%%", g.percent));
   }
-  for (int k = 0; k < Tick.GetVolumeGridCount(); ++k) {
-    const VolumeGridLine& g = Tick.GetVolumeGrid()[k];
-    Line(dc, g.x1, g.y1, g.x2 + 1, g.y2);
-  }
-  const int n = Tick.GetVisibleCount();
-  if (Tick.ShowAverage) Polyline(dc, Tick.GetAverageCurve(), n, Colour(45), false);
-  Polyline(dc, Tick.GetPriceCurve(), n, Colour(44), true);
-  if (const CurvePoint* bars = Tick.GetVolumeCurve()) {
-    int top = 0, bottom = 0;
-    Tick.GetVolumePlotSpan(&top, &bottom);
-    Pen up(PS_SOLID, 1, Colour(21)), down(PS_SOLID, 1, Colour(19)), plain(PS_SOLID, 1, Colour(33));
-    for (int i = 0; i < n; ++i) {
-      if (bars[i].y >= bottom - 2) continue;
-      SelectObject(dc, bars[i].price == 0 ? up.get() : bars[i].price == 1 ? down.get() : plain.get());
-      Line(dc, bars[i].x, bottom - 2, bars[i].x, bars[i].y);
+  // The frame, the side panel's border, the top line and the reference line.
+  SelectObject(dc, border.get());
+  int left = 0, right = 0, top = 0, bottom = 0;
+  Tick.GetPlotBounds(&left, &right, &top, &bottom);
+  Line(dc, left, top, left, bottom);
+  Line(dc, right, top, right, bottom);
+  if (PanelShown()) {
+    if (m_Attr.Property & kPropertyPanelLeft) {
+      Line(dc, ChartRect.left, ChartRect.top, ChartRect.left, ChartRect.bottom);
+    } else {
+      Line(dc, ChartRect.right - 1, ChartRect.top, ChartRect.right - 1, ChartRect.bottom - 2);
     }
   }
-  Polyline(dc, Tick.GetOpenInterestCurve(), n, Colour(51), true);
-  HFONT font = CreateSchemeFont(16, 0, false);
-  HGDIOBJ oldFont = SelectObject(dc, font);
+  Line(dc, Tick.TopLine[0], Tick.TopLine[1], Tick.TopLine[2], Tick.TopLine[3]);
+  SelectObject(dc, border2.get());
+  Line(dc, Tick.ReferenceLine[0], Tick.ReferenceLine[1], Tick.ReferenceLine[2], Tick.ReferenceLine[3]);
+  SelectObject(dc, grid.get());
+  // The average and price lines, with a time label every ten minutes along the axis.
+  const int n = Tick.GetVisibleCount();
+  if (Tick.ShowAverage) Polyline(dc, Tick.GetAverageCurve(), n, Colour(45), true);
+  const CurvePoint* price = Tick.GetPriceCurve();
+  Polyline(dc, price, n, Colour(44), true);
+  if (price != nullptr && n > 1) {
+    SelectObject(dc, font07);
+    SetTextColor(dc, Colour(30));
+    RECT volume{};
+    Tick.GetVolumeRect(&volume);
+    const int w = Width(dc, "00:00");
+    int lastX = -10, lastMinute = -1;
+    const int first = Tick.GetWindowFirst();
+    for (int i = 1; i < n; ++i) {
+      const int deal = first + i;
+      if (deal >= Tick.GetTickCount()) break;
+      std::uint32_t t = Tick.GetTicks()[deal].time;
+      ToReferZoneTime(&ReferZones(), m_Attr.instrument.market, charts::ClassOf(m_Attr.instrument), &t);
+      const int minute = static_cast<int>(PackedMinute(t));
+      if (minute % 10 != 0 || std::abs(price[i].x - lastX) <= w || minute == lastMinute) continue;
+      char label[8];
+      std::snprintf(label, sizeof label, "%02u:%02d", PackedHour(t), minute);
+      Text(dc, price[i].x, volume.bottom + 1, label);
+      lastX = price[i].x;
+      lastMinute = minute;
+    }
+  }
+  // The volume pane: its grid and labels, the bars and the open interest.
+  if (volumePane) {
+    SelectObject(dc, font06);
+    const int lines = Tick.GetVolumeGridCount();
+    const bool hundreds = type == 1 || type == 4 || charts::IsIndexClass(m_Attr.instrument);
+    const bool interest = type == 2 || type == 8;
+    for (int k = 0; k < lines; ++k) {
+      const VolumeGridLine& g = Tick.GetVolumeGrid()[k];
+      if (k == lines - 1) {
+        SelectObject(dc, border.get());
+        Line(dc, g.x1, g.y1, g.x2, g.y2);
+        SelectObject(dc, grid.get());
+        continue;
+      }
+      Line(dc, g.x1, g.y1, g.x2 + 1, g.y2);
+      if (!g.visible) continue;
+      SetTextColor(dc, Colour(33));
+      const std::string label = Format("%-.0f", hundreds ? g.value * 0.01 : g.value);
+      Text(dc, g.x1 - Width(dc, label) - 1, g.y1 - 5, label);
+      const bool upTo = (m_Attr.Property & kPropertyInterestFullPane) ? true : k <= lines / 2;
+      if (interest && upTo) {
+        SetTextColor(dc, Colour(51));
+        Text(dc, g.x2 + 2, g.y1 - 5, Format("%-.0f", g.openInterest));
+      } else if (!interest) {
+        char pct[16];
+        std::snprintf(pct, sizeof pct, "%+-d%%", static_cast<int>(g.percent));
+        Text(dc, g.x2 + 2, g.y1 - 5, pct);
+      }
+    }
+    if (const CurvePoint* bars = Tick.GetVolumeCurve()) {
+      int spanTop = 0, spanBottom = 0;
+      Tick.GetVolumePlotSpan(&spanTop, &spanBottom);
+      const bool coloured = (m_Attr.Property & kPropertyVolumeRedGreen) != 0;
+      Pen up(PS_SOLID, 1, Colour(21)), down(PS_SOLID, 1, Colour(19)), plain(PS_SOLID, 1, Colour(33));
+      for (int i = 0; i < n; ++i) {
+        if (bars[i].y >= spanBottom - 2) continue;
+        SelectObject(dc, !coloured ? plain.get() : bars[i].price == 0 ? up.get() : down.get());
+        Line(dc, bars[i].x, spanBottom - 2, bars[i].x, bars[i].y);
+      }
+      SelectObject(dc, grid.get());  // the bar pens are deleted here, never while selected
+    }
+    Polyline(dc, Tick.GetOpenInterestCurve(), n, Colour(51), true);
+  }
+  // The title row: name(code), the legends and the one-line quote summary.
+  SelectObject(dc, font16);
+  if (const STKNAME* name = charts::NameOf(m_Attr.instrument)) {
+    const std::string nm = platform::GbkToUtf8(std::string(name->name, strnlen(name->name, 9)));
+    const std::string cd(name->code, strnlen(name->code, 7));
+    SetTextColor(dc, Colour(30));
+    Text(dc, Tick.TitleAnchor.x, Tick.TitleAnchor.y, nm + "(" + cd + ")");
+  }
+  const int c = Width(dc, "分");
   SetTextColor(dc, Colour(44));
-  Text(dc, Tick.PriceLegendAnchor.x, Tick.PriceLegendAnchor.y, "闪电图");
+  Text(dc, Tick.PriceLegendAnchor.x, Tick.PriceLegendAnchor.y, "闪电走势");
+  if (Tick.ShowAverage) {
+    SetTextColor(dc, Colour(45));
+    Text(dc, Tick.PriceLegendAnchor.x + 5 * c, Tick.PriceLegendAnchor.y, "均线");
+  }
+  if (volumePane) {
+    SetTextColor(dc, Colour(33));
+    Text(dc, Tick.VolumeLegendAnchor.x, Tick.VolumeLegendAnchor.y, "成交量");
+    if (type == 2 || type == 8) {
+      SetTextColor(dc, Colour(51));
+      Text(dc, Tick.VolumeLegendAnchor.x + 4 * c, Tick.VolumeLegendAnchor.y, type == 2 ? "持仓量" : "订货量");
+    }
+  }
+  PaintInfoLine(103, dc);
   SelectObject(dc, oldFont);
-  DeleteObject(font);
   SelectObject(dc, oldPen);
+  DeleteObject(font16);
+  DeleteObject(font06);
+  DeleteObject(font07);
 }

@@ -60,13 +60,29 @@ TEST_F(TrendPaneTest, EnterOnTheQuoteListOpensALiveTrendPane) {
   })) << "pushed quotes render again";
   const _TickData* day = trend->MultiTrend.GetDay(trend->MultiTrend.GetDayCount() - 1);
   ASSERT_NE(day, nullptr);
+  ASSERT_GT(day->RecordCount, 10) << "the day's minutes reached the chart";
+
+  // A double click puts up the cross-hair; the mouse over the price line fills the data window.
+  const QPoint origin = trend->mapTo(frame_.get(), QPoint(0, 0));
+  const CurvePoint& point = day->GetPriceCurve()[day->RecordCount / 2];
+  const QPoint at = origin + QPoint(point.x, point.y);
+  const auto mouse = [&](UINT msg, int x, int y) {
+    PostMessage(trend->Handle(), msg, 0, static_cast<LPARAM>((y << 16) | (x & 0xFFFF)));
+  };
+  mouse(WM_MOUSEMOVE, point.x, point.y);
+  mouse(WM_LBUTTONDBLCLK, point.x, point.y);
+  mouse(WM_MOUSEMOVE, point.x, point.y + 1);
+  env_.driver.ProcessPending();
+  ASSERT_EQ(trend->CrossHairOn, 1);
+  ASSERT_TRUE(trend->WatchShown);
+  EXPECT_NE(trend->Watch.values[TRendForm::kWatchPrice].text, "------");
+  env_.driver.RunFor(600);  // renders in between keep the cross-hair and its window
 
   frame_->PaintFrame();
   const QImage shot = frame_->grab().toImage();
   ASSERT_TRUE(shot.save(QString::fromStdString((kBuildFolder / "trend_pane.png").string()), "PNG"));
 
   // The pane in the picture: the price line, the grid and the title.
-  const QPoint origin = trend->mapTo(frame_.get(), QPoint(0, 0));
   const RECT chart = trend->Chart();
   auto count = [&](int x0, int y0, int x1, int y1, COLORREF c) {
     return apptest::CountNear(shot, origin, x0, y0, x1, y1, c);
@@ -79,8 +95,22 @@ TEST_F(TrendPaneTest, EnterOnTheQuoteListOpensALiveTrendPane) {
   EXPECT_GT(count(chart.left, 18, chart.left + 200, 40, colours[44]), 3) << "the legend 均线";
   EXPECT_GT(count(chart.left, 18, chart.right, chart.bottom - 16, colours[13]), 300) << "the pane borders";
   // The day's minutes from the service: the price line crosses the plot.
-  ASSERT_GT(day->RecordCount, 10) << "the day's minutes reached the chart";
   EXPECT_GT(count(chart.left + 60, 45, chart.right - 60, chart.bottom / 2, colours[43]), 100) << "the price line";
+  // The volume pane under the divider: its bars and its legend 成交量.
+  const int divider = trend->MultiTrend.GetSeparatorY();
+  EXPECT_GT(count(chart.left + 60, divider + 2, chart.right - 60, chart.bottom - 16, colours[32]), 50)
+      << "the volume pane";
+  // The data window at the chart's left: its frame and its texts.
+  const RECT watch = trend->WatchRect();
+  EXPECT_GT(count(watch.left, watch.top, watch.right, watch.bottom, colours[13]), 2 * RectHeight(watch))
+      << "the data window's frame";
+  EXPECT_GT(count(watch.left + 1, watch.top + 1, watch.right - 1, watch.bottom - 1, colours[30]), 30)
+      << "the data window's captions";
+  // The price label at the right axis, a blue box on the dark scheme.
+  EXPECT_GT(count(chart.right - trend->MultiTrend.RightMargin, at.y() - origin.y() - 25, chart.right,
+                  at.y() - origin.y() + 2, RGB(0, 97, 255)),
+            30)
+      << "the moving price label";
 }
 
 }  // namespace
@@ -139,7 +169,8 @@ TEST_F(TrendPaneTest, SidePanelShowsTheBoardAndFollowsPushedDeals) {
   auto count = [&](int y0, int y1, COLORREF c) {
     int n = 0;
     for (int y = panel.y() + y0; y < panel.y() + y1 && y < shot.height(); ++y)
-      for (int x = panel.x(); x < panel.x() + width && x < shot.width(); ++x) n += near(shot.pixel(x, y), apptest::AsRgb(c));
+      for (int x = panel.x(); x < panel.x() + width && x < shot.width(); ++x)
+        n += near(shot.pixel(x, y), apptest::AsRgb(c));
     return n;
   };
   const auto& colours = Settings().colors;

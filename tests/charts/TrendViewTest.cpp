@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -16,14 +18,17 @@
 #include "charts/TRendForm.h"
 #include "controls/KaloTabSet.h"
 #include "controls/OwnerDrawPanel.h"
+#include "core/PackedTime.h"
 #include "market/CDataAgent.h"
 #include "market/IInfoRequests.h"
 #include "market/TDataIO.h"
 #include "market/TMarketData.h"
 #include "market/TradingCalendar.h"
+#include "market/UtilSettings.h"
 #include "pages/PageWindowFixture.h"
 #include "platform/painting/Dc.h"
 #include "platform/qt/QtApplication.h"
+#include "platform/text/GbkCodec.h"
 #include "platform/windows/WindowState.h"
 
 namespace {
@@ -121,6 +126,14 @@ class TrendViewTest : public ::testing::Test {
   struct Hosts : charttest::RecordingHosts {
     bool HasMarketRight(int, int) override { return rights; }
     bool rights = true;
+    bool EditTrendOptions(HWND, const STKPTR&, TrendOptions* options) override {
+      shown = *options;
+      if (!edit) return false;
+      edit(options);
+      return true;
+    }
+    TrendOptions shown;
+    std::function<void(TrendOptions*)> edit;
   } hosts_;
   ViewFactory factory_;
   std::unique_ptr<TMultiViewMain> page_;
@@ -298,7 +311,14 @@ TEST_F(TrendViewTest, DividerDragIsClampedAndHomeEndPutTheCrossHairOnTheEnds) {
     const int divider = v.MultiTrend.GetSeparatorY();
     v.FormMouseDown(100, divider + 2);
     ASSERT_TRUE(v.MultiTrend.IsSeparatorDrag());
+    // While dragging, renders wait for the release.
+    v.FormMouseMoveTrend(100, divider + 20, true);
+    const int renders = v.Renders();
+    v.RebuildAndRender(true);
+    EXPECT_EQ(v.Renders(), renders);
+    EXPECT_EQ(v.CursorIndex, 1);
     v.FormMouseUp(100, y);
+    EXPECT_EQ(v.Renders(), renders + 1);
     EXPECT_NEAR(v.PaneRatio(0), ratio, 1e-9);
     EXPECT_FALSE(v.MultiTrend.IsSeparatorDrag());
   }
@@ -426,18 +446,351 @@ TEST_F(TrendViewTest, OrderAndPositionBoxesSitAtTheirPricesWithTheFloatingProfit
   EXPECT_EQ(Count(Picture(v), v.Chart(), Scheme(3)), 0);
 }
 
-TEST_F(TrendViewTest, CrossHairMoveAndEraseRestoreThePicture) {
+TEST_F(TrendViewTest, CrossHairDrawsTheDataWindowAndAxisLabelsAndErasingRestoresThePicture) {
   TRendForm& v = Open(ChartTestEnv::Instrument(kFutures, 0), kPropertyEnterCrossHair);
-  Show(v, {3000, 3010, 3020, 3005});
+  Show(v, {3000, 3010, 3020, 2990});
   const QImage before = Picture(v);
   const int renders = v.Renders();
+  const CurvePoint* p = v.MultiTrend.GetDay(0)->GetPriceCurve();
   v.FormKeyDown(13);
-  v.FormMouseMove(200, 150);
-  v.FormMouseMove(260, 190);
-  EXPECT_NE(Picture(v), before);
+  v.FormMouseMoveTrend(200, 150, false);
+  v.FormMouseMoveTrend(p[2].x, 120, false);
+  const QImage on = Picture(v);
+  // The data window at the chart's left: captions in COLOR31 on COLOR01.
+  const RECT watch = v.WatchRect();
+  EXPECT_EQ(watch.left, v.Chart().left + 1);
+  EXPECT_EQ(watch.top, 19);
+  EXPECT_GT(Count(on, watch, Scheme(14)), 2 * (RectHeight(watch) + RectWidth(watch)) - 8);  // its frame
+  int changed = 0;
+  for (int y = watch.top + 1; y < watch.bottom - 1; ++y)
+    for (int x = watch.left + 1; x < watch.right - 1; ++x) changed += on.pixel(x, y) != before.pixel(x, y);
+  EXPECT_GT(changed, 300) << "captions and values";
+  // The price label at the right axis and the time label below the plot, blue boxes on the black scheme.
+  const COLORREF blue = RGB(0, 97, 255);
+  EXPECT_GT(Count(on, RECT{v.Chart().right - v.MultiTrend.RightMargin, 90, v.Chart().right, 121}, blue), 40);
+  EXPECT_GT(Count(on, RECT{p[2].x, v.Chart().bottom - 16, v.Chart().right, v.Chart().bottom}, blue), 40);
+  EXPECT_EQ(v.AxisTimeText.size(), std::string("01-02 09:31").size());
+  EXPECT_EQ(v.AxisTimeText[2], '-');
   v.FormKeyDown(13);
   EXPECT_EQ(Picture(v), before);
   EXPECT_EQ(v.Renders(), renders);
+  // With the cross-hair off the labels alone follow the mouse, the date written with a slash.
+  v.FormMouseMoveTrend(p[1].x, 120, false);
+  EXPECT_EQ(v.AxisTimeText[2], '/');
+  EXPECT_EQ(Count(Picture(v), watch, Scheme(14)), Count(before, watch, Scheme(14)));
+}
+
+TEST_F(TrendViewTest, DataWindowValuesColoursAndThePastDayLayout) {
+  TRendForm& v = Open(ChartTestEnv::Instrument(kFutures, 0), kPropertyEnterCrossHair);  // reference 30.00
+  Show(v, {3000, 3010, 3020, 2990});
+  const _TickData& day = *v.MultiTrend.GetDay(0);
+  const CurvePoint* p = day.GetPriceCurve();
+  v.FormKeyDown(13);
+  v.FormMouseMoveTrend(0, 0, false);  // the move after the key is ignored once
+  struct Case {
+    int point;
+    const char *price, *change, *percent;
+    int colour, changeColour;
+  };
+  for (const Case& c :
+       {Case{2, "30.20   ", "0.20    ", "+0.67%", 21, 21}, Case{3, "29.90   ", "-0.10   ", "-0.33%", 19, 19},
+        Case{0, "30.00   ", "0.00    ", "+0.00%", 20, 20}}) {
+    v.FormMouseMoveTrend(p[c.point].x, 120, false);
+    const auto& w = v.Watch;
+    ASSERT_TRUE(w.changeRows);
+    EXPECT_EQ(w.values[TRendForm::kWatchPrice].text, c.price);
+    EXPECT_EQ(w.values[TRendForm::kWatchPrice].colour, c.colour);
+    EXPECT_EQ(w.values[TRendForm::kWatchChange].text, c.change);
+    EXPECT_EQ(w.values[TRendForm::kWatchChange].colour, c.changeColour);
+    EXPECT_EQ(w.values[TRendForm::kWatchPercent].text, c.percent);
+    EXPECT_EQ(w.values[TRendForm::kWatchVolume].text, "10");
+    EXPECT_EQ(w.values[TRendForm::kWatchLast].text, "1000");  // open interest on a futures market
+    char time[8];
+    std::snprintf(time, sizeof time, "%02d:%02d", p[c.point].hour, p[c.point].minute);
+    EXPECT_EQ(w.values[TRendForm::kWatchTime].text, time);
+  }
+  EXPECT_FALSE(v.Watch.amountCaption);
+  const int fullHeight = RectHeight(v.WatchRect());
+  // A past day: no change rows, the lower rows moved up, the price in the unchanged colour.
+  v.MultiTrend.GetDay(0)->IsHistoryDay = 1;
+  v.FormMouseMoveTrend(p[2].x, 120, false);
+  EXPECT_FALSE(v.Watch.changeRows);
+  EXPECT_EQ(v.Watch.values[TRendForm::kWatchPrice].colour, 20);
+  EXPECT_EQ(fullHeight - RectHeight(v.WatchRect()), 58);
+  // No point under the cursor: dashes, and no time.
+  v.FillDataWindow(0, nullptr, nullptr, false);
+  EXPECT_EQ(v.Watch.values[TRendForm::kWatchPrice].text, "------");
+  EXPECT_EQ(v.Watch.values[TRendForm::kWatchTime].text, "");
+}
+
+TEST_F(TrendViewTest, LeftRightWalkTheMinutesAndPageOrDragTheTicks) {
+  TRendForm& v = Open(ChartTestEnv::Instrument(kFutures, 0));
+  Show(v, {3000, 3010, 3020, 2990});
+  const CurvePoint* p = v.MultiTrend.GetDay(0)->GetPriceCurve();
+  v.FormKeyDown(36);  // Home: the first minute
+  ASSERT_EQ(v.LastMouseX, p[0].x);
+  v.FormKeyDown(39);
+  EXPECT_EQ(v.LastMouseX, p[1].x);
+  EXPECT_EQ(v.CrossHairOn, 1);
+  v.FormKeyDown(37);
+  v.FormKeyDown(37);  // already at the first minute
+  EXPECT_EQ(v.LastMouseX, p[0].x);
+  const _TickData& day = *v.MultiTrend.GetDay(0);
+  EXPECT_GE(v.LastMouseY, day.PricePane.top + 2 * v.MultiTrend.TitleHeight);
+  EXPECT_LT(v.LastMouseY, day.PricePane.bottom);
+
+  // The tick chart: 2000 deals at 2 pixels each do not fit.
+  v.FormKeyDown(27);
+  v.N16Click();
+  ASSERT_TRUE(v.TickShown());
+  std::vector<STKTICK> deals;
+  for (int i = 0; i < 2000; ++i) deals.push_back(charttest::Deal(3000 + i % 7, 1, 100, i % 2));
+  charttest::FeedAgent(v.TickAgent(), deals);
+  v.Tick.Zoom = 2;
+  v.RebuildAndRender(true);
+  const int page = v.Tick.TicksPerPage;
+  ASSERT_GT(page, 10);
+  ASSERT_LT(page, 1000);
+  const int newest = v.Tick.GetWindowFirst();
+  v.FormKeyDown(37, TRendForm::kKeyCtrl);
+  EXPECT_EQ(v.Tick.FirstVisible, newest - page);
+  v.FormKeyDown(39, TRendForm::kKeyShift);
+  EXPECT_EQ(v.Tick.FirstVisible, newest - page + page / 2);
+  v.StepKey(37);  // the page's step back: Shift+Left
+  EXPECT_EQ(v.Tick.FirstVisible, newest - page);
+  for (int i = 0; i < 10; ++i) v.FormKeyDown(37, TRendForm::kKeyCtrl);
+  EXPECT_EQ(v.Tick.FirstVisible, 0);
+  // Left on the first shown deal scrolls by one, not below the first deal.
+  v.Tick.FirstVisible = 5;
+  v.RebuildAndRender(false);
+  v.Tick.CursorTick = 5;
+  v.FormKeyDown(37);
+  EXPECT_EQ(v.Tick.FirstVisible, 4);
+  EXPECT_EQ(v.Tick.CursorTick, 4);
+
+  // Dragging in the time axis: less than one deal's width changes nothing, leftwards shows later deals.
+  RECT axis{};
+  v.Tick.GetAxisRect(&axis);
+  const int y = (axis.top + axis.bottom) / 2, x = (axis.left + axis.right) / 2;
+  v.FormMouseMoveTrend(x, y, false);  // ignored once after the key moved the cursor
+  v.FormMouseDown(x, y);
+  ASSERT_EQ(v.Tick.DraggingTicks, 1);
+  v.FormMouseMoveTrend(x - 1, y, true);
+  EXPECT_EQ(v.Tick.FirstVisible, 4);
+  EXPECT_EQ(v.CursorIndex, 2);
+  v.FormMouseMoveTrend(x - 21, y, true);
+  EXPECT_EQ(v.Tick.FirstVisible, 14);
+  v.FormMouseUp(x - 21, y);
+  EXPECT_EQ(v.Tick.DraggingTicks, 0);
+}
+
+TEST_F(TrendViewTest, TradeDetailPagePaintsItsBlocksAndPagesToTheNewestTrades) {
+  TRendForm& v = Open(ChartTestEnv::Instrument(kFutures, 0));
+  Show(v, {3000, 3010, 3020});
+  v.ShowSubPage(28);
+  ASSERT_GE(v.TickAgent(), 0);
+  // Deals above and below the previous settlement (3000), buyer- and seller-initiated.
+  std::vector<STKTICK> deals;
+  for (int i = 0; i < 1000; ++i) deals.push_back(charttest::Deal(i % 2 ? 3010 : 2990, 2, 100.0f + i, i % 2));
+  charttest::FeedAgent(v.TickAgent(), deals);
+  v.RebuildAndRender(false);
+  const QImage shot = Picture(v);
+  const RECT chart = v.Chart();
+  EXPECT_GT(Count(shot, RECT{chart.left, 0, chart.right, 18}, Scheme(34)), RectWidth(chart) * 10) << "title row";
+  const RECT list = v.DetailPanelRect();
+  EXPECT_GT(Count(shot, list, Scheme(21)), 200) << "prices above the settlement";
+  EXPECT_GT(Count(shot, list, Scheme(19)), 200) << "prices below it";
+  EXPECT_EQ(Count(shot, chart, Scheme(44)), 0) << "no price line under the page";
+  EXPECT_NE(v.PageTitle(true).find(platform::GBK("成交明细")), std::string::npos);
+
+  // Paging: up one screen from the newest, down again returns to following them; End as well.
+  ASSERT_EQ(v.DetailFirst, -1);
+  v.FormKeyDown(33);
+  const int first = v.DetailFirst;
+  ASSERT_GT(first, 0);
+  v.FormKeyDown(33);
+  const int screen = first - v.DetailFirst;
+  EXPECT_GT(screen, 20);
+  v.FormKeyDown(34);
+  EXPECT_EQ(v.DetailFirst, first);
+  v.FormKeyDown(34);
+  EXPECT_EQ(v.DetailFirst, -1);
+  v.FormKeyDown(36);
+  EXPECT_EQ(v.DetailFirst, 0);
+  v.FormKeyDown(35);
+  EXPECT_EQ(v.DetailFirst, -1);
+  // Everything on one screen: Home keeps following the newest trades.
+  charttest::FeedAgent(v.TickAgent(), std::vector<STKTICK>(deals.begin(), deals.begin() + 5));
+  v.FormKeyDown(36);
+  EXPECT_EQ(v.DetailFirst, -1);
+}
+
+TEST_F(TrendViewTest, PriceVolumePageShowsTheVolumeAtEachPriceAndByNature) {
+  TRendForm& v = Open(ChartTestEnv::Instrument(kFutures, 0));
+  Show(v, {3000, 3010, 3020});
+  v.ShowSubPage(30);
+  std::vector<STKTICK> deals;
+  for (int i = 0; i < 60; ++i) deals.push_back(charttest::Deal(2990 + 10 * (i % 3), 5 + i % 4, 100.0f + i, i % 2));
+  charttest::FeedAgent(v.TickAgent(), deals);
+  v.RebuildAndRender(false);
+  const QImage shot = Picture(v);
+  const RECT chart = v.Chart();
+  EXPECT_EQ(v.DistributePrice.Bars.size(), 3u);
+  const RECT upper{chart.left, chart.top + 34, chart.right, chart.bottom - 127};
+  EXPECT_GT(Count(shot, upper, Scheme(19)), 100) << "seller-initiated blocks";
+  EXPECT_GT(Count(shot, upper, Scheme(21)), 100) << "buyer-initiated blocks";
+  EXPECT_GT(Count(shot, RECT{chart.left, chart.bottom - 127, chart.right, chart.bottom}, Scheme(48)), 50)
+      << "the natures table";
+  EXPECT_EQ(Count(shot, chart, Scheme(44)), 0) << "no price line under the page";
+}
+
+TEST_F(TrendViewTest, OptionsDialogShowsThePropertyBitsAndAppliesTheChoices) {
+  TRendForm& v = Open(ChartTestEnv::Instrument(kFutures, 0));
+  Show(v, {3000, 3010, 3020});
+  // Property 0: boxes 14, 10, 5, 11 and 13 ticked, 7 and 12 not; Cancel changes nothing.
+  v.RunMenuCommand(kMenuNProperty);
+  const TrendOptions& o = hosts_.shown;
+  EXPECT_TRUE(o.tradeLines && o.enterCycles && o.centreOnReference && o.tickAverage && o.raisedInterest);
+  EXPECT_FALSE(o.dealsUpwards || o.redGreenVolume || o.panelLeft);
+  EXPECT_EQ(o.items.size(), 35u);
+  EXPECT_EQ(v.m_Attr.Property, 0u);
+
+  // Unticking 显示持仓线和委托线 sets 0x4000 and renders with a reload; the chart bits follow their boxes.
+  const int renders = v.Renders();
+  hosts_.edit = [](TrendOptions* t) {
+    t->tradeLines = false;
+    t->redGreenVolume = true;
+    t->tickAverage = false;
+    t->enterCycles = false;
+  };
+  v.NPropertyClick();
+  EXPECT_EQ(v.m_Attr.Property,
+            kPropertyNoTradeMarks | kPropertyVolumeRedGreen | kPropertyNoTickAverage | kPropertyEnterCrossHair);
+  EXPECT_EQ(v.Tick.ShowAverage, 0);
+  EXPECT_EQ(v.Renders(), renders + 2);
+  hosts_.edit = [](TrendOptions* t) { t->tradeLines = true; };
+  v.NPropertyClick();
+  EXPECT_EQ(v.m_Attr.Property & kPropertyNoTradeMarks, 0u);
+
+  // The quote board's items: the ticked ones in the list's order are stored for the market.
+  hosts_.edit = [](TrendOptions* t) {
+    for (auto& i : t->items) i.checked = i.code == 8 || i.code == 1;
+    // 最高 first, then the rest in their order.
+    std::stable_partition(t->items.begin(), t->items.end(), [](const auto& i) { return i.code == 8; });
+  };
+  v.NPropertyClick();
+  std::uint8_t stored[32] = {};
+  LoadDetailItems(v.m_Attr.instrument.market, stored);
+  EXPECT_EQ(stored[0], 8);
+  EXPECT_EQ(stored[1], 1);
+  EXPECT_EQ(stored[2], 0);
+  hosts_.edit = nullptr;
+  v.NPropertyClick();
+  ASSERT_GE(hosts_.shown.items.size(), 2u);
+  EXPECT_EQ(hosts_.shown.items[0].code, 8);
+  EXPECT_TRUE(hosts_.shown.items[0].checked);
+  EXPECT_FALSE(hosts_.shown.items[2].checked);
+  // The overlay item carries the hot key of the main window's 商品叠加 command.
+  hosts_.keys["商品叠加"] = "CTRL+O";
+  v.ApplyHotkeyCaptions();
+  const auto& items = v.MenuItems();
+  EXPECT_TRUE(
+      std::any_of(items.begin(), items.end(), [](const auto& i) { return i.caption == "商品叠加      CTRL+O"; }));
+  EXPECT_STREQ(BoardItemCaption(11, 2), "持仓");
+  EXPECT_STREQ(BoardItemCaption(11, 1), "金额");
+}
+
+TEST_F(TrendViewTest, IndexFuturesShowTheEstimatedDeliveryAndTheBasisAgainstTheBroadIndex) {
+  // An index future of the all-day class whose code names a delivery month.
+  const STKPTR future = ChartTestEnv::Instrument(kFutures, 3);
+  std::memcpy(const_cast<STKNAME*>(charts::NameOf(future))->code, "0401", 4);
+  STKREAL& q = ChartTestEnv::Quote(kFutures, 3);
+  q.prevSettle = q.prevClose = 3000;
+  q.last = 3020;
+  STKREAL& index = ChartTestEnv::Quote(kStocks, 1);  // "000300"
+  index.last = 3100;
+  const auto basisColours = [&](TRendForm& v, int key) {
+    const QImage shot = Picture(v);
+    return Count(shot, RECT{v.Chart().left, 0, v.InfoLineX, 18}, Scheme(key));
+  };
+  struct Case {
+    std::uint32_t settle;
+    bool delivery;
+  };
+  for (const Case c : {Case{3013, true}, Case{3000, false}}) {
+    q.settle = c.settle;
+    TRendForm& v = Open(future);
+    Show(v, {3000, 3010, 3020, 3015});
+    const RECT axis{v.Chart().right - v.MultiTrend.RightMargin, 20, v.Chart().right, v.Chart().bottom - 16};
+    EXPECT_EQ(Count(Picture(v), axis, Scheme(45)) > 40, c.delivery) << c.settle;
+    EXPECT_GT(basisColours(v, 21), 5) << "a basis of +0.80";
+    EXPECT_EQ(basisColours(v, 19), 0);
+  }
+  index.last = 2900;
+  TRendForm& v = Open(future);
+  Show(v, {3000, 3010, 3020, 3015});
+  EXPECT_GT(basisColours(v, 19), 5) << "a basis of -1.20";
+}
+
+TEST_F(TrendViewTest, OverlayLegendNamesEachOverlayWithItsSpreadInItsColour) {
+  ChartTestEnv::Quote(kFutures, 1).last = 2990;
+  for (const bool panel : {false, true}) {
+    TRendForm& v = Open(ChartTestEnv::Instrument(kFutures, 0), 0, 0, 0, panel);
+    Show(v, {3000, 3010, 3020});
+    const RECT title{v.Chart().left, 0, v.Chart().right, 18};
+    EXPECT_EQ(Count(Picture(v), title, Scheme(6)), 0);
+    v.AddTrendOverlay(ChartTestEnv::Instrument(kFutures, 1), true);
+    Show(v, {3000, 3010, 3020});
+    const QImage shot = Picture(v);
+    EXPECT_GT(Count(shot, title, Scheme(6)), 20) << "the overlay's name in its colour, panel " << panel;
+    // The spread 30.20 - 29.90 is positive; the legend stops before the 商品叠加 button.
+    const RECT legend{v.InfoLineX, 0, v.OverlayButtonRect.left, 18};
+    if (panel) EXPECT_GT(Count(shot, legend, Scheme(21)), 5);
+  }
+}
+
+TEST_F(TrendViewTest, TickChartPictureLegendsTimeLabelsAndBarColours) {
+  for (const std::uint32_t property : {0u, kPropertyVolumeRedGreen}) {
+    TRendForm& v = Open(ChartTestEnv::Instrument(kFutures, 0), property);
+    v.N16Click();
+    ASSERT_TRUE(v.TickShown());
+    std::vector<STKTICK> deals;
+    for (int i = 0; i < 120; ++i)
+      deals.push_back(charttest::Deal(3000 + (i % 5) * 4, 1 + i % 3, 100.0f + i, i % 2,
+                                      MakePackedTime(2026, 1, 2, 10, static_cast<unsigned>(i / 4))));
+    charttest::FeedAgent(v.TickAgent(), deals);
+    v.Tick.Zoom = 5;
+    v.RebuildAndRender(true);
+    const QImage shot = Picture(v);
+    RECT volume{};
+    v.Tick.GetVolumeRect(&volume);
+    int spanTop = 0, spanBottom = 0;
+    v.Tick.GetVolumePlotSpan(&spanTop, &spanBottom);
+    const RECT bars{volume.left + 1, spanTop + 1, volume.right, spanBottom - 2};
+    const bool coloured = property != 0;
+    EXPECT_EQ(Count(shot, bars, Scheme(21)) > 20, coloured) << property;
+    EXPECT_EQ(Count(shot, bars, Scheme(19)) > 20, coloured);
+    EXPECT_EQ(Count(shot, bars, Scheme(33)) > 20, !coloured);
+    // The legends 闪电走势 and 成交量, and time labels every ten minutes under the volume pane.
+    // Smoothed text: colours within a small distance count.
+    const auto near = [&](const RECT& r, COLORREF c) {
+      int n = 0;
+      const QRgb want = AsRgb(c);
+      for (int y = std::max(0, int(r.top)); y < std::min(shot.height(), int(r.bottom)); ++y)
+        for (int x = std::max(0, int(r.left)); x < std::min(shot.width(), int(r.right)); ++x) {
+          const QRgb a = shot.pixel(x, y);
+          n += std::abs(qRed(a) - qRed(want)) + std::abs(qGreen(a) - qGreen(want)) + std::abs(qBlue(a) - qBlue(want)) <
+               60;
+        }
+      return n;
+    };
+    const TextAnchor& price = v.Tick.PriceLegendAnchor;
+    EXPECT_GT(near(RECT{price.x, price.y, price.x + 60, price.y + 14}, Scheme(44)), 5) << "闪电走势";
+    const TextAnchor& vol = v.Tick.VolumeLegendAnchor;
+    EXPECT_GT(near(RECT{vol.x, vol.y, vol.x + 40, vol.y + 14}, Scheme(33)), 5) << "成交量";
+    EXPECT_GT(near(RECT{v.Chart().left, volume.bottom, v.Chart().right, v.Chart().bottom}, Scheme(30)), 20)
+        << "time labels";
+  }
 }
 
 TEST_F(TrendViewTest, WatchedStocksTakeTheInstrumentOnceAndNeverPastTheLimit) {
