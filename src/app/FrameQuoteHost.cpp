@@ -8,6 +8,7 @@
 #include "app/commands/CommandTable.h"
 #include "app/keys/HotKeyTable.h"
 #include "app/menus/MainMenu.h"
+#include "app/options/TrendPropertiesPage.h"
 #include "net/InfoRequestService.h"
 #include "pages/TMultiViewMain.h"
 #include "platform/text/GbkCodec.h"
@@ -127,6 +128,10 @@ bool FrameQuoteHost::EditNewAlarm(HWND, const STKPTR& instrument) {
 bool FrameQuoteHost::PickDate(HWND owner, std::uint32_t* date) {
   *date = RunDatePicker(owner);
   return *date != 0;
+}
+
+bool FrameQuoteHost::EditTrendOptions(HWND owner, const STKPTR& instrument, TrendOptions* options) {
+  return RunTrendPropertiesPage(owner, instrument, options);
 }
 
 }  // namespace app

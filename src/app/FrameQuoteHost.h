@@ -53,6 +53,7 @@ class FrameQuoteHost : public QuoteViewHost, public ChartViewHost, public ReplyV
   bool HasAlarmEngine() override;
   bool EditNewAlarm(HWND owner, const STKPTR& instrument) override;
   bool PickDate(HWND owner, std::uint32_t* date) override;
+  bool EditTrendOptions(HWND owner, const STKPTR& instrument, TrendOptions* options) override;
 
   // ---- ReplyViews
   void ShowNoteText(const char* /*name*/) override {}

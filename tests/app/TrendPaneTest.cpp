@@ -10,10 +10,12 @@
 #include <string>
 
 #include "OnlineFrameTest.h"
+#include "app/options/TQuoteOptionDlg.h"
 #include "charts/ChartInstrument.h"
 #include "charts/TRendForm.h"
 #include "controls/OwnerDrawPanel.h"
 #include "market/CDataAgent.h"
+#include "platform/windows/TForm.h"
 #include "platform/windows/WinApi.h"
 #include "platform/windows/WindowState.h"
 
@@ -181,6 +183,53 @@ TEST_F(TrendPaneTest, SidePanelShowsTheBoardAndFollowsPushedDeals) {
   EXPECT_GE(count(20, board, colours[13]), width) << "the group separators";
   EXPECT_GT(count(board, board + grid, colours[54]), 5) << "the grid's header";
   EXPECT_GT(count(board + trend->DealGrid.rowHeight, board + grid, colours[30]), 20) << "the deals' times";
+}
+
+// 属性 of the trend view: the options dialog reduced to the chart page with
+// the trend group (no K-line group, no tick width); the choices come back
+// into the view's property bits and the market's quote-board items.
+TEST_F(TrendPaneTest, PropertiesShowTheTrendPageAndApplyTheChoices) {
+  TMultiViewMain& page = Start();
+  TMultiViewChild* list = page.Views()[0];
+  ASSERT_TRUE(Pump([&] { return !list->Rows().empty(); }));
+  SetActiveWindow(frame_->Handle());
+  SetFocus(list->Grid());
+  env_.driver.Key(VK_RETURN);
+  env_.driver.ProcessPending();
+  auto* trend = dynamic_cast<TRendForm*>(page.ActiveView());
+  ASSERT_NE(trend, nullptr);
+  ASSERT_EQ(trend->m_Attr.Property & kPropertyVolumeRedGreen, 0u);
+  const TrendOptions before = trend->CurrentOptions();
+  ASSERT_FALSE(before.items.empty());
+  ASSERT_TRUE(before.items[0].checked);
+  bool shown = false;
+  env_.driver.Dialogs().AnswerDialog("TQuoteOptionDlg", IDOK, [&](const platform::ModalDialogCall& call) {
+    auto* d = static_cast<app::TQuoteOptionDlg*>(static_cast<platform::TForm*>(call.dialog));
+    shown = true;
+    EXPECT_TRUE(d->XPListBox1->isHidden()) << "one page only";
+    EXPECT_TRUE(d->GroupBox1->isHidden()) << "no K-line group";
+    EXPECT_FALSE(d->GroupBox2->isHidden()) << "the trend group";
+    EXPECT_TRUE(d->XPComboBox6->isHidden()) << "no tick width";
+    EXPECT_TRUE(d->XPCheckBox5->isChecked()) << "centred on the reference";
+    EXPECT_FALSE(d->XPCheckBox12->isChecked());
+    ASSERT_GT(d->XPCheckListBox1->count(), 30) << "the quote-board items";
+    EXPECT_EQ(d->XPCheckListBox1->item(0)->data(Qt::UserRole).toInt(), before.items[0].code);
+    d->XPCheckBox12->setChecked(true);
+    d->XPCheckListBox1->item(0)->setCheckState(Qt::Unchecked);
+  });
+  trend->NPropertyClick();
+  EXPECT_TRUE(shown);
+  EXPECT_NE(trend->m_Attr.Property & kPropertyVolumeRedGreen, 0u) << "红绿 volume taken";
+  const TrendOptions after = trend->CurrentOptions();
+  EXPECT_TRUE(after.redGreenVolume);
+  for (const TrendOptions::Item& i : after.items)
+    if (i.code == before.items[0].code) EXPECT_FALSE(i.checked) << "the unticked item left the board";
+  // Cancel keeps everything.
+  env_.driver.Dialogs().AnswerDialog("TQuoteOptionDlg", IDCANCEL, [](const platform::ModalDialogCall& call) {
+    static_cast<app::TQuoteOptionDlg*>(static_cast<platform::TForm*>(call.dialog))->XPCheckBox12->setChecked(false);
+  });
+  trend->NPropertyClick();
+  EXPECT_NE(trend->m_Attr.Property & kPropertyVolumeRedGreen, 0u);
 }
 
 }  // namespace
