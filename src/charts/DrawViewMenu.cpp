@@ -309,6 +309,10 @@ void TDrawView::AddStockToBlock(int blockId) {
   QuoteHost().NotifyViews(10, m_Attr.instrument, blockId, 0);
 }
 
+void TDrawView::Call(ViewCall call, std::int64_t /*arg*/) {
+  if (call == ViewCall::kFetchPositionsAndOrders) FetchPositionsAndOrders();
+}
+
 void TDrawView::FetchPositionsAndOrders() {
   std::memset(PositionMarks, 0, sizeof PositionMarks);
   std::memset(OrderMarks, 0, sizeof OrderMarks);

@@ -143,11 +143,11 @@ std::string ConnectionBanner(int state) {
 
 ListsArea::ListsArea(QWidget* parent) : QWidget(parent) {
   setObjectName("Panel4");
-  static const char* names[4] = {"OwnerDrawPanel3", "OwnerDrawPanel2", "Panel14", "XPTabControl4"};
-  for (int i = 0; i < 4; ++i) {
-    parts[i] = new QListWidget(this);
-    parts[i]->setObjectName(names[i]);
-  }
+  positions = new PositionsPart(this);
+  orders = new OrdersPart(this);
+  trades = new TradesPart(this);
+  parts = {positions, orders, trades, new QListWidget(this)};
+  parts[3]->setObjectName("XPTabControl4");
   splitter = new SplitterBar(this, *this);
   splitter->setObjectName("Splitter3");
   splitter->setAutoFillBackground(true);
@@ -155,7 +155,6 @@ ListsArea::ListsArea(QWidget* parent) : QWidget(parent) {
 
 void ListsArea::SplitterDragged(int delta) {
   if (!onSplitterMoved || first_ == second_ || (first_ != 0 && second_ != 0)) return;
-  const QListWidget* positions = parts[0];
   const int size = sideBySide_ ? positions->width() : positions->height();
   // The first part grows with the drag, the second shrinks.
   const int moved = first_ == 0 ? size + delta : size - delta;

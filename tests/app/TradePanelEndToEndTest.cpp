@@ -182,9 +182,9 @@ TEST_F(TradePanelEndToEnd, TradeButtonLoginBuyFilledPositionShownDockedAndFloati
   env_.driver.Dialogs().AnswerBox(IDYES);
   Panel().entry->buy->click();
   auto hasPosition = [&] {
-    QListWidget* positions = Panel().lists->parts[0];
-    for (int i = 0; i < positions->count(); ++i) {
-      if (positions->item(i)->text().startsWith("rb2310")) return true;
+    tradeui::TradeListView* positions = Panel().lists->positions->list;
+    for (int i = 0; i < positions->RowCount(); ++i) {
+      if (positions->CellText(i, 0) == "rb2310") return true;
     }
     return false;
   };
