@@ -9,6 +9,8 @@
 #include <QStyledItemDelegate>
 #include <algorithm>
 
+#include "platform/text/GbkCodec.h"
+
 namespace tradeui {
 
 namespace {
@@ -373,6 +375,41 @@ bool PositionsPart::Holdings() const { return holdings->isChecked(); }
 void PositionsPart::resizeEvent(QResizeEvent*) {
   LayOutPart(this, side, list, buttons.data(), buttons.size());
   PlaceChoices(side, holdings, arbitrage);
+}
+
+// ---- Command strip.
+
+CommandStrip::CommandStrip(QWidget* parent, std::function<std::string()> name, std::function<bool()> leftLayout)
+    : QWidget(parent), name_(std::move(name)), leftLayout_(std::move(leftLayout)) {
+  setObjectName("PanelCmdBtn");
+}
+
+std::vector<std::string> CommandStrip::NameLines(const std::string& utf8) {
+  // One GBK character (two bytes) a line, as the name is kept.
+  const std::string gbk = platform::GBK(utf8);
+  std::vector<std::string> lines;
+  for (std::size_t i = 0; i < gbk.size(); i += 2) lines.push_back(platform::GbkToUtf8(gbk.substr(i, 2)));
+  if (lines.size() == 2) lines.insert(lines.begin() + 1, std::string());
+  return lines;
+}
+
+void CommandStrip::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), Qt::white);
+  const std::vector<std::string> lines = NameLines(name_ ? name_() : std::string());
+  if (lines.empty()) return;
+  QFont f(QStringLiteral("Tahoma"));
+  f.setPixelSize(14);
+  f.setBold(true);
+  p.setFont(f);
+  p.setPen(QColor(0x40, 0x40, 0x40));
+  const int bottom = height() - (leftLayout_ && leftLayout_() ? 36 : 18);
+  int y = bottom - 14 * static_cast<int>(lines.size());
+  for (const std::string& line : lines) {
+    p.drawText(QRect(4, y, width() - 4, 14), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+               QString::fromStdString(line));
+    y += 14;
+  }
 }
 
 }  // namespace tradeui

@@ -129,4 +129,21 @@ class PositionsPart : public QWidget {
   void resizeEvent(QResizeEvent*) override;
 };
 
+// The command strip (PanelCmdBtn) that holds the close, float, hide and lock
+// buttons: white, with the investor's name written down it, one character a
+// line, ending 18 pixels above the bottom (36 with the lists side by side).
+class CommandStrip : public QWidget {
+ public:
+  CommandStrip(QWidget* parent, std::function<std::string()> name, std::function<bool()> leftLayout);
+  // The lines written (UTF-8): a two-character name gets an empty middle line.
+  static std::vector<std::string> NameLines(const std::string& utf8);
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  std::function<std::string()> name_;
+  std::function<bool()> leftLayout_;
+};
+
 }  // namespace tradeui

@@ -336,8 +336,8 @@ void TradePanelView::buildPages() {
   connect(tree, &QListWidget::currentRowChanged, this, changed);
   connect(tabs, &QTabBar::currentChanged, this, changed);
 
-  commands_ = new QWidget(this);
-  commands_->setObjectName("PanelCmdBtn");
+  commands_ = new CommandStrip(
+      this, [this] { return Text(TradeText::kInvestorName); }, [this] { return sideBySide_; });
   static const char* hints[4] = {"关闭", "浮动", "隐藏", "锁定"};
   static const char* glyphs[4] = {"×", "□", "_", "锁"};
   for (int i = 0; i < 4; ++i) {
@@ -428,6 +428,7 @@ void TradePanelView::EnableLoginInputs(bool on) {
 
 void TradePanelView::SetText(TradeText control, const std::string& utf8, TextColor color) {
   texts_[control] = utf8;
+  if (control == TradeText::kInvestorName && commands_ != nullptr) commands_->update();
   const char* css = color == TextColor::kRed    ? "color:rgb(255,0,0);"
                     : color == TextColor::kBlue ? "color:rgb(0,0,255);"
                                                 : "";

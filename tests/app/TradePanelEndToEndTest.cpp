@@ -23,7 +23,16 @@
 #include <string>
 #include <thread>
 
+#include "../formula/IndexStoreTestSupport.h"
 #include "AppTestSupport.h"
+#include "app/FramePages.h"
+#include "app/ProgramViews.h"
+#include "formula/VxIndexManager.h"
+#include "kline/TTechForm.h"
+#include "market/TDataIO.h"
+#include "pages/TMultiViewChild.h"
+#include "pages/TMultiViewMain.h"
+#include "pages/ViewRequest.h"
 #include "app/TMFrame.h"
 #include "app/trade/ProgramTradeSide.h"
 #include "market/MarketTestEnv.h"
@@ -46,8 +55,17 @@ constexpr std::int64_t kMorningMs = (1797206400LL + 2 * 3600 + 30) * 1000;
 const std::filesystem::path kBuildFolder = std::filesystem::current_path();
 constexpr int kTradeButton = 14;  // "交易 F12" of the tool bar
 
+// The candles of the K-line chart's main pane.
+void DefineCandles() {
+  CVxIndexManager& m = IndexManager();
+  m.Clear();
+  index_test::AddGroup(m, "G")->AddIndex(index_test::Def("K", "K:C,KSTICK;", kIndexPaneMain));
+}
+
 class TradePanelEndToEnd : public ::testing::Test {
  protected:
+  // The program's own views (K-line charts) instead of the stand-ins.
+  bool programViews_ = false;
   void SetUp() override {
     platform::EnsureQtApplication();
     ServerOptions o;
@@ -74,7 +92,8 @@ class TradePanelEndToEnd : public ::testing::Test {
     app::FrameParts parts;
     parts.trade = &trade_;
     parts.loadIndexStores = [] {};
-    parts.views = apptest::RegisterStandInViews;
+    parts.views = programViews_ ? app::RegisterProgramViews : apptest::RegisterStandInViews;
+    if (programViews_) parts.loadIndexStores = DefineCandles;
     parts.loginDialog = [this](bool, app::LoginService& service) {
       return apptest::LoginOnline(service, frame_->Handle());
     };
@@ -372,6 +391,70 @@ TEST_F(TradePanelEndToEnd, TheConditionBankAndOptionsPagesOpenFromThePageTree) {
   EXPECT_EQ(dialogShot.size(), QSize(648, 443));
   EXPECT_EQ(Session().Model().page, 17);
   EXPECT_EQ(Panel().tree->currentRow(), 8);
+}
+
+TEST_F(TradePanelEndToEnd, APositionIsListedMarkedOnTheKLineChartAndClosedByQuickClose) {
+  programViews_ = true;
+  StartFrame();
+  ASSERT_TRUE(LogInThroughThePanel());
+  // A K-line chart of rb2310 in the page.
+  const STKNAME* rb = nullptr;
+  for (int i = 0; i < TDataIO::GetFuturesMarketCount() && rb == nullptr; ++i)
+    rb = TDataIO::FindSecurityByShortCode("rb2310", TDataIO::GetFuturesMarket(i));
+  ASSERT_NE(rb, nullptr);
+  auto& pages = dynamic_cast<app::FramePages&>(*frame_->Pages());
+  ViewRequest request;
+  InitViewAttributes(VIEW_KLINE, &request.attr, pages.Resolver());
+  request.attr.instrument = STKPTR(rb->market, 0, rb->codeIndex);
+  SendMessage(frame_->Handle(), 2026, 0, reinterpret_cast<LPARAM>(&request));
+  env_.driver.ProcessPending();
+  auto* chart = dynamic_cast<TTechForm*>(pages.Page()->ActiveView());
+  ASSERT_NE(chart, nullptr) << "the program's K-line view";
+  ASSERT_TRUE(Pump([&] {
+    env_.driver.RunFor(100);
+    return chart->Model().BarCount > 5;
+  }));
+
+  // A buy of 2 rb2310, filled: the position in the list and as a mark on the chart.
+  auto& positions = *Panel().lists->positions->list;
+  auto row = [&]() {
+    for (int i = 0; i < positions.RowCount(); ++i)
+      if (positions.CellText(i, 0) == "rb2310" && positions.CellText(i, 1) == "买　") return i;
+    return -1;
+  };
+  Panel().entry->contract->setCurrentText("rb2310");
+  Panel().entry->price->setText("3800");
+  Panel().entry->volume->setText("2");
+  env_.driver.Dialogs().AnswerBox(IDYES);
+  Panel().entry->buy->click();
+  ASSERT_TRUE(Pump([&] { return row() >= 0; }));
+  EXPECT_EQ(positions.CellText(row(), 3), "2");
+  ASSERT_TRUE(Pump([&] { return chart->PositionMarks[0].Volume == 2; })) << "message 2565 makes the chart fetch its marks";
+  EXPECT_EQ(chart->PositionMarks[0].Direction, '0');
+  chart->RenderAndRefresh();
+  frame_->PaintFrame();
+  QImage shot = frame_->grab().toImage();
+  EXPECT_TRUE(shot.save(QString::fromStdString((kBuildFolder / "trade_kline_mark.png").string()), "PNG"));
+  shot = Shot("trade_lists_in_frame.png");
+  // The mark: a line of the position colour across the chart's main pane.
+  const RECT plot = chart->PlotRect(0);
+  const QPoint origin = chart->mapTo(frame_.get(), QPoint(0, 0));
+  const COLORREF mark = Settings().colors[44];
+  int markPixels = 0;
+  for (int y = origin.y() + plot.top; y < origin.y() + plot.bottom && y < shot.height(); ++y)
+    for (int x = origin.x() + plot.left; x < origin.x() + plot.right && x < shot.width(); ++x)
+      markPixels += (shot.pixel(x, y) & 0xFFFFFF) == (qRgb(GetRValue(mark), GetGValue(mark), GetBValue(mark)) & 0xFFFFFF);
+  EXPECT_GT(markPixels, (plot.right - plot.left) / 2) << "the position's line";
+  // The list drawn in the frame: the long in red on its row.
+  const QRect list(positions.viewport()->mapTo(frame_.get(), QPoint(0, 0)), positions.viewport()->size());
+  EXPECT_GT(Where(shot, list, Red), 20);
+
+  // Quick close from the positions part: the position goes, and so does its mark.
+  positions.SelectRows({row()});
+  Panel().lists->positions->buttons[0]->click();
+  ASSERT_TRUE(Pump([&] { return row() < 0; })) << "the sell-close task fills";
+  ASSERT_TRUE(Pump([&] { return chart->PositionMarks[0].Volume == 0; }));
+  IndexManager().Clear();
 }
 
 }  // namespace

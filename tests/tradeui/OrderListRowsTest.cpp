@@ -8,6 +8,7 @@
 #include "platform/text/GbkCodec.h"
 #include "tradeui/OrderActions.h"
 #include "tradeui/OrderListRows.h"
+#include "tradeui/OrderLists.h"
 
 namespace {
 
@@ -268,6 +269,13 @@ TEST(OrderActionsTest, CancelOutcomeAndChartOrderDecision) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(OrderFromChartChoice(c.choice, c.buy, c.sell), c.expected) << c.choice << c.buy << c.sell;
+}
+
+TEST(OrderActionsTest, TheCommandStripWritesTheNameOneCharacterALine) {
+  EXPECT_EQ(CommandStrip::NameLines("模拟账户"), (std::vector<std::string>{"模", "拟", "账", "户"}));
+  EXPECT_EQ(CommandStrip::NameLines("张三"), (std::vector<std::string>{"张", "", "三"}));
+  EXPECT_EQ(CommandStrip::NameLines("ab"), (std::vector<std::string>{"ab"})) << "two bytes a line";
+  EXPECT_TRUE(CommandStrip::NameLines("").empty());
 }
 
 }  // namespace
