@@ -324,8 +324,9 @@ void TDrawView::FetchPositionsAndOrders() {
   if (!listed) return;
   const STKNAME* name = TDataIO::GetNameRecord(s.Value());
   if (name == nullptr) return;
+  // A market in no merged group is its own futures market.
   const STKNAME* contract = CMarketMerger::Instance()->FindInFuturesMarket(name);
-  if (contract == nullptr) return;
+  if (contract == nullptr) contract = name;
   const STKSHORTCODE* shortCode =
       TDataIO::GetShortCodeRecord(STKPTR(contract->market, contract->cls, contract->codeIndex).Value());
   if (shortCode == nullptr) return;

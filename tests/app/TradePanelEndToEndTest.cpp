@@ -30,6 +30,7 @@
 #include "formula/VxIndexManager.h"
 #include "kline/TTechForm.h"
 #include "market/TDataIO.h"
+#include "market/UtilSettings.h"
 #include "pages/TMultiViewChild.h"
 #include "pages/TMultiViewMain.h"
 #include "pages/ViewRequest.h"
@@ -38,6 +39,7 @@
 #include "market/MarketTestEnv.h"
 #include "net/LoginState.h"
 #include "platform/LoopbackPeer.h"
+#include "platform/painting/GdiWindowDcs.h"
 #include "platform/qt/QtApplication.h"
 #include "platform/windows/MessageLoop.h"
 #include "platform/windows/WinApi.h"
@@ -395,6 +397,11 @@ TEST_F(TradePanelEndToEnd, TheConditionBankAndOptionsPagesOpenFromThePageTree) {
 
 TEST_F(TradePanelEndToEnd, APositionIsListedMarkedOnTheKLineChartAndClosedByQuickClose) {
   programViews_ = true;
+  platform::UseGdiWindowDcs();  // the chart's own painting shows in the frame's picture
+  // Distinct colours on black: the position's line is known by its own colour.
+  for (int i = 0; i < kColorSlots; ++i)
+    Settings().colors[i] = RGB((i * 37) % 200 + 50, (i * 91) % 200 + 50, (i * 53) % 190 + 60);
+  Settings().colors[0] = RGB(0, 0, 0);
   StartFrame();
   ASSERT_TRUE(LogInThroughThePanel());
   // A K-line chart of rb2310 in the page.
@@ -443,8 +450,17 @@ TEST_F(TradePanelEndToEnd, APositionIsListedMarkedOnTheKLineChartAndClosedByQuic
   int markPixels = 0;
   for (int y = origin.y() + plot.top; y < origin.y() + plot.bottom && y < shot.height(); ++y)
     for (int x = origin.x() + plot.left; x < origin.x() + plot.right && x < shot.width(); ++x)
-      markPixels += (shot.pixel(x, y) & 0xFFFFFF) == (qRgb(GetRValue(mark), GetGValue(mark), GetBValue(mark)) & 0xFFFFFF);
+      markPixels += (shot.pixel(x, y) & 0xFFFFFF) == (qRgb(mark & 0xFF, (mark >> 8) & 0xFF, (mark >> 16) & 0xFF) & 0xFFFFFF);
   EXPECT_GT(markPixels, (plot.right - plot.left) / 2) << "the position's line";
+  // The candles themselves are there (rising or falling colours).
+  int candles = 0;
+  for (int slot : {2, 3}) {
+    const COLORREF c = Settings().colors[slot - 1];
+    for (int y = origin.y() + plot.top; y < origin.y() + plot.bottom && y < shot.height(); ++y)
+      for (int x = origin.x() + plot.left; x < origin.x() + plot.right && x < shot.width(); ++x)
+        candles += (shot.pixel(x, y) & 0xFFFFFF) == (qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF) & 0xFFFFFF);
+  }
+  EXPECT_GT(candles, 50);
   // The list drawn in the frame: the long in red on its row.
   const QRect list(positions.viewport()->mapTo(frame_.get(), QPoint(0, 0)), positions.viewport()->size());
   EXPECT_GT(Where(shot, list, Red), 20);

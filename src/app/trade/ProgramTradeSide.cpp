@@ -218,7 +218,8 @@ bool ProgramTradeSide::SelectOrderContract(const STKPTR& instrument) {
   // The outside trading program hears of the pick whether or not this one trades.
   if (!instrument.IsNone() && instrument.market < TDataIO::MarketCount()) {
     const STKNAME* name = TDataIO::GetNameRecord(instrument.Value());
-    const STKNAME* contract = name != nullptr ? CMarketMerger::Instance()->FindInFuturesMarket(name) : nullptr;
+    const STKNAME* merged = name != nullptr ? CMarketMerger::Instance()->FindInFuturesMarket(name) : nullptr;
+    const STKNAME* contract = merged != nullptr ? merged : name;  // a market in no group is its own
     const STKSHORTCODE* shortCode =
         contract != nullptr
             ? TDataIO::GetShortCodeRecord(STKPTR(contract->market, contract->cls, contract->codeIndex).Value())
