@@ -143,9 +143,18 @@ TEST_F(OrderListsTest, CancelOfALiveAndAFilledOrderAndModifyLoadsThePanel) {
   session_->ModifyOrder();
   EXPECT_EQ(BoxTexts().size(), boxes);
   EXPECT_EQ(View().entry->contract->currentText().toStdString(), "cu2309");
+  // 全部撤单 of the keyboard panel cancels every working order, without asking.
+  const std::string third = RestingBuy();
+  const std::size_t before = BoxTexts().size();
+  View().keyboard->cancelAll->click();
+  Pump();
+  EXPECT_EQ(session_->Model().orders[static_cast<std::size_t>(OrderIndex(third.c_str()))].Status, '5');
+  EXPECT_EQ(BoxTexts().size(), before);
+
   // The trade log is read (and closed) once, at the end.
   const auto lines = LogLines();
   EXPECT_EQ(Count(lines, "3013|" + live + "|手动"), 1);
+  EXPECT_EQ(Count(lines, "3013|" + third + "|手动"), 1);
   EXPECT_EQ(Count(lines, "3013|" + second + "|手动改单"), 1);
   EXPECT_EQ(Count(lines, "3013|" + std::string(session_->Model().orders.front().OrderRef) + "|手动改单"), 0);
 }
