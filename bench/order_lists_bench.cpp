@@ -12,11 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/qt/QtApplication.h"
-#include "platform/windows/TestDriver.h"
-#include "platform/windows/Window.h"
+#include "TradePanelBench.h"
 #include "trade/AutoOrderText.h"
-#include "tradeui/TradingSession.h"
 
 namespace {
 
@@ -28,32 +25,17 @@ std::string Code(int i) {
   return code;
 }
 
-struct Market : tradeui::TradeMarket {
+// The panel's one market, with a live quote for the positions' profits.
+struct Market : benchpanel::OneMarket {
   Market() {
     quote.last = 37200;
     quote.prevSettle = 37100;
   }
-  bool FindInstrument(const std::string&, std::uint32_t* item) override {
-    *item = 1u << 16;
-    return true;
-  }
   const STKREAL* LiveQuote(std::uint32_t) override { return &quote; }
-  std::uint32_t PriceDivisor(std::uint32_t) override { return 10; }
-  int PriceDecimals(std::uint32_t) override { return 1; }
-  std::uint8_t Rights() override { return 0xFF; }
   STKREAL quote{};
 };
-
-struct Frame : platform::Window {
-  Frame() { CreateHandle({}); }
-};
-
-struct Qt {
-  Qt() {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    platform::EnsureQtApplication();
-  }
-};
+using benchpanel::Frame;
+using benchpanel::Qt;
 
 struct Books {
   Books() {

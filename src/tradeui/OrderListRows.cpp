@@ -70,9 +70,7 @@ const char* ListDirectionText(char direction) {
   return d == '0' ? "买　" : d == '1' ? "　卖" : "";
 }
 
-const char* PositionDirectionText(char direction) {
-  return direction == '2' ? "买　" : direction == '3' ? "　卖" : "";
-}
+const char* PositionDirectionText(char direction) { return direction == '2' ? "买　" : direction == '3' ? "　卖" : ""; }
 
 const char* ListOffsetText(char offset) {
   switch (offset) {
@@ -93,17 +91,16 @@ const char* ListOffsetText(char offset) {
 
 const std::vector<ListColumn>& ListColumns(ListKind kind) {
   static const std::vector<ListColumn> orders = {
-      {"委托时间", 61, false}, {"合约", 50, false},  {"买卖", 37, false},     {"开平", 37, false},
-      {"委托价格", 60, true},  {"委手", 42, true},   {"成手", 42, true},      {"成交均价", 0, true},
-      {"状态", 120, false},    {"撤单时间", 0, false}, {"备注", 97, false},   {"投保", 37, false},
-      {"委托号", 72, true}};
-  static const std::vector<ListColumn> trades = {{"成交时间", 61, false}, {"合约", 50, false}, {"买卖", 37, false},
+      {"委托时间", 61, false}, {"合约", 50, false}, {"买卖", 37, false},   {"开平", 37, false},  {"委托价格", 60, true},
+      {"委手", 42, true},      {"成手", 42, true},  {"成交均价", 0, true}, {"状态", 120, false}, {"撤单时间", 0, false},
+      {"备注", 97, false},     {"投保", 37, false}, {"委托号", 72, true}};
+  static const std::vector<ListColumn> trades = {{"成交时间", 61, false}, {"合约", 50, false},    {"买卖", 37, false},
                                                  {"开平", 37, false},     {"成交价格", 60, true}, {"手数", 42, true},
                                                  {"投保", 37, false},     {"委托号", 72, true}};
   static const std::vector<ListColumn> positions = {
-      {"合约", 50, false},     {"方向", 37, false},     {"属性", 37, false},     {"持仓", 42, true},
-      {"可用", 42, true},      {"开仓均价", 60, true},  {"持仓均价", 0, true},   {"浮动盈亏", 90, true},
-      {"持仓盈亏", 0, true},   {"止损/数量", 84, true}, {"止盈/数量", 84, true}, {"投保", 37, false}};
+      {"合约", 50, false},   {"方向", 37, false},     {"属性", 37, false},     {"持仓", 42, true},
+      {"可用", 42, true},    {"开仓均价", 60, true},  {"持仓均价", 0, true},   {"浮动盈亏", 90, true},
+      {"持仓盈亏", 0, true}, {"止损/数量", 84, true}, {"止盈/数量", 84, true}, {"投保", 37, false}};
   return kind == ListKind::kOrders ? orders : kind == ListKind::kTrades ? trades : positions;
 }
 
@@ -141,14 +138,9 @@ namespace {
 ListRow TradeRow(const Trade_Lite& t, int index) {
   ListRow r;
   r.index = index;
-  r.texts = {Text(t.TradeTime),
-             Text(t.InstrumentID),
-             ListDirectionText(t.Direction),
-             ListOffsetText(t.OffsetFlag),
-             TrimmedPrice(t.Price),
-             std::to_string(t.Volume),
-             ListHedgeShortName(t.HedgeFlag),
-             Text(t.OrderRef)};
+  r.texts = {
+      Text(t.TradeTime),     Text(t.InstrumentID),     ListDirectionText(t.Direction),  ListOffsetText(t.OffsetFlag),
+      TrimmedPrice(t.Price), std::to_string(t.Volume), ListHedgeShortName(t.HedgeFlag), Text(t.OrderRef)};
   return r;
 }
 

@@ -25,10 +25,10 @@ std::string TrimPriceText(const std::string& text);
 std::string TrimmedPrice(double price, int decimals = 3);
 
 // Texts of the lists (UTF-8).
-const char* ListHedgeName(char hedge);        // '2' 套利, '3' 保值, else 投机
-const char* ListHedgeShortName(char hedge);   // '2' "  套", '3' "  保", else "投"
-const char* ListOffsetName(char offset);      // '1' 平仓, '3' 平今, else 开仓
-const char* ListDirectionText(char direction);  // orders and trades: low 7 bits '0' "买　", '1' "　卖"
+const char* ListHedgeName(char hedge);              // '2' 套利, '3' 保值, else 投机
+const char* ListHedgeShortName(char hedge);         // '2' "  套", '3' "  保", else "投"
+const char* ListOffsetName(char offset);            // '1' 平仓, '3' 平今, else 开仓
+const char* ListDirectionText(char direction);      // orders and trades: low 7 bits '0' "买　", '1' "　卖"
 const char* PositionDirectionText(char direction);  // '2' "买　", '3' "　卖"
 const char* ListOffsetText(char offset);
 
@@ -36,7 +36,7 @@ const char* ListOffsetText(char offset);
 enum class ListKind { kOrders, kTrades, kPositions };
 struct ListColumn {
   const char* caption;
-  int width;  // pixels; 0 hidden
+  int width;   // pixels; 0 hidden
   bool right;  // right-aligned
 };
 const std::vector<ListColumn>& ListColumns(ListKind kind);

@@ -37,7 +37,8 @@ class RowPainter : public QStyledItemDelegate {
       if (const auto rule = CellColour(kind_, index.column(), text.toStdString())) pen = ColourOf(*rule);
     }
     const QRect r = option.rect.adjusted(6, 0, -6, 0);
-    const int align = ListColumns(kind_)[static_cast<std::size_t>(index.column())].right ? Qt::AlignRight : Qt::AlignLeft;
+    const int align =
+        ListColumns(kind_)[static_cast<std::size_t>(index.column())].right ? Qt::AlignRight : Qt::AlignLeft;
     p->setPen(pen);
     p->setFont(option.font);
     p->drawText(r, align | Qt::AlignVCenter | Qt::TextSingleLine,
@@ -176,7 +177,7 @@ std::string TradeListView::CellText(int row, int column) const {
   if (row < 0 || row >= static_cast<int>(rows.size())) return {};
   const auto& texts = rows[static_cast<std::size_t>(row)].texts;
   return column >= 0 && column < static_cast<int>(texts.size()) ? texts[static_cast<std::size_t>(column)]
-                                                                 : std::string();
+                                                                : std::string();
 }
 
 std::vector<int> TradeListView::SelectedIndexes() const {

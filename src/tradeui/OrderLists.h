@@ -53,7 +53,7 @@ class TradeListView : public QTreeView {
   // The list row under a point of the viewport (-1 none) and its column.
   int RowAt(QPoint viewportPoint, int* column = nullptr) const;
   void SelectRows(const std::vector<int>& rows);
-  std::function<void(int row)> onCurrentRow;       // a row became the selected one
+  std::function<void(int row)> onCurrentRow;  // a row became the selected one
   std::function<void(int row, QPoint at)> onDoubleClick;
   std::function<void(int row, int column)> onLeftPress;  // row -1: none
   std::function<void(QPoint global)> onContextMenu;
@@ -81,7 +81,7 @@ class OrdersPart : public QWidget {
  public:
   explicit OrdersPart(QWidget* parent);
   TradeListView* list;
-  QWidget* side;  // the side panel; a click on it checks 全部 (upper half) or 可撤
+  QWidget* side;              // the side panel; a click on it checks 全部 (upper half) or 可撤
   ChoiceButton* cancellable;  // XPPushRadioButton3 "可撤"
   ChoiceButton* all;          // "全部"
   // 撤单, 全部撤单, 改单, 快捷平仓, 快捷反手, 快捷锁仓, 刷新.

@@ -396,6 +396,7 @@ class TradingSession final : private TradeFrame,
   // Loads a closing order into the entry panel (double-clicks, modify).
   void loadClosingOrder(const std::string& code, bool buy, char offset, int volume, bool closeOnly);
   int cancelOrder(CKaloOrderField& order, const char* note);
+  bool cancelWalk(const std::vector<int>& indexes, int* notCancellable, int* done);
   void storeLayoutKeys(const std::string& ini);
   void applyTaskOptions();
   void optionsChanged();

@@ -127,6 +127,15 @@ void TradingSession::wireLists() {
   l.positions->list->onDoubleClick = [this](int row, QPoint) { PositionDoubleClick(row); };
   l.positions->list->onLeftPress = [this](int row, int column) { PositionPress(row, column); };
   l.positions->list->onContextMenu = [this](QPoint at) { PositionsMenu(at); };
+  // Pages 12 and 13 each keep their own 可撤 choice (tens and units of OrderTag).
+  auto laidOut = view_->onPageLaidOut;
+  view_->onPageLaidOut = [this, laidOut] {
+    if (laidOut) laidOut();
+    const int page = handler_.Model().page;
+    if (page != 12 && page != 13) return;
+    const bool want = (page == 12 ? options_.orderTag / 10 % 10 : options_.orderTag % 10) == 1;
+    if (want != handler_.Model().cancellableFilter) handler_.SetCancellableFilter(want);
+  };
   // The order panels' 条件单: a new condition order from the standard panel's entries.
   onConditionOrder = [this] {
     const StandardOrderPanel& e = *view_->entry;
@@ -174,8 +183,8 @@ void TradingSession::positionRowChanged(int index) {
     return;
   }
   SessionQuotes quotes(market_);
-  p.list->Model()->SetRow(index, BuildPositionRow(book[static_cast<std::size_t>(index)], index,
-                                                  handler_.Model().contracts, quotes));
+  p.list->Model()->SetRow(
+      index, BuildPositionRow(book[static_cast<std::size_t>(index)], index, handler_.Model().contracts, quotes));
 }
 
 void TradingSession::UpdatePositionStopColumns(int index) {
@@ -276,7 +285,8 @@ void TradingSession::PositionRowSelected(int row) {
   }
   FastOrderPanel& f = *view_->fast;
   quiet_ = true;
-  f.direction->setCurrentIndex(f.direction->findText(Q(p.list->CellText(row, 1).rfind("买", 0) == 0 ? "3.卖出" : "1.买入")));
+  f.direction->setCurrentIndex(
+      f.direction->findText(Q(p.list->CellText(row, 1).rfind("买", 0) == 0 ? "3.卖出" : "1.买入")));
   f.offset->setCurrentIndex(f.offset->findText(Q(p.list->CellText(row, 2).rfind("今", 0) == 0 ? "2.平今" : "3.平仓")));
   quiet_ = false;
   contractToPanel(code);
@@ -453,10 +463,10 @@ void TradingSession::OrderDoubleClick(int row) {
       return;
     }
     if (o.Status == 'p') {
-      handler_.Log().TradeLog(3008, autoorder::GbkFormat("2||%s|%s|%.3f|%c|%c|%c|%i", Field(o.OrderRef, 13).c_str(),
-                                                         Field(o.InstrumentID, 8).c_str(), o.Price,
-                                                         tradecode::DirectionOf(o.Direction), o.OffsetFlag,
-                                                         o.HedgeFlag, o.Volume));
+      handler_.Log().TradeLog(
+          3008, autoorder::GbkFormat("2||%s|%s|%.3f|%c|%c|%c|%i", Field(o.OrderRef, 13).c_str(),
+                                     Field(o.InstrumentID, 8).c_str(), o.Price, tradecode::DirectionOf(o.Direction),
+                                     o.OffsetFlag, o.HedgeFlag, o.Volume));
       orders.erase(orders.begin() + index);
       handler_.RefillOrderList();
       desk_.Automation().Opening().SaveOpeningOrders();
@@ -529,22 +539,17 @@ void TradingSession::PositionsMenu(QPoint at) {
 
 // ---- Order actions.
 
-void TradingSession::CancelSelectedOrders() {
-  TradeListView* list = view_->lists->orders->list;
-  const std::vector<int> selected = list->SelectedIndexes();
-  if (selected.empty()) {
-    ::MessageBox(window_, "请先选择需要撤单的委托。  ", "提示", MB_ICONINFORMATION | MB_TOPMOST);
-    RefocusTradePanel();
-    return;
-  }
+// Cancels the orders at `indexes`: a kept opening order is marked and dropped
+// at the end, one with a reference that can be cancelled goes to the library,
+// any other counts as not cancellable. The first refusal ends the walk.
+bool TradingSession::cancelWalk(const std::vector<int>& indexes, int* notCancellable, int* done) {
   auto& orders = handler_.Model().orders;
-  int notCancellable = 0, done = 0;
-  for (int i : selected) {
+  for (int i : indexes) {
     if (i < 0 || i >= static_cast<int>(orders.size())) continue;
     CKaloOrderField& o = orders[static_cast<std::size_t>(i)];
     if (o.Status == 'p') {
       o.SubStatus = '1';
-      ++done;
+      ++*done;
     } else if ((o.OrderSysID[0] != 0 || o.OrderRef[0] != 0) && IsOrderCancellable(o)) {
       const int r = cancelOrder(o, "手工撤单");
       if (r != 0) {
@@ -556,14 +561,26 @@ void TradingSession::CancelSelectedOrders() {
           ::MessageBox(window_, text, "提示", MB_ICONERROR | MB_TOPMOST);
           RefocusOrderPanel();
         }
-        return;
+        return false;
       }
-      ++done;
+      ++*done;
     } else {
-      ++notCancellable;
+      ++*notCancellable;
     }
   }
   desk_.Automation().Opening().DropCancelledOpeningOrders();
+  return true;
+}
+
+void TradingSession::CancelSelectedOrders() {
+  const std::vector<int> selected = view_->lists->orders->list->SelectedIndexes();
+  if (selected.empty()) {
+    ::MessageBox(window_, "请先选择需要撤单的委托。  ", "提示", MB_ICONINFORMATION | MB_TOPMOST);
+    RefocusTradePanel();
+    return;
+  }
+  int notCancellable = 0, done = 0;
+  if (!cancelWalk(selected, &notCancellable, &done)) return;
   const std::string text = CancelOutcomeText(notCancellable, done);
   if (!text.empty()) {
     ::MessageBox(window_, text, "失败", MB_ICONERROR | MB_TOPMOST);
@@ -572,27 +589,10 @@ void TradingSession::CancelSelectedOrders() {
 }
 
 void TradingSession::CancelAllOrders() {
-  auto& orders = handler_.Model().orders;
-  for (std::size_t i = 0; i < orders.size(); ++i) {
-    CKaloOrderField& o = orders[i];
-    if (o.Status == 'p') {
-      o.SubStatus = '1';
-    } else if ((o.OrderSysID[0] != 0 || o.OrderRef[0] != 0) && IsOrderCancellable(o)) {
-      const int r = cancelOrder(o, "手工撤单");
-      if (r != 0) {
-        desk_.Automation().Opening().DropCancelledOpeningOrders();
-        handler_.Log().TradeLog(3014, autoorder::GbkFormat("1|%i", r));
-        if (handler_.Model().page == 12) {
-          char text[64];
-          std::snprintf(text, sizeof text, "撤单出错 (%i) ", r);
-          ::MessageBox(window_, text, "提示", MB_ICONERROR | MB_TOPMOST);
-          RefocusOrderPanel();
-        }
-        return;
-      }
-    }
-  }
-  desk_.Automation().Opening().DropCancelledOpeningOrders();
+  std::vector<int> all(handler_.Model().orders.size());
+  for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i);
+  int notCancellable = 0, done = 0;
+  cancelWalk(all, &notCancellable, &done);
 }
 
 void TradingSession::ModifyOrder() {
@@ -810,7 +810,8 @@ void TradingSession::RemapTradeContracts(const std::function<std::uint32_t(const
   };
   for (CContractInfo& c : handler_.Model().contracts) remap(c.InstrumentID, sizeof c.InstrumentID, c.Item);
   for (InvestorPosition_Lite& e : desk_.Book().Entries()) remap(e.contract, sizeof e.contract, e.item);
-  for (ConditionOrder& o : desk_.Automation().Conditions().Orders()) remap(o.InstrumentID, sizeof o.InstrumentID, o.Item);
+  for (ConditionOrder& o : desk_.Automation().Conditions().Orders())
+    remap(o.InstrumentID, sizeof o.InstrumentID, o.Item);
 }
 
 }  // namespace tradeui

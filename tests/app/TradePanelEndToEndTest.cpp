@@ -28,17 +28,17 @@
 #include "AppTestSupport.h"
 #include "app/FramePages.h"
 #include "app/ProgramViews.h"
+#include "app/TMFrame.h"
+#include "app/trade/ProgramTradeSide.h"
 #include "formula/VxIndexManager.h"
 #include "kline/TTechForm.h"
+#include "market/MarketTestEnv.h"
 #include "market/TDataIO.h"
 #include "market/UtilSettings.h"
+#include "net/LoginState.h"
 #include "pages/TMultiViewChild.h"
 #include "pages/TMultiViewMain.h"
 #include "pages/ViewRequest.h"
-#include "app/TMFrame.h"
-#include "app/trade/ProgramTradeSide.h"
-#include "market/MarketTestEnv.h"
-#include "net/LoginState.h"
 #include "platform/LoopbackPeer.h"
 #include "platform/painting/GdiWindowDcs.h"
 #include "platform/qt/QtApplication.h"
@@ -438,7 +438,8 @@ TEST_F(TradePanelEndToEnd, APositionIsListedMarkedOnTheKLineChartAndClosedByQuic
   Panel().entry->buy->click();
   ASSERT_TRUE(Pump([&] { return row() >= 0; }));
   EXPECT_EQ(positions.CellText(row(), 3), "2");
-  ASSERT_TRUE(Pump([&] { return chart->PositionMarks[0].Volume == 2; })) << "message 2565 makes the chart fetch its marks";
+  ASSERT_TRUE(Pump([&] { return chart->PositionMarks[0].Volume == 2; }))
+      << "message 2565 makes the chart fetch its marks";
   EXPECT_EQ(chart->PositionMarks[0].Direction, '0');
   chart->RenderAndRefresh();
   frame_->PaintFrame();
@@ -452,7 +453,8 @@ TEST_F(TradePanelEndToEnd, APositionIsListedMarkedOnTheKLineChartAndClosedByQuic
   int markPixels = 0;
   for (int y = origin.y() + plot.top; y < origin.y() + plot.bottom && y < shot.height(); ++y)
     for (int x = origin.x() + plot.left; x < origin.x() + plot.right && x < shot.width(); ++x)
-      markPixels += (shot.pixel(x, y) & 0xFFFFFF) == (qRgb(mark & 0xFF, (mark >> 8) & 0xFF, (mark >> 16) & 0xFF) & 0xFFFFFF);
+      markPixels +=
+          (shot.pixel(x, y) & 0xFFFFFF) == (qRgb(mark & 0xFF, (mark >> 8) & 0xFF, (mark >> 16) & 0xFF) & 0xFFFFFF);
   EXPECT_GT(markPixels, (plot.right - plot.left) / 2) << "the position's line";
   // The candles themselves are there (rising or falling colours).
   int candles = 0;

@@ -65,9 +65,8 @@ class FixedQuotes : public PositionQuotes {
 
 TEST(OrderListRowsTest, TrimPriceText) {
   const std::pair<const char*, const char*> cases[] = {
-      {"12.000", "12"},  {"-0.000", "0"},  {"12.500", "12.5"}, {"12.00", "12"},
-      {"-0.00", "0"},    {"3.140", "3.14"}, {"200.00", "200"}, {"-50.00", "-50"},
-      {"0.000", "0"},    {"100", "100"},    {"1.0", "1."},     {"2.50", "2.5"},
+      {"12.000", "12"},  {"-0.000", "0"},   {"12.500", "12.5"}, {"12.00", "12"}, {"-0.00", "0"}, {"3.140", "3.14"},
+      {"200.00", "200"}, {"-50.00", "-50"}, {"0.000", "0"},     {"100", "100"},  {"1.0", "1."},  {"2.50", "2.5"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(TrimPriceText(in), out) << in;
 }
@@ -182,14 +181,21 @@ TEST(OrderListRowsTest, ColourRules) {
     const char* text;
     std::optional<std::uint32_t> colour;
   } cases[] = {
-      {ListKind::kOrders, 2, "买　", red},       {ListKind::kOrders, 2, "　卖", green},
-      {ListKind::kTrades, 3, "开　", black},     {ListKind::kTrades, 3, "　平", purple},
-      {ListKind::kOrders, 3, "平今", blue},      {ListKind::kOrders, 3, "强平", red},
+      {ListKind::kOrders, 2, "买　", red},
+      {ListKind::kOrders, 2, "　卖", green},
+      {ListKind::kTrades, 3, "开　", black},
+      {ListKind::kTrades, 3, "　平", purple},
+      {ListKind::kOrders, 3, "平今", blue},
+      {ListKind::kOrders, 3, "强平", red},
       {ListKind::kOrders, 1, "rb2310", std::nullopt},
-      {ListKind::kPositions, 1, "买　", red},    {ListKind::kPositions, 1, "　卖", green},
-      {ListKind::kPositions, 2, "昨仓", purple}, {ListKind::kPositions, 2, "今仓", blue},
-      {ListKind::kPositions, 2, "-", black},     {ListKind::kPositions, 7, "-50", green},
-      {ListKind::kPositions, 7, "50", red},      {ListKind::kPositions, 8, "-1.5", green},
+      {ListKind::kPositions, 1, "买　", red},
+      {ListKind::kPositions, 1, "　卖", green},
+      {ListKind::kPositions, 2, "昨仓", purple},
+      {ListKind::kPositions, 2, "今仓", blue},
+      {ListKind::kPositions, 2, "-", black},
+      {ListKind::kPositions, 7, "-50", green},
+      {ListKind::kPositions, 7, "50", red},
+      {ListKind::kPositions, 8, "-1.5", green},
       {ListKind::kPositions, 5, "-50", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(CellColour(c.kind, c.column, c.text), c.colour) << c.text << c.column;
@@ -245,7 +251,8 @@ TEST(OrderActionsTest, QuickTasksFromOrdersTakeTradedOpeningOrdersOnly) {
   set(0, '0', '0', '5', 5, 2);  // bought to open, cancelled after 2 of 5
   set(1, '1', '1', '0', 1, 1);  // a close: not a source
   set(2, '1', '0', '3', 2, 0);  // still working
-  const auto tasks = OrderTasksFor(QuickAction::kClose, orders, {0, 1, 2, 9}, [](const CKaloOrderField&) { return true; });
+  const auto tasks =
+      OrderTasksFor(QuickAction::kClose, orders, {0, 1, 2, 9}, [](const CKaloOrderField&) { return true; });
   ASSERT_EQ(tasks.size(), 1u);
   EXPECT_EQ(tasks[0].Direction, '1');
   EXPECT_EQ(tasks[0].OffsetFlag, '3');
@@ -263,7 +270,7 @@ TEST(OrderActionsTest, CancelOutcomeAndChartOrderDecision) {
     bool buy, sell;
     ChartOrder expected;
   } cases[] = {
-      {0, true, true, ChartOrder::kNone},  {1, true, false, ChartOrder::kBuy},  {2, false, true, ChartOrder::kSell},
+      {0, true, true, ChartOrder::kNone},  {1, true, false, ChartOrder::kBuy},   {2, false, true, ChartOrder::kSell},
       {1, true, true, ChartOrder::kNone},  {2, false, false, ChartOrder::kSell}, {3, true, false, ChartOrder::kBuy},
       {4, false, true, ChartOrder::kSell}, {4, true, true, ChartOrder::kSell},
   };

@@ -111,6 +111,8 @@ TEST_F(OrderListsTest, QuickCloseAndReverseSendTheirOrdersAndTheListsFollowTheFi
 
 TEST_F(OrderListsTest, CancelOfALiveAndAFilledOrderAndModifyLoadsThePanel) {
   LogIn();
+  EXPECT_TRUE(session_->Model().cancellableFilter) << "OrderTag 10: the trade page starts with 可撤";
+  session_->SetOrderFilter(false);
   const std::string live = RestingBuy();
   ASSERT_FALSE(live.empty());
   const int liveRow = RowOf(Orders(), OrderIndex(live.c_str()));
@@ -161,6 +163,8 @@ TEST_F(OrderListsTest, CancelOfALiveAndAFilledOrderAndModifyLoadsThePanel) {
 
 TEST_F(OrderListsTest, DoubleClicksLoadTheClosingOrderAndTheMenusRunTheirItems) {
   LogIn();
+  session_->SetOrderFilter(false);
+  EXPECT_EQ(session_->Options().orderTag, 0);
   // The filled opening order of cu2309: a double-click prepares its close today (SHFE).
   Orders().SelectRows({});
   session_->OrderDoubleClick(RowOf(Orders(), 0));
@@ -198,7 +202,11 @@ TEST_F(OrderListsTest, DoubleClicksLoadTheClosingOrderAndTheMenusRunTheirItems) 
   EXPECT_EQ(shown[0].second, "*当日委托(&O)");
   EXPECT_TRUE(session_->Model().cancellableFilter);
   EXPECT_EQ(Orders().RowCount(), 0) << "the filled order is not cancellable";
-  EXPECT_EQ(session_->Options().orderTag, 10);
+  EXPECT_EQ(session_->Options().orderTag, 10) << "the tens digit is the trade page's";
+  // The orders page keeps its own choice (the units digit, 0: 全部).
+  session_->ShowTradePage(1);
+  EXPECT_EQ(session_->Model().page, 13);
+  EXPECT_FALSE(session_->Model().cancellableFilter);
 }
 
 TEST_F(OrderListsTest, ViewsPickContractsAndPricesAndChartsGetTheirMarks) {

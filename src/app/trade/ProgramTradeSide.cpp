@@ -7,9 +7,9 @@
 
 #include "app/TMFrame.h"
 #include "controls/EditCues.h"
+#include "info/ServerMessages.h"
 #include "market/CMarketMerger.h"
 #include "market/TDataIO.h"
-#include "info/ServerMessages.h"
 #include "market/UtilSettings.h"
 #include "pages/ViewHistory.h"
 #include "platform/shell/ShellHost.h"
