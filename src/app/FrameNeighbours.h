@@ -84,6 +84,15 @@ class TradeSide {
   // The per-second trade work and the relink after code tables changed.
   virtual void TradePeriodicWork() {}
   virtual void RemapTradeContracts() {}
+  // The views reach the order panel: a picked instrument becomes the order
+  // contract (true when it is a trade contract), a price clicked on a chart
+  // goes into the panel, a double-click on a chart orders, and the charts
+  // fetch the positions and working orders of their contract.
+  virtual bool SelectOrderContract(const STKPTR& instrument) { return false; }
+  virtual bool SetOrderPriceFromView(const STKPTR& instrument, double price) { return false; }
+  virtual void OrderFromChart() {}
+  virtual void GetChartTradeMarks(const char* code, const char* secondCode, PositionMark* positions,
+                                  int positionRoom, OrderMark* orders, int orderRoom) {}
   // Trading is unlocked and its login complete.
   virtual bool TradingOpen() { return false; }
   // The idle lock: the account's AutoLockSystem minutes (0 or below never)

@@ -47,14 +47,21 @@ InfoRequestService* FrameQuoteHost::InfoRequests() {
   return frame_.Info() != nullptr ? &frame_.Info()->Requests() : nullptr;
 }
 
-// The trading panel comes with its own part: until then the frame keeps the
-// contract the order panel would show.
-void FrameQuoteHost::SelectOrderContract(const STKPTR& instrument) { frame_.SetOrderContract(instrument); }
+// The order panel takes the instrument; without a trade contract the frame
+// still keeps it as the instrument the panel would show.
+void FrameQuoteHost::SelectOrderContract(const STKPTR& instrument) {
+  if (!frame_.Trade().SelectOrderContract(instrument)) frame_.SetOrderContract(instrument);
+}
 
-// Until the order panel exists only the contract is kept; the price has
-// nowhere to go yet.
-void FrameQuoteHost::SetOrderPriceFromView(const STKPTR& instrument, double /*price*/) {
-  frame_.SetOrderContract(instrument);
+void FrameQuoteHost::SetOrderPriceFromView(const STKPTR& instrument, double price) {
+  if (!frame_.Trade().SetOrderPriceFromView(instrument, price)) frame_.SetOrderContract(instrument);
+}
+
+void FrameQuoteHost::OrderFromChart() { frame_.Trade().OrderFromChart(); }
+
+void FrameQuoteHost::GetChartTradeMarks(const char* code, const char* secondCode, PositionMark* positions,
+                                        int positionRoom, OrderMark* orders, int orderRoom) {
+  frame_.Trade().GetChartTradeMarks(code, secondCode, positions, positionRoom, orders, orderRoom);
 }
 
 void FrameQuoteHost::RequestBrokerQueue(const STKPTR& instrument) {

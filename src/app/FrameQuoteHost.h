@@ -48,7 +48,10 @@ class FrameQuoteHost : public QuoteViewHost, public ChartViewHost, public ReplyV
   void ShowChartPeriod(int period) override;
 
   // ---- ChartViewHost
+  void GetChartTradeMarks(const char* code, const char* secondCode, PositionMark* positions, int positionRoom,
+                          OrderMark* orders, int orderRoom) override;
   void SetOrderPriceFromView(const STKPTR& instrument, double price) override;
+  void OrderFromChart() override;
   void RequestBrokerQueue(const STKPTR& instrument) override;
   bool HasAlarmEngine() override;
   bool EditNewAlarm(HWND owner, const STKPTR& instrument) override;

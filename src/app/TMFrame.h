@@ -196,6 +196,7 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   void SetWheelStamp(DWORD tick) { wheelStamp_ = tick; }
   DWORD WheelStamp() const { return wheelStamp_; }
   void SetOrderContract(const STKPTR& instrument) { OrderContract_ = instrument; }
+  TradeSide& Trade() { return trade_; }
   STKPTR OrderContract() const { return OrderContract_; }
   // The page's room: the bars' area less the docked trading panel, which is placed on the way.
   QRect PageAreaBesideTrade();

@@ -313,6 +313,10 @@ void TDrawView::AddStockToBlock(int blockId) {
   QuoteHost().NotifyViews(10, m_Attr.instrument, blockId, 0);
 }
 
+void TDrawView::Call(ViewCall call, std::int64_t /*arg*/) {
+  if (call == ViewCall::kFetchPositionsAndOrders) FetchPositionsAndOrders();
+}
+
 void TDrawView::FetchPositionsAndOrders() {
   std::memset(PositionMarks, 0, sizeof PositionMarks);
   std::memset(OrderMarks, 0, sizeof OrderMarks);
@@ -324,8 +328,9 @@ void TDrawView::FetchPositionsAndOrders() {
   if (!listed) return;
   const STKNAME* name = TDataIO::GetNameRecord(s.Value());
   if (name == nullptr) return;
+  // A market in no merged group is its own futures market.
   const STKNAME* contract = CMarketMerger::Instance()->FindInFuturesMarket(name);
-  if (contract == nullptr) return;
+  if (contract == nullptr) contract = name;
   const STKSHORTCODE* shortCode =
       TDataIO::GetShortCodeRecord(STKPTR(contract->market, contract->cls, contract->codeIndex).Value());
   if (shortCode == nullptr) return;

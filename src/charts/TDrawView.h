@@ -130,6 +130,8 @@ class TDrawView : public TChildView {
   void Attach() override;
   void ApplyDisplaySettings() override;
   void ApplyHotkeyCaptions() override;
+  // The trading side's marks changed: the chart fetches them again (drawn at its next render).
+  void Call(ViewCall call, std::int64_t arg) override;
   void AddToBlock(int blockId) override { AddStockToBlock(blockId); }
   InstrumentList HandOver() const override { return browse_; }
   // The side panel's 信息窗口 state goes with the pane.

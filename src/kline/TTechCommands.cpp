@@ -304,6 +304,7 @@ void TTechForm::Call(ViewCall call, std::int64_t arg) {
       PaintQuoteBoard();
       break;
     default:
+      TDrawView::Call(call, arg);  // the trade marks' fetch
       break;
   }
 }

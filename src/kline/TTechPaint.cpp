@@ -356,6 +356,11 @@ void TTechForm::PaintMainPane(const PaneWindow& window, double width, double gap
               false, true);
   }
   TradeMarks marks;
+  // The positions and working orders of the shown contract (fetched on 2565).
+  marks.positions = PositionMarks;
+  marks.positionCount = 4;
+  marks.orders = OrderMarks;
+  marks.orderCount = 4;
   if (quote != nullptr && quote->last != 0) {
     marks.lastPrice = quote->last / divisor;
     marks.showLastPrice = true;

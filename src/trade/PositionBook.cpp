@@ -115,13 +115,16 @@ void PositionBook::ConvertReplyPrices(const PositionReplyRecord& r, const CContr
                                       double* hold) const {
   *open = r.OpenPrice;
   *hold = r.HoldAmount;
+  // Without a multiplier (or a volume) totals cannot become unit prices: they
+  // stay 0, which the positions list shows as unknown.
   const double perUnit = info != nullptr ? static_cast<double>(r.Volume) * info->VolumeMultiple : 0;
+  const bool divisible = perUnit != 0;
   if (r.DateKind == 1) {
-    *open = info != nullptr ? r.OpenPrice / perUnit : 0;
-    *hold = info != nullptr ? r.HoldAmount / perUnit : 0;
+    *open = divisible ? r.OpenPrice / perUnit : 0;
+    *hold = divisible ? r.HoldAmount / perUnit : 0;
   } else if (r.DateKind == 2) {
-    const double amount = info != nullptr ? r.HoldAmount / perUnit : 0;
-    *hold = info == nullptr ? 0 : IsLong(r.PosiDirection) ? r.RefPrice - amount : r.RefPrice + amount;
+    const double amount = divisible ? r.HoldAmount / perUnit : 0;
+    *hold = !divisible ? 0 : IsLong(r.PosiDirection) ? r.RefPrice - amount : r.RefPrice + amount;
   }
 }
 

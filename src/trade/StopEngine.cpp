@@ -246,10 +246,12 @@ StopEngine::FireResult StopEngine::FireNode(Tick& tick, int index, std::size_t n
   const std::uint32_t ticket = book_.NoteStopOrdered(index, s, volume);
   QueueTask(index, s, stopLoss, level, volume, ticket);
   auto& nodes = e.stops->Nodes();
-  if (!shared || available >= s.volume) {
+  if (available >= s.volume) {
     nodes.erase(nodes.begin() + static_cast<std::ptrdiff_t>(nodeIndex));
     return FireResult::kRemoved;
   }
+  // The units tied up by working close orders keep their stop: should those
+  // orders be cancelled, the position is still protected.
   nodes[nodeIndex].order.volume = s.volume - available;
   return FireResult::kReduced;
 }

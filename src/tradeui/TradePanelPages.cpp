@@ -114,9 +114,6 @@ TradePanelPages::TradePanelPages(TradingSession& session, TradeMarket& market, T
   };
   v.onBanksChanged = [this] { bankPage_->BanksChanged(); };
   v.onLaidOut = [this] { laidOut(); };
-  // The positions list opens the stop dialog of the row's entry.
-  positionsClick_ = QObject::connect(v.lists->parts[0], &QListWidget::itemDoubleClicked, checkPage_,
-                   [this](QListWidgetItem* item) { ShowStopOrderDialog(item->listWidget()->row(item)); });
 }
 
 TradePanelPages::~TradePanelPages() {

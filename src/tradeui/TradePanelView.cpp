@@ -143,11 +143,11 @@ std::string ConnectionBanner(int state) {
 
 ListsArea::ListsArea(QWidget* parent) : QWidget(parent) {
   setObjectName("Panel4");
-  static const char* names[4] = {"OwnerDrawPanel3", "OwnerDrawPanel2", "Panel14", "XPTabControl4"};
-  for (int i = 0; i < 4; ++i) {
-    parts[i] = new QListWidget(this);
-    parts[i]->setObjectName(names[i]);
-  }
+  positions = new PositionsPart(this);
+  orders = new OrdersPart(this);
+  trades = new TradesPart(this);
+  parts = {positions, orders, trades, new QListWidget(this)};
+  parts[3]->setObjectName("XPTabControl4");
   splitter = new SplitterBar(this, *this);
   splitter->setObjectName("Splitter3");
   splitter->setAutoFillBackground(true);
@@ -155,7 +155,6 @@ ListsArea::ListsArea(QWidget* parent) : QWidget(parent) {
 
 void ListsArea::SplitterDragged(int delta) {
   if (!onSplitterMoved || first_ == second_ || (first_ != 0 && second_ != 0)) return;
-  const QListWidget* positions = parts[0];
   const int size = sideBySide_ ? positions->width() : positions->height();
   // The first part grows with the drag, the second shrinks.
   const int moved = first_ == 0 ? size + delta : size - delta;
@@ -337,8 +336,8 @@ void TradePanelView::buildPages() {
   connect(tree, &QListWidget::currentRowChanged, this, changed);
   connect(tabs, &QTabBar::currentChanged, this, changed);
 
-  commands_ = new QWidget(this);
-  commands_->setObjectName("PanelCmdBtn");
+  commands_ = new CommandStrip(
+      this, [this] { return Text(TradeText::kInvestorName); }, [this] { return sideBySide_; });
   static const char* hints[4] = {"关闭", "浮动", "隐藏", "锁定"};
   static const char* glyphs[4] = {"×", "□", "_", "锁"};
   for (int i = 0; i < 4; ++i) {
@@ -429,6 +428,7 @@ void TradePanelView::EnableLoginInputs(bool on) {
 
 void TradePanelView::SetText(TradeText control, const std::string& utf8, TextColor color) {
   texts_[control] = utf8;
+  if (control == TradeText::kInvestorName && commands_ != nullptr) commands_->update();
   const char* css = color == TextColor::kRed    ? "color:rgb(255,0,0);"
                     : color == TextColor::kBlue ? "color:rgb(0,0,255);"
                                                 : "";

@@ -4,8 +4,7 @@
 // It shows what the trade session tells it (TradeView) and hands every click
 // to the session through the callbacks; where it sits and which page it shows
 // follow the layout rules of PanelLayout.h. The order panels are
-// OrderPanels.h's; the lists are small stand-ins behind ListsArea until
-// their own widgets exist. GUI thread only.
+// OrderPanels.h's, the lists OrderLists.h's. GUI thread only.
 #pragma once
 
 #include <QWidget>
@@ -18,6 +17,7 @@
 
 #include "trade/TradeSession.h"
 #include "tradeui/LoginForm.h"
+#include "tradeui/OrderLists.h"
 #include "tradeui/OrderPanels.h"
 #include "tradeui/PanelLayout.h"
 
@@ -38,7 +38,10 @@ namespace tradeui {
 class ListsArea : public QWidget {
  public:
   explicit ListsArea(QWidget* parent);
-  std::array<QListWidget*, 4> parts{};
+  std::array<QWidget*, 4> parts{};
+  PositionsPart* positions = nullptr;
+  OrdersPart* orders = nullptr;
+  TradesPart* trades = nullptr;
   QWidget* splitter = nullptr;
   // Lays the parts out for the page (12 two lists, 13 orders, 14 trades, 15 positions, 22 condition orders).
   void LayOut(int page, bool sideBySide, int first, int second, int pPercent, int pPercentWidth);

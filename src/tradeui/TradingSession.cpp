@@ -224,8 +224,9 @@ void TradingSession::wireView() {
     ::MessageBox(window_, "无法启动浏览器。  ", "错误", MB_ICONERROR);
     RefocusTradePanel();
   };
-  v.refillOrders = [this] { RefillLists(); };
-  v.refillTrades = [this] { RefillLists(); };
+  v.refillOrders = [this] { RefillOrderRows(); };
+  v.refillTrades = [this] { RefillTradeRows(); };
+  wireLists();
   v.onContractsChanged = [this] {
     for (QComboBox* box : std::initializer_list<QComboBox*>{view_->entry->contract, view_->keyboard->contract,
                                                             view_->fast->contract, quickDeal_->contract}) {
@@ -1022,42 +1023,6 @@ void TradingSession::RefreshFlaggedPositions() {
     const std::string code = Field(p.contract, sizeof p.contract);
     dll.QuerySinglePosition(code.c_str(), p.direction, p.hedge, 1);
   }
-}
-
-// ---- The stand-in lists.
-
-void TradingSession::refillPositions() {
-  QListWidget* list = view_->lists->parts[0];
-  list->clear();
-  for (const InvestorPosition_Lite& p : desk_.Book().Entries()) {
-    char row[128];
-    std::snprintf(row, sizeof row, "%s  %s  %s  %d  %.2f", Field(p.contract, sizeof p.contract).c_str(),
-                  p.direction == '2' ? "多" : "空", p.kind == positionkind::kToday ? "今" : "昨", p.volume,
-                  p.avgOpenPrice);
-    list->addItem(Q(row));
-  }
-}
-
-void TradingSession::RefillLists() {
-  const TradeSessionModel& m = handler_.Model();
-  QListWidget* orders = view_->lists->parts[1];
-  orders->clear();
-  for (auto it = m.orders.rbegin(); it != m.orders.rend(); ++it) {
-    char row[160];
-    std::snprintf(row, sizeof row, "%s  %s  %s  %s  %s  %d/%d  %c", Field(it->OrderRef, sizeof it->OrderRef).c_str(),
-                  Field(it->InstrumentID, 8).c_str(), DirectionText(it->Direction).c_str(),
-                  OffsetText(it->OffsetFlag).c_str(), PriceText(it->Price).c_str(), it->TradedVolume, it->Volume,
-                  it->Status ? it->Status : ' ');
-    orders->addItem(Q(row));
-  }
-  QListWidget* trades = view_->lists->parts[2];
-  trades->clear();
-  for (const TradeListRow& r : m.tradeRows) {
-    std::string row = r.caption;
-    for (const std::string& cell : r.cells) row += "  " + cell;
-    trades->addItem(Q(row));
-  }
-  refillPositions();
 }
 
 }  // namespace tradeui

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include <QPoint>
 #include <QPointer>
 
 #include "market/MarketRecords.h"
@@ -24,6 +25,7 @@
 #include "trade/TradeEventHandler.h"
 #include "tradeui/LoginForm.h"
 #include "tradeui/ManualOrders.h"
+#include "tradeui/OrderActions.h"
 #include "tradeui/OrderEntryRules.h"
 #include "tradeui/TradeOptions.h"
 #include "tradeui/TradePanelPages.h"
@@ -149,8 +151,59 @@ class TradingSession final : private TradeFrame,
   std::uint32_t OrderContract() const { return orderContract_; }
   // The standard panel's price field (UTF-8).
   std::string StandardPriceText() const;
-  // Refills the orders, trades and positions stand-in lists.
-  void RefillLists();
+  // Refills the orders, trades and positions lists from the books.
+  void RefillLists() { RefreshOrderLists(); }
+
+  // ---- The orders, trades and positions lists (TradingSessionLists.cpp).
+  // The three lists refilled from the books, orders first (the queries
+  // page's refresh chain ends here).
+  void RefreshOrderLists();
+  void RefillOrderRows();
+  void RefillTradeRows();
+  void RefillPositionRows();
+  // The "可撤"/"全部" choice (tens digit of OrderTag on page 12, units on 13).
+  void SetOrderFilter(bool cancellableOnly);
+  void SetTradeGrouping(TradeGrouping grouping);
+  // Selection and double-clicks of list rows (row of the list, top 0).
+  void OrderRowSelected(int row);
+  void TradeRowSelected(int row);
+  void PositionRowSelected(int row);
+  void OrderDoubleClick(int row);
+  void PositionDoubleClick(int row);
+  void PositionPress(int row, int column);
+  // The context menus at a screen point.
+  void OrdersMenu(QPoint at);
+  void OrdersSideMenu(QPoint at);
+  void PositionsMenu(QPoint at);
+  // Shows a menu of (id, UTF-8 text; id 0 a separator; checked with a leading
+  // '*') and returns the chosen id (0 none). Tests replace it.
+  std::function<int(const std::vector<std::pair<int, std::string>>& items, QPoint at)> runMenu;
+  // Scrolls the positions list to the rows of an instrument.
+  void ScrollToPosition(std::uint32_t item);
+
+  // ---- Order actions.
+  void CancelSelectedOrders();
+  void ModifyOrder();
+  void QuickOnPositions(QuickAction action);
+  void QuickOnOrders(QuickAction action);
+  void CloseAllPositions();
+  // "止损止盈" of the positions part: the stop dialog of the selected row.
+  void StopOrderButton();
+
+  // ---- Links between views and the order panel.
+  // Makes the instrument the order contract; true when it is a trade contract.
+  bool SelectOrderContract(std::uint32_t item);
+  // A price picked on a chart: true when taken.
+  bool SetOrderPriceFromView(std::uint32_t item, double price);
+  void OrderFromChart();
+  ChartMarkCounts GetChartTradeMarks(const char* code, const char* secondCode, PositionMark* positions,
+                                     int positionRoom, OrderMark* orders, int orderRoom) {
+    return desk_.GetChartTradeMarks(code, secondCode, positions, positionRoom, orders, orderRoom);
+  }
+  // Points the contract table, the positions and the condition orders at
+  // the instruments in effect now (`resolve`: a code's instrument,
+  // kNoQuoteItem when no futures market knows it; such entries keep theirs).
+  void RemapTradeContracts(const std::function<std::uint32_t(const std::string& code)>& resolve);
 
   // ---- The order-entry panels (a null sender, byUser false, marks a call by the program).
   // Standard panel.
@@ -271,8 +324,9 @@ class TradingSession final : private TradeFrame,
   const STKSNAP* QuoteHistory(std::uint32_t item) override { return market_.QuoteHistory(item); }
   std::uint32_t PriceDivisor(std::uint32_t item) override { return market_.PriceDivisor(item); }
   std::int32_t TradeDate() override;
-  void PositionCellsChanged(int, int, int) override { refillPositions(); }
-  void PositionListRefilled() override { refillPositions(); }
+  void PositionCellsChanged(int index, int, int) override { positionRowChanged(index); }
+  void PositionListRefilled() override { RefillPositionRows(); }
+  void UpdatePositionStopColumns(int index) override;
   void PositionFilled(const InvestorPosition_Lite& entry, const StopOrder& added) override {
     pages_->PositionFilled(entry, added);
   }
@@ -335,7 +389,14 @@ class TradingSession final : private TradeFrame,
   void updateQuickDeal();
   void loadHelpTexts();
   void setPage(int page);
-  void refillPositions();
+  void positionRowChanged(int index);
+  void wireLists();
+  // The contract of a list row into the order panel of the current mode.
+  void contractToPanel(const std::string& code);
+  // Loads a closing order into the entry panel (double-clicks, modify).
+  void loadClosingOrder(const std::string& code, bool buy, char offset, int volume, bool closeOnly);
+  int cancelOrder(CKaloOrderField& order, const char* note);
+  bool cancelWalk(const std::vector<int>& indexes, int* notCancellable, int* done);
   void storeLayoutKeys(const std::string& ini);
   void applyTaskOptions();
   void optionsChanged();

@@ -715,10 +715,6 @@ void TradingSession::KbdOrder(int button) {
   afterOrder(view_->keyboard->kind->currentIndex() == 0, kUiKeyboard);
 }
 
-void TradingSession::CancelAllOrders() {
-  if (onCancelAll) onCancelAll();
-}
-
 // ---- Fast-order panel.
 
 void TradingSession::FastContractChange() {

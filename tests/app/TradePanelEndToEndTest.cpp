@@ -24,12 +24,23 @@
 #include <string>
 #include <thread>
 
+#include "../formula/IndexStoreTestSupport.h"
 #include "AppTestSupport.h"
+#include "app/FramePages.h"
+#include "app/ProgramViews.h"
 #include "app/TMFrame.h"
 #include "app/trade/ProgramTradeSide.h"
+#include "formula/VxIndexManager.h"
+#include "kline/TTechForm.h"
 #include "market/MarketTestEnv.h"
+#include "market/TDataIO.h"
+#include "market/UtilSettings.h"
 #include "net/LoginState.h"
+#include "pages/TMultiViewChild.h"
+#include "pages/TMultiViewMain.h"
+#include "pages/ViewRequest.h"
 #include "platform/LoopbackPeer.h"
+#include "platform/painting/GdiWindowDcs.h"
 #include "platform/qt/QtApplication.h"
 #include "platform/windows/MessageLoop.h"
 #include "platform/windows/WinApi.h"
@@ -48,8 +59,17 @@ constexpr std::int64_t kMorningMs = (1797206400LL + 2 * 3600 + 30) * 1000;
 const std::filesystem::path kBuildFolder = std::filesystem::current_path();
 constexpr int kTradeButton = 14;  // "交易 F12" of the tool bar
 
+// The candles of the K-line chart's main pane.
+void DefineCandles() {
+  CVxIndexManager& m = IndexManager();
+  m.Clear();
+  index_test::AddGroup(m, "G")->AddIndex(index_test::Def("K", "K:C,KSTICK;", kIndexPaneMain));
+}
+
 class TradePanelEndToEnd : public ::testing::Test {
  protected:
+  // The program's own views (K-line charts) instead of the stand-ins.
+  bool programViews_ = false;
   void SetUp() override {
     platform::EnsureQtApplication();
     ServerOptions o;
@@ -76,7 +96,8 @@ class TradePanelEndToEnd : public ::testing::Test {
     app::FrameParts parts;
     parts.trade = &trade_;
     parts.loadIndexStores = [] {};
-    parts.views = apptest::RegisterStandInViews;
+    parts.views = programViews_ ? app::RegisterProgramViews : apptest::RegisterStandInViews;
+    if (programViews_) parts.loadIndexStores = DefineCandles;
     parts.loginDialog = [this](bool, app::LoginService& service) {
       return apptest::LoginOnline(service, frame_->Handle());
     };
@@ -184,9 +205,9 @@ TEST_F(TradePanelEndToEnd, TradeButtonLoginBuyFilledPositionShownDockedAndFloati
   env_.driver.Dialogs().AnswerBox(IDYES);
   Panel().entry->buy->click();
   auto hasPosition = [&] {
-    QListWidget* positions = Panel().lists->parts[0];
-    for (int i = 0; i < positions->count(); ++i) {
-      if (positions->item(i)->text().startsWith("rb2310")) return true;
+    tradeui::TradeListView* positions = Panel().lists->positions->list;
+    for (int i = 0; i < positions->RowCount(); ++i) {
+      if (positions->CellText(i, 0) == "rb2310") return true;
     }
     return false;
   };
@@ -374,6 +395,86 @@ TEST_F(TradePanelEndToEnd, TheConditionBankAndOptionsPagesOpenFromThePageTree) {
   EXPECT_EQ(dialogShot.size(), QSize(648, 443));
   EXPECT_EQ(Session().Model().page, 17);
   EXPECT_EQ(Panel().tree->currentRow(), 8);
+}
+
+TEST_F(TradePanelEndToEnd, APositionIsListedMarkedOnTheKLineChartAndClosedByQuickClose) {
+  programViews_ = true;
+  platform::UseGdiWindowDcs();  // the chart's own painting shows in the frame's picture
+  // Distinct colours on black: the position's line is known by its own colour.
+  for (int i = 0; i < kColorSlots; ++i)
+    Settings().colors[i] = RGB((i * 37) % 200 + 50, (i * 91) % 200 + 50, (i * 53) % 190 + 60);
+  Settings().colors[0] = RGB(0, 0, 0);
+  StartFrame();
+  ASSERT_TRUE(LogInThroughThePanel());
+  // A K-line chart of rb2310 in the page.
+  const STKNAME* rb = nullptr;
+  for (int i = 0; i < TDataIO::GetFuturesMarketCount() && rb == nullptr; ++i)
+    rb = TDataIO::FindSecurityByShortCode("rb2310", TDataIO::GetFuturesMarket(i));
+  ASSERT_NE(rb, nullptr);
+  auto& pages = dynamic_cast<app::FramePages&>(*frame_->Pages());
+  ViewRequest request;
+  InitViewAttributes(VIEW_KLINE, &request.attr, pages.Resolver());
+  request.attr.instrument = STKPTR(rb->market, 0, rb->codeIndex);
+  SendMessage(frame_->Handle(), 2026, 0, reinterpret_cast<LPARAM>(&request));
+  env_.driver.ProcessPending();
+  auto* chart = dynamic_cast<TTechForm*>(pages.Page()->ActiveView());
+  ASSERT_NE(chart, nullptr) << "the program's K-line view";
+  ASSERT_TRUE(Pump([&] {
+    env_.driver.RunFor(100);
+    return chart->Model().BarCount > 5;
+  }));
+
+  // A buy of 2 rb2310, filled: the position in the list and as a mark on the chart.
+  auto& positions = *Panel().lists->positions->list;
+  auto row = [&]() {
+    for (int i = 0; i < positions.RowCount(); ++i)
+      if (positions.CellText(i, 0) == "rb2310" && positions.CellText(i, 1) == "买　") return i;
+    return -1;
+  };
+  Panel().entry->contract->setCurrentText("rb2310");
+  Panel().entry->price->setText("3800");
+  Panel().entry->volume->setText("2");
+  env_.driver.Dialogs().AnswerBox(IDYES);
+  Panel().entry->buy->click();
+  ASSERT_TRUE(Pump([&] { return row() >= 0; }));
+  EXPECT_EQ(positions.CellText(row(), 3), "2");
+  ASSERT_TRUE(Pump([&] { return chart->PositionMarks[0].Volume == 2; }))
+      << "message 2565 makes the chart fetch its marks";
+  EXPECT_EQ(chart->PositionMarks[0].Direction, '0');
+  chart->RenderAndRefresh();
+  frame_->PaintFrame();
+  QImage shot = frame_->grab().toImage();
+  EXPECT_TRUE(shot.save(QString::fromStdString((kBuildFolder / "trade_kline_mark.png").string()), "PNG"));
+  shot = Shot("trade_lists_in_frame.png");
+  // The mark: a line of the position colour across the chart's main pane.
+  const RECT plot = chart->PlotRect(0);
+  const QPoint origin = chart->mapTo(frame_.get(), QPoint(0, 0));
+  const COLORREF mark = Settings().colors[44];
+  int markPixels = 0;
+  for (int y = origin.y() + plot.top; y < origin.y() + plot.bottom && y < shot.height(); ++y)
+    for (int x = origin.x() + plot.left; x < origin.x() + plot.right && x < shot.width(); ++x)
+      markPixels +=
+          (shot.pixel(x, y) & 0xFFFFFF) == (qRgb(mark & 0xFF, (mark >> 8) & 0xFF, (mark >> 16) & 0xFF) & 0xFFFFFF);
+  EXPECT_GT(markPixels, (plot.right - plot.left) / 2) << "the position's line";
+  // The candles themselves are there (rising or falling colours).
+  int candles = 0;
+  for (int slot : {2, 3}) {
+    const COLORREF c = Settings().colors[slot - 1];
+    for (int y = origin.y() + plot.top; y < origin.y() + plot.bottom && y < shot.height(); ++y)
+      for (int x = origin.x() + plot.left; x < origin.x() + plot.right && x < shot.width(); ++x)
+        candles += (shot.pixel(x, y) & 0xFFFFFF) == (qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF) & 0xFFFFFF);
+  }
+  EXPECT_GT(candles, 50);
+  // The list drawn in the frame: the long in red on its row.
+  const QRect list(positions.viewport()->mapTo(frame_.get(), QPoint(0, 0)), positions.viewport()->size());
+  EXPECT_GT(Where(shot, list, Red), 20);
+
+  // Quick close from the positions part: the position goes, and so does its mark.
+  positions.SelectRows({row()});
+  Panel().lists->positions->buttons[0]->click();
+  ASSERT_TRUE(Pump([&] { return row() < 0; })) << "the sell-close task fills";
+  ASSERT_TRUE(Pump([&] { return chart->PositionMarks[0].Volume == 0; }));
+  IndexManager().Clear();
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ class PositionBookTest : public PositionFixture {
 };
 
 TEST_F(PositionBookTest, ReplyPricesInBothConventions) {
+  AddContract("zn2310", "DCE", 0, 5, 0x00020002);
   struct Case {
     const char* code;
     char direction;
@@ -33,6 +34,9 @@ TEST_F(PositionBookTest, ReplyPricesInBothConventions) {
     double first, second, ref;
     double open, hold;
   } cases[] = {
+      // A multiplier of 0: totals cannot be unit prices; they stay 0 (never infinite).
+      {"zn2310", '2', 1, 70000, 72000, 0, 0, 0},
+      {"zn2310", '2', 2, 3500, 2000, 3650, 3500, 0},
       // Totals: cost / volume / multiplier (2 units x 10).
       {"rb2310", '2', 1, 70000, 72000, 0, 3500, 3600},
       // Open price as given; holding price from the reference price and the amount per unit.

@@ -289,6 +289,10 @@ TEST_F(StopEngineTest, PartlyFrozenPositionClosesWhatIsFree) {
   EXPECT_EQ(hooks_.tasks[0].priceMode, 5);  // limit-up when buying
   EXPECT_EQ(platform::GbkToUtf8(hooks_.tasks[0].text), "对 rb2310(卖,投) 执行止盈（止盈触发: 90.000）");
   EXPECT_TRUE(Contains(LogLines(), "0|1|可用数量（2）小于止盈数量，以可用数量下单"));
+  // The frozen unit keeps its stop: the node stays with that one unit.
+  ASSERT_EQ(Entry(0).stops->Nodes().size(), 1u);
+  EXPECT_EQ(Entry(0).stops->Nodes()[0].order.volume, 1);
+  EXPECT_GT(Entry(0).stops->Nodes()[0].order.takeProfit, 89.9);
 }
 
 TEST_F(StopEngineTest, PriceChoiceOfTheCloseTask) {

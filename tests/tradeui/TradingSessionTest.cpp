@@ -86,7 +86,7 @@ TEST_F(TradingSessionTest, LockUnlocksWithTheLastPasswordOnlyAndCloseAsksWhenLog
 
 TEST_F(TradingSessionTest, ABuyFilledShowsThePositionAndIsLoggedBeforeAndAfter) {
   LogIn();
-  const int positionsBefore = View().lists->parts[0]->count();
+  const int positionsBefore = View().lists->positions->list->RowCount();
   Order("rb2310", "对手价", "1");
   EXPECT_EQ(market_.orderContract, market_.items["rb2310"]) << "the quote handler watches the order contract";
   EXPECT_EQ(View().entry->BuyHint(), "^3721.0");
@@ -106,10 +106,10 @@ TEST_F(TradingSessionTest, ABuyFilledShowsThePositionAndIsLoggedBeforeAndAfter) 
   ASSERT_EQ(driver_.Dialogs().Boxes().size(), 1u);
   EXPECT_EQ(driver_.Dialogs().Boxes()[0].text, "rb2310 买入 开仓 1手 价格: 3723.000，投机，确认吗？  ");
   bool shown = false;
-  for (int i = 0; i < View().lists->parts[0]->count(); ++i)
-    shown |= View().lists->parts[0]->item(i)->text().startsWith("rb2310");
+  for (int i = 0; i < View().lists->positions->list->RowCount(); ++i)
+    shown |= View().lists->positions->list->CellText(i, 0) == "rb2310";
   EXPECT_TRUE(shown) << "the position of the fill is in the positions list";
-  EXPECT_GE(View().lists->parts[0]->count(), positionsBefore);
+  EXPECT_GE(View().lists->positions->list->RowCount(), positionsBefore);
   const auto lines = LogLines();
   EXPECT_EQ(Count(lines, "3011|rb2310|0|0|1|3723.000|1|手动"), 1);
   EXPECT_EQ(Count(lines, "3012|0|"), 1);

@@ -3,6 +3,7 @@
 
 #include "app/InfoSession.h"
 #include "app/TMFrame.h"
+#include "market/CMarketMerger.h"
 
 #include <string.h>  // explicit_bzero
 
@@ -79,6 +80,11 @@ void TMFrame::ShowDialog(MenuCommand command) {
         ModalFlagScope modal;
         quotes::EditUserBlocks(Handle(), *Blocks_);
       }
+      return;
+    case MenuCommand::kRemapContracts:
+      // The merged market groups may have changed on disk: read them, then tie the trade contracts anew.
+      CMarketMerger::Instance()->Load();
+      if (info_) trade_.RemapTradeContracts();
       return;
     case MenuCommand::kOpenMarket: {
       int market = -1;

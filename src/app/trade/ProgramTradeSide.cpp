@@ -8,6 +8,8 @@
 #include "app/TMFrame.h"
 #include "controls/EditCues.h"
 #include "info/ServerMessages.h"
+#include "market/CMarketMerger.h"
+#include "market/TDataIO.h"
 #include "market/UtilSettings.h"
 #include "pages/ViewHistory.h"
 #include "platform/shell/ShellHost.h"
@@ -34,6 +36,7 @@ ProgramTradeSide::~ProgramTradeSide() = default;
 
 void ProgramTradeSide::CreatePanel(TMFrame& frame) {
   if (session_) return;
+  frame_ = &frame;
   market_ = std::make_unique<tradeui::MarketTables>();
   market_->setOrderContract = [&frame](std::uint32_t item) {
     frame.SetOrderContract(item == tradeui::kNoOrderContract ? STKPTR{255, 255, 0xFFFF} : STKPTR::FromValue(item));
@@ -194,6 +197,54 @@ int ProgramTradeSide::AutoLockMinutes() { return session_ ? session_->Options().
 
 void ProgramTradeSide::LockTrading() {
   if (session_) session_->LockClick();
+}
+
+void ProgramTradeSide::RemapTradeContracts() {
+  if (!session_ || frame_ == nullptr) return;
+  const unsigned minute = static_cast<unsigned>(frame_->ServerMinute() + 480);
+  session_->RemapTradeContracts([minute](const std::string& code) -> std::uint32_t {
+    for (int i = 0; i < TDataIO::GetFuturesMarketCount(); ++i) {
+      STKNAME* found = TDataIO::FindSecurityByShortCode(code.c_str(), TDataIO::GetFuturesMarket(i));
+      if (found == nullptr) continue;
+      const STKNAME* inEffect = CMarketMerger::Instance()->FindRecordInEffect(found, minute);
+      if (inEffect == nullptr) inEffect = found;
+      return STKPTR(inEffect->market, 0, inEffect->codeIndex).Value();
+    }
+    return kNoQuoteItem;
+  });
+}
+
+bool ProgramTradeSide::SelectOrderContract(const STKPTR& instrument) {
+  // The outside trading program hears of the pick whether or not this one trades.
+  if (!instrument.IsNone() && instrument.market < TDataIO::MarketCount()) {
+    const STKNAME* name = TDataIO::GetNameRecord(instrument.Value());
+    const STKNAME* merged = name != nullptr ? CMarketMerger::Instance()->FindInFuturesMarket(name) : nullptr;
+    const STKNAME* contract = merged != nullptr ? merged : name;  // a market in no group is its own
+    const STKSHORTCODE* shortCode =
+        contract != nullptr
+            ? TDataIO::GetShortCodeRecord(STKPTR(contract->market, contract->cls, contract->codeIndex).Value())
+            : nullptr;
+    if (shortCode != nullptr) {
+      const std::string code(shortCode->code, strnlen(shortCode->code, sizeof shortCode->code));
+      std::string second;
+      if (name->cls == 2 && code.size() == 6) second = code.substr(0, 2) + code.substr(3);
+      if (!code.empty()) ::SendLinkContract(code.c_str(), second.c_str());
+    }
+  }
+  return session_ && session_->SelectOrderContract(STKPTR(instrument.market, 0, instrument.index).Value());
+}
+
+bool ProgramTradeSide::SetOrderPriceFromView(const STKPTR& instrument, double price) {
+  return session_ && session_->SetOrderPriceFromView(STKPTR(instrument.market, 0, instrument.index).Value(), price);
+}
+
+void ProgramTradeSide::OrderFromChart() {
+  if (session_) session_->OrderFromChart();
+}
+
+void ProgramTradeSide::GetChartTradeMarks(const char* code, const char* secondCode, PositionMark* positions,
+                                          int positionRoom, OrderMark* orders, int orderRoom) {
+  if (session_) session_->GetChartTradeMarks(code, secondCode, positions, positionRoom, orders, orderRoom);
 }
 
 }  // namespace app

@@ -56,12 +56,19 @@ class ProgramTradeSide final : public TradeSide {
   bool TradingOpen() override;
   int AutoLockMinutes() override;
   void LockTrading() override;
+  void RemapTradeContracts() override;
+  bool SelectOrderContract(const STKPTR& instrument) override;
+  bool SetOrderPriceFromView(const STKPTR& instrument, double price) override;
+  void OrderFromChart() override;
+  void GetChartTradeMarks(const char* code, const char* secondCode, PositionMark* positions, int positionRoom,
+                          OrderMark* orders, int orderRoom) override;
 
   tradeui::TradingSession* Session() { return session_.get(); }
 
  private:
   // The contract edit's cue text and the settlement confirmation's links.
   void AddPanelCues(TMFrame& frame);
+  TMFrame* frame_ = nullptr;
   std::unique_ptr<tradeui::MarketTables> market_;
   std::unique_ptr<tradeui::TradingSession> session_;
   std::string priceText_;
