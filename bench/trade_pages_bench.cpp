@@ -10,9 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/qt/QtApplication.h"
-#include "platform/windows/TestDriver.h"
-#include "platform/windows/Window.h"
+#include "TradingDeskScene.h"
 #include "trade/AutoOrderText.h"
 #include "tradeui/ConditionOrderPage.h"
 #include "tradeui/TradingSession.h"
@@ -32,17 +30,6 @@ struct OneMarket : tradeui::TradeMarket {
   std::uint8_t Rights() override { return 0xFF; }
 };
 
-struct Frame : platform::Window {
-  Frame() { CreateHandle({}); }
-};
-
-struct Qt {
-  Qt() {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    platform::EnsureQtApplication();
-  }
-};
-
 ConditionOrder Order(int i) {
   ConditionOrder o{};
   autoorder::SetField(o.InstrumentID, "rb2310");
@@ -60,24 +47,13 @@ ConditionOrder Order(int i) {
   return o;
 }
 
-struct Desk {
+struct Desk : benchpages::TradingDeskScene<OneMarket> {
   Desk() {
-    frame.resize(1100, 300);
-    session = std::make_unique<tradeui::TradingSession>(&frame, window.Handle(), market, paths);
-    session->Model().page = 12;
-    session->ToggleTradingPanel();
-    session->PlaceInFrame(0, 0, 1100, 300);
+    OpenPanel(12);
     for (int i = 0; i < kOrders; ++i) session->Desk().Automation().Conditions().Orders().push_back(Order(i));
     session->ShowTradePage(4);
     frame.show();
   }
-  Qt qt;
-  platform::TestDriver driver;
-  QWidget frame;
-  Frame window;
-  OneMarket market;
-  TradeSessionPaths paths{"./", "./", "./"};
-  std::unique_ptr<tradeui::TradingSession> session;
 };
 
 void BM_ConditionPageRefill200(benchmark::State& st) {
@@ -89,7 +65,7 @@ void BM_ConditionPageRefill200(benchmark::State& st) {
 BENCHMARK(BM_ConditionPageRefill200)->Unit(benchmark::kMicrosecond);
 
 void BM_PlainQtList200(benchmark::State& st) {
-  Qt qt;
+  benchpages::OffscreenQt qt;
   QTreeWidget list;
   list.setColumnCount(8);
   list.resize(1000, 200);

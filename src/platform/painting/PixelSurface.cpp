@@ -1,6 +1,7 @@
 #include "platform/painting/PixelSurface.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/painting/Gdi.h"
 
@@ -50,11 +51,7 @@ void PixelSurface::fill(int x0, int y0, int x1, int y1, COLORREF colour, int rop
   y0 = std::max(y0, clip_.top());
   y1 = std::min(y1, clipBottom());
   if (!bits_ || x0 >= x1 || y0 >= y1 || rop2 == R2_NOP) return;
-  if (bytesPerPixel_ != 4) {
-    for (int y = y0; y < y1; ++y)
-      for (int x = x0; x < x1; ++x) combine(x, y, colour, rop2);
-    return;
-  }
+  if (bytesPerPixel_ != 4) return fillBytes(x0, y0, x1, y1, colour, rop2);
   const std::uint32_t pen = PixelWord(colour);
   for (int y = y0; y < y1; ++y) {
     auto* row = reinterpret_cast<std::uint32_t*>(at(x0, y));
@@ -63,6 +60,33 @@ void PixelSurface::fill(int x0, int y0, int x1, int y1, COLORREF colour, int rop
     } else {
       for (int x = x0; x < x1; ++x) CombineWord(row++, pen, rop2);
     }
+  }
+}
+
+void PixelSurface::fillBytes(int x0, int y0, int x1, int y1, COLORREF colour, int rop2) const {
+  const std::uint8_t blue = static_cast<std::uint8_t>(colour >> 16), green = static_cast<std::uint8_t>(colour >> 8),
+                     red = static_cast<std::uint8_t>(colour);
+  const std::size_t rowBytes = static_cast<std::size_t>(x1 - x0) * bytesPerPixel_;
+  const std::uint8_t* first = nullptr;
+  for (int y = y0; y < y1; ++y) {
+    std::uint8_t* p = at(x0, y);
+    if (rop2 == R2_COPYPEN && first != nullptr) {
+      std::memcpy(p, first, rowBytes);  // every row of a copy is the same
+      continue;
+    }
+    for (int x = x0; x < x1; ++x, p += bytesPerPixel_) {
+      if (rop2 == R2_COPYPEN) {
+        p[0] = blue;
+        p[1] = green;
+        p[2] = red;
+      } else {
+        const COLORREF c = ApplyRop2(rop2, colour, RGB(p[2], p[1], p[0]));
+        p[0] = static_cast<std::uint8_t>(c >> 16);
+        p[1] = static_cast<std::uint8_t>(c >> 8);
+        p[2] = static_cast<std::uint8_t>(c);
+      }
+    }
+    first = at(x0, y);
   }
 }
 
@@ -79,10 +103,8 @@ void PixelSurface::paint(const QRect& area, const std::function<void(QPainter&)>
   QImage scratch(clipped.size(), QImage::Format_RGB32);
   for (int y = 0; y < clipped.height(); ++y) {
     auto* row = reinterpret_cast<QRgb*>(scratch.scanLine(y));
-    for (int x = 0; x < clipped.width(); ++x) {
-      const COLORREF c = get(clipped.left() + x, clipped.top() + y);
-      row[x] = qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-    }
+    const std::uint8_t* p = at(clipped.left(), clipped.top() + y);
+    for (int x = 0; x < clipped.width(); ++x, p += bytesPerPixel_) row[x] = qRgb(p[2], p[1], p[0]);
   }
   {
     QPainter painter(&scratch);
@@ -91,8 +113,12 @@ void PixelSurface::paint(const QRect& area, const std::function<void(QPainter&)>
   }
   for (int y = 0; y < clipped.height(); ++y) {
     const auto* row = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
-    for (int x = 0; x < clipped.width(); ++x) {
-      set(clipped.left() + x, clipped.top() + y, RGB(qRed(row[x]), qGreen(row[x]), qBlue(row[x])));
+    std::uint8_t* p = at(clipped.left(), clipped.top() + y);
+    for (int x = 0; x < clipped.width(); ++x, p += bytesPerPixel_) {
+      p[0] = static_cast<std::uint8_t>(qBlue(row[x]));
+      p[1] = static_cast<std::uint8_t>(qGreen(row[x]));
+      p[2] = static_cast<std::uint8_t>(qRed(row[x]));
+      if (bytesPerPixel_ == 4) p[3] = 0xFF;
     }
   }
 }

@@ -131,6 +131,8 @@ class PixelSurface {
   int bytesPerPixel_ = 0;
   bool bottomUp_ = false;
   QRect clip_;
+  // fill() on memory of other than 32-bit pixels, byte by byte.
+  void fillBytes(int x0, int y0, int x1, int y1, COLORREF colour, int rop2) const;
   int clipRight() const { return clip_.left() + clip_.width(); }
   int clipBottom() const { return clip_.top() + clip_.height(); }
 };
