@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "TradingDeskScene.h"
+#include "TradePanelBench.h"
 #include "trade/AutoOrderText.h"
 #include "tradeui/ConditionOrderPage.h"
 #include "tradeui/TradingSession.h"
@@ -18,17 +18,6 @@
 namespace {
 
 constexpr int kOrders = 200;
-
-struct OneMarket : tradeui::TradeMarket {
-  bool FindInstrument(const std::string&, std::uint32_t* item) override {
-    *item = 1u << 16;
-    return true;
-  }
-  const STKREAL* LiveQuote(std::uint32_t) override { return nullptr; }
-  std::uint32_t PriceDivisor(std::uint32_t) override { return 10; }
-  int PriceDecimals(std::uint32_t) override { return 1; }
-  std::uint8_t Rights() override { return 0xFF; }
-};
 
 ConditionOrder Order(int i) {
   ConditionOrder o{};
@@ -47,9 +36,8 @@ ConditionOrder Order(int i) {
   return o;
 }
 
-struct Desk : benchpages::TradingDeskScene<OneMarket> {
+struct Desk : benchpanel::Desk {
   Desk() {
-    OpenPanel(12);
     for (int i = 0; i < kOrders; ++i) session->Desk().Automation().Conditions().Orders().push_back(Order(i));
     session->ShowTradePage(4);
     frame.show();
@@ -65,7 +53,7 @@ void BM_ConditionPageRefill200(benchmark::State& st) {
 BENCHMARK(BM_ConditionPageRefill200)->Unit(benchmark::kMicrosecond);
 
 void BM_PlainQtList200(benchmark::State& st) {
-  benchpages::OffscreenQt qt;
+  benchpanel::Qt qt;
   QTreeWidget list;
   list.setColumnCount(8);
   list.resize(1000, 200);

@@ -14,7 +14,7 @@
 #include <cstring>
 #include <map>
 
-#include "TradingDeskScene.h"
+#include "TradePanelBench.h"
 
 namespace {
 
@@ -30,15 +30,15 @@ struct OneQuote : tradeui::TradeMarket {
   STKREAL quote{};
 };
 
-struct Desk : benchpages::TradingDeskScene<OneQuote> {
-  Desk() {
+struct Desk : benchpanel::DeskOf<OneQuote> {
+  Desk() : DeskOf(false) {
     CContractInfo c{};
     std::strcpy(c.InstrumentID, "rb2310");
     std::strcpy(c.ExchangeID, "SHFE");
     c.PriceTick = 1;
     c.Item = 1u << 16;
     session->Model().contracts.push_back(c);
-    OpenPanel(12);
+    OpenPanel();
     session->View().ShowPage(12);
     session->View().entry->price->setText("对手价");
     session->View().entry->contract->setCurrentText("rb2310");
@@ -62,7 +62,7 @@ void BM_RefreshOrderPricePerQuote(benchmark::State& st) {
 BENCHMARK(BM_RefreshOrderPricePerQuote)->Unit(benchmark::kMicrosecond);
 
 void BM_PlainQtTwoButtonsPerQuote(benchmark::State& st) {
-  benchpages::OffscreenQt qt;
+  benchpanel::Qt qt;
   QWidget form;
   form.resize(300, 220);
   QLineEdit price(QString::fromUtf8("对手价"), &form);
@@ -103,7 +103,7 @@ void BM_OrderPanelKeyWalk(benchmark::State& st) {
 BENCHMARK(BM_OrderPanelKeyWalk)->Unit(benchmark::kMicrosecond);
 
 void BM_PlainQtFocusWalk(benchmark::State& st) {
-  benchpages::OffscreenQt qt;
+  benchpanel::Qt qt;
   QWidget form;
   form.resize(300, 220);
   QComboBox contract(&form), offset(&form), kind(&form);
@@ -134,7 +134,7 @@ void BM_QuickDealMirror(benchmark::State& st) {
 BENCHMARK(BM_QuickDealMirror)->Unit(benchmark::kMicrosecond);
 
 void BM_PlainQtCopyThreeFields(benchmark::State& st) {
-  benchpages::OffscreenQt qt;
+  benchpanel::Qt qt;
   QWidget form;
   QComboBox contract(&form), barContract(&form);
   contract.setEditable(true);
