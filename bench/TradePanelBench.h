@@ -4,13 +4,11 @@
 #pragma once
 
 #include <QWidget>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
-#include "platform/qt/QtApplication.h"
+#include "OffscreenQt.h"
 #include "platform/windows/TestDriver.h"
-#include "platform/windows/Window.h"
 #include "tradeui/TradingSession.h"
 
 namespace benchpanel {
@@ -26,23 +24,20 @@ struct OneMarket : tradeui::TradeMarket {
   std::uint8_t Rights() override { return 0xFF; }
 };
 
+using Qt = benchpages::OffscreenQt;
 // The main window's handle (message 2566 would go there).
-struct Frame : platform::Window {
-  Frame() { CreateHandle({}); }
-};
+using Frame = benchpages::HandleWindow;
 
-struct Qt {
-  Qt() {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    platform::EnsureQtApplication();
-  }
-};
-
-// A session logged in (page 12), its panel docked in the frame.
-struct Desk {
-  Desk() {
+// A session over the market, logged in (page 12) with its panel docked in the
+// frame, at once or when the benchmark has set the session up (OpenPanel).
+template <class Market>
+struct DeskOf {
+  explicit DeskOf(bool open = true) {
     frame.resize(1100, 300);
     session = std::make_unique<tradeui::TradingSession>(&frame, window.Handle(), market, paths);
+    if (open) OpenPanel();
+  }
+  void OpenPanel() {
     session->Model().page = 12;
     session->ToggleTradingPanel();
     session->PlaceInFrame(0, 0, 1100, 300);
@@ -51,9 +46,11 @@ struct Desk {
   platform::TestDriver driver;
   QWidget frame;
   Frame window;
-  OneMarket market;
+  Market market;
   TradeSessionPaths paths{"./", "./", "./"};
   std::unique_ptr<tradeui::TradingSession> session;
 };
+
+using Desk = DeskOf<OneMarket>;
 
 }  // namespace benchpanel

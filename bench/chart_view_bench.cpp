@@ -8,24 +8,13 @@
 #include <QPainter>
 #include <memory>
 
-#include "PageHostStandIn.h"
+#include "OneViewPage.h"
 #include "TempInstallTree.h"
 #include "charts/TDrawView.h"
-#include "market/UtilSettings.h"
-#include "pages/PageHost.h"
-#include "pages/TMultiViewMain.h"
-#include "platform/painting/GdiWindowDcs.h"
-#include "platform/qt/QtApplication.h"
-#include "platform/windows/MessageLoop.h"
-#include "platform/windows/TForm.h"
-#include "platform/windows/WinApi.h"
-#include "platform/windows/WindowState.h"
 
 namespace {
 
 constexpr int kWidth = 3840, kHeight = 2160;
-
-using Host = benchpages::PageHostStandIn;
 
 // A chart of 2,000 connected segments, rendered on every paint.
 class BenchChart : public TDrawView {
@@ -48,30 +37,11 @@ class BenchChart : public TDrawView {
 
 struct ChartBench {
   ChartBench() {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    platform::EnsureQtApplication();
-    platform::UseGdiWindowDcs();
-    Settings() = UtilSettings{};
-    Settings().userFolder = tree.path("user") + "/";
-    for (int i = 0; i < kColorSlots; ++i) Settings().colors[i] = RGB((i * 37) % 256, (i * 91) % 256, (i * 53) % 256);
-    Settings().colors[0] = RGB(0, 0, 0);
-    window = std::make_unique<platform::TForm>();
-    window->resize(kWidth, kHeight);
-    window->show();
-    host.main = window->Handle();
-    factory.Register(VIEW_TREND, [](const ViewBuildArgs& a) { return new BenchChart(a); });
-    page = std::make_unique<TMultiViewMain>(&host, window.get(), kPageNewEmpty, "", &factory);
-    platform::ProcessPending();
-    TMultiViewChild* blank = page->Views()[0];
-    blank->m_pData->sidePanel = 0;
-    VIEW_ATTR_13 request{};
-    InitViewAttributes(VIEW_TREND, &request, host.tables);
-    request.instrument = STKPTR(255, 255, 0xFFFF);
-    page->SwitchPaneView(blank->node, &request, 1, false);
-    platform::ProcessPending();
-    chart = dynamic_cast<BenchChart*>(page->Views()[0]);
-    SetWindowPos(chart->Handle(), 0, 0, 0, kWidth, kHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    platform::ProcessPending();
+    benchpages::StartViewBench(tree.path("user") + "/");
+    scene = std::make_unique<benchpages::OneViewPage>(
+        VIEW_TREND, [](const ViewBuildArgs& a) { return new BenchChart(a); }, kWidth, kHeight,
+        STKPTR(255, 255, 0xFFFF));
+    chart = scene->As<BenchChart>();
     InvalidateRect(chart->Handle(), nullptr, TRUE);
     UpdateWindow(chart->Handle());
     platform::ProcessPending();
@@ -80,15 +50,8 @@ struct ChartBench {
     cached = chart->Canvas().copy();
     anchor = QImage(cached.size(), QImage::Format_RGB32);
   }
-  ~ChartBench() {
-    page.reset();
-    window.reset();
-  }
   fixtures::TempInstallTree tree;
-  Host host;
-  std::unique_ptr<platform::TForm> window;
-  ViewFactory factory;
-  std::unique_ptr<TMultiViewMain> page;
+  std::unique_ptr<benchpages::OneViewPage> scene;
   BenchChart* chart = nullptr;
   QImage cached, anchor;
 };

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "MarketFixtures.h"
-#include "PageHostStandIn.h"
+#include "OneViewPage.h"
 #include "TempInstallTree.h"
 #include "core/PackedTime.h"
 #include "formula/FormulaCompiler.h"
@@ -23,13 +23,7 @@
 #include "market/TDataIO.h"
 #include "market/TradingCalendar.h"
 #include "market/UtilSettings.h"
-#include "pages/TMultiViewMain.h"
-#include "platform/painting/GdiWindowDcs.h"
-#include "platform/qt/QtApplication.h"
 #include "platform/windows/MessageLoop.h"
-#include "platform/windows/TForm.h"
-#include "platform/windows/WinApi.h"
-#include "platform/windows/WindowState.h"
 
 namespace {
 
@@ -56,14 +50,8 @@ void Define(CVxIndexGroup* g, const char* name, const char* formula, std::uint32
 
 struct KLineBench {
   KLineBench() {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    platform::EnsureQtApplication();
-    platform::UseGdiWindowDcs();
-    Settings() = UtilSettings{};
-    Settings().userFolder = tree.path("user") + "/";
+    benchpages::StartViewBench(tree.path("user") + "/");
     Settings().currentTime = Packed(2026, 12, 15, 2, 0);
-    for (int i = 0; i < kColorSlots; ++i) Settings().colors[i] = RGB((i * 37) % 256, (i * 91) % 256, (i * 53) % 256);
-    Settings().colors[0] = RGB(0, 0, 0);
     LoadHolidays();
     fixtures::MarketDesc own;
     own.type = 2;
@@ -87,24 +75,10 @@ struct KLineBench {
     Define(g, "KDJ", "RSV:=(C-LLV(L,N))/(HHV(H,N)-LLV(L,N))*100;K:SMA(RSV,M1,1);D:SMA(K,M2,1);J:3*K-2*D;",
            kIndexPaneSub, {{"N", 9}, {"M1", 3}, {"M2", 3}});
 
-    window = std::make_unique<platform::TForm>();
-    window->resize(kWidth, kHeight);
-    window->show();
-    host.main = window->Handle();
-    factory.Register(VIEW_KLINE, [](const ViewBuildArgs& a) { return new TTechForm(a); });
-    page = std::make_unique<TMultiViewMain>(&host, window.get(), kPageNewEmpty, "", &factory);
-    platform::ProcessPending();
-    TMultiViewChild* blank = page->Views()[0];
-    blank->m_pData->sidePanel = 0;
-    VIEW_ATTR_13 request{};
-    InitViewAttributes(VIEW_KLINE, &request, host.tables);
-    request.instrument = STKPTR(0, 0, 0);
-    page->SwitchPaneView(blank->node, &request, 1, false);
-    platform::ProcessPending();
-    view = dynamic_cast<TTechForm*>(page->Views()[0]);
+    scene = std::make_unique<benchpages::OneViewPage>(
+        VIEW_KLINE, [](const ViewBuildArgs& a) { return new TTechForm(a); }, kWidth, kHeight, STKPTR(0, 0, 0));
+    view = scene->As<TTechForm>();
     if (view == nullptr) return;
-    SetWindowPos(view->Handle(), 0, 0, 0, kWidth, kHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    platform::ProcessPending();
     // 300 day bars of a random walk straight into the chart's buffer.
     KLineModel& k = view->Model();
     if (k.Bars == nullptr) return;
@@ -131,8 +105,7 @@ struct KLineBench {
     view->RenderChart();
   }
   ~KLineBench() {
-    page.reset();
-    window.reset();
+    scene.reset();
     IndexManager().Clear();
     CDataAgent::ReleaseAll();
     TDataIO::DeleteMarkets();
@@ -140,10 +113,7 @@ struct KLineBench {
 
   fixtures::TempInstallTree tree;
   bool ok = false;
-  benchpages::PageHostStandIn host;
-  std::unique_ptr<platform::TForm> window;
-  ViewFactory factory;
-  std::unique_ptr<TMultiViewMain> page;
+  std::unique_ptr<benchpages::OneViewPage> scene;
   TTechForm* view = nullptr;
 };
 

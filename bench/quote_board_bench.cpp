@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "MarketFixtures.h"
+#include "OffscreenQt.h"
 #include "TempInstallTree.h"
 #include "app/TMFrame.h"
 #include "app/board/QuoteBoard.h"
@@ -19,7 +20,6 @@
 #include "market/TDataIO.h"
 #include "market/TMarketData.h"
 #include "market/UtilSettings.h"
-#include "platform/qt/QtApplication.h"
 
 namespace {
 
@@ -27,8 +27,7 @@ constexpr int kCards = 60;
 
 struct BoardBench {
   BoardBench() {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    platform::EnsureQtApplication();
+    benchpages::StartOffscreenQt();
     Settings() = UtilSettings{};
     Settings().userFolder = tree.path("user") + "/";
     for (int i = 0; i < 16; ++i) Settings().fonts[i] = FontRecord{0, "Arial", 12 + (i % 3) * 2};

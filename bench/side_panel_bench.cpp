@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "MarketFixtures.h"
-#include "PageHostStandIn.h"
+#include "OneViewPage.h"
 #include "TempInstallTree.h"
 #include "charts/TRendForm.h"
 #include "controls/OwnerDrawPanel.h"
@@ -23,13 +23,7 @@
 #include "market/TDataIO.h"
 #include "market/TradingCalendar.h"
 #include "market/UtilSettings.h"
-#include "pages/TMultiViewMain.h"
-#include "platform/painting/GdiWindowDcs.h"
-#include "platform/qt/QtApplication.h"
 #include "platform/windows/MessageLoop.h"
-#include "platform/windows/TForm.h"
-#include "platform/windows/WinApi.h"
-#include "platform/windows/WindowState.h"
 
 namespace {
 
@@ -39,14 +33,8 @@ constexpr int kWidth = 1280, kHeight = 800;
 
 struct SidePanelBench {
   SidePanelBench() {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    platform::EnsureQtApplication();
-    platform::UseGdiWindowDcs();
-    Settings() = UtilSettings{};
-    Settings().userFolder = tree.path("user") + "/";
+    benchpages::StartViewBench(tree.path("user") + "/");
     Settings().currentTime = Packed(2026, 12, 15, 2, 0);
-    for (int i = 0; i < kColorSlots; ++i) Settings().colors[i] = RGB((i * 37) % 256, (i * 91) % 256, (i * 53) % 256);
-    Settings().colors[0] = RGB(0, 0, 0);
     for (FontRecord& f : Settings().fonts) {
       f = FontRecord{};
       f.size = 12;
@@ -70,27 +58,12 @@ struct SidePanelBench {
       q.bids[l] = {static_cast<std::uint32_t>(34999 - l), 10.0f + l};
       q.asks[l] = {static_cast<std::uint32_t>(35001 + l), 12.0f + l};
     }
-    window = std::make_unique<platform::TForm>();
-    window->resize(kWidth, kHeight);
-    window->show();
-    host.main = window->Handle();
-    factory.Register(VIEW_TREND, [](const ViewBuildArgs& a) { return new TRendForm(a); });
-    page = std::make_unique<TMultiViewMain>(&host, window.get(), kPageNewEmpty, "", &factory);
-    platform::ProcessPending();
-    TMultiViewChild* blank = page->Views()[0];
-    blank->m_pData->sidePanel = 1;
-    VIEW_ATTR_13 request{};
-    InitViewAttributes(VIEW_TREND, &request, host.tables);
-    request.instrument = STKPTR(0, 0, 0);
-    page->SwitchPaneView(blank->node, &request, 1, false);
-    platform::ProcessPending();
-    view = dynamic_cast<TRendForm*>(page->Views()[0]);
-    SetWindowPos(view->Handle(), 0, 0, 0, kWidth, kHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    platform::ProcessPending();
+    scene = std::make_unique<benchpages::OneViewPage>(
+        VIEW_TREND, [](const ViewBuildArgs& a) { return new TRendForm(a); }, kWidth, kHeight, STKPTR(0, 0, 0), true);
+    view = scene->As<TRendForm>();
   }
   ~SidePanelBench() {
-    page.reset();
-    window.reset();
+    scene.reset();
     CDataAgent::ReleaseAll();
     TDataIO::DeleteMarkets();
   }
@@ -106,10 +79,7 @@ struct SidePanelBench {
 
   fixtures::TempInstallTree tree;
   bool ok = false;
-  benchpages::PageHostStandIn host;
-  std::unique_ptr<platform::TForm> window;
-  ViewFactory factory;
-  std::unique_ptr<TMultiViewMain> page;
+  std::unique_ptr<benchpages::OneViewPage> scene;
   TRendForm* view = nullptr;
 };
 

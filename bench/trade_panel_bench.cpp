@@ -14,10 +14,7 @@
 #include <cstring>
 #include <map>
 
-#include "platform/qt/QtApplication.h"
-#include "platform/windows/TestDriver.h"
-#include "platform/windows/Window.h"
-#include "tradeui/TradingSession.h"
+#include "TradePanelBench.h"
 
 namespace {
 
@@ -33,31 +30,15 @@ struct OneQuote : tradeui::TradeMarket {
   STKREAL quote{};
 };
 
-// The main window's handle (message 2566 would go there).
-struct Frame : platform::Window {
-  Frame() { CreateHandle({}); }
-};
-
-struct Qt {
-  Qt() {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    platform::EnsureQtApplication();
-  }
-};
-
-struct Desk {
-  Desk() {
-    frame.resize(1100, 300);
-    session = std::make_unique<tradeui::TradingSession>(&frame, window.Handle(), market, paths);
+struct Desk : benchpanel::DeskOf<OneQuote> {
+  Desk() : DeskOf(false) {
     CContractInfo c{};
     std::strcpy(c.InstrumentID, "rb2310");
     std::strcpy(c.ExchangeID, "SHFE");
     c.PriceTick = 1;
     c.Item = 1u << 16;
     session->Model().contracts.push_back(c);
-    session->Model().page = 12;
-    session->ToggleTradingPanel();
-    session->PlaceInFrame(0, 0, 1100, 300);
+    OpenPanel();
     session->View().ShowPage(12);
     session->View().entry->price->setText("对手价");
     session->View().entry->contract->setCurrentText("rb2310");
@@ -66,13 +47,6 @@ struct Desk {
     market.quote.bids[0].price = 37190;
     market.quote.asks[0].price = 37210;
   }
-  Qt qt;
-  platform::TestDriver driver;
-  QWidget frame;
-  Frame window;
-  OneQuote market;
-  TradeSessionPaths paths{"./", "./", "./"};
-  std::unique_ptr<tradeui::TradingSession> session;
 };
 
 void BM_RefreshOrderPricePerQuote(benchmark::State& st) {
@@ -88,7 +62,7 @@ void BM_RefreshOrderPricePerQuote(benchmark::State& st) {
 BENCHMARK(BM_RefreshOrderPricePerQuote)->Unit(benchmark::kMicrosecond);
 
 void BM_PlainQtTwoButtonsPerQuote(benchmark::State& st) {
-  Qt qt;
+  benchpanel::Qt qt;
   QWidget form;
   form.resize(300, 220);
   QLineEdit price(QString::fromUtf8("对手价"), &form);
@@ -129,7 +103,7 @@ void BM_OrderPanelKeyWalk(benchmark::State& st) {
 BENCHMARK(BM_OrderPanelKeyWalk)->Unit(benchmark::kMicrosecond);
 
 void BM_PlainQtFocusWalk(benchmark::State& st) {
-  Qt qt;
+  benchpanel::Qt qt;
   QWidget form;
   form.resize(300, 220);
   QComboBox contract(&form), offset(&form), kind(&form);
@@ -160,7 +134,7 @@ void BM_QuickDealMirror(benchmark::State& st) {
 BENCHMARK(BM_QuickDealMirror)->Unit(benchmark::kMicrosecond);
 
 void BM_PlainQtCopyThreeFields(benchmark::State& st) {
-  Qt qt;
+  benchpanel::Qt qt;
   QWidget form;
   QComboBox contract(&form), barContract(&form);
   contract.setEditable(true);

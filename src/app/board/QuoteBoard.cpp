@@ -287,9 +287,23 @@ bool QuoteBoard::CellAt(QPoint p, int* column, int* row) const {
   return true;
 }
 
+HDC QuoteBoard::CanvasDc() {
+  // bits() also parts the image from a copy someone keeps of it.
+  const uchar* bits = image_.bits();
+  if (!canvasDc_ || bits != canvasBits_) {
+    canvasDc_.reset();
+    canvasDc_ = std::make_unique<platform::Dc>(image_);
+    canvasBits_ = bits;
+  }
+  return canvasDc_.get();
+}
+
 void QuoteBoard::PaintAll() {
   if (width() <= 0 || height() <= 0) return;
-  if (image_.size() != size()) image_ = QImage(size(), QImage::Format_RGB32);
+  if (image_.size() != size()) {
+    canvasDc_.reset();  // before its pixels go
+    image_ = QImage(size(), QImage::Format_RGB32);
+  }
   image_.fill(QColor(Colour(17) & 0xFF, (Colour(17) >> 8) & 0xFF, (Colour(17) >> 16) & 0xFF));
   for (int r = 0; r < grid_.rows; ++r)
     for (int c = 0; c < grid_.columns; ++c) DrawGrid1DrawCell(c, r, CellRect(c, r));
@@ -299,8 +313,7 @@ void QuoteBoard::PaintAll() {
 void QuoteBoard::DrawGrid1DrawCell(int column, int row, const QRect& cell) {
   if (image_.isNull()) return;
   if (!fonts_) MeasureQuoteBoard();
-  platform::Dc target(image_);
-  HDC dc = &target;
+  HDC dc = CanvasDc();
   const BlockRecord* b = Block();
   const int index = column + row * grid_.columns;
   if (b == nullptr || b->memberCount == 0) {

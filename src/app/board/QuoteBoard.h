@@ -18,6 +18,9 @@
 
 struct BlockRecord;
 class QMenu;
+namespace platform {
+class Dc;
+}
 
 namespace app {
 
@@ -118,6 +121,8 @@ class QuoteBoard : public QWidget, public QuoteBoardSide {
   // Paints the card of the cell into the image (and the hint of an empty board).
   void DrawGrid1DrawCell(int column, int row, const QRect& rect);
   void PaintAll();
+  // The device context over the image, kept between cards (its painter stays open).
+  HDC CanvasDc();
   // After a change of block, size or visibility.
   void Changed(bool fixed);
   void BuildMenu();
@@ -132,6 +137,8 @@ class QuoteBoard : public QWidget, public QuoteBoardSide {
   int cardsPainted_ = 0;
   int currentIndex_ = -1;  // the card last clicked
   QImage image_;
+  std::unique_ptr<platform::Dc> canvasDc_;
+  const uchar* canvasBits_ = nullptr;  // the pixels canvasDc_ draws on
   std::unique_ptr<ViewRequest> request_;  // the double-click's request, the board's own
   BlockChooser chooser_;
   MenuTracker tracker_;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QImage>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -14,6 +15,8 @@ namespace platform {
 
 class Dc {
  public:
+  class PainterCache;
+
   // A memory DC with its own 1x1 default bitmap selected.
   Dc();
   // A DC over pixels owned elsewhere (a window's image); bitmaps cannot be
@@ -30,6 +33,12 @@ class Dc {
   PixelSurface surface() const;
   // The whole of those pixels, ignoring the clip (reading bits back).
   PixelSurface unclippedSurface() const;
+
+  // Runs `draw` with a painter in the picture's coordinates that can touch
+  // only `area` of the current pixels (and the clip). The painter stays open
+  // on 32-bit top-down pixels between calls, so a paint of many texts opens
+  // it once; the caller sets the painter's font, pen and brush each time.
+  void paint(const QRect& area, const std::function<void(QPainter&)>& draw);
 
   GdiObject* select(GdiObject* object);
   bool isMemoryDc() const { return defaultBitmap_ != nullptr; }
@@ -55,6 +64,7 @@ class Dc {
   GdiObject* brush_;
   GdiObject* font_;
   GdiObject* bitmap_ = nullptr;
+  std::unique_ptr<PainterCache> painter_;
 };
 
 }  // namespace platform

@@ -3,9 +3,13 @@
 // Latin ones to DejaVu, and every font falls back to the CJK face so GBK text
 // never shows empty boxes.
 #include <QFontMetricsF>
+#include <QHash>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
 
 #include "platform/painting/GdiObject.h"
 #include "platform/qt/QtApplication.h"
@@ -94,6 +98,45 @@ QFont FontFromDescription(const LOGFONTA& d) {
     font.setPixelSize(kDefaultPixelSize);
   }
   return font;
+}
+
+struct FontFace::Advances {
+  std::mutex lock;
+  QHash<QString, int> widths;
+};
+
+std::shared_ptr<const FontFace> FontFace::For(const LOGFONTA& description) {
+  // The description's bytes are the key, the face name cut at its end.
+  LOGFONTA key = description;
+  const std::size_t nameLength = strnlen(key.lfFaceName, sizeof key.lfFaceName);
+  std::memset(key.lfFaceName + nameLength, 0, sizeof key.lfFaceName - nameLength);
+  std::string bytes(reinterpret_cast<const char*>(&key), sizeof key);
+
+  static std::mutex lock;
+  // Kept to the end of the program: Qt's fonts must not outlive Qt.
+  static auto* faces = new std::map<std::string, std::shared_ptr<const FontFace>>;
+  std::lock_guard<std::mutex> guard(lock);
+  if (const auto found = faces->find(bytes); found != faces->end()) return found->second;
+  // Far more descriptions than any set of views uses; drop those no font object holds.
+  constexpr std::size_t kFaces = 256;
+  if (faces->size() >= kFaces) std::erase_if(*faces, [](const auto& entry) { return entry.second.use_count() == 1; });
+  auto face = std::make_shared<FontFace>(FontFromDescription(key));
+  face->advances_ = std::make_shared<Advances>();
+  faces->emplace(std::move(bytes), face);
+  return face;
+}
+
+int FontFace::advance(const QString& text) const {
+  // Enough for every label and number a view shows at once; a view that
+  // writes ever new texts starts the table again now and then.
+  constexpr qsizetype kRemembered = 4096;
+  std::lock_guard<std::mutex> guard(advances_->lock);
+  QHash<QString, int>& widths = advances_->widths;
+  if (const auto found = widths.constFind(text); found != widths.cend()) return *found;
+  if (widths.size() >= kRemembered) widths.clear();
+  const int width = metrics_.horizontalAdvance(text);
+  widths.insert(text, width);
+  return width;
 }
 
 }  // namespace platform

@@ -25,8 +25,18 @@ std::unique_ptr<GdiObject> GdiObject::Font(const LOGFONTA& description) {
 }
 
 const QFont& GdiObject::font() const {
-  if (!font_) font_ = FontFromDescription(description_);
-  return *font_;
+  if (!face_) face_ = FontFace::For(description_);
+  return face_->font();
+}
+
+const QFontMetrics& GdiObject::metrics() const {
+  if (!face_) face_ = FontFace::For(description_);
+  return face_->metrics();
+}
+
+int GdiObject::advance(const QString& text) const {
+  if (!face_) face_ = FontFace::For(description_);
+  return face_->advance(text);
 }
 
 std::unique_ptr<GdiObject> GdiObject::Bitmap(int width, int height) {

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
+#include <QString>
 #include <memory>
 #include <optional>
 
@@ -13,6 +15,7 @@
 namespace platform {
 
 class Dc;
+class FontFace;
 
 class GdiObject {
  public:
@@ -56,6 +59,10 @@ class GdiObject {
   // Fonts: the Qt font for the description, with the pixel size GDI's height
   // asks for; made on first use, so DCs that never draw text need no fonts.
   const QFont& font() const;
+  // Its metrics, and the advance width of a text, remembered: views measure
+  // and draw the same texts paint after paint.
+  const QFontMetrics& metrics() const;
+  int advance(const QString& text) const;
 
   // Bitmaps, and the DC a bitmap is selected into (at most one).
   const PixelSurface& surface() const { return surface_; }
@@ -82,7 +89,7 @@ class GdiObject {
   COLORREF colour_ = 0;
   bool hollow_ = false;
   LOGFONTA description_{};
-  mutable std::optional<QFont> font_;
+  mutable std::shared_ptr<const FontFace> face_;
   QImage image_;  // owned pixels; empty when the bitmap borrows memory
   PixelSurface surface_;
   Dc* selectedInto_ = nullptr;
@@ -92,5 +99,24 @@ class GdiObject {
 // The Qt font for a GDI description: face names mapped to installed fonts,
 // CJK text always falling back to the installed CJK face.
 QFont FontFromDescription(const LOGFONTA& description);
+
+// A font with its metrics and the advance widths of the texts measured in
+// it, shared by every font object of the same description: painters create
+// and delete the same few fonts over and over.
+class FontFace {
+ public:
+  explicit FontFace(const QFont& font) : font_(font), metrics_(font_) {}
+  static std::shared_ptr<const FontFace> For(const LOGFONTA& description);
+
+  const QFont& font() const { return font_; }
+  const QFontMetrics& metrics() const { return metrics_; }
+  int advance(const QString& text) const;
+
+ private:
+  QFont font_;
+  QFontMetrics metrics_;
+  struct Advances;
+  std::shared_ptr<Advances> advances_;
+};
 
 }  // namespace platform

@@ -61,37 +61,58 @@ std::span<const int> GeometricUnits(int style) {
 
 constexpr int kAlternateStyle = 8;  // PS_ALTERNATE: every other pixel
 
-// The on and off runs in pixels of a one-pixel walk with the pen.
-std::vector<int> PatternOf(const GdiObject& pen) {
-  if (pen.penStyle() == kAlternateStyle) return {1, 1};
-  std::vector<int> runs;
-  if (pen.geometric()) {
-    for (int unit : GeometricUnits(pen.penStyle())) runs.push_back(unit * pen.penWidth());
+// The on and off runs in pixels of a one-pixel walk with the pen (none: solid).
+struct DashRuns {
+  int runs[6] = {};
+  int count = 0;
+  void add(int run) { runs[count++] = std::max(run, 1); }
+};
+
+DashRuns PatternOf(const GdiObject& pen) {
+  DashRuns out;
+  if (pen.penStyle() == kAlternateStyle) {
+    out.add(1);
+    out.add(1);
+  } else if (pen.geometric()) {
+    for (int unit : GeometricUnits(pen.penStyle())) out.add(unit * pen.penWidth());
   } else {
-    const auto pattern = DashPattern(pen.penStyle());
-    runs.assign(pattern.begin(), pattern.end());
+    for (int run : DashPattern(pen.penStyle())) out.add(run);
   }
-  return runs;
+  return out;
 }
 
 // A one-pixel pen walking along lines; the dash phase runs on across the
 // segments of one call.
 class PenWalker {
  public:
-  explicit PenWalker(const Dc& dc) : dc_(dc), surface_(dc.surface()), pattern_(PatternOf(*dc.pen())) {}
+  explicit PenWalker(const Dc& dc)
+      : surface_(dc.surface()),
+        pattern_(PatternOf(*dc.pen())),
+        colour_(dc.pen()->colour()),
+        background_(dc.bkColour),
+        penWord_(platform::PixelWord(colour_)),
+        backgroundWord_(platform::PixelWord(background_)),
+        rop2_(dc.rop2),
+        opaque_(dc.bkMode == OPAQUE),
+        words_(surface_.bytesPerPixel() == 4) {
+    runLeft_ = pattern_.runs[0];
+  }
 
   void plot(int x, int y) {
     const bool on = dashOn();
     if (!surface_.contains(x, y)) return;
-    if (on) {
-      surface_.combine(x, y, dc_.pen()->colour(), dc_.rop2);
-    } else if (dc_.bkMode == OPAQUE) {
-      surface_.combine(x, y, dc_.bkColour, dc_.rop2);  // gaps of styled pens take the background
+    if (!on && !opaque_) return;
+    // Gaps of styled pens take the background.
+    if (words_) {
+      surface_.combineWord(x, y, on ? penWord_ : backgroundWord_, rop2_);
+    } else {
+      surface_.combine(x, y, on ? colour_ : background_, rop2_);
     }
   }
 
   // Bresenham from a to b, b itself left out.
   void segment(POINT a, POINT b) {
+    if (pattern_.count == 0 && (a.x == b.x || a.y == b.y)) return straightRun(a, b);
     const int dx = std::abs(b.x - a.x), dy = std::abs(b.y - a.y);
     const int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
     int err = dx - dy;
@@ -111,22 +132,40 @@ class PenWalker {
   }
 
  private:
-  bool dashOn() {
-    if (pattern_.empty()) return true;
-    int total = 0;
-    for (int run : pattern_) total += run;
-    int phase = step_++ % total;
-    for (size_t i = 0; i < pattern_.size(); ++i) {
-      if (phase < pattern_[i]) return i % 2 == 0;
-      phase -= pattern_[i];
+  // A solid horizontal or vertical segment: one run of pixels.
+  void straightRun(POINT a, POINT b) {
+    if (a.y == b.y) {
+      if (a.x < b.x) surface_.fill(a.x, a.y, b.x, a.y + 1, colour_, rop2_);
+      if (a.x > b.x) surface_.fill(b.x + 1, a.y, a.x + 1, a.y + 1, colour_, rop2_);
+    } else if (a.y < b.y) {
+      surface_.fill(a.x, a.y, a.x + 1, b.y, colour_, rop2_);
+    } else {
+      surface_.fill(a.x, b.y + 1, a.x + 1, a.y + 1, colour_, rop2_);
     }
-    return true;
   }
 
-  const Dc& dc_;
+  // Whether the pen is on at this step; the runs alternate on, off, on, ...
+  bool dashOn() {
+    if (pattern_.count == 0) return true;
+    const bool on = run_ % 2 == 0;
+    if (--runLeft_ == 0) {
+      run_ = run_ + 1 == pattern_.count ? 0 : run_ + 1;
+      runLeft_ = pattern_.runs[run_];
+    }
+    return on;
+  }
+
   PixelSurface surface_;
-  std::vector<int> pattern_;
-  int step_ = 0;
+  DashRuns pattern_;
+  COLORREF colour_;
+  COLORREF background_;
+  std::uint32_t penWord_;
+  std::uint32_t backgroundWord_;
+  int rop2_;
+  bool opaque_;
+  bool words_;
+  int run_ = 0;
+  int runLeft_ = 0;
 };
 
 bool ThinPen(const Dc& dc) { return dc.pen()->penWidth() <= 1; }
@@ -209,8 +248,7 @@ void Stroke(const Dc& dc, const POINT* points, int count, bool closed) {
 }
 
 void FillArea(const PixelSurface& surface, int left, int top, int right, int bottom, COLORREF colour, int rop2) {
-  for (int y = std::max(top, 0); y < std::min(bottom, surface.height()); ++y)
-    surface.span(left, right, y, colour, rop2);
+  surface.fill(left, top, right, bottom, colour, rop2);
 }
 
 void FillWithBrush(const Dc& dc, int left, int top, int right, int bottom) {

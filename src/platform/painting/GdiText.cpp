@@ -13,6 +13,7 @@
 #include "platform/text/GbkQt.h"
 
 using platform::Dc;
+using platform::GdiObject;
 
 namespace {
 
@@ -27,14 +28,14 @@ QColor ColourOf(COLORREF c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16)
 
 // Draws one run of the given advance width with its top-left cell corner at
 // (x, y), honouring the background mode; `clip` limits all pixels touched.
-void DrawRun(const Dc& dc, int x, int y, const QString& text, int width, const QFontMetrics& metrics,
+void DrawRun(Dc& dc, int x, int y, const QString& text, int width, const QFontMetrics& metrics,
              const std::optional<QRect>& clip) {
   const CellMetrics cell = CellOf(metrics);
   // Glyphs may reach past their cell (italics, overhangs): allow an em around it.
   const int slack = metrics.height();
   QRect area(x - slack, y - slack, width + 2 * slack, cell.height + 2 * slack);
   if (clip) area = area.intersected(*clip);
-  dc.surface().paint(area, [&](QPainter& painter) {
+  dc.paint(area, [&](QPainter& painter) {
     if (dc.bkMode == OPAQUE) painter.fillRect(QRect(x, y, width, cell.height), ColourOf(dc.bkColour));
     painter.setFont(dc.font()->font());
     painter.setPen(ColourOf(dc.textColour));
@@ -45,11 +46,11 @@ void DrawRun(const Dc& dc, int x, int y, const QString& text, int width, const Q
 // A run turned by the font's escapement (tenths of a degree, counter-
 // clockwise) about the reference point (x, y); (left, top) is where the
 // unturned cell would start.
-void DrawTurnedRun(const Dc& dc, int x, int y, int left, int top, const QString& text, int width,
+void DrawTurnedRun(Dc& dc, int x, int y, int left, int top, const QString& text, int width,
                    const QFontMetrics& metrics, int escapement) {
   const CellMetrics cell = CellOf(metrics);
   const int reach = std::abs(left - x) + std::abs(top - y) + width + cell.height + metrics.height();
-  dc.surface().paint(QRect(x - reach, y - reach, 2 * reach, 2 * reach), [&](QPainter& painter) {
+  dc.paint(QRect(x - reach, y - reach, 2 * reach, 2 * reach), [&](QPainter& painter) {
     painter.translate(x, y);
     painter.rotate(-escapement / 10.0);
     const QPoint origin(left - x, top - y);
@@ -78,7 +79,7 @@ bool IsWide(QChar c) { return c.unicode() >= 0x2E80; }
 
 // Breaks a paragraph into lines no wider than `width`: at spaces, and between
 // Chinese characters; a single word wider than the line stays whole.
-void BreakParagraph(const QString& paragraph, int width, const QFontMetrics& metrics, std::vector<QString>& lines) {
+void BreakParagraph(const QString& paragraph, int width, const GdiObject& font, std::vector<QString>& lines) {
   std::vector<QString> tokens;
   for (qsizetype i = 0; i < paragraph.size();) {
     qsizetype j = i + 1;
@@ -92,7 +93,7 @@ void BreakParagraph(const QString& paragraph, int width, const QFontMetrics& met
   QString line;
   for (const QString& token : tokens) {
     const QString candidate = line + token;
-    if (line.isEmpty() || metrics.horizontalAdvance(candidate) <= width) {
+    if (line.isEmpty() || font.advance(candidate) <= width) {
       line = candidate;
       continue;
     }
@@ -102,7 +103,7 @@ void BreakParagraph(const QString& paragraph, int width, const QFontMetrics& met
   lines.push_back(line);
 }
 
-std::vector<QString> LayoutLines(const QString& text, UINT format, int width, const QFontMetrics& metrics) {
+std::vector<QString> LayoutLines(const QString& text, UINT format, int width, const GdiObject& font) {
   std::vector<QString> lines;
   if (format & DT_SINGLELINE) {
     QString line = text;
@@ -116,7 +117,7 @@ std::vector<QString> LayoutLines(const QString& text, UINT format, int width, co
   normalised.replace(u'\r', u'\n');
   for (const QString& paragraph : normalised.split(u'\n')) {
     if (format & DT_WORDBREAK) {
-      BreakParagraph(paragraph, width, metrics, lines);
+      BreakParagraph(paragraph, width, font, lines);
     } else {
       lines.push_back(paragraph);
     }
@@ -125,11 +126,11 @@ std::vector<QString> LayoutLines(const QString& text, UINT format, int width, co
 }
 
 // Shortens a line that does not fit, ending it with "...".
-QString WithEndEllipsis(const QString& line, int width, const QFontMetrics& metrics) {
-  if (metrics.horizontalAdvance(line) <= width) return line;
+QString WithEndEllipsis(const QString& line, int width, const GdiObject& font) {
+  if (font.advance(line) <= width) return line;
   const QString dots = QStringLiteral("...");
   QString head = line;
-  while (!head.isEmpty() && metrics.horizontalAdvance(head + dots) > width) head.chop(1);
+  while (!head.isEmpty() && font.advance(head + dots) > width) head.chop(1);
   return head + dots;
 }
 
@@ -153,9 +154,10 @@ int TextLength(const char* text, int length) { return length < 0 ? static_cast<i
 BOOL TextOutA(HDC dc, int x, int y, const char* text, int length) {
   if (!dc || length < 0 || (length > 0 && !text)) return FALSE;
   const QString s = platform::QStringFromGbk(std::string_view(text ? text : "", static_cast<size_t>(length)));
-  const QFontMetrics metrics(dc->font()->font());
+  const GdiObject& font = *dc->font();
+  const QFontMetrics& metrics = font.metrics();
   const CellMetrics cell = CellOf(metrics);
-  const int width = metrics.horizontalAdvance(s);
+  const int width = font.advance(s);
   const bool updateCp = dc->textAlign & TA_UPDATECP;
   if (updateCp) {
     x = dc->position.x;
@@ -165,7 +167,7 @@ BOOL TextOutA(HDC dc, int x, int y, const char* text, int length) {
   const int left = horizontal == TA_CENTER ? x - width / 2 : horizontal == TA_RIGHT ? x - width : x;
   const UINT vertical = dc->textAlign & TA_BASELINE;
   const int top = vertical == TA_BASELINE ? y - cell.ascent : vertical == TA_BOTTOM ? y - cell.height : y;
-  const int escapement = dc->font()->description().lfEscapement % 3600;
+  const int escapement = font.description().lfEscapement % 3600;
   if (escapement != 0)
     DrawTurnedRun(*dc, x, y, left, top, s, width, metrics, escapement);
   else
@@ -179,16 +181,17 @@ int DrawTextA(HDC dc, const char* text, int length, RECT* rect, UINT format) {
   if (!dc || !rect || !text) return 0;
   QString s = platform::QStringFromGbk(std::string_view(text, static_cast<size_t>(TextLength(text, length))));
   if (!(format & DT_NOPREFIX)) s = WithoutPrefixes(s);
-  const QFontMetrics metrics(dc->font()->font());
+  const GdiObject& font = *dc->font();
+  const QFontMetrics& metrics = font.metrics();
   const int lineHeight = CellOf(metrics).height;
   const int width = rect->right - rect->left;
-  std::vector<QString> lines = LayoutLines(s, format, width, metrics);
-  if ((format & DT_END_ELLIPSIS) && (format & DT_SINGLELINE)) lines[0] = WithEndEllipsis(lines[0], width, metrics);
+  std::vector<QString> lines = LayoutLines(s, format, width, font);
+  if ((format & DT_END_ELLIPSIS) && (format & DT_SINGLELINE)) lines[0] = WithEndEllipsis(lines[0], width, font);
   const int totalHeight = static_cast<int>(lines.size()) * lineHeight;
 
   if (format & DT_CALCRECT) {
     int widest = 0;
-    for (const QString& line : lines) widest = std::max(widest, metrics.horizontalAdvance(line));
+    for (const QString& line : lines) widest = std::max(widest, font.advance(line));
     rect->right = rect->left + widest;
     rect->bottom = rect->top + totalHeight;
     return totalHeight;
@@ -198,7 +201,7 @@ int DrawTextA(HDC dc, const char* text, int length, RECT* rect, UINT format) {
   if (!(format & DT_NOCLIP)) clip = QRect(rect->left, rect->top, width, rect->bottom - rect->top);
   int y = top;
   for (const QString& line : lines) {
-    const int lineWidth = metrics.horizontalAdvance(line);
+    const int lineWidth = font.advance(line);
     DrawRun(*dc, LineX(*rect, format, lineWidth), y, line, lineWidth, metrics, clip);
     y += lineHeight;
   }
@@ -208,9 +211,8 @@ int DrawTextA(HDC dc, const char* text, int length, RECT* rect, UINT format) {
 
 BOOL GetTextExtentPoint32A(HDC dc, const char* text, int length, SIZE* size) {
   if (!dc || !size || length < 0 || (length > 0 && !text)) return FALSE;
-  const QFontMetrics metrics(dc->font()->font());
-  size->cx = metrics.horizontalAdvance(
-      platform::QStringFromGbk(std::string_view(text ? text : "", static_cast<size_t>(length))));
-  size->cy = CellOf(metrics).height;
+  const GdiObject& font = *dc->font();
+  size->cx = font.advance(platform::QStringFromGbk(std::string_view(text ? text : "", static_cast<size_t>(length))));
+  size->cy = CellOf(font.metrics()).height;
   return TRUE;
 }

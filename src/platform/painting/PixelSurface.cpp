@@ -1,6 +1,7 @@
 #include "platform/painting/PixelSurface.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/painting/Gdi.h"
 
@@ -40,37 +41,53 @@ PixelSurface PixelSurface::Sub(int left, int top, int width, int height) const {
   return sub;
 }
 
-std::uint8_t* PixelSurface::at(int x, int y) const {
-  const int row = bottomUp_ ? height_ - 1 - y : y;
-  return bits_ + static_cast<std::ptrdiff_t>(row) * stride_ + static_cast<std::ptrdiff_t>(x) * bytesPerPixel_;
+void PixelSurface::span(int x0, int x1, int y, COLORREF colour, int rop2) const {
+  fill(x0, y, x1, y + 1, colour, rop2);
 }
 
-COLORREF PixelSurface::get(int x, int y) const {
-  const std::uint8_t* p = at(x, y);
-  return RGB(p[2], p[1], p[0]);
-}
-
-void PixelSurface::set(int x, int y, COLORREF colour) const {
-  std::uint8_t* p = at(x, y);
-  p[0] = static_cast<std::uint8_t>(colour >> 16);
-  p[1] = static_cast<std::uint8_t>(colour >> 8);
-  p[2] = static_cast<std::uint8_t>(colour);
-  if (bytesPerPixel_ == 4) p[3] = 0xFF;
-}
-
-void PixelSurface::combine(int x, int y, COLORREF pen, int rop2) const {
-  if (rop2 == R2_COPYPEN) {
-    set(x, y, pen);
-  } else if (rop2 != R2_NOP) {
-    set(x, y, ApplyRop2(rop2, pen, get(x, y)));
+void PixelSurface::fill(int x0, int y0, int x1, int y1, COLORREF colour, int rop2) const {
+  x0 = std::max(x0, clip_.left());
+  x1 = std::min(x1, clipRight());
+  y0 = std::max(y0, clip_.top());
+  y1 = std::min(y1, clipBottom());
+  if (!bits_ || x0 >= x1 || y0 >= y1 || rop2 == R2_NOP) return;
+  if (bytesPerPixel_ != 4) return fillBytes(x0, y0, x1, y1, colour, rop2);
+  const std::uint32_t pen = PixelWord(colour);
+  for (int y = y0; y < y1; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(at(x0, y));
+    if (rop2 == R2_COPYPEN) {
+      std::fill(row, row + (x1 - x0), pen);
+    } else {
+      for (int x = x0; x < x1; ++x) CombineWord(row++, pen, rop2);
+    }
   }
 }
 
-void PixelSurface::span(int x0, int x1, int y, COLORREF colour, int rop2) const {
-  if (y < clip_.top() || y >= clipBottom()) return;
-  if (x0 < clip_.left()) x0 = clip_.left();
-  if (x1 > clipRight()) x1 = clipRight();
-  for (int x = x0; x < x1; ++x) combine(x, y, colour, rop2);
+void PixelSurface::fillBytes(int x0, int y0, int x1, int y1, COLORREF colour, int rop2) const {
+  const std::uint8_t blue = static_cast<std::uint8_t>(colour >> 16), green = static_cast<std::uint8_t>(colour >> 8),
+                     red = static_cast<std::uint8_t>(colour);
+  const std::size_t rowBytes = static_cast<std::size_t>(x1 - x0) * bytesPerPixel_;
+  const std::uint8_t* first = nullptr;
+  for (int y = y0; y < y1; ++y) {
+    std::uint8_t* p = at(x0, y);
+    if (rop2 == R2_COPYPEN && first != nullptr) {
+      std::memcpy(p, first, rowBytes);  // every row of a copy is the same
+      continue;
+    }
+    for (int x = x0; x < x1; ++x, p += bytesPerPixel_) {
+      if (rop2 == R2_COPYPEN) {
+        p[0] = blue;
+        p[1] = green;
+        p[2] = red;
+      } else {
+        const COLORREF c = ApplyRop2(rop2, colour, RGB(p[2], p[1], p[0]));
+        p[0] = static_cast<std::uint8_t>(c >> 16);
+        p[1] = static_cast<std::uint8_t>(c >> 8);
+        p[2] = static_cast<std::uint8_t>(c);
+      }
+    }
+    first = at(x0, y);
+  }
 }
 
 void PixelSurface::paint(const QRect& area, const std::function<void(QPainter&)>& draw) const {
@@ -86,10 +103,8 @@ void PixelSurface::paint(const QRect& area, const std::function<void(QPainter&)>
   QImage scratch(clipped.size(), QImage::Format_RGB32);
   for (int y = 0; y < clipped.height(); ++y) {
     auto* row = reinterpret_cast<QRgb*>(scratch.scanLine(y));
-    for (int x = 0; x < clipped.width(); ++x) {
-      const COLORREF c = get(clipped.left() + x, clipped.top() + y);
-      row[x] = qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-    }
+    const std::uint8_t* p = at(clipped.left(), clipped.top() + y);
+    for (int x = 0; x < clipped.width(); ++x, p += bytesPerPixel_) row[x] = qRgb(p[2], p[1], p[0]);
   }
   {
     QPainter painter(&scratch);
@@ -98,21 +113,14 @@ void PixelSurface::paint(const QRect& area, const std::function<void(QPainter&)>
   }
   for (int y = 0; y < clipped.height(); ++y) {
     const auto* row = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
-    for (int x = 0; x < clipped.width(); ++x) {
-      set(clipped.left() + x, clipped.top() + y, RGB(qRed(row[x]), qGreen(row[x]), qBlue(row[x])));
+    std::uint8_t* p = at(clipped.left(), clipped.top() + y);
+    for (int x = 0; x < clipped.width(); ++x, p += bytesPerPixel_) {
+      p[0] = static_cast<std::uint8_t>(qBlue(row[x]));
+      p[1] = static_cast<std::uint8_t>(qGreen(row[x]));
+      p[2] = static_cast<std::uint8_t>(qRed(row[x]));
+      if (bytesPerPixel_ == 4) p[3] = 0xFF;
     }
   }
-}
-
-COLORREF ApplyRop2(int rop2, COLORREF pen, COLORREF dst) {
-  // R2 codes are 1 + a 4-bit table indexed by (pen bit << 1) | destination bit.
-  const unsigned table = static_cast<unsigned>(rop2 - 1) & 0xF;
-  COLORREF result = 0;
-  if (table & 1) result |= ~pen & ~dst;
-  if (table & 2) result |= ~pen & dst;
-  if (table & 4) result |= pen & ~dst;
-  if (table & 8) result |= pen & dst;
-  return result & 0x00FFFFFF;
 }
 
 COLORREF ApplyRop3(DWORD rop, COLORREF pattern, COLORREF src, COLORREF dst) {
