@@ -1,6 +1,7 @@
 #include "platform/windows/MessageQueue.h"
 
 #include <chrono>
+#include <thread>
 
 #include "platform/clock/Clock.h"
 #include "platform/windows/MessageLoop.h"
@@ -10,6 +11,47 @@ namespace platform {
 
 namespace {
 constexpr std::size_t kKeptItems = 1 << 16;
+
+// Posts made from threads other than the GUI thread, counted without the
+// lock so the GUI thread can watch for the next one (the queue is one per
+// process).
+std::atomic<std::uint64_t> gForeignPosts{0};
+
+// How long the GUI thread watches for a worker's next post before it calls
+// the queue idle: a few microseconds, about ten posts of a worker posting
+// flat out. While posts keep coming it never sleeps, so they need no wake-up
+// (no system call) and the loop runs no idle round (sources, timers, paints)
+// between them.
+constexpr int kWatchRounds = 256;
+
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#else
+  std::this_thread::yield();
+#endif
+}
+
+void NoteForeignPost() {
+  if (!IsGuiThread()) gForeignPosts.fetch_add(1, std::memory_order_release);
+}
+
+// GUI thread: whether a post from another thread (or a call) came since
+// `seen`, within a short watch.
+bool ForeignPostSoon(std::uint64_t seen, const std::atomic<std::size_t>& calls) {
+  for (int round = 0; round < kWatchRounds; ++round) {
+    if (gForeignPosts.load(std::memory_order_acquire) != seen || calls.load(std::memory_order_acquire) != 0) {
+      return true;
+    }
+    CpuRelax();
+  }
+  return gForeignPosts.load(std::memory_order_acquire) != seen;
+}
+
+// GUI thread only: whether the last batch taken held posts from other
+// threads, and the foreign-post count when it was taken.
+bool gStreaming = false;
+std::uint64_t gStreamMark = 0;
 }  // namespace
 
 MessageQueue& MessageQueue::Instance() {
@@ -32,9 +74,10 @@ void MessageQueue::Post(const MSG& msg) {
   bool wake;
   {
     std::lock_guard lock(mu_);
-    items_.push_back(Item{msg, nullptr});
+    items_.emplace_back().msg = msg;
     wake = wakeFor();
   }
+  NoteForeignPost();
   if (wake) notify();
 }
 
@@ -45,6 +88,7 @@ void MessageQueue::PostTask(std::function<void()> task) {
     items_.push_back(Item{MSG{}, std::make_unique<std::function<void()>>(std::move(task))});
     wake = wakeFor();
   }
+  NoteForeignPost();
   if (wake) notify();
 }
 
@@ -79,11 +123,23 @@ bool MessageQueue::TakeItem(Item& out) {
     taken_.clear();  // keeps its storage for the senders, unless a burst left it huge
     if (taken_.capacity() > kKeptItems) std::vector<Item>().swap(taken_);
     next_ = 0;
-    std::lock_guard lock(mu_);
+    // A batch just served while other threads post: their next post is
+    // probably a moment away, so watch for it before calling the queue idle.
+    const std::uint64_t seen = gForeignPosts.load(std::memory_order_acquire);
+    std::unique_lock lock(mu_);
+    if (items_.empty() && gStreaming && calls_.empty()) {
+      lock.unlock();
+      ForeignPostSoon(seen, callCount_);
+      lock.lock();
+    }
     if (items_.empty()) {
+      gStreaming = false;
       idle_ = true;
       return false;
     }
+    const std::uint64_t mark = gForeignPosts.load(std::memory_order_acquire);
+    gStreaming = mark != gStreamMark;
+    gStreamMark = mark;
     taken_.swap(items_);
     takenCount_.store(taken_.size(), std::memory_order_relaxed);
   }
@@ -147,6 +203,7 @@ void MessageQueue::Clear() {
     takenCount_.store(0, std::memory_order_relaxed);
     callCount_.store(0, std::memory_order_relaxed);
     idle_ = true;
+    gStreaming = false;
   }
   for (auto& call : calls) Finish(*call, false);
 }
