@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 
 #include "formula/BuiltinEvaluators.h"
@@ -552,13 +553,27 @@ void RunScannedExtreme(ColumnLane& lane, std::uint32_t begin, std::uint32_t end)
   WindowState& st = *static_cast<WindowState*>(lane.state);
   const BarRing ring = st.ring;
   const std::uint32_t n = st.count;
-  for (std::uint32_t j = begin; j < end; ++j) {
+  const double* xs = lane.xs;
+  double* out = lane.out;
+  std::uint32_t j = begin;
+  // Windows that reach before the block: from the ring.
+  for (; j < end && j + 1 < n; ++j) {
     const std::uint32_t bar = st.nextBar++;
-    ring[bar] = lane.xs[j];
+    ring[bar] = xs[j];
     if (st.filled < n) ++st.filled;
     double acc = ring[bar + 1 - st.filled];
     for (std::uint32_t b = bar + 2 - st.filled; b != bar + 1; ++b) acc = Fold<agg>(acc, ring[b], 2);
-    lane.out[j] = acc;
+    out[j] = acc;
+  }
+  if (j == end) return;
+  // Full windows inside the block: the same folds, one position of all the
+  // windows at a time.
+  for (std::uint32_t k = j; k < end; ++k) ring[st.nextBar++] = xs[k];
+  st.filled = n;
+  for (std::uint32_t k = j; k < end; ++k) out[k] = xs[k + 1 - n];
+  for (std::uint32_t o = 1; o < n; ++o) {
+    const double* v = xs + (static_cast<std::ptrdiff_t>(o) + 1 - static_cast<std::ptrdiff_t>(n));
+    for (std::uint32_t k = j; k < end; ++k) out[k] = Fold<agg>(out[k], v[k], 2);
   }
 }
 
@@ -573,6 +588,8 @@ void RunRunningSum(ColumnLane& lane, std::uint32_t begin, std::uint32_t end) {
   std::uint32_t filled = st.filled;
   std::uint32_t since = st.sinceResum;
   double sum = st.sum;
+  // A full window divides by N: done after the loop, several values at a time.
+  const bool steady = filled == n;
   for (std::uint32_t j = begin; j < end; ++j, ++bar) {
     const double v = lane.xs[j];
     const bool full = filled == n;
@@ -588,7 +605,11 @@ void RunRunningSum(ColumnLane& lane, std::uint32_t begin, std::uint32_t end) {
     } else {
       sum = Fold<agg>(sum, v, filled) - Fold<agg>(0.0, dropped, 1);
     }
-    lane.out[j] = agg == Agg::kMean ? sum / static_cast<double>(filled) : sum;
+    lane.out[j] = agg == Agg::kMean && !steady ? sum / static_cast<double>(filled) : sum;
+  }
+  if (agg == Agg::kMean && steady) {
+    const double k = n;
+    for (std::uint32_t j = begin; j < end; ++j) lane.out[j] = lane.out[j] / k;
   }
   st.nextBar = bar;
   st.filled = filled;

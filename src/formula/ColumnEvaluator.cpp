@@ -90,6 +90,60 @@ WaitingLanes& Waiting() {
   return lanes;
 }
 
+// An operator whose operands wait in lanes waits as a lane as well, so the
+// lanes of a whole statement (and of the statements after it) run side by
+// side. Operands: columns lane.xs and lane.ps, or the values lane.n and
+// lane.m when uniform (`shape` 1: the left one, 2: the right one).
+template <std::uint8_t op, int shape>
+void RunOperator(ColumnLane& lane, std::uint32_t begin, std::uint32_t end) {
+  const double* l = lane.xs;
+  const double* r = lane.ps;
+  const double a = lane.n;
+  const double b = lane.m;
+  double* out = lane.out;
+  for (std::uint32_t j = begin; j < end; ++j) {
+    out[j] = ApplyOperator<op>(shape == 1 ? a : l[j], shape == 2 ? b : r[j]);
+  }
+}
+
+template <std::uint8_t op>
+void (*OperatorRun(int shape))(ColumnLane&, std::uint32_t, std::uint32_t) {
+  if (shape == 1) return RunOperator<op, 1>;
+  if (shape == 2) return RunOperator<op, 2>;
+  return RunOperator<op, 0>;
+}
+
+void (*OperatorLaneRun(std::uint8_t op, int shape))(ColumnLane&, std::uint32_t, std::uint32_t) {
+  switch (op) {
+    case kOpMultiply:
+      return OperatorRun<kOpMultiply>(shape);
+    case kOpDivide:
+      return OperatorRun<kOpDivide>(shape);
+    case kOpAdd:
+      return OperatorRun<kOpAdd>(shape);
+    case kOpSubtract:
+      return OperatorRun<kOpSubtract>(shape);
+    case kOpLess:
+      return OperatorRun<kOpLess>(shape);
+    case kOpGreater:
+      return OperatorRun<kOpGreater>(shape);
+    case kOpLessEqual:
+      return OperatorRun<kOpLessEqual>(shape);
+    case kOpGreaterEqual:
+      return OperatorRun<kOpGreaterEqual>(shape);
+    case kOpEqual:
+      return OperatorRun<kOpEqual>(shape);
+    case kOpNotEqual:
+      return OperatorRun<kOpNotEqual>(shape);
+    case kOpAnd:
+      return OperatorRun<kOpAnd>(shape);
+    case kOpOr:
+      return OperatorRun<kOpOr>(shape);
+    default:
+      return nullptr;
+  }
+}
+
 int PriceSlot(int offset) {
   switch (offset) {
     case offsetof(KLineBar, close):
@@ -155,7 +209,7 @@ class BlockEvaluator {
     for (std::uint32_t i = 0; i < expr->count; ++i) {
       const RpnItem& item = expr->items[i];
       if (item.kind == kRpnOperator) {
-        stack[top - 2] = Combine(item.op, Ready(stack[top - 2]), Ready(stack[top - 1]));
+        stack[top - 2] = Operator(item.op, stack[top - 2], stack[top - 1]);
         --top;
       } else {
         stack[top++] = Operand(expr, item);
@@ -354,6 +408,21 @@ class BlockEvaluator {
       }
     }
     return OfColumn(col);
+  }
+
+  // An operator on two entries: waiting in a lane when an operand waits.
+  Entry Operator(std::uint8_t op, const Entry& l, const Entry& r) {
+    if (l.pending || r.pending) {
+      const int shape = l.uniform ? 1 : r.uniform ? 2 : 0;
+      const auto run = OperatorLaneRun(op, shape);
+      if (run && Waiting().size() < WaitingLanes::kMax) {
+        ColumnLane* lane = Waiting().Add();
+        double* out = Arena().Take();
+        *lane = ColumnLane{run, nullptr, ctx_, nullptr, l.data, r.data, out, n_, nullptr, 0, l.value, r.value, 0};
+        return OfLane(out);
+      }
+    }
+    return Combine(op, Ready(l), Ready(r));
   }
 
   Entry Combine(std::uint8_t op, const Entry& l, const Entry& r) {
