@@ -63,8 +63,24 @@ class WaitingLanes {
  public:
   static constexpr std::size_t kMax = 64;
   std::size_t size() const { return count_; }
-  ColumnLane* Add() { return count_ < kMax ? &lanes_[count_++] : nullptr; }
+  ColumnLane* Add() {
+    if (count_ == kMax) return nullptr;
+    placed_[count_] = false;
+    return &lanes_[count_++];
+  }
   void Unadd() { --count_; }
+  // A lane whose values go to a column of the block (not yet to a
+  // statement's values) writes them to `to` instead.
+  bool Place(std::size_t base, const double* from, double* to) {
+    for (std::size_t k = count_; k-- > base;) {
+      if (lanes_[k].out == from && !placed_[k]) {
+        lanes_[k].out = to;
+        placed_[k] = true;
+        return true;
+      }
+    }
+    return false;
+  }
   // Runs the lanes from `base` on, side by side.
   void Run(std::size_t base) {
     if (count_ <= base) return;
@@ -82,6 +98,7 @@ class WaitingLanes {
 
  private:
   ColumnLane lanes_[kMax];
+  bool placed_[kMax] = {};  // writing to a statement's values already
   std::size_t count_ = 0;
 };
 
@@ -193,13 +210,7 @@ class BlockEvaluator {
   }
   // Lets the lane of a statement's result write straight into the
   // statement's values; false when the result is no waiting lane's.
-  bool Retarget(const Entry& e, double* dest) {
-    if (!e.pending) return false;
-    ColumnLane* lane = Waiting().Writing(laneBase_, e.data);
-    if (!lane) return false;
-    lane->out = dest;
-    return true;
-  }
+  bool Retarget(const Entry& e, double* dest) { return e.pending && Waiting().Place(laneBase_, e.data, dest); }
 
   Entry Evaluate(const CVxIndexExpression* expr) {
     if (!expr || expr->count == 0) return Uniform(0.0);
