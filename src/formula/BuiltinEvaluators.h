@@ -141,9 +141,10 @@ struct ColumnLane {
 bool IsWindowEvaluator(BuiltinEvaluator evaluator);
 bool StartWindowLane(BuiltinEvaluator evaluator, const EvalContext& ctx, const CVxIndexFunctionParam* x, double n,
                      const double* xs, std::uint32_t count, double* out, ColumnLane* lane);
-// EMA (ps: N at each bar) and DMA (ps: A at each bar).
+// EMA (ps: N at each bar) and DMA (ps: A at each bar); ps null: `p` at every bar.
 bool StartRecursionLane(BuiltinEvaluator evaluator, const EvalContext& ctx, const CVxIndexFunctionParam* x,
-                        const double* xs, const double* ps, std::uint32_t count, double* out, ColumnLane* lane);
+                        const double* xs, const double* ps, double p, std::uint32_t count, double* out,
+                        ColumnLane* lane);
 // SMA with the same N and M at every bar of the block.
 bool StartSmaLane(const EvalContext& ctx, const CVxIndexFunctionParam* x, double n, double m, const double* xs,
                   std::uint32_t count, double* out, ColumnLane* lane);

@@ -251,13 +251,13 @@ namespace {
 
 // The value a live update resumes from, when the block holds the bar it is
 // kept at.
-void KeepBlockCheckpoint(const ColumnLane& lane) {
+void KeepBlockCheckpoint(const ColumnLane& lane, double n, double m) {
   const EvalContext& ctx = lane.ctx;
   const std::uint32_t from = ctx.index;
   if (ctx.barCount >= 3 && ctx.barCount - 3 >= from && ctx.barCount - 3 < from + lane.count) {
     EvalContext at = ctx;
     at.index = ctx.barCount - 3;
-    KeepCheckpoint(at, lane.x, lane.out[at.index - from], lane.n, lane.m);
+    KeepCheckpoint(at, lane.x, lane.out[at.index - from], n, m);
   }
 }
 
@@ -280,10 +280,25 @@ void RunEmaLane(ColumnLane& lane, std::uint32_t begin, std::uint32_t end) {
   RunRecursion(lane, begin, end, [&](std::uint32_t j, double y) { return EmaStep(xs[j], y, ps[j]); });
 }
 
+// EMA with the same N at every bar: EmaStep's factors taken once.
+void RunFixedEmaLane(ColumnLane& lane, std::uint32_t begin, std::uint32_t end) {
+  const double* xs = lane.xs;
+  const double n = lane.n > 0 ? std::trunc(lane.n) : 0.0;
+  const double keep = n - 1;
+  const double scale = 1 / (n + 1);
+  RunRecursion(lane, begin, end, [&](std::uint32_t j, double y) { return (2 * xs[j] + keep * y) * scale; });
+}
+
 void RunDmaLane(ColumnLane& lane, std::uint32_t begin, std::uint32_t end) {
   const double* xs = lane.xs;
   const double* ps = lane.ps;
   RunRecursion(lane, begin, end, [&](std::uint32_t j, double y) { return DmaStep(xs[j], y, ps[j]); });
+}
+
+void RunFixedDmaLane(ColumnLane& lane, std::uint32_t begin, std::uint32_t end) {
+  const double* xs = lane.xs;
+  const double a = lane.n;
+  RunRecursion(lane, begin, end, [&](std::uint32_t j, double y) { return DmaStep(xs[j], y, a); });
 }
 
 void RunSmaLane(ColumnLane& lane, std::uint32_t begin, std::uint32_t end) {
@@ -294,14 +309,14 @@ void RunSmaLane(ColumnLane& lane, std::uint32_t begin, std::uint32_t end) {
 }
 
 void FinishRecursionLane(ColumnLane& lane) {
-  KeepBlockCheckpoint(lane);
+  KeepBlockCheckpoint(lane, 0, 0);
   EvalContext at = lane.ctx;
   at.index = lane.ctx.index + lane.count - 1;
   Keep(static_cast<StateList>(lane.list), static_cast<RecursiveState*>(lane.state), at, lane.x, lane.y);
 }
 
 void FinishSmaLane(ColumnLane& lane) {
-  KeepBlockCheckpoint(lane);
+  KeepBlockCheckpoint(lane, lane.n, lane.m);
   EvalContext at = lane.ctx;
   at.index = lane.ctx.index + lane.count - 1;
   auto* st = static_cast<SmaState*>(lane.state);
@@ -321,14 +336,15 @@ void RunZeros(ColumnLane& lane, std::uint32_t begin, std::uint32_t end) {
 }  // namespace
 
 bool StartRecursionLane(BuiltinEvaluator e, const EvalContext& ctx, const CVxIndexFunctionParam* x, const double* xs,
-                        const double* ps, std::uint32_t count, double* out, ColumnLane* lane) {
+                        const double* ps, double p, std::uint32_t count, double* out, ColumnLane* lane) {
   if (count == 0) return false;
   const bool ema = e == BuiltinEma;
   if (!ema && e != BuiltinDma) return false;
   const StateList list = ema ? StateList::kEma : StateList::kDma;
   RecursiveState* st = Carried(list, ctx, x);
   if (!st && ctx.index != 0) return false;
-  *lane = ColumnLane{ema ? RunEmaLane : RunDmaLane,
+  const auto run = ps ? (ema ? RunEmaLane : RunDmaLane) : (ema ? RunFixedEmaLane : RunFixedDmaLane);
+  *lane = ColumnLane{run,
                      FinishRecursionLane,
                      ctx,
                      x,
@@ -338,7 +354,7 @@ bool StartRecursionLane(BuiltinEvaluator e, const EvalContext& ctx, const CVxInd
                      count,
                      st,
                      static_cast<int>(list),
-                     0,
+                     p,  // the fixed N or A, when ps is null
                      0,
                      st ? st->previous : 0.0};
   return true;

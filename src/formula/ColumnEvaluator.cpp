@@ -4,7 +4,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
-#include <deque>
+#include <memory>
+#include <vector>
 
 #include "formula/BuiltinEvaluators.h"
 #include "formula/CompileState.h"
@@ -16,22 +17,29 @@ namespace {
 
 constexpr std::uint32_t kMaxDepth = 24;  // deeper expressions go bar by bar
 
-// Columns of one block, taken while a statement is evaluated and given back
-// after it: after the first passes nothing is allocated. GUI thread only.
+// Columns of one block, taken while its statements are evaluated and given
+// back after them: after the first passes nothing is allocated. Columns are
+// laid out downwards, a cache line apart beyond their length: a column taken
+// after its operands (an operator's values) then never lies a few values past
+// one of them modulo the page size, where the processor would take the
+// loop's stores for hazards of its loads and hold them back. GUI thread only.
 class ColumnArena {
  public:
   double* Take() {
-    if (top_ == columns_.size()) columns_.emplace_back();
-    return columns_[top_++].values;
+    if (top_ == slabs_.size() * kPerSlab) slabs_.push_back(std::make_unique<Slab>());
+    const std::size_t k = top_++;
+    return slabs_[k / kPerSlab]->values + (kPerSlab - 1 - k % kPerSlab) * kStride;
   }
   std::size_t Mark() const { return top_; }
   void Release(std::size_t mark) { top_ = mark; }
 
  private:
-  struct Column {
-    double values[kColumnBlockBars];
+  static constexpr std::size_t kStride = kColumnBlockBars + 8;
+  static constexpr std::size_t kPerSlab = 32;
+  struct Slab {
+    double values[kPerSlab * kStride];
   };
-  std::deque<Column> columns_;  // stays where it is as it grows
+  std::vector<std::unique_ptr<Slab>> slabs_;  // each stays where it is as more are added
   std::size_t top_ = 0;
 };
 
@@ -322,9 +330,14 @@ class BlockEvaluator {
       if (price && price->barPriceOffset >= 0 && back.uniform) {
         if (!CountArgument(back.value, &n)) return Uniform(0.0);
         double* col = Arena().Take();
+        const double* inBlock = prices_.Column(ctx_, price->barPriceOffset);  // bars of the block, divided
         for (std::uint32_t j = 0; j < n_; ++j) {
           const std::uint32_t i = prices_.from() + j;
           const std::uint32_t bar = n < i ? static_cast<std::uint32_t>(i - n) : 0;
+          if (bar >= prices_.from()) {
+            col[j] = inBlock[bar - prices_.from()];
+            continue;
+          }
           std::uint32_t raw;
           std::memcpy(&raw, reinterpret_cast<const char*>(&ctx_.bars[bar]) + price->barPriceOffset, sizeof raw);
           col[j] = BarPrice(ctx_, raw);
@@ -348,9 +361,10 @@ class BlockEvaluator {
         }
       } else if ((e == BuiltinEma || e == BuiltinDma) && argc == 2) {
         const double* xs = Expand(Evaluate(a));
-        const double* ps = Expand(Evaluate(a->next));
+        const Entry p = Evaluate(a->next);
+        const double* ps = p.uniform ? nullptr : p.data;
         if (Lane([&](double* out, ColumnLane* lane) {
-              return StartRecursionLane(e, from, a, xs, ps, n_, out, lane);
+              return StartRecursionLane(e, from, a, xs, ps, p.value, n_, out, lane);
             }, &result)) {
           return result;
         }
