@@ -10,9 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/qt/QtApplication.h"
-#include "platform/windows/TestDriver.h"
-#include "platform/windows/Window.h"
+#include "TradePanelBench.h"
 #include "trade/AutoOrderText.h"
 #include "tradeui/ConditionOrderPage.h"
 #include "tradeui/TradingSession.h"
@@ -20,28 +18,6 @@
 namespace {
 
 constexpr int kOrders = 200;
-
-struct OneMarket : tradeui::TradeMarket {
-  bool FindInstrument(const std::string&, std::uint32_t* item) override {
-    *item = 1u << 16;
-    return true;
-  }
-  const STKREAL* LiveQuote(std::uint32_t) override { return nullptr; }
-  std::uint32_t PriceDivisor(std::uint32_t) override { return 10; }
-  int PriceDecimals(std::uint32_t) override { return 1; }
-  std::uint8_t Rights() override { return 0xFF; }
-};
-
-struct Frame : platform::Window {
-  Frame() { CreateHandle({}); }
-};
-
-struct Qt {
-  Qt() {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    platform::EnsureQtApplication();
-  }
-};
 
 ConditionOrder Order(int i) {
   ConditionOrder o{};
@@ -60,24 +36,12 @@ ConditionOrder Order(int i) {
   return o;
 }
 
-struct Desk {
+struct Desk : benchpanel::Desk {
   Desk() {
-    frame.resize(1100, 300);
-    session = std::make_unique<tradeui::TradingSession>(&frame, window.Handle(), market, paths);
-    session->Model().page = 12;
-    session->ToggleTradingPanel();
-    session->PlaceInFrame(0, 0, 1100, 300);
     for (int i = 0; i < kOrders; ++i) session->Desk().Automation().Conditions().Orders().push_back(Order(i));
     session->ShowTradePage(4);
     frame.show();
   }
-  Qt qt;
-  platform::TestDriver driver;
-  QWidget frame;
-  Frame window;
-  OneMarket market;
-  TradeSessionPaths paths{"./", "./", "./"};
-  std::unique_ptr<tradeui::TradingSession> session;
 };
 
 void BM_ConditionPageRefill200(benchmark::State& st) {
@@ -89,7 +53,7 @@ void BM_ConditionPageRefill200(benchmark::State& st) {
 BENCHMARK(BM_ConditionPageRefill200)->Unit(benchmark::kMicrosecond);
 
 void BM_PlainQtList200(benchmark::State& st) {
-  Qt qt;
+  benchpanel::Qt qt;
   QTreeWidget list;
   list.setColumnCount(8);
   list.resize(1000, 200);

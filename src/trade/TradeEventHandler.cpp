@@ -869,7 +869,15 @@ void TradeEventHandler::RefreshOrders(bool manual) {
   model_.orderRows.clear();
   view_.OrdersChanged();
   const int result = TraderDll().QueryOrder(model_.page < 11 ? 1 : 0);
-  if (result != 0 && model_.page < 11) failLogin(Format("查询当日委托失败 (%lld) ", result));
+  if (result == 0) return;
+  const std::string text = Format("查询当日委托失败 (%lld) ", result);
+  if (model_.page < 11) return failLogin(text);
+  // Nothing will answer: the refresh is over, or the next one is refused for ever.
+  model_.refreshMark = false;
+  if (model_.page != tradepage::kOrdersPage) {
+    Box(text, "提示", MB_ICONERROR);
+    frame_.RefocusOrderPanel();
+  }
 }
 
 void TradeEventHandler::RefreshTrades(bool manual) {
@@ -879,14 +887,32 @@ void TradeEventHandler::RefreshTrades(bool manual) {
   model_.tradeRows.clear();
   view_.TradesChanged();
   const int result = TraderDll().QueryTrade(nullptr, nullptr, model_.page < 11 ? 1 : 0);
-  if (result != 0 && model_.page < 11) failLogin(Format("查询当日成交失败 (%lld) ", result));
+  if (result == 0) {
+    if (model_.page >= 11) view_.SetText(TradeText::kTradesNote, "正在查询当日成交...", TextColor::kBlue);
+    return;
+  }
+  const std::string text = Format("查询当日成交失败 (%lld) ", result);
+  if (model_.page < 11) return failLogin(text);
+  model_.refreshMark = false;
+  view_.SetText(TradeText::kTradesNote, text, TextColor::kRed);
+  if (model_.page != tradepage::kTradesPage) {
+    Box(text, "错误", MB_ICONERROR);
+    frame_.RefocusOrderPanel();
+  }
 }
 
 void TradeEventHandler::RefreshPositions(bool manual) {
   if (manual) model_.refreshMark = true;
   frame_.ReleaseAllStops();
   const int result = TraderDll().QueryInvestorPosition(model_.page < 11 ? 1 : 0);
-  if (result != 0 && model_.page < 11) failLogin(Format("查询持仓失败 (%lld) ", result));
+  if (result == 0) return;
+  const std::string text = Format("查询持仓失败 (%lld) ", result);
+  if (model_.page < 11) return failLogin(text);
+  model_.refreshMark = false;
+  if (model_.page != tradepage::kPositionsPage) {
+    Box(text, "提示", MB_ICONERROR);
+    frame_.RefocusOrderPanel();
+  }
 }
 
 void TradeEventHandler::onOrder(bool error, LPARAM lParam) {

@@ -22,6 +22,7 @@
 #include "tradeui/ConditionOrderDialog.h"
 #include "tradeui/ConditionOrderPage.h"
 #include "tradeui/MarginCentreForm.h"
+#include "tradeui/QueryPage.h"
 #include "tradeui/StopOrderDialog.h"
 #include "tradeui/TradeOptionsDialog.h"
 #include "tradeui/TradingSession.h"
@@ -84,8 +85,32 @@ TradePanelPages::TradePanelPages(TradingSession& session, TradeMarket& market, T
   bankPage_ = new BankTransferPage(&v, model, interval);
   bankPage_->hide();
   v.ownedPages.insert(17);
+  auto refreshLists = [this] {
+    if (session_.refreshOrderListsHook)
+      session_.refreshOrderListsHook();
+    else
+      session_.RefillLists();
+  };
+  QueryPageContext q{model,
+                     session_.Handler(),
+                     static_cast<std::uint32_t>(interval),
+                     GetPrivateProfileInt("UI", "ChangeP", 1, session_.InstallIni().c_str()) != 0,
+                     [this] { return market_.TradingHoursNow(); },
+                     [this] { session_.Desk().ReleaseAllStops(); },
+                     refreshLists,
+                     [this] {
+                       if (stopDialog_ != nullptr) stopDialog_->reject();
+                     },
+                     [this] { session_.FocusOrderPanel(); },
+                     [this] { session_.FocusTradePanel(); }};
+  queryPage_ = new QueryPage(&v, std::move(q));
+  queryPage_->hide();
+  v.ownedPages.insert(16);
   v.onOtherText = [this](TradeText control, const std::string& utf8, TextColor color) {
-    bankPage_->SetText(control, utf8, color);
+    if (control == TradeText::kQueryNote || control == TradeText::kQueryMemo)
+      queryPage_->SetText(control, utf8, color);
+    else
+      bankPage_->SetText(control, utf8, color);
   };
   v.onBanksChanged = [this] { bankPage_->BanksChanged(); };
   v.onLaidOut = [this] { laidOut(); };
@@ -106,6 +131,8 @@ TradePanelPages::~TradePanelPages() {
 
 int TradePanelPages::decimals(std::uint32_t item) const { return market_.PriceDecimals(item); }
 
+void TradePanelPages::refreshLists(bool manual) { queryPage_->RefreshLists(manual); }
+
 void TradePanelPages::laidOut() {
   TradePanelView& v = session_.View();
   const PanelGeometry& g = v.Geometry();
@@ -120,6 +147,13 @@ void TradePanelPages::laidOut() {
   }
   Place(conditionPage_, page == 22 ? g.lists : Box{});
   Place(bankPage_, page == 17 ? g.pageControl : Box{});
+  Place(queryPage_, page == 16 ? g.pageControl : Box{});
+  // Each login starts the queries page afresh: tab 0 with the day's date.
+  if (page < 12) queriesFresh_ = false;
+  if (page == 16 && !queriesFresh_) {
+    queriesFresh_ = true;
+    queryPage_->Reset();
+  }
   if (page == 22) conditionPage_->Refill();
   if (page == 17) {
     static bool named = false;

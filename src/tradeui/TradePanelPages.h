@@ -23,6 +23,7 @@ class AutoOrderCheck;
 class AutoOrderCheckPage;
 class ConditionOrderPage;
 class BankTransferPage;
+class QueryPage;
 class StopOrderDialog;
 struct ConditionDialogContext;
 
@@ -50,12 +51,17 @@ class TradePanelPages {
   AutoOrderCheckPage* CheckPage() const { return checkPage_; }
   ConditionOrderPage* ConditionPage() const { return conditionPage_; }
   BankTransferPage* BankPage() const { return bankPage_; }
+  QueryPage* Queries() const { return queryPage_; }
+  // The refresh buttons of the orders, trades and positions lists: the three
+  // are queried again, in this order, within the queries' minimum interval.
+  void RefreshListsClick() { refreshLists(true); }
 
  private:
   void laidOut();
   ConditionDialogContext conditionContext();
   bool modifyConditionOrder(const CContractInfo& contract, int index);
   int decimals(std::uint32_t item) const;
+  void refreshLists(bool manual);
 
   TradingSession& session_;
   TradeMarket& market_;
@@ -68,6 +74,8 @@ class TradePanelPages {
   AutoOrderCheckPage* checkPage_ = nullptr;
   ConditionOrderPage* conditionPage_ = nullptr;
   BankTransferPage* bankPage_ = nullptr;
+  QueryPage* queryPage_ = nullptr;
+  bool queriesFresh_ = false;  // the queries page was set up since the login
 };
 
 }  // namespace tradeui

@@ -121,6 +121,11 @@ std::string MarketTables::InstrumentName(std::uint32_t item) {
 
 std::uint8_t MarketTables::Rights() { return CurrentLogin().rightsArea[0]; }
 
+bool MarketTables::TradingHoursNow() {
+  const TMarketData* clock = TDataIO::Market(3);
+  return clock == nullptr || clock->IsTradingNow();
+}
+
 // ---- The session.
 
 TradingSession::TradingSession(QWidget* parent, HWND window, TradeMarket& market, TradeSessionPaths paths)

@@ -56,6 +56,9 @@ class TradeMarket {
   virtual void SetTitle(const std::string& utf8) {}
   virtual void PanelChanged() {}
   virtual std::uint32_t BuildNumber() const { return 0; }
+  // The queries page's trading-time clock (the market table's entry 3): true
+  // when the entry is missing or its market trades now.
+  virtual bool TradingHoursNow() { return true; }
 };
 
 // The process's market tables (the futures markets of the data store).
@@ -67,6 +70,7 @@ class MarketTables final : public TradeMarket {
   int PriceDecimals(std::uint32_t item) override;
   std::string InstrumentName(std::uint32_t item) override;
   std::uint8_t Rights() override;
+  bool TradingHoursNow() override;
   std::function<void(std::uint32_t)> setOrderContract;
   std::function<void(const std::string&)> setTitle;
   std::function<void()> panelChanged;
@@ -215,6 +219,12 @@ class TradingSession final : private TradeFrame,
   std::string InstallIni() const { return paths_.cfgFolder + "Consign.ini"; }
   // The panel's own pages and dialogs (check list, condition orders, bank, stops, options).
   TradePanelPages& Pages() { return *pages_; }
+  // The focus back after a box: on the order panel, or on the panel itself.
+  void FocusOrderPanel() { RefocusOrderPanel(); }
+  void FocusTradePanel() { RefocusTradePanel(); }
+  // Set by the orders, trades and positions lists: they show their books
+  // again after a refresh emptied them (unset: the plain lists are refilled).
+  std::function<void()> refreshOrderListsHook;
 
  private:
   // TradeFrame.

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
@@ -34,6 +35,7 @@
 #include "platform/windows/WinApi.h"
 #include "quoteserver/QuoteServer.h"
 #include "trade/TraderDll.h"
+#include "tradeui/QueryPage.h"
 #include "tradeui/TradingSession.h"
 
 namespace {
@@ -372,6 +374,43 @@ TEST_F(TradePanelEndToEnd, TheConditionBankAndOptionsPagesOpenFromThePageTree) {
   EXPECT_EQ(dialogShot.size(), QSize(648, 443));
   EXPECT_EQ(Session().Model().page, 17);
   EXPECT_EQ(Panel().tree->currentRow(), 8);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TradePanelEndToEnd, TheQueriesPageOpensFromThePageTreeAndShowsTheFunds) {
+  StartFrame();
+  ASSERT_TRUE(Panel().isVisible());
+  ASSERT_TRUE(LogInThroughThePanel());
+
+  // 查询: the queries page in the page area, the funds asked of the library.
+  Panel().tree->setCurrentRow(5);
+  env_.driver.ProcessPending();
+  EXPECT_EQ(Session().Model().page, 16);
+  auto* page = Panel().findChild<tradeui::QueryPage*>("QueryPage");
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(page->isVisible());
+  EXPECT_FALSE(Panel().lists->isVisible());
+  ASSERT_EQ(page->tabs->count(), 7);
+  EXPECT_EQ(page->tabs->tabText(0).toStdString(), "资金状况");
+  EXPECT_EQ(page->tabs->tabText(6).toStdString(), "修改密码");
+  EXPECT_FALSE(page->firstDate->text().isEmpty()) << "the trading day";
+  page->query->click();
+  ASSERT_TRUE(Pump([&] { return page->memo->toPlainText().contains(QString::fromUtf8("可用资金")); }));
+  QImage shot = Shot("trade_query_page.png");
+  const QRect memo = InFrame(page->memo);
+  EXPECT_GT(Count(shot, memo, qRgb(255, 255, 255)), memo.width() * memo.height() / 2) << "the white memo";
+  EXPECT_GT(Where(shot, memo, [](QRgb p) { return qRed(p) < 80 && qGreen(p) < 80 && qBlue(p) < 80; }), 100)
+      << "the funds' lines";
+  EXPECT_GT(Where(shot, InFrame(page->status), Blue), 20) << "the blue date hint";
+
+  // The password tab: its panel instead of the dates and the memo.
+  page->tabs->setCurrentIndex(6);
+  env_.driver.ProcessPending();
+  EXPECT_TRUE(page->passwordPanel->isVisible());
+  EXPECT_FALSE(page->memo->isVisible());
 }
 
 }  // namespace

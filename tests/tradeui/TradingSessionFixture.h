@@ -67,10 +67,12 @@ class FakeMarket : public TradeMarket {
   int PriceDecimals(std::uint32_t) override { return 1; }
   std::uint8_t Rights() override { return rights; }
   void SetOrderContract(std::uint32_t item) override { orderContract = item; }
+  bool TradingHoursNow() override { return trading; }
 
   std::map<std::string, std::uint32_t> items;
   std::map<std::uint32_t, STKREAL> quotes;
   std::uint8_t rights = 0xFF;
+  bool trading = false;  // the trading-time clock's market trades now
   std::uint32_t orderContract = kNoOrderContract;
 };
 
