@@ -344,19 +344,9 @@ bool StartRecursionLane(BuiltinEvaluator e, const EvalContext& ctx, const CVxInd
   RecursiveState* st = Carried(list, ctx, x);
   if (!st && ctx.index != 0) return false;
   const auto run = ps ? (ema ? RunEmaLane : RunDmaLane) : (ema ? RunFixedEmaLane : RunFixedDmaLane);
-  *lane = ColumnLane{run,
-                     FinishRecursionLane,
-                     ctx,
-                     x,
-                     xs,
-                     ps,
-                     out,
-                     count,
-                     st,
-                     static_cast<int>(list),
+  *lane = ColumnLane{run, FinishRecursionLane,    ctx, x, xs, ps, out, count, st, static_cast<int>(list),
                      p,  // the fixed N or A, when ps is null
-                     0,
-                     st ? st->previous : 0.0};
+                     0,   st ? st->previous : 0.0};
   return true;
 }
 

@@ -353,9 +353,9 @@ class BlockEvaluator {
         const Entry count = Evaluate(a->next);
         if (count.uniform) {
           const double* xs = Expand(Evaluate(a));
-          if (Lane([&](double* out, ColumnLane* lane) {
-                return StartWindowLane(e, from, a, count.value, xs, n_, out, lane);
-              }, &result)) {
+          if (Lane([&](double* out,
+                       ColumnLane* lane) { return StartWindowLane(e, from, a, count.value, xs, n_, out, lane); },
+                   &result)) {
             return result;
           }
         }
@@ -363,9 +363,9 @@ class BlockEvaluator {
         const double* xs = Expand(Evaluate(a));
         const Entry p = Evaluate(a->next);
         const double* ps = p.uniform ? nullptr : p.data;
-        if (Lane([&](double* out, ColumnLane* lane) {
-              return StartRecursionLane(e, from, a, xs, ps, p.value, n_, out, lane);
-            }, &result)) {
+        if (Lane([&](double* out,
+                     ColumnLane* lane) { return StartRecursionLane(e, from, a, xs, ps, p.value, n_, out, lane); },
+                 &result)) {
           return result;
         }
       } else if (e == BuiltinSma && argc == 3 && FixedArgument(a->next) && FixedArgument(a->next->next)) {
@@ -373,9 +373,9 @@ class BlockEvaluator {
         const Entry m = Evaluate(a->next->next);
         if (n.uniform && m.uniform) {
           const double* xs = Expand(Evaluate(a));
-          if (Lane([&](double* out, ColumnLane* lane) {
-                return StartSmaLane(from, a, n.value, m.value, xs, n_, out, lane);
-              }, &result)) {
+          if (Lane([&](double* out,
+                       ColumnLane* lane) { return StartSmaLane(from, a, n.value, m.value, xs, n_, out, lane); },
+                   &result)) {
             return result;
           }
         }
@@ -470,7 +470,7 @@ class BlockEvaluator {
   const EvalContext& ctx_;
   BlockPrices& prices_;
   const std::uint32_t n_;
-  const bool stateful_;  // a pass from bar 0: the functions with state run as columns
+  const bool stateful_;         // a pass from bar 0: the functions with state run as columns
   const std::size_t laneBase_;  // the waiting lanes from here on are this block's
 };
 
