@@ -52,6 +52,15 @@ bool ForeignPostSoon(std::uint64_t seen, const std::atomic<std::size_t>& calls) 
 // threads, and the foreign-post count when it was taken.
 bool gStreaming = false;
 std::uint64_t gStreamMark = 0;
+
+// GUI thread only: the next post of the batch taken, on a cache line of its
+// own. The queue's own fields share one with the flag senders read at each
+// post, and a write there at every message would pull it back and forth
+// between the two threads' caches.
+struct alignas(64) TakenCursor {
+  std::size_t next = 0;
+};
+TakenCursor gCursor;
 }  // namespace
 
 MessageQueue& MessageQueue::Instance() {
@@ -119,10 +128,11 @@ std::shared_ptr<MessageQueue::Call> MessageQueue::TakeCall() {
 }
 
 bool MessageQueue::TakeItem(Item& out) {
-  if (next_ == taken_.size()) {
+  if (gCursor.next == taken_.size()) {
     taken_.clear();  // keeps its storage for the senders, unless a burst left it huge
     if (taken_.capacity() > kKeptItems) std::vector<Item>().swap(taken_);
-    next_ = 0;
+    gCursor.next = next_ = 0;
+    takenCount_.store(0, std::memory_order_relaxed);
     // A batch just served while other threads post: their next post is
     // probably a moment away, so watch for it before calling the queue idle.
     const std::uint64_t seen = gForeignPosts.load(std::memory_order_acquire);
@@ -143,8 +153,7 @@ bool MessageQueue::TakeItem(Item& out) {
     taken_.swap(items_);
     takenCount_.store(taken_.size(), std::memory_order_relaxed);
   }
-  out = std::move(taken_[next_++]);
-  takenCount_.store(taken_.size() - next_, std::memory_order_relaxed);
+  out = std::move(taken_[gCursor.next++]);
   return true;
 }
 
@@ -152,7 +161,7 @@ void MessageQueue::LeaveItems() {
   bool left;
   {
     std::lock_guard lock(mu_);
-    left = next_ != taken_.size() || !items_.empty() || !calls_.empty();
+    left = gCursor.next != taken_.size() || !items_.empty() || !calls_.empty();
     if (left) idle_ = false;
   }
   if (left) notify();
@@ -167,22 +176,20 @@ void MessageQueue::Finish(Call& call, bool ran) {
 
 bool MessageQueue::WaitForWork(int timeoutMs) {
   std::unique_lock lock(mu_);
-  const auto work = [&] {
-    return !items_.empty() || !calls_.empty() || takenCount_.load(std::memory_order_relaxed) != 0;
-  };
+  const auto work = [&] { return !items_.empty() || !calls_.empty() || gCursor.next != taken_.size(); };
   if (work()) return true;
   idle_ = true;
   return cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), work);
 }
 
-bool MessageQueue::Empty() const {
-  std::lock_guard lock(mu_);
-  return items_.empty() && calls_.empty() && takenCount_.load(std::memory_order_relaxed) == 0;
-}
+bool MessageQueue::Empty() const { return PostedCount() == 0 && callCount_.load(std::memory_order_acquire) == 0; }
 
 std::size_t MessageQueue::PostedCount() const {
   std::lock_guard lock(mu_);
-  return items_.size() + takenCount_.load(std::memory_order_relaxed);
+  // The GUI thread knows how much of its batch is left; other threads see the
+  // whole batch until the GUI thread is through it.
+  const std::size_t taken = IsGuiThread() ? taken_.size() - gCursor.next : takenCount_.load(std::memory_order_relaxed);
+  return items_.size() + taken;
 }
 
 void MessageQueue::SetAcceptingCalls(bool accepting) {
@@ -199,7 +206,7 @@ void MessageQueue::Clear() {
     calls.swap(calls_);
     items.swap(items_);
     taken.swap(taken_);
-    next_ = 0;
+    gCursor.next = next_ = 0;
     takenCount_.store(0, std::memory_order_relaxed);
     callCount_.store(0, std::memory_order_relaxed);
     idle_ = true;
