@@ -1,10 +1,11 @@
 // Evaluation of a statement over a range of bars a block of bars at a time,
 // item by item, instead of bar by bar: each operator runs once over a column
-// of values, the window functions and recursive averages as one loop each
-// over their argument's column (carrying their state from block to block in
-// the evaluator state cache), and every other call bar by bar into a column.
-// It gives the values of EvaluateRpn at every bar. A statement that reads its
-// own values (which change during the pass) is left to bar-by-bar evaluation.
+// of values, the window functions and recursive averages as lanes over their
+// argument's column (carrying their state from block to block in the
+// evaluator state cache, several lanes side by side), and every other call
+// bar by bar into a column. It gives the values of EvaluateRpn at every bar.
+// A statement that reads its own values (which change during the pass) is
+// left to bar-by-bar evaluation.
 #pragma once
 
 #include <cstddef>
