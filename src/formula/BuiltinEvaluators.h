@@ -6,6 +6,7 @@
 #include "formula/Evaluator.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 #define KALO_BUILTIN(name) double name(const EvalContext& ctx, const CVxIndexFunctionParam* args)
@@ -113,22 +114,44 @@ KALO_BUILTIN(BuiltinFilter);
 inline double StandardDeviation(double variance) { return variance > 0 ? std::sqrt(variance) : 0.0; }
 
 // ---- The column road: a pass from bar 0 evaluated a block of bars at a time ----
-// Each takes the argument values of bars ctx.index .. ctx.index + count - 1
-// and writes the function's values there into out. The call site's state is
-// carried from the block before (or made at bar 0), through the same cache
-// and with the same steps as bar by bar. False, with nothing changed, when
-// it cannot be: the call is then evaluated bar by bar.
+// A lane is one call's column over a block: it takes the argument values of
+// bars ctx.index .. ctx.index + count - 1 and writes the function's values
+// there into out. The call site's state is carried from the block before (or
+// made at bar 0), through the same cache and with the same steps as bar by
+// bar. Lanes are set up first and run later, several side by side: each
+// keeps its own operations in its own order, so its values are those it
+// would give alone, while the processor overlaps the waits of their
+// recursions. A Start function returns false, with nothing changed, when the
+// call cannot go as a column: it is then evaluated bar by bar.
+struct ColumnLane {
+  void (*run)(ColumnLane& lane, std::uint32_t begin, std::uint32_t end);  // the values of block bars begin .. end - 1
+  void (*finish)(ColumnLane& lane);                                       // after the last bar: the state kept
+  EvalContext ctx;                                                        // at the block's first bar
+  const CVxIndexFunctionParam* x;
+  const double* xs;  // X at each bar
+  const double* ps;  // EMA's N, DMA's A at each bar
+  double* out;
+  std::uint32_t count;
+  void* state;
+  int list;
+  double n, m, y;
+};
 
 // HHV, LLV, SUM, COUNT, MA, WMA, EMA2, AVEDEV, DEVSQ, VAR, VARP, STD, STDP.
 bool IsWindowEvaluator(BuiltinEvaluator evaluator);
-bool WindowColumn(BuiltinEvaluator evaluator, const EvalContext& ctx, const CVxIndexFunctionParam* x, double n,
-                  const double* xs, std::uint32_t count, double* out);
-// EMA (ps: N at each bar) and DMA (ps: A at each bar).
-bool RecursionColumn(BuiltinEvaluator evaluator, const EvalContext& ctx, const CVxIndexFunctionParam* x,
-                     const double* xs, const double* ps, std::uint32_t count, double* out);
+bool StartWindowLane(BuiltinEvaluator evaluator, const EvalContext& ctx, const CVxIndexFunctionParam* x, double n,
+                     const double* xs, std::uint32_t count, double* out, ColumnLane* lane);
+// EMA (ps: N at each bar) and DMA (ps: A at each bar); ps null: `p` at every bar.
+bool StartRecursionLane(BuiltinEvaluator evaluator, const EvalContext& ctx, const CVxIndexFunctionParam* x,
+                        const double* xs, const double* ps, double p, std::uint32_t count, double* out,
+                        ColumnLane* lane);
 // SMA with the same N and M at every bar of the block.
-bool SmaColumn(const EvalContext& ctx, const CVxIndexFunctionParam* x, double n, double m, const double* xs,
-               std::uint32_t count, double* out);
+bool StartSmaLane(const EvalContext& ctx, const CVxIndexFunctionParam* x, double n, double m, const double* xs,
+                  std::uint32_t count, double* out, ColumnLane* lane);
+// Runs lanes of one block side by side, a few bars of each in turn, in their
+// order (a lane may read the values of an earlier one at the same bars),
+// then finishes them in that order.
+void RunLanes(ColumnLane* lanes, std::size_t count);
 
 // A raw bar price divided by the context's (unsigned) price divisor.
 inline double BarPrice(const EvalContext& ctx, std::uint32_t raw) {

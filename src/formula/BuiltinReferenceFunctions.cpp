@@ -249,53 +249,113 @@ double BuiltinEma(const EvalContext& ctx, const CVxIndexFunctionParam* x) {
 
 namespace {
 
-// The block's steps of a recursion from `y` (the value at the bar before
-// ctx.index; ignored at bar 0, where Y = X), keeping the value a live update
-// resumes from when the block holds that bar.
-template <typename Step>
-double RunColumn(const EvalContext& ctx, const CVxIndexFunctionParam* x, double y, const double* xs,
-                 std::uint32_t count, double* out, Step step, double n = 0, double m = 0) {
+// The value a live update resumes from, when the block holds the bar it is
+// kept at.
+void KeepBlockCheckpoint(const ColumnLane& lane, double n, double m) {
+  const EvalContext& ctx = lane.ctx;
   const std::uint32_t from = ctx.index;
-  for (std::uint32_t j = 0; j < count; ++j) {
-    y = from + j == 0 ? xs[0] : step(j, y);
-    out[j] = y;
-  }
-  if (ctx.barCount >= 3 && ctx.barCount - 3 >= from && ctx.barCount - 3 < from + count) {
+  if (ctx.barCount >= 3 && ctx.barCount - 3 >= from && ctx.barCount - 3 < from + lane.count) {
     EvalContext at = ctx;
     at.index = ctx.barCount - 3;
-    KeepCheckpoint(at, x, out[at.index - from], n, m);
+    KeepCheckpoint(at, lane.x, lane.out[at.index - from], n, m);
   }
-  return y;
+}
+
+// The block's steps of a recursion from lane.y (the value at the bar before
+// the block; ignored at bar 0, where Y = X).
+template <typename Step>
+void RunRecursion(ColumnLane& lane, std::uint32_t begin, std::uint32_t end, Step step) {
+  const double* xs = lane.xs;
+  double* out = lane.out;
+  double y = lane.y;
+  std::uint32_t j = begin;
+  if (j < end && lane.ctx.index + j == 0) out[j++] = y = xs[0];
+  for (; j < end; ++j) out[j] = y = step(j, y);
+  lane.y = y;
+}
+
+void RunEmaLane(ColumnLane& lane, std::uint32_t begin, std::uint32_t end) {
+  const double* xs = lane.xs;
+  const double* ps = lane.ps;
+  RunRecursion(lane, begin, end, [&](std::uint32_t j, double y) { return EmaStep(xs[j], y, ps[j]); });
+}
+
+// EMA with the same N at every bar: EmaStep's factors taken once.
+void RunFixedEmaLane(ColumnLane& lane, std::uint32_t begin, std::uint32_t end) {
+  const double* xs = lane.xs;
+  const double n = lane.n > 0 ? std::trunc(lane.n) : 0.0;
+  const double keep = n - 1;
+  const double scale = 1 / (n + 1);
+  RunRecursion(lane, begin, end, [&](std::uint32_t j, double y) { return (2 * xs[j] + keep * y) * scale; });
+}
+
+void RunDmaLane(ColumnLane& lane, std::uint32_t begin, std::uint32_t end) {
+  const double* xs = lane.xs;
+  const double* ps = lane.ps;
+  RunRecursion(lane, begin, end, [&](std::uint32_t j, double y) { return DmaStep(xs[j], y, ps[j]); });
+}
+
+void RunFixedDmaLane(ColumnLane& lane, std::uint32_t begin, std::uint32_t end) {
+  const double* xs = lane.xs;
+  const double a = lane.n;
+  RunRecursion(lane, begin, end, [&](std::uint32_t j, double y) { return DmaStep(xs[j], y, a); });
+}
+
+void RunSmaLane(ColumnLane& lane, std::uint32_t begin, std::uint32_t end) {
+  const double* xs = lane.xs;
+  const double n = lane.n;
+  const double m = lane.m;
+  RunRecursion(lane, begin, end, [&](std::uint32_t j, double y) { return SmaStep(xs[j], y, n, m); });
+}
+
+void FinishRecursionLane(ColumnLane& lane) {
+  KeepBlockCheckpoint(lane, 0, 0);
+  EvalContext at = lane.ctx;
+  at.index = lane.ctx.index + lane.count - 1;
+  Keep(static_cast<StateList>(lane.list), static_cast<RecursiveState*>(lane.state), at, lane.x, lane.y);
+}
+
+void FinishSmaLane(ColumnLane& lane) {
+  KeepBlockCheckpoint(lane, lane.n, lane.m);
+  EvalContext at = lane.ctx;
+  at.index = lane.ctx.index + lane.count - 1;
+  auto* st = static_cast<SmaState*>(lane.state);
+  if (!st) st = reinterpret_cast<SmaState*>(NewState(StateList::kSma, StatePool::kSmall, at, lane.x));
+  if (st) {
+    st->pairs = 1;
+    st->kept = 0;
+    st->pair[0] = {lane.n, lane.m, lane.y, at.index, at.index};
+  }
+  FinishState(StateList::kSma, st ? &st->head : nullptr, at);
+}
+
+void RunZeros(ColumnLane& lane, std::uint32_t begin, std::uint32_t end) {
+  std::fill(lane.out + begin, lane.out + end, 0.0);
 }
 
 }  // namespace
 
-bool RecursionColumn(BuiltinEvaluator e, const EvalContext& ctx, const CVxIndexFunctionParam* x, const double* xs,
-                     const double* ps, std::uint32_t count, double* out) {
-  if (count == 0) return true;
+bool StartRecursionLane(BuiltinEvaluator e, const EvalContext& ctx, const CVxIndexFunctionParam* x, const double* xs,
+                        const double* ps, double p, std::uint32_t count, double* out, ColumnLane* lane) {
+  if (count == 0) return false;
   const bool ema = e == BuiltinEma;
   if (!ema && e != BuiltinDma) return false;
   const StateList list = ema ? StateList::kEma : StateList::kDma;
   RecursiveState* st = Carried(list, ctx, x);
   if (!st && ctx.index != 0) return false;
-  const double before = st ? st->previous : 0.0;
-  const double y = ema ? RunColumn(ctx, x, before, xs, count, out,
-                                   [&](std::uint32_t j, double y) { return EmaStep(xs[j], y, ps[j]); })
-                       : RunColumn(ctx, x, before, xs, count, out,
-                                   [&](std::uint32_t j, double y) { return DmaStep(xs[j], y, ps[j]); });
-  EvalContext at = ctx;
-  at.index = ctx.index + count - 1;
-  Keep(list, st, at, x, y);
+  const auto run = ps ? (ema ? RunEmaLane : RunDmaLane) : (ema ? RunFixedEmaLane : RunFixedDmaLane);
+  *lane = ColumnLane{run, FinishRecursionLane,    ctx, x, xs, ps, out, count, st, static_cast<int>(list),
+                     p,  // the fixed N or A, when ps is null
+                     0,   st ? st->previous : 0.0};
   return true;
 }
 
-bool SmaColumn(const EvalContext& ctx, const CVxIndexFunctionParam* x, double nv, double m, const double* xs,
-               std::uint32_t count, double* out) {
-  if (count == 0) return true;
-  if (!(nv > 0) || !(m > 0) || std::trunc(nv) == 0 || m > std::trunc(nv)) {
-    std::fill(out, out + count, 0.0);  // as bar by bar: 0, the site's block untouched
-    return true;
-  }
+bool StartSmaLane(const EvalContext& ctx, const CVxIndexFunctionParam* x, double nv, double m, const double* xs,
+                  std::uint32_t count, double* out, ColumnLane* lane) {
+  if (count == 0) return false;
+  *lane = ColumnLane{RunZeros, nullptr, ctx, x, xs, nullptr, out, count, nullptr, 0, 0, 0, 0};
+  // As bar by bar: 0, the site's block untouched.
+  if (!(nv > 0) || !(m > 0) || std::trunc(nv) == 0 || m > std::trunc(nv)) return true;
   const double n = std::trunc(nv);
   auto* st = reinterpret_cast<SmaState*>(FindCarriedState(StateList::kSma, ctx, x));
   SmaState::Pair* p = nullptr;
@@ -305,16 +365,34 @@ bool SmaColumn(const EvalContext& ctx, const CVxIndexFunctionParam* x, double nv
     st = nullptr;
   }
   if (!st && ctx.index != 0) return false;
-  const double y = RunColumn(
-      ctx, x, p ? p->y : 0.0, xs, count, out, [&](std::uint32_t j, double y) { return SmaStep(xs[j], y, n, m); }, n, m);
-  EvalContext at = ctx;
-  at.index = ctx.index + count - 1;
-  if (!st) st = reinterpret_cast<SmaState*>(NewState(StateList::kSma, StatePool::kSmall, at, x));
-  if (st) {
-    st->pairs = 1;
-    st->kept = 0;
-    st->pair[0] = {n, m, y, at.index, at.index};
-  }
-  FinishState(StateList::kSma, st ? &st->head : nullptr, at);
+  lane->run = RunSmaLane;
+  lane->finish = FinishSmaLane;
+  lane->state = st;
+  lane->n = n;
+  lane->m = m;
+  lane->y = p ? p->y : 0.0;
   return true;
+}
+
+namespace {
+// Bars of each lane in turn: enough for the processor to overlap the
+// recursions of several lanes, few enough that the values a later lane
+// reads from an earlier one are still at hand.
+constexpr std::uint32_t kLaneBars = 16;
+}  // namespace
+
+void RunLanes(ColumnLane* lanes, std::size_t count) {
+  if (count == 0) return;
+  const std::uint32_t bars = lanes[0].count;
+  if (count == 1) {
+    lanes[0].run(lanes[0], 0, bars);
+  } else {
+    for (std::uint32_t begin = 0; begin < bars; begin += kLaneBars) {
+      const std::uint32_t end = std::min(bars, begin + kLaneBars);
+      for (std::size_t k = 0; k < count; ++k) lanes[k].run(lanes[k], begin, end);
+    }
+  }
+  for (std::size_t k = 0; k < count; ++k) {
+    if (lanes[k].finish) lanes[k].finish(lanes[k]);
+  }
 }

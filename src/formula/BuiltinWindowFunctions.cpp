@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 
 #include "formula/BuiltinEvaluators.h"
@@ -170,6 +171,15 @@ void ResumDistances(WindowState& st, std::uint32_t newest) {
   st.sinceResum = 0;
 }
 
+// HHV, LLV: bar's value v joins the candidates, taking the place of those it beats.
+template <Agg agg>
+void AddCandidate(WindowState& st, std::uint32_t bar, double v) {
+  if (!(v == v)) return;
+  auto beaten = [&](double c) { return agg == Agg::kMax ? c < v : c > v; };
+  while (st.back != st.front && beaten(st.ring[st.candidates[(st.back - 1) & st.ring.mask]])) --st.back;
+  st.candidates[st.back++ & st.ring.mask] = bar;
+}
+
 // The next bar's value into the block: it enters the window, and the oldest
 // value leaves a full one.
 template <Agg agg>
@@ -192,11 +202,7 @@ void Push(WindowState& st, double v) {
     // Candidates: later bars whose value no earlier candidate beats, so the
     // front is the window's first extreme value. A NaN is never one.
     if (full && st.front != st.back && st.candidates[st.front & st.ring.mask] == bar - st.count) ++st.front;
-    if (v == v) {
-      auto beaten = [&](double c) { return agg == Agg::kMax ? c < v : c > v; };
-      while (st.back != st.front && beaten(st.ring[st.candidates[(st.back - 1) & st.ring.mask]])) --st.back;
-      st.candidates[st.back++ & st.ring.mask] = bar;
-    }
+    AddCandidate<agg>(st, bar, v);
   } else if constexpr (kRunningSum<agg>) {
     if (!full) {
       st.sum = Fold<agg>(st.sum, v, st.filled);
@@ -536,29 +542,140 @@ double Windowed(const EvalContext& ctx, const CVxIndexFunctionParam* x, StateLis
 
 // The column road: the block's values pushed through the site's block, which
 // is carried from the block before or made at bar 0.
+// Short windows of HHV and LLV are folded from their oldest value at every
+// bar, which is the definition and costs less than keeping the candidates
+// bar by bar; the candidates are made once at the block's end (lane.m set),
+// from the window's values, as pushing them would have left them.
+constexpr std::uint32_t kScannedWindow = 32;
+
 template <Agg agg>
-bool Column(StateList list, const EvalContext& ctx, const CVxIndexFunctionParam* x, double nValue, const double* xs,
-            std::uint32_t count, double* out) {
+void RunScannedExtreme(ColumnLane& lane, std::uint32_t begin, std::uint32_t end) {
+  WindowState& st = *static_cast<WindowState*>(lane.state);
+  const BarRing ring = st.ring;
+  const std::uint32_t n = st.count;
+  const double* xs = lane.xs;
+  double* out = lane.out;
+  std::uint32_t j = begin;
+  // Windows that reach before the block: from the ring.
+  for (; j < end && j + 1 < n; ++j) {
+    const std::uint32_t bar = st.nextBar++;
+    ring[bar] = xs[j];
+    if (st.filled < n) ++st.filled;
+    double acc = ring[bar + 1 - st.filled];
+    for (std::uint32_t b = bar + 2 - st.filled; b != bar + 1; ++b) acc = Fold<agg>(acc, ring[b], 2);
+    out[j] = acc;
+  }
+  if (j == end) return;
+  // Full windows inside the block: the same folds, one position of all the
+  // windows at a time.
+  for (std::uint32_t k = j; k < end; ++k) ring[st.nextBar++] = xs[k];
+  st.filled = n;
+  for (std::uint32_t k = j; k < end; ++k) out[k] = xs[k + 1 - n];
+  for (std::uint32_t o = 1; o < n; ++o) {
+    const double* v = xs + (static_cast<std::ptrdiff_t>(o) + 1 - static_cast<std::ptrdiff_t>(n));
+    for (std::uint32_t k = j; k < end; ++k) out[k] = Fold<agg>(out[k], v[k], 2);
+  }
+}
+
+// SUM, COUNT and MA over N bars: Push and Value's steps, with the block's
+// fields held in registers for the run of bars.
+template <Agg agg>
+void RunRunningSum(ColumnLane& lane, std::uint32_t begin, std::uint32_t end) {
+  WindowState& st = *static_cast<WindowState*>(lane.state);
+  const BarRing ring = st.ring;
+  const std::uint32_t n = st.count;
+  std::uint32_t bar = st.nextBar;
+  std::uint32_t filled = st.filled;
+  std::uint32_t since = st.sinceResum;
+  double sum = st.sum;
+  // A full window divides by N: done after the loop, several values at a time.
+  const bool steady = filled == n;
+  for (std::uint32_t j = begin; j < end; ++j, ++bar) {
+    const double v = lane.xs[j];
+    const bool full = filled == n;
+    const double dropped = full ? ring[bar - n] : 0.0;
+    ring[bar] = v;
+    if (!full) {
+      ++filled;
+      sum = Fold<agg>(sum, v, filled);
+    } else if (++since >= n) {
+      sum = 0;
+      for (std::uint32_t b = bar + 1 - n, k = 1; b != bar + 1; ++b, ++k) sum = Fold<agg>(sum, ring[b], k);
+      since = 0;
+    } else {
+      sum = Fold<agg>(sum, v, filled) - Fold<agg>(0.0, dropped, 1);
+    }
+    lane.out[j] = agg == Agg::kMean && !steady ? sum / static_cast<double>(filled) : sum;
+  }
+  if (agg == Agg::kMean && steady) {
+    const double k = n;
+    for (std::uint32_t j = begin; j < end; ++j) lane.out[j] = lane.out[j] / k;
+  }
+  st.nextBar = bar;
+  st.filled = filled;
+  st.sinceResum = since;
+  st.sum = sum;
+}
+
+template <Agg agg>
+void RemakeCandidates(WindowState& st) {
+  const std::uint32_t newest = st.nextBar - 1;
+  st.front = st.back = 0;
+  for (std::uint32_t bar = newest + 1 - st.filled; bar != newest + 1; ++bar) AddCandidate<agg>(st, bar, st.ring[bar]);
+}
+
+template <Agg agg, bool root>
+void RunWindowLane(ColumnLane& lane, std::uint32_t begin, std::uint32_t end) {
+  WindowState& st = *static_cast<WindowState*>(lane.state);
+  const std::uint32_t from = lane.ctx.index;
+  if constexpr (kExtreme<agg>) {
+    if (lane.m != 0) return RunScannedExtreme<agg>(lane, begin, end);
+  } else if constexpr (kRunningSum<agg>) {
+    if (st.count != 0) return RunRunningSum<agg>(lane, begin, end);
+  }
+  for (std::uint32_t j = begin; j < end; ++j) {
+    Push<agg>(st, lane.xs[j]);
+    const double v = Value<agg>(st, from + j);
+    lane.out[j] = root ? StandardDeviation(v) : v;
+  }
+}
+
+template <Agg agg>
+void FinishWindowLane(ColumnLane& lane) {
+  auto* st = static_cast<WindowState*>(lane.state);
+  if constexpr (kExtreme<agg>) {
+    if (lane.m != 0) RemakeCandidates<agg>(*st);
+  }
+  EvalContext at = lane.ctx;
+  at.index = lane.ctx.index + lane.count - 1;
+  FinishState(static_cast<StateList>(lane.list), &st->head, at);
+}
+
+void RunZeroLane(ColumnLane& lane, std::uint32_t begin, std::uint32_t end) {
+  std::fill(lane.out + begin, lane.out + end, 0.0);
+}
+
+template <Agg agg, bool root = false>
+bool StartWindow(StateList list, const EvalContext& ctx, const CVxIndexFunctionParam* x, double nValue,
+                 ColumnLane* lane) {
   std::uint64_t n;
   if (!CountArgument(nValue, &n)) {
-    std::fill(out, out + count, 0.0);
+    lane->run = RunZeroLane;
     return true;
   }
   const std::uint32_t from = ctx.index;
-  const std::uint32_t last = from + count - 1;
+  const std::uint32_t last = from + lane->count - 1;
   auto* st = reinterpret_cast<WindowState*>(FindCarriedState(list, ctx, x));
   if (st && (st->ranged || st->count != n || !Holds<agg>(*st, last))) {
     DropState(list, &st->head);
     st = nullptr;
   }
   if (!st && (from != 0 || !(st = NewWindow<agg>(list, ctx, x, n, 0)))) return false;
-  for (std::uint32_t j = 0; j < count; ++j) {
-    Push<agg>(*st, xs[j]);
-    out[j] = Value<agg>(*st, from + j);
-  }
-  EvalContext at = ctx;
-  at.index = last;
-  FinishState(list, &st->head, at);
+  lane->run = RunWindowLane<agg, root>;
+  lane->finish = FinishWindowLane<agg>;
+  lane->state = st;
+  lane->list = static_cast<int>(list);
+  if (kExtreme<agg> && n != 0 && n <= kScannedWindow) lane->m = 1;
   return true;
 }
 
@@ -679,25 +796,23 @@ bool IsWindowEvaluator(BuiltinEvaluator e) {
          e == BuiltinStd || e == BuiltinStdp;
 }
 
-bool WindowColumn(BuiltinEvaluator e, const EvalContext& ctx, const CVxIndexFunctionParam* x, double n,
-                  const double* xs, std::uint32_t count, double* out) {
-  if (count == 0) return true;
-  if (e == BuiltinHhv) return Column<Agg::kMax>(StateList::kHhv, ctx, x, n, xs, count, out);
-  if (e == BuiltinLlv) return Column<Agg::kMin>(StateList::kLlv, ctx, x, n, xs, count, out);
-  if (e == BuiltinSum) return Column<Agg::kSum>(StateList::kSum, ctx, x, n, xs, count, out);
-  if (e == BuiltinCount) return Column<Agg::kCount>(StateList::kCount, ctx, x, n, xs, count, out);
-  if (e == BuiltinMa) return Column<Agg::kMean>(StateList::kMa, ctx, x, n, xs, count, out);
-  if (e == BuiltinWma) return Column<Agg::kWeighted>(StateList::kWma, ctx, x, n, xs, count, out);
-  if (e == BuiltinAvedev) return Column<Agg::kAvedev>(StateList::kAvedev, ctx, x, n, xs, count, out);
-  if (e == BuiltinDevsq) return Column<Agg::kDevsq>(StateList::kDevsq, ctx, x, n, xs, count, out);
-  const bool sample = e == BuiltinVar || e == BuiltinStd;
-  if (!sample && e != BuiltinVarp && e != BuiltinStdp) return false;
-  const bool ok = sample ? Column<Agg::kVar>(StateList::kVar, ctx, x, n, xs, count, out)
-                         : Column<Agg::kVarp>(StateList::kVarp, ctx, x, n, xs, count, out);
-  if (ok && (e == BuiltinStd || e == BuiltinStdp)) {
-    for (std::uint32_t j = 0; j < count; ++j) out[j] = StandardDeviation(out[j]);
-  }
-  return ok;
+bool StartWindowLane(BuiltinEvaluator e, const EvalContext& ctx, const CVxIndexFunctionParam* x, double n,
+                     const double* xs, std::uint32_t count, double* out, ColumnLane* lane) {
+  if (count == 0) return false;
+  *lane = ColumnLane{nullptr, nullptr, ctx, x, xs, nullptr, out, count, nullptr, 0, 0, 0, 0};
+  if (e == BuiltinHhv) return StartWindow<Agg::kMax>(StateList::kHhv, ctx, x, n, lane);
+  if (e == BuiltinLlv) return StartWindow<Agg::kMin>(StateList::kLlv, ctx, x, n, lane);
+  if (e == BuiltinSum) return StartWindow<Agg::kSum>(StateList::kSum, ctx, x, n, lane);
+  if (e == BuiltinCount) return StartWindow<Agg::kCount>(StateList::kCount, ctx, x, n, lane);
+  if (e == BuiltinMa) return StartWindow<Agg::kMean>(StateList::kMa, ctx, x, n, lane);
+  if (e == BuiltinWma) return StartWindow<Agg::kWeighted>(StateList::kWma, ctx, x, n, lane);
+  if (e == BuiltinAvedev) return StartWindow<Agg::kAvedev>(StateList::kAvedev, ctx, x, n, lane);
+  if (e == BuiltinDevsq) return StartWindow<Agg::kDevsq>(StateList::kDevsq, ctx, x, n, lane);
+  if (e == BuiltinVar) return StartWindow<Agg::kVar>(StateList::kVar, ctx, x, n, lane);
+  if (e == BuiltinVarp) return StartWindow<Agg::kVarp>(StateList::kVarp, ctx, x, n, lane);
+  if (e == BuiltinStd) return StartWindow<Agg::kVar, true>(StateList::kVar, ctx, x, n, lane);
+  if (e == BuiltinStdp) return StartWindow<Agg::kVarp, true>(StateList::kVarp, ctx, x, n, lane);
+  return false;
 }
 
 double BuiltinCross(const EvalContext& ctx, const CVxIndexFunctionParam* a) {

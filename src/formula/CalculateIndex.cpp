@@ -147,9 +147,10 @@ void CalculateVariables(CVxIndex* ind, const char* code, std::uint8_t dataKind, 
     BlockPrices prices;
     for (std::uint32_t from = start; from < barCount; from += kColumnBlockBars) {
       prices.Reset(from, std::min(kColumnBlockBars, barCount - from));
+      ColumnBlock block(ctx, prices, start);
       for (std::uint32_t k = 0; k < runLength; ++k) {
         ind->currentVariable = run[k];
-        EvaluateColumnBlock(run[k]->expression.get(), ctx, prices, static_cast<double*>(run[k]->results), start);
+        block.Evaluate(run[k]->expression.get(), static_cast<double*>(run[k]->results));
       }
     }
     ind->currentVariable = nullptr;

@@ -1,12 +1,14 @@
 // Evaluation of a statement over a range of bars a block of bars at a time,
 // item by item, instead of bar by bar: each operator runs once over a column
-// of values, the window functions and recursive averages as one loop each
-// over their argument's column (carrying their state from block to block in
-// the evaluator state cache), and every other call bar by bar into a column.
-// It gives the values of EvaluateRpn at every bar. A statement that reads its
-// own values (which change during the pass) is left to bar-by-bar evaluation.
+// of values, the window functions and recursive averages as lanes over their
+// argument's column (carrying their state from block to block in the
+// evaluator state cache, several lanes side by side), and every other call
+// bar by bar into a column. It gives the values of EvaluateRpn at every bar.
+// A statement that reads its own values (which change during the pass) is
+// left to bar-by-bar evaluation.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "formula/CVxIndexExpression.h"
@@ -45,11 +47,34 @@ class BlockPrices {
 // calls' arguments, disqualifies it.
 bool ColumnsQualify(const CVxIndexExpression* expr, const EvalContext& ctx, std::uint32_t end, const double* out);
 
-// Values of a qualifying expression at the block's bars into out[from .. from + n).
-// Blocks of one pass come in increasing order; `passStart` is the pass's first
-// bar (the functions with state run as columns in passes from bar 0).
-void EvaluateColumnBlock(const CVxIndexExpression* expr, const EvalContext& ctx, BlockPrices& prices, double* out,
-                         std::uint32_t passStart);
+// The statements of one block, evaluated in turn. The recursions and windows
+// among their calls wait until something reads their values (or the block
+// ends) and then run side by side, each with its own operations in its own
+// order: the values are those of evaluating the calls one after the other.
+// Blocks of one pass come in increasing order; `passStart` is the pass's
+// first bar (the functions with state run as columns in passes from bar 0).
+// GUI thread only.
+class ColumnBlock {
+ public:
+  ColumnBlock(const EvalContext& ctx, BlockPrices& prices, std::uint32_t passStart);
+  ColumnBlock(const ColumnBlock&) = delete;
+  ColumnBlock& operator=(const ColumnBlock&) = delete;
+  ~ColumnBlock() { Finish(); }
+
+  // Values of a qualifying expression at the block's bars into out[from ..
+  // from + n), complete after Finish.
+  void Evaluate(const CVxIndexExpression* expr, double* out);
+  // Runs what waits and gives the block's columns back.
+  void Finish();
+
+ private:
+  const EvalContext& ctx_;
+  BlockPrices& prices_;
+  std::uint32_t passStart_;
+  std::size_t mark_;
+  std::size_t laneBase_;
+  bool finished_ = false;
+};
 
 // Values of `expr` at bars first .. end - 1 into out[first .. end); false,
 // with nothing written, when it does not qualify.

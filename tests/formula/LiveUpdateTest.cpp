@@ -11,6 +11,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 
 #include "FormulaTestSupport.h"
 #include "formula/CalculateIndex.h"
@@ -245,6 +246,51 @@ TEST(LiveUpdate, ColumnsAndBarByBarAgree) {
     int bad = 0;
     LiveChart::Compare(columns, barByBar, 0, static_cast<std::uint32_t>(chart.bars.size()), "columns", &bad);
   }
+}
+
+// The recursions, windows and operators of a block's statements wait and
+// run side by side; every line still holds, to the bit, what its statement
+// gives bar by bar (each statement then names itself, which keeps it off the
+// column road).
+TEST(LiveUpdate, StatementsRunSideBySideKeepTheBarByBarBits) {
+  LiveChart chart(21);
+  while (chart.bars.size() < 1300) chart.Append();
+  std::string many = "0";  // more lanes than wait at once
+  for (int k = 2; k < 42; ++k) many += "+EMA(C," + std::to_string(k) + ")*" + std::to_string(k);
+  const std::pair<std::string, std::string> statements[] = {
+      {"A", "EMA(C,5)-EMA(C,9)"},  // an operator on two waiting recursions
+      {"B", "EMA(A,4)"},           // a recursion of a waiting statement
+      {"R", "A"},                  // a statement that only names a waiting one
+      {"K", "SMA(B,3,1)"},
+      {"D", "SMA(K,3,1)"},
+      {"X", "(K-D)*2+HHV(H,9)-LLV(L,30)+MA(C,40)+STD(C,10)+HHV(H,1100)"},
+      {"Y", "IF(C>O,K,D)+MAX(K,D,0)+ABS(A)"},  // reads that run what waits
+      {"W", "REF(K,1)+BARSLAST(C>O)"},         // bar by bar, reading a waiting statement
+      {"M", many},
+  };
+  std::string columns, barByBar;
+  for (const auto& [name, e] : statements) {
+    columns += name + ":" + e + ";";
+    barByBar += name + ":IF(0," + name + "," + e + ");";
+  }
+  CVxIndex a, b;
+  chart.formula = columns;
+  ASSERT_TRUE(chart.Compile(a)) << a.errorText;
+  chart.formula = barByBar;
+  ASSERT_TRUE(chart.Compile(b)) << b.errorText;
+  chart.Calculate(a, false);
+  chart.Calculate(b, false);
+  int k = 0, bad = 0;
+  for (const CVxIndexVariable *va = a.variables.get(), *vb = b.variables.get(); va && vb;
+       va = va->next.get(), vb = vb->next.get(), ++k) {
+    for (std::uint32_t i = 0; i < chart.bars.size(); ++i) {
+      const double x = va->GetValue(i), y = vb->GetValue(i);
+      if (std::memcmp(&x, &y, sizeof x) != 0 && bad++ < 4) {
+        ADD_FAILURE() << statements[k].first << " at bar " << i << ": " << x << " != " << y;
+      }
+    }
+  }
+  EXPECT_EQ(k, 9);
 }
 
 // A compiled formula starts without anything kept from the formula it

@@ -4,7 +4,10 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <algorithm>
+#include <atomic>
 #include <climits>
+#include <cstddef>
+#include <new>
 
 #include "platform/clock/Clock.h"
 #include "platform/clock/TimerTable.h"
@@ -13,7 +16,45 @@
 namespace platform {
 namespace {
 const QEvent::Type kDrainEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
-}
+
+// The event that makes the GUI thread drain the queue. Qt deletes a posted
+// event once delivered; these come from a few fixed slots instead of the
+// heap, so a wake-up allocates nothing. At most one is pending per loop, and
+// one more per drain in progress (nested modal loops); beyond the slots the
+// heap serves.
+struct DrainSlot {
+  alignas(std::max_align_t) unsigned char bytes[sizeof(QEvent) + 16];
+  std::atomic<bool> used{false};
+};
+
+class DrainEvent final : public QEvent {
+ public:
+  DrainEvent() : QEvent(kDrainEvent) {}
+
+  static void* operator new(std::size_t size) {
+    if (size == sizeof(DrainEvent)) {
+      for (DrainSlot& slot : slots_) {
+        if (!slot.used.exchange(true, std::memory_order_acquire)) return slot.bytes;
+      }
+    }
+    return ::operator new(size);
+  }
+  static void operator delete(void* p, std::size_t size) {
+    for (DrainSlot& slot : slots_) {
+      if (p == slot.bytes) {
+        slot.used.store(false, std::memory_order_release);
+        return;
+      }
+    }
+    ::operator delete(p, size);
+  }
+
+ private:
+  static constexpr int kSlots = 8;
+  static inline DrainSlot slots_[kSlots];
+};
+static_assert(sizeof(DrainEvent) <= sizeof(QEvent) + 16);
+}  // namespace
 
 QtLoop::QtLoop() {
   BindGuiThread();
@@ -32,7 +73,7 @@ QtLoop::~QtLoop() {
 }
 
 void QtLoop::Wake() {
-  if (!wakePending_.exchange(true)) QCoreApplication::postEvent(this, new QEvent(kDrainEvent));
+  if (!wakePending_.exchange(true)) QCoreApplication::postEvent(this, new DrainEvent);
 }
 
 void QtLoop::TimersChanged() {
