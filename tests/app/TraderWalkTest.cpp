@@ -1,0 +1,204 @@
+// A trader's walk through the running program, key by key as the user goes:
+// the frame as the program builds it (its own view table), logged in to the
+// test quote service. Each walk checks what the user must see at each step,
+// not only that something is on the screen.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "OnlineFrameTest.h"
+#include "app/wizard/TSmartKB.h"
+#include "charts/TRendForm.h"
+#include "info/InfoViews.h"
+#include "kline/TTechForm.h"
+#include "market/TDataIO.h"
+#include "market/TMarketData.h"
+#include "market/UtilSettings.h"
+#include "pages/ViewHistory.h"
+#include "platform/windows/WinApi.h"
+#include "platform/windows/WindowState.h"
+#include "quotes/TInteSort.h"
+#include "quotes/TReport.h"
+
+namespace {
+
+const std::filesystem::path kBuildFolder = std::filesystem::current_path();
+
+class TraderWalkTest : public apptest::OnlineFrameTest {
+ protected:
+  TraderWalkTest() { ticksPerMinute_ = 60; }
+
+  // A key pressed where the focus is, and everything it posted handled.
+  void Press(UINT key) {
+    env_.driver.Key(key);
+    env_.driver.ProcessPending();
+  }
+  void FocusActive(TMultiViewMain& page) {
+    SetActiveWindow(frame_->Handle());
+    ASSERT_NE(page.ActiveView(), nullptr);
+    HWND target = page.ActiveView()->Handle();
+    if (auto* r = dynamic_cast<TReport*>(page.ActiveView())) target = r->Grid();
+    SetFocus(target);
+  }
+  QImage Shoot(const char* file) {
+    frame_->PaintFrame();
+    QImage shot = frame_->grab().toImage();
+    EXPECT_TRUE(shot.save(QString::fromStdString((kBuildFolder / file).string()), "PNG"));
+    return shot;
+  }
+};
+
+// The list, Enter to the trend, F5 to the K-line, F8 through the periods,
+// zoom, PgDn to the next contract of the list and Esc back to the list.
+TEST_F(TraderWalkTest, FromTheQuoteListThroughTheChartsAndBack) {
+  std::ofstream(env_.user("SETTING.INI"), std::ios::binary) << "[Parameter]\r\nTickFirst=0\r\n";
+  LoadCycleOrder();  // as the program's start-up does: the default cycle order
+  TMultiViewMain& page = Start();
+  ASSERT_EQ(frame_->GetConnectionState(), 3);
+  auto* list = dynamic_cast<TReport*>(page.ActiveView());
+  ASSERT_NE(list, nullptr) << "the start page holds the quote list";
+  ASSERT_TRUE(Pump([&] { return list->RowCount() > 3; }));
+
+  // PgDn pages the list; the selection moves with its page.
+  FocusActive(page);
+  const int rows = list->RowCount();
+  const int firstRow = list->CurrentGridRow();
+  Press(VK_DOWN);
+  EXPECT_EQ(list->CurrentGridRow(), std::min(firstRow + 1, rows));
+  Press(VK_UP);
+  EXPECT_EQ(list->CurrentGridRow(), firstRow);
+  const STKPTR picked = RowInstrument(list->RowEntries()[list->CurrentGridRow() - 1]);
+
+  // Enter: the trend of the selected row, in minute mode.
+  Press(VK_RETURN);
+  auto* trend = dynamic_cast<TRendForm*>(page.ActiveView());
+  ASSERT_NE(trend, nullptr) << "Enter opens the trend view";
+  EXPECT_EQ(trend->m_Attr.instrument.Value(), picked.Value()) << "of the selected row";
+  ASSERT_TRUE(trend->m_HandOver.items) << "with the list's rows to page through";
+  EXPECT_EQ(static_cast<int>(trend->m_HandOver.items->size()), rows);
+
+  // F5: the K-line of the same instrument.
+  FocusActive(page);
+  Press(VK_F5);
+  auto* kline = dynamic_cast<TTechForm*>(page.ActiveView());
+  ASSERT_NE(kline, nullptr) << "F5 switches the trend to the K-line";
+  EXPECT_EQ(kline->m_Attr.instrument.Value(), picked.Value());
+  ASSERT_TRUE(Pump([&] {
+    env_.driver.RunFor(250);
+    return kline->Model().BarCount > 5;
+  })) << "bars from the service";
+  const int dayPeriod = kline->Period();
+  EXPECT_EQ(dayPeriod, 8) << "a new K-line view starts on day bars";
+
+  // F8: the next enabled period of the cycle order (day -> week -> month),
+  // Shift+F8 back.
+  FocusActive(page);
+  Press(VK_F8);
+  EXPECT_EQ(kline->Period(), 9);
+  Press(VK_F8);
+  EXPECT_EQ(kline->Period(), 10);
+  env_.driver.KeyDown(VK_SHIFT);
+  Press(VK_F8);
+  env_.driver.KeyUp(VK_SHIFT);
+  EXPECT_EQ(kline->Period(), 9);
+  // Up zooms in, Down back out.
+  const int zoom = kline->Model().ZoomLevel;
+  Press(VK_UP);
+  EXPECT_EQ(kline->Model().ZoomLevel, zoom + 1);
+  Press(VK_DOWN);
+  EXPECT_EQ(kline->Model().ZoomLevel, zoom);
+
+  // PgDn: the next row of the list, PgUp back.
+  const auto& items = *kline->m_HandOver.items;
+  const int at = kline->m_HandOver.position;
+  ASSERT_GE(at, 0);
+  Press(VK_NEXT);
+  EXPECT_EQ(kline->m_Attr.instrument.Value(), items[(at + 1) % items.size()].Value()) << "PgDn steps to the next row";
+  Press(VK_PRIOR);
+  EXPECT_EQ(kline->m_Attr.instrument.Value(), picked.Value()) << "PgUp back";
+
+  // Esc: back through the trend to the list.
+  Press(VK_ESCAPE);
+  TMultiViewChild* back = page.ActiveView();
+  ASSERT_NE(back, nullptr);
+  if (back->m_Attr.kind == VIEW_TREND) {
+    FocusActive(page);
+    Press(VK_ESCAPE);
+    back = page.ActiveView();
+  }
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->m_Attr.kind, VIEW_REPORT) << "Esc goes back to the list";
+  Shoot("walk_back_to_list.png");
+}
+
+}  // namespace
+
+namespace {
+
+// From the list: F10 shows the row's background text, Esc back; F9 the news
+// list; the typed code 81 and Enter the ranking of a stock class, whose
+// Enter opens a chart of the picked row.
+TEST_F(TraderWalkTest, F10NewsAndTheRankingFromTheKeyboard) {
+  TMultiViewMain& page = Start();
+  auto* list = dynamic_cast<TReport*>(page.ActiveView());
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(Pump([&] { return list->RowCount() > 1; }));
+  FocusActive(page);
+  const STKPTR picked = RowInstrument(list->RowEntries()[list->CurrentGridRow() - 1]);
+
+  Press(VK_F10);
+  auto* f10 = dynamic_cast<info::TTextForm*>(page.ActiveView());
+  ASSERT_NE(f10, nullptr) << "F10 opens the background text";
+  EXPECT_EQ(f10->m_Attr.instrument.Value(), picked.Value());
+  FocusActive(page);
+  Press(VK_ESCAPE);
+  ASSERT_NE(page.ActiveView(), nullptr);
+  EXPECT_EQ(page.ActiveView()->m_Attr.kind, VIEW_REPORT) << "Esc from F10 back to the list";
+
+  FocusActive(page);
+  Press(VK_F9);
+  auto* news = dynamic_cast<info::TMsgForm*>(page.ActiveView());
+  ASSERT_NE(news, nullptr) << "F9 opens the news";
+  FocusActive(page);
+  Press(VK_ESCAPE);
+  ASSERT_NE(page.ActiveView(), nullptr);
+  EXPECT_EQ(page.ActiveView()->m_Attr.kind, VIEW_REPORT) << "Esc from the news back to the list";
+
+  // 81 Enter through the keyboard wizard: the ranking view.
+  FocusActive(page);
+  std::string offered;
+  env_.driver.Dialogs().AnswerDialog("TSmartKB", IDOK, [&](const platform::ModalDialogCall& call) {
+    auto* kb = dynamic_cast<app::TSmartKB*>(static_cast<platform::TForm*>(call.dialog));
+    ASSERT_NE(kb, nullptr);
+    kb->Edit1->setText("81");
+    if (kb->RowCount() > 0) offered = kb->KeyText(0);
+    kb->Edit1KeyDown(Qt::Key_Return);
+  });
+  env_.driver.Char('8');
+  env_.driver.ProcessPending();
+  auto* ranking = dynamic_cast<TInteSort*>(page.ActiveView());
+  ASSERT_NE(ranking, nullptr) << "81 Enter opens the ranking";
+  ASSERT_TRUE(Pump([&] { return !ranking->Pane(0).items.empty(); })) << "the ranking fills from the service";
+  Shoot("walk_ranking.png");
+  // F5 on a ranking view does nothing.
+  FocusActive(page);
+  Press(VK_F5);
+  EXPECT_EQ(page.ActiveView(), ranking);
+  ranking->PaneClick(0, ranking->RowHeight() + 1);
+  STKPTR chosen;
+  ASSERT_TRUE(ranking->RankingSelection(&chosen));
+  Press(VK_RETURN);
+  TMultiViewChild* chart = page.ActiveView();
+  ASSERT_NE(chart, nullptr);
+  EXPECT_TRUE(chart->m_Attr.kind == VIEW_TREND || chart->m_Attr.kind == VIEW_KLINE) << chart->m_Attr.kind;
+  EXPECT_EQ(chart->m_Attr.instrument.Value(), chosen.Value()) << "the chart of the picked row";
+  FocusActive(page);
+  Press(VK_ESCAPE);
+  ASSERT_NE(page.ActiveView(), nullptr);
+  EXPECT_EQ(page.ActiveView()->m_Attr.kind, VIEW_RANKING) << "Esc back to the ranking";
+}
+
+}  // namespace
