@@ -20,6 +20,8 @@
 #include "pages/ViewHistory.h"
 #include "platform/windows/WinApi.h"
 #include "platform/windows/WindowState.h"
+#include "quotes/ReportColumns.h"
+#include "quotes/ReportGrid.h"
 #include "quotes/TInteSort.h"
 #include "quotes/TReport.h"
 
@@ -61,6 +63,23 @@ TEST_F(TraderWalkTest, FromTheQuoteListThroughTheChartsAndBack) {
   auto* list = dynamic_cast<TReport*>(page.ActiveView());
   ASSERT_NE(list, nullptr) << "the start page holds the quote list";
   ASSERT_TRUE(Pump([&] { return list->RowCount() > 3; }));
+
+  // Every row shows its instrument's name, right-aligned in the name column
+  // (not the stars of a text too wide for its cell).
+  int nameCol = -1;
+  for (uint32_t c = 0; c < list->m_Attr.columnCount; ++c)
+    if (list->m_Attr.columns[c] == kColName) nameCol = static_cast<int>(c);
+  ASSERT_GE(nameCol, 0);
+  list->GridControl().PaintAll();
+  const QImage& grid = list->GridImage();
+  for (int row = 1; row <= std::min(list->RowCount(), list->Model().VisibleRowCount()); ++row) {
+    const RECT c = list->Model().CellRect(nameCol, row);
+    const QRgb back = grid.pixel(c.left + 1, c.top + 1);
+    int rightInk = 0;
+    for (int y = c.top + 1; y < c.bottom - 1; ++y)
+      for (int x = (c.left + 2 * c.right) / 3; x < c.right - 1; ++x) rightInk += grid.pixel(x, y) != back;
+    EXPECT_GT(rightInk, 10) << "the name of row " << row;
+  }
 
   // PgDn pages the list; the selection moves with its page.
   FocusActive(page);
