@@ -109,6 +109,18 @@ TEST_F(TraderWalkTest, FromTheQuoteListThroughTheChartsAndBack) {
   ASSERT_TRUE(trend->m_HandOver.items) << "with the list's rows to page through";
   EXPECT_EQ(static_cast<int>(trend->m_HandOver.items->size()), rows);
 
+  // PgDn in the trend: the next row's instrument; PgUp back.
+  {
+    const auto& items = *trend->m_HandOver.items;
+    const int at = trend->m_HandOver.position;
+    ASSERT_GE(at, 0);
+    FocusActive(page);
+    Press(VK_NEXT);
+    EXPECT_EQ(trend->m_Attr.instrument.Value(), items[(at + 1) % items.size()].Value()) << "PgDn in the trend";
+    Press(VK_PRIOR);
+    EXPECT_EQ(trend->m_Attr.instrument.Value(), picked.Value()) << "PgUp in the trend";
+  }
+
   // F5: the K-line of the same instrument.
   FocusActive(page);
   Press(VK_F5);
@@ -402,6 +414,39 @@ TEST_F(TraderWalkTradingTest, F12ShowsThePanelBesideTheListAndTheTraderLogsIn) {
   for (int y = listArea.top() + 25; y < std::min(listArea.bottom(), docked.top()); ++y)
     for (int x = listArea.left(); x < listArea.right(); ++x) ink += (shot.pixel(x, y) & 0xFFFFFF) != 0;
   EXPECT_GT(ink, 500);
+}
+
+}  // namespace
+
+namespace {
+
+// F8 on the minute trend lands on the first period of the cycle order in a
+// K-line view; F6 then brings up a quote list of the user's own block.
+TEST_F(TraderWalkTest, F8FromTheTrendAndF6ToTheUsersBlock) {
+  std::ofstream(env_.user("SETTING.INI"), std::ios::binary) << "[Parameter]\r\nTickFirst=0\r\n";
+  LoadCycleOrder();
+  TMultiViewMain& page = Start();
+  auto* list = dynamic_cast<TReport*>(page.ActiveView());
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(Pump([&] { return list->RowCount() > 1; }));
+  FocusActive(page);
+  Press(VK_RETURN);
+  ASSERT_NE(dynamic_cast<TRendForm*>(page.ActiveView()), nullptr);
+  FocusActive(page);
+  Press(VK_F8);
+  auto* kline = dynamic_cast<TTechForm*>(page.ActiveView());
+  ASSERT_NE(kline, nullptr) << "F8 on the trend opens the K-line";
+  EXPECT_EQ(kline->Period(), 1) << "the first enabled period: one minute";
+  ASSERT_TRUE(Pump([&] {
+    env_.driver.RunFor(250);
+    return kline->Model().BarCount > 5;
+  })) << "minute bars from the service";
+
+  FocusActive(page);
+  Press(VK_F6);
+  auto* own = dynamic_cast<TReport*>(page.ActiveView());
+  ASSERT_NE(own, nullptr) << "F6 brings up a quote list";
+  EXPECT_TRUE(env_.Boxes().empty()) << (env_.Boxes().empty() ? "" : env_.Boxes().back());
 }
 
 }  // namespace
