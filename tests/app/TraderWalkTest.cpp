@@ -55,6 +55,20 @@ class TraderWalkTest : public apptest::OnlineFrameTest {
     if (auto* r = dynamic_cast<TReport*>(page.ActiveView())) target = r->Grid();
     SetFocus(target);
   }
+  // Enter on the start list's selected row once the list has filled; the view it opened.
+  TMultiViewChild* EnterOnTheList(TMultiViewMain& page) {
+    auto* list = dynamic_cast<TReport*>(page.ActiveView());
+    if (list == nullptr || !Pump([&] { return list->RowCount() > 1; })) return nullptr;
+    FocusActive(page);
+    Press(VK_RETURN);
+    return page.ActiveView();
+  }
+  bool BarsArrive(TTechForm& chart, int count) {
+    return Pump([&] {
+      env_.driver.RunFor(250);
+      return chart.Model().BarCount > count;
+    });
+  }
   QImage Shoot(const char* file) {
     frame_->PaintFrame();
     QImage shot = frame_->grab().toImage();
@@ -127,10 +141,7 @@ TEST_F(TraderWalkTest, FromTheQuoteListThroughTheChartsAndBack) {
   auto* kline = dynamic_cast<TTechForm*>(page.ActiveView());
   ASSERT_NE(kline, nullptr) << "F5 switches the trend to the K-line";
   EXPECT_EQ(kline->m_Attr.instrument.Value(), picked.Value());
-  ASSERT_TRUE(Pump([&] {
-    env_.driver.RunFor(250);
-    return kline->Model().BarCount > 5;
-  })) << "bars from the service";
+  ASSERT_TRUE(BarsArrive(*kline, 5)) << "bars from the service";
   const int dayPeriod = kline->Period();
   EXPECT_EQ(dayPeriod, 8) << "a new K-line view starts on day bars";
 
@@ -266,18 +277,8 @@ class TraderWalkWithIndicatorsTest : public TraderWalkTest {
 TEST_F(TraderWalkWithIndicatorsTest, DrawnLinesAndSettingsSurviveCloseAndReopen) {
   std::ofstream(env_.user("SETTING.INI"), std::ios::binary) << "[Parameter]\r\nTrendFirst=0\r\n";
   auto openChart = [&]() -> TTechForm* {
-    TMultiViewMain& page = Start();
-    auto* list = dynamic_cast<TReport*>(page.ActiveView());
-    if (list == nullptr || !Pump([&] { return list->RowCount() > 1; })) return nullptr;
-    FocusActive(page);
-    Press(VK_RETURN);
-    auto* chart = dynamic_cast<TTechForm*>(page.ActiveView());
-    if (chart == nullptr || !Pump([&] {
-          env_.driver.RunFor(250);
-          return chart->Model().BarCount > 30;
-        }))
-      return nullptr;
-    return chart;
+    auto* chart = dynamic_cast<TTechForm*>(EnterOnTheList(Start()));
+    return chart != nullptr && BarsArrive(*chart, 30) ? chart : nullptr;
   };
   TTechForm* chart = openChart();
   ASSERT_NE(chart, nullptr);
@@ -330,18 +331,9 @@ namespace {
 TEST_F(TraderWalkTest, ALineOnAChartWithoutIndicators) {
   GTEST_SKIP() << "the snap's price row overflows an int on a pane without a scale (kline/DrawLine.cpp SnapPrice)";
   std::ofstream(env_.user("SETTING.INI"), std::ios::binary) << "[Parameter]\r\nTrendFirst=0\r\n";
-  TMultiViewMain& page = Start();
-  auto* list = dynamic_cast<TReport*>(page.ActiveView());
-  ASSERT_NE(list, nullptr);
-  ASSERT_TRUE(Pump([&] { return list->RowCount() > 1; }));
-  FocusActive(page);
-  Press(VK_RETURN);
-  auto* chart = dynamic_cast<TTechForm*>(page.ActiveView());
+  auto* chart = dynamic_cast<TTechForm*>(EnterOnTheList(Start()));
   ASSERT_NE(chart, nullptr);
-  ASSERT_TRUE(Pump([&] {
-    env_.driver.RunFor(250);
-    return chart->Model().BarCount > 30;
-  }));
+  ASSERT_TRUE(BarsArrive(*chart, 30));
   const RECT plot = chart->PlotRect(0);
   chart->SetDrawTool(kLineKinds[0]);
   for (int x : {plot.left + 60, plot.left + 200}) {
@@ -426,21 +418,13 @@ TEST_F(TraderWalkTest, F8FromTheTrendAndF6ToTheUsersBlock) {
   std::ofstream(env_.user("SETTING.INI"), std::ios::binary) << "[Parameter]\r\nTickFirst=0\r\n";
   LoadCycleOrder();
   TMultiViewMain& page = Start();
-  auto* list = dynamic_cast<TReport*>(page.ActiveView());
-  ASSERT_NE(list, nullptr);
-  ASSERT_TRUE(Pump([&] { return list->RowCount() > 1; }));
-  FocusActive(page);
-  Press(VK_RETURN);
-  ASSERT_NE(dynamic_cast<TRendForm*>(page.ActiveView()), nullptr);
+  ASSERT_NE(dynamic_cast<TRendForm*>(EnterOnTheList(page)), nullptr);
   FocusActive(page);
   Press(VK_F8);
   auto* kline = dynamic_cast<TTechForm*>(page.ActiveView());
   ASSERT_NE(kline, nullptr) << "F8 on the trend opens the K-line";
   EXPECT_EQ(kline->Period(), 1) << "the first enabled period: one minute";
-  ASSERT_TRUE(Pump([&] {
-    env_.driver.RunFor(250);
-    return kline->Model().BarCount > 5;
-  })) << "minute bars from the service";
+  ASSERT_TRUE(BarsArrive(*kline, 5)) << "minute bars from the service";
 
   FocusActive(page);
   Press(VK_F6);
