@@ -5,6 +5,8 @@
 #include "app/PaneAdapter.h"
 #include "app/TMFrame.h"
 #include "app/menus/FrameMenus.h"
+#include "kline/DrawLine.h"
+#include "kline/LineDialogs.h"
 #include "kline/TLineToolBox.h"
 #include "pages/TMultiViewChild.h"
 #include "pages/ViewHistory.h"
@@ -27,11 +29,14 @@ DrawToolTarget* ChartOf(PageView* view) {
 FrameLineTools::FrameLineTools(TMFrame& frame) : frame_(frame) {
   frame_.installEventFilter(this);
   SetLineToolHost(this);
+  // A new text object asks for its text in the text dialog.
+  SetLineTextPrompt([this](TLine& line) { return RunTextLineDialog(frame_.Handle(), line); });
 }
 
 FrameLineTools::~FrameLineTools() {
   frame_.removeEventFilter(this);
   if (CurrentLineToolHost() == this) SetLineToolHost(nullptr);
+  SetLineTextPrompt(nullptr);
 }
 
 int FrameLineTools::ChosenTool() const { return frame_.Menus() != nullptr ? frame_.Menus()->LineTool() : standInTool_; }

@@ -5,8 +5,12 @@
 #include "app/FramePages.h"
 #include "app/InfoSession.h"
 #include "app/TMFrame.h"
+#include "app/commands/CommandTable.h"
+#include "app/keys/HotKeyTable.h"
+#include "app/menus/MainMenu.h"
 #include "net/InfoRequestService.h"
 #include "pages/TMultiViewMain.h"
+#include "platform/text/GbkCodec.h"
 #include "quotes/AlarmEngine.h"
 #include "quotes/AlarmWindows.h"
 #include "quotes/BlockDialogs.h"
@@ -81,6 +85,16 @@ int FrameQuoteHost::ChooseBlock(HWND owner, const char* captionUtf8, int lowest,
 void FrameQuoteHost::OpenBlockSettings() { frame_.ShowDialog(MenuCommand::kBlockSettings); }
 
 void FrameQuoteHost::RebuildUserBlockMenu() { frame_.RebuildUserBlockMenu(); }
+
+std::string FrameQuoteHost::HotkeyCaption(const std::string& commandGbk) {
+  for (int code = 1; code <= kCommandCount; ++code)
+    if (platform::GBK(CommandAt(code).name) == commandGbk) return HotkeyText(HotKeys().OfCommand(code));
+  return {};
+}
+
+void FrameQuoteHost::ShowChartPeriod(int period) {
+  if (MainMenu* menu = frame_.Menu()) menu->CheckTag("MenuItem118", period);
+}
 
 void FrameQuoteHost::ShowQuoteListOptions(HWND owner, std::uint32_t* property) {
   frame_.ShowQuoteListOptions(owner, property);

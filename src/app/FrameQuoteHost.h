@@ -44,6 +44,8 @@ class FrameQuoteHost : public QuoteViewHost, public ChartViewHost, public ReplyV
   void OpenBlockSettings() override;
   void RebuildUserBlockMenu() override;
   void ShowQuoteListOptions(HWND owner, std::uint32_t* property) override;
+  std::string HotkeyCaption(const std::string& commandGbk) override;
+  void ShowChartPeriod(int period) override;
 
   // ---- ChartViewHost
   void SetOrderPriceFromView(const STKPTR& instrument, double price) override;

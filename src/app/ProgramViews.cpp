@@ -1,6 +1,7 @@
 #include "app/ProgramViews.h"
 
 #include "app/StandInViews.h"
+#include "app/options/KLinePropertiesPage.h"
 #include "charts/TRendForm.h"
 #include "formula/MarketTablesLookup.h"
 #include "info/InfoViews.h"
@@ -26,6 +27,7 @@ std::vector<ViewRegistration> ProgramViewTable() {
 void RegisterProgramViews(ViewFactory& factory) {
   // The charts' formulas look instruments and scheme colours up in the market tables.
   InstallMarketTablesLookup();
+  InstallKLinePropertiesPage();
   for (ViewRegistration& row : ProgramViewTable()) factory.Register(row.kind, std::move(row.build));
 }
 

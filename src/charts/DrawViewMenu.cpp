@@ -139,23 +139,20 @@ void TDrawView::PopupMenu1Popup() {
   MenuItem(kMenuShowbroker)->visible = marketType == kMarketHongKong;
 }
 
-void TDrawView::PopupMenuAt(int x, int y) {
-  PopupMenu1Popup();
+HMENU TDrawView::BuildPopupMenu(const std::function<void(HMENU, int)>& extra) const {
   HMENU menu = CreatePopupMenu();
-  const auto fill = [this](HMENU target, int parent, auto& self) -> void {
+  const auto fill = [this, &extra](HMENU target, int parent, auto& self) -> void {
     for (std::size_t i = 0; i < menu_.size(); ++i) {
       const DrawViewMenuItem& item = menu_[i];
       if (item.parent != parent || !item.visible) continue;
       const std::string text = platform::GBK(item.caption);
-      bool submenu = false;
       if (item.id == 0 && item.caption != "-") {
         // A submenu: its own items follow.
         HMENU sub = CreatePopupMenu();
         self(sub, static_cast<int>(i), self);
         AppendMenuA(target, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), text.c_str());
-        submenu = true;
+        continue;
       }
-      if (submenu) continue;
       if (item.caption == "-") {
         AppendMenuA(target, MF_SEPARATOR, 0, nullptr);
         continue;
@@ -165,8 +162,15 @@ void TDrawView::PopupMenuAt(int x, int y) {
       if (!item.enabled) flags |= MF_GRAYED;
       AppendMenuA(target, flags, item.id, text.c_str());
     }
+    if (extra) extra(target, parent);
   };
   fill(menu, -1, fill);
+  return menu;
+}
+
+void TDrawView::PopupMenuAt(int x, int y) {
+  PopupMenu1Popup();
+  HMENU menu = BuildPopupMenu({});
   const auto chosen =
       static_cast<UINT_PTR>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, x, y, 0, Handle(), nullptr));
   DestroyMenu(menu);

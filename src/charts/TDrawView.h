@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -159,6 +160,9 @@ class TDrawView : public TChildView {
   // ---- context menu (DrawViewMenu.cpp)
   virtual void PopupMenu1Popup();
   virtual void RunMenuCommand(UINT_PTR id);
+  // The items as a popup menu; `extra` (when set) may append to each menu
+  // after its own items (the parent's index, -1 the top level).
+  HMENU BuildPopupMenu(const std::function<void(HMENU, int)>& extra) const;
   void BackClick();
   void N2Click();
   void A2Click();

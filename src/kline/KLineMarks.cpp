@@ -43,7 +43,10 @@ std::vector<InfoMineRecord> ReadInfoMineIndex(const std::string& path) {
   const std::int64_t count = std::min<std::int64_t>(n, kInfoMineMaxRecords);
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count) * kInfoMineRecordBytes);
   if (!file.ReadAt((n - count) * kInfoMineRecordBytes, bytes.data(), bytes.size())) return records;
-  for (std::int64_t i = 0; i < count; ++i) records.push_back(ParseInfoMineRecord(&bytes[i * kInfoMineRecordBytes]));
+  for (std::int64_t i = 0; i < count; ++i) {
+    records.push_back(ParseInfoMineRecord(&bytes[i * kInfoMineRecordBytes]));
+    records.back().entry = static_cast<std::uint32_t>(n - count + i);
+  }
   return records;
 }
 

@@ -15,8 +15,9 @@
 inline constexpr int kInfoMineRecordBytes = 256;
 inline constexpr int kInfoMineMaxRecords = 128;
 struct InfoMineRecord {
-  std::uint32_t date = 0;  // yyyymmdd
-  std::string title;       // GBK, at most 63 bytes, cut at its first NUL
+  std::uint32_t date = 0;   // yyyymmdd
+  std::string title;        // GBK, at most 63 bytes, cut at its first NUL
+  std::uint32_t entry = 0;  // its place in the whole index file
 };
 
 // The newest records of an index file (at most 128); none when it cannot be

@@ -103,6 +103,9 @@ class KLineModel {
 
   // ---- overlays and arbitrage
   bool AddOverlay(STKPTR stock, bool relative, bool compute);
+  // Takes one overlay off the chain (its data released) and computes again;
+  // false when it is not overlaid.
+  bool RemoveOverlay(STKPTR stock);
   void SetArbitrage(STKPTR stock, int dataItem, int mode, bool compute);
   void ComputeArbitrage();
   void ClearArbitrage();
@@ -112,6 +115,31 @@ class KLineModel {
   bool ShowsArbitrage() const { return Overlays && !Overlays->Index; }
   bool ShowsOverlays() const { return Overlays && Overlays->Index; }
   int OverlayCount() const;
+  // What a page save keeps of the chart (see WriteKLinePaneState).
+  KLinePaneState PaneState() const;
+
+  // ---- the Delete key's removals
+  // Removes the overlaid instrument whose own indicator is selected, keeping
+  // the first shown bar's time; false when none is selected.
+  bool RemoveSelectedOverlay();
+  // Removes the selected indicator chained behind the pane's own one and
+  // gives the chain its colours again; its name, "" when none is selected.
+  std::string RemoveSelectedChained(int pane);
+  // Removes sub pane `pane` (1 .. count - 1): its height goes to the main
+  // pane, the panes between move down, the arrays close up.
+  void RemoveSubPane(int pane);
+  // The pane count changes to n (1..6): new panes get the default indicators,
+  // removed panes lose theirs; the default height shares.
+  void SetPaneCount(int n);
+
+  // ---- one indicator (the view's commands)
+  // A new indicator of the definition with the period's parameters; null when unknown.
+  std::unique_ptr<CVxIndex> NewIndicator(const char* name);
+  // Refills the definition, keeping the chain behind the target.
+  bool CopyDefinition(CVxIndex* target, const char* name);
+  void LoadParams(CVxIndex* indicator);
+  void Calculate(CVxIndex* indicator, bool withChain, bool incremental);
+  void CalculateOnNode(COverlappedStock* node, CVxIndex* indicator, bool withChain, bool incremental);
 
   // ---- state (the view's members)
   char Code[32] = {};
@@ -153,13 +181,9 @@ class KLineModel {
  private:
   void SetUpPane(int pane, const KLinePaneState& state);
   void RestoreOverlays(const KLinePaneState& state);
-  std::unique_ptr<CVxIndex> NewIndicator(const char* name);
-  bool CopyDefinition(CVxIndex* target, const char* name);
-  void LoadParams(CVxIndex* indicator);
-  void Calculate(CVxIndex* indicator, bool withChain, bool incremental);
-  void CalculateOnNode(COverlappedStock* node, CVxIndex* indicator, bool withChain, bool incremental);
   void RestoreMainIndicator(bool compute);
   void ReloadKeepingFirstShown();
+  void RecomputeWithOverlays(bool compute);
   std::int32_t PositionOfKeptTime(std::uint32_t kept);
   std::uint32_t FirstShownTime() const;
   int Subscribe(STKPTR stock);

@@ -100,6 +100,26 @@ bool KLineModel::AddOverlay(STKPTR stock, bool relative, bool compute) {
     }
     last->Next = std::move(node);
   }
+  RecomputeWithOverlays(compute);
+  return true;
+}
+
+bool KLineModel::RemoveOverlay(STKPTR stock) {
+  if (!ShowsOverlays()) return false;
+  std::unique_ptr<COverlappedStock>* link = &Overlays;
+  while (*link && !SameStock((*link)->Stock, stock)) link = &(*link)->Next;
+  if (!*link) return false;
+  std::unique_ptr<COverlappedStock> gone = std::move(*link);
+  *link = std::move(gone->Next);
+  gone->ReleaseData(window_);
+  RecomputeWithOverlays(true);
+  return true;
+}
+
+// After the overlay chain changed: the bars again (keeping the first shown
+// time), every pane's and every overlay's indicator computed with their
+// selections cleared, and the overlay colours from the start.
+void KLineModel::RecomputeWithOverlays(bool compute) {
   if (compute) {
     ReloadKeepingFirstShown();
     for (int i = 0; i < PaneCount; ++i) {
@@ -116,7 +136,6 @@ bool KLineModel::AddOverlay(STKPTR stock, bool relative, bool compute) {
     host_->RenderAndRefresh();
     host_->PostResubscribe();
   }
-  return true;
 }
 
 void KLineModel::SetArbitrage(STKPTR stock, int dataItem, int mode, bool compute) {
@@ -252,4 +271,27 @@ bool KLineModel::ApplyChoice(int layout, const InstrumentChoice& choice) {
   if (layout == 1) return AddOverlay(stock, choice.relative, true);
   SetArbitrage(stock, choice.dataItem, choice.spreadMode, true);
   return true;
+}
+
+KLinePaneState KLineModel::PaneState() const {
+  KLinePaneState s;
+  s.paneCount = PaneCount;
+  std::memcpy(s.paneNames, PaneNames, sizeof s.paneNames);
+  int j = 0;
+  if (PaneIndex[0]) {
+    for (const CVxIndex* ind = PaneIndex[0]->next.get(); ind != nullptr && j < 8; ind = ind->next.get(), ++j) {
+      std::memcpy(s.overlayNames[j], ind->name, std::min(sizeof s.overlayNames[j], sizeof ind->name));
+      s.overlayNames[j][kIndicatorNameBytes - 1] = '\0';
+    }
+  }
+  for (const COverlappedStock* n = Overlays.get(); n != nullptr && s.overlayCount < kMaxStoredOverlays;
+       n = n->Next.get())
+    s.overlays[s.overlayCount++] = StoredStock{n->Stock.market, n->Stock.index};
+  if (Overlays) {
+    s.arbitrage = ShowsArbitrage();
+    s.mode = Overlays->Mode;
+    s.dataItem = Overlays->DataItem;
+  }
+  for (int i = 0; i < kMaxPanes - 1; ++i) s.storedRatios[i] = i < PaneCount ? static_cast<float>(PaneRatios[i]) : 0.0f;
+  return s;
 }

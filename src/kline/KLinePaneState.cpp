@@ -33,6 +33,34 @@ KLinePaneState ReadKLinePaneState(const MVCDATA_12& record) {
   return s;
 }
 
+void WriteKLinePaneState(const KLinePaneState& s, MVCDATA_12* record) {
+  const int panes = ClampPaneCount(static_cast<std::uint32_t>(s.paneCount));
+  record->klinePanes = static_cast<std::uint32_t>(panes);
+  std::memset(record->paneIndicators, 0, sizeof record->paneIndicators);
+  for (int i = 0; i < panes; ++i) CopyName(record->paneIndicators[i], s.paneNames[i]);
+  std::memset(record->overlayIndicators, 0, sizeof record->overlayIndicators);
+  for (int j = 0; j < 8 && s.overlayNames[j][0] != '\0'; ++j) CopyName(record->overlayIndicators[j], s.overlayNames[j]);
+  const int overlays = std::clamp(s.overlayCount, 0, kMaxStoredOverlays);
+  for (int i = 0; i < kMaxStoredOverlays; ++i) {
+    if (i < overlays) {
+      // The class is derived again on loading; only the market and code index count.
+      STKPTR& p = record->overlays[i];
+      p.market = s.overlays[i].market;
+      p.cls = 0;
+      p.index = s.overlays[i].index;
+    } else {
+      record->overlays[i].market = 255;  // the end marker, then what was there
+      record->overlays[i].cls = 255;
+      record->overlays[i].index = 0xFFFF;
+      break;
+    }
+  }
+  record->arbitrage = s.arbitrage ? 1 : 0;
+  record->arbitrageSetting1 = overlays > 0 ? s.mode : 1;
+  record->arbitrageSetting2 = overlays > 0 ? static_cast<std::uint32_t>(s.dataItem) : 0;
+  for (int i = 0; i < kMaxPanes - 1 && i < panes; ++i) record->paneHeights[i] = s.storedRatios[i];
+}
+
 KLineViewState ReadKLineViewState(const VIEW_ATTR_13& record) {
   KLineViewState v;
   v.instrument = std::uint32_t{record.instrument.market} | std::uint32_t{record.instrument.cls} << 8 |

@@ -35,6 +35,9 @@ struct KLinePaneState {
 
 // The K-line fields of a pane record; the pane count clamped to 1..6.
 KLinePaneState ReadKLinePaneState(const MVCDATA_12& record);
+// Writes them back (a page save): names, overlays up to their end marker,
+// the arbitrage fields and the heights of all panes but the last.
+void WriteKLinePaneState(const KLinePaneState& state, MVCDATA_12* record);
 
 // What the chart uses of its view record.
 struct KLineViewState {

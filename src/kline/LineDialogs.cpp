@@ -1,5 +1,7 @@
 #include "kline/LineDialogs.h"
 
+#include "kline/DrawLine.h"
+
 #include <QDateEdit>
 #include <QFrame>
 #include <QLabel>
@@ -251,6 +253,19 @@ void TLinePropertyDlg::XPButton2Click() {
     values_.price[1] = PriceFrom(Edit2->text());
   }
   SetModalResult(IDOK);
+}
+
+bool RunTextLineDialog(HWND owner, TLine& line) {
+  int style = line.style, height = line.fontHeight;
+  TTextLineDlg dialog(owner, line.text, line.fontName, &line.colour, &style, &height, &line.textExtent);
+  const unsigned char previous = platform::ModalFlag();
+  platform::ModalFlag() = 1;
+  const int result = dialog.ShowModal();
+  platform::ModalFlag() = previous;
+  if (result != IDOK) return false;
+  line.style = style;
+  line.fontHeight = height;
+  return line.text[0] != '\0';
 }
 
 bool RunLinePropertyDialog(HWND owner, LinePropertyTarget& chart, int decimals) {

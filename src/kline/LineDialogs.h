@@ -103,6 +103,11 @@ class TLinePropertyDlg : public platform::TForm {
   LineProperties values_;
 };
 
+// The text dialog for a new text object, writing its text, font, style and
+// colour; false when cancelled or left empty.
+class TLine;
+bool RunTextLineDialog(HWND owner, TLine& line);
+
 // Shows the properties dialog for the chart's object and applies an OK.
 // True when the chart took the result.
 bool RunLinePropertyDialog(HWND owner, LinePropertyTarget& chart, int decimals);

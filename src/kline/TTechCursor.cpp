@@ -93,12 +93,17 @@ void TTechForm::MoveCursor(int x, int y) {
   const std::int32_t old = model_->CursorBar;
   model_->CursorBar = InPlotArea(lastMouse_) ? PositionAt(x) : -1;
   if (model_->CursorBar != old) {
-    // Only the title strips change in the picture; they go to the window as they are.
-    PaintPaneTitles(pictureDc_);
+    // Only the titles change in the picture: as far as the old or the new
+    // titles reach, they go to the window as they are.
+    int before[kMaxPanes];
+    std::copy(std::begin(titleRight_), std::end(titleRight_), before);
+    PaintPaneTitles(pictureDc_, false);
     for (int i = 0; i < model_->PaneCount; ++i) {
       const RECT& p = model_->PaneRects[i];
-      RestoreFromPicture(window, RECT{p.left, p.top + 3, p.right, p.top + 17});
+      RestoreFromPicture(window, RECT{p.left, p.top + 3, std::max(before[i], titleRight_[i]) + 1, p.top + 17});
     }
+    // The projection table follows the cursor bar.
+    RestoreFromPicture(window, PaintProjectionTable(pictureDc_));
     // The data window sits over the value axis, out of the cross-hair's way:
     // it is drawn again only when its bar changes.
     UpdateDataWindow();
@@ -312,24 +317,34 @@ void TTechForm::LoadInfoMineIndex(bool request) {
     service->RequestInfoMineIndex(m_Attr.instrument.market, m_Attr.instrument.index, 2, model_->ViewId);
 }
 
-std::string TTechForm::TipTextAt(int x, int y) const {
+bool TTechForm::MarkRangeAt(std::int32_t c, std::uint32_t* from, std::uint32_t* to) const {
   const KLineModel& m = *model_;
   const std::uint32_t count = m.Axis.Count();
-  if (count == 0 || m.Instrument == nullptr) return {};
-  const std::int32_t c = PositionAt(x);
-  if (c < 0) return {};
-  const double pitch = Pitch();
-  const std::int32_t reach = static_cast<std::int32_t>(3 / pitch);
+  if (count == 0 || c < 0) return false;
+  // Marks within 3 pixels of the bar count as its own.
+  const std::int32_t reach = static_cast<std::int32_t>(3 / Pitch());
   const std::int32_t low = reach < c ? c - reach : 0;
   const std::int32_t high = std::min<std::int32_t>(
       c + reach, static_cast<std::int32_t>(std::min(count, std::max<std::uint32_t>(m.BarCount, 1))) - 1);
-  std::uint32_t from = 0, to = 0, ignored = 0;
-  PositionTimeRange(m.Axis.Data(), static_cast<std::uint32_t>(low), m.IsDayPeriod(), &from, &ignored);
-  PositionTimeRange(m.Axis.Data(), static_cast<std::uint32_t>(std::max(high, low)), m.IsDayPeriod(), &ignored, &to);
+  std::uint32_t ignored = 0;
+  PositionTimeRange(m.Axis.Data(), static_cast<std::uint32_t>(low), m.IsDayPeriod(), from, &ignored);
+  PositionTimeRange(m.Axis.Data(), static_cast<std::uint32_t>(std::max(high, low)), m.IsDayPeriod(), &ignored, to);
+  return true;
+}
+
+bool TTechForm::InInfoMineStrip(int y) const {
+  const RECT& pane = model_->PaneRects[0];
+  return y >= pane.top + kPaneTitleHeight - 2 && y < pane.top + kPaneTitleHeight + 6;
+}
+
+std::string TTechForm::TipTextAt(int x, int y) const {
+  const KLineModel& m = *model_;
+  std::uint32_t from = 0, to = 0;
+  if (m.Instrument == nullptr || !MarkRangeAt(PositionAt(x), &from, &to)) return {};
   const RECT& pane = m.PaneRects[0];
   if (y > pane.bottom - 9 && y <= pane.bottom - 3)
     return BuildExRightsTip(m.Weights, from, to, m.Instrument->decimals, charts::DivisorOf(m_Attr.instrument), 1024);
-  if (y >= pane.top + 15 && y < pane.top + 23) return BuildInfoMineTip(infoMine_, PackedToYmd(from), PackedToYmd(to));
+  if (InInfoMineStrip(y)) return BuildInfoMineTip(infoMine_, PackedToYmd(from), PackedToYmd(to));
   return {};
 }
 

@@ -76,6 +76,8 @@ TTechForm::TTechForm(const ViewBuildArgs& a) : TDrawView(a) {
     }
     return true;
   };
+  // 区间统计 of a dragged range.
+  drawHooks_.rangeStatistics = [this](std::uint32_t start, std::uint32_t end) { ShowZoneStatistics(start, end); };
   ApplyDisplaySettings();
 }
 
@@ -174,38 +176,32 @@ int TTechForm::HandleCommand(int code, STKPTR instrument, int value, std::intptr
   return 0;
 }
 
-void TTechForm::SetPeriod(int period) {
-  if (period < 1 || period > 14 || period == model_->View().period) return;
-  model_->View().period = static_cast<std::uint8_t>(period);
-  m_Attr.period = static_cast<std::uint8_t>(period);
-  model_->ScrollStart = -1;
-  if (!attached_) return;
-  model_->SubscribeChartData(0, true);
-  model_->LoadBars(true, true, kHistoryOverlaysLater);
-  model_->RecomputeIndicators(nullptr, false);
-  RenderAndRefresh();
-  UpdateDataWindow();
-  PostResubscribe();
-}
-
 void TTechForm::SetSubPanes(int count, const char* const* names) {
   model_->SetSubPanes(count, names);
   RenderAndRefresh();
 }
 
 void TTechForm::AddWatchedStocks(EArray<STKMS>* list) {
-  if (list == nullptr || list->GetCount() >= 256) return;
-  const STKPTR& s = m_Attr.instrument;
-  for (int i = list->GetCount() - 1; i >= 0; --i) {
-    const STKMS e = list->GetItem(i);
-    if (e.market == s.market && e.index == s.index) return;
-  }
-  list->Add(STKMS{s.market, s.index});
+  if (list == nullptr) return;
+  auto add = [list](STKPTR s) {
+    if (list->GetCount() >= 256 || s.IsNone()) return;
+    const STKNAME* name = TDataIO::GetNameRecord(s.Value());
+    if (!QuoteHost().HasMarketRight(s.market, name != nullptr ? name->cls : s.cls)) return;
+    for (int i = list->GetCount() - 1; i >= 0; --i) {
+      const STKMS e = list->GetItem(i);
+      if (e.market == s.market && e.index == s.index) return;
+    }
+    list->Add(STKMS{s.market, s.index});
+  };
+  add(m_Attr.instrument);
+  for (const COverlappedStock* node = model_->Overlays.get(); node != nullptr; node = node->Next.get())
+    add(node->Stock);
 }
 
 void TTechForm::CollectLiveState(MVCDATA_12* data) {
   TDrawView::CollectLiveState(data);
   WriteKLinePanes(model_->PaneCount, model_->PaneNames, &m_Attr);
+  WriteKLinePaneState(model_->PaneState(), data);
 }
 
 RECT TTechForm::PlotRect(int pane) const {
@@ -249,9 +245,14 @@ void TTechForm::FormResize() {
       pictureDc_ == nullptr) {
     model_->ChartRect = chart;
     model_->LayoutPanes();
+  }
+  // The picture keeps its device context while its size stays (a new context
+  // over the same bits would leave the picture naming the deleted one).
+  const int width = std::max<int>(1, chart.right), height = std::max<int>(1, chart.bottom);
+  if (pictureDc_ == nullptr || picture_.GetWidth() != width || picture_.GetHeight() != height) {
     ReleasePicture();
     pictureDc_ = CreateCompatibleDC(nullptr);
-    picture_.SetSize(pictureDc_, std::max<int>(1, chart.right), std::max<int>(1, chart.bottom));
+    picture_.SetSize(pictureDc_, width, height);
     if (picture_.GetBits() == nullptr) {
       DeleteDC(pictureDc_);
       pictureDc_ = nullptr;

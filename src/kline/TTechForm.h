@@ -114,12 +114,68 @@ class TTechForm : public TDrawView, public IKLineHost, public DrawToolTarget {
   bool ReversedAxis = false;
   bool PercentAxis = false;
 
+  // ---- indicator and period commands, properties (TTechCommands.cpp)
+  // Puts the named indicator into the chart (main pane, over it, or the
+  // active sub pane by the definition's kind); compute: calculate and render.
+  void SelectIndicator(const char* name, bool compute);
+  void UpdateFrameTools() override;
+  // 数据刷新: the cached files of the instrument go and the bars come afresh.
+  void RefreshData() override;
+  void RebuildData() override;
+  void ReloadAll();
+  void SetZoomLevel(int level);
+  void Call(ViewCall call, std::int64_t arg) override;
+  void RunHandler(ViewHandler handler) override;
+  ExRights Adjustment() const override;
+  void SetAdjustment(ExRights adjustment) override;
+  void ShowSubPage(int code) override;
+  void PrevSubIndicator();
+  void NextSubIndicator();
+  void N3Click();  // 指标参数
+  void R3Click();  // 参考线
+  void F1Click();  // 修改公式
+  void NPropertyClick();
+  // The main pane indicator's reference lines from and to RefLine.dat.
+  void LoadRefLines();
+  bool SaveRefLines();
+  // The Delete key's cascade after the drawn objects: overlays, spread,
+  // indicators over the main pane, sub-pane indicators and sub panes.
+  void DeleteSelectedIndicator();
+  // 区间统计 over the bars from start to end (packed market times).
+  void ShowZoneStatistics(std::uint32_t start, std::uint32_t end);
+
+  // ---- the context menus (TTechMenus.cpp)
+  void PopupMenu1Popup() override;
+  void PopupMenuAt(int x, int y) override;
+  void RunMenuCommand(UINT_PTR id) override;
+  void ApplyHotkeyCaptions() override;
+  void N7Click(int panes);
+  void EraseIdxClick();
+  void N25Click(int tag);
+  void N29Click();
+  void N20Click();
+  void R1Click(int tag);
+  void V1Click(int tag);
+  void N37Click();
+  void N39Click();
+  void N30Click();
+  void NZoneStatClick();
+  void NLineClick();
+  // An indicator item of the 技术分析 groups: the name is its caption's first 16 characters.
+  void RefreshIndex(const std::string& captionGbk);
+  // The group items of the last menu shown (GBK captions) by command id.
+  const std::vector<std::string>& IndicatorItems() const { return indicatorItems_; }
+  void SetLineToolsChecked(bool on) override { lineToolsChecked_ = on; }
+
   // ---- the mouse and drawn objects (TTechMouse.cpp)
   void FormMouseDown(int button, int x, int y);  // button 1 left, 2 right
   void FormMouseMove(int x, int y, bool fromMouse = true);
   void FormMouseUp(int button, int x, int y);
   void OnDoubleClick(WPARAM keys, POINT p);
   void FormContextPopup(int x, int y);
+  // The menu under the 商品叠加 button (TTechOverlayMenu.cpp).
+  void QuickOverlayMenu();
+  RECT OverlayLinkRect() const { return overlayLinkRect_; }
   void DelLineClick();
   void A1Click();
   void N35Click();
@@ -152,10 +208,15 @@ class TTechForm : public TDrawView, public IKLineHost, public DrawToolTarget {
   void ReleasePicture();
   void PaintMarks(HDC dc, std::uint32_t first, std::uint32_t visible);
   void PaintMarkedInterval(HDC dc, std::uint32_t first);
-  void PaintPaneTitles(HDC dc);
+  // The pane titles with the values at the cursor bar; `whole`: the strips'
+  // whole background (a render), else only where titles were.
+  void PaintPaneTitles(HDC dc, bool whole = true);
+  void FillTitleStrip(HDC dc, const RECT& strip, int pane, bool whole);
+  // The projection table when it is switched on; the box drawn (empty if not).
+  RECT PaintProjectionTable(HDC dc);
   void PaintStatusLine(HDC dc);
   void PaintOverlayLink(HDC dc);
-  void PaintOverlayTitles(HDC dc, std::int32_t shown);
+  void PaintOverlayTitles(HDC dc, std::int32_t shown, bool whole);
   void PaintMainPane(const PaneWindow& window, double width, double gap);
   // The transient pieces over the window: active-pane frame, data window,
   // cursor labels and cross-hair.
@@ -191,6 +252,10 @@ class TTechForm : public TDrawView, public IKLineHost, public DrawToolTarget {
   void PanBy(int x);
   void ZoomToRange(int leftX, double span);
   void ToggleCursorMode(bool on);
+  void FollowSnapSetting();
+  // The times of the bars within 3 px of position c (the marks' reach).
+  bool MarkRangeAt(std::int32_t c, std::uint32_t* from, std::uint32_t* to) const;
+  bool InInfoMineStrip(int y) const;
 
   std::unique_ptr<KLineModel> model_;
   std::vector<std::unique_ptr<TLine>> lines_;
@@ -213,7 +278,11 @@ class TTechForm : public TDrawView, public IKLineHost, public DrawToolTarget {
   RECT cursorLabelRects_[2] = {};
   RECT overlayLinkRect_{};
   int titleExtent_ = 0;
+  int titleRight_[kMaxPanes] = {};  // where each pane's titles ended
   std::uint32_t rangeStart_ = 0, rangeEnd_ = 0;
   std::vector<InfoMineRecord> infoMine_;
   DataWindowContent dataWindow_;
+  std::vector<std::string> indicatorItems_;
+  bool menuBuilt_ = false;
+  bool lineToolsChecked_ = false;
 };

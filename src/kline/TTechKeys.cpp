@@ -125,6 +125,7 @@ void TTechForm::FormKeyDown(int key, int shift) {
         if (m.ScrollStart != -1) {
           m.ScrollStart = -1;
           RenderAndRefresh();
+          m.CursorBar = c;  // the newest page shows, the cursor stays on the newest bar
         }
         return;
       }
@@ -174,6 +175,22 @@ void TTechForm::FormKeyDown(int key, int shift) {
       RenderAndRefresh();
       return;
     }
+    case VK_DELETE:
+      // A line under the pointer first, then the selected indicator's cascade.
+      if (mouse_.cursorIndex == 3 || mouse_.cursorIndex == 6) {
+        for (int i = 0; i < static_cast<int>(lines_.size()); ++i) {
+          if (lines_[i]->HitTest(mouse_.lastMouse.x, mouse_.lastMouse.y) == -1) continue;
+          DeleteLine(i);
+          SaveLines();
+          mouse_.hotLine = 0;
+          SetCursorIndex(0);
+          RenderAndRefresh();
+          return;
+        }
+      }
+      if (DeleteGrabbedLine()) return;
+      DeleteSelectedIndicator();
+      return;
     default:
       return;
   }

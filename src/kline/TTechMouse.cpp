@@ -10,6 +10,7 @@
 
 #include "core/PackedTime.h"
 #include "formulaui/IndexPane.h"
+#include "info/InfoMine.h"
 #include "kline/LineRecords.h"
 #include "kline/TTechForm.h"
 #include "market/TDataIO.h"
@@ -156,6 +157,7 @@ void TTechForm::ReloadLines() {
   mouse_.hotLine = 0;
   mouse_.lineIndex = 0;
   if (model_->Instrument == nullptr) return;
+  LoadRefLines();
   lines_ = LoadDrawnLines(LineFilePath(), LineChartKey());
   mouse_.lineIndex = static_cast<int>(lines_.size());
 }
@@ -242,6 +244,12 @@ void TTechForm::FormMouseDown(int button, int x, int y) {
   if (!attached_) return;
   KLineModel& m = *model_;
   Activate();
+  FollowSnapSetting();
+  const RECT& link = overlayLinkRect_;  // inclusive bounds
+  if (button == 1 && link.right > link.left && x >= link.left && x <= link.right && y >= link.top && y <= link.bottom) {
+    QuickOverlayMenu();
+    return;
+  }
   if (button != 1) return;
   if (m.Axis.Count() > 0 && OnTimeAxis(x, y)) {
     mouse_.dragging = true;
@@ -413,17 +421,45 @@ void TTechForm::SelectAndMark(int pane, int x, int y) {
     if (x >= frame.left && x < frame.right && y >= frame.top && y < frame.bottom) return;
   }
   bool wasSelected = false;
-  for (int i = 0; i < m.PaneCount; ++i)
-    for (CVxIndex* ind = m.PaneIndex[i].get(); ind != nullptr; ind = ind->next.get()) {
+  auto clear = [&](CVxIndex* chain) {
+    for (CVxIndex* ind = chain; ind != nullptr; ind = ind->next.get()) {
       wasSelected |= ind->selected != 0;
       ind->selected = 0;
     }
+  };
+  for (int i = 0; i < m.PaneCount; ++i) clear(m.PaneIndex[i].get());
+  for (COverlappedStock* node = m.Overlays.get(); node != nullptr; node = node->Next.get()) clear(node->Index.get());
   const RECT plot = PlotRect(pane);
   if (x < plot.left || x >= plot.right) {
     if (wasSelected) RenderAndRefresh();
     return;
   }
   bool selected = false;
+  if (y < m.PaneRects[pane].top + kPaneTitleHeight) {
+    // A press on a title label selects that label's indicator.
+    auto holds = [&](const std::int32_t r[4]) { return r[2] > r[0] && x >= r[0] && x < r[2] && y >= r[1] && y < r[3]; };
+    if (pane == 0 && m.ShowsArbitrage()) {
+      if (m.PaneIndex[0] && holds(m.Overlays->TitleRect)) {
+        m.PaneIndex[0]->selected = 1;
+        selected = true;
+      }
+    } else if (pane == 0 && m.Overlays) {
+      for (COverlappedStock* node = m.Overlays.get(); node != nullptr && !selected; node = node->Next.get())
+        if (node->Index && holds(node->TitleRect)) {
+          node->Index->selected = 1;
+          selected = true;
+        }
+    }
+    if (!selected) {
+      for (CVxIndex* ind = m.PaneIndex[pane].get(); ind != nullptr && !selected; ind = ind->next.get()) {
+        if (holds(ind->legendRect)) {
+          ind->selected = 1;
+          selected = true;
+        }
+        if (pane == 0 && m.Overlays) break;
+      }
+    }
+  }
   if (y >= m.PaneRects[pane].top + kPaneTitleHeight && m.Axis.Count() > 0) {
     PaneWindow window;
     window.firstIndex = static_cast<std::int32_t>(m.FirstVisibleBar());
@@ -450,8 +486,15 @@ void TTechForm::SelectAndMark(int pane, int x, int y) {
 
 // ---------------------------------------------------------------- mouse move
 
+// The palette's 自动吸附: anchors snap to bar prices unless the shown
+// palette has it unchecked.
+void TTechForm::FollowSnapSetting() {
+  if (const LineToolHost* host = CurrentLineToolHost()) SetLineSnap(host->SnapToBars());
+}
+
 void TTechForm::FormMouseMove(int x, int y, bool fromMouse) {
   if (!attached_) return;
+  if (mouse_.hotLine != 0) FollowSnapSetting();
   KLineModel& m = *model_;
   mouse_.lastMouse = POINT{x, y};
   if (mouse_.dragKind != 0) {
@@ -671,6 +714,17 @@ void TTechForm::OnDoubleClick(WPARAM /*keys*/, POINT p) {
     m.LayoutPanes();
     RenderAndRefresh();
     return;
+  }
+  // On the information-mine strip under the main title: the item near the bar
+  // opens in the information-mine window.
+  const int bar = BarAt(p.x);
+  std::uint32_t from = 0, to = 0;
+  if (bar >= 0 && bar < static_cast<int>(m.Axis.Count()) && InInfoMineStrip(p.y) && MarkRangeAt(bar, &from, &to)) {
+    const int k = FindInfoMineRecord(infoMine_, PackedToYmd(from), PackedToYmd(to));
+    if (k >= 0) {
+      info::ShowInfoMine(window(), 2, infoMine_[k].entry, m_Attr.instrument);
+      return;
+    }
   }
   ToggleCursorMode(!mouse_.crossHair);
 }

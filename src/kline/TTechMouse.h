@@ -49,6 +49,8 @@ struct KLineDrawHooks {
   std::function<bool(DrawnLineValues&)> editProperties;  // 画线属性; OK: true
   // 区间统计 over the bars from start to end (packed times).
   std::function<void(std::uint32_t start, std::uint32_t end)> rangeStatistics;
+  // 选择商品 of the quick-overlay menu: the overlay command's chooser.
+  std::function<void()> chooseOverlay;
 };
 
 // The zoom level a dragged range of `span` bar pitches zooms to on a plot

@@ -9,12 +9,15 @@
 #include <string>
 
 #include "charts/ChartInstrument.h"
+#include "core/ChartUtilities.h"
 #include "core/FindBarByTime.h"
+#include "core/PackedTime.h"
 #include "formulaui/IndexPaintHost.h"
 #include "formulaui/IndexPainter.h"
 #include "formulaui/IndexPane.h"
 #include "formulaui/PaintTools.h"
 #include "kline/KLineSettings.h"
+#include "kline/Luoli.h"
 #include "kline/TTechForm.h"
 #include "kline/TTechText.h"
 #include "market/ReferZoneTable.h"
@@ -235,6 +238,23 @@ void TTechForm::RenderChart() {
   if (crossHair_ && count != 0 && InPlotArea(lastMouse_)) m.CursorBar = PositionAt(lastMouse_.x);
   PaintStatusLine(dc);
   PaintPaneTitles(dc);
+  PaintInteractive(dc);
+  PaintProjectionTable(dc);
+}
+
+// The time-projection table (the palette's 螺历) in the main pane's plot
+// corner, from the date of the cursor bar or else the newest bar.
+RECT TTechForm::PaintProjectionTable(HDC dc) {
+  const KLineModel& m = *model_;
+  const std::uint32_t count = m.Axis.Count();
+  if (!timeProjection_ || count == 0 || m.BarCount == 0) return RECT{};
+  const std::int32_t c = m.CursorBar >= 0 && static_cast<std::uint32_t>(m.CursorBar) < count
+                             ? m.CursorBar
+                             : static_cast<std::int32_t>(count - 1);
+  const std::uint32_t t = m.Axis.Data()[c];
+  const int base = static_cast<int>(PackedYear(t) * 10000 + PackedMonth(t) * 100 + PackedDay(t));
+  const ChartPaintHost host;  // the scheme's font and colours also when the cursor redraws it
+  return DrawLuoliTable(dc, PlotRect(0).left, m.PaneRects[0].top + kPaneTitleHeight, base);
 }
 
 void TTechForm::PaintMainPane(const PaneWindow& window, double width, double gap) {
@@ -402,7 +422,7 @@ void TTechForm::PaintMarks(HDC dc, std::uint32_t first, std::uint32_t visible) {
   }
 }
 
-void TTechForm::PaintPaneTitles(HDC dc) {
+void TTechForm::PaintPaneTitles(HDC dc, bool whole) {
   KLineModel& m = *model_;
   ScopedFont font10(dc, 10);
   SetBkMode(dc, TRANSPARENT);
@@ -413,33 +433,49 @@ void TTechForm::PaintPaneTitles(HDC dc) {
   const std::int32_t bar = shown < 0 ? -1 : FindBarByTime(m.Bars, m.BarCount, m.Axis.Data()[shown]);
   int from = 0;
   if (m.Overlays && m.PaneIndex[0]) {
-    PaintOverlayTitles(dc, shown);
+    PaintOverlayTitles(dc, shown, whole);
     from = 1;
   }
   for (int i = from; i < m.PaneCount; ++i) {
     const RECT plot = PlotRect(i);
     const RECT strip{plot.left + 2, m.PaneRects[i].top + 3, plot.right - 1, m.PaneRects[i].top + 17};
-    Fill(dc, strip, Colour(1));
+    FillTitleStrip(dc, strip, i, whole);
     int x = strip.left;
     for (CVxIndex* ind = m.PaneIndex[i].get(); ind != nullptr; ind = ind->next.get()) {
-      if (x >= strip.right) break;
+      // The label's rectangle is where a press selects the indicator.
+      std::fill(std::begin(ind->legendRect), std::end(ind->legendRect), 0);
+      if (x >= strip.right) continue;
+      const int left = x;
       for (const TitlePiece& piece : PaneTitlePieces(*ind, bar)) {
         if (x >= strip.right) break;
         SetTextColor(dc, piece.colour);
         TextGbk(dc, x, strip.top, piece.text);
         x += static_cast<int>(ExtentGbk(dc, piece.text).cx) + piece.gapAfter;
       }
+      ind->legendRect[0] = left;
+      ind->legendRect[1] = strip.top;
+      ind->legendRect[2] = std::min<int>(x, strip.right);
+      ind->legendRect[3] = strip.bottom;
       x += 4;
     }
+    titleRight_[i] = std::min<int>(x, strip.right);
   }
-  PaintInteractive(dc);
 }
 
-void TTechForm::PaintOverlayTitles(HDC dc, std::int32_t shown) {
+// The background of a title strip: all of it in a render, only as far as the
+// last titles reached when the cursor bar changes (the rest is background).
+void TTechForm::FillTitleStrip(HDC dc, const RECT& strip, int pane, bool whole) {
+  RECT r = strip;
+  if (!whole) r.right = std::min<int>(r.right, std::max<int>(titleRight_[pane], r.left));
+  Fill(dc, r, Colour(1));
+}
+
+void TTechForm::PaintOverlayTitles(HDC dc, std::int32_t shown, bool whole) {
   KLineModel& m = *model_;
   const RECT plot = PlotRect(0);
   const RECT strip{plot.left + 2, m.PaneRects[0].top + 3, plot.right - 1, m.PaneRects[0].top + 17};
-  Fill(dc, strip, Colour(1));
+  FillTitleStrip(dc, strip, 0, whole);
+  titleRight_[0] = strip.right;  // overlay titles: the whole strip
   int x = strip.left;
   const auto text = [&](const std::string& gbk, COLORREF c) {
     if (x >= strip.right) return 0;
@@ -459,7 +495,54 @@ void TTechForm::PaintOverlayTitles(HDC dc, std::int32_t shown) {
         (pair.Instrument
              ? std::string(pair.Instrument->name, strnlen(pair.Instrument->name, sizeof pair.Instrument->name))
              : std::string());
-    x += text(title, Colour(13)) + 10;
+    COverlappedStock& node = *m.Overlays;
+    std::fill(std::begin(node.TitleRect), std::end(node.TitleRect), 0);
+    if (x >= strip.right) return;
+    node.TitleRect[0] = x;
+    node.TitleRect[1] = strip.top;
+    x += text(title, Colour(13));
+    node.TitleRect[2] = std::min<int>(x, strip.right);
+    node.TitleRect[3] = strip.bottom;
+    x += 10;
+    // The spread (and in mode 2 the ratio) at the pair's bar of the shown time.
+    const CVxIndexVariable* spreadLine = main.variables.get();
+    if (spreadLine == nullptr) return;
+    const KLineBar* second = nullptr;
+    std::uint32_t secondCount = 0;
+    pair.GetBars(&second, &secondCount);
+    const std::int32_t i =
+        shown >= 0 && second ? FindBarByTime(second, secondCount, m.Axis.Data()[shown]) : std::int32_t{-1};
+    const bool has = i >= 0 && static_cast<std::uint32_t>(i) < main.barsComputed &&
+                     (static_cast<std::size_t>(i) >= m.SpreadMissing.size() || !m.SpreadMissing[i]);
+    const auto valueText = [](double v, int cap) {
+      const int n = std::min(std::clamp(CountDecimalPlaces(v), 0, 4), cap);
+      char pattern[16], buf[64];
+      std::snprintf(pattern, sizeof pattern, "%%.%if ", n);
+      std::snprintf(buf, sizeof buf, pattern, v);
+      return std::string(buf);
+    };
+    const auto lineColour = [&](const CVxIndexVariable& line) {
+      return line.style == 0 || line.style == 3 || line.style == 11 ? OutputColour(line.flags, line.colour)
+                                                                    : Colour(13);
+    };
+    const int decimals = std::max<int>(m.Instrument->decimals, pair.Instrument ? pair.Instrument->decimals : 0);
+    const double spread = has ? spreadLine->GetValue(static_cast<std::uint32_t>(i)) : 0;
+    const int width =
+        text(valueText(spread, pair.Mode == kSpreadRatio ? 4 : std::min(decimals, 4)), lineColour(*spreadLine));
+    if (width > 0) node.TitleRect[2] = std::min<int>(x + width, strip.right);
+    x += width + 10;
+    const CVxIndexVariable* ratioLine = spreadLine->next.get();
+    if (pair.Mode != kSpreadBoth || ratioLine == nullptr || pair.Instrument == nullptr) return;
+    x += text(std::string(m.Instrument->name, strnlen(m.Instrument->name, sizeof m.Instrument->name)) + "/" +
+                  std::string(pair.Instrument->name, strnlen(pair.Instrument->name, sizeof pair.Instrument->name)),
+              Colour(13)) +
+         2;
+    double ratio = 0;
+    if (has && m.SpreadMax > m.SpreadMin) {
+      const double v = ratioLine->GetValue(static_cast<std::uint32_t>(i));
+      ratio = m.RatioMin + (v - m.SpreadMin) / (m.SpreadMax - m.SpreadMin) * (m.RatioMax - m.RatioMin);
+    }
+    text(valueText(ratio, 4), lineColour(*ratioLine));
     return;
   }
   x += text(OverlayHeading(main), Colour(13));

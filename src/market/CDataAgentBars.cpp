@@ -179,9 +179,14 @@ bool CDataAgent::BuildBars(bool reload, bool request) {
         fresh = (period == 9 && !mkt::SameWeek(newest, day)) || (period == 10 && !mkt::SameMonth(newest, day)) ||
                 (period == 11 && !mkt::SameQuarter(newest, day));
       }
-      if (fresh) {
-        if (historyCount >= cap) DropOldest(*this, bars, historyCount, 1);
-        used = historyCount;
+      // The service's history may already end with today's day bar, as it
+      // stood when it was sent: the live quote takes its place. Appended
+      // after it, the live bar was dropped as a repeat of its date and the
+      // chart never followed the market.
+      const bool replacesToday = period == 8 && historyCount > 0 && mkt::PackedDate(bars[historyCount - 1].time) == day;
+      if (replacesToday || fresh) {
+        if (!replacesToday && historyCount >= cap) DropOldest(*this, bars, historyCount, 1);
+        used = replacesToday ? historyCount - 1 : historyCount;
         KLineBar& b = bars[used++];
         b = KLineBar{};
         b.time = day;

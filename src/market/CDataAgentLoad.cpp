@@ -30,7 +30,18 @@ int ClassOf(const CDataAgent& a, const TMarketData& m) {
 
 bool TradesOnClassDate(const TMarketData& m, int cls) {
   const std::uint32_t date = mkt::PackedDate(m.MarketTime());
-  return !IsNonTradingDay(date, m.Info().number) && m.TradingDate(cls) == date;
+  if (IsNonTradingDay(date, m.Info().number)) return false;
+  const std::uint32_t trading = m.TradingDate(cls);
+  if (trading == date) return true;
+  // A day that begins the evening before keeps the evening's trading date
+  // until its end the next day: without this, its bars and trend stopped
+  // following the market from midnight through the whole day session.
+  const MKCLASS& c = m.Info().classes[cls];
+  if (c.dayStart <= c.dayEnd || m.MinuteOfDay() >= c.dayEnd) return false;
+  std::uint32_t before = date;
+  mkt::PrevDay(&before);
+  for (int guard = 0; guard < 366 && IsNonTradingDay(before, m.Info().number); ++guard) mkt::PrevDay(&before);
+  return trading == before;
 }
 
 int TrendSlot(const TMarketData& m, int cls) {

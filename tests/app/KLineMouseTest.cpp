@@ -5,15 +5,21 @@
 // dragged range zooms and a split line stops 32 px from the panes' edges.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QImage>
 #include <cstring>
 #include <filesystem>
 
 #include "../formula/IndexStoreTestSupport.h"
 #include "OnlineFrameTest.h"
+#include "app/FrameLineTools.h"
+#include "controls/XPEdit.h"
 #include "formula/VxIndexManager.h"
+#include "kline/LineDialogs.h"
 #include "kline/LineRecords.h"
+#include "kline/TLineToolBox.h"
 #include "kline/TTechForm.h"
+#include "platform/text/GbkCodec.h"
 #include "platform/windows/WinApi.h"
 #include "platform/windows/WindowState.h"
 
@@ -266,3 +272,104 @@ TEST(KLineZoom, ARangeZoomsToTheLargestLevelThatFits) {
 }
 
 }  // namespace
+
+// The 商品叠加 button's menu lists the overlays with their checks; choosing one
+// takes that overlay alone off the chart, 取消叠加 the rest. A press on a
+// pane's title label selects that label's indicator.
+TEST_F(KLineMouseTest, QuickOverlayMenuAndTitleLabelsSelect) {
+  TTechForm& chart = OpenChart();
+  KLineModel& m = chart.Model();
+  const STKPTR own = chart.m_Attr.instrument;
+  const STKPTR first(own.market, 0, static_cast<std::uint16_t>(own.index + 1));
+  const STKPTR second(own.market, 0, static_cast<std::uint16_t>(own.index + 2));
+  ASSERT_TRUE(m.AddOverlay(first, true, true));
+  ASSERT_TRUE(m.AddOverlay(second, true, true));
+  ASSERT_EQ(m.OverlayCount(), 2);
+  chart.RenderAndRefresh();
+  const RECT link = chart.OverlayLinkRect();
+  ASSERT_GT(link.right, link.left) << "the button is laid out";
+  const int lx = (link.left + link.right) / 2, ly = (link.top + link.bottom) / 2;
+
+  env_.driver.Menus().Clear();
+  const std::string firstName = platform::GbkToUtf8(std::string(
+      m.Overlays->Instrument->name, strnlen(m.Overlays->Instrument->name, sizeof m.Overlays->Instrument->name)));
+  env_.driver.Menus().ChooseText(firstName);
+  Click(chart, lx, ly);
+  ASSERT_EQ(env_.driver.Menus().Shown().size(), 1u);
+  const auto& items = env_.driver.Menus().Shown()[0].items;
+  const auto texts = platform::ScriptedMenus::Texts(items);
+  ASSERT_EQ(texts.size(), 5u);
+  EXPECT_EQ(texts[0], firstName);
+  EXPECT_EQ(texts[2], "-");
+  EXPECT_EQ(texts[3], "选择商品 (&S)");
+  EXPECT_EQ(texts[4], "取消叠加 (&C)");
+  EXPECT_TRUE(items[0].flags & MF_CHECKED);
+  EXPECT_TRUE(items[4].Selectable());
+  ASSERT_EQ(m.OverlayCount(), 1) << "the chosen overlay alone leaves";
+  EXPECT_EQ(m.Overlays->Stock.index, second.index);
+
+  // A press on the main pane's overlay label selects that overlay's indicator.
+  chart.RenderAndRefresh();
+  const std::int32_t* r = m.Overlays->TitleRect;
+  ASSERT_GT(r[2], r[0]);
+  Click(chart, (r[0] + r[2]) / 2, (r[1] + r[3]) / 2);
+  EXPECT_EQ(m.Overlays->Index->selected, 1);
+
+  env_.driver.Menus().ChooseText("取消叠加 (&C)");
+  Click(chart, lx, ly);
+  EXPECT_EQ(m.Overlays, nullptr);
+  env_.driver.Menus().ChooseId(0);
+  Click(chart, lx, ly);
+  const auto& bare = env_.driver.Menus().Shown().back().items;
+  ASSERT_EQ(bare.size(), 2u) << "no overlays: the two commands only";
+  EXPECT_FALSE(bare[1].Selectable()) << "取消叠加 greyed";
+
+  // The volume pane's label selects VOL; the main pane's then K alone.
+  ASSERT_GE(m.PaneCount, 2);
+  chart.RenderAndRefresh();
+  CVxIndex& vol = *m.PaneIndex[1];
+  ASSERT_GT(vol.legendRect[2], vol.legendRect[0]);
+  Click(chart, (vol.legendRect[0] + vol.legendRect[2]) / 2, (vol.legendRect[1] + vol.legendRect[3]) / 2);
+  EXPECT_EQ(vol.selected, 1);
+  CVxIndex& k = *m.PaneIndex[0];
+  Click(chart, (k.legendRect[0] + k.legendRect[2]) / 2, (k.legendRect[1] + k.legendRect[3]) / 2);
+  EXPECT_EQ(k.selected, 1);
+  EXPECT_EQ(vol.selected, 0);
+  // Beside the labels, in the title line, nothing is selected.
+  Click(chart, chart.PlotRect(1).right - 5, m.PaneRects[1].top + 8);
+  EXPECT_EQ(vol.selected, 0);
+  EXPECT_EQ(k.selected, 0);
+}
+
+// In the running program a new text object asks for its text in the text
+// dialog, and the palette's 自动吸附 decides whether anchors snap.
+TEST_F(KLineMouseTest, TextObjectsAskTheTextDialogAndThePaletteDecidesSnapping) {
+  TTechForm& chart = OpenChart();
+  const RECT plot = chart.PlotRect(0);
+  const int row = (chart.Model().PaneRects[0].top + kPaneTitleHeight + plot.bottom) / 2;
+  int asked = 0;
+  env_.driver.Dialogs().AnswerDialog("TTextLineDlg", IDOK, [&](const platform::ModalDialogCall& call) {
+    auto* dialog = static_cast<TTextLineDlg*>(static_cast<platform::TForm*>(call.dialog));
+    ++asked;
+    dialog->Edit1->setText(QStringLiteral("支撑位"));
+    dialog->Button1Click();
+  });
+  chart.SetDrawTool(kLineText);
+  Click(chart, SlotColumn(chart, 5), row);
+  EXPECT_EQ(asked, 1);
+  ASSERT_EQ(chart.Lines().size(), 1u);
+  EXPECT_EQ(platform::GbkToUtf8(chart.Lines()[0]->text), "支撑位");
+  EXPECT_GT(chart.Lines()[0]->textExtent.cx, 0);
+
+  // Without the palette anchors snap; with its box unchecked they do not.
+  Send(chart, WM_LBUTTONDOWN, SlotColumn(chart, 7), row);
+  EXPECT_TRUE(LineSnap());
+  frame_->LineTools().LineBtnClick();
+  ASSERT_NE(frame_->LineTools().Palette(), nullptr);
+  frame_->LineTools().Palette()->SnapBox()->setChecked(false);
+  Send(chart, WM_LBUTTONDOWN, SlotColumn(chart, 7), row);
+  EXPECT_FALSE(LineSnap());
+  frame_->LineTools().Palette()->SnapBox()->setChecked(true);
+  Send(chart, WM_LBUTTONDOWN, SlotColumn(chart, 7), row);
+  EXPECT_TRUE(LineSnap());
+}

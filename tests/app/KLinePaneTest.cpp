@@ -14,6 +14,8 @@
 #include "formula/VxIndexManager.h"
 #include "kline/TTechForm.h"
 #include "market/CDataAgent.h"
+#include "market/TDataIO.h"
+#include "market/TMarketData.h"
 #include "platform/windows/WinApi.h"
 #include "platform/windows/WindowState.h"
 
@@ -55,6 +57,8 @@ int WindowSubscriptions() {
 
 TEST_F(KLinePaneTest, EnterOnTheQuoteListOpensALiveKLinePane) {
   std::ofstream(env_.user("SETTING.INI"), std::ios::binary) << "[Parameter]\r\nTrendFirst=0\r\n";
+  // The terminal's clock on the service's trading day: the day bar is today's.
+  env_.driver.Clock().setUtcMs(apptest::kMorningMs);
   TMultiViewMain& page = Start();
   ASSERT_EQ(frame_->GetConnectionState(), 3);
   TMultiViewChild* list = page.Views()[0];
@@ -75,12 +79,20 @@ TEST_F(KLinePaneTest, EnterOnTheQuoteListOpensALiveKLinePane) {
     env_.driver.RunFor(250);
     return model.BarCount > 20;
   })) << "the bars arrive from the service";
-  // Pushed quotes reach the day bar and render the chart again.
+  // The service trades on (its clock moves by the test's hand): the pushed
+  // quotes reach the newest day bar, which takes the live price and volume,
+  // and the chart renders again.
+  const STKPTR stock = model.Stock();
+  const STKREAL& quote = TDataIO::Market(stock.market)->Quotes()[stock.index];
+  const KLineBar before = model.Bars[model.BarCount - 1];
   const int renders = chart->Renders();
   EXPECT_TRUE(Pump([&] {
+    server_->clock().advance(2'000);
     env_.driver.RunFor(250);
-    return chart->Renders() > renders;
-  })) << "pushed quotes render again";
+    const KLineBar& newest = model.Bars[model.BarCount - 1];
+    return chart->Renders() > renders && newest.time == before.time && newest.close == quote.last &&
+           (newest.close != before.close || newest.volume != before.volume);
+  })) << "pushed quotes move the day bar and render again";
 
   frame_->PaintFrame();
   const QImage shot = frame_->grab().toImage();

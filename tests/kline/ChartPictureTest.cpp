@@ -206,6 +206,39 @@ TEST_F(ChartPicture, ReversedAxisPutsTheHighestBarAtTheBottom) {
   EXPECT_GT(v.PaneRanges[0][1], v.PaneRanges[0][0]);
 }
 
+// 螺历 on: the projection table sits in the main plot's corner under the
+// title, framed in COLOR13 on COLOR01 with its dates in COLOR30, and follows
+// the cursor bar.
+TEST_F(ChartPicture, ProjectionTableSitsInThePlotCornerAndFollowsTheCursorBar) {
+  TTechForm& v = Open(0);
+  const RECT plot = v.PlotRect(0);
+  const int left = plot.left, top = v.Model().PaneRects[0].top + 17;
+  const COLORREF frame = Settings().colors[12], ink = Settings().colors[29];
+  EXPECT_NE(At(v, left + 5, top), frame) << "off: no table";
+  Settings().fonts[9].size = 12;  // FONT10 sizes the table
+  std::strcpy(Settings().fonts[9].face, "Arial");
+  v.SetTimeProjection(true);
+  ASSERT_EQ(At(v, left + 5, top), frame) << "the table's top edge";
+  EXPECT_EQ(At(v, left, top + 20), frame) << "its left edge";
+  auto box = [&] {
+    std::vector<COLORREF> pixels;
+    int text = 0;
+    for (int y = top + 1; y < top + 120; ++y)
+      for (int x = left + 1; x < left + 150; ++x) {
+        pixels.push_back(At(v, x, y));
+        text += pixels.back() == ink;
+      }
+    EXPECT_GT(text, 50) << "dates in COLOR30";
+    return pixels;
+  };
+  const std::vector<COLORREF> newest = box();
+  // The cursor on the first bar: the table is drawn again for its date.
+  v.SetCursorMode(true);
+  v.MoveCursor(v.SlotCentre(0), (plot.top + plot.bottom) / 2);
+  ASSERT_EQ(v.Model().CursorBar, 0);
+  EXPECT_NE(box(), newest) << "another bar, other dates";
+}
+
 }  // namespace
 
 namespace {

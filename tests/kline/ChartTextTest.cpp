@@ -60,6 +60,9 @@ TEST(ChartMarks, IndexRecordsAreReadNewestLastWithTitlesCutAtTheirField) {
   ASSERT_EQ(records.size(), 128u) << "the newest 128 of 130";
   EXPECT_EQ(records.front().date, 20240002u);
   EXPECT_EQ(records.back().date, 20240129u);
+  // Each keeps its place in the whole file: the window opens that entry.
+  EXPECT_EQ(records.front().entry, 2u);
+  EXPECT_EQ(records.back().entry, 129u);
   EXPECT_EQ(records.back().title, std::string(63, 'X')) << "a title without a NUL stops at its field";
   std::filesystem::remove(path);
   EXPECT_TRUE(ReadInfoMineIndex(path.string()).empty());

@@ -58,3 +58,49 @@ TEST(KLinePaneRecord, FieldsAreReadAtTheirOffsets) {
 }
 
 }  // namespace
+
+// A page save writes what a page load reads: pane names, the overlays up to
+// their end marker, the arbitrage fields and the pane heights.
+TEST(KLinePaneRecord, WhatASaveWritesALoadReadsBack) {
+  KLinePaneState s;
+  s.paneCount = 3;
+  std::strcpy(s.paneNames[0], "K");
+  std::strcpy(s.paneNames[1], "VOL");
+  std::strcpy(s.paneNames[2], "MACD");
+  std::strcpy(s.overlayNames[0], "MA");
+  s.overlays[0] = StoredStock{1, 7};
+  s.overlays[1] = StoredStock{0, 300};
+  s.overlayCount = 2;
+  s.mode = 0;
+  s.storedRatios[0] = 0.5f;
+  s.storedRatios[1] = 0.25f;
+  s.storedRatios[2] = 0.25f;
+  MVCDATA_12 record;
+  std::memset(&record, 0x5A, sizeof record);  // a used record: nothing of it may show through
+  WriteKLinePaneState(s, &record);
+  const KLinePaneState back = ReadKLinePaneState(record);
+  EXPECT_EQ(back.paneCount, 3);
+  EXPECT_STREQ(back.paneNames[2], "MACD");
+  EXPECT_STREQ(back.paneNames[3], "");
+  EXPECT_STREQ(back.overlayNames[0], "MA");
+  EXPECT_STREQ(back.overlayNames[1], "");
+  ASSERT_EQ(back.overlayCount, 2);
+  EXPECT_EQ(back.overlays[1].market, 0);
+  EXPECT_EQ(back.overlays[1].index, 300);
+  EXPECT_FALSE(back.arbitrage);
+  EXPECT_EQ(back.mode, 0);
+  EXPECT_FLOAT_EQ(back.storedRatios[0], 0.5f);
+  EXPECT_FLOAT_EQ(back.storedRatios[2], 0.25f);
+
+  // Without overlays: the end marker first and the settings' defaults.
+  s.overlayCount = 0;
+  WriteKLinePaneState(s, &record);
+  EXPECT_EQ(ReadKLinePaneState(record).overlayCount, 0);
+  EXPECT_EQ(record.arbitrageSetting1, 1);
+  EXPECT_EQ(record.arbitrageSetting2, 0u);
+  // Eight overlays fill the table with no marker after them.
+  for (int i = 0; i < kMaxStoredOverlays; ++i) s.overlays[i] = StoredStock{1, static_cast<std::uint16_t>(i)};
+  s.overlayCount = kMaxStoredOverlays;
+  WriteKLinePaneState(s, &record);
+  EXPECT_EQ(ReadKLinePaneState(record).overlayCount, kMaxStoredOverlays);
+}

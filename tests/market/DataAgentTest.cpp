@@ -275,6 +275,30 @@ TEST_F(DataAgents, TrendSlotFollowsTheSessions) {
   }
 }
 
+// A day that begins the evening before (the trading date rolls at 20:02 to
+// that evening's date) is still today's from midnight through its day
+// session: the trend fills up to the current minute instead of jumping to
+// the end of the day, as for a class whose day begins in the morning.
+TEST_F(DataAgents, ADayBegunTheEveningBeforeIsStillTodayInTheMorning) {
+  WriteTrend("CU", 300);
+  auto countAt = [&](int hour, int minute) {
+    At(hour, minute);
+    const int a = CDataAgent::Subscribe(H(0), kAgentTrend, 0, 1, kSubscriberWindow);
+    const int n = CDataAgent::At(a)->count;
+    CDataAgent::Unsubscribe(a, 1, kSubscriberWindow);
+    return n;
+  };
+  const int morning = countAt(10, 0);
+  MKCLASS& c = M()->MutableInfo().classes[0];
+  c.dayStart = 1200;
+  c.dayEnd = 910;
+  M()->SetTradingDate(0, Packed(2013, 8, 8, 0, 0));  // Thursday evening's roll
+  EXPECT_EQ(countAt(10, 0), morning);
+  EXPECT_EQ(countAt(15, 20), 241) << "after the day's end: the whole day";
+  M()->SetTradingDate(0, Packed(2013, 8, 7, 0, 0));  // older than the trading day before: not today
+  EXPECT_EQ(countAt(10, 0), 241);
+}
+
 // ---- live quotes
 
 TEST_F(DataAgents, QuotesAppendTicksInsideTheTickWindowOnly) {
@@ -551,6 +575,34 @@ TEST_F(DataAgents, DayAndWeekBarsTakeTodayFromTheQuote) {
   EXPECT_EQ(b[3].amount, 800.0f);
   const int znWeek = BarAgent(H(2), 9, 0, 1);
   EXPECT_EQ(Records<KLineBar>(znWeek)[1].volume, 40.0f + 500.0f);
+}
+
+// The service's day history may end with today's bar as it stood when it was
+// sent: the quote replaces it, at once and at every live rebuild.
+TEST_F(DataAgents, TodaysBarInTheFileIsReplacedByTheQuote) {
+  fixtures::WriteBars(env.data("fut", "day/CU.da1"), {{Packed(2013, 8, 8), 980, 960, 990, 955, 3000, 7000, 0},
+                                                      {Packed(2013, 8, 9), 990, 980, 995, 975, 100, 7100, 0}});
+  Q(0) = STKREAL{};
+  Q(0).last = 1000;
+  Q(0).open = 985;
+  Q(0).high = 1005;
+  Q(0).low = 930;
+  Q(0).volume = 400;
+  Q(0).amount = 8000;
+  const int day = BarAgent(H(0), 8, 0, 1);
+  auto b = Records<KLineBar>(day);
+  ASSERT_EQ(b.size(), 2u);
+  EXPECT_EQ(b[1].time, Packed(2013, 8, 9));
+  EXPECT_EQ(b[1].close, 1000u);
+  EXPECT_EQ(b[1].volume, 400.0f);
+  Q(0).last = 1002;
+  Q(0).volume = 410;
+  ASSERT_TRUE(CDataAgent::At(day)->BuildBars(false, false));
+  b = Records<KLineBar>(day);
+  ASSERT_EQ(b.size(), 2u);
+  EXPECT_EQ(b[0].close, 980u) << "yesterday's bar is kept";
+  EXPECT_EQ(b[1].close, 1002u);
+  EXPECT_EQ(b[1].volume, 410.0f);
 }
 
 TEST_F(DataAgents, CleanUpDropsBarsNotLaterThanTheOneBeforeAndMovesTheFileBoundary) {

@@ -18,7 +18,9 @@
 #include "app/pagebar/PageCommands.h"
 #include "charts/TDatePickerDlg.h"
 #include "charts/TRendForm.h"
+#include "formula/VxIndexManager.h"
 #include "kline/TLineToolBox.h"
+#include "kline/TTechForm.h"
 #include "market/ProfileAccess.h"
 #include "market/ReferZoneTable.h"
 #include "market/TBlockGroup.h"
@@ -118,12 +120,50 @@ class FrameMenuSide : public MenuSide {
   void SetLinePaletteButton(int tag, bool down) override {
     if (TLineToolBox* palette = frame_.LineTools().Palette()) palette->SetButtonDown(tag, down);
   }
+  std::vector<IndicatorGroup> IndicatorGroups() override {
+    std::vector<IndicatorGroup> groups;
+    for (const CVxIndexGroup* g = IndexManager().first.get(); g != nullptr; g = g->next.get()) {
+      IndicatorGroup group{platform::GbkToUtf8(std::string(g->name, strnlen(g->name, sizeof g->name))), {}};
+      for (const CVxIndex* d = g->first.get(); d != nullptr; d = d->next.get())
+        group.indicators.emplace_back(
+            platform::GbkToUtf8(std::string(d->name, strnlen(d->name, sizeof d->name))),
+            platform::GbkToUtf8(std::string(d->description, strnlen(d->description, sizeof d->description))));
+      groups.push_back(std::move(group));
+    }
+    return groups;
+  }
+  void SelectIndicator(ViewId, const std::string& name) override {
+    if (TTechForm* chart = ActiveKLine()) chart->SelectIndicator(platform::GBK(name).c_str(), true);
+  }
   void ChartOperation(ViewId, MenuCommand c, int tag) override {
     if (c == MenuCommand::kHistoryRecall) return RecallHistory(tag);
+    if (TTechForm* chart = ActiveKLine()) {
+      switch (c) {
+        case MenuCommand::kIndicatorParams:
+          return chart->N3Click();
+        case MenuCommand::kReferenceLines:
+          return chart->R3Click();
+        case MenuCommand::kZoneStat:
+          return chart->NZoneStatClick();
+        case MenuCommand::kMainAxis:
+          return chart->V1Click(tag);
+        case MenuCommand::kOverlayAxis:
+          return chart->R1Click(tag);
+        case MenuCommand::kInvertSubCharts:
+          return chart->N39Click();
+        default:
+          break;
+      }
+    }
     DrawToolTarget* chart = frame_.LineTools().ActiveChart();
     if (chart == nullptr) return;
     if (c == MenuCommand::kLine) frame_.LineTools().ChartOperation(*chart, tag);
     if (c == MenuCommand::kSpiral) chart->SetTimeProjection(tag != 0);
+  }
+  void RefreshActiveChart() override {
+    PageWindow* page = frame_.Pages();
+    auto* view = page != nullptr ? dynamic_cast<PaneAdapter*>(page->ActiveView()) : nullptr;
+    if (auto* chart = view != nullptr ? dynamic_cast<TDrawView*>(&view->Pane()) : nullptr) chart->RefreshData();
   }
   void ShowMessage(const char* text, const char* caption) override {
     ::MessageBox(frame_.Handle(), text, caption, MB_ICONERROR | MB_TOPMOST);
@@ -142,6 +182,11 @@ class FrameMenuSide : public MenuSide {
     if (auto* trend = dynamic_cast<TRendForm*>(&view->Pane())) return trend->HistoryRecall(tag);
     if (tag != 10) return;
     if (const std::uint32_t day = RunDatePicker(frame_.Handle())) view->Pane().ShowHistoryDate(day);
+  }
+  TTechForm* ActiveKLine() {
+    PageWindow* page = frame_.Pages();
+    auto* view = page != nullptr ? dynamic_cast<PaneAdapter*>(page->ActiveView()) : nullptr;
+    return view != nullptr ? dynamic_cast<TTechForm*>(&view->Pane()) : nullptr;
   }
   void Refit() {
     if (auto* pages = dynamic_cast<FramePages*>(frame_.Pages())) pages->Refit();

@@ -6,9 +6,8 @@
 #include "platform/text/GbkQt.h"
 
 namespace platform {
-namespace {
 
-void fill(QMenu& menu, const std::vector<MenuItemView>& items) {
+void FillQMenu(QMenu& menu, const std::vector<MenuItemView>& items) {
   for (const MenuItemView& v : items) {
     if (v.flags & MF_SEPARATOR) {
       menu.addSeparator();
@@ -19,7 +18,7 @@ void fill(QMenu& menu, const std::vector<MenuItemView>& items) {
     if (v.flags & MF_POPUP) {
       QMenu* sub = menu.addMenu(text);
       sub->setEnabled(!grey);
-      fill(*sub, v.children);
+      FillQMenu(*sub, v.children);
       continue;
     }
     QAction* action = menu.addAction(text);
@@ -30,11 +29,9 @@ void fill(QMenu& menu, const std::vector<MenuItemView>& items) {
   }
 }
 
-}  // namespace
-
 UINT_PTR QtMenuHost::TrackPopup(const PopupMenuCall& call) {
   QMenu menu;
-  fill(menu, call.items);
+  FillQMenu(menu, call.items);
   QAction* chosen = menu.exec(QPoint(call.x, call.y));
   return chosen ? static_cast<UINT_PTR>(chosen->data().toULongLong()) : 0;
 }

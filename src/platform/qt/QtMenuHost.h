@@ -4,7 +4,12 @@
 
 #include "platform/menus/Menu.h"
 
+class QMenu;
+
 namespace platform {
+
+// Fills a QMenu with the items as the host shows them (pictures of menus use it too).
+void FillQMenu(QMenu& menu, const std::vector<MenuItemView>& items);
 
 class QtMenuHost final : public MenuHost {
  public:

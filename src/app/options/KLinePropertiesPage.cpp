@@ -1,0 +1,75 @@
+#include "app/options/KLinePropertiesPage.h"
+
+#include <QLabel>
+#include <cstring>
+
+#include "app/options/TQuoteOptionDlg.h"
+#include "formula/VxIndexManager.h"
+#include "platform/windows/WinApi.h"
+#include "quotes/QuoteViewHost.h"
+
+namespace app {
+
+void PrepareKLinePropertiesPage(TQuoteOptionDlg& d, const KLinePropertyValues& v) {
+  d.XPListBox1->hide();
+  d.Panel2->hide();
+  d.Panel3->hide();
+  d.Panel1->show();
+  d.Panel1->move(d.XPListBox1->x(), d.Panel1->y());
+  const int left = d.Panel1->x();
+  d.XPButton1->move(left + 286, d.XPButton1->y());
+  d.XPButton2->move(left + 365, d.XPButton2->y());
+  d.setFixedSize(left + d.Panel1->width() + 10, d.height());
+  d.GroupBox2->hide();
+  for (QWidget* w : std::initializer_list<QWidget*>{d.XPComboBox1, d.XPEdit1, d.XPEdit2, d.XPComboBox3, d.XPCheckBox8,
+                                                    d.XPCheckBox9})
+    w->hide();
+  for (QLabel* label : d.GroupBox1->findChildren<QLabel*>()) {
+    const QString t = label->text();
+    if (t.startsWith(QString::fromUtf8("默认周期")) || t.startsWith(QString::fromUtf8("主图指标")) ||
+        t.startsWith(QString::fromUtf8("副图指标")) || t.startsWith(QString::fromUtf8("K 线宽窄")))
+      label->hide();
+  }
+  d.XPTabControl1->hide();
+  d.XPCheckBox2->setChecked(v.sidePanel);
+  d.XPCheckBox3->setChecked(v.panelLeft);
+  d.XPCheckBox14->setChecked(v.orderLines);
+  d.XPCheckBox1->setChecked(v.todayMinOnly);
+  d.XPCheckBox6->setChecked(v.noAxis);
+  d.XPCheckBox4->setChecked(v.axisRight);
+  d.XPCheckBox7->setChecked(v.dealsBottomUp);
+  d.XPCheckBox10->setChecked(v.enterSwitches);
+  d.SetItemList(0, v.items);
+  d.XPTabControl1Change();
+  d.XPCheckListBox1->setEnabled(!v.itemsLocked);
+  d.XPButton3->setEnabled(!v.itemsLocked);
+  d.XPButton4->setEnabled(!v.itemsLocked);
+}
+
+void ReadKLinePropertiesPage(const TQuoteOptionDlg& d, KLinePropertyValues* v) {
+  v->sidePanel = d.XPCheckBox2->isChecked();
+  v->panelLeft = d.XPCheckBox3->isChecked();
+  v->orderLines = d.XPCheckBox14->isChecked();
+  v->todayMinOnly = d.XPCheckBox1->isChecked();
+  v->noAxis = d.XPCheckBox6->isChecked();
+  v->axisRight = d.XPCheckBox4->isChecked();
+  v->dealsBottomUp = d.XPCheckBox7->isChecked();
+  v->enterSwitches = d.XPCheckBox10->isChecked();
+  std::memset(v->items, 0, sizeof v->items);
+  int n = 0;
+  for (int i = 0; i < d.XPCheckListBox1->count() && n < 32; ++i)
+    if (d.XPCheckListBox1->item(i)->checkState() == Qt::Checked)
+      v->items[n++] = static_cast<std::uint8_t>(d.XPCheckListBox1->item(i)->data(Qt::UserRole).toInt());
+}
+
+void InstallKLinePropertiesPage() {
+  SetKLinePropertiesDialog([](QWidget* owner, KLinePropertyValues* values) {
+    TQuoteOptionDlg dialog(owner, QuoteHost().MainWindow(), &IndexManager());
+    PrepareKLinePropertiesPage(dialog, *values);
+    if (dialog.ShowModal() != IDOK) return false;
+    ReadKLinePropertiesPage(dialog, values);
+    return true;
+  });
+}
+
+}  // namespace app

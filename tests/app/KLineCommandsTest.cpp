@@ -1,0 +1,483 @@
+// The K-line chart's commands in the running program against the test quote
+// service: the context menu (written as kline_context_menu.png), 视图组合
+// 3 -> 1 -> 3 with the drawn lines of removed panes, 属性 (kline_properties.png),
+// 区间统计 (kline_zone_stat.png), the Delete cascade, the N-minute prompt with
+// 数据刷新's file choice and debounce, and 指标参数's range check.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QMenu>
+#include <QPainter>
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "../formula/IndexStoreTestSupport.h"
+#include "OnlineFrameTest.h"
+#include "app/options/TQuoteOptionDlg.h"
+#include "charts/ChartInstrument.h"
+#include "core/FindBarByTime.h"
+#include "formula/IndexParamValues.h"
+#include "formula/VxIndexManager.h"
+#include "formulaui/TIndexParamDlg.h"
+#include "formulaui/TInputTextDlg.h"
+#include "kline/KLineSettings.h"
+#include "kline/LineRecords.h"
+#include "kline/TTechForm.h"
+#include "kline/TZoneStatDlg.h"
+#include "market/ProfileAccess.h"
+#include "market/TMarketData.h"
+#include "platform/files/FileApi.h"
+#include "platform/qt/QtMenuHost.h"
+#include "platform/text/GbkCodec.h"
+#include "platform/text/GbkQt.h"
+#include "platform/windows/WinApi.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+const fs::path kBuildFolder = fs::current_path();
+
+void DefineChartIndicators() {
+  CVxIndexManager& m = IndexManager();
+  m.Clear();
+  CVxIndexGroup* g = index_test::AddGroup(m, platform::GBK("常用指标").c_str());
+  g->AddIndex(index_test::Def("K", "K:C,KSTICK;", kIndexPaneMain));
+  g->AddIndex(index_test::Def("MA", "MA_N_:MA(C,N);", kIndexPaneOverlay, {index_test::Param("N", 1, 100, 5)}));
+  g->AddIndex(index_test::Def("VOL", "V:VOL,VOLSTICK;", kIndexPaneSub));
+  g->AddIndex(index_test::Def(
+      "MACD", "DIF:EMA(C,S)-EMA(C,L);DEA:EMA(DIF,M);MACD:(DIF-DEA)*2,COLORSTICK;", kIndexPaneSub,
+      {index_test::Param("S", 2, 200, 12), index_test::Param("L", 2, 200, 26), index_test::Param("M", 2, 200, 9)}));
+  CVxIndexGroup* h = index_test::AddGroup(m, platform::GBK("摆动指标").c_str());
+  h->AddIndex(index_test::Def("KDJ", "RSV:=(C-LLV(L,N))/(HHV(H,N)-LLV(L,N))*100;K:SMA(RSV,3,1);", kIndexPaneSub,
+                              {index_test::Param("N", 1, 100, 9)}));
+}
+
+class KLineCommandsTest : public apptest::OnlineFrameTest {
+ protected:
+  KLineCommandsTest() { indexStores_ = DefineChartIndicators; }
+  ~KLineCommandsTest() override { IndexManager().Clear(); }
+
+  TTechForm* OpenChart() {
+    std::ofstream(env_.user("SETTING.INI"), std::ios::binary) << "[Parameter]\r\nTrendFirst=0\r\n";
+    TMultiViewMain& page = Start();
+    TMultiViewChild* list = page.Views()[0];
+    if (!Pump([&] { return !list->Rows().empty(); })) return nullptr;
+    SetActiveWindow(frame_->Handle());
+    SetFocus(list->Grid());
+    env_.driver.Key(VK_RETURN);
+    env_.driver.ProcessPending();
+    auto* chart = dynamic_cast<TTechForm*>(page.ActiveView());
+    if (chart == nullptr) return nullptr;
+    if (!Pump([&] {
+          env_.driver.RunFor(250);
+          return chart->Model().BarCount > 20;
+        }))
+      return nullptr;
+    return chart;
+  }
+
+  std::vector<std::string> Texts(const std::vector<platform::MenuItemView>& items) {
+    return platform::ScriptedMenus::Texts(items);
+  }
+  static bool Has(const std::vector<std::string>& texts, const std::string& t) {
+    return std::find(texts.begin(), texts.end(), t) != texts.end();
+  }
+  static const platform::MenuItemView* Child(const std::vector<platform::MenuItemView>& items, const char* utf8) {
+    for (const auto& v : items)
+      if (platform::QStringFromGbk(v.text) == QString::fromUtf8(utf8)) return &v;
+    return nullptr;
+  }
+  int DarkPixels(const QImage& image, QRect r) {
+    int n = 0;
+    for (int y = std::max(0, r.top()); y <= r.bottom() && y < image.height(); ++y)
+      for (int x = std::max(0, r.left()); x <= r.right() && x < image.width(); ++x) n += qGray(image.pixel(x, y)) < 96;
+    return n;
+  }
+};
+
+TEST_F(KLineCommandsTest, MenusPropertiesStatisticsAndKeysOnALiveChart) {
+  TTechForm* chart = OpenChart();
+  ASSERT_NE(chart, nullptr) << "a K-line chart with the service's bars";
+  KLineModel& m = chart->Model();
+  const char* const subs[] = {"VOL", "KDJ"};
+  chart->SetSubPanes(3, subs);
+
+  // ---- the context menu and its picture
+  chart->PopupMenuAt(120, 160);
+  ASSERT_FALSE(env_.driver.Menus().Shown().empty());
+  const platform::PopupMenuCall menu = env_.driver.Menus().Shown().back();
+  const auto top = Texts(menu.items);
+  for (const char* item : {"技术分析(&R)>", "分析周期(&C)>", "视图组合(&N)>", "除权状态(&W)>", "主图坐标(&C)>",
+                           "坐标反转(&E)>", "属性(&O)"})
+    EXPECT_TRUE(Has(top, item)) << item;
+  EXPECT_FALSE(Has(top, "叠加坐标(&D)>")) << "only with overlays";
+  const platform::MenuItemView* analysis = Child(menu.items, "技术分析(&R)");
+  ASSERT_NE(analysis, nullptr);
+  const auto inAnalysis = Texts(analysis->children);
+  EXPECT_TRUE(Has(inAnalysis, "指标参数(&P)"));
+  EXPECT_TRUE(Has(inAnalysis, "常用指标>")) << "one submenu per indicator group, behind the separator";
+  EXPECT_TRUE(Has(inAnalysis, "摆动指标>"));
+  EXPECT_FALSE(Has(inAnalysis, "删除指标(&D)")) << "nothing selected";
+  const platform::MenuItemView* group = Child(analysis->children, "摆动指标");
+  ASSERT_NE(group, nullptr);
+  ASSERT_EQ(group->children.size(), 1u);
+  EXPECT_EQ(platform::QStringFromGbk(group->children[0].text).left(16), QString("KDJ").leftJustified(16));
+  const platform::MenuItemView* periods = Child(menu.items, "分析周期(&C)");
+  ASSERT_NE(periods, nullptr);
+  for (const auto& p : periods->children)
+    EXPECT_EQ((p.flags & MF_CHECKED) != 0, platform::QStringFromGbk(p.text).startsWith(QString::fromUtf8("日线")))
+        << "the day period is checked";
+  {
+    frame_->PaintFrame();
+    QImage shot = frame_->grab().toImage();
+    QMenu popup;
+    platform::FillQMenu(popup, menu.items);
+    popup.adjustSize();
+    const QImage picture = popup.grab().toImage();
+    const QPoint at = chart->mapTo(frame_.get(), QPoint(120, 160));
+    QPainter(&shot).drawImage(at, picture);
+    ASSERT_TRUE(shot.save(QString::fromStdString((kBuildFolder / "kline_context_menu.png").string()), "PNG"));
+    EXPECT_GT(DarkPixels(shot, QRect(at, picture.size())), 400) << "the menu's texts over the chart";
+    EXPECT_GE(popup.actions().size(), 15);
+  }
+  // Choosing a group's item puts the indicator into the active sub pane.
+  m.ActivePane = 1;
+  env_.driver.Menus().ChooseText(platform::QStringFromGbk(group->children[0].text).toStdString());
+  chart->PopupMenuAt(120, 160);
+  EXPECT_STREQ(m.PaneNames[1], "KDJ");
+  m.ActivePane = 2;
+  const char* const back[] = {"VOL", "KDJ"};
+  chart->SetSubPanes(3, back);
+
+  // ---- 视图组合 3 -> 1 -> 3: the lines of the removed panes go, the defaults come
+  {
+    std::vector<std::unique_ptr<TLine>> lines;
+    for (int pane : {0, 2}) {
+      auto line = CreateLineByType(kLineSegment);
+      ASSERT_NE(line, nullptr);
+      line->context.pane = pane;
+      for (int i = 0; i < line->anchorCount; ++i) {
+        line->anchors[i].time = m.Axis.Data()[10 + i];
+        line->anchors[i].price = 1000.0f + i;
+      }
+      lines.push_back(std::move(line));
+    }
+    ASSERT_TRUE(SaveDrawnLines(LineFilePath(), chart->LineChartKey(), lines));
+    chart->ReloadLines();
+    ASSERT_EQ(chart->Lines().size(), 2u);
+  }
+  env_.driver.Menus().ChooseText("一图组合(&1)");
+  chart->PopupMenuAt(120, 160);
+  EXPECT_EQ(m.PaneCount, 1);
+  ASSERT_EQ(chart->Lines().size(), 1u) << "the object of pane 2 went";
+  std::vector<LKEEPER> records;
+  bool other = false;
+  ASSERT_TRUE(ReadLineRecords(LineFilePath(), &records, &other));
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_STREQ(records[0].pane, "K");
+  env_.driver.Menus().ChooseText("三图组合(&3)");
+  chart->PopupMenuAt(120, 160);
+  ASSERT_EQ(m.PaneCount, 3);
+  EXPECT_STREQ(m.PaneNames[1], "VOL");
+  EXPECT_STREQ(m.PaneNames[2], "MACD");
+  EXPECT_EQ(m.ActivePane, 2);
+  EXPECT_NEAR(m.PaneRatios[0], 0.6, 1e-9);
+  EXPECT_NEAR(m.PaneRatios[1], 0.16, 1e-9);
+  EXPECT_NEAR(m.PaneRatios[2], 0.24, 1e-9);
+
+  // ---- 属性: the page alone, then 不显示坐标 lays the chart out without the axis
+  const std::string ui = env_.user("defui.ini");
+  bool checked = false;
+  env_.driver.Dialogs().AnswerDialog("TQuoteOptionDlg", IDOK, [&](const platform::ModalDialogCall& call) {
+    auto* d = static_cast<app::TQuoteOptionDlg*>(static_cast<platform::TForm*>(call.dialog));
+    checked = true;
+    EXPECT_TRUE(d->XPListBox1->isHidden());
+    EXPECT_TRUE(d->GroupBox2->isHidden());
+    EXPECT_TRUE(d->XPEdit1->isHidden());
+    EXPECT_TRUE(d->XPComboBox3->isHidden());
+    EXPECT_EQ(d->Panel1->x(), 8);
+    EXPECT_EQ(d->width(), 8 + d->Panel1->width() + 10);
+    EXPECT_EQ(d->XPButton1->x(), 8 + 286);
+    EXPECT_TRUE(d->XPCheckBox14->isChecked()) << "order lines shown";
+    EXPECT_GT(d->XPCheckListBox1->count(), 30) << "the quote-board items";
+    d->show();
+    const QImage shot = d->grab().toImage();
+    EXPECT_TRUE(shot.save(QString::fromStdString((kBuildFolder / "kline_properties.png").string()), "PNG"));
+    EXPECT_EQ(shot.width(), d->width());
+    const QRect group = d->GroupBox1->geometry().translated(d->Panel1->pos());
+    EXPECT_GT(DarkPixels(shot, QRect(group.left(), group.top(), group.width(), 80)), 100) << "the K-line group's boxes";
+    EXPECT_LT(DarkPixels(shot, QRect(8, group.top() + 20, 200, 150)), 20) << "the trend group is hidden";
+    d->XPCheckBox6->setChecked(true);
+    d->XPCheckBox1->setChecked(true);
+  });
+  const int plotBefore = m.PlotWidth();
+  chart->NPropertyClick();
+  EXPECT_TRUE(checked);
+  EXPECT_NE(chart->m_Attr.Property & kPropertyNoValueAxis, 0u);
+  EXPECT_GT(m.PlotWidth(), plotBefore) << "the axis' width went to the plot";
+  EXPECT_EQ(mkt::ProfileInt(ui, "UI", "TodayMinOnly", 0), 1);
+  // OK with nothing changed changes nothing.
+  env_.driver.Dialogs().AnswerDialog("TQuoteOptionDlg", IDOK);
+  const int renders = chart->Renders();
+  chart->NPropertyClick();
+  EXPECT_EQ(chart->Renders(), renders);
+
+  // ---- 区间统计 of the shown bars with its arrows, then the marks go
+  bool shown = false;
+  env_.driver.Dialogs().AnswerDialog("TZoneStatDlg", IDCANCEL, [&](const platform::ModalDialogCall& call) {
+    auto* d = static_cast<TZoneStatDlg*>(static_cast<platform::TForm*>(call.dialog));
+    shown = true;
+    const ZoneStatResult first = d->Result();
+    ASSERT_GE(first.first, 0);
+    EXPECT_EQ(first.last, static_cast<int>(m.BarCount) - 1);
+    EXPECT_EQ(d->Label14->text(), QString::fromUtf8("共%1个").arg(first.last - first.first + 1));
+    for (int k = 0; k < 9; ++k) EXPECT_FALSE(d->XPPriceEdit[k]->text().isEmpty()) << k;
+    env_.driver.ProcessPending();
+    EXPECT_TRUE(chart->HasMarkedInterval()) << "the chart marks the range";
+    d->XPUpDown1ChangingEx(1);
+    EXPECT_EQ(d->Result().first, first.first + 1);
+    d->XPUpDown2ChangingEx(1);
+    EXPECT_EQ(d->Result().last, first.last) << "not past the newest bar";
+    d->show();
+    const QImage shot = d->grab().toImage();
+    EXPECT_TRUE(shot.save(QString::fromStdString((kBuildFolder / "kline_zone_stat.png").string()), "PNG"));
+    EXPECT_EQ(shot.size(), QSize(308, 308));
+    EXPECT_GT(DarkPixels(shot, d->XPPriceEdit[0]->geometry()), 10) << "the first price";
+    EXPECT_GT(DarkPixels(shot, d->XPEdit1->geometry()), 10) << "the start time";
+  });
+  chart->NZoneStatClick();
+  EXPECT_TRUE(shown);
+  EXPECT_FALSE(chart->HasMarkedInterval());
+
+  // ---- Delete: MA over K goes and clears MaOnK; K stays; a sub pane asks first
+  ASSERT_NE(m.PaneIndex[0]->next, nullptr);
+  ASSERT_STREQ(m.PaneIndex[0]->next->name, "MA");
+  SetFocus(chart->Handle());
+  m.PaneIndex[0]->next->selected = 1;
+  env_.driver.Key(VK_DELETE, chart->Handle());
+  env_.driver.ProcessPending();
+  EXPECT_EQ(m.PaneIndex[0]->next, nullptr);
+  EXPECT_FALSE(KLineSettingsRef().maOnK);
+  EXPECT_EQ(mkt::ProfileInt(KLineSettingsFile(), "PARAMETER", "MaOnK", 1), 0);
+  m.PaneIndex[0]->selected = 1;
+  env_.driver.Key(VK_DELETE, chart->Handle());
+  env_.driver.ProcessPending();
+  EXPECT_STREQ(m.PaneIndex[0]->name, "K");
+  m.PaneIndex[0]->selected = 0;
+  m.PaneIndex[1]->selected = 1;
+  env_.driver.Dialogs().AnswerBox(IDNO);
+  env_.driver.Key(VK_DELETE, chart->Handle());
+  env_.driver.ProcessPending();
+  EXPECT_EQ(m.PaneCount, 3);
+  env_.driver.Dialogs().AnswerBox(IDYES);
+  env_.driver.Key(VK_DELETE, chart->Handle());
+  env_.driver.ProcessPending();
+  ASSERT_EQ(m.PaneCount, 2);
+  EXPECT_STREQ(m.PaneNames[1], "MACD");
+  EXPECT_EQ(m.PaneRects[0].top, m.ChartRect.top + 18);
+  EXPECT_EQ(m.PaneRects[0].bottom, m.PaneRects[1].top) << "the main pane took the height";
+  EXPECT_EQ(env_.driver.Dialogs().Boxes().back().text, "删除副图？  ");
+
+  // ---- 指标参数: out of range is dropped, in range kept; all periods saved even unchanged
+  m.PaneIndex[1]->selected = 1;
+  env_.driver.Dialogs().AnswerDialog("TIndexParamDlg", IDOK, [](const platform::ModalDialogCall& call) {
+    auto* d = static_cast<formulaui::TIndexParamDlg*>(static_cast<platform::TForm*>(call.dialog));
+    d->Edit[0]->setText("500");
+    d->Edit[1]->setText("30");
+  });
+  chart->N3Click();
+  EXPECT_EQ(m.PaneIndex[1]->params[0].current, 12);
+  EXPECT_EQ(m.PaneIndex[1]->params[1].current, 30);
+  env_.driver.Dialogs().AnswerDialog("TIndexParamDlg", IDOK, [](const platform::ModalDialogCall& call) {
+    static_cast<formulaui::TIndexParamDlg*>(static_cast<platform::TForm*>(call.dialog))->CheckBox1->setChecked(true);
+  });
+  chart->N3Click();
+  CVxIndex stored;
+  ASSERT_TRUE(IndexManager().CopyIndex("MACD", &stored));
+  LoadIndexParamValues(&stored, 0);
+  EXPECT_EQ(stored.params[1].current, 30) << "saved for all periods";
+  m.PaneIndex[1]->selected = 0;
+
+  // ---- 任意分 N = 120 and 数据刷新: the 60-minute file goes, once within two seconds
+  env_.driver.Dialogs().AnswerDialog("TInputTextDlg", IDOK, [](const platform::ModalDialogCall& call) {
+    static_cast<formulaui::TInputTextDlg*>(static_cast<platform::TForm*>(call.dialog))->Edit1->setText("0");
+  });
+  chart->SetPeriod(3);
+  EXPECT_EQ(m.View().period, 8) << "N = 0 keeps the period";
+  env_.driver.Dialogs().AnswerDialog("TInputTextDlg", IDOK, [](const platform::ModalDialogCall& call) {
+    static_cast<formulaui::TInputTextDlg*>(static_cast<platform::TForm*>(call.dialog))->Edit1->setText("120");
+  });
+  chart->SetPeriod(3);
+  ASSERT_EQ(m.View().period, 3);
+  EXPECT_EQ(m.View().cycleN, 120);
+  EXPECT_EQ(mkt::ProfileInt(env_.user("SETTING.INI"), "PARAMETER", "LastAnyMin", 0), 120);
+  TMarketData* market = charts::MarketOf(chart->m_Attr.instrument);
+  ASSERT_NE(market, nullptr);
+  const std::string code(CodeOf(*charts::NameOf(chart->m_Attr.instrument)));
+  const std::string hour = market->CachePath("MIN60", code, ".hr1");
+  const std::string minute = market->CachePath("min1", code, ".m11");
+  auto touch = [](const std::string& path) {
+    const fs::path file = platform::ResolvePath(path);
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << "x";
+    return platform::FileExists(path);
+  };
+  ASSERT_TRUE(touch(hour));
+  ASSERT_TRUE(touch(minute));
+  chart->RefreshData();
+  EXPECT_FALSE(platform::FileExists(hour)) << "N = 120 reads the 60-minute file";
+  EXPECT_TRUE(platform::FileExists(minute));
+  ASSERT_TRUE(touch(hour));
+  env_.driver.RunFor(1500);
+  chart->RefreshData();
+  EXPECT_TRUE(platform::FileExists(hour)) << "a second refresh within two seconds does nothing";
+  env_.driver.RunFor(600);
+  chart->RefreshData();
+  EXPECT_FALSE(platform::FileExists(hour));
+}
+
+TEST_F(KLineCommandsTest, KeysScrollByTheirStepsDeleteALineFirstAndEscapeTheOverlays) {
+  TTechForm* chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  KLineModel& m = chart->Model();
+  const char* const subs[] = {"VOL", "MACD"};
+  chart->SetSubPanes(3, subs);
+  SetFocus(chart->Handle());
+  auto press = [&](int vk, int modifier = 0) {
+    if (modifier != 0) env_.driver.KeyDown(modifier, chart->Handle());
+    env_.driver.Key(vk, chart->Handle());
+    if (modifier != 0) env_.driver.KeyUp(modifier, chart->Handle());
+    env_.driver.ProcessPending();
+  };
+  // The widest bars: a page of a few bars over the service's history.
+  m.SetZoomLevel(28);
+  chart->RenderAndRefresh();
+  const int n = static_cast<int>(m.PlotWidth() / chart->Pitch());
+  const int count = static_cast<int>(m.Axis.Count());
+  ASSERT_GT(count, n + 10);
+  const int newest = static_cast<int>(m.FirstVisibleBar());
+  press(VK_LEFT, VK_CONTROL);
+  EXPECT_EQ(m.ScrollStart, std::max(0, newest - (n <= 6 ? 1 : n - 5))) << "Ctrl scrolls by a page less five";
+  const int after = m.ScrollStart;
+  press(VK_LEFT, VK_SHIFT);
+  EXPECT_EQ(m.ScrollStart, std::max(0, after - (n <= 2 ? 1 : n / 2))) << "Shift by half a page";
+  // Right on the newest bar with an older page shown: back to the newest page, the cursor stays.
+  m.CursorBar = count - 1;
+  press(VK_RIGHT);
+  EXPECT_EQ(m.ScrollStart, -1);
+  EXPECT_EQ(m.CursorBar, count - 1);
+  if (chart->CursorMode()) press(VK_ESCAPE);  // cursor mode off
+
+  // A line under the pointer goes before a selected indicator.
+  const std::int32_t first = static_cast<std::int32_t>(m.FirstVisibleBar());
+  const POINT handle = chart->CursorPoint(first + 1);  // on bar first + 1 at its close
+  {
+    std::vector<std::unique_ptr<TLine>> lines;
+    auto line = CreateLineByType(kLineSegment);
+    line->context.pane = 0;
+    line->anchors[0].time = m.Axis.Data()[first + 1];
+    line->anchors[1].time = m.Axis.Data()[first + 3];
+    const int bar = FindBarByTime(m.Bars, static_cast<int>(m.BarCount), m.Axis.Data()[first + 1]);
+    ASSERT_GE(bar, 0);
+    line->anchors[0].price = line->anchors[1].price =
+        static_cast<float>(m.Bars[bar].close / double(charts::DivisorOf(chart->m_Attr.instrument)));
+    lines.push_back(std::move(line));
+    ASSERT_TRUE(SaveDrawnLines(LineFilePath(), chart->LineChartKey(), lines));
+    chart->ReloadLines();
+    chart->RenderAndRefresh();
+  }
+  ASSERT_EQ(chart->Lines().size(), 1u);
+  SendMessage(chart->Handle(), WM_MOUSEMOVE, 0, static_cast<LPARAM>((handle.y << 16) | (handle.x & 0xFFFF)));
+  env_.driver.ProcessPending();
+  ASSERT_EQ(chart->Mouse().cursorIndex, 6) << "the pointer is on the line's handle";
+  m.PaneIndex[2]->selected = 1;
+  press(VK_DELETE);
+  EXPECT_TRUE(chart->Lines().empty());
+  EXPECT_EQ(m.PaneCount, 3) << "only the line went";
+  EXPECT_TRUE(env_.driver.Dialogs().Boxes().empty());
+  m.PaneIndex[2]->selected = 0;
+
+  auto& dialogs = env_.driver.Dialogs();
+  // Esc with overlaid instruments removes them all, then steps the pane back.
+  STKPTR other = chart->m_Attr.instrument;
+  other.index = other.index == 0 ? 1 : 0;
+  ASSERT_NE(charts::NameOf(other), nullptr);
+  other.cls = charts::NameOf(other)->cls;
+  ASSERT_TRUE(m.AddOverlay(other, true, true));
+  ASSERT_NE(m.Overlays, nullptr);
+  EArray<STKMS> watched(8);
+  chart->AddWatchedStocks(&watched);
+  EXPECT_EQ(watched.GetCount(), 2) << "the instrument and its overlay";
+  chart->AddWatchedStocks(&watched);
+  EXPECT_EQ(watched.GetCount(), 2) << "no duplicates";
+  press(VK_ESCAPE);
+  EXPECT_EQ(m.Overlays, nullptr);
+  EArray<STKMS> full(64);
+  for (int i = 0; i < 256; ++i) full.Add(STKMS{0, static_cast<std::uint16_t>(1000 + i)});
+  chart->AddWatchedStocks(&full);
+  EXPECT_EQ(full.GetCount(), 256) << "the list holds at most 256";
+
+  // 反转副图 switched on while reversal is off asks; No leaves reversal off and renders nothing.
+  KLineSettingsRef().reverseSub = false;
+  dialogs.Clear();
+  dialogs.AnswerBox(IDNO);
+  int renders = chart->Renders();
+  chart->N39Click();
+  EXPECT_TRUE(KLineSettingsRef().reverseSub);
+  ASSERT_EQ(dialogs.Boxes().size(), 1u);
+  EXPECT_EQ(dialogs.Boxes()[0].text, "坐标反转尚未启用。是否现在启用？  ");
+  EXPECT_FALSE(chart->ReversedAxis);
+  EXPECT_EQ(chart->Renders(), renders);
+  // The zoom setter ignores levels past the tables and the level in force.
+  chart->SetZoomLevel(29);
+  chart->SetZoomLevel(m.ZoomLevel);
+  EXPECT_EQ(chart->Renders(), renders);
+  chart->SetZoomLevel(3);
+  EXPECT_EQ(m.ZoomLevel, 3);
+  EXPECT_EQ(chart->Renders(), renders + 1);
+
+  // 修改公式: fixed indicators are refused; a system one asks first; a password
+  // is asked again until it matches, and the editor opens only then.
+  auto names = [&] {
+    std::vector<std::string> out;
+    for (const auto& d : dialogs.Dialogs()) out.push_back(d.name);
+    return out;
+  };
+  m.PaneIndex[0]->selected = 1;
+  dialogs.Clear();
+  chart->F1Click();
+  ASSERT_EQ(dialogs.Boxes().size(), 1u);
+  EXPECT_EQ(dialogs.Boxes()[0].text, "指标 K 不可修改。  ");
+  m.PaneIndex[0]->selected = 0;
+  m.PaneIndex[2]->selected = 1;
+  CVxIndex* macd = IndexManager().FindIndex("MACD");
+  macd->flags |= kIndexSystem | kIndexProtected;
+  std::strcpy(macd->password, "abc");
+  dialogs.Clear();
+  dialogs.AnswerBox(IDNO);
+  chart->F1Click();
+  EXPECT_TRUE(names().empty()) << "No to the system-indicator question ends it";
+  auto typed = [](const char* text) {
+    return [text](const platform::ModalDialogCall& call) {
+      static_cast<formulaui::TInputTextDlg*>(static_cast<platform::TForm*>(call.dialog))->Edit1->setText(text);
+    };
+  };
+  dialogs.Clear();
+  dialogs.AnswerBox(IDYES);
+  dialogs.AnswerDialog("TInputTextDlg", IDOK, typed("wrong"));
+  dialogs.AnswerDialog("TInputTextDlg", IDCANCEL);
+  chart->F1Click();
+  EXPECT_EQ(names(), (std::vector<std::string>{"TInputTextDlg", "TInputTextDlg"})) << "Cancel ends it, no editor";
+  dialogs.Clear();
+  dialogs.AnswerBox(IDYES);
+  dialogs.AnswerDialog("TInputTextDlg", IDOK, typed("wrong"));
+  dialogs.AnswerDialog("TInputTextDlg", IDOK, typed("ABC"));
+  dialogs.AnswerDialog("TIndexEditorDlg", IDCANCEL);
+  chart->F1Click();
+  EXPECT_EQ(names(), (std::vector<std::string>{"TInputTextDlg", "TInputTextDlg", "TIndexEditorDlg"}));
+  EXPECT_EQ(dialogs.Unanswered(), 0);
+}
+
+}  // namespace
