@@ -399,6 +399,8 @@ LRESULT TInteSort::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_KEYDOWN:
       KeyDown(wParam);
+      // Enter may have switched the pane to a chart and closed this view.
+      if (wParam == VK_RETURN) return 0;
       break;
     case WM_LBUTTONDOWN: {
       const int x = static_cast<short>(LOWORD(lParam)), y = static_cast<short>(HIWORD(lParam));

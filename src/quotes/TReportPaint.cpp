@@ -143,6 +143,11 @@ void TReport::SetupColumns() {
   const auto measure = [](HFONT f, const char* utf8) { return TextSize(f, utf8); };
   const SIZE headerChar = measure(headerFont_, "字"), digit = measure(numberFont_, "8");
   const SIZE nameChar = measure(nameFont_, "字"), bigDigit = measure(bigNumberFont_, "8");
+  // The stored name width counts GBK bytes, a Chinese character two of them.
+  // Where the name font's digits are wider than half a Chinese character
+  // (the Linux faces), a byte takes a digit's width, so that names of the
+  // stored length still fit instead of showing as stars.
+  const int nameByte = std::max((nameChar.cx + 1) / 2, measure(nameFont_, "8").cx);
   const int schemeNo = ColumnSchemeForBlock(shownBlock_);
   GridModel& g = grid_->model;
   const ColumnSchemeTable* table = ColumnSchemes();
@@ -166,7 +171,7 @@ void TReport::SetupColumns() {
     m_Attr.columns[i] = static_cast<uint8_t>(IsReportColumn(id) ? id : 0);
     int data;
     if (id == kColName) {
-      data = (s.widths[i] + 1) / 2 * nameChar.cx;
+      data = std::max((s.widths[i] + 1) / 2 * nameChar.cx, s.widths[i] * nameByte);
     } else if (id == kColBid || id == kColAsk || id == kColBidVolume || id == kColAskVolume) {
       data = s.widths[i] * bigDigit.cx;
     } else {

@@ -79,7 +79,7 @@ class OnlineFrameTest : public ::testing::Test {
   TMultiViewMain& Start() {
     app::FrameParts parts;
     parts.views = app::RegisterProgramViews;
-    parts.trade = &trade_;
+    parts.trade = tradeSide_ != nullptr ? tradeSide_ : &trade_;
     parts.loadIndexStores = indexStores_;
     parts.loginDialog = [](bool, app::LoginService& service) {
       std::atomic<bool> done{false};
@@ -110,6 +110,8 @@ class OnlineFrameTest : public ::testing::Test {
   MarketTestEnv env_;
   std::unique_ptr<quoteserver::QuoteServer> server_;
   ListTrade trade_;
+  // The program's trading side in place of the list (null: the list).
+  app::TradeSide* tradeSide_ = nullptr;
   // The service's trades a minute (0: its default).
   int ticksPerMinute_ = 0;
   // The indicator definitions the frame loads at start (none by default).
