@@ -106,14 +106,18 @@ bool SnapPrice(const CLineContext& c, std::uint32_t time, int y, float* price) {
   const int bar = FindBarByTime(c.bars, c.barCount, time);
   if (bar < 0) return false;
   const double scale = Scale(c);
+  // A pane without a price scale has no rows to snap to.
+  if (scale <= 0) return false;
   const double divisor = c.priceDivisor > 0 ? c.priceDivisor : 1;
   const double high = c.bars[bar].high / divisor;
   const double low = c.bars[bar].low / divisor;
-  if (std::abs(y - static_cast<int>(c.plot.bottom - (high - c.scaleLow) * scale)) < 10) {
+  // Rows far outside the pane do not fit an int: compare in double.
+  auto near = [&](double price) { return std::abs(y - std::trunc(c.plot.bottom - (price - c.scaleLow) * scale)) < 10; };
+  if (near(high)) {
     *price = static_cast<float>(high);
     return true;
   }
-  if (std::abs(y - static_cast<int>(c.plot.bottom - (low - c.scaleLow) * scale)) < 10) {
+  if (near(low)) {
     *price = static_cast<float>(low);
     return true;
   }

@@ -329,7 +329,6 @@ namespace {
 // A chart whose main pane has no indicator (no indicator store loaded): a
 // line drawn on it must not turn the pane's empty price scale into garbage.
 TEST_F(TraderWalkTest, ALineOnAChartWithoutIndicators) {
-  GTEST_SKIP() << "the snap's price row overflows an int on a pane without a scale (kline/DrawLine.cpp SnapPrice)";
   std::ofstream(env_.user("SETTING.INI"), std::ios::binary) << "[Parameter]\r\nTrendFirst=0\r\n";
   auto* chart = dynamic_cast<TTechForm*>(EnterOnTheList(Start()));
   ASSERT_NE(chart, nullptr);
