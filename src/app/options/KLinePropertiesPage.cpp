@@ -11,15 +11,7 @@
 namespace app {
 
 void PrepareKLinePropertiesPage(TQuoteOptionDlg& d, const KLinePropertyValues& v) {
-  d.XPListBox1->hide();
-  d.Panel2->hide();
-  d.Panel3->hide();
-  d.Panel1->show();
-  d.Panel1->move(d.XPListBox1->x(), d.Panel1->y());
-  const int left = d.Panel1->x();
-  d.XPButton1->move(left + 286, d.XPButton1->y());
-  d.XPButton2->move(left + 365, d.XPButton2->y());
-  d.setFixedSize(left + d.Panel1->width() + 10, d.height());
+  d.ShowChartPageOnly();
   d.GroupBox2->hide();
   for (QWidget* w : std::initializer_list<QWidget*>{d.XPComboBox1, d.XPEdit1, d.XPEdit2, d.XPComboBox3, d.XPCheckBox8,
                                                     d.XPCheckBox9})
@@ -30,7 +22,6 @@ void PrepareKLinePropertiesPage(TQuoteOptionDlg& d, const KLinePropertyValues& v
         t.startsWith(QString::fromUtf8("副图指标")) || t.startsWith(QString::fromUtf8("K 线宽窄")))
       label->hide();
   }
-  d.XPTabControl1->hide();
   d.XPCheckBox2->setChecked(v.sidePanel);
   d.XPCheckBox3->setChecked(v.panelLeft);
   d.XPCheckBox14->setChecked(v.orderLines);
@@ -39,11 +30,7 @@ void PrepareKLinePropertiesPage(TQuoteOptionDlg& d, const KLinePropertyValues& v
   d.XPCheckBox4->setChecked(v.axisRight);
   d.XPCheckBox7->setChecked(v.dealsBottomUp);
   d.XPCheckBox10->setChecked(v.enterSwitches);
-  d.SetItemList(0, v.items);
-  d.XPTabControl1Change();
-  d.XPCheckListBox1->setEnabled(!v.itemsLocked);
-  d.XPButton3->setEnabled(!v.itemsLocked);
-  d.XPButton4->setEnabled(!v.itemsLocked);
+  d.ShowChartItems(v.items, v.itemsLocked);
 }
 
 void ReadKLinePropertiesPage(const TQuoteOptionDlg& d, KLinePropertyValues* v) {

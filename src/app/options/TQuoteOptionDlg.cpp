@@ -335,6 +335,27 @@ void TQuoteOptionDlg::SetItemList(int tab, const std::uint8_t items[kItemsPerLis
   std::copy(items, items + kItemsPerList, lists_[tab].begin());
 }
 
+void TQuoteOptionDlg::ShowChartPageOnly() {
+  XPListBox1->hide();
+  Panel2->hide();
+  Panel3->hide();
+  Panel1->show();
+  Panel1->move(XPListBox1->x(), Panel1->y());
+  const int left = Panel1->x();
+  XPButton1->move(left + 286, XPButton1->y());
+  XPButton2->move(left + 365, XPButton2->y());
+  setFixedSize(left + Panel1->width() + 10, height());
+  XPTabControl1->hide();
+}
+
+void TQuoteOptionDlg::ShowChartItems(const std::uint8_t items[kItemsPerList], bool locked) {
+  SetItemList(0, items);
+  XPTabControl1Change();
+  XPCheckListBox1->setEnabled(!locked);
+  XPButton3->setEnabled(!locked);
+  XPButton4->setEnabled(!locked);
+}
+
 QString TQuoteOptionDlg::ItemLabel(int item) const {
   if (item == 2 && XPTabControl1->currentIndex() == 0) return Q("结算");
   const char* l = BaseLabel(item);

@@ -37,6 +37,12 @@ class TQuoteOptionDlg : public platform::TForm {
   void FillFromSettings();
   void SetMarketType(int type) { marketType_ = type; }  // 255: no instrument
   void SetItemList(int tab, const std::uint8_t items[kItemsPerList]);
+  // A chart view's 属性: the chart page alone, the dialog narrowed to it and
+  // its buttons moved under it.
+  void ShowChartPageOnly();
+  // The quote-board item list of a chart view (tab 0), disabled with its move
+  // buttons when the view's items are locked.
+  void ShowChartItems(const std::uint8_t items[kItemsPerList], bool locked);
   const std::array<std::uint8_t, kItemsPerList>& ItemList(int tab) const { return lists_[tab]; }
 
   // ---- published handlers

@@ -12,20 +12,11 @@
 namespace app {
 
 void PrepareTrendPropertiesPage(TQuoteOptionDlg& d, const TrendOptions& o) {
-  d.XPListBox1->hide();
-  d.Panel2->hide();
-  d.Panel3->hide();
-  d.Panel1->show();
-  d.Panel1->move(d.XPListBox1->x(), d.Panel1->y());
-  const int left = d.Panel1->x();
-  d.XPButton1->move(left + 286, d.XPButton1->y());
-  d.XPButton2->move(left + 365, d.XPButton2->y());
-  d.setFixedSize(left + d.Panel1->width() + 10, d.height());
+  d.ShowChartPageOnly();
   d.GroupBox1->hide();
   d.XPComboBox6->hide();
   for (QLabel* label : d.GroupBox2->findChildren<QLabel*>())
     if (label->text().startsWith(QString::fromUtf8("Tick图宽窄"))) label->hide();
-  d.XPTabControl1->hide();
   d.XPCheckBox2->setChecked(o.showPanel);
   d.XPCheckBox3->setChecked(o.panelLeft);
   d.XPCheckBox14->setChecked(o.tradeLines);
@@ -39,11 +30,7 @@ void PrepareTrendPropertiesPage(TQuoteOptionDlg& d, const TrendOptions& o) {
   int n = 0;
   for (const TrendOptions::Item& i : o.items)
     if (i.checked && n < TQuoteOptionDlg::kItemsPerList) items[n++] = i.code;
-  d.SetItemList(0, items);
-  d.XPTabControl1Change();
-  d.XPCheckListBox1->setEnabled(!o.itemsLocked);
-  d.XPButton3->setEnabled(!o.itemsLocked);
-  d.XPButton4->setEnabled(!o.itemsLocked);
+  d.ShowChartItems(items, o.itemsLocked);
 }
 
 void ReadTrendPropertiesPage(const TQuoteOptionDlg& d, TrendOptions* o) {
