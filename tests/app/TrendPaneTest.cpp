@@ -54,9 +54,11 @@ TEST_F(TrendPaneTest, EnterOnTheQuoteListOpensALiveTrendPane) {
   EXPECT_EQ(trend->m_Attr.kind, VIEW_TREND);
   ASSERT_GE(trend->TrendAgent(), 0);
 
-  // Pushed quotes reach the chart through its trend agent and render it again.
+  // Pushed quotes reach the chart through its trend agent and render it again
+  // (the service trades on as its clock moves by the test's hand).
   const int renders = trend->Renders();
   ASSERT_TRUE(Pump([&] {
+    server_->clock().advance(2'000);
     env_.driver.RunFor(250);
     return trend->Renders() > renders + 1;
   })) << "pushed quotes render again";
