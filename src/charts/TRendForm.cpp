@@ -719,6 +719,10 @@ LRESULT TRendForm::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       if (attached_) FormMouseUp(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
       break;
     case WM_MOUSEMOVE:
+      if (!MouseTracked) {
+        TRACKMOUSEEVENT track{sizeof(TRACKMOUSEEVENT), TME_LEAVE | TME_HOVER, Handle(), HOVER_DEFAULT};
+        MouseTracked = TrackMouseEvent(&track) ? 1 : 0;
+      }
       if (attached_)
         FormMouseMoveTrend(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)),
                            (wParam & MK_LBUTTON) != 0);
@@ -734,6 +738,7 @@ LRESULT TRendForm::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       if (!(m_Attr.flags & (kTrendDetailPage | kTrendPricePage))) SetCrossHair(!CrossHairOn);
       break;
     case WM_MOUSELEAVE:
+      MouseTracked = 0;
       // The cross-hair stays on; its pieces and the data window's values go.
       EraseCrossHair();
       FillDataWindow(0, nullptr, nullptr, false);

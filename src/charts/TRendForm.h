@@ -210,6 +210,8 @@ class TRendForm : public TDrawView {
   int DividerDragY = 0;
   HBITMAP OffscreenBitmap = nullptr;
   std::uint8_t SkipNextMouseMove = 0;
+  // Mouse-leave tracking is armed (the first move after the mouse entered arms it).
+  std::uint8_t MouseTracked = 0;
   CMultiTrend MultiTrend;
   _Tick Tick;
   CDistributePrice DistributePrice;

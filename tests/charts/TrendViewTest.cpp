@@ -29,6 +29,8 @@
 #include "platform/painting/Dc.h"
 #include "platform/qt/QtApplication.h"
 #include "platform/text/GbkCodec.h"
+#include "platform/windows/MouseState.h"
+#include "platform/windows/WinApi.h"
 #include "platform/windows/WindowState.h"
 
 namespace {
@@ -521,6 +523,29 @@ TEST_F(TrendViewTest, DataWindowValuesColoursAndThePastDayLayout) {
   v.FillDataWindow(0, nullptr, nullptr, false);
   EXPECT_EQ(v.Watch.values[TRendForm::kWatchPrice].text, "------");
   EXPECT_EQ(v.Watch.values[TRendForm::kWatchTime].text, "");
+}
+
+// The first move arms mouse-leave tracking; the mouse leaving clears the data
+// window's values, and the next move arms the tracking again.
+TEST_F(TrendViewTest, TheMouseLeavingClearsTheDataWindowAndTheNextMoveTracksAgain) {
+  TRendForm& v = Open(ChartTestEnv::Instrument(kFutures, 0), kPropertyEnterCrossHair);
+  Show(v, {3000, 3010, 3020, 2990});
+  const CurvePoint* p = v.MultiTrend.GetDay(0)->GetPriceCurve();
+  v.FormKeyDown(13);
+  v.FormMouseMoveTrend(0, 0, false);  // the move after the key is ignored once
+  const auto move = [&](int x) { SendMessage(v.Handle(), WM_MOUSEMOVE, 0, static_cast<LPARAM>((120 << 16) | x)); };
+  ASSERT_EQ(v.MouseTracked, 0);
+  move(p[2].x);
+  EXPECT_EQ(v.MouseTracked, 1);
+  EXPECT_EQ(platform::MouseState::Instance().LeaveTracked(), v.Handle());
+  EXPECT_EQ(v.Watch.values[TRendForm::kWatchPrice].text, "30.20   ");
+  platform::MouseState::Instance().LeftTopLevel();
+  EXPECT_EQ(v.MouseTracked, 0);
+  EXPECT_EQ(v.Watch.values[TRendForm::kWatchPrice].text, "------");
+  EXPECT_EQ(v.CrossHairOn, 1) << "the cross-hair stays on";
+  move(p[3].x);
+  EXPECT_EQ(v.MouseTracked, 1);
+  EXPECT_EQ(v.Watch.values[TRendForm::kWatchPrice].text, "29.90   ");
 }
 
 TEST_F(TrendViewTest, LeftRightWalkTheMinutesAndPageOrDragTheTicks) {
