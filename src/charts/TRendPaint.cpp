@@ -68,9 +68,30 @@ std::string Format(const char* format, double v) {
   return buf;
 }
 
+// Whether the minute after `a` is not `b`'s minute: with overlays shown, a gap
+// in the minutes is drawn as a step at the old price. 23:59 moves to the next
+// day, so it always differs from a minute of the same trading date; a time
+// out of range is compared as it stands.
+bool GapAfter(const CurvePoint& a, const CurvePoint& b) {
+  int h = a.hour, m = a.minute;
+  if (h >= 0 && h < 24 && m >= 0 && m < 60) {
+    if (m < 59) {
+      ++m;
+    } else if (h < 23) {
+      ++h;
+      m = 0;
+    } else {
+      return true;
+    }
+  }
+  return h != b.hour || m != b.minute;
+}
+
 // The curve's polyline: a single point is one pixel, and a flat last
 // segment ends one pixel further right so that its last pixel is painted.
-void Polyline(HDC dc, const CurvePoint* p, int n, COLORREF c, bool singlePixel) {
+// With `times` (the points' minutes at the same index) a gap in the minutes
+// is drawn as a horizontal step before the jump.
+void Polyline(HDC dc, const CurvePoint* p, int n, COLORREF c, bool singlePixel, const CurvePoint* times = nullptr) {
   if (p == nullptr || n <= 0) return;
   if (n == 1) {
     if (singlePixel) SetPixel(dc, p[0].x, p[0].y, c);
@@ -80,10 +101,18 @@ void Polyline(HDC dc, const CurvePoint* p, int n, COLORREF c, bool singlePixel) 
   HGDIOBJ old = SelectObject(dc, pen.get());
   // One stroke for the whole run: a day is some 1,450 segments.
   thread_local std::vector<POINT> points;
-  points.resize(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) points[static_cast<std::size_t>(i)] = POINT{p[i].x, p[i].y};
-  if (p[n - 2].y == p[n - 1].y) ++points[static_cast<std::size_t>(n - 1)].x;
-  ::Polyline(dc, points.data(), n);
+  points.clear();
+  points.reserve(static_cast<std::size_t>(times != nullptr ? 2 * n : n));
+  points.push_back(POINT{p[0].x, p[0].y});
+  for (int i = 1; i < n; ++i) {
+    if (i == n - 1 && p[i - 1].y == p[i].y) {
+      points.push_back(POINT{p[i].x + 1, p[i].y});
+      break;
+    }
+    if (times != nullptr && GapAfter(times[i - 1], times[i])) points.push_back(POINT{p[i].x, p[i - 1].y});
+    points.push_back(POINT{p[i].x, p[i].y});
+  }
+  ::Polyline(dc, points.data(), static_cast<int>(points.size()));
   SelectObject(dc, old);
 }
 
@@ -219,7 +248,9 @@ void TRendForm::PaintTrendChart(HDC dc) {
     }
     // 5. the average line
     const int n = day.RecordCount;
-    Polyline(dc, day.GetAverageCurve(), n, Colour(45), false);
+    // With overlays shown, gaps in the minutes are steps (the price curve's minutes).
+    const CurvePoint* minutes = OverlaysShown() ? day.GetPriceCurve() : nullptr;
+    Polyline(dc, day.GetAverageCurve(), n, Colour(45), false, minutes);
     // 6. the estimated delivery price of the index futures, from an unrounded settlement
     const bool indexFutures = market == 3 && charts::ClassOf(m_Attr.instrument) == 3;
     if (day.GetAverageCurve() != nullptr && last && !day.IsHistoryDay && indexFutures && name != nullptr &&
@@ -264,10 +295,11 @@ void TRendForm::PaintTrendChart(HDC dc) {
       }
     }
     // 8. the price line
-    Polyline(dc, day.GetPriceCurve(), n, Colour(44), true);
+    Polyline(dc, day.GetPriceCurve(), n, Colour(44), true, minutes);
     // 9. the overlaid instruments, one colour each
     for (int slot = 0; day.HasOverlays && slot < kOverlaySlots; ++slot)
-      Polyline(dc, day.GetOverlayCurve(slot), day.GetOverlayCount(slot), Colour(6 + slot), true);
+      Polyline(dc, day.GetOverlayCurve(slot), day.GetOverlayCount(slot), Colour(6 + slot), true,
+               minutes != nullptr ? day.GetOverlayCurve(slot) : nullptr);
     // 10. and 11. the trader's orders and positions on a live last day
     if (!(m_Attr.Property & kPropertyNoTradeMarks) && day.GetPriceCurve() != nullptr && last && !day.IsHistoryDay) {
       const RECT& p0 = PaneRects[0];
@@ -406,7 +438,7 @@ void TRendForm::PaintTrendChart(HDC dc) {
     }
     SelectObject(dc, font16);
     // 15. open interest
-    if (volumePane) Polyline(dc, day.GetOpenInterestCurve(), n, Colour(51), true);
+    if (volumePane) Polyline(dc, day.GetOpenInterestCurve(), n, Colour(51), true, minutes);
     // 16. the title row
     if (first) {
       const TextAnchor* a = day.GetTextAnchors();

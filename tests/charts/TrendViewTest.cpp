@@ -774,6 +774,34 @@ TEST_F(TrendViewTest, OverlayLegendNamesEachOverlayWithItsSpreadInItsColour) {
   }
 }
 
+// With an overlay shown, the price line crosses a break in the session's
+// minutes as a horizontal step at the old price, then the jump; without
+// overlays it goes straight to the new point.
+TEST_F(TrendViewTest, WithOverlaysAGapInTheMinutesIsDrawnAsAStep) {
+  std::vector<std::uint32_t> prices(200);
+  TRendForm& v = Open(ChartTestEnv::Instrument(kFutures, 0));
+  Show(v, prices);
+  const _TickData& day = *v.MultiTrend.GetDay(0);
+  const CurvePoint* p = day.GetPriceCurve();
+  int gap = -1;
+  for (int i = 1; i < day.RecordCount && gap < 0; ++i) {
+    const int next = p[i - 1].hour * 60 + p[i - 1].minute + 1;
+    if (next != p[i].hour * 60 + p[i].minute) gap = i;
+  }
+  ASSERT_GT(gap, 0) << "the session has a break within 200 minutes";
+  // Low before the break, high after it.
+  for (int i = 0; i < 200; ++i) prices[static_cast<std::size_t>(i)] = i < gap ? 2900 : 3100;
+  for (const bool overlay : {false, true}) {
+    if (overlay) v.AddTrendOverlay(ChartTestEnv::Instrument(kFutures, 1), true);
+    Show(v, prices);
+    const CurvePoint* q = v.MultiTrend.GetDay(0)->GetPriceCurve();
+    ASSERT_NE(q[gap - 1].y, q[gap].y);
+    const QImage shot = Picture(v);
+    const bool step = (shot.pixel(q[gap].x, q[gap - 1].y) & 0xFFFFFF) == AsRgb(Scheme(44));
+    EXPECT_EQ(step, overlay) << "overlay " << overlay;
+  }
+}
+
 TEST_F(TrendViewTest, TickChartPictureLegendsTimeLabelsAndBarColours) {
   for (const std::uint32_t property : {0u, kPropertyVolumeRedGreen}) {
     TRendForm& v = Open(ChartTestEnv::Instrument(kFutures, 0), property);
