@@ -75,8 +75,11 @@ void ProgramTradeSide::CreatePanel(TMFrame& frame) {
 
 void ProgramTradeSide::AddPanelCues(TMFrame& frame) {
   tradeui::TradePanelView& view = session_->View();
+  // The empty contract edits of the standard and keyboard panels show a grey cue.
   if (view.entry != nullptr && view.entry->contract != nullptr)
     controls::InstallCueText(view.entry->contract->lineEdit(), QString::fromUtf8(" 请选择合约"));
+  if (view.keyboard != nullptr && view.keyboard->contract != nullptr)
+    controls::InstallCueText(view.keyboard->contract->lineEdit(), QString::fromUtf8(" 请选择合约"));
   // The broker's text decides the address: only http(s) leaves the program.
   const HWND owner = frame.Handle();
   controls::InstallTextLinks(
