@@ -11,6 +11,7 @@
 #include <string>
 
 #include "charts/ChartInstrument.h"
+#include "charts/CursorLabel.h"
 #include "charts/TRendForm.h"
 #include "core/PackedTime.h"
 #include "market/ReferZoneTable.h"
@@ -29,13 +30,7 @@ COLORREF Colour(int key) { return Settings().colors[key - 1]; }
 constexpr int kWatchTop = 19;
 constexpr int kWatchWidth = 56;
 constexpr int kWatchLabelHeight = 16;
-constexpr COLORREF kLabelBlue = RGB(0, 97, 255);
 constexpr const char* kDashes = "------";
-
-bool DarkBackground(COLORREF c) {
-  const int r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
-  return 299 * r + 587 * g + 114 * b < 127001;
-}
 
 std::string Printf(const char* format, double v) {
   char buf[64];
@@ -231,18 +226,9 @@ void TRendForm::DrawCursor(int x, int y, const RECT& area, int bottom, int right
     HFONT font = CreateSchemeFont(10, 0, false);
     HGDIOBJ oldFont = SelectObject(window, font);
     SetBkMode(window, TRANSPARENT);
-    const bool dark = DarkBackground(Colour(1));
-    const COLORREF fill = dark ? kLabelBlue : RGB(255, 255, 255);
-    const COLORREF ink = dark ? RGB(255, 255, 255) : kLabelBlue;
+    const bool dark = IsDarkBackground(Colour(1));
     const auto box = [&](const RECT& r, const std::string& text) {
-      HBRUSH brush = CreateSolidBrush(fill);
-      FillRect(window, &r, brush);
-      DeleteObject(brush);
-      HBRUSH frame = CreateSolidBrush(ink);
-      FrameRect(window, &r, frame);
-      DeleteObject(frame);
-      SetTextColor(window, ink);
-      TextOutA(window, r.left + 2, r.top + 2, text.c_str(), static_cast<int>(text.size()));
+      DrawCursorLabel(window, r, text, dark);
       cursorPieces_.push_back(r);
     };
     SIZE s{};

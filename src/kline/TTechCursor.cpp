@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "charts/ChartInstrument.h"
+#include "charts/CursorLabel.h"
 #include "controls/EToolTip.h"
 #include "core/FindBarByTime.h"
 #include "core/PackedTime.h"
@@ -37,7 +38,6 @@ bool Dark() { return IsDarkBackground(Colour(1)); }
 
 bool HasArea(const RECT& r) { return r.right > r.left && r.bottom > r.top; }
 
-constexpr COLORREF kLabelBlue = 0xFF6100;
 constexpr int kDataWindowWidth = 60;
 // Tops of the value rows (Label11 first, then the pairs' values).
 constexpr int kValueTops[kDataWindowRows] = {1, 28, 56, 84, 112, 140, 168, 196, 224, 252};
@@ -153,18 +153,7 @@ void TTechForm::DrawCursorPieces(HDC window) {
   HGDIOBJ oldFont = SelectObject(window, font);
   SetBkMode(window, TRANSPARENT);
   const bool dark = Dark();
-  const COLORREF fill = dark ? kLabelBlue : RGB(255, 255, 255);
-  const COLORREF ink = dark ? RGB(255, 255, 255) : kLabelBlue;
-  const auto box = [&](const RECT& r, const std::string& text) {
-    HBRUSH brush = CreateSolidBrush(fill);
-    FillRect(window, &r, brush);
-    DeleteObject(brush);
-    HBRUSH frame = CreateSolidBrush(ink);
-    FrameRect(window, &r, frame);
-    DeleteObject(frame);
-    SetTextColor(window, ink);
-    TextOutA(window, r.left + 2, r.top + 2, text.c_str(), static_cast<int>(text.size()));
-  };
+  const auto box = [&](const RECT& r, const std::string& text) { DrawCursorLabel(window, r, text, dark); };
   const std::uint32_t property = m_Attr.Property;
   const bool axisRight = (property & kPropertyNoValueAxis) == 0 && (property & kPropertyAxisRight) != 0;
   // The value at y in the pane under it.

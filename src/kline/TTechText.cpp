@@ -307,8 +307,3 @@ std::vector<TitlePiece> StatusLinePieces(const STKREAL& q, const STKNAME& instru
 }
 
 std::string OverlayHeading(const CVxIndex& main) { return NameWithParams(main) + platform::GBK("  叠加 "); }
-
-bool IsDarkBackground(COLORREF c) {
-  const unsigned r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
-  return 299 * r + 587 * g + 114 * b < 127001;
-}

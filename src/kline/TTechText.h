@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "charts/CursorLabel.h"  // IsDarkBackground
 #include "kline/KLineModel.h"
 #include "platform/windows/WinTypes.h"
 
@@ -111,6 +112,3 @@ double ValueAtY(int y, int top, int bottom, double low, double high, bool revers
 std::vector<TitlePiece> StatusLinePieces(const STKREAL& quote, const STKNAME& instrument, int marketType, int hour);
 // The main indicator's name with its parameters, then "  叠加 " (GBK).
 std::string OverlayHeading(const CVxIndex& main);
-
-// A dark background: 299 red + 587 green + 114 blue below 127001.
-bool IsDarkBackground(COLORREF c);
