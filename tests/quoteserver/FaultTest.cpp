@@ -1,5 +1,8 @@
 #include "ServerFixture.h"
 
+#include <chrono>
+#include <thread>
+
 namespace quoteserver::test {
 namespace {
 
@@ -91,8 +94,15 @@ TEST(FaultTest, SplitPacketsArriveWhole) {
     ASSERT_TRUE(p) << script;
     EXPECT_EQ(p->type, 3);
     EXPECT_EQ(p->body.size(), 528u);
+    // The server counts a write after its send returns, so the client can hold the
+    // whole packet a moment before the last count lands.
+    const bool everyByte = std::string(script) == "split-bytes port=address";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (everyByte && server->writes(Port::Address) < 538 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     const long writes = server->writes(Port::Address);
-    if (std::string(script) == "split-bytes port=address") {
+    if (everyByte) {
       EXPECT_EQ(writes, 538);
     } else {
       EXPECT_GE(writes, 538 / 17);
