@@ -129,6 +129,10 @@ std::int32_t TTechForm::PositionAt(int x) const {
 }
 
 void TTechForm::RenderChart() {
+  if (HistoryTableShown()) {
+    UpdateHistoryTable();
+    return;
+  }
   const ChartPaintHost host;
   KLineModel& m = *model_;
   HDC dc = pictureDc_;

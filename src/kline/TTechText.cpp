@@ -253,6 +253,60 @@ DataWindowContent FillDataWindow(const DataWindowInput& in) {
   return c;
 }
 
+std::string HistoryHeader(int column, int marketType) {
+  static const char* const kHeaders[kHistoryColumns] = {"时间", "开", "高", "低", "收", "成交量", "成交额"};
+  if (column < 0 || column >= kHistoryColumns) return {};
+  if (column == 6 && marketType == 2) return platform::GBK("持仓量");
+  if (column == 6 && marketType == 8) return platform::GBK("订货量");
+  return platform::GBK(kHeaders[column]);
+}
+
+HistoryCell HistoryCellAt(const HistoryTableInput& in, int column, int row) {
+  HistoryCell cell;
+  if (in.bars == nullptr || row < 1 || static_cast<std::uint32_t>(row) > in.barCount) return cell;
+  const KLineBar& b = in.bars[row - 1];
+  char text[64];
+  switch (column) {
+    case 0: {
+      cell.align = 1;
+      if (in.period >= 8 && in.period <= 12) {
+        std::snprintf(text, sizeof text, "%02u-%02u-%02u", PackedYear(b.time), PackedMonth(b.time), PackedDay(b.time));
+      } else {
+        const std::uint32_t t = in.shownTime ? in.shownTime(b.time) : b.time;
+        std::snprintf(text, sizeof text, "%02u-%02u %02u:%02u", PackedMonth(t), PackedDay(t), PackedHour(t),
+                      PackedMinute(t));
+      }
+      cell.text = text;
+      return cell;
+    }
+    case 1:
+    case 2:
+    case 3:
+    case 4: {
+      const std::uint32_t v = column == 1 ? b.open : column == 2 ? b.high : column == 3 ? b.low : b.close;
+      // The first bar has no close before it: flat.
+      cell.colour = row == 1 ? 20 : UpDownColorIndex(v, in.bars[row - 2].close);
+      cell.text = Format("%%-8.%df", v / (in.divisor > 0 ? in.divisor : 1), in.decimals);
+      return cell;
+    }
+    case 5:
+      // A record without a volume unit shows the raw volume.
+      std::snprintf(text, sizeof text, "%8.0f", double(b.volume) / (in.volumeUnit != 0 ? in.volumeUnit : 1));
+      cell.text = text;
+      return cell;
+    case 6:
+      if (in.marketType == 1 || in.marketType == 6) {
+        std::snprintf(text, sizeof text, "%8.2f", double(b.amount) * 1e-4);
+      } else {
+        std::snprintf(text, sizeof text, "%8.0f", double(b.amount));
+      }
+      cell.text = text;
+      return cell;
+    default:
+      return cell;
+  }
+}
+
 std::string CursorDateLabel(std::uint32_t t, bool minutePeriod) {
   char text[48];
   if (minutePeriod) {

@@ -98,6 +98,32 @@ DataWindowContent FillDataWindow(const DataWindowInput& in);
 // An amount with its unit: 万亿, 亿, 万 or "%8.2f" (GBK).
 std::string AmountText(double amount);
 
+// ---- the history table (one row per bar under a header row)
+
+inline constexpr int kHistoryColumns = 7;
+// The header of a column (GBK): 时间 开 高 低 收 成交量, then 成交额, 持仓量
+// (market type 2) or 订货量 (type 8).
+std::string HistoryHeader(int column, int marketType);
+// One cell: GBK text, its colour (COLORnn number) and alignment (1 left, 2 right).
+struct HistoryCell {
+  std::string text;
+  int colour = 31;
+  int align = 2;
+};
+struct HistoryTableInput {
+  const KLineBar* bars = nullptr;
+  std::uint32_t barCount = 0;
+  int period = 8;
+  int marketType = 0;
+  double divisor = 1;
+  int decimals = 2;
+  std::uint32_t volumeUnit = 1;
+  // A bar's time as shown on minute periods (the reference zone).
+  std::function<std::uint32_t(std::uint32_t)> shownTime;
+};
+// Data row `row` (1 = the oldest bar) of the table; an empty text outside the bars.
+HistoryCell HistoryCellAt(const HistoryTableInput& in, int column, int row);
+
 // ---- the cursor labels
 // The date label of a position: "%02u-%02u %02u:%02u" on minute periods
 // (time already in the reference zone), else "%u-%02u-%02u(weekday)" (GBK).
