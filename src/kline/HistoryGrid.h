@@ -17,7 +17,7 @@ class HistoryGrid : public controls::XPControl<QFrame> {
 
   int ColCount = 7;
   int ColWidth = 82;
-  int RowHeight = 18;
+  int RowHeight = 24;
   int GridLineWidth = 1;
   COLORREF Color = 0;  // background beyond the cells and the grid lines
 

@@ -92,7 +92,7 @@ void TTechForm::ShowHistoryTable() {
   drawGrid1_->show();
   drawGrid1_->SetRow(drawGrid1_->RowCount() - 1);
   drawGrid1_->Repaint();
-  drawGrid1_->setFocus();
+  SetFocus(drawGrid1_->Handle());
   ShowCmdBoxes(false);
 }
 
@@ -105,7 +105,7 @@ void TTechForm::HideHistoryTable() {
   m_Attr.flags &= kFlagsKeptAfterTable;
   drawGrid1_->hide();
   drawGrid1_->SetRowCount(2);
-  setFocus();
+  SetFocus(Handle());
   RenderAndRefresh();
   ShowCmdBoxes(true);
 }

@@ -208,15 +208,11 @@ TEST(ChartHistoryTable, HeadersRowsColoursAndUnits) {
     const char* text;
     int colour, align;
   } cells[] = {
-      {0, 1, "2024-03-04", 31, 1},
-      {4, 1, "100.00  ", 20, 2},  // the first bar has nothing before it: flat
-      {4, 2, "102.00  ", 21, 2},
-      {1, 2, "100.00  ", 20, 2},
-      {4, 3, "101.00  ", 19, 2},
-      {3, 3, "90.00   ", 19, 2},
-      {5, 2, "      12", 31, 2},  // 1200 in lots of 100
-      {6, 1, "12345.68", 31, 2},  // a stock market's amount in 万
-      {4, 4, "", 31, 2},           // no such bar
+      {0, 1, "2024-03-04", 31, 1}, {4, 1, "100.00  ", 20, 2},  // the first bar has nothing before it: flat
+      {4, 2, "102.00  ", 21, 2},   {1, 2, "100.00  ", 20, 2}, {4, 3, "101.00  ", 19, 2},
+      {3, 3, "90.00   ", 19, 2},   {5, 2, "      12", 31, 2},  // 1200 in lots of 100
+      {6, 1, "12345.68", 31, 2},                               // a stock market's amount in 万
+      {4, 4, "", 31, 2},                                       // no such bar
   };
   for (const CellCase& c : cells) {
     const HistoryCell cell = HistoryCellAt(in, c.column, c.row);
