@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/ChartUtilities.h"
 #include "core/PackedTime.h"
 #include "formula/VxIndex.h"
 #include "formula/VxIndexVariable.h"
 #include "formulaui/IndexPaintHost.h"
 #include "formulaui/IndexPane.h"
+#include "kline/COverlappedStock.h"
 #include "market/MarketRecords.h"
 #include "market/UtilSettings.h"
 #include "platform/text/GbkCodec.h"
@@ -171,6 +173,41 @@ std::vector<TitlePiece> PaneTitlePieces(const CVxIndex& indicator, std::int32_t 
     const bool ownColour = v->style == kStyleLine || v->style == kStyleCircleDot || v->style == kStyleSslInternal;
     pieces.push_back(TitlePiece{text, ownColour ? OutputColour(v->flags, v->colour) : plain, 0});
   }
+  return pieces;
+}
+
+std::vector<TitlePiece> ArbitrageTitlePieces(const ArbitrageTitleInput& in) {
+  std::vector<TitlePiece> pieces;
+  if (in.main == nullptr || in.first == nullptr) return pieces;
+  const COLORREF plain = Settings().colors[12];
+  static const char* const kItems[] = {"开盘价", "最高价", "最低价", "收盘价"};
+  const std::string first = Field(in.first->name);
+  const std::string second = in.second != nullptr ? Field(in.second->name) : std::string();
+  pieces.push_back(TitlePiece{Field(in.main->name) + "(" + platform::GBK(kItems[std::clamp(in.dataItem, 0, 3)]) + ") " +
+                                  first + (in.mode == kSpreadRatio ? "/" : "-") + second,
+                              plain, 10});
+  const CVxIndexVariable* spreadLine = in.main->variables.get();
+  if (spreadLine == nullptr) return pieces;
+  const bool has = in.bar >= 0 && static_cast<std::uint32_t>(in.bar) < in.main->barsComputed;
+  const auto valueText = [](double v, int cap) {
+    return Format("%%.%if ", v, std::min(std::clamp(CountDecimalPlaces(v), 0, 4), cap));
+  };
+  const auto lineColour = [&](const CVxIndexVariable& line) {
+    return line.style == 0 || line.style == 3 || line.style == 11 ? OutputColour(line.flags, line.colour) : plain;
+  };
+  const int decimals = std::max<int>(in.first->decimals, in.second != nullptr ? in.second->decimals : 0);
+  const double spread = has ? spreadLine->GetValue(static_cast<std::uint32_t>(in.bar)) : 0;
+  pieces.push_back(
+      TitlePiece{valueText(spread, in.mode == kSpreadRatio ? 4 : std::min(decimals, 4)), lineColour(*spreadLine), 10});
+  const CVxIndexVariable* ratioLine = spreadLine->next.get();
+  if (in.mode != kSpreadBoth || ratioLine == nullptr || in.second == nullptr) return pieces;
+  pieces.push_back(TitlePiece{first + "/" + second, plain, 2});
+  double ratio = 0;
+  if (has && in.spreadMax > in.spreadMin) {
+    const double v = ratioLine->GetValue(static_cast<std::uint32_t>(in.bar));
+    ratio = in.ratioMin + (v - in.spreadMin) / (in.spreadMax - in.spreadMin) * (in.ratioMax - in.ratioMin);
+  }
+  pieces.push_back(TitlePiece{valueText(ratio, 4), lineColour(*ratioLine), 0});
   return pieces;
 }
 

@@ -54,6 +54,21 @@ struct TitlePiece {
 // indicator has no value there).
 std::vector<TitlePiece> PaneTitlePieces(const CVxIndex& indicator, std::int32_t bar);
 
+// The arbitrage pair's title line: "name(item) A-B" ("A/B" for the ratio),
+// the spread at the pair's bar, and with spread and ratio together "A/B" with
+// the ratio mapped back from the spread's scale. Without a value at the bar
+// the values are 0.
+struct ArbitrageTitleInput {
+  const CVxIndex* main = nullptr;  // the spread indicator
+  const STKNAME* first = nullptr;
+  const STKNAME* second = nullptr;
+  int dataItem = 3;       // 0 open, 1 high, 2 low, 3 close
+  int mode = 0;           // kSpreadRatio, kSpreadDifference, kSpreadBoth
+  std::int32_t bar = -1;  // the pair's bar of the shown time, -1 none
+  double spreadMin = 0, spreadMax = 0, ratioMin = 0, ratioMax = 0;
+};
+std::vector<TitlePiece> ArbitrageTitlePieces(const ArbitrageTitleInput& in);
+
 // ---- the data window
 
 // One value of the data window: GBK text and its colour (COLORnn number).
