@@ -16,6 +16,7 @@
 #include "formulaui/IndexPainter.h"
 #include "formulaui/IndexPane.h"
 #include "formulaui/PaintTools.h"
+#include "kline/KLineProperties.h"
 #include "kline/KLineSettings.h"
 #include "kline/Luoli.h"
 #include "kline/TTechForm.h"
@@ -272,6 +273,8 @@ void TTechForm::PaintMainPane(const PaneWindow& window, double width, double gap
   const bool reversed = Reversed(0);
   const STKREAL* quote = charts::QuoteOf(m_Attr.instrument);
   const double divisor = charts::DivisorOf(m_Attr.instrument);
+  // The value labels follow the side panel's currency conversion.
+  const double factor = CurrencyConversion ? PriceMultiplier : 1.0;
   double low = 0, high = 0;
 
   if (m.ShowsArbitrage()) {
@@ -292,8 +295,8 @@ void TTechForm::PaintMainPane(const PaneWindow& window, double width, double gap
     }
     PaneRanges[0][0] = low;
     PaneRanges[0][1] = high;
-    DrawIndexScale(indicator, picture_, &plot, &labels, low, high, 0, 0, !axisRight, reversed, 1.0);
-    DrawIndex(indicator, picture_, &plot, pair, width, gap, low, high, reversed, 1.0, false, true);
+    DrawIndexScale(indicator, picture_, &plot, &labels, low, high, 0, 0, !axisRight, reversed, factor);
+    DrawIndex(indicator, picture_, &plot, pair, width, gap, low, high, reversed, factor, false, true);
     return;
   }
 
@@ -343,7 +346,8 @@ void TTechForm::PaintMainPane(const PaneWindow& window, double width, double gap
       }
     }
   }
-  DrawIndexScale(indicator, picture_, &plot, &labels, low, high, base, PercentAxis ? 1 : 0, !axisRight, reversed, 1.0);
+  DrawIndexScale(indicator, picture_, &plot, &labels, low, high, base, PercentAxis ? 1 : 0, !axisRight, reversed,
+                 factor);
   for (COverlappedStock* node = overlays ? m.Overlays.get() : nullptr; node != nullptr; node = node->Next.get()) {
     if (!node->Index || node->Index->barsComputed == 0 || node->Index->name[0] == 0) continue;
     if (absolute) {
@@ -360,16 +364,19 @@ void TTechForm::PaintMainPane(const PaneWindow& window, double width, double gap
               false, true);
   }
   TradeMarks marks;
-  // The positions and working orders of the shown contract (fetched on 2565).
-  marks.positions = PositionMarks;
-  marks.positionCount = 4;
-  marks.orders = OrderMarks;
-  marks.orderCount = 4;
+  // The positions and working orders of the shown contract (fetched on 2565),
+  // unless the properties turned their lines off.
+  if ((m_Attr.Property & kPropertyNoOrderLines) == 0) {
+    marks.positions = PositionMarks;
+    marks.positionCount = 4;
+    marks.orders = OrderMarks;
+    marks.orderCount = 4;
+  }
   if (quote != nullptr && quote->last != 0) {
     marks.lastPrice = quote->last / divisor;
     marks.showLastPrice = true;
   }
-  DrawIndex(indicator, picture_, &plot, window, width, gap, low, high, reversed, 1.0, !overlays, true, marks);
+  DrawIndex(indicator, picture_, &plot, window, width, gap, low, high, reversed, factor, !overlays, true, marks);
 }
 
 void TTechForm::PaintMarkedInterval(HDC dc, std::uint32_t first) {

@@ -15,6 +15,7 @@
 #include "formula/VxIndexManager.h"
 #include "formulaui/IndexPane.h"
 #include "kline/DrawToolTarget.h"
+#include "kline/KLineProperties.h"
 #include "kline/TTechForm.h"
 #include "market/CDataAgent.h"
 #include "market/TDataIO.h"
@@ -353,6 +354,47 @@ TEST_F(ChartPicture, ATinyPaneHasNoMarginsAndNoBarsGiveTheEmptyRange) {
   for (int x = plot.left; x < plot.right; x += 3) candles += static_cast<int>(PlotRows(v, x, kRise).size());
   EXPECT_EQ(candles, 0);
   EXPECT_EQ(At(v, plot.left, (plot.top + plot.bottom) / 2), kFrame) << "the axis line stays";
+}
+
+// A position's line is drawn unless the properties turn order and position
+// lines off; the side panel's currency conversion scales the value labels and
+// the data window.
+TEST_F(ChartPicture, PositionLinesFollowThePropertyAndTheCurrencyFactorScalesTheValues) {
+  TTechForm& v = Open(0);
+  const RECT axis = v.AxisRect(0);
+  const auto picture = [&](const RECT& r) {
+    std::vector<COLORREF> pixels;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) pixels.push_back(At(v, x, y));
+    return pixels;
+  };
+  const RECT plot = v.PlotRect(0);
+  const std::vector<COLORREF> bare = picture(plot);
+  v.PositionMarks[0].Volume = 2;
+  v.PositionMarks[0].Direction = '0';
+  v.PositionMarks[0].Price = 110000;  // 110.000, inside the range
+  v.RenderChart();
+  const COLORREF line = Settings().colors[44];
+  int marked = 0;
+  for (COLORREF c : picture(plot)) marked += c == line;
+  EXPECT_GT(marked, RectWidth(plot) / 2) << "the position's line across the pane";
+  v.m_Attr.Property = kPropertyNoOrderLines;
+  v.RenderChart();
+  EXPECT_EQ(picture(plot), bare) << "no order or position lines";
+
+  const std::vector<COLORREF> labels = picture(axis);
+  v.SetCursorMode(true);
+  v.MoveCursor(v.SlotCentre(0), (plot.top + plot.bottom) / 2);
+  ASSERT_EQ(v.Model().CursorBar, 0);
+  EXPECT_EQ(v.DataWindow().values[kDwClose].text, "100.40");
+  v.CurrencyConversion = 1;
+  v.PriceMultiplier = 10;
+  v.ConvertedDecimals = 1;
+  v.RenderChart();
+  EXPECT_NE(picture(axis), labels) << "the value labels in the other currency";
+  v.UpdateDataWindow();
+  EXPECT_EQ(v.DataWindow().values[kDwClose].text, "1004.0");
+  EXPECT_EQ(v.DataWindow().values[kDwHigh].text, "1006.0");
 }
 
 // The pair's title: its name part, the spread and, with spread and ratio
