@@ -400,6 +400,9 @@ LRESULT TTechForm::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case UM_TOGGLE_INFO_PANEL:
       N5Click();
       break;
+    case UM_SHOW_PERIOD_MENU:
+      if (attached_) ShowPeriodMenu(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+      return 0;
     case kSetChartCursor:
       SetMarkedInterval(static_cast<std::uint32_t>(wParam), static_cast<std::uint32_t>(lParam));
       break;

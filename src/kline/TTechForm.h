@@ -157,6 +157,8 @@ class TTechForm : public TDrawView, public IKLineHost, public DrawToolTarget {
 
   // ---- the context menus (TTechMenus.cpp)
   void PopupMenu1Popup() override;
+  // The period items alone at a screen point (the pane strip's period button).
+  void ShowPeriodMenu(int x, int y);
   void PopupMenuAt(int x, int y) override;
   void RunMenuCommand(UINT_PTR id) override;
   void ApplyHotkeyCaptions() override;
@@ -211,6 +213,8 @@ class TTechForm : public TDrawView, public IKLineHost, public DrawToolTarget {
   LineChart LineChartKey() const;
 
  private:
+  // PopupMenu1's K-line items, added once.
+  void BuildKLineMenu();
   void ShowHistoryTable();
   void HideHistoryTable();
   // Rendering while the table shows: its rows follow the bars (a grown table selects its last row).

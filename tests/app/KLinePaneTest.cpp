@@ -19,6 +19,7 @@
 #include "market/TDataIO.h"
 #include "market/TMarketData.h"
 #include "market/UtilSettings.h"
+#include "platform/menus/ScriptedMenus.h"
 #include "platform/painting/Dc.h"
 #include "platform/painting/Gdi.h"
 #include "platform/text/GbkCodec.h"
@@ -359,8 +360,28 @@ TEST_F(KLinePaneTest, F1ShowsEveryBarInTheHistoryTableAndEscBringsTheChartBack) 
   EXPECT_EQ(chart->Renders(), renders) << "keys in the table render no chart";
   EXPECT_EQ(chart->m_Attr.instrument.Value(), model.Stock().Value()) << "PgUp pages the table, not the instruments";
 
-  // Another period while the table shows: its rows follow the bars.
-  chart->SetPeriod(4);
+  // Another period while the table shows, from the pane strip's period
+  // button (2554: the period items alone, the shown period checked): the
+  // table's rows follow the bars.
+  const LPARAM corner = MAKELONG(200, 120);
+  env_.driver.Menus().ChooseId(0);
+  PostMessage(chart->Handle(), UM_SHOW_PERIOD_MENU, 0, corner);
+  env_.driver.ProcessPending();
+  ASSERT_FALSE(env_.driver.Menus().Shown().empty());
+  const platform::PopupMenuCall periods = env_.driver.Menus().Shown().back();
+  ASSERT_EQ(periods.items.size(), 14u);
+  EXPECT_EQ(periods.x, 200);
+  UINT_PTR fiveMinutes = 0;
+  for (const platform::MenuItemView& item : periods.items) {
+    const std::string text = platform::GbkToUtf8(item.text);
+    if (text.rfind("日线", 0) == 0) EXPECT_TRUE(item.flags & MF_CHECKED) << "the day chart is shown";
+    if (text.rfind("5分钟", 0) == 0) fiveMinutes = item.id;
+  }
+  ASSERT_NE(fiveMinutes, 0u);
+  env_.driver.Menus().ChooseId(fiveMinutes);
+  PostMessage(chart->Handle(), UM_SHOW_PERIOD_MENU, 0, corner);
+  env_.driver.ProcessPending();
+  EXPECT_EQ(chart->Period(), 4);
   ASSERT_TRUE(Pump([&] {
     env_.driver.RunFor(250);
     return model.BarCount > 20 && !model.IsDayPeriod() && grid.RowCount() == static_cast<int>(model.BarCount) + 1;
