@@ -26,7 +26,8 @@ void ShowCmdBox(const TMVCmdBox* box, bool shown) {
 
 }  // namespace
 
-bool TTechForm::HistoryTableShown() const { return drawGrid1_ != nullptr && drawGrid1_->isVisible(); }
+// Shown by choice, also while the view itself is not on the screen yet (a page opening with the table).
+bool TTechForm::HistoryTableShown() const { return drawGrid1_ != nullptr && !drawGrid1_->isHidden(); }
 
 HistoryTableInput TTechForm::HistoryInput() const {
   const KLineModel& m = *model_;

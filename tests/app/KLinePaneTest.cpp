@@ -54,6 +54,26 @@ class KLinePaneTest : public apptest::OnlineFrameTest {
     ticksPerMinute_ = 60;  // a trade a second, so that pushes follow one another within the test
   }
   ~KLinePaneTest() override { IndexManager().Clear(); }
+
+  // With the K-line chart preferred, Enter on the quote list opens a chart of
+  // its first row; null unless the chart opens and its bars arrive.
+  TTechForm* OpenChartFromList() {
+    std::ofstream(env_.user("SETTING.INI"), std::ios::binary) << "[Parameter]\r\nTrendFirst=0\r\n";
+    TMultiViewMain& page = Start();
+    TMultiViewChild* list = page.Views()[0];
+    if (!Pump([&] { return !list->Rows().empty(); })) return nullptr;
+    SetActiveWindow(frame_->Handle());
+    SetFocus(list->Grid());
+    env_.driver.Key(VK_RETURN);
+    env_.driver.ProcessPending();
+    auto* chart = dynamic_cast<TTechForm*>(page.ActiveView());
+    if (chart == nullptr) return nullptr;
+    const bool loaded = Pump([&] {
+      env_.driver.RunFor(250);
+      return chart->Model().BarCount > 20;
+    });
+    return loaded ? chart : nullptr;
+  }
 };
 
 int WindowSubscriptions() {
@@ -131,21 +151,9 @@ TEST_F(KLinePaneTest, EnterOnTheQuoteListOpensALiveKLinePane) {
 }
 
 TEST_F(KLinePaneTest, DayAndFiveMinuteChartsWithMacdAndKdjAndACursorThatRendersNothing) {
-  std::ofstream(env_.user("SETTING.INI"), std::ios::binary) << "[Parameter]\r\nTrendFirst=0\r\n";
-  TMultiViewMain& page = Start();
-  TMultiViewChild* list = page.Views()[0];
-  ASSERT_TRUE(Pump([&] { return !list->Rows().empty(); }));
-  SetActiveWindow(frame_->Handle());
-  SetFocus(list->Grid());
-  env_.driver.Key(VK_RETURN);
-  env_.driver.ProcessPending();
-  auto* chart = dynamic_cast<TTechForm*>(page.ActiveView());
-  ASSERT_NE(chart, nullptr);
+  TTechForm* chart = OpenChartFromList();
+  ASSERT_NE(chart, nullptr) << "Enter on the list opens a K-line chart whose bars arrive";
   KLineModel& model = chart->Model();
-  ASSERT_TRUE(Pump([&] {
-    env_.driver.RunFor(250);
-    return model.BarCount > 20;
-  }));
   const char* const panes[] = {"MACD", "KDJ"};
   chart->SetSubPanes(3, panes);
   ASSERT_EQ(model.PaneCount, 3);
@@ -264,21 +272,9 @@ int DifferingPixels(const QImage& shot, QPoint origin, const RECT& cell, const Q
 }
 
 TEST_F(KLinePaneTest, F1ShowsEveryBarInTheHistoryTableAndEscBringsTheChartBack) {
-  std::ofstream(env_.user("SETTING.INI"), std::ios::binary) << "[Parameter]\r\nTrendFirst=0\r\n";
-  TMultiViewMain& page = Start();
-  TMultiViewChild* list = page.Views()[0];
-  ASSERT_TRUE(Pump([&] { return !list->Rows().empty(); }));
-  SetActiveWindow(frame_->Handle());
-  SetFocus(list->Grid());
-  env_.driver.Key(VK_RETURN);
-  env_.driver.ProcessPending();
-  auto* chart = dynamic_cast<TTechForm*>(page.ActiveView());
-  ASSERT_NE(chart, nullptr);
+  TTechForm* chart = OpenChartFromList();
+  ASSERT_NE(chart, nullptr) << "Enter on the list opens a K-line chart whose bars arrive";
   KLineModel& model = chart->Model();
-  ASSERT_TRUE(Pump([&] {
-    env_.driver.RunFor(250);
-    return model.BarCount > 20;
-  }));
   chart->SetCursorMode(true);
 
   // F1 is the main window's 成交明细 command; on a K-line pane it opens the table.
