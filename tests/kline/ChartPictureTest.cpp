@@ -119,7 +119,7 @@ class ChartPicture : public ::testing::Test {
 
   // A K-line pane with the given property bits and 40 bars: rising on even
   // days, falling on odd ones, closes climbing from 100.00.
-  TTechForm& Open(std::uint32_t property, int height = 600) {
+  TTechForm& Open(std::uint32_t property, int height = 600, std::uint32_t flags = 0) {
     window_ = std::make_unique<platform::TForm>();
     window_->resize(800, height);
     window_->show();
@@ -132,6 +132,7 @@ class ChartPicture : public ::testing::Test {
     VIEW_ATTR_13 request{};
     InitViewAttributes(VIEW_KLINE, &request, host_.tables);
     request.instrument = STKPTR(0, 0, 0);
+    request.flags = flags;
     page_->SwitchPaneView(blank->node, &request, 1, false);
     platform::ProcessPending();
     auto* view = dynamic_cast<TTechForm*>(page_->Views()[0]);
@@ -354,6 +355,17 @@ TEST_F(ChartPicture, ATinyPaneHasNoMarginsAndNoBarsGiveTheEmptyRange) {
   for (int x = plot.left; x < plot.right; x += 3) candles += static_cast<int>(PlotRows(v, x, kRise).size());
   EXPECT_EQ(candles, 0);
   EXPECT_EQ(At(v, plot.left, (plot.top + plot.bottom) / 2), kFrame) << "the axis line stays";
+}
+
+// A page saved with the history table open opens with it, its rows the bars.
+TEST_F(ChartPicture, APageSavedWithTheHistoryTableOpensWithIt) {
+  TTechForm& v = Open(0, 600, kViewFlagHistoryTable);
+  ASSERT_TRUE(v.HistoryTableShown());
+  const HistoryGrid& grid = *v.DrawGrid1();
+  EXPECT_EQ(grid.RowCount(), 41);
+  EXPECT_EQ(grid.Row(), 40);
+  EXPECT_EQ(grid.geometry().width(), RectWidth(v.Model().ChartRect));
+  EXPECT_EQ(v.HistoryCellOf(4, 40).text, "119.50  ");
 }
 
 // A position's line is drawn unless the properties turn order and position
