@@ -12,6 +12,7 @@
 
 #include "platform/painting/Dc.h"
 #include "platform/painting/Gdi.h"
+#include "platform/painting/GdiExtended.h"
 
 using platform::Dc;
 using platform::GdiObject;
@@ -94,7 +95,8 @@ class PenWalker {
         backgroundWord_(platform::PixelWord(background_)),
         rop2_(dc.rop2),
         opaque_(dc.bkMode == OPAQUE),
-        words_(surface_.bytesPerPixel() == 4) {
+        words_(surface_.bytesPerPixel() == 4),
+        copyWords_(words_ && pattern_.count == 0 && rop2_ == R2_COPYPEN && surface_.valid()) {
     runLeft_ = pattern_.runs[0];
   }
 
@@ -110,11 +112,34 @@ class PenWalker {
     }
   }
 
+  bool copiesWords() const { return copyWords_; }
+
+  // Polylines of a solid copy pen: every pixel gets the same word, so the
+  // order is free: vertical segments (bars) are written
+  // by tiles of columns and rows, which keeps the rows they share in the
+  // cache (a tall column of a wide picture touches a cache line per row).
+  void polylines(const POINT* points, const DWORD* counts, DWORD n) {
+    std::vector<Column>& columns = scratchColumns();
+    columns.clear();
+    for (DWORD i = 0; i < n; points += counts[i], ++i) {
+      if (counts[i] == 2 && points[0].x == points[1].x && points[0].y != points[1].y) {
+        const int top = points[0].y < points[1].y ? points[0].y : points[1].y + 1;
+        const int bottom = points[0].y < points[1].y ? points[1].y : points[0].y + 1;
+        columns.push_back(Column{points[0].x, top, bottom});
+        continue;
+      }
+      for (DWORD k = 0; k + 1 < counts[i]; ++k) segment(points[k], points[k + 1]);
+    }
+    writeColumns(columns);
+  }
+
   // Bresenham from a to b, b itself left out.
   void segment(POINT a, POINT b) {
     if (pattern_.count == 0 && (a.x == b.x || a.y == b.y)) return straightRun(a, b);
     const int dx = std::abs(b.x - a.x), dy = std::abs(b.y - a.y);
     const int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
+    // A clip is a rectangle: with both ends inside, every pixel between is.
+    if (copyWords_ && surface_.contains(a.x, a.y) && surface_.contains(b.x, b.y)) return copySegment(a, dx, dy, sx, sy);
     int err = dx - dy;
     int x = a.x, y = a.y;
     while (x != b.x || y != b.y) {
@@ -132,15 +157,101 @@ class PenWalker {
   }
 
  private:
+  // The same walk as segment() for a solid copy pen on 32-bit memory with
+  // no pixel outside the clip: the pen word stored as the pointer steps.
+  void copySegment(POINT a, int dx, int dy, int sx, int sy) {
+    auto* p = reinterpret_cast<std::uint32_t*>(surface_.at(a.x, a.y));
+    const std::ptrdiff_t down = sy * rowWords();
+    const std::uint32_t word = penWord_;  // a local: the stores cannot change it
+    int err = dx - dy;
+    for (int steps = std::max(dx, dy); steps > 0; --steps) {
+      *p = word;
+      const int e2 = 2 * err;
+      if (e2 > -dy) {
+        err -= dy;
+        p += sx;
+      }
+      if (e2 < dx) {
+        err += dx;
+        p += down;
+      }
+    }
+  }
+
+  // Words from a pixel to the one below it (negative for bottom-up rows).
+  std::ptrdiff_t rowWords() const {
+    if (surface_.height() < 2) return 0;
+    return reinterpret_cast<std::uint32_t*>(surface_.at(0, 1)) - reinterpret_cast<std::uint32_t*>(surface_.at(0, 0));
+  }
+
   // A solid horizontal or vertical segment: one run of pixels.
   void straightRun(POINT a, POINT b) {
     if (a.y == b.y) {
       if (a.x < b.x) surface_.fill(a.x, a.y, b.x, a.y + 1, colour_, rop2_);
       if (a.x > b.x) surface_.fill(b.x + 1, a.y, a.x + 1, a.y + 1, colour_, rop2_);
     } else if (a.y < b.y) {
-      surface_.fill(a.x, a.y, a.x + 1, b.y, colour_, rop2_);
+      column(a.x, a.y, b.y);
     } else {
-      surface_.fill(a.x, b.y + 1, a.x + 1, a.y + 1, colour_, rop2_);
+      column(a.x, b.y + 1, a.y + 1);
+    }
+  }
+
+  // Rows top .. bottom - 1 of column x, clipped.
+  void column(int x, int top, int bottom) {
+    if (!copyWords_) return surface_.fill(x, top, x + 1, bottom, colour_, rop2_);
+    const QRect clip = surface_.bounds();
+    if (x < clip.left() || x > clip.right()) return;
+    top = std::max(top, clip.top());
+    bottom = std::min(bottom, clip.bottom() + 1);
+    if (top >= bottom) return;
+    auto* p = reinterpret_cast<std::uint32_t*>(surface_.at(x, top));
+    const std::ptrdiff_t down = rowWords();
+    const std::uint32_t word = penWord_;
+    for (int y = top; y < bottom; ++y, p += down) *p = word;
+  }
+
+  struct Column {
+    int x, top, bottom;  // rows top .. bottom - 1
+  };
+
+  static std::vector<Column>& scratchColumns() {
+    thread_local std::vector<Column> columns;
+    return columns;
+  }
+
+  // Clipped columns of the pen word, a tile of 16 pixels (one cache line of
+  // a row) by 32 rows at a time.
+  void writeColumns(std::vector<Column>& columns) {
+    constexpr int kTileWidth = 16, kTileRows = 32;
+    const QRect clip = surface_.bounds();
+    std::erase_if(columns, [&](Column& c) {
+      c.top = std::max(c.top, clip.top());
+      c.bottom = std::min(c.bottom, clip.bottom() + 1);
+      return c.x < clip.left() || c.x > clip.right() || c.top >= c.bottom;
+    });
+    if (columns.empty()) return;
+    if (!std::is_sorted(columns.begin(), columns.end(), [](const Column& a, const Column& b) { return a.x < b.x; }))
+      std::sort(columns.begin(), columns.end(), [](const Column& a, const Column& b) { return a.x < b.x; });
+    const std::ptrdiff_t down = rowWords();
+    const std::uint32_t word = penWord_;
+    for (std::size_t first = 0; first < columns.size();) {
+      // The columns of one tile width, and the rows they span.
+      const int tile = columns[first].x / kTileWidth;
+      std::size_t end = first;
+      int top = columns[first].top, bottom = columns[first].bottom;
+      for (; end < columns.size() && columns[end].x / kTileWidth == tile; ++end) {
+        top = std::min(top, columns[end].top);
+        bottom = std::max(bottom, columns[end].bottom);
+      }
+      for (int band = top; band < bottom; band += kTileRows) {
+        const int bandEnd = std::min(bottom, band + kTileRows);
+        for (std::size_t i = first; i < end; ++i) {
+          const int from = std::max(band, columns[i].top), to = std::min(bandEnd, columns[i].bottom);
+          auto* p = from < to ? reinterpret_cast<std::uint32_t*>(surface_.at(columns[i].x, from)) : nullptr;
+          for (int y = from; y < to; ++y, p += down) *p = word;
+        }
+      }
+      first = end;
     }
   }
 
@@ -164,6 +275,7 @@ class PenWalker {
   int rop2_;
   bool opaque_;
   bool words_;
+  bool copyWords_;  // solid, R2_COPYPEN, 32-bit: pixels are plain stores
   int run_ = 0;
   int runLeft_ = 0;
 };
@@ -278,6 +390,21 @@ BOOL LineTo(HDC dc, int x, int y) {
 BOOL Polyline(HDC dc, const POINT* points, int count) {
   if (!Drawable(dc) || !points || count < 2) return FALSE;
   Stroke(*dc, points, count, false);
+  return TRUE;
+}
+
+BOOL PolyPolyline(HDC dc, const POINT* points, const DWORD* counts, DWORD polylines) {
+  if (!Drawable(dc) || !points || !counts) return FALSE;
+  for (DWORD i = 0; i < polylines; ++i)
+    if (counts[i] < 2) return FALSE;
+  if (dc->pen()->hollow()) return TRUE;
+  PenWalker walker(*dc);
+  if (ThinPen(*dc) && walker.copiesWords()) {
+    walker.polylines(points, counts, polylines);
+    return TRUE;
+  }
+  // Styles, raster operations and wide pens: each polyline as its own call.
+  for (DWORD i = 0; i < polylines; points += counts[i], ++i) Stroke(*dc, points, static_cast<int>(counts[i]), false);
   return TRUE;
 }
 
