@@ -115,9 +115,9 @@ class PenWalker {
   bool copiesWords() const { return copyWords_; }
 
   // Polylines of a solid copy pen: every pixel gets the same word, so the
-  // order is free: vertical segments (bars) are written
-  // by tiles of columns and rows, which keeps the rows they share in the
-  // cache (a tall column of a wide picture touches a cache line per row).
+  // order is free: vertical segments (bars) are written by tiles of columns
+  // and rows, which keeps the rows they share in the cache (a tall column of
+  // a wide picture touches a cache line per row).
   void polylines(const POINT* points, const DWORD* counts, DWORD n) {
     std::vector<Column>& columns = scratchColumns();
     columns.clear();
