@@ -140,20 +140,9 @@ class PenWalker {
     const int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
     // A clip is a rectangle: with both ends inside, every pixel between is.
     if (copyWords_ && surface_.contains(a.x, a.y) && surface_.contains(b.x, b.y)) return copySegment(a, dx, dy, sx, sy);
-    int err = dx - dy;
     int x = a.x, y = a.y;
-    while (x != b.x || y != b.y) {
-      plot(x, y);
-      const int e2 = 2 * err;
-      if (e2 > -dy) {
-        err -= dy;
-        x += sx;
-      }
-      if (e2 < dx) {
-        err += dx;
-        y += sy;
-      }
-    }
+    Bresenham(
+        dx, dy, [&] { plot(x, y); }, [&] { x += sx; }, [&] { y += sy; });
   }
 
  private:
@@ -163,17 +152,25 @@ class PenWalker {
     auto* p = reinterpret_cast<std::uint32_t*>(surface_.at(a.x, a.y));
     const std::ptrdiff_t down = sy * rowWords();
     const std::uint32_t word = penWord_;  // a local: the stores cannot change it
+    Bresenham(
+        dx, dy, [&] { *p = word; }, [&] { p += sx; }, [&] { p += down; });
+  }
+
+  // Bresenham's decisions for a walk of dx, dy (absolute) pixels, the end
+  // left out: `visit` at each pixel, then `stepX` and/or `stepY`.
+  template <typename Visit, typename StepX, typename StepY>
+  static void Bresenham(int dx, int dy, Visit visit, StepX stepX, StepY stepY) {
     int err = dx - dy;
     for (int steps = std::max(dx, dy); steps > 0; --steps) {
-      *p = word;
+      visit();
       const int e2 = 2 * err;
       if (e2 > -dy) {
         err -= dy;
-        p += sx;
+        stepX();
       }
       if (e2 < dx) {
         err += dx;
-        p += down;
+        stepY();
       }
     }
   }
