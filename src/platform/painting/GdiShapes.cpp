@@ -95,8 +95,7 @@ class PenWalker {
         backgroundWord_(platform::PixelWord(background_)),
         rop2_(dc.rop2),
         opaque_(dc.bkMode == OPAQUE),
-        words_(surface_.bytesPerPixel() == 4),
-        copyWords_(words_ && pattern_.count == 0 && rop2_ == R2_COPYPEN && surface_.valid()) {
+        words_(surface_.bytesPerPixel() == 4) {
     runLeft_ = pattern_.runs[0];
   }
 
@@ -112,143 +111,37 @@ class PenWalker {
     }
   }
 
-  bool copiesWords() const { return copyWords_; }
-
-  // Polylines of a solid copy pen: every pixel gets the same word, so the
-  // order is free: vertical segments (bars) are written by tiles of columns
-  // and rows, which keeps the rows they share in the cache (a tall column of
-  // a wide picture touches a cache line per row).
-  void polylines(const POINT* points, const DWORD* counts, DWORD n) {
-    std::vector<Column>& columns = scratchColumns();
-    columns.clear();
-    for (DWORD i = 0; i < n; points += counts[i], ++i) {
-      if (counts[i] == 2 && points[0].x == points[1].x && points[0].y != points[1].y) {
-        const int top = points[0].y < points[1].y ? points[0].y : points[1].y + 1;
-        const int bottom = points[0].y < points[1].y ? points[1].y : points[0].y + 1;
-        columns.push_back(Column{points[0].x, top, bottom});
-        continue;
-      }
-      for (DWORD k = 0; k + 1 < counts[i]; ++k) segment(points[k], points[k + 1]);
-    }
-    writeColumns(columns);
-  }
-
   // Bresenham from a to b, b itself left out.
   void segment(POINT a, POINT b) {
     if (pattern_.count == 0 && (a.x == b.x || a.y == b.y)) return straightRun(a, b);
     const int dx = std::abs(b.x - a.x), dy = std::abs(b.y - a.y);
     const int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
-    // A clip is a rectangle: with both ends inside, every pixel between is.
-    if (copyWords_ && surface_.contains(a.x, a.y) && surface_.contains(b.x, b.y)) return copySegment(a, dx, dy, sx, sy);
-    int x = a.x, y = a.y;
-    Bresenham(
-        dx, dy, [&] { plot(x, y); }, [&] { x += sx; }, [&] { y += sy; });
-  }
-
- private:
-  // The same walk as segment() for a solid copy pen on 32-bit memory with
-  // no pixel outside the clip: the pen word stored as the pointer steps.
-  void copySegment(POINT a, int dx, int dy, int sx, int sy) {
-    auto* p = reinterpret_cast<std::uint32_t*>(surface_.at(a.x, a.y));
-    const std::ptrdiff_t down = sy * rowWords();
-    const std::uint32_t word = penWord_;  // a local: the stores cannot change it
-    Bresenham(
-        dx, dy, [&] { *p = word; }, [&] { p += sx; }, [&] { p += down; });
-  }
-
-  // Bresenham's decisions for a walk of dx, dy (absolute) pixels, the end
-  // left out: `visit` at each pixel, then `stepX` and/or `stepY`.
-  template <typename Visit, typename StepX, typename StepY>
-  static void Bresenham(int dx, int dy, Visit visit, StepX stepX, StepY stepY) {
     int err = dx - dy;
-    for (int steps = std::max(dx, dy); steps > 0; --steps) {
-      visit();
+    int x = a.x, y = a.y;
+    while (x != b.x || y != b.y) {
+      plot(x, y);
       const int e2 = 2 * err;
       if (e2 > -dy) {
         err -= dy;
-        stepX();
+        x += sx;
       }
       if (e2 < dx) {
         err += dx;
-        stepY();
+        y += sy;
       }
     }
   }
 
-  // Words from a pixel to the one below it (negative for bottom-up rows).
-  std::ptrdiff_t rowWords() const {
-    if (surface_.height() < 2) return 0;
-    return reinterpret_cast<std::uint32_t*>(surface_.at(0, 1)) - reinterpret_cast<std::uint32_t*>(surface_.at(0, 0));
-  }
-
+ private:
   // A solid horizontal or vertical segment: one run of pixels.
   void straightRun(POINT a, POINT b) {
     if (a.y == b.y) {
       if (a.x < b.x) surface_.fill(a.x, a.y, b.x, a.y + 1, colour_, rop2_);
       if (a.x > b.x) surface_.fill(b.x + 1, a.y, a.x + 1, a.y + 1, colour_, rop2_);
     } else if (a.y < b.y) {
-      column(a.x, a.y, b.y);
+      surface_.fill(a.x, a.y, a.x + 1, b.y, colour_, rop2_);
     } else {
-      column(a.x, b.y + 1, a.y + 1);
-    }
-  }
-
-  // Rows top .. bottom - 1 of column x, clipped.
-  void column(int x, int top, int bottom) {
-    if (!copyWords_) return surface_.fill(x, top, x + 1, bottom, colour_, rop2_);
-    const QRect clip = surface_.bounds();
-    if (x < clip.left() || x > clip.right()) return;
-    top = std::max(top, clip.top());
-    bottom = std::min(bottom, clip.bottom() + 1);
-    if (top >= bottom) return;
-    auto* p = reinterpret_cast<std::uint32_t*>(surface_.at(x, top));
-    const std::ptrdiff_t down = rowWords();
-    const std::uint32_t word = penWord_;
-    for (int y = top; y < bottom; ++y, p += down) *p = word;
-  }
-
-  struct Column {
-    int x, top, bottom;  // rows top .. bottom - 1
-  };
-
-  static std::vector<Column>& scratchColumns() {
-    thread_local std::vector<Column> columns;
-    return columns;
-  }
-
-  // Clipped columns of the pen word, a tile of 16 pixels (one cache line of
-  // a row) by 32 rows at a time.
-  void writeColumns(std::vector<Column>& columns) {
-    constexpr int kTileWidth = 16, kTileRows = 32;
-    const QRect clip = surface_.bounds();
-    std::erase_if(columns, [&](Column& c) {
-      c.top = std::max(c.top, clip.top());
-      c.bottom = std::min(c.bottom, clip.bottom() + 1);
-      return c.x < clip.left() || c.x > clip.right() || c.top >= c.bottom;
-    });
-    if (columns.empty()) return;
-    if (!std::is_sorted(columns.begin(), columns.end(), [](const Column& a, const Column& b) { return a.x < b.x; }))
-      std::sort(columns.begin(), columns.end(), [](const Column& a, const Column& b) { return a.x < b.x; });
-    const std::ptrdiff_t down = rowWords();
-    const std::uint32_t word = penWord_;
-    for (std::size_t first = 0; first < columns.size();) {
-      // The columns of one tile width, and the rows they span.
-      const int tile = columns[first].x / kTileWidth;
-      std::size_t end = first;
-      int top = columns[first].top, bottom = columns[first].bottom;
-      for (; end < columns.size() && columns[end].x / kTileWidth == tile; ++end) {
-        top = std::min(top, columns[end].top);
-        bottom = std::max(bottom, columns[end].bottom);
-      }
-      for (int band = top; band < bottom; band += kTileRows) {
-        const int bandEnd = std::min(bottom, band + kTileRows);
-        for (std::size_t i = first; i < end; ++i) {
-          const int from = std::max(band, columns[i].top), to = std::min(bandEnd, columns[i].bottom);
-          auto* p = from < to ? reinterpret_cast<std::uint32_t*>(surface_.at(columns[i].x, from)) : nullptr;
-          for (int y = from; y < to; ++y, p += down) *p = word;
-        }
-      }
-      first = end;
+      surface_.fill(a.x, b.y + 1, a.x + 1, a.y + 1, colour_, rop2_);
     }
   }
 
@@ -272,7 +165,6 @@ class PenWalker {
   int rop2_;
   bool opaque_;
   bool words_;
-  bool copyWords_;  // solid, R2_COPYPEN, 32-bit: pixels are plain stores
   int run_ = 0;
   int runLeft_ = 0;
 };
@@ -347,13 +239,95 @@ void StrokeWide(const Dc& dc, const POINT* points, int count, bool closed) {
   });
 }
 
+// Words from a pixel to the one below it (negative for bottom-up rows).
+std::ptrdiff_t RowWords(const PixelSurface& surface) {
+  if (surface.height() < 2) return 0;
+  return reinterpret_cast<std::uint32_t*>(surface.at(0, 1)) - reinterpret_cast<std::uint32_t*>(surface.at(0, 0));
+}
+
+// The pen walker's pixels from a towards b (b left out) for a solid copy pen
+// on 32-bit pixels with both ends inside the clip: the word is stored as the
+// pointer steps, with no clip test or raster operation per pixel.
+void CopyWalk(const PixelSurface& surface, std::uint32_t word, POINT a, POINT b) {
+  const int dx = std::abs(b.x - a.x), dy = std::abs(b.y - a.y);
+  const std::ptrdiff_t stepX = a.x < b.x ? 1 : -1, stepY = (a.y < b.y ? 1 : -1) * RowWords(surface);
+  auto* p = reinterpret_cast<std::uint32_t*>(surface.at(a.x, a.y));
+  int err = dx - dy;
+  for (int n = std::max(dx, dy); n > 0; --n) {
+    *p = word;
+    const int e2 = 2 * err;
+    if (e2 > -dy) {
+      err -= dy;
+      p += stepX;
+    }
+    if (e2 < dx) {
+      err += dx;
+      p += stepY;
+    }
+  }
+}
+
 // The outline of a closed or open point list with the selected pen.
 void Stroke(const Dc& dc, const POINT* points, int count, bool closed) {
   if (dc.pen()->hollow() || count < 2) return;
   if (!ThinPen(dc)) return StrokeWide(dc, points, count, closed);
   PenWalker walker(dc);
-  for (int i = 0; i + 1 < count; ++i) walker.segment(points[i], points[i + 1]);
-  if (closed) walker.segment(points[count - 1], points[0]);
+  const PixelSurface surface = dc.surface();
+  const bool oneWord = PatternOf(*dc.pen()).count == 0 && dc.rop2 == R2_COPYPEN && surface.bytesPerPixel() == 4;
+  const std::uint32_t word = platform::PixelWord(dc.pen()->colour());
+  // A clip is a rectangle: with both ends inside, every pixel between is.
+  const auto line = [&](POINT a, POINT b) {
+    if (oneWord && a.x != b.x && a.y != b.y && surface.contains(a.x, a.y) && surface.contains(b.x, b.y)) {
+      CopyWalk(surface, word, a, b);
+    } else {
+      walker.segment(a, b);
+    }
+  };
+  for (int i = 0; i + 1 < count; ++i) line(points[i], points[i + 1]);
+  if (closed) line(points[count - 1], points[0]);
+}
+
+// A vertical run of pixels: rows top .. bottom - 1 of column x.
+struct Column {
+  int x, top, bottom;
+};
+
+// Columns of one pixel word, clipped, written by tiles of 16 columns (a cache
+// line of a 32-bit row) by 32 rows: a tall column of a wide picture touches a
+// cache line per row, and bar by bar those rows leave the cache before the
+// next bar needs them. The order is free because every pixel gets the word.
+void WriteColumns(const PixelSurface& surface, std::uint32_t word, std::vector<Column>& columns) {
+  constexpr int kTileWidth = 16, kTileRows = 32;
+  const QRect clip = surface.bounds();
+  std::erase_if(columns, [&](Column& c) {
+    c.top = std::max(c.top, clip.top());
+    c.bottom = std::min(c.bottom, clip.bottom() + 1);
+    return c.x < clip.left() || c.x > clip.right() || c.top >= c.bottom;
+  });
+  if (columns.empty()) return;
+  const auto byX = [](const Column& a, const Column& b) { return a.x < b.x; };
+  if (!std::is_sorted(columns.begin(), columns.end(), byX)) std::sort(columns.begin(), columns.end(), byX);
+  const std::ptrdiff_t down = RowWords(surface);
+  for (std::size_t first = 0; first < columns.size();) {
+    // The columns of one tile width, and the rows they span.
+    const int tile = columns[first].x / kTileWidth;
+    std::size_t end = first;
+    int top = columns[first].top, bottom = columns[first].bottom;
+    for (; end < columns.size() && columns[end].x / kTileWidth == tile; ++end) {
+      top = std::min(top, columns[end].top);
+      bottom = std::max(bottom, columns[end].bottom);
+    }
+    for (int band = top; band < bottom; band += kTileRows) {
+      const int bandEnd = std::min(bottom, band + kTileRows);
+      for (std::size_t i = first; i < end; ++i) {
+        const int from = std::max(band, columns[i].top), to = std::min(bandEnd, columns[i].bottom);
+        if (from >= to) continue;
+        auto* p = reinterpret_cast<std::uint32_t*>(surface.at(columns[i].x, from));
+        for (int y = from; y < to; ++y, p += down) *p = word;
+      }
+    }
+    first = end;
+  }
 }
 
 void FillArea(const PixelSurface& surface, int left, int top, int right, int bottom, COLORREF colour, int rop2) {
@@ -394,14 +368,25 @@ BOOL PolyPolyline(HDC dc, const POINT* points, const DWORD* counts, DWORD polyli
   if (!Drawable(dc) || !points || !counts) return FALSE;
   for (DWORD i = 0; i < polylines; ++i)
     if (counts[i] < 2) return FALSE;
-  if (dc->pen()->hollow()) return TRUE;
-  PenWalker walker(*dc);
-  if (ThinPen(*dc) && walker.copiesWords()) {
-    walker.polylines(points, counts, polylines);
-    return TRUE;
+  const PixelSurface surface = dc->surface();
+  // A solid one-pixel copy pen on 32-bit pixels gives every pixel the same
+  // word, so its vertical segments (bars) can wait and go by tiles; any
+  // other pen draws each polyline as its own call.
+  const bool oneWord = !dc->pen()->hollow() && ThinPen(*dc) && PatternOf(*dc->pen()).count == 0 &&
+                       dc->rop2 == R2_COPYPEN && surface.bytesPerPixel() == 4;
+  thread_local std::vector<Column> columns;
+  columns.clear();
+  for (DWORD i = 0; i < polylines; points += counts[i], ++i) {
+    if (oneWord && counts[i] == 2 && points[0].x == points[1].x && points[0].y != points[1].y) {
+      // The walk's pixels: from the first point towards the second, the second left out.
+      const bool down = points[0].y < points[1].y;
+      columns.push_back(
+          Column{points[0].x, down ? points[0].y : points[1].y + 1, down ? points[1].y : points[0].y + 1});
+      continue;
+    }
+    Stroke(*dc, points, static_cast<int>(counts[i]), false);
   }
-  // Styles, raster operations and wide pens: each polyline as its own call.
-  for (DWORD i = 0; i < polylines; points += counts[i], ++i) Stroke(*dc, points, static_cast<int>(counts[i]), false);
+  WriteColumns(surface, platform::PixelWord(dc->pen()->colour()), columns);
   return TRUE;
 }
 
