@@ -13,6 +13,7 @@
 #include "app/options/TQuoteOptionDlg.h"
 #include "charts/ChartInstrument.h"
 #include "charts/TRendForm.h"
+#include "controls/KaloTabSet.h"
 #include "controls/OwnerDrawPanel.h"
 #include "market/CDataAgent.h"
 #include "platform/windows/TForm.h"
@@ -185,6 +186,36 @@ TEST_F(TrendPaneTest, SidePanelShowsTheBoardAndFollowsPushedDeals) {
   EXPECT_GE(count(20, board, colours[13]), width) << "the group separators";
   EXPECT_GT(count(board, board + grid, colours[54]), 5) << "the grid's header";
   EXPECT_GT(count(board + trend->DealGrid.rowHeight, board + grid, colours[30]), 20) << "the deals' times";
+
+  // The 价 tab: the price-volume box in the grid's place, its two links and
+  // the separator under them, the price axis's volumes as bars.
+  controls::TKaloTabSet* tabs = trend->TabChooser();
+  ASSERT_EQ(tabs->Tabs.size(), 2);
+  tabs->SetTabIndex(1);
+  env_.driver.ProcessPending();
+  ASSERT_TRUE(trend->PriceVolume()->isVisible());
+  EXPECT_FALSE(trend->StringGrid1()->isVisible());
+  // The day's ticks come through the tick agent the tab subscribes.
+  EXPECT_TRUE(Pump([&] {
+    env_.driver.RunFor(250);
+    trend->RebuildPriceVolumeMaps();
+    return !trend->BuyVolumeByPrice.empty() || !trend->SellVolumeByPrice.empty() || !trend->VolumeByPrice.empty();
+  })) << "the deals by price";
+  trend->PriceVolume()->update();
+  env_.driver.ProcessPending();
+  frame_->PaintFrame();
+  const QImage prices = frame_->grab().toImage();
+  ASSERT_TRUE(prices.save(QString::fromStdString((kBuildFolder / "trend_side_panel_prices.png").string()), "PNG"));
+  const QPoint box = trend->PriceVolume()->mapTo(frame_.get(), QPoint(0, 0));
+  const int w = trend->PriceVolume()->width(), h = trend->PriceVolume()->height();
+  EXPECT_GT(apptest::CountNear(prices, box, 0, 0, w, 18, colours[30]), 40) << "对比模式 and 设置统计范围";
+  EXPECT_GE(apptest::CountNear(prices, box, 0, 18, w, 19, colours[13]), w - 2) << "the line under the links";
+  EXPECT_GT(apptest::CountNear(prices, box, 0, 19, w, h, colours[0]), w * (h - 19) / 2) << "the box's background";
+  // Above the statistics: the buy and sell volumes either side of the middle.
+  const int bars = apptest::CountNear(prices, box, 0, 19, w, h / 2, colours[18]) +
+                   apptest::CountNear(prices, box, 0, 19, w, h / 2, colours[20]) +
+                   apptest::CountNear(prices, box, 0, 19, w, h / 2, colours[32]);
+  EXPECT_GT(bars, 20) << "the volumes at their prices";
 }
 
 // 属性 of the trend view: the options dialog reduced to the chart page with
