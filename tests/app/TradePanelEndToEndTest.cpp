@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -45,8 +46,12 @@
 #include "platform/windows/MessageLoop.h"
 #include "platform/windows/WinApi.h"
 #include "quoteserver/QuoteServer.h"
+#include "trade/AutoOrderText.h"
+#include "trade/ConditionOrderFile.h"
 #include "trade/TraderDll.h"
+#include "tradeui/AutoOrderCheck.h"
 #include "tradeui/QueryPage.h"
+#include "tradeui/TradePanelPages.h"
 #include "tradeui/TradingSession.h"
 #include "tradeui/reports/TTongJiDlg.h"
 
@@ -571,6 +576,54 @@ TEST_F(TradePanelEndToEnd, TheHelpPageAndTheAccountReportOpenFromThePageTree) {
   EXPECT_GT(Count(report, body, qRgb(255, 255, 255)), body.width() * body.height() / 3);
   EXPECT_GT(Count(report, body, qRgb(255, 127, 40)), 50) << "the equity curve";
   EXPECT_GT(Count(report, body, qRgb(0x13, 0x65, 0x8c)), 500) << "the tables' head rows";
+}
+
+}  // namespace
+
+namespace {
+
+// A condition order kept from an earlier session: after the login the panel
+// shows the check page listing it before the trade page.
+TEST_F(TradePanelEndToEnd, AKeptConditionOrderIsCheckedAfterTheLogin) {
+  ConditionOrder kept{};
+  autoorder::SetField(kept.InstrumentID, "IF2309");
+  kept.Direction = '0';
+  kept.OffsetFlag = '0';
+  kept.HedgeFlag = '1';
+  kept.TickCount = 1;
+  kept.PriceKind = conditionprice::kOpponent;
+  kept.Volume = 1;
+  kept.Level = 3800;
+  kept.CancelAfter = -1;
+  const std::string account = Settings().userFolder + "80001";
+  std::filesystem::create_directories(account);
+  ASSERT_EQ(WriteConditionList(account + "/DEALLIST.SET", {kept}), ConditionSaveResult::kOk);
+  StartFrame();
+  Panel().servers->setCurrentRow(0);
+  Panel().account->setText("80001");
+  Panel().password->setText("111111");
+  Panel().code->setText(QString::fromStdString(Panel().Drawn().digits));
+  Panel().loginButton->click();
+  ASSERT_TRUE(Pump([&] {
+    const int page = Session().Model().page;
+    if (page == 1 || page == 2 || page == 7 || page == 8) Panel().confirm->click();
+    return page == 9;
+  })) << "the check page";
+  env_.driver.ProcessPending();
+  ASSERT_TRUE(Panel().CheckPage()->isVisible());
+  QTreeWidget& list = *Session().Pages().CheckPage()->List();
+  ASSERT_EQ(list.topLevelItemCount(), 1);
+  EXPECT_EQ(list.topLevelItem(0)->text(0).toStdString(), "价格触发");
+  const QImage shot = Shot("trade_check_page.png");
+  const QRect page = InFrame(Panel().CheckPage());
+  EXPECT_GT(Count(shot, page, qRgb(0, 0, 255)), 10) << "the blue 删除 link";
+  EXPECT_GT(Where(shot, QRect(page.topLeft(), QSize(page.width(), 24)),
+                  [](QRgb p) { return qRed(p) < 80 && qGreen(p) < 80 && qBlue(p) < 80; }),
+            100)
+      << "the instruction above the list";
+  // 确认: on to the trade page.
+  Panel().checkConfirm->click();
+  ASSERT_TRUE(Pump([&] { return Session().Model().page == 12; }));
 }
 
 }  // namespace
