@@ -16,6 +16,7 @@
 #include "controls/KaloTabSet.h"
 #include "controls/OwnerDrawPanel.h"
 #include "market/CDataAgent.h"
+#include "platform/text/GbkCodec.h"
 #include "platform/windows/TForm.h"
 #include "platform/windows/WinApi.h"
 #include "platform/windows/WindowState.h"
@@ -263,6 +264,75 @@ TEST_F(TrendPaneTest, PropertiesShowTheTrendPageAndApplyTheChoices) {
   });
   trend->NPropertyClick();
   EXPECT_NE(trend->m_Attr.Property & kPropertyVolumeRedGreen, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// F1 and F2 on the trend: the trade-detail page and the price-volume page in
+// the chart's place, filled from the service's deals of the day.
+TEST_F(TrendPaneTest, F1AndF2ShowTheTradeDetailAndPriceVolumePages) {
+  env_.driver.Clock().setUtcMs(apptest::kMorningMs);
+  TMultiViewMain& page = Start();
+  TMultiViewChild* list = page.Views()[0];
+  ASSERT_TRUE(Pump([&] { return !list->Rows().empty(); }));
+  SetActiveWindow(frame_->Handle());
+  SetFocus(list->Grid());
+  env_.driver.Key(VK_RETURN);
+  env_.driver.ProcessPending();
+  auto* trend = dynamic_cast<TRendForm*>(page.ActiveView());
+  ASSERT_NE(trend, nullptr);
+  const auto& colours = Settings().colors;
+  const QPoint origin = trend->mapTo(frame_.get(), QPoint(0, 0));
+  auto shoot = [&](const char* file) {
+    trend->RebuildAndRender(false);
+    frame_->PaintFrame();
+    QImage shot = frame_->grab().toImage();
+    EXPECT_TRUE(shot.save(QString::fromStdString((kBuildFolder / file).string()), "PNG"));
+    return shot;
+  };
+
+  SetFocus(trend->Handle());
+  env_.driver.Key(VK_F1);
+  env_.driver.ProcessPending();
+  ASSERT_EQ(trend->SubPage(), 28) << "F1: 成交明细";
+  EXPECT_NE(trend->PageTitle(true).find(platform::GBK("成交明细")), std::string::npos);
+  ASSERT_GE(trend->TickAgent(), 0);
+  ASSERT_TRUE(Pump([&] {
+    env_.driver.RunFor(250);
+    const void* records = nullptr;
+    int count = 0;
+    return CDataAgent::GetData(trend->TickAgent(), &records, &count) && count > 20;
+  })) << "the day's deals";
+  QImage shot = shoot("trend_trade_detail.png");
+  const RECT chart = trend->Chart();
+  const RECT rows = trend->DetailPanelRect();
+  EXPECT_GT(apptest::CountNear(shot, origin, chart.left, 0, chart.right, 18, colours[33]), RectWidth(chart) * 5)
+      << "the title row";
+  EXPECT_GT(apptest::CountNear(shot, origin, rows.left, rows.top, rows.right, rows.bottom, colours[20]) +
+                apptest::CountNear(shot, origin, rows.left, rows.top, rows.right, rows.bottom, colours[18]),
+            200)
+      << "the deals' prices above and below the settlement";
+  int priceLine = 0;
+  for (int y = origin.y() + chart.top + 18; y < origin.y() + chart.bottom && y < shot.height(); ++y)
+    for (int x = origin.x() + chart.left; x < origin.x() + chart.right && x < shot.width(); ++x)
+      priceLine += (shot.pixel(x, y) & 0xFFFFFF) == apptest::AsRgb(colours[43]);
+  EXPECT_EQ(priceLine, 0) << "no price line under the page";
+
+  env_.driver.Key(VK_F2);
+  env_.driver.ProcessPending();
+  ASSERT_EQ(trend->SubPage(), 30) << "F2: 价量分布";
+  shot = shoot("trend_price_volume.png");
+  EXPECT_FALSE(trend->DistributePrice.Bars.empty());
+  const RECT upper{chart.left, chart.top + 34, chart.right, chart.bottom - 127};
+  EXPECT_GT(apptest::CountNear(shot, origin, upper.left, upper.top, upper.right, upper.bottom, colours[18]) +
+                apptest::CountNear(shot, origin, upper.left, upper.top, upper.right, upper.bottom, colours[20]),
+            100)
+      << "the buyer- and seller-initiated blocks";
+  EXPECT_GT(apptest::CountNear(shot, origin, chart.left, chart.bottom - 127, chart.right, chart.bottom, colours[47]),
+            50)
+      << "the natures table";
 }
 
 }  // namespace
