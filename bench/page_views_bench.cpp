@@ -229,26 +229,42 @@ std::vector<QString> Texts(const std::vector<info::NewsLine>& lines) {
   return out;
 }
 
-void BM_NewsListPaint(benchmark::State& state) {
+// One information view painted whole through its window's device context.
+void BM_InfoViewPaint(benchmark::State& state, std::unique_ptr<benchpages::OneViewPage> ViewsBench::*scene) {
   ViewsBench& b = Fixture();
   if (!b.ok) return state.SkipWithError("scene");
-  for (auto _ : state) PaintView(*b.news->As<info::TMsgForm>());
+  auto* view = (b.*scene)->As<info::InfoPaneView>();
+  for (auto _ : state) PaintView(*view);
 }
-BENCHMARK(BM_NewsListPaint)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_InfoViewPaint, News, &ViewsBench::news)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_InfoViewPaint, Notices, &ViewsBench::notes)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_InfoViewPaint, F10, &ViewsBench::f10)->Unit(benchmark::kMicrosecond);
 
-void BM_QtNewsList(benchmark::State& state) {
-  ViewsBench& b = Fixture();
-  if (!b.ok) return state.SkipWithError("scene");
-  const info::TMsgForm& v = *b.news->As<info::TMsgForm>();
-  const std::vector<QString> rows = Texts(v.lines);
-  std::vector<QString> tabs;
-  for (const auto& t : v.tabs) tabs.push_back(U(t.name));
+// The anchors' page: the background, the header the caller draws, then the
+// rows from `top` (a list's first row under its selection bar).
+template <typename Header>
+void QtPage(benchmark::State& state, Header header, const std::vector<QString>& rows, int top, int x, COLORREF colour,
+            bool selection) {
   QImage image(kWidth, kHeight, QImage::Format_RGB32);
   const QFont font = ViewFont(14);
   for (auto _ : state) {
     QPainter p(&image);
     p.setFont(font);
     p.fillRect(image.rect(), Q(Settings().colors[26]));
+    header(p);
+    if (selection) p.fillRect(0, top, kWidth, 20, Q(colour ^ 0x404040));
+    QtRows(p, rows, top, x, colour);
+  }
+  benchmark::DoNotOptimize(image.constBits());
+}
+
+void BM_QtNewsList(benchmark::State& state) {
+  ViewsBench& b = Fixture();
+  if (!b.ok) return state.SkipWithError("scene");
+  const info::TMsgForm& v = *b.news->As<info::TMsgForm>();
+  std::vector<QString> tabs;
+  for (const auto& t : v.tabs) tabs.push_back(U(t.name));
+  const auto header = [&](QPainter& p) {
     p.setPen(Q(Settings().colors[56]));
     int x = 4;
     for (const QString& t : tabs) {
@@ -257,45 +273,21 @@ void BM_QtNewsList(benchmark::State& state) {
     }
     p.setPen(Q(Settings().colors[58]));
     p.drawText(4, 38, QString::fromUtf8(" 全部 "));
-    p.fillRect(0, 44, kWidth, 20, Q(Settings().colors[27] ^ 0x404040));
-    QtRows(p, rows, 44, 4, Settings().colors[27]);
-  }
-  benchmark::DoNotOptimize(image.constBits());
+  };
+  QtPage(state, header, Texts(v.lines), 44, 4, Settings().colors[27], true);
 }
 BENCHMARK(BM_QtNewsList)->Unit(benchmark::kMicrosecond);
-
-void BM_NoticeListPaint(benchmark::State& state) {
-  ViewsBench& b = Fixture();
-  if (!b.ok) return state.SkipWithError("scene");
-  for (auto _ : state) PaintView(*b.notes->As<info::TZQNote>());
-}
-BENCHMARK(BM_NoticeListPaint)->Unit(benchmark::kMicrosecond);
 
 void BM_QtNoticeList(benchmark::State& state) {
   ViewsBench& b = Fixture();
   if (!b.ok) return state.SkipWithError("scene");
-  const std::vector<QString> rows = Texts(b.notes->As<info::TZQNote>()->lines);
-  QImage image(kWidth, kHeight, QImage::Format_RGB32);
-  const QFont font = ViewFont(14);
-  for (auto _ : state) {
-    QPainter p(&image);
-    p.setFont(font);
-    p.fillRect(image.rect(), Q(Settings().colors[26]));
+  const auto header = [](QPainter& p) {
     p.setPen(Q(Settings().colors[58]));
     p.drawText(8, 18, QString::fromUtf8("● 上海信息   ○ 深圳信息"));
-    p.fillRect(0, 23, kWidth, 20, Q(Settings().colors[27] ^ 0x404040));
-    QtRows(p, rows, 23, 4, Settings().colors[27]);
-  }
-  benchmark::DoNotOptimize(image.constBits());
+  };
+  QtPage(state, header, Texts(b.notes->As<info::TZQNote>()->lines), 23, 4, Settings().colors[27], true);
 }
 BENCHMARK(BM_QtNoticeList)->Unit(benchmark::kMicrosecond);
-
-void BM_F10TextPaint(benchmark::State& state) {
-  ViewsBench& b = Fixture();
-  if (!b.ok) return state.SkipWithError("scene");
-  for (auto _ : state) PaintView(*b.f10->As<info::TTextForm>());
-}
-BENCHMARK(BM_F10TextPaint)->Unit(benchmark::kMicrosecond);
 
 // The header's two rows of item boxes with the name, code and titles, the
 // line under them, and the text.
@@ -308,12 +300,7 @@ void BM_QtF10Text(benchmark::State& state) {
   std::vector<QString> titles;
   for (int i = 0; i < 3; ++i) titles.push_back(U(v.EntryTitle(i)));
   const int columns = (kWidth - 200) / 75;
-  QImage image(kWidth, kHeight, QImage::Format_RGB32);
-  const QFont font = ViewFont(14);
-  for (auto _ : state) {
-    QPainter p(&image);
-    p.setFont(font);
-    p.fillRect(image.rect(), Q(Settings().colors[26]));
+  const auto header = [&](QPainter& p) {
     p.setPen(Q(Settings().colors[58]));
     for (int j = 0; j < columns; ++j) {
       p.drawRect(95 + 75 * j, 2, 76, 24);
@@ -326,9 +313,8 @@ void BM_QtF10Text(benchmark::State& state) {
       p.drawText(QRect(95 + 75 * i, 2, 75, 24), Qt::AlignCenter, titles[static_cast<std::size_t>(i)]);
     p.setPen(Q(Settings().colors[45]));
     p.drawLine(0, 56, kWidth, 56);
-    QtRows(p, rows, 64 + 1, 12, Settings().colors[45]);
-  }
-  benchmark::DoNotOptimize(image.constBits());
+  };
+  QtPage(state, header, rows, 65, 12, Settings().colors[45], false);
 }
 BENCHMARK(BM_QtF10Text)->Unit(benchmark::kMicrosecond);
 
