@@ -18,17 +18,6 @@ const std::filesystem::path kBuildFolder = std::filesystem::current_path();
 
 class InfoViewsRunTest : public apptest::OnlineFrameTest {
  protected:
-  void Press(UINT key) {
-    env_.driver.Key(key);
-    env_.driver.ProcessPending();
-  }
-  void FocusActive(TMultiViewMain& page) {
-    SetActiveWindow(frame_->Handle());
-    ASSERT_NE(page.ActiveView(), nullptr);
-    HWND target = page.ActiveView()->Handle();
-    if (auto* r = dynamic_cast<TReport*>(page.ActiveView())) target = r->Grid();
-    SetFocus(target);
-  }
   QImage Shoot(TMultiViewChild* view, const char* file) {
     InvalidateRect(view->Handle(), nullptr, TRUE);
     env_.driver.ProcessPending();

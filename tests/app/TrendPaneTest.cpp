@@ -36,6 +36,19 @@ class TrendPaneTest : public apptest::OnlineFrameTest {
     // The minute trend first (闪电图优先 off).
     std::ofstream(env_.user("SETTING.INI"), std::ios::binary) << "[Parameter]\r\nTickFirst=0\r\n";
   }
+  // With the terminal's clock in the service's morning session (deals are
+  // live): the start page's list filled, Enter on it; the trend it opened.
+  TRendForm* TrendFromTheList() {
+    env_.driver.Clock().setUtcMs(apptest::kMorningMs);
+    TMultiViewMain& page = Start();
+    TMultiViewChild* list = page.Views()[0];
+    if (!Pump([&] { return !list->Rows().empty(); })) return nullptr;
+    SetActiveWindow(frame_->Handle());
+    SetFocus(list->Grid());
+    env_.driver.Key(VK_RETURN);
+    env_.driver.ProcessPending();
+    return dynamic_cast<TRendForm*>(page.ActiveView());
+  }
 };
 
 TEST_F(TrendPaneTest, EnterOnTheQuoteListOpensALiveTrendPane) {
@@ -126,16 +139,7 @@ namespace {
 // The side panel of the same pane: the quote board of the instrument and the
 // deal list, which grows with the deals the service pushes.
 TEST_F(TrendPaneTest, SidePanelShowsTheBoardAndFollowsPushedDeals) {
-  // The terminal's clock in the service's morning session: deals are live.
-  env_.driver.Clock().setUtcMs(apptest::kMorningMs);
-  TMultiViewMain& page = Start();
-  TMultiViewChild* list = page.Views()[0];
-  ASSERT_TRUE(Pump([&] { return !list->Rows().empty(); }));
-  SetActiveWindow(frame_->Handle());
-  SetFocus(list->Grid());
-  env_.driver.Key(VK_RETURN);
-  env_.driver.ProcessPending();
-  auto* trend = dynamic_cast<TRendForm*>(page.ActiveView());
+  TRendForm* trend = TrendFromTheList();
   ASSERT_NE(trend, nullptr);
   ASSERT_TRUE(trend->PanelShown());
   // The board is filled from the pushed quote record.
@@ -273,15 +277,7 @@ namespace {
 // F1 and F2 on the trend: the trade-detail page and the price-volume page in
 // the chart's place, filled from the service's deals of the day.
 TEST_F(TrendPaneTest, F1AndF2ShowTheTradeDetailAndPriceVolumePages) {
-  env_.driver.Clock().setUtcMs(apptest::kMorningMs);
-  TMultiViewMain& page = Start();
-  TMultiViewChild* list = page.Views()[0];
-  ASSERT_TRUE(Pump([&] { return !list->Rows().empty(); }));
-  SetActiveWindow(frame_->Handle());
-  SetFocus(list->Grid());
-  env_.driver.Key(VK_RETURN);
-  env_.driver.ProcessPending();
-  auto* trend = dynamic_cast<TRendForm*>(page.ActiveView());
+  TRendForm* trend = TrendFromTheList();
   ASSERT_NE(trend, nullptr);
   const auto& colours = Settings().colors;
   const QPoint origin = trend->mapTo(frame_.get(), QPoint(0, 0));
