@@ -12,6 +12,7 @@
 #include "../formula/IndexStoreTestSupport.h"
 #include "OnlineFrameTest.h"
 #include "charts/ChartInstrument.h"
+#include "controls/OwnerDrawPanel.h"
 #include "core/PackedTime.h"
 #include "formula/VxIndexManager.h"
 #include "kline/TTechForm.h"
@@ -144,6 +145,17 @@ TEST_F(KLinePaneTest, EnterOnTheQuoteListOpensALiveKLinePane) {
   EXPECT_GT(count(chart->PlotRect(1), 2) + count(chart->PlotRect(1), 3), 100) << "the volume blocks";
   const RECT axis = chart->AxisRect(0);
   EXPECT_GT(count(RECT{axis.left, plot.top + 17, axis.right, plot.bottom}, 13), 40) << "the value-axis labels";
+  // Its side panel beside the chart: the instrument's title, the board's
+  // labels and separators.
+  ASSERT_TRUE(chart->PanelShown());
+  const QPoint panel = chart->Panel1()->mapTo(frame_.get(), QPoint(0, 0));
+  const int width = chart->PanelWidth(), board = chart->BoardHeight;
+  auto inPanel = [&](int y0, int y1, int slot) {
+    return apptest::CountNear(shot, panel, 0, y0, width, y1, colours[slot - 1]);
+  };
+  EXPECT_GT(inPanel(0, 20, 24), 10) << "the title in COLOR24";
+  EXPECT_GT(inPanel(20, board, 31), 50) << "the board's labels";
+  EXPECT_GE(inPanel(20, board, 14), width) << "the group separators";
 
   frame_->FormClose();
   env_.driver.ProcessPending();
