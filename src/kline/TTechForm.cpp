@@ -364,6 +364,25 @@ LRESULT TTechForm::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
       }
       loadPercent_ = 100;
+      const int agent = static_cast<int>(lParam);
+      if (agent >= 0 && (agent == TickAgent() || (TickAgent() == -1 && agent == TickDetailAgent()))) {
+        FillDealGrid(w == 100);
+        // The status line shows the last deal's figures when the panel is hidden.
+        if (attached_ && pictureDc_ != nullptr && !PanelShown() && !HistoryTableShown()) {
+          PaintStatusLine(pictureDc_);
+          if (HDC window = GetDC(Handle())) {
+            RECT client{};
+            GetClientRect(Handle(), &client);
+            BitBlt(window, 0, 0, client.right, kTitleStripHeight, pictureDc_, 0, 0, SRCCOPY);
+            ReleaseDC(Handle(), window);
+          }
+        }
+        return 0;
+      }
+      if (agent >= 0 && agent == TrendAgent()) {
+        PaintQuoteBoard();
+        return 0;
+      }
       if (attached_) {
         model_->OnBarData(static_cast<int>(lParam), wParam);
         if (static_cast<int>(lParam) == model_->BarAgent) UpdateDataWindow();
@@ -441,4 +460,19 @@ LRESULT TTechForm::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       break;
   }
   return TDrawView::WndProc(msg, wParam, lParam);
+}
+
+void TTechForm::RefreshSidePanelAgents(int mode) {
+  if (mode == 1) {
+    for (int agent : {TrendAgent(), TickDetailAgent(), TickAgent()})
+      if (agent >= 0) CDataAgent::Reload(agent);
+    return;
+  }
+  UnsubscribeAgent(kAgentTrend);
+  SubscribeAgent(kAgentTrend);
+  UnsubscribeAgent(kAgentRecentTicks);
+  SubscribeAgent(kAgentRecentTicks);
+  UnsubscribeAgent(kAgentTicks);
+  if (BigOrderThreshold > 1) SubscribeAgent(kAgentTicks);
+  FillDealGrid(true);
 }

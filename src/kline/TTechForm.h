@@ -50,6 +50,9 @@ class TTechForm : public TDrawView, public IKLineHost, public DrawToolTarget {
   // ---- IKLineHost
   void RenderAndRefresh() override;
   void PostResubscribe() override;
+  // The side panel's deal and trend agents: subscribed anew (mode 0) or
+  // reloaded (mode 1) with the chart's own data.
+  void RefreshSidePanelAgents(int mode) override;
 
   // Renders the whole chart into the off-screen picture (no copy).
   void RenderChart();

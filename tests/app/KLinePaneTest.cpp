@@ -122,6 +122,17 @@ TEST_F(KLinePaneTest, EnterOnTheQuoteListOpensALiveKLinePane) {
     return chart->Renders() > renders && newest.time == before.time && newest.close == quote.last &&
            (newest.close != before.close || newest.volume != before.volume);
   })) << "pushed quotes move the day bar and render again";
+  // The side panel follows the day's deals like the trend chart's: the
+  // trade-detail and trend agents are the chart's own, and the deal list fills.
+  EXPECT_GE(chart->TickDetailAgent(), 0);
+  EXPECT_GE(chart->TrendAgent(), 0);
+  EXPECT_TRUE(Pump([&] {
+    server_->clock().advance(2'000);
+    env_.driver.RunFor(250);
+    int n = 0;
+    const STKTICK* before = nullptr;
+    return chart->DealSource(&n, &before) != nullptr && n > 0 && chart->DealGrid.rowCount > 1;
+  })) << "the side panel's deal list fills from the service";
 
   frame_->PaintFrame();
   const QImage shot = frame_->grab().toImage();
