@@ -13,7 +13,7 @@
 #include <string>
 
 #include "../formula/IndexStoreTestSupport.h"
-#include "OnlineFrameTest.h"
+#include "TraderWalkFixture.h"
 #include "app/menus/MainMenu.h"
 #include "app/trade/ProgramTradeSide.h"
 #include "app/wizard/TSmartKB.h"
@@ -37,45 +37,7 @@
 
 namespace {
 
-const std::filesystem::path kBuildFolder = std::filesystem::current_path();
-
-class TraderWalkTest : public apptest::OnlineFrameTest {
- protected:
-  TraderWalkTest() { ticksPerMinute_ = 60; }
-
-  // A key pressed where the focus is, and everything it posted handled.
-  void Press(UINT key) {
-    env_.driver.Key(key);
-    env_.driver.ProcessPending();
-  }
-  void FocusActive(TMultiViewMain& page) {
-    SetActiveWindow(frame_->Handle());
-    ASSERT_NE(page.ActiveView(), nullptr);
-    HWND target = page.ActiveView()->Handle();
-    if (auto* r = dynamic_cast<TReport*>(page.ActiveView())) target = r->Grid();
-    SetFocus(target);
-  }
-  // Enter on the start list's selected row once the list has filled; the view it opened.
-  TMultiViewChild* EnterOnTheList(TMultiViewMain& page) {
-    auto* list = dynamic_cast<TReport*>(page.ActiveView());
-    if (list == nullptr || !Pump([&] { return list->RowCount() > 1; })) return nullptr;
-    FocusActive(page);
-    Press(VK_RETURN);
-    return page.ActiveView();
-  }
-  bool BarsArrive(TTechForm& chart, int count) {
-    return Pump([&] {
-      env_.driver.RunFor(250);
-      return chart.Model().BarCount > count;
-    });
-  }
-  QImage Shoot(const char* file) {
-    frame_->PaintFrame();
-    QImage shot = frame_->grab().toImage();
-    EXPECT_TRUE(shot.save(QString::fromStdString((kBuildFolder / file).string()), "PNG"));
-    return shot;
-  }
-};
+using apptest::TraderWalkTest;
 
 // The list, Enter to the trend, F5 to the K-line, F8 through the periods,
 // zoom, PgDn to the next contract of the list and Esc back to the list.
