@@ -4,14 +4,21 @@
 // the build folder.
 
 #include <QImage>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <filesystem>
 #include <string>
 
 #include "OnlineFrameTest.h"
+#include "app/trade/ProgramTradeSide.h"
 #include "app/wizard/TSmartKB.h"
 #include "kline/TTechForm.h"
 #include "platform/windows/WinApi.h"
 #include "quotes/TReport.h"
+#include "trade/TraderDll.h"
+#include "tradeui/TradePanelView.h"
+#include "tradeui/TradingSession.h"
 
 namespace apptest {
 
@@ -65,6 +72,39 @@ class TraderWalkTest : public apptest::OnlineFrameTest {
     EXPECT_TRUE(shot.save(QString::fromStdString((kBuildFolder / file).string()), "PNG"));
     return shot;
   }
+};
+
+// The walk with the program's trading side and the stand-in broker library
+// in place of the list stand-in.
+class TraderWalkTradingTest : public TraderWalkTest {
+ protected:
+  TraderWalkTradingTest() { tradeSide_ = &tradeSide; }
+  void TearDown() override {
+    if (frame_ && !frame_->Closed()) {
+      env_.driver.Dialogs().AnswerBox(IDYES);
+      env_.driver.Dialogs().AnswerBox(IDYES);
+      frame_->CloseFrame();
+    }
+    frame_.reset();
+    UnloadTraderDll();
+    TraderWalkTest::TearDown();
+  }
+  // The panel's login page filled and confirmed as the trader does it, up to
+  // the logged-in page.
+  bool LogIn() {
+    tradeui::TradePanelView& panel = tradeSide.Session()->View();
+    panel.servers->setCurrentRow(0);
+    panel.account->setText("80001");
+    panel.password->setText("111111");
+    panel.code->setText(QString::fromStdString(panel.Drawn().digits));
+    panel.loginButton->click();
+    return Pump([&] {
+      const int p = tradeSide.Session()->Model().page;
+      if (p == 1 || p == 2 || p == 7 || p == 8) panel.confirm->click();
+      return p == 12;
+    });
+  }
+  app::ProgramTradeSide tradeSide;
 };
 
 }  // namespace apptest

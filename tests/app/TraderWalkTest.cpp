@@ -310,24 +310,11 @@ TEST_F(TraderWalkTest, ALineOnAChartWithoutIndicators) {
 
 namespace {
 
+using apptest::TraderWalkTradingTest;
+
 // The trading panel over the program's own views, with the stand-in broker
 // library: F12 hides and shows it, the trader logs in on it, and the quote
 // list keeps the page area above it.
-class TraderWalkTradingTest : public TraderWalkTest {
- protected:
-  TraderWalkTradingTest() { tradeSide_ = &tradeSide; }
-  void TearDown() override {
-    if (frame_ && !frame_->Closed()) {
-      env_.driver.Dialogs().AnswerBox(IDYES);
-      env_.driver.Dialogs().AnswerBox(IDYES);
-      frame_->CloseFrame();
-    }
-    frame_.reset();
-    UnloadTraderDll();
-    TraderWalkTest::TearDown();
-  }
-  app::ProgramTradeSide tradeSide;
-};
 
 TEST_F(TraderWalkTradingTest, F12ShowsThePanelBesideTheListAndTheTraderLogsIn) {
   TMultiViewMain& page = Start();
@@ -351,16 +338,7 @@ TEST_F(TraderWalkTradingTest, F12ShowsThePanelBesideTheListAndTheTraderLogsIn) {
   EXPECT_LE(listArea.bottom(), docked.top()) << "the list stays above the panel";
   EXPECT_GT(listArea.height(), 50);
 
-  panel.servers->setCurrentRow(0);
-  panel.account->setText("80001");
-  panel.password->setText("111111");
-  panel.code->setText(QString::fromStdString(panel.Drawn().digits));
-  panel.loginButton->click();
-  ASSERT_TRUE(Pump([&] {
-    const int p = tradeSide.Session()->Model().page;
-    if (p == 1 || p == 2 || p == 7 || p == 8) panel.confirm->click();
-    return p == 12;
-  })) << "the trader is logged in";
+  ASSERT_TRUE(LogIn()) << "the trader is logged in";
   const QImage shot = Shoot("walk_trading_panel.png");
   // The list's prices are still drawn above the panel.
   int ink = 0;
