@@ -14,7 +14,9 @@
 
 #include "../formula/IndexStoreTestSupport.h"
 #include "TraderWalkFixture.h"
+#include "app/FramePages.h"
 #include "app/menus/MainMenu.h"
+#include "app/options/TQuoteOptionDlg.h"
 #include "app/trade/ProgramTradeSide.h"
 #include "app/wizard/TSmartKB.h"
 #include "charts/TRendForm.h"
@@ -370,6 +372,49 @@ TEST_F(TraderWalkTest, F8FromTheTrendAndF6ToTheUsersBlock) {
   auto* own = dynamic_cast<TReport*>(page.ActiveView());
   ASSERT_NE(own, nullptr) << "F6 brings up a quote list";
   EXPECT_TRUE(env_.Boxes().empty()) << (env_.Boxes().empty() ? "" : env_.Boxes().back());
+}
+
+}  // namespace
+
+namespace {
+
+// 选项: the default K-line period set to weeks; a K-line opened then starts
+// on weeks, and so does one after a restart, whose options dialog shows it.
+TEST_F(TraderWalkWithIndicatorsTest, OptionsAreAppliedAndKeptAfterARestart) {
+  std::ofstream(env_.user("SETTING.INI"), std::ios::binary) << "[Parameter]\r\nTrendFirst=0\r\n";
+  Start();
+  int shownPeriod = -1;
+  env_.driver.Dialogs().AnswerDialog("TQuoteOptionDlg", IDOK, [](const platform::ModalDialogCall& call) {
+    auto* dialog = dynamic_cast<app::TQuoteOptionDlg*>(static_cast<platform::TForm*>(call.dialog));
+    ASSERT_NE(dialog, nullptr);
+    dialog->XPComboBox1->setCurrentIndex(1);  // 周线
+    dialog->XPEdit1->setText("K");            // the indicators this store holds
+    dialog->XPEdit2->setText("VOL");
+    EXPECT_TRUE(dialog->XPButton1Click()) << "OK takes the settings";
+  });
+  frame_->RunMenuCommand(app::MenuCommand::kOptions);
+  for (const std::string& b : env_.Boxes()) ADD_FAILURE() << b;
+  auto* chart = dynamic_cast<TTechForm*>(EnterOnTheList(*dynamic_cast<app::FramePages&>(*frame_->Pages()).Page()));
+  ASSERT_NE(chart, nullptr);
+  EXPECT_EQ(chart->Period(), 9) << "a new K-line starts on weeks";
+  ASSERT_TRUE(BarsArrive(*chart, 3)) << "week bars from the service";
+
+  env_.driver.Dialogs().AnswerBox(IDNO);
+  ASSERT_TRUE(frame_->CloseFrame());
+  frame_.reset();
+  env_.driver.ProcessPending();
+  CurrentLogin() = LoginState{};
+
+  chart = dynamic_cast<TTechForm*>(EnterOnTheList(Start()));
+  ASSERT_NE(chart, nullptr);
+  EXPECT_EQ(chart->Period(), 9) << "weeks after the restart";
+  env_.driver.Dialogs().AnswerDialog("TQuoteOptionDlg", IDCANCEL, [&](const platform::ModalDialogCall& call) {
+    auto* dialog = dynamic_cast<app::TQuoteOptionDlg*>(static_cast<platform::TForm*>(call.dialog));
+    ASSERT_NE(dialog, nullptr);
+    shownPeriod = dialog->XPComboBox1->currentIndex();
+  });
+  frame_->RunMenuCommand(app::MenuCommand::kOptions);
+  EXPECT_EQ(shownPeriod, 1) << "the dialog shows the kept setting";
 }
 
 }  // namespace
