@@ -15,6 +15,8 @@
 #include "market/TDataIO.h"
 #include "market/TMarketData.h"
 #include "quotes/AdjTitle.h"
+#include "quotes/AlarmEngine.h"
+#include "quotes/AlarmWindows.h"
 #include "quotes/ReportColumns.h"
 #include "quotes/ReportGrid.h"
 
@@ -149,6 +151,40 @@ TEST_F(TraderWalkListTest, ContextMenuSwitchesThePaneAndEditsTheColumns) {
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->m_Attr.columnCount, columnsBefore - 1) << "the edited columns after a restart";
   EXPECT_EQ(ColumnOf(*list, static_cast<int>(dropped)), -1);
+}
+
+// 加入预警 on a row: an upper price limit every price is above; the next
+// live quote of that contract fires it and the fired-alarm window lists it.
+TEST_F(TraderWalkListTest, AnAlarmSetFromTheListFires) {
+  alarms_ = true;
+  TMultiViewMain& page = Start();
+  auto* list = dynamic_cast<TReport*>(page.ActiveView());
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(Pump([&] { return list->RowCount() > 3; }));
+  ASSERT_NE(quotes::AlarmEngine, nullptr);
+  const RECT second = list->Model().CellRect(0, 2);
+  const STKPTR contract = RowInstrument(list->RowEntries()[1]);
+  env_.driver.Menus().ChooseText("加入预警(&A)");
+  env_.driver.Dialogs().AnswerDialog("TModifyAlert", IDOK, [](const platform::ModalDialogCall& call) {
+    auto* editor = dynamic_cast<quotes::TModifyAlert*>(static_cast<platform::TForm*>(call.dialog));
+    ASSERT_NE(editor, nullptr);
+    editor->Check[quotes::kLimitUpper]->setChecked(true);
+    editor->CheckClick(quotes::kLimitUpper);
+    editor->Edit[quotes::kLimitUpper]->setText("1");
+    editor->OkClick();
+  });
+  GridMouse(*list, WM_RBUTTONDOWN, second.left + 4, (second.top + second.bottom) / 2);
+  ASSERT_EQ(quotes::AlarmEngine->Count(), 1) << "the alarm is set";
+  EXPECT_EQ(quotes::AlarmEngine->Item(0).instrument.Value(), contract.Value()) << "on the row pressed";
+  EXPECT_TRUE(frame_->AlarmSwitch()) << "alarms are on";
+  ASSERT_TRUE(Pump([&] {
+    env_.driver.RunFor(500);
+    return quotes::AlarmEngine->Item(0).fired != 0;
+  })) << "a live quote fires it";
+  ASSERT_TRUE(Pump([] { return quotes::FiredAlarmWindow != nullptr && quotes::FiredAlarmWindow->isVisible(); }))
+      << "the fired-alarm window opens";
+  EXPECT_EQ(quotes::AlarmEngine->Item(0).fired, quotes::kAlarmPriceAbove);
+  EXPECT_EQ(quotes::FiredAlarmWindow->Grid->Cell(3, 1), QString::fromUtf8("超过价格上限"));
 }
 
 }  // namespace
