@@ -6,11 +6,16 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "TraderWalkFixture.h"
+#include "platform/files/FileApi.h"
+#include "platform/text/GbkCodec.h"
 #include "tradeui/OrderLists.h"
 #include "tradeui/OrderPanels.h"
+#include "tradeui/reports/TTongJiDlg.h"
 
 namespace {
 
@@ -84,6 +89,46 @@ TEST_F(TraderWalkTradingTest, AnOrderRestsIsModifiedAndCancelled) {
   ASSERT_TRUE(Pump([&] { return status(second) == '5'; })) << "撤单 cancels it";
   EXPECT_TRUE(env_.Boxes().empty() || env_.Boxes().back().find("失败") == std::string::npos) << env_.Boxes().back();
   Shoot("walk_orders_cancelled.png");
+}
+
+// 账户报表 on the panel's page tree: the report dialog over the logged-in
+// account; last week's statements come from the broker library through the
+// trading side and make the report.
+TEST_F(TraderWalkTradingTest, TheAccountReportFromThePanelsPageTree) {
+  // The broker's trading day after the test clock's last week, so that its
+  // statements are out.
+  const std::string script = env_.user("bridge.txt");
+  std::ofstream(script, std::ios::binary) << "trading_date=20231115\n";
+  setenv("KALO_TRADEBRIDGE_SCRIPT", script.c_str(), 1);
+  Start();
+  const bool in = LogIn();
+  unsetenv("KALO_TRADEBRIDGE_SCRIPT");
+  ASSERT_TRUE(in);
+  tradeui::TradePanelView& panel = tradeSide.Session()->View();
+  bool shown = false, over = false;
+  std::string report, account;
+  env_.driver.Dialogs().AnswerDialog("TTongJiDlg", IDCANCEL, [&](const platform::ModalDialogCall& call) {
+    auto* dialog = dynamic_cast<tradeui::TTongJiDlg*>(static_cast<platform::TForm*>(call.dialog));
+    ASSERT_NE(dialog, nullptr);
+    shown = true;
+    dialog->XPRadioButton2->click();  // 上周
+    dialog->XPButton1Click();
+    over = Pump([&] { return dialog->XPButton1->isEnabled() && !dialog->Walk().Running(); });
+    account = std::string(dialog->Account().Id, strnlen(dialog->Account().Id, sizeof dialog->Account().Id));
+    std::ifstream in(platform::ResolvePath(dialog->ReportFile()), std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    report = all.str();
+  });
+  const int page = tradeSide.Session()->Model().page;
+  panel.tree->setCurrentRow(9);
+  env_.driver.ProcessPending();
+  ASSERT_TRUE(shown) << "the report dialog opens from the page tree";
+  EXPECT_TRUE(over) << "the statement walk ends";
+  EXPECT_EQ(account, "80001");
+  EXPECT_NE(report.find(platform::GBK("期末持仓")), std::string::npos) << "the report is made";
+  EXPECT_EQ(tradeSide.Session()->Model().page, page) << "the panel stays on its page";
+  for (const std::string& b : env_.Boxes()) ADD_FAILURE() << b;
 }
 
 }  // namespace
