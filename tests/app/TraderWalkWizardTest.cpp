@@ -8,9 +8,15 @@
 #include <string>
 
 #include "TraderWalkFixture.h"
+#include "app/menus/MainMenu.h"
 #include "app/pagebar/TPageMngr.h"
 #include "charts/TRendForm.h"
+#include "controls/MenuItem.h"
+#include "formulaui/TInputTextDlg.h"
+#include "market/ProfileAccess.h"
 #include "market/TDataIO.h"
+#include "market/UtilSettings.h"
+#include "quotes/ReportGrid.h"
 
 namespace {
 
@@ -76,6 +82,61 @@ TEST_F(TraderWalkTest, ThePageAndItsViewComeBackAfterARestart) {
   ASSERT_NE(back, nullptr) << "the K-line is the page's view again";
   EXPECT_EQ(back->m_Attr.instrument.Value(), instrument.Value()) << "of the same contract";
   EXPECT_TRUE(BarsArrive(*back, 5)) << "and fills from the service";
+}
+
+}  // namespace
+
+namespace {
+
+// The main menu's switches of the page: 显示风格 takes the second scheme's
+// colours (kept for the next start), 联动 links every view, 循环报价
+// asks for the seconds and turns the pages.
+TEST_F(TraderWalkTest, SchemeLinkageAndPageCyclingFromTheMenu) {
+  std::ofstream(env_.user("clrfont.ini"), std::ios::binary)
+      << "[Color0]\r\nName=A\r\nCOLOR01=0\r\nCOLOR28=16777215\r\n[Color1]\r\nName=B\r\nCOLOR01=8388608\r\n"
+      << "COLOR28=65535\r\n";
+  TMultiViewMain& page = Start();
+  auto* list = dynamic_cast<TReport*>(page.ActiveView());
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(Pump([&] { return list->RowCount() > 3; }));
+  app::MainMenu& menu = *frame_->Menu();
+  controls::TMenuItem* schemes = menu.Find("N33");
+  ASSERT_NE(schemes, nullptr);
+  ASSERT_EQ(schemes->Count(), 2) << "the user's two schemes";
+
+  list->GridControl().PaintAll();
+  const RECT cell = list->Model().CellRect(0, 2);
+  const QRgb before = list->GridImage().pixel(cell.right - 2, cell.bottom - 2);
+  schemes->Item(1)->Click();
+  env_.driver.ProcessPending();
+  EXPECT_EQ(Settings().scheme, 1);
+  EXPECT_EQ(Settings().colors[0], COLORREF{8388608}) << "the second scheme's background";
+  list->GridControl().PaintAll();
+  EXPECT_NE(list->GridImage().pixel(cell.right - 2, cell.bottom - 2), before) << "the list is painted in it";
+
+  menu.Find("N11")->Click();
+  env_.driver.ProcessPending();
+  ASSERT_TRUE(menu.Checked("N11"));
+  for (TMultiViewChild* v : page.Views()) EXPECT_TRUE(v->Linked()) << "联动 reaches every view";
+
+  env_.driver.Dialogs().AnswerDialog("TInputTextDlg", IDOK, [](const platform::ModalDialogCall& call) {
+    auto* input = dynamic_cast<formulaui::TInputTextDlg*>(static_cast<platform::TForm*>(call.dialog));
+    ASSERT_NE(input, nullptr);
+    EXPECT_EQ(input->Edit1->text().toStdString(), "15") << "the current period";
+    input->Edit1->setText("7");
+  });
+  menu.Find("N55")->Click();
+  env_.driver.ProcessPending();
+  EXPECT_TRUE(menu.Checked("N55")) << "page cycling is on";
+  EXPECT_EQ(mkt::ProfileInt("..\\CFG\\SETTING.INI", "Parameter", "PageTime", 0), 7) << "the period is kept";
+
+  env_.driver.Dialogs().AnswerBox(IDNO);
+  ASSERT_TRUE(frame_->CloseFrame());
+  frame_.reset();
+  env_.driver.ProcessPending();
+  CurrentLogin() = LoginState{};
+  EXPECT_EQ(mkt::ProfileInt(env_.user("SETTING.INI"), "Parameter", "LastTheme", 0), 1)
+      << "the close keeps the scheme for the next start";
 }
 
 }  // namespace
