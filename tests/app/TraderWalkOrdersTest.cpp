@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -49,17 +50,24 @@ TEST_F(TraderWalkTradingTest, AnOrderRestsIsModifiedAndCancelled) {
   tradeui::TradePanelView& panel = s.View();
   tradeui::TradeListView& orders = *panel.lists->orders->list;
   auto status = [&](int i) { return s.Model().orders[static_cast<std::size_t>(i)].Status; };
+  // 买入 at a price, confirmed; the book index once the broker took it and
+  // the list shows it (-1 when it does not).
+  auto buyAt = [&](const char* price) {
+    panel.entry->price->setText(price);
+    env_.driver.Dialogs().AnswerBox(IDYES);
+    panel.entry->buy->click();
+    int at = -1;
+    Pump([&] {
+      at = OrderAt(s, "rb2310", std::atof(price));
+      return at >= 0 && RowOf(orders, at) >= 0 && s.Model().orders[static_cast<std::size_t>(at)].OrderSysID[0] != 0;
+    });
+    return at >= 0 && RowOf(orders, at) >= 0 ? at : -1;
+  };
 
   panel.entry->contract->setCurrentText("rb2310");
-  panel.entry->price->setText("3600");
   panel.entry->volume->setText("1");
-  env_.driver.Dialogs().AnswerBox(IDYES);
-  panel.entry->buy->click();
-  int first = -1;
-  ASSERT_TRUE(Pump([&] {
-    first = OrderAt(s, "rb2310", 3600);
-    return first >= 0 && RowOf(orders, first) >= 0 && s.Model().orders[first].OrderSysID[0] != 0;
-  })) << "the resting order is listed";
+  const int first = buyAt("3600");
+  ASSERT_GE(first, 0) << "the resting order is listed";
   EXPECT_EQ(s.Model().orders[static_cast<std::size_t>(first)].TradedVolume, 0) << "below the market: no fill";
 
   // 改单: the order is cancelled and its contract, side and volume come back
@@ -71,14 +79,8 @@ TEST_F(TraderWalkTradingTest, AnOrderRestsIsModifiedAndCancelled) {
   ASSERT_TRUE(Pump([&] { return status(first) == '5'; })) << "the modified order is cancelled at the broker";
   EXPECT_EQ(panel.entry->contract->currentText().toStdString(), "rb2310");
   EXPECT_EQ(panel.entry->volume->text().toStdString(), "1");
-  panel.entry->price->setText("3650");
-  env_.driver.Dialogs().AnswerBox(IDYES);
-  panel.entry->buy->click();
-  int second = -1;
-  ASSERT_TRUE(Pump([&] {
-    second = OrderAt(s, "rb2310", 3650);
-    return second >= 0 && RowOf(orders, second) >= 0 && s.Model().orders[second].OrderSysID[0] != 0;
-  })) << "sent again at the new price";
+  const int second = buyAt("3650");
+  ASSERT_GE(second, 0) << "sent again at the new price";
   const CKaloOrderField& again = s.Model().orders[static_cast<std::size_t>(second)];
   EXPECT_EQ(tradecode::DirectionOf(again.Direction), '0') << "still a buy";
 
