@@ -9,6 +9,7 @@
 #include "app/keys/HotKeyTable.h"
 #include "app/menus/MainMenu.h"
 #include "app/options/TrendPropertiesPage.h"
+#include "info/InfoViews.h"
 #include "net/InfoRequestService.h"
 #include "pages/TMultiViewMain.h"
 #include "platform/text/GbkCodec.h"
@@ -115,6 +116,15 @@ HWND FrameQuoteHost::FindRankingView(std::uint32_t tag) {
   for (auto it = views.rbegin(); it != views.rend(); ++it)
     if ((*it)->m_nRequestTag == tag) return (*it)->Handle();
   return 0;
+}
+
+void FrameQuoteHost::ShowNoteText(const char* name) {
+  TMultiViewMain* page = page_ ? page_() : nullptr;
+  if (page == nullptr || name == nullptr) return;
+  for (TMultiViewChild* v : page->Views()) {
+    auto* notes = dynamic_cast<info::TZQNote*>(v);
+    if (notes != nullptr && notes->textShown && notes->PendingName() == name) notes->Call(ViewCall::kShowArticle, 0);
+  }
 }
 
 void FrameQuoteHost::RepaintQuickChange(std::uint32_t tag) {

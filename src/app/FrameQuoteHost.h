@@ -59,7 +59,8 @@ class FrameQuoteHost : public QuoteViewHost, public ChartViewHost, public ReplyV
   bool EditTrendOptions(HWND owner, const STKPTR& instrument, TrendOptions* options) override;
 
   // ---- ReplyViews
-  void ShowNoteText(const char* /*name*/) override {}
+  // A notice text arrived whole: every notice view showing that text loads it.
+  void ShowNoteText(const char* name) override;
   HWND FindRankingView(std::uint32_t tag) override;
   void RepaintQuickChange(std::uint32_t tag) override;
 

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "AppTestSupport.h"
+#include "app/FrameAlarms.h"
 #include "app/FramePages.h"
 #include "app/ProgramViews.h"
 #include "app/TMFrame.h"
@@ -84,6 +85,7 @@ class OnlineFrameTest : public ::testing::Test {
     parts.views = app::RegisterProgramViews;
     parts.trade = tradeSide_ != nullptr ? tradeSide_ : &trade_;
     parts.loadIndexStores = indexStores_;
+    if (alarms_) parts.alarms = &frameAlarms_;
     parts.loginDialog = [](bool, app::LoginService& service) {
       std::atomic<bool> done{false};
       std::atomic<int> outcome{3};
@@ -132,6 +134,12 @@ class OnlineFrameTest : public ::testing::Test {
   int ticksPerMinute_ = 0;
   // The indicator definitions the frame loads at start (none by default).
   std::function<void()> indexStores_ = [] {};
+  // The program's price alarms (off: the frame runs without an alarm engine).
+  bool alarms_ = false;
+  app::FrameAlarms frameAlarms_{[this]() -> PageResolver* {
+    auto* pages = frame_ ? dynamic_cast<app::FramePages*>(frame_->Pages()) : nullptr;
+    return pages != nullptr ? &pages->Resolver() : nullptr;
+  }};
   std::unique_ptr<app::TMFrame> frame_;
 };
 

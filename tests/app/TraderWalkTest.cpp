@@ -13,8 +13,10 @@
 #include <string>
 
 #include "../formula/IndexStoreTestSupport.h"
-#include "OnlineFrameTest.h"
+#include "TraderWalkFixture.h"
+#include "app/FramePages.h"
 #include "app/menus/MainMenu.h"
+#include "app/options/TQuoteOptionDlg.h"
 #include "app/trade/ProgramTradeSide.h"
 #include "app/wizard/TSmartKB.h"
 #include "charts/TRendForm.h"
@@ -37,33 +39,7 @@
 
 namespace {
 
-const std::filesystem::path kBuildFolder = std::filesystem::current_path();
-
-class TraderWalkTest : public apptest::OnlineFrameTest {
- protected:
-  TraderWalkTest() { ticksPerMinute_ = 60; }
-
-  // Enter on the start list's selected row once the list has filled; the view it opened.
-  TMultiViewChild* EnterOnTheList(TMultiViewMain& page) {
-    auto* list = dynamic_cast<TReport*>(page.ActiveView());
-    if (list == nullptr || !Pump([&] { return list->RowCount() > 1; })) return nullptr;
-    FocusActive(page);
-    Press(VK_RETURN);
-    return page.ActiveView();
-  }
-  bool BarsArrive(TTechForm& chart, int count) {
-    return Pump([&] {
-      env_.driver.RunFor(250);
-      return chart.Model().BarCount > count;
-    });
-  }
-  QImage Shoot(const char* file) {
-    frame_->PaintFrame();
-    QImage shot = frame_->grab().toImage();
-    EXPECT_TRUE(shot.save(QString::fromStdString((kBuildFolder / file).string()), "PNG"));
-    return shot;
-  }
-};
+using apptest::TraderWalkTest;
 
 // The list, Enter to the trend, F5 to the K-line, F8 through the periods,
 // zoom, PgDn to the next contract of the list and Esc back to the list.
@@ -336,24 +312,11 @@ TEST_F(TraderWalkTest, ALineOnAChartWithoutIndicators) {
 
 namespace {
 
+using apptest::TraderWalkTradingTest;
+
 // The trading panel over the program's own views, with the stand-in broker
 // library: F12 hides and shows it, the trader logs in on it, and the quote
 // list keeps the page area above it.
-class TraderWalkTradingTest : public TraderWalkTest {
- protected:
-  TraderWalkTradingTest() { tradeSide_ = &tradeSide; }
-  void TearDown() override {
-    if (frame_ && !frame_->Closed()) {
-      env_.driver.Dialogs().AnswerBox(IDYES);
-      env_.driver.Dialogs().AnswerBox(IDYES);
-      frame_->CloseFrame();
-    }
-    frame_.reset();
-    UnloadTraderDll();
-    TraderWalkTest::TearDown();
-  }
-  app::ProgramTradeSide tradeSide;
-};
 
 TEST_F(TraderWalkTradingTest, F12ShowsThePanelBesideTheListAndTheTraderLogsIn) {
   TMultiViewMain& page = Start();
@@ -377,16 +340,7 @@ TEST_F(TraderWalkTradingTest, F12ShowsThePanelBesideTheListAndTheTraderLogsIn) {
   EXPECT_LE(listArea.bottom(), docked.top()) << "the list stays above the panel";
   EXPECT_GT(listArea.height(), 50);
 
-  panel.servers->setCurrentRow(0);
-  panel.account->setText("80001");
-  panel.password->setText("111111");
-  panel.code->setText(QString::fromStdString(panel.Drawn().digits));
-  panel.loginButton->click();
-  ASSERT_TRUE(Pump([&] {
-    const int p = tradeSide.Session()->Model().page;
-    if (p == 1 || p == 2 || p == 7 || p == 8) panel.confirm->click();
-    return p == 12;
-  })) << "the trader is logged in";
+  ASSERT_TRUE(LogIn()) << "the trader is logged in";
   const QImage shot = Shoot("walk_trading_panel.png");
   // The list's prices are still drawn above the panel.
   int ink = 0;
@@ -418,6 +372,49 @@ TEST_F(TraderWalkTest, F8FromTheTrendAndF6ToTheUsersBlock) {
   auto* own = dynamic_cast<TReport*>(page.ActiveView());
   ASSERT_NE(own, nullptr) << "F6 brings up a quote list";
   EXPECT_TRUE(env_.Boxes().empty()) << (env_.Boxes().empty() ? "" : env_.Boxes().back());
+}
+
+}  // namespace
+
+namespace {
+
+// 选项: the default K-line period set to weeks; a K-line opened then starts
+// on weeks, and so does one after a restart, whose options dialog shows it.
+TEST_F(TraderWalkWithIndicatorsTest, OptionsAreAppliedAndKeptAfterARestart) {
+  std::ofstream(env_.user("SETTING.INI"), std::ios::binary) << "[Parameter]\r\nTrendFirst=0\r\n";
+  Start();
+  int shownPeriod = -1;
+  env_.driver.Dialogs().AnswerDialog("TQuoteOptionDlg", IDOK, [](const platform::ModalDialogCall& call) {
+    auto* dialog = dynamic_cast<app::TQuoteOptionDlg*>(static_cast<platform::TForm*>(call.dialog));
+    ASSERT_NE(dialog, nullptr);
+    dialog->XPComboBox1->setCurrentIndex(1);  // 周线
+    dialog->XPEdit1->setText("K");            // the indicators this store holds
+    dialog->XPEdit2->setText("VOL");
+    EXPECT_TRUE(dialog->XPButton1Click()) << "OK takes the settings";
+  });
+  frame_->RunMenuCommand(app::MenuCommand::kOptions);
+  for (const std::string& b : env_.Boxes()) ADD_FAILURE() << b;
+  auto* chart = dynamic_cast<TTechForm*>(EnterOnTheList(*dynamic_cast<app::FramePages&>(*frame_->Pages()).Page()));
+  ASSERT_NE(chart, nullptr);
+  EXPECT_EQ(chart->Period(), 9) << "a new K-line starts on weeks";
+  ASSERT_TRUE(BarsArrive(*chart, 3)) << "week bars from the service";
+
+  env_.driver.Dialogs().AnswerBox(IDNO);
+  ASSERT_TRUE(frame_->CloseFrame());
+  frame_.reset();
+  env_.driver.ProcessPending();
+  CurrentLogin() = LoginState{};
+
+  chart = dynamic_cast<TTechForm*>(EnterOnTheList(Start()));
+  ASSERT_NE(chart, nullptr);
+  EXPECT_EQ(chart->Period(), 9) << "weeks after the restart";
+  env_.driver.Dialogs().AnswerDialog("TQuoteOptionDlg", IDCANCEL, [&](const platform::ModalDialogCall& call) {
+    auto* dialog = dynamic_cast<app::TQuoteOptionDlg*>(static_cast<platform::TForm*>(call.dialog));
+    ASSERT_NE(dialog, nullptr);
+    shownPeriod = dialog->XPComboBox1->currentIndex();
+  });
+  frame_->RunMenuCommand(app::MenuCommand::kOptions);
+  EXPECT_EQ(shownPeriod, 1) << "the dialog shows the kept setting";
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "app/TMFrame.h"
 #include "app/commands/CommandExecutor.h"
 #include "app/commands/CommandTable.h"
+#include "app/commands/ModalFlagScope.h"
 #include "app/keys/HotKeyEntry.h"
 #include "app/keys/HotKeyTable.h"
 #include "app/menus/FrameMenus.h"
@@ -19,6 +20,7 @@
 #include "charts/TDatePickerDlg.h"
 #include "charts/TRendForm.h"
 #include "formula/VxIndexManager.h"
+#include "formulaui/TInputTextDlg.h"
 #include "kline/TLineToolBox.h"
 #include "kline/TTechForm.h"
 #include "market/ProfileAccess.h"
@@ -33,6 +35,7 @@
 #include "platform/files/FileApi.h"
 #include "platform/text/GbkCodec.h"
 #include "platform/windows/WinApi.h"
+#include "quotes/TChildView.h"
 
 namespace app {
 
@@ -160,6 +163,44 @@ class FrameMenuSide : public MenuSide {
     if (c == MenuCommand::kLine) frame_.LineTools().ChartOperation(*chart, tag);
     if (c == MenuCommand::kSpiral) chart->SetTimeProjection(tag != 0);
   }
+  // 显示风格: the scheme's colours and fonts for every view, the board and the
+  // bars; the close keeps it as the last theme.
+  void ApplyScheme(int scheme) override {
+    Settings().scheme = scheme;
+    LoadColorScheme(scheme);
+    LoadFontScheme(scheme);
+    RebuildViewFonts();
+    SendMessage(frame_.Handle(), UM_THEME_CHANGED, 0, 0);
+  }
+  // 时区设定: the chosen zone (saved with it); charts load again in it, lists
+  // repaint their times.
+  void SelectReferZone(int zone) override {
+    ::SelectReferZone(&ReferZones(), zone);
+    for (TMultiViewChild* v : PageViews()) {
+      if (v->m_Attr.kind == VIEW_TREND || v->m_Attr.kind == VIEW_KLINE) v->Attach();
+      if (v->m_Attr.kind == VIEW_REPORT) v->Call(ViewCall::kRepaintGrid, 0);
+    }
+  }
+  // 联动: the switch goes into the link flag of every view of the page.
+  void SetLinkage(bool on) override {
+    for (TMultiViewChild* v : PageViews()) v->m_bLinked = on ? 1 : 0;
+  }
+  // 循环报价: the seconds between pages, shown with the current period.
+  bool AskPageTime(int current, std::string* text) override {
+    formulaui::TInputTextDlg dialog(&frame_);
+    dialog.SetPrompt("循环报价时间设定", "请输入秒数:", nullptr, formulaui::TInputTextDlg::kPlainText, 10);
+    dialog.Button1->setText(QString::fromUtf8("开始循环"));
+    dialog.Button2->setText(QString::fromUtf8("停止循环"));
+    dialog.Edit1->setText(QString::number(current));
+    int result = IDCANCEL;
+    {
+      ModalFlagScope modal;
+      result = dialog.ShowModal();
+    }
+    if (result != IDOK) return false;
+    *text = dialog.Text();
+    return true;
+  }
   void RefreshActiveChart() override {
     PageWindow* page = frame_.Pages();
     auto* view = page != nullptr ? dynamic_cast<PaneAdapter*>(page->ActiveView()) : nullptr;
@@ -182,6 +223,10 @@ class FrameMenuSide : public MenuSide {
     if (auto* trend = dynamic_cast<TRendForm*>(&view->Pane())) return trend->HistoryRecall(tag);
     if (tag != 10) return;
     if (const std::uint32_t day = RunDatePicker(frame_.Handle())) view->Pane().ShowHistoryDate(day);
+  }
+  std::vector<TMultiViewChild*> PageViews() {
+    auto* pages = dynamic_cast<FramePages*>(frame_.Pages());
+    return pages != nullptr && pages->Page() != nullptr ? pages->Page()->Views() : std::vector<TMultiViewChild*>{};
   }
   TTechForm* ActiveKLine() {
     PageWindow* page = frame_.Pages();

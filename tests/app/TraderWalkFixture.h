@@ -1,0 +1,98 @@
+#pragma once
+// The frame of a trader's walk: the program's frame on the test quote
+// service, driven key by key as the user goes, with pictures written into
+// the build folder.
+
+#include <QImage>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <filesystem>
+#include <string>
+
+#include "OnlineFrameTest.h"
+#include "app/trade/ProgramTradeSide.h"
+#include "app/wizard/TSmartKB.h"
+#include "kline/TTechForm.h"
+#include "platform/windows/WinApi.h"
+#include "quotes/TReport.h"
+#include "trade/TraderDll.h"
+#include "tradeui/TradePanelView.h"
+#include "tradeui/TradingSession.h"
+
+namespace apptest {
+
+inline const std::filesystem::path kBuildFolder = std::filesystem::current_path();
+
+class TraderWalkTest : public apptest::OnlineFrameTest {
+ protected:
+  TraderWalkTest() { ticksPerMinute_ = 60; }
+
+  // Enter on the start list's selected row once the list has filled; the view it opened.
+  TMultiViewChild* EnterOnTheList(TMultiViewMain& page) {
+    auto* list = dynamic_cast<TReport*>(page.ActiveView());
+    if (list == nullptr || !Pump([&] { return list->RowCount() > 1; })) return nullptr;
+    FocusActive(page);
+    Press(VK_RETURN);
+    return page.ActiveView();
+  }
+  bool BarsArrive(TTechForm& chart, int count) {
+    return Pump([&] {
+      env_.driver.RunFor(250);
+      return chart.Model().BarCount > count;
+    });
+  }
+  // Types a code as the user does (its first character opens the keyboard
+  // wizard) and takes the wizard's first line with Enter.
+  void TypeCode(const std::string& text) {
+    env_.driver.Dialogs().AnswerDialog("TSmartKB", IDOK, [text](const platform::ModalDialogCall& call) {
+      auto* kb = dynamic_cast<app::TSmartKB*>(static_cast<platform::TForm*>(call.dialog));
+      ASSERT_NE(kb, nullptr);
+      kb->Edit1->setText(QString::fromStdString(text));
+      kb->Edit1KeyDown(Qt::Key_Return);
+    });
+    env_.driver.Char(static_cast<unsigned char>(text[0]));
+    env_.driver.ProcessPending();
+  }
+  QImage Shoot(const char* file) {
+    frame_->PaintFrame();
+    QImage shot = frame_->grab().toImage();
+    EXPECT_TRUE(shot.save(QString::fromStdString((kBuildFolder / file).string()), "PNG"));
+    return shot;
+  }
+};
+
+// The walk with the program's trading side and the stand-in broker library
+// in place of the list stand-in.
+class TraderWalkTradingTest : public TraderWalkTest {
+ protected:
+  TraderWalkTradingTest() { tradeSide_ = &tradeSide; }
+  void TearDown() override {
+    if (frame_ && !frame_->Closed()) {
+      env_.driver.Dialogs().AnswerBox(IDYES);
+      env_.driver.Dialogs().AnswerBox(IDYES);
+      frame_->CloseFrame();
+    }
+    frame_.reset();
+    UnloadTraderDll();
+    TraderWalkTest::TearDown();
+  }
+  // The panel's login page filled and confirmed as the trader does it, up to
+  // the logged-in page.
+  bool LogIn() {
+    tradeui::TradePanelView& panel = tradeSide.Session()->View();
+    panel.servers->setCurrentRow(0);
+    panel.account->setText("80001");
+    panel.password->setText("111111");
+    panel.code->setText(QString::fromStdString(panel.Drawn().digits));
+    panel.loginButton->click();
+    return Pump([&] {
+      const int p = tradeSide.Session()->Model().page;
+      if (p == 1 || p == 2 || p == 7 || p == 8) panel.confirm->click();
+      return p == 12;
+    });
+  }
+  app::ProgramTradeSide tradeSide;
+};
+
+}  // namespace apptest

@@ -1,0 +1,136 @@
+// A trader's walk through orders on the trading panel of the running
+// program, with the stand-in broker library: an order that rests, modified
+// from the orders list, then cancelled.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "TraderWalkFixture.h"
+#include "platform/files/FileApi.h"
+#include "platform/text/GbkCodec.h"
+#include "tradeui/OrderLists.h"
+#include "tradeui/OrderPanels.h"
+#include "tradeui/reports/TTongJiDlg.h"
+
+namespace {
+
+using apptest::TraderWalkTradingTest;
+
+// The book index of the newest order of a contract at a price, -1 none.
+int OrderAt(tradeui::TradingSession& s, const std::string& code, double price) {
+  const auto& orders = s.Model().orders;
+  for (int i = static_cast<int>(orders.size()) - 1; i >= 0; --i) {
+    const CKaloOrderField& o = orders[static_cast<std::size_t>(i)];
+    if (std::string(o.InstrumentID, strnlen(o.InstrumentID, sizeof o.InstrumentID)) == code && o.Price == price)
+      return i;
+  }
+  return -1;
+}
+
+// The list row showing a book index, -1 none.
+int RowOf(tradeui::TradeListView& list, int index) {
+  const auto& rows = list.Model()->Rows();
+  for (std::size_t r = 0; r < rows.size(); ++r)
+    if (rows[r].index == index) return static_cast<int>(r);
+  return -1;
+}
+
+// A buy below the market rests; 改单 takes it back into the order entry
+// (cancelled at the broker), a new price sends it again; 撤单 cancels that.
+TEST_F(TraderWalkTradingTest, AnOrderRestsIsModifiedAndCancelled) {
+  Start();
+  ASSERT_TRUE(LogIn());
+  tradeui::TradingSession& s = *tradeSide.Session();
+  tradeui::TradePanelView& panel = s.View();
+  tradeui::TradeListView& orders = *panel.lists->orders->list;
+  auto status = [&](int i) { return s.Model().orders[static_cast<std::size_t>(i)].Status; };
+  // 买入 at a price, confirmed; the book index once the broker took it and
+  // the list shows it (-1 when it does not).
+  auto buyAt = [&](const char* price) {
+    panel.entry->price->setText(price);
+    env_.driver.Dialogs().AnswerBox(IDYES);
+    panel.entry->buy->click();
+    int at = -1;
+    Pump([&] {
+      at = OrderAt(s, "rb2310", std::atof(price));
+      return at >= 0 && RowOf(orders, at) >= 0 && s.Model().orders[static_cast<std::size_t>(at)].OrderSysID[0] != 0;
+    });
+    return at >= 0 && RowOf(orders, at) >= 0 ? at : -1;
+  };
+
+  panel.entry->contract->setCurrentText("rb2310");
+  panel.entry->volume->setText("1");
+  const int first = buyAt("3600");
+  ASSERT_GE(first, 0) << "the resting order is listed";
+  EXPECT_EQ(s.Model().orders[static_cast<std::size_t>(first)].TradedVolume, 0) << "below the market: no fill";
+
+  // 改单: the order is cancelled and its contract, side and volume come back
+  // to the entry for a new price.
+  orders.SelectRows({RowOf(orders, first)});
+  env_.driver.Dialogs().AnswerBox(IDYES);
+  panel.lists->orders->buttons[2]->click();
+  env_.driver.ProcessPending();
+  ASSERT_TRUE(Pump([&] { return status(first) == '5'; })) << "the modified order is cancelled at the broker";
+  EXPECT_EQ(panel.entry->contract->currentText().toStdString(), "rb2310");
+  EXPECT_EQ(panel.entry->volume->text().toStdString(), "1");
+  const int second = buyAt("3650");
+  ASSERT_GE(second, 0) << "sent again at the new price";
+  const CKaloOrderField& again = s.Model().orders[static_cast<std::size_t>(second)];
+  EXPECT_EQ(tradecode::DirectionOf(again.Direction), '0') << "still a buy";
+
+  // 撤单 on the new order.
+  orders.SelectRows({RowOf(orders, second)});
+  env_.driver.Dialogs().AnswerBox(IDYES);
+  panel.lists->orders->buttons[0]->click();
+  ASSERT_TRUE(Pump([&] { return status(second) == '5'; })) << "撤单 cancels it";
+  EXPECT_TRUE(env_.Boxes().empty() || env_.Boxes().back().find("失败") == std::string::npos) << env_.Boxes().back();
+  Shoot("walk_orders_cancelled.png");
+}
+
+// 账户报表 on the panel's page tree: the report dialog over the logged-in
+// account; last week's statements come from the broker library through the
+// trading side and make the report.
+TEST_F(TraderWalkTradingTest, TheAccountReportFromThePanelsPageTree) {
+  // The broker's trading day after the test clock's last week, so that its
+  // statements are out.
+  const std::string script = env_.user("bridge.txt");
+  std::ofstream(script, std::ios::binary) << "trading_date=20231115\n";
+  setenv("KALO_TRADEBRIDGE_SCRIPT", script.c_str(), 1);
+  Start();
+  const bool in = LogIn();
+  unsetenv("KALO_TRADEBRIDGE_SCRIPT");
+  ASSERT_TRUE(in);
+  tradeui::TradePanelView& panel = tradeSide.Session()->View();
+  bool shown = false, over = false;
+  std::string report, account;
+  env_.driver.Dialogs().AnswerDialog("TTongJiDlg", IDCANCEL, [&](const platform::ModalDialogCall& call) {
+    auto* dialog = dynamic_cast<tradeui::TTongJiDlg*>(static_cast<platform::TForm*>(call.dialog));
+    ASSERT_NE(dialog, nullptr);
+    shown = true;
+    dialog->XPRadioButton2->click();  // 上周
+    dialog->XPButton1Click();
+    over = Pump([&] { return dialog->XPButton1->isEnabled() && !dialog->Walk().Running(); });
+    account = std::string(dialog->Account().Id, strnlen(dialog->Account().Id, sizeof dialog->Account().Id));
+    std::ifstream in(platform::ResolvePath(dialog->ReportFile()), std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    report = all.str();
+  });
+  const int page = tradeSide.Session()->Model().page;
+  panel.tree->setCurrentRow(9);
+  env_.driver.ProcessPending();
+  ASSERT_TRUE(shown) << "the report dialog opens from the page tree";
+  EXPECT_TRUE(over) << "the statement walk ends";
+  EXPECT_EQ(account, "80001");
+  EXPECT_NE(report.find(platform::GBK("期末持仓")), std::string::npos) << "the report is made";
+  EXPECT_EQ(tradeSide.Session()->Model().page, page) << "the panel stays on its page";
+  for (const std::string& b : env_.Boxes()) ADD_FAILURE() << b;
+}
+
+}  // namespace
