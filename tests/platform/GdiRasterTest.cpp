@@ -267,6 +267,7 @@ TEST(GdiRaster, LongLinesClippedAtTheEdgesMatchAWalkOfEveryStep) {
       }
       Polyline(dc, points.data(), static_cast<int>(points.size()));
       Polyline(dc, detour, 4);
+      SelectClipRgn(dc, nullptr);  // to read every pixel back
       SelectObject(dc, old);
       DeleteObject(pen);
     }
