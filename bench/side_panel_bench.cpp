@@ -10,6 +10,8 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QWidget>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "OneViewPage.h"
 #include "TempInstallTree.h"
 #include "charts/TRendForm.h"
+#include "controls/KaloTabSet.h"
 #include "controls/OwnerDrawPanel.h"
 #include "market/CDataAgent.h"
 #include "market/TDataIO.h"
@@ -150,6 +153,86 @@ void BM_QtSamePanel(benchmark::State& state) {
   state.SetItemsProcessed(i);
 }
 BENCHMARK(BM_QtSamePanel)->Unit(benchmark::kMicrosecond);
+
+// The 价 tab, 500 deals in: each pushed deal repaints the price-volume box as
+// the agent's message does (its maps rebuilt from the day's deals, a bar per
+// price, the statistics below).
+void BM_PriceVolumeTabPerDeal(benchmark::State& state) {
+  SidePanelBench& b = Fixture();
+  if (!b.ok || b.view == nullptr || !b.view->PanelShown()) {
+    state.SkipWithError("market tables or side panel");
+    return;
+  }
+  b.view->TabChooser()->SetTabIndex(1);
+  platform::ProcessPending();
+  int i = 0;
+  for (; i < 500; ++i) b.Push(i);
+  for (auto _ : state) b.Push(++i);
+  b.view->RebuildPriceVolumeMaps();
+  state.counters["prices"] = static_cast<double>(b.view->VolumeByPrice.size() + b.view->BuyVolumeByPrice.size());
+  b.view->TabChooser()->SetTabIndex(0);
+  platform::ProcessPending();
+}
+BENCHMARK(BM_PriceVolumeTabPerDeal)->Unit(benchmark::kMicrosecond);
+
+// Anchor: a plain Qt widget of the box's size painting the same box with
+// QPainter (the two links, the separators, a bar per price of the same maps,
+// the statistics' eight texts), rendered once per deal.
+class PlainPriceVolumeBox : public QWidget {
+ public:
+  std::vector<int> volumes;
+  int deal = 0;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const int w = width(), t = height() / 2;
+    QPainter p(this);
+    QFont font(QString::fromUtf8("宋体"));
+    font.setPixelSize(12);
+    p.setFont(font);
+    p.fillRect(rect(), Qt::black);
+    p.setPen(QColor(200, 200, 200));
+    p.drawRect(15, 3, 12, 12);
+    p.drawText(30, 14, QString::fromUtf8("对比模式"));
+    p.drawText(w / 2, 14, QString::fromUtf8("设置统计范围"));
+    p.drawLine(w / 2, 15, w / 2 + 72, 15);
+    p.setPen(QColor(80, 80, 80));
+    p.drawLine(0, 18, w, 18);
+    p.drawLine(w / 2, 18, w / 2, t);
+    p.drawLine(0, t, w, t);
+    const int most = volumes.empty() ? 1 : std::max(1, *std::max_element(volumes.begin(), volumes.end()));
+    for (std::size_t k = 0; k < volumes.size(); ++k) {
+      const int y = 20 + static_cast<int>(k) * (t - 22) / static_cast<int>(volumes.size());
+      const int length = volumes[k] * (w / 2 - 4) / most;
+      p.setPen(k % 2 ? QColor(240, 0, 0) : QColor(0, 200, 0));
+      p.drawLine(w / 2 - length, y, w / 2, y);
+    }
+    p.setPen(QColor(160, 160, 160));
+    for (int r = 0; r < 8; ++r)
+      p.drawText((r % 2) * w / 2 + 4, t + 20 + 24 * (r / 2), QString::number(35000 + (deal + r) % 17));
+  }
+};
+
+void BM_QtSamePriceVolumeBox(benchmark::State& state) {
+  SidePanelBench& b = Fixture();
+  if (!b.ok || b.view == nullptr) {
+    state.SkipWithError("market tables");
+    return;
+  }
+  b.view->RebuildPriceVolumeMaps();
+  PlainPriceVolumeBox box;
+  for (const auto& [price, volume] : b.view->BuyVolumeByPrice) box.volumes.push_back(volume);
+  for (const auto& [price, volume] : b.view->SellVolumeByPrice) box.volumes.push_back(volume);
+  for (const auto& [price, volume] : b.view->VolumeByPrice) box.volumes.push_back(volume);
+  box.resize(b.view->PriceVolume()->size());
+  QImage image(box.size(), QImage::Format_RGB32);
+  for (auto _ : state) {
+    ++box.deal;
+    box.render(&image);
+  }
+  benchmark::DoNotOptimize(image.constBits());
+}
+BENCHMARK(BM_QtSamePriceVolumeBox)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -24,7 +24,8 @@ void TMFrame::CreateCommandSide() {
 }
 
 void TMFrame::InstallKeyFilter() {
-  executor_ = std::make_shared<CommandExecutor>(*commandTarget_, Blocks_.get());
+  // The same executor: the menus built before this hold it by reference.
+  executor_->SetBlocks(Blocks_.get());
   keyFilter_ = std::make_shared<KeyFilter>(*commandTarget_, *executor_);
   keyFilter_->Install();
 }

@@ -116,6 +116,24 @@ void Polyline(HDC dc, const CurvePoint* p, int n, COLORREF c, bool singlePixel, 
   SelectObject(dc, old);
 }
 
+// Vertical bars of one pen from `base` up to each point (a point at or
+// below the base draws nothing), as one call.
+void Bars(HDC dc, const CurvePoint* p, int n, int base, HPEN pen) {
+  thread_local std::vector<POINT> points;
+  thread_local std::vector<DWORD> counts;
+  points.clear();
+  for (int i = 0; i < n; ++i) {
+    if (p[i].y >= base) continue;
+    points.push_back(POINT{p[i].x, base});
+    points.push_back(POINT{p[i].x, p[i].y});
+  }
+  if (points.empty()) return;
+  counts.assign(points.size() / 2, 2);
+  HGDIOBJ old = SelectObject(dc, pen);
+  PolyPolyline(dc, points.data(), counts.data(), static_cast<DWORD>(counts.size()));
+  SelectObject(dc, old);
+}
+
 // A boxed label of the trade marks, kept clear of the newest prices.
 void LabelBox(HDC dc, const RECT& pane, int leftMargin, int rightMargin, bool lastRight, int y, int w, COLORREF border,
               COLORREF back) {
@@ -398,7 +416,10 @@ void TRendForm::PaintTrendChart(HDC dc) {
         const bool redGreen = (m_Attr.Property & kPropertyVolumeRedGreen) != 0;
         Pen plain(PS_SOLID, 1, Colour(33)), up(PS_SOLID, 1, Colour(21)), down(PS_SOLID, 1, Colour(19));
         const int b = volBottom;
-        for (int i = 0; i < n; ++i) {
+        // One colour: all bars in one call. Coloured bars of one pixel column overlap, the last one wins.
+        const bool oneColour = !redGreen || prices == nullptr;
+        if (oneColour) Bars(dc, bars, n, b - 2, plain.get());
+        for (int i = 0; !oneColour && i < n; ++i) {
           if (bars[i].y >= b - 2) continue;
           HPEN pen = plain.get();
           if (redGreen && prices != nullptr) {
@@ -791,7 +812,8 @@ void TRendForm::PaintTickChart(HDC dc) {
       Tick.GetVolumePlotSpan(&spanTop, &spanBottom);
       const bool coloured = (m_Attr.Property & kPropertyVolumeRedGreen) != 0;
       Pen up(PS_SOLID, 1, Colour(21)), down(PS_SOLID, 1, Colour(19)), plain(PS_SOLID, 1, Colour(33));
-      for (int i = 0; i < n; ++i) {
+      if (!coloured) Bars(dc, bars, n, spanBottom - 2, plain.get());
+      for (int i = 0; coloured && i < n; ++i) {
         if (bars[i].y >= spanBottom - 2) continue;
         SelectObject(dc, !coloured ? plain.get() : bars[i].price == 0 ? up.get() : down.get());
         Line(dc, bars[i].x, spanBottom - 2, bars[i].x, bars[i].y);

@@ -27,6 +27,9 @@
 #include "platform/painting/GdiWindowDcs.h"
 #include "platform/qt/QtApplication.h"
 #include "platform/windows/MessageLoop.h"
+#include "platform/windows/WinApi.h"
+#include "platform/windows/WindowState.h"
+#include "quotes/TReport.h"
 #include "quoteserver/QuoteServer.h"
 
 namespace apptest {
@@ -106,6 +109,19 @@ class OnlineFrameTest : public ::testing::Test {
   }
 
   bool Pump(const std::function<bool()>& done) { return PumpUntil(env_.driver, done, 10'000); }
+  // A key pressed where the focus is, and everything it posted handled.
+  void Press(UINT key) {
+    env_.driver.Key(key);
+    env_.driver.ProcessPending();
+  }
+  // The focus on the page's active view (a quote list's grid for a list).
+  void FocusActive(TMultiViewMain& page) {
+    SetActiveWindow(frame_->Handle());
+    ASSERT_NE(page.ActiveView(), nullptr);
+    HWND target = page.ActiveView()->Handle();
+    if (auto* r = dynamic_cast<TReport*>(page.ActiveView())) target = r->Grid();
+    SetFocus(target);
+  }
 
   MarketTestEnv env_;
   std::unique_ptr<quoteserver::QuoteServer> server_;

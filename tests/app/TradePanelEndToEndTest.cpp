@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -45,9 +46,14 @@
 #include "platform/windows/MessageLoop.h"
 #include "platform/windows/WinApi.h"
 #include "quoteserver/QuoteServer.h"
+#include "trade/AutoOrderText.h"
+#include "trade/ConditionOrderFile.h"
 #include "trade/TraderDll.h"
+#include "tradeui/AutoOrderCheck.h"
 #include "tradeui/QueryPage.h"
+#include "tradeui/TradePanelPages.h"
 #include "tradeui/TradingSession.h"
+#include "tradeui/reports/TTongJiDlg.h"
 
 namespace {
 
@@ -512,6 +518,112 @@ TEST_F(TradePanelEndToEnd, TheQueriesPageOpensFromThePageTreeAndShowsTheFunds) {
   env_.driver.ProcessPending();
   EXPECT_TRUE(page->passwordPanel->isVisible());
   EXPECT_FALSE(page->memo->isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+// 帮助及说明 and 交易统计 of the page tree: the help page in the page area, and
+// the account report over the last week, walked through the library and drawn.
+TEST_F(TradePanelEndToEnd, TheHelpPageAndTheAccountReportOpenFromThePageTree) {
+  // The library's trading day is the terminal's: the last week's statements are issued.
+  const std::string script = env_.tree.path("bridge.ini");
+  std::ofstream(script, std::ios::binary) << "trading_date=20231115\n";
+  setenv("KALO_TRADEBRIDGE_SCRIPT", script.c_str(), 1);
+  struct Unset {
+    ~Unset() { unsetenv("KALO_TRADEBRIDGE_SCRIPT"); }
+  } unset;
+  StartFrame();
+  ASSERT_TRUE(LogInThroughThePanel());
+
+  Panel().tree->setCurrentRow(7);
+  env_.driver.ProcessPending();
+  EXPECT_EQ(Session().Model().page, 19);
+  ASSERT_TRUE(Panel().helpPage->isVisible());
+  EXPECT_FALSE(Panel().lists->isVisible());
+  EXPECT_FALSE(Panel().pageStandIn->isVisible());
+  QImage shot = Shot("trade_help_page.png");
+  const QRect help = InFrame(Panel().helpPage);
+  EXPECT_GT(Count(shot, help, qRgb(255, 255, 255)), help.width() * help.height() / 2) << "the white page";
+  EXPECT_GT(Where(shot, help, [](QRgb p) { return qRed(p) < 80 && qGreen(p) < 80 && qBlue(p) < 80; }), 50)
+      << "the help texts";
+
+  QImage report;
+  std::string range, account;
+  env_.driver.Dialogs().AnswerDialog("TTongJiDlg", IDCANCEL, [&](const platform::ModalDialogCall& call) {
+    auto* dialog = dynamic_cast<tradeui::TTongJiDlg*>(static_cast<platform::TForm*>(call.dialog));
+    ASSERT_NE(dialog, nullptr);
+    dialog->show();
+    dialog->XPRadioButton2->click();
+    dialog->XPButton1Click();
+    ASSERT_TRUE(Pump([&] { return !dialog->Walk().Running() && dialog->XPButton1->isEnabled(); }))
+        << "the week's statements arrive";
+    range = dialog->Range().start + "-" + dialog->Range().end;
+    account = dialog->Account().Id;
+    env_.driver.ProcessPending();
+    report = dialog->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    report.save(QString::fromStdString((kBuildFolder / "trade_account_report.png").string()), "PNG");
+  });
+  Panel().tree->setCurrentRow(9);
+  env_.driver.ProcessPending();
+  ASSERT_FALSE(report.isNull()) << "the report dialog was shown";
+  EXPECT_EQ(range, "20231108-20231114");
+  EXPECT_EQ(account, "80001") << "read from the statements";
+  EXPECT_EQ(Session().Model().page, 19) << "the panel keeps its page";
+  // Below the range bar: the white report with the equity curve drawn in orange.
+  const QRect body(0, 77, report.width(), report.height() - 77);
+  EXPECT_GT(Count(report, body, qRgb(255, 255, 255)), body.width() * body.height() / 3);
+  EXPECT_GT(Count(report, body, qRgb(255, 127, 40)), 50) << "the equity curve";
+  EXPECT_GT(Count(report, body, qRgb(0x13, 0x65, 0x8c)), 500) << "the tables' head rows";
+}
+
+}  // namespace
+
+namespace {
+
+// A condition order kept from an earlier session: after the login the panel
+// shows the check page listing it before the trade page.
+TEST_F(TradePanelEndToEnd, AKeptConditionOrderIsCheckedAfterTheLogin) {
+  ConditionOrder kept{};
+  autoorder::SetField(kept.InstrumentID, "IF2309");
+  kept.Direction = '0';
+  kept.OffsetFlag = '0';
+  kept.HedgeFlag = '1';
+  kept.TickCount = 1;
+  kept.PriceKind = conditionprice::kOpponent;
+  kept.Volume = 1;
+  kept.Level = 3800;
+  kept.CancelAfter = -1;
+  const std::string account = Settings().userFolder + "80001";
+  std::filesystem::create_directories(account);
+  ASSERT_EQ(WriteConditionList(account + "/DEALLIST.SET", {kept}), ConditionSaveResult::kOk);
+  StartFrame();
+  Panel().servers->setCurrentRow(0);
+  Panel().account->setText("80001");
+  Panel().password->setText("111111");
+  Panel().code->setText(QString::fromStdString(Panel().Drawn().digits));
+  Panel().loginButton->click();
+  ASSERT_TRUE(Pump([&] {
+    const int page = Session().Model().page;
+    if (page == 1 || page == 2 || page == 7 || page == 8) Panel().confirm->click();
+    return page == 9;
+  })) << "the check page";
+  env_.driver.ProcessPending();
+  ASSERT_TRUE(Panel().CheckPage()->isVisible());
+  QTreeWidget& list = *Session().Pages().CheckPage()->List();
+  ASSERT_EQ(list.topLevelItemCount(), 1);
+  EXPECT_EQ(list.topLevelItem(0)->text(0).toStdString(), "价格触发");
+  const QImage shot = Shot("trade_check_page.png");
+  const QRect page = InFrame(Panel().CheckPage());
+  EXPECT_GT(Count(shot, page, qRgb(0, 0, 255)), 10) << "the blue 删除 link";
+  EXPECT_GT(Where(shot, QRect(page.topLeft(), QSize(page.width(), 24)),
+                  [](QRgb p) { return qRed(p) < 80 && qGreen(p) < 80 && qBlue(p) < 80; }),
+            100)
+      << "the instruction above the list";
+  // 确认: on to the trade page.
+  Panel().checkConfirm->click();
+  ASSERT_TRUE(Pump([&] { return Session().Model().page == 12; }));
 }
 
 }  // namespace

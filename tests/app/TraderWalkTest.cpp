@@ -43,18 +43,6 @@ class TraderWalkTest : public apptest::OnlineFrameTest {
  protected:
   TraderWalkTest() { ticksPerMinute_ = 60; }
 
-  // A key pressed where the focus is, and everything it posted handled.
-  void Press(UINT key) {
-    env_.driver.Key(key);
-    env_.driver.ProcessPending();
-  }
-  void FocusActive(TMultiViewMain& page) {
-    SetActiveWindow(frame_->Handle());
-    ASSERT_NE(page.ActiveView(), nullptr);
-    HWND target = page.ActiveView()->Handle();
-    if (auto* r = dynamic_cast<TReport*>(page.ActiveView())) target = r->Grid();
-    SetFocus(target);
-  }
   // Enter on the start list's selected row once the list has filled; the view it opened.
   TMultiViewChild* EnterOnTheList(TMultiViewMain& page) {
     auto* list = dynamic_cast<TReport*>(page.ActiveView());

@@ -13,8 +13,10 @@
 #include "app/options/TQuoteOptionDlg.h"
 #include "charts/ChartInstrument.h"
 #include "charts/TRendForm.h"
+#include "controls/KaloTabSet.h"
 #include "controls/OwnerDrawPanel.h"
 #include "market/CDataAgent.h"
+#include "platform/text/GbkCodec.h"
 #include "platform/windows/TForm.h"
 #include "platform/windows/WinApi.h"
 #include "platform/windows/WindowState.h"
@@ -33,6 +35,19 @@ class TrendPaneTest : public apptest::OnlineFrameTest {
     apptest::OnlineFrameTest::SetUp();
     // The minute trend first (闪电图优先 off).
     std::ofstream(env_.user("SETTING.INI"), std::ios::binary) << "[Parameter]\r\nTickFirst=0\r\n";
+  }
+  // With the terminal's clock in the service's morning session (deals are
+  // live): the start page's list filled, Enter on it; the trend it opened.
+  TRendForm* TrendFromTheList() {
+    env_.driver.Clock().setUtcMs(apptest::kMorningMs);
+    TMultiViewMain& page = Start();
+    TMultiViewChild* list = page.Views()[0];
+    if (!Pump([&] { return !list->Rows().empty(); })) return nullptr;
+    SetActiveWindow(frame_->Handle());
+    SetFocus(list->Grid());
+    env_.driver.Key(VK_RETURN);
+    env_.driver.ProcessPending();
+    return dynamic_cast<TRendForm*>(page.ActiveView());
   }
 };
 
@@ -124,16 +139,7 @@ namespace {
 // The side panel of the same pane: the quote board of the instrument and the
 // deal list, which grows with the deals the service pushes.
 TEST_F(TrendPaneTest, SidePanelShowsTheBoardAndFollowsPushedDeals) {
-  // The terminal's clock in the service's morning session: deals are live.
-  env_.driver.Clock().setUtcMs(apptest::kMorningMs);
-  TMultiViewMain& page = Start();
-  TMultiViewChild* list = page.Views()[0];
-  ASSERT_TRUE(Pump([&] { return !list->Rows().empty(); }));
-  SetActiveWindow(frame_->Handle());
-  SetFocus(list->Grid());
-  env_.driver.Key(VK_RETURN);
-  env_.driver.ProcessPending();
-  auto* trend = dynamic_cast<TRendForm*>(page.ActiveView());
+  TRendForm* trend = TrendFromTheList();
   ASSERT_NE(trend, nullptr);
   ASSERT_TRUE(trend->PanelShown());
   // The board is filled from the pushed quote record.
@@ -185,6 +191,36 @@ TEST_F(TrendPaneTest, SidePanelShowsTheBoardAndFollowsPushedDeals) {
   EXPECT_GE(count(20, board, colours[13]), width) << "the group separators";
   EXPECT_GT(count(board, board + grid, colours[54]), 5) << "the grid's header";
   EXPECT_GT(count(board + trend->DealGrid.rowHeight, board + grid, colours[30]), 20) << "the deals' times";
+
+  // The 价 tab: the price-volume box in the grid's place, its two links and
+  // the separator under them, the price axis's volumes as bars.
+  controls::TKaloTabSet* tabs = trend->TabChooser();
+  ASSERT_EQ(tabs->Tabs.size(), 2);
+  tabs->SetTabIndex(1);
+  env_.driver.ProcessPending();
+  ASSERT_TRUE(trend->PriceVolume()->isVisible());
+  EXPECT_FALSE(trend->StringGrid1()->isVisible());
+  // The day's ticks come through the tick agent the tab subscribes.
+  EXPECT_TRUE(Pump([&] {
+    env_.driver.RunFor(250);
+    trend->RebuildPriceVolumeMaps();
+    return !trend->BuyVolumeByPrice.empty() || !trend->SellVolumeByPrice.empty() || !trend->VolumeByPrice.empty();
+  })) << "the deals by price";
+  trend->PriceVolume()->update();
+  env_.driver.ProcessPending();
+  frame_->PaintFrame();
+  const QImage prices = frame_->grab().toImage();
+  ASSERT_TRUE(prices.save(QString::fromStdString((kBuildFolder / "trend_side_panel_prices.png").string()), "PNG"));
+  const QPoint box = trend->PriceVolume()->mapTo(frame_.get(), QPoint(0, 0));
+  const int w = trend->PriceVolume()->width(), h = trend->PriceVolume()->height();
+  EXPECT_GT(apptest::CountNear(prices, box, 0, 0, w, 18, colours[30]), 40) << "对比模式 and 设置统计范围";
+  EXPECT_GE(apptest::CountNear(prices, box, 0, 18, w, 19, colours[13]), w - 2) << "the line under the links";
+  EXPECT_GT(apptest::CountNear(prices, box, 0, 19, w, h, colours[0]), w * (h - 19) / 2) << "the box's background";
+  // Above the statistics: the buy and sell volumes either side of the middle.
+  const int bars = apptest::CountNear(prices, box, 0, 19, w, h / 2, colours[18]) +
+                   apptest::CountNear(prices, box, 0, 19, w, h / 2, colours[20]) +
+                   apptest::CountNear(prices, box, 0, 19, w, h / 2, colours[32]);
+  EXPECT_GT(bars, 20) << "the volumes at their prices";
 }
 
 // 属性 of the trend view: the options dialog reduced to the chart page with
@@ -232,6 +268,67 @@ TEST_F(TrendPaneTest, PropertiesShowTheTrendPageAndApplyTheChoices) {
   });
   trend->NPropertyClick();
   EXPECT_NE(trend->m_Attr.Property & kPropertyVolumeRedGreen, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// F1 and F2 on the trend: the trade-detail page and the price-volume page in
+// the chart's place, filled from the service's deals of the day.
+TEST_F(TrendPaneTest, F1AndF2ShowTheTradeDetailAndPriceVolumePages) {
+  TRendForm* trend = TrendFromTheList();
+  ASSERT_NE(trend, nullptr);
+  const auto& colours = Settings().colors;
+  const QPoint origin = trend->mapTo(frame_.get(), QPoint(0, 0));
+  auto shoot = [&](const char* file) {
+    trend->RebuildAndRender(false);
+    frame_->PaintFrame();
+    QImage shot = frame_->grab().toImage();
+    EXPECT_TRUE(shot.save(QString::fromStdString((kBuildFolder / file).string()), "PNG"));
+    return shot;
+  };
+
+  SetFocus(trend->Handle());
+  env_.driver.Key(VK_F1);
+  env_.driver.ProcessPending();
+  ASSERT_EQ(trend->SubPage(), 28) << "F1: 成交明细";
+  EXPECT_NE(trend->PageTitle(true).find(platform::GBK("成交明细")), std::string::npos);
+  ASSERT_GE(trend->TickAgent(), 0);
+  ASSERT_TRUE(Pump([&] {
+    env_.driver.RunFor(250);
+    const void* records = nullptr;
+    int count = 0;
+    return CDataAgent::GetData(trend->TickAgent(), &records, &count) && count > 20;
+  })) << "the day's deals";
+  QImage shot = shoot("trend_trade_detail.png");
+  const RECT chart = trend->Chart();
+  const RECT rows = trend->DetailPanelRect();
+  EXPECT_GT(apptest::CountNear(shot, origin, chart.left, 0, chart.right, 18, colours[33]), RectWidth(chart) * 5)
+      << "the title row";
+  EXPECT_GT(apptest::CountNear(shot, origin, rows.left, rows.top, rows.right, rows.bottom, colours[20]) +
+                apptest::CountNear(shot, origin, rows.left, rows.top, rows.right, rows.bottom, colours[18]),
+            200)
+      << "the deals' prices above and below the settlement";
+  int priceLine = 0;
+  for (int y = origin.y() + chart.top + 18; y < origin.y() + chart.bottom && y < shot.height(); ++y)
+    for (int x = origin.x() + chart.left; x < origin.x() + chart.right && x < shot.width(); ++x)
+      priceLine += (shot.pixel(x, y) & 0xFFFFFF) == apptest::AsRgb(colours[43]);
+  EXPECT_EQ(priceLine, 0) << "no price line under the page";
+
+  env_.driver.Key(VK_F2);
+  env_.driver.ProcessPending();
+  ASSERT_EQ(trend->SubPage(), 30) << "F2: 价量分布";
+  shot = shoot("trend_price_volume.png");
+  EXPECT_FALSE(trend->DistributePrice.Bars.empty());
+  const RECT upper{chart.left, chart.top + 34, chart.right, chart.bottom - 127};
+  EXPECT_GT(apptest::CountNear(shot, origin, upper.left, upper.top, upper.right, upper.bottom, colours[18]) +
+                apptest::CountNear(shot, origin, upper.left, upper.top, upper.right, upper.bottom, colours[20]),
+            100)
+      << "the buyer- and seller-initiated blocks";
+  EXPECT_GT(apptest::CountNear(shot, origin, chart.left, chart.bottom - 127, chart.right, chart.bottom, colours[47]),
+            50)
+      << "the natures table";
 }
 
 }  // namespace

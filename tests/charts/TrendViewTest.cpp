@@ -408,6 +408,36 @@ TEST_F(TrendViewTest, NoVolumePaneAboveRatioNineTenths) {
   EXPECT_EQ(Count(img, v.Chart(), Scheme(51)), 0) << "no open interest";
 }
 
+TEST_F(TrendViewTest, PlainVolumeBarsFillTheirColumnsFromTheBaseUpToTheirHeight) {
+  STKREAL& q = ChartTestEnv::Quote(kStocks, 0);
+  q.prevClose = q.last = 3000;
+  TRendForm& v = Open(ChartTestEnv::Instrument(kStocks, 0));  // no open interest over the bars
+  std::vector<std::uint32_t> prices;
+  for (int i = 0; i < 60; ++i) prices.push_back(2990 + (i * 13) % 25);
+  auto records = charttest::Minutes(prices);
+  float volume = 0;
+  for (int i = 0; i < 60; ++i) records[i].volume = volume += static_cast<float>(1 + (i * 7) % 23);
+  v.MultiTrend.LoadToday(records.data(), 60, ChartViewAttr{v.m_Attr.instrument, v.m_Attr.Property});
+  v.RebuildAndRender(false);
+  const QImage img = Picture(v);
+  const _TickData& day = *v.MultiTrend.GetDay(0);
+  int top = 0, base = 0;
+  day.GetVolumePlotSpan(&top, &base);
+  const CurvePoint* bars = day.GetVolumeCurve();
+  ASSERT_NE(bars, nullptr);
+  int drawn = 0;
+  for (int i = 0; i < day.RecordCount; ++i) {
+    if (bars[i].y >= base - 2) continue;
+    ++drawn;
+    // Rows y + 1 .. base - 2 in the volume colour, the rows just above and below not.
+    for (int y = bars[i].y + 1; y <= base - 2; ++y)
+      ASSERT_EQ(img.pixel(bars[i].x, y) & 0xFFFFFF, AsRgb(Scheme(33))) << "bar " << i << " row " << y;
+    EXPECT_NE(img.pixel(bars[i].x, bars[i].y) & 0xFFFFFF, AsRgb(Scheme(33))) << "bar " << i;
+    EXPECT_NE(img.pixel(bars[i].x, base - 1) & 0xFFFFFF, AsRgb(Scheme(33))) << "bar " << i;
+  }
+  EXPECT_GT(drawn, 50);
+}
+
 TEST_F(TrendViewTest, OrderAndPositionBoxesSitAtTheirPricesWithTheFloatingProfit) {
   // A stock: divisor 100, so thousandths are not raw prices.
   STKREAL& q = ChartTestEnv::Quote(kStocks, 0);

@@ -12,6 +12,8 @@ class CommandExecutor {
  public:
   // blocks: the block tables the user-block command looks in (may be null).
   CommandExecutor(CommandTarget& target, TBlockGroup* blocks) : target_(target), blocks_(blocks) {}
+  // The block tables, once they exist (the menus and keys keep this executor).
+  void SetBlocks(TBlockGroup* blocks) { blocks_ = blocks; }
 
   // Only the low byte counts; 0 and 84..255 do nothing.
   void ExecuteCommand(int code);

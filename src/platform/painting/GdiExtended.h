@@ -17,6 +17,10 @@ struct Icon;
 }
 using HICON = platform::Icon*;
 
+// `polylines` polylines of counts[i] points each, drawn with the pen one
+// after another as by Polyline; FALSE (nothing drawn) for a count below 2.
+BOOL PolyPolyline(HDC dc, const POINT* points, const DWORD* counts, DWORD polylines);
+
 // Region results (IntersectClipRect, SelectClipRgn, GetClipBox).
 inline constexpr int RGN_ERROR = 0;
 inline constexpr int NULLREGION = 1;

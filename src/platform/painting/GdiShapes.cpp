@@ -15,6 +15,7 @@
 
 #include "platform/painting/Dc.h"
 #include "platform/painting/Gdi.h"
+#include "platform/painting/GdiExtended.h"
 
 using platform::Dc;
 using platform::GdiObject;
@@ -353,13 +354,95 @@ void StrokeWide(const Dc& dc, const POINT* points, int count, bool closed) {
   });
 }
 
+// Words from a pixel to the one below it (negative for bottom-up rows).
+std::ptrdiff_t RowWords(const PixelSurface& surface) {
+  if (surface.height() < 2) return 0;
+  return reinterpret_cast<std::uint32_t*>(surface.at(0, 1)) - reinterpret_cast<std::uint32_t*>(surface.at(0, 0));
+}
+
+// The pen walker's pixels from a towards b (b left out) for a solid copy pen
+// on 32-bit pixels with both ends inside the clip: the word is stored as the
+// pointer steps, with no clip test or raster operation per pixel.
+void CopyWalk(const PixelSurface& surface, std::uint32_t word, POINT a, POINT b) {
+  const int dx = std::abs(b.x - a.x), dy = std::abs(b.y - a.y);
+  const std::ptrdiff_t stepX = a.x < b.x ? 1 : -1, stepY = (a.y < b.y ? 1 : -1) * RowWords(surface);
+  auto* p = reinterpret_cast<std::uint32_t*>(surface.at(a.x, a.y));
+  int err = dx - dy;
+  for (int n = std::max(dx, dy); n > 0; --n) {
+    *p = word;
+    const int e2 = 2 * err;
+    if (e2 > -dy) {
+      err -= dy;
+      p += stepX;
+    }
+    if (e2 < dx) {
+      err += dx;
+      p += stepY;
+    }
+  }
+}
+
 // The outline of a closed or open point list with the selected pen.
 void Stroke(const Dc& dc, const POINT* points, int count, bool closed) {
   if (dc.pen()->hollow() || count < 2) return;
   if (!ThinPen(dc)) return StrokeWide(dc, points, count, closed);
   PenWalker walker(dc);
-  for (int i = 0; i + 1 < count; ++i) walker.segment(points[i], points[i + 1]);
-  if (closed) walker.segment(points[count - 1], points[0]);
+  const PixelSurface surface = dc.surface();
+  const bool oneWord = PatternOf(*dc.pen()).count == 0 && dc.rop2 == R2_COPYPEN && surface.bytesPerPixel() == 4;
+  const std::uint32_t word = platform::PixelWord(dc.pen()->colour());
+  // A clip is a rectangle: with both ends inside, every pixel between is.
+  const auto line = [&](POINT a, POINT b) {
+    if (oneWord && a.x != b.x && a.y != b.y && surface.contains(a.x, a.y) && surface.contains(b.x, b.y)) {
+      CopyWalk(surface, word, a, b);
+    } else {
+      walker.segment(a, b);
+    }
+  };
+  for (int i = 0; i + 1 < count; ++i) line(points[i], points[i + 1]);
+  if (closed) line(points[count - 1], points[0]);
+}
+
+// A vertical run of pixels: rows top .. bottom - 1 of column x.
+struct Column {
+  int x, top, bottom;
+};
+
+// Columns of one pixel word, clipped, written by tiles of 16 columns (a cache
+// line of a 32-bit row) by 32 rows: a tall column of a wide picture touches a
+// cache line per row, and bar by bar those rows leave the cache before the
+// next bar needs them. The order is free because every pixel gets the word.
+void WriteColumns(const PixelSurface& surface, std::uint32_t word, std::vector<Column>& columns) {
+  constexpr int kTileWidth = 16, kTileRows = 32;
+  const QRect clip = surface.bounds();
+  std::erase_if(columns, [&](Column& c) {
+    c.top = std::max(c.top, clip.top());
+    c.bottom = std::min(c.bottom, clip.bottom() + 1);
+    return c.x < clip.left() || c.x > clip.right() || c.top >= c.bottom;
+  });
+  if (columns.empty()) return;
+  const auto byX = [](const Column& a, const Column& b) { return a.x < b.x; };
+  if (!std::is_sorted(columns.begin(), columns.end(), byX)) std::sort(columns.begin(), columns.end(), byX);
+  const std::ptrdiff_t down = RowWords(surface);
+  for (std::size_t first = 0; first < columns.size();) {
+    // The columns of one tile width, and the rows they span.
+    const int tile = columns[first].x / kTileWidth;
+    std::size_t end = first;
+    int top = columns[first].top, bottom = columns[first].bottom;
+    for (; end < columns.size() && columns[end].x / kTileWidth == tile; ++end) {
+      top = std::min(top, columns[end].top);
+      bottom = std::max(bottom, columns[end].bottom);
+    }
+    for (int band = top; band < bottom; band += kTileRows) {
+      const int bandEnd = std::min(bottom, band + kTileRows);
+      for (std::size_t i = first; i < end; ++i) {
+        const int from = std::max(band, columns[i].top), to = std::min(bandEnd, columns[i].bottom);
+        if (from >= to) continue;
+        auto* p = reinterpret_cast<std::uint32_t*>(surface.at(columns[i].x, from));
+        for (int y = from; y < to; ++y, p += down) *p = word;
+      }
+    }
+    first = end;
+  }
 }
 
 void FillArea(const PixelSurface& surface, int left, int top, int right, int bottom, COLORREF colour, int rop2) {
@@ -393,6 +476,32 @@ BOOL LineTo(HDC dc, int x, int y) {
 BOOL Polyline(HDC dc, const POINT* points, int count) {
   if (!Drawable(dc) || !points || count < 2) return FALSE;
   Stroke(*dc, points, count, false);
+  return TRUE;
+}
+
+BOOL PolyPolyline(HDC dc, const POINT* points, const DWORD* counts, DWORD polylines) {
+  if (!Drawable(dc) || !points || !counts) return FALSE;
+  for (DWORD i = 0; i < polylines; ++i)
+    if (counts[i] < 2) return FALSE;
+  const PixelSurface surface = dc->surface();
+  // A solid one-pixel copy pen on 32-bit pixels gives every pixel the same
+  // word, so its vertical segments (bars) can wait and go by tiles; any
+  // other pen draws each polyline as its own call.
+  const bool oneWord = !dc->pen()->hollow() && ThinPen(*dc) && PatternOf(*dc->pen()).count == 0 &&
+                       dc->rop2 == R2_COPYPEN && surface.bytesPerPixel() == 4;
+  thread_local std::vector<Column> columns;
+  columns.clear();
+  for (DWORD i = 0; i < polylines; points += counts[i], ++i) {
+    if (oneWord && counts[i] == 2 && points[0].x == points[1].x && points[0].y != points[1].y) {
+      // The walk's pixels: from the first point towards the second, the second left out.
+      const bool down = points[0].y < points[1].y;
+      columns.push_back(
+          Column{points[0].x, down ? points[0].y : points[1].y + 1, down ? points[1].y : points[0].y + 1});
+      continue;
+    }
+    Stroke(*dc, points, static_cast<int>(counts[i]), false);
+  }
+  WriteColumns(surface, platform::PixelWord(dc->pen()->colour()), columns);
   return TRUE;
 }
 
