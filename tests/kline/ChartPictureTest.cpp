@@ -268,7 +268,7 @@ std::vector<int> PlotRows(const TTechForm& v, int x, COLORREF c) {
   std::vector<int> rows;
   for (int y = plot.top + 17; y < plot.bottom; ++y) {
     const EDibBitmap& p = v.Picture();
-    const BYTE* b = p.GetBits() + static_cast<std::ptrdiff_t>(p.GetHeight() - 1 - y) * p.GetStride() + 3 * x;
+    const BYTE* b = p.PixelAt(x, y);
     if (RGB(b[2], b[1], b[0]) == c) rows.push_back(y);
   }
   return rows;
