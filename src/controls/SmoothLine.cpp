@@ -34,11 +34,11 @@ struct DcSurface {
 };
 
 struct DibSurface {
-  BYTE* bits;
-  int width, height, stride;
+  const EDibBitmap& picture;
   BYTE* At(int x, int y) const {
-    if (bits == nullptr || x < 0 || x >= width || y < 0 || y >= height) return nullptr;
-    return bits + static_cast<std::ptrdiff_t>(height - 1 - y) * stride + 3 * x;
+    if (picture.GetBits() == nullptr || x < 0 || x >= picture.GetWidth() || y < 0 || y >= picture.GetHeight())
+      return nullptr;
+    return picture.PixelAt(x, y);
   }
   bool Read(int x, int y, COLORREF& c) const {
     const BYTE* p = At(x, y);
@@ -126,8 +126,7 @@ void DrawSmoothLine(HDC dc, int x0, int y0, int x1, int y1, COLORREF colour) {
 }
 
 void DrawSmoothLineOnDib(EDibBitmap& picture, int x0, int y0, int x1, int y1, COLORREF colour) {
-  SmoothLine(DibSurface{picture.GetBits(), picture.GetWidth(), picture.GetHeight(), picture.GetStride()}, x0, y0, x1,
-             y1, colour);
+  SmoothLine(DibSurface{picture}, x0, y0, x1, y1, colour);
 }
 
 bool IsAntialiasLibraryLoaded() { return true; }

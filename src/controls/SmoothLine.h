@@ -1,5 +1,5 @@
 // Anti-aliased drawing for the screens: the weighted two-pixel line on a
-// device context and on an off-screen 24-bit picture, text output and the
+// device context and on an off-screen picture, text output and the
 // conversion of a saved bitmap into another picture format. Qt renders the
 // text and writes the pictures, so the "imaging library" is always present.
 // GUI thread only.

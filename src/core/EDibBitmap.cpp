@@ -1,6 +1,7 @@
 #include "core/EDibBitmap.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "core/MemAlloc.h"
@@ -17,12 +18,14 @@ void EDibBitmap::SetSize(HDC dc, int width, int height) {
   height = std::max(height, 1);
   if (bits_ != nullptr && width == width_ && height == height_) return;
   Release();
-  const std::int64_t stride = StrideFor(width);
+  const std::int64_t stride = layout_ == Layout::kTopDown32 ? std::int64_t{width} * 4 : StrideFor(width);
   const std::int64_t imageSize = stride * height;
   // Sizes are kept as 32-bit values, as the picture's header holds them.
   if (imageSize > std::numeric_limits<int>::max()) return;
   bits_ = static_cast<BYTE*>(MemAlloc(static_cast<std::size_t>(imageSize)));
   if (bits_ == nullptr) return;
+  // Painters take 32-bit rows as opaque pixels: writers of three bytes keep the fourth.
+  if (layout_ == Layout::kTopDown32) std::memset(bits_, 0xFF, static_cast<std::size_t>(imageSize));
   dc_ = dc;
   width_ = width;
   height_ = height;

@@ -55,14 +55,13 @@ struct Markers {
   void At(EDibBitmap& b, int x, int y) {
     if (!on || (lastX != INT_MIN && x <= lastX + 69)) return;
     lastX = x;
-    BYTE* bits = b.GetBits();
-    if (!bits) return;
+    if (!b.GetBits()) return;
     for (int dy = -2; dy <= 2; ++dy)
       for (int dx = -2; dx <= 2; ++dx) {
         if (std::abs(dx) != 2 && std::abs(dy) != 2) continue;
         const int px = x + dx, py = y + dy;
         if (px < 0 || py < 0 || px >= b.GetWidth() || py >= b.GetHeight()) continue;
-        BYTE* p = bits + static_cast<std::ptrdiff_t>(b.GetHeight() - 1 - py) * b.GetStride() + 3 * px;
+        BYTE* p = b.PixelAt(px, py);
         p[0] ^= 0xFF;
         p[1] ^= 0xFF;
         p[2] ^= 0xFF;
@@ -278,8 +277,7 @@ void PaintVolumeAtPrice(const PanePaint& p, const CVxIndexVariable& v) {
   const double largest = *std::max_element(sums, sums + n);
   if (!(largest > 0.01)) return;
   const COLORREF ink = p.Scheme(5);
-  BYTE* bits = p.bitmap.GetBits();
-  if (!bits) return;
+  if (!p.bitmap.GetBits()) return;
   const int width = p.g.pane.right - p.g.pane.left - 2;
   for (int i = 0; i < n; ++i) {
     const int length = static_cast<int>(width * sums[i] / largest);
@@ -287,9 +285,8 @@ void PaintVolumeAtPrice(const PanePaint& p, const CVxIndexVariable& v) {
     if (p.g.reversed) top = p.g.pane.bottom - (top - p.g.PlotTop()) - 10;
     const int right = p.g.pane.right - 1;
     for (int y = std::max(top, 0); y < std::min(top + 10, p.bitmap.GetHeight()); ++y) {
-      BYTE* row = bits + static_cast<std::ptrdiff_t>(p.bitmap.GetHeight() - 1 - y) * p.bitmap.GetStride();
       for (int x = std::max(right - length, 0); x < std::min(right, p.bitmap.GetWidth()); ++x) {
-        BYTE* px = row + 3 * x;
+        BYTE* px = p.bitmap.PixelAt(x, y);
         const int src[3] = {static_cast<int>((ink >> 16) & 0xFF), static_cast<int>((ink >> 8) & 0xFF),
                             static_cast<int>(ink & 0xFF)};
         for (int c = 0; c < 3; ++c) px[c] = static_cast<BYTE>((src[c] * 72 + px[c] * (255 - 72)) / 255);

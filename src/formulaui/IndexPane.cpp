@@ -269,13 +269,11 @@ void FrameRectNormalized(HDC dc, const RECT& rect, HBRUSH brush) {
 }
 
 void DrawDottedRow(EDibBitmap& bitmap, int x1, int x2, int y, COLORREF colour) {
-  BYTE* bits = bitmap.GetBits();
-  if (!bits || y < 0 || y >= bitmap.GetHeight()) return;
-  BYTE* row = bits + static_cast<std::ptrdiff_t>(bitmap.GetHeight() - 1 - y) * bitmap.GetStride();
+  if (!bitmap.GetBits() || y < 0 || y >= bitmap.GetHeight()) return;
   const int from = std::max(x1 | 1, 1);
   const int to = std::min(x2, bitmap.GetWidth());
   for (int x = from; x < to; x += 2) {
-    BYTE* p = row + 3 * x;
+    BYTE* p = bitmap.PixelAt(x, y);
     p[0] = static_cast<BYTE>(colour >> 16);
     p[1] = static_cast<BYTE>(colour >> 8);
     p[2] = static_cast<BYTE>(colour);

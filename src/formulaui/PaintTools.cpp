@@ -52,15 +52,22 @@ HBITMAP LoadStatementIcon(std::int32_t number) {
 }
 
 void FillBits(EDibBitmap& picture, int left, int top, int right, int bottom, COLORREF colour) {
-  BYTE* bits = picture.GetBits();
   left = std::max(left, 0);
   top = std::max(top, 0);
   right = std::min(right, picture.GetWidth());
   bottom = std::min(bottom, picture.GetHeight());
-  if (!bits || left >= right || top >= bottom) return;
+  if (!picture.GetBits() || left >= right || top >= bottom) return;
   const BYTE b = static_cast<BYTE>(colour >> 16), g = static_cast<BYTE>(colour >> 8), r = static_cast<BYTE>(colour);
+  if (picture.GetBytesPerPixel() == 4) {
+    const std::uint32_t word = 0xFF000000u | (std::uint32_t{r} << 16) | (std::uint32_t{g} << 8) | b;
+    for (int y = top; y < bottom; ++y) {
+      BYTE* p = picture.PixelAt(left, y);
+      for (int x = left; x < right; ++x, p += 4) std::memcpy(p, &word, 4);
+    }
+    return;
+  }
   for (int y = top; y < bottom; ++y) {
-    BYTE* p = bits + static_cast<std::ptrdiff_t>(picture.GetHeight() - 1 - y) * picture.GetStride() + 3 * left;
+    BYTE* p = picture.PixelAt(left, y);
     for (int x = left; x < right; ++x, p += 3) {
       p[0] = b;
       p[1] = g;

@@ -37,9 +37,8 @@ inline void Line(HDC dc, int x0, int y0, int x1, int y1) {
 
 // One pixel written straight into the bits; nothing outside the picture.
 inline void PutPixel(EDibBitmap& picture, int x, int y, COLORREF colour) {
-  BYTE* bits = picture.GetBits();
-  if (!bits || x < 0 || y < 0 || x >= picture.GetWidth() || y >= picture.GetHeight()) return;
-  BYTE* p = bits + static_cast<std::ptrdiff_t>(picture.GetHeight() - 1 - y) * picture.GetStride() + 3 * x;
+  if (!picture.GetBits() || x < 0 || y < 0 || x >= picture.GetWidth() || y >= picture.GetHeight()) return;
+  BYTE* p = picture.PixelAt(x, y);
   p[0] = static_cast<BYTE>(colour >> 16);
   p[1] = static_cast<BYTE>(colour >> 8);
   p[2] = static_cast<BYTE>(colour);

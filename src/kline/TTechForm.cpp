@@ -274,8 +274,8 @@ void TTechForm::FormResize() {
       pictureDc_ = nullptr;
       return;
     }
-    pictureBitmap_ =
-        CreateBitmapOverBits(picture_.GetBits(), picture_.GetWidth(), picture_.GetHeight(), picture_.GetStride());
+    pictureBitmap_ = CreateBitmapOverTopDownBits(picture_.GetBits(), picture_.GetWidth(), picture_.GetHeight(),
+                                                 picture_.GetStride());
     oldBitmap_ = SelectObject(pictureDc_, pictureBitmap_);
   }
   if (HistoryTableShown()) {

@@ -290,7 +290,8 @@ class TTechForm : public TDrawView, public IKLineHost, public DrawToolTarget {
   KLineMouseState mouse_;
   KLineDrawHooks drawHooks_;
   bool timeProjection_ = false;
-  EDibBitmap picture_;
+  // 32-bit rows top-down: the picture's DC keeps one painter for all its texts.
+  EDibBitmap picture_{EDibBitmap::Layout::kTopDown32};
   HDC pictureDc_ = nullptr;
   HBITMAP pictureBitmap_ = nullptr;
   HGDIOBJ oldBitmap_ = nullptr;

@@ -403,9 +403,8 @@ void TTechForm::PaintMarkedInterval(HDC dc, std::uint32_t first) {
   const COLORREF tint = dark ? RGB(0, 0, 255) : RGB(255, 255, 0);
   const int top = std::max(pane.top + 26, 0), bottom = std::min(pane.bottom - 15, picture_.GetHeight());
   for (int y = top; y < bottom; ++y) {
-    BYTE* row = picture_.GetBits() + static_cast<std::ptrdiff_t>(picture_.GetHeight() - 1 - y) * picture_.GetStride();
     for (int x = std::max(x1, 0); x < std::min(x2, picture_.GetWidth()); ++x) {
-      BYTE* p = row + 3 * x;
+      BYTE* p = picture_.PixelAt(x, y);
       p[0] = static_cast<BYTE>((Blue(tint) * 85 + p[0] * 170) / 255);
       p[1] = static_cast<BYTE>((Green(tint) * 85 + p[1] * 170) / 255);
       p[2] = static_cast<BYTE>((Red(tint) * 85 + p[2] * 170) / 255);

@@ -221,6 +221,39 @@ TEST_F(IndexPaint, ValuesThatAreNotNumbersOrHugeDrawWithoutFault) {
   DrawIndexScale(chart.ind.get(), canvas.dib, &kPane, &kPane, -1e300, 1e300, 0, 0, false, false, 1.0);
 }
 
+// The K-line chart's picture is 32-bit top-down; the other pictures are
+// 24-bit bottom-up. Every writer that goes straight to the bits (candles,
+// blended histograms and smooth lines, inverted markers, dotted rows, texts)
+// must leave the same picture on both.
+TEST_F(IndexPaint, TopDown32BitPicturesGetTheSamePixelsAsBottomUp24Bit) {
+  const char* formula =
+      "K:C,KSTICK;A:C-5,COLORRED;V:C,VOLSTICK;S:C-30,COLORSTICK;D:C,CIRCLEDOT;P:C-10,POINTDOT,LINETHICK4;"
+      "H:C,SSL_KALOINTERNAL;STICKLINE(1,C,O,1,0);POLYLINE(1,C+3);DRAWTEXT(1,C,'X');DRAWNUMBER(1,C,C,2);"
+      "DRAWSL(1,C,1,0,2);FILLRGN(1,C,O);PARTLINE(1,C-7);DRAWLINE(1,C,1,C,1);VERTLINE(C>50);";
+  const std::vector<KLineBar> bars = {Bar(1000, 20, 50, 10, 40), Bar(1001, 40, 45, 15, 20), Bar(1002, 30, 35, 25, 30),
+                                      Bar(1003, 30, 70, 25, 65), Bar(1004, 60, 80, 55, 58), Bar(1005, 50, 60, 45, 52),
+                                      Bar(1006, 52, 90, 50, 88), Bar(1007, 85, 86, 40, 44)};
+  TradeMarks marks;
+  marks.showLastPrice = true;
+  marks.lastPrice = 61;
+  for (const int mode : {0, 1}) {
+    host.kLineMode = mode;
+    host.antiAlias = mode;
+    Chart chart(formula, bars);
+    chart.ind->selected = 1;
+    Canvas bottomUp(160, 217);
+    Canvas topDown(160, 217, kBack, EDibBitmap::Layout::kTopDown32);
+    const RECT labels{120, 0, 160, 217};
+    for (Canvas* c : {&bottomUp, &topDown}) {
+      DrawIndexScale(chart.ind.get(), c->dib, &kPane, &labels, 0, 100, 0, 0, false, false, 1.0);
+      Paint(chart, *c, chart.Window(), 0, 100, mode == 1, marks);
+    }
+    EXPECT_GT(Changed(topDown), 2000) << "mode " << mode;
+    for (int y = 0; y < 217; ++y)
+      for (int x = 0; x < 160; ++x) ASSERT_EQ(topDown.At(x, y), bottomUp.At(x, y)) << x << "," << y << " mode " << mode;
+  }
+}
+
 TEST_F(IndexPaint, MarksCaptionsAndBoxes) {
   PositionMark pos{};
   pos.Direction = '0';

@@ -65,11 +65,13 @@ class TestHost : public IndexPaintHost {
 // An off-screen picture with a memory DC drawing into its bits.
 class Canvas {
  public:
-  Canvas(int w, int h, COLORREF fill = kBack) {
+  Canvas(int w, int h, COLORREF fill = kBack, EDibBitmap::Layout layout = EDibBitmap::Layout::kBottomUp24)
+      : dib(layout) {
     platform::EnsureQtApplication();
     dc_ = CreateCompatibleDC(nullptr);
     dib.SetSize(dc_, w, h);
-    over_ = CreateBitmapOverBits(dib.GetBits(), w, h, dib.GetStride());
+    over_ = layout == EDibBitmap::Layout::kTopDown32 ? CreateBitmapOverTopDownBits(dib.GetBits(), w, h, dib.GetStride())
+                                                     : CreateBitmapOverBits(dib.GetBits(), w, h, dib.GetStride());
     old_ = SelectObject(dc_, over_);
     Fill(fill);
   }
@@ -121,9 +123,7 @@ class Canvas {
   EDibBitmap dib;
 
  private:
-  BYTE* Pixel(int x, int y) {
-    return dib.GetBits() + static_cast<std::ptrdiff_t>(dib.GetHeight() - 1 - y) * dib.GetStride() + 3 * x;
-  }
+  BYTE* Pixel(int x, int y) { return dib.PixelAt(x, y); }
   HDC dc_;
   HBITMAP over_;
   HGDIOBJ old_;

@@ -157,7 +157,7 @@ class ChartPicture : public ::testing::Test {
   static COLORREF At(const TTechForm& v, int x, int y) {
     const EDibBitmap& p = v.Picture();
     if (x < 0 || y < 0 || x >= p.GetWidth() || y >= p.GetHeight()) return 0xFFFFFFFF;
-    const BYTE* b = p.GetBits() + static_cast<std::ptrdiff_t>(p.GetHeight() - 1 - y) * p.GetStride() + 3 * x;
+    const BYTE* b = p.PixelAt(x, y);
     return RGB(b[2], b[1], b[0]);
   }
   // Rows of column x in [top, bottom) holding a colour.
@@ -268,7 +268,7 @@ std::vector<int> PlotRows(const TTechForm& v, int x, COLORREF c) {
   std::vector<int> rows;
   for (int y = plot.top + 17; y < plot.bottom; ++y) {
     const EDibBitmap& p = v.Picture();
-    const BYTE* b = p.GetBits() + static_cast<std::ptrdiff_t>(p.GetHeight() - 1 - y) * p.GetStride() + 3 * x;
+    const BYTE* b = p.PixelAt(x, y);
     if (RGB(b[2], b[1], b[0]) == c) rows.push_back(y);
   }
   return rows;

@@ -4,7 +4,12 @@
 // painter must not carry one call's state (clip, turn, target) into the next.
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QImage>
+#include <QPainter>
+#include <QRect>
+#include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -12,6 +17,7 @@
 #include "platform/painting/Dc.h"
 #include "platform/painting/Gdi.h"
 #include "platform/painting/GdiExtended.h"
+#include "platform/painting/GdiObject.h"
 #include "platform/text/GbkCodec.h"
 
 namespace {
@@ -85,7 +91,7 @@ void Lines(HDC dc, int style, int rop, int bkMode) {
   SetBkColor(dc, RGB(0x20, 0x40, 0xF0));
   // Right, left, down, up, both diagonals and a steep one, then a polyline
   // that crosses itself (XOR pixels met twice).
-  const POINT ends[][2] = {{{2, 3}, {40, 3}}, {{45, 6}, {1, 6}},  {{4, 1}, {4, 30}},  {{7, 30}, {7, 0}},
+  const POINT ends[][2] = {{{2, 3}, {40, 3}},  {{45, 6}, {1, 6}},   {{4, 1}, {4, 30}},  {{7, 30}, {7, 0}},
                            {{0, 0}, {31, 31}}, {{47, 0}, {16, 31}}, {{20, 2}, {27, 29}}};
   for (const auto& e : ends) {
     MoveToEx(dc, e[0].x, e[0].y, nullptr);
@@ -163,6 +169,147 @@ TEST(GdiRaster, DashPhaseRunsOnAcrossTheSegmentsOfOnePolyline) {
   EXPECT_EQ(column, ".###...");
 }
 
+// The walk every one-pixel pen must match: each step of Bresenham from a to b
+// (b left out) takes the next place in the dash pattern, whether its pixel
+// lies inside the clip or not; XOR or copy, gaps in the background when opaque.
+struct ReferencePen {
+  std::vector<int> runs;  // on, off, on, ...; empty: solid
+  COLORREF colour, background;
+  bool xorMode, opaque;
+  QRect clip;
+  int run = 0, left = 0;
+
+  void Segment(std::vector<COLORREF>& pixels, POINT a, POINT b) {
+    const int dx = std::abs(b.x - a.x), dy = std::abs(b.y - a.y);
+    const int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
+    int err = dx - dy, x = a.x, y = a.y;
+    while (x != b.x || y != b.y) {
+      bool on = true;
+      if (!runs.empty()) {
+        if (left == 0) left = runs[0];
+        on = run % 2 == 0;
+        if (--left == 0) {
+          run = (run + 1) % static_cast<int>(runs.size());
+          left = runs[static_cast<std::size_t>(run)];
+        }
+      }
+      if (clip.contains(x, y) && (on || opaque)) {
+        COLORREF& p = pixels[static_cast<std::size_t>(y * kW + x)];
+        const COLORREF c = on ? colour : background;
+        p = xorMode ? (p ^ c) : c;
+      }
+      const int e2 = 2 * err;
+      if (e2 > -dy) {
+        err -= dy;
+        x += sx;
+      }
+      if (e2 < dx) {
+        err += dx;
+        y += sy;
+      }
+    }
+  }
+};
+
+// Segments from far outside the picture at every slope, each end in or out.
+std::vector<POINT> FarPoints() {
+  std::vector<POINT> points;
+  unsigned seed = 12345;
+  auto next = [&seed](int range) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 8) % static_cast<unsigned>(range));
+  };
+  for (int i = 0; i < 160; ++i) points.push_back(POINT{next(700) - 330, next(600) - 290});
+  return points;
+}
+
+TEST(GdiRaster, LongLinesClippedAtTheEdgesMatchAWalkOfEveryStep) {
+  struct Case {
+    const char* name;
+    int style;
+    std::vector<int> runs;
+    int rop, bkMode;
+    bool clipped;
+  };
+  const Case cases[] = {
+      {"solid xor", PS_SOLID, {}, R2_XORPEN, TRANSPARENT, false},
+      {"solid copy, clipped", PS_SOLID, {}, R2_COPYPEN, TRANSPARENT, true},
+      {"dot xor", PS_DOT, {3, 3}, R2_XORPEN, TRANSPARENT, false},
+      {"dot xor, clipped", PS_DOT, {3, 3}, R2_XORPEN, TRANSPARENT, true},
+      {"dash-dot-dot opaque copy, clipped", PS_DASHDOTDOT, {9, 3, 3, 3, 3, 3}, R2_COPYPEN, OPAQUE, true},
+      {"dash xor opaque", PS_DASH, {18, 6}, R2_XORPEN, OPAQUE, false},
+  };
+  const std::vector<POINT> points = FarPoints();
+  // Two very long lines (200,000 steps, most outside), one steep, then a
+  // polyline whose middle segment never enters the picture.
+  const POINT longLines[][2] = {{{-100000, 3}, {100000, 29}}, {{9, -70000}, {40, 90000}}};
+  const POINT detour[] = {{2, 2}, {-400, 9}, {-400, 500}, {45, 30}};
+  const COLORREF colour = RGB(0x5A, 0xC3, 0x11), background = RGB(0x20, 0x40, 0xF0);
+  const QRect clip(5, 4, 35, 23);
+  for (const Case& c : cases) {
+    Canvas words(kW, kH);
+    BottomUp bytes;
+    for (HDC dc : {words.dc(), bytes.dc()}) {
+      FillPattern(dc);
+      HPEN pen = CreatePen(c.style, 1, colour);
+      HGDIOBJ old = SelectObject(dc, pen);
+      SetROP2(dc, c.rop);
+      SetBkMode(dc, c.bkMode);
+      SetBkColor(dc, background);
+      if (c.clipped) IntersectClipRect(dc, clip.left(), clip.top(), clip.right() + 1, clip.bottom() + 1);
+      for (std::size_t i = 0; i + 1 < points.size(); i += 2) {
+        MoveToEx(dc, points[i].x, points[i].y, nullptr);
+        LineTo(dc, points[i + 1].x, points[i + 1].y);
+      }
+      for (const auto& l : longLines) {
+        MoveToEx(dc, l[0].x, l[0].y, nullptr);
+        LineTo(dc, l[1].x, l[1].y);
+      }
+      Polyline(dc, points.data(), static_cast<int>(points.size()));
+      Polyline(dc, detour, 4);
+      SelectClipRgn(dc, nullptr);  // to read every pixel back
+      SelectObject(dc, old);
+      DeleteObject(pen);
+    }
+    Canvas fresh(kW, kH);
+    FillPattern(fresh.dc());
+    std::vector<COLORREF> expected = Pixels(fresh.dc());
+    const std::vector<COLORREF> before = expected;
+    auto pen = [&] {
+      return ReferencePen{
+          c.runs, colour, background, c.rop == R2_XORPEN, c.bkMode == OPAQUE, c.clipped ? clip : QRect(0, 0, kW, kH)};
+    };
+    for (std::size_t i = 0; i + 1 < points.size(); i += 2) pen().Segment(expected, points[i], points[i + 1]);
+    for (const auto& l : longLines) pen().Segment(expected, l[0], l[1]);
+    ReferencePen one = pen();
+    for (std::size_t i = 0; i + 1 < points.size(); ++i) one.Segment(expected, points[i], points[i + 1]);
+    ReferencePen other = pen();
+    for (int i = 0; i < 3; ++i) other.Segment(expected, detour[i], detour[i + 1]);
+    ASSERT_NE(expected, before) << c.name;
+    EXPECT_EQ(Pixels(words.dc()), expected) << c.name << ": 32-bit";
+    EXPECT_EQ(Pixels(bytes.dc()), expected) << c.name << ": 24-bit bottom-up";
+  }
+}
+
+TEST(GdiRaster, LinesAcrossTheWholeCoordinateRangeStayOnTheirCourse) {
+  // About four thousand million steps, nearly 45 degrees: only the picture's
+  // few are walked, and the position after so many steps must not overflow.
+  Canvas canvas(kW, kH, RGB(0, 0, 0));
+  Selected pen(canvas.dc(), CreatePen(PS_SOLID, 1, RGB(255, 255, 255)));
+  MoveToEx(canvas.dc(), -2000000000, -1999999995, nullptr);
+  LineTo(canvas.dc(), 2000000000, 1999999995);
+  for (int x = 0; x < kH; ++x) {
+    int inked = 0, row = -1;
+    for (int y = 0; y < kH; ++y)
+      if (GetPixel(canvas.dc(), x, y) != 0) {
+        ++inked;
+        row = y;
+      }
+    EXPECT_EQ(inked, 1) << x;
+    EXPECT_LE(std::abs(row - x), 1) << x;
+  }
+}
+
 // The texts of one paint through one DC: a turned text, a clipped one, a
 // change of font and colour, then plain text again.
 void TextsOfOnePaint(HDC dc) {
@@ -212,6 +359,82 @@ TEST(GdiRaster, TextsThroughOneDcMatchTextsThroughAPainterEach) {
   EXPECT_GT(inked, 40);
   // The clipped text stops at its cell's right edge.
   for (int y = 0; y < 14; ++y) EXPECT_EQ(GetPixel(each.dc(), 30, y), 0u) << y;
+}
+
+TEST(GdiRaster, TextsOnTopDownBitsOfTheCallerMatchAnImageAndStayOpaque) {
+  // The caller's 32-bit rows, top row first, painted in place.
+  std::vector<std::uint32_t> bits(kW * kH, 0xFF000000u);
+  EXPECT_EQ(CreateBitmapOverTopDownBits(bits.data(), kW, kH, kW * 4 - 4), nullptr) << "rows too short";
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP over = CreateBitmapOverTopDownBits(bits.data(), kW, kH, kW * 4);
+  ASSERT_NE(over, nullptr);
+  HGDIOBJ old = SelectObject(dc, over);
+  TextsOfOnePaint(dc);
+  Canvas image(kW, kH, RGB(0, 0, 0));
+  TextsOfOnePaint(image.dc());
+  const std::vector<COLORREF> drawn = Pixels(dc);
+  EXPECT_EQ(drawn, Pixels(image.dc()));
+  int inked = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const std::uint32_t word = bits[static_cast<std::size_t>(y * kW + x)];
+      ASSERT_EQ(word >> 24, 0xFFu) << x << "," << y;
+      ASSERT_EQ(RGB((word >> 16) & 0xFF, (word >> 8) & 0xFF, word & 0xFF), drawn[static_cast<std::size_t>(y * kW + x)]);
+      inked += (word & 0xFFFFFF) != 0;
+    }
+  EXPECT_GT(inked, 40);
+  SelectObject(dc, old);
+  DeleteObject(over);
+  DeleteDC(dc);
+}
+
+TEST(GdiRaster, RememberedGlyphsDrawTextsAsThePainterDoes) {
+  struct Case {
+    const char* utf8;
+    int height;
+    const char* face;
+    int weight;
+  };
+  const Case cases[] = {
+      {"3456.78", -12, "Arial", FW_NORMAL},
+      {"MA5: 12.34  VOL", 13, "Tahoma", FW_NORMAL},
+      {"卡洛 K线 -0.382%", -14, "宋体", FW_BOLD},
+      {"fi fl ffi Wave", -15, "Times New Roman", FW_NORMAL},
+  };
+  for (const Case& c : cases) {
+    LOGFONTA d{};
+    d.lfHeight = c.height;
+    d.lfWeight = c.weight;
+    const std::string face = platform::GBK(c.face);
+    face.copy(d.lfFaceName, sizeof d.lfFaceName - 1);
+    const std::string gbk = platform::GBK(c.utf8);
+    QImage viaDc(160, 48, QImage::Format_RGB32), viaPainter(160, 48, QImage::Format_RGB32);
+    viaDc.fill(Qt::black);
+    viaPainter.fill(Qt::black);
+    {
+      platform::Dc dc(viaDc);
+      Selected font(&dc, CreateFontIndirectA(&d));
+      SetBkMode(&dc, TRANSPARENT);
+      SetTextColor(&dc, RGB(255, 255, 255));
+      // The second text takes the glyphs the first one shaped.
+      TextOutA(&dc, 3, 2, gbk.data(), static_cast<int>(gbk.size()));
+      TextOutA(&dc, 7, 24, gbk.data(), static_cast<int>(gbk.size()));
+    }
+    {
+      const QFont font = platform::FontFromDescription(d);
+      QPainter painter(&viaPainter);
+      painter.setFont(font);
+      painter.setPen(Qt::white);
+      const int ascent = QFontMetrics(font).ascent();
+      painter.drawText(QPoint(3, 2 + ascent), QString::fromUtf8(c.utf8));
+      painter.drawText(QPoint(7, 24 + ascent), QString::fromUtf8(c.utf8));
+    }
+    EXPECT_EQ(viaDc, viaPainter) << c.utf8;
+    int inked = 0;
+    for (int y = 0; y < viaDc.height(); ++y)
+      for (int x = 0; x < viaDc.width(); ++x) inked += viaDc.pixel(x, y) != qRgb(0, 0, 0);
+    EXPECT_GT(inked, 30) << c.utf8;
+  }
 }
 
 TEST(GdiRaster, TextFollowsTheBitmapSelectedIntoTheDc) {

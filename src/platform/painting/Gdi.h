@@ -176,6 +176,9 @@ HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
 // leaves it alone. This is how a 24-bit off-screen bitmap holder lends its
 // bits to a DC, as a target (SelectObject) or as a BitBlt source.
 HBITMAP CreateBitmapOverBits(void* bits, int width, int height, int stride);
+// The same over 32-bit pixels, rows top-down (blue, green, red, 0xFF): a DC
+// draws texts on these in place.
+HBITMAP CreateBitmapOverTopDownBits(void* bits, int width, int height, int stride);
 // Loads a .bmp file (any of the usual bit depths); null when it cannot be read.
 HBITMAP LoadBitmapFile(const char* path);
 // Width and height of a bitmap; false for anything else.

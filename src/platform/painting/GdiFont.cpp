@@ -4,6 +4,8 @@
 // never shows empty boxes.
 #include <QFontMetricsF>
 #include <QHash>
+#include <QTextLayout>
+#include <QTextOption>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -103,6 +105,7 @@ QFont FontFromDescription(const LOGFONTA& d) {
 struct FontFace::Advances {
   std::mutex lock;
   QHash<QString, int> widths;
+  QHash<QString, QList<QGlyphRun>> glyphs;
 };
 
 std::shared_ptr<const FontFace> FontFace::For(const LOGFONTA& description) {
@@ -137,6 +140,35 @@ int FontFace::advance(const QString& text) const {
   const int width = metrics_.horizontalAdvance(text);
   widths.insert(text, width);
   return width;
+}
+
+QList<QGlyphRun> FontFace::glyphs(const QString& text) const {
+  // Fewer than the widths: a text's glyphs weigh more than its width.
+  constexpr qsizetype kRemembered = 2048;
+  std::lock_guard<std::mutex> guard(advances_->lock);
+  QHash<QString, QList<QGlyphRun>>& known = advances_->glyphs;
+  if (const auto found = known.constFind(text); found != known.cend()) return *found;
+  if (known.size() >= kRemembered) known.clear();
+  // Laid out as a painter draws a text at a point: one line, left to right.
+  QTextLayout layout(text, font_);
+  QTextOption option;
+  option.setWrapMode(QTextOption::NoWrap);
+  option.setTextDirection(Qt::LeftToRight);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  layout.endLayout();
+  QList<QGlyphRun> runs;
+  if (line.isValid()) {
+    runs = layout.glyphRuns();
+    for (QGlyphRun& run : runs) {
+      QList<QPointF> positions = run.positions();
+      for (QPointF& p : positions) p.ry() -= line.ascent();
+      run.setPositions(positions);
+    }
+  }
+  known.insert(text, runs);
+  return runs;
 }
 
 }  // namespace platform

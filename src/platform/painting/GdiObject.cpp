@@ -39,6 +39,11 @@ int GdiObject::advance(const QString& text) const {
   return face_->advance(text);
 }
 
+QList<QGlyphRun> GdiObject::glyphs(const QString& text) const {
+  if (!face_) face_ = FontFace::For(description_);
+  return face_->glyphs(text);
+}
+
 std::unique_ptr<GdiObject> GdiObject::Bitmap(int width, int height) {
   QImage image(width, height, QImage::Format_RGB32);
   if (image.isNull()) return nullptr;

@@ -4,7 +4,9 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QImage>
+#include <QList>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -63,6 +65,9 @@ class GdiObject {
   // and draw the same texts paint after paint.
   const QFontMetrics& metrics() const;
   int advance(const QString& text) const;
+  // The shaped glyphs of a one-line text, the pen at (0, 0) on the baseline;
+  // remembered like the widths (shaping is most of a short text's drawing).
+  QList<QGlyphRun> glyphs(const QString& text) const;
 
   // Bitmaps, and the DC a bitmap is selected into (at most one).
   const PixelSurface& surface() const { return surface_; }
@@ -111,6 +116,7 @@ class FontFace {
   const QFont& font() const { return font_; }
   const QFontMetrics& metrics() const { return metrics_; }
   int advance(const QString& text) const;
+  QList<QGlyphRun> glyphs(const QString& text) const;
 
  private:
   QFont font_;

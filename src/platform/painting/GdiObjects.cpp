@@ -120,6 +120,12 @@ HBITMAP CreateBitmapOverBits(void* bits, int width, int height, int stride) {
   return GdiObject::BitmapOver(surface).release();
 }
 
+HBITMAP CreateBitmapOverTopDownBits(void* bits, int width, int height, int stride) {
+  if (!bits || width < 1 || height < 1 || stride < width * 4 || stride % 4 != 0) return nullptr;
+  platform::PixelSurface surface(static_cast<std::uint8_t*>(bits), width, height, stride, 4, false);
+  return GdiObject::BitmapOver(surface).release();
+}
+
 HBITMAP LoadBitmapFile(const char* path) {
   const QByteArray bytes = platform::ReadPictureFile(path, kMaxBitmapFileBytes);
   if (bytes.isEmpty()) return nullptr;

@@ -5,9 +5,12 @@
 // Qt into a coverage mask, then combined with the raster operation.
 #include <QPainterPath>
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <span>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/painting/Dc.h"
@@ -82,8 +85,21 @@ DashRuns PatternOf(const GdiObject& pen) {
   return out;
 }
 
+std::uint32_t& Word(std::uint8_t* p) { return *reinterpret_cast<std::uint32_t*>(p); }
+
+// A raster operation on a pixel of three bytes (blue, green, red).
+void CombineBytes(std::uint8_t* p, COLORREF pen, int rop2) {
+  if (rop2 == R2_NOP) return;
+  const COLORREF c = rop2 == R2_COPYPEN ? pen : platform::ApplyRop2(rop2, pen, RGB(p[2], p[1], p[0]));
+  p[0] = static_cast<std::uint8_t>(c >> 16);
+  p[1] = static_cast<std::uint8_t>(c >> 8);
+  p[2] = static_cast<std::uint8_t>(c);
+}
+
 // A one-pixel pen walking along lines; the dash phase runs on across the
-// segments of one call.
+// segments of one call. A segment's steps outside the clip are never visited
+// (the dash phase still counts them), and each run of the dash pattern is
+// walked as one loop over pixel addresses.
 class PenWalker {
  public:
   explicit PenWalker(const Dc& dc)
@@ -92,47 +108,145 @@ class PenWalker {
         colour_(dc.pen()->colour()),
         background_(dc.bkColour),
         penWord_(platform::PixelWord(colour_)),
-        backgroundWord_(platform::PixelWord(background_)),
+        backgroundWord_(platform::PixelWord(dc.bkColour)),
         rop2_(dc.rop2),
-        opaque_(dc.bkMode == OPAQUE),
-        words_(surface_.bytesPerPixel() == 4) {
+        opaque_(dc.bkMode == OPAQUE) {
     runLeft_ = pattern_.runs[0];
-  }
-
-  void plot(int x, int y) {
-    const bool on = dashOn();
-    if (!surface_.contains(x, y)) return;
-    if (!on && !opaque_) return;
-    // Gaps of styled pens take the background.
-    if (words_) {
-      surface_.combineWord(x, y, on ? penWord_ : backgroundWord_, rop2_);
-    } else {
-      surface_.combine(x, y, on ? colour_ : background_, rop2_);
-    }
+    for (int i = 0; i < pattern_.count; ++i) period_ += pattern_.runs[i];
   }
 
   // Bresenham from a to b, b itself left out.
   void segment(POINT a, POINT b) {
     if (pattern_.count == 0 && (a.x == b.x || a.y == b.y)) return straightRun(a, b);
-    const int dx = std::abs(b.x - a.x), dy = std::abs(b.y - a.y);
+    const std::int64_t dx = std::abs(std::int64_t{b.x} - a.x), dy = std::abs(std::int64_t{b.y} - a.y);
+    const bool xMajor = dx >= dy;
+    Walk w;
+    w.major = xMajor ? dx : dy;
+    w.minor = xMajor ? dy : dx;
+    if (w.major == 0) return;
     const int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
-    int err = dx - dy;
-    int x = a.x, y = a.y;
-    while (x != b.x || y != b.y) {
-      plot(x, y);
-      const int e2 = 2 * err;
-      if (e2 > -dy) {
-        err -= dy;
-        x += sx;
+    const QRect clip = surface_.bounds();
+    const Axis ax{a.x, sx, clip.left(), clip.left() + clip.width()};
+    const Axis ay{a.y, sy, clip.top(), clip.top() + clip.height()};
+    const Axis& onMajor = xMajor ? ax : ay;
+    const Axis& onMinor = xMajor ? ay : ax;
+    // Steps [first, last) whose pixel lies inside the clip on both axes.
+    std::int64_t first = 0, last = w.major, minorSteps = 0;
+    w.remainder = w.major - 1;
+    if (!clip.contains(a.x, a.y) || !clip.contains(b.x, b.y)) {
+      // Ends inside the clip keep the whole walk inside; otherwise cut it.
+      std::tie(first, last) = onMajor.StepsInside();
+      const auto [minorLow, minorHigh] = onMinor.StepsInside();
+      first = std::max<std::int64_t>({first, 0, w.FirstStepWithMinor(minorLow)});
+      last = std::min<std::int64_t>({last, w.major, w.FirstStepWithMinor(minorHigh)});
+      if (first < last) {
+        minorSteps = w.MinorStepsAfter(first);
+        w.remainder = w.RemainderAfter(first);
       }
-      if (e2 < dx) {
-        err += dx;
-        y += sy;
-      }
+    }
+    if (surface_.valid() && first < last) {
+      advance(first);
+      const int x = static_cast<int>(xMajor ? a.x + sx * first : a.x + sx * minorSteps);
+      const int y = static_cast<int>(xMajor ? a.y + sy * minorSteps : a.y + sy * first);
+      std::uint8_t* p = surface_.at(x, y);
+      const std::ptrdiff_t stepX = sx * surface_.bytesPerPixel();
+      const std::ptrdiff_t stepY = sy * (surface_.height() > 1 ? surface_.at(0, 1) - surface_.at(0, 0) : 0);
+      walk(w, p, xMajor ? stepX : stepY, xMajor ? stepY : stepX, last - first);
+      advance(w.major - last);
+    } else {
+      advance(w.major);
     }
   }
 
  private:
+  struct Axis {
+    std::int64_t start;
+    int sign;
+    std::int64_t low, high;  // the clip's [low, high) on this axis
+    // Counts of steps along this axis that end inside [low, high).
+    std::pair<std::int64_t, std::int64_t> StepsInside() const {
+      if (sign > 0) return {low - start, high - start};
+      return {start - high + 1, start - low + 1};
+    }
+  };
+
+  // Products of two coordinate spans: wider than 64 bits for the longest lines.
+  using Wide = __int128;
+
+  // The closed form of the walk: after k major steps the minor axis has
+  // moved floor((2 k minor + major - 1) / (2 major)) times.
+  struct Walk {
+    std::int64_t major = 0, minor = 0;
+    std::int64_t remainder = 0;  // (2 k minor + major - 1) mod 2 major at the current step
+    std::int64_t MinorStepsAfter(std::int64_t k) const {
+      return static_cast<std::int64_t>((Wide{2} * k * minor + major - 1) / (Wide{2} * major));
+    }
+    std::int64_t RemainderAfter(std::int64_t k) const {
+      return static_cast<std::int64_t>((Wide{2} * k * minor + major - 1) % (Wide{2} * major));
+    }
+    // The first step after which the minor axis has moved n times.
+    std::int64_t FirstStepWithMinor(std::int64_t n) const {
+      if (n <= 0) return 0;
+      if (minor == 0) return major;  // never moves
+      const Wide need = Wide{2} * n * major - major + 1;
+      const Wide k = (need + 2 * minor - 1) / (2 * minor);
+      return k > major ? major : static_cast<std::int64_t>(k);
+    }
+  };
+
+  // `count` steps from pixel p, the dash runs taken whole.
+  void walk(Walk& w, std::uint8_t* p, std::ptrdiff_t majorStep, std::ptrdiff_t minorStep, std::int64_t count) {
+    const std::int64_t twoMajor = 2 * w.major, twoMinor = 2 * w.minor;
+    while (count > 0) {
+      const bool on = pattern_.count == 0 || run_ % 2 == 0;
+      const std::int64_t n = pattern_.count == 0 ? count : std::min<std::int64_t>(count, runLeft_);
+      if (on || opaque_) {
+        const std::uint32_t word = on ? penWord_ : backgroundWord_;
+        if (surface_.bytesPerPixel() == 4) {
+          switch (rop2_) {
+            case R2_XORPEN:
+              Run(w, p, majorStep, minorStep, n, twoMajor, twoMinor,
+                  [word](std::uint8_t* q) { Word(q) = (Word(q) ^ word) | 0xFF000000u; });
+              break;
+            case R2_COPYPEN:
+              Run(w, p, majorStep, minorStep, n, twoMajor, twoMinor, [word](std::uint8_t* q) { Word(q) = word; });
+              break;
+            default:
+              Run(w, p, majorStep, minorStep, n, twoMajor, twoMinor,
+                  [word, rop = rop2_](std::uint8_t* q) { platform::CombineWord(&Word(q), word, rop); });
+          }
+        } else {
+          const COLORREF colour = on ? colour_ : background_;
+          Run(w, p, majorStep, minorStep, n, twoMajor, twoMinor,
+              [colour, rop = rop2_](std::uint8_t* q) { CombineBytes(q, colour, rop); });
+        }
+      } else {
+        // A gap of a transparent pen: straight to its end.
+        const std::int64_t moved = w.remainder + n * twoMinor;
+        p += n * majorStep + (moved / twoMajor) * minorStep;
+        w.remainder = moved % twoMajor;
+      }
+      count -= n;
+      advance(n);
+    }
+  }
+
+  template <class Pixel>
+  static void Run(Walk& w, std::uint8_t*& p, std::ptrdiff_t majorStep, std::ptrdiff_t minorStep, std::int64_t n,
+                  std::int64_t twoMajor, std::int64_t twoMinor, Pixel pixel) {
+    std::int64_t r = w.remainder;
+    for (std::int64_t i = 0; i < n; ++i) {
+      pixel(p);
+      p += majorStep;
+      r += twoMinor;
+      if (r >= twoMajor) {
+        r -= twoMajor;
+        p += minorStep;
+      }
+    }
+    w.remainder = r;
+  }
+
   // A solid horizontal or vertical segment: one run of pixels.
   void straightRun(POINT a, POINT b) {
     if (a.y == b.y) {
@@ -145,15 +259,16 @@ class PenWalker {
     }
   }
 
-  // Whether the pen is on at this step; the runs alternate on, off, on, ...
-  bool dashOn() {
-    if (pattern_.count == 0) return true;
-    const bool on = run_ % 2 == 0;
-    if (--runLeft_ == 0) {
+  // Moves the dash phase on by `steps` pixels; the runs alternate on, off, on, ...
+  void advance(std::int64_t steps) {
+    if (pattern_.count == 0 || steps <= 0) return;
+    steps %= period_;
+    while (steps >= runLeft_) {
+      steps -= runLeft_;
       run_ = run_ + 1 == pattern_.count ? 0 : run_ + 1;
       runLeft_ = pattern_.runs[run_];
     }
-    return on;
+    runLeft_ -= static_cast<int>(steps);
   }
 
   PixelSurface surface_;
@@ -164,7 +279,7 @@ class PenWalker {
   std::uint32_t backgroundWord_;
   int rop2_;
   bool opaque_;
-  bool words_;
+  int period_ = 0;
   int run_ = 0;
   int runLeft_ = 0;
 };

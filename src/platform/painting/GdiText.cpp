@@ -26,6 +26,13 @@ CellMetrics CellOf(const QFontMetrics& metrics) { return {metrics.ascent(), metr
 
 QColor ColourOf(COLORREF c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
+// Whether a text's remembered glyphs draw it as the painter would: one plain
+// line (no line or tab characters) without drawn decorations.
+bool ByGlyphs(const QString& text, const QFont& font) {
+  if (font.underline() || font.strikeOut() || font.overline()) return false;
+  return std::none_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20; });
+}
+
 // Draws one run of the given advance width with its top-left cell corner at
 // (x, y), honouring the background mode; `clip` limits all pixels touched.
 void DrawRun(Dc& dc, int x, int y, const QString& text, int width, const QFontMetrics& metrics,
@@ -35,19 +42,22 @@ void DrawRun(Dc& dc, int x, int y, const QString& text, int width, const QFontMe
   const int slack = metrics.height();
   QRect area(x - slack, y - slack, width + 2 * slack, cell.height + 2 * slack);
   if (clip) area = area.intersected(*clip);
+  const GdiObject& font = *dc.font();
   dc.paint(area, [&](QPainter& painter) {
     if (dc.bkMode == OPAQUE) painter.fillRect(QRect(x, y, width, cell.height), ColourOf(dc.bkColour));
-    painter.setFont(dc.font()->font());
+    painter.setFont(font.font());
     painter.setPen(ColourOf(dc.textColour));
-    painter.drawText(QPoint(x, y + cell.ascent), text);
+    const QPoint origin(x, y + cell.ascent);
+    if (!ByGlyphs(text, font.font())) return painter.drawText(origin, text);
+    for (const QGlyphRun& run : font.glyphs(text)) painter.drawGlyphRun(origin, run);
   });
 }
 
 // A run turned by the font's escapement (tenths of a degree, counter-
 // clockwise) about the reference point (x, y); (left, top) is where the
 // unturned cell would start.
-void DrawTurnedRun(Dc& dc, int x, int y, int left, int top, const QString& text, int width,
-                   const QFontMetrics& metrics, int escapement) {
+void DrawTurnedRun(Dc& dc, int x, int y, int left, int top, const QString& text, int width, const QFontMetrics& metrics,
+                   int escapement) {
   const CellMetrics cell = CellOf(metrics);
   const int reach = std::abs(left - x) + std::abs(top - y) + width + cell.height + metrics.height();
   dc.paint(QRect(x - reach, y - reach, 2 * reach, 2 * reach), [&](QPainter& painter) {
