@@ -2,7 +2,8 @@
 // service: the context menu (written as kline_context_menu.png), 视图组合
 // 3 -> 1 -> 3 with the drawn lines of removed panes, 属性 (kline_properties.png),
 // 区间统计 (kline_zone_stat.png), the Delete cascade, the N-minute prompt with
-// 数据刷新's file choice and debounce, and 指标参数's range check.
+// 数据刷新's file choice and debounce, 指标参数's range check, and the chooser's
+// overlay and arbitrage options.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "../formula/IndexStoreTestSupport.h"
 #include "OnlineFrameTest.h"
@@ -33,6 +35,7 @@
 #include "platform/text/GbkCodec.h"
 #include "platform/text/GbkQt.h"
 #include "platform/windows/WinApi.h"
+#include "quotes/InstrumentChooser.h"
 
 namespace {
 
@@ -477,6 +480,132 @@ TEST_F(KLineCommandsTest, KeysScrollByTheirStepsDeleteALineFirstAndEscapeTheOver
   dialogs.AnswerDialog("TIndexEditorDlg", IDCANCEL);
   chart->F1Click();
   EXPECT_EQ(names(), (std::vector<std::string>{"TInputTextDlg", "TInputTextDlg", "TIndexEditorDlg"}));
+  EXPECT_EQ(dialogs.Unanswered(), 0);
+}
+
+// 商品叠加 and 套利分析 open the chooser in their layouts (written as
+// kline_chooser_overlay.png and kline_chooser_spread.png); its options reach
+// the chart, and Cancel changes nothing.
+TEST_F(KLineCommandsTest, TheChooserOptionsDriveTheOverlayAndTheSpread) {
+  TTechForm* chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  KLineModel& m = chart->Model();
+  auto& dialogs = env_.driver.Dialogs();
+  STKPTR other = chart->m_Attr.instrument;
+  other.index = other.index == 0 ? 1 : 0;
+  const STKNAME* otherName = charts::NameOf(other);
+  ASSERT_NE(otherName, nullptr);
+  const QString otherCode = platform::QStringFromGbk(CodeOf(*otherName));
+  // Picks the other instrument in the list and runs `options` on the dialog.
+  auto choose = [&](const std::function<void(quotes::TSelStockDlg&)>& options) {
+    return [&, options](const platform::ModalDialogCall& call) {
+      auto* d = static_cast<quotes::TSelStockDlg*>(static_cast<platform::TForm*>(call.dialog));
+      d->FillList(other.market, otherName->cls);
+      for (int row = 0; row < d->StockList->count(); ++row)
+        if (d->StockList->item(row)->text().startsWith(otherCode)) d->StockList->setCurrentRow(row);
+      options(*d);
+    };
+  };
+  // The picture of the dialog with the texts of its shown option rows.
+  auto picture = [&](quotes::TSelStockDlg& d, const char* file, std::initializer_list<QWidget*> rows) {
+    d.show();
+    const QImage shot = d.grab().toImage();
+    EXPECT_TRUE(shot.save(QString::fromStdString((kBuildFolder / file).string()), "PNG"));
+    EXPECT_EQ(shot.size(), d.size());
+    EXPECT_GT(DarkPixels(shot, d.StockList->geometry()), 100) << "the instruments";
+    EXPECT_GT(DarkPixels(shot, d.Label1->geometry()), 30) << "the hint";
+    for (QWidget* row : rows) EXPECT_GT(DarkPixels(shot, row->geometry()), 150) << "the options' captions";
+    // The checked option carries the dot: more dark pixels in its mark than in its neighbour's.
+    const auto mark = [&](QWidget* b) { return QRect(b->mapTo(&d, QPoint(0, 0)), QSize(16, b->height())); };
+    const QRect checked = mark(d.Layout() == 1 ? d.RadioButton2 : d.RadioButton7);
+    const QRect unchecked = mark(d.Layout() == 1 ? d.RadioButton1 : d.RadioButton8);
+    EXPECT_GT(DarkPixels(shot, checked), DarkPixels(shot, unchecked)) << file;
+    d.hide();
+  };
+  // The overlaid instrument's bars come from the service after the choice.
+  auto overlayBars = [&] {
+    return Pump([&] {
+      env_.driver.RunFor(250);
+      const KLineBar* b = nullptr;
+      std::uint32_t count = 0;
+      if (m.Overlays) m.Overlays->GetBars(&b, &count);
+      return count > 10;
+    });
+  };
+  // Cancel: no overlay, no render.
+  int renders = chart->Renders();
+  dialogs.AnswerDialog("TSelStockDlg", IDCANCEL, choose([](quotes::TSelStockDlg& d) { d.RadioButton1->click(); }));
+  chart->N29Click();
+  EXPECT_EQ(m.Overlays, nullptr);
+  EXPECT_EQ(chart->Renders(), renders);
+
+  // Relative (the default): the overlay keeps its own range, the main pane's stays.
+  dialogs.AnswerDialog("TSelStockDlg", IDOK, choose([&](quotes::TSelStockDlg& d) {
+                         EXPECT_EQ(d.Layout(), 1);
+                         picture(d, "kline_chooser_overlay.png", {d.Panel3});
+                       }));
+  chart->N29Click();
+  ASSERT_NE(m.Overlays, nullptr);
+  ASSERT_TRUE(overlayBars());
+  chart->RenderAndRefresh();
+  EXPECT_EQ(m.Overlays->Stock.index, other.index);
+  EXPECT_EQ(m.Overlays->Mode, kOverlayRelative);
+  // Each on its own scale: the main pane's range leaves out the overlay's prices.
+  EXPECT_TRUE(m.Overlays->RangeLow > chart->PaneRanges[0][1] || m.Overlays->RangeHigh < chart->PaneRanges[0][0])
+      << chart->PaneRanges[0][0] << ".." << chart->PaneRanges[0][1] << " against " << m.Overlays->RangeLow << ".."
+      << m.Overlays->RangeHigh;
+
+  // Absolute: the overlay is drawn on the main pane's scale, which takes in both.
+  m.ClearOverlays();
+  dialogs.AnswerDialog("TSelStockDlg", IDOK, choose([](quotes::TSelStockDlg& d) { d.RadioButton1->click(); }));
+  chart->N29Click();
+  ASSERT_NE(m.Overlays, nullptr);
+  ASSERT_TRUE(overlayBars());
+  chart->RenderAndRefresh();
+  EXPECT_EQ(m.Overlays->Mode, kOverlayAbsolute);
+  EXPECT_LE(chart->PaneRanges[0][0], m.Overlays->RangeLow);
+  EXPECT_GE(chart->PaneRanges[0][1], m.Overlays->RangeHigh);
+  const double lastClose = m.Bars[m.BarCount - 1].close / double(charts::DivisorOf(chart->m_Attr.instrument));
+  EXPECT_LE(chart->PaneRanges[0][0], lastClose) << "and the main bars' prices";
+  EXPECT_GE(chart->PaneRanges[0][1], lastClose);
+  m.ClearOverlays();
+
+  // 套利分析: the ratio of the highs.
+  dialogs.AnswerDialog("TSelStockDlg", IDOK, choose([&](quotes::TSelStockDlg& d) {
+                         EXPECT_EQ(d.Layout(), 2);
+                         picture(d, "kline_chooser_spread.png", {d.Panel2, d.Panel1});
+                         d.RadioButton9->click();
+                         d.RadioButton4->click();
+                       }));
+  chart->N20Click();
+  ASSERT_TRUE(m.ShowsArbitrage());
+  ASSERT_TRUE(overlayBars());
+  EXPECT_EQ(m.Overlays->DataItem, 1);
+  EXPECT_EQ(m.Overlays->Mode, kSpreadRatio);
+  const CVxIndex* spread = m.PaneIndex[0].get();
+  ASSERT_NE(spread->variables, nullptr);
+  EXPECT_EQ(spread->variables->next, nullptr) << "one line";
+  const KLineBar* bars = nullptr;
+  std::uint32_t n = 0;
+  m.Overlays->GetBars(&bars, &n);
+  ASSERT_GT(n, 10u);
+  ASSERT_EQ(spread->barsComputed, n);
+  const double d1 = charts::DivisorOf(chart->m_Attr.instrument), d2 = charts::DivisorOf(other);
+  int compared = 0;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const int p = FindBarByTime(m.Bars, static_cast<int>(m.BarCount), bars[i].time);
+    if (p < 0 || bars[i].high == 0) continue;
+    EXPECT_NEAR(spread->variables->GetValue(i), (m.Bars[p].high / d1) / (bars[i].high / d2), 1e-4) << i;
+    ++compared;
+  }
+  EXPECT_GT(compared, 10);
+
+  // Cancel in the arbitrage layout leaves the pair as it is.
+  renders = chart->Renders();
+  dialogs.AnswerDialog("TSelStockDlg", IDCANCEL, choose([](quotes::TSelStockDlg& d) { d.RadioButton3->click(); }));
+  chart->N20Click();
+  EXPECT_EQ(m.Overlays->Mode, kSpreadRatio);
+  EXPECT_EQ(chart->Renders(), renders);
   EXPECT_EQ(dialogs.Unanswered(), 0);
 }
 
