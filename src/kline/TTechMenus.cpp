@@ -364,10 +364,10 @@ namespace {
 // (1) or arbitrage (2) layout; false when cancelled or already open.
 bool ChooseSecondInstrument(QWidget* owner, int layout, int market, InstrumentChoice* choice) {
   if (quotes::SelStockDlg != nullptr) return false;
+  // No modal flag: a typed character opens the keyboard wizard, whose
+  // instrument goes to the open chooser.
   quotes::TSelStockDlg dialog(owner, layout, market);
-  QuoteHost().SetModalFlag(true);
   const int result = dialog.ShowModal();
-  QuoteHost().SetModalFlag(false);
   if (result != IDOK || dialog.Chosen().IsNone()) return false;
   choice->instrument = dialog.Chosen().Value();
   choice->relative = dialog.RadioButton2->isChecked();

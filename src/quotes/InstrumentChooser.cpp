@@ -79,6 +79,9 @@ TSelStockDlg::TSelStockDlg(QWidget* owner, int layout, int market) : platform::T
       FillList(item->data(0, kMarketRole).toInt(), item->data(0, kClassRole).toInt());
   });
   connect(StockList, &QListWidget::itemDoubleClicked, this, [this] { OkClick(); });
+  connect(StockList, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
+    chosen_ = item != nullptr ? STKPTR::FromValue(item->data(kHandleRole).toUInt()) : STKPTR();
+  });
   SelStockDlg = this;
   FillTree(market);
 }
@@ -128,6 +131,7 @@ void TSelStockDlg::FillTree(int market) {
   MarketTree->clear();
   StockList->clear();
   listMarket_ = -1;
+  chosen_ = STKPTR();
   QTreeWidgetItem* select = nullptr;
   for (int m = 0; m < TDataIO::MarketCount(); ++m) {
     if (TDataIO::Market(m) == nullptr) continue;
@@ -165,14 +169,14 @@ void TSelStockDlg::FillList(int market, int cls) {
   if (StockList->count() > 0) StockList->setCurrentRow(0);
 }
 
-STKPTR TSelStockDlg::Chosen() const {
-  const QListWidgetItem* item = StockList->currentItem();
-  if (!StockList->isVisibleTo(this) || item == nullptr) return STKPTR();
-  return STKPTR::FromValue(item->data(kHandleRole).toUInt());
+void TSelStockDlg::TakeInstrument(const STKPTR& instrument) {
+  if (instrument.IsNone()) return;
+  chosen_ = instrument;
+  done(IDOK);
 }
 
 void TSelStockDlg::OkClick() {
-  if (StockList->isVisibleTo(this) && Chosen().IsNone()) return;
+  if (StockList->isVisibleTo(this) && chosen_.IsNone()) return;
   done(IDOK);
 }
 

@@ -31,9 +31,12 @@ class TSelStockDlg : public platform::TForm {
   void FillTree(int market);
   // Shows the instruments of a market's class in the list.
   void FillList(int market, int cls);
-  // The chosen instrument (none when nothing is chosen).
-  STKPTR Chosen() const;
+  // The chosen instrument: the list's current row, or what the keyboard
+  // wizard gave (none when nothing is chosen).
+  STKPTR Chosen() const { return chosen_; }
   void OkClick();
+  // The keyboard wizard's instrument: chosen, and the dialog closes with OK.
+  void TakeInstrument(const STKPTR& instrument);
 
   int Layout() const { return layout_; }
   QTreeWidget* MarketTree;
@@ -62,6 +65,7 @@ class TSelStockDlg : public platform::TForm {
 
   int layout_;
   int listMarket_ = -1;
+  STKPTR chosen_;
 };
 
 extern TSelStockDlg* SelStockDlg;

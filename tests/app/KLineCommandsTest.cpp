@@ -18,6 +18,7 @@
 #include "../formula/IndexStoreTestSupport.h"
 #include "OnlineFrameTest.h"
 #include "app/options/TQuoteOptionDlg.h"
+#include "app/wizard/TSmartKB.h"
 #include "charts/ChartInstrument.h"
 #include "core/FindBarByTime.h"
 #include "formula/IndexParamValues.h"
@@ -568,6 +569,26 @@ TEST_F(KLineCommandsTest, TheChooserOptionsDriveTheOverlayAndTheSpread) {
   const double lastClose = m.Bars[m.BarCount - 1].close / double(charts::DivisorOf(chart->m_Attr.instrument));
   EXPECT_LE(chart->PaneRanges[0][0], lastClose) << "and the main bars' prices";
   EXPECT_GE(chart->PaneRanges[0][1], lastClose);
+  m.ClearOverlays();
+
+  // A code typed into the chooser goes through the keyboard wizard and is the choice.
+  QString offered;
+  dialogs.AnswerDialog("TSelStockDlg", IDOK, [&](const platform::ModalDialogCall&) {
+    dialogs.AnswerDialog("TSmartKB", IDOK, [&](const platform::ModalDialogCall& call) {
+      auto* kb = dynamic_cast<app::TSmartKB*>(static_cast<platform::TForm*>(call.dialog));
+      ASSERT_NE(kb, nullptr);
+      kb->Edit1->setText(otherCode);
+      if (kb->RowCount() > 0) offered = QString::fromStdString(kb->KeyText(0));
+      kb->Edit1KeyDown(Qt::Key_Return);
+    });
+    env_.driver.Char(otherCode.at(0).toLatin1());
+    env_.driver.ProcessPending();
+  });
+  chart->N29Click();
+  EXPECT_EQ(offered, otherCode);
+  ASSERT_NE(m.Overlays, nullptr) << "the wizard's instrument, not the list's first row";
+  EXPECT_EQ(m.Overlays->Stock.index, other.index);
+  EXPECT_EQ(m.Overlays->Mode, kOverlayRelative);
   m.ClearOverlays();
 
   // 套利分析: the ratio of the highs.

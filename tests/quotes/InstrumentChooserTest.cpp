@@ -107,7 +107,7 @@ TEST_F(InstrumentChooserTest, OptionsStartAtTheirDefaultsAndEachRowIsItsOwnGroup
   EXPECT_TRUE(d.RadioButton2->isChecked());
 }
 
-TEST_F(InstrumentChooserTest, EveryLayoutWithAListAnswersTheChosenRow) {
+TEST_F(InstrumentChooserTest, TheChosenRowOrTheKeyboardsInstrumentIsAnswered) {
   for (int layout : {1, 2, 3}) {
     SCOPED_TRACE(layout);
     TSelStockDlg d(nullptr, layout, 0);
@@ -118,8 +118,18 @@ TEST_F(InstrumentChooserTest, EveryLayoutWithAListAnswersTheChosenRow) {
     d.OkClick();
     EXPECT_EQ(d.result(), IDOK);
   }
-  TSelStockDlg tree(nullptr, 0, 0);
-  EXPECT_TRUE(tree.Chosen().IsNone()) << "the tree alone chooses no instrument";
+  // The keyboard wizard's instrument wins over the list's row and closes the dialog.
+  TSelStockDlg d(nullptr, 2, 0);
+  d.FillList(0, 1);
+  d.TakeInstrument(env_.Stk(1, 0));
+  EXPECT_EQ(d.result(), IDOK);
+  EXPECT_EQ(d.Chosen().Value(), env_.Stk(1, 0).Value());
+  // An emptied list chooses nothing, and OK waits for a choice.
+  TSelStockDlg empty(nullptr, 1, -1);
+  empty.FillList(0, 5);
+  EXPECT_TRUE(empty.Chosen().IsNone());
+  empty.OkClick();
+  EXPECT_NE(empty.result(), IDOK);
 }
 
 }  // namespace
