@@ -3,9 +3,11 @@
 #include <initializer_list>
 #include <string>
 
+#include "market/TBlockGroup.h"
 #include "market/TDataIO.h"
 #include "market/TMarketData.h"
 #include "platform/text/GbkQt.h"
+#include "quotes/QuoteViewHost.h"
 
 namespace quotes {
 
@@ -20,6 +22,19 @@ QString Gbk(const char* field, std::size_t width) {
 constexpr int kMarketRole = Qt::UserRole;
 constexpr int kClassRole = Qt::UserRole + 1;
 constexpr int kHandleRole = Qt::UserRole + 2;
+constexpr int kBlockRole = Qt::UserRole + 3;
+
+// Adds the row of an instrument: its code and name.
+void AddRow(QListWidget* list, int market, int index) {
+  TMarketData* md = TDataIO::Market(market);
+  if (md == nullptr || md->Names() == nullptr || index < 0 || index >= md->Count()) return;
+  const STKNAME& name = md->Names()[index];
+  const QString text = platform::QStringFromGbk(CodeOf(name)) + "  " + Gbk(name.name, sizeof name.name);
+  auto* item = new QListWidgetItem(text, list);
+  item->setData(
+      kHandleRole,
+      static_cast<uint>(STKPTR(static_cast<std::uint8_t>(market), 0, static_cast<std::uint16_t>(index)).Value()));
+}
 
 // A row of radio buttons behind a caption, one exclusive group.
 QWidget* RadioPanel(QWidget* owner, const char* caption, std::initializer_list<QAbstractButton*> buttons) {
@@ -75,8 +90,12 @@ TSelStockDlg::TSelStockDlg(QWidget* owner, int layout, int market) : platform::T
   connect(OkButton, &QPushButton::clicked, this, [this] { OkClick(); });
   connect(CancelButton, &QPushButton::clicked, this, [this] { done(IDCANCEL); });
   connect(MarketTree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
-    if (item != nullptr && item->parent() != nullptr)
+    if (item == nullptr) return;
+    if (item->data(0, kBlockRole).isValid()) {
+      FillBlock(item->data(0, kBlockRole).toInt());
+    } else if (item->parent() != nullptr) {
       FillList(item->data(0, kMarketRole).toInt(), item->data(0, kClassRole).toInt());
+    }
   });
   connect(StockList, &QListWidget::itemDoubleClicked, this, [this] { OkClick(); });
   connect(StockList, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
@@ -146,10 +165,32 @@ void TSelStockDlg::FillTree(int market) {
       if (m == market && select == nullptr) select = child;
     }
   }
+  // The system blocks (those not marked hidden with a leading '^'), then the user's.
+  if (TBlockGroup* blocks = QuoteHost().Blocks()) {
+    for (const std::uint8_t type : {kBlockSystem, kBlockUser}) {
+      for (int id = 0; id < blocks->BlockCount(); ++id) {
+        const BlockRecord& b = blocks->Block(id);
+        if (!b.inUse || b.type != type || (type == kBlockSystem && b.name[0] == '^')) continue;
+        auto* top = new QTreeWidgetItem(MarketTree, {Gbk(b.name, sizeof b.name)});
+        top->setData(0, kMarketRole, -1);
+        top->setData(0, kBlockRole, id);
+      }
+    }
+  }
   if (select != nullptr) {
     select->parent()->setExpanded(true);
     MarketTree->setCurrentItem(select);
   }
+}
+
+void TSelStockDlg::FillBlock(int blockId) {
+  StockList->clear();
+  listMarket_ = -1;
+  TBlockGroup* blocks = QuoteHost().Blocks();
+  const BlockRecord* b = blocks != nullptr ? blocks->FindBlockById(blockId) : nullptr;
+  if (b == nullptr || b->members == nullptr) return;
+  for (int i = 0; i < b->memberCount; ++i) AddRow(StockList, b->members[i].market, b->members[i].index);
+  if (StockList->count() > 0) StockList->setCurrentRow(0);
 }
 
 void TSelStockDlg::FillList(int market, int cls) {
@@ -158,14 +199,8 @@ void TSelStockDlg::FillList(int market, int cls) {
   TMarketData* md = TDataIO::Market(market);
   if (md == nullptr || md->Names() == nullptr) return;
   const STKNAME* names = md->Names();
-  for (int i = 0; i < md->Count(); ++i) {
-    if (names[i].cls != cls) continue;
-    const QString text = platform::QStringFromGbk(CodeOf(names[i])) + "  " + Gbk(names[i].name, sizeof names[i].name);
-    auto* item = new QListWidgetItem(text, StockList);
-    item->setData(
-        kHandleRole,
-        static_cast<uint>(STKPTR(static_cast<std::uint8_t>(market), 0, static_cast<std::uint16_t>(i)).Value()));
-  }
+  for (int i = 0; i < md->Count(); ++i)
+    if (names[i].cls == cls) AddRow(StockList, market, i);
   if (StockList->count() > 0) StockList->setCurrentRow(0);
 }
 

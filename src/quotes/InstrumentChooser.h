@@ -1,5 +1,6 @@
 // TSelStockDlg: the instrument chooser. Layout 0 shows the market tree only
-// (markets with their instrument classes); layouts 1, 2 and 3 the tree and
+// (markets with their instrument classes, then the system and user blocks);
+// layouts 1, 2 and 3 the tree and
 // the instrument list of the chosen class, layout 1 (overlay) with the
 // coordinate choice below them and layout 2 (arbitrage) with the data item
 // and the spread type. After OK the chosen instrument is read with Chosen()
@@ -31,6 +32,8 @@ class TSelStockDlg : public platform::TForm {
   void FillTree(int market);
   // Shows the instruments of a market's class in the list.
   void FillList(int market, int cls);
+  // Shows the members of a system or user block in the list.
+  void FillBlock(int blockId);
   // The chosen instrument: the list's current row, or what the keyboard
   // wizard gave (none when nothing is chosen).
   STKPTR Chosen() const { return chosen_; }

@@ -3,11 +3,13 @@
 // instrument in every layout with a list.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "QuoteTestEnv.h"
 #include "platform/qt/QtApplication.h"
 #include "quotes/InstrumentChooser.h"
+#include "quotes/QuoteViewHost.h"
 
 namespace {
 
@@ -20,6 +22,7 @@ class InstrumentChooserTest : public ::testing::Test {
     platform::EnsureQtApplication();
     ASSERT_TRUE(env_.ok);
   }
+  void TearDown() override { SetQuoteHost(nullptr); }
   QuoteEnv env_;
 };
 
@@ -130,6 +133,42 @@ TEST_F(InstrumentChooserTest, TheChosenRowOrTheKeyboardsInstrumentIsAnswered) {
   EXPECT_TRUE(empty.Chosen().IsNone());
   empty.OkClick();
   EXPECT_NE(empty.result(), IDOK);
+}
+
+// The tree ends with the system blocks (not the hidden '^' ones) and the
+// user's blocks; choosing one lists its members.
+TEST_F(InstrumentChooserTest, SystemAndUserBlocksFollowTheMarketsAndListTheirMembers) {
+  struct BlockHost : QuoteViewHost {
+    TBlockGroup* Blocks() override { return blocks; }
+    TBlockGroup* blocks = nullptr;
+  } host;
+  host.blocks = env_.blocks.get();
+  SetQuoteHost(&host);
+  auto block = [&](const char* name, BlockType type, std::initializer_list<int> stocks) {
+    BlockRecord* b = env_.blocks->AllocBlock();
+    std::memset(b->name, 0, sizeof b->name);
+    std::strcpy(b->name, name);
+    b->type = type;
+    for (int i : stocks) b->members[b->memberCount++] = BlockMember{0, 0, static_cast<std::uint16_t>(i), 0, {}};
+  };
+  block("MINE", kBlockUser, {3, 1});
+  block("^HIDDEN", kBlockSystem, {0});
+  block("SYS", kBlockSystem, {2});
+
+  TSelStockDlg d(nullptr, 1, 0);
+  const int n = d.MarketTree->topLevelItemCount();
+  ASSERT_GE(n, 5);
+  EXPECT_EQ(d.MarketTree->topLevelItem(n - 2)->text(0), "SYS") << "system blocks before the user's";
+  EXPECT_EQ(d.MarketTree->topLevelItem(n - 1)->text(0), "MINE");
+  for (int i = 0; i < n; ++i) EXPECT_NE(d.MarketTree->topLevelItem(i)->text(0), "^HIDDEN");
+  EXPECT_EQ(d.MarketTree->topLevelItem(0)->childCount(), 2) << "market 0 with its two classes";
+
+  d.MarketTree->setCurrentItem(d.MarketTree->topLevelItem(n - 1));
+  ASSERT_EQ(d.StockList->count(), 2);
+  EXPECT_TRUE(d.StockList->item(0)->text().startsWith("000300")) << "in the block's order";
+  EXPECT_EQ(d.Chosen().Value(), env_.Stk(0, 3).Value());
+  d.StockList->setCurrentRow(1);
+  EXPECT_EQ(d.Chosen().Value(), env_.Stk(0, 1).Value());
 }
 
 }  // namespace
