@@ -17,6 +17,7 @@
 
 #include "../formula/IndexStoreTestSupport.h"
 #include "OnlineFrameTest.h"
+#include "app/menus/MainMenu.h"
 #include "app/options/TQuoteOptionDlg.h"
 #include "app/wizard/TSmartKB.h"
 #include "charts/ChartInstrument.h"
@@ -30,6 +31,7 @@
 #include "kline/TTechForm.h"
 #include "kline/TZoneStatDlg.h"
 #include "market/ProfileAccess.h"
+#include "market/TBlockGroup.h"
 #include "market/TMarketData.h"
 #include "platform/files/FileApi.h"
 #include "platform/qt/QtMenuHost.h"
@@ -37,6 +39,7 @@
 #include "platform/text/GbkQt.h"
 #include "platform/windows/WinApi.h"
 #include "quotes/InstrumentChooser.h"
+#include "quotes/QuoteViewHost.h"
 
 namespace {
 
@@ -628,6 +631,68 @@ TEST_F(KLineCommandsTest, TheChooserOptionsDriveTheOverlayAndTheSpread) {
   EXPECT_EQ(m.Overlays->Mode, kSpreadRatio);
   EXPECT_EQ(chart->Renders(), renders);
   EXPECT_EQ(dialogs.Unanswered(), 0);
+}
+
+// PgUp/PgDn in a chart the keyboard wizard opened (no browse list): the
+// market's neighbours with wrap, or the view's block's when it holds the
+// instrument.
+TEST_F(KLineCommandsTest, PageKeysWithoutABrowseListStepThroughTheBlockOrTheMarket) {
+  std::ofstream(env_.user("SETTING.INI"), std::ios::binary) << "[Parameter]\r\nTrendFirst=0\r\n";
+  TMultiViewMain& page = Start();
+  TMultiViewChild* list = page.Views()[0];
+  ASSERT_TRUE(Pump([&] { return !list->Rows().empty(); }));
+  const STKPTR first = list->Rows()[0];
+  TMarketData* market = charts::MarketOf(first);
+  ASSERT_NE(market, nullptr);
+  const int n = market->Count();
+  ASSERT_GE(n, 3);
+  const std::string code(CodeOf(*charts::NameOf(first)));
+  ASSERT_NE(frame_->Menu(), nullptr);
+  frame_->Menu()->SetChecked("MenuItem94", false);  // 走势图优先 off
+  SetActiveWindow(frame_->Handle());
+  SetFocus(list->Grid());
+  env_.driver.Dialogs().AnswerDialog("TSmartKB", IDOK, [&](const platform::ModalDialogCall& call) {
+    auto* kb = static_cast<app::TSmartKB*>(static_cast<platform::TForm*>(call.dialog));
+    kb->Edit1->setText(QString::fromStdString(code));
+    kb->Edit1KeyDown(Qt::Key_Return);
+  });
+  env_.driver.Char(static_cast<unsigned char>(code[0]));
+  env_.driver.ProcessPending();
+  auto* chart = dynamic_cast<TTechForm*>(page.ActiveView());
+  ASSERT_NE(chart, nullptr) << "the wizard opens the K-line";
+  ASSERT_EQ(chart->m_Attr.instrument.index, first.index);
+  ASSERT_EQ(chart->m_HandOver.items, nullptr) << "no browse list";
+  auto press = [&](int vk) {
+    SetFocus(chart->Handle());
+    env_.driver.Key(vk, chart->Handle());
+    env_.driver.ProcessPending();
+    return static_cast<int>(chart->m_Attr.instrument.index);
+  };
+  const int at = first.index;
+  EXPECT_EQ(press(VK_NEXT), (at + 1) % n);
+  EXPECT_EQ(chart->Model().View().instrument, chart->m_Attr.instrument.Value()) << "reloaded on release";
+  EXPECT_EQ(press(VK_PRIOR), at);
+  for (int i = at; i > 0; --i) press(VK_PRIOR);
+  EXPECT_EQ(press(VK_PRIOR), n - 1) << "wraps at the market's start";
+  EXPECT_EQ(press(VK_NEXT), 0) << "and at its end";
+
+  // A user block as the view's block: its order wins.
+  TBlockGroup* blocks = QuoteHost().Blocks();
+  ASSERT_NE(blocks, nullptr);
+  BlockRecord* own = blocks->AllocBlock();
+  ASSERT_NE(own, nullptr);
+  for (int index : {0, n - 1}) {
+    own->members[own->memberCount] = BlockMember{first.market,
+                                                 charts::NameOf(STKPTR(first.market, 0, index))->cls,
+                                                 static_cast<std::uint16_t>(index),
+                                                 own->memberCount,
+                                                 {}};
+    ++own->memberCount;
+  }
+  chart->m_Attr.currentBlock = own->id;
+  EXPECT_EQ(press(VK_NEXT), n - 1) << "the block's next member";
+  EXPECT_EQ(press(VK_NEXT), 0) << "the block wraps";
+  own->inUse = 0;
 }
 
 }  // namespace
