@@ -365,7 +365,10 @@ int TRendForm::SubPage() const {
   return 0;
 }
 
-void TRendForm::UpdateFrameTools() { QuoteHost().PressReportTool(); }
+void TRendForm::UpdateFrameTools() {
+  TMultiViewChild::UpdateFrameTools();  // the period buttons and items released
+  QuoteHost().PressTrendTool(TickShown());
+}
 
 void TRendForm::ToggleTrendMode() { N16Click(); }
 
@@ -383,6 +386,7 @@ void TRendForm::N16Click() {
   if (TickShown() && TickAgent() == -1) SubscribeAgent(kAgentTicks);
   Tick.FirstVisible = -1;
   RebuildAndRender(true);
+  if (m_bActive) UpdateFrameTools();  // 走势图 or 闪电图 follows the mode
 }
 
 void TRendForm::RebuildData() {

@@ -17,6 +17,8 @@
 
 #include "../formula/IndexStoreTestSupport.h"
 #include "OnlineFrameTest.h"
+#include "app/bars/FrameChrome.h"
+#include "app/bars/ToolBar.h"
 #include "app/menus/MainMenu.h"
 #include "app/options/TQuoteOptionDlg.h"
 #include "app/wizard/TSmartKB.h"
@@ -30,6 +32,7 @@
 #include "kline/LineRecords.h"
 #include "kline/TTechForm.h"
 #include "kline/TZoneStatDlg.h"
+#include "market/IInfoRequests.h"
 #include "market/ProfileAccess.h"
 #include "market/TBlockGroup.h"
 #include "market/TMarketData.h"
@@ -69,6 +72,7 @@ class KLineCommandsTest : public apptest::OnlineFrameTest {
   TTechForm* OpenChart() {
     std::ofstream(env_.user("SETTING.INI"), std::ios::binary) << "[Parameter]\r\nTrendFirst=0\r\n";
     TMultiViewMain& page = Start();
+    page_ = &page;
     TMultiViewChild* list = page.Views()[0];
     if (!Pump([&] { return !list->Rows().empty(); })) return nullptr;
     SetActiveWindow(frame_->Handle());
@@ -96,6 +100,7 @@ class KLineCommandsTest : public apptest::OnlineFrameTest {
       if (platform::QStringFromGbk(v.text) == QString::fromUtf8(utf8)) return &v;
     return nullptr;
   }
+  TMultiViewMain* page_ = nullptr;
   int DarkPixels(const QImage& image, QRect r) {
     int n = 0;
     for (int y = std::max(0, r.top()); y <= r.bottom() && y < image.height(); ++y)
@@ -693,6 +698,82 @@ TEST_F(KLineCommandsTest, PageKeysWithoutABrowseListStepThroughTheBlockOrTheMark
   EXPECT_EQ(press(VK_NEXT), n - 1) << "the block's next member";
   EXPECT_EQ(press(VK_NEXT), 0) << "the block wraps";
   own->inUse = 0;
+}
+
+// The tool bar keeps the active view's button down: the chart's period
+// (following 分析周期), then 报价 for the quote list.
+TEST_F(KLineCommandsTest, TheToolBarKeepsTheActiveViewsButtonDown) {
+  TTechForm* chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  app::FrameChrome* chrome = frame_->Chrome();
+  ASSERT_NE(chrome, nullptr);
+  const int day = app::PeriodToolButton(8);
+  ASSERT_GE(day, 0);
+  EXPECT_EQ(chrome->ToolState().viewDown, day);
+  // The button is drawn pressed: its picture changes when it is released.
+  const QRect r = chrome->ToolRects()[static_cast<std::size_t>(day)];
+  ASSERT_FALSE(r.isEmpty()) << "the period buttons are shown for a chart";
+  const QImage down = chrome->ToolBarImage().copy(r);
+  chrome->PressViewTool(-1);
+  EXPECT_NE(chrome->ToolBarImage().copy(r), down);
+  chart->SetPeriod(1);
+  EXPECT_EQ(chrome->ToolState().viewDown, app::PeriodToolButton(1));
+  EXPECT_NE(app::PeriodToolButton(1), day);
+  // Esc goes back to the list: 报价 down, no period.
+  SetFocus(chart->Handle());
+  env_.driver.Key(VK_ESCAPE, chart->Handle());
+  env_.driver.ProcessPending();
+  ASSERT_EQ(page_->ActiveView()->m_Attr.kind, VIEW_REPORT);
+  EXPECT_EQ(chrome->ToolState().viewDown, app::ToolButtonNamed("CycleReport"));
+}
+
+// Down (zoom out) asks the service for older bars only when the wider page
+// holds more than the loaded bars; Up never does.
+TEST_F(KLineCommandsTest, ZoomingOutPastTheLoadedBarsAsksForHistory) {
+  TTechForm* chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  KLineModel& m = chart->Model();
+  // Records the history requests on their way to the service.
+  struct HistoryRequests : IInfoRequests {
+    void RequestTicks(int a, int b, std::uint32_t t) override { next->RequestTicks(a, b, t); }
+    void RequestRecentTicks(int a, int b, int c, std::uint32_t t) override { next->RequestRecentTicks(a, b, c, t); }
+    void RequestTickDetail(int a, int b, std::uint32_t t) override { next->RequestTickDetail(a, b, t); }
+    void RequestTrendDay(int a, int b, std::uint32_t d, std::uint32_t t) override { next->RequestTrendDay(a, b, d, t); }
+    void RequestBars(int market, int index, int period, int n, int flag, std::uint32_t tag) override {
+      if (flag != 0) more.push_back(index);
+      next->RequestBars(market, index, period, n, flag, tag);
+    }
+    bool DownloadNameTable(int market) override { return next->DownloadNameTable(market); }
+    bool DownloadFinance(int market) override { return next->DownloadFinance(market); }
+    IInfoRequests* next = nullptr;
+    std::vector<int> more;
+  } requests;
+  requests.next = InfoClient();
+  ASSERT_NE(requests.next, nullptr);
+  SetInfoClient(&requests);
+  struct Restore {
+    IInfoRequests* client;
+    ~Restore() { SetInfoClient(client); }
+  } restore{requests.next};
+  SetFocus(chart->Handle());
+  auto press = [&](int vk) {
+    env_.driver.Key(vk, chart->Handle());
+    env_.driver.ProcessPending();
+  };
+  const int count = static_cast<int>(m.Axis.Count());
+  m.SetZoomLevel(28);
+  press(VK_UP);
+  press(VK_DOWN);
+  EXPECT_EQ(m.ZoomLevel, 27);
+  EXPECT_TRUE(requests.more.empty()) << "a page of wide bars holds fewer than the " << count << " loaded";
+  // The narrowest bars: the page holds more than the loaded bars.
+  m.SetZoomLevel(1);
+  ASSERT_GT(m.PlotWidth() / chart->Pitch(), count);
+  press(VK_DOWN);
+  EXPECT_EQ(m.ZoomLevel, 0);
+  EXPECT_EQ(requests.more, std::vector<int>{chart->m_Attr.instrument.index});
+  press(VK_DOWN);
+  EXPECT_EQ(requests.more.size(), 1u) << "no level below 0";
 }
 
 }  // namespace
