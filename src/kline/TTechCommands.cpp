@@ -154,6 +154,7 @@ void TTechForm::NextSubIndicator() {
 }
 
 void TTechForm::ShowSubPage(int code) {
+  if ((code == 28 || code == 29) && attached_) ShowHistoryTable();
   if (code == 77 || code == 78) PrevSubIndicator();
   if (code == 79 || code == 80) NextSubIndicator();
 }

@@ -241,7 +241,8 @@ void TTechForm::UpdateDataWindow() {
   in.period = m.View().period;
   in.marketType = charts::MarketTypeOf(m_Attr.instrument);
   in.divisor = charts::DivisorOf(m_Attr.instrument);
-  in.decimals = m.Instrument ? m.Instrument->decimals : 2;
+  in.decimals = CurrencyConversion ? ConvertedDecimals : m.Instrument ? m.Instrument->decimals : 2;
+  in.factor = CurrencyConversion ? PriceMultiplier : 1.0;
   in.quote = charts::QuoteOf(m_Attr.instrument);
   if (TMarketData* market = charts::MarketOf(m_Attr.instrument)) {
     std::uint32_t date = market->TradingDate(charts::ClassOf(m_Attr.instrument));

@@ -14,6 +14,7 @@
 #include "market/TDataIO.h"
 #include "market/TMarketData.h"
 #include "market/TradingCalendar.h"
+#include "market/UtilSettings.h"
 #include "net/InfoRequestService.h"
 #include "net/LoginState.h"
 #include "pages/PageHost.h"
@@ -80,6 +81,18 @@ TTechForm::TTechForm(const ViewBuildArgs& a) : TDrawView(a) {
   drawHooks_.rangeStatistics = [this](std::uint32_t start, std::uint32_t end) { ShowZoneStatistics(start, end); };
   // 选择商品 of the quick-overlay menu is the overlay command with its chooser.
   drawHooks_.chooseOverlay = [this] { N29Click(); };
+  drawGrid1_ = std::make_unique<HistoryGrid>(this);
+  drawGrid1_->hide();
+  drawGrid1_->OnDrawCell = [this](HDC dc, int c, int r, const RECT& rect, bool selected) {
+    DrawGrid1DrawCell(dc, c, r, rect, selected);
+  };
+  drawGrid1_->OnMouseDown = [this](int button, int x, int y) { DrawGrid1MouseDown(button, x, y); };
+  drawGrid1_->OnEscape = [this] { FormKeyDown(VK_ESCAPE, 0); };
+  // A page saved with the table open opens with it.
+  if (m_Attr.flags & kViewFlagHistoryTable) {
+    drawGrid1_->show();
+    drawGrid1_->setFocus();
+  }
   ApplyDisplaySettings();
 }
 
@@ -88,6 +101,7 @@ TTechForm::~TTechForm() { FormClose(); }
 void TTechForm::ApplyDisplaySettings() {
   TDrawView::ApplyDisplaySettings();
   if (model_) model_->View().property = m_Attr.Property;
+  if (drawGrid1_) drawGrid1_->Color = Settings().colors[0];
   if (attached_) FormResize();
 }
 
@@ -264,6 +278,10 @@ void TTechForm::FormResize() {
         CreateBitmapOverBits(picture_.GetBits(), picture_.GetWidth(), picture_.GetHeight(), picture_.GetStride());
     oldBitmap_ = SelectObject(pictureDc_, pictureBitmap_);
   }
+  if (HistoryTableShown()) {
+    PlaceHistoryTable();
+    ShowCmdBoxes(false);
+  }
   RenderAndRefresh();
 }
 
@@ -276,6 +294,10 @@ void TTechForm::RenderAndRefresh() {
 void TTechForm::PostResubscribe() { PostMessage(QuoteHost().MainWindow(), UM_RESUBSCRIBE, 0, 0); }
 
 void TTechForm::CopyToWindow() {
+  if (HistoryTableShown()) {
+    drawGrid1_->Repaint();
+    return;
+  }
   if (pictureDc_ == nullptr) return;
   HDC window = GetDC(Handle());
   if (window == nullptr) return;
@@ -328,6 +350,8 @@ void TTechForm::FormClose() {
     model_->BarAgent = -1;
   }
   ReleasePicture();
+  if (gridFont_ != nullptr) DeleteObject(gridFont_);
+  gridFont_ = nullptr;
   attached_ = false;
 }
 
@@ -376,6 +400,9 @@ LRESULT TTechForm::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case UM_TOGGLE_INFO_PANEL:
       N5Click();
       break;
+    case UM_SHOW_PERIOD_MENU:
+      if (attached_) ShowPeriodMenu(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+      return 0;
     case kSetChartCursor:
       SetMarkedInterval(static_cast<std::uint32_t>(wParam), static_cast<std::uint32_t>(lParam));
       break;

@@ -16,6 +16,7 @@
 #include "core/EDibBitmap.h"
 #include "formulaui/IndexPane.h"
 #include "kline/DrawToolTarget.h"
+#include "kline/HistoryGrid.h"
 #include "kline/KLineHost.h"
 #include "kline/KLineMarks.h"
 #include "kline/KLineModel.h"
@@ -129,6 +130,8 @@ class TTechForm : public TDrawView, public IKLineHost, public DrawToolTarget {
   ExRights Adjustment() const override;
   void SetAdjustment(ExRights adjustment) override;
   void ShowSubPage(int code) override;
+  // 28 while the history table shows (the wheel is then the table's).
+  int SubPage() const override { return HistoryTableShown() ? 28 : 0; }
   void PrevSubIndicator();
   void NextSubIndicator();
   void N3Click();  // 指标参数
@@ -144,8 +147,18 @@ class TTechForm : public TDrawView, public IKLineHost, public DrawToolTarget {
   // 区间统计 over the bars from start to end (packed market times).
   void ShowZoneStatistics(std::uint32_t start, std::uint32_t end);
 
+  // ---- the history table (TTechHistory.cpp): the bars as a grid in the chart's place
+  bool HistoryTableShown() const;
+  HistoryGrid* DrawGrid1() const { return drawGrid1_.get(); }
+  // What a cell of the table shows (row 0 the header, row r the bar r - 1).
+  HistoryCell HistoryCellOf(int column, int row) const;
+  void DrawGrid1DrawCell(HDC dc, int column, int row, const RECT& rect, bool selected);
+  void DrawGrid1MouseDown(int button, int x, int y);
+
   // ---- the context menus (TTechMenus.cpp)
   void PopupMenu1Popup() override;
+  // The period items alone at a screen point (the pane strip's period button).
+  void ShowPeriodMenu(int x, int y);
   void PopupMenuAt(int x, int y) override;
   void RunMenuCommand(UINT_PTR id) override;
   void ApplyHotkeyCaptions() override;
@@ -200,6 +213,16 @@ class TTechForm : public TDrawView, public IKLineHost, public DrawToolTarget {
   LineChart LineChartKey() const;
 
  private:
+  // PopupMenu1's K-line items, added once.
+  void BuildKLineMenu();
+  void ShowHistoryTable();
+  void HideHistoryTable();
+  // Rendering while the table shows: its rows follow the bars (a grown table selects its last row).
+  void UpdateHistoryTable();
+  void PlaceHistoryTable();
+  // The pane's and the chart's command boxes (hidden over the table).
+  void ShowCmdBoxes(bool shown);
+  HistoryTableInput HistoryInput() const;
   void LoadAndRender(bool resetPosition);
   void CopyToWindow();
   void PaintTitle(HDC dc);
@@ -258,6 +281,8 @@ class TTechForm : public TDrawView, public IKLineHost, public DrawToolTarget {
   bool InInfoMineStrip(int y) const;
 
   std::unique_ptr<KLineModel> model_;
+  std::unique_ptr<HistoryGrid> drawGrid1_;
+  HFONT gridFont_ = nullptr;
   std::vector<std::unique_ptr<TLine>> lines_;
   KLineMouseState mouse_;
   KLineDrawHooks drawHooks_;

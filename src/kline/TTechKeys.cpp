@@ -43,6 +43,15 @@ void TTechForm::FormKeyDown(int key, int shift) {
   const std::int32_t page = static_cast<std::int32_t>(
       kZoomBarWidth[m.ZoomLevel] + kZoomBarGap[m.ZoomLevel] > 0 ? m.PlotWidth() / Pitch() : 0);
   const std::int32_t newest = static_cast<std::int32_t>(::FirstVisibleBar(m.PlotWidth(), m.ZoomLevel, n, -1));
+  if (HistoryTableShown()) {
+    // The table's keys are its own; Esc brings the chart back.
+    if (key == VK_ESCAPE) {
+      HideHistoryTable();
+    } else {
+      drawGrid1_->MoveByKey(key);
+    }
+    return;
+  }
   switch (key) {
     case VK_RETURN:
       if (m_Attr.Property & kPropertyEnterCrossHair) {
@@ -190,7 +199,7 @@ void TTechForm::FormKeyDown(int key, int shift) {
 }
 
 void TTechForm::FormKeyUp(int key) {
-  if ((key != VK_PRIOR && key != VK_NEXT) || !stepping_) return;
+  if ((key != VK_PRIOR && key != VK_NEXT) || !stepping_ || HistoryTableShown()) return;
   stepping_ = false;
   const STKPTR shown = m_Attr.instrument;
   m_Attr.instrument = STKPTR::FromValue(model_->View().instrument);

@@ -104,51 +104,71 @@ bool AnySelected(const CVxIndex* head) {
 
 // ---------------------------------------------------------------- building and preparing PopupMenu1
 
+void TTechForm::BuildKLineMenu() {
+  if (menuBuilt_) return;
+  menuBuilt_ = true;
+  int analysis = IndexOfCaption(MenuItems(), "技术分析(&R)");
+  int at = analysis + 1;
+  auto add = [this, &at](UINT_PTR id, const char* caption, int parent) {
+    return InsertMenuItem(at++, id, caption, parent);
+  };
+  if (DrawViewMenuItem* params = MenuItem(kMenuN3)) {
+    params->caption = "指标参数(&P)";
+    params->enabled = true;
+    ++at;
+  }
+  add(kMenuR3, "参考线(&L)", analysis);
+  add(kMenuEraseIdx, "删除指标(&D)", analysis);
+  add(kMenuN30, "指标管理      Ctrl+F", analysis);
+  add(kMenuNZoneStat, "区间统计(&Q)", analysis);
+  add(0, "-", analysis);
+  const int periods = add(0, "分析周期(&C)", -1);
+  for (const auto& [code, caption] : kPeriodItems) add(kMenuPeriodFirst + code, caption, periods);
+  const int weight = add(0, "除权状态(&W)", -1);
+  add(kMenuN25, "不除权(&R)", weight);
+  add(kMenuN27, "前复权      Ctrl+V", weight);
+  add(kMenuN28, "后复权      Ctrl+B", weight);
+  add(kMenuN29, "商品叠加      Ctrl+O", -1);
+  add(kMenuN20, "套利分析      Ctrl+A", -1);
+  const int overlayAxis = add(0, "叠加坐标(&D)", -1);
+  add(kMenuR1, "相对坐标(&R)", overlayAxis);
+  add(kMenuR2, "绝对坐标(&A)", overlayAxis);
+  const int axis = add(0, "主图坐标(&C)", -1);
+  add(kMenuV1, "数值坐标(&V)", axis);
+  add(kMenuP1, "百分比坐标(&P)", axis);
+  MenuItemAt(add(kMenuL1, "对数坐标(&L)", axis))->visible = false;
+  const int reverse = add(0, "坐标反转(&E)", -1);
+  add(kMenuN37, "启用          Ctrl+R", reverse);
+  add(kMenuN39, "反转副图(&S)", reverse);
+  add(kMenuNLine, "画线工具      Alt+F12", -1);
+  const int views = IndexOfCaption(MenuItems(), "视图组合(&N)");
+  at = views + 1;
+  while (at < static_cast<int>(MenuItems().size()) && MenuItems()[at].parent == views) ++at;
+  add(kMenuN18, "五图组合(&5)", views);
+  add(kMenuN19, "六图组合(&6)", views);
+  ApplyHotkeyCaptions();
+}
+
+// The pane strip's period button (2554): the period submenu alone at a screen point.
+void TTechForm::ShowPeriodMenu(int x, int y) {
+  BuildKLineMenu();
+  HMENU menu = CreatePopupMenu();
+  for (const auto& [code, caption] : kPeriodItems) {
+    const DrawViewMenuItem* item = MenuItem(kMenuPeriodFirst + code);
+    if (item == nullptr) continue;
+    UINT flags = MF_STRING;
+    if (code == model_->View().period) flags |= MF_CHECKED;
+    AppendMenuA(menu, flags, item->id, platform::GBK(item->caption).c_str());
+  }
+  const auto chosen =
+      static_cast<UINT_PTR>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, x, y, 0, Handle(), nullptr));
+  DestroyMenu(menu);
+  if (chosen != 0) RunMenuCommand(chosen);
+}
+
 void TTechForm::PopupMenu1Popup() {
   KLineModel& m = *model_;
-  if (!menuBuilt_) {
-    menuBuilt_ = true;
-    int analysis = IndexOfCaption(MenuItems(), "技术分析(&R)");
-    int at = analysis + 1;
-    auto add = [this, &at](UINT_PTR id, const char* caption, int parent) {
-      return InsertMenuItem(at++, id, caption, parent);
-    };
-    if (DrawViewMenuItem* params = MenuItem(kMenuN3)) {
-      params->caption = "指标参数(&P)";
-      params->enabled = true;
-      ++at;
-    }
-    add(kMenuR3, "参考线(&L)", analysis);
-    add(kMenuEraseIdx, "删除指标(&D)", analysis);
-    add(kMenuN30, "指标管理      Ctrl+F", analysis);
-    add(kMenuNZoneStat, "区间统计(&Q)", analysis);
-    add(0, "-", analysis);
-    const int periods = add(0, "分析周期(&C)", -1);
-    for (const auto& [code, caption] : kPeriodItems) add(kMenuPeriodFirst + code, caption, periods);
-    const int weight = add(0, "除权状态(&W)", -1);
-    add(kMenuN25, "不除权(&R)", weight);
-    add(kMenuN27, "前复权      Ctrl+V", weight);
-    add(kMenuN28, "后复权      Ctrl+B", weight);
-    add(kMenuN29, "商品叠加      Ctrl+O", -1);
-    add(kMenuN20, "套利分析      Ctrl+A", -1);
-    const int overlayAxis = add(0, "叠加坐标(&D)", -1);
-    add(kMenuR1, "相对坐标(&R)", overlayAxis);
-    add(kMenuR2, "绝对坐标(&A)", overlayAxis);
-    const int axis = add(0, "主图坐标(&C)", -1);
-    add(kMenuV1, "数值坐标(&V)", axis);
-    add(kMenuP1, "百分比坐标(&P)", axis);
-    MenuItemAt(add(kMenuL1, "对数坐标(&L)", axis))->visible = false;
-    const int reverse = add(0, "坐标反转(&E)", -1);
-    add(kMenuN37, "启用          Ctrl+R", reverse);
-    add(kMenuN39, "反转副图(&S)", reverse);
-    add(kMenuNLine, "画线工具      Alt+F12", -1);
-    const int views = IndexOfCaption(MenuItems(), "视图组合(&N)");
-    at = views + 1;
-    while (at < static_cast<int>(MenuItems().size()) && MenuItems()[at].parent == views) ++at;
-    add(kMenuN18, "五图组合(&5)", views);
-    add(kMenuN19, "六图组合(&6)", views);
-    ApplyHotkeyCaptions();
-  }
+  BuildKLineMenu();
   const bool table = (m_Attr.flags & kViewFlagHistoryTable) != 0;
   const int analysis = IndexOfCaption(MenuItems(), "技术分析(&R)");
   const int views = IndexOfCaption(MenuItems(), "视图组合(&N)");

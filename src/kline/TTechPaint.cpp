@@ -16,6 +16,7 @@
 #include "formulaui/IndexPainter.h"
 #include "formulaui/IndexPane.h"
 #include "formulaui/PaintTools.h"
+#include "kline/KLineProperties.h"
 #include "kline/KLineSettings.h"
 #include "kline/Luoli.h"
 #include "kline/TTechForm.h"
@@ -129,6 +130,10 @@ std::int32_t TTechForm::PositionAt(int x) const {
 }
 
 void TTechForm::RenderChart() {
+  if (HistoryTableShown()) {
+    UpdateHistoryTable();
+    return;
+  }
   const ChartPaintHost host;
   KLineModel& m = *model_;
   HDC dc = pictureDc_;
@@ -268,6 +273,8 @@ void TTechForm::PaintMainPane(const PaneWindow& window, double width, double gap
   const bool reversed = Reversed(0);
   const STKREAL* quote = charts::QuoteOf(m_Attr.instrument);
   const double divisor = charts::DivisorOf(m_Attr.instrument);
+  // The value labels follow the side panel's currency conversion.
+  const double factor = CurrencyConversion ? PriceMultiplier : 1.0;
   double low = 0, high = 0;
 
   if (m.ShowsArbitrage()) {
@@ -288,8 +295,8 @@ void TTechForm::PaintMainPane(const PaneWindow& window, double width, double gap
     }
     PaneRanges[0][0] = low;
     PaneRanges[0][1] = high;
-    DrawIndexScale(indicator, picture_, &plot, &labels, low, high, 0, 0, !axisRight, reversed, 1.0);
-    DrawIndex(indicator, picture_, &plot, pair, width, gap, low, high, reversed, 1.0, false, true);
+    DrawIndexScale(indicator, picture_, &plot, &labels, low, high, 0, 0, !axisRight, reversed, factor);
+    DrawIndex(indicator, picture_, &plot, pair, width, gap, low, high, reversed, factor, false, true);
     return;
   }
 
@@ -339,7 +346,8 @@ void TTechForm::PaintMainPane(const PaneWindow& window, double width, double gap
       }
     }
   }
-  DrawIndexScale(indicator, picture_, &plot, &labels, low, high, base, PercentAxis ? 1 : 0, !axisRight, reversed, 1.0);
+  DrawIndexScale(indicator, picture_, &plot, &labels, low, high, base, PercentAxis ? 1 : 0, !axisRight, reversed,
+                 factor);
   for (COverlappedStock* node = overlays ? m.Overlays.get() : nullptr; node != nullptr; node = node->Next.get()) {
     if (!node->Index || node->Index->barsComputed == 0 || node->Index->name[0] == 0) continue;
     if (absolute) {
@@ -356,16 +364,19 @@ void TTechForm::PaintMainPane(const PaneWindow& window, double width, double gap
               false, true);
   }
   TradeMarks marks;
-  // The positions and working orders of the shown contract (fetched on 2565).
-  marks.positions = PositionMarks;
-  marks.positionCount = 4;
-  marks.orders = OrderMarks;
-  marks.orderCount = 4;
+  // The positions and working orders of the shown contract (fetched on 2565),
+  // unless the properties turned their lines off.
+  if ((m_Attr.Property & kPropertyNoOrderLines) == 0) {
+    marks.positions = PositionMarks;
+    marks.positionCount = 4;
+    marks.orders = OrderMarks;
+    marks.orderCount = 4;
+  }
   if (quote != nullptr && quote->last != 0) {
     marks.lastPrice = quote->last / divisor;
     marks.showLastPrice = true;
   }
-  DrawIndex(indicator, picture_, &plot, window, width, gap, low, high, reversed, 1.0, !overlays, true, marks);
+  DrawIndex(indicator, picture_, &plot, window, width, gap, low, high, reversed, factor, !overlays, true, marks);
 }
 
 void TTechForm::PaintMarkedInterval(HDC dc, std::uint32_t first) {
@@ -490,64 +501,39 @@ void TTechForm::PaintOverlayTitles(HDC dc, std::int32_t shown, bool whole) {
   };
   CVxIndex& main = *m.PaneIndex[0];
   if (m.ShowsArbitrage()) {
-    const COverlappedStock& pair = *m.Overlays;
-    static const char* const kItems[] = {"开盘价", "最高价", "最低价", "收盘价"};
-    const std::string title =
-        std::string(main.name, strnlen(main.name, sizeof main.name)) + "(" +
-        platform::GBK(kItems[std::clamp(pair.DataItem, 0, 3)]) + ") " +
-        std::string(m.Instrument->name, strnlen(m.Instrument->name, sizeof m.Instrument->name)) +
-        (pair.Mode == kSpreadRatio ? "/" : "-") +
-        (pair.Instrument
-             ? std::string(pair.Instrument->name, strnlen(pair.Instrument->name, sizeof pair.Instrument->name))
-             : std::string());
-    COverlappedStock& node = *m.Overlays;
-    std::fill(std::begin(node.TitleRect), std::end(node.TitleRect), 0);
-    if (x >= strip.right) return;
-    node.TitleRect[0] = x;
-    node.TitleRect[1] = strip.top;
-    x += text(title, Colour(13));
-    node.TitleRect[2] = std::min<int>(x, strip.right);
-    node.TitleRect[3] = strip.bottom;
-    x += 10;
+    COverlappedStock& pair = *m.Overlays;
+    std::fill(std::begin(pair.TitleRect), std::end(pair.TitleRect), 0);
     // The spread (and in mode 2 the ratio) at the pair's bar of the shown time.
-    const CVxIndexVariable* spreadLine = main.variables.get();
-    if (spreadLine == nullptr) return;
+    ArbitrageTitleInput in;
+    in.main = &main;
+    in.first = m.Instrument;
+    in.second = pair.Instrument;
+    in.dataItem = pair.DataItem;
+    in.mode = pair.Mode;
     const KLineBar* second = nullptr;
     std::uint32_t secondCount = 0;
     pair.GetBars(&second, &secondCount);
-    const std::int32_t i =
-        shown >= 0 && second ? FindBarByTime(second, secondCount, m.Axis.Data()[shown]) : std::int32_t{-1};
-    const bool has = i >= 0 && static_cast<std::uint32_t>(i) < main.barsComputed &&
-                     (static_cast<std::size_t>(i) >= m.SpreadMissing.size() || !m.SpreadMissing[i]);
-    const auto valueText = [](double v, int cap) {
-      const int n = std::min(std::clamp(CountDecimalPlaces(v), 0, 4), cap);
-      char pattern[16], buf[64];
-      std::snprintf(pattern, sizeof pattern, "%%.%if ", n);
-      std::snprintf(buf, sizeof buf, pattern, v);
-      return std::string(buf);
-    };
-    const auto lineColour = [&](const CVxIndexVariable& line) {
-      return line.style == 0 || line.style == 3 || line.style == 11 ? OutputColour(line.flags, line.colour)
-                                                                    : Colour(13);
-    };
-    const int decimals = std::max<int>(m.Instrument->decimals, pair.Instrument ? pair.Instrument->decimals : 0);
-    const double spread = has ? spreadLine->GetValue(static_cast<std::uint32_t>(i)) : 0;
-    const int width =
-        text(valueText(spread, pair.Mode == kSpreadRatio ? 4 : std::min(decimals, 4)), lineColour(*spreadLine));
-    if (width > 0) node.TitleRect[2] = std::min<int>(x + width, strip.right);
-    x += width + 10;
-    const CVxIndexVariable* ratioLine = spreadLine->next.get();
-    if (pair.Mode != kSpreadBoth || ratioLine == nullptr || pair.Instrument == nullptr) return;
-    x += text(std::string(m.Instrument->name, strnlen(m.Instrument->name, sizeof m.Instrument->name)) + "/" +
-                  std::string(pair.Instrument->name, strnlen(pair.Instrument->name, sizeof pair.Instrument->name)),
-              Colour(13)) +
-         2;
-    double ratio = 0;
-    if (has && m.SpreadMax > m.SpreadMin) {
-      const double v = ratioLine->GetValue(static_cast<std::uint32_t>(i));
-      ratio = m.RatioMin + (v - m.SpreadMin) / (m.SpreadMax - m.SpreadMin) * (m.RatioMax - m.RatioMin);
+    in.bar = shown >= 0 && second ? FindBarByTime(second, secondCount, m.Axis.Data()[shown]) : std::int32_t{-1};
+    if (in.bar >= 0 && static_cast<std::size_t>(in.bar) < m.SpreadMissing.size() && m.SpreadMissing[in.bar])
+      in.bar = -1;
+    in.spreadMin = m.SpreadMin;
+    in.spreadMax = m.SpreadMax;
+    in.ratioMin = m.RatioMin;
+    in.ratioMax = m.RatioMax;
+    const std::vector<TitlePiece> pieces = ArbitrageTitlePieces(in);
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+      if (x >= strip.right) break;
+      const int left = x;
+      x += text(pieces[k].text, pieces[k].colour);
+      // The title and the spread value are where a press selects the spread.
+      if (k == 0) {
+        pair.TitleRect[0] = left;
+        pair.TitleRect[1] = strip.top;
+        pair.TitleRect[3] = strip.bottom;
+      }
+      if (k <= 1) pair.TitleRect[2] = std::min<int>(x, strip.right);
+      x += pieces[k].gapAfter;
     }
-    text(valueText(ratio, 4), lineColour(*ratioLine));
     return;
   }
   x += text(OverlayHeading(main), Colour(13));

@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/ChartUtilities.h"
 #include "core/PackedTime.h"
 #include "formula/VxIndex.h"
 #include "formula/VxIndexVariable.h"
 #include "formulaui/IndexPaintHost.h"
 #include "formulaui/IndexPane.h"
+#include "kline/COverlappedStock.h"
 #include "market/MarketRecords.h"
 #include "market/UtilSettings.h"
 #include "platform/text/GbkCodec.h"
@@ -174,6 +176,41 @@ std::vector<TitlePiece> PaneTitlePieces(const CVxIndex& indicator, std::int32_t 
   return pieces;
 }
 
+std::vector<TitlePiece> ArbitrageTitlePieces(const ArbitrageTitleInput& in) {
+  std::vector<TitlePiece> pieces;
+  if (in.main == nullptr || in.first == nullptr) return pieces;
+  const COLORREF plain = Settings().colors[12];
+  static const char* const kItems[] = {"开盘价", "最高价", "最低价", "收盘价"};
+  const std::string first = Field(in.first->name);
+  const std::string second = in.second != nullptr ? Field(in.second->name) : std::string();
+  pieces.push_back(TitlePiece{Field(in.main->name) + "(" + platform::GBK(kItems[std::clamp(in.dataItem, 0, 3)]) + ") " +
+                                  first + (in.mode == kSpreadRatio ? "/" : "-") + second,
+                              plain, 10});
+  const CVxIndexVariable* spreadLine = in.main->variables.get();
+  if (spreadLine == nullptr) return pieces;
+  const bool has = in.bar >= 0 && static_cast<std::uint32_t>(in.bar) < in.main->barsComputed;
+  const auto valueText = [](double v, int cap) {
+    return Format("%%.%if ", v, std::min(std::clamp(CountDecimalPlaces(v), 0, 4), cap));
+  };
+  const auto lineColour = [&](const CVxIndexVariable& line) {
+    return line.style == 0 || line.style == 3 || line.style == 11 ? OutputColour(line.flags, line.colour) : plain;
+  };
+  const int decimals = std::max<int>(in.first->decimals, in.second != nullptr ? in.second->decimals : 0);
+  const double spread = has ? spreadLine->GetValue(static_cast<std::uint32_t>(in.bar)) : 0;
+  pieces.push_back(
+      TitlePiece{valueText(spread, in.mode == kSpreadRatio ? 4 : std::min(decimals, 4)), lineColour(*spreadLine), 10});
+  const CVxIndexVariable* ratioLine = spreadLine->next.get();
+  if (in.mode != kSpreadBoth || ratioLine == nullptr || in.second == nullptr) return pieces;
+  pieces.push_back(TitlePiece{first + "/" + second, plain, 2});
+  double ratio = 0;
+  if (has && in.spreadMax > in.spreadMin) {
+    const double v = ratioLine->GetValue(static_cast<std::uint32_t>(in.bar));
+    ratio = in.ratioMin + (v - in.spreadMin) / (in.spreadMax - in.spreadMin) * (in.ratioMax - in.ratioMin);
+  }
+  pieces.push_back(TitlePiece{valueText(ratio, 4), lineColour(*ratioLine), 0});
+  return pieces;
+}
+
 std::string AmountText(double a) {
   char text[64];
   if (a >= 1e12) {
@@ -251,6 +288,60 @@ DataWindowContent FillDataWindow(const DataWindowInput& in) {
   }
   if (type == 2) c.values[kDwSettle] = {priceText(b.settle / divisor * in.factor), colourOf(b.settle)};
   return c;
+}
+
+std::string HistoryHeader(int column, int marketType) {
+  static const char* const kHeaders[kHistoryColumns] = {"时间", "开", "高", "低", "收", "成交量", "成交额"};
+  if (column < 0 || column >= kHistoryColumns) return {};
+  if (column == 6 && marketType == 2) return platform::GBK("持仓量");
+  if (column == 6 && marketType == 8) return platform::GBK("订货量");
+  return platform::GBK(kHeaders[column]);
+}
+
+HistoryCell HistoryCellAt(const HistoryTableInput& in, int column, int row) {
+  HistoryCell cell;
+  if (in.bars == nullptr || row < 1 || static_cast<std::uint32_t>(row) > in.barCount) return cell;
+  const KLineBar& b = in.bars[row - 1];
+  char text[64];
+  switch (column) {
+    case 0: {
+      cell.align = 1;
+      if (in.period >= 8 && in.period <= 12) {
+        std::snprintf(text, sizeof text, "%02u-%02u-%02u", PackedYear(b.time), PackedMonth(b.time), PackedDay(b.time));
+      } else {
+        const std::uint32_t t = in.shownTime ? in.shownTime(b.time) : b.time;
+        std::snprintf(text, sizeof text, "%02u-%02u %02u:%02u", PackedMonth(t), PackedDay(t), PackedHour(t),
+                      PackedMinute(t));
+      }
+      cell.text = text;
+      return cell;
+    }
+    case 1:
+    case 2:
+    case 3:
+    case 4: {
+      const std::uint32_t v = column == 1 ? b.open : column == 2 ? b.high : column == 3 ? b.low : b.close;
+      // The first bar has no close before it: flat.
+      cell.colour = row == 1 ? 20 : UpDownColorIndex(v, in.bars[row - 2].close);
+      cell.text = Format("%%-8.%df", v / (in.divisor > 0 ? in.divisor : 1), in.decimals);
+      return cell;
+    }
+    case 5:
+      // A record without a volume unit shows the raw volume.
+      std::snprintf(text, sizeof text, "%8.0f", double(b.volume) / (in.volumeUnit != 0 ? in.volumeUnit : 1));
+      cell.text = text;
+      return cell;
+    case 6:
+      if (in.marketType == 1 || in.marketType == 6) {
+        std::snprintf(text, sizeof text, "%8.2f", double(b.amount) * 1e-4);
+      } else {
+        std::snprintf(text, sizeof text, "%8.0f", double(b.amount));
+      }
+      cell.text = text;
+      return cell;
+    default:
+      return cell;
+  }
 }
 
 std::string CursorDateLabel(std::uint32_t t, bool minutePeriod) {

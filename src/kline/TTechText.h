@@ -54,6 +54,21 @@ struct TitlePiece {
 // indicator has no value there).
 std::vector<TitlePiece> PaneTitlePieces(const CVxIndex& indicator, std::int32_t bar);
 
+// The arbitrage pair's title line: "name(item) A-B" ("A/B" for the ratio),
+// the spread at the pair's bar, and with spread and ratio together "A/B" with
+// the ratio mapped back from the spread's scale. Without a value at the bar
+// the values are 0.
+struct ArbitrageTitleInput {
+  const CVxIndex* main = nullptr;  // the spread indicator
+  const STKNAME* first = nullptr;
+  const STKNAME* second = nullptr;
+  int dataItem = 3;       // 0 open, 1 high, 2 low, 3 close
+  int mode = 0;           // kSpreadRatio, kSpreadDifference, kSpreadBoth
+  std::int32_t bar = -1;  // the pair's bar of the shown time, -1 none
+  double spreadMin = 0, spreadMax = 0, ratioMin = 0, ratioMax = 0;
+};
+std::vector<TitlePiece> ArbitrageTitlePieces(const ArbitrageTitleInput& in);
+
 // ---- the data window
 
 // One value of the data window: GBK text and its colour (COLORnn number).
@@ -97,6 +112,32 @@ struct DataWindowInput {
 DataWindowContent FillDataWindow(const DataWindowInput& in);
 // An amount with its unit: 万亿, 亿, 万 or "%8.2f" (GBK).
 std::string AmountText(double amount);
+
+// ---- the history table (one row per bar under a header row)
+
+inline constexpr int kHistoryColumns = 7;
+// The header of a column (GBK): 时间 开 高 低 收 成交量, then 成交额, 持仓量
+// (market type 2) or 订货量 (type 8).
+std::string HistoryHeader(int column, int marketType);
+// One cell: GBK text, its colour (COLORnn number) and alignment (1 left, 2 right).
+struct HistoryCell {
+  std::string text;
+  int colour = 31;
+  int align = 2;
+};
+struct HistoryTableInput {
+  const KLineBar* bars = nullptr;
+  std::uint32_t barCount = 0;
+  int period = 8;
+  int marketType = 0;
+  double divisor = 1;
+  int decimals = 2;
+  std::uint32_t volumeUnit = 1;
+  // A bar's time as shown on minute periods (the reference zone).
+  std::function<std::uint32_t(std::uint32_t)> shownTime;
+};
+// Data row `row` (1 = the oldest bar) of the table; an empty text outside the bars.
+HistoryCell HistoryCellAt(const HistoryTableInput& in, int column, int row);
 
 // ---- the cursor labels
 // The date label of a position: "%02u-%02u %02u:%02u" on minute periods

@@ -11,13 +11,21 @@
 
 #include "../formula/IndexStoreTestSupport.h"
 #include "OnlineFrameTest.h"
+#include "charts/ChartInstrument.h"
+#include "core/PackedTime.h"
 #include "formula/VxIndexManager.h"
 #include "kline/TTechForm.h"
 #include "market/CDataAgent.h"
 #include "market/TDataIO.h"
 #include "market/TMarketData.h"
+#include "market/UtilSettings.h"
+#include "platform/menus/ScriptedMenus.h"
+#include "platform/painting/Dc.h"
+#include "platform/painting/Gdi.h"
+#include "platform/text/GbkCodec.h"
 #include "platform/windows/WinApi.h"
 #include "platform/windows/WindowState.h"
+#include "quotes/FittedText.h"
 
 namespace {
 
@@ -46,6 +54,26 @@ class KLinePaneTest : public apptest::OnlineFrameTest {
     ticksPerMinute_ = 60;  // a trade a second, so that pushes follow one another within the test
   }
   ~KLinePaneTest() override { IndexManager().Clear(); }
+
+  // With the K-line chart preferred, Enter on the quote list opens a chart of
+  // its first row; null unless the chart opens and its bars arrive.
+  TTechForm* OpenChartFromList() {
+    std::ofstream(env_.user("SETTING.INI"), std::ios::binary) << "[Parameter]\r\nTrendFirst=0\r\n";
+    TMultiViewMain& page = Start();
+    TMultiViewChild* list = page.Views()[0];
+    if (!Pump([&] { return !list->Rows().empty(); })) return nullptr;
+    SetActiveWindow(frame_->Handle());
+    SetFocus(list->Grid());
+    env_.driver.Key(VK_RETURN);
+    env_.driver.ProcessPending();
+    auto* chart = dynamic_cast<TTechForm*>(page.ActiveView());
+    if (chart == nullptr) return nullptr;
+    const bool loaded = Pump([&] {
+      env_.driver.RunFor(250);
+      return chart->Model().BarCount > 20;
+    });
+    return loaded ? chart : nullptr;
+  }
 };
 
 int WindowSubscriptions() {
@@ -123,21 +151,9 @@ TEST_F(KLinePaneTest, EnterOnTheQuoteListOpensALiveKLinePane) {
 }
 
 TEST_F(KLinePaneTest, DayAndFiveMinuteChartsWithMacdAndKdjAndACursorThatRendersNothing) {
-  std::ofstream(env_.user("SETTING.INI"), std::ios::binary) << "[Parameter]\r\nTrendFirst=0\r\n";
-  TMultiViewMain& page = Start();
-  TMultiViewChild* list = page.Views()[0];
-  ASSERT_TRUE(Pump([&] { return !list->Rows().empty(); }));
-  SetActiveWindow(frame_->Handle());
-  SetFocus(list->Grid());
-  env_.driver.Key(VK_RETURN);
-  env_.driver.ProcessPending();
-  auto* chart = dynamic_cast<TTechForm*>(page.ActiveView());
-  ASSERT_NE(chart, nullptr);
+  TTechForm* chart = OpenChartFromList();
+  ASSERT_NE(chart, nullptr) << "Enter on the list opens a K-line chart whose bars arrive";
   KLineModel& model = chart->Model();
-  ASSERT_TRUE(Pump([&] {
-    env_.driver.RunFor(250);
-    return model.BarCount > 20;
-  }));
   const char* const panes[] = {"MACD", "KDJ"};
   chart->SetSubPanes(3, panes);
   ASSERT_EQ(model.PaneCount, 3);
@@ -220,6 +236,189 @@ TEST_F(KLinePaneTest, DayAndFiveMinuteChartsWithMacdAndKdjAndACursorThatRendersN
   frame_->FormClose();
   env_.driver.ProcessPending();
   EXPECT_EQ(WindowSubscriptions(), 0);
+}
+
+// A cell's text as the table must show it: drawn alone on the row's colour.
+QImage ExpectedCell(const RECT& cell, COLORREF back, COLORREF colour, const std::string& gbk, int align) {
+  QImage image(RectWidth(cell), RectHeight(cell), QImage::Format_RGB32);
+  platform::Dc dc(image);
+  const RECT r{0, 0, RectWidth(cell), RectHeight(cell)};
+  HBRUSH brush = CreateSolidBrush(back);
+  FillRect(&dc, &r, brush);
+  DeleteObject(brush);
+  HFONT font = CreateFontA(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Tahoma");
+  const HGDIOBJ old = SelectObject(&dc, font);
+  SetBkMode(&dc, TRANSPARENT);
+  SetTextColor(&dc, colour);
+  DrawFittedText(&dc, r, gbk, align, kAlignMiddle);
+  SelectObject(&dc, old);
+  DeleteObject(font);
+  return image;
+}
+
+// True when a text fits its cell (else the cell shows "***").
+bool Fits(const RECT& cell, const std::string& gbk) {
+  return ExpectedCell(cell, 0, 0xFFFFFF, gbk, kAlignRight) != ExpectedCell(cell, 0, 0xFFFFFF, "***", kAlignRight);
+}
+
+// Pixels of the shot's cell (at origin + cell) that differ from the expected picture.
+int DifferingPixels(const QImage& shot, QPoint origin, const RECT& cell, const QImage& expected) {
+  int n = 0;
+  for (int y = 0; y < expected.height(); ++y)
+    for (int x = 0; x < expected.width(); ++x)
+      n += (shot.pixel(origin.x() + cell.left + x, origin.y() + cell.top + y) & 0xFFFFFF) !=
+           (expected.pixel(x, y) & 0xFFFFFF);
+  return n;
+}
+
+TEST_F(KLinePaneTest, F1ShowsEveryBarInTheHistoryTableAndEscBringsTheChartBack) {
+  TTechForm* chart = OpenChartFromList();
+  ASSERT_NE(chart, nullptr) << "Enter on the list opens a K-line chart whose bars arrive";
+  KLineModel& model = chart->Model();
+  chart->SetCursorMode(true);
+
+  // F1 is the main window's 成交明细 command; on a K-line pane it opens the table.
+  SetFocus(chart->Handle());
+  env_.driver.Key(VK_F1);
+  env_.driver.ProcessPending();
+  ASSERT_TRUE(chart->HistoryTableShown());
+  EXPECT_FALSE(chart->CursorMode()) << "the cursor mode ends with the table";
+  EXPECT_NE(chart->m_Attr.flags & kViewFlagHistoryTable, 0u);
+  HistoryGrid& grid = *chart->DrawGrid1();
+  const int rows = static_cast<int>(model.BarCount) + 1;
+  EXPECT_EQ(grid.RowCount(), rows);
+  EXPECT_EQ(grid.Row(), rows - 1) << "the newest bar is selected";
+  EXPECT_EQ(GetFocus(), grid.Handle());
+  chart->PopupMenu1Popup();
+  for (const DrawViewMenuItem& item : chart->MenuItems())
+    if (item.caption == "技术分析(&R)" || item.caption == "视图组合(&N)") EXPECT_FALSE(item.visible) << item.caption;
+
+  frame_->PaintFrame();
+  const QImage shot = frame_->grab().toImage();
+  ASSERT_TRUE(shot.save(QString::fromStdString((kBuildFolder / "kline_history_table.png").string()), "PNG"));
+  const QPoint origin = grid.mapTo(frame_.get(), QPoint(0, 0));
+  const auto& colours = Settings().colors;
+  auto count = [&](const RECT& r, COLORREF c) {
+    return apptest::CountNear(shot, origin, r.left, r.top, r.right, r.bottom, c);
+  };
+  const int marketType = charts::MarketTypeOf(model.Stock());
+  for (int c = 0; c < 7; ++c) {
+    const RECT cell = grid.CellRect(c, 0);
+    EXPECT_GT(count(cell, colours[34 - 1]), 300) << "the header's background, column " << c;
+    EXPECT_TRUE(Fits(cell, HistoryHeader(c, marketType))) << c;
+    const QImage caption = ExpectedCell(cell, colours[34 - 1], colours[22 - 1], HistoryHeader(c, marketType),
+                                        c == 0 ? kAlignLeft : kAlignRight);
+    EXPECT_EQ(DifferingPixels(shot, origin, cell, caption), 0)
+        << "the caption " << platform::GbkToUtf8(HistoryHeader(c, marketType));
+  }
+  // The newest bar's row, selected: its time, its close against the close
+  // before it, its volume, each where and how the table must show them.
+  const KLineBar& newest = model.Bars[model.BarCount - 1];
+  const KLineBar& before = model.Bars[model.BarCount - 2];
+  const double divisor = charts::DivisorOf(model.Stock());
+  const int decimals = model.Instrument->decimals;
+  char close[32], date[32], volume[32];
+  std::snprintf(close, sizeof close, "%-8.*f", decimals, newest.close / divisor);
+  std::snprintf(date, sizeof date, "%02u-%02u-%02u", PackedYear(newest.time), PackedMonth(newest.time),
+                PackedDay(newest.time));
+  const std::uint32_t unit = model.Instrument->volumeUnit != 0 ? model.Instrument->volumeUnit : 1;
+  std::snprintf(volume, sizeof volume, "%8.0f", double(newest.volume) / unit);
+  const COLORREF closeColour = colours[(newest.close > before.close ? 21 : newest.close < before.close ? 19 : 20) - 1];
+  const COLORREF selected = colours[64 - 1];
+  struct Expected {
+    int column;
+    std::string text;
+    COLORREF colour;
+    int align;
+  } expected[] = {{0, date, colours[31 - 1], kAlignLeft},
+                  {4, close, closeColour, kAlignRight},
+                  {5, volume, colours[31 - 1], kAlignRight}};
+  for (const Expected& e : expected) {
+    const RECT cell = grid.CellRect(e.column, rows - 1);
+    ASSERT_GT(RectHeight(cell), 0) << "the selected row is in view";
+    EXPECT_TRUE(Fits(cell, e.text)) << e.text;
+    EXPECT_EQ(DifferingPixels(shot, origin, cell, ExpectedCell(cell, selected, e.colour, e.text, e.align)), 0)
+        << "column " << e.column << " shows " << e.text;
+  }
+  // The rows above alternate between the even and the odd colour.
+  const RECT above = grid.CellRect(3, rows - 2), twoAbove = grid.CellRect(3, rows - 3);
+  EXPECT_GT(count(above, colours[((rows - 2) % 2 == 0 ? 63 : 17) - 1]), 300);
+  EXPECT_GT(count(twoAbove, colours[((rows - 3) % 2 == 0 ? 63 : 17) - 1]), 300);
+
+  // The table's keys are its own: Up and PgUp move the row, the chart stays.
+  const int renders = chart->Renders();
+  env_.driver.Key(VK_UP);
+  env_.driver.ProcessPending();
+  EXPECT_EQ(grid.Row(), rows - 2);
+  env_.driver.Key(VK_PRIOR);
+  env_.driver.ProcessPending();
+  EXPECT_EQ(grid.Row(), std::max(1, rows - 2 - grid.VisibleRows()));
+  EXPECT_EQ(chart->Renders(), renders) << "keys in the table render no chart";
+  EXPECT_EQ(chart->m_Attr.instrument.Value(), model.Stock().Value()) << "PgUp pages the table, not the instruments";
+
+  // A press on a row selects it; the right button opens the chart's menu
+  // there, without the indicator and pane-count items.
+  const RECT third = grid.CellRect(2, grid.TopRow() + 2);
+  SendMessage(grid.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELONG(third.left + 5, third.top + 5));
+  SendMessage(grid.Handle(), WM_LBUTTONUP, 0, MAKELONG(third.left + 5, third.top + 5));
+  EXPECT_EQ(grid.Row(), grid.TopRow() + 2);
+  env_.driver.Menus().ChooseId(0);
+  const std::size_t menusBefore = env_.driver.Menus().Shown().size();
+  SendMessage(grid.Handle(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELONG(third.left + 5, third.top + 5));
+  ASSERT_EQ(env_.driver.Menus().Shown().size(), menusBefore + 1);
+  bool analysis = false, items = false;
+  for (const platform::MenuItemView& item : env_.driver.Menus().Shown().back().items) {
+    analysis |= platform::GbkToUtf8(item.text) == "技术分析(&R)";
+    items |= !item.text.empty();
+  }
+  EXPECT_TRUE(items);
+  EXPECT_FALSE(analysis);
+
+  // Another period while the table shows, from the pane strip's period
+  // button (2554: the period items alone, the shown period checked): the
+  // table's rows follow the bars.
+  const LPARAM corner = MAKELONG(200, 120);
+  env_.driver.Menus().ChooseId(0);
+  PostMessage(chart->Handle(), UM_SHOW_PERIOD_MENU, 0, corner);
+  env_.driver.ProcessPending();
+  ASSERT_FALSE(env_.driver.Menus().Shown().empty());
+  const platform::PopupMenuCall periods = env_.driver.Menus().Shown().back();
+  ASSERT_EQ(periods.items.size(), 14u);
+  EXPECT_EQ(periods.x, 200);
+  UINT_PTR fiveMinutes = 0;
+  for (const platform::MenuItemView& item : periods.items) {
+    const std::string text = platform::GbkToUtf8(item.text);
+    if (text.rfind("日线", 0) == 0) EXPECT_TRUE(item.flags & MF_CHECKED) << "the day chart is shown";
+    if (text.rfind("5分钟", 0) == 0) fiveMinutes = item.id;
+  }
+  ASSERT_NE(fiveMinutes, 0u);
+  env_.driver.Menus().ChooseId(fiveMinutes);
+  PostMessage(chart->Handle(), UM_SHOW_PERIOD_MENU, 0, corner);
+  env_.driver.ProcessPending();
+  EXPECT_EQ(chart->Period(), 4);
+  ASSERT_TRUE(Pump([&] {
+    env_.driver.RunFor(250);
+    return model.BarCount > 20 && !model.IsDayPeriod() && grid.RowCount() == static_cast<int>(model.BarCount) + 1;
+  })) << "five-minute rows";
+  EXPECT_EQ(chart->HistoryCellOf(0, 1).text.size(), std::string("12-31 09:05").size());
+
+  // Esc: the chart again, the table's flag gone.
+  env_.driver.Key(VK_ESCAPE);
+  env_.driver.ProcessPending();
+  EXPECT_FALSE(chart->HistoryTableShown());
+  EXPECT_EQ(chart->m_Attr.flags & kViewFlagHistoryTable, 0u);
+  EXPECT_GT(chart->Renders(), renders);
+  frame_->PaintFrame();
+  const QImage back = frame_->grab().toImage();
+  const QPoint chartOrigin = chart->mapTo(frame_.get(), QPoint(0, 0));
+  const RECT plot = chart->PlotRect(0);
+  EXPECT_GT(
+      apptest::CountNear(back, chartOrigin, plot.left, plot.top + 17, plot.right, plot.bottom, colours[2 - 1]) +
+          apptest::CountNear(back, chartOrigin, plot.left, plot.top + 17, plot.right, plot.bottom, colours[3 - 1]),
+      100)
+      << "the candles are back";
+  frame_->FormClose();
+  env_.driver.ProcessPending();
 }
 
 }  // namespace

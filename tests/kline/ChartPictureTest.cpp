@@ -13,7 +13,9 @@
 #include "TempInstallTree.h"
 #include "core/PackedTime.h"
 #include "formula/VxIndexManager.h"
+#include "formulaui/IndexPane.h"
 #include "kline/DrawToolTarget.h"
+#include "kline/KLineProperties.h"
 #include "kline/TTechForm.h"
 #include "market/CDataAgent.h"
 #include "market/TDataIO.h"
@@ -24,6 +26,7 @@
 #include "pages/TMultiViewMain.h"
 #include "platform/painting/GdiWindowDcs.h"
 #include "platform/qt/QtApplication.h"
+#include "platform/text/GbkCodec.h"
 #include "platform/windows/MessageLoop.h"
 #include "platform/windows/TForm.h"
 #include "platform/windows/WinApi.h"
@@ -67,7 +70,18 @@ class ChartPicture : public ::testing::Test {
     own.ext = "x";
     own.classes = {fixtures::ClassDesc{"A", false, {{0, 1440}}, 0, 1440}};
     fixtures::WriteMkinfo(tree_.path("cfg/mkinfo.cfg"), {own});
-    fixtures::WriteNameTable(tree_.path("data/f/nametbl.x"), {{0, 0, "C0", "C", 100, 1, 2, 0}});
+    // C0 is the chart's; C1 (high, climbing) and C2 (low, falling) are overlaid on it.
+    fixtures::WriteNameTable(
+        tree_.path("data/f/nametbl.x"),
+        {{0, 0, "C0", "C", 100, 1, 2, 0}, {0, 0, "C1", "D", 100, 1, 2, 1}, {0, 0, "C2", "E", 100, 1, 2, 2}});
+    const auto write = [&](const char* code, const std::vector<KLineBar>& bars) {
+      std::vector<fixtures::BarDesc> file;
+      for (const KLineBar& b : bars) file.push_back({b.time, b.close, b.open, b.high, b.low, b.volume, b.amount});
+      fixtures::WriteBars(tree_.path(std::string("data/f/day/") + code + ".da1"), file);
+    };
+    write("C0", FixtureBars(10000, 50));
+    write("C1", FixtureBars(20000, 30));
+    write("C2", FixtureBars(5000, -10));
     ASSERT_EQ(TDataIO::InitMarkets(true, 0), 1);
     CVxIndexManager& m = IndexManager();
     m.Clear();
@@ -84,11 +98,30 @@ class ChartPicture : public ::testing::Test {
     TDataIO::DeleteMarkets();
   }
 
+  // 40 day bars from 2025-01-01: rising on even days, falling on odd ones,
+  // the bodies stepping by `step` from `start`.
+  static std::vector<KLineBar> FixtureBars(std::uint32_t start, int step) {
+    std::vector<KLineBar> bars(40);
+    std::uint32_t day = MakePackedTime(2025, 1, 1);
+    for (int i = 0; i < 40; ++i) {
+      KLineBar& b = bars[i];
+      b.time = day;
+      NextDay(&day);
+      const std::uint32_t base = static_cast<std::uint32_t>(static_cast<int>(start) + step * i);
+      b.open = i % 2 == 0 ? base : base + 40;
+      b.close = i % 2 == 0 ? base + 40 : base;
+      b.high = base + 60;
+      b.low = base - 20;
+      b.volume = 100.0f + i;
+    }
+    return bars;
+  }
+
   // A K-line pane with the given property bits and 40 bars: rising on even
   // days, falling on odd ones, closes climbing from 100.00.
-  TTechForm& Open(std::uint32_t property) {
+  TTechForm& Open(std::uint32_t property, int height = 600, std::uint32_t flags = 0) {
     window_ = std::make_unique<platform::TForm>();
-    window_->resize(800, 600);
+    window_->resize(800, height);
     window_->show();
     host_.main = window_->Handle();
     factory_.Register(VIEW_KLINE, [](const ViewBuildArgs& a) { return new TTechForm(a); });
@@ -99,29 +132,19 @@ class ChartPicture : public ::testing::Test {
     VIEW_ATTR_13 request{};
     InitViewAttributes(VIEW_KLINE, &request, host_.tables);
     request.instrument = STKPTR(0, 0, 0);
+    request.flags = flags;
     page_->SwitchPaneView(blank->node, &request, 1, false);
     platform::ProcessPending();
     auto* view = dynamic_cast<TTechForm*>(page_->Views()[0]);
     EXPECT_NE(view, nullptr);
-    SetWindowPos(view->Handle(), 0, 0, 0, 800, 600, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(view->Handle(), 0, 0, 0, 800, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     platform::ProcessPending();
     view->m_Attr.Property = property;
     view->ApplyDisplaySettings();
     KLineModel& k = view->Model();
     EXPECT_NE(k.Bars, nullptr);
-    std::uint32_t day = MakePackedTime(2025, 1, 1);
-    for (int i = 0; i < 40; ++i) {
-      KLineBar& b = k.Bars[i];
-      b = KLineBar{};
-      b.time = day;
-      NextDay(&day);
-      const std::uint32_t base = 10000 + 50 * i;
-      b.open = i % 2 == 0 ? base : base + 40;
-      b.close = i % 2 == 0 ? base + 40 : base;
-      b.high = base + 60;
-      b.low = base - 20;
-      b.volume = 100.0f + i;
-    }
+    const std::vector<KLineBar> bars = FixtureBars(10000, 50);
+    std::copy(bars.begin(), bars.end(), k.Bars);
     k.BarCount = 40;
     k.BuildTimeAxis();
     const char* const vol[] = {"VOL"};
@@ -237,6 +260,197 @@ TEST_F(ChartPicture, ProjectionTableSitsInThePlotCornerAndFollowsTheCursorBar) {
   v.MoveCursor(v.SlotCentre(0), (plot.top + plot.bottom) / 2);
   ASSERT_EQ(v.Model().CursorBar, 0);
   EXPECT_NE(box(), newest) << "another bar, other dates";
+}
+
+// The main pane's plot rows, from the title band down, that hold a colour in column x.
+std::vector<int> PlotRows(const TTechForm& v, int x, COLORREF c) {
+  const RECT plot = v.PlotRect(0);
+  std::vector<int> rows;
+  for (int y = plot.top + 17; y < plot.bottom; ++y) {
+    const EDibBitmap& p = v.Picture();
+    const BYTE* b = p.GetBits() + static_cast<std::ptrdiff_t>(p.GetHeight() - 1 - y) * p.GetStride() + 3 * x;
+    if (RGB(b[2], b[1], b[0]) == c) rows.push_back(y);
+  }
+  return rows;
+}
+
+// Absolute coordinates put the chart and its overlays on one range, the
+// widest of all; relative ones scale each overlay to its own.
+TEST_F(ChartPicture, OverlaysShareTheRangeInAbsoluteCoordinatesAndKeepTheirOwnInRelative) {
+  TTechForm& v = Open(0);
+  KLineModel& m = v.Model();
+  const RECT plot = v.PlotRect(0);
+  const int mid = (plot.top + 17 + plot.bottom) / 2;
+  const double ownLow = v.PaneRanges[0][0], ownHigh = v.PaneRanges[0][1];
+  // The overlays' candles take the overlay colours from COLOR05.
+  const COLORREF first = Settings().colors[4], second = Settings().colors[5];
+
+  ASSERT_TRUE(m.AddOverlay(STKPTR(0, 0, 1), false, true));
+  ASSERT_TRUE(m.AddOverlay(STKPTR(0, 0, 2), false, true));
+  ASSERT_EQ(m.Overlays->Mode, kOverlayAbsolute);
+  v.RenderChart();
+  const double low = v.PaneRanges[0][0], high = v.PaneRanges[0][1];
+  EXPECT_LT(low, (5000 - 10 * 39 - 20) / 100.0) << "C2's lowest low is inside";
+  EXPECT_GT(high, (20000 + 30 * 39 + 60) / 100.0) << "C1's highest high is inside";
+  for (const COverlappedStock* n = m.Overlays.get(); n != nullptr; n = n->Next.get()) {
+    EXPECT_EQ(n->RangeLow, low);
+    EXPECT_EQ(n->RangeHigh, high);
+  }
+  // On the shared scale C1 runs above the chart and C2 below it.
+  const int x = v.SlotCentre(20);
+  const std::vector<int> own = PlotRows(v, x, kRise), high1 = PlotRows(v, x, first), low2 = PlotRows(v, x, second);
+  ASSERT_FALSE(own.empty());
+  ASSERT_FALSE(high1.empty());
+  ASSERT_FALSE(low2.empty());
+  EXPECT_LT(high1.back(), own.front());
+  EXPECT_GT(low2.front(), own.back());
+
+  // Relative: the chart keeps its own range, each overlay gets its own with the margins.
+  v.R1Click(0);
+  ASSERT_EQ(m.Overlays->Mode, kOverlayRelative);
+  EXPECT_DOUBLE_EQ(v.PaneRanges[0][0], ownLow);
+  EXPECT_DOUBLE_EQ(v.PaneRanges[0][1], ownHigh);
+  const COverlappedStock& c1 = *m.Overlays;
+  EXPECT_LT(c1.RangeLow, (20000 - 20) / 100.0);
+  EXPECT_GT(c1.RangeLow, ownHigh) << "C1's own range, not the chart's";
+  EXPECT_GT(c1.RangeHigh, (20000 + 30 * 39 + 60) / 100.0);
+  EXPECT_GT(m.Overlays->Next->RangeHigh, (5000 + 60) / 100.0);
+  EXPECT_LT(m.Overlays->Next->RangeHigh, ownLow) << "C2's own range, not the chart's";
+  // Each on its own scale: the falling C2 starts at the top and ends at the
+  // bottom, while the climbing chart does the opposite.
+  const int oldest = v.SlotCentre(0), newest = v.SlotCentre(39);
+  ASSERT_FALSE(PlotRows(v, oldest, second).empty());
+  ASSERT_FALSE(PlotRows(v, newest, second).empty());
+  EXPECT_LT(PlotRows(v, oldest, second).back(), mid);
+  EXPECT_GT(PlotRows(v, newest, second).front(), mid);
+  EXPECT_GT(PlotRows(v, oldest, kRise).front(), mid);
+  EXPECT_LT(PlotRows(v, newest, kFall).back(), mid);
+}
+
+// A main pane 20 px high leaves no margins: its range is the bars' own
+// extremes. Without bars every pane gets the empty range and the frame stays.
+TEST_F(ChartPicture, ATinyPaneHasNoMarginsAndNoBarsGiveTheEmptyRange) {
+  TTechForm& v = Open(0, 18 + 20 + 3 + 16);
+  KLineModel& m = v.Model();
+  const char* const none[] = {nullptr};
+  v.SetSubPanes(1, none);
+  ASSERT_EQ(m.PaneCount, 1);
+  ASSERT_EQ(v.PlotRect(0).bottom - m.PaneRects[0].top, 20);
+  EXPECT_DOUBLE_EQ(v.PaneRanges[0][0], (10000 - 20) / 100.0);
+  EXPECT_DOUBLE_EQ(v.PaneRanges[0][1], (10000 + 50 * 39 + 60) / 100.0);
+
+  window_->resize(800, 600);
+  SetWindowPos(v.Handle(), 0, 0, 0, 800, 600, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  platform::ProcessPending();
+  m.BarCount = 0;
+  m.BuildTimeAxis();
+  v.SetCursorMode(true);
+  v.MoveCursor(400, 300);
+  v.RenderChart();
+  EXPECT_EQ(v.PaneRanges[0][0], 0);
+  EXPECT_EQ(v.PaneRanges[0][1], 0.0001);
+  EXPECT_EQ(m.CursorBar, -1);
+  const RECT plot = v.PlotRect(0);
+  int candles = 0;
+  for (int x = plot.left; x < plot.right; x += 3) candles += static_cast<int>(PlotRows(v, x, kRise).size());
+  EXPECT_EQ(candles, 0);
+  EXPECT_EQ(At(v, plot.left, (plot.top + plot.bottom) / 2), kFrame) << "the axis line stays";
+}
+
+// A page saved with the history table open opens with it, its rows the bars.
+TEST_F(ChartPicture, APageSavedWithTheHistoryTableOpensWithIt) {
+  TTechForm& v = Open(0, 600, kViewFlagHistoryTable);
+  ASSERT_TRUE(v.HistoryTableShown());
+  const HistoryGrid& grid = *v.DrawGrid1();
+  EXPECT_EQ(grid.RowCount(), 41);
+  EXPECT_EQ(grid.Row(), 40);
+  EXPECT_EQ(grid.geometry().width(), RectWidth(v.Model().ChartRect));
+  EXPECT_EQ(v.HistoryCellOf(4, 40).text, "119.50  ");
+}
+
+// A position's line is drawn unless the properties turn order and position
+// lines off; the side panel's currency conversion scales the value labels and
+// the data window.
+TEST_F(ChartPicture, PositionLinesFollowThePropertyAndTheCurrencyFactorScalesTheValues) {
+  TTechForm& v = Open(0);
+  const RECT axis = v.AxisRect(0);
+  const auto picture = [&](const RECT& r) {
+    std::vector<COLORREF> pixels;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) pixels.push_back(At(v, x, y));
+    return pixels;
+  };
+  const RECT plot = v.PlotRect(0);
+  const std::vector<COLORREF> bare = picture(plot);
+  v.PositionMarks[0].Volume = 2;
+  v.PositionMarks[0].Direction = '0';
+  v.PositionMarks[0].Price = 110000;  // 110.000, inside the range
+  v.RenderChart();
+  const COLORREF line = Settings().colors[44];
+  int marked = 0;
+  for (COLORREF c : picture(plot)) marked += c == line;
+  EXPECT_GT(marked, RectWidth(plot) / 2) << "the position's line across the pane";
+  v.m_Attr.Property = kPropertyNoOrderLines;
+  v.RenderChart();
+  EXPECT_EQ(picture(plot), bare) << "no order or position lines";
+
+  const std::vector<COLORREF> labels = picture(axis);
+  v.SetCursorMode(true);
+  v.MoveCursor(v.SlotCentre(0), (plot.top + plot.bottom) / 2);
+  ASSERT_EQ(v.Model().CursorBar, 0);
+  EXPECT_EQ(v.DataWindow().values[kDwClose].text, "100.40");
+  v.CurrencyConversion = 1;
+  v.PriceMultiplier = 10;
+  v.ConvertedDecimals = 1;
+  v.RenderChart();
+  EXPECT_NE(picture(axis), labels) << "the value labels in the other currency";
+  v.UpdateDataWindow();
+  EXPECT_EQ(v.DataWindow().values[kDwClose].text, "1004.0");
+  EXPECT_EQ(v.DataWindow().values[kDwHigh].text, "1006.0");
+}
+
+// The pair's title: its name part, the spread and, with spread and ratio
+// together, the ratio at the shown bar; picture and texts.
+TEST_F(ChartPicture, ArbitrageTitleShowsTheSpreadAndTheRatioAtTheShownBar) {
+  TTechForm& v = Open(0);
+  KLineModel& m = v.Model();
+  m.SetArbitrage(STKPTR(0, 0, 1), 3, kSpreadBoth, true);
+  ASSERT_TRUE(m.ShowsArbitrage());
+  v.RenderChart();
+  ArbitrageTitleInput in;
+  in.main = m.PaneIndex[0].get();
+  in.first = m.Instrument;
+  in.second = m.Overlays->Instrument;
+  in.mode = kSpreadBoth;
+  in.bar = 39;
+  in.spreadMin = m.SpreadMin;
+  in.spreadMax = m.SpreadMax;
+  in.ratioMin = m.RatioMin;
+  in.ratioMax = m.RatioMax;
+  std::vector<TitlePiece> pieces = ArbitrageTitlePieces(in);
+  ASSERT_EQ(pieces.size(), 4u);
+  EXPECT_EQ(pieces[0].text, platform::GBK("套利分析(收盘价) C-D"));
+  // The newest closes: C0 10000 + 50 * 39, C1 20000 + 30 * 39 (bar 39 falls: close = base).
+  const double c0 = (10000 + 50 * 39) / 100.0, c1 = (20000 + 30 * 39) / 100.0;
+  EXPECT_NEAR(std::stod(pieces[1].text), c0 - c1, 1e-9);
+  EXPECT_EQ(pieces[2].text, "C/D");
+  EXPECT_NEAR(std::stod(pieces[3].text), c0 / c1, 0.0001);
+  // Mode 1 shows no ratio; no bar shows 0.
+  in.mode = kSpreadDifference;
+  in.bar = -1;
+  pieces = ArbitrageTitlePieces(in);
+  ASSERT_EQ(pieces.size(), 2u);
+  EXPECT_EQ(pieces[1].text, "0 ");
+
+  // In the picture: the spread line's colour in the title band, right of the name.
+  const RECT plot = v.PlotRect(0);
+  const COLORREF spread = OutputColour(m.PaneIndex[0]->variables->flags, m.PaneIndex[0]->variables->colour);
+  int inTitle = 0;
+  for (int y = m.PaneRects[0].top + 3; y < m.PaneRects[0].top + 17; ++y)
+    for (int x = m.Overlays->TitleRect[0]; x < m.Overlays->TitleRect[2]; ++x) inTitle += At(v, x, y) == spread;
+  EXPECT_GT(inTitle, 5) << "the spread value";
+  EXPECT_GT(m.Overlays->TitleRect[2], m.Overlays->TitleRect[0] + 40);
+  EXPECT_LT(m.Overlays->TitleRect[2], plot.right);
 }
 
 }  // namespace

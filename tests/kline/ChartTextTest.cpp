@@ -181,6 +181,57 @@ TEST(ChartDataWindow, UnitsSettlementRowsAndReferences) {
   for (const DataWindowValue& v : c.values) EXPECT_EQ(v.text, "------");
 }
 
+TEST(ChartHistoryTable, HeadersRowsColoursAndUnits) {
+  struct HeaderCase {
+    int marketType;
+    const char* last;
+  } headers[] = {{1, "成交额"}, {2, "持仓量"}, {8, "订货量"}, {7, "成交额"}};
+  for (const HeaderCase& h : headers) EXPECT_EQ(HistoryHeader(6, h.marketType), GBK(h.last)) << h.marketType;
+  EXPECT_EQ(HistoryHeader(0, 2), GBK("时间"));
+  EXPECT_EQ(HistoryHeader(5, 2), GBK("成交量"));
+
+  // Three bars: up from the first, then down; the opens lie between.
+  const std::uint32_t d1 = MakePackedTime(2024, 3, 4), d2 = MakePackedTime(2024, 3, 5),
+                      d3 = MakePackedTime(2024, 3, 6, 9, 35);
+  KLineBar bars[] = {DayBar(d1, 10000, 0, 123456789), DayBar(d2, 10200, 0, 5000), DayBar(d3, 10100, 0, 0)};
+  bars[1].open = 10000;  // equal to the close before it
+  bars[2].low = 9000;
+  HistoryTableInput in;
+  in.bars = bars;
+  in.barCount = 3;
+  in.marketType = 1;
+  in.divisor = 100;
+  in.decimals = 2;
+  in.volumeUnit = 100;
+  struct CellCase {
+    int column, row;
+    const char* text;
+    int colour, align;
+  } cells[] = {
+      {0, 1, "2024-03-04", 31, 1}, {4, 1, "100.00  ", 20, 2},  // the first bar has nothing before it: flat
+      {4, 2, "102.00  ", 21, 2},   {1, 2, "100.00  ", 20, 2}, {4, 3, "101.00  ", 19, 2},
+      {3, 3, "90.00   ", 19, 2},   {5, 2, "      12", 31, 2},  // 1200 in lots of 100
+      {6, 1, "12345.68", 31, 2},                               // a stock market's amount in 万
+      {4, 4, "", 31, 2},                                       // no such bar
+  };
+  for (const CellCase& c : cells) {
+    const HistoryCell cell = HistoryCellAt(in, c.column, c.row);
+    EXPECT_EQ(cell.text, c.text) << c.column << "," << c.row;
+    if (cell.text.empty()) continue;
+    EXPECT_EQ(cell.colour, c.colour) << c.column << "," << c.row;
+    EXPECT_EQ(cell.align, c.align) << c.column << "," << c.row;
+  }
+  // Futures: open interest as it is; minute periods in the reference zone;
+  // a record without a volume unit shows the raw volume.
+  in.marketType = 2;
+  in.volumeUnit = 0;
+  in.period = 4;
+  in.shownTime = [](std::uint32_t t) { return t + (1u << 6); };  // one hour on
+  EXPECT_EQ(HistoryCellAt(in, 6, 2).text, "    5000");
+  EXPECT_EQ(HistoryCellAt(in, 5, 2).text, "    1200");
+  EXPECT_EQ(HistoryCellAt(in, 0, 3).text, "03-06 10:35");
+}
+
 TEST(ChartTexts, TimeAxisLabelsKeepSeventyPixelsAndShowTheYearAtItsChange) {
   const auto measure = [](const std::string& s) { return static_cast<int>(s.size()) * 6; };
   // Five-minute bars of four days, 10 px apart: only labels 70 px apart are kept.
