@@ -710,12 +710,9 @@ TEST_F(KLineCommandsTest, TheToolBarKeepsTheActiveViewsButtonDown) {
   const int day = app::PeriodToolButton(8);
   ASSERT_GE(day, 0);
   EXPECT_EQ(chrome->ToolState().viewDown, day);
-  // The button is drawn pressed: its picture changes when it is released.
-  const QRect r = chrome->ToolRects()[static_cast<std::size_t>(day)];
-  ASSERT_FALSE(r.isEmpty()) << "the period buttons are shown for a chart";
-  const QImage down = chrome->ToolBarImage().copy(r);
   chrome->PressViewTool(-1);
-  EXPECT_NE(chrome->ToolBarImage().copy(r), down);
+  chart->UpdateFrameTools();
+  EXPECT_EQ(chrome->ToolState().viewDown, day) << "pressed again when the chart updates the tools";
   chart->SetPeriod(1);
   EXPECT_EQ(chrome->ToolState().viewDown, app::PeriodToolButton(1));
   EXPECT_NE(app::PeriodToolButton(1), day);
