@@ -3,12 +3,19 @@
 // dialog (one arrow step: compute and fill ten fields) against a plain QDialog
 // whose ten QLineEdits take the same sums; the K-line context menu prepared
 // and built (about 80 items with the indicator groups) against a QMenu of the
-// same items.
+// same items; the instrument chooser in its arbitrage layout made, laid out
+// and drawn against a plain QDialog with the same tree, list, radio rows and
+// buttons.
 #include <benchmark/benchmark.h>
 
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
 #include <vector>
 
 #include "core/PackedTime.h"
@@ -16,6 +23,7 @@
 #include "kline/TZoneStatDlg.h"
 #include "platform/menus/Menu.h"
 #include "platform/qt/QtApplication.h"
+#include "quotes/InstrumentChooser.h"
 
 namespace {
 
@@ -115,5 +123,35 @@ void BM_QMenuAnchor(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_QMenuAnchor);
+
+void BM_ChooserArbitrageLayout(benchmark::State& state) {
+  platform::EnsureQtApplication();
+  for (auto _ : state) {
+    quotes::TSelStockDlg dialog(nullptr, 2, -1);
+    benchmark::DoNotOptimize(dialog.grab().width());
+  }
+}
+BENCHMARK(BM_ChooserArbitrageLayout);
+
+void BM_QtChooserAnchor(benchmark::State& state) {
+  platform::EnsureQtApplication();
+  for (auto _ : state) {
+    QDialog dialog;
+    dialog.setFixedSize(574, 423);
+    (new QTreeWidget(&dialog))->setGeometry(8, 8, 200, 300);
+    (new QListWidget(&dialog))->setGeometry(214, 8, 352, 300);
+    for (int row = 0; row < 2; ++row) {
+      auto* panel = new QWidget(&dialog);
+      panel->setGeometry(8, 316 + row * 31, 558, 26);
+      new QLabel("label", panel);
+      for (int i = 0; i < 4 - row; ++i) (new QRadioButton("option", panel))->move(58 + i * 90, 4);
+    }
+    new QLabel("hint", &dialog);
+    (new QPushButton("OK", &dialog))->setGeometry(410, 389, 75, 25);
+    (new QPushButton("Cancel", &dialog))->setGeometry(491, 389, 75, 25);
+    benchmark::DoNotOptimize(dialog.grab().width());
+  }
+}
+BENCHMARK(BM_QtChooserAnchor);
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "app/keys/KeyFilter.h"
 #include "platform/windows/MessageQueue.h"
 #include "platform/windows/WinMessages.h"
+#include "quotes/InstrumentChooser.h"
 
 namespace app {
 
@@ -91,7 +92,7 @@ bool FrameCommandTarget::TradingPanelTakesKey(const MSG& msg, HWND focus) {
   return later_.TradingPanelTakesKey(msg, focus);
 }
 bool FrameCommandTarget::StepPriceAtFocus(HWND focus, int step) { return later_.StepPriceAtFocus(focus, step); }
-bool FrameCommandTarget::InstrumentChooserOpen() const { return later_.InstrumentChooserOpen(); }
+bool FrameCommandTarget::InstrumentChooserOpen() const { return quotes::SelStockDlg != nullptr; }
 ViewId FrameCommandTarget::ActiveView() const { return later_.ActiveView(); }
 std::vector<ViewId> FrameCommandTarget::PageViews() const { return later_.PageViews(); }
 ViewId FrameCommandTarget::MaximisedView() const { return later_.MaximisedView(); }

@@ -81,12 +81,17 @@ class FramePages : public PageWindow, public PageHost {
   using NewsHook = std::function<void(TMultiViewChild& view)>;
   void SetReconnectHook(int16_t kind, ReconnectHook hook);
   void SetNewsHook(NewsHook hook) { newsHook_ = std::move(hook); }
+  // The main window's view and period tools released (a view activated).
+  void SetReleaseToolsHook(std::function<void()> hook) { releaseTools_ = std::move(hook); }
 
   // ---- PageHost
   HWND MainWindow() const override { return frame_; }
   PageResolver& Resolver() override;
   bool AutoSavePages() const override;
   void SetModalFlag(bool on) override;
+  void ReleaseViewTools() override {
+    if (releaseTools_) releaseTools_();
+  }
   // The page manager's name prompt (save as) and the news of a new page
   // file (index, LP3.DAT and page bar follow); without hooks a name asked
   // for is cancelled and a new file is announced to no one.
@@ -118,6 +123,7 @@ class FramePages : public PageWindow, public PageHost {
   std::unique_ptr<TMultiViewMain> page_;
   std::map<int16_t, ReconnectHook> reconnectHooks_;
   NewsHook newsHook_;
+  std::function<void()> releaseTools_;
   AskRecordHook askRecord_;
   FileCreatedHook fileCreated_;
   bool closing_ = false;

@@ -5,6 +5,7 @@
 #include "app/FramePages.h"
 #include "app/InfoSession.h"
 #include "app/TMFrame.h"
+#include "app/bars/FrameChrome.h"
 #include "app/commands/CommandTable.h"
 #include "app/keys/HotKeyTable.h"
 #include "app/menus/MainMenu.h"
@@ -103,6 +104,15 @@ std::string FrameQuoteHost::HotkeyCaption(const std::string& commandGbk) {
 
 void FrameQuoteHost::ShowChartPeriod(int period) {
   if (MainMenu* menu = frame_.Menu()) menu->CheckTag("MenuItem118", period);
+  if (FrameChrome* chrome = frame_.Chrome()) chrome->PressViewTool(PeriodToolButton(period));
+}
+
+void FrameQuoteHost::PressReportTool() {
+  if (FrameChrome* chrome = frame_.Chrome()) chrome->PressViewTool(ToolButtonNamed("CycleReport"));
+}
+
+void FrameQuoteHost::PressTrendTool(bool tick) {
+  if (FrameChrome* chrome = frame_.Chrome()) chrome->PressViewTool(ToolButtonNamed(tick ? "CycleTick" : "CycleTrend"));
 }
 
 void FrameQuoteHost::ShowQuoteListOptions(HWND owner, std::uint32_t* property) {

@@ -46,6 +46,8 @@ class FrameQuoteHost : public QuoteViewHost, public ChartViewHost, public ReplyV
   void ShowQuoteListOptions(HWND owner, std::uint32_t* property) override;
   std::string HotkeyCaption(const std::string& commandGbk) override;
   void ShowChartPeriod(int period) override;
+  void PressReportTool() override;
+  void PressTrendTool(bool tick) override;
 
   // ---- ChartViewHost
   void GetChartTradeMarks(const char* code, const char* secondCode, PositionMark* positions, int positionRoom,

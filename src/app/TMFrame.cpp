@@ -250,6 +250,9 @@ void TMFrame::FormShow() {
         this, Handle(), kCaptionStripHeight, [this] { return Blocks_.get(); }, parts_.views,
         [this] { return PageAreaBesideTrade(); });
     HookQuoteListReconnect(*pages);
+    pages->SetReleaseToolsHook([this] {
+      if (chrome_) chrome_->PressViewTool(-1);
+    });
     PageWindow_ = std::move(pages);
   }
   CreatePageCommands();

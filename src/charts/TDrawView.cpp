@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "charts/ChartInstrument.h"
 #include "charts/ChartViewHost.h"
 #include "charts/SidePanelPart.h"
 #include "controls/KaloTabSet.h"
@@ -11,6 +12,7 @@
 #include "market/CDataAgent.h"
 #include "market/ProfileAccess.h"
 #include "market/TDataIO.h"
+#include "market/TMarketData.h"
 #include "market/UtilSettings.h"
 #include "pages/PageHost.h"
 #include "pages/TMVCmdBox.h"
@@ -20,6 +22,7 @@
 #include "platform/windows/MessageQueue.h"
 #include "platform/windows/WinApi.h"
 #include "platform/windows/WindowState.h"
+#include "quotes/BlockSteps.h"
 #include "quotes/QuoteViewHost.h"
 
 namespace {
@@ -493,6 +496,21 @@ bool TDrawView::StepBrowseList(int step, STKPTR* next) {
   BrowseStepped = 1;
   *next = (*items)[static_cast<std::size_t>(browse_.position)];
   return true;
+}
+
+STKPTR TDrawView::SteppedInstrument(int step) {
+  STKPTR next = m_Attr.instrument;
+  if (StepBrowseList(step, &next)) return next;
+  const STKPTR shown = m_Attr.instrument;
+  TBlockGroup* blocks = QuoteHost().Blocks();
+  const int block = static_cast<int>(m_Attr.currentBlock);
+  next = step < 0 ? PrevStockInBlock(blocks, block, shown) : NextStockInBlock(blocks, block, shown);
+  if (!charts::SameInstrument(next, shown)) return next;
+  // Not in the view's block (or none): the market's neighbour, wrapping.
+  TMarketData* market = charts::MarketOf(shown);
+  const int n = market != nullptr ? market->Count() : 0;
+  if (n <= 0) return STKPTR();
+  return STKPTR(shown.market, 0, static_cast<std::uint16_t>(((shown.index + step) % n + n) % n));
 }
 
 void TDrawView::FormClose() {

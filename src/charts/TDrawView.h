@@ -213,6 +213,10 @@ class TDrawView : public TChildView {
   // Steps through the browse list (PageUp -1, PageDown +1), cyclically;
   // false for an empty list or none.
   bool StepBrowseList(int step, STKPTR* next);
+  // The instrument PageUp (-1) or PageDown (+1) goes to: the browse list's
+  // neighbour, else the view's block's, else the market's; none when the
+  // market is empty.
+  STKPTR SteppedInstrument(int step);
 
   // ---- state (the derived views, the side panel and tests)
   const std::vector<DrawViewMenuItem>& MenuItems() const { return menu_; }

@@ -365,7 +365,10 @@ int TRendForm::SubPage() const {
   return 0;
 }
 
-void TRendForm::UpdateFrameTools() { QuoteHost().PressReportTool(); }
+void TRendForm::UpdateFrameTools() {
+  TMultiViewChild::UpdateFrameTools();  // the period buttons and items released
+  QuoteHost().PressTrendTool(TickShown());
+}
 
 void TRendForm::ToggleTrendMode() { N16Click(); }
 
@@ -383,6 +386,7 @@ void TRendForm::N16Click() {
   if (TickShown() && TickAgent() == -1) SubscribeAgent(kAgentTicks);
   Tick.FirstVisible = -1;
   RebuildAndRender(true);
+  if (m_bActive) UpdateFrameTools();  // 走势图 or 闪电图 follows the mode
 }
 
 void TRendForm::RebuildData() {
@@ -442,15 +446,8 @@ void TRendForm::SetPaneRatio(double ratio) {
 void TRendForm::StepInstrument(int step) {
   Tick.FirstVisible = -1;
   stepping_ = true;
-  STKPTR next = m_Attr.instrument;
-  if (!StepBrowseList(step, &next)) {
-    TMarketData* market = charts::MarketOf(m_Attr.instrument);
-    const int n = market != nullptr ? market->Count() : 0;
-    if (n <= 0) return;
-    const int index = ((m_Attr.instrument.index + step) % n + n) % n;
-    next.index = static_cast<std::uint16_t>(index);
-    if (const STKNAME* name = charts::NameOf(next)) next.cls = name->cls;
-  }
+  const STKPTR next = SteppedInstrument(step);
+  if (next.IsNone()) return;
   HandleCommand(1, next, static_cast<int>(m_Attr.currentBlock), 0);
   setFocus();
 }

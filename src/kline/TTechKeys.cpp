@@ -83,15 +83,8 @@ void TTechForm::FormKeyDown(int key, int shift) {
     case VK_PRIOR:
     case VK_NEXT: {
       // The chart follows when the key is released; only the instrument steps here.
-      STKPTR next = m_Attr.instrument;
-      const int step = key == VK_PRIOR ? -1 : 1;
-      if (!StepBrowseList(step, &next)) {
-        TMarketData* market = charts::MarketOf(m_Attr.instrument);
-        const int total = market != nullptr ? market->Count() : 0;
-        if (total <= 0) return;  // an empty market: nothing to step to
-        next.index = static_cast<std::uint16_t>(((m_Attr.instrument.index + step) % total + total) % total);
-        if (const STKNAME* name = charts::NameOf(next)) next.cls = name->cls;
-      }
+      const STKPTR next = SteppedInstrument(key == VK_PRIOR ? -1 : 1);
+      if (next.IsNone()) return;  // an empty market: nothing to step to
       m_Attr.instrument = next;
       stepping_ = true;
       if (m_bActive) QuoteHost().SelectOrderContract(next);

@@ -380,21 +380,28 @@ void TTechForm::N25Click(int tag) {
 
 namespace {
 
-// The chooser for a second instrument (one for the process); none when cancelled.
-STKPTR ChooseSecondInstrument(QWidget* owner, int market) {
-  if (quotes::SelStockDlg != nullptr) return STKPTR();
-  quotes::TSelStockDlg dialog(owner, 3, market);
-  QuoteHost().SetModalFlag(true);
+// The chooser for a second instrument (one for the process) in its overlay
+// (1) or arbitrage (2) layout; false when cancelled or already open.
+bool ChooseSecondInstrument(QWidget* owner, int layout, int market, InstrumentChoice* choice) {
+  if (quotes::SelStockDlg != nullptr) return false;
+  // No modal flag: a typed character opens the keyboard wizard, whose
+  // instrument goes to the open chooser.
+  quotes::TSelStockDlg dialog(owner, layout, market);
   const int result = dialog.ShowModal();
-  QuoteHost().SetModalFlag(false);
-  return result == IDOK ? dialog.Chosen() : STKPTR();
+  if (result != IDOK || dialog.Chosen().IsNone()) return false;
+  choice->instrument = dialog.Chosen().Value();
+  choice->relative = dialog.RadioButton2->isChecked();
+  choice->spreadMode = SpreadModeOf(dialog.RadioButton3->isChecked(), dialog.XPRadioButton1->isChecked());
+  choice->dataItem =
+      DataItemOf(dialog.RadioButton7->isChecked(), dialog.RadioButton8->isChecked(), dialog.RadioButton9->isChecked());
+  return true;
 }
 
 }  // namespace
 
 void TTechForm::N29Click() {
   InstrumentChoice choice;
-  choice.instrument = ChooseSecondInstrument(this, m_Attr.instrument.market).Value();
+  if (!ChooseSecondInstrument(this, 1, m_Attr.instrument.market, &choice)) return;
   if (!model_->ApplyChoice(1, choice)) return;
   RenderAndRefresh();
   PostResubscribe();
@@ -402,7 +409,7 @@ void TTechForm::N29Click() {
 
 void TTechForm::N20Click() {
   InstrumentChoice choice;
-  choice.instrument = ChooseSecondInstrument(this, m_Attr.instrument.market).Value();
+  if (!ChooseSecondInstrument(this, 2, m_Attr.instrument.market, &choice)) return;
   if (!model_->ApplyChoice(2, choice)) return;
   RenderAndRefresh();
   PostResubscribe();

@@ -51,6 +51,8 @@ class QuoteViewHost {
   virtual void NotifyViews(int /*code*/, const STKPTR& /*instrument*/, int /*a*/, int /*b*/) {}
   // The tool buttons and period items follow a quote list.
   virtual void PressReportTool() {}
+  // The tool buttons follow a trend chart (闪电图 in tick mode, else 走势图).
+  virtual void PressTrendTool(bool /*tick*/) {}
   // The period items and buttons follow a K-line chart of this period (1-14).
   virtual void ShowChartPeriod(int /*period*/) {}
   // The hot-key text of a main-window command by its GBK name ("" none).

@@ -2,7 +2,8 @@
 // service: the context menu (written as kline_context_menu.png), 视图组合
 // 3 -> 1 -> 3 with the drawn lines of removed panes, 属性 (kline_properties.png),
 // 区间统计 (kline_zone_stat.png), the Delete cascade, the N-minute prompt with
-// 数据刷新's file choice and debounce, and 指标参数's range check.
+// 数据刷新's file choice and debounce, 指标参数's range check, and the chooser's
+// overlay and arbitrage options.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -12,10 +13,15 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "../formula/IndexStoreTestSupport.h"
 #include "OnlineFrameTest.h"
+#include "app/bars/FrameChrome.h"
+#include "app/bars/ToolBar.h"
+#include "app/menus/MainMenu.h"
 #include "app/options/TQuoteOptionDlg.h"
+#include "app/wizard/TSmartKB.h"
 #include "charts/ChartInstrument.h"
 #include "core/FindBarByTime.h"
 #include "formula/IndexParamValues.h"
@@ -26,13 +32,17 @@
 #include "kline/LineRecords.h"
 #include "kline/TTechForm.h"
 #include "kline/TZoneStatDlg.h"
+#include "market/IInfoRequests.h"
 #include "market/ProfileAccess.h"
+#include "market/TBlockGroup.h"
 #include "market/TMarketData.h"
 #include "platform/files/FileApi.h"
 #include "platform/qt/QtMenuHost.h"
 #include "platform/text/GbkCodec.h"
 #include "platform/text/GbkQt.h"
 #include "platform/windows/WinApi.h"
+#include "quotes/InstrumentChooser.h"
+#include "quotes/QuoteViewHost.h"
 
 namespace {
 
@@ -62,6 +72,7 @@ class KLineCommandsTest : public apptest::OnlineFrameTest {
   TTechForm* OpenChart() {
     std::ofstream(env_.user("SETTING.INI"), std::ios::binary) << "[Parameter]\r\nTrendFirst=0\r\n";
     TMultiViewMain& page = Start();
+    page_ = &page;
     TMultiViewChild* list = page.Views()[0];
     if (!Pump([&] { return !list->Rows().empty(); })) return nullptr;
     SetActiveWindow(frame_->Handle());
@@ -89,6 +100,7 @@ class KLineCommandsTest : public apptest::OnlineFrameTest {
       if (platform::QStringFromGbk(v.text) == QString::fromUtf8(utf8)) return &v;
     return nullptr;
   }
+  TMultiViewMain* page_ = nullptr;
   int DarkPixels(const QImage& image, QRect r) {
     int n = 0;
     for (int y = std::max(0, r.top()); y <= r.bottom() && y < image.height(); ++y)
@@ -478,6 +490,287 @@ TEST_F(KLineCommandsTest, KeysScrollByTheirStepsDeleteALineFirstAndEscapeTheOver
   chart->F1Click();
   EXPECT_EQ(names(), (std::vector<std::string>{"TInputTextDlg", "TInputTextDlg", "TIndexEditorDlg"}));
   EXPECT_EQ(dialogs.Unanswered(), 0);
+}
+
+// 商品叠加 and 套利分析 open the chooser in their layouts (written as
+// kline_chooser_overlay.png and kline_chooser_spread.png); its options reach
+// the chart, and Cancel changes nothing.
+TEST_F(KLineCommandsTest, TheChooserOptionsDriveTheOverlayAndTheSpread) {
+  TTechForm* chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  KLineModel& m = chart->Model();
+  auto& dialogs = env_.driver.Dialogs();
+  STKPTR other = chart->m_Attr.instrument;
+  other.index = other.index == 0 ? 1 : 0;
+  const STKNAME* otherName = charts::NameOf(other);
+  ASSERT_NE(otherName, nullptr);
+  const QString otherCode = platform::QStringFromGbk(CodeOf(*otherName));
+  // Picks the other instrument in the list and runs `options` on the dialog.
+  auto choose = [&](const std::function<void(quotes::TSelStockDlg&)>& options) {
+    return [&, options](const platform::ModalDialogCall& call) {
+      auto* d = static_cast<quotes::TSelStockDlg*>(static_cast<platform::TForm*>(call.dialog));
+      d->FillList(other.market, otherName->cls);
+      for (int row = 0; row < d->StockList->count(); ++row)
+        if (d->StockList->item(row)->text().startsWith(otherCode)) d->StockList->setCurrentRow(row);
+      options(*d);
+    };
+  };
+  // The picture of the dialog with the texts of its shown option rows.
+  auto picture = [&](quotes::TSelStockDlg& d, const char* file, std::initializer_list<QWidget*> rows) {
+    d.show();
+    const QImage shot = d.grab().toImage();
+    EXPECT_TRUE(shot.save(QString::fromStdString((kBuildFolder / file).string()), "PNG"));
+    EXPECT_EQ(shot.size(), d.size());
+    EXPECT_GT(DarkPixels(shot, d.StockList->geometry()), 100) << "the instruments";
+    EXPECT_GT(DarkPixels(shot, d.Label1->geometry()), 30) << "the hint";
+    for (QWidget* row : rows) EXPECT_GT(DarkPixels(shot, row->geometry()), 150) << "the options' captions";
+    // The checked option carries the dot: more dark pixels in its mark than in its neighbour's.
+    const auto mark = [&](QWidget* b) { return QRect(b->mapTo(&d, QPoint(0, 0)), QSize(16, b->height())); };
+    const QRect checked = mark(d.Layout() == 1 ? d.RadioButton2 : d.RadioButton7);
+    const QRect unchecked = mark(d.Layout() == 1 ? d.RadioButton1 : d.RadioButton8);
+    EXPECT_GT(DarkPixels(shot, checked), DarkPixels(shot, unchecked)) << file;
+    d.hide();
+  };
+  // The overlaid instrument's bars come from the service after the choice.
+  auto overlayBars = [&] {
+    return Pump([&] {
+      env_.driver.RunFor(250);
+      const KLineBar* b = nullptr;
+      std::uint32_t count = 0;
+      if (m.Overlays) m.Overlays->GetBars(&b, &count);
+      return count > 10;
+    });
+  };
+  // Cancel: no overlay, no render.
+  int renders = chart->Renders();
+  dialogs.AnswerDialog("TSelStockDlg", IDCANCEL, choose([](quotes::TSelStockDlg& d) { d.RadioButton1->click(); }));
+  chart->N29Click();
+  EXPECT_EQ(m.Overlays, nullptr);
+  EXPECT_EQ(chart->Renders(), renders);
+
+  // Relative (the default): the overlay keeps its own range, the main pane's stays.
+  dialogs.AnswerDialog("TSelStockDlg", IDOK, choose([&](quotes::TSelStockDlg& d) {
+                         EXPECT_EQ(d.Layout(), 1);
+                         picture(d, "kline_chooser_overlay.png", {d.Panel3});
+                       }));
+  chart->N29Click();
+  ASSERT_NE(m.Overlays, nullptr);
+  ASSERT_TRUE(overlayBars());
+  chart->RenderAndRefresh();
+  EXPECT_EQ(m.Overlays->Stock.index, other.index);
+  EXPECT_EQ(m.Overlays->Mode, kOverlayRelative);
+  // Each on its own scale: the main pane's range leaves out the overlay's prices.
+  EXPECT_TRUE(m.Overlays->RangeLow > chart->PaneRanges[0][1] || m.Overlays->RangeHigh < chart->PaneRanges[0][0])
+      << chart->PaneRanges[0][0] << ".." << chart->PaneRanges[0][1] << " against " << m.Overlays->RangeLow << ".."
+      << m.Overlays->RangeHigh;
+
+  // Absolute: the overlay is drawn on the main pane's scale, which takes in both.
+  m.ClearOverlays();
+  dialogs.AnswerDialog("TSelStockDlg", IDOK, choose([](quotes::TSelStockDlg& d) { d.RadioButton1->click(); }));
+  chart->N29Click();
+  ASSERT_NE(m.Overlays, nullptr);
+  ASSERT_TRUE(overlayBars());
+  chart->RenderAndRefresh();
+  EXPECT_EQ(m.Overlays->Mode, kOverlayAbsolute);
+  EXPECT_LE(chart->PaneRanges[0][0], m.Overlays->RangeLow);
+  EXPECT_GE(chart->PaneRanges[0][1], m.Overlays->RangeHigh);
+  const double lastClose = m.Bars[m.BarCount - 1].close / double(charts::DivisorOf(chart->m_Attr.instrument));
+  EXPECT_LE(chart->PaneRanges[0][0], lastClose) << "and the main bars' prices";
+  EXPECT_GE(chart->PaneRanges[0][1], lastClose);
+  m.ClearOverlays();
+
+  // A code typed into the chooser goes through the keyboard wizard and is the choice.
+  QString offered;
+  dialogs.AnswerDialog("TSelStockDlg", IDOK, [&](const platform::ModalDialogCall&) {
+    dialogs.AnswerDialog("TSmartKB", IDOK, [&](const platform::ModalDialogCall& call) {
+      auto* kb = dynamic_cast<app::TSmartKB*>(static_cast<platform::TForm*>(call.dialog));
+      ASSERT_NE(kb, nullptr);
+      kb->Edit1->setText(otherCode);
+      if (kb->RowCount() > 0) offered = QString::fromStdString(kb->KeyText(0));
+      kb->Edit1KeyDown(Qt::Key_Return);
+    });
+    env_.driver.Char(otherCode.at(0).toLatin1());
+    env_.driver.ProcessPending();
+  });
+  chart->N29Click();
+  EXPECT_EQ(offered, otherCode);
+  ASSERT_NE(m.Overlays, nullptr) << "the wizard's instrument, not the list's first row";
+  EXPECT_EQ(m.Overlays->Stock.index, other.index);
+  EXPECT_EQ(m.Overlays->Mode, kOverlayRelative);
+  m.ClearOverlays();
+
+  // 套利分析: the ratio of the highs.
+  dialogs.AnswerDialog("TSelStockDlg", IDOK, choose([&](quotes::TSelStockDlg& d) {
+                         EXPECT_EQ(d.Layout(), 2);
+                         picture(d, "kline_chooser_spread.png", {d.Panel2, d.Panel1});
+                         d.RadioButton9->click();
+                         d.RadioButton4->click();
+                       }));
+  chart->N20Click();
+  ASSERT_TRUE(m.ShowsArbitrage());
+  ASSERT_TRUE(overlayBars());
+  EXPECT_EQ(m.Overlays->DataItem, 1);
+  EXPECT_EQ(m.Overlays->Mode, kSpreadRatio);
+  const CVxIndex* spread = m.PaneIndex[0].get();
+  ASSERT_NE(spread->variables, nullptr);
+  EXPECT_EQ(spread->variables->next, nullptr) << "one line";
+  const KLineBar* bars = nullptr;
+  std::uint32_t n = 0;
+  m.Overlays->GetBars(&bars, &n);
+  ASSERT_GT(n, 10u);
+  ASSERT_EQ(spread->barsComputed, n);
+  const double d1 = charts::DivisorOf(chart->m_Attr.instrument), d2 = charts::DivisorOf(other);
+  int compared = 0;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const int p = FindBarByTime(m.Bars, static_cast<int>(m.BarCount), bars[i].time);
+    if (p < 0 || bars[i].high == 0) continue;
+    EXPECT_NEAR(spread->variables->GetValue(i), (m.Bars[p].high / d1) / (bars[i].high / d2), 1e-4) << i;
+    ++compared;
+  }
+  EXPECT_GT(compared, 10);
+
+  // Cancel in the arbitrage layout leaves the pair as it is.
+  renders = chart->Renders();
+  dialogs.AnswerDialog("TSelStockDlg", IDCANCEL, choose([](quotes::TSelStockDlg& d) { d.RadioButton3->click(); }));
+  chart->N20Click();
+  EXPECT_EQ(m.Overlays->Mode, kSpreadRatio);
+  EXPECT_EQ(chart->Renders(), renders);
+  EXPECT_EQ(dialogs.Unanswered(), 0);
+}
+
+// PgUp/PgDn in a chart the keyboard wizard opened (no browse list): the
+// market's neighbours with wrap, or the view's block's when it holds the
+// instrument.
+TEST_F(KLineCommandsTest, PageKeysWithoutABrowseListStepThroughTheBlockOrTheMarket) {
+  std::ofstream(env_.user("SETTING.INI"), std::ios::binary) << "[Parameter]\r\nTrendFirst=0\r\n";
+  TMultiViewMain& page = Start();
+  TMultiViewChild* list = page.Views()[0];
+  ASSERT_TRUE(Pump([&] { return !list->Rows().empty(); }));
+  const STKPTR first = list->Rows()[0];
+  TMarketData* market = charts::MarketOf(first);
+  ASSERT_NE(market, nullptr);
+  const int n = market->Count();
+  ASSERT_GE(n, 3);
+  const std::string code(CodeOf(*charts::NameOf(first)));
+  ASSERT_NE(frame_->Menu(), nullptr);
+  frame_->Menu()->SetChecked("MenuItem94", false);  // 走势图优先 off
+  SetActiveWindow(frame_->Handle());
+  SetFocus(list->Grid());
+  env_.driver.Dialogs().AnswerDialog("TSmartKB", IDOK, [&](const platform::ModalDialogCall& call) {
+    auto* kb = static_cast<app::TSmartKB*>(static_cast<platform::TForm*>(call.dialog));
+    kb->Edit1->setText(QString::fromStdString(code));
+    kb->Edit1KeyDown(Qt::Key_Return);
+  });
+  env_.driver.Char(static_cast<unsigned char>(code[0]));
+  env_.driver.ProcessPending();
+  auto* chart = dynamic_cast<TTechForm*>(page.ActiveView());
+  ASSERT_NE(chart, nullptr) << "the wizard opens the K-line";
+  ASSERT_EQ(chart->m_Attr.instrument.index, first.index);
+  ASSERT_EQ(chart->m_HandOver.items, nullptr) << "no browse list";
+  auto press = [&](int vk) {
+    SetFocus(chart->Handle());
+    env_.driver.Key(vk, chart->Handle());
+    env_.driver.ProcessPending();
+    return static_cast<int>(chart->m_Attr.instrument.index);
+  };
+  const int at = first.index;
+  EXPECT_EQ(press(VK_NEXT), (at + 1) % n);
+  EXPECT_EQ(chart->Model().View().instrument, chart->m_Attr.instrument.Value()) << "reloaded on release";
+  EXPECT_EQ(press(VK_PRIOR), at);
+  for (int i = at; i > 0; --i) press(VK_PRIOR);
+  EXPECT_EQ(press(VK_PRIOR), n - 1) << "wraps at the market's start";
+  EXPECT_EQ(press(VK_NEXT), 0) << "and at its end";
+
+  // A user block as the view's block: its order wins.
+  TBlockGroup* blocks = QuoteHost().Blocks();
+  ASSERT_NE(blocks, nullptr);
+  BlockRecord* own = blocks->AllocBlock();
+  ASSERT_NE(own, nullptr);
+  for (int index : {0, n - 1}) {
+    own->members[own->memberCount] = BlockMember{first.market,
+                                                 charts::NameOf(STKPTR(first.market, 0, index))->cls,
+                                                 static_cast<std::uint16_t>(index),
+                                                 own->memberCount,
+                                                 {}};
+    ++own->memberCount;
+  }
+  chart->m_Attr.currentBlock = own->id;
+  EXPECT_EQ(press(VK_NEXT), n - 1) << "the block's next member";
+  EXPECT_EQ(press(VK_NEXT), 0) << "the block wraps";
+  own->inUse = 0;
+}
+
+// The tool bar keeps the active view's button down: the chart's period
+// (following 分析周期), then 报价 for the quote list.
+TEST_F(KLineCommandsTest, TheToolBarKeepsTheActiveViewsButtonDown) {
+  TTechForm* chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  app::FrameChrome* chrome = frame_->Chrome();
+  ASSERT_NE(chrome, nullptr);
+  const int day = app::PeriodToolButton(8);
+  ASSERT_GE(day, 0);
+  EXPECT_EQ(chrome->ToolState().viewDown, day);
+  chrome->PressViewTool(-1);
+  chart->UpdateFrameTools();
+  EXPECT_EQ(chrome->ToolState().viewDown, day) << "pressed again when the chart updates the tools";
+  chart->SetPeriod(1);
+  EXPECT_EQ(chrome->ToolState().viewDown, app::PeriodToolButton(1));
+  EXPECT_NE(app::PeriodToolButton(1), day);
+  // Esc goes back to the list: 报价 down, no period.
+  SetFocus(chart->Handle());
+  env_.driver.Key(VK_ESCAPE, chart->Handle());
+  env_.driver.ProcessPending();
+  ASSERT_EQ(page_->ActiveView()->m_Attr.kind, VIEW_REPORT);
+  EXPECT_EQ(chrome->ToolState().viewDown, app::ToolButtonNamed("CycleReport"));
+}
+
+// Down (zoom out) asks the service for older bars only when the wider page
+// holds more than the loaded bars; Up never does.
+TEST_F(KLineCommandsTest, ZoomingOutPastTheLoadedBarsAsksForHistory) {
+  TTechForm* chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  KLineModel& m = chart->Model();
+  // Records the history requests on their way to the service.
+  struct HistoryRequests : IInfoRequests {
+    void RequestTicks(int a, int b, std::uint32_t t) override { next->RequestTicks(a, b, t); }
+    void RequestRecentTicks(int a, int b, int c, std::uint32_t t) override { next->RequestRecentTicks(a, b, c, t); }
+    void RequestTickDetail(int a, int b, std::uint32_t t) override { next->RequestTickDetail(a, b, t); }
+    void RequestTrendDay(int a, int b, std::uint32_t d, std::uint32_t t) override { next->RequestTrendDay(a, b, d, t); }
+    void RequestBars(int market, int index, int period, int n, int flag, std::uint32_t tag) override {
+      if (flag != 0) more.push_back(index);
+      next->RequestBars(market, index, period, n, flag, tag);
+    }
+    bool DownloadNameTable(int market) override { return next->DownloadNameTable(market); }
+    bool DownloadFinance(int market) override { return next->DownloadFinance(market); }
+    IInfoRequests* next = nullptr;
+    std::vector<int> more;
+  } requests;
+  requests.next = InfoClient();
+  ASSERT_NE(requests.next, nullptr);
+  SetInfoClient(&requests);
+  struct Restore {
+    IInfoRequests* client;
+    ~Restore() { SetInfoClient(client); }
+  } restore{requests.next};
+  SetFocus(chart->Handle());
+  auto press = [&](int vk) {
+    env_.driver.Key(vk, chart->Handle());
+    env_.driver.ProcessPending();
+  };
+  const int count = static_cast<int>(m.Axis.Count());
+  m.SetZoomLevel(28);
+  press(VK_UP);
+  press(VK_DOWN);
+  EXPECT_EQ(m.ZoomLevel, 27);
+  EXPECT_TRUE(requests.more.empty()) << "a page of wide bars holds fewer than the " << count << " loaded";
+  // The narrowest bars: the page holds more than the loaded bars.
+  m.SetZoomLevel(1);
+  ASSERT_GT(m.PlotWidth() / chart->Pitch(), count);
+  press(VK_DOWN);
+  EXPECT_EQ(m.ZoomLevel, 0);
+  EXPECT_EQ(requests.more, std::vector<int>{chart->m_Attr.instrument.index});
+  press(VK_DOWN);
+  EXPECT_EQ(requests.more.size(), 1u) << "no level below 0";
 }
 
 }  // namespace

@@ -213,6 +213,12 @@ void FrameChrome::ShowChartTools(bool on, int which) {
   toolBar_->update();
 }
 
+void FrameChrome::PressViewTool(int button) {
+  if (tools_.viewDown == button) return;
+  tools_.viewDown = button;
+  if (toolBar_ != nullptr) toolBar_->update();
+}
+
 void FrameChrome::SetToolBarVisible(bool on) {
   toolBarOn_ = on;
   Relayout();

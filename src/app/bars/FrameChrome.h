@@ -48,6 +48,8 @@ class FrameChrome {
   // buttons, 3 板块): the menus shown are the caller's; this sets the buttons.
   void ShowChartTools(bool on, int which);
   ToolBarState& ToolState() { return tools_; }
+  // Keeps the active view's button down (-1 releases it) and repaints.
+  void PressViewTool(int button);
   const std::vector<QRect>& ToolRects() const { return toolRects_; }
 
   void SetToolBarVisible(bool on);

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <cstring>
 
 namespace app {
 
@@ -87,10 +88,11 @@ std::vector<QRect> LayOutToolButtons(const ToolBarState& s, const FrameSkin& ski
       y += rects[i].height();
     } else {
       // Cycle buttons carry their caption, so they are as wide as it needs.
-      const int bw = separator ? 8 : (defs[i].action == ToolAction::kCycle || defs[i].action == ToolAction::kReport ||
-                                              (defs[i].action == ToolAction::kTrend && i > kBtnSeparator)
-                                          ? 12 * 3 + 6
-                                          : w);
+      const int bw = separator ? 8
+                               : (defs[i].action == ToolAction::kCycle || defs[i].action == ToolAction::kReport ||
+                                          (defs[i].action == ToolAction::kTrend && i > kBtnSeparator)
+                                      ? 12 * 3 + 6
+                                      : w);
       rects[i] = QRect(x, 2, bw, h);
       x += bw;
     }
@@ -117,6 +119,21 @@ void PaintVerticalBlend(QImage& out, const QRect& r, QColor top, QColor bottom) 
   }
 }
 
+int ToolButtonNamed(const char* name) {
+  const auto& defs = ToolButtons();
+  for (int i = 0; i < static_cast<int>(defs.size()); ++i)
+    if (std::strcmp(defs[i].name, name) == 0) return i;
+  return -1;
+}
+
+int PeriodToolButton(int period) {
+  const auto& defs = ToolButtons();
+  // CycleTick shares the cycle action with tag 0; periods start at 1.
+  for (int i = 0; i < static_cast<int>(defs.size()) && period > 0; ++i)
+    if (defs[i].action == ToolAction::kCycle && defs[i].tag == period) return i;
+  return -1;
+}
+
 void PaintToolBar(QImage& out, const ToolBarState& s, const FrameSkin& skin, const std::vector<QRect>& rects) {
   if (out.isNull()) return;
   PaintVerticalBlend(out, out.rect(), ToQColor(skin.toolBarTop), ToQColor(skin.toolBarBottom));
@@ -127,7 +144,8 @@ void PaintToolBar(QImage& out, const ToolBarState& s, const FrameSkin& skin, con
   for (int i = 0; i < static_cast<int>(rects.size()); ++i) {
     const QRect& b = rects[i];
     if (b.isEmpty() || b.right() >= out.width() || defs[i].action == ToolAction::kSeparator) continue;
-    const bool down = i == s.pressed || (i == kBtnLine && s.lineToolDown) || (i == kBtnTrade && s.tradeDown);
+    const bool down =
+        i == s.pressed || i == s.viewDown || (i == kBtnLine && s.lineToolDown) || (i == kBtnTrade && s.tradeDown);
     if (down || i == s.hot) {
       QPainterPath path;
       path.addRoundedRect(QRectF(b).adjusted(0, 0, -1, -1), 2.5, 2.5);

@@ -44,14 +44,20 @@ const std::vector<ToolButtonDef>& ToolButtons();
 
 // The bar's layout number and the view-dependent switches.
 struct ToolBarState {
-  int layout = 1;       // 0 at the left (one column), 1 on top (one row)
-  bool lineTool = false;     // K-line view active
-  bool chartTools = false;   // trend, K-line or quote list active
+  int layout = 1;           // 0 at the left (one column), 1 on top (one row)
+  bool lineTool = false;    // K-line view active
+  bool chartTools = false;  // trend, K-line or quote list active
   bool lineToolDown = false;
   bool tradeDown = false;
-  int hot = -1;      // button under the mouse
-  int pressed = -1;  // button held down
+  int hot = -1;       // button under the mouse
+  int pressed = -1;   // button held down
+  int viewDown = -1;  // the active view's 报价 or period button, kept down
 };
+
+// The button of a name ("CycleReport"), and that of a chart period (1-14);
+// -1 none.
+int ToolButtonNamed(const char* name);
+int PeriodToolButton(int period);
 
 // Whether button i shows in the state.
 bool ToolButtonVisible(int i, const ToolBarState& s);

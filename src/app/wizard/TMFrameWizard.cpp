@@ -13,6 +13,7 @@
 #include "pages/TMultiViewChild.h"
 #include "platform/clock/Clock.h"
 #include "platform/windows/WinMessages.h"
+#include "quotes/InstrumentChooser.h"
 
 namespace app {
 
@@ -43,6 +44,9 @@ bool TMFrame::RunKeyboardWizard(unsigned character, POINT topLeft, int activeKin
   wizard_->ShowModal();
   WizardHooks hooks;
   hooks.openPage = [this](int index) { OpenPageIndex(index); };
+  hooks.giveChooser = [](const STKPTR& instrument) {
+    if (quotes::SelStockDlg != nullptr) quotes::SelStockDlg->TakeInstrument(instrument);
+  };
   hooks.trendFirst = [this] { return Menu() != nullptr ? Menu()->Checked("MenuItem94") : trendFirst_; };
   hooks.selectIndicator = [this](ViewId view, const std::string& name) {
     MenuSide* side = parts_.menuSide != nullptr ? parts_.menuSide : ownMenuSide_.get();
