@@ -175,81 +175,171 @@ void TRendForm::PaintWatch(HDC window) {
 
 // ---- drawing over the picture
 
-void TRendForm::EraseCrossHair() {
-  if (cursorPieces_.empty() || OffscreenBitmap == nullptr) {
-    cursorPieces_.clear();
-    return;
+void TRendForm::RepaintWatch() {
+  if (!CrossHairOn || !WatchShown) return;
+  if (HDC window = GetDC(Handle())) {
+    PaintWatch(window);
+    ReleaseDC(Handle(), window);
+    update();
   }
-  HDC window = GetDC(Handle());
-  if (window == nullptr) return;
-  HDC memory = CreateCompatibleDC(window);
-  HGDIOBJ old = SelectObject(memory, OffscreenBitmap);
-  for (const RECT& r : cursorPieces_)
-    BitBlt(window, r.left, r.top, r.right - r.left, r.bottom - r.top, memory, r.left, r.top, SRCCOPY);
-  cursorPieces_.clear();
-  SelectObject(memory, old);
-  DeleteDC(memory);
-  ReleaseDC(Handle(), window);
-  update();
+}
+
+namespace {
+
+constexpr int kLabelWidth = 80, kLabelHeight = 30;
+
+// One XOR cross in the picture's memory context.
+void XorCross(HDC dc, int x, int y, const RECT& area) {
+  HPEN pen = CreatePen(PS_SOLID, 1, Colour(16));
+  HGDIOBJ oldPen = SelectObject(dc, pen);
+  const int oldRop = SetROP2(dc, R2_XORPEN);
+  MoveToEx(dc, area.left, y, nullptr);
+  LineTo(dc, area.right, y);
+  MoveToEx(dc, x, area.top, nullptr);
+  LineTo(dc, x, area.bottom);
+  SetROP2(dc, oldRop);
+  SelectObject(dc, oldPen);
+  DeleteObject(pen);
+}
+
+}  // namespace
+
+RECT TRendForm::CrossHairArea() const {
+  RECT a{};
+  // Any flag but the pages' means the deal chart here, as for the render.
+  if (m_Attr.flags & (kTrendTickFlag | 0x01 | kTrendDetailPage)) {
+    Tick.GetPlotRect(&a);
+  } else {
+    MultiTrend.GetPlotRect(&a);
+  }
+  return a;
+}
+
+void TRendForm::EraseCrossHair() {
+  if (OffscreenBitmap != nullptr && (LabelState[0] != 0 || LabelState[1] != 0)) {
+    if (crossInPicture_) {
+      HDC memory = CreateCompatibleDC(nullptr);
+      HGDIOBJ old = SelectObject(memory, OffscreenBitmap);
+      XorCross(memory, LabelState[1], LabelState[0], CrossHairArea());
+      SelectObject(memory, old);
+      DeleteDC(memory);
+    }
+    CopyToWindow();
+  }
+  LabelState[0] = LabelState[1] = 0;
+  LabelPlaces[0] = LabelPlaces[1] = RECT{};
+  crossInPicture_ = false;
+}
+
+void TRendForm::StartCrossHair() {
+  if (!crossInPicture_ && (LabelState[0] != 0 || LabelState[1] != 0)) EraseCrossHair();
+  CrossHairOn = 1;
+  LabelState[0] = LabelState[1] = 0;
 }
 
 void TRendForm::SetCrossHair(bool on) {
   if (on == (CrossHairOn != 0)) return;
-  CrossHairOn = on ? 1 : 0;
-  if (!on) {
-    WatchShown = false;
-    EraseCrossHair();
+  if (on) {
+    StartCrossHair();
+    return;
   }
+  CrossHairOn = 0;
+  WatchShown = false;
+  EraseCrossHair();
 }
 
-void TRendForm::DrawCursor(int x, int y, const RECT& area, int bottom, int rightMargin) {
-  EraseCrossHair();
+void TRendForm::MoveCrossHair(int x, int y, const std::string& price, const std::string& time, int rightEdge,
+                              int labelRow) {
+  DrawAxisLabels(true, x, y, price, time, rightEdge, labelRow);
+}
+
+void TRendForm::MoveAxisLabels(int x, int y, const std::string& price, const std::string& time, int rightEdge,
+                               int labelRow) {
+  DrawAxisLabels(false, x, y, price, time, rightEdge, labelRow);
+}
+
+void TRendForm::DrawAxisLabels(bool cross, int x, int y, const std::string& price, const std::string& time,
+                               int rightEdge, int labelRow) {
   if (OffscreenBitmap == nullptr) return;
   HDC window = GetDC(Handle());
   if (window == nullptr) return;
-  const bool inside = Inside(x, y, area);
-  if (CrossHairOn && inside) {
-    HPEN pen = CreatePen(PS_SOLID, 1, Colour(16));
-    HGDIOBJ oldPen = SelectObject(window, pen);
-    const int oldRop = SetROP2(window, R2_XORPEN);
-    MoveToEx(window, area.left, y, nullptr);
-    LineTo(window, area.right, y);
-    MoveToEx(window, x, area.top, nullptr);
-    LineTo(window, x, area.bottom);
-    SetROP2(window, oldRop);
-    SelectObject(window, oldPen);
-    DeleteObject(pen);
-    cursorPieces_.push_back(RECT{area.left, y, area.right + 1, y + 1});
-    cursorPieces_.push_back(RECT{x, area.top, x + 1, area.bottom + 1});
-  }
-  if (inside) {
-    HFONT font = CreateSchemeFont(10, 0, false);
-    HGDIOBJ oldFont = SelectObject(window, font);
-    SetBkMode(window, TRANSPARENT);
-    const bool dark = IsDarkBackground(Colour(1));
-    const auto box = [&](const RECT& r, const std::string& text) {
-      DrawCursorLabel(window, r, text, dark);
-      cursorPieces_.push_back(r);
-    };
+  HDC picture = CreateCompatibleDC(window);
+  HGDIOBJ oldPicture = SelectObject(picture, OffscreenBitmap);
+  const RECT a = CrossHairArea();
+  const int oldY = LabelState[0], oldX = LabelState[1];
+  const bool drawn = oldY != 0 && oldX != 0;
+  const bool oldCross = drawn && crossInPicture_;
+  if (oldCross) XorCross(picture, oldX, oldY, a);
+  crossInPicture_ = false;
+  // The labels are made in their own pictures, boxed by the background's darkness.
+  HDC label = CreateCompatibleDC(window);
+  HFONT font = CreateSchemeFont(10, 0, false);
+  HGDIOBJ oldFont = SelectObject(label, font);
+  SetBkMode(label, TRANSPARENT);
+  const bool dark = IsDarkBackground(Colour(1));
+  SIZE sizes[2] = {};
+  const std::string* texts[2] = {&price, &time};
+  HGDIOBJ first = nullptr;  // the context's own bitmap, put back before it goes
+  const auto use = [&](HBITMAP b) {
+    HGDIOBJ was = SelectObject(label, b);
+    if (first == nullptr) first = was;
+  };
+  for (int i = 0; i < 2; ++i) {
+    if (texts[i]->empty()) continue;
+    if (LabelBitmaps[i] == nullptr) LabelBitmaps[i] = CreateCompatibleBitmap(window, kLabelWidth, kLabelHeight);
+    use(LabelBitmaps[i]);
     SIZE s{};
-    if (!AxisValueText.empty()) {
-      GetTextExtentPoint32A(window, AxisValueText.c_str(), static_cast<int>(AxisValueText.size()), &s);
-      const int left = ChartRect.right - rightMargin;
-      box(RECT{left, y - s.cy - 4, left + s.cx + 4, y}, AxisValueText);
-    }
-    if (!AxisTimeText.empty()) {
-      GetTextExtentPoint32A(window, AxisTimeText.c_str(), static_cast<int>(AxisTimeText.size()), &s);
-      int left = x;
-      if (left + s.cx + 4 >= ChartRect.right) left = ChartRect.right - s.cx - 4;
-      box(RECT{left, bottom + 1, left + s.cx + 4, bottom + 1 + s.cy + 3}, AxisTimeText);
-    }
-    SelectObject(window, oldFont);
-    DeleteObject(font);
+    GetTextExtentPoint32A(label, texts[i]->c_str(), static_cast<int>(texts[i]->size()), &s);
+    sizes[i] = SIZE{std::min<LONG>(s.cx + 4, kLabelWidth), std::min<LONG>(s.cy + (i == 0 ? 4 : 3), kLabelHeight)};
+    DrawCursorLabel(label, RECT{0, 0, s.cx + 4, s.cy + (i == 0 ? 4 : 3)}, *texts[i], dark);
   }
-  if (CrossHairOn && WatchShown) {
-    PaintWatch(window);
-    cursorPieces_.push_back(WatchRect());
+  if (cross) {
+    XorCross(picture, x, y, a);
+    crossInPicture_ = true;
   }
+  const auto restore = [&](int left, int top, int width, int height) {
+    BitBlt(window, left, top, width, height, picture, left, top, SRCCOPY);
+  };
+  const int areaWidth = a.right - a.left + 1, areaHeight = a.bottom - a.top + 1;
+  if (cross) {
+    restore(a.left, y - 1, areaWidth, 3);
+    restore(x - 1, a.top, 3, areaHeight);
+  }
+  if (oldCross) {
+    restore(a.left, oldY - 1, areaWidth, 3);
+    restore(oldX - 1, a.top, 3, areaHeight);
+  }
+  // The old labels' places, wide enough for any label drawn there.
+  if (drawn) {
+    restore(rightEdge - kLabelWidth, oldY - kLabelHeight, kLabelWidth, kLabelHeight);
+    restore(oldX - sizes[1].cx - 50, labelRow + 1, 300, kLabelHeight);
+  }
+  const int rightMargin = TickShown() ? Tick.RightMargin : MultiTrend.RightMargin;
+  LabelPlaces[0] = LabelPlaces[1] = RECT{};
+  if (!price.empty()) {
+    LabelPlaces[0] = RECT{rightEdge - rightMargin, y - sizes[0].cy, rightEdge - rightMargin + sizes[0].cx, y};
+  }
+  if (!time.empty()) {
+    int left = x;
+    if (left + sizes[1].cx >= rightEdge) left = rightEdge - sizes[1].cx;
+    LabelPlaces[1] = RECT{left, labelRow + 1, left + sizes[1].cx, labelRow + 1 + sizes[1].cy};
+  }
+  for (int i = 0; i < 2; ++i) {
+    const RECT& r = LabelPlaces[i];
+    if (r.right <= r.left) continue;
+    use(LabelBitmaps[i]);
+    BitBlt(window, r.left, r.top, r.right - r.left, r.bottom - r.top, label, 0, 0, SRCCOPY);
+  }
+  if (first != nullptr) SelectObject(label, first);
+  SelectObject(label, oldFont);
+  DeleteObject(font);
+  DeleteDC(label);
+  SelectObject(picture, oldPicture);
+  DeleteDC(picture);
+  LabelState[0] = y;
+  LabelState[1] = x;
+  // The data window lies over the chart like a panel of its own.
+  if (CrossHairOn && WatchShown) PaintWatch(window);
   ReleaseDC(Handle(), window);
   update();
 }
@@ -303,7 +393,9 @@ void TRendForm::TrackCrossHairTrend(int x, int y) {
   AxisTimeText.clear();
   RECT plot{};
   MultiTrend.GetPlotRect(&plot);
-  if (first != nullptr && name != nullptr && x > plot.left && x <= plot.right && y >= plot.top && y <= plot.bottom) {
+  const bool inside =
+      first != nullptr && name != nullptr && x > plot.left && x <= plot.right && y >= plot.top && y <= plot.bottom;
+  if (inside) {
     const bool converted = CurrencyConversion != 0;
     const int decimals = std::clamp(converted ? ConvertedDecimals : int(name->decimals), 0, 10);
     const double factor = converted ? PriceMultiplier : 1.0;
@@ -329,7 +421,16 @@ void TRendForm::TrackCrossHairTrend(int x, int y) {
                               MakePackedTime(0, 0, 0, point->hour, point->minute));
     }
   }
-  DrawCursor(x, y, plot, ChartRect.bottom - MultiTrend.AxisHeight, MultiTrend.RightMargin);
+  if (inside) {
+    const int labelRow = ChartRect.bottom - MultiTrend.AxisHeight;
+    if (CrossHairOn) {
+      MoveCrossHair(x, y, AxisValueText, AxisTimeText, ChartRect.right, labelRow);
+    } else {
+      MoveAxisLabels(x, y, AxisValueText, AxisTimeText, ChartRect.right, labelRow);
+    }
+  } else {
+    RepaintWatch();
+  }
   // The spreads follow the cursor.
   if (CrossHairOn && OverlaysShown()) {
     if (HDC window = GetDC(Handle())) {
@@ -350,7 +451,8 @@ void TRendForm::TrackCrossHairTick(int x, int y, const STKTICK* tick, bool keybo
   AxisTimeText.clear();
   RECT plot{};
   Tick.GetPlotRect(&plot);
-  if (Inside(x, y, plot)) {
+  const bool inside = Inside(x, y, plot);
+  if (inside) {
     RECT volume{};
     Tick.GetVolumeRect(&volume);
     if (y < volume.top || Tick.PaneRatio > 0.9f) {
@@ -367,7 +469,16 @@ void TRendForm::TrackCrossHairTick(int x, int y, const STKTICK* tick, bool keybo
       AxisTimeText = AxisTime(tick->time);
     }
   }
-  DrawCursor(x, y, plot, ChartRect.bottom - Tick.AxisHeight, Tick.RightMargin);
+  if (inside) {
+    const int labelRow = ChartRect.bottom - Tick.AxisHeight;
+    if (CrossHairOn) {
+      MoveCrossHair(x, y, AxisValueText, AxisTimeText, ChartRect.right, labelRow);
+    } else {
+      MoveAxisLabels(x, y, AxisValueText, AxisTimeText, ChartRect.right, labelRow);
+    }
+  } else {
+    RepaintWatch();
+  }
   // The divider and the horizontal drag of the deals.
   RECT axis{};
   Tick.GetAxisRect(&axis);
@@ -435,7 +546,7 @@ void TRendForm::TrendCursorKey(int key) {
     if (key == 37 ? atFirst : atLast) break;
   }
   if (p == nullptr) return;
-  if (!CrossHairOn) CrossHairOn = 1;
+  if (!CrossHairOn) StartCrossHair();
   LastMouseX = x;
   LastMouseY = y;
   TrackCrossHairTrend(x, y);
@@ -458,7 +569,7 @@ void TRendForm::TickCursorKey(int key) {
   LastMouseX = x;
   LastMouseY = y;
   SkipNextMouseMove = 1;
-  if (!CrossHairOn) CrossHairOn = 1;
+  if (!CrossHairOn) StartCrossHair();
   TrackCrossHairTick(x, y, t, true);
 }
 

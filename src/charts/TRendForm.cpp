@@ -118,6 +118,7 @@ void TRendForm::SubscribeViewData(int mode) {
   }
   Tick.FirstVisible = -1;
   DetailFirst = -1;  // the trade-detail page follows the newest trades
+  PriceFirst = -1;   // the price table starts over
   FillDealGrid(true);
   PriceVolumePaint();
 }
@@ -245,6 +246,8 @@ void TRendForm::FormResize() {
     HDC screen = GetDC(Handle());
     OffscreenBitmap = CreateCompatibleBitmap(screen, std::max<int>(1, chart.right), std::max<int>(1, chart.bottom));
     ReleaseDC(Handle(), screen);
+    LabelState[0] = LabelState[1] = 0;
+    crossInPicture_ = false;
   }
   if (Tick.AtNewest) Tick.FirstVisible = -1;
   RebuildAndRender(false);
@@ -271,6 +274,9 @@ void TRendForm::RebuildAndRender(bool reload) {
   PaintLoadProgress(memory);
   SelectObject(memory, old);
   DeleteDC(memory);
+  // A new picture holds no cross.
+  LabelState[0] = LabelState[1] = 0;
+  crossInPicture_ = false;
   ++renders_;
   CopyToWindow();
   // The cross-hair and the data window follow the new data.
@@ -304,7 +310,6 @@ void TRendForm::CopyToWindow() {
   SelectObject(memory, old);
   DeleteDC(memory);
   ReleaseDC(Handle(), window);
-  cursorPieces_.clear();
   CrossHairShown = 0;
   ChartDrawn = 1;
   update();
@@ -355,6 +360,7 @@ void TRendForm::ShowSubPage(int code) {
   m_Attr.flags = detail ? ((m_Attr.flags & ~kTrendPricePage) | kTrendDetailPage)
                         : ((m_Attr.flags & ~kTrendDetailPage) | kTrendPricePage);
   if (detail) DetailFirst = -1;
+  if (!detail) PriceFirst = -1;
   SetCrossHair(false);
   RebuildAndRender(false);
 }
@@ -456,7 +462,7 @@ void TRendForm::SwitchToKLine() {
   PostMessage(m_pPage->Handle(), UM_PANE_SHOW_KLINE, 0, reinterpret_cast<LPARAM>(static_cast<TMultiViewChild*>(this)));
 }
 
-void TRendForm::MoveCrossHair(int x, int y) {
+void TRendForm::CursorTo(int x, int y) {
   LastMouseX = x;
   LastMouseY = y;
   if (TickShown()) {
@@ -480,7 +486,7 @@ void TRendForm::FormKeyDown(int key, int shift) {
           SkipNextMouseMove = 1;
           const int x = LastMouseX >= 0 ? LastMouseX : (ChartRect.left + ChartRect.right) / 2;
           const int y = LastMouseY >= 0 ? LastMouseY : (ChartRect.top + ChartRect.bottom) / 2;
-          MoveCrossHair(x, y);
+          CursorTo(x, y);
         }
       } else {
         SwitchToKLine();
@@ -490,7 +496,13 @@ void TRendForm::FormKeyDown(int key, int shift) {
       if (page) {
         m_Attr.flags &= TickShown() ? ~(1u | kTrendDetailPage | kTrendPricePage)
                                     : ~(1u | kTrendDetailPage | kTrendPricePage | kTrendTickFlag);
-        if (TickShown()) Tick.FirstVisible = -1;
+        if (TickShown()) {
+          Tick.FirstVisible = -1;
+        } else {
+          // Back to the minute trend without the overlays.
+          ReleaseOverlays();
+          OverlayActive = 0;
+        }
         RebuildAndRender(true);
         if (const TMVCmdBox* box = ChartCmdBox()) ShowWindow(box->m_hWnd, SW_SHOW);
       } else if (CrossHairOn) {
@@ -555,7 +567,7 @@ void TRendForm::FormKeyDown(int key, int shift) {
       if (day == nullptr || day->RecordCount <= 0 || day->GetPriceCurve() == nullptr) return;
       const CurvePoint& p = day->GetPriceCurve()[key == VK_HOME_KEY ? 0 : day->RecordCount - 1];
       SetCrossHair(true);
-      MoveCrossHair(p.x, p.y);
+      CursorTo(p.x, p.y);
       return;
     }
     case VK_LEFT_KEY:
@@ -576,6 +588,7 @@ void TRendForm::FormKeyUp(int key) {
 
 void TRendForm::FormMouseDown(int x, int y) {
   Activate();
+  if ((m_Attr.flags & kTrendPricePage) && PricePageMouseDown(x, y)) return;
   const RECT& b = OverlayButtonRect;
   if (b.right > b.left && x >= b.left && x < b.right && y >= b.top && y < b.bottom) {
     OverlayMenu();
@@ -604,6 +617,7 @@ void TRendForm::FormMouseMoveTrend(int x, int y, bool /*buttonDown*/) {
     SkipNextMouseMove = 0;
     return;
   }
+  if (m_Attr.flags & kTrendPricePage) PricePageThumbTo(y);
   if (m_Attr.flags & (kTrendDetailPage | kTrendPricePage)) return;
   LastMouseX = x;
   LastMouseY = y;
@@ -613,6 +627,7 @@ void TRendForm::FormMouseMoveTrend(int x, int y, bool /*buttonDown*/) {
   }
   MultiTrend.SetCursorAtX(x);
   TrackCrossHairTrend(x, y);
+  HoverOverlayButton();
   const bool nearDivider = !TickShown() && std::abs(y - MultiTrend.GetSeparatorY()) < kDividerReach;
   CursorIndex = nearDivider || MultiTrend.IsSeparatorDrag() ? 1 : 0;
   if (MultiTrend.IsSeparatorDrag()) {
@@ -622,6 +637,25 @@ void TRendForm::FormMouseMoveTrend(int x, int y, bool /*buttonDown*/) {
   }
   LastMouseX = x;
   LastMouseY = y;
+}
+
+void TRendForm::HoverOverlayButton() {
+  const RECT b = OverlayButtonRect;
+  const bool hover =
+      b.right > b.left && LastMouseX >= b.left && LastMouseX < b.right && LastMouseY >= b.top && LastMouseY < b.bottom;
+  if (hover == overlayHover_ || OffscreenBitmap == nullptr) return;
+  overlayHover_ = hover;
+  HDC window = GetDC(Handle());
+  if (window == nullptr) return;
+  // The link again over the picture, in the colour the mouse gives it.
+  HDC memory = CreateCompatibleDC(window);
+  HGDIOBJ old = SelectObject(memory, OffscreenBitmap);
+  BitBlt(window, b.left, b.top, RectWidth(b), RectHeight(b), memory, b.left, b.top, SRCCOPY);
+  SelectObject(memory, old);
+  DeleteDC(memory);
+  PaintOverlayButton(window);
+  ReleaseDC(Handle(), window);
+  update();
 }
 
 void TRendForm::FormMouseUp(int /*x*/, int y) {
@@ -650,6 +684,7 @@ void TRendForm::FormMouseUp(int /*x*/, int y) {
     DividerDragY = 0;
   }
   MultiTrend.SetSeparatorDrag(false);
+  priceThumbGrab_ = -1;
   Tick.DraggingSeparator = 0;
   Tick.DraggingTicks = 0;
   Tick.DragStartX = 0;
@@ -663,6 +698,12 @@ void TRendForm::FormClose() {
   TDrawView::FormClose();
   if (OffscreenBitmap != nullptr) DeleteObject(OffscreenBitmap);
   OffscreenBitmap = nullptr;
+  for (HBITMAP& label : LabelBitmaps) {
+    if (label != nullptr) DeleteObject(label);
+    label = nullptr;
+  }
+  LabelState[0] = LabelState[1] = 0;
+  crossInPicture_ = false;
   attached_ = false;
 }
 
@@ -702,6 +743,9 @@ LRESULT TRendForm::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       MultiTrend.ReportOverlayAxis();
       return 0;
     case WM_KEYDOWN:
+      // On the price-volume page the keys the view leaves alone scroll its table.
+      if (attached_ && (m_Attr.flags & kTrendPricePage) && !(m_Attr.flags & kTrendDetailPage))
+        PricePageKey(int(wParam));
       if (attached_)
         FormKeyDown(static_cast<int>(wParam), ((GetKeyState(VK_SHIFT) & 0x8000) ? kKeyShift : 0) |
                                                   ((GetKeyState(VK_CONTROL) & 0x8000) ? kKeyCtrl : 0));
@@ -724,6 +768,12 @@ LRESULT TRendForm::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         FormMouseMoveTrend(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)),
                            (wParam & MK_LBUTTON) != 0);
       break;
+    case WM_MOUSEWHEEL:
+      if (attached_ && (m_Attr.flags & kTrendPricePage) && !(m_Attr.flags & kTrendDetailPage)) {
+        PricePageWheel(static_cast<short>(HIWORD(wParam)));
+        return 0;
+      }
+      break;
     case WM_SETCURSOR:
       if (reinterpret_cast<HWND>(wParam) == Handle()) {
         static const char* const shapes[] = {IDC_ARROW, IDC_SIZENS, IDC_SIZEWE, IDC_HAND};
@@ -736,9 +786,12 @@ LRESULT TRendForm::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_MOUSELEAVE:
       MouseTracked = 0;
-      // The cross-hair stays on; its pieces and the data window's values go.
-      EraseCrossHair();
-      FillDataWindow(0, nullptr, nullptr, false);
+      // The cross-hair stays on; the cross, its labels and the data window's values go.
+      if (CrossHairOn) {
+        EraseCrossHair();
+        FillDataWindow(0, nullptr, nullptr, false);
+        RepaintWatch();
+      }
       break;
     case WM_CLOSE:
       FormClose();

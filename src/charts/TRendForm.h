@@ -153,6 +153,12 @@ class TRendForm : public TDrawView {
   // Puts the picture back under the cross-hair, its labels and the data window.
   void EraseCrossHair();
   void SetCrossHair(bool on);
+  // The cross at (x, y) XOR-drawn into the picture (the old one XORed away)
+  // and the two axis labels copied from their label pictures; the window gets
+  // only the strips around the lines and the labels' old and new places.
+  void MoveCrossHair(int x, int y, const std::string& price, const std::string& time, int rightEdge, int labelRow);
+  // The same for the labels alone (cross-hair off).
+  void MoveAxisLabels(int x, int y, const std::string& price, const std::string& time, int rightEdge, int labelRow);
   void TickPageBack();
   void TickPageForward();
   void TickHalfPageBack();
@@ -160,6 +166,12 @@ class TRendForm : public TDrawView {
   WatchContent Watch;
   bool WatchShown = false;
   std::string AxisValueText, AxisTimeText;  // the two moving labels as last drawn
+  // The price and time labels' pictures (80 x 30, made on first use).
+  HBITMAP LabelBitmaps[2] = {nullptr, nullptr};
+  // y and x where the cross or the labels were last drawn; (0, 0): nothing
+  // drawn since the picture was rendered.
+  int LabelState[2] = {0, 0};
+  RECT LabelPlaces[2] = {};  // where they were copied on the window (empty: not drawn)
 
   // ---- display options (TRendOptions.cpp)
   void NPropertyClick();
@@ -175,6 +187,21 @@ class TRendForm : public TDrawView {
   std::string PageTitle(bool detail) const;
   RECT DetailPanelRect() const;
   int DetailFirst = -1;  // the first deal shown; -1 follows the newest
+  // The price-volume page's upper table scrolls through its prices: the first
+  // price row shown, -1 as the page opens (the last rows on futures and spot
+  // markets, which then stay in view as prices are added; else the first).
+  int PriceFirst = -1;
+  struct PriceTableView {
+    int first = 0, visible = 1, rows = 0;
+    RECT bar{}, thumb{};  // the scroll bar and its thumb (empty when all rows fit)
+  };
+  PriceTableView PriceTable;  // as last painted
+  // Up, Down, PageUp, PageDown, Home and End on the price-volume page.
+  void PricePageKey(int key);
+  void PricePageWheel(int delta);
+  // A left button on the table's scroll bar: arrows step a row, the track
+  // pages, the thumb is dragged. False when the point is not on the bar.
+  bool PricePageMouseDown(int x, int y);
 
   // ---- painting (TRendPaint.cpp)
   void PaintTrendChart(HDC dc);
@@ -232,16 +259,21 @@ class TRendForm : public TDrawView {
   void StepInstrument(int step);
   void SetPaneRatio(double ratio);
   // The cross-hair follows x (and y) over the minute or tick chart.
-  void MoveCrossHair(int x, int y);
+  void CursorTo(int x, int y);
   void ArrowKey(int key, int shift);
   void FollowCursor();
   void TrendCursorKey(int key);
   void TickCursorKey(int key);
   void ScrollTicks(int delta);
-  // Draws the cross (when on), the labels and the data window on the window
-  // over the picture; what it covers is remembered for the next erase.
-  void DrawCursor(int x, int y, const RECT& area, int bottom, int rightMargin);
+  void DrawAxisLabels(bool cross, int x, int y, const std::string& price, const std::string& time, int rightEdge,
+                      int labelRow);
+  // The cross's area: the tick chart's or the minute chart's plot.
+  RECT CrossHairArea() const;
+  // Turning the cross-hair on: labels drawn without it leave the window first.
+  void StartCrossHair();
   void PaintWatch(HDC window);
+  // The data window again over what lies under it (the cursor off the plot).
+  void RepaintWatch();
   // The time label's text of a packed time, in the reference zone.
   std::string AxisTime(std::uint32_t t) const;
   // The divider being dragged, as an XOR line moved from oldY to newY (0: none).
@@ -249,7 +281,14 @@ class TRendForm : public TDrawView {
   TradeDetailMetrics DetailMetrics(HDC dc) const;
   int DetailDeals(const STKTICK** deals) const;
   void PaintTitleRow(HDC dc, bool detail);
-  std::vector<RECT> cursorPieces_;
+  // The 商品叠加 link takes its hover colour under the mouse, and loses it.
+  void HoverOverlayButton();
+  bool overlayHover_ = false;
+  void ScrollPriceTable(int first);
+  void PaintPriceScrollBar(HDC dc, const RECT& upper);
+  void PricePageThumbTo(int y);
+  int priceThumbGrab_ = -1;      // where the scroll bar's thumb was taken, -1 none
+  bool crossInPicture_ = false;  // the XOR cross is in the picture at LabelState
   void SwitchToKLine();
 
   int paneCount_ = 2;

@@ -27,6 +27,7 @@ constexpr int kTitleRow = 18;
 constexpr int kUpperRowHeight = 16;
 constexpr int kLowerTableHeight = 127;
 constexpr int kLowerCaptionWidth = 80;
+constexpr int kScrollBarWidth = 17;
 
 void Fill(HDC dc, const RECT& r, COLORREF c) {
   HBRUSH b = CreateSolidBrush(c);
@@ -227,8 +228,14 @@ void TRendForm::PaintPricePage(HDC dc) {
   Text(dc, c2 - 120 + 10 * eight, upper.top, platform::GBK("最活跃"), Colour(38));
   Text(dc, c2 + 2, upper.top, platform::GBK("竞买率"), Colour(22));
   const int rows = static_cast<int>(DistributePrice.Bars.size());
-  for (int r = 1; r <= rows; ++r) {
-    const int top = upper.top + r * kUpperRowHeight;
+  const int visible = std::max(1, RectHeight(upper) / kUpperRowHeight - 1);
+  const int last = std::max(0, rows - visible);
+  PriceTable.rows = rows;
+  PriceTable.visible = visible;
+  PriceTable.first = PriceFirst < 0 ? (lowerShown ? last : 0) : std::min(PriceFirst, last);
+  for (int j = 0; j < visible && PriceTable.first + j < rows; ++j) {
+    const int r = PriceTable.first + j + 1;
+    const int top = upper.top + (j + 1) * kUpperRowHeight;
     if (top + kUpperRowHeight > upper.bottom) break;
     const CDistributePrice::UpperRow cell = DistributePrice.UpperCell(r, widths[1], hundreds);
     Text(dc, upper.left + 2, top, cell.price, Colour(cell.priceColor));
@@ -239,6 +246,7 @@ void TRendForm::PaintPricePage(HDC dc) {
     SelectClipRgn(dc, nullptr);
     Text(dc, c2 + 2, top, cell.buyerShare, Colour(31));
   }
+  PaintPriceScrollBar(dc, upper);
   // The lower table: the day's volume by deal nature.
   if (lowerShown) {
     const int rowHeight = kLowerTableHeight / 9;
@@ -265,6 +273,102 @@ void TRendForm::PaintPricePage(HDC dc) {
   }
   SelectObject(dc, oldFont);
   DeleteObject(font);
+}
+
+void TRendForm::PaintPriceScrollBar(HDC dc, const RECT& upper) {
+  PriceTableView& t = PriceTable;
+  t.bar = t.thumb = RECT{};
+  if (t.rows <= t.visible) return;
+  t.bar = RECT{upper.right - kScrollBarWidth, upper.top, upper.right, upper.bottom};
+  const int arrow = std::min(kScrollBarWidth, RectHeight(t.bar) / 3);
+  const int trackTop = t.bar.top + arrow, trackBottom = t.bar.bottom - arrow;
+  const int track = trackBottom - trackTop;
+  const int thumb = std::min(track, std::max(8, track * t.visible / t.rows));
+  const int thumbTop = trackTop + (track - thumb) * t.first / std::max(1, t.rows - t.visible);
+  t.thumb = RECT{t.bar.left, thumbTop, t.bar.right, thumbTop + thumb};
+  Fill(dc, t.bar, RGB(0xE4, 0xE4, 0xE4));
+  Fill(dc, RECT{t.bar.left + 1, t.thumb.top + 1, t.bar.right - 1, t.thumb.bottom - 1}, RGB(0xA8, 0xA8, 0xA8));
+  // The two arrows, as small triangles.
+  HPEN pen = CreatePen(PS_SOLID, 1, RGB(0x40, 0x40, 0x40));
+  HGDIOBJ old = SelectObject(dc, pen);
+  const int mid = (t.bar.left + t.bar.right) / 2;
+  for (int i = 0; i < 4; ++i) {
+    const int up = t.bar.top + arrow / 2 - 2 + i, down = t.bar.bottom - arrow / 2 + 2 - i;
+    HLine(dc, mid - i, mid + i + 1, up);
+    HLine(dc, mid - i, mid + i + 1, down);
+  }
+  SelectObject(dc, old);
+  DeleteObject(pen);
+}
+
+void TRendForm::ScrollPriceTable(int first) {
+  const int last = std::max(0, PriceTable.rows - PriceTable.visible);
+  first = std::clamp(first, 0, last);
+  const int type = charts::MarketTypeOf(m_Attr.instrument);
+  // On the last screen of a futures or spot market the table follows the new prices again.
+  PriceFirst = first == last && (type == kMarketFutures || type == kMarketSpot) ? -1 : first;
+  RebuildAndRender(false);
+}
+
+void TRendForm::PricePageKey(int key) {
+  const PriceTableView& t = PriceTable;
+  switch (key) {
+    case 38:
+      ScrollPriceTable(t.first - 1);
+      break;
+    case 40:
+      ScrollPriceTable(t.first + 1);
+      break;
+    case 33:
+      ScrollPriceTable(t.first - t.visible);
+      break;
+    case 34:
+      ScrollPriceTable(t.first + t.visible);
+      break;
+    case 36:
+      ScrollPriceTable(0);
+      break;
+    case 35:
+      ScrollPriceTable(t.rows);
+      break;
+    default:
+      break;
+  }
+}
+
+void TRendForm::PricePageWheel(int delta) {
+  const int rows = std::max(1, std::abs(delta) / 120);
+  ScrollPriceTable(PriceTable.first + (delta > 0 ? -rows : rows));
+}
+
+bool TRendForm::PricePageMouseDown(int x, int y) {
+  const PriceTableView& t = PriceTable;
+  if (RectWidth(t.bar) <= 0 || x < t.bar.left || x >= t.bar.right || y < t.bar.top || y >= t.bar.bottom) return false;
+  const int arrow = std::min(kScrollBarWidth, RectHeight(t.bar) / 3);
+  if (y < t.bar.top + arrow) {
+    ScrollPriceTable(t.first - 1);
+  } else if (y >= t.bar.bottom - arrow) {
+    ScrollPriceTable(t.first + 1);
+  } else if (y < t.thumb.top) {
+    ScrollPriceTable(t.first - t.visible);
+  } else if (y >= t.thumb.bottom) {
+    ScrollPriceTable(t.first + t.visible);
+  } else {
+    priceThumbGrab_ = y - t.thumb.top;
+  }
+  return true;
+}
+
+void TRendForm::PricePageThumbTo(int y) {
+  const PriceTableView& t = PriceTable;
+  if (priceThumbGrab_ < 0) return;
+  const int arrow = std::min(kScrollBarWidth, RectHeight(t.bar) / 3);
+  const int span = RectHeight(t.bar) - 2 * arrow - RectHeight(t.thumb);
+  const int last = std::max(0, t.rows - t.visible);
+  if (span <= 0) return;
+  const int offset = y - priceThumbGrab_ - (t.bar.top + arrow);
+  const int first = (offset * last + span / 2) / span;
+  if (std::clamp(first, 0, last) != t.first) ScrollPriceTable(first);
 }
 
 void TRendForm::DetailPageKey(int key) {

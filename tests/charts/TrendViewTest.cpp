@@ -269,13 +269,19 @@ TEST_F(TrendViewTest, KeysEnterEscPagesSteppingAndTickZoom) {
   EXPECT_EQ(c.CrossHairOn, 0);
   EXPECT_EQ(page_->Views()[0]->m_Attr.kind, VIEW_TREND);
 
-  // Esc on a page leaves the page, Enter there does nothing.
+  // Esc on a page leaves the page, Enter there does nothing; in the minute
+  // trend the overlays go with the page, their agents released.
+  c.AddTrendOverlay(ChartTestEnv::Instrument(kFutures, 1), true);
+  ASSERT_TRUE(c.OverlaysShown());
+  const int overlayAgent = c.Overlays[0].agent;
   c.ShowSubPage(30);
   EXPECT_EQ(c.SubPage(), 30);
   c.FormKeyDown(13);
   EXPECT_EQ(c.CrossHairOn, 0);
   c.FormKeyDown(27);
   EXPECT_EQ(c.SubPage(), 0);
+  EXPECT_FALSE(c.OverlaysShown());
+  EXPECT_FALSE(Subscribed(overlayAgent, c.Handle()));
 
   // PageDown held over three instruments: one resubscription, on release.
   env_.driver.ProcessPending();
@@ -512,6 +518,95 @@ TEST_F(TrendViewTest, CrossHairDrawsTheDataWindowAndAxisLabelsAndErasingRestores
   EXPECT_EQ(Count(Picture(v), watch, Scheme(14)), Count(before, watch, Scheme(14)));
 }
 
+// The cross moves without leaving anything of its last place behind: every
+// pixel that differs from the rendered picture belongs to the new cross, its
+// two labels (copied from their label pictures) or the data window. A
+// repaint keeps them; switching the cross-hair off gives the picture back
+// exactly, and so does switching it on over labels drawn without it.
+TEST_F(TrendViewTest, CrossHairMovesAndErasesLeaveThePictureExactlyAsRendered) {
+  TRendForm& v = Open(ChartTestEnv::Instrument(kFutures, 0), kPropertyEnterCrossHair);
+  std::vector<std::uint32_t> prices;
+  for (int i = 0; i < 400; ++i) prices.push_back(2990 + static_cast<std::uint32_t>(i * 7 % 31));
+  Show(v, prices);
+  const QImage clean = Picture(v);
+  const int renders = v.Renders();
+  const _TickData& day = *v.MultiTrend.GetDay(0);
+  const CurvePoint* p = day.GetPriceCurve();
+  const int n = day.RecordCount;
+  ASSERT_GT(n, 100);
+  const RECT chart = v.Chart();
+  RECT area{};
+  v.MultiTrend.GetPlotRect(&area);
+  const int volumeY = (v.MultiTrend.GetSeparatorY() + area.bottom) / 2;
+  const auto inside = [](int x, int y, const RECT& r) {
+    return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+  };
+  // Pixels that differ from the clean picture outside what is drawn now.
+  const auto strays = [&](const QImage& shot, int cx, int cy, bool cross, bool watch) {
+    int n = 0;
+    for (int y = chart.top; y < chart.bottom; ++y)
+      for (int x = chart.left; x < chart.right; ++x) {
+        if (shot.pixel(x, y) == clean.pixel(x, y)) continue;
+        const bool onCross =
+            cross && ((y == cy && x >= area.left && x <= area.right) || (x == cx && y >= area.top && y <= area.bottom));
+        if (onCross || inside(x, y, v.LabelPlaces[0]) || inside(x, y, v.LabelPlaces[1]) ||
+            (watch && inside(x, y, v.WatchRect())))
+          continue;
+        ++n;
+      }
+    return n;
+  };
+  // A label on the window is its label picture, pixel for pixel.
+  const auto labelCopied = [&](const QImage& shot, int i) {
+    const RECT& r = v.LabelPlaces[i];
+    if (r.right <= r.left || v.LabelBitmaps[i] == nullptr) return false;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, v.LabelBitmaps[i]);
+    bool same = true;
+    // (The time label may reach past the window's bottom edge.)
+    for (int y = r.top; y < std::min<int>(r.bottom, shot.height()) && same; ++y)
+      for (int x = r.left; x < std::min<int>(r.right, shot.width()) && same; ++x)
+        same = (shot.pixel(x, y) & 0xFFFFFF) == AsRgb(GetPixel(dc, x - r.left, y - r.top));
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return same;
+  };
+
+  v.FormKeyDown(13);
+  v.FormMouseMoveTrend(0, 0, false);  // the move after the key is ignored once
+  struct Move {
+    int x, y;
+  };
+  // Price pane, volume pane, back up, and the last minute (its time label moves left off the edge).
+  for (const Move m : {Move{p[1].x, 60}, Move{p[n / 2].x, volumeY}, Move{p[n / 4].x, 75}, Move{p[n - 1].x, 90}}) {
+    v.FormMouseMoveTrend(m.x, m.y, false);
+    const QImage on = Picture(v);
+    ASSERT_EQ(v.LabelState[0], m.y);
+    ASSERT_EQ(v.LabelState[1], m.x);
+    EXPECT_EQ(strays(on, m.x, m.y, true, true), 0) << "at " << m.x << "," << m.y;
+    EXPECT_TRUE(labelCopied(on, 0)) << "the value label at " << m.x;
+    EXPECT_TRUE(labelCopied(on, 1)) << "the time label at " << m.x;
+    const int off = m.x == area.left + 3 ? area.left + 6 : area.left + 3;  // not where the lines cross
+    EXPECT_NE(on.pixel(off, m.y), clean.pixel(off, m.y)) << "the XOR cross";
+  }
+  EXPECT_LE(v.LabelPlaces[1].right, chart.right) << "the time label stays inside";
+  EXPECT_LT(v.LabelPlaces[1].left, p[n - 1].x);
+  const QImage beforeRepaint = Picture(v);
+  v.PaintChart();
+  EXPECT_EQ(Picture(v), beforeRepaint) << "a repaint keeps the cross-hair, its labels and the data window";
+  v.FormKeyDown(13);
+  EXPECT_EQ(Picture(v), clean) << "the erase gives the picture back";
+  EXPECT_EQ(v.LabelState[0], 0);
+
+  // Without the cross-hair the labels alone follow the mouse, and nothing else changes.
+  v.FormMouseMoveTrend(p[1].x, 60, false);
+  v.FormMouseMoveTrend(p[n / 3].x, 80, false);
+  EXPECT_EQ(strays(Picture(v), 0, 0, false, false), 0);
+  SendMessage(v.Handle(), WM_LBUTTONDBLCLK, 0, 0);  // on: the labels drawn without it go
+  EXPECT_EQ(Picture(v), clean);
+  EXPECT_EQ(v.Renders(), renders) << "no render for any of it";
+}
+
 TEST_F(TrendViewTest, DataWindowValuesColoursAndThePastDayLayout) {
   TRendForm& v = Open(ChartTestEnv::Instrument(kFutures, 0), kPropertyEnterCrossHair);  // reference 30.00
   Show(v, {3000, 3010, 3020, 2990});
@@ -699,6 +794,94 @@ TEST_F(TrendViewTest, PriceVolumePageShowsTheVolumeAtEachPriceAndByNature) {
   EXPECT_EQ(Count(shot, chart, Scheme(44)), 0) << "no price line under the page";
 }
 
+// More traded prices than the upper table shows: on a futures market it opens
+// on its last rows (the lowest prices) and keeps them in view as prices are
+// added; the keys, the wheel and its scroll bar move it, and scrolled up it
+// stays where the user put it.
+TEST_F(TrendViewTest, PriceVolumeTableScrollsPastOneScreen) {
+  TRendForm& v = Open(ChartTestEnv::Instrument(kFutures, 0));
+  Show(v, {3000, 3010, 3020});
+  v.ShowSubPage(30);
+  std::vector<STKTICK> deals;
+  for (int i = 0; i < 80; ++i) deals.push_back(charttest::Deal(2960 + i, 5, 100.0f, i % 2));  // 2960-3039
+  charttest::FeedAgent(v.TickAgent(), deals);
+  v.RebuildAndRender(false);
+  const TRendForm::PriceTableView& t = v.PriceTable;
+  ASSERT_EQ(t.rows, 80);
+  ASSERT_GT(t.visible, 3);
+  ASSERT_LT(t.visible, 40);
+  const int last = t.rows - t.visible;
+  const RECT chart = v.Chart();
+  // The price column: prices above the reference 3000 in COLOR21, below it in COLOR19.
+  const RECT prices{chart.left, chart.top + 34, chart.left + 50, chart.bottom - 127};
+  const auto shows = [&](int key) { return Count(Picture(v), prices, Scheme(key)); };
+  EXPECT_EQ(t.first, last) << "the last rows";
+  EXPECT_GT(shows(19), 20);
+  EXPECT_EQ(shows(21), 0);
+  EXPECT_GT(RectHeight(t.bar), 0) << "a scroll bar";
+  EXPECT_GT(t.thumb.top, (t.bar.top + t.bar.bottom) / 2) << "its thumb at the bottom";
+  EXPECT_GT(Count(Picture(v), t.thumb, RGB(0xA8, 0xA8, 0xA8)), 20);
+
+  const auto key = [&](int vk) { SendMessage(v.Handle(), WM_KEYDOWN, vk, 0); };
+  struct Step {
+    std::function<void()> act;
+    int first;
+  };
+  const Step steps[] = {
+      {[&] { key(VK_HOME); }, 0},
+      {[&] { key(VK_NEXT); }, t.visible},
+      {[&] { key(VK_DOWN); }, t.visible + 1},
+      {[&] { key(VK_UP); }, t.visible},
+      {[&] { key(VK_PRIOR); }, 0},
+      {[&] { key(VK_PRIOR); }, 0},
+      {[&] { key(VK_UP); }, 0},
+      {[&] { SendMessage(v.Handle(), WM_MOUSEWHEEL, static_cast<WPARAM>(-120) << 16, 0); }, 1},
+      {[&] { key(VK_END); }, last},
+      {[&] { key(VK_DOWN); }, last},
+      {[&] { SendMessage(v.Handle(), WM_MOUSEWHEEL, static_cast<WPARAM>(120) << 16, 0); }, last - 1},
+  };
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    steps[i].act();
+    EXPECT_EQ(t.first, steps[i].first) << "step " << i;
+  }
+  key(VK_HOME);
+  EXPECT_GT(shows(21), 20) << "the highest prices";
+  EXPECT_EQ(shows(19), 0);
+  EXPECT_LT(t.thumb.top, (t.bar.top + t.bar.bottom) / 2);
+
+  // The scroll bar: the track under the thumb pages, the lower arrow steps, the thumb drags.
+  const auto click = [&](int y) {
+    const LPARAM at = static_cast<LPARAM>((y << 16) | ((t.bar.left + t.bar.right) / 2));
+    SendMessage(v.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessage(v.Handle(), WM_LBUTTONUP, 0, at);
+  };
+  click(t.thumb.bottom + 2);
+  EXPECT_EQ(t.first, t.visible);
+  click(t.bar.bottom - 3);
+  EXPECT_EQ(t.first, t.visible + 1);
+  const int grab = (t.thumb.top + t.thumb.bottom) / 2, x = (t.bar.left + t.bar.right) / 2;
+  SendMessage(v.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, static_cast<LPARAM>((grab << 16) | x));
+  SendMessage(v.Handle(), WM_MOUSEMOVE, MK_LBUTTON, static_cast<LPARAM>(((t.bar.bottom + 40) << 16) | x));
+  EXPECT_EQ(t.first, last) << "dragged to the end";
+  SendMessage(v.Handle(), WM_MOUSEMOVE, MK_LBUTTON, static_cast<LPARAM>(((t.bar.top + 1) << 16) | x));
+  EXPECT_EQ(t.first, 0) << "and back to the top";
+  SendMessage(v.Handle(), WM_LBUTTONUP, 0, static_cast<LPARAM>(((t.bar.top + 1) << 16) | x));
+  SendMessage(v.Handle(), WM_MOUSEMOVE, 0, static_cast<LPARAM>(((t.bar.bottom - 3) << 16) | x));
+  EXPECT_EQ(t.first, 0) << "released";
+
+  // New lower prices: scrolled up the table stays; on its last screen it follows them.
+  for (int i = 1; i <= 5; ++i) deals.push_back(charttest::Deal(2960 - i, 5, 100.0f, 0));
+  charttest::FeedAgent(v.TickAgent(), deals);
+  v.RebuildAndRender(false);
+  EXPECT_EQ(t.first, 0);
+  key(VK_END);
+  for (int i = 6; i <= 8; ++i) deals.push_back(charttest::Deal(2960 - i, 5, 100.0f, 0));
+  charttest::FeedAgent(v.TickAgent(), deals);
+  v.RebuildAndRender(false);
+  EXPECT_EQ(t.rows, 88);
+  EXPECT_EQ(t.first, 88 - t.visible);
+}
+
 TEST_F(TrendViewTest, OptionsDialogShowsThePropertyBitsAndAppliesTheChoices) {
   TRendForm& v = Open(ChartTestEnv::Instrument(kFutures, 0));
   Show(v, {3000, 3010, 3020});
@@ -802,6 +985,23 @@ TEST_F(TrendViewTest, OverlayLegendNamesEachOverlayWithItsSpreadInItsColour) {
     const RECT legend{v.InfoLineX, 0, v.OverlayButtonRect.left, 18};
     if (panel) EXPECT_GT(Count(shot, legend, Scheme(21)), 5);
   }
+}
+
+// The 商品叠加 link under the mouse takes its hover colour on the window, and
+// gives it up when the mouse moves on.
+TEST_F(TrendViewTest, OverlayLinkTakesItsHoverColourUnderTheMouse) {
+  TRendForm& v = Open(ChartTestEnv::Instrument(kFutures, 0));
+  Show(v, {3000, 3010, 3020});
+  const RECT b = v.OverlayButtonRect;
+  ASSERT_GT(RectWidth(b), 0);
+  const COLORREF hover = RGB(255, 150, 63), normal = RGB(127, 191, 255);  // on the black scheme
+  EXPECT_GT(Count(Picture(v), b, normal), 5);
+  v.FormMouseMoveTrend((b.left + b.right) / 2, (b.top + b.bottom) / 2, false);
+  EXPECT_GT(Count(Picture(v), b, hover), 5);
+  EXPECT_EQ(Count(Picture(v), b, normal), 0);
+  v.FormMouseMoveTrend(b.left - 40, 100, false);
+  EXPECT_EQ(Count(Picture(v), b, hover), 0);
+  EXPECT_GT(Count(Picture(v), b, normal), 5);
 }
 
 // With an overlay shown, the price line crosses a break in the session's
