@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "TraderWalkFixture.h"
 #include "charts/TRendForm.h"
@@ -56,7 +57,8 @@ class TraderWalkListTest : public apptest::TraderWalkTest {
 };
 
 // A double click on the 名称 title sorts by code, a second one reverses it;
-// one on the 成交量 title ranks the rows by the service's volumes.
+// one on the 成交量 title ranks the rows by the service's volumes in the
+// direction the list already has, a second one reverses that.
 TEST_F(TraderWalkListTest, DoubleClickOnAColumnTitleSorts) {
   TMultiViewMain& page = Start();
   auto* list = dynamic_cast<TReport*>(page.ActiveView());
@@ -82,14 +84,33 @@ TEST_F(TraderWalkListTest, DoubleClickOnAColumnTitleSorts) {
   EXPECT_TRUE(std::is_sorted(shown.rbegin(), shown.rend())) << "a second double click reverses the order";
   EXPECT_EQ(list->RowCount(), rows);
 
-  // 成交量: ranked by the service; the rows come back in descending volume.
+  EXPECT_EQ(list->SortDirection(), 0) << "the second double click reversed the direction";
+
+  // 成交量: ranked by the service. A new title keeps the reversed direction, so
+  // the smallest volume comes first; a second double click puts the largest
+  // first. The reversed code order is neither, so only the answers pass.
+  const auto volumesSorted = [&](bool largestFirst) {
+    std::vector<double> v;
+    for (int i = 0; i < list->RowCount(); ++i) v.push_back(VolumeOfRow(*list, i));
+    return largestFirst ? std::is_sorted(v.rbegin(), v.rend()) : std::is_sorted(v.begin(), v.end());
+  };
+  ASSERT_FALSE(volumesSorted(false)) << "the fixture's reversed code order must not already rank by volume";
+  ASSERT_FALSE(volumesSorted(true)) << "the fixture's reversed code order must not already rank by volume";
   DoubleClickTitle(*list, volume);
   EXPECT_EQ(list->m_Attr.sortColumn, static_cast<uint32_t>(kColVolume));
+  EXPECT_EQ(list->SortDirection(), 0) << "a new sort column keeps the direction";
   ASSERT_TRUE(Pump([&] {
     env_.driver.RunFor(100);
-    return VolumeOfRow(*list, 0) > VolumeOfRow(*list, list->RowCount() - 1);
-  })) << "the ranking answer reorders the rows";
+    return volumesSorted(false);
+  })) << "the ranking answer orders the rows, smallest volume first";
   EXPECT_EQ(list->RowCount(), rows) << "no row lost by the ranking";
+  DoubleClickTitle(*list, volume);
+  EXPECT_EQ(list->SortDirection(), 1);
+  ASSERT_TRUE(Pump([&] {
+    env_.driver.RunFor(100);
+    return volumesSorted(true);
+  })) << "the second ranking answer puts the largest volume first";
+  EXPECT_EQ(list->RowCount(), rows);
   Shoot("walk_list_sorted.png");
 }
 
