@@ -248,6 +248,16 @@ void TRendForm::SetCrossHair(bool on) {
   EraseCrossHair();
 }
 
+void TRendForm::ShowAxisLabels(bool inside, int x, int y, int labelRow) {
+  if (!inside) {
+    RepaintWatch();  // off the plot the cross and its labels stay where they were
+  } else if (CrossHairOn) {
+    MoveCrossHair(x, y, AxisValueText, AxisTimeText, ChartRect.right, labelRow);
+  } else {
+    MoveAxisLabels(x, y, AxisValueText, AxisTimeText, ChartRect.right, labelRow);
+  }
+}
+
 void TRendForm::MoveCrossHair(int x, int y, const std::string& price, const std::string& time, int rightEdge,
                               int labelRow) {
   DrawAxisLabels(true, x, y, price, time, rightEdge, labelRow);
@@ -421,16 +431,7 @@ void TRendForm::TrackCrossHairTrend(int x, int y) {
                               MakePackedTime(0, 0, 0, point->hour, point->minute));
     }
   }
-  if (inside) {
-    const int labelRow = ChartRect.bottom - MultiTrend.AxisHeight;
-    if (CrossHairOn) {
-      MoveCrossHair(x, y, AxisValueText, AxisTimeText, ChartRect.right, labelRow);
-    } else {
-      MoveAxisLabels(x, y, AxisValueText, AxisTimeText, ChartRect.right, labelRow);
-    }
-  } else {
-    RepaintWatch();
-  }
+  ShowAxisLabels(inside, x, y, ChartRect.bottom - MultiTrend.AxisHeight);
   // The spreads follow the cursor.
   if (CrossHairOn && OverlaysShown()) {
     if (HDC window = GetDC(Handle())) {
@@ -469,16 +470,7 @@ void TRendForm::TrackCrossHairTick(int x, int y, const STKTICK* tick, bool keybo
       AxisTimeText = AxisTime(tick->time);
     }
   }
-  if (inside) {
-    const int labelRow = ChartRect.bottom - Tick.AxisHeight;
-    if (CrossHairOn) {
-      MoveCrossHair(x, y, AxisValueText, AxisTimeText, ChartRect.right, labelRow);
-    } else {
-      MoveAxisLabels(x, y, AxisValueText, AxisTimeText, ChartRect.right, labelRow);
-    }
-  } else {
-    RepaintWatch();
-  }
+  ShowAxisLabels(inside, x, y, ChartRect.bottom - Tick.AxisHeight);
   // The divider and the horizontal drag of the deals.
   RECT axis{};
   Tick.GetAxisRect(&axis);

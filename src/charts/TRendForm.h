@@ -267,6 +267,8 @@ class TRendForm : public TDrawView {
   void ScrollTicks(int delta);
   void DrawAxisLabels(bool cross, int x, int y, const std::string& price, const std::string& time, int rightEdge,
                       int labelRow);
+  // With the mouse over the plot, the cross (when on) and the labels at (x, y).
+  void ShowAxisLabels(bool inside, int x, int y, int labelRow);
   // The cross's area: the tick chart's or the minute chart's plot.
   RECT CrossHairArea() const;
   // Turning the cross-hair on: labels drawn without it leave the window first.
