@@ -13,6 +13,7 @@
 #include "charts/ChartInstrument.h"
 #include "charts/CursorLabel.h"
 #include "charts/TRendForm.h"
+#include "controls/PaintKit.h"
 #include "core/PackedTime.h"
 #include "market/ReferZoneTable.h"
 #include "market/UtilSettings.h"
@@ -124,12 +125,8 @@ void TRendForm::FillDataWindow(int x, const CurvePoint* minute, const STKTICK* t
 
 void TRendForm::PaintWatch(HDC window) {
   const RECT r = WatchRect();
-  HBRUSH back = CreateSolidBrush(Colour(1));
-  FillRect(window, &r, back);
-  DeleteObject(back);
-  HBRUSH edge = CreateSolidBrush(Colour(14));
-  FrameRect(window, &r, edge);
-  DeleteObject(edge);
+  controls::Fill(window, r, Colour(1));
+  controls::Frame(window, r.left, r.top, r.right, r.bottom, Colour(14));
   SetBkMode(window, TRANSPARENT);
   const bool change = Watch.changeRows;
   struct Row {

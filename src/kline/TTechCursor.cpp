@@ -10,6 +10,7 @@
 #include "charts/ChartInstrument.h"
 #include "charts/CursorLabel.h"
 #include "controls/EToolTip.h"
+#include "controls/PaintKit.h"
 #include "core/FindBarByTime.h"
 #include "core/PackedTime.h"
 #include "kline/TTechForm.h"
@@ -256,12 +257,8 @@ void TTechForm::UpdateDataWindow() {
 void TTechForm::PaintDataWindow(HDC window) {
   if (!crossHair_) return;
   const RECT r = DataWindowRect();
-  HBRUSH back = CreateSolidBrush(Colour(1));
-  FillRect(window, &r, back);
-  DeleteObject(back);
-  HBRUSH edge = CreateSolidBrush(Colour(14));
-  FrameRect(window, &r, edge);
-  DeleteObject(edge);
+  controls::Fill(window, r, Colour(1));
+  controls::Frame(window, r.left, r.top, r.right, r.bottom, Colour(14));
   HFONT font = CreateFontA(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Arial");
   HGDIOBJ old = SelectObject(window, font);
   SetBkMode(window, TRANSPARENT);
