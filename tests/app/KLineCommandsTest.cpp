@@ -69,25 +69,7 @@ class KLineCommandsTest : public apptest::OnlineFrameTest {
   KLineCommandsTest() { indexStores_ = DefineChartIndicators; }
   ~KLineCommandsTest() override { IndexManager().Clear(); }
 
-  TTechForm* OpenChart() {
-    std::ofstream(env_.user("SETTING.INI"), std::ios::binary) << "[Parameter]\r\nTrendFirst=0\r\n";
-    TMultiViewMain& page = Start();
-    page_ = &page;
-    TMultiViewChild* list = page.Views()[0];
-    if (!Pump([&] { return !list->Rows().empty(); })) return nullptr;
-    SetActiveWindow(frame_->Handle());
-    SetFocus(list->Grid());
-    env_.driver.Key(VK_RETURN);
-    env_.driver.ProcessPending();
-    auto* chart = dynamic_cast<TTechForm*>(page.ActiveView());
-    if (chart == nullptr) return nullptr;
-    if (!Pump([&] {
-          env_.driver.RunFor(250);
-          return chart->Model().BarCount > 20;
-        }))
-      return nullptr;
-    return chart;
-  }
+  TTechForm* OpenChart() { return OpenKLineFromList(20, &page_); }
 
   std::vector<std::string> Texts(const std::vector<platform::MenuItemView>& items) {
     return platform::ScriptedMenus::Texts(items);

@@ -49,20 +49,8 @@ class KLineMouseTest : public apptest::OnlineFrameTest {
 
   // Enter on the quote list's first row opens the K-line chart with its bars.
   TTechForm& OpenChart() {
-    std::ofstream(env_.user("SETTING.INI"), std::ios::binary) << "[Parameter]\r\nTrendFirst=0\r\n";
-    TMultiViewMain& page = Start();
-    TMultiViewChild* list = page.Views()[0];
-    EXPECT_TRUE(Pump([&] { return !list->Rows().empty(); }));
-    SetActiveWindow(frame_->Handle());
-    SetFocus(list->Grid());
-    env_.driver.Key(VK_RETURN);
-    env_.driver.ProcessPending();
-    auto* chart = dynamic_cast<TTechForm*>(page.ActiveView());
-    EXPECT_NE(chart, nullptr);
-    EXPECT_TRUE(Pump([&] {
-      env_.driver.RunFor(250);
-      return chart->Model().BarCount > 40;
-    }));
+    TTechForm* chart = OpenKLineFromList(40);
+    EXPECT_NE(chart, nullptr) << "the chart opens with its bars";
     return *chart;
   }
 

@@ -58,23 +58,7 @@ class KLinePaneTest : public apptest::OnlineFrameTest {
 
   // With the K-line chart preferred, Enter on the quote list opens a chart of
   // its first row; null unless the chart opens and its bars arrive.
-  TTechForm* OpenChartFromList() {
-    std::ofstream(env_.user("SETTING.INI"), std::ios::binary) << "[Parameter]\r\nTrendFirst=0\r\n";
-    TMultiViewMain& page = Start();
-    TMultiViewChild* list = page.Views()[0];
-    if (!Pump([&] { return !list->Rows().empty(); })) return nullptr;
-    SetActiveWindow(frame_->Handle());
-    SetFocus(list->Grid());
-    env_.driver.Key(VK_RETURN);
-    env_.driver.ProcessPending();
-    auto* chart = dynamic_cast<TTechForm*>(page.ActiveView());
-    if (chart == nullptr) return nullptr;
-    const bool loaded = Pump([&] {
-      env_.driver.RunFor(250);
-      return chart->Model().BarCount > 20;
-    });
-    return loaded ? chart : nullptr;
-  }
+  TTechForm* OpenChartFromList() { return OpenKLineFromList(20); }
 };
 
 int WindowSubscriptions() {

@@ -20,6 +20,7 @@
 #include "app/ProgramViews.h"
 #include "app/TMFrame.h"
 #include "app/keys/HotKeyTable.h"
+#include "kline/TTechForm.h"
 #include "market/MarketTestEnv.h"
 #include "market/UtilSettings.h"
 #include "net/LoginState.h"
@@ -111,6 +112,27 @@ class OnlineFrameTest : public ::testing::Test {
   }
 
   bool Pump(const std::function<bool()>& done) { return PumpUntil(env_.driver, done, 10'000); }
+  // With the K-line chart preferred over the trend, Enter on the start page's
+  // quote list opens a K-line of its first row; null unless the chart opens
+  // and more than `bars` bars arrive. The page goes to `page` when asked.
+  TTechForm* OpenKLineFromList(int bars, TMultiViewMain** page = nullptr) {
+    std::ofstream(env_.user("SETTING.INI"), std::ios::binary) << "[Parameter]\r\nTrendFirst=0\r\n";
+    TMultiViewMain& started = Start();
+    if (page != nullptr) *page = &started;
+    TMultiViewChild* list = started.Views()[0];
+    if (!Pump([&] { return !list->Rows().empty(); })) return nullptr;
+    SetActiveWindow(frame_->Handle());
+    SetFocus(list->Grid());
+    env_.driver.Key(VK_RETURN);
+    env_.driver.ProcessPending();
+    auto* chart = dynamic_cast<TTechForm*>(started.ActiveView());
+    if (chart == nullptr) return nullptr;
+    const bool loaded = Pump([&] {
+      env_.driver.RunFor(250);
+      return chart->Model().BarCount > static_cast<std::uint32_t>(bars);
+    });
+    return loaded ? chart : nullptr;
+  }
   // A key pressed where the focus is, and everything it posted handled.
   void Press(UINT key) {
     env_.driver.Key(key);
