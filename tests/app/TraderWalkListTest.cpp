@@ -198,7 +198,10 @@ TEST_F(TraderWalkListTest, AnAlarmSetFromTheListFires) {
   ASSERT_EQ(quotes::AlarmEngine->Count(), 1) << "the alarm is set";
   EXPECT_EQ(quotes::AlarmEngine->Item(0).instrument.Value(), contract.Value()) << "on the row pressed";
   EXPECT_TRUE(frame_->AlarmSwitch()) << "alarms are on";
+  // The service trades on only when its clock moves: the quotes that filled
+  // the list may all have arrived before the alarm was set.
   ASSERT_TRUE(Pump([&] {
+    server_->clock().advance(15'000);
     env_.driver.RunFor(500);
     return quotes::AlarmEngine->Item(0).fired != 0;
   })) << "a live quote fires it";
