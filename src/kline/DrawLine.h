@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "market/MarketRecords.h"
 #include "market/STKPTR.h"
@@ -123,6 +124,18 @@ bool IsNearPoint(POINT a, POINT b);
 void SetLineSnap(bool on);
 bool LineSnap();
 
+// The row offsets of a sine object's curve, remembered across drawings.
+class SineCurve {
+ public:
+  // Offsets for columns 0 .. reach from the first anchor, the curve d
+  // columns wide and s rows high (d != 0); offsets at -k are the negatives.
+  const int* Offsets(int d, int s, int reach);
+
+ private:
+  int d_ = 0, s_ = 0;
+  std::vector<int> offsets_;
+};
+
 class TLine;
 // Asks for a text object's text and font (OK: true). Without a prompt a text
 // object cannot be placed.
@@ -194,6 +207,7 @@ class TLine {
   char fontName[kLineFaceBytes] = "Tahoma";
 
  private:
+  SineCurve sine_;
   void LayoutRegression(bool channel);
   bool ClipSegmentEnds();
   void PlaceAnchor(int index, int x, int y);

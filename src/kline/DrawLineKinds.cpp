@@ -188,7 +188,8 @@ std::vector<int> FibonacciOffsets(int limit) {
 
 // A traced curve in one XOR pen: runs of steps whose ends both lie within
 // the rows [top, bottom] are drawn as polylines, other steps are left out.
-void XorTrace(const TLine& line, const std::vector<LinePoint>& pts, HDC dc) {
+template <class Point>
+void XorTrace(const TLine& line, const std::vector<Point>& pts, HDC dc) {
   const RECT& r = line.context.plot;
   ScopedPen pen(dc, PS_SOLID, line.PenColour(true));
   const int oldRop = SetROP2(dc, R2_XORPEN);
@@ -197,7 +198,7 @@ void XorTrace(const TLine& line, const std::vector<LinePoint>& pts, HDC dc) {
     if (run.size() >= 2) Polyline(dc, run.data(), static_cast<int>(run.size()));
     run.clear();
   };
-  auto inRows = [&r](const LinePoint& p) { return p.y >= r.top && p.y <= r.bottom; };
+  auto inRows = [&r](const Point& p) { return p.y >= r.top && p.y <= r.bottom; };
   for (std::size_t i = 1; i < pts.size(); ++i) {
     if (!inRows(pts[i - 1]) || !inRows(pts[i])) {
       flush();
@@ -618,12 +619,26 @@ void TLine::PaintLevels(HDC dc, int levels, const int* solid, int solidCount, co
 }
 
 namespace {
+// The curve's row offset k columns from the first anchor, over a run d
+// columns wide and s rows high (d != 0).
+int SineOffset(int k, int d, int s) { return Trunc(s * std::sin(k * 3.14159 / (2.0 * d))); }
+
 int SineY(const TLine& l, int x) {
-  const int s = l.anchors[1].y - l.anchors[0].y;
   return l.anchors[0].y +
-         Trunc(s * std::sin((x - l.anchors[0].x) * 3.14159 / (2.0 * (l.anchors[1].x - l.anchors[0].x))));
+         SineOffset(x - l.anchors[0].x, l.anchors[1].x - l.anchors[0].x, l.anchors[1].y - l.anchors[0].y);
 }
 }  // namespace
+
+const int* SineCurve::Offsets(int d, int s, int reach) {
+  if (d != d_ || s != s_) {
+    offsets_.clear();
+    d_ = d;
+    s_ = s;
+  }
+  // The offset is odd in k (sine and the product are), so k >= 0 serves both sides.
+  for (int k = static_cast<int>(offsets_.size()); k <= reach; ++k) offsets_.push_back(SineOffset(k, d, s));
+  return offsets_.data();
+}
 
 void TLine::PaintSine(HDC dc) {
   const RECT& r = context.plot;
@@ -633,9 +648,18 @@ void TLine::PaintSine(HDC dc) {
     DrawSegment(Pt(a.x, a.y + std::abs(s)), Pt(a.x, a.y - std::abs(s)), dc, false);
     return;
   }
+  // The rows depend only on the anchors' spans, which a scroll keeps: the
+  // offsets are remembered and only columns not met before are computed.
+  const int reach = std::max({a.x - r.left, r.right - 1 - a.x, 0});
+  const int* offset = sine_.Offsets(anchors[1].x - a.x, s, reach);
+  std::vector<POINT> pts;
   for (int dir : {-1, 1}) {
-    std::vector<LinePoint> pts{Pt(a.x, a.y)};
-    for (int x = a.x + dir; dir < 0 ? x >= r.left : x <= r.right - 1; x += dir) pts.push_back(Pt(x, SineY(*this, x)));
+    pts.clear();
+    pts.push_back(POINT{a.x, a.y});
+    for (int x = a.x + dir; dir < 0 ? x >= r.left : x <= r.right - 1; x += dir) {
+      const int k = x - a.x;
+      pts.push_back(POINT{x, a.y + (k < 0 ? -offset[-k] : offset[k])});
+    }
     XorTrace(*this, pts, dc);
   }
 }

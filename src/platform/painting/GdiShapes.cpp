@@ -122,7 +122,8 @@ class PenWalker {
         penWord_(platform::PixelWord(colour_)),
         backgroundWord_(platform::PixelWord(dc.bkColour)),
         rop2_(dc.rop2),
-        opaque_(dc.bkMode == OPAQUE) {
+        opaque_(dc.bkMode == OPAQUE),
+        rowBytes_(surface_.height() > 1 ? surface_.at(0, 1) - surface_.at(0, 0) : 0) {
     runLeft_ = pattern_.runs[0];
     for (int i = 0; i < pattern_.count; ++i) period_ += pattern_.runs[i];
   }
@@ -164,7 +165,7 @@ class PenWalker {
       const int y = static_cast<int>(xMajor ? a.y + sy * minorSteps : a.y + sy * first);
       std::uint8_t* p = surface_.at(x, y);
       const std::ptrdiff_t stepX = sx * surface_.bytesPerPixel();
-      const std::ptrdiff_t stepY = sy * (surface_.height() > 1 ? surface_.at(0, 1) - surface_.at(0, 0) : 0);
+      const std::ptrdiff_t stepY = sy * rowBytes_;
       walk(w, p, xMajor ? stepX : stepY, xMajor ? stepY : stepX, last - first);
       advance(w.major - last);
     } else {
@@ -240,6 +241,8 @@ class PenWalker {
     if (w.minor == 0 && pattern_.count != 0 && surface_.bytesPerPixel() == 4 &&
         (rop2_ == R2_XORPEN || rop2_ == R2_COPYPEN))
       return straight(reinterpret_cast<std::uint32_t*>(p), majorStep / 4, count);
+    if (pattern_.count != 0 && !opaque_ && rop2_ == R2_XORPEN && surface_.bytesPerPixel() == 4)
+      return styledXor(w, p, majorStep, minorStep, count);
     const std::int64_t twoMajor = 2 * w.major, twoMinor = 2 * w.minor;
     while (count > 0) {
       const bool on = pattern_.count == 0 || run_ % 2 == 0;
@@ -304,6 +307,42 @@ class PenWalker {
     runLeft_ = left;
   }
 
+  // A styled transparent XOR walk on 32-bit pixels, the dash runs taken
+  // from the pattern as they come (short runs: no call or test per run).
+  void styledXor(Walk& w, std::uint8_t* p, std::ptrdiff_t majorStep, std::ptrdiff_t minorStep, std::int64_t count) {
+    const std::int64_t twoMajor = 2 * w.major, twoMinor = 2 * w.minor;
+    std::int64_t r = w.remainder;
+    int run = run_, left = runLeft_;
+    const std::uint32_t word = penWord_;
+    while (count > 0) {
+      const int n = static_cast<int>(std::min<std::int64_t>(count, left));
+      if (run % 2 == 0) {
+        for (int i = 0; i < n; ++i) {
+          Word(p) = (Word(p) ^ word) | 0xFF000000u;
+          p += majorStep;
+          r += twoMinor;
+          if (r >= twoMajor) {
+            r -= twoMajor;
+            p += minorStep;
+          }
+        }
+      } else {
+        const std::int64_t moved = r + n * twoMinor;
+        p += n * majorStep + (moved / twoMajor) * minorStep;
+        r = moved % twoMajor;
+      }
+      count -= n;
+      left -= n;
+      if (left == 0) {
+        run = run + 1 == pattern_.count ? 0 : run + 1;
+        left = pattern_.runs[run];
+      }
+    }
+    w.remainder = r;
+    run_ = run;
+    runLeft_ = left;
+  }
+
   template <class Pixel>
   static void Run(Walk& w, std::uint8_t*& p, std::ptrdiff_t majorStep, std::ptrdiff_t minorStep, std::int64_t n,
                   std::int64_t twoMajor, std::int64_t twoMinor, Pixel pixel) {
@@ -331,6 +370,15 @@ class PenWalker {
                                                        sy > 0 ? clip.bottom() + 1 - a.y : a.y - clip.top() + 1);
       if (a.x >= clip.left() && a.x <= clip.right() && first < last && holdVertical(false, a, sy, first, last)) return;
     }
+    if (a.y == b.y && rop2_ == R2_XORPEN && surface_.bytesPerPixel() == 4) {
+      const QRect clip = surface_.bounds();
+      const int left = std::max(a.x < b.x ? a.x : b.x + 1, clip.left());
+      const int right = std::min(a.x < b.x ? b.x : a.x + 1, clip.left() + clip.width());
+      if (left >= right || a.y < clip.top() || a.y > clip.bottom()) return;
+      auto* p = reinterpret_cast<std::uint32_t*>(surface_.at(left, a.y));
+      for (int n = right - left; n > 0; --n, ++p) *p = (*p ^ penWord_) | 0xFF000000u;
+      return;
+    }
     if (a.y == b.y) {
       if (a.x < b.x) surface_.fill(a.x, a.y, b.x, a.y + 1, colour_, rop2_);
       if (a.x > b.x) surface_.fill(b.x + 1, a.y, a.x + 1, a.y + 1, colour_, rop2_);
@@ -344,6 +392,10 @@ class PenWalker {
   // Moves the dash phase on by `steps` pixels; the runs alternate on, off, on, ...
   void advance(std::int64_t steps) {
     if (pattern_.count == 0 || steps <= 0) return;
+    if (steps < runLeft_) {
+      runLeft_ -= static_cast<int>(steps);
+      return;
+    }
     steps %= period_;
     while (steps >= runLeft_) {
       steps -= runLeft_;
@@ -361,6 +413,7 @@ class PenWalker {
   std::uint32_t backgroundWord_;
   int rop2_;
   bool opaque_;
+  std::ptrdiff_t rowBytes_;  // from a pixel to the one below it
   int period_ = 0;
   int run_ = 0;
   int runLeft_ = 0;
@@ -532,6 +585,7 @@ struct ColumnHold {
   const Dc* dc = nullptr;
   PixelSurface surface;  // the DC's memory when the hold opened
   std::vector<HeldColumn> columns;
+  std::vector<bool> held;  // by x: some run was held there since the hold opened
 };
 
 ColumnHold& TheHold() {
@@ -544,7 +598,11 @@ bool HoldsColumnsOf(const PixelSurface& surface) {
   return hold.dc != nullptr && hold.surface.SameMemory(surface) && surface.height() > 1;
 }
 
-void HoldColumn(const PixelSurface& /*surface*/, const HeldColumn& column) { TheHold().columns.push_back(column); }
+void HoldColumn(const PixelSurface& /*surface*/, const HeldColumn& column) {
+  ColumnHold& hold = TheHold();
+  hold.columns.push_back(column);
+  hold.held[static_cast<std::size_t>(column.x)] = true;
+}
 
 // Rows from .. to - 1 of a held run, each pixel on or off as its walk had it.
 void WriteHeld(const PixelSurface& surface, const HeldColumn& c, int from, int to) {
@@ -589,6 +647,9 @@ void WriteAllHeld(ColumnHold& hold) {
 // The held pixels inside [left, right) x [top, bottom) now; the rest of
 // each run stays held.
 void WriteHeldInside(ColumnHold& hold, int left, int top, int right, int bottom) {
+  // Most boxes have no held column: say so without going through the runs.
+  const int end = std::clamp(right, 0, static_cast<int>(hold.held.size())), begin = std::clamp(left, 0, end);
+  if (std::none_of(hold.held.begin() + begin, hold.held.begin() + end, [](bool b) { return b; })) return;
   std::vector<HeldColumn>& columns = hold.columns;
   const std::size_t count = columns.size();
   for (std::size_t i = 0; i < count; ++i) {
@@ -785,6 +846,7 @@ BOOL HoldXorColumns(HDC dc) {
   if (!Drawable(dc) || hold.dc != nullptr) return FALSE;
   hold.dc = dc;
   hold.surface = dc->unclippedSurface();
+  hold.held.assign(static_cast<std::size_t>(std::max(hold.surface.width(), 0)), false);
   return TRUE;
 }
 
