@@ -87,7 +87,6 @@ Scene& TheScene() {
 void BM_RefreshOf128ObjectsOver15000Bars(benchmark::State& state) {
   Scene& s = TheScene();
   for (auto _ : state) {
-    const HeldLineColumns held(s.dc);  // as the chart's refresh holds them
     for (auto& line : s.lines) {
       line->context = s.context;
       line->LayoutAndDraw(s.dc, false);

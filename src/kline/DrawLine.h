@@ -14,7 +14,6 @@
 #include "market/MarketRecords.h"
 #include "market/STKPTR.h"
 #include "platform/painting/Gdi.h"
-#include "platform/painting/GdiExtended.h"
 #include "platform/windows/WinTypes.h"
 
 inline constexpr int kMaxLines = 128;  // per chart
@@ -223,22 +222,6 @@ class TLine {
   bool HitArc(int px, int py) const;
   bool HitCycles(int px, int py, bool fibonacci) const;
   bool HitBox(int px, int py) const;
-};
-
-// The vertical XOR columns of the objects drawn in one refresh, held and
-// written together when the scope ends (see HoldXorColumns); the objects'
-// texts and copy-pen arrows write the held columns under them first.
-class HeldLineColumns {
- public:
-  explicit HeldLineColumns(HDC dc) : dc_(HoldXorColumns(dc) ? dc : nullptr) {}
-  ~HeldLineColumns() {
-    if (dc_ != nullptr) ReleaseXorColumns(dc_);
-  }
-  HeldLineColumns(const HeldLineColumns&) = delete;
-  HeldLineColumns& operator=(const HeldLineColumns&) = delete;
-
- private:
-  HDC dc_;
 };
 
 // A new object of a drawing kind, null for any other code.

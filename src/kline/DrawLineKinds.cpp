@@ -15,7 +15,6 @@
 namespace {
 
 constexpr DWORD kSwissFamily = 0x20;
-constexpr int kLabelHeight = 13;  // the level and cycle labels' font
 constexpr float kGoldenRatios[7] = {0.0f, 1.0f, 0.382f, 0.5f, 0.618f, 1.618f, 2.618f};
 const char* const kGoldenLabels[7] = {nullptr, nullptr, "38.2% ", "50%   ", "61.8% ", "161.8%", "261.8%"};
 const char* const kPercentLabels[5] = {nullptr, "25%", "50%", "75%", nullptr};
@@ -130,7 +129,7 @@ class ScopedPen {
 class ScopedLabelFont {
  public:
   ScopedLabelFont(HDC dc, COLORREF colour) : dc_(dc) {
-    font_ = CreateFontA(kLabelHeight, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, kSwissFamily, "Tahoma");
+    font_ = CreateFontA(13, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, kSwissFamily, "Tahoma");
     old_ = SelectObject(dc, font_);
     oldMode_ = SetBkMode(dc, TRANSPARENT);
     oldColour_ = SetTextColor(dc, colour);
@@ -152,19 +151,7 @@ class ScopedLabelFont {
   COLORREF oldColour_;
 };
 
-// Held XOR columns (HeldLineColumns) a text or a copy-pen shape will cover
-// are written before it, so the pixels come out as if drawn in order. The
-// box is generous: a glyph is never wider than two of the font's heights.
-void WriteHeldUnder(HDC dc, int x, int y, int length, int fontHeight) {
-  const int unit = 2 * std::max(std::abs(fontHeight), 1);
-  WriteHeldXorColumns(dc, RECT{x - unit, y - unit, x + (length + 1) * unit, y + 2 * unit});
-}
-
-void Text(HDC dc, int x, int y, const char* s) {
-  const int length = static_cast<int>(std::strlen(s));
-  WriteHeldUnder(dc, x, y, length, kLabelHeight);
-  TextOutA(dc, x, y, s, length);
-}
+void Text(HDC dc, int x, int y, const char* s) { TextOutA(dc, x, y, s, static_cast<int>(std::strlen(s))); }
 
 int TextWidth(HDC dc, const char* s) {
   SIZE size{};
@@ -817,9 +804,7 @@ void TLine::PaintText(HDC dc) {
   const COLORREF oldColour = SetTextColor(dc, PenColour(false));
   // The text never paints outside the plot.
   IntersectClipRect(dc, std::max<int>(a.x, r.left), std::max<int>(a.y, r.top), r.right, r.bottom);
-  const int length = static_cast<int>(strnlen(text, sizeof text));
-  WriteHeldUnder(dc, a.x, a.y, length, std::max<int>(std::abs(fontHeight), textExtent.cy));
-  TextOutA(dc, a.x, a.y, text, length);
+  TextOutA(dc, a.x, a.y, text, static_cast<int>(strnlen(text, sizeof text)));
   SelectClipRgn(dc, nullptr);
   SetTextColor(dc, oldColour);
   SetBkMode(dc, oldMode);
@@ -838,7 +823,6 @@ void TLine::PaintArrow(HDC dc) {
   POINT outline[8];
   for (int i = 0; i < 7; ++i) outline[i] = POINT{a.x + shape->vertices[i].x, a.y + shape->vertices[i].y};
   outline[7] = outline[0];
-  WriteHeldXorColumns(dc, RECT{a.x - 10, a.y - 10, a.x + 11, a.y + 11});
   const int oldRop = SetROP2(dc, R2_COPYPEN);
   ScopedPen pen(dc, PS_SOLID, Settings().colors[shape->colourKey - 1]);
   Polyline(dc, outline, 8);

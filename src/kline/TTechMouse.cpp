@@ -201,7 +201,6 @@ bool TTechForm::DeleteGrabbedLine() {
 }
 
 void TTechForm::DrawLines(HDC dc) {
-  const HeldLineColumns held(dc);
   for (auto& line : lines_) {
     if (!line) continue;
     CopyLineGeometry(*line);

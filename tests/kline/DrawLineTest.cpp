@@ -475,54 +475,36 @@ TEST_F(DrawLineTest, EveryKindDrawsAndXorDrawingTwiceErasesIt) {
   }
 }
 
-// A refresh holds the objects' vertical XOR columns and writes them at its
-// end; texts and arrows first write the held columns under them. The picture
-// must be the one drawn object by object, also after a zoom and a scroll,
-// where the sine's remembered rows must follow the new spans.
-TEST_F(DrawLineTest, ARefreshHoldingXorColumnsPaintsAsObjectByObject) {
+// A sine object remembers its curve's rows between drawings: after a zoom,
+// a scroll and a change of its height it must draw what a new object does.
+TEST_F(DrawLineTest, ASineDrawsAsANewOneAfterZoomScrollAndAChangeOfHeight) {
   Chart chart;
-  // Two sets of the same objects: one drawn object by object, the other held.
-  std::vector<std::unique_ptr<TLine>> plain, lines;
-  for (int i = 0; i < 52; ++i) {
-    for (auto* set : {&plain, &lines}) {
-      const int kind = kLineKinds[i % 26];
-      set->push_back(chart.Placed(kind, SlotX(chart.c, 3 + (i * 7) % 40), 120 + (i * 37) % 280,
-                                  SlotX(chart.c, 12 + (i * 11) % 50), 90 + (i * 53) % 320));
-      std::strcpy(set->back()->text, "note");
-      set->back()->MeasureText();
-    }
-  }
+  const int ends[][4] = {{20, 300, 30, 200}, {60, 150, 45, 260}, {2, 400, 110, 60}, {35, 250, 36, 120}};
+  std::vector<std::unique_ptr<TLine>> sines;
+  for (const auto& e : ends)
+    sines.push_back(chart.Placed(kLineSine, SlotX(chart.c, e[0]), e[1], SlotX(chart.c, e[2]), e[3]));
   auto pixels = [](const Picture& pic) {
     std::vector<COLORREF> all;
     for (int y = 0; y < 500; ++y)
       for (int x = 0; x < 800; ++x) all.push_back(pic.At(x, y));
     return all;
   };
-  const int geometries[][2] = {{16, 0}, {10, 0}, {10, 25}, {19, 3}};
+  const int geometries[][3] = {{16, 0, 0}, {10, 0, 0}, {10, 25, 0}, {19, 3, 0}, {19, 3, 1}};
   for (const auto& g : geometries) {
-    SCOPED_TRACE(testing::Message() << "zoom " << g[0] << ", first " << g[1]);
+    SCOPED_TRACE(testing::Message() << "zoom " << g[0] << ", first " << g[1] << ", height changed " << g[2]);
     chart.Geometry(g[0], g[1]);
-    Picture expected, refreshed;
-    for (std::size_t i = 0; i < plain.size(); ++i) {
-      if (plain[i]->kind == kLineSine) {
-        // Made afresh each time: nothing remembered from the last geometry.
-        auto sine = chart.Line(kLineSine);
-        std::copy(plain[i]->anchors, plain[i]->anchors + 2, sine->anchors);
-        sine->state = 1;
-        plain[i] = std::move(sine);
-      }
-      plain[i]->context = chart.c;
-      plain[i]->LayoutAndDraw(expected.dc(), i % 4 == 0);
+    Picture remembered, fresh;
+    for (auto& sine : sines) {
+      sine->context = chart.c;
+      if (g[2] != 0) sine->anchors[1].price += 20;  // the same width, another height
+      auto made = chart.Line(kLineSine);
+      std::copy(sine->anchors, sine->anchors + 2, made->anchors);
+      made->state = 1;
+      sine->LayoutAndDraw(remembered.dc(), false);
+      made->LayoutAndDraw(fresh.dc(), false);
     }
-    {
-      const HeldLineColumns held(refreshed.dc());
-      for (std::size_t i = 0; i < lines.size(); ++i) {
-        lines[i]->context = chart.c;
-        lines[i]->LayoutAndDraw(refreshed.dc(), i % 4 == 0);
-      }
-    }
-    ASSERT_GT(expected.Inked(), 10000);
-    EXPECT_EQ(pixels(refreshed), pixels(expected));
+    ASSERT_GT(fresh.Inked(), 1000);
+    EXPECT_EQ(pixels(remembered), pixels(fresh));
   }
 }
 

@@ -291,11 +291,11 @@ TEST(GdiRaster, LongLinesClippedAtTheEdgesMatchAWalkOfEveryStep) {
   }
 }
 
-// Held XOR columns: vertical runs kept while a hold is open and written at
-// its release (part of them early, under a box a text would cover) must give
-// the pixels of the walk, dash phase included, and drawing the same lines
-// again, held or not, must erase them.
-TEST(GdiRaster, HeldXorColumnsGiveThePixelsOfTheWalk) {
+// Straight and slanted XOR lines, solid and styled, overlapping each other
+// and cut by the picture's edges or a clip, some in polylines that carry the
+// dash phase into the next segment: the pixels of the walk, and the same
+// lines drawn again erase them.
+TEST(GdiRaster, OverlappingXorLinesMatchTheWalkAndEraseThemselves) {
   struct Line {
     int style;
     std::vector<int> runs;
@@ -305,24 +305,19 @@ TEST(GdiRaster, HeldXorColumnsGiveThePixelsOfTheWalk) {
       {PS_DOT, {3, 3}, {{7, -5}, {7, 40}}},                                          // down, past both edges
       {PS_DOT, {3, 3}, {{8, 35}, {8, -9}}},                                          // up, the next column
       {PS_SOLID, {}, {{7, 2}, {7, 20}}},                                             // over the first
+      {PS_SOLID, {}, {{12, 31}, {12, -4}}},                                          // up, past the top
       {PS_DASHDOTDOT, {9, 3, 3, 3, 3, 3}, {{-20, 5}, {20, 5}, {20, 31}, {30, 31}}},  // phase carried on
       {PS_DOT, {3, 3}, {{0, 9}, {47, 9}}},                                           // across the columns
+      {PS_DOT, {3, 3}, {{60, 11}, {-6, 11}}},                                        // leftwards, both ends out
+      {PS_SOLID, {}, {{45, 13}, {2, 13}}},                                           // leftwards, solid
       {PS_DOT, {3, 3}, {{47, 0}, {47, 31}}},                                         // the right edge
       {PS_DASH, {18, 6}, {{20, 40}, {20, -3}}},                                      // up over the polyline's column
-      {PS_SOLID, {}, {{33, 31}, {33, 0}}},
-      {PS_DOT, {3, 3}, {{-3, 0}, {-3, 31}}},  // beside the picture
+      {PS_DOT, {3, 3}, {{-10, -7}, {52, 30}, {3, 40}}},                              // slanted, in and out
+      {PS_DASHDOT, {9, 6, 3, 6}, {{46, 1}, {1, 29}}},                                // slanted over the rest
+      {PS_DOT, {3, 3}, {{-3, 0}, {-3, 31}}},                                         // beside the picture
   };
   const COLORREF colour = RGB(0x5A, 0xC3, 0x11);
   const QRect clip(5, 4, 35, 23);
-  auto draw = [&](HDC dc, std::size_t from, std::size_t to) {
-    for (std::size_t i = from; i < to; ++i) {
-      HPEN pen = CreatePen(lines[i].style, 1, colour);
-      HGDIOBJ old = SelectObject(dc, pen);
-      Polyline(dc, lines[i].points.data(), static_cast<int>(lines[i].points.size()));
-      SelectObject(dc, old);
-      DeleteObject(pen);
-    }
-  };
   for (bool clipped : {false, true}) {
     SCOPED_TRACE(clipped ? "clipped" : "whole picture");
     Canvas canvas(kW, kH);
@@ -334,30 +329,19 @@ TEST(GdiRaster, HeldXorColumnsGiveThePixelsOfTheWalk) {
       ReferencePen pen{l.runs, colour, 0, true, false, clipped ? clip : QRect(0, 0, kW, kH)};
       for (std::size_t i = 0; i + 1 < l.points.size(); ++i) pen.Segment(expected, l.points[i], l.points[i + 1]);
     }
+    auto draw = [&] {
+      if (clipped) IntersectClipRect(dc, clip.left(), clip.top(), clip.right() + 1, clip.bottom() + 1);
+      for (const Line& l : lines) {
+        Selected pen(dc, CreatePen(l.style, 1, colour));
+        Polyline(dc, l.points.data(), static_cast<int>(l.points.size()));
+      }
+      SelectClipRgn(dc, nullptr);  // to read every pixel back
+    };
     SetROP2(dc, R2_XORPEN);
     SetBkMode(dc, TRANSPARENT);
-    if (clipped) IntersectClipRect(dc, clip.left(), clip.top(), clip.right() + 1, clip.bottom() + 1);
-    ASSERT_TRUE(HoldXorColumns(dc));
-    EXPECT_FALSE(HoldXorColumns(dc));  // one at a time
-    draw(dc, 0, 4);
-    EXPECT_EQ(GetPixel(dc, 7, 12), before[12 * kW + 7]) << "the column is held, not drawn yet";
-    WriteHeldXorColumns(dc, RECT{6, 10, 21, 16});  // a text's box across three held columns
-    draw(dc, 4, lines.size());
-    ReleaseXorColumns(dc);
-    SelectClipRgn(dc, nullptr);
+    draw();
     EXPECT_EQ(Pixels(dc), expected);
-
-    // Erased by drawing again: held once more, then without a hold.
-    if (clipped) IntersectClipRect(dc, clip.left(), clip.top(), clip.right() + 1, clip.bottom() + 1);
-    ASSERT_TRUE(HoldXorColumns(dc));
-    draw(dc, 0, lines.size());
-    ReleaseXorColumns(dc);
-    SelectClipRgn(dc, nullptr);
-    EXPECT_EQ(Pixels(dc), before);
-    if (clipped) IntersectClipRect(dc, clip.left(), clip.top(), clip.right() + 1, clip.bottom() + 1);
-    draw(dc, 0, lines.size());
-    draw(dc, 0, lines.size());
-    SelectClipRgn(dc, nullptr);
+    draw();
     EXPECT_EQ(Pixels(dc), before);
   }
 }

@@ -21,20 +21,6 @@ using HICON = platform::Icon*;
 // after another as by Polyline; FALSE (nothing drawn) for a count below 2.
 BOOL PolyPolyline(HDC dc, const POINT* points, const DWORD* counts, DWORD polylines);
 
-// Holding vertical XOR columns. While a hold is open on a DC, the vertical
-// segments of one-pixel XOR pens (solid, or styled and transparent) drawn
-// on its 32-bit pixels are kept instead of drawn, each with its dash phase,
-// and written when the hold is released: by bands of rows, column after
-// column, so a tall column's rows are fetched once for all columns near it.
-// XOR is order-free, so the pixels end up as if drawn at once. Anything
-// else drawn meanwhile over held columns (texts, copy pens) must first write
-// them with WriteHeldXorColumns. One hold at a time; FALSE when one is open.
-BOOL HoldXorColumns(HDC dc);
-// Writes the held pixels inside the rectangle now (right and bottom excluded).
-void WriteHeldXorColumns(HDC dc, const RECT& area);
-// Writes every held pixel and ends the hold.
-void ReleaseXorColumns(HDC dc);
-
 // Region results (IntersectClipRect, SelectClipRgn, GetClipBox).
 inline constexpr int RGN_ERROR = 0;
 inline constexpr int NULLREGION = 1;

@@ -96,18 +96,6 @@ void CombineBytes(std::uint8_t* p, COLORREF pen, int rop2) {
   p[2] = static_cast<std::uint8_t>(c);
 }
 
-// Vertical XOR runs kept while a hold is open on a DC (see HoldXorColumns).
-struct HeldColumn {
-  int x, top, bottom;  // rows top .. bottom - 1, already clipped
-  int origin, dir;     // step 0 of the run's walk is row `origin`, steps go by `dir`
-  int phase;           // position in the dash period at step 0
-  int period;          // 0: solid
-  std::uint64_t on;    // bit i: position i of the period draws
-  std::uint32_t word;
-};
-bool HoldsColumnsOf(const PixelSurface& surface);
-void HoldColumn(const PixelSurface& surface, const HeldColumn& column);
-
 // A one-pixel pen walking along lines; the dash phase runs on across the
 // segments of one call. A segment's steps outside the clip are never visited
 // (the dash phase still counts them), and each run of the dash pattern is
@@ -157,9 +145,7 @@ class PenWalker {
         w.remainder = w.RemainderAfter(first);
       }
     }
-    if (surface_.valid() && first < last && w.minor == 0 && holdVertical(xMajor, a, sy, first, last)) {
-      advance(w.major);
-    } else if (surface_.valid() && first < last) {
+    if (surface_.valid() && first < last) {
       advance(first);
       const int x = static_cast<int>(xMajor ? a.x + sx * first : a.x + sx * minorSteps);
       const int y = static_cast<int>(xMajor ? a.y + sy * minorSteps : a.y + sy * first);
@@ -208,33 +194,6 @@ class PenWalker {
       return k > major ? major : static_cast<std::int64_t>(k);
     }
   };
-
-  // A vertical run of an XOR pen while the surface's columns are held:
-  // recorded with the dash phase of its first step, not drawn.
-  bool holdVertical(bool xMajor, POINT a, int sy, std::int64_t first, std::int64_t last) {
-    if (xMajor || rop2_ != R2_XORPEN || surface_.bytesPerPixel() != 4 || (opaque_ && pattern_.count != 0) ||
-        period_ > 64 || !HoldsColumnsOf(surface_))
-      return false;
-    HeldColumn c{};
-    c.x = a.x;
-    const std::int64_t y0 = a.y + sy * first, y1 = a.y + sy * (last - 1);
-    c.top = static_cast<int>(std::min(y0, y1));
-    c.bottom = static_cast<int>(std::max(y0, y1)) + 1;
-    c.origin = a.y;
-    c.dir = sy;
-    c.period = pattern_.count == 0 ? 0 : period_;
-    c.word = penWord_;
-    if (c.period != 0) {
-      int start = 0;
-      for (int i = 0; i < pattern_.count; start += pattern_.runs[i++]) {
-        if (i == run_) c.phase = start + pattern_.runs[i] - runLeft_;
-        if (i % 2 == 0)
-          for (int k = 0; k < pattern_.runs[i]; ++k) c.on |= std::uint64_t{1} << (start + k);
-      }
-    }
-    HoldColumn(surface_, c);
-    return true;
-  }
 
   // `count` steps from pixel p, the dash runs taken whole.
   void walk(Walk& w, std::uint8_t* p, std::ptrdiff_t majorStep, std::ptrdiff_t minorStep, std::int64_t count) {
@@ -361,15 +320,7 @@ class PenWalker {
 
   // A solid horizontal or vertical segment: one run of pixels.
   void straightRun(POINT a, POINT b) {
-    if (a.x == b.x && a.y != b.y) {
-      const QRect clip = surface_.bounds();
-      const int sy = a.y < b.y ? 1 : -1;
-      // Steps [first, last) inside the clip's rows.
-      const std::int64_t first = std::max<std::int64_t>(0, sy > 0 ? clip.top() - a.y : a.y - clip.bottom());
-      const std::int64_t last = std::min<std::int64_t>(std::abs(std::int64_t{b.y} - a.y),
-                                                       sy > 0 ? clip.bottom() + 1 - a.y : a.y - clip.top() + 1);
-      if (a.x >= clip.left() && a.x <= clip.right() && first < last && holdVertical(false, a, sy, first, last)) return;
-    }
+    // XOR on 32-bit pixels: the words combined in place, no fill call.
     if (a.y == b.y && rop2_ == R2_XORPEN && surface_.bytesPerPixel() == 4) {
       const QRect clip = surface_.bounds();
       const int left = std::max(a.x < b.x ? a.x : b.x + 1, clip.left());
@@ -377,6 +328,15 @@ class PenWalker {
       if (left >= right || a.y < clip.top() || a.y > clip.bottom()) return;
       auto* p = reinterpret_cast<std::uint32_t*>(surface_.at(left, a.y));
       for (int n = right - left; n > 0; --n, ++p) *p = (*p ^ penWord_) | 0xFF000000u;
+      return;
+    }
+    if (a.x == b.x && rop2_ == R2_XORPEN && surface_.bytesPerPixel() == 4) {
+      const QRect clip = surface_.bounds();
+      const int top = std::max(a.y < b.y ? a.y : b.y + 1, clip.top());
+      const int bottom = std::min(a.y < b.y ? b.y : a.y + 1, clip.top() + clip.height());
+      if (top >= bottom || a.x < clip.left() || a.x > clip.right()) return;
+      std::uint8_t* p = surface_.at(a.x, top);
+      for (int n = bottom - top; n > 0; --n, p += rowBytes_) Word(p) = (Word(p) ^ penWord_) | 0xFF000000u;
       return;
     }
     if (a.y == b.y) {
@@ -580,93 +540,6 @@ void WriteColumns(const PixelSurface& surface, std::uint32_t word, std::vector<C
   }
 }
 
-// The one hold of vertical XOR runs open on this thread.
-struct ColumnHold {
-  const Dc* dc = nullptr;
-  PixelSurface surface;  // the DC's memory when the hold opened
-  std::vector<HeldColumn> columns;
-  std::vector<bool> held;  // by x: some run was held there since the hold opened
-};
-
-ColumnHold& TheHold() {
-  thread_local ColumnHold hold;
-  return hold;
-}
-
-bool HoldsColumnsOf(const PixelSurface& surface) {
-  const ColumnHold& hold = TheHold();
-  return hold.dc != nullptr && hold.surface.SameMemory(surface) && surface.height() > 1;
-}
-
-void HoldColumn(const PixelSurface& /*surface*/, const HeldColumn& column) {
-  ColumnHold& hold = TheHold();
-  hold.columns.push_back(column);
-  hold.held[static_cast<std::size_t>(column.x)] = true;
-}
-
-// Rows from .. to - 1 of a held run, each pixel on or off as its walk had it.
-void WriteHeld(const PixelSurface& surface, const HeldColumn& c, int from, int to) {
-  const std::ptrdiff_t down = RowWords(surface);
-  auto* p = reinterpret_cast<std::uint32_t*>(surface.at(c.x, from));
-  if (c.period == 0) {
-    for (int y = from; y < to; ++y, p += down) *p = (*p ^ c.word) | 0xFF000000u;
-    return;
-  }
-  const std::int64_t steps = (std::int64_t{from} - c.origin) * c.dir;
-  int position = static_cast<int>(((c.phase + steps) % c.period + c.period) % c.period);
-  const int next = c.dir > 0 ? 1 : c.period - 1;
-  for (int y = from; y < to; ++y, p += down) {
-    if ((c.on >> position) & 1) *p = (*p ^ c.word) | 0xFF000000u;
-    position += next;
-    if (position >= c.period) position -= c.period;
-  }
-}
-
-// Every held run, by bands of rows and, within a band, in column order: the
-// rows of a band stay in the cache while the columns crossing them are written.
-void WriteAllHeld(ColumnHold& hold) {
-  constexpr int kBandRows = 64;
-  std::vector<HeldColumn>& columns = hold.columns;
-  if (columns.empty()) return;
-  std::sort(columns.begin(), columns.end(), [](const HeldColumn& a, const HeldColumn& b) { return a.x < b.x; });
-  int top = columns[0].top, bottom = columns[0].bottom;
-  for (const HeldColumn& c : columns) {
-    top = std::min(top, c.top);
-    bottom = std::max(bottom, c.bottom);
-  }
-  for (int band = top; band < bottom; band += kBandRows) {
-    const int bandEnd = std::min(bottom, band + kBandRows);
-    for (const HeldColumn& c : columns) {
-      const int from = std::max(band, c.top), to = std::min(bandEnd, c.bottom);
-      if (from < to) WriteHeld(hold.surface, c, from, to);
-    }
-  }
-  columns.clear();
-}
-
-// The held pixels inside [left, right) x [top, bottom) now; the rest of
-// each run stays held.
-void WriteHeldInside(ColumnHold& hold, int left, int top, int right, int bottom) {
-  // Most boxes have no held column: say so without going through the runs.
-  const int end = std::clamp(right, 0, static_cast<int>(hold.held.size())), begin = std::clamp(left, 0, end);
-  if (std::none_of(hold.held.begin() + begin, hold.held.begin() + end, [](bool b) { return b; })) return;
-  std::vector<HeldColumn>& columns = hold.columns;
-  const std::size_t count = columns.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    HeldColumn& c = columns[i];
-    const int from = std::max(c.top, top), to = std::min(c.bottom, bottom);
-    if (c.x < left || c.x >= right || from >= to) continue;
-    WriteHeld(hold.surface, c, from, to);
-    if (c.bottom > to) {
-      HeldColumn below = c;
-      below.top = to;
-      columns.push_back(below);  // c stays valid: pushed past count, reserved below
-    }
-    columns[i].bottom = from;  // what is left above (possibly nothing)
-  }
-  std::erase_if(columns, [](const HeldColumn& c) { return c.top >= c.bottom; });
-}
-
 void FillArea(const PixelSurface& surface, int left, int top, int right, int bottom, COLORREF colour, int rop2) {
   surface.fill(left, top, right, bottom, colour, rop2);
 }
@@ -839,28 +712,4 @@ COLORREF GetPixel(HDC dc, int x, int y) {
   if (!Drawable(dc)) return CLR_INVALID;
   const PixelSurface surface = dc->surface();
   return surface.contains(x, y) ? surface.get(x, y) : CLR_INVALID;
-}
-
-BOOL HoldXorColumns(HDC dc) {
-  ColumnHold& hold = TheHold();
-  if (!Drawable(dc) || hold.dc != nullptr) return FALSE;
-  hold.dc = dc;
-  hold.surface = dc->unclippedSurface();
-  hold.held.assign(static_cast<std::size_t>(std::max(hold.surface.width(), 0)), false);
-  return TRUE;
-}
-
-void WriteHeldXorColumns(HDC dc, const RECT& area) {
-  ColumnHold& hold = TheHold();
-  if (dc == nullptr || hold.dc != dc || hold.columns.empty()) return;
-  hold.columns.reserve(hold.columns.size() * 2);
-  WriteHeldInside(hold, area.left, area.top, area.right, area.bottom);
-}
-
-void ReleaseXorColumns(HDC dc) {
-  ColumnHold& hold = TheHold();
-  if (dc == nullptr || hold.dc != dc) return;
-  WriteAllHeld(hold);
-  hold.dc = nullptr;
-  hold.surface = PixelSurface();
 }
