@@ -96,6 +96,33 @@ void CombineBytes(std::uint8_t* p, COLORREF pen, int rop2) {
   p[2] = static_cast<std::uint8_t>(c);
 }
 
+// What a transparent styled XOR pen does to each word of a row, from the
+// start of its dash pattern on: pixel = (pixel ^ flip[i]) | alpha[i]. Gaps
+// flip nothing and leave the pixel's fourth byte alone.
+struct DashMasks {
+  std::uint32_t word = 0;
+  DashRuns pattern;
+  std::vector<std::uint32_t> flip, alpha;
+};
+
+const DashMasks& MasksOf(std::uint32_t word, const DashRuns& pattern) {
+  constexpr std::size_t kLength = 4096 + 64;  // a wide row from any phase of the longest pattern
+  thread_local DashMasks masks;
+  const bool same = masks.word == word && masks.pattern.count == pattern.count &&
+                    std::equal(pattern.runs, pattern.runs + pattern.count, masks.pattern.runs);
+  if (same && !masks.flip.empty()) return masks;
+  masks.word = word;
+  masks.pattern = pattern;
+  masks.flip.clear();
+  masks.alpha.clear();
+  for (int run = 0; masks.flip.size() < kLength; run = run + 1 == pattern.count ? 0 : run + 1) {
+    const bool on = run % 2 == 0;
+    masks.flip.insert(masks.flip.end(), static_cast<std::size_t>(pattern.runs[run]), on ? word : 0u);
+    masks.alpha.insert(masks.alpha.end(), static_cast<std::size_t>(pattern.runs[run]), on ? 0xFF000000u : 0u);
+  }
+  return masks;
+}
+
 // A one-pixel pen walking along lines; the dash phase runs on across the
 // segments of one call. A segment's steps outside the clip are never visited
 // (the dash phase still counts them), and each run of the dash pattern is
@@ -241,6 +268,19 @@ class PenWalker {
   // the dash runs straight from the pattern, the phase kept as advance() would.
   void straight(std::uint32_t* q, std::ptrdiff_t step, std::int64_t count) {
     const bool xor_ = rop2_ == R2_XORPEN;
+    if (step == 1 && xor_ && !opaque_) {
+      // A row: whole masks from the pattern's current place, which vectorises.
+      const DashMasks& masks = MasksOf(penWord_, pattern_);
+      int position = pattern_.runs[run_] - runLeft_;
+      for (int i = 0; i < run_; ++i) position += pattern_.runs[i];
+      if (static_cast<std::size_t>(position + count) <= masks.flip.size()) {
+        const std::uint32_t* flip = masks.flip.data() + position;
+        const std::uint32_t* alpha = masks.alpha.data() + position;
+        for (std::int64_t i = 0; i < count; ++i) q[i] = (q[i] ^ flip[i]) | alpha[i];
+        advance(count);
+        return;
+      }
+    }
     int run = run_, left = runLeft_;
     while (count > 0) {
       const int n = static_cast<int>(std::min<std::int64_t>(count, left));
