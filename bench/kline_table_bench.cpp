@@ -9,69 +9,25 @@
 #include <cstdio>
 #include <memory>
 
-#include "MarketFixtures.h"
-#include "OneViewPage.h"
-#include "TempInstallTree.h"
-#include "core/PackedTime.h"
+#include "KLinePageBench.h"
 #include "kline/TTechForm.h"
-#include "market/CDataAgent.h"
-#include "market/TDataIO.h"
-#include "market/TradingCalendar.h"
-#include "market/UtilSettings.h"
 #include "platform/windows/WinMessages.h"
 
 namespace {
-
-using fixtures::Packed;
 
 constexpr int kWidth = 1920, kHeight = 1080, kBars = 300;
 
 struct TableBench {
   TableBench() {
-    benchpages::StartViewBench(tree.path("user") + "/");
-    Settings().currentTime = Packed(2026, 12, 15, 2, 0);
-    fixtures::MarketDesc own;
-    own.type = 2;
-    own.folder = "f";
-    own.ext = "x";
-    own.classes = {fixtures::ClassDesc{"A", false, {{0, 1440}}, 0, 1440}};
-    fixtures::WriteMkinfo(tree.path("cfg/mkinfo.cfg"), {own});
-    fixtures::WriteNameTable(tree.path("data/f/nametbl.x"), {{0, 0, "C0", "C", 100, 1, 2, 0}});
-    if (TDataIO::InitMarkets(true, 0) != 1) return;
-    scene = std::make_unique<benchpages::OneViewPage>(
-        VIEW_KLINE, [](const ViewBuildArgs& a) { return new TTechForm(a); }, kWidth, kHeight, STKPTR(0, 0, 0));
-    view = scene->As<TTechForm>();
-    if (view == nullptr || view->Model().Bars == nullptr) return;
-    KLineModel& k = view->Model();
-    std::uint32_t x = 7, price = 350000, day = Packed(2025, 1, 1, 0, 0);
-    for (int i = 0; i < kBars; ++i) {
-      x = x * 1103515245u + 12345u;
-      KLineBar& b = k.Bars[i];
-      b = KLineBar{};
-      b.time = day;
-      NextDay(&day);
-      b.open = price;
-      price = price + (x >> 16) % 4000 - 2000;
-      b.close = price;
-      b.high = std::max(b.open, b.close) + (x >> 8) % 800;
-      b.low = std::min(b.open, b.close) - (x >> 4) % 800;
-      b.volume = static_cast<float>(1000 + (x >> 12) % 5000);
-      b.amount = static_cast<float>(20000 + (x >> 10) % 3000);
-    }
-    k.BarCount = kBars;
-    k.BuildTimeAxis();
+    if (!page.OpenMarket(false)) return;
+    view = page.OpenView(kWidth, kHeight, kBars);
+    if (view == nullptr) return;
     view->ShowSubPage(28);
     ok = view->HistoryTableShown();
   }
-  ~TableBench() {
-    scene.reset();
-    CDataAgent::ReleaseAll();
-    TDataIO::DeleteMarkets();
-  }
 
-  fixtures::TempInstallTree tree;
+  benchpages::KLinePage page;
   bool ok = false;
-  std::unique_ptr<benchpages::OneViewPage> scene;
   TTechForm* view = nullptr;
 };
 

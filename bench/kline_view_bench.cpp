@@ -12,22 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "MarketFixtures.h"
-#include "OneViewPage.h"
-#include "TempInstallTree.h"
-#include "core/PackedTime.h"
+#include "KLinePageBench.h"
 #include "formula/FormulaCompiler.h"
 #include "formula/VxIndexManager.h"
 #include "kline/TTechForm.h"
-#include "market/CDataAgent.h"
-#include "market/TDataIO.h"
-#include "market/TradingCalendar.h"
-#include "market/UtilSettings.h"
 #include "platform/windows/MessageLoop.h"
 
 namespace {
-
-using fixtures::Packed;
 
 constexpr int kWidth = 1920, kHeight = 1080, kBars = 300;
 
@@ -50,17 +41,7 @@ void Define(CVxIndexGroup* g, const char* name, const char* formula, std::uint32
 
 struct KLineBench {
   KLineBench() {
-    benchpages::StartViewBench(tree.path("user") + "/");
-    Settings().currentTime = Packed(2026, 12, 15, 2, 0);
-    LoadHolidays();
-    fixtures::MarketDesc own;
-    own.type = 2;
-    own.folder = "f";
-    own.ext = "x";
-    own.classes = {fixtures::ClassDesc{"A", false, {{0, 1440}}, 0, 1440}};
-    fixtures::WriteMkinfo(tree.path("cfg/mkinfo.cfg"), {own});
-    fixtures::WriteNameTable(tree.path("data/f/nametbl.x"), {{0, 0, "C0", "C", 100, 1, 2, 0}});
-    ok = TDataIO::InitMarkets(true, 0) == 1;
+    ok = page.OpenMarket(true);
     if (!ok) return;
     CVxIndexManager& m = IndexManager();
     m.Clear();
@@ -74,30 +55,9 @@ struct KLineBench {
            {{"S", 12}, {"L", 26}, {"M", 9}});
     Define(g, "KDJ", "RSV:=(C-LLV(L,N))/(HHV(H,N)-LLV(L,N))*100;K:SMA(RSV,M1,1);D:SMA(K,M2,1);J:3*K-2*D;",
            kIndexPaneSub, {{"N", 9}, {"M1", 3}, {"M2", 3}});
-
-    scene = std::make_unique<benchpages::OneViewPage>(
-        VIEW_KLINE, [](const ViewBuildArgs& a) { return new TTechForm(a); }, kWidth, kHeight, STKPTR(0, 0, 0));
-    view = scene->As<TTechForm>();
+    view = page.OpenView(kWidth, kHeight, kBars);
     if (view == nullptr) return;
-    // 300 day bars of a random walk straight into the chart's buffer.
     KLineModel& k = view->Model();
-    if (k.Bars == nullptr) return;
-    std::uint32_t x = 7, price = 350000, day = Packed(2025, 1, 1, 0, 0);
-    for (int i = 0; i < kBars; ++i) {
-      x = x * 1103515245u + 12345u;
-      KLineBar& b = k.Bars[i];
-      b = KLineBar{};
-      b.time = day;
-      NextDay(&day);
-      b.open = price;
-      price = price + (x >> 16) % 4000 - 2000;
-      b.close = price;
-      b.high = std::max(b.open, b.close) + (x >> 8) % 800;
-      b.low = std::min(b.open, b.close) - (x >> 4) % 800;
-      b.volume = static_cast<float>(1000 + (x >> 12) % 5000);
-    }
-    k.BarCount = kBars;
-    k.BuildTimeAxis();
     k.ZoomLevel = 19;  // 9 px a bar: 300 bars fill the plot
     const char* const panes[] = {"VOL", "MACD", "KDJ"};
     view->SetSubPanes(4, panes);
@@ -105,15 +65,12 @@ struct KLineBench {
     view->RenderChart();
   }
   ~KLineBench() {
-    scene.reset();
+    page.scene.reset();
     IndexManager().Clear();
-    CDataAgent::ReleaseAll();
-    TDataIO::DeleteMarkets();
   }
 
-  fixtures::TempInstallTree tree;
+  benchpages::KLinePage page;
   bool ok = false;
-  std::unique_ptr<benchpages::OneViewPage> scene;
   TTechForm* view = nullptr;
 };
 
