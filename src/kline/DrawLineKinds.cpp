@@ -192,7 +192,21 @@ void XorTrace(const TLine& line, const std::vector<Point>& pts, HDC dc) {
       continue;
     }
     if (run.empty()) run.push_back(POINT{pts[i - 1].x, pts[i - 1].y});
-    run.push_back(POINT{pts[i].x, pts[i].y});
+    const POINT p{pts[i].x, pts[i].y};
+    // Unit steps on in one direction (flat, upright or 45 degrees) make one
+    // segment of exactly those pixels: the walk has fewer, longer segments.
+    const std::size_t n = run.size();
+    if (n >= 2) {
+      const int dx = p.x - run[n - 1].x, dy = p.y - run[n - 1].y;
+      const int lx = run[n - 1].x - run[n - 2].x, ly = run[n - 1].y - run[n - 2].y;
+      const auto sign = [](int v) { return (v > 0) - (v < 0); };
+      if (std::abs(dx) <= 1 && std::abs(dy) <= 1 && dx == sign(lx) && dy == sign(ly) &&
+          (lx == 0 || ly == 0 || std::abs(lx) == std::abs(ly))) {
+        run[n - 1] = p;  // the last segment is such a run: it goes on to p
+        continue;
+      }
+    }
+    run.push_back(p);
   }
   flush();
   SetROP2(dc, oldRop);

@@ -475,8 +475,37 @@ TEST_F(DrawLineTest, EveryKindDrawsAndXorDrawingTwiceErasesIt) {
   }
 }
 
-// A sine object remembers its curve's rows between drawings: after a zoom,
-// a scroll and a change of its height it must draw what a new object does.
+// The sine's curve walked one column step at a time, each step its own
+// segment, the steps with an end outside the plot's rows left out.
+void SineByUnitSteps(HDC dc, const TLine& l) {
+  const RECT& r = l.context.plot;
+  const LinePoint a = l.anchors[0], b = l.anchors[1];
+  auto row = [&](int x) {
+    return a.y + static_cast<int>((b.y - a.y) * std::sin((x - a.x) * 3.14159 / (2.0 * (b.x - a.x))));
+  };
+  HPEN pen = CreatePen(PS_SOLID, 1, l.PenColour(true));
+  HGDIOBJ old = SelectObject(dc, pen);
+  const int oldRop = SetROP2(dc, R2_XORPEN);
+  for (int dir : {-1, 1}) {
+    POINT from{a.x, a.y};
+    for (int x = a.x + dir; dir < 0 ? x >= r.left : x <= r.right - 1; x += dir) {
+      const POINT to{x, row(x)};
+      if (from.y >= r.top && from.y <= r.bottom && to.y >= r.top && to.y <= r.bottom) {
+        MoveToEx(dc, from.x, from.y, nullptr);
+        LineTo(dc, to.x, to.y);
+      }
+      from = to;
+    }
+  }
+  SetROP2(dc, oldRop);
+  SelectObject(dc, old);
+  DeleteObject(pen);
+}
+
+// A sine object remembers its curve's rows between drawings and walks its
+// flat, upright and 45-degree stretches as single segments: after a zoom, a
+// scroll and a change of its height it must draw what a new object does,
+// and that must be the curve walked column by column.
 TEST_F(DrawLineTest, ASineDrawsAsANewOneAfterZoomScrollAndAChangeOfHeight) {
   Chart chart;
   const int ends[][4] = {{20, 300, 30, 200}, {60, 150, 45, 260}, {2, 400, 110, 60}, {35, 250, 36, 120}};
@@ -493,7 +522,7 @@ TEST_F(DrawLineTest, ASineDrawsAsANewOneAfterZoomScrollAndAChangeOfHeight) {
   for (const auto& g : geometries) {
     SCOPED_TRACE(testing::Message() << "zoom " << g[0] << ", first " << g[1] << ", height changed " << g[2]);
     chart.Geometry(g[0], g[1]);
-    Picture remembered, fresh;
+    Picture remembered, fresh, steps;
     for (auto& sine : sines) {
       sine->context = chart.c;
       if (g[2] != 0) sine->anchors[1].price += 20;  // the same width, another height
@@ -502,9 +531,11 @@ TEST_F(DrawLineTest, ASineDrawsAsANewOneAfterZoomScrollAndAChangeOfHeight) {
       made->state = 1;
       sine->LayoutAndDraw(remembered.dc(), false);
       made->LayoutAndDraw(fresh.dc(), false);
+      SineByUnitSteps(steps.dc(), *made);
     }
     ASSERT_GT(fresh.Inked(), 1000);
     EXPECT_EQ(pixels(remembered), pixels(fresh));
+    EXPECT_EQ(pixels(fresh), pixels(steps));
   }
 }
 

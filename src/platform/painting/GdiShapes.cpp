@@ -161,7 +161,10 @@ class PenWalker {
     // Steps [first, last) whose pixel lies inside the clip on both axes.
     std::int64_t first = 0, last = w.major, minorSteps = 0;
     w.remainder = w.major - 1;
-    if (!clip.contains(a.x, a.y) || !clip.contains(b.x, b.y)) {
+    const auto inside = [&clip](POINT p) {  // QRect::contains is a call into Qt; this is on every segment
+      return p.x >= clip.left() && p.x <= clip.right() && p.y >= clip.top() && p.y <= clip.bottom();
+    };
+    if (!inside(a) || !inside(b)) {
       // Ends inside the clip keep the whole walk inside; otherwise cut it.
       std::tie(first, last) = onMajor.StepsInside();
       const auto [minorLow, minorHigh] = onMinor.StepsInside();
