@@ -206,6 +206,15 @@ class TLine {
   char fontName[kLineFaceBytes] = "Tahoma";
 
  private:
+  // The level kinds' price labels as last drawn (the label font is fixed).
+  static constexpr int kLevelLabels = 11;
+  struct PriceLabel {
+    float price = 0;
+    int decimals = -1;  // never drawn
+    int width = 0;
+    char text[48] = {};
+  };
+  PriceLabel priceLabels_[kLevelLabels];
   SineCurve sine_;
   void LayoutRegression(bool channel);
   bool ClipSegmentEnds();

@@ -1,5 +1,6 @@
 // What each kind of drawn object lays out, paints and answers to hit tests.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -600,9 +601,10 @@ void TLine::PaintLevels(HDC dc, int levels, const int* solid, int solidCount, co
                         bool inclusive) {
   const RECT& r = context.plot;
   ScopedLabelFont font(dc, PenColour(false));
+  const int decimals = std::clamp(context.decimals, 0, 9);
   char format[16];
-  std::snprintf(format, sizeof format, "%%-7.%df", std::clamp(context.decimals, 0, 9));
-  for (int k = 0; k < levels; ++k) {
+  std::snprintf(format, sizeof format, "%%-7.%df", decimals);
+  for (int k = 0; k < levels && k < kLevelLabels; ++k) {
     const LinePoint& a = derived[2 * k];
     const LinePoint& b = derived[2 * k + 1];
     const bool shown = inclusive ? (a.y >= r.top && a.y <= r.bottom) : (a.y > r.top && a.y < r.bottom);
@@ -613,9 +615,16 @@ void TLine::PaintLevels(HDC dc, int levels, const int* solid, int solidCount, co
     }
     DrawDottedSegment(a, b, dc, false);
     if (labels[k] != nullptr) Text(dc, a.x + 4, a.y, labels[k]);
-    char price[48];
-    std::snprintf(price, sizeof price, format, static_cast<double>(a.price));
-    Text(dc, r.right - TextWidth(dc, price), a.y, price);
+    // Formatted and measured again only when the level's price (to the bit) or the decimals changed.
+    PriceLabel& price = priceLabels_[k];
+    if (price.decimals != decimals ||
+        std::bit_cast<std::uint32_t>(price.price) != std::bit_cast<std::uint32_t>(a.price)) {
+      price.decimals = decimals;
+      price.price = a.price;
+      std::snprintf(price.text, sizeof price.text, format, static_cast<double>(a.price));
+      price.width = TextWidth(dc, price.text);
+    }
+    Text(dc, r.right - price.width, a.y, price.text);
   }
 }
 

@@ -539,6 +539,42 @@ TEST_F(DrawLineTest, ASineDrawsAsANewOneAfterZoomScrollAndAChangeOfHeight) {
   }
 }
 
+// The level kinds remember their price labels: when the object moves to
+// other prices or the decimals change, the labels must be those a new
+// object draws.
+TEST_F(DrawLineTest, LevelPriceLabelsFollowTheObjectAndTheDecimals) {
+  Chart chart;
+  std::vector<std::unique_ptr<TLine>> levels;
+  for (int kind : {kLineGolden, kLinePercent, kLineComplexPercent})
+    levels.push_back(chart.Placed(kind, SlotX(chart.c, 20), 330, SlotX(chart.c, 40), 150));
+  auto pixels = [](const Picture& pic) {
+    std::vector<COLORREF> all;
+    for (int y = 0; y < 500; ++y)
+      for (int x = 0; x < 800; ++x) all.push_back(pic.At(x, y));
+    return all;
+  };
+  std::vector<COLORREF> last;
+  const int steps[][2] = {{0, 2}, {30, 2}, {0, 3}, {-30, 2}};  // price moved, decimals
+  for (const auto& st : steps) {
+    SCOPED_TRACE(testing::Message() << "moved " << st[0] << ", decimals " << st[1]);
+    chart.c.decimals = st[1];
+    Picture remembered, fresh;
+    for (auto& line : levels) {
+      line->context = chart.c;
+      for (LinePoint& p : line->anchors) p.price += static_cast<float>(st[0]);
+      auto made = chart.Line(line->kind);
+      std::copy(line->anchors, line->anchors + 2, made->anchors);
+      made->state = 1;
+      line->LayoutAndDraw(remembered.dc(), false);
+      made->LayoutAndDraw(fresh.dc(), false);
+    }
+    const std::vector<COLORREF> now = pixels(fresh);
+    EXPECT_NE(now, last);  // the labels did change
+    EXPECT_EQ(pixels(remembered), now);
+    last = now;
+  }
+}
+
 TEST_F(DrawLineTest, ATextWhosePromptIsCancelledOrEmptyIsNotMade) {
   Chart chart;
   auto none = chart.Line(kLineText);
