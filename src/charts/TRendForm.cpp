@@ -312,15 +312,20 @@ void TRendForm::Render() {
 void TRendForm::SyncPicture() {
   if (!pictureStale_ || OffscreenBitmap == nullptr) return;
   pictureStale_ = false;
+  CopyChartArea(false);
+}
+
+bool TRendForm::CopyChartArea(bool toWindow) {
   HDC window = GetDC(Handle());
-  if (window == nullptr) return;
+  if (window == nullptr) return false;
   HDC memory = CreateCompatibleDC(window);
   HGDIOBJ old = SelectObject(memory, OffscreenBitmap);
-  BitBlt(memory, ChartRect.left, ChartRect.top, RectWidth(ChartRect), RectHeight(ChartRect), window, ChartRect.left,
-         ChartRect.top, SRCCOPY);
+  BitBlt(toWindow ? window : memory, ChartRect.left, ChartRect.top, RectWidth(ChartRect), RectHeight(ChartRect),
+         toWindow ? memory : window, ChartRect.left, ChartRect.top, SRCCOPY);
   SelectObject(memory, old);
   DeleteDC(memory);
   ReleaseDC(Handle(), window);
+  return true;
 }
 
 void TRendForm::FollowPriceAxis() {
@@ -334,16 +339,7 @@ void TRendForm::FollowPriceAxis() {
 }
 
 void TRendForm::CopyToWindow() {
-  if (OffscreenBitmap == nullptr) return;
-  HDC window = GetDC(Handle());
-  if (window == nullptr) return;
-  HDC memory = CreateCompatibleDC(window);
-  HGDIOBJ old = SelectObject(memory, OffscreenBitmap);
-  BitBlt(window, ChartRect.left, ChartRect.top, RectWidth(ChartRect), RectHeight(ChartRect), memory, ChartRect.left,
-         ChartRect.top, SRCCOPY);
-  SelectObject(memory, old);
-  DeleteDC(memory);
-  ReleaseDC(Handle(), window);
+  if (OffscreenBitmap == nullptr || !CopyChartArea(true)) return;
   CrossHairShown = 0;
   ChartDrawn = 1;
   update();

@@ -262,6 +262,8 @@ class TRendForm : public TDrawView {
   // painted the window in place: before anything is drawn over the chart
   // that the picture must take off again.
   void SyncPicture();
+  // The chart's area copied from the picture to the window, or back; false without a window DC.
+  bool CopyChartArea(bool toWindow);
   bool pictureStale_ = false;  // the last render went to the window, not the picture
   void StepInstrument(int step);
   void SetPaneRatio(double ratio);
