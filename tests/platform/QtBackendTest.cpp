@@ -16,6 +16,7 @@
 #include "platform/qt/QtBackend.h"
 #include "platform/qt/QtKeyMap.h"
 #include "platform/windows/EWnd.h"
+#include "platform/windows/MouseState.h"
 #include "platform/windows/TForm.h"
 #include "platform/windows/WinApi.h"
 
@@ -190,6 +191,52 @@ TEST(QtBackend, MouseOnAFormReachesThePlainChildWindowUnderThePointer) {
   click(25, 10);  // inside the strip
   click(5, 5);    // on the form itself
   EXPECT_EQ(strip.downs, (std::vector<LPARAM>{static_cast<LPARAM>(MAKELONG(5, 6))}));
+}
+
+// A form embedded in another form's widgets (a pane in its page, the page in
+// the main window's client area) is that form's child window where Qt shows
+// it: mouse input routed from the top-level window, as the test driver's is,
+// reaches it at its own coordinates, its screen rectangle is right, and it
+// follows the widget it sits in as well as the program's moves.
+TEST(QtBackend, AnEmbeddedFormIsAChildWindowWhereQtShowsIt) {
+  ensureApp();
+  platform::QtBackend backend;
+  DemoForm top;
+  top.resize(300, 200);
+  top.move(40, 50);
+  top.show();
+  QWidget area(&top);  // a plain widget between the two forms
+  area.setGeometry(10, 30, 250, 150);
+  area.show();
+  struct Pane : platform::TForm {
+    explicit Pane(QWidget* parent) : TForm(parent) { setWindowFlags(Qt::Widget); }
+    std::vector<LPARAM> downs;
+    LRESULT WndProc(UINT msg, WPARAM w, LPARAM l) override {
+      if (msg == WM_LBUTTONDOWN) downs.push_back(l);
+      return TForm::WndProc(msg, w, l);
+    }
+  } pane(&area);
+  pane.setGeometry(5, 6, 100, 80);
+  ShowWindow(pane.Handle(), SW_SHOW);
+  EXPECT_EQ(GetParent(pane.Handle()), top.Handle());
+  RECT screen{}, outer{};
+  GetWindowRect(top.Handle(), &outer);
+  GetWindowRect(pane.Handle(), &screen);
+  EXPECT_EQ(screen.left - outer.left, 15);
+  EXPECT_EQ(screen.top - outer.top, 36);
+  EXPECT_EQ(screen.right - screen.left, 100);
+  const auto click = [&](int x, int y) {
+    platform::MouseState::Instance().Route(top.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, x, y);
+  };
+  click(15 + 7, 36 + 8);
+  area.move(20, 40);  // the client area moves (the frame's bars changed)
+  click(25 + 7, 46 + 8);
+  click(12, 12);  // on the top-level form
+  EXPECT_EQ(pane.downs,
+            (std::vector<LPARAM>{static_cast<LPARAM>(MAKELONG(7, 8)), static_cast<LPARAM>(MAKELONG(7, 8))}));
+  // The program places the pane in the top-level form's client coordinates.
+  MoveWindow(pane.Handle(), 30, 50, 60, 40, FALSE);
+  EXPECT_EQ(pane.geometry(), QRect(10, 10, 60, 40));
 }
 
 // A plain popup (as the tooltip is) gets an on-screen widget when shown; it

@@ -167,6 +167,13 @@ void WindowRegistry::SetPeer(HWND hwnd, WindowPeer* peer) {
   if (rec) rec->peer = peer;
 }
 
+void WindowRegistry::Reparent(HWND hwnd, HWND parent, const RECT& rect) {
+  auto rec = Find(hwnd);
+  if (!rec || parent == hwnd) return;
+  rec->parent = parent;
+  rec->rect = rect;
+}
+
 void WindowRegistry::SetPeerFactory(std::function<std::unique_ptr<WindowPeer>(HWND)> factory) {
   peerFactory_ = std::move(factory);
 }

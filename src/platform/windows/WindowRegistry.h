@@ -80,6 +80,10 @@ class WindowRegistry {
   void Paint(HWND hwnd);
 
   void SetPeer(HWND hwnd, WindowPeer* peer);
+  // A window placed inside another one after its creation (a form embedded
+  // in a form): its parent and its rectangle in the new parent's client
+  // coordinates. Nothing is sent; the window object does the moving itself.
+  void Reparent(HWND hwnd, HWND parent, const RECT& rect);
   // Makes on-screen peers for plain top-level windows (popups such as the
   // tooltip) when they are first shown; null: such windows stay off screen.
   void SetPeerFactory(std::function<std::unique_ptr<WindowPeer>(HWND)> factory);
