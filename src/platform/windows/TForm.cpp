@@ -198,6 +198,9 @@ void TForm::followParent() {
 bool TForm::event(QEvent* e) {
   const bool result = QDialog::event(e);
   if (e->type() == QEvent::ParentChange) followParent();
+  // Shown or hidden by Qt (with its window or its parent widget): hit tests see it as it is.
+  if (e->type() == QEvent::Show || e->type() == QEvent::Hide)
+    if (auto rec = WindowRegistry::Instance().Find(Handle())) rec->visible = isVisible();
   return result;
 }
 
