@@ -28,18 +28,26 @@ void dispatch(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   DispatchQueuedMessage(m);
 }
 
-// Tells the form when a widget it sits in moves.
-class MoveWatch final : public QObject {
+// Tells the form when a widget it sits in moves, or is shown or hidden.
+class HostWatch final : public QObject {
  public:
-  explicit MoveWatch(std::function<void()> moved) : moved_(std::move(moved)) {}
+  HostWatch(std::function<void()> moved, std::function<void()> shown)
+      : moved_(std::move(moved)), shown_(std::move(shown)) {}
   bool eventFilter(QObject*, QEvent* e) override {
     if (e->type() == QEvent::Move) moved_();
+    if (e->type() == QEvent::ShowToParent || e->type() == QEvent::HideToParent) shown_();
     return false;
   }
 
  private:
   std::function<void()> moved_;
+  std::function<void()> shown_;
 };
+
+bool shownEvent(const QEvent* e) {
+  const QEvent::Type t = e->type();
+  return t == QEvent::Show || t == QEvent::Hide || t == QEvent::ShowToParent || t == QEvent::HideToParent;
+}
 
 }  // namespace
 
@@ -58,7 +66,7 @@ TForm::TForm(QWidget* parent, HWND owner) : QDialog(parent), owner_(owner) {
 
 TForm::~TForm() {
   for (const QPointer<QWidget>& w : watched_)
-    if (w) w->removeEventFilter(moveWatch_.get());
+    if (w) w->removeEventFilter(hostWatch_.get());
   WindowRegistry::Instance().SetPeer(Handle(), nullptr);
   DestroyHandle();
 }
@@ -179,28 +187,39 @@ QPoint TForm::parentOffset() const {
 void TForm::followParent() {
   if (Handle() == 0) return;
   for (const QPointer<QWidget>& w : watched_)
-    if (w) w->removeEventFilter(moveWatch_.get());
+    if (w) w->removeEventFilter(hostWatch_.get());
   watched_.clear();
   QWidget* ancestor = handleAncestor();
   HWND parent = 0;
   if (ancestor != nullptr) {
     parent = dynamic_cast<Window*>(ancestor)->Handle();
-    if (!moveWatch_) moveWatch_ = std::make_unique<MoveWatch>([this] { syncGeometry(); });
+    if (!hostWatch_) hostWatch_ = std::make_unique<HostWatch>([this] { syncGeometry(); }, [this] { syncHostShown(); });
     for (QWidget* w = parentWidget(); w != ancestor; w = w->parentWidget()) {
-      w->installEventFilter(moveWatch_.get());
+      w->installEventFilter(hostWatch_.get());
       watched_.emplace_back(w);
     }
   }
   const QPoint at = geometry().topLeft() + parentOffset();
   WindowRegistry::Instance().Reparent(Handle(), parent, RECT{at.x(), at.y(), at.x() + width(), at.y() + height()});
+  syncHostShown();
+}
+
+void TForm::syncHostShown() {
+  auto rec = WindowRegistry::Instance().Find(Handle());
+  if (!rec) return;
+  QWidget* ancestor = handleAncestor();
+  QWidget* parent = parentWidget();
+  rec->hostShown = ancestor == nullptr || parent == ancestor || parent->isVisibleTo(ancestor);
 }
 
 bool TForm::event(QEvent* e) {
   const bool result = QDialog::event(e);
   if (e->type() == QEvent::ParentChange) followParent();
-  // Shown or hidden by Qt (with its window or its parent widget): hit tests see it as it is.
-  if (e->type() == QEvent::Show || e->type() == QEvent::Hide)
-    if (auto rec = WindowRegistry::Instance().Find(Handle())) rec->visible = isVisible();
+  // Shown or hidden through Qt: the handle's own shown state is the widget's
+  // own, not its parents' (a pane stays shown while its window is minimised,
+  // and one the program hid stays hidden when its window comes back).
+  if (shownEvent(e))
+    if (auto rec = WindowRegistry::Instance().Find(Handle())) rec->visible = !isHidden();
   return result;
 }
 

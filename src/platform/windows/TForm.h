@@ -71,6 +71,8 @@ class TForm : public QDialog, public Window, private WindowPeer {
   void syncGeometry();
   // The registry's parent and rectangle after the form changed its Qt parent.
   void followParent();
+  // Whether the handle-less widgets between the form and its handle ancestor are shown.
+  void syncHostShown();
   // The nearest enclosing widget with a handle (null for a window or none)
   // and this form's Qt parent's origin in it.
   QWidget* handleAncestor() const;
@@ -80,8 +82,8 @@ class TForm : public QDialog, public Window, private WindowPeer {
   QImage canvas_;
   bool syncing_ = false;  // a geometry change that came from Qt itself
   // Handle-less widgets between the form and its handle ancestor: their
-  // moves move the form in the ancestor's coordinates.
-  std::unique_ptr<QObject> moveWatch_;
+  // moves move the form in the ancestor's coordinates, and hiding one hides it.
+  std::unique_ptr<QObject> hostWatch_;
   std::vector<QPointer<QWidget>> watched_;
 };
 
