@@ -174,6 +174,7 @@ void TRendForm::PaintWatch(HDC window) {
 
 void TRendForm::RepaintWatch() {
   if (!CrossHairOn || !WatchShown) return;
+  SyncPicture();
   if (HDC window = GetDC(Handle())) {
     PaintWatch(window);
     ReleaseDC(Handle(), window);
@@ -214,6 +215,7 @@ RECT TRendForm::CrossHairArea() const {
 
 void TRendForm::EraseCrossHair() {
   if (OffscreenBitmap != nullptr && (LabelState[0] != 0 || LabelState[1] != 0)) {
+    SyncPicture();
     if (crossInPicture_) {
       HDC memory = CreateCompatibleDC(nullptr);
       HGDIOBJ old = SelectObject(memory, OffscreenBitmap);
@@ -268,6 +270,7 @@ void TRendForm::MoveAxisLabels(int x, int y, const std::string& price, const std
 void TRendForm::DrawAxisLabels(bool cross, int x, int y, const std::string& price, const std::string& time,
                                int rightEdge, int labelRow) {
   if (OffscreenBitmap == nullptr) return;
+  SyncPicture();
   HDC window = GetDC(Handle());
   if (window == nullptr) return;
   HDC picture = CreateCompatibleDC(window);
@@ -352,6 +355,7 @@ void TRendForm::DrawAxisLabels(bool cross, int x, int y, const std::string& pric
 }
 
 void TRendForm::XorDivider(int oldY, int newY, int leftMargin, int rightMargin) {
+  SyncPicture();
   HDC window = GetDC(Handle());
   if (window == nullptr) return;
   HPEN pen = CreatePen(PS_SOLID, 1, Colour(16));
@@ -431,6 +435,7 @@ void TRendForm::TrackCrossHairTrend(int x, int y) {
   ShowAxisLabels(inside, x, y, ChartRect.bottom - MultiTrend.AxisHeight);
   // The spreads follow the cursor.
   if (CrossHairOn && OverlaysShown()) {
+    SyncPicture();
     if (HDC window = GetDC(Handle())) {
       if (PanelShown()) {
         PaintOverlayLegend(window, InfoLineX, InfoLineY);

@@ -17,6 +17,7 @@
 #include "platform/clock/TimerTable.h"
 #include "platform/files/FileApi.h"
 #include "platform/painting/Dc.h"
+#include "platform/painting/GdiExtended.h"
 #include "platform/windows/KeyboardState.h"
 #include "platform/windows/MessageQueue.h"
 #include "platform/windows/WinApi.h"
@@ -257,11 +258,30 @@ void TRendForm::RebuildAndRender(bool reload) {
   // While the divider is dragged its XOR line stays; the release renders.
   if (!attached_ || OffscreenBitmap == nullptr || DividerMoved) return;
   if (reload) LoadTodayFromAgent();
+  Render();
+  ++renders_;
+  // The cross-hair and the data window follow the new data.
+  FollowCursor();
+  // A notice about the overlays waits until the render is over.
+  for (const auto& day : MultiTrend.Days)
+    if (day->AxisTooLong()) {
+      PostMessage(Handle(), kReportAxisMessage, 0, 0);
+      break;
+    }
+}
+
+void TRendForm::Render() {
   LayoutMultiTrend();
   FollowPriceAxis();
   if (TickShown()) Tick.Layout(ChartViewAttr{m_Attr.instrument, m_Attr.Property});
+  // A chart at the window's left edge is painted straight into the window's
+  // pixels (the picture's coordinates are the window's): no full-size copy.
+  // The picture takes that copy only when something must later be taken off
+  // the chart again (SyncPicture).
+  HDC window = ChartRect.left == 0 && ChartRect.top == 0 ? GetDC(Handle()) : nullptr;
+  HBITMAP direct = window != nullptr ? CreateBitmapOverDcPixels(window, ChartRect.right, ChartRect.bottom) : nullptr;
   HDC memory = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(memory, OffscreenBitmap);
+  HGDIOBJ old = SelectObject(memory, direct != nullptr ? direct : OffscreenBitmap);
   if (m_Attr.flags & kTrendDetailPage) {
     PaintDetailPage(memory);
   } else if (m_Attr.flags & kTrendPricePage) {
@@ -274,19 +294,38 @@ void TRendForm::RebuildAndRender(bool reload) {
   PaintLoadProgress(memory);
   SelectObject(memory, old);
   DeleteDC(memory);
+  if (direct != nullptr) DeleteObject(direct);
+  if (window != nullptr) ReleaseDC(Handle(), window);
   // A new picture holds no cross.
   LabelState[0] = LabelState[1] = 0;
   crossInPicture_ = false;
-  ++renders_;
-  CopyToWindow();
-  // The cross-hair and the data window follow the new data.
-  FollowCursor();
-  // A notice about the overlays waits until the render is over.
-  for (const auto& day : MultiTrend.Days)
-    if (day->AxisTooLong()) {
-      PostMessage(Handle(), kReportAxisMessage, 0, 0);
-      break;
-    }
+  pictureStale_ = direct != nullptr;
+  if (pictureStale_) {
+    CrossHairShown = 0;
+    ChartDrawn = 1;
+    update();
+  } else {
+    CopyToWindow();
+  }
+}
+
+void TRendForm::SyncPicture() {
+  if (!pictureStale_ || OffscreenBitmap == nullptr) return;
+  pictureStale_ = false;
+  CopyChartArea(false);
+}
+
+bool TRendForm::CopyChartArea(bool toWindow) {
+  HDC window = GetDC(Handle());
+  if (window == nullptr) return false;
+  HDC memory = CreateCompatibleDC(window);
+  HGDIOBJ old = SelectObject(memory, OffscreenBitmap);
+  BitBlt(toWindow ? window : memory, ChartRect.left, ChartRect.top, RectWidth(ChartRect), RectHeight(ChartRect),
+         toWindow ? memory : window, ChartRect.left, ChartRect.top, SRCCOPY);
+  SelectObject(memory, old);
+  DeleteDC(memory);
+  ReleaseDC(Handle(), window);
+  return true;
 }
 
 void TRendForm::FollowPriceAxis() {
@@ -300,16 +339,7 @@ void TRendForm::FollowPriceAxis() {
 }
 
 void TRendForm::CopyToWindow() {
-  if (OffscreenBitmap == nullptr) return;
-  HDC window = GetDC(Handle());
-  if (window == nullptr) return;
-  HDC memory = CreateCompatibleDC(window);
-  HGDIOBJ old = SelectObject(memory, OffscreenBitmap);
-  BitBlt(window, ChartRect.left, ChartRect.top, RectWidth(ChartRect), RectHeight(ChartRect), memory, ChartRect.left,
-         ChartRect.top, SRCCOPY);
-  SelectObject(memory, old);
-  DeleteDC(memory);
-  ReleaseDC(Handle(), window);
+  if (OffscreenBitmap == nullptr || !CopyChartArea(true)) return;
   CrossHairShown = 0;
   ChartDrawn = 1;
   update();
@@ -320,7 +350,13 @@ void TRendForm::PaintChart() {
     TDrawView::PaintChart();
     return;
   }
-  CopyToWindow();
+  // The window's pixels were the picture, but may have been painted over
+  // since: the chart is painted again rather than copied back from them.
+  if (pictureStale_) {
+    if (attached_ && !DividerMoved) Render();
+  } else {
+    CopyToWindow();
+  }
   FollowCursor();  // a repaint keeps the cross-hair and the data window
 }
 
@@ -344,6 +380,7 @@ void TRendForm::SetLoadPercent(int percent) {
   if (percent == LoadPercent) return;
   LoadPercent = percent;
   if (percent == 100 || OffscreenBitmap == nullptr) return;
+  SyncPicture();
   HDC memory = CreateCompatibleDC(nullptr);
   HGDIOBJ old = SelectObject(memory, OffscreenBitmap);
   PaintLoadProgress(memory);
@@ -645,6 +682,7 @@ void TRendForm::HoverOverlayButton() {
       b.right > b.left && LastMouseX >= b.left && LastMouseX < b.right && LastMouseY >= b.top && LastMouseY < b.bottom;
   if (hover == overlayHover_ || OffscreenBitmap == nullptr) return;
   overlayHover_ = hover;
+  SyncPicture();
   HDC window = GetDC(Handle());
   if (window == nullptr) return;
   // The link again over the picture, in the colour the mouse gives it.

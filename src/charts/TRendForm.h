@@ -256,6 +256,15 @@ class TRendForm : public TDrawView {
   std::uint32_t RequesterId() const;
   void PaintTickChart(HDC dc);
   void CopyToWindow();
+  // Lays out and paints the chart, and shows it.
+  void Render();
+  // The picture made equal to the chart in the window after a render that
+  // painted the window in place: before anything is drawn over the chart
+  // that the picture must take off again.
+  void SyncPicture();
+  // The chart's area copied from the picture to the window, or back; false without a window DC.
+  bool CopyChartArea(bool toWindow);
+  bool pictureStale_ = false;  // the last render went to the window, not the picture
   void StepInstrument(int step);
   void SetPaneRatio(double ratio);
   // The cross-hair follows x (and y) over the minute or tick chart.

@@ -607,6 +607,43 @@ TEST_F(TrendViewTest, CrossHairMovesAndErasesLeaveThePictureExactlyAsRendered) {
   EXPECT_EQ(v.Renders(), renders) << "no render for any of it";
 }
 
+// The chart is painted straight into the window; the picture behind the
+// cross-hair is taken from the window only before anything is drawn over it.
+// A repaint after something else painted over the chart brings the chart
+// back (not what covers it), and the data window drawn over a fresh chart
+// with the mouse off the plot never becomes part of the picture.
+TEST_F(TrendViewTest, WhatIsDrawnOverTheChartNeverStaysInItsPicture) {
+  TRendForm& v = Open(ChartTestEnv::Instrument(kFutures, 0), kPropertyEnterCrossHair);
+  std::vector<std::uint32_t> prices;
+  for (int i = 0; i < 300; ++i) prices.push_back(2990 + static_cast<std::uint32_t>(i * 11 % 37));
+  Show(v, prices);
+  const QImage clean = Picture(v);
+  const int renders = v.Renders();
+  const RECT chart = v.Chart();
+  HDC window = GetDC(v.Handle());
+  HBRUSH brush = CreateSolidBrush(RGB(1, 2, 3));
+  const RECT cover{chart.left + 40, chart.top + 30, chart.right - 40, chart.bottom - 30};
+  FillRect(window, &cover, brush);
+  DeleteObject(brush);
+  ReleaseDC(v.Handle(), window);
+  v.PaintChart();
+  EXPECT_EQ(Picture(v), clean) << "the repaint shows the chart, not what covered it";
+  EXPECT_EQ(v.Renders(), renders);
+
+  const CurvePoint* p = v.MultiTrend.GetDay(0)->GetPriceCurve();
+  RECT plot{};
+  v.MultiTrend.GetPlotRect(&plot);
+  v.FormKeyDown(13);
+  v.FormMouseMoveTrend(0, 0, false);  // the move after the key is ignored once
+  v.FormMouseMoveTrend(p[100].x, plot.top - 5, false);
+  ASSERT_TRUE(v.WatchShown);
+  v.RebuildAndRender(false);  // off the plot: the data window is drawn over the new chart
+  EXPECT_GT(Count(Picture(v), v.WatchRect(), Scheme(14)), RectHeight(v.WatchRect())) << "the data window";
+  v.FormMouseMoveTrend(p[120].x, plot.top + 40, false);
+  v.FormKeyDown(13);
+  EXPECT_EQ(Picture(v), clean) << "the cross-hair off leaves the chart as rendered";
+}
+
 TEST_F(TrendViewTest, DataWindowValuesColoursAndThePastDayLayout) {
   TRendForm& v = Open(ChartTestEnv::Instrument(kFutures, 0), kPropertyEnterCrossHair);  // reference 30.00
   Show(v, {3000, 3010, 3020, 2990});

@@ -14,8 +14,16 @@ struct CodecRow {
   std::string utf8;
 };
 
+std::string AllAscii() {
+  std::string s;
+  for (int c = 0; c < 0x80; ++c) s += static_cast<char>(c);
+  return s;
+}
+
 TEST(GbkCodec, RoundTripsTheSystemsTexts) {
   const CodecRow rows[] = {
+      {"every byte below 0x80, NUL and controls too", AllAscii(), AllAscii()},
+      {"ascii before the euro", "1.5\x80", "1.5€"},
       {"ascii", "COLOR01=255", "COLOR01=255"},
       {"caption", "\xB4\xED\xCE\xF3", "错误"},
       {"mixed", "[\xCE\xD2\xB5\xC4\xB0\xE5\xBF\xE9]\r\n", "[我的板块]\r\n"},

@@ -5,11 +5,13 @@
 #include <QCoreApplication>
 
 #include "platform/painting/Gdi.h"
+#include "platform/painting/GdiExtended.h"
 #include "platform/qt/QtApplication.h"
 #include "platform/windows/EWnd.h"
 #include "platform/windows/TForm.h"
 #include "platform/windows/TestDriver.h"
 #include "platform/windows/WinApi.h"
+#include "platform/windows/WindowState.h"
 
 namespace {
 
@@ -45,6 +47,59 @@ TEST(GdiWindowDcs, ChildWindowsPaintTheirOwnAreaOfTheFormsImage) {
   const SIZE extent = child.TextExtent("88", nullptr, nullptr);
   EXPECT_GT(extent.cx, 0);
   EXPECT_GT(extent.cy, 0);
+}
+
+// A memory DC painting through a bitmap over a window's pixels draws into the
+// window's image in place, within the bitmap's size; a bitmap larger than the
+// window's area, or over a memory DC's pixels, is refused.
+TEST(GdiWindowDcs, ABitmapOverAWindowsPixelsPaintsTheWindowInPlace) {
+  platform::EnsureQtApplication();
+  platform::TestDriver driver;
+  platform::UseGdiWindowDcs();
+  platform::TForm form;
+  form.resize(100, 80);
+  form.show();
+  QCoreApplication::processEvents();
+  EWnd child;
+  ASSERT_TRUE(child.Create(0, WS_CHILD | WS_VISIBLE, 10, 20, 30, 15, form.Handle()));
+  HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+  const RECT everything{-50, -50, 500, 500};
+  struct Case {
+    HWND window;
+    POINT origin;
+    SIZE area;  // the window's
+    int width, height;
+  };
+  for (const Case& c :
+       {Case{form.Handle(), {0, 0}, {100, 80}, 60, 50}, Case{child.m_hWnd, {10, 20}, {30, 15}, 30, 15}}) {
+    HDC window = GetDC(c.window);
+    EXPECT_EQ(CreateBitmapOverDcPixels(window, c.area.cx + 1, c.height), nullptr) << "wider than the window";
+    EXPECT_EQ(CreateBitmapOverDcPixels(window, c.width, c.area.cy + 1), nullptr) << "taller than the window";
+    HBITMAP over = CreateBitmapOverDcPixels(window, c.width, c.height);
+    ASSERT_NE(over, nullptr);
+    HDC memory = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(memory, over);
+    EXPECT_EQ(CreateBitmapOverDcPixels(memory, 1, 1), nullptr) << "a memory DC's pixels are its bitmap's";
+    FillRect(memory, &everything, blue);
+    SetPixel(memory, 0, 0, RGB(255, 0, 0));
+    SelectObject(memory, old);
+    DeleteDC(memory);
+    DeleteObject(over);
+    ReleaseDC(c.window, window);
+    const QImage& canvas = form.Canvas();
+    const int x = c.origin.x, y = c.origin.y;
+    EXPECT_EQ(canvas.pixel(x, y), qRgb(255, 0, 0));
+    EXPECT_EQ(canvas.pixel(x + c.width - 1, y + c.height - 1), qRgb(0, 0, 255));
+    EXPECT_EQ(canvas.pixel(x + c.width, y), qRgb(255, 255, 255)) << "nothing right of the bitmap";
+    EXPECT_EQ(canvas.pixel(x, y + c.height), qRgb(255, 255, 255)) << "nothing below it";
+    // The next case starts from a white form again.
+    HDC whole = GetDC(form.Handle());
+    HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+    FillRect(whole, &everything, white);
+    DeleteObject(white);
+    ReleaseDC(form.Handle(), whole);
+  }
+  DeleteObject(blue);
 }
 
 }  // namespace

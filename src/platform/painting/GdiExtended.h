@@ -21,6 +21,12 @@ using HICON = platform::Icon*;
 // after another as by Polyline; FALSE (nothing drawn) for a count below 2.
 BOOL PolyPolyline(HDC dc, const POINT* points, const DWORD* counts, DWORD polylines);
 
+// A bitmap over the top-left width x height pixels that a window's DC draws
+// into, so that a memory DC can paint the window in place (no copy). Null
+// when those pixels are not 32-bit rows top-down or are smaller. The window's
+// pixels must outlive the bitmap: delete it before the window is resized.
+HBITMAP CreateBitmapOverDcPixels(HDC dc, int width, int height);
+
 // Region results (IntersectClipRect, SelectClipRgn, GetClipBox).
 inline constexpr int RGN_ERROR = 0;
 inline constexpr int NULLREGION = 1;

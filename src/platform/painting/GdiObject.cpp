@@ -34,6 +34,21 @@ const QFontMetrics& GdiObject::metrics() const {
   return face_->metrics();
 }
 
+int GdiObject::ascent() const {
+  if (!face_) face_ = FontFace::For(description_);
+  return face_->cell().ascent;
+}
+
+int GdiObject::descent() const {
+  if (!face_) face_ = FontFace::For(description_);
+  return face_->cell().descent;
+}
+
+int GdiObject::lineHeight() const {
+  if (!face_) face_ = FontFace::For(description_);
+  return face_->cell().lineHeight;
+}
+
 int GdiObject::advance(const QString& text) const {
   if (!face_) face_ = FontFace::For(description_);
   return face_->advance(text);

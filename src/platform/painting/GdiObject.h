@@ -64,6 +64,10 @@ class GdiObject {
   // Its metrics, and the advance width of a text, remembered: views measure
   // and draw the same texts paint after paint.
   const QFontMetrics& metrics() const;
+  // Its ascent, descent and line height, remembered with the metrics.
+  int ascent() const;
+  int descent() const;
+  int lineHeight() const;
   int advance(const QString& text) const;
   // The shaped glyphs of a one-line text, the pen at (0, 0) on the baseline;
   // remembered like the widths (shaping is most of a short text's drawing).
@@ -110,17 +114,24 @@ QFont FontFromDescription(const LOGFONTA& description);
 // and delete the same few fonts over and over.
 class FontFace {
  public:
-  explicit FontFace(const QFont& font) : font_(font), metrics_(font_) {}
+  explicit FontFace(const QFont& font)
+      : font_(font), metrics_(font_), cell_{metrics_.ascent(), metrics_.descent(), metrics_.height()} {}
   static std::shared_ptr<const FontFace> For(const LOGFONTA& description);
 
   const QFont& font() const { return font_; }
   const QFontMetrics& metrics() const { return metrics_; }
+  // The metrics every text drawn needs, asked of the font engine once.
+  struct Cell {
+    int ascent, descent, lineHeight;
+  };
+  const Cell& cell() const { return cell_; }
   int advance(const QString& text) const;
   QList<QGlyphRun> glyphs(const QString& text) const;
 
  private:
   QFont font_;
   QFontMetrics metrics_;
+  Cell cell_;
   struct Advances;
   std::shared_ptr<Advances> advances_;
 };

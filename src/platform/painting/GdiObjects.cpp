@@ -126,6 +126,13 @@ HBITMAP CreateBitmapOverTopDownBits(void* bits, int width, int height, int strid
   return GdiObject::BitmapOver(surface).release();
 }
 
+HBITMAP CreateBitmapOverDcPixels(HDC dc, int width, int height) {
+  if (!Alive(dc) || dc->isMemoryDc()) return nullptr;
+  const platform::PixelSurface whole = dc->unclippedSurface();
+  if (!whole.paintsInPlace() || whole.width() < width || whole.height() < height) return nullptr;
+  return CreateBitmapOverTopDownBits(whole.bits(), width, height, whole.stride());
+}
+
 HBITMAP LoadBitmapFile(const char* path) {
   const QByteArray bytes = platform::ReadPictureFile(path, kMaxBitmapFileBytes);
   if (bytes.isEmpty()) return nullptr;

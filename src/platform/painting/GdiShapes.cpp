@@ -360,44 +360,12 @@ std::ptrdiff_t RowWords(const PixelSurface& surface) {
   return reinterpret_cast<std::uint32_t*>(surface.at(0, 1)) - reinterpret_cast<std::uint32_t*>(surface.at(0, 0));
 }
 
-// The pen walker's pixels from a towards b (b left out) for a solid copy pen
-// on 32-bit pixels with both ends inside the clip: the word is stored as the
-// pointer steps, with no clip test or raster operation per pixel.
-void CopyWalk(const PixelSurface& surface, std::uint32_t word, POINT a, POINT b) {
-  const int dx = std::abs(b.x - a.x), dy = std::abs(b.y - a.y);
-  const std::ptrdiff_t stepX = a.x < b.x ? 1 : -1, stepY = (a.y < b.y ? 1 : -1) * RowWords(surface);
-  auto* p = reinterpret_cast<std::uint32_t*>(surface.at(a.x, a.y));
-  int err = dx - dy;
-  for (int n = std::max(dx, dy); n > 0; --n) {
-    *p = word;
-    const int e2 = 2 * err;
-    if (e2 > -dy) {
-      err -= dy;
-      p += stepX;
-    }
-    if (e2 < dx) {
-      err += dx;
-      p += stepY;
-    }
-  }
-}
-
 // The outline of a closed or open point list with the selected pen.
 void Stroke(const Dc& dc, const POINT* points, int count, bool closed) {
   if (dc.pen()->hollow() || count < 2) return;
   if (!ThinPen(dc)) return StrokeWide(dc, points, count, closed);
   PenWalker walker(dc);
-  const PixelSurface surface = dc.surface();
-  const bool oneWord = PatternOf(*dc.pen()).count == 0 && dc.rop2 == R2_COPYPEN && surface.bytesPerPixel() == 4;
-  const std::uint32_t word = platform::PixelWord(dc.pen()->colour());
-  // A clip is a rectangle: with both ends inside, every pixel between is.
-  const auto line = [&](POINT a, POINT b) {
-    if (oneWord && a.x != b.x && a.y != b.y && surface.contains(a.x, a.y) && surface.contains(b.x, b.y)) {
-      CopyWalk(surface, word, a, b);
-    } else {
-      walker.segment(a, b);
-    }
-  };
+  const auto line = [&](POINT a, POINT b) { walker.segment(a, b); };
   for (int i = 0; i + 1 < count; ++i) line(points[i], points[i + 1]);
   if (closed) line(points[count - 1], points[0]);
 }

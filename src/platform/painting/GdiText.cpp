@@ -22,7 +22,7 @@ struct CellMetrics {
   int height;  // ascent + descent, GDI's cell height
 };
 
-CellMetrics CellOf(const QFontMetrics& metrics) { return {metrics.ascent(), metrics.ascent() + metrics.descent()}; }
+CellMetrics CellOf(const GdiObject& font) { return {font.ascent(), font.ascent() + font.descent()}; }
 
 QColor ColourOf(COLORREF c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
@@ -35,20 +35,22 @@ bool ByGlyphs(const QString& text, const QFont& font) {
 
 // Draws one run of the given advance width with its top-left cell corner at
 // (x, y), honouring the background mode; `clip` limits all pixels touched.
-void DrawRun(Dc& dc, int x, int y, const QString& text, int width, const QFontMetrics& metrics,
-             const std::optional<QRect>& clip) {
-  const CellMetrics cell = CellOf(metrics);
+void DrawRun(Dc& dc, int x, int y, const QString& text, int width, const std::optional<QRect>& clip) {
+  const GdiObject& font = *dc.font();
+  const CellMetrics cell = CellOf(font);
   // Glyphs may reach past their cell (italics, overhangs): allow an em around it.
-  const int slack = metrics.height();
+  const int slack = font.lineHeight();
   QRect area(x - slack, y - slack, width + 2 * slack, cell.height + 2 * slack);
   if (clip) area = area.intersected(*clip);
-  const GdiObject& font = *dc.font();
   dc.paint(area, [&](QPainter& painter) {
     if (dc.bkMode == OPAQUE) painter.fillRect(QRect(x, y, width, cell.height), ColourOf(dc.bkColour));
-    painter.setFont(font.font());
     painter.setPen(ColourOf(dc.textColour));
     const QPoint origin(x, y + cell.ascent);
-    if (!ByGlyphs(text, font.font())) return painter.drawText(origin, text);
+    // A glyph run carries its own font; only the painter's text needs one.
+    if (!ByGlyphs(text, font.font())) {
+      painter.setFont(font.font());
+      return painter.drawText(origin, text);
+    }
     for (const QGlyphRun& run : font.glyphs(text)) painter.drawGlyphRun(origin, run);
   });
 }
@@ -56,10 +58,9 @@ void DrawRun(Dc& dc, int x, int y, const QString& text, int width, const QFontMe
 // A run turned by the font's escapement (tenths of a degree, counter-
 // clockwise) about the reference point (x, y); (left, top) is where the
 // unturned cell would start.
-void DrawTurnedRun(Dc& dc, int x, int y, int left, int top, const QString& text, int width, const QFontMetrics& metrics,
-                   int escapement) {
-  const CellMetrics cell = CellOf(metrics);
-  const int reach = std::abs(left - x) + std::abs(top - y) + width + cell.height + metrics.height();
+void DrawTurnedRun(Dc& dc, int x, int y, int left, int top, const QString& text, int width, int escapement) {
+  const CellMetrics cell = CellOf(*dc.font());
+  const int reach = std::abs(left - x) + std::abs(top - y) + width + cell.height + dc.font()->lineHeight();
   dc.paint(QRect(x - reach, y - reach, 2 * reach, 2 * reach), [&](QPainter& painter) {
     painter.translate(x, y);
     painter.rotate(-escapement / 10.0);
@@ -165,8 +166,7 @@ BOOL TextOutA(HDC dc, int x, int y, const char* text, int length) {
   if (!dc || length < 0 || (length > 0 && !text)) return FALSE;
   const QString s = platform::QStringFromGbk(std::string_view(text ? text : "", static_cast<size_t>(length)));
   const GdiObject& font = *dc->font();
-  const QFontMetrics& metrics = font.metrics();
-  const CellMetrics cell = CellOf(metrics);
+  const CellMetrics cell = CellOf(font);
   const int width = font.advance(s);
   const bool updateCp = dc->textAlign & TA_UPDATECP;
   if (updateCp) {
@@ -179,9 +179,9 @@ BOOL TextOutA(HDC dc, int x, int y, const char* text, int length) {
   const int top = vertical == TA_BASELINE ? y - cell.ascent : vertical == TA_BOTTOM ? y - cell.height : y;
   const int escapement = font.description().lfEscapement % 3600;
   if (escapement != 0)
-    DrawTurnedRun(*dc, x, y, left, top, s, width, metrics, escapement);
+    DrawTurnedRun(*dc, x, y, left, top, s, width, escapement);
   else
-    DrawRun(*dc, left, top, s, width, metrics, std::nullopt);
+    DrawRun(*dc, left, top, s, width, std::nullopt);
   if (updateCp && horizontal == TA_LEFT) dc->position.x += width;
   if (updateCp && horizontal == TA_RIGHT) dc->position.x -= width;
   return TRUE;
@@ -192,8 +192,7 @@ int DrawTextA(HDC dc, const char* text, int length, RECT* rect, UINT format) {
   QString s = platform::QStringFromGbk(std::string_view(text, static_cast<size_t>(TextLength(text, length))));
   if (!(format & DT_NOPREFIX)) s = WithoutPrefixes(s);
   const GdiObject& font = *dc->font();
-  const QFontMetrics& metrics = font.metrics();
-  const int lineHeight = CellOf(metrics).height;
+  const int lineHeight = CellOf(font).height;
   const int width = rect->right - rect->left;
   std::vector<QString> lines = LayoutLines(s, format, width, font);
   if ((format & DT_END_ELLIPSIS) && (format & DT_SINGLELINE)) lines[0] = WithEndEllipsis(lines[0], width, font);
@@ -212,7 +211,7 @@ int DrawTextA(HDC dc, const char* text, int length, RECT* rect, UINT format) {
   int y = top;
   for (const QString& line : lines) {
     const int lineWidth = font.advance(line);
-    DrawRun(*dc, LineX(*rect, format, lineWidth), y, line, lineWidth, metrics, clip);
+    DrawRun(*dc, LineX(*rect, format, lineWidth), y, line, lineWidth, clip);
     y += lineHeight;
   }
   if ((format & DT_SINGLELINE) && (format & (DT_VCENTER | DT_BOTTOM))) return top - rect->top + lineHeight;
@@ -223,6 +222,6 @@ BOOL GetTextExtentPoint32A(HDC dc, const char* text, int length, SIZE* size) {
   if (!dc || !size || length < 0 || (length > 0 && !text)) return FALSE;
   const GdiObject& font = *dc->font();
   size->cx = font.advance(platform::QStringFromGbk(std::string_view(text ? text : "", static_cast<size_t>(length))));
-  size->cy = CellOf(font.metrics()).height;
+  size->cy = CellOf(font).height;
   return TRUE;
 }

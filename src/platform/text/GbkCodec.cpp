@@ -71,15 +71,23 @@ std::size_t skipUtf8(std::string_view rest) {
   return len;
 }
 
+// Bytes below 0x80 are the same characters in GBK and UTF-8: such text
+// (prices, times, most labels) needs no converter.
+bool Ascii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 }  // namespace
 
 std::string GbkToUtf8(std::string_view gbk) {
+  if (Ascii(gbk)) return std::string(gbk);
   thread_local Converter converter("UTF-8", "GBK");
   if (!converter.ok()) return std::string(gbk);
   return converter.run(gbk, "\xEF\xBF\xBD", skipGbk);
 }
 
 std::string Utf8ToGbk(std::string_view utf8) {
+  if (Ascii(utf8)) return std::string(utf8);
   thread_local Converter converter("GBK", "UTF-8");
   if (!converter.ok()) return std::string(utf8);
   return converter.run(utf8, "?", skipUtf8);
