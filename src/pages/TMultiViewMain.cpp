@@ -550,8 +550,13 @@ void TMultiViewMain::LButtonDown(int x, int y) {
   if (tree_.Maximised() != nullptr) return;
   if (!tree_.BeginDrag(x, y, &drag_)) return;
   TTranspWnd* overlay = TTranspWnd::Instance(parentWidget());
-  const QRect g = geometry();
-  overlay->ShowOver(RECT{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()}, grab().toImage());
+  // Over the page, in the overlay's parent window (the page may sit below the frame's bars).
+  RECT r{};
+  GetWindowRect(Handle(), &r);
+  POINT origin{0, 0};
+  if (const HWND under = GetParent(overlay->Handle())) ClientToScreen(under, &origin);
+  overlay->ShowOver(RECT{r.left - origin.x, r.top - origin.y, r.right - origin.x, r.bottom - origin.y},
+                    grab().toImage());
   const PaneNode* n = drag_.node;
   const bool vertical = drag_.edge == kEdgeLeft || drag_.edge == kEdgeRight;
   line_ = {vertical, vertical ? x : y, vertical ? n->top : n->left, vertical ? n->top + n->height : n->left + n->width};

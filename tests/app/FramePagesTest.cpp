@@ -31,6 +31,7 @@
 #include "platform/painting/GdiWindowDcs.h"
 #include "platform/qt/QtApplication.h"
 #include "platform/windows/MessageLoop.h"
+#include "platform/windows/MouseState.h"
 #include "platform/windows/WinApi.h"
 #include "platform/windows/WindowState.h"
 
@@ -105,6 +106,24 @@ TEST_F(FramePagesTest, StartPageFromLp3FillsTheClientAreaAndIsWrittenBackAtClose
   EXPECT_EQ(page.size(), frame_->Chrome()->PageArea().size());
   EXPECT_EQ(frame_->Chrome()->PageArea().right(), 999);
   ASSERT_NE(TTranspWnd::Current(), nullptr);
+
+  // The user drags the first pane's right border in the main window: the
+  // overlay covers the page below the bars, and the pane grows at release.
+  const QPoint origin = page.mapTo(frame_.get(), QPoint(0, 0));
+  TMultiViewChild* first = page.Views()[0];
+  const int edge = first->node->left + first->node->width - 1, y = first->node->top + first->node->height / 2;
+  const int width = first->width();
+  env_.driver.Mouse(WM_LBUTTONDOWN, frame_->Handle(), origin.x() + edge, origin.y() + y);
+  env_.driver.ProcessPending();
+  ASSERT_TRUE(page.Dragging());
+  EXPECT_EQ(TTranspWnd::Current()->geometry(), page.geometry());
+  // The driver's moves carry no held button: the move is routed as the mouse sends it.
+  platform::MouseState::Instance().Route(frame_->Handle(), WM_MOUSEMOVE, MK_LBUTTON, origin.x() + edge + 30,
+                                         origin.y() + y);
+  env_.driver.Mouse(WM_LBUTTONUP, frame_->Handle(), origin.x() + edge + 30, origin.y() + y);
+  env_.driver.ProcessPending();
+  EXPECT_FALSE(page.Dragging());
+  EXPECT_EQ(first->width(), width + 30);
 
   page.ClosePane(page.Views()[3]);
   ASSERT_TRUE(Close(IDYES));

@@ -383,8 +383,7 @@ TEST_F(KLineCommandsTest, KeysScrollByTheirStepsDeleteALineFirstAndEscapeTheOver
     chart->RenderAndRefresh();
   }
   ASSERT_EQ(chart->Lines().size(), 1u);
-  SendMessage(chart->Handle(), WM_MOUSEMOVE, 0, static_cast<LPARAM>((handle.y << 16) | (handle.x & 0xFFFF)));
-  env_.driver.ProcessPending();
+  MouseAt(WM_MOUSEMOVE, chart->Handle(), handle.x, handle.y);
   ASSERT_EQ(chart->Mouse().cursorIndex, 6) << "the pointer is on the line's handle";
   m.PaneIndex[2]->selected = 1;
   press(VK_DELETE);

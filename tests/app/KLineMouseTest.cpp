@@ -35,10 +35,6 @@ void DefineChartIndicators() {
   g->AddIndex(index_test::Def("VOL", "V:VOL,VOLSTICK;", kIndexPaneSub));
 }
 
-LPARAM At(int x, int y) {
-  return static_cast<LPARAM>((static_cast<unsigned>(y) << 16) | (static_cast<unsigned>(x) & 0xFFFF));
-}
-
 class KLineMouseTest : public apptest::OnlineFrameTest {
  protected:
   KLineMouseTest() { indexStores_ = DefineChartIndicators; }
@@ -54,9 +50,8 @@ class KLineMouseTest : public apptest::OnlineFrameTest {
     return *chart;
   }
 
-  void Send(TTechForm& c, UINT msg, int x, int y) {
-    SendMessage(c.Handle(), msg, msg == WM_MOUSEMOVE ? 0 : MK_LBUTTON, At(x, y));
-  }
+  // The user's mouse at a point of the chart.
+  void Send(TTechForm& c, UINT msg, int x, int y) { MouseAt(msg, c.Handle(), x, y); }
   void Click(TTechForm& c, int x, int y) {
     Send(c, WM_MOUSEMOVE, x, y);
     Send(c, WM_LBUTTONDOWN, x, y);
@@ -177,7 +172,7 @@ TEST_F(KLineMouseTest, ObjectsMoveByBodyAndAnchorAndAreDeletedFromTheirMenu) {
 
   // 删除画线 from the object's own menu; elsewhere the chart's menu opens.
   env_.driver.Menus().ChooseText("删除画线(&E)");
-  SendMessage(chart.Handle(), WM_RBUTTONUP, 0, At(line.anchors[0].x, line.anchors[0].y));
+  Send(chart, WM_RBUTTONUP, line.anchors[0].x, line.anchors[0].y);
   EXPECT_TRUE(chart.Lines().empty());
   EXPECT_EQ(Stored(chart), 0u);
 
@@ -237,7 +232,7 @@ TEST_F(KLineMouseTest, TheTimeAxisPansARangeZoomsAndSplitLinesKeepTheirLimits) {
   Drag(chart, splitX, p0.bottom - 1, splitX, 0);
   EXPECT_EQ(m.PaneRects[0].bottom, p0.top + 32);
   EXPECT_EQ(m.PaneRects[1].top, p0.top + 32);
-  Drag(chart, splitX, m.PaneRects[0].bottom - 1, splitX, m.ChartRect.bottom);
+  Drag(chart, splitX, m.PaneRects[0].bottom - 1, splitX, m.ChartRect.bottom - 1);  // the chart's last row
   EXPECT_EQ(m.PaneRects[1].top, p1.bottom - 32);
   EXPECT_EQ(m.PaneRects[1].bottom, p1.bottom);
 

@@ -366,12 +366,12 @@ TEST_F(KLinePaneTest, F1ShowsEveryBarInTheHistoryTableAndEscBringsTheChartBack) 
   // A press on a row selects it; the right button opens the chart's menu
   // there, without the indicator and pane-count items.
   const RECT third = grid.CellRect(2, grid.TopRow() + 2);
-  SendMessage(grid.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELONG(third.left + 5, third.top + 5));
-  SendMessage(grid.Handle(), WM_LBUTTONUP, 0, MAKELONG(third.left + 5, third.top + 5));
+  MouseAt(WM_LBUTTONDOWN, grid.Handle(), third.left + 5, third.top + 5);
+  MouseAt(WM_LBUTTONUP, grid.Handle(), third.left + 5, third.top + 5);
   EXPECT_EQ(grid.Row(), grid.TopRow() + 2);
   env_.driver.Menus().ChooseId(0);
   const std::size_t menusBefore = env_.driver.Menus().Shown().size();
-  SendMessage(grid.Handle(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELONG(third.left + 5, third.top + 5));
+  MouseAt(WM_RBUTTONDOWN, grid.Handle(), third.left + 5, third.top + 5);
   ASSERT_EQ(env_.driver.Menus().Shown().size(), menusBefore + 1);
   bool analysis = false, items = false;
   for (const platform::MenuItemView& item : env_.driver.Menus().Shown().back().items) {

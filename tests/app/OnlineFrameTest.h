@@ -138,6 +138,21 @@ class OnlineFrameTest : public ::testing::Test {
     env_.driver.Key(key);
     env_.driver.ProcessPending();
   }
+  // The user's mouse at a point of `window`'s client area: moved over the
+  // main window, it reaches whatever window lies there (the button state as
+  // the message says), and everything it posted is handled.
+  void MouseAt(UINT msg, HWND window, int x, int y) {
+    const POINT at = InFrame(window, x, y);
+    env_.driver.Mouse(msg, frame_->Handle(), at.x, at.y);
+    env_.driver.ProcessPending();
+  }
+  // A point of `window`'s client area in the main window's.
+  POINT InFrame(HWND window, int x, int y) {
+    POINT at{x, y};
+    ClientToScreen(window, &at);
+    ScreenToClient(frame_->Handle(), &at);
+    return at;
+  }
   // The focus on the page's active view (a quote list's grid for a list).
   void FocusActive(TMultiViewMain& page) {
     SetActiveWindow(frame_->Handle());

@@ -25,14 +25,13 @@ namespace {
 
 class TraderWalkListTest : public apptest::TraderWalkTest {
  protected:
-  // A mouse message at a point of the list's grid, posted to the grid as the
-  // user's mouse sends it there.
+  // The user's mouse at a point of the list's grid (a press is released
+  // there before anything runs: the press may close the list).
   void GridMouse(TReport& list, UINT msg, int x, int y) {
-    const LPARAM at = static_cast<LPARAM>((static_cast<unsigned>(y) << 16) | (static_cast<unsigned>(x) & 0xFFFF));
-    const WPARAM keys = msg == WM_RBUTTONDOWN ? MK_RBUTTON : MK_LBUTTON;
-    PostMessage(list.Grid(), msg, keys, at);
-    if (msg == WM_LBUTTONDOWN) PostMessage(list.Grid(), WM_LBUTTONUP, 0, at);
-    if (msg == WM_RBUTTONDOWN) PostMessage(list.Grid(), WM_RBUTTONUP, 0, at);
+    const POINT at = InFrame(list.Grid(), x, y);
+    env_.driver.Mouse(msg, frame_->Handle(), at.x, at.y);
+    if (msg == WM_LBUTTONDOWN) env_.driver.Mouse(WM_LBUTTONUP, frame_->Handle(), at.x, at.y);
+    if (msg == WM_RBUTTONDOWN) env_.driver.Mouse(WM_RBUTTONUP, frame_->Handle(), at.x, at.y);
     env_.driver.ProcessPending();
   }
   void DoubleClickTitle(TReport& list, int column) {

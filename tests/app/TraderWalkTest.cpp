@@ -251,15 +251,11 @@ TEST_F(TraderWalkWithIndicatorsTest, DrawnLinesAndSettingsSurviveCloseAndReopen)
   const RECT plot = chart->PlotRect(0);
   const int y0 = plot.top + (plot.bottom - plot.top) * 2 / 3, y1 = plot.top + (plot.bottom - plot.top) / 3;
   const int x0 = plot.left + 60, x1 = plot.left + 200;
-  auto mouse = [&](UINT msg, int x, int y) {
-    SendMessage(chart->Handle(), msg, msg == WM_MOUSEMOVE ? 0 : MK_LBUTTON,
-                static_cast<LPARAM>((static_cast<unsigned>(y) << 16) | (static_cast<unsigned>(x) & 0xFFFF)));
-  };
   chart->SetDrawTool(kLineKinds[0]);
   for (auto [x, y] : {std::pair{x0, y0}, std::pair{x1, y1}}) {
-    mouse(WM_MOUSEMOVE, x, y);
-    mouse(WM_LBUTTONDOWN, x, y);
-    mouse(WM_LBUTTONUP, x, y);
+    MouseAt(WM_MOUSEMOVE, chart->Handle(), x, y);
+    MouseAt(WM_LBUTTONDOWN, chart->Handle(), x, y);
+    MouseAt(WM_LBUTTONUP, chart->Handle(), x, y);
   }
   ASSERT_EQ(chart->Lines().size(), 1u);
   const auto anchor = chart->Lines()[0]->anchors[0];
@@ -300,10 +296,10 @@ TEST_F(TraderWalkTest, ALineOnAChartWithoutIndicators) {
   const RECT plot = chart->PlotRect(0);
   chart->SetDrawTool(kLineKinds[0]);
   for (int x : {plot.left + 60, plot.left + 200}) {
-    const LPARAM at = static_cast<LPARAM>((static_cast<unsigned>((plot.top + plot.bottom) / 2) << 16) | unsigned(x));
-    SendMessage(chart->Handle(), WM_MOUSEMOVE, 0, at);
-    SendMessage(chart->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
-    SendMessage(chart->Handle(), WM_LBUTTONUP, MK_LBUTTON, at);
+    const int y = (plot.top + plot.bottom) / 2;
+    MouseAt(WM_MOUSEMOVE, chart->Handle(), x, y);
+    MouseAt(WM_LBUTTONDOWN, chart->Handle(), x, y);
+    MouseAt(WM_LBUTTONUP, chart->Handle(), x, y);
   }
   EXPECT_LE(chart->Lines().size(), 1u);
 }

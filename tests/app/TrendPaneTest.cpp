@@ -85,13 +85,14 @@ TEST_F(TrendPaneTest, EnterOnTheQuoteListOpensALiveTrendPane) {
   const QPoint origin = trend->mapTo(frame_.get(), QPoint(0, 0));
   const CurvePoint& point = day->GetPriceCurve()[day->RecordCount / 2];
   const QPoint at = origin + QPoint(point.x, point.y);
-  const auto mouse = [&](UINT msg, int x, int y) {
-    PostMessage(trend->Handle(), msg, 0, static_cast<LPARAM>((y << 16) | (x & 0xFFFF)));
-  };
-  mouse(WM_MOUSEMOVE, point.x, point.y);
-  mouse(WM_LBUTTONDBLCLK, point.x, point.y);
-  mouse(WM_MOUSEMOVE, point.x, point.y + 1);
+  // The mouse as the user moves it: in the main window, routed to the pane under it.
+  const auto mouse = [&](UINT msg, const QPoint& p) { env_.driver.Mouse(msg, frame_->Handle(), p.x(), p.y()); };
+  mouse(WM_MOUSEMOVE, at);
+  mouse(WM_LBUTTONDBLCLK, at);
+  mouse(WM_MOUSEMOVE, at + QPoint(0, 1));
   env_.driver.ProcessPending();
+  EXPECT_EQ(trend->LastMouseX, point.x) << "the pane heard the move at its own coordinates";
+  EXPECT_EQ(trend->LastMouseY, point.y + 1);
   ASSERT_EQ(trend->CrossHairOn, 1);
   ASSERT_TRUE(trend->WatchShown);
   EXPECT_NE(trend->Watch.values[TRendForm::kWatchPrice].text, "------");

@@ -168,6 +168,7 @@ class PageWindowTest : public ::testing::Test {
     platform::EnsureQtApplication();
     driver_ = std::make_unique<platform::TestDriver>();
     platform::UseGdiWindowDcs();
+    SetCursor(nullptr);  // process-wide: a test's cursor sink must see the first cursor its moves set
     Settings().colors[0] = kPageBackground;
     Settings().userFolder = folder_.path() + "/";
     main_ = std::make_unique<MainStandIn>();
@@ -205,10 +206,14 @@ class PageWindowTest : public ::testing::Test {
     driver_->Mouse(msg, window, x, y);
     driver_->ProcessPending();
   }
+  // A window's rectangle in the main window's client coordinates (the page
+  // fills them, and screenshots are taken of them).
   RECT rectOf(HWND h) {
     RECT r{};
     GetWindowRect(h, &r);
-    return r;
+    POINT origin{0, 0};
+    ClientToScreen(main_->Handle(), &origin);
+    return RECT{r.left - origin.x, r.top - origin.y, r.right - origin.x, r.bottom - origin.y};
   }
   static StandInView* standIn(TMultiViewChild* v) { return dynamic_cast<StandInView*>(v); }
 

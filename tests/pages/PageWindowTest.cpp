@@ -13,19 +13,13 @@
 namespace pages::testing {
 namespace {
 
-RECT ClientOf(HWND h) {
-  RECT r{};
-  GetWindowRect(h, &r);
-  return r;
-}
-
 TEST_F(PageWindowTest, PanesAreFramedAndAttachOnce) {
   TMultiViewMain& p = twoPanes();
   ASSERT_EQ(p.Views().size(), 2u);
   for (TMultiViewChild* v : p.Views()) EXPECT_EQ(v->m_bAttached, 1);
   // Two panes of 300 px (601 / 2 rounded half up for the root's extra pixel), 2-px frame offsets.
-  const RECT left = ClientOf(p.Views()[0]->Handle());
-  const RECT right = ClientOf(p.Views()[1]->Handle());
+  const RECT left = rectOf(p.Views()[0]->Handle());
+  const RECT right = rectOf(p.Views()[1]->Handle());
   EXPECT_EQ(left.left, 2);
   EXPECT_EQ(left.top, 2);
   EXPECT_EQ(left.right - left.left, p.Views()[0]->node->width - 5);
@@ -65,7 +59,7 @@ TEST_F(PageWindowTest, CloseAndActivateRules) {
   EXPECT_EQ(p.ActiveView(), second);
   // The survivor fills the page.
   EXPECT_EQ(second->node, p.Tree().TopNode());
-  const RECT r = ClientOf(second->Handle());
+  const RECT r = rectOf(second->Handle());
   EXPECT_EQ(r.right - r.left, 601 - 5);
   EXPECT_EQ(r.bottom - r.top, 401 - 5);
   EXPECT_TRUE(p.Modified());
@@ -133,7 +127,7 @@ TEST_F(PageWindowTest, MaximiseHidesTheOthersAndRefusesDragsSplitsAndClose) {
   EXPECT_EQ(p.MaximisedView(), right);
   EXPECT_EQ(p.ActiveView(), right);
   EXPECT_FALSE(IsWindowVisible(left->Handle()));
-  const RECT r = ClientOf(right->Handle());
+  const RECT r = rectOf(right->Handle());
   EXPECT_EQ(r.left, 2);
   EXPECT_EQ(r.right - r.left, 600 - 4);
   EXPECT_GE(main_->Count(UM_RESUBSCRIBE), 1);
@@ -229,7 +223,7 @@ TEST_F(PageWindowTest, DragOfASplitLineDrawsOnTheOverlayAndPlacesPanesAtRelease)
   TMultiViewMain& p = twoPanes();
   TMultiViewChild* left = p.Views()[0];
   const int x = left->node->left + left->node->width - 1;  // the left pane's right edge
-  const RECT before = ClientOf(left->Handle());
+  const RECT before = rectOf(left->Handle());
   mouse(WM_LBUTTONDOWN, p.Handle(), x, 200);
   ASSERT_TRUE(p.Dragging());
   TTranspWnd* overlay = TTranspWnd::Current();
@@ -246,12 +240,12 @@ TEST_F(PageWindowTest, DragOfASplitLineDrawsOnTheOverlayAndPlacesPanesAtRelease)
   driver_->ProcessPending();
   EXPECT_EQ(Pixel(overlay->Canvas(), x, 200), Pixel(below, x, 200)) << "erased at the old place";
   EXPECT_EQ(Pixel(overlay->Canvas(), x + 40, 200), Pixel(below, x + 40, 200) ^ 0xFFFFFF);
-  EXPECT_EQ(ClientOf(left->Handle()).right, before.right) << "no pane moves during the drag";
+  EXPECT_EQ(rectOf(left->Handle()).right, before.right) << "no pane moves during the drag";
 
   mouse(WM_LBUTTONUP, p.Handle(), x + 40, 200);
   EXPECT_FALSE(p.Dragging());
   EXPECT_FALSE(IsWindowVisible(overlay->Handle()));
-  EXPECT_EQ(ClientOf(left->Handle()).right, before.right + 40);
+  EXPECT_EQ(rectOf(left->Handle()).right, before.right + 40);
 }
 
 TEST_F(PageWindowTest, BorderDragMakesANewPaneOfAtLeastTheMinimum) {

@@ -16,8 +16,10 @@
 #include "platform/qt/QtBackend.h"
 #include "platform/qt/QtKeyMap.h"
 #include "platform/windows/EWnd.h"
+#include "platform/windows/MouseState.h"
 #include "platform/windows/TForm.h"
 #include "platform/windows/WinApi.h"
+#include "platform/windows/WindowState.h"
 
 namespace {
 
@@ -190,6 +192,113 @@ TEST(QtBackend, MouseOnAFormReachesThePlainChildWindowUnderThePointer) {
   click(25, 10);  // inside the strip
   click(5, 5);    // on the form itself
   EXPECT_EQ(strip.downs, (std::vector<LPARAM>{static_cast<LPARAM>(MAKELONG(5, 6))}));
+}
+
+// A form embedded in another form's widgets (a pane in its page, the page in
+// the main window's client area) is that form's child window where Qt shows
+// it: mouse input routed from the top-level window, as the test driver's is,
+// reaches it at its own coordinates, its screen rectangle is right, and it
+// follows the widget it sits in as well as the program's moves.
+TEST(QtBackend, AnEmbeddedFormIsAChildWindowWhereQtShowsIt) {
+  ensureApp();
+  platform::QtBackend backend;
+  struct Top : DemoForm {
+    std::vector<LPARAM> downs;
+    LRESULT WndProc(UINT msg, WPARAM w, LPARAM l) override {
+      if (msg == WM_LBUTTONDOWN) downs.push_back(l);
+      return DemoForm::WndProc(msg, w, l);
+    }
+  } top;
+  top.resize(300, 200);
+  top.move(40, 50);
+  top.show();
+  QWidget area(&top);  // a plain widget between the two forms
+  area.setGeometry(10, 30, 250, 150);
+  area.show();
+  struct Pane : platform::TForm {
+    explicit Pane(QWidget* parent) : TForm(parent) { setWindowFlags(Qt::Widget); }
+    std::vector<LPARAM> downs;
+    LRESULT WndProc(UINT msg, WPARAM w, LPARAM l) override {
+      if (msg == WM_LBUTTONDOWN) downs.push_back(l);
+      return TForm::WndProc(msg, w, l);
+    }
+  } pane(&area);
+  pane.setGeometry(5, 6, 100, 80);
+  ShowWindow(pane.Handle(), SW_SHOW);
+  EXPECT_EQ(GetParent(pane.Handle()), top.Handle());
+  RECT screen{}, outer{};
+  GetWindowRect(top.Handle(), &outer);
+  GetWindowRect(pane.Handle(), &screen);
+  EXPECT_EQ(screen.left - outer.left, 15);
+  EXPECT_EQ(screen.top - outer.top, 36);
+  EXPECT_EQ(screen.right - screen.left, 100);
+  const auto click = [&](int x, int y) {
+    platform::MouseState::Instance().Route(top.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, x, y);
+  };
+  click(15 + 7, 36 + 8);
+  area.move(20, 40);  // the client area moves (the frame's bars changed)
+  click(25 + 7, 46 + 8);
+  click(12, 12);  // on the top-level form
+  EXPECT_EQ(pane.downs,
+            (std::vector<LPARAM>{static_cast<LPARAM>(MAKELONG(7, 8)), static_cast<LPARAM>(MAKELONG(7, 8))}));
+  // The program places the pane in the top-level form's client coordinates.
+  MoveWindow(pane.Handle(), 30, 50, 60, 40, FALSE);
+  EXPECT_EQ(pane.geometry(), QRect(10, 10, 60, 40));
+  POINT p{2, 3};
+  ClientToScreen(pane.Handle(), &p);
+  EXPECT_EQ(p.x - outer.left, 32);
+  EXPECT_EQ(p.y - outer.top, 53);
+  ScreenToClient(top.Handle(), &p);
+  EXPECT_EQ(p.x, 32);
+
+  // A capturing window hears the mouse in its own coordinates wherever it
+  // is: outside the pane, and from the pane Qt found under the pointer.
+  SetCapture(pane.Handle());
+  click(5, 45);
+  ReleaseCapture();
+  EXPECT_EQ(pane.downs.back(), static_cast<LPARAM>(MAKELONG(-25 & 0xFFFF, -5 & 0xFFFF)));
+  SetCapture(top.Handle());
+  platform::MouseState::Instance().Route(pane.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, 1, 2);
+  ReleaseCapture();
+  EXPECT_EQ(top.downs.back(), static_cast<LPARAM>(MAKELONG(31, 52)));
+}
+
+// Shown and hidden as a child window: with the plain widget it sits in, and
+// with its window, while the program's own hiding outlives both.
+TEST(QtBackend, AnEmbeddedFormShowsOnlyWhileItsParentsDo) {
+  ensureApp();
+  platform::QtBackend backend;
+  DemoForm top;
+  top.resize(300, 200);
+  top.show();
+  QWidget area(&top);
+  area.setGeometry(0, 0, 300, 200);
+  area.show();
+  struct Pane : platform::TForm {
+    explicit Pane(QWidget* parent) : TForm(parent) { setWindowFlags(Qt::Widget); }
+  } pane(&area);
+  pane.setGeometry(10, 10, 100, 80);
+  ShowWindow(pane.Handle(), SW_SHOW);
+  const auto hit = [&] { return platform::ChildWindowFromPointDeep(top.Handle(), POINT{20, 20}, nullptr); };
+  ASSERT_TRUE(IsWindowVisible(pane.Handle()));
+  EXPECT_EQ(hit(), pane.Handle());
+
+  area.hide();
+  EXPECT_FALSE(IsWindowVisible(pane.Handle()));
+  EXPECT_EQ(hit(), top.Handle()) << "the mouse falls through a hidden pane";
+  area.show();
+  EXPECT_TRUE(IsWindowVisible(pane.Handle()));
+  EXPECT_EQ(hit(), pane.Handle());
+
+  top.hide();
+  EXPECT_FALSE(IsWindowVisible(pane.Handle()));
+  ShowWindow(pane.Handle(), SW_HIDE);  // hidden by the program while its window is away
+  top.show();
+  EXPECT_FALSE(pane.isVisible());
+  EXPECT_FALSE(IsWindowVisible(pane.Handle()));
+  ShowWindow(pane.Handle(), SW_SHOW);
+  EXPECT_TRUE(pane.isVisible());
+  EXPECT_TRUE(IsWindowVisible(pane.Handle()));
 }
 
 // A plain popup (as the tooltip is) gets an on-screen widget when shown; it

@@ -22,18 +22,6 @@ bool contains(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right &&
 
 LPARAM pointParam(POINT p) { return static_cast<LPARAM>(MAKELONG(p.x & 0xFFFF, p.y & 0xFFFF)); }
 
-// The point in hwnd's client coordinates, from root's.
-POINT toClient(HWND root, HWND hwnd, POINT p) {
-  auto& registry = WindowRegistry::Instance();
-  for (HWND h = hwnd; h != 0 && h != root; h = GetParent(h)) {
-    auto rec = registry.Find(h);
-    if (!rec) break;
-    p.x -= rec->rect.left;
-    p.y -= rec->rect.top;
-  }
-  return p;
-}
-
 }  // namespace
 
 MouseState& MouseState::Instance() {
@@ -94,13 +82,18 @@ void MouseState::hoverDue(HWND hwnd, UINT, std::uintptr_t, DWORD) {
 
 void MouseState::Route(HWND topLevel, UINT msg, WPARAM keys, int x, int y) {
   RECT frame{};
-  if (GetWindowRect(topLevel, &frame)) lastScreen_ = POINT{frame.left + x, frame.top + y};
+  GetWindowRect(topLevel, &frame);
+  const POINT screen{frame.left + x, frame.top + y};
+  lastScreen_ = screen;
   POINT local{x, y};
   HWND target = capture_;
-  if (target != 0)
-    local = toClient(topLevel, target, local);
-  else
+  if (target != 0) {
+    // The capturing window need not lie inside the window the mouse is over.
+    local = screen;
+    ScreenToClient(target, &local);
+  } else {
     target = ChildWindowFromPointDeep(topLevel, POINT{x, y}, &local);
+  }
   if (leaveTracked_ != 0 && leaveTracked_ != target && capture_ == 0) sendLeave();
   // The window under the mouse chooses the cursor first (not while captured).
   if (capture_ == 0 && target != 0)
@@ -138,7 +131,7 @@ HWND ChildWindowFromPointDeep(HWND root, POINT point, POINT* childPoint) {
     HWND hit = 0;
     for (HWND h : registry.LiveHandles()) {  // creation order: the last hit lies on top
       auto rec = registry.Find(h);
-      if (rec && rec->parent == found && rec->visible && contains(rec->rect, local)) hit = h;
+      if (rec && rec->parent == found && rec->visible && rec->hostShown && contains(rec->rect, local)) hit = h;
     }
     if (hit != 0) {
       auto rec = registry.Find(hit);

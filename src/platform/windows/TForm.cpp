@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QWheelEvent>
 #include <QWindow>
+#include <functional>
 
 #include "platform/clock/Clock.h"
 #include "platform/qt/QtInput.h"
@@ -27,6 +28,27 @@ void dispatch(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   DispatchQueuedMessage(m);
 }
 
+// Tells the form when a widget it sits in moves, or is shown or hidden.
+class HostWatch final : public QObject {
+ public:
+  HostWatch(std::function<void()> moved, std::function<void()> shown)
+      : moved_(std::move(moved)), shown_(std::move(shown)) {}
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Move) moved_();
+    if (e->type() == QEvent::ShowToParent || e->type() == QEvent::HideToParent) shown_();
+    return false;
+  }
+
+ private:
+  std::function<void()> moved_;
+  std::function<void()> shown_;
+};
+
+bool shownEvent(const QEvent* e) {
+  const QEvent::Type t = e->type();
+  return t == QEvent::Show || t == QEvent::Hide || t == QEvent::ShowToParent || t == QEvent::HideToParent;
+}
+
 }  // namespace
 
 TForm::TForm(QWidget* parent, HWND owner) : QDialog(parent), owner_(owner) {
@@ -43,6 +65,8 @@ TForm::TForm(QWidget* parent, HWND owner) : QDialog(parent), owner_(owner) {
 }
 
 TForm::~TForm() {
+  for (const QPointer<QWidget>& w : watched_)
+    if (w) w->removeEventFilter(hostWatch_.get());
   WindowRegistry::Instance().SetPeer(Handle(), nullptr);
   DestroyHandle();
 }
@@ -145,9 +169,63 @@ void TForm::focusInEvent(QFocusEvent* e) {
   if (inputTarget() == Handle()) SetFocus(Handle());
 }
 
+QWidget* TForm::handleAncestor() const {
+  if (isWindow()) return nullptr;
+  for (QWidget* w = parentWidget(); w != nullptr; w = w->parentWidget()) {
+    if (auto* window = dynamic_cast<Window*>(w); window != nullptr && window->Handle() != 0) return w;
+    if (w->isWindow()) break;
+  }
+  return nullptr;
+}
+
+QPoint TForm::parentOffset() const {
+  QWidget* ancestor = handleAncestor();
+  QWidget* parent = parentWidget();
+  return ancestor != nullptr && parent != ancestor ? parent->mapTo(ancestor, QPoint(0, 0)) : QPoint(0, 0);
+}
+
+void TForm::followParent() {
+  if (Handle() == 0) return;
+  for (const QPointer<QWidget>& w : watched_)
+    if (w) w->removeEventFilter(hostWatch_.get());
+  watched_.clear();
+  QWidget* ancestor = handleAncestor();
+  HWND parent = 0;
+  if (ancestor != nullptr) {
+    parent = dynamic_cast<Window*>(ancestor)->Handle();
+    if (!hostWatch_) hostWatch_ = std::make_unique<HostWatch>([this] { syncGeometry(); }, [this] { syncHostShown(); });
+    for (QWidget* w = parentWidget(); w != ancestor; w = w->parentWidget()) {
+      w->installEventFilter(hostWatch_.get());
+      watched_.emplace_back(w);
+    }
+  }
+  const QPoint at = geometry().topLeft() + parentOffset();
+  WindowRegistry::Instance().Reparent(Handle(), parent, RECT{at.x(), at.y(), at.x() + width(), at.y() + height()});
+  syncHostShown();
+}
+
+void TForm::syncHostShown() {
+  auto rec = WindowRegistry::Instance().Find(Handle());
+  if (!rec) return;
+  QWidget* ancestor = handleAncestor();
+  QWidget* parent = parentWidget();
+  rec->hostShown = ancestor == nullptr || parent == ancestor || parent->isVisibleTo(ancestor);
+}
+
+bool TForm::event(QEvent* e) {
+  const bool result = QDialog::event(e);
+  if (e->type() == QEvent::ParentChange) followParent();
+  // Shown or hidden through Qt: the handle's own shown state is the widget's
+  // own, not its parents' (a pane stays shown while its window is minimised,
+  // and one the program hid stays hidden when its window comes back).
+  if (shownEvent(e))
+    if (auto rec = WindowRegistry::Instance().Find(Handle())) rec->visible = !isHidden();
+  return result;
+}
+
 void TForm::syncGeometry() {
   syncing_ = true;
-  const QRect g = geometry();
+  const QRect g = geometry().translated(parentOffset());
   MoveWindow(Handle(), g.x(), g.y(), g.width(), g.height(), FALSE);
   syncing_ = false;
 }
@@ -177,7 +255,9 @@ void TForm::paintEvent(QPaintEvent*) {
 void TForm::PeerSetVisible(bool visible) { setVisible(visible); }
 
 void TForm::PeerSetGeometry(const RECT& r) {
-  if (!syncing_) setGeometry(r.left, r.top, r.right - r.left, r.bottom - r.top);
+  if (syncing_) return;
+  const QPoint offset = parentOffset();  // the registry's rectangle is in the handle ancestor's coordinates
+  setGeometry(r.left - offset.x(), r.top - offset.y(), r.right - r.left, r.bottom - r.top);
 }
 
 void TForm::PeerSetFocus() { setFocus(Qt::OtherFocusReason); }

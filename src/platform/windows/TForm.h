@@ -6,6 +6,10 @@
 // painting goes into the
 // form's off-screen image (Canvas) on WM_PAINT, and the widget only copies
 // that image to the screen.
+// A form embedded in another form's widgets (not a window of its own) is a
+// child window of the nearest enclosing form in the handle registry, placed
+// where Qt shows it, so input routed from the top-level window reaches it and
+// its screen coordinates are right.
 // The handle exists from construction to destruction; a derived form does
 // its creation work in its constructor (it does not see WM_CREATE).
 // GUI thread only.
@@ -13,6 +17,9 @@
 
 #include <QDialog>
 #include <QImage>
+#include <QPointer>
+#include <memory>
+#include <vector>
 
 #include "platform/windows/Window.h"
 #include "platform/windows/WindowPeer.h"
@@ -48,6 +55,7 @@ class TForm : public QDialog, public Window, private WindowPeer {
   void resizeEvent(QResizeEvent* e) override;
   void moveEvent(QMoveEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
+  bool event(QEvent* e) override;
 
  private:
   void PeerSetVisible(bool visible) override;
@@ -61,10 +69,22 @@ class TForm : public QDialog, public Window, private WindowPeer {
   void dispatchMouse(UINT msg, QMouseEvent* e);
   HWND inputTarget() const;
   void syncGeometry();
+  // The registry's parent and rectangle after the form changed its Qt parent.
+  void followParent();
+  // Whether the handle-less widgets between the form and its handle ancestor are shown.
+  void syncHostShown();
+  // The nearest enclosing widget with a handle (null for a window or none)
+  // and this form's Qt parent's origin in it.
+  QWidget* handleAncestor() const;
+  QPoint parentOffset() const;
 
   HWND owner_;
   QImage canvas_;
   bool syncing_ = false;  // a geometry change that came from Qt itself
+  // Handle-less widgets between the form and its handle ancestor: their
+  // moves move the form in the ancestor's coordinates, and hiding one hides it.
+  std::unique_ptr<QObject> hostWatch_;
+  std::vector<QPointer<QWidget>> watched_;
 };
 
 }  // namespace platform

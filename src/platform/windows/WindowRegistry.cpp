@@ -167,6 +167,13 @@ void WindowRegistry::SetPeer(HWND hwnd, WindowPeer* peer) {
   if (rec) rec->peer = peer;
 }
 
+void WindowRegistry::Reparent(HWND hwnd, HWND parent, const RECT& rect) {
+  auto rec = Find(hwnd);
+  if (!rec || parent == hwnd) return;
+  rec->parent = parent;
+  rec->rect = rect;
+}
+
 void WindowRegistry::SetPeerFactory(std::function<std::unique_ptr<WindowPeer>(HWND)> factory) {
   peerFactory_ = std::move(factory);
 }
@@ -311,8 +318,12 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
 }
 
 BOOL IsWindowVisible(HWND hwnd) {
-  auto rec = WindowRegistry::Instance().Find(hwnd);
-  return rec && rec->visible ? TRUE : FALSE;
+  auto& registry = WindowRegistry::Instance();
+  auto rec = registry.Find(hwnd);
+  if (!rec) return FALSE;
+  for (; rec; rec = registry.Find(rec->parent))
+    if (!rec->visible || !rec->hostShown) return FALSE;
+  return TRUE;
 }
 
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {

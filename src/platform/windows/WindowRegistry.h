@@ -42,7 +42,10 @@ struct WindowRecord {
   RECT normalRect{};                      // the rectangle to restore to, while minimised or maximised
   bool disabled = false;                  // EnableWindow(FALSE)
   std::unique_ptr<WindowPeer> ownedPeer;  // made by the peer factory for a shown top-level window
-  bool visible = false;
+  bool visible = false;                   // its own shown state (WS_VISIBLE); it shows only while its parents do
+  // False while the toolkit hides a handle-less widget the window sits in
+  // (a form embedded in plain widgets of another form).
+  bool hostShown = true;
   bool dirty = false;  // needs WM_PAINT
   bool eraseWanted = false;
   bool destroying = false;
@@ -80,6 +83,10 @@ class WindowRegistry {
   void Paint(HWND hwnd);
 
   void SetPeer(HWND hwnd, WindowPeer* peer);
+  // A window placed inside another one after its creation (a form embedded
+  // in a form): its parent and its rectangle in the new parent's client
+  // coordinates. Nothing is sent; the window object does the moving itself.
+  void Reparent(HWND hwnd, HWND parent, const RECT& rect);
   // Makes on-screen peers for plain top-level windows (popups such as the
   // tooltip) when they are first shown; null: such windows stay off screen.
   void SetPeerFactory(std::function<std::unique_ptr<WindowPeer>(HWND)> factory);
@@ -156,6 +163,7 @@ HWND GetParent(HWND hwnd);
 LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 BOOL ShowWindow(HWND hwnd, int cmd);  // returns whether it was visible before
+// Whether the window and all its parents are shown.
 BOOL IsWindowVisible(HWND hwnd);
 // Moves and sizes; WM_MOVE and WM_SIZE follow when they changed.
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
