@@ -116,7 +116,10 @@ std::vector<const Instrument*> RealtimeHandler::idleNeeds() const {
 bool RealtimeHandler::onIdle(Connection& conn) {
   if (!loggedIn_) return true;
   ByteWriter recs;
-  const int minute = ctx_.clock.utcMinuteOfDay();
+  // One reading of the clock for the whole turn: the clock record and the
+  // quotes after it must tell the same time.
+  const std::int64_t now = ctx_.clock.nowMs();
+  const int minute = ServerClock::utcMinuteOfDayAt(now);
   if (minute != lastClockMinute_) {
     lastClockMinute_ = minute;
     WireRecords::serverClock(recs, minute);
@@ -127,14 +130,13 @@ bool RealtimeHandler::onIdle(Connection& conn) {
     const int markets = static_cast<int>(ctx_.market.markets().size());
     if (!ctx_.news.news().empty()) {
       const NewsItem& n = ctx_.news.news().back();
-      WireRecords::newsFlash(recs, markets, n.type, n.id, ctx_.clock.marketPacked(8), n.title);
+      WireRecords::newsFlash(recs, markets, n.type, n.id, ServerClock::marketPackedAt(now, 8), n.title);
     }
     WireRecords::messageNotice(recs, markets);
   }
-  const std::int64_t now = ctx_.clock.nowMs();
   if (ctx_.clock.simulated() || now - lastPushMs_ >= ctx_.options.pushIntervalMs) {
     lastPushMs_ = now;
-    const std::uint64_t moment = ctx_.moment();
+    const std::uint64_t moment = ServerContext::momentAt(now);
     for (Entry& e : entries_) {
       const Quote q = ctx_.market.quoteAt(*e.inst, moment);
       if (q.tickCount == e.sentTicks) continue;

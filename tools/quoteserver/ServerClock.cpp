@@ -16,14 +16,14 @@ std::int64_t ServerClock::nowMs() const {
       .count();
 }
 
-std::uint32_t ServerClock::marketPacked(int hourOffset) const {
-  return PackedDate::fromUnix(nowMs() / 1000, hourOffset);
+std::uint32_t ServerClock::marketPackedAt(std::int64_t utcMs, int hourOffset) {
+  return PackedDate::fromUnix(utcMs / 1000, hourOffset);
 }
 
-int ServerClock::marketSecond() const { return static_cast<int>((nowMs() / 1000) % 60); }
+int ServerClock::marketSecondAt(std::int64_t utcMs) { return static_cast<int>((utcMs / 1000) % 60); }
 
-int ServerClock::utcMinuteOfDay() const {
-  const std::int64_t s = nowMs() / 1000;
+int ServerClock::utcMinuteOfDayAt(std::int64_t utcMs) {
+  const std::int64_t s = utcMs / 1000;
   return static_cast<int>((s % 86400) / 60);
 }
 

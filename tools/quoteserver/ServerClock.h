@@ -30,10 +30,15 @@ class ServerClock {
   void onChange(std::function<void()> fn) { onChange_ = std::move(fn); }
 
   // Market time (UTC plus the hour offset) as a packed minute and its second.
-  std::uint32_t marketPacked(int hourOffset = 8) const;
-  int marketSecond() const;
+  std::uint32_t marketPacked(int hourOffset = 8) const { return marketPackedAt(nowMs(), hourOffset); }
+  int marketSecond() const { return marketSecondAt(nowMs()); }
   // Minute of the UTC day.
-  int utcMinuteOfDay() const;
+  int utcMinuteOfDay() const { return utcMinuteOfDayAt(nowMs()); }
+  // The same of one reading of the clock: what belongs together is read once,
+  // or a move from another thread in between tears it (a new minute with the old second).
+  static std::uint32_t marketPackedAt(std::int64_t utcMs, int hourOffset = 8);
+  static int marketSecondAt(std::int64_t utcMs);
+  static int utcMinuteOfDayAt(std::int64_t utcMs);
 
  private:
   bool simulated_;

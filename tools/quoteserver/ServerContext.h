@@ -27,7 +27,10 @@ struct ServerContext {
   std::uint8_t ipv4[4];
 
   MessageFramer framer() const { return MessageFramer(options.compressInfo, options.maxBody); }
-  std::uint64_t moment() const { return SyntheticMarket::momentKey(clock.marketPacked(8), clock.marketSecond()); }
+  std::uint64_t moment() const { return momentAt(clock.nowMs()); }
+  static std::uint64_t momentAt(std::int64_t utcMs) {
+    return SyntheticMarket::momentKey(ServerClock::marketPackedAt(utcMs, 8), ServerClock::marketSecondAt(utcMs));
+  }
   // Names in log lines come from the wire: control characters are replaced so a
   // crafted name cannot forge log lines.
   void log(std::string line) const {
