@@ -78,6 +78,7 @@ TEST_F(ToolTipTest, ShowsPaintsAndHidesOnMouseMoveOrEmptyText) {
 TEST_F(ToolTipTest, ShowingUnderAnotherParentMovesTheTip) {
   platform::TForm other;
   other.resize(200, 100);
+  other.show();  // a child shows only while its parent does
   EToolTip tip(formHandle());
   tip.ShowAt(POINT{5, 5}, "tip", 0);
   EXPECT_EQ(GetParent(tip.m_hWnd), formHandle());
