@@ -37,14 +37,7 @@ class KLinePage {
     StartViewBench(tree.path("user") + "/");
     Settings().currentTime = fixtures::Packed(2026, 12, 15, 2, 0);
     if (holidays) LoadHolidays();
-    fixtures::MarketDesc own;
-    own.type = 2;
-    own.folder = "f";
-    own.ext = "x";
-    own.classes = {fixtures::ClassDesc{"A", false, {{0, 1440}}, 0, 1440}};
-    fixtures::WriteMkinfo(tree.path("cfg/mkinfo.cfg"), {own});
-    fixtures::WriteNameTable(tree.path("data/f/nametbl.x"), {{0, 0, "C0", "C", 100, 1, 2, 0}});
-    return TDataIO::InitMarkets(true, 0) == 1;
+    return OpenAllDayMarket(tree, {{0, 0, "C0", "C", 100, 1, 2, 0}});
   }
 
   // The view on its page, with `count` day bars from 1 January 2025 and

@@ -5,8 +5,12 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "MarketFixtures.h"
 #include "OffscreenQt.h"
+#include "TempInstallTree.h"
+#include "market/TDataIO.h"
 #include "PageHostStandIn.h"
 #include "market/UtilSettings.h"
 #include "pages/TMultiViewChild.h"
@@ -29,6 +33,19 @@ inline void StartViewBench(const std::string& userFolder) {
   Settings().userFolder = userFolder;
   for (int i = 0; i < kColorSlots; ++i) Settings().colors[i] = RGB((i * 37) % 256, (i * 91) % 256, (i * 53) % 256);
   Settings().colors[0] = RGB(0, 0, 0);
+}
+
+// One futures market trading round the clock (folder f) with these contracts,
+// written into the tree and loaded; false when the market does not load.
+inline bool OpenAllDayMarket(fixtures::TempInstallTree& tree, const std::vector<fixtures::NameDesc>& names) {
+  fixtures::MarketDesc own;
+  own.type = 2;
+  own.folder = "f";
+  own.ext = "x";
+  own.classes = {fixtures::ClassDesc{"A", false, {{0, 1440}}, 0, 1440}};
+  fixtures::WriteMkinfo(tree.path("cfg/mkinfo.cfg"), {own});
+  fixtures::WriteNameTable(tree.path("data/f/nametbl.x"), names);
+  return TDataIO::InitMarkets(true, 0) == 1;
 }
 
 class OneViewPage {

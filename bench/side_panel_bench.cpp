@@ -44,14 +44,7 @@ struct SidePanelBench {
     }
     RebuildViewFonts();
     LoadHolidays();
-    fixtures::MarketDesc own;
-    own.type = 2;
-    own.folder = "f";
-    own.ext = "x";
-    own.classes = {fixtures::ClassDesc{"A", false, {{0, 1440}}, 0, 1440}};
-    fixtures::WriteMkinfo(tree.path("cfg/mkinfo.cfg"), {own});
-    fixtures::WriteNameTable(tree.path("data/f/nametbl.x"), {{0, 0, "C0", "C", 1, 1, 0, 0}});
-    ok = TDataIO::InitMarkets(true, 0) == 1;
+    ok = benchpages::OpenAllDayMarket(tree, {{0, 0, "C0", "C", 1, 1, 0, 0}});
     if (!ok) return;
     STKREAL& q = TDataIO::Market(0)->Quotes()[0];
     q.last = q.prevSettle = q.prevClose = q.open = q.high = q.low = 35000;

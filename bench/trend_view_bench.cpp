@@ -49,16 +49,9 @@ struct TrendBench {
     benchpages::StartViewBench(tree.path("user") + "/");
     Settings().currentTime = Packed(2026, 12, 15, 2, 0);
     LoadHolidays();
-    fixtures::MarketDesc own;
-    own.type = 2;
-    own.folder = "f";
-    own.ext = "x";
-    own.classes = {fixtures::ClassDesc{"A", false, {{0, 1440}}, 0, 1440}};
-    fixtures::WriteMkinfo(tree.path("cfg/mkinfo.cfg"), {own});
     std::vector<fixtures::NameDesc> names;
     for (int i = 0; i < 8; ++i) names.push_back({0, 0, "C" + std::to_string(i), "C", 100, 1, 2, i});
-    fixtures::WriteNameTable(tree.path("data/f/nametbl.x"), names);
-    ok = TDataIO::InitMarkets(true, 0) == 1;
+    ok = benchpages::OpenAllDayMarket(tree, names);
     if (!ok) return;
     for (int i = 0; i < 8; ++i) {
       STKREAL& q = TDataIO::Market(0)->Quotes()[i];
