@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,9 @@
 #include "platform/windows/MessageLoop.h"
 #include "app/ProgramViews.h"
 #include "app/StandInViews.h"
+#include "platform/windows/TestDriver.h"
+#include "platform/windows/WinMessages.h"
+#include "trade/TraderDll.h"
 
 namespace apptest {
 
@@ -103,6 +107,18 @@ inline int LoginOnline(app::LoginService& service, HWND progress) {
   while (!done) platform::RunModalLoop([&] { return done.load(); });
   connect.join();
   return outcome.load();
+}
+
+// Closes a frame whose trading side may be logged in (the two questions the
+// close asks answered yes) and unloads the broker library after it.
+inline void CloseTradingFrame(platform::TestDriver& driver, std::unique_ptr<app::TMFrame>& frame) {
+  if (frame && !frame->Closed()) {
+    driver.Dialogs().AnswerBox(IDYES);
+    driver.Dialogs().AnswerBox(IDYES);
+    frame->CloseFrame();
+  }
+  frame.reset();
+  UnloadTraderDll();
 }
 
 }  // namespace apptest

@@ -87,20 +87,7 @@ class OnlineFrameTest : public ::testing::Test {
     parts.trade = tradeSide_ != nullptr ? tradeSide_ : &trade_;
     parts.loadIndexStores = indexStores_;
     if (alarms_) parts.alarms = &frameAlarms_;
-    parts.loginDialog = [](bool, app::LoginService& service) {
-      std::atomic<bool> done{false};
-      std::atomic<int> outcome{3};
-      std::thread connect([&] {
-        if (service.LoginQuoteService(0, 0, false, false, 0) == 0) {
-          service.CreateQuoteClients(0, false);
-          outcome = 1;
-        }
-        done = true;
-      });
-      while (!done) platform::RunModalLoop([&] { return done.load(); });
-      connect.join();
-      return outcome.load();
-    };
+    parts.loginDialog = [](bool, app::LoginService& service) { return LoginOnline(service, 0); };
     frame_ = std::make_unique<app::TMFrame>(std::move(parts));
     frame_->FormCreate();
     frame_->setWindowState(Qt::WindowNoState);

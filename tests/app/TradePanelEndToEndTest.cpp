@@ -88,13 +88,7 @@ class TradePanelEndToEnd : public ::testing::Test {
     std::ofstream(env_.user("SERVER.INI"), std::ios::binary) << "[Server]\r\nUserName=demo\r\nPassword=demo\r\n";
   }
   void TearDown() override {
-    if (frame_ && !frame_->Closed()) {
-      env_.driver.Dialogs().AnswerBox(IDYES);
-      env_.driver.Dialogs().AnswerBox(IDYES);
-      frame_->CloseFrame();
-    }
-    frame_.reset();
-    UnloadTraderDll();
+    apptest::CloseTradingFrame(env_.driver, frame_);
     server_->stop();
     CurrentLogin() = LoginState{};
   }

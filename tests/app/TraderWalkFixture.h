@@ -68,13 +68,7 @@ class TraderWalkTradingTest : public TraderWalkTest {
  protected:
   TraderWalkTradingTest() { tradeSide_ = &tradeSide; }
   void TearDown() override {
-    if (frame_ && !frame_->Closed()) {
-      env_.driver.Dialogs().AnswerBox(IDYES);
-      env_.driver.Dialogs().AnswerBox(IDYES);
-      frame_->CloseFrame();
-    }
-    frame_.reset();
-    UnloadTraderDll();
+    CloseTradingFrame(env_.driver, frame_);
     TraderWalkTest::TearDown();
   }
   // The panel's login page filled and confirmed as the trader does it, up to
