@@ -15,17 +15,25 @@
 
 namespace {
 
-TEST(GdiWindowDcs, ChildWindowsPaintTheirOwnAreaOfTheFormsImage) {
-  platform::EnsureQtApplication();
+// A shown 100 x 80 form painted through window DCs, with a 30 x 15 child at (10, 20).
+class GdiWindowDcs : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { platform::EnsureQtApplication(); }
+  void SetUp() override {
+    platform::UseGdiWindowDcs();
+    form.resize(100, 80);
+    form.show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(form.Canvas().width(), 100);
+    ASSERT_TRUE(child.Create(0, WS_CHILD | WS_VISIBLE, 10, 20, 30, 15, form.Handle()));
+  }
+
   platform::TestDriver driver;
-  platform::UseGdiWindowDcs();
-  platform::TForm form;
-  form.resize(100, 80);
-  form.show();
-  QCoreApplication::processEvents();
-  ASSERT_EQ(form.Canvas().width(), 100);
+  platform::TForm form;  // made after the suite's Qt application
   EWnd child;
-  ASSERT_TRUE(child.Create(0, WS_CHILD | WS_VISIBLE, 10, 20, 30, 15, form.Handle()));
+};
+
+TEST_F(GdiWindowDcs, ChildWindowsPaintTheirOwnAreaOfTheFormsImage) {
 
   HDC dc = child.GetDC();
   ASSERT_NE(dc, nullptr);
@@ -52,16 +60,7 @@ TEST(GdiWindowDcs, ChildWindowsPaintTheirOwnAreaOfTheFormsImage) {
 // A memory DC painting through a bitmap over a window's pixels draws into the
 // window's image in place, within the bitmap's size; a bitmap larger than the
 // window's area, or over a memory DC's pixels, is refused.
-TEST(GdiWindowDcs, ABitmapOverAWindowsPixelsPaintsTheWindowInPlace) {
-  platform::EnsureQtApplication();
-  platform::TestDriver driver;
-  platform::UseGdiWindowDcs();
-  platform::TForm form;
-  form.resize(100, 80);
-  form.show();
-  QCoreApplication::processEvents();
-  EWnd child;
-  ASSERT_TRUE(child.Create(0, WS_CHILD | WS_VISIBLE, 10, 20, 30, 15, form.Handle()));
+TEST_F(GdiWindowDcs, ABitmapOverAWindowsPixelsPaintsTheWindowInPlace) {
   HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
   const RECT everything{-50, -50, 500, 500};
   struct Case {
