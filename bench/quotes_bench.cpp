@@ -85,11 +85,13 @@ class OnePage : public app::PageWindow {
 // shows them, from the same records.
 class QuoteModel : public QAbstractTableModel {
  public:
-  explicit QuoteModel(std::vector<int> ids) : ids_(std::move(ids)) {}
+  explicit QuoteModel(std::vector<int> ids) : ids_(std::move(ids)) {
+    for (int i = 0; i < kInstruments; ++i) order.push_back(i);
+  }
   int rowCount(const QModelIndex& = QModelIndex()) const override { return kInstruments; }
   int columnCount(const QModelIndex& = QModelIndex()) const override { return static_cast<int>(ids_.size()); }
   QVariant data(const QModelIndex& index, int role) const override {
-    const STKPTR s(0, 0, static_cast<std::uint16_t>(index.row()));
+    const STKPTR s(0, 0, static_cast<std::uint16_t>(order[static_cast<std::size_t>(index.row())]));
     const int id = ids_[static_cast<std::size_t>(index.column())];
     if (role == Qt::BackgroundRole) return Q(ColourOf(index.row() % 2 == 0 ? 16 : 62));
     if (role != Qt::DisplayRole && role != Qt::ForegroundRole) return {};
@@ -104,6 +106,18 @@ class QuoteModel : public QAbstractTableModel {
     return QString::number(ids_[static_cast<std::size_t>(section)]);
   }
   void Changed(int row) { emit dataChanged(index(row, 0), index(row, columnCount() - 1)); }
+  // A header click as a plain Qt list sorts: the row order by code, then the views told.
+  void SortByCode(bool ascending) {
+    emit layoutAboutToBeChanged();
+    const STKNAME* names = TDataIO::Market(0)->Names();
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+      const int c = std::memcmp(names[a].code, names[b].code, sizeof names[a].code);
+      return ascending ? c < 0 : c > 0;
+    });
+    emit layoutChanged();
+  }
+
+  std::vector<int> order;  // model row -> instrument
 
  private:
   std::vector<int> ids_;
@@ -266,6 +280,37 @@ void BM_TableViewRowUpdates(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 1000);
 }
 BENCHMARK(BM_TableViewRowUpdates)->Unit(benchmark::kMillisecond);
+
+// A double click on the 名称 header, each run the other direction (a list
+// sorted one way is the reverse of the next): the list's local sort of the
+// 5,000-row block and its repaint. Anchor: the same in a QTableView.
+void BM_HeaderSortByName(benchmark::State& state) {
+  QuoteListBench& b = Fixture();
+  int column = -1;
+  for (uint32_t c = 0; c < b.report->m_Attr.columnCount; ++c)
+    if (b.report->m_Attr.columns[c] == 1) column = static_cast<int>(c);
+  if (column < 0) {
+    state.SkipWithError("no name column");
+    return;
+  }
+  const RECT header = b.report->Model().CellRect(column, 0);
+  for (auto _ : state) {
+    b.report->DrawGrid1DblClick((header.left + header.right) / 2, (header.top + header.bottom) / 2);
+    b.report->GridControl().PaintImage();
+  }
+}
+BENCHMARK(BM_HeaderSortByName)->Unit(benchmark::kMillisecond);
+
+void BM_TableViewHeaderSort(benchmark::State& state) {
+  QuoteListBench& b = Fixture();
+  bool ascending = false;
+  for (auto _ : state) {
+    b.model->SortByCode(ascending);
+    ascending = !ascending;
+    b.table->viewport()->render(&b.tableImage);
+  }
+}
+BENCHMARK(BM_TableViewHeaderSort)->Unit(benchmark::kMillisecond);
 
 struct SortInput {
   SortInput() {

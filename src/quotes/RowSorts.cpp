@@ -1,7 +1,10 @@
 #include "quotes/RowSorts.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "market/MarketRecords.h"
 #include "market/TDataIO.h"
@@ -37,16 +40,25 @@ void Cocktail(int count, After after, Swap swap) {
   }
 }
 
-template <class Key>
-void CocktailByKey(ReportRow* rows, int count, bool ascending, Key key) {
-  Cocktail(
-      count,
-      [&](int a, int b, int* out) {
-        const auto ka = key(rows[a]), kb = key(rows[b]);
-        *out = ascending ? ka > kb : ka < kb;
-        return true;
-      },
-      [&](int a, int b) { std::swap(rows[a], rows[b]); });
+// Rows ordered by a key computed once per row: a stable sort, so rows of equal
+// keys keep their order, which is exactly where neighbour swaps on a strict
+// difference leave them, in O(n log n) (neighbour swaps were quadratic: half a
+// second for a 5,000-row block on every header click). `before(a, b)` is the
+// ascending order of two keys.
+template <class KeyOf, class Before>
+void StableByKey(ReportRow* rows, int count, bool ascending, KeyOf keyOf, Before before) {
+  if (count < 2) return;
+  using Key = decltype(keyOf(rows[0]));
+  struct Keyed {
+    Key key;
+    ReportRow row;
+  };
+  std::vector<Keyed> keyed(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) keyed[static_cast<std::size_t>(i)] = Keyed{keyOf(rows[i]), rows[i]};
+  std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+    return ascending ? before(a.key, b.key) : before(b.key, a.key);
+  });
+  for (int i = 0; i < count; ++i) rows[i] = keyed[static_cast<std::size_t>(i)].row;
 }
 
 const STKNAME* NameOf(const ReportRow& r) { return TDataIO::GetNameRecord(RowInstrument(r).Value()); }
@@ -62,24 +74,53 @@ bool Out(double later, double earlier, int flag) { return flag ? later > earlier
 }  // namespace
 
 void SortRowsByOrdinal(ReportRow* rows, int count, int flag) {
-  CocktailByKey(rows, count, flag != 0, [](const ReportRow& r) { return r.position; });
+  StableByKey(
+      rows, count, flag != 0, [](const ReportRow& r) { return r.position; },
+      [](std::uint16_t a, std::uint16_t b) { return a < b; });
 }
 
-void SortRowsByCode(ReportRow* rows, int count, int flag) {
+namespace {
+
+struct CodeKey {
+  long classKey;
+  const char* code;
+};
+
+CodeKey CodeKeyOf(const STKNAME& n) { return CodeKey{n.market * 65536L + n.cls * 255L + 128, n.code}; }
+
+bool CodeBefore(const CodeKey& a, const CodeKey& b) {
+  if (a.classKey != b.classKey) return a.classKey < b.classKey;
+  return std::memcmp(a.code, b.code, sizeof STKNAME::code) < 0;
+}
+
+// The neighbour-swap walk, kept for a block with a row that has no name
+// record: it stops at the first comparison that meets one, and the rows stay
+// as that walk left them.
+void CodeCocktail(ReportRow* rows, int count, int flag) {
   Cocktail(
       count,
       [&](int a, int b, int* out) {
         const STKNAME* na = NameOf(rows[a]);
         const STKNAME* nb = NameOf(rows[b]);
         if (na == nullptr || nb == nullptr) return false;
-        const long ka = na->market * 65536L + na->cls * 255L + 128;
-        const long kb = nb->market * 65536L + nb->cls * 255L + 128;
-        int order = ka < kb ? -1 : ka > kb ? 1 : 0;
-        if (order == 0) order = std::memcmp(na->code, nb->code, sizeof na->code);
-        *out = flag ? order > 0 : order < 0;
+        const CodeKey ka = CodeKeyOf(*na), kb = CodeKeyOf(*nb);
+        *out = flag ? CodeBefore(kb, ka) : CodeBefore(ka, kb);
         return true;
       },
       [&](int a, int b) { std::swap(rows[a], rows[b]); });
+}
+
+}  // namespace
+
+void SortRowsByCode(ReportRow* rows, int count, int flag) {
+  for (int i = 0; i < count; ++i) {
+    if (NameOf(rows[i]) == nullptr) {
+      CodeCocktail(rows, count, flag);
+      return;
+    }
+  }
+  StableByKey(
+      rows, count, flag != 0, [](const ReportRow& r) { return CodeKeyOf(*NameOf(r)); }, CodeBefore);
 }
 
 void SortRowsByFinanceField(ReportRow* rows, int count, int flag, int column) {
@@ -91,8 +132,15 @@ void SortRowsByFinanceField(ReportRow* rows, int count, int flag, int column) {
   } else {
     return;
   }
-  // Flag set: largest first.
-  CocktailByKey(rows, count, flag == 0, [field](const ReportRow& r) { return FinanceOf(r, field); });
+  // Flag set: largest first. A NaN field (a damaged finance file) counts as no
+  // value, 0, so the order stays a strict one.
+  StableByKey(
+      rows, count, flag == 0,
+      [field](const ReportRow& r) {
+        const float v = FinanceOf(r, field);
+        return std::isnan(v) ? 0.0f : v;
+      },
+      [](float a, float b) { return a < b; });
 }
 
 void SortRowsByValue(ReportRow* rows, double* values, int count, int flag) {

@@ -26,7 +26,8 @@ static_assert(sizeof(ReportRow) == 12);
 
 inline STKPTR RowInstrument(const ReportRow& r) { return STKPTR(r.market, r.cls, r.index); }
 
-// Cocktail sorts. flag 1: ordinal and code ascending, finance largest first.
+// Stable sorts (equal keys keep their order). flag 1: ordinal and code
+// ascending, finance largest first.
 void SortRowsByOrdinal(ReportRow* rows, int count, int flag);
 // By market and class of the name record, then the code's bytes; stops where
 // a row has no name record, leaving the rows as they are at that point.

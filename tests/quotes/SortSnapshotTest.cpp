@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "QuoteTestEnv.h"
@@ -171,6 +173,53 @@ TEST_F(RowSortTest, OrdinalCodeAndFinanceDirections) {
   EXPECT_EQ(stocks[2].index, 0);
   SortRowsByFinanceField(stocks, 3, 1, 45);  // not a finance column
   EXPECT_EQ(stocks[0].index, 1);
+}
+
+// Rows of equal keys keep their order, in both directions: the result of
+// neighbour swaps on a strict difference. Rows repeat instruments (distinct
+// positions) so that many keys tie.
+TEST_F(RowSortTest, LocalSortsKeepTheOrderOfEqualKeysInBothDirections) {
+  auto neighbourSwaps = [](std::vector<ReportRow> rows, auto after) {
+    for (std::size_t pass = 0; pass < rows.size(); ++pass)
+      for (std::size_t i = 0; i + 1 < rows.size(); ++i)
+        if (after(rows[i], rows[i + 1])) std::swap(rows[i], rows[i + 1]);
+    return rows;
+  };
+  auto positions = [](const std::vector<ReportRow>& rows) {
+    std::vector<int> p;
+    for (const ReportRow& r : rows) p.push_back(r.position);
+    return p;
+  };
+  std::vector<ReportRow> futures, stocks;
+  unsigned seed = 11;
+  for (int i = 0; i < 200; ++i) {
+    seed = seed * 1103515245 + 12345;
+    const auto pos = static_cast<std::uint16_t>(i);
+    futures.push_back(ReportRow{kFutures, 0, static_cast<std::uint16_t>((seed >> 8) % 6), pos, 0, 0});
+    stocks.push_back(ReportRow{kStocks, 0, static_cast<std::uint16_t>((seed >> 12) % 4), pos, 0, 0});
+  }
+  e.Finance(0).values[1] = 5;
+  e.Finance(1).values[1] = 5;
+  e.Finance(2).values[1] = -1;
+  e.Finance(3).values[1] = std::nanf("");  // a damaged record counts as 0
+  for (int flag : {0, 1}) {
+    SCOPED_TRACE(flag);
+    std::vector<ReportRow> rows = futures;
+    SortRowsByCode(rows.data(), static_cast<int>(rows.size()), flag);
+    const auto code = [&](const ReportRow& r) { return std::string(TDataIO::GetNameRecord(RowInstrument(r).Value())->code, 7); };
+    EXPECT_EQ(positions(rows), positions(neighbourSwaps(futures, [&](const ReportRow& a, const ReportRow& b) {
+                return flag ? code(a) > code(b) : code(a) < code(b);
+              })));
+    rows = stocks;
+    SortRowsByFinanceField(rows.data(), static_cast<int>(rows.size()), flag, 47);
+    const auto value = [&](const ReportRow& r) {
+      const float v = e.Finance(r.index).values[1];
+      return std::isnan(v) ? 0.0f : v;
+    };
+    EXPECT_EQ(positions(rows), positions(neighbourSwaps(stocks, [&](const ReportRow& a, const ReportRow& b) {
+                return flag ? value(a) < value(b) : value(a) > value(b);
+              })));
+  }
 }
 
 TEST_F(RowSortTest, ValueSortMatchesAFullSortAndKeepsRowsWithValues) {
