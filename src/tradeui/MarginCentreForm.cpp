@@ -3,6 +3,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPushButton>
 #include <QSslConfiguration>
 #include <QTextBrowser>
 #include <cstring>
@@ -57,21 +58,48 @@ MarginCentreForm::MarginCentreForm(QWidget* parent, const CfmmcLoginInfo& info, 
   browser_->setObjectName("CppWebBrowser1");
   // The centre's page is shown as text and pictures only: no scripts, no links followed.
   browser_->setOpenLinks(false);
-  browser_->setGeometry(0, 0, 883, 709);
+  close_ = new QPushButton(QString::fromUtf8("关闭"), this);
+  close_->setObjectName("CloseButton");
+  connect(close_, &QPushButton::clicked, this, &QDialog::reject);
+  layOut();
   network_ = new QNetworkAccessManager(this);
+}
+
+MarginCentreForm::MarginCentreForm(QWidget* parent, const CfmmcLoginInfo& info, std::uint32_t buildNumber,
+                                   const std::string& base)
+    : MarginCentreForm(parent, info, buildNumber, MarginLoginUrl(base)) {
+  noAddress_ = base.empty();
+}
+
+// The page above, the close button below it at the right.
+void MarginCentreForm::layOut() {
+  constexpr int kButtonWidth = 75, kButtonHeight = 25, kGap = 8;
+  const int bottom = height() - kButtonHeight - 2 * kGap;
+  browser_->setGeometry(0, 0, width(), std::max(0, bottom));
+  close_->setGeometry(width() - kButtonWidth - kGap, bottom + kGap, kButtonWidth, kButtonHeight);
+}
+
+void MarginCentreForm::resizeEvent(QResizeEvent* e) {
+  QDialog::resizeEvent(e);
+  layOut();
 }
 
 MarginCentreForm::~MarginCentreForm() { std::memset(&info_, 0, sizeof info_); }
 
 void MarginCentreForm::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
-  browser_->setGeometry(rect());
+  layOut();
   Post();
 }
 
 void MarginCentreForm::Post() {
   if (posted_) return;
   posted_ = true;
+  if (noAddress_) {
+    browser_->setPlainText(QString::fromUtf8("未设置保证金监控中心的地址，无法查询。"));
+    finished_ = true;
+    return;
+  }
   if (!url_.isValid()) {
     browser_->setPlainText(QString::fromUtf8("保证金监控中心的地址无效（只允许 https 地址）。"));
     finished_ = true;

@@ -298,12 +298,17 @@ bool TradePanelPages::ShowOptionsDialog() {
   return RunDialog(dialog) == IDOK;
 }
 
+// The form stands beside the trading panel: the login sequence and the
+// panel go on while it is open, and it goes when the trader closes it. The
+// centre's address is the installation's setting; none is built in.
 void TradePanelPages::ShowMarginForm(const CfmmcLoginInfo& info) {
   char base[512] = {};
-  GetPrivateProfileString("Config", "CfmmcAddress", "https://investorservice.cfmmc.com", base, sizeof base,
-                          session_.InstallIni().c_str());
-  MarginCentreForm form(session_.View().window(), info, market_.BuildNumber(), MarginLoginUrl(base));
-  RunDialog(form);
+  GetPrivateProfileString("Config", "CfmmcAddress", "", base, sizeof base, session_.InstallIni().c_str());
+  if (marginForm_ != nullptr) marginForm_->close();
+  marginForm_ = new MarginCentreForm(session_.View().window(), info, market_.BuildNumber(), std::string(base));
+  marginForm_->setAttribute(Qt::WA_DeleteOnClose);
+  marginForm_->setWindowFlag(Qt::Window);
+  marginForm_->show();
 }
 
 }  // namespace tradeui

@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QPointer>
+#include <QTextBrowser>
+
+#include "tradeui/MarginCentreForm.h"
+#include "tradeui/TradePanelPages.h"
+
 namespace {
 
 using namespace tradeui_testing;
@@ -30,6 +36,23 @@ TEST_F(TradingSessionTest, TheLoginPageWalksTheSequenceToTheLoggedInPanel) {
   char simpleUi[8] = {};
   GetPrivateProfileString("Script", "SimpleUI", "", simpleUi, sizeof simpleUi, session_->InstallIni().c_str());
   EXPECT_STREQ(simpleUi, "1");
+}
+
+// The margin centre's form, asked for at the day's first login, opens beside
+// the panel: the login goes on to the end without it being closed. Without a
+// configured address it sends nothing, says so once and closes by its button.
+TEST_F(TradingSessionTest, TheMarginCentreFormNeitherHoldsTheLoginNorReachesOutWithoutAnAddress) {
+  LogIn();
+  for (const auto& d : driver_.Dialogs().Dialogs()) EXPECT_NE(d.name, "TQueryCFMMCForm") << "shown modally";
+  QPointer<MarginCentreForm> form = session_->Pages().MarginForm();
+  ASSERT_NE(form, nullptr);
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_TRUE(form->Finished());
+  EXPECT_EQ(form->Browser()->toPlainText().toStdString(), "未设置保证金监控中心的地址，无法查询。");
+  EXPECT_EQ(form->CloseButton()->text().toStdString(), "关闭");
+  form->CloseButton()->click();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(form.isNull()) << "closed and gone";
 }
 
 TEST_F(TradingSessionTest, AWrongDrawnCodeIsRefusedBeforeAnythingIsSent) {

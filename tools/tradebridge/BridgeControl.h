@@ -1,6 +1,13 @@
-// What scripts the stand-in broker library for tests: a control file named by
-// the environment variable KALO_TRADEBRIDGE_SCRIPT, read at each
-// TradeInitialize, with one "key=value" per line ('#' starts a comment):
+// What scripts the stand-in broker library: the install's "tradebridge.cfg"
+// beside the library, then a control file named by the environment variable
+// KALO_TRADEBRIDGE_SCRIPT, both read at each TradeInitialize, with one
+// "key=value" per line ('#' starts a comment):
+//   market_seed=N              trade the test quote service's market of this seed
+//   market_rate=N              ... started with this trading rate (--rate, default 4)
+//   market_instruments=N       ... and this many instruments per futures market (--instruments)
+//                              With a market the contracts, their live quotes, the day's
+//                              limits and the trading day are the service's; quotes= and
+//                              limit_pct= no longer apply.
 //   delay_ms=N                 real-time pause before each event
 //   backend=0|1|2              back-end kind (GetShortNameOfTradeSystem)
 //   trading_date=yyyymmdd      trading day
@@ -31,9 +38,12 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "MarketFeed.h"
 
 namespace tradebridge {
 
@@ -54,6 +64,8 @@ struct BridgeSettings {
   int delayMs = 0;
   int backend = 0;
   std::string tradingDate = "20230901";
+  bool tradingDateGiven = false;      // by a trading_date line
+  std::optional<MarketSetup> market;  // the test quote service's market, when traded
   std::string loginFlags = "10";
   std::vector<AccountSetup> accounts;
   std::map<std::string, QuoteLine> quotes;  // by contract code

@@ -7,19 +7,21 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "BridgeControl.h"
 #include "EventPump.h"
+#include "MarketFeed.h"
 #include "StatementWriter.h"
 #include "trade/TradeRecords.h"
 
 namespace tradebridge {
 
 struct SimContract {
-  const char* code;
-  const char* exchange;
+  std::string code;
+  std::string exchange;
   int multiplier;
   double tick;
   bool tradable;
@@ -82,8 +84,15 @@ class SimAccount {
   // The synchronous refusal of an order for a closed exchange (GBK text), or empty.
   static std::string ClosedRefusal(const BridgeSettings& settings, const std::string& contract);
 
+  // The contracts traded: the quote service's when a market feed is in use, else the built-in set.
   static const std::vector<SimContract>& Contracts();
   static const SimContract* FindContract(const std::string& code);
+  // The market every account trades from now on (null: the built-in contracts
+  // and scripted quotes). Set only while no request runs.
+  static void UseFeed(std::shared_ptr<const MarketFeed> feed);
+  // Takes the feed's live quotes and day limits of the contracts held or
+  // worked, and of `contract`; before every request.
+  void SyncMarket(const std::string& contract = {});
 
  private:
   bool scriptedFailure(const char* entry, int event);
@@ -130,6 +139,7 @@ class SimAccount {
   int tempFiles_ = 0;
   int nextRef_ = 2;  // order 1 is already in the account
   std::map<std::string, double> basePrices_;
+  std::map<std::string, std::pair<double, double>> limits_;  // the feed's day limits: down, up
   CKaloOrderField lastStale_{};
   bool haveStale_ = false;
 };
