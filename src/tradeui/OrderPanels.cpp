@@ -123,6 +123,9 @@ ContractCombo::ContractCombo(QWidget* parent) : QComboBox(parent) {
   setEditable(true);
   setMaxVisibleItems(12);
   setInsertPolicy(QComboBox::NoInsert);
+  // No inline completion: a code is what the trader typed, never a guess
+  // after its first letter (which would move the focus on mid-code).
+  setCompleter(nullptr);
   QFont f = font();
   f.setBold(true);
   setFont(f);

@@ -355,7 +355,10 @@ void TradingSession::StdContractChange() {
     // The volume field takes the focus, which leaves the combo; a change by
     // the program is taken as left at once.
     if (e.contract->hasFocus()) {
-      e.volume->setFocus();
+      // Selected, so that digits typed on replace the volume rather than
+      // append to it.
+      e.volume->setFocus(Qt::TabFocusReason);
+      e.volume->selectAll();
     } else {
       StdContractExit(true);
     }
@@ -946,7 +949,10 @@ void TradingSession::QdContractChange() {
   QuickDealBar& q = *quickDeal_;
   if (expandContract(q.contract)) {
     SyncPanelFromQuickDeal(true, false, false);
-    if (uiMode_ != kUiKeyboard && q.contract->hasFocus()) q.volume->setFocus();
+    if (uiMode_ != kUiKeyboard && q.contract->hasFocus()) {
+      q.volume->setFocus(Qt::TabFocusReason);
+      q.volume->selectAll();
+    }
     if (!q.contract->hasFocus()) QdContractExit();
     return;
   }

@@ -1,0 +1,169 @@
+// The order panels under the trader's own keys and mouse: typed codes,
+// prices and volumes, double clicks, held keys, Enter on a button and idle
+// time on the fake clock. The panels' widgets are Qt widgets, so the input
+// goes in as Qt's key and mouse events to the focus widget, through the
+// application's filters as real input does; what was ordered is what the
+// stand-in broker library took (its order returns in the book).
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "TradingSessionFixture.h"
+#include "platform/clock/Clock.h"
+#include "platform/windows/MouseState.h"
+
+namespace tradeui_testing {
+namespace {
+
+class TradeInputTest : public TradingSessionTest {
+ protected:
+  // One-click orders on (no confirmation), as the account's option.
+  void ExpressOrders() {
+    fs::create_directories(paths_.dataPrefix + "80001");
+    const std::string ini = paths_.dataPrefix + "80001/Consign.ini";
+    ASSERT_TRUE(WritePrivateProfileString("Config", "ExpressOrder", "1", ini.c_str()));
+  }
+  // The trader clicks into the field: the main window is active and the
+  // field has the focus.
+  void Focus(QWidget* w) {
+    frameWidget_->activateWindow();
+    QApplication::setActiveWindow(frameWidget_.get());
+    w->setFocus(Qt::MouseFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), w);
+  }
+  static QWidget* Focused() { return QApplication::focusWidget(); }
+  // One key-down to the focus widget (auto-repeat: a held key's next one).
+  static void Down(int key, const QString& text, bool repeat = false) {
+    QWidget* target = Focused();
+    ASSERT_NE(target, nullptr);
+    QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier, text, repeat);
+    QApplication::sendEvent(target, &e);
+  }
+  static void Up(int key, const QString& text) {
+    if (QWidget* target = Focused()) {
+      QKeyEvent e(QEvent::KeyRelease, key, Qt::NoModifier, text);
+      QApplication::sendEvent(target, &e);
+    }
+  }
+  static int KeyOf(char c) {
+    if (c >= '0' && c <= '9') return Qt::Key_0 + (c - '0');
+    if (c >= 'a' && c <= 'z') return Qt::Key_A + (c - 'a');
+    if (c >= 'A' && c <= 'Z') return Qt::Key_A + (c - 'A');
+    if (c == '.') return Qt::Key_Period;
+    if (c == '-') return Qt::Key_Minus;
+    return Qt::Key_unknown;
+  }
+  void Type(const std::string& text) {
+    for (char c : text) {
+      Down(KeyOf(c), QString(QChar(c)));
+      Up(KeyOf(c), QString(QChar(c)));
+      driver_.ProcessPending();
+    }
+  }
+  void Enter(int repeats = 0) {
+    Down(Qt::Key_Return, "\r");
+    for (int i = 0; i < repeats; ++i) Down(Qt::Key_Return, "\r", true);
+    Up(Qt::Key_Return, "\r");
+    Pump();
+  }
+  // A digit held down: one press, then `repeats` key-downs without a key-up.
+  void HoldDigit(char digit, int repeats) {
+    Down(KeyOf(digit), QString(QChar(digit)));
+    for (int i = 0; i < repeats; ++i) Down(KeyOf(digit), QString(QChar(digit)), true);
+    Up(KeyOf(digit), QString(QChar(digit)));
+    Pump();
+  }
+  static void MouseTo(QWidget* w, QEvent::Type type, Qt::MouseButtons held) {
+    const QPointF at(w->width() / 2.0, w->height() / 2.0);
+    QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+  }
+  void Click(QWidget* w) {
+    MouseTo(w, QEvent::MouseButtonPress, Qt::LeftButton);
+    MouseTo(w, QEvent::MouseButtonRelease, Qt::NoButton);
+    Pump();
+  }
+  // A double click as the window system sends it: down, up, double, up.
+  void DoubleClick(QWidget* w) {
+    MouseTo(w, QEvent::MouseButtonPress, Qt::LeftButton);
+    MouseTo(w, QEvent::MouseButtonRelease, Qt::NoButton);
+    MouseTo(w, QEvent::MouseButtonDblClick, Qt::LeftButton);
+    MouseTo(w, QEvent::MouseButtonRelease, Qt::NoButton);
+    Pump();
+  }
+  // The main window's second timer as it drives the keyboard panel's idle
+  // focus step: idle time from the platform's last input.
+  void FrameSecondTick() {
+    LASTINPUTINFO input{};
+    input.cbSize = sizeof input;
+    GetLastInputInfo(&input);
+    session_->FocusKeyboardOrderWhenIdle(GetTickCount() - input.dwTime, true);
+  }
+  std::size_t Orders() {
+    Pump();
+    return session_->Model().orders.size();
+  }
+  // A contract typed into a panel's contract box and left with Enter... or
+  // set as the program does; the order contract follows.
+  void PickContract(ContractCombo* combo, const char* code) {
+    combo->setCurrentText(code);
+    Pump();
+    ASSERT_EQ(session_->OrderContract(), market_.items[code]);
+  }
+};
+
+// Typing a code moves the focus to the volume once the code is whole; the
+// rest of the code never lands in the volume, and a digit typed then
+// replaces the volume instead of being appended to it.
+TEST_F(TradeInputTest, TypingACodeNeverWritesIntoTheVolume) {
+  ExpressOrders();
+  LogIn(0);
+  StandardOrderPanel& e = *View().entry;
+  // The trader picked rb2310 from the product's list before: its codes are
+  // the combo's items.
+  const auto& m = session_->Model();
+  int product = -1, row = -1;
+  for (std::size_t p = 0; p < m.products.size() && product < 0; ++p)
+    for (int i = m.products[p].First; i <= m.products[p].Last; ++i)
+      if (std::string(m.contracts[static_cast<std::size_t>(i)].InstrumentID) == "rb2310") {
+        product = static_cast<int>(p);
+        row = i - m.products[p].First;
+      }
+  ASSERT_GE(product, 0);
+  e.contract->showPopup();
+  e.contract->setCurrentIndex(product);
+  e.contract->setCurrentIndex(row);
+  e.contract->hidePopup();
+  Pump();
+  ASSERT_EQ(e.contract->currentText().toStdString(), "rb2310");
+  const std::string volume = e.volume->text().toStdString();
+
+  // The same contract again: the volume stays; another contract: the panel
+  // is reset to that contract's default volume.
+  const CContractInfo* cu = FindContract(m.contracts, "cu2309");
+  ASSERT_NE(cu, nullptr);
+  const std::string cuVolume = std::to_string(std::clamp(cu->DefaultOpenVolume, 1, 32767));
+  for (const auto& [code, expected] : {std::pair{"rb2310", volume}, std::pair{"cu2309", cuVolume}}) {
+    SCOPED_TRACE(code);
+    Focus(e.contract);
+    e.contract->lineEdit()->selectAll();
+    Type(code);
+    Pump();
+    EXPECT_EQ(e.contract->currentText().toStdString(), code);
+    EXPECT_EQ(e.volume->text().toStdString(), expected) << "the code's digits stay out of the volume";
+    EXPECT_EQ(Focused(), e.volume);
+  }
+  Type("3");
+  EXPECT_EQ(e.volume->text().toStdString(), "3") << "the digit replaces the volume";
+  const std::size_t before = Orders();
+  e.price->setText("68500");
+  Click(e.buy);
+  ASSERT_EQ(Orders(), before + 1);
+  EXPECT_EQ(session_->Model().orders.back().Volume, 3);
+}
+
+}  // namespace
+}  // namespace tradeui_testing
