@@ -174,6 +174,12 @@ OrderButton::OrderButton(QWidget* parent, const char* text, std::uint32_t colour
   setText(Q(text));
 }
 
+void OrderButton::mouseDoubleClickEvent(QMouseEvent* e) {
+  // The second press of a double click is no second order: the button stays
+  // up, so the release that follows clicks nothing.
+  e->accept();
+}
+
 void OrderButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
   const QRect r = rect();

@@ -254,8 +254,8 @@ class TradingSession final : private TradeFrame,
   void QdOrder(int button);
   int QuickDealHeight() const;
   // A key pressed with the focus on `focus` (inside the panel or the bar):
-  // true when the navigation took it.
-  bool OrderPanelKey(QWidget* focus, int qtKey, bool keypad);
+  // true when the navigation took it. repeat: the key is held (auto-repeat).
+  bool OrderPanelKey(QWidget* focus, int qtKey, bool keypad, bool repeat = false);
   // The hide button of the order area; byUser moves the focus to the page's list.
   void CollapseClick(bool byUser);
   // The keyboard block takes the focus back after the user was idle.

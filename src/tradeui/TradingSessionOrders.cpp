@@ -94,10 +94,11 @@ class TradingSession::KeyRouter : public QObject {
     auto* key = static_cast<QKeyEvent*>(event);
     const bool keypad = (key->modifiers() & Qt::KeypadModifier) != 0;
     QWidget* focus = QApplication::focusWidget();
-    if (controls_.count(watched) != 0) return s_.OrderPanelKey(static_cast<QWidget*>(watched), key->key(), keypad);
+    if (controls_.count(watched) != 0)
+      return s_.OrderPanelKey(static_cast<QWidget*>(watched), key->key(), keypad, key->isAutoRepeat());
     // Elsewhere only the focus window's own key counts, once.
     if (watched != focus || focus == nullptr) return false;
-    return s_.OrderPanelKey(focus, key->key(), keypad);
+    return s_.OrderPanelKey(focus, key->key(), keypad, key->isAutoRepeat());
   }
 
  private:
@@ -1098,7 +1099,7 @@ QWidget* TradingSession::widgetOf(Ctl c) const {
   return nullptr;
 }
 
-bool TradingSession::OrderPanelKey(QWidget* focus, int qtKey, bool keypad) {
+bool TradingSession::OrderPanelKey(QWidget* focus, int qtKey, bool keypad, bool repeat) {
   (void)keypad;
   // An open drop-down list keeps its own keys.
   if (focus != nullptr && focus->window() != view_->window()) return false;
@@ -1173,6 +1174,11 @@ bool TradingSession::OrderPanelKey(QWidget* focus, int qtKey, bool keypad) {
   } else {
     return false;
   }
+  // A held key repeats its key-down: it moves and steps, but what it would
+  // send or open goes once, on the first press.
+  const bool acts = r.action == NavAction::kPress || r.action == NavAction::kCancelAll ||
+                    r.action == NavAction::kCondition || r.action == NavAction::kQuery;
+  if (repeat && acts) return true;
   switch (r.action) {
     case NavAction::kPass:
       return false;

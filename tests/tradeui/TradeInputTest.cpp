@@ -165,5 +165,39 @@ TEST_F(TradeInputTest, TypingACodeNeverWritesIntoTheVolume) {
   EXPECT_EQ(session_->Model().orders.back().Volume, 3);
 }
 
+// A double click is one order, on the buttons that order at once.
+TEST_F(TradeInputTest, ADoubleClickOnBuyIsOneOrder) {
+  ExpressOrders();
+  LogIn(0);
+  PickContract(View().entry->contract, "rb2310");
+  View().entry->price->setText("3721");
+  const std::size_t before = Orders();
+  DoubleClick(View().entry->buy);
+  EXPECT_EQ(Orders(), before + 1);
+}
+
+TEST_F(TradeInputTest, ADoubleClickOnTheFastRowsSendIsOneOrder) {
+  LogIn(2);
+  PickContract(View().fast->contract, "rb2310");
+  View().fast->price->setText("3721");
+  const std::size_t before = Orders();
+  DoubleClick(View().fast->send);
+  EXPECT_EQ(Orders(), before + 1);
+}
+
+// A digit held down in the keyboard panel's button block is one order.
+TEST_F(TradeInputTest, AHeldDigitKeyIsOneOrder) {
+  ExpressOrders();
+  LogIn(1);
+  KeyboardOrderPanel& k = *View().keyboard;
+  PickContract(k.contract, "rb2310");
+  k.price->setText("3721");
+  Focus(k.query);
+  const std::size_t before = Orders();
+  HoldDigit('1', 3);
+  ASSERT_EQ(Orders(), before + 1) << "one press and three repeats of 1 (买开仓)";
+  EXPECT_EQ(session_->Model().orders.back().Direction, '0');
+}
+
 }  // namespace
 }  // namespace tradeui_testing
