@@ -21,6 +21,7 @@
 #include "platform/shell/DialogHost.h"
 #include "platform/text/GbkCodec.h"
 #include "platform/windows/MessageLoop.h"
+#include "platform/windows/MouseState.h"
 #include "platform/windows/WinMessages.h"
 #include "trade/TradeContracts.h"
 #include "trade/TradeFiles.h"
@@ -69,6 +70,22 @@ bool Inside(const QWidget* w, const QWidget* ancestor) {
   return w != nullptr && (w == ancestor || ancestor->isAncestorOf(w));
 }
 
+// The panels' widgets are no platform windows, so their keys and clicks
+// would never count as the trader's input: the idle focus step and the idle
+// lock would fire while the trader types a price.
+void NoteQtInput(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+      if (watched->isWidgetType()) platform::NoteInput();
+      break;
+    default:
+      break;
+  }
+}
+
 constexpr int kVolumeMax = 32767;
 constexpr int kFastVolumeMax = 100;
 
@@ -90,6 +107,7 @@ class TradingSession::KeyRouter : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
+    NoteQtInput(watched, event);
     if (event->type() != QEvent::KeyPress || platform::ModalFlag() != 0) return false;
     auto* key = static_cast<QKeyEvent*>(event);
     const bool keypad = (key->modifiers() & Qt::KeypadModifier) != 0;
@@ -1247,7 +1265,8 @@ void TradingSession::FocusKeyboardOrderWhenIdle(std::uint32_t idleMs, bool frame
     return;
   if (Inside(QApplication::focusWidget(), view_->keyboard->block)) return;
   if (idleMs < static_cast<std::uint32_t>(std::max(0, options_.focusInputOrder)) * 1000u) return;
-  view_->keyboard->orders[3]->setFocus();
+  // As a click on the block: "查可开", so that the next digit typed is no order.
+  view_->keyboard->query->setFocus();
 }
 
 }  // namespace tradeui

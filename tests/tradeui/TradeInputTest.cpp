@@ -199,5 +199,35 @@ TEST_F(TradeInputTest, AHeldDigitKeyIsOneOrder) {
   EXPECT_EQ(session_->Model().orders.back().Direction, '0');
 }
 
+// Digits typed into the keyboard panel's price field a second apart count
+// as input: the idle step leaves the focus in the field, and the price goes
+// out as typed. Idle for longer, the focus goes to 查可开.
+TEST_F(TradeInputTest, TypingAPriceSlowlyIsInputTheIdleStepWaitsFor) {
+  ExpressOrders();
+  LogIn(1);
+  KeyboardOrderPanel& k = *View().keyboard;
+  PickContract(k.contract, "rb2310");
+  Focus(k.price);
+  k.price->selectAll();
+  const std::size_t before = Orders();
+  for (char digit : std::string("3721")) {
+    Type(std::string(1, digit));
+    driver_.RunFor(1000);
+    FrameSecondTick();
+  }
+  EXPECT_EQ(Orders(), before) << "no digit pressed an order button";
+  EXPECT_EQ(Focused(), k.price);
+  EXPECT_EQ(k.price->text().toStdString(), "3721");
+  // Three seconds without input: the block takes the focus, on 查可开.
+  for (int i = 0; i < 4; ++i) {
+    driver_.RunFor(1000);
+    FrameSecondTick();
+  }
+  EXPECT_EQ(Focused(), k.query);
+  HoldDigit('1', 0);
+  ASSERT_EQ(Orders(), before + 1);
+  EXPECT_DOUBLE_EQ(session_->Model().orders.back().Price, 3721);
+}
+
 }  // namespace
 }  // namespace tradeui_testing
