@@ -229,5 +229,29 @@ TEST_F(TradeInputTest, TypingAPriceSlowlyIsInputTheIdleStepWaitsFor) {
   EXPECT_DOUBLE_EQ(session_->Model().orders.back().Price, 3721);
 }
 
+// A volume the up-down cannot hold is refused with the range, in the
+// standard panel as in the fast one; nothing reaches the library.
+TEST_F(TradeInputTest, AVolumeOutOfRangeIsRefusedNotChanged) {
+  LogIn(0);
+  StandardOrderPanel& e = *View().entry;
+  PickContract(e.contract, "rb2310");
+  e.price->setText("3721");
+  const std::size_t before = Orders();
+  for (const char* volume : {"0", "", "99999"}) {
+    SCOPED_TRACE(volume);
+    e.volume->setText(volume);
+    driver_.Dialogs().AnswerBox(IDYES);  // a confirmation, were there one
+    Click(e.buy);
+    ASSERT_FALSE(driver_.Dialogs().Boxes().empty());
+    EXPECT_EQ(driver_.Dialogs().Boxes().back().text, "下单数量应在 1 到 32767 手之间。  ");
+    EXPECT_EQ(e.volume->text().toStdString(), volume) << "the field keeps what was typed";
+  }
+  EXPECT_EQ(Orders(), before);
+  e.volume->setText("32767");
+  driver_.Dialogs().AnswerBox(IDNO);
+  Click(e.buy);
+  EXPECT_EQ(driver_.Dialogs().Boxes().back().text, "rb2310 买入 开仓 32767手 价格: 3721.000，投机，确认吗？  ");
+}
+
 }  // namespace
 }  // namespace tradeui_testing
