@@ -970,8 +970,9 @@ void TradingSession::RefreshOrderPrice(std::uint32_t item, const STKREAL*) {
   } else if (uiMode_ == kUiFast) {
     FastOrderPanel& f = *view_->fast;
     if (orderContract_ == kNoOrderContract) {
+      fastPriceTyped_ = false;
       f.price->clear();
-    } else {
+    } else if (!fastPriceTyped_) {
       f.price->setText(Q(PlainPriceText(f.direction->currentIndex() == 1 ? q.bid1 : q.ask1, decimals)));
     }
   }

@@ -425,6 +425,9 @@ class TradingSession final : private TradeFrame,
   QRect area_;               // the main window's page area the panel docks in
   QuickDealBar* quickDeal_;  // owned by the parent widget
   QueryThrottle throttle_;
+  // The fast row's price was typed or spun by the trader: quotes leave it
+  // alone until the contract changes or the program sets a price again.
+  bool fastPriceTyped_ = false;
   int priceKindStd_ = 0;
   int priceKindKbd_ = 0;
   int grapPriceMode_ = 0;

@@ -174,6 +174,8 @@ void TradingSession::wireOrderPanels() {
     static constexpr std::uint32_t colours[3] = {0x000000, 0x0000FF, 0xD200D2};
     if (i >= 0 && i < 3) view_->fast->offset->SetItemColour(i, colours[i]);
   });
+  QObject::connect(f.price, &QLineEdit::textEdited, view_,
+                   [this](const QString& text) { fastPriceTyped_ = !text.isEmpty(); });
   f.priceSpin->onStep = [this](int d) { FastPriceSpin(d); };
   f.volumeSpin->onStep = [this](int d) { FastSpin(0, d); };
   f.tickSpins[0]->onStep = [this](int d) { FastSpin(1, d); };
@@ -762,6 +764,7 @@ void TradingSession::FastContractExit(bool byUser) {
   const CContractInfo info = *c;
   if (info.Item == orderContract_) return;
   setOrderContract(info.Item);
+  fastPriceTyped_ = false;  // a typed price belonged to the contract before
   if (byUser) {
     f.volume->setText(QString::number(info.DefaultOpenVolume));
     RefreshOrderPrice(orderContract_, nullptr);
@@ -784,6 +787,7 @@ void TradingSession::FastPriceSpin(int direction) {
   if (!NumberAbove(S(f.price->text()), 0.0001, &p)) p = q.last;
   if (p > 0.0001) p = StepPrice(p, c->PriceTick, direction).value_or(p);
   f.price->setText(Q(PlainPrice(p, decimals)));
+  fastPriceTyped_ = p > 0.0001;
 }
 
 void TradingSession::FastSpin(int which, int direction) {
@@ -824,6 +828,7 @@ int TradingSession::FastSend() {
     const OrderQuote q = QuoteOf(orderContract_, &decimals);
     const bool ask = (options_.defaultPrice == 0) == buy;
     f.price->setText(Q(PlainPrice(ask ? q.ask1 : q.bid1, decimals)));
+    fastPriceTyped_ = false;
   }
   if (options_.resetToOpen) f.offset->setCurrentIndex(0);
   return sent;
@@ -891,6 +896,7 @@ void TradingSession::FastOneClick(bool on) {
   int decimals = 2;
   const OrderQuote q = QuoteOf(info.Item, &decimals);
   f.price->setText(Q(PlainPrice(options_.defaultPrice == 1 ? q.bid1 : q.ask1, decimals)));
+  fastPriceTyped_ = false;
   f.volume->setText(QString::number(info.DefaultOpenVolume));
   f.contract->setFocus();
   if (f.contract->lineEdit()) f.contract->lineEdit()->selectAll();

@@ -253,5 +253,23 @@ TEST_F(TradeInputTest, AVolumeOutOfRangeIsRefusedNotChanged) {
   EXPECT_EQ(driver_.Dialogs().Boxes().back().text, "rb2310 买入 开仓 32767手 价格: 3721.000，投机，确认吗？  ");
 }
 
+// The fast row keeps the price the trader typed when the next quote comes.
+TEST_F(TradeInputTest, TheFastRowKeepsATypedPriceOverNewQuotes) {
+  LogIn(2);
+  FastOrderPanel& f = *View().fast;
+  PickContract(f.contract, "rb2310");
+  EXPECT_EQ(f.price->text().toStdString(), "3721.0") << "the ask until the trader types";
+  Focus(f.price);
+  f.price->selectAll();
+  Type("3716");
+  market_.Set("rb2310", 3722, 3722, 3723);
+  session_->RefreshOrderPrice(market_.items["rb2310"], market_.LiveQuote(market_.items["rb2310"]));
+  EXPECT_EQ(f.price->text().toStdString(), "3716");
+  const std::size_t before = Orders();
+  Click(f.send);
+  ASSERT_EQ(Orders(), before + 1);
+  EXPECT_DOUBLE_EQ(session_->Model().orders.back().Price, 3716);
+}
+
 }  // namespace
 }  // namespace tradeui_testing
