@@ -1205,6 +1205,13 @@ bool TradingSession::OrderPanelKey(QWidget* focus, int qtKey, bool keypad, bool 
   if (repeat && acts) return true;
   switch (r.action) {
     case NavAction::kPass:
+      // Enter presses a focused button of the panels and the bar (once per press).
+      if (key == NavKey::kEnter && (inPanel || inBar)) {
+        if (auto* button = qobject_cast<QPushButton*>(focus)) {
+          if (!repeat && button->isEnabled()) button->click();
+          return true;
+        }
+      }
       return false;
     case NavAction::kTaken:
       return true;

@@ -271,5 +271,37 @@ TEST_F(TradeInputTest, TheFastRowKeepsATypedPriceOverNewQuotes) {
   EXPECT_DOUBLE_EQ(session_->Model().orders.back().Price, 3716);
 }
 
+// Enter on a focused order button presses it, once however long it is held:
+// the standard panel's 买入, the quick-deal bar's buttons, the fast row's 下单.
+TEST_F(TradeInputTest, EnterOnAFocusedOrderButtonPressesItOnce) {
+  ExpressOrders();
+  LogIn(0);
+  PickContract(View().entry->contract, "rb2310");
+  View().entry->price->setText("3721");
+  std::size_t before = Orders();
+  Focus(View().entry->buy);
+  Enter(2);
+  EXPECT_EQ(Orders(), before + 1) << "买入";
+
+  session_->FloatClick(true);
+  QuickDealBar& q = session_->QuickDeal();
+  ASSERT_TRUE(q.isVisible());
+  before = Orders();
+  Focus(q.buttons[3]);  // 卖开仓
+  Enter(2);
+  ASSERT_EQ(Orders(), before + 1) << "卖开仓 of the bar";
+  EXPECT_EQ(session_->Model().orders.back().Direction, '1');
+}
+
+TEST_F(TradeInputTest, EnterOnTheFastRowsSendPressesItOnce) {
+  LogIn(2);
+  PickContract(View().fast->contract, "rb2310");
+  View().fast->price->setText("3721");
+  const std::size_t before = Orders();
+  Focus(View().fast->send);
+  Enter(2);
+  EXPECT_EQ(Orders(), before + 1);
+}
+
 }  // namespace
 }  // namespace tradeui_testing
