@@ -1247,8 +1247,9 @@ bool TradingSession::OrderPanelKey(QWidget* focus, int qtKey, bool keypad, bool 
         combo->setCurrentIndex(r.item);
       return true;
     case NavAction::kPress:
+      // A disabled button places nothing, by key as by mouse.
       for (int i = 0; i < 6; ++i)
-        if (kKeyboardButtons[i].ctl == r.target) KbdOrder(i);
+        if (kKeyboardButtons[i].ctl == r.target && view_->keyboard->orders[i]->isEnabled()) KbdOrder(i);
       return true;
     case NavAction::kCancelAll:
       CancelAllOrders();

@@ -303,5 +303,22 @@ TEST_F(TradeInputTest, EnterOnTheFastRowsSendPressesItOnce) {
   EXPECT_EQ(Orders(), before + 1);
 }
 
+// A digit places nothing through a disabled keyboard button (after a
+// position's double click only the closing button is enabled).
+TEST_F(TradeInputTest, ADigitDoesNotPressADisabledKeyboardButton) {
+  ExpressOrders();
+  LogIn(1);
+  KeyboardOrderPanel& k = *View().keyboard;
+  PickContract(k.contract, "rb2310");
+  k.price->setText("3721");
+  k.orders[3]->setEnabled(false);  // 买开仓, key 1
+  Focus(k.query);
+  const std::size_t before = Orders();
+  HoldDigit('1', 0);
+  EXPECT_EQ(Orders(), before);
+  HoldDigit('4', 0);  // 卖开仓, enabled
+  EXPECT_EQ(Orders(), before + 1);
+}
+
 }  // namespace
 }  // namespace tradeui_testing
