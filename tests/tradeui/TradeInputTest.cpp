@@ -320,5 +320,25 @@ TEST_F(TradeInputTest, ADigitDoesNotPressADisabledKeyboardButton) {
   EXPECT_EQ(Orders(), before + 1);
 }
 
+// A locked panel places no order from a chart's double click (grab-price
+// mode 1 with "4.买开" chosen orders from the chart).
+TEST_F(TradeInputTest, ALockedPanelPlacesNoOrderFromAChart) {
+  ExpressOrders();
+  ASSERT_TRUE(WritePrivateProfileString("Option", "GrapPriceMode", "1", (paths_.cfgFolder + "Trading.ini").c_str()));
+  LogIn(0);
+  PickContract(View().entry->contract, "rb2310");
+  ASSERT_TRUE(session_->SetOrderPriceFromView(market_.items["rb2310"], 3721));
+  View().entry->offset->setCurrentIndex(3);
+  std::size_t before = Orders();
+  session_->OrderFromChart();
+  ASSERT_EQ(Orders(), before + 1) << "unlocked, the chart orders";
+  View().entry->offset->setCurrentIndex(3);  // the order set the choice back to "1.开仓"
+  before = Orders();
+  session_->LockClick();
+  ASSERT_TRUE(session_->Locked());
+  session_->OrderFromChart();
+  EXPECT_EQ(Orders(), before);
+}
+
 }  // namespace
 }  // namespace tradeui_testing
