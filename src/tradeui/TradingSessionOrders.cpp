@@ -39,10 +39,8 @@ std::string S(const QString& q) { return q.toStdString(); }
 std::string Field(const char* text, std::size_t size) { return std::string(text, strnlen(text, size)); }
 
 bool NumberAbove(const std::string& text, double floor, double* value = nullptr) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  const double v = std::strtod(text.c_str(), &end);
-  if (end == text.c_str() || *end != '\0' || !std::isfinite(v)) return false;
+  double v = 0;
+  if (!ParsePlainDecimal(text, &v)) return false;
   if (value) *value = v;
   return v > floor;
 }

@@ -340,5 +340,34 @@ TEST_F(TradeInputTest, ALockedPanelPlacesNoOrderFromAChart) {
   EXPECT_EQ(Orders(), before);
 }
 
+// The price fields take only what belongs to a decimal number; a pasted
+// hexadecimal or exponent text is no price.
+TEST_F(TradeInputTest, PriceFieldsTakeOnlyPlainDecimals) {
+  LogIn(0);
+  StandardOrderPanel& e = *View().entry;
+  PickContract(e.contract, "rb2310");
+  Focus(e.price);
+  struct Row {
+    const char* typed;
+    const char* shown;
+  };
+  for (const Row r : {Row{"0x1A", "01"}, Row{"1e3", "13"}, Row{"37.2.1", "37.21"}, Row{"3-7", "37"}, Row{"-1", "-1"}}) {
+    SCOPED_TRACE(r.typed);
+    e.price->clear();
+    Type(r.typed);
+    EXPECT_EQ(e.price->text().toStdString(), r.shown);
+  }
+  const std::size_t before = Orders();
+  for (const char* pasted : {"0x1A", "1e3", " 3721"}) {
+    SCOPED_TRACE(pasted);
+    e.price->setText(pasted);
+    driver_.Dialogs().AnswerBox(IDYES);
+    Click(e.buy);
+    ASSERT_FALSE(driver_.Dialogs().Boxes().empty());
+    EXPECT_EQ(driver_.Dialogs().Boxes().back().text, "请填入正确的下单价格。  ");
+  }
+  EXPECT_EQ(Orders(), before);
+}
+
 }  // namespace
 }  // namespace tradeui_testing
