@@ -695,6 +695,12 @@ void TMFrame::Timer1Connection() {
 
 // ---------------------------------------------------------------- subscription
 
+void TMFrame::SetOrderContract(const STKPTR& instrument) {
+  const bool changed = OrderContract_.market != instrument.market || OrderContract_.index != instrument.index;
+  OrderContract_ = instrument;
+  if (changed) PostMessage(Handle(), UM_RESUBSCRIBE, 0, 0);
+}
+
 void TMFrame::RebuildPushList(bool incremental) {
   if (connecting_ || !info_ || !realData_ || !PageWindow_) return;
   auto list = std::make_unique<EArray<STKMS>>(384);
@@ -714,6 +720,9 @@ void TMFrame::RebuildPushList(bool incremental) {
     const STKNAME* found = FindLinkContract(code.c_str(), ServerMinute_);
     if (found != nullptr) add(STKMS{found->market, found->codeIndex});
   }
+  // The order contract: a price word reads its live quote even when no view
+  // of the page watches it.
+  if (OrderContract_.market != 255) add(STKMS{OrderContract_.market, OrderContract_.index});
   for (const STKMS& e : trade_.PositionInstruments()) add(e);
   for (const STKMS& e : trade_.ConditionOrderInstruments()) add(e);
   for (const STKMS& e : alarms_.UnfiredAlarmInstruments()) add(e);

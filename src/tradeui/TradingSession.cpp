@@ -54,10 +54,8 @@ int TodayNumber() {
 std::string Field(const char* text, std::size_t size) { return std::string(text, strnlen(text, size)); }
 
 bool IsNumberAbove(const std::string& text, double floor, double* value) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  const double v = std::strtod(text.c_str(), &end);
-  if (end == text.c_str() || *end != '\0') return false;
+  double v = 0;
+  if (!ParsePlainDecimal(text, &v)) return false;
   if (value) *value = v;
   return v > floor;
 }
@@ -970,8 +968,9 @@ void TradingSession::RefreshOrderPrice(std::uint32_t item, const STKREAL*) {
   } else if (uiMode_ == kUiFast) {
     FastOrderPanel& f = *view_->fast;
     if (orderContract_ == kNoOrderContract) {
+      fastPriceTyped_ = false;
       f.price->clear();
-    } else {
+    } else if (!fastPriceTyped_) {
       f.price->setText(Q(PlainPriceText(f.direction->currentIndex() == 1 ? q.bid1 : q.ask1, decimals)));
     }
   }

@@ -792,6 +792,8 @@ bool TradingSession::SetOrderPriceFromView(std::uint32_t item, double price) {
 }
 
 void TradingSession::OrderFromChart() {
+  // A locked panel places nothing, from a chart as from its own buttons.
+  if (!TradingOpen()) return;
   StandardOrderPanel& e = *view_->entry;
   switch (OrderFromChartChoice(e.offset->currentIndex(), e.buy->isEnabled(), e.sell->isEnabled())) {
     case ChartOrder::kBuy:

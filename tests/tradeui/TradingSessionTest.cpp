@@ -315,7 +315,10 @@ TEST_F(TradingSessionTest, KeyboardPanelDigitKeysPlaceTheirButtonsOrders) {
   EXPECT_TRUE(session_->OrderPanelKey(k.volume, Qt::Key_Return, false));
   EXPECT_TRUE(session_->OrderPanelKey(k.volume, Qt::Key_Right, false));
   EXPECT_EQ(k.volume->text().toStdString(), "4");
-  EXPECT_FALSE(session_->OrderPanelKey(k.orders[3], Qt::Key_Return, false)) << "Enter on a button presses it";
+  // Enter on a button presses it: 买开仓 at the market asks for its confirmation.
+  driver_.Dialogs().AnswerBox(IDNO);
+  EXPECT_TRUE(session_->OrderPanelKey(k.orders[3], Qt::Key_Return, false));
+  EXPECT_EQ(driver_.Dialogs().Boxes().back().text, "rb2310 买入 开仓 4手 价格: 市价（任意价），投机，确认吗？  ");
 }
 
 TEST_F(TradingSessionTest, FastOrderSendsInOneClickButChecksAndLogs) {
