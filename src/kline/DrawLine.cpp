@@ -2,6 +2,7 @@
 // and segments, the factory, hit-test dispatch, and placing and moving.
 #include "kline/DrawLine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -169,7 +170,12 @@ int SlotX(const CLineContext& c, int slot) {
 }
 
 int PriceY(const CLineContext& c, double price) {
-  return c.plot.bottom - static_cast<int>(Scale(c) * (price - c.scaleLow) + 0.5);
+  // A price far off the scale stays far off the plot, but within what the
+  // layout's int arithmetic and the drawing calls can take.
+  constexpr double kFarRows = 1.0e6;
+  const double rows = Scale(c) * (price - c.scaleLow) + 0.5;
+  if (std::isnan(rows)) return c.plot.bottom;
+  return c.plot.bottom - static_cast<int>(std::clamp(rows, -kFarRows, kFarRows));
 }
 
 int SlotAtX(const CLineContext& c, int x) {

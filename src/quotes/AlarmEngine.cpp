@@ -120,7 +120,8 @@ int TAlarm::CheckQuote(std::uint32_t instrument, const STKREAL& quote) {
     if (AlarmLimitOn(lim[kLimitUpper]) || AlarmLimitOn(lim[kLimitLower])) {
       if (price < 0) {
         const STKNAME* name = AlarmNameRecord(alarm.instrument);
-        price = quote.last / (name != nullptr && name->priceDivisor != 0 ? double{name->priceDivisor} : 1.0);
+        price =
+            quote.last / (name != nullptr && name->priceDivisor != 0 ? static_cast<double>(name->priceDivisor) : 1.0);
       }
       if (AlarmLimitOn(lim[kLimitUpper]) && price >= lim[kLimitUpper]) bits |= kAlarmPriceAbove;
       if (AlarmLimitOn(lim[kLimitLower]) && price <= lim[kLimitLower]) bits |= kAlarmPriceBelow;

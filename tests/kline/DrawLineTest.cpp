@@ -135,6 +135,35 @@ TEST_F(DrawLineTest, PointsKeepTheirBarAndPriceAcrossZoomAndScroll) {
   }
 }
 
+// A price far off the scale (a damaged drawn-line file keeps any finite
+// float) maps to a row far outside the plot, on its own side, and every kind
+// of object anchored there still lays out and draws.
+TEST_F(DrawLineTest, FarPricesMapToRowsFarOutsideThePlot) {
+  Chart chart;
+  Picture picture;
+  for (const float price : {3e38f, -3e38f, 1e12f, -1e12f}) {
+    LinePoint p;
+    p.time = 1040;
+    p.price = price;
+    ASSERT_TRUE(LineToScreen(p, chart.c));
+    if (price > 0) {
+      EXPECT_LT(p.y, kPlot.top - 10000) << price;
+    } else {
+      EXPECT_GT(p.y, kPlot.bottom + 10000) << price;
+    }
+    for (int kind : kLineKinds) {
+      auto line = chart.Line(kind);
+      for (int i = 0; i < line->anchorCount; ++i) {
+        line->anchors[i].time = 1030 + 20 * i;
+        line->anchors[i].price = i == 0 ? price : 100.0f;
+        line->anchors[i].state = kPointFixed;
+      }
+      line->state = 1;
+      line->LayoutAndDraw(picture.dc(), true);
+    }
+  }
+}
+
 TEST_F(DrawLineTest, TimesOutsideTheBarsMapOneSlotBeyondThem) {
   Chart chart(10);
   LinePoint before, after, none;
