@@ -725,6 +725,11 @@ void TradeEventHandler::onContractListEnd() {
       failLogin("读取临时文件失败。");
       return;
   }
+  if (table.empty()) {
+    // Every record lacked a code: nothing here can be traded.
+    failLogin("没有可以交易的合约。");
+    return;
+  }
   SortContractTable(table);
   model_.contracts = std::move(table);
   LoadShortContractNames(AccountFile("Consign.ini"), model_.shortNames);

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <limits>
 
 #include "ReportFixture.h"
 #include "platform/qt/QtApplication.h"
+#include "tradeui/reports/HtmlReport.h"
 #include "tradeui/reports/ReportBuilder.h"
 
 namespace tradeui {
@@ -35,7 +37,7 @@ CloseRecord Close(const char* contract, const char* sideUtf8, int volume, double
   return r;
 }
 
-void ExpectGroup(const CloseGroup& g, int count, int volume, double pnl) {
+void ExpectGroup(const CloseGroup& g, std::int64_t count, std::int64_t volume, double pnl) {
   EXPECT_EQ(g.Count, count);
   EXPECT_EQ(g.Volume, volume);
   EXPECT_DOUBLE_EQ(g.Pnl, pnl);
@@ -71,6 +73,22 @@ TEST(CloseStatistics, TradesTakeTheirClosesProfitAndCountBySide) {
   BuildCloseStatistics(t, 2);
   ASSERT_EQ(t.PingCangTongJi.size(), 2u);
   ExpectGroup(t.PingCangTongJi[0].Groups[1], 2, 2, 300);
+}
+
+TEST(CloseStatistics, VolumesSumPastThe32BitRange) {
+  // Parsed volumes stop at the 32-bit field's end; their sums go on.
+  ReportTables t;
+  constexpr int kMax = std::numeric_limits<std::int32_t>::max();
+  t.PingCangMingXi = {Close("cu2309", "卖", kMax, 10, "T1"), Close("cu2309", "卖", kMax, 10, "T2"),
+                      Close("rb2310", "买", kMax, -5, "T3")};
+  BuildCloseStatistics(t, 2);
+  ASSERT_EQ(t.PingCangTongJi.size(), 2u);
+  ExpectGroup(t.PingCangTongJi[0].Groups[0], 2, 2 * std::int64_t{kMax}, 20);
+  ExpectGroup(t.PingCangTongJi[0].Groups[2], 2, 2 * std::int64_t{kMax}, 20);
+  t.ChengJiaoJiLu = {Trade("cu2309", "卖", "平", 1, 0, "T1")};  // the section is written with trades
+  std::string page;
+  WriteTradeStatistics(page, t);
+  EXPECT_NE(page.find(std::to_string(3 * std::int64_t{kMax})), std::string::npos) << "the total of all contracts";
 }
 
 TEST(ReportBuilding, SummarySortAndScale) {
