@@ -4,11 +4,13 @@
 // with pictures of each.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -25,8 +27,11 @@
 #include "tradeui/BankTransferPage.h"
 #include "tradeui/ConditionOrderDialog.h"
 #include "tradeui/ConditionOrderPage.h"
+#include "tradeui/OrderLists.h"
+#include "tradeui/OrderPanels.h"
 #include "tradeui/StopOrderDialog.h"
 #include "tradeui/TradeOptionsDialog.h"
+#include "tradeui/TradePanelView.h"
 
 namespace {
 
@@ -468,6 +473,7 @@ TEST_F(PanelPagesTest, BankTransfersGoEachWayAndTheHistoryIsThrottled) {
   EXPECT_EQ(bank.amount->text().toStdString(), "1000");
 
   bank.fundPassword->setText("222222");
+  bank.bankPassword->setText("333333");
   bank.BankToFutures();
   EXPECT_TRUE(bank.fundPassword->text().isEmpty()) << "the passwords are never kept";
   EXPECT_EQ(bank.notice->text().toStdString(), "正在执行转帐（银行转期货）...");
@@ -476,11 +482,13 @@ TEST_F(PanelPagesTest, BankTransfersGoEachWayAndTheHistoryIsThrottled) {
   const QImage image = Picture(&bank, "bank_page.png");
   EXPECT_TRUE(HasColour(image, QColor(0, 0, 255), 40)) << "the blue notice";
   bank.fundPassword->setText("222222");
+  bank.bankPassword->setText("333333");
   bank.amount->setText("300");
   bank.FuturesToBank();
   Pump();
   EXPECT_EQ(bank.notice->text().toStdString(), "转帐（期货转银行）成功。");
   bank.fundPassword->setText("222222");
+  bank.bankPassword->setText("333333");
   bank.QueryBankBalance();
   Pump();
   EXPECT_EQ(bank.balance->text().toStdString(), "49300.00") << "50000 - 1000 + 300";
@@ -493,6 +501,55 @@ TEST_F(PanelPagesTest, BankTransfersGoEachWayAndTheHistoryIsThrottled) {
   EXPECT_NE(memo.find("-300"), std::string::npos);
   bank.QueryHistory();
   EXPECT_EQ(bank.memo->toPlainText().toStdString(), "\n 为减轻对服务器的压力，两次查询之间应间隔 10 秒。");
+}
+
+// Only a plain decimal amount is moved, and the two passwords reach the
+// library in their places (fund, then bank) as GBK like every other text.
+TEST_F(PanelPagesTest, ABankTransferMovesOnlyAPlainAmountWithBothPasswordsInPlace) {
+  Script("banks=1:银行甲:6222000011112222:银行密码");
+  LogIn();
+  session_->ShowTradePage(8);
+  BankTransferPage& bank = *session_->Pages().BankPage();
+  ASSERT_EQ(bank.bank->count(), 1);
+  auto balance = [&] {
+    bank.fundPassword->setText("222222");
+    bank.bankPassword->setText("银行密码");
+    bank.QueryBankBalance();
+    Pump();
+    return bank.balance->text().toStdString();
+  };
+  ASSERT_EQ(balance(), "10000.00");
+  for (const char* typed : {"1,000", "1 000", "0x10", "1e3", "-5", "+5", "1.2.3", ".", "inf", "nan", "abc", "0"}) {
+    bank.fundPassword->setText("222222");
+    bank.bankPassword->setText("银行密码");
+    bank.amount->setText(QString::fromUtf8(typed));
+    bank.BankToFutures();
+    EXPECT_EQ(bank.notice->text().toStdString(), "请正确填写转帐金额。") << typed;
+    EXPECT_EQ(bank.amount->text().toStdString(), typed) << "nothing was sent";
+    EXPECT_EQ(bank.fundPassword->text().toStdString(), "222222");
+  }
+  Pump();
+  EXPECT_EQ(balance(), "10000.00") << "no refused amount moved any money";
+
+  bank.fundPassword->setText("222222");
+  bank.bankPassword->setText("银行密码");
+  bank.amount->setText(" 1000.50 ");
+  bank.BankToFutures();
+  Pump();
+  EXPECT_EQ(bank.notice->text().toStdString(), "转帐（银行转期货）成功。");
+  EXPECT_EQ(balance(), "8999.50");
+
+  // A wrong bank password is the bank's refusal, shown in red and in a box.
+  driver_.Dialogs().Clear();
+  bank.fundPassword->setText("222222");
+  bank.bankPassword->setText("333333");
+  bank.amount->setText("10");
+  bank.FuturesToBank();
+  Pump();
+  EXPECT_EQ(bank.notice->text().toStdString(), "银行密码错误");
+  ASSERT_FALSE(Boxes().empty());
+  EXPECT_EQ(Boxes().back(), "银行密码错误");
+  EXPECT_EQ(balance(), "8999.50");
 }
 
 TEST_F(PanelPagesTest, TheOptionsDialogLoadsAndStoresAndKeepsTheUsersMode) {
