@@ -381,6 +381,57 @@ TEST_F(PanelPagesTest, AConditionOrderMadeInTheDialogFiresAtItsPrice) {
   EXPECT_EQ(Count(lines, "3010|1|"), 1);
 }
 
+// Another order fires while one is being changed: the change lands on the
+// order the trader opened and it runs again afterwards; when the order itself
+// is gone by then, the change is refused and nothing else is touched.
+TEST_F(PanelPagesTest, AConditionOrderChangedWhileAnotherFiresKeepsToItsOwnRecord) {
+  LogIn();
+  auto& orders = session_->Desk().Automation().Conditions().Orders();
+  for (int i = 0; i < 3; ++i) {
+    ConditionOrder o = LiveOrder("IF2309", 0, 0);
+    o.Level = 3900 + i;  // none holds at 3800
+    o.Item = market_.items["IF2309"];
+    orders.push_back(o);
+  }
+  session_->ShowTradePage(4);
+  ConditionOrderPage& page = *session_->Pages().ConditionPage();
+  QTreeWidget& list = *page.List();
+  ASSERT_EQ(list.topLevelItemCount(), 3);
+  list.topLevelItem(1)->setSelected(true);  // rows are newest first: order 1 (3901)
+  driver_.Dialogs().Clear();
+  driver_.Dialogs().AnswerDialog("TSetConditionOrderDlg", IDOK, [&](const platform::ModalDialogCall& call) {
+    auto& d = *static_cast<ConditionOrderDialog*>(call.dialog);
+    EXPECT_TRUE(session_->Desk().Automation().Conditions().FireConditionOrder(0, nullptr)) << "3900 fires";
+    d.conditionPrice->setText("3950");
+    EXPECT_TRUE(d.Confirm());
+  });
+  page.Modify();
+  ASSERT_EQ(orders.size(), 2u);
+  EXPECT_EQ(double(orders[0].Level), 3950) << "the changed order";
+  EXPECT_FALSE(IsPaused(orders[0])) << "and it runs again";
+  EXPECT_EQ(double(orders[1].Level), 3902) << "the third order is untouched";
+  EXPECT_FALSE(IsPaused(orders[1]));
+  EXPECT_EQ(ReadConditionList(Account("DEALLIST.SET")).records.size(), 2u);
+
+  // The order being changed fires itself: the change is refused.
+  page.Refill();
+  list.clearSelection();
+  list.topLevelItem(1)->setSelected(true);  // order 0 (3950)
+  driver_.Dialogs().AnswerDialog("TSetConditionOrderDlg", IDOK, [&](const platform::ModalDialogCall& call) {
+    auto& d = *static_cast<ConditionOrderDialog*>(call.dialog);
+    EXPECT_TRUE(session_->Desk().Automation().Conditions().FireConditionOrder(0, nullptr));
+    d.conditionPrice->setText("3960");
+    EXPECT_FALSE(d.Confirm());
+  });
+  page.Modify();
+  ASSERT_FALSE(Boxes().empty());
+  EXPECT_EQ(Boxes().back(), "该条件单已经触发或被删除，修改未能保存。  ");
+  ASSERT_EQ(orders.size(), 1u);
+  EXPECT_EQ(double(orders[0].Level), 3902);
+  EXPECT_FALSE(IsPaused(orders[0]));
+  Pump();  // the fired orders' tasks run out
+}
+
 TEST_F(PanelPagesTest, TheConditionPageDeletesFiresAndPausesTheSelectedOrders) {
   LogIn();
   auto& conditions = session_->Desk().Automation().Conditions();
