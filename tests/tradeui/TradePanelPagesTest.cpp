@@ -263,6 +263,42 @@ TEST_F(PanelPagesTest, AStopSetInTheDialogIsCheckedSavedAndFiresOnAWalkedPrice) 
   EXPECT_EQ(HeldVolume("rb2310"), 1) << "the stop fired and closed its unit";
 }
 
+// A volume typed far beyond the position is cut to what the row may cover:
+// the stop stays, it is never dropped by a wrapped number.
+TEST_F(PanelPagesTest, AHugeStopVolumeIsCutToThePositionAndTheStopStays) {
+  LogIn();
+  Order("rb2310", "对手价", "2");
+  driver_.Dialogs().AnswerBox(IDYES);
+  ASSERT_EQ(session_->PlaceManualOrder(true, '0'), 1);
+  Pump();
+  ASSERT_EQ(HeldVolume("rb2310"), 2);
+  const int p = Entry("rb2310");
+  driver_.Dialogs().Clear();
+  std::vector<std::string> volumes;
+  driver_.Dialogs().AnswerDialog("TSetStopOrderDlg", IDOK, [&](const platform::ModalDialogCall& call) {
+    auto& d = *static_cast<StopOrderDialog*>(call.dialog);
+    d.SetUnit(1);  // two rows of 1
+    d.EditCell(0, 2);
+    d.Editor()->setText("3700");
+    d.CommitEditor();
+    for (const char* typed : {"99999999999", "1e300"}) {
+      d.EditCell(0, 1);
+      d.Editor()->setText(typed);
+      d.CommitEditor();
+      volumes.push_back(d.List()->topLevelItem(0)->text(1).toStdString());
+    }
+    EXPECT_EQ(d.List()->topLevelItem(0)->text(2).toStdString(), "3700.0");
+    EXPECT_TRUE(d.SaveClicked());
+  });
+  session_->Pages().ShowStopOrderDialog(p);
+  EXPECT_EQ(volumes, (std::vector<std::string>{"2", "2"}));
+  const StopOrderPointer* stops = session_->Desk().Book().Entries()[std::size_t(p)].stops;
+  ASSERT_NE(stops, nullptr);
+  ASSERT_EQ(stops->Nodes().size(), 1u);
+  EXPECT_EQ(stops->Nodes()[0].order.volume, 2) << "the whole position";
+  EXPECT_EQ(stops->Nodes()[0].order.stopPrice, 3700);
+}
+
 TEST_F(PanelPagesTest, AStopDialogFollowsFillsAndASaveOnTheWrongSideStaysOpen) {
   LogIn();
   Order("rb2310", "对手价", "3");
