@@ -23,6 +23,8 @@
 #include "trade/TraderDll.h"
 #include "tradeui/TradingSession.h"
 
+#include <QApplication>
+
 namespace tradeui {
 
 using platform::GBK;
@@ -400,7 +402,8 @@ void TradingSession::PositionDoubleClick(int row) {
 }
 
 void TradingSession::PositionPress(int row, int column) {
-  if (row < 0 || (column != 10 && column != 11)) return;
+  // "止损/数量" and "止盈/数量"; the column after them is "投保".
+  if (row < 0 || (column != 9 && column != 10)) return;
   if ((market_.Rights() & 0x04) == 0) {
     ::MessageBox(window_, "您没有使用止损止盈的权限。  ", "警告", MB_ICONWARNING | MB_TOPMOST);
     RefocusTradePanel();

@@ -299,6 +299,43 @@ TEST_F(PanelPagesTest, AHugeStopVolumeIsCutToThePositionAndTheStopStays) {
   EXPECT_EQ(stops->Nodes()[0].order.stopPrice, 3700);
 }
 
+// A left click on the 止损/数量 or 止盈/数量 cell of a position opens its stop
+// dialog; one on 投保 beside them does not.
+TEST_F(PanelPagesTest, TheStopColumnsOfAPositionOpenItsStopDialog) {
+  LogIn();
+  Order("rb2310", "对手价", "1");
+  driver_.Dialogs().AnswerBox(IDYES);
+  ASSERT_EQ(session_->PlaceManualOrder(true, '0'), 1);
+  Pump();
+  session_->ShowTradePage(3);
+  TradeListView& list = *session_->View().lists->positions->list;
+  ASSERT_GT(list.RowCount(), 0);
+  list.resize(900, list.height());
+  int opened = 0;
+  driver_.Dialogs().Clear();
+  auto press = [&](const char* caption) {
+    driver_.Dialogs().AnswerDialog("TSetStopOrderDlg", IDCANCEL, [&](const platform::ModalDialogCall&) { ++opened; });
+    int column = -1;
+    for (int c = 0; c < list.model()->columnCount(); ++c)
+      if (list.model()->headerData(c, Qt::Horizontal).toString() == QString::fromUtf8(caption)) column = c;
+    EXPECT_GE(column, 0) << caption;
+    const QPoint at(list.columnViewportPosition(column) + 5, list.visualRect(list.model()->index(0, 0)).center().y());
+    QMouseEvent e(QEvent::MouseButtonPress, QPointF(at), list.viewport()->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                  Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(list.viewport(), &e);
+    QMouseEvent up(QEvent::MouseButtonRelease, QPointF(at), list.viewport()->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                   Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(list.viewport(), &up);
+    const int was = opened;
+    opened = 0;
+    return was;
+  };
+  EXPECT_EQ(press("止损/数量"), 1);
+  EXPECT_EQ(press("止盈/数量"), 1);
+  EXPECT_EQ(press("投保"), 0);
+  EXPECT_EQ(press("浮动盈亏"), 0);
+}
+
 TEST_F(PanelPagesTest, AStopDialogFollowsFillsAndASaveOnTheWrongSideStaysOpen) {
   LogIn();
   Order("rb2310", "对手价", "3");
