@@ -189,6 +189,52 @@ TEST_F(PanelPagesTest, TheCheckPageListsTheKeptOrdersOnceAndDeletesOnlyWhatItSho
   for (const char* code : {"3008|4|", "3009|4|", "3010|4|"}) EXPECT_EQ(Count(lines, code), 1) << code;
 }
 
+// Selecting a kept order on the check page shows its instrument in the active
+// view; a separator shows nothing.
+TEST_F(PanelPagesTest, SelectingAKeptOrderOnTheCheckPageShowsItsInstrument) {
+  fs::create_directories(Account("stoporder"));
+  StopOrderPointer stops;
+  stops.Append(StopOrder{0, 0, 1, 0, 68000, 0, 0, 0, 0, 0});
+  ASSERT_TRUE(WriteStopFile(Account("stoporder/cu230921.sto"), &stops));
+  ASSERT_EQ(WriteConditionList(Account("DEALLIST.SET"), {LiveOrder("IF2309", 0, 0)}), ConditionSaveResult::kOk);
+  std::vector<std::uint32_t> shown;
+  session_->onShowContract = [&](std::uint32_t item) { shown.push_back(item); };
+  LogInTo(9);
+  QTreeWidget& list = *session_->Pages().CheckPage()->List();
+  ASSERT_EQ(list.topLevelItemCount(), 3);
+  shown.clear();
+  for (int row : {0, 1, 2}) list.setCurrentItem(list.topLevelItem(row));
+  EXPECT_EQ(shown, (std::vector<std::uint32_t>{market_.items["cu2309"], market_.items["IF2309"]}));
+}
+
+// Leaving the contract box for a positions, orders or trades list resolves
+// nothing (a row is being picked there); leaving it for a field does.
+TEST_F(PanelPagesTest, LeavingTheContractBoxForAListResolvesNothing) {
+  LogIn();
+  session_->ShowTradePage(0);
+  QWidget* window = View().window();
+  window->show();
+  window->activateWindow();
+  QApplication::setActiveWindow(window);
+  StandardOrderPanel& e = *View().entry;
+  auto leaveFor = [&](QWidget* next) {
+    e.contract->setFocus();
+    QCoreApplication::processEvents();
+    e.contract->setCurrentText("zz9999");
+    e.note->clear();
+    EXPECT_TRUE(e.contract->hasFocus());
+    next->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(next->hasFocus());
+    return e.note->text().toStdString();
+  };
+  for (QWidget* list :
+       {static_cast<QWidget*>(View().lists->positions->list), static_cast<QWidget*>(View().lists->orders->list),
+        static_cast<QWidget*>(View().lists->trades->list)})
+    EXPECT_EQ(leaveFor(list), "") << list->objectName().toStdString();
+  EXPECT_EQ(leaveFor(e.volume), "指定的合约不存在或不可交易。");
+}
+
 TEST_F(PanelPagesTest, AStopSetInTheDialogIsCheckedSavedAndFiresOnAWalkedPrice) {
   fs::create_directories(paths_.dataPrefix + "80001");
   WritePrivateProfileString("Script", "StopTrigger", "1", (paths_.dataPrefix + "80001/Consign.ini").c_str());
