@@ -24,8 +24,6 @@
 #include "trade/TraderDll.h"
 #include "tradeui/TradingSession.h"
 
-#include <QApplication>
-
 namespace tradeui {
 
 using platform::GBK;
