@@ -21,16 +21,30 @@ void Wipe(QByteArray& bytes) {
   bytes.clear();
 }
 
+// Wipes the bytes where they are, also when a request still shares them (it
+// is over by then): detaching first would wipe only a fresh copy.
+void WipeShared(QByteArray& bytes) {
+  if (!bytes.isEmpty()) {
+    volatile char* p = const_cast<char*>(bytes.constData());
+    for (qsizetype i = 0; i < bytes.size(); ++i) p[i] = 0;
+  }
+  bytes.clear();
+}
+
 }  // namespace
 
 QByteArray MarginFormBody(const CfmmcLoginInfo& info, std::uint32_t n) {
   QByteArray password = FieldBytes(info.Password, sizeof info.Password);
   QByteArray body;
+  // Room for every field at once: the body never moves, so no copy of the
+  // password is left behind in freed memory.
+  body.reserve(1024);
   body += "companyID=" + QUrl::toPercentEncoding(FieldBytes(info.BrokerID, sizeof info.BrokerID));
   body += "&userid=" + QUrl::toPercentEncoding(FieldBytes(info.UserID, sizeof info.UserID));
   body += "&keyid=" + QByteArray::number(info.KeyID);
   QByteArray encoded = QUrl::toPercentEncoding(password);
-  body += "&passwd=" + encoded;
+  body += "&passwd=";
+  body += encoded;
   Wipe(encoded);
   Wipe(password);
   body += "&pcompinfo=VX&productinfo=KLX&productversion=";
@@ -84,7 +98,10 @@ void MarginCentreForm::resizeEvent(QResizeEvent* e) {
   layOut();
 }
 
-MarginCentreForm::~MarginCentreForm() { std::memset(&info_, 0, sizeof info_); }
+MarginCentreForm::~MarginCentreForm() {
+  std::memset(&info_, 0, sizeof info_);
+  WipeShared(body_);
+}
 
 void MarginCentreForm::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
@@ -116,11 +133,12 @@ void MarginCentreForm::Post() {
     ssl.addCaCertificates(extraCa_);
     request.setSslConfiguration(ssl);
   }
-  QByteArray body = MarginFormBody(info_, build_);
-  QNetworkReply* reply = network_->post(request, body);
-  Wipe(body);
+  // The request shares these bytes until it is over; they are wiped then.
+  body_ = MarginFormBody(info_, build_);
+  QNetworkReply* reply = network_->post(request, body_);
   connect(reply, &QNetworkReply::finished, this, [this, reply] {
     reply->deleteLater();
+    WipeShared(body_);
     finished_ = true;
     if (reply->error() != QNetworkReply::NoError) {
       browser_->setPlainText(QString::fromUtf8("无法连接保证金监控中心：") + reply->errorString());

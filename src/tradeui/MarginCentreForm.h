@@ -51,6 +51,7 @@ class MarginCentreForm : public QDialog {
   void layOut();
 
   CfmmcLoginInfo info_{};
+  QByteArray body_;  // the form as posted, password included: wiped when the post is over
   std::uint32_t build_;
   QUrl url_;
   QList<QSslCertificate> extraCa_;

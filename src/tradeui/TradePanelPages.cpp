@@ -64,6 +64,11 @@ TradePanelPages::TradePanelPages(TradingSession& session, TradeMarket& market, T
                                             [this](std::uint32_t item) { return decimals(item); });
   checkPage_ = new AutoOrderCheckPage(v.CheckPage(), *check_);
   checkPage_->onExit = [this] { session_.Handler().ExitPressed(); };
+  checkPage_->onSelectInstrument = [this](std::uint32_t item) {
+    // A position of an instrument outside the markets has no view to show.
+    if ((item >> 24) == 0xFF || !options_.syncContract || !session_.onShowContract) return;
+    session_.onShowContract(item);
+  };
 
   ConditionPageContext c{
       model,

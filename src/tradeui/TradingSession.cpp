@@ -194,6 +194,7 @@ void TradingSession::wireView() {
   v.onFunctionKey = [this](int f) { return FunctionKey(f); };
   v.connectionSource = [this] { return handler_.Model().connectionState; };
   v.bannerHeightSource = [this] { return handler_.Model().page >= 12 ? handler_.Model().bannerHeight : 0; };
+  v.onDockedHeightDragged = [this](int height) { SetDockedHeight(height); };
   // The banner's height follows the connection: the page area follows it.
   v.onPageLaidOut = [this] {
     const int height = DockedHeight();
@@ -609,6 +610,20 @@ void TradingSession::ToggleTradingPanel() {
 
 void TradingSession::OpenTradePanel() {
   if (!shown_) ToggleTradingPanel();
+}
+
+void TradingSession::SetDockedHeight(int height) {
+  if (!view_->Docked()) return;
+  // At least the order panels' height; at most what leaves the pages above
+  // a strip of their own.
+  constexpr int kPagesLeft = 30;
+  const int banner = view_->bannerHeightSource ? view_->bannerHeightSource() : 0;
+  if (area_.height() > 0) height = std::min(height, area_.height() - banner - kPagesLeft);
+  height = std::max(kMinDockedHeight, height);
+  if (height == dockedHeight_) return;
+  dockedHeight_ = height;
+  if (area_.height() > 0) PlaceInFrame(area_.x(), area_.y(), area_.width(), area_.height());
+  market_.PanelChanged();
 }
 
 int TradingSession::DockedHeight() const {

@@ -122,6 +122,8 @@ class TradingSession final : private TradeFrame,
   bool PanelShown() const { return shown_; }
   // Where the docked panel goes: its height (0 when hidden or floating).
   int DockedHeight() const;
+  // The docked panel's own height (the splitter drag), kept within the frame.
+  void SetDockedHeight(int height);
   // Lays the panel out in the main window's page area (docked at its bottom).
   void PlaceInFrame(int left, int top, int width, int height);
 

@@ -362,10 +362,11 @@ TEST_F(TradeBridgeSession, FundsVolumesBanksAndReportQueries) {
   ASSERT_EQ(TraderDll().QueryMaxOrderVolume("cu2309", "SHFE", 68500, '1', '0', '1'), 0);
   ASSERT_EQ(TraderDll().QuerySinglePosition("cu2309", '2', '1', 1), 0);
   ASSERT_EQ(TraderDll().QueryInvestorPosition(0), 0);
-  ASSERT_EQ(TraderDll().QueryBankBalance(&bank, "0001", "", "222222"), 0);
-  ASSERT_EQ(TraderDll().QueryBankBalance(&bank, "0001", "", "wrong"), 0);
-  ASSERT_EQ(TraderDll().TransferBankToFuture(&bank, "0001", "", "222222", 1000), 0);
-  ASSERT_EQ(TraderDll().TransferFutureToBank(&bank, "0001", "", "222222", 1e12), 0);
+  // Fund password, then bank password.
+  ASSERT_EQ(TraderDll().QueryBankBalance(&bank, "0001", "222222", "333333"), 0);
+  ASSERT_EQ(TraderDll().QueryBankBalance(&bank, "0001", "222222", "wrong"), 0);
+  ASSERT_EQ(TraderDll().TransferBankToFuture(&bank, "0001", "222222", "333333", 1000), 0);
+  ASSERT_EQ(TraderDll().TransferFutureToBank(&bank, "0001", "222222", "333333", 1e12), 0);
   ASSERT_EQ(TraderDll().QueryBankTransferDetail(&bank, "0001"), 0);
   ASSERT_EQ(TraderDll().QueryFutureToBankLimit(&bank, "0001"), 0);
   ASSERT_EQ(TraderDll().QueryCFMMC(), 0);
@@ -398,6 +399,7 @@ TEST_F(TradeBridgeSession, FundsVolumesBanksAndReportQueries) {
   EXPECT_DOUBLE_EQ(position.RefPrice - position.HoldAmount / position.Volume / 5, 68400);
   EXPECT_DOUBLE_EQ(events[7].as<BankBalanceRecord>().Balance, 50000);
   EXPECT_EQ(events[8].high, 1);
+  EXPECT_EQ(events[8].text(), GBK("银行密码错误"));
   EXPECT_EQ(events[9].high, 0);
   EXPECT_FALSE(events[9].hasBuffer);  // success without a text
   EXPECT_EQ(events[10].high, 1);

@@ -517,4 +517,33 @@ TEST_F(TradingSessionTest, DockedBannerHelpPageAndDisclaimer) {
   EXPECT_FALSE(View().pageStandIn->isVisible());
 }
 
+// Dragging the strip over the docked panel sizes the panel: up makes it
+// taller, within the order panels' height and the frame's page area.
+TEST_F(TradingSessionTest, DraggingTheStripOverTheDockedPanelSizesIt) {
+  LogIn();
+  session_->PlaceInFrame(0, 0, 1000, 700);
+  View().ShowPage(12);
+  ASSERT_TRUE(View().banner->isVisible());
+  const int start = View().height();
+  auto drag = [&](int dy) {
+    QWidget* strip = View().banner;
+    const QPointF at(20, 4), global = strip->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(strip, &press);
+    QMouseEvent move(QEvent::MouseMove, at + QPointF(0, dy), global + QPointF(0, dy), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(strip, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, at + QPointF(0, dy), global + QPointF(0, dy), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(strip, &release);
+    return View().height();
+  };
+  EXPECT_EQ(drag(-60), start + 60);
+  EXPECT_EQ(View().geometry().bottom(), 699) << "still docked at the bottom";
+  EXPECT_EQ(View().banner->geometry().bottom(), View().geometry().top() - 1) << "the strip moves with it";
+  EXPECT_EQ(drag(400), 218) << "never lower than the order panels";
+  EXPECT_EQ(drag(-2000), 700 - View().banner->height() - 30) << "the pages keep a strip";
+  EXPECT_EQ(session_->DockedHeight(), 700 - 30);
+}
+
 }  // namespace

@@ -24,8 +24,9 @@
 //   price_convention=1|2       position reply prices: totals (1) or open price and amount (2)
 //   statement_layout=L         pipe, column, bill or futuresbill (default: by back-end kind 0, 1, other)
 //   statement_missing=d1,d2    statement days or months answered with "未发布"/"未生成"
-//   banks=id:name:account,...  the account's banks (replaces the two default ones;
-//                              an empty account: the bank answers no account)
+//   banks=id:name:account[:password],...  the account's banks (replaces the two
+//                              default ones; an empty account: the bank answers no
+//                              account; no password: the default bank password 333333)
 //   floor=N                    the withdrawal floor QueryFutureToBankLimit answers
 //   refuse.<Entry>=code[|text] the entry returns code at once (OrderInsert also gives the text); empty: no more
 //   fail.<Entry>=text          the entry's answer comes with the error flag and this text; empty: no more
@@ -77,7 +78,7 @@ struct BridgeSettings {
   std::set<std::string> closedExchanges;
   bool dropAfterLogin = false;
   int priceConvention = 1;
-  std::vector<std::string> banks;  // "id:name:account"; empty: the defaults
+  std::vector<std::string> banks;  // "id:name:account[:password]"; empty: the defaults
   int floor = 0;
   std::string statementLayout;  // pipe, column, bill or futuresbill; empty: by back-end kind
   std::set<std::string> statementMissing;

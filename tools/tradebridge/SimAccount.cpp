@@ -159,6 +159,7 @@ SimAccount::SimAccount(EventPump& pump, const BridgeSettings& settings, const Ac
     put(bank.record.BankName, GBK(names[i]));
     bank.account = i == 0 ? "6222000011112222" : "6222000033334444";
     bank.balance = 50'000.0 * (i + 1);
+    bank.password = kDefaultBankPassword;
     banks_.push_back(bank);
   }
   SyncMarket();
@@ -172,6 +173,7 @@ SimAccount::SimAccount(EventPump& pump, const BridgeSettings& settings, const Ac
     put(bank.record.BankName, GBK(f.size() > 1 ? f[1] : f[0]));
     bank.account = f.size() > 2 ? f[2] : std::string();
     bank.balance = 10'000.0;
+    bank.password = f.size() > 3 ? GBK(f[3]) : std::string(kDefaultBankPassword);
     banks_.push_back(bank);
   }
 }
@@ -739,11 +741,13 @@ void SimAccount::QueryBankAccount(const CKaloTransferBankField& bank) {
   pump_.PostNull(teBankAccount, 0);
 }
 
-void SimAccount::QueryBankBalance(const CKaloTransferBankField& bank, const std::string& fundPassword) {
+void SimAccount::QueryBankBalance(const CKaloTransferBankField& bank, const std::string& fundPassword,
+                                  const std::string& bankPassword) {
   if (scriptedFailure("QueryBankBalance", teBankBalance)) return;
   if (fundPassword != account_.fundPassword) return pump_.PostText(teBankBalance, 1, GBK("资金密码错误"));
   for (const auto& b : banks_) {
     if (std::memcmp(b.record.BankID, bank.BankID, sizeof bank.BankID) != 0) continue;
+    if (bankPassword != b.password) return pump_.PostText(teBankBalance, 1, GBK("银行密码错误"));
     BankBalanceRecord r{};
     r.Balance = b.balance;
     return pump_.PostBuffer(teBankBalance, 0, &r, sizeof r);
@@ -765,12 +769,13 @@ void SimAccount::QueryWithdrawFloor() {
 }
 
 void SimAccount::Transfer(bool toFutures, const CKaloTransferBankField& bank, const std::string& fundPassword,
-                          double amount) {
+                          const std::string& bankPassword, double amount) {
   const int event = toFutures ? teBankToFuture : teFutureToBank;
   if (scriptedFailure(toFutures ? "TransferBankToFuture" : "TransferFutureToBank", event)) return;
   if (fundPassword != account_.fundPassword) return pump_.PostText(event, 1, GBK("资金密码错误"));
   for (auto& b : banks_) {
     if (std::memcmp(b.record.BankID, bank.BankID, sizeof bank.BankID) != 0) continue;
+    if (bankPassword != b.password) return pump_.PostText(event, 1, GBK("银行密码错误"));
     const double available = toFutures ? b.balance : availableFunds();
     if (amount <= 0 || amount > available) return pump_.PostText(event, 1, GBK("转帐金额超过可用余额"));
     b.balance += toFutures ? -amount : amount;

@@ -41,7 +41,11 @@ struct SimBank {
   CKaloTransferBankField record;
   std::string account;
   double balance;
+  std::string password;  // GBK
 };
+
+// The bank password of a bank whose setup names none.
+inline constexpr const char* kDefaultBankPassword = "333333";
 
 // The folder the library writes the files it names in events to (mode 0700).
 std::string TempFolderOfLibrary();
@@ -67,10 +71,12 @@ class SimAccount {
   void ChangePassword(bool fund, const std::string& oldPassword, const std::string& newPassword);
   void QueryBanks();
   void QueryBankAccount(const CKaloTransferBankField& bank);
-  void QueryBankBalance(const CKaloTransferBankField& bank, const std::string& fundPassword);
+  void QueryBankBalance(const CKaloTransferBankField& bank, const std::string& fundPassword,
+                        const std::string& bankPassword);
   void QueryTransferHistory(const CKaloTransferBankField& bank);
   void QueryWithdrawFloor();
-  void Transfer(bool toFutures, const CKaloTransferBankField& bank, const std::string& fundPassword, double amount);
+  void Transfer(bool toFutures, const CKaloTransferBankField& bank, const std::string& fundPassword,
+                const std::string& bankPassword, double amount);
   void QueryCfmmc();
   void BrokerNotice();
   // Actions of the control channel.

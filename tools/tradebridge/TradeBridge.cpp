@@ -376,11 +376,12 @@ TB_EXPORT std::int32_t QueryBankAccount(const TradeBank* bank) {
   return request("QueryBankAccount", [copy = *bank](SimAccount& a) { a.QueryBankAccount(copy); });
 }
 
-TB_EXPORT std::int32_t QueryBankBalance(const TradeBank* bank, const char* account, const char* bankPassword,
-                                        const char* fundPassword) {
+TB_EXPORT std::int32_t QueryBankBalance(const TradeBank* bank, const char* account, const char* fundPassword,
+                                        const char* bankPassword) {
   if (bank == nullptr) return kBadArgument;
-  return request("QueryBankBalance",
-                 [copy = *bank, f = text(fundPassword)](SimAccount& a) { a.QueryBankBalance(copy, f); });
+  return request("QueryBankBalance", [copy = *bank, f = text(fundPassword), b = text(bankPassword)](SimAccount& a) {
+    a.QueryBankBalance(copy, f, b);
+  });
 }
 
 TB_EXPORT std::int32_t QueryBankTransferDetail(const TradeBank* bank, const char* account) {
@@ -392,18 +393,18 @@ TB_EXPORT std::int32_t QueryFutureToBankLimit(const TradeBank* bank, const char*
   return request("QueryFutureToBankLimit", [](SimAccount& a) { a.QueryWithdrawFloor(); });
 }
 
-TB_EXPORT std::int32_t TransferBankToFuture(const TradeBank* bank, const char* account, const char* bankPassword,
-                                            const char* fundPassword, double amount) {
+TB_EXPORT std::int32_t TransferBankToFuture(const TradeBank* bank, const char* account, const char* fundPassword,
+                                            const char* bankPassword, double amount) {
   if (bank == nullptr) return kBadArgument;
-  return request("TransferBankToFuture",
-                 [copy = *bank, f = text(fundPassword), amount](SimAccount& a) { a.Transfer(true, copy, f, amount); });
+  return request("TransferBankToFuture", [copy = *bank, f = text(fundPassword), b = text(bankPassword),
+                                          amount](SimAccount& a) { a.Transfer(true, copy, f, b, amount); });
 }
 
-TB_EXPORT std::int32_t TransferFutureToBank(const TradeBank* bank, const char* account, const char* bankPassword,
-                                            const char* fundPassword, double amount) {
+TB_EXPORT std::int32_t TransferFutureToBank(const TradeBank* bank, const char* account, const char* fundPassword,
+                                            const char* bankPassword, double amount) {
   if (bank == nullptr) return kBadArgument;
-  return request("TransferFutureToBank",
-                 [copy = *bank, f = text(fundPassword), amount](SimAccount& a) { a.Transfer(false, copy, f, amount); });
+  return request("TransferFutureToBank", [copy = *bank, f = text(fundPassword), b = text(bankPassword),
+                                          amount](SimAccount& a) { a.Transfer(false, copy, f, b, amount); });
 }
 
 TB_EXPORT std::int32_t QueryCFMMC() {

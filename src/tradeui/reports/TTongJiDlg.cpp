@@ -207,6 +207,9 @@ void TTongJiDlg::XPButton1Click() {
   Tables().Clear();
   parserState_ = ParserState{};
   walk_.Stop();
+  static std::uint64_t walks = 0;
+  walkId_ = ++walks;  // answers to the queries of any earlier walk are not this walk's
+  awaiting_ = false;
   investorId_ = InvestorId();
   CreateDirectories((setup_.dataPrefix + investorId_ + "\\settle").c_str());
   ReportRange range;
@@ -243,7 +246,10 @@ void TTongJiDlg::Continue() {
       walk_.Stop();
       Box("查询交易日失败，请稍后重试", "提示", MB_OK);
       SetBusy(false);
+      return;
     }
+    NoteStatementQuery({StatementAsker::kReport, day, walkId_});
+    awaiting_ = true;
     return;
   }
   PostMessage(Handle(), UM_SETTLEMENT_READY, 0, 0);
@@ -255,16 +261,19 @@ void TTongJiDlg::TakeStatement(const std::string& file) {
   if (!platform::FileExists(cache)) SettleFileCompress(file, cache);
 }
 
+bool TTongJiDlg::Awaits(const StatementQuery& asked) const {
+  return awaiting_ && walk_.Running() && asked.asker == StatementAsker::kReport && asked.walk == walkId_ &&
+         asked.day == walk_.Current();
+}
+
 void TTongJiDlg::OnSettlementStatement(const std::string& fileOrText) {
-  const bool missing = IsStatementMissingText(fileOrText);
-  if (!walk_.Running()) {
-    // Not asked for by this dialog: the library's file is still ours to remove.
-    if (!missing) platform::DeleteFilePath(fileOrText);
-    return;
-  }
-  if (!missing) {
+  // Only the answer to the day this walk asked for is taken (the event
+  // handler hands over no other).
+  if (!awaiting_ || !walk_.Running()) return;
+  awaiting_ = false;
+  if (!IsStatementMissingText(fileOrText)) {
     TakeStatement(fileOrText);
-    platform::DeleteFilePath(fileOrText);
+    DeleteLibraryTempFile(fileOrText);
   }
   walk_.Next();
   Continue();
@@ -307,6 +316,7 @@ void TTongJiDlg::OnQueryFailed(WPARAM text) {
     TraderDll().TraderDllFree(reinterpret_cast<void*>(text));
   }
   walk_.Stop();
+  awaiting_ = false;
   MessageBox(Handle(), message, "错误", MB_OK | MB_ICONERROR);
   SetBusy(false);
 }

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <limits>
+#include <vector>
 
 #include "ReportFixture.h"
 #include "platform/qt/QtApplication.h"
@@ -156,6 +157,28 @@ TEST(EquityChart, TheCurveRunsThroughEveryPointAndTheNewestIsLabelled) {
   EXPECT_GT(dark, 10);
   // Nothing above the top of the chart area.
   for (int x = 61; x < 365; ++x) EXPECT_NE(image.pixel(x, 10), orange);
+}
+
+// Balances at the ends of the double range (or not numbers at all) are drawn
+// at the picture's edges: the scale never turns them into an integer it cannot hold.
+TEST(EquityChart, ExtremeBalancesStayInsideThePicture) {
+  const double big = std::numeric_limits<double>::max();
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  platform::EnsureQtApplication();
+  for (const std::vector<double>& values : std::vector<std::vector<double>>{
+           {big, -big, 5}, {big, big / 3}, {-big, 1}, {nan, 100000}, {inf, -inf, 100000}}) {
+    std::vector<EquityPoint> points;
+    for (double v : values) points.push_back(MakePoint("20230901", v));
+    QImage image(380, 220, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    DrawEquityCurve(points, image);
+    const ChartScale scale = EquityChartScale(values);
+    for (double v : values) {
+      const int y = EquityY(v, scale);
+      EXPECT_GE(y, -1000000) << v;
+      EXPECT_LE(y, 1000000) << v;
+    }
+  }
 }
 
 }  // namespace
