@@ -9,6 +9,7 @@ PACKAGES=(
   zlib1g-dev libjpeg-dev libsodium-dev
   fonts-wqy-microhei fonts-dejavu-core
   poppler-utils
+  xvfb openbox libxdo-dev libxtst-dev x11-utils
 )
 
 missing=()
