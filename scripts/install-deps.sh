@@ -10,6 +10,7 @@ PACKAGES=(
   fonts-wqy-microhei fonts-dejavu-core
   poppler-utils
   clang libclang-rt-dev
+  xvfb openbox libxdo-dev libxtst-dev x11-utils
 )
 
 missing=()

@@ -3,8 +3,12 @@
 // request of Enter, and what the picture shows.
 #include "ReportViewFixture.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
+
 #include "market/TBlockGroup.h"
 #include "pages/PaneMessages.h"
+#include "quotes/ReportGrid.h"
 
 #include <vector>
 
@@ -132,6 +136,25 @@ TEST_F(ReportViewTest, HeaderDoubleClickSortsAndTogglesTheDirection) {
   r.m_Attr.sortColumn = 0;
   r.SortRows(1);
   EXPECT_EQ(r.RowEntries()[0].index, kFutureRows - 1);
+}
+
+// Enter as the window system delivers it, a key event of the grid widget: the
+// view that opens in the list's place destroys the list inside that event.
+TEST_F(ReportViewTest, EnterFromTheKeyboardOpensAViewInTheListsPlace) {
+  TReport& r = Open(kFutures);
+  host_.onOpen = [&](const ViewRequest& request) {
+    VIEW_ATTR_13 next = request.attr;
+    next.kind = VIEW_REPORT;  // the only kind this page builds
+    page_->SwitchPaneView(r.node, &next, 1, true, request.list);
+  };
+  auto* grid = r.findChild<ReportGrid*>();
+  ASSERT_NE(grid, nullptr);
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+  QCoreApplication::sendEvent(grid, &press);
+  e.env.driver.ProcessPending();
+  ASSERT_EQ(host_.charts.size(), 1u);
+  ASSERT_EQ(page_->Views().size(), 1u);
+  EXPECT_NE(page_->Views()[0], static_cast<TMultiViewChild*>(&r)) << "the list was replaced";
 }
 
 TEST_F(ReportViewTest, EnterPostsTheChartRequestWithItsOwnList) {
