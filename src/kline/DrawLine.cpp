@@ -170,12 +170,13 @@ int SlotX(const CLineContext& c, int slot) {
 }
 
 int PriceY(const CLineContext& c, double price) {
-  // A price far off the scale stays far off the plot, but within what the
-  // layout's int arithmetic and the drawing calls can take.
-  constexpr double kFarRows = 1.0e6;
-  const double rows = Scale(c) * (price - c.scaleLow) + 0.5;
-  if (std::isnan(rows)) return c.plot.bottom;
-  return c.plot.bottom - static_cast<int>(std::clamp(rows, -kFarRows, kFarRows));
+  // A far price (a damaged record) or a degenerate range lands far off the
+  // plot, never past what a pixel row can hold.
+  constexpr double kFarRows = 1 << 20;
+  double rows = Scale(c) * (price - c.scaleLow) + 0.5;
+  if (std::isnan(rows)) rows = 0;
+  rows = std::clamp(rows, -kFarRows, kFarRows);
+  return c.plot.bottom - static_cast<int>(rows);
 }
 
 int SlotAtX(const CLineContext& c, int x) {

@@ -217,6 +217,7 @@ void TTechForm::AddWatchedStocks(EArray<STKMS>* list) {
 void TTechForm::CollectLiveState(MVCDATA_12* data) {
   TDrawView::CollectLiveState(data);
   WriteKLinePanes(model_->PaneCount, model_->PaneNames, &m_Attr);
+  WriteKLineCycle(model_->View().cycleN, &m_Attr);
   WriteKLinePaneState(model_->PaneState(), data);
 }
 

@@ -15,6 +15,7 @@
 #include "ChartTestEnv.h"
 #include "DrawViewFixture.h"
 #include "charts/ChartInstrument.h"
+#include "charts/HistoryDay.h"
 #include "charts/TRendForm.h"
 #include "controls/KaloTabSet.h"
 #include "controls/OwnerDrawPanel.h"
@@ -1176,18 +1177,20 @@ using charttest::kAllDayContract;
 using charttest::kDayContract;
 using fixtures::Packed;
 
-// Past days of the day contract (271 minutes a day) in its trend cache.
-void StoreDays(ChartTestEnv& env, const std::vector<std::uint32_t>& dates) {
+// Past days of the day contract (271 minutes a day), or of another contract
+// with its own day length, in its trend cache.
+void StoreDays(ChartTestEnv& env, const std::vector<std::uint32_t>& dates, const char* code = "IF01",
+               int minutes = 271) {
   std::vector<fixtures::TrendDayDesc> days;
   for (std::uint32_t d : dates) {
     fixtures::TrendDayDesc day;
     day.date = d;
-    for (int i = 0; i < 271; ++i) day.records.push_back({3000u + d % 50 + i % 7, 5, 900, 0});
+    for (int i = 0; i < minutes; ++i) day.records.push_back({3000u + d % 50 + i % 7, 5, 900, 0});
     days.push_back(day);
   }
-  const std::string path = env.data("fut", "trend/IF01.ot3");
+  const std::string path = env.data("fut", std::string("trend/") + code + ".ot3");
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  fixtures::WriteMultiDayTrend(path, 271, false, days);
+  fixtures::WriteMultiDayTrend(path, minutes, false, days);
 }
 
 TEST_F(TrendViewTest, HistoryRecallLoadsCachedDaysNewestFirstAndEachArrivalTheNext) {
@@ -1259,6 +1262,83 @@ TEST_F(TrendViewTest, AChosenDateStepsBackToATradingDayAndNeverPastToday) {
   v.HistoryRecall(0);
   EXPECT_EQ(v.MultiTrend.GetDay(0)->TradingDate, Packed(2026, 12, 15));
   EXPECT_FALSE(v.MultiTrend.GetDay(0)->IsHistoryDay);
+}
+
+TEST_F(TrendViewTest, UpAndDownStepOneChosenDayAndDownStopsAtTenDays) {
+  fixtures::WriteHolidays(env_.cfg("hldy.ini"), {20261211, 20261214});
+  LoadHolidays();
+  TMarketData* m = TDataIO::Market(kFutures);
+  m->SetMarketTime(Packed(2026, 12, 15, 10, 0));
+  m->SetTradingDate(0, Packed(2026, 12, 15));
+  StoreDays(env_, {Packed(2026, 12, 7), Packed(2026, 12, 8), Packed(2026, 12, 9), Packed(2026, 12, 10)});
+  TRendForm& v = Open(ChartTestEnv::Instrument(kFutures, kDayContract));
+  Show(v, std::vector<std::uint32_t>(30, 3020));
+  v.ShowHistoryDate(Packed(2026, 12, 9));
+  struct Step {
+    int key;
+    std::uint32_t date;
+    bool past;
+  };
+  const Step steps[] = {
+      {38, Packed(2026, 12, 8), true},  {38, Packed(2026, 12, 7), true},
+      {40, Packed(2026, 12, 8), true},  {40, Packed(2026, 12, 9), true},
+      {40, Packed(2026, 12, 10), true}, {40, Packed(2026, 12, 15), false},  // over the holidays back to today
+  };
+  for (const Step& s : steps) {
+    v.FormKeyDown(s.key);
+    ASSERT_EQ(v.MultiTrend.GetDayCount(), 1) << s.date;
+    const _TickData& day = *v.MultiTrend.GetDay(0);
+    EXPECT_EQ(day.TradingDate, s.date);
+    EXPECT_EQ(day.IsHistoryDay != 0, s.past) << s.date;
+    if (s.past) EXPECT_EQ(day.GetCount(), 271) << s.date;
+  }
+  v.FormKeyDown(38);  // today alone: Up does nothing
+  ASSERT_EQ(v.MultiTrend.GetDayCount(), 1);
+  EXPECT_FALSE(v.MultiTrend.GetDay(0)->IsHistoryDay);
+  for (int i = 0; i < 14; ++i) v.FormKeyDown(40);
+  EXPECT_EQ(v.MultiTrend.GetDayCount(), 10) << "today and nine past days at most";
+  v.FormKeyDown(38);
+  EXPECT_EQ(v.MultiTrend.GetDayCount(), 9);
+}
+
+TEST_F(TrendViewTest, ANightContractDatesItsLiveDayByTheNextTradingDayOverAWeekend) {
+  fixtures::WriteHolidays(env_.cfg("hldy.ini"), {});
+  LoadHolidays();
+  TMarketData* m = TDataIO::Market(kFutures);
+  m->MutableInfo().classes[charttest::kNightContract].dayStart = 1200;  // its day opens at 20:00
+  // Saturday morning after Friday's night session: the market's class still
+  // carries Friday, the night session already belongs to Monday.
+  m->SetMarketTime(Packed(2026, 12, 19, 10, 0));
+  for (int c = 0; c < 4; ++c) m->SetTradingDate(c, Packed(2026, 12, 18));
+  env_.requests.calls.clear();
+  SetInfoClient(&env_.requests);
+  StoreDays(env_, {Packed(2026, 12, 17), Packed(2026, 12, 18)}, "MN01", 571);
+  TRendForm& v = Open(ChartTestEnv::Instrument(kFutures, charttest::kNightContract));
+  Show(v, std::vector<std::uint32_t>(40, 3020));
+  ASSERT_EQ(v.MultiTrend.GetDayCount(), 1);
+  EXPECT_EQ(v.MultiTrend.GetDay(0)->TradingDate, Packed(2026, 12, 21));
+  // Down brings Friday's session, not Thursday's.
+  v.FormKeyDown(40);
+  ASSERT_EQ(v.MultiTrend.GetDayCount(), 2);
+  EXPECT_EQ(v.MultiTrend.GetDay(0)->TradingDate, Packed(2026, 12, 18));
+  EXPECT_EQ(v.MultiTrend.GetDay(0)->GetCount(), 571);
+  // Friday and Saturday in the date picker show Friday as a past day.
+  for (std::uint32_t chosen : {Packed(2026, 12, 18), Packed(2026, 12, 19)}) {
+    v.HistoryRecall(0);
+    v.ShowHistoryDate(chosen);
+    ASSERT_EQ(v.MultiTrend.GetDayCount(), 1);
+    EXPECT_EQ(v.MultiTrend.GetDay(0)->TradingDate, Packed(2026, 12, 18)) << chosen;
+    EXPECT_TRUE(v.MultiTrend.GetDay(0)->IsHistoryDay) << chosen;
+    EXPECT_EQ(v.MultiTrend.GetDay(0)->GetCount(), 571) << chosen;
+  }
+  // Friday evening the session opens Monday too; a weekday morning is its own day.
+  for (const auto& [at, day] : {std::pair{Packed(2026, 12, 18, 21, 30), Packed(2026, 12, 21)},
+                                std::pair{Packed(2026, 12, 18, 10, 0), Packed(2026, 12, 18)},
+                                std::pair{Packed(2026, 12, 17, 23, 0), Packed(2026, 12, 18)}}) {
+    m->SetMarketTime(at);
+    EXPECT_EQ(LatestTradingDate(v.m_Attr.instrument), day) << at;
+  }
+  SetInfoClient(nullptr);
 }
 
 TEST_F(TrendViewTest, PaneItemsAndTickZoomLevels) {

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "kline/DrawLine.h"
@@ -225,6 +227,30 @@ TEST_F(DrawLineTest, TheSecondAnchorFollowsTheLineAndAVerticalPlacementStaysFini
   ASSERT_TRUE(LineFromScreenRelative(v, chart.c, a, false));
   EXPECT_TRUE(std::isfinite(v.price));
   EXPECT_FLOAT_EQ(v.price, 250.0f);
+}
+
+TEST_F(DrawLineTest, FarPricesAndEmptyRangesLandOffThePlotWithoutOverflow) {
+  struct Row {
+    const char* what;
+    double low, high, price;
+    int side;  // -1 above the plot, 1 below it, 0 on its bottom row
+  } rows[] = {
+      {"a far price", 0, 400, 1e30, -1},
+      {"a far negative price", 0, 400, -1e30, 1},
+      {"an almost empty range", 0, 1e-30, 200, -1},
+      {"an empty range", 200, 200, 200, 0},
+      {"a NaN price", 0, 400, std::numeric_limits<double>::quiet_NaN(), 0},
+  };
+  for (const Row& r : rows) {
+    Chart chart;
+    chart.c.scaleLow = r.low;
+    chart.c.scaleHigh = r.high;
+    const int y = PriceY(chart.c, r.price);
+    if (r.side < 0) EXPECT_LT(y, kPlot.top) << r.what;
+    if (r.side > 0) EXPECT_GT(y, kPlot.bottom) << r.what;
+    if (r.side == 0) EXPECT_EQ(y, kPlot.bottom) << r.what;
+    EXPECT_LT(std::abs(static_cast<long long>(y)), 1LL << 24) << r.what;
+  }
 }
 
 TEST_F(DrawLineTest, ColoursCloseToTheBackgroundTurnWhiteOrBlack) {
