@@ -12,7 +12,8 @@ scripts/install-deps.sh
 BUILD=build/release
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/kalo-ccache}"
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKALO_BUILD_TESTS=OFF >/dev/null
+# Release, as scripts/bench.sh builds: what a trader runs is what the benchmarks measure.
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKALO_BUILD_TESTS=OFF >/dev/null
 # Only what is run or installed below.
 # shellcheck disable=SC2046 # the targets are words
 cmake --build "$BUILD" --parallel "$(nproc)" --target $(scripts/dist.sh targets)
