@@ -1,5 +1,5 @@
 // The test quote service's market as the stand-in account sees it: the same
-// synthetic market (the seed, trading rate and instrument count the service
+// synthetic market (its seed, trading rate and instrument count the service
 // was started with, on the real clock), so the account trades the futures the
 // service quotes, on the service's trading day, at its live prices and within
 // its day's limits. Safe from any thread.
