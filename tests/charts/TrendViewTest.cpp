@@ -29,6 +29,7 @@
 #include "market/UtilSettings.h"
 #include "pages/PageWindowFixture.h"
 #include "platform/painting/Dc.h"
+#include "platform/painting/Gdi.h"
 #include "platform/qt/QtApplication.h"
 #include "platform/text/GbkCodec.h"
 #include "platform/windows/MouseState.h"
@@ -485,6 +486,39 @@ TEST_F(TrendViewTest, OrderAndPositionBoxesSitAtTheirPricesWithTheFloatingProfit
   EXPECT_GT(Count(img, RECT{0, yPos - 17, v.Chart().right, yPos + 17}, Scheme(45)), 100);
   // Profit 100 x 2 x (10.50 - 10.20) = 60: a gain, in the profit colour.
   EXPECT_GT(Count(img, RECT{0, yPos - 17, v.Chart().right, yPos + 17}, Scheme(3)), 0);
+  // Its amount: the ink of the profit colour in the label (the text is
+  // smoothed, so every shade of that colour on the black box counts) is the
+  // ink of "盈60" in the label's font, and not that of a neighbouring amount.
+  auto ink = [](const QImage& picture, const RECT& r) {
+    const int cr = Scheme(3) & 0xFF, cg = (Scheme(3) >> 8) & 0xFF, cb = (Scheme(3) >> 16) & 0xFF;
+    long long total = 0;
+    for (int y = std::max(0, int(r.top)); y < std::min(picture.height(), int(r.bottom)); ++y)
+      for (int x = std::max(0, int(r.left)); x < std::min(picture.width(), int(r.right)); ++x) {
+        const QRgb p = picture.pixel(x, y);
+        const int pr = qRed(p), pg = qGreen(p), pb = qBlue(p);
+        if (pr + pg + pb < 90) continue;
+        if (std::abs(pr * cg - pg * cr) > 400 || std::abs(pg * cb - pb * cg) > 400) continue;
+        total += pr + pg + pb;
+      }
+    return total;
+  };
+  auto inkOf = [&ink](const char* utf8) {
+    QImage scratch(120, 30, QImage::Format_RGB32);
+    scratch.fill(Qt::black);
+    platform::Dc dc(scratch);
+    HFONT font = CreateFontA(-12, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, "Tahoma");
+    HGDIOBJ oldFont = SelectObject(&dc, font);
+    SetBkMode(&dc, TRANSPARENT);
+    SetTextColor(&dc, Scheme(3));
+    const std::string gbk = platform::GBK(utf8);
+    TextOutA(&dc, 4, 4, gbk.c_str(), static_cast<int>(gbk.size()));
+    SelectObject(&dc, oldFont);
+    DeleteObject(font);
+    return ink(scratch, RECT{0, 0, 120, 30});
+  };
+  EXPECT_EQ(ink(img, RECT{0, yPos - 17, v.Chart().right, yPos + 17}), inkOf("盈60"));
+  EXPECT_NE(inkOf("盈60"), inkOf("盈6"));
+  EXPECT_NE(inkOf("盈60"), inkOf("盈600"));
   EXPECT_EQ(Count(img, v.Chart(), Scheme(2)), 0);
   // The order's dotted line at its own price, its label in the price line's colour.
   EXPECT_GT(Count(img, RECT{0, yOrd, v.Chart().right, yOrd + 1}, Scheme(44)), 50);
