@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <cstdlib>
 #include <filesystem>
@@ -184,6 +185,34 @@ TEST_F(TraderWalkTradingTest, KeyboardPanelTypedPriceAndHeldKeyAreOneOrder) {
   ASSERT_EQ(s.Model().orders.size(), before + 1) << "one press and three repeats: one order";
   EXPECT_DOUBLE_EQ(s.Model().orders.back().Price, 3721);
   EXPECT_EQ(s.Model().orders.back().Direction, '0');
+}
+
+// With one-click orders a double click on 买入, as the window system sends
+// it (down, up, double, up), is one order at the typed price.
+TEST_F(TraderWalkTradingTest, ADoubleClickOnBuyWithOneClickOrdersIsOneOrder) {
+  std::filesystem::create_directories(env_.user("80001"));
+  std::ofstream(env_.user("80001/Consign.ini"), std::ios::binary) << "[Config]\r\nExpressOrder=1\r\n";
+  Start();
+  ASSERT_TRUE(LogIn());
+  tradeui::TradingSession& s = *tradeSide.Session();
+  tradeui::StandardOrderPanel& e = *s.View().entry;
+  e.contract->setCurrentText("rb2310");
+  env_.driver.ProcessPending();
+  e.price->setText("3721");
+  const std::size_t before = s.Model().orders.size();
+  const QPointF at(e.buy->width() / 2.0, e.buy->height() / 2.0);
+  auto mouse = [&](QEvent::Type type, Qt::MouseButtons held) {
+    QMouseEvent m(type, at, e.buy->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(e.buy, &m);
+  };
+  mouse(QEvent::MouseButtonPress, Qt::LeftButton);
+  mouse(QEvent::MouseButtonRelease, Qt::NoButton);
+  mouse(QEvent::MouseButtonDblClick, Qt::LeftButton);
+  mouse(QEvent::MouseButtonRelease, Qt::NoButton);
+  ASSERT_TRUE(Pump([&] { return s.Model().orders.size() > before; }));
+  env_.driver.RunFor(500);
+  ASSERT_EQ(s.Model().orders.size(), before + 1);
+  EXPECT_DOUBLE_EQ(s.Model().orders.back().Price, 3721);
 }
 
 }  // namespace
