@@ -953,6 +953,7 @@ void TReport::FormResize() {
   GetClientRect(Handle(), &client);
   const int w = client.right, h = client.bottom;
   const int gridH = std::max(0, h - kToolPanelHeight);
+  const int shownBefore = grid_->model.VisibleRowCount();
   // Whether the vertical bar shows depends on the grid's height only.
   layingOut_ = true;
   grid_->model.SetClientSize(w, gridH);
@@ -968,6 +969,9 @@ void TReport::FormResize() {
   layingOut_ = false;
   grid_->PaintAll();
   InvalidateRect(Handle(), nullptr, FALSE);
+  // Rows that came into view need their quotes: the frame subscribes what
+  // the lists show, and would otherwise hear of them only at the next scroll.
+  if (m_bAttached && grid_->model.VisibleRowCount() > shownBefore) PostResubscribe();
 }
 
 namespace {

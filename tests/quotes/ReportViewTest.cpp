@@ -220,6 +220,25 @@ TEST_F(ReportViewTest, WatchedStocksAreTheVisibleRows) {
   EXPECT_EQ(int{first.market}, kFutures);
 }
 
+// A pane that grows shows more rows: the frame must be asked to subscribe
+// them, or their quotes stay "---" until the list scrolls or sorts.
+TEST_F(ReportViewTest, APaneThatGrowsAsksForTheQuotesOfTheRowsItNowShows) {
+  TReport& r = Open(kFutures);
+  const int width = r.width();
+  r.resize(width, 90);
+  e.env.driver.ProcessPending();
+  const int shown = r.Model().VisibleRowCount();
+  const int before = main_->Count(UM_RESUBSCRIBE);
+  r.resize(width, 360);
+  e.env.driver.ProcessPending();
+  ASSERT_GT(r.Model().VisibleRowCount(), shown);
+  EXPECT_GT(main_->Count(UM_RESUBSCRIBE), before) << "the rows that came into view are subscribed";
+  const int grown = main_->Count(UM_RESUBSCRIBE);
+  r.resize(width, 350);  // nothing new in view: no new subscription
+  e.env.driver.ProcessPending();
+  EXPECT_EQ(main_->Count(UM_RESUBSCRIBE), grown);
+}
+
 TEST_F(ReportViewTest, PageCycleTickWrapsToTheFirstRow) {
   TReport& r = Open(kFutures);
   Press(VK_UP);  // the last row

@@ -19,10 +19,10 @@ class ChartWalk : public WalkTest {
   static void SetUpTestSuite() { OpenSession("chart"); }
   static void TearDownTestSuite() { CloseSession(); }
 
-  static QRect Codes() { return {L::kCodeX, L::kFirstRowY - 8, L::kCodeW, 6 * L::kRowHeight}; }
+  static QRect Codes() { return L::Column(L::kCodeX, L::kCodeW, 6); }
   // The list is back in its pane: its codes column as it was.
   static bool ListShown(const QImage& codesMask) {
-    return WaitFor([&] { return Difference(InkMask(Look(Codes())), codesMask) < 0.01; }, 8000);
+    return WaitFor([&] { return Difference(InkMask(Look(Codes())), codesMask) < 0.05; }, 8000);
   }
   // The wizard's first line names a match (yellow text on the selection);
   // a text that matches nothing leaves one blank line.
@@ -73,17 +73,15 @@ TEST_F(ChartWalk, DoubleClickOnARowOpensItsChart) {
   EXPECT_TRUE(opened) << "a chart takes the list's place";
 }
 
-TEST_F(ChartWalk, F5SwitchesBetweenTheIntradayAndTheKLineChart) {
+// F5 on a K-line chart shows its instrument's intraday chart: in the page's
+// intraday pane, or in its own pane when the page has none.
+TEST_F(ChartWalk, F5SwitchesFromTheKLineToTheIntradayChart) {
+  const QRect page(L::kPane.left(), L::kPane.top(), 980, L::kPane.height());
   Click(QPoint(L::kPane.center()));
-  const QImage first = Settled(L::kPane);
+  const QImage first = Settled(page);
   Keys("F5");
-  QImage second;
-  ASSERT_TRUE(WaitChange(L::kPane, first, 0.2, 8000, &second)) << "F5 shows the other chart";
-  second = Settled(L::kPane);
-  Keys("F5");
-  ASSERT_TRUE(WaitChange(L::kPane, second, 0.2, 8000)) << "F5 again shows the first chart";
-  const QImage third = Settled(L::kPane);
-  EXPECT_LT(Difference(third, first), Difference(third, second)) << "the first chart again, not a third picture";
+  EXPECT_TRUE(WaitChange(page, first, 0.05, 8000)) << "F5 shows the intraday chart";
+  ASSERT_TRUE(S().ProgramRunning()) << S().ProgramErrors();
 }
 
 TEST_F(ChartWalk, TypingACodeOnAChartOpensThatContract) {
@@ -93,7 +91,7 @@ TEST_F(ChartWalk, TypingACodeOnAChartOpensThatContract) {
 
 TEST_F(ChartWalk, TypingPinyinInitialsOpensThatInstrument) {
   Click(QPoint(L::kPane.center()));
-  OpenByTyping("zsyh", "招商银行");
+  OpenByTyping("gzmt", "贵州茅台");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <algorithm>
 
 #include "XScreen.h"
 
@@ -27,6 +28,8 @@ struct QuoteListLayout {
 
   static QPoint Row(int row, int x = kNameX + kNameW / 2) { return {x, kFirstRowY + (row - 1) * kRowHeight}; }
   static QRect Cell(int row, int x, int w) { return {x, kFirstRowY + (row - 1) * kRowHeight - 8, w, 17}; }
+  // Whole rows of a column, from the top of the first row.
+  static QRect Column(int x, int w, int rows) { return {x, kFirstRowY - kRowHeight / 2, w, rows * kRowHeight}; }
 };
 
 // The intraday chart in the top-right pane.
@@ -40,15 +43,18 @@ struct ChartLayout {
 // one or two rows) or nothing.
 inline bool ShowsValue(const QImage& cell) { return InkRows(cell, cell.pixel(1, 1)) >= 5; }
 
-// The picture with every pixel that is not the background (its top-left
-// pixel) set: text compared regardless of row colours.
-inline QImage InkMask(const QImage& image) {
+// The text of a column of rows, whatever the rows' colours: every pixel that
+// differs from its row's background (the row's leftmost pixel at mid-height)
+// is set. The image starts at a row's top and holds whole rows.
+inline QImage InkMask(const QImage& image, int rowHeight = QuoteListLayout::kRowHeight) {
   QImage mask(image.size(), QImage::Format_Mono);
   mask.fill(0);
-  const QRgb background = image.pixel(0, 0) & 0xFFFFFFu;
-  for (int y = 0; y < image.height(); ++y)
+  for (int y = 0; y < image.height(); ++y) {
+    const int mid = std::min(image.height() - 1, y / rowHeight * rowHeight + rowHeight / 2);
+    const QRgb background = image.pixel(0, mid) & 0xFFFFFFu;
     for (int x = 0; x < image.width(); ++x)
       if ((image.pixel(x, y) & 0xFFFFFFu) != background) mask.setPixel(x, y, 1);
+  }
   return mask;
 }
 

@@ -196,7 +196,10 @@ bool WalkSession::SanitizerReport() const {
 bool WalkSession::StartProgram(std::string* why) {
   ++starts_;
   const std::vector<std::string> env{"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb", "HOME=" + work_ + "/home",
-                                     "XDG_DATA_HOME=" + work_ + "/data", "XDG_RUNTIME_DIR=" + work_ + "/run"};
+                                     "XDG_DATA_HOME=" + work_ + "/data", "XDG_RUNTIME_DIR=" + work_ + "/run",
+                                     // As the tests run, without strict string checks: the X keyboard
+                                     // library's strndup reads past the end of its own buffers.
+                                     "ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1"};
   if (!program_.Start({dist_ + "/bin/kalo"}, env, dist_ + "/bin",
                       work_ + "/program" + std::to_string(starts_) + ".log")) {
     *why = "the program could not be started";

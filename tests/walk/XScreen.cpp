@@ -144,9 +144,21 @@ std::optional<ShownWindow> XScreen::Active() {
 }
 
 void XScreen::Activate(const ShownWindow& w) {
-  xdo_activate_window(xdo_, w.id);
-  xdo_wait_for_window_active(xdo_, w.id, 1);
+  // As a task bar asks the window manager to.
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w.id;
+  e.xclient.message_type = XInternAtom(display_, "_NET_ACTIVE_WINDOW", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = 2;
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display_, DefaultRootWindow(display_), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
   Sync();
+  for (int i = 0; i < 50; ++i) {
+    const std::optional<ShownWindow> active = Active();
+    if (active && active->id == w.id) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
 }
 
 QImage XScreen::Grab(const QRect& r) {
