@@ -41,6 +41,7 @@
 #include "net/NetMessages.h"
 #include "pages/PagePaths.h"
 #include "pages/TTranspWnd.h"
+#include "pages/ViewHistory.h"
 #include "platform/clock/Clock.h"
 #include "platform/files/FileApi.h"
 #include "platform/security/DataProtection.h"
@@ -253,6 +254,16 @@ void TMFrame::FormShow() {
     pages->SetReleaseToolsHook([this] {
       if (chrome_) chrome_->PressViewTool(-1);
     });
+    // 分析 with a K-line view, 板块 with a quote list, the period tools with
+    // either or a trend view.
+    auto follow = [this](int kind) {
+      ShowChartTools(kind == VIEW_KLINE, 0);
+      ShowChartTools(kind == VIEW_REPORT, 3);
+      ShowChartTools(kind == VIEW_TREND || kind == VIEW_KLINE || kind == VIEW_REPORT, 2);
+    };
+    pages->SetViewActivatedHook(follow);
+    // The page opened active before the hook was there.
+    if (PageView* active = pages->ActiveView()) follow(active->Kind());
     PageWindow_ = std::move(pages);
   }
   CreatePageCommands();
@@ -362,7 +373,8 @@ void TMFrame::FormClose() {
   Blocks_.reset();
   OfflineData_.reset();
   CMarketMerger::FreeInstance();
-  JoinIndexSaveThreads();
+  // A formula whose save failed is saved once more before the program ends.
+  SaveUnsavedIndexFiles(IndexManager());
 }
 
 void TMFrame::SaveSettings() {

@@ -187,6 +187,7 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   bool TickChartPreferred() const { return tickFirst_; }
   bool TrendChartPreferred() const { return trendFirst_; }
   void SetTickChartPreferred(bool on) { tickFirst_ = on; }
+  void SetTrendChartPreferred(bool on) { trendFirst_ = on; }
   bool AlarmSwitch() const { return alarmSwitch_; }
   AlarmSide& Alarms() { return alarms_; }
   void SetAlarmSwitch(bool on) { alarmSwitch_ = on; }

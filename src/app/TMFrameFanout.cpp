@@ -58,6 +58,10 @@ std::string UpdateLogAddress() {
 }  // namespace
 
 void TMFrame::NotifyViews(int code, const STKPTR& instrument, std::uint32_t arg1, std::uint32_t arg2) {
+  // A changed block shown on the board: its members get their cards and
+  // their quotes (the board lays out, resubscribes and repaints).
+  if (code == 10 && board_.Visible() && BoardBlockId_ >= 0 && static_cast<std::uint32_t>(BoardBlockId_) == arg1)
+    board_.Relayout();
   ForViews(0, [&](PageView& v) {
     if (v.Shown()) v.HandleCommand(code, instrument, arg1, arg2);
   });

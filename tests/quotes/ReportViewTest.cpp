@@ -72,6 +72,20 @@ TEST_F(ReportViewTest, UpAndDownWrapAndResubscribeWhenReleased) {
   EXPECT_EQ(r.m_Attr.instrument.index, 1);
 }
 
+// The keys the wheel posts move the selection but leave the resubscription
+// to the main window, once the wheel stops and clears the flag.
+TEST_F(ReportViewTest, WheelKeysLeaveTheResubscriptionToTheMainWindow) {
+  TReport& r = Open(kFutures);
+  const int before = main_->Count(UM_RESUBSCRIBE);
+  r.SetWheelScrolling();
+  for (int notch = 0; notch < 3; ++notch) Press(VK_DOWN);
+  EXPECT_EQ(r.Model().Row(), 4);
+  EXPECT_EQ(main_->Count(UM_RESUBSCRIBE), before);
+  r.Call(ViewCall::kClearWheelScrolling, 0);
+  Press(VK_DOWN);
+  EXPECT_EQ(main_->Count(UM_RESUBSCRIBE), before + 1);
+}
+
 TEST_F(ReportViewTest, PagesWrapAtBothEnds) {
   TReport& r = Open(kFutures);
   const int v = r.Model().VisibleRowCount();
@@ -303,6 +317,24 @@ TEST_F(ReportViewTest, FontZoomStopsAtItsEnds) {
   r.HandleCommand(15, STKPTR(), 1, 0);
   EXPECT_EQ(r.m_Attr.zoom, 2);
   EXPECT_GT(r.Model().DefaultRowHeight(), height);
+}
+
+// A list ranked by one of its columns keeps that column through a font zoom
+// and new display settings (options dialog, colour scheme), so its ranking
+// goes on.
+TEST_F(ReportViewTest, ZoomAndDisplaySettingsKeepTheSortColumn) {
+  TReport& r = Open(kFutures);
+  for (int column : {kColLast, kColName}) {
+    ASSERT_GE(ColumnOf(column), 0);
+    r.HandleCommand(1, STKPTR(), kFutures, column);
+    ASSERT_EQ(r.m_Attr.sortColumn, static_cast<uint32_t>(column));
+    r.HandleCommand(15, STKPTR(), 1, 0);
+    EXPECT_EQ(r.m_Attr.sortColumn, static_cast<uint32_t>(column)) << "zoom in, column " << column;
+    r.HandleCommand(15, STKPTR(), -1, 0);
+    EXPECT_EQ(r.m_Attr.sortColumn, static_cast<uint32_t>(column)) << "zoom out, column " << column;
+    r.ApplyDisplaySettings();
+    EXPECT_EQ(r.m_Attr.sortColumn, static_cast<uint32_t>(column)) << "display settings, column " << column;
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/FramePages.h"
+#include "app/commands/ModalFlagScope.h"
 #include "app/pagebar/TPageMngr.h"
 #include "market/ProfileAccess.h"
 #include "market/UtilSettings.h"
@@ -169,7 +170,10 @@ void PageCommands::ManagePages() {
   FramePages* pages = pages_();
   TPageMngr dialog(owner_, ownerHandle_, table_);
   dialog.SetManagerMode(pages != nullptr ? pages->PagePath() : std::string());
-  dialog.ShowModal();
+  {
+    ModalFlagScope modal;  // no page key acts behind the dialog
+    dialog.ShowModal();
+  }
   if (dialog.Modified()) {
     table_.Save();
     RebuildPageMenus(-1);
