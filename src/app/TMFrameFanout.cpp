@@ -21,6 +21,7 @@
 #include "market/UtilSettings.h"
 #include "net/MessageFiles.h"
 #include "pages/ViewHistory.h"
+#include "pages/ViewRequest.h"
 #include "platform/clock/Clock.h"
 #include "platform/files/FileApi.h"
 #include "platform/text/GbkCodec.h"
@@ -82,7 +83,7 @@ void TMFrame::OnRealtimeEvent(WPARAM wParam, LPARAM lParam) {
 void TMFrame::OnOpenView(LPARAM lParam) {
   if (!PageWindow_ || lParam == 0) return;
   // The sender may be the view the switch destroys: work on a copy.
-  const ViewRequest request = *reinterpret_cast<const ViewRequest*>(lParam);
+  const ViewRequest request = ReceivedViewRequest(lParam);
   if (PageWindow_->ShowInLinkedViews(request, PageWindow_->HasMaximisedPane()) != 0) return;
   PageView* view = PageWindow_->SwitchPaneView(request);
   if (request.attr.kind == VIEW_TREND && view != nullptr && tickFirst_ != view->InTickMode()) {

@@ -85,8 +85,7 @@ TradePanelPages::TradePanelPages(TradingSession& session, TradeMarket& market, T
   conditionPage_->hide();
   v.ownedPages.insert(22);
 
-  const int interval =
-      static_cast<int>(GetPrivateProfileInt("UI", "QueryInterval", 10, session_.InstallIni().c_str())) * 1000;
+  const int interval = QueryIntervalMs(session_.InstallIni());
   bankPage_ = new BankTransferPage(&v, model, interval);
   bankPage_->hide();
   v.ownedPages.insert(17);
