@@ -80,7 +80,7 @@ void TTechForm::SetCursorMode(bool on) {
   }
   if (pictureDc_ != nullptr) {
     PaintPaneTitles(pictureDc_);
-    CopyToWindow();
+    RefreshChart();
   }
 }
 

@@ -232,7 +232,8 @@ class TTechForm : public TDrawView, public IKLineHost, public DrawToolTarget {
   void ShowCmdBoxes(bool shown);
   HistoryTableInput HistoryInput() const;
   void LoadAndRender(bool resetPosition);
-  void CopyToWindow();
+  // Copies the rendered picture to the window and draws the transient pieces on top.
+  void RefreshChart();
   void PaintTitle(HDC dc);
   void PaintTimeAxis(HDC dc);
   void PaintProgress(HDC dc);

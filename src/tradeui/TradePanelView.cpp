@@ -496,7 +496,7 @@ std::string TradePanelView::Text(TradeText control) const {
 
 void TradePanelView::ShowPage(int page) {
   page_ = page;
-  Relayout();
+  Panel7Resize();
   if (onPageLaidOut) onPageLaidOut();
   if (onPageShown) onPageShown(page);
 }
@@ -511,7 +511,7 @@ void TradePanelView::TradesChanged() {
 
 void TradePanelView::SetDocked(bool docked) {
   docked_ = docked;
-  Relayout();
+  Panel7Resize();
 }
 
 void TradePanelView::SetListLayout(bool sideBySide, int first, int second, int pPercent, int pPercentWidth) {
@@ -534,7 +534,7 @@ void TradePanelView::selectTreeQuietly(int index) {
   quiet_ = false;
 }
 
-void TradePanelView::Relayout() {
+void TradePanelView::Panel7Resize() {
   PanelState s;
   s.width = width();
   s.height = height();
@@ -596,7 +596,7 @@ void TradePanelView::Relayout() {
   update();
 }
 
-void TradePanelView::resizeEvent(QResizeEvent*) { Relayout(); }
+void TradePanelView::resizeEvent(QResizeEvent*) { Panel7Resize(); }
 void TradePanelView::moveEvent(QMoveEvent*) { PlaceBanner(); }
 void TradePanelView::showEvent(QShowEvent*) { PlaceBanner(); }
 void TradePanelView::hideEvent(QHideEvent*) { PlaceBanner(); }

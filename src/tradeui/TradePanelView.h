@@ -93,7 +93,7 @@ class TradePanelView : public QWidget, public TradeView {
     update();
   }
   // Runs the layout for the current size, page and state.
-  void Relayout();
+  void Panel7Resize();
   const PanelGeometry& Geometry() const { return geometry_; }
 
   // Login page.

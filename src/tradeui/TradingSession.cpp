@@ -209,7 +209,7 @@ void TradingSession::wireView() {
     (options_.left ? options_.pPercentWidth : options_.pPercent) =
         SplitterProportion(options_.left, positionsSize, areaSize);
     view_->SetListLayout(options_.left, options_.layOut1, options_.layOut2, options_.pPercent, options_.pPercentWidth);
-    view_->Relayout();
+    view_->Panel7Resize();
   };
   v.onCollapse = [this] { CollapseClick(true); };
   v.onDisclaimer = [this] {
@@ -372,7 +372,7 @@ void TradingSession::optionsChanged() {
   view_->SetListLayout(options_.left, options_.layOut1, options_.layOut2, options_.pPercent, options_.pPercentWidth);
   applyTaskOptions();
   handler_.Log().TradeLog(3004, TradeSettingsText(options_));
-  view_->Relayout();
+  view_->Panel7Resize();
 }
 
 void TradingSession::LoginClick() {
@@ -603,7 +603,7 @@ void TradingSession::ToggleTradingPanel() {
   view_->setVisible(shown_);
   if (shown_) {
     view_->raise();
-    view_->Relayout();
+    view_->Panel7Resize();
   }
   market_.PanelChanged();
 }

@@ -1264,7 +1264,7 @@ bool TradingSession::OrderPanelKey(QWidget* focus, int qtKey, bool keypad, bool 
 
 void TradingSession::CollapseClick(bool byUser) {
   view_->SetCollapsed(!view_->Collapsed());
-  view_->Relayout();
+  view_->Panel7Resize();
   if (!view_->Collapsed() || !byUser) return;
   const int page = handler_.Model().page;
   const int part = page == 13 ? 1 : page == 14 ? 2 : 0;

@@ -215,7 +215,7 @@ void TTongJiDlg::XPButton1Click() {
   ReportRange range;
   if (!FixRange(&range)) return;
   walk_.Start(range, setup_.dateLimit ? setup_.dateLimit() : 0xFFFFFFFFu, setup_.nonTrading);
-  if (!walk_.Next()) {
+  if (!walk_.NextReportDay()) {
     Box("当前日期区间内没有结算信息", "提示", MB_OK);
     return;
   }
@@ -231,7 +231,7 @@ void TTongJiDlg::Continue() {
       std::string statement;
       if (ReadSettleCache(cache, &statement)) {
         ParseStatementText(BackendKind(), {Tables(), account_, parserState_}, statement);
-        walk_.Next();
+        walk_.NextReportDay();
         continue;
       }
       // A damaged entry is dropped and the day asked for again, so the
@@ -275,7 +275,7 @@ void TTongJiDlg::OnSettlementStatement(const std::string& fileOrText) {
     TakeStatement(fileOrText);
     DeleteLibraryTempFile(fileOrText);
   }
-  walk_.Next();
+  walk_.NextReportDay();
   Continue();
 }
 
