@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -133,6 +134,19 @@ bool WalkSession::Install(std::string* whyNot) {
   return true;
 }
 
+namespace {
+
+long long SessionClockStart() {
+  constexpr long long kDay = 86400, kTenMarket = 2 * 3600;
+  const long long now = static_cast<long long>(::time(nullptr));
+  long long day = now / kDay - 1;  // yesterday, so the start is in the past
+  // 1970-01-01 was a Thursday: day % 7 == 2 is a Saturday, 3 a Sunday.
+  while (day % 7 == 2 || day % 7 == 3) --day;
+  return day * kDay + kTenMarket;
+}
+
+}  // namespace
+
 bool WalkSession::StartServer(std::string* whyNot) {
   const std::string argsFile = work_ + "/quoteserver-args";
   RunToEnd({"/bin/bash", root_ + "/scripts/dist.sh", "quoteserver-args"}, argsFile);
@@ -141,6 +155,10 @@ bool WalkSession::StartServer(std::string* whyNot) {
   for (std::string w; words >> w;) argv.push_back(w);
   // Futures markets long enough to page through.
   argv.insert(argv.end(), {"--instruments", "120"});
+  // The market in session whatever the hour the suite runs: the service's
+  // clock starts at 10:00 market time (02:00 UTC) of the last weekday before
+  // now, so every market shows quotes and today's minutes.
+  argv.insert(argv.end(), {"--clock", std::to_string(SessionClockStart())});
   for (const char* port : {"--address-port", "--info-port", "--realtime-port"}) {
     argv.push_back(port);
     argv.push_back("0");
