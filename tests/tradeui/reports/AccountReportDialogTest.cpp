@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QImage>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -235,6 +236,13 @@ TEST_F(AccountReport, AStatementAskedByAClosedDialogNeverFillsAnotherDay) {
 // A statement event nobody asked for names a file: the report leaves it alone.
 TEST_F(AccountReport, AStatementNobodyAskedForDeletesNothing) {
   TTongJiDlg dialog(nullptr, setup_);
+  // The temporary folder is one of the test's own, so the named file lies
+  // outside it wherever the build folder is (a build under /tmp included).
+  std::string temp = (fs::temp_directory_path() / "kalo-report-temp-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(temp.data()), nullptr);
+  const char* oldTemp = std::getenv("TMPDIR");
+  const std::string savedTemp = oldTemp ? oldTemp : "";
+  ::setenv("TMPDIR", temp.c_str(), 1);
   const std::string victim = (fs::current_path() / "not-a-statement.txt").string();
   std::ofstream(victim) << "keep me";
   static std::string named;
@@ -243,6 +251,12 @@ TEST_F(AccountReport, AStatementNobodyAskedForDeletesNothing) {
   Pump();
   EXPECT_TRUE(fs::exists(victim));
   fs::remove(victim);
+  if (oldTemp != nullptr) {
+    ::setenv("TMPDIR", savedTemp.c_str(), 1);
+  } else {
+    ::unsetenv("TMPDIR");
+  }
+  fs::remove_all(temp);
 }
 
 TEST_F(AccountReport, PickedDaysOutOfOrderOrWithoutTradingDaysStartNothing) {
