@@ -1,19 +1,23 @@
 #include "platform/qt/QtShellHost.h"
 
-#include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSoundEffect>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
 
+#include "platform/shell/ToneWave.h"
 #include "platform/windows/WinMessages.h"
 
 #include <signal.h>
 #include <sys/types.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -90,6 +94,20 @@ bool QtShellHost::PlaySound(const std::string& file, DWORD flags) {
   return sound_->status() != QSoundEffect::Error;
 }
 
-void QtShellHost::Beep(DWORD, DWORD) { QApplication::beep(); }
+void QtShellHost::Beep(DWORD frequency, DWORD durationMs) {
+  if (frequency == 0 || durationMs == 0) return;
+  // The tone is a wave file of its own (one per pitch and length, kept for
+  // the run): the desktop bell has neither pitch nor length, and may be off.
+  if (!toneFolder_) toneFolder_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/kalo-tones-XXXXXX");
+  if (!toneFolder_->isValid()) return;
+  const int hz = static_cast<int>(std::min<DWORD>(frequency, 0x7FFF));
+  const int ms = static_cast<int>(std::min<DWORD>(durationMs, 10'000));
+  const QString file = toneFolder_->filePath(QString("tone-%1-%2.wav").arg(hz).arg(ms));
+  if (!QFileInfo::exists(file) && !WriteToneWave(file.toStdString(), {{hz, ms}})) return;
+  if (!tone_) tone_ = std::make_unique<QSoundEffect>();
+  tone_->stop();
+  tone_->setSource(QUrl::fromLocalFile(file));
+  tone_->play();
+}
 
 }  // namespace platform
