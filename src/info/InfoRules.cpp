@@ -1,14 +1,15 @@
 #include "info/InfoRules.h"
 
+#include <strings.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 
 #include "market/PackedDate.h"
 #include "market/ProfileAccess.h"
 #include "market/ReferZoneTable.h"
 #include "market/UtilSettings.h"
+#include "platform/clock/Clock.h"
 #include "platform/files/FileApi.h"
 #include "platform/shell/ShellHost.h"
 #include "platform/text/GbkCodec.h"
@@ -48,6 +49,40 @@ const char* LinkOutcomeMessage(LinkOutcome outcome) {
     default:
       return "";
   }
+}
+
+std::vector<TextAddress> FindAddresses(const std::string& line) {
+  static constexpr const char* kStarts[] = {"http://", "https://", "mailto:", "www."};
+  const auto startAt = [&](std::size_t i) -> std::size_t {
+    for (const char* start : kStarts) {
+      const std::size_t n = std::strlen(start);
+      if (line.size() - i >= n && strncasecmp(line.c_str() + i, start, n) == 0) return n;
+    }
+    return 0;
+  };
+  const auto addressByte = [](unsigned char c) { return c >= 0x21 && c <= 0x7E; };
+  std::vector<TextAddress> out;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    const auto c = static_cast<unsigned char>(line[i]);
+    if (c >= 0x81 && c <= 0xFE && i + 1 < line.size()) {
+      i += 2;  // a double-byte character
+      continue;
+    }
+    const std::size_t prefix = startAt(i);
+    // An address needs something after its scheme or "www.".
+    if (prefix == 0 || i + prefix >= line.size() || !addressByte(static_cast<unsigned char>(line[i + prefix]))) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i + prefix;
+    while (end < line.size() && addressByte(static_cast<unsigned char>(line[end]))) ++end;
+    TextAddress a{i, end, line.substr(i, end - i)};
+    if (strncasecmp(a.target.c_str(), "www.", 4) == 0) a.target.insert(0, "http://");
+    out.push_back(std::move(a));
+    i = end;
+  }
+  return out;
 }
 
 MessageText SplitMessageFile(const std::string& text, bool newsRule) {
@@ -225,11 +260,11 @@ std::vector<PrintedLine> LayOutPrintedLines(const std::vector<int>& advances, in
 
 std::string HeadlineLine(const NEWSHEAD& r) {
   const uint32_t low = r.time & 0xFFFFF, high = r.time >> 20;
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  uint32_t when = mkt::MakePacked(static_cast<unsigned>(local.tm_year + 1900), (low % 10000) / 100, low % 100,
-                                  high / 100, high % 100);
+  // The time word has no year: the market's own, so a zone shift across the
+  // end of February or of a year walks the market's calendar.
+  SYSTEMTIME today{};
+  ::GetLocalTime(&today);
+  uint32_t when = mkt::MakePacked(today.wYear, (low % 10000) / 100, low % 100, high / 100, high % 100);
   ToReferZoneTime(&ReferZones(), 0, 0, &when);
   char line[160];
   std::snprintf(line, sizeof line, "  %2u/%02u %2u:%02u %.*s", mkt::PackedMonth(when), mkt::PackedDay(when),

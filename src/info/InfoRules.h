@@ -28,6 +28,20 @@ LinkOutcome OpenServerLink(const std::string& address, platform::ShellHost* shel
 // The message box text for an outcome ("" for kOpened), UTF-8.
 const char* LinkOutcomeMessage(LinkOutcome outcome);
 
+// An address found in a line of shown text: its bytes [begin, end) and what
+// a click opens (a bare "www." host gets "http://").
+struct TextAddress {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  std::string target;
+};
+// The addresses in one GBK line as a rich edit's detection finds them:
+// "http://", "https://", "mailto:" or "www." (any letter case) and what
+// follows up to the next blank, control or non-ASCII character. The line is
+// walked by characters, so the second byte of a Chinese character never
+// starts an address.
+std::vector<TextAddress> FindAddresses(const std::string& line);
+
 // ---- Message files ----
 struct MessageText {
   std::string link;  // "" none

@@ -132,6 +132,40 @@ void InfoPaneView::ShowText(const std::string& text) {
   Repaint();
 }
 
+std::pair<int, int> InfoPaneView::Extent(HDC dc, const std::string& line, const TextAddress& a) {
+  SIZE before{}, address{};
+  GetTextExtentPoint32A(dc, line.c_str(), static_cast<int>(a.begin), &before);
+  GetTextExtentPoint32A(dc, line.c_str() + a.begin, static_cast<int>(a.end - a.begin), &address);
+  return {12 + before.cx, 12 + before.cx + address.cx};
+}
+
+std::optional<std::string> InfoPaneView::AddressAt(int x, int y) {
+  if (!textShown || y < TextLineTop(0)) return std::nullopt;
+  const int row = (y - TextLineTop(0)) / RowHeight();
+  const int n = textTop + row;
+  if (row >= VisibleRows() || n >= static_cast<int>(textLines.size())) return std::nullopt;
+  const std::string& line = textLines[static_cast<std::size_t>(n)];
+  const std::vector<TextAddress> found = FindAddresses(line);
+  if (found.empty()) return std::nullopt;
+  // Measured in the font the text is drawn in.
+  HDC dc = GetDC(Handle());
+  if (dc == nullptr) return std::nullopt;
+  HFONT body = ViewFont(FontHeight());
+  HGDIOBJ old = SelectObject(dc, body);
+  std::optional<std::string> hit;
+  for (const TextAddress& a : found) {
+    const auto [left, right] = Extent(dc, line, a);
+    if (x >= left && x < right) {
+      hit = a.target;
+      break;
+    }
+  }
+  SelectObject(dc, old);
+  DeleteObject(body);
+  ReleaseDC(Handle(), dc);
+  return hit;
+}
+
 void InfoPaneView::ShowList() {
   textShown = false;
   Repaint();
@@ -154,9 +188,21 @@ void InfoPaneView::PaintTo(HDC dc) {
   const int rows = VisibleRows();
   if (textShown) {
     SetTextColor(dc, Colour(46));
+    HPEN underline = CreatePen(PS_SOLID, 1, Colour(46));
+    HGDIOBJ oldPen = SelectObject(dc, underline);
     for (int i = 0; i < rows && textTop + i < static_cast<int>(textLines.size()); ++i) {
-      Text(dc, 12, top + 4 + i * RowHeight(), textLines[static_cast<std::size_t>(textTop + i)]);
+      const std::string& line = textLines[static_cast<std::size_t>(textTop + i)];
+      Text(dc, 12, TextLineTop(i), line);
+      // Addresses are underlined, as the rich edit marks what a click opens.
+      for (const TextAddress& a : FindAddresses(line)) {
+        const auto [left, right] = Extent(dc, line, a);
+        const int base = TextLineTop(i) + FontHeight() + 1;
+        MoveToEx(dc, left, base, nullptr);
+        LineTo(dc, right, base);
+      }
     }
+    SelectObject(dc, oldPen);
+    DeleteObject(underline);
   } else {
     for (int i = 0; i < rows && topLine + i < static_cast<int>(lines.size()); ++i) {
       const int n = topLine + i;
@@ -280,6 +326,12 @@ LRESULT InfoPaneView::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
       }
       if (textShown) {
+        if (msg == WM_LBUTTONDOWN) {
+          if (const std::optional<std::string> address = AddressAt(x, y)) {
+            ClickLink(Handle(), *address);
+            return 0;
+          }
+        }
         // A quick second press in the text goes back to the list.
         const DWORD now = GetTickCount();
         if (lastTextPress_ != 0 && now - lastTextPress_ < 300) {

@@ -7,7 +7,9 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "controls/XPButton.h"
@@ -37,6 +39,8 @@ class InfoPaneView : public TMultiViewChild {
 
   void ShowText(const std::string& text);
   void ShowList();
+  // The client y of the top of a shown text line (0 = the first visible one).
+  int TextLineTop(int row) const { return HeaderHeight() + 4 + row * RowHeight(); }
   // Font zoom (code 15): one step up (direction above 0, below step 10) or
   // down (below 0, above step 0); text and rows grow with the font.
   void Zoom(int direction);
@@ -69,6 +73,10 @@ class InfoPaneView : public TMultiViewChild {
 
  private:
   void OnKey(int vk);
+  // The address under a client point of the shown text, as a click opens it.
+  std::optional<std::string> AddressAt(int x, int y);
+  // The client x range of an address drawn in its line (the text's font selected).
+  static std::pair<int, int> Extent(HDC dc, const std::string& line, const TextAddress& a);
   DWORD lastTextPress_ = 0;
   int zoomStep_ = 0;
 };

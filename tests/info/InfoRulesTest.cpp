@@ -4,10 +4,14 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "info/InfoRules.h"
 #include "market/MarketTestEnv.h"
+#include "market/ReferZoneTable.h"
+#include "platform/clock/Clock.h"
 #include "platform/shell/ShellRecorder.h"
+#include "platform/text/GbkCodec.h"
 
 namespace {
 
@@ -48,6 +52,53 @@ TEST(InfoLinks, OnlyWebAndMailAddressesUpTo511CharactersOpen) {
   EXPECT_EQ(info::OpenServerLink("http://a.example/", &shell), LinkOutcome::kFailed);
   EXPECT_STREQ(info::LinkOutcomeMessage(LinkOutcome::kTooLong), "链接地址太长。  ");
   EXPECT_STREQ(info::LinkOutcomeMessage(LinkOutcome::kFailed), "无法启动浏览器。  ");
+}
+
+TEST(InfoLinks, AddressesFoundInALineOfText) {
+  struct Case {
+    std::string line;
+    std::vector<std::string> found;  // "target@begin-end"
+  } cases[] = {
+      {"http://a.example/x?y=1 text", {"http://a.example/x?y=1@0-22"}},
+      {platform::GBK("网址：www.example.org。"), {"http://www.example.org@6-21"}},
+      {"HTTPS://A.example,MAILTO:b@c.d", {"HTTPS://A.example,MAILTO:b@c.d@0-30"}},
+      {"see mailto:b@c.d and https://e.f", {"mailto:b@c.d@4-16", "https://e.f@21-32"}},
+      {"http:// www. mailto:", {}},
+      {"ftp://files.example/ file:///etc/passwd", {}},
+      // The second byte of a Chinese character is not the start of "www.".
+      {"\xB0\x77ww.a.example", {}},
+      {"\tHttp://x.y\x01", {"Http://x.y@1-11"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> found;
+    for (const info::TextAddress& a : info::FindAddresses(c.line))
+      found.push_back(a.target + "@" + std::to_string(a.begin) + "-" + std::to_string(a.end));
+    EXPECT_EQ(found, c.found) << c.line;
+  }
+}
+
+TEST(InfoNewsLines, TheHeadlineYearIsTheMarketClocksNotTheMachines) {
+  // A headline of 28 February 22:00 shown in a zone 3 hours ahead falls on
+  // 29 February only in a leap year: the year the market clock gives.
+  ReferZoneTable saved = ReferZones();
+  ReferZones().working[0].shift = 3;
+  struct Case {
+    int year;
+    const char* line;
+  } cases[] = {{2028, "   2/29  1:00 T"}, {2027, "   3/01  1:00 T"}};
+  for (const Case& c : cases) {
+    SYSTEMTIME st{};
+    st.wYear = static_cast<WORD>(c.year);
+    st.wMonth = 2;
+    st.wDay = 28;
+    st.wHour = 9;
+    platform::ScopedFakeClock clock(platform::UtcMsFromSystemTime(st, platform::kMarketUtcOffsetHours));
+    NEWSHEAD h{};
+    h.time = (2200u << 20) | 228u;
+    h.title[0] = 'T';
+    EXPECT_EQ(info::HeadlineLine(h), c.line) << c.year;
+  }
+  ReferZones() = saved;
 }
 
 TEST(InfoMessageFiles, UrlAndNewsFirstLines) {

@@ -310,6 +310,53 @@ TEST_F(InfoViewsTest, NewsSearchHistoryAndTheTypeChoiceKeptForTheUser) {
   EXPECT_EQ(news->tabs.size(), 3u);
 }
 
+TEST_F(InfoViewsTest, AddressesInTheTextOfEveryPaneOpenOnAClick) {
+  TMultiViewMain& page = Start();
+  auto* news = Open<info::TMsgForm>(page, VIEW_NEWS);
+  auto* notes = Open<info::TZQNote>(page, VIEW_NOTICE);
+  auto* f10 = Open<info::TTextForm>(page, VIEW_F10, 0, STKPTR(0, 0, 0));
+  ASSERT_TRUE(news && notes && f10);
+  const std::string text = platform::GBK("http://news.example/a?id=1 原文\r\n网址：www.example.org\r\n") + "http://" +
+                           std::string(505, 'x') + "\r\n" + "mailto:desk@example.org\r\n" +
+                           platform::GBK("普通文字 ftp://files.example/\r\n");
+  auto& shell = env_.driver.Shell();
+  auto& boxes = env_.driver.Dialogs();
+  for (info::InfoPaneView* pane : {static_cast<info::InfoPaneView*>(news), static_cast<info::InfoPaneView*>(notes),
+                                   static_cast<info::InfoPaneView*>(f10)}) {
+    SCOPED_TRACE(pane->Kind());
+    pane->ShowText(text);
+    shell.Clear();
+    boxes.Clear();
+    const auto click = [&](int x, int row) {
+      const LPARAM at = (static_cast<LPARAM>(pane->TextLineTop(row) + 6) << 16) | x;
+      SendMessage(pane->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+      SendMessage(pane->Handle(), WM_LBUTTONUP, 0, at);
+    };
+    const auto opened = [&] {
+      std::vector<std::string> urls;
+      for (const auto& e : shell.Events())
+        if (e.kind == platform::ShellRecorder::Kind::kUrl) urls.push_back(e.target);
+      return urls;
+    };
+    click(16, 0);   // the address at the start of a line
+    click(70, 1);   // a bare host after Chinese text opens as a web address
+    click(16, 3);   // a mail address
+    click(400, 0);  // right of the text: nothing
+    EXPECT_EQ(opened(), (std::vector<std::string>{"http://news.example/a?id=1", "http://www.example.org",
+                                                  "mailto:desk@example.org"}));
+    EXPECT_TRUE(boxes.Boxes().empty());
+    // An address of 512 characters is refused with the rule's message.
+    click(16, 2);
+    EXPECT_EQ(opened().size(), 3u);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "链接地址太长。  ");
+    EXPECT_EQ(boxes.Boxes()[0].caption, "错误");
+    // Another scheme is plain text.
+    click(120, 4);
+    EXPECT_EQ(opened().size(), 3u);
+  }
+}
+
 TEST_F(InfoViewsTest, TextPanesZoomSaveAndPrint) {
   TMultiViewMain& page = Start();
   auto* news = Open<info::TMsgForm>(page, VIEW_NEWS);

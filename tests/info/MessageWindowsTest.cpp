@@ -4,7 +4,11 @@
 // information-mine index and list lines.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QImage>
+#include <QMouseEvent>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -79,6 +83,31 @@ TEST_F(MessageWindowsTest, DialogTakesTheLinkLineAndOpensOnlyWebAddresses) {
   shell_.Clear();
   info::ShowServerMessage(nullptr, 'a', "系统消息")->XPButton2Click();
   EXPECT_TRUE(shell_.Events().empty());
+}
+
+TEST_F(MessageWindowsTest, AddressesInARichTextOpenOnAClick) {
+  // The rich text of the information-mine window and the message windows.
+  controls::TXPRichEdit edit;
+  edit.resize(400, 120);
+  edit.show();
+  info::ShowLinkedText(&edit, platform::GBK("详见 www.example.org 及 ftp://files.example/ 说明"));
+  info::OpenLinksOnClick(&edit, 0);
+  const auto release = [&](QPoint at) {
+    QMouseEvent up(QEvent::MouseButtonRelease, at, edit.viewport()->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                   Qt::NoModifier);
+    QCoreApplication::sendEvent(edit.viewport(), &up);
+  };
+  // The first point of the first line that lies on a link.
+  QPoint onLink(-1, -1);
+  const int y = edit.cursorRect(QTextCursor(edit.document())).center().y();
+  for (int x = 0; x < 400 && onLink.x() < 0; ++x)
+    if (!edit.anchorAt(QPoint(x, y)).isEmpty()) onLink = QPoint(x + 2, y);
+  ASSERT_GE(onLink.x(), 0) << "the web address is a link";
+  release(QPoint(2, y));  // plain text
+  EXPECT_TRUE(shell_.Events().empty());
+  release(onLink);
+  ASSERT_EQ(shell_.Events().size(), 1u);
+  EXPECT_EQ(shell_.Events()[0].target, "http://www.example.org");
 }
 
 TEST_F(MessageWindowsTest, UpdateNoticeTurnsIntoSystemMessagesOnItsFirstClose) {
