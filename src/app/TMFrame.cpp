@@ -13,6 +13,7 @@
 #include "app/FramePlacement.h"
 #include "app/FrameQuoteHost.h"
 #include "app/FrameReconnect.h"
+#include "app/SaveFailureNotice.h"
 #include "app/board/QuoteBoard.h"
 #include "app/keydialogs/KeyDialogs.h"
 #include "app/login/QuotePasswordChange.h"
@@ -110,6 +111,7 @@ TMFrame::TMFrame(FrameParts parts)
       board_(parts_.quoteBoard ? *parts_.quoteBoard : *ownBoard_),
       dialogs_(parts_.dialogs ? *parts_.dialogs : standInDialogs_) {
   g_frame = this;
+  saveFailures_ = std::make_shared<SaveFailureNotice>(Handle());
   quoteHost_ = std::make_unique<FrameQuoteHost>(*this, [this]() -> TMultiViewMain* {
     auto* pages = dynamic_cast<FramePages*>(PageWindow_.get());
     return pages != nullptr ? pages->Page() : nullptr;

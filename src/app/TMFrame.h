@@ -57,6 +57,7 @@ class FrameLineTools;
 class FrameQuoteHost;
 class ReconnectAttempt;
 class QuoteBoard;
+class SaveFailureNotice;
 class QuotePasswordChange;
 
 inline constexpr UINT UM_REQUEST_SYSTEM_MESSAGES = 2526;
@@ -455,6 +456,7 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   std::shared_ptr<FrameMenus> menus_;  // complete in its own unit only
   std::unique_ptr<controls::TMenuItem> barsPopup_;
   std::shared_ptr<FrameLineTools> lineTools_;  // complete in its own unit only
+  std::shared_ptr<SaveFailureNotice> saveFailures_;  // tells the user of failed saves; complete in its own unit only
 };
 
 // The process-wide main window (null before it is created and after it is gone).

@@ -15,6 +15,7 @@
 #include "market/TDataIO.h"
 #include "market/UtilSettings.h"
 #include "platform/files/FileApi.h"
+#include "platform/files/SaveFailures.h"
 #include "platform/profile/Profile.h"
 #include "platform/text/GbkCodec.h"
 #include "platform/text/GbkText.h"
@@ -323,7 +324,9 @@ bool TBlockGroup::WriteBlockIni(const BlockGroupRecord& group) {
       out.append(FieldText(rec->code, sizeof rec->code)).append("\r\n");
     }
   }
-  return mkt::SaveWholeFile(group.file, out.data(), out.size());
+  if (mkt::SaveWholeFile(group.file, out.data(), out.size())) return true;
+  platform::ReportSaveFailure(platform::ResolvePath(group.file));
+  return false;
 }
 
 bool TBlockGroup::SaveUserBlocks() {

@@ -63,6 +63,8 @@ class TBlockGroup {
   void LoadIniBlocks();
   void LoadBlockIni(BlockGroupRecord& group, BlockType type);
   void LoadOldBlockIni(BlockGroupRecord& group, BlockType type);
+  // False when the file was not replaced; the failure is also reported to
+  // the program's save-failure handler, which tells the user.
   bool WriteBlockIni(const BlockGroupRecord& group);
   bool SaveUserBlocks();
 

@@ -4,11 +4,15 @@
 // menu and the list. Pictures of the block list, the editor and the market
 // list are written and checked.
 #include <QDir>
+#include <filesystem>
 
 #include "QuoteServiceFrame.h"
 #include "app/menus/MainMenu.h"
 #include "controls/MenuItem.h"
+#include "market/ProfileAccess.h"
 #include "market/TBlockGroup.h"
+#include "market/UtilSettings.h"
+#include "platform/files/FileApi.h"
 #include "platform/shell/ScriptedDialogs.h"
 #include "quotes/BlockDialogs.h"
 #include "quotes/TReport.h"
@@ -139,6 +143,57 @@ TEST_F(BlockDialogsRunTest, AUserBlockMadeAndDeletedReachesTheMenuAndTheListWith
   });
   frame_->RunMenuCommand(app::MenuCommand::kOpenMarket);
   EXPECT_EQ(Dialogs().Unanswered(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A user block or a settings file that cannot be written: the change would
+// be gone at the next start, so the user is told, once for each failure
+// however many writes it took.
+TEST_F(BlockDialogsRunTest, FailedSavesOfTheUserBlocksAndTheSettingsAreTold) {
+  TBlockGroup* blocks = frame_->BlockTables();
+  ASSERT_NE(blocks, nullptr);
+  ASSERT_NE(blocks->FindUserBlockGroup(), nullptr);
+  const std::string blockFile = platform::ResolvePath(blocks->FindUserBlockGroup()->file);
+  const std::string setting = platform::ResolvePath(UserFile("SETTING.INI"));
+  ASSERT_TRUE(blocks->SaveUserBlocks());
+  ASSERT_TRUE(mkt::WriteProfileString(setting, "Parameter", "QuoteCol", "2"));
+  env_.driver.ProcessPending();
+  Dialogs().Clear();
+  namespace fs = std::filesystem;
+  const auto readOnly = [](const std::string& path, bool on) {
+    fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    on ? fs::perm_options::remove : fs::perm_options::add);
+  };
+  readOnly(blockFile, true);
+  readOnly(setting, true);
+
+  // Saved as the block dialogs and the frame save them: two failing writes
+  // of the settings and one of the blocks, told in one box after the handler.
+  EXPECT_FALSE(blocks->SaveUserBlocks());
+  EXPECT_FALSE(mkt::WriteProfileString(setting, "Parameter", "QuoteCol", "3"));
+  EXPECT_FALSE(mkt::WriteProfileString(setting, "Parameter", "QuoteBoard", "1"));
+  EXPECT_TRUE(Dialogs().Boxes().empty()) << "not inside the handler that saved";
+  env_.driver.ProcessPending();
+  ASSERT_EQ(Dialogs().Boxes().size(), 1u);
+  const std::string& text = Dialogs().Boxes()[0].text;
+  EXPECT_NE(text.find("无法保存"), std::string::npos) << text;
+  EXPECT_NE(text.find(fs::path(blockFile).filename().string()), std::string::npos) << text;
+  EXPECT_NE(text.find("SETTING.INI"), std::string::npos) << text;
+  EXPECT_EQ(Dialogs().Boxes()[0].type & MB_ICONWARNING, UINT{MB_ICONWARNING});
+
+  // A write that changes nothing fails nothing; a new failure is told again.
+  EXPECT_TRUE(mkt::WriteProfileString(setting, "Parameter", "QuoteCol", "2"));
+  env_.driver.ProcessPending();
+  EXPECT_EQ(Dialogs().Boxes().size(), 1u);
+  EXPECT_FALSE(blocks->SaveUserBlocks());
+  env_.driver.ProcessPending();
+  EXPECT_EQ(Dialogs().Boxes().size(), 2u);
+
+  readOnly(blockFile, false);
+  readOnly(setting, false);
 }
 
 }  // namespace

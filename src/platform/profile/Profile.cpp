@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/files/FileApi.h"
+#include "platform/files/SaveFailures.h"
 #include "platform/files/SaveFile.h"
 #include "platform/profile/IniCache.h"
 #include "platform/text/GbkText.h"
@@ -165,10 +166,15 @@ BOOL editFile(const char* fileName, Change change) {
   FileWriteLock processLock(real);
   IniCache::FileState state;
   IniDocument document = *IniCache::instance().load(real, &state);
-  if (state == IniCache::FileState::kUnreadable) return FALSE;  // never rewrite what we could not read
+  if (state == IniCache::FileState::kUnreadable) {  // never rewrite what we could not read
+    platform::ReportSaveFailure(real);
+    return FALSE;
+  }
   if (!change(document)) return TRUE;
   IniCache::instance().forget(real);
-  return platform::SaveFileContents(real, document.bytes()) ? TRUE : FALSE;
+  if (platform::SaveFileContents(real, document.bytes())) return TRUE;
+  platform::ReportSaveFailure(real);
+  return FALSE;
 }
 
 }  // namespace

@@ -11,7 +11,9 @@
 // write replaces the file through the save transaction, so after a crash the
 // file holds the old or the new content. Writes from several threads and from
 // several processes are serialised (processes through a lock on the written
-// file). Any thread may call any of these.
+// file). A write that could not replace its file is also reported to the
+// program's save-failure handler (SaveFailures.h). Any thread may call any of
+// these.
 #pragma once
 
 #include <string>
