@@ -92,8 +92,12 @@ class FrameMenuSide : public MenuSide {
     }
     std::string path = StartPagePath(UserFile("LP3.DAT"));
     pages->Page()->OpenPage(path, 0);
-    // The page bar marks the page now shown.
-    if (PageCommands* menus = frame_.PageMenus()) menus->RebuildPageMenus(-1);
+    // The page bar marks the page now shown: the one LP3.DAT names or, when
+    // it names none, the install's page opened in its place.
+    if (PageCommands* menus = frame_.PageMenus()) {
+      const int shown = menus->Table().FindPath(pages->PagePath());
+      menus->RebuildPageMenus(shown >= 0 ? shown + 1 : -1);
+    }
   }
   void Dialog(MenuCommand c) override {
     if (c == MenuCommand::kAlarmSettings) return frame_.Alarms().ShowSettings();
@@ -155,6 +159,12 @@ class FrameMenuSide : public MenuSide {
     return chart != nullptr && chart->ReversedAxis;
   }
   bool SubChartsReversed() const override { return KLineSettingsRef().reverseSub; }
+  ChartOverlays Overlays(ViewId) const override {
+    TTechForm* chart = const_cast<FrameMenuSide*>(this)->ActiveKLine();
+    if (chart == nullptr) return {};
+    const KLineModel& m = chart->Model();
+    return {m.ShowsOverlays(), m.ShowsOverlays() && m.Overlays->Mode == kOverlayRelative, m.ShowsArbitrage()};
+  }
   void SelectIndicator(ViewId, const std::string& name) override {
     if (TTechForm* chart = ActiveKLine()) chart->SelectIndicator(platform::GBK(name).c_str(), true);
   }

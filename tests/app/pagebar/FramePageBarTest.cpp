@@ -204,6 +204,61 @@ TEST_F(FramePageBarTest, ANewPageSavedLeftAndReopenedFromThePageBar) {
 
 namespace {
 
+// 起始页 marks the page it opened, not the one shown before it, whether
+// LP3.DAT names that page or is gone (then the install's first page opens).
+TEST_F(FramePageBarTest, TheStartPageButtonMarksThePageItOpened) {
+  frame_->BuildMenus();  // the tool bar's buttons act through the menus
+  app::PageCommands* pages = frame_->PageMenus();
+  ASSERT_NE(pages, nullptr);
+  ViewRequest request;
+  frame_->CommandSide().InitViewAttributes(&request.attr, VIEW_REPORT);
+  request.attr.kind = VIEW_REPORT;
+  pages->NewPage();
+  frame_->CommandSide().SwitchPaneView(request);
+  env_.driver.Dialogs().AnswerDialog("TPageMngr", IDOK, [](const platform::ModalDialogCall& call) {
+    auto* dialog = dynamic_cast<app::TPageMngr*>(static_cast<platform::TForm*>(call.dialog));
+    ASSERT_NE(dialog, nullptr);
+    dialog->Edit1->setText(QString::fromUtf8("我的行情"));
+    dialog->Button1Click();
+  });
+  pages->SavePage();
+  const std::string saved = Page().PagePath();
+  ASSERT_FALSE(saved.empty());
+  ASSERT_TRUE(pages->Bar().other.pressed);
+
+  struct Case {
+    const char* what;
+    std::string lp3;  // "" removes LP3.DAT
+    std::string opened;
+  } cases[] = {
+      {"no LP3.DAT", "", "..\\cfg\\vxpage0.ppg"},
+      {"the user page", saved, saved},
+      {"the install page", "..\\cfg\\vxpage0.ppg", "..\\cfg\\vxpage0.ppg"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Shown before: the other kind of page, marked on the bar.
+    if (c.opened == saved) {
+      pages->SysPageClick(0, false);
+      ASSERT_TRUE(pages->Bar().pages[0].pressed);
+    } else {
+      pages->SysPageClick(-1, false);
+      ASSERT_TRUE(pages->Bar().other.pressed);
+    }
+    if (c.lp3.empty()) {
+      std::filesystem::remove(env_.user("LP3.DAT"));
+    } else {
+      ASSERT_TRUE(WriteStartPage(Settings().userFolder, c.lp3));
+    }
+    frame_->ToolButtonClick(3, false);  // 起始页
+    env_.driver.ProcessPending();
+    EXPECT_EQ(Page().PagePath(), c.opened);
+    const bool install = c.opened != saved;
+    EXPECT_EQ(pages->Bar().pages[0].pressed, install);
+    EXPECT_EQ(pages->Bar().other.pressed, !install);
+  }
+}
+
 TEST_F(FramePageBarTest, StatusBarDoubleClicksOpenTheIndexTrendAndTheNews) {
   frame_->StatusDoubleClick(2, 10);  // the first index: 000001 of market 0
   env_.driver.ProcessPending();
