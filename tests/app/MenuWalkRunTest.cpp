@@ -8,6 +8,7 @@
 #include "QuoteServiceFrame.h"
 
 #include <QApplication>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -17,6 +18,7 @@
 #include "app/menus/MainMenu.h"
 #include "charts/TRendForm.h"
 #include "controls/MenuItem.h"
+#include "kline/COverlappedStock.h"
 #include "kline/TTechForm.h"
 #include "market/MarketRecords.h"
 #include "market/ProfileAccess.h"
@@ -358,6 +360,47 @@ TEST_F(MenuWalkRunTest, OpeningTheAnalysisMenusShowsTheChartsState) {
     env_.driver.ProcessPending();
     menu.Find("G1")->Click();
     EXPECT_EQ(menu.Checked("CtrlR1"), reversed);
+  }
+}
+
+// 叠加坐标 is there only while the chart overlays instruments, checked by
+// their coordinates; 百分比坐标 goes while it shows an arbitrage pair.
+TEST_F(MenuWalkRunTest, OpeningTheAnalysisMenuShowsTheOverlayItemsByTheChart) {
+  Restore(VIEW_KLINE);
+  auto* adapter = dynamic_cast<app::PaneAdapter*>(Active());
+  ASSERT_NE(adapter, nullptr);
+  auto* chart = dynamic_cast<TTechForm*>(&adapter->Pane());
+  ASSERT_NE(chart, nullptr);
+  KLineModel& model = chart->Model();
+  STKPTR other = chart->m_Attr.instrument;
+  other.index = static_cast<std::uint16_t>(other.index == 0 ? 1 : 0);
+  app::MainMenu& menu = *frame_->Menu();
+  struct Case {
+    const char* state;
+    std::function<void()> make;
+    bool d1, r1, p1;
+  } cases[] = {
+      {"nothing overlaid", [&] { model.ClearOverlays(); }, false, true, true},
+      {"overlaid, relative", [&] { ASSERT_TRUE(model.AddOverlay(other, true, false)); }, true, true, true},
+      {"overlaid, absolute", [&] { model.Overlays->Mode = kOverlayAbsolute; }, true, false, true},
+      {"an arbitrage pair",
+       [&] {
+         model.ClearOverlays();
+         model.SetArbitrage(other, 0, kSpreadRatio, false);
+       },
+       false, true, false},
+      {"the pair gone", [&] { model.ClearArbitrage(); }, false, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state);
+    c.make();
+    menu.Find("MenuItem117")->Click();
+    EXPECT_EQ(menu.Find("D1")->Visible, c.d1);
+    if (c.d1) {
+      EXPECT_EQ(menu.Checked("R1"), c.r1);
+      EXPECT_EQ(menu.Checked("R2"), !c.r1);
+    }
+    EXPECT_EQ(menu.Find("P1")->Visible, c.p1);
   }
 }
 

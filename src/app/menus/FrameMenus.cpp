@@ -280,6 +280,16 @@ void FrameMenus::Run(MenuCommand c, TMenuItem* item) {
           n39->Visible = market != nullptr && market->Info().type == kMarketStocks;
         menu_.CheckTag("N39", static_cast<int>(target_.Adjustment(active)));
       }
+      {
+        // 叠加坐标 only while instruments are overlaid; 百分比坐标 not for an arbitrage pair.
+        const ChartOverlays o = kind == VIEW_KLINE ? side_.Overlays(active) : ChartOverlays{};
+        if (TMenuItem* d1 = menu_.Find("D1")) d1->Visible = o.overlaid;
+        if (o.overlaid) {
+          menu_.SetChecked("R1", o.relative);
+          menu_.SetChecked("R2", !o.relative);
+        }
+        if (TMenuItem* p1 = menu_.Find("P1")) p1->Visible = !o.arbitrage;
+      }
       menu_.RebuildIndicators("I1", side_.IndicatorGroups());
       return;
     case MenuCommand::kOpenInvert:

@@ -16,6 +16,14 @@ namespace app {
 
 using ViewId = std::uintptr_t;  // as the command target names views
 
+// What a K-line view overlays: instruments (with relative or absolute
+// coordinates) or the second contract of an arbitrage pair.
+struct ChartOverlays {
+  bool overlaid = false;
+  bool relative = true;
+  bool arbitrage = false;
+};
+
 class MenuSide {
  public:
   virtual ~MenuSide() = default;
@@ -53,6 +61,8 @@ class MenuSide {
   // the sub-charts (of every K-line view), for 坐标反转's check marks.
   virtual bool AxisReversed(ViewId) const { return false; }
   virtual bool SubChartsReversed() const { return false; }
+  // The active K-line view's overlays, for 叠加坐标 and 百分比坐标.
+  virtual ChartOverlays Overlays(ViewId) const { return {}; }
   virtual void SelectIndicator(ViewId, const std::string& name) {}
   // Lets pending messages run for the milliseconds (the view switch settles).
   virtual void Settle(int ms) {}
