@@ -100,6 +100,8 @@ TEST(QtSound, TheBeepIsATonePlayedThroughQtMultimedia) {
   const std::string other = SourceOf(shell.TonePlayer());
   EXPECT_NE(other, file);
   EXPECT_EQ(platform::WaveDurationMs(other), 100);
+  // Qt loads sounds on a thread of its own: none is left loading at the end.
+  EXPECT_EQ(Settled(shell.TonePlayer()), QSoundEffect::Ready);
   shell.Beep(0, 100);  // no pitch: nothing is played
   EXPECT_EQ(SourceOf(shell.TonePlayer()), other);
 }
