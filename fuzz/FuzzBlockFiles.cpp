@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "FuzzMarkets.h"
+#include "FuzzParts.h"
 #include "TempInstallTree.h"
 #include "market/TBlockGroup.h"
 #include "market/TDataIO.h"
@@ -24,19 +25,6 @@ struct Environment {
   platform::TestDriver driver;
   fixtures::TempInstallTree tree;
 };
-
-std::string_view TakePart(const std::uint8_t* data, std::size_t size, std::size_t& at) {
-  if (at + 2 > size) {
-    at = size;
-    return {};
-  }
-  std::size_t length = data[at] | static_cast<std::size_t>(data[at + 1]) << 8;
-  at += 2;
-  if (length > size - at) length = size - at;
-  const std::string_view part(reinterpret_cast<const char*>(data + at), length);
-  at += length;
-  return part;
-}
 
 void Check(TBlockGroup& blocks) {
   if (blocks.GroupCount() < 0 || blocks.GroupCount() > TBlockGroup::kMaxGroups) __builtin_trap();
@@ -85,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t at = 0;
   for (const char* file : {"cfg/blocks.ini", "user/blocks.ini", "cfg/Block/BlockIndex.idx", "cfg/Block/1.dat",
                            "cfg/Block/2.dat", "cfg/hs300w.ini"}) {
-    if (!platform::SaveFileContents(env.tree.path(file), std::string(TakePart(data, size, at)))) return 0;
+    if (!platform::SaveFileContents(env.tree.path(file), std::string(fuzzing::TakePart(data, size, at)))) return 0;
   }
 
   TBlockGroup blocks;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "FuzzMarkets.h"
+#include "FuzzParts.h"
 #include "TempInstallTree.h"
 #include "market/ProfileAccess.h"
 #include "market/TDataIO.h"
@@ -33,20 +34,6 @@ struct Environment {
   Environment() { setenv("TMPDIR", tree.path("").c_str(), 1); }
 };
 
-// The next [length u16][bytes] part; what is left when the input runs out.
-std::string_view TakePart(const std::uint8_t* data, std::size_t size, std::size_t& at) {
-  if (at + 2 > size) {
-    at = size;
-    return {};
-  }
-  std::size_t length = data[at] | static_cast<std::size_t>(data[at + 1]) << 8;
-  at += 2;
-  if (length > size - at) length = size - at;
-  const std::string_view part(reinterpret_cast<const char*>(data + at), length);
-  at += length;
-  return part;
-}
-
 std::string_view NameOf(const STKNAME& n) { return {n.name, strnlen(n.name, sizeof n.name)}; }
 
 }  // namespace
@@ -56,9 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzzing::ResetMarkets(env.tree);
   if (TDataIO::InitMarkets(true, 0) != 1) return 0;
   std::size_t at = 0;
-  const std::string_view answer = TakePart(data, size, at);
-  const std::string_view hidden = TakePart(data, size, at);
-  const std::string_view settings = TakePart(data, size, at);
+  const std::string_view answer = fuzzing::TakePart(data, size, at);
+  const std::string_view hidden = fuzzing::TakePart(data, size, at);
+  const std::string_view settings = fuzzing::TakePart(data, size, at);
   const int sortByte = at < size ? data[at++] : 10;
   const int column = sortByte % 64, direction = sortByte >> 6 & 1;
   const int type = at < size ? data[at++] % 8 : 1;

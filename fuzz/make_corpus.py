@@ -357,6 +357,9 @@ put("rankinganswer", "type5-turnover", part(answer8) + part(hide) + part(b"") + 
 put("rankinganswer", "keys-of-another-block", part(answer11[11:] + answer11[:11]) + part(hide) + part(pinyin)
     + bytes([21, 6, 20]))
 put("rankinganswer", "type2-and-quick-change", part(answer11) + part(hide) + part(pinyin) + bytes([21, 2, 20]))
+put("rankinganswer", "huge-and-not-finite-values", part(rank_record(0, 0, 9.3e18, 1.0) + rank_record(0, 1, float("nan"), 2.0)
+    + rank_record(1, 0, float("inf"), float("-inf")) + rank_record(1, 1, -3e38, 1e15)) + part(hide) + part(pinyin)
+    + bytes([11, 1, 20]))
 
 
 def alarm_v4(folder, code, limits, sound=b""):
@@ -421,6 +424,8 @@ put("reflinefile", "not-finite", bytes([0x60 | 24]) + refline_file([refline_reco
 put("reflinefile", "sixteen-lines", bytes([0x60]) + refline_file([refline_record("fu", b"IF2603",
     [float(i) for i in range(16)])], count=9))
 put("reflinefile", "other-format", b"\x00NOPE")
+put("reflinefile", "same-instrument-twice", b"\x00" + refline_file([refline_record("fu", b"IF2603", [1.0]),
+    refline_record("sh", b"600000", [2.0]), refline_record("FU", b"if2603", [3.0, 4.0])]))
 
 
 def f10_entry(title, offset, length):

@@ -2,6 +2,7 @@
 // its labels fit, and the value at a height.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "charts/ChartTypes.h"
@@ -33,8 +34,13 @@ float ValueAtY(const Line* lines, int count, int y, ValueOf valueOf) {
     if (y0 <= y && y <= y1) {
       const double lower = valueOf(lines[k + 1]);
       if (y1 == y0 || y == y1) return static_cast<float>(lower);
-      const auto span = static_cast<std::int64_t>(valueOf(lines[k]) - lower);
-      return static_cast<float>(lower + static_cast<double>((y1 - y) * span / (y1 - y0)));
+      const std::int64_t rows = y1 - y;
+      const double difference = valueOf(lines[k]) - lower;
+      std::int64_t span = 0;
+      if (core::TruncateChecked(difference, &span) && span <= INT64_MAX / rows && span >= INT64_MIN / rows)
+        return static_cast<float>(lower + static_cast<double>(rows * span / (y1 - y0)));
+      // A span past the integers (far or damaged prices): the same step in doubles.
+      return static_cast<float>(lower + std::trunc(static_cast<double>(rows) * std::trunc(difference) / (y1 - y0)));
     }
   }
   return -1;

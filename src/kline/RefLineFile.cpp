@@ -88,9 +88,9 @@ bool OthersOf(const std::string& path, const RefLineKey& key, std::vector<RefLin
     platform::DeleteFilePath(path);
     records->clear();
   }
-  const auto first =
-      std::find_if(records->begin(), records->end(), [&](const RefLineRecord& r) { return Owns(r, key); });
-  if (first != records->end()) records->erase(first);
+  // Every record of the key goes: a file from elsewhere may hold one twice,
+  // and a load takes the first, which must be the one saved now.
+  std::erase_if(*records, [&](const RefLineRecord& r) { return Owns(r, key); });
   return true;
 }
 

@@ -41,5 +41,5 @@ void LoadRefLines(const std::string& path, const RefLineKey& key, CVxIndex* indi
 // record; no lines: the key's record goes. False when the file could not be
 // written (the old one stays whole).
 bool SaveRefLines(const std::string& path, const RefLineKey& key, const CVxIndex& indicator);
-// Removes the key's record.
+// Removes the key's record (every one, should the file hold it twice).
 bool PurgeRefLines(const std::string& path, const RefLineKey& key);

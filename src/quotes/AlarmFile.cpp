@@ -18,7 +18,9 @@ void PutField(std::string& out, std::size_t at, std::string_view text, std::size
   std::memcpy(out.data() + at, text.data(), n);
 }
 
-std::string Field(const char* at, std::size_t width) { return std::string(at, strnlen(at, width)); }
+// A terminated field: at most width - 1 characters, as PutField writes it, so
+// a field that lacks its terminator reads the same after a save.
+std::string Field(const char* at, std::size_t width) { return std::string(at, strnlen(at, width - 1)); }
 
 }  // namespace
 

@@ -2,9 +2,11 @@
 // and that the agent's deals stay as they came.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "ChartTestEnv.h"
+#include "charts/GridMath.h"
 #include "charts/TickChart.h"
 #include "market/ProfileAccess.h"
 #include "market/UtilSettings.h"
@@ -168,4 +170,28 @@ TEST(TickChart, StocksHaveNoOpenInterestAndVolumelessDaysNoAverage) {
   tick.Layout(attr);
   EXPECT_EQ(tick.TicksPerPage, 0);
   EXPECT_EQ(tick.GetVisibleCount(), 0);
+}
+
+// The value under the cursor between two grid lines, in whole units of the
+// span; spans of far prices (a damaged quote) must not overflow the step.
+TEST(TickChart, ValueBetweenGridLinesHoldsForAnySpan) {
+  struct Line {
+    int y1;
+    float value;
+  };
+  const struct {
+    float top, bottom;
+    int y;
+    double want;
+  } rows[] = {
+      {100, 0, 50, 50},      {100, 0, 33, 67},       {10, 0, 1, 9},  // 9.9 whole units: 9
+      {1e17f, 0, 1, 9.9e16}, {3e38f, -3e38f, 50, 0}, {3e38f, -3e38f, 25, 1.5e38},
+  };
+  for (const auto& r : rows) {
+    const Line lines[2] = {{0, r.top}, {100, r.bottom}};
+    const float got = charts::ValueAtY(lines, 2, r.y, [](const Line& l) { return l.value; });
+    EXPECT_NEAR(got, r.want, std::abs(r.want) * 1e-6) << r.top << " " << r.y;
+  }
+  const Line far[2] = {{0, INFINITY}, {100, 0}};
+  EXPECT_TRUE(std::isinf(charts::ValueAtY(far, 2, 50, [](const Line& l) { return l.value; })));
 }

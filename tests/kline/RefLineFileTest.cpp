@@ -160,6 +160,38 @@ TEST_F(RefLineFileTest, DamagedAndHostileFilesAreReadSafely) {
   EXPECT_TRUE(Load(cu_).empty());
 }
 
+// A file written elsewhere may hold one instrument twice (in either case of
+// its code): a save replaces them all, so what was saved is what loads.
+TEST_F(RefLineFileTest, ASaveReplacesEveryRecordOfItsKey) {
+  CVxIndex old1, old2, other, now;
+  SetLines(&old1, {1});
+  SetLines(&old2, {2});
+  SetLines(&other, {9});
+  SetLines(&now, {3, 4});
+  ASSERT_TRUE(SaveRefLines(path_, cu_, old1));
+  ASSERT_TRUE(SaveRefLines(path_, dce_, other));
+  const std::string one = Read(path_);
+  ASSERT_TRUE(SaveRefLines(path_, RefLineKey{"shfe", "CU2501"}, old2));
+  const std::string two = Read(path_);
+  // cu(1), dce(9), CU(2): the first record of the key and one behind another key.
+  std::string doubled = two.substr(0, kRefLineHeaderBytes) + one.substr(kRefLineHeaderBytes, kRefLineRecordBytes) +
+                        two.substr(kRefLineHeaderBytes);
+  const std::uint32_t three = 3;
+  std::memcpy(doubled.data() + 4, &three, 4);
+  Write(path_, doubled);
+  ASSERT_EQ(Load(cu_), std::vector<double>{1}) << "the first record of the key is read";
+
+  ASSERT_TRUE(SaveRefLines(path_, cu_, now));
+  EXPECT_EQ(Load(cu_), (std::vector<double>{3, 4}));
+  EXPECT_EQ(Load(dce_), std::vector<double>{9});
+  EXPECT_EQ(CountOf(Read(path_)), 2u);
+
+  Write(path_, doubled);
+  ASSERT_TRUE(PurgeRefLines(path_, cu_));
+  EXPECT_TRUE(Load(cu_).empty()) << "a purge leaves no record of the key";
+  EXPECT_EQ(Load(dce_), std::vector<double>{9});
+}
+
 TEST_F(RefLineFileTest, AKillDuringASaveLeavesTheOldFileWhole) {
   CVxIndex a, b;
   SetLines(&a, {1, 2});

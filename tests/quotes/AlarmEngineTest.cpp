@@ -109,9 +109,31 @@ TEST(AlarmFile, ReadsBothLayoutsAndRefusesHostileFiles) {
   EXPECT_TRUE(std::isnan(got4.records[0].limits[2]));
   EXPECT_EQ(DecodeAlarmFile(v3)->records[1].sound, "");
   const AlarmFileContent bad = *DecodeAlarmFile(unterminated);
-  EXPECT_EQ(bad.records[0].folder, std::string(9, 'A'));
+  EXPECT_EQ(bad.records[0].folder, std::string(8, 'A')) << "a terminated field holds one character less";
   EXPECT_EQ(bad.records[0].code, std::string(7, 'A'));
-  EXPECT_EQ(bad.records[0].sound.size(), 260u);
+  EXPECT_EQ(bad.records[0].sound.size(), 259u);
+}
+
+// A field that lacks its terminator reads as the writer would write it, so a
+// file written back from what was read reads the same again.
+TEST(AlarmFile, FieldsWithoutATerminatorReadAsTheyAreWritten) {
+  const float limits[5] = {3000, 2000, kOff, kOff, kOff};
+  const std::string sound(260, 's');
+  const std::string files[] = {
+      "VXAS03" + U32(1) + Record("xxxx03\xffxx", "IF2603", limits, nullptr),
+      "VXAS04" + U32(0) + Record("sh", "600000", limits, &sound),
+      "VXAS04" + U32(2) + std::string(296, 'A'),
+  };
+  for (const std::string& file : files) {
+    const AlarmFileContent read = *DecodeAlarmFile(file);
+    const AlarmFileContent again = *DecodeAlarmFile(EncodeAlarmFile(read.flags, read.records));
+    ASSERT_EQ(again.records.size(), read.records.size());
+    for (std::size_t i = 0; i < read.records.size(); ++i) {
+      EXPECT_EQ(again.records[i].folder, read.records[i].folder);
+      EXPECT_EQ(again.records[i].code, read.records[i].code);
+      EXPECT_EQ(again.records[i].sound, read.records[i].sound);
+    }
+  }
 }
 
 // ---------------------------------------------------------------- the engine
