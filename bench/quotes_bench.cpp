@@ -298,6 +298,7 @@ void BM_HeaderSortByName(benchmark::State& state) {
     b.report->DrawGrid1DblClick((header.left + header.right) / 2, (header.top + header.bottom) / 2);
     b.report->GridControl().PaintImage();
   }
+  if (b.report->m_Attr.sortColumn != 1) state.SkipWithError("the click did not sort by name");
 }
 BENCHMARK(BM_HeaderSortByName)->Unit(benchmark::kMillisecond);
 
