@@ -4,15 +4,19 @@
 #include <benchmark/benchmark.h>
 
 #include <QImage>
+#include <QPainter>
 #include <memory>
 #include <vector>
 
 #include "controls/ButtonPainter.h"
 #include "controls/PaintKit.h"
+#include "controls/SmoothLine.h"
 #include "controls/XPButton.h"
 #include "controls/XPCheckBox.h"
 #include "controls/XPRadioButton.h"
+#include "core/EDibBitmap.h"
 #include "platform/painting/Dc.h"
+#include "platform/painting/Gdi.h"
 #include "platform/painting/GdiWindowDcs.h"
 #include "platform/qt/QtApplication.h"
 #include "platform/windows/TForm.h"
@@ -78,5 +82,44 @@ void BM_Panel60(benchmark::State& state) {
   driver.ProcessPending();
 }
 BENCHMARK(BM_Panel60)->Unit(benchmark::kMillisecond);
+
+// A day's indicator line: 240 joined slanted segments across an 800 x 500
+// picture. The controls layer blends them into a 24-bit picture; the anchor is
+// QPainter drawing the same segments antialiased into a 24-bit QImage.
+std::vector<QPoint> DayLine() {
+  std::vector<QPoint> points;
+  for (int i = 0; i <= 240; ++i) points.emplace_back(20 + i * 3, 250 + ((i * 37) % 181) - 90);
+  return points;
+}
+
+void BM_SmoothLinesOnDib(benchmark::State& state) {
+  const std::vector<QPoint> points = DayLine();
+  HDC dc = CreateCompatibleDC(nullptr);
+  EDibBitmap picture;
+  picture.SetSize(dc, 800, 500);
+  for (auto _ : state) {
+    for (std::size_t i = 1; i < points.size(); ++i)
+      controls::DrawSmoothLineOnDib(picture, points[i - 1].x(), points[i - 1].y(), points[i].x(), points[i].y(),
+                                    RGB(255, 255, 0));
+    benchmark::DoNotOptimize(picture.GetBits());
+  }
+  DeleteDC(dc);
+}
+BENCHMARK(BM_SmoothLinesOnDib)->Unit(benchmark::kMicrosecond);
+
+void BM_SmoothLinesQPainterAnchor(benchmark::State& state) {
+  const std::vector<QPoint> points = DayLine();
+  QImage image(800, 500, QImage::Format_RGB888);
+  image.fill(Qt::black);
+  for (auto _ : state) {
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QColor(255, 255, 0));
+    for (std::size_t i = 1; i < points.size(); ++i) p.drawLine(points[i - 1], points[i]);
+    p.end();
+    benchmark::DoNotOptimize(image.constBits());
+  }
+}
+BENCHMARK(BM_SmoothLinesQPainterAnchor)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -156,8 +156,7 @@ void BM_SaveDrawnLinesOf10000Records(benchmark::State& state) {
   static FileScene f;
   for (auto _ : state) SaveDrawnLines(f.path, f.chart, s.lines);
   std::vector<LKEEPER> records;
-  bool otherFormat = false;
-  ReadLineRecords(f.path, &records, &otherFormat);
+  ReadLineRecords(f.path, &records);
   state.counters["records"] = static_cast<double>(records.size());
 }
 

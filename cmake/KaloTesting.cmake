@@ -33,19 +33,23 @@ function(kalo_add_test_program folder)
       LABELS "${folder};${ARG_LABELS}")
 endfunction()
 
-# kalo_add_smoke_test(<name> [PAGE file.ppg] [VIEWS kind...] [CLOSE_FILES name...] [LABELS extra...])
+# kalo_add_smoke_test(<name> [TRADE] [PAGE file.ppg] [VIEWS kind...] [CLOSE_FILES name...] [LABELS extra...])
 # The whole program as a user starts it (tests/smoke/run-smoke.sh): install
 # tree and settings of scripts/run.sh, login through the login dialog, the
 # page with live quotes, a normal close; twice (the program kalo_smoke of
 # tests/smoke). With PAGE the program starts on that page, and each kind in
 # VIEWS must be among its views; CLOSE_FILES names further files of the user
-# folder that the close must write. Labelled app.
+# folder that the close must write. With TRADE the first start also trades
+# through the stand-in broker library before it closes. Labelled app.
 function(kalo_add_smoke_test name)
-  cmake_parse_arguments(ARG "" "PAGE" "VIEWS;CLOSE_FILES;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "TRADE" "PAGE" "VIEWS;CLOSE_FILES;LABELS" ${ARGN})
   if(NOT KALO_BUILD_TESTS)
     return()
   endif()
   set(options)
+  if(ARG_TRADE)
+    list(APPEND options --trade)
+  endif()
   if(ARG_PAGE)
     list(APPEND options --page ${ARG_PAGE})
   endif()

@@ -331,3 +331,138 @@ put("statements", "bill", b"\x02" + gbk("客户帐单_交易编码\n资产帐号
 put("statements", "futures-bill", b"\x03" + gbk("交易结算单（浮动）\n期货客户帐单_资金清单\n"
     "上日帐面资金:1000  期末权益:1100\n期间入金:0  期间出金:100\n--------\n持仓盈亏单\n1 rb2310 2 3700 0 0 3710 3690 200 1500\n合计\n"))
 put("statements", "cache-entry", b"\x04" + __import__("zlib").compress(gbk("日期：20230901\n期初结存 1000.00\n"), 1))
+
+
+# ---- the view files: ranking answers, alarms, drawn and reference lines, server texts, blocks
+# The fuzz markets: sh holds 000001 (index 0) and 600000, fu holds IF2603 (index 0) and ABCDEFG.
+def part(data):
+    return struct.pack("<H", len(data)) + data
+
+
+def rank_record(market, index, a, b, c=None):
+    return struct.pack("<BHff", market, index, a, b) + (struct.pack("<f", c) if c is not None else b"")
+
+
+MEMBERS = [(0, 0), (0, 1), (1, 0), (1, 1)]
+answer11 = b"".join(rank_record(m, i, 105.0 + k, 100.0) for k, (m, i) in enumerate(MEMBERS))
+answer15 = b"".join(rank_record(m, i, 105.0, 100.0, 50.0) for m, i in MEMBERS[:2])
+answer8 = b"".join(struct.pack("<BHf", m, i, 1234.0) for m, i in MEMBERS)
+hide = b"[Hide]\r\nIF=IF2603,600000\r\n"
+pinyin = b"[PYLEVEL2]\r\nA=\xb0\xa1\xb0\xa2\r\nB=\x81\x40\xb0\xa3\xb0\xa4\r\nZ=" + b"\xd6\xd0" * 20 + b"\r\n"
+put("rankinganswer", "type1-every-member", part(answer11) + part(hide) + part(pinyin) + bytes([11, 1, 20]))
+put("rankinganswer", "type3-short-answer", part(answer15) + part(b"") + part(b"") + bytes([12 | 64, 3, 40]))
+put("rankinganswer", "type4-minutes", part(answer11) + part(b"[Hide]\r\nIF=,,IF2603x,\r\n") + part(pinyin)
+    + bytes([13, 4, 0]))
+put("rankinganswer", "type5-turnover", part(answer8) + part(hide) + part(b"") + bytes([7, 5, 255]))
+put("rankinganswer", "keys-of-another-block", part(answer11[11:] + answer11[:11]) + part(hide) + part(pinyin)
+    + bytes([21, 6, 20]))
+put("rankinganswer", "type2-and-quick-change", part(answer11) + part(hide) + part(pinyin) + bytes([21, 2, 20]))
+
+
+def alarm_v4(folder, code, limits, sound=b""):
+    return text(folder, 9) + code.ljust(7, b"\0")[:7] + struct.pack("<5f", *limits) + sound.ljust(260, b"\0")[:260]
+
+
+OFF = struct.unpack("<f", b"\xff\xff\xff\xff")[0]
+put("alarmfile", "two-alarms", b"VXAS04" + struct.pack("<I", 3) + alarm_v4("sh", b"600000", [10.5, 9.0, OFF, OFF, OFF])
+    + alarm_v4("fu", b"IF2603", [OFF, OFF, 5, 1000, 1e6], b"/no/such/sound.wav"))
+put("alarmfile", "version-3", b"VXAS03" + struct.pack("<I", 1) + text("fu", 9) + text("IF2603", 7)
+    + struct.pack("<5f", 3000, 2000, OFF, OFF, OFF) + b"x" * 10)
+put("alarmfile", "unknown-instruments", b"VXAS04" + struct.pack("<I", 0) + alarm_v4("fu", b"NOPE", [1, 1, 1, 1, 1])
+    + alarm_v4("zz", b"600000", [1, 1, 1, 1, 1]) + alarm_v4("sh", b"600000", [float("nan")] * 5)[:100])
+put("alarmfile", "magic-only", b"VXAS04")
+put("alarmfile", "too-many", b"VXAS04" + struct.pack("<I", 1) + alarm_v4("sh", b"000001", [1, OFF, OFF, OFF, OFF]) * 120)
+
+
+def line_record(pane, kind, t0, p0, t1=0, p1=0.0, period=0, code=b"IF2603", txt=b"", font_height=15):
+    return (text(pane, 16) + struct.pack("<i", period) + text("fu", 9) + code.ljust(7, b"\0")[:7]
+            + struct.pack("<HII", kind, t0, t1) + b"\0\0" + struct.pack("<ff", p0, p1) + txt.ljust(256, b"\0")[:256]
+            + struct.pack("<iIi", font_height, 0x00FFFF, 1) + text("Tahoma", 32))
+
+
+def line_file(records, count=None):
+    return b"KSL6" + struct.pack("<I", len(records) if count is None else count) + b"".join(records)
+
+
+kinds = [k for k in range(1, 30) if k not in (18, 19, 28)]
+every = [line_record(["KLINE", "VOL", "MACD"][i % 3], k, 1000 + 20 * i, 500.0 + 7 * i, 1100 + 20 * i, 620.0 - 5 * i,
+                     txt=b"note" if k == 15 else b"") for i, k in enumerate(kinds)]
+put("linefile", "every-kind", b"\x00" + line_file(every))
+put("linefile", "three-bars", b"\x08" + line_file(every[:8]))
+put("linefile", "other-chart-records", b"\x02" + line_file([line_record("KLINE", 2, 1000, 500, 1200, 600, period=1),
+    line_record("KLINE", 2, 1000, 500, 1200, 600, period=0), line_record("RSI", 2, 1000, 50, 1200, 60, period=1)]))
+put("linefile", "hostile", b"\x00" + line_file([line_record("KLINE", 2, 0xFFFFFFFF, 3e38, 0, -3e38),
+    line_record("VOL", 7, 1000, float("nan"), 1001, 1.0), line_record("KLINE", 99, 1, 1, 2, 2),
+    line_record("KLINE", 15, 1200, 600, txt=b"t" * 256, font_height=-100000),
+    line_record("MACD", 25, 5, 1e-30, 6, -1e-30)], count=1000))
+put("linefile", "other-format", b"\x00XXXX" + b"\0" * 40)
+put("linefile", "full-width-code", b"\x01" + line_file([line_record("KLINE", 2, 1000, 500, 1200, 600, code=b"ABCDEFG"),
+    line_record("VOL", 24, 1100, 5000, code=b"abcdefg")]))
+
+
+def refline_record(market, code, values, decimals=None):
+    vals = list(values)[:16]
+    dec = (decimals or [2] * len(vals)) + [0] * (16 - len(vals))
+    body = b"".join(struct.pack("<d", v) for v in vals) + b"\xff" * 8 * (16 - len(vals))
+    return text(market, 9) + code.ljust(7, b"\0")[:7] + bytes(dec[:16]) + body
+
+
+def refline_file(records, count=None):
+    return b"KSR1" + struct.pack("<I", len(records) if count is None else count) + b"".join(records)
+
+
+put("reflinefile", "values-axis", b"\x00" + refline_file([refline_record("sh", b"600000", [1, 2]),
+    refline_record("FU", b"if2603", [80, 20, 50, 50], [0, 0, 1, 2])]))
+put("reflinefile", "percent-axis", bytes([2 | 8 | 0x40]) + refline_file([refline_record("fu", b"IF2603", [3500, 3600])]))
+put("reflinefile", "close-range-reversed", bytes([4 | 16 | 0x40]) + refline_file([refline_record("fu", b"IF2603",
+    [-3.5, 0.0, 3.5])]))
+put("reflinefile", "not-finite", bytes([0x60 | 24]) + refline_file([refline_record("fu", b"IF2603",
+    [float("inf"), 7.0, float("-inf"), float("nan"), 9.0])]))
+put("reflinefile", "sixteen-lines", bytes([0x60]) + refline_file([refline_record("fu", b"IF2603",
+    [float(i) for i in range(16)])], count=9))
+put("reflinefile", "other-format", b"\x00NOPE")
+
+
+def f10_entry(title, offset, length):
+    e = bytearray(256)
+    e[11:11 + len(title)] = title
+    e[75:80] = b"ITEM1"
+    e[155:163] = struct.pack("<ii", offset, length)
+    return bytes(e)
+
+
+f10_text = "公司概况\r\n主营业务：期货。\r\n".encode("gbk") * 4
+put("servertexts", "message-with-links", b"\x00URL:http://example.com/a\r\nSee www.example.com, "
+    b"mailto:desk@example.com, file:///etc/passwd and HTTPS://EXAMPLE.COM/X?y=1\r\n"
+    + "\u4e2d\u6587\u6d88\u606f".encode("gbk"))
+put("servertexts", "news-rule", b"\x01NEWS:headline\r\nbody www.example.org")
+put("servertexts", "link-too-long", b"\x00URL:http://" + b"x" * 600 + b"\r\nbody")
+put("servertexts", "link-not-web", b"\x00URL:calc.exe\r\n<b>html</b> &amp; javascript:alert(1)")
+put("servertexts", "f10-entries", b"\x02" + f10_entry("概况".encode("gbk"), 0, 20) + f10_entry(b"whole", -1, 0)
+    + f10_entry(b"past-end", 30, 100000) + f10_entry(b"negative", -5, 3) + f10_entry(b"zero", 4, 0)
+    + b"\0" * (256 * 11) + f10_text)
+put("servertexts", "f10-short-index", b"\x02" + f10_entry(b"only", 0, 5)[:200])
+
+
+def block_index(records):
+    return struct.pack("<I", 9) + b"".join(bytes([k]) + struct.pack("<I", i) + text(n, 17) + struct.pack("<I", 1)
+                                           for k, i, n in records)
+
+
+def block_file(bid, members):
+    return b"\0" + struct.pack("<IH", bid, len(members)) + b"".join(struct.pack("<H", m + 1000) + text(c, 7)
+                                                                      for m, c in members)
+
+
+put("blockfiles", "every-source", part(b"[fileinfo]\r\nVersion=1\r\n[SYS]\r\nI1=SH 600000\r\nI2=xx 1\r\nI3=fu ABCDEFG\r\n")
+    + part(b"[FileInfo]\r\nVersion=1\r\n[Mine]\r\nI1=sh 000001\r\nI3=fu IF2603\r\nI2=fu ABCDEFG\r\n[Two]\r\nI1=fu if2603\r\n")
+    + part(block_index([(3, 1, "\xbb\xa6\xc9\xee300"), (1, 2, "BJ"), (3, 9, "C2")]))
+    + part(block_file(1, [(0, "600000"), (0, "NOPE"), (1, "ABCDEFG"), (0, "000001")]))
+    + part(block_file(2, [(1, "IF2603")])[:10]) + part(b"[WEIGHT]\r\n600000=2.5\r\n000001=x\r\n"))
+put("blockfiles", "old-user-format", part(b"") + part(b"[Old]\r\nsh 600000\r\n00  000001\r\nzz 1\r\n01  ABCDEFG\r\n"
+    b"[ Spaced ]\r\nfu IF2603\r\n"))
+put("blockfiles", "hostile-index", part(b"") + part(b"") + part(block_index([(k, 1, "B%d" % k) for k in range(40)]))
+    + part(b"\0" + struct.pack("<IH", 1, 65535) + b"\x01" * 20) + part(b"\0" * 6))
+put("blockfiles", "long-names-and-gaps", part(b"") + part(b"[FileInfo]\r\nVersion=1\r\n[" + b"N" * 40 + b"]\r\n"
+    b"I1=sh 600000\r\nI0=sh 000001\r\nI-3=sh 000001\r\nIx=fu IF2603\r\nI2=\r\nI3=fu IF2603\r\n"
+    b"[\xb0\xa1\xb0\xa1\xb0\xa1\xb0\xa1\xb0\xa1\xb0\xa1\xb0\xa1\xb0\xa1]\r\nI1=fu IF2603 \r\n"))

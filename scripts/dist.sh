@@ -3,9 +3,14 @@
 # scripts/run.sh and the program's start-up test (tests/smoke) both make their
 # install tree, server list and demo account here, so the two cannot drift.
 #
+#   scripts/dist.sh targets
+#       the build targets the install tree needs (the programs, the stand-in
+#       broker library with its companion, the trade event logger)
 #   scripts/dist.sh install BUILD DIST
 #       copies the programs, libraries and default files of the build folder
-#       BUILD into the install tree DIST (bin/, cfg/, data/)
+#       BUILD into the install tree DIST (bin/, cfg/, data/), and points the
+#       stand-in broker library at the test quote service's market
+#       (bin/tradebridge.cfg), so its account trades what the service quotes
 #   scripts/dist.sh configure DIST USER_DIR ADDRESS_PORT INFO_PORT REALTIME_PORT
 #       points the install's server list at the test quote service on loopback
 #       (bin/server.ini [Server] and one [RIGHT] entry) and gives the user
@@ -15,11 +20,26 @@
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 
+# The market both the quote service and the stand-in broker account are made from.
+MARKET_SEED=1
+TARGETS="kalo kalo_quoteserver_app kalo_system_store tradebridge wzkernel vxlogger"
+# The trade libraries the program loads from its folder: the stand-in broker
+# library, its companion and the trade event logger.
+TRADE_LIBRARIES="libTradeBridge.so libWzKernel.so libvxlogger.so"
+
 install_tree() {
   local build="$1" dist="$2"
   mkdir -p "$dist/bin" "$dist/cfg" "$dist/data"
   cp -rn "$ROOT/dist-template/." "$dist/"
   cp -u "$build"/bin/*.so "$dist/bin/" 2>/dev/null || true
+  local lib
+  for lib in $TRADE_LIBRARIES; do
+    [ -f "$build/bin/$lib" ] || {
+      echo "dist.sh: $build/bin/$lib is not built (build the targets of 'dist.sh targets')" >&2
+      exit 1
+    }
+  done
+  printf 'market_seed=%s\n' "$MARKET_SEED" >"$dist/bin/tradebridge.cfg"
   cp -u "$build"/bin/quoteserver "$build"/bin/kalo "$dist/bin/"
   cp -u "$build"/dist/cfg/VxIndexS.dat "$dist/cfg/" # the system indicator store the build writes
   # The installed client version the service's version check compares with.
@@ -55,11 +75,12 @@ configure() {
 }
 
 case "${1:-}" in
+  targets) echo "$TARGETS" ;;
   install) install_tree "$2" "$3" ;;
   configure) configure "$2" "$3" "$4" "$5" "$6" ;;
-  quoteserver-args) echo "--bind 127.0.0.1 --seed 1" ;;
+  quoteserver-args) echo "--bind 127.0.0.1 --seed $MARKET_SEED" ;;
   *)
-    sed -n '2,15p' "$0" >&2
+    sed -n '2,19p' "$0" >&2
     exit 2
     ;;
 esac

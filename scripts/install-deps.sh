@@ -9,6 +9,8 @@ PACKAGES=(
   zlib1g-dev libjpeg-dev libsodium-dev
   fonts-wqy-microhei fonts-dejavu-core
   poppler-utils
+  clang libclang-rt-dev
+  xvfb openbox libxdo-dev libxtst-dev x11-utils
 )
 
 missing=()

@@ -12,9 +12,11 @@ scripts/install-deps.sh
 BUILD=build/release
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/kalo-ccache}"
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKALO_BUILD_TESTS=OFF >/dev/null
+# Release, as scripts/bench.sh builds: what a trader runs is what the benchmarks measure.
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKALO_BUILD_TESTS=OFF >/dev/null
 # Only what is run or installed below.
-cmake --build "$BUILD" --parallel "$(nproc)" --target kalo kalo_quoteserver_app kalo_system_store
+# shellcheck disable=SC2046 # the targets are words
+cmake --build "$BUILD" --parallel "$(nproc)" --target $(scripts/dist.sh targets)
 
 DIST=build/dist
 scripts/dist.sh install "$BUILD" "$DIST"
@@ -31,5 +33,6 @@ USER_DIR="${XDG_DATA_HOME:-$HOME/.local/share}/kalo"
 scripts/dist.sh configure "$DIST" "$USER_DIR" "$ADDRESS_PORT" "$INFO_PORT" "$REALTIME_PORT"
 
 echo "Test quote service on 127.0.0.1 (address $ADDRESS_PORT, information $INFO_PORT, real-time $REALTIME_PORT),"
-echo "account demo / demo. Starting the terminal; closing it stops the service."
+echo "account demo / demo; trading (F12) customer number 80001, trade password 111111, fund password 222222."
+echo "Starting the terminal; closing it stops the service."
 "$DIST/bin/kalo" "$@"

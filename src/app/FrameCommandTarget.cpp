@@ -1,5 +1,7 @@
 #include "app/FrameCommandTarget.h"
 
+#include "app/bars/ToolBar.h"
+
 #include "quotes/BlockDialogs.h"
 
 #include "app/FramePages.h"
@@ -44,7 +46,12 @@ void FrameCommandTarget::RunFrameHandler(FrameHandler handler) {
       PostMessage(frame_.Handle(), WM_CLOSE, 0, 0);
       return;
     case FrameHandler::kTradingPanel:
-      frame_.ToggleTradingPanel();
+      // F12 is the trade button: the panel, the 交易 menu item's check and
+      // the button change together (without menus or a library there is
+      // only the panel).
+      if (frame_.Menu() == nullptr || !frame_.TradeLibraryBound()) return frame_.ToggleTradingPanel();
+      for (std::size_t i = 0; i < ToolButtons().size(); ++i)
+        if (ToolButtons()[i].action == ToolAction::kTrade) frame_.ToolButtonClick(static_cast<int>(i), false);
       return;
     case FrameHandler::kConnect:
       frame_.C1Click();

@@ -34,6 +34,10 @@ void ChromeDialogs::ShowSystemMessages() {
   if (owner_ != nullptr) info::ShowServerMessage(owner_, 'a', "系统消息");
 }
 
+void ChromeDialogs::ShowDisclaimer() {
+  if (owner_ != nullptr) info::ShowServerMessage(owner_, 'c', "免责公告");
+}
+
 void ChromeDialogs::ShowUpdateNotice(const char* caption) {
   if (owner_ != nullptr) info::ShowServerMessage(owner_, 'u', caption);
 }

@@ -221,6 +221,7 @@ class FrameDialogs {
   virtual void InfoMineApplyDisplaySettings() {}
   // The system messages dialog (the 系统消息 menu item).
   virtual void ShowSystemMessages() {}
+  virtual void ShowDisclaimer() {}
   // Replaces the server-message dialog by one of kind 'u' with the caption.
   virtual void ShowUpdateNotice(const char* caption) {}
   // Replaces the instant message pop-up by one of the kind.

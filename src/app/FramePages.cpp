@@ -93,6 +93,10 @@ FramePages::~FramePages() {
 
 PageResolver& FramePages::Resolver() { return *tables_; }
 
+void FramePages::ViewActivated(TMultiViewChild* view) {
+  if (viewActivated_ && view != nullptr) viewActivated_(view->m_Attr.kind);
+}
+
 std::string FramePages::PagePath() const { return page_ ? page_->PagePath() : std::string(); }
 
 bool FramePages::HasEmptyPane() const {

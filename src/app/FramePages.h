@@ -83,6 +83,9 @@ class FramePages : public PageWindow, public PageHost {
   void SetNewsHook(NewsHook hook) { newsHook_ = std::move(hook); }
   // The main window's view and period tools released (a view activated).
   void SetReleaseToolsHook(std::function<void()> hook) { releaseTools_ = std::move(hook); }
+  // A pane became the active view (its kind): the main window's menus and
+  // tools follow it.
+  void SetViewActivatedHook(std::function<void(int kind)> hook) { viewActivated_ = std::move(hook); }
 
   // ---- PageHost
   HWND MainWindow() const override { return frame_; }
@@ -92,6 +95,7 @@ class FramePages : public PageWindow, public PageHost {
   void ReleaseViewTools() override {
     if (releaseTools_) releaseTools_();
   }
+  void ViewActivated(TMultiViewChild* view) override;
   // The page manager's name prompt (save as) and the news of a new page
   // file (index, LP3.DAT and page bar follow); without hooks a name asked
   // for is cancelled and a new file is announced to no one.
@@ -124,6 +128,7 @@ class FramePages : public PageWindow, public PageHost {
   std::map<int16_t, ReconnectHook> reconnectHooks_;
   NewsHook newsHook_;
   std::function<void()> releaseTools_;
+  std::function<void(int kind)> viewActivated_;
   AskRecordHook askRecord_;
   FileCreatedHook fileCreated_;
   bool closing_ = false;

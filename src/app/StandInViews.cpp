@@ -8,6 +8,7 @@
 #include "pages/TMultiViewChild.h"
 #include "pages/TMultiViewMain.h"
 #include "pages/ViewHistory.h"
+#include "pages/ViewRequest.h"
 #include "platform/painting/Gdi.h"
 #include "platform/text/GbkCodec.h"
 #include "platform/windows/MessageQueue.h"
@@ -75,7 +76,7 @@ void StandInView::OpenChartForCurrentRow(int16_t kind) {
   // Sent, not posted: the main window copies the request on receipt, before
   // the switch that may close this pane, and this pane may be gone on return.
   const HWND frame = m_pPage->Host()->MainWindow();
-  SendMessage(frame, kOpenViewMessage, 0, reinterpret_cast<LPARAM>(&openRequest_));
+  SendViewRequest(frame, kOpenViewMessage, openRequest_);
 }
 
 LRESULT StandInView::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {

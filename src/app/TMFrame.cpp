@@ -41,6 +41,7 @@
 #include "net/NetMessages.h"
 #include "pages/PagePaths.h"
 #include "pages/TTranspWnd.h"
+#include "pages/ViewHistory.h"
 #include "platform/clock/Clock.h"
 #include "platform/files/FileApi.h"
 #include "platform/security/DataProtection.h"
@@ -253,6 +254,16 @@ void TMFrame::FormShow() {
     pages->SetReleaseToolsHook([this] {
       if (chrome_) chrome_->PressViewTool(-1);
     });
+    // 分析 with a K-line view, 板块 with a quote list, the period tools with
+    // either or a trend view.
+    auto follow = [this](int kind) {
+      ShowChartTools(kind == VIEW_KLINE, 0);
+      ShowChartTools(kind == VIEW_REPORT, 3);
+      ShowChartTools(kind == VIEW_TREND || kind == VIEW_KLINE || kind == VIEW_REPORT, 2);
+    };
+    pages->SetViewActivatedHook(follow);
+    // The page opened active before the hook was there.
+    if (PageView* active = pages->ActiveView()) follow(active->Kind());
     PageWindow_ = std::move(pages);
   }
   CreatePageCommands();
@@ -362,7 +373,8 @@ void TMFrame::FormClose() {
   Blocks_.reset();
   OfflineData_.reset();
   CMarketMerger::FreeInstance();
-  JoinIndexSaveThreads();
+  // A formula whose save failed is saved once more before the program ends.
+  SaveUnsavedIndexFiles(IndexManager());
 }
 
 void TMFrame::SaveSettings() {
@@ -695,6 +707,12 @@ void TMFrame::Timer1Connection() {
 
 // ---------------------------------------------------------------- subscription
 
+void TMFrame::SetOrderContract(const STKPTR& instrument) {
+  const bool changed = OrderContract_.market != instrument.market || OrderContract_.index != instrument.index;
+  OrderContract_ = instrument;
+  if (changed) PostMessage(Handle(), UM_RESUBSCRIBE, 0, 0);
+}
+
 void TMFrame::RebuildPushList(bool incremental) {
   if (connecting_ || !info_ || !realData_ || !PageWindow_) return;
   auto list = std::make_unique<EArray<STKMS>>(384);
@@ -714,6 +732,9 @@ void TMFrame::RebuildPushList(bool incremental) {
     const STKNAME* found = FindLinkContract(code.c_str(), ServerMinute_);
     if (found != nullptr) add(STKMS{found->market, found->codeIndex});
   }
+  // The order contract: a price word reads its live quote even when no view
+  // of the page watches it.
+  if (OrderContract_.market != 255) add(STKMS{OrderContract_.market, OrderContract_.index});
   for (const STKMS& e : trade_.PositionInstruments()) add(e);
   for (const STKMS& e : trade_.ConditionOrderInstruments()) add(e);
   for (const STKMS& e : alarms_.UnfiredAlarmInstruments()) add(e);

@@ -187,6 +187,7 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   bool TickChartPreferred() const { return tickFirst_; }
   bool TrendChartPreferred() const { return trendFirst_; }
   void SetTickChartPreferred(bool on) { tickFirst_ = on; }
+  void SetTrendChartPreferred(bool on) { trendFirst_ = on; }
   bool AlarmSwitch() const { return alarmSwitch_; }
   AlarmSide& Alarms() { return alarms_; }
   void SetAlarmSwitch(bool on) { alarmSwitch_ = on; }
@@ -195,7 +196,9 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   bool ReportGridChecked() const;
   void SetWheelStamp(DWORD tick) { wheelStamp_ = tick; }
   DWORD WheelStamp() const { return wheelStamp_; }
-  void SetOrderContract(const STKPTR& instrument) { OrderContract_ = instrument; }
+  // The order panels' contract; a change resubscribes the live quotes,
+  // which always carry it.
+  void SetOrderContract(const STKPTR& instrument);
   TradeSide& Trade() { return trade_; }
   STKPTR OrderContract() const { return OrderContract_; }
   // The page's room: the bars' area less the docked trading panel, which is placed on the way.

@@ -21,6 +21,7 @@
 #include "market/UtilSettings.h"
 #include "net/MessageFiles.h"
 #include "pages/ViewHistory.h"
+#include "pages/ViewRequest.h"
 #include "platform/clock/Clock.h"
 #include "platform/files/FileApi.h"
 #include "platform/text/GbkCodec.h"
@@ -58,6 +59,10 @@ std::string UpdateLogAddress() {
 }  // namespace
 
 void TMFrame::NotifyViews(int code, const STKPTR& instrument, std::uint32_t arg1, std::uint32_t arg2) {
+  // A changed block shown on the board: its members get their cards and
+  // their quotes (the board lays out, resubscribes and repaints).
+  if (code == 10 && board_.Visible() && BoardBlockId_ >= 0 && static_cast<std::uint32_t>(BoardBlockId_) == arg1)
+    board_.Relayout();
   ForViews(0, [&](PageView& v) {
     if (v.Shown()) v.HandleCommand(code, instrument, arg1, arg2);
   });
@@ -78,7 +83,7 @@ void TMFrame::OnRealtimeEvent(WPARAM wParam, LPARAM lParam) {
 void TMFrame::OnOpenView(LPARAM lParam) {
   if (!PageWindow_ || lParam == 0) return;
   // The sender may be the view the switch destroys: work on a copy.
-  const ViewRequest request = *reinterpret_cast<const ViewRequest*>(lParam);
+  const ViewRequest request = ReceivedViewRequest(lParam);
   if (PageWindow_->ShowInLinkedViews(request, PageWindow_->HasMaximisedPane()) != 0) return;
   PageView* view = PageWindow_->SwitchPaneView(request);
   if (request.attr.kind == VIEW_TREND && view != nullptr && tickFirst_ != view->InTickMode()) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "charts/ChartTypes.h"
+#include "core/CheckedConversion.h"
 
 namespace charts {
 
@@ -39,17 +40,9 @@ float ValueAtY(const Line* lines, int count, int y, ValueOf valueOf) {
   return -1;
 }
 
-// Truncation toward zero that cannot overflow: values beyond the 64-bit range
-// (and NaN) are clamped instead of being undefined.
-inline std::int64_t Trunc64(double v) {
-  if (!(v == v)) return 0;
-  if (v >= 9.2e18) return INT64_C(9200000000000000000);
-  if (v <= -9.2e18) return -INT64_C(9200000000000000000);
-  return static_cast<std::int64_t>(v);
-}
-inline int TruncInt(double v) {
-  const std::int64_t t = Trunc64(v);
-  return t > INT32_MAX ? INT32_MAX : t < INT32_MIN ? INT32_MIN : static_cast<int>(t);
-}
+// Truncation toward zero that cannot overflow: values beyond the range (and
+// NaN, as 0) are clamped instead of being undefined.
+inline std::int64_t Trunc64(double v) { return core::TruncateClamped<std::int64_t>(v); }
+inline int TruncInt(double v) { return core::TruncateClamped<int>(v); }
 
 }  // namespace charts

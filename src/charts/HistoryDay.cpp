@@ -70,6 +70,17 @@ namespace {
 // A guard against a calendar that marks every day non-trading.
 constexpr int kMaxCalendarSteps = 366;
 
+// Classes whose trading day starts at or after noon open it the evening before.
+constexpr int kEveningFrom = 720;
+
+// The minute at which a class with a night session moves on to its next
+// trading day (its evening day start); -1 for a class without one.
+int EveningStart(const MKINFO& info, int cls) {
+  if (cls < 0 || cls >= info.classCount || cls >= kMaxClasses) return -1;
+  const int start = info.classes[cls].dayStart;
+  return start >= kEveningFrom && start < 1440 ? start : -1;
+}
+
 std::uint32_t MarketNumberOf(const STKPTR& s, bool* known) {
   TMarketData* market = charts::MarketOf(s);
   *known = market != nullptr;
@@ -83,12 +94,28 @@ std::uint32_t LatestTradingDate(const STKPTR& instrument) {
   std::uint32_t date = market->MarketTime();
   const int cls = charts::ClassOf(instrument);
   const std::uint32_t number = market->Info().number;
+  const int evening = EveningStart(market->Info(), cls);
+  if (evening >= 0) {
+    // A night session opens the next trading day, as the quote service dates
+    // it: Friday evening and the weekend belong to Monday.
+    date = mkt::PackedDate(date);
+    if (market->MinuteOfDay() < evening && !IsNonTradingDay(date, number)) return date;
+    return NextTradingDate(date, number);
+  }
   if (IsNonTradingDay(mkt::PackedDate(date), number) ||
       (cls < kMaxClasses && mkt::PackedDate(date) != mkt::PackedDate(market->TradingDate(cls)))) {
     mkt::PrevDay(&date);
     for (int guard = 0; guard < kMaxCalendarSteps && IsNonTradingDay(mkt::PackedDate(date), number); ++guard)
       mkt::PrevDay(&date);
   }
+  return mkt::PackedDate(date);
+}
+
+std::uint32_t NextTradingDate(std::uint32_t date, std::uint32_t marketNumber) {
+  date = mkt::PackedDate(date);
+  mkt::NextDay(&date);
+  for (int guard = 0; guard < kMaxCalendarSteps && IsNonTradingDay(mkt::PackedDate(date), marketNumber); ++guard)
+    mkt::NextDay(&date);
   return mkt::PackedDate(date);
 }
 

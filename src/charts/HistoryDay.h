@@ -18,10 +18,16 @@ int LoadHistoryDay(_TickData& day, std::uint32_t requester);
 // The same for one overlay slot of the day.
 int LoadHistoryOverlay(_TickData& day, std::uint32_t requester, const STKPTR& instrument, int slot);
 
-// The latest trading date of the instrument's market: its current date, stepped
-// back while the calendar marks it non-trading or while it differs from the
-// class's trading date. Time bits cleared; 0 for an unknown instrument.
+// The latest trading date of the instrument, the day its live data belongs
+// to. A class with a night session names the day by the session's next
+// trading day (its evening start and a closed day move on to it), as the
+// quote service names its days; other classes take the market's current
+// date, stepped back while the calendar marks it non-trading or while it
+// differs from the class's trading date. Time bits cleared; 0 for an unknown
+// instrument.
 std::uint32_t LatestTradingDate(const STKPTR& instrument);
+// The trading day after `date` in market `marketNumber`.
+std::uint32_t NextTradingDate(std::uint32_t date, std::uint32_t marketNumber);
 // The trading day before `date` in market `marketNumber` (and in every market
 // of `also`, when given): one day back, then further while a calendar marks
 // it non-trading.

@@ -195,8 +195,10 @@ void CMultiTrend::MergeDayScales(const ChartViewAttr& attr) {
   for (auto& day : Days) {
     _TickData& d = *day;
     d.FillMissingOpenInterest();
+    // The leading index's reference as the painter takes it, so that the
+    // scale holds the line it draws.
     std::uint32_t lead = quote ? quote->prevClose : 0;
-    if (d.IsHistoryDay) lead = d.HistoryReference;
+    if (d.IsHistoryDay && d.HistoryReference) lead = d.HistoryReference;
     const std::uint32_t low = d.GetLowestPrice(lead), high = d.GetHighestPrice(lead);
     const float volume = d.GetMaxVolume();
     d.DayMaxOpenInterest = d.GetMaxOpenInterest();

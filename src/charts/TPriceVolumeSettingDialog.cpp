@@ -11,6 +11,7 @@
 #include "controls/XPUpDown.h"
 #include "market/ProfileAccess.h"
 #include "market/UtilSettings.h"
+#include "platform/windows/WinApi.h"
 #include "platform/windows/WinMessages.h"
 
 namespace {
@@ -87,11 +88,26 @@ TPriceVolumeSettingDialog::TPriceVolumeSettingDialog(HWND owner) : TForm(nullptr
   CANCEL->setObjectName("CANCEL");
   CANCEL->setText(QString::fromUtf8("取消"));
   CANCEL->setGeometry(204, 160, 75, 24);
-  QObject::connect(OK.get(), &QPushButton::clicked, this, [this] { SetModalResult(IDOK); });
+  QObject::connect(OK.get(), &QPushButton::clicked, this, [this] { OKClick(); });
   QObject::connect(CANCEL.get(), &QPushButton::clicked, this, [this] { SetModalResult(IDCANCEL); });
 }
 
 TPriceVolumeSettingDialog::~TPriceVolumeSettingDialog() = default;
+
+const char* TPriceVolumeSettingDialog::Refusal() const {
+  if (Range->isChecked() && StartTime->time() > EndTime->time()) return "起始时间应早于结束时间。  ";
+  if (Number(*VolumeLimit) > 32767) return "数量限制不能超过 32767。  ";
+  if (Near->isChecked() && Number(*TimeLimit) > 240) return "分钟数不能超过 240。  ";
+  return nullptr;
+}
+
+void TPriceVolumeSettingDialog::OKClick() {
+  if (const char* refusal = Refusal()) {
+    MessageBox(Handle(), refusal, "提示", MB_ICONWARNING);
+    return;
+  }
+  SetModalResult(IDOK);
+}
 
 void TPriceVolumeSettingDialog::Show(const charts::PriceVolumeRange& range) {
   VolumeLimit->setText(QString::number(range.volLimit));

@@ -25,6 +25,8 @@ class TPriceVolumeSettingDialog : public platform::TForm {
   // Shows a range / reads the range back.
   void Show(const charts::PriceVolumeRange& range);
   charts::PriceVolumeRange ChosenRange() const;
+  // 确定: the range is checked first; a refused one keeps the dialog open.
+  void OKClick();
 
   std::unique_ptr<controls::TXPEdit> VolumeLimit;
   std::unique_ptr<controls::TXPUpDown> VolumeUpDown;
@@ -38,6 +40,10 @@ class TPriceVolumeSettingDialog : public platform::TForm {
   std::unique_ptr<controls::TXPCheckBox> Default;
   std::unique_ptr<controls::TXPButton> OK;
   std::unique_ptr<controls::TXPButton> CANCEL;
+
+ private:
+  // The warning for a range that cannot be taken, null when it can.
+  const char* Refusal() const;
 };
 
 // Runs the dialog on *range; on OK the range is read back and, with

@@ -564,11 +564,10 @@ void TRendForm::FormKeyDown(int key, int shift) {
           z /= 2;
         }
         RebuildAndRender(true);
-      } else if (key == VK_UP_KEY && MultiTrend.GetDayCount() > 1) {
-        MultiTrend.RemoveOldestDay();
-        RebuildAndRender(false);
-      } else if (key == VK_DOWN_KEY) {
-        AddPastDay();
+      } else if (key == VK_UP_KEY) {
+        StepBackDay();
+      } else {
+        StepForwardDay();
       }
       return;
     case VK_PGUP:

@@ -92,7 +92,13 @@ class TRendForm : public TDrawView {
   // Tags 0-9: the last tag + 1 days; 10: a date from the date picker.
   void HistoryRecall(int tag);
   void ShowHistoryDate(std::uint32_t date) override;
-  // Down in the minute trend: one more past day before the oldest.
+  // Up in the minute trend: one chosen past day steps back a trading day,
+  // several days lose the oldest.
+  void StepBackDay();
+  // Down in the minute trend: one chosen past day steps forward (back to
+  // today at the latest trading date), otherwise one more past day before the
+  // oldest, up to ten days.
+  void StepForwardDay();
   void AddPastDay();
   // A downloaded past day is in the cache (command 18).
   void HistoryDayArrived(std::uint32_t date);

@@ -21,6 +21,8 @@ constexpr UINT_PTR kMenuHistoryFirst = 810;  // + the item's tag 0-10
 constexpr UINT_PTR kMenuN13 = 801;           // 商品叠加
 constexpr UINT_PTR kMenuN15 = 802;           // 删除叠加商品
 constexpr int kPickDateTag = 10;
+// The most days shown at once: today and nine past days.
+constexpr int kMaxShownDays = 10;
 const char* const kHistoryCaptions[] = {"当日走势(&1)", "最近2日(&2)",  "最近3日(&3)", "最近4日(&4)",
                                         "最近5日(&5)",  "最近6日(&6)",  "最近7日(&7)", "最近8日(&8)",
                                         "最近9日(&9)",  "最近10日(&0)", "选择日期(&D)"};
@@ -208,6 +210,41 @@ void TRendForm::HistoryRecall(int tag) {
     const _TickData& after = *MultiTrend.GetDay(i + 1);
     const bool afterReady = !after.IsHistoryDay || IsLoaded(after);
     if (!HasAllBuffers(day) || !afterReady) break;
+    LoadPastDay(day, RequesterId());
+  }
+  RebuildAndRender(false);
+}
+
+void TRendForm::StepBackDay() {
+  const int n = MultiTrend.GetDayCount();
+  if (n > 1) {
+    MultiTrend.RemoveOldestDay();
+  } else if (n == 1 && MultiTrend.GetDay(0)->IsHistoryDay) {
+    _TickData& day = *MultiTrend.GetDay(0);
+    TMarketData* market = charts::MarketOf(m_Attr.instrument);
+    day.TradingDate = PreviousTradingDate(day.TradingDate, market ? market->Info().number : 0);
+    LoadPastDay(day, RequesterId());
+  } else {
+    return;
+  }
+  RebuildAndRender(false);
+}
+
+void TRendForm::StepForwardDay() {
+  const int n = MultiTrend.GetDayCount();
+  if (n >= kMaxShownDays) return;
+  if (n != 1 || !MultiTrend.GetDay(0)->IsHistoryDay) {
+    AddPastDay();
+    return;
+  }
+  _TickData& day = *MultiTrend.GetDay(0);
+  TMarketData* market = charts::MarketOf(m_Attr.instrument);
+  const std::uint32_t latest = LatestTradingDate(m_Attr.instrument);
+  const std::uint32_t next = NextTradingDate(day.TradingDate, market ? market->Info().number : 0);
+  if (next >= latest) {
+    MakeToday(day);
+  } else {
+    day.TradingDate = next;
     LoadPastDay(day, RequesterId());
   }
   RebuildAndRender(false);

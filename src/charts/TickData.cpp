@@ -33,6 +33,10 @@ std::uint32_t ClampPrice(std::int64_t v) {
   return v < 0 ? 0u : v > static_cast<std::int64_t>(UINT32_MAX) ? UINT32_MAX : static_cast<std::uint32_t>(v);
 }
 
+// The leading index's change against its reference, in 0.0001: a signed
+// value stored in the record's unsigned word (a fall is negative).
+double LeadingChange(const MinuteRecord& r) { return static_cast<std::int32_t>(r.value3); }
+
 bool IsMainIndex(const STKPTR& s) {
   const STKNAME* n = charts::NameOf(s);
   if (!n) return false;
@@ -223,7 +227,8 @@ std::uint32_t _TickData::GetHighestPrice(std::uint32_t reference) const {
   for (int i = 0; i < n; ++i) {
     const MinuteRecord& r = records_[i];
     if (r.price > high) high = r.price;
-    if (reference && i > 0) high = std::max(high, ClampPrice(charts::Trunc64(reference * (1 + r.value3 * 0.0001))));
+    if (reference && i > 0)
+      high = std::max(high, ClampPrice(charts::Trunc64(reference * (1 + LeadingChange(r) * 0.0001))));
   }
   if (!HasOverlays) return high;
   const double own = charts::DivisorOf(Own({}));
@@ -247,7 +252,7 @@ std::uint32_t _TickData::GetLowestPrice(std::uint32_t reference) const {
   for (int i = 0; i < n; ++i) {
     const MinuteRecord& r = records_[i];
     take(r.price);
-    if (reference && i > 0) take(ClampPrice(charts::Trunc64(reference * (1 + r.value3 * 0.0001))));
+    if (reference && i > 0) take(ClampPrice(charts::Trunc64(reference * (1 + LeadingChange(r) * 0.0001))));
   }
   if (!HasOverlays) return low;
   const double own = charts::DivisorOf(Own({}));
@@ -680,7 +685,7 @@ bool _TickData::LayoutAverageAndBreadth(const ChartViewAttr& attr, int unit) {
     if (IsHistoryDay && HistoryReference) lead = HistoryReference;
     for (int k = 0; k < records; ++k) {
       const MinuteRecord& r = records_[k];
-      const double value = lead * (1 + r.value3 * 0.0001);
+      const double value = lead * (1 + LeadingChange(r) * 0.0001);
       CurvePoint& a = averageCurve_[k];
       a.x = priceCurve_[k].x;
       a.y = PriceToY(value / unit);

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QFontInfo>
+#include <QGroupBox>
+#include <QImage>
 #include <QWidget>
 #include <string>
 
@@ -23,11 +25,32 @@ HFONT FontOf(const QWidget* control) {
 
 // The nearest ancestor that paints its own background: a parent that leaves
 // its background unpainted shows the one behind it, whatever its palette says.
+// A group box counts: the style paints its panel, which may differ from the
+// form's colour.
 const QWidget* PaintedAncestor(const QWidget* control) {
   for (const QWidget* w = control->parentWidget(); w != nullptr; w = w->parentWidget()) {
-    if (w->autoFillBackground() || w->isWindow()) return w;
+    if (w->autoFillBackground() || w->isWindow() || qobject_cast<const QGroupBox*>(w) != nullptr) return w;
   }
   return control;
+}
+
+// What the ancestor paints under the control's centre, without its children.
+QColor PaintedColourBehind(const QWidget* owner, const QWidget* control) {
+  if (qobject_cast<const QGroupBox*>(owner) == nullptr) return owner->palette().color(owner->backgroundRole());
+  // Rendering the box may paint its children again, which ask again: the
+  // inner asks take the palette.
+  static bool rendering = false;
+  if (rendering) return owner->palette().color(owner->backgroundRole());
+  struct Guard {
+    Guard() { rendering = true; }
+    ~Guard() { rendering = false; }
+  } guard;
+  const QPoint centre = control->mapTo(owner, control->rect().center());
+  QImage pixel(1, 1, QImage::Format_RGB32);
+  pixel.fill(owner->palette().color(owner->backgroundRole()));
+  const_cast<QWidget*>(owner)->render(&pixel, QPoint(), QRegion(centre.x(), centre.y(), 1, 1),
+                                      QWidget::DrawWindowBackground);
+  return pixel.pixelColor(0, 0);
 }
 
 }  // namespace
@@ -40,8 +63,7 @@ COLORREF FillWithParentBrush(HDC dc, HWND self, const QWidget* control, int w, i
   if (answer != 0) {
     FillRect(dc, &all, reinterpret_cast<HBRUSH>(answer));
   } else {
-    const QWidget* owner = PaintedAncestor(control);
-    const QColor c = owner->palette().color(owner->backgroundRole());
+    const QColor c = PaintedColourBehind(PaintedAncestor(control), control);
     Fill(dc, all, RGB(static_cast<BYTE>(c.red()), static_cast<BYTE>(c.green()), static_cast<BYTE>(c.blue())));
   }
   return GetPixel(dc, 0, 0);

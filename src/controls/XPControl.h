@@ -16,10 +16,12 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "controls/ControlHandle.h"
 #include "controls/HoverPress.h"
@@ -174,11 +176,17 @@ class XPControl : public Base {
     Base::leaveEvent(e);
   }
   // Keys go through the application's pre-dispatch hook like all input.
-  void keyPressEvent(QKeyEvent* e) override {
-    for (const KeyMessage& m : KeyMessagesOf(e, true)) dispatchKey(m);
-  }
-  void keyReleaseEvent(QKeyEvent* e) override {
-    for (const KeyMessage& m : KeyMessagesOf(e, false)) dispatchKey(m);
+  void keyPressEvent(QKeyEvent* e) override { dispatchKeys(KeyMessagesOf(e, true)); }
+  void keyReleaseEvent(QKeyEvent* e) override { dispatchKeys(KeyMessagesOf(e, false)); }
+  // A key may destroy the control inside its own handler (Enter on a list
+  // opens a chart in the list's pane): the key's further messages then go
+  // nowhere, and nothing of the control is touched again.
+  void dispatchKeys(const std::vector<KeyMessage>& messages) {
+    const QPointer<QObject> alive(this);
+    for (const KeyMessage& m : messages) {
+      if (alive.isNull()) return;
+      dispatchKey(m);
+    }
   }
   void dispatchKey(const KeyMessage& m) {
     if (Handle() == 0) {

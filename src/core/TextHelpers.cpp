@@ -18,6 +18,16 @@ int CopyStringToBuffer(const std::string& text, char* buffer, int size) {
   return static_cast<int>(n);
 }
 
+void PutCodeField(char* field, std::size_t width, std::string_view text) {
+  const std::size_t n = std::min(text.size(), width);
+  std::memcpy(field, text.data(), n);
+  std::memset(field + n, 0, width - n);
+}
+
+std::string_view CodeFieldText(const char* field, std::size_t width) {
+  return std::string_view(field, strnlen(field, width));
+}
+
 char* StringToStaticBuffer(const std::string& text) {
   static char buffer[kStaticBufferSize];
   CopyStringToBuffer(text, buffer, kStaticBufferSize);

@@ -1,7 +1,9 @@
 // Text helpers shared by the whole system. Text is GBK bytes.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 // Copies at most size - 1 bytes of `text` and a NUL into `buffer`; returns the
 // bytes copied. Writes nothing and returns 0 when size <= 0.
@@ -16,3 +18,14 @@ char* StringToStaticBuffer(const std::string& text);
 void TrimLeft(char* text);
 void TrimRight(char* text);
 void TrimBlanks(char* text);
+
+// Fixed code fields of stored records (the 7-byte instrument code of alarms,
+// drawn lines and reference lines): the text's bytes, zero-padded, cut to the
+// width. A code that fills the field keeps every byte and has no terminator,
+// so the field is read back by its width (CodeFieldText), never as a C string.
+void PutCodeField(char* field, std::size_t width, std::string_view text);
+template <std::size_t N>
+void PutCodeField(char (&field)[N], std::string_view text) {
+  PutCodeField(field, N, text);
+}
+std::string_view CodeFieldText(const char* field, std::size_t width);

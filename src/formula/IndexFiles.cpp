@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/EAutoLock.h"
 #include "formula/DesEnc.h"
 #include "formula/IndexStoreFormat.h"
 #include "formula/VxIndexManager.h"
@@ -150,7 +151,11 @@ int SaveIndexFiles(CVxIndexManager& manager) {
   return SaveIndexFiles(manager, DefaultIndexStorePaths(), IndexStoreKey());
 }
 
-int SaveIndexFiles(CVxIndexManager& manager, const IndexStorePaths& paths, const std::string& key) {
+namespace {
+
+// From the save thread the failure is posted to the GUI thread; at the close,
+// on the GUI thread, it is shown at once.
+int SaveStores(CVxIndexManager& manager, const IndexStorePaths& paths, const std::string& key, bool post) {
   const CDesEnc cipher(key.c_str());
   const std::string system = cipher.EncryptToContainer(WritePlainIndexStore(manager, true));
   const std::string user = cipher.EncryptToContainer(WritePlainIndexStore(manager, false));
@@ -158,9 +163,26 @@ int SaveIndexFiles(CVxIndexManager& manager, const IndexStorePaths& paths, const
   const bool systemUnchanged = ReadFileContents(paths.systemStore.c_str(), &current) && current == system;
   const bool systemOk = systemUnchanged || platform::SaveFileContents(paths.systemStore, system);
   const bool userOk = platform::SaveFileContents(paths.userStore, user);
-  if (systemOk && userOk) return 1;
-  PostBox("保存指标时出现错误：打开文件失败。  ", "错误", MB_ICONERROR);
+  manager.unsaved = !(systemOk && userOk);
+  if (!manager.unsaved) return 1;
+  (post ? PostBox : ShowBox)("保存指标时出现错误：打开文件失败。  ", "错误", MB_ICONERROR);
   return 0;
+}
+
+}  // namespace
+
+int SaveIndexFiles(CVxIndexManager& manager, const IndexStorePaths& paths, const std::string& key) {
+  return SaveStores(manager, paths, key, true);
+}
+
+int SaveUnsavedIndexFiles(CVxIndexManager& manager) {
+  return SaveUnsavedIndexFiles(manager, DefaultIndexStorePaths(), IndexStoreKey());
+}
+
+int SaveUnsavedIndexFiles(CVxIndexManager& manager, const IndexStorePaths& paths, const std::string& key) {
+  JoinIndexSaveThreads();
+  EAutoLock hold(&manager.lock);
+  return manager.unsaved ? SaveStores(manager, paths, key, false) : 1;
 }
 
 int SaveIndexThreadProc(CVxIndexManager& manager) {
@@ -198,6 +220,9 @@ bool StartSaveIndexThread(CVxIndexManager& manager) {
     });
     threads.entries.push_back({std::move(thread), done});
   } catch (const std::system_error&) {
+    // No thread: the change is saved at the close.
+    EAutoLock hold(&manager.lock);
+    manager.unsaved = true;
     return false;
   }
   return true;

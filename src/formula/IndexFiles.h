@@ -65,3 +65,8 @@ bool StartSaveIndexThread(CVxIndexManager& manager);
 // Waits for every save thread started so far. Called before the program
 // exits (and by the manager's destructor), never while holding the lock.
 void JoinIndexSaveThreads();
+// At the close: waits for the save threads, then saves again when the last
+// save failed, showing a failure at once. 1 when the stores hold every
+// change, 0 when that save failed too. Never called while holding the lock.
+int SaveUnsavedIndexFiles(CVxIndexManager& manager);
+int SaveUnsavedIndexFiles(CVxIndexManager& manager, const IndexStorePaths& paths, const std::string& key);

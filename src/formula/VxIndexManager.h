@@ -59,6 +59,9 @@ class CVxIndexManager {
 
   std::unique_ptr<CVxIndexGroup> first;
   ECriticalSection lock;
+  // The last save failed (or its thread did not start): the stores lack a
+  // change until a later save succeeds. Under `lock`.
+  bool unsaved = false;
 };
 
 // The process's indicator manager.

@@ -379,9 +379,14 @@ std::vector<ScaleLabel> IndexScaleLabels(const CVxIndex* indicator, const RECT& 
     int y;
     if (g.Y(v, y)) out.push_back({v, y, text, strong});
   };
+  // Grid rows of values the pane does not show (rounding far from zero, a
+  // percent base far below the range) are left out.
+  const auto inPane = [&](int y) {
+    return y >= std::min(pane.top, pane.bottom) && y <= std::max(pane.top, pane.bottom);
+  };
   const auto addIf = [&](double v, int decimals, bool up) {
     int y;
-    if (!g.Y(v, y) || !(up ? clearGoingUp(y) : clearGoingDown(y))) return;
+    if (!g.Y(v, y) || !inPane(y) || !(up ? clearGoingUp(y) : clearGoingDown(y))) return;
     out.push_back({v, y, FormatAxisValue(v, decimals), false});
   };
   if (axisMode == 0 && indicator && indicator->refLineCount > 0) {
@@ -398,10 +403,15 @@ std::vector<ScaleLabel> IndexScaleLabels(const CVxIndex* indicator, const RECT& 
       ChooseAxisStep(high - low, step, decimals);
       const double unit = step;
       while (step * ppu < 40 && (step + unit) * ppu <= plot) step += unit;
+      // Each row is counted from the start rather than stepped from the last
+      // one: far from zero a small step can vanish in the value's rounding
+      // (v - step == v). No pane has more rows than pixels.
       if (low >= 0) {
-        for (double v = std::trunc(high / step) * step; v >= low; v -= step) addIf(v, decimals, false);
+        const double first = std::trunc(high / step) * step;
+        for (int n = 0; n <= plot && first - n * step >= low; ++n) addIf(first - n * step, decimals, false);
       } else {
-        for (double v = std::trunc(low / step) * step; v <= high; v += step) addIf(v, decimals, true);
+        const double first = std::trunc(low / step) * step;
+        for (int n = 0; n <= plot && first + n * step <= high; ++n) addIf(first + n * step, decimals, true);
       }
       return out;
     }
@@ -414,8 +424,8 @@ std::vector<ScaleLabel> IndexScaleLabels(const CVxIndex* indicator, const RECT& 
     decimals = s1 >= s2 ? d1 : d2;
     if (high / step + -low / step >= 10 && high / (2 * step) + -low / (2 * step) >= 5) step *= 2;
     while (step * ppu < 40) step *= 2;
-    for (int n = 1; n * step <= high; ++n) addIf(n * step, decimals, true);
-    for (int n = 1; - n * step >= low; ++n) addIf(-n * step, decimals, false);
+    for (int n = 1; n <= plot && n * step <= high; ++n) addIf(n * step, decimals, true);
+    for (int n = 1; n <= plot && -n * step >= low; ++n) addIf(-n * step, decimals, false);
     return out;
   }
   if (axisMode == 1 && base > 0 && std::isfinite(base)) {
@@ -431,15 +441,15 @@ std::vector<ScaleLabel> IndexScaleLabels(const CVxIndex* indicator, const RECT& 
     if (up / step + down / step >= 10 && up / (2 * step) + down / (2 * step) >= 5) step *= 2;
     while (step * base * ppu < 40) step *= 2;
     char text[64];
-    for (int n = 1; base + n * step * base <= high; ++n) {
+    for (int n = 1; n <= plot && base + n * step * base <= high; ++n) {
       int y;
-      if (!g.Y(base + n * step * base, y) || !clearGoingUp(y)) continue;
+      if (!g.Y(base + n * step * base, y) || !inPane(y) || !clearGoingUp(y)) continue;
       std::snprintf(text, sizeof text, "%.*f%%", decimals, n * step * 100);
       out.push_back({base + n * step * base, y, text, false});
     }
-    for (int n = 1; base - n * step * base >= low; ++n) {
+    for (int n = 1; n <= plot && base - n * step * base >= low; ++n) {
       int y;
-      if (!g.Y(base - n * step * base, y) || !clearGoingDown(y)) continue;
+      if (!g.Y(base - n * step * base, y) || !inPane(y) || !clearGoingDown(y)) continue;
       std::snprintf(text, sizeof text, "%.*f%%", decimals, -n * step * 100);
       out.push_back({base - n * step * base, y, text, false});
     }

@@ -2,6 +2,7 @@
 // and segments, the factory, hit-test dispatch, and placing and moving.
 #include "kline/DrawLine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -169,7 +170,13 @@ int SlotX(const CLineContext& c, int slot) {
 }
 
 int PriceY(const CLineContext& c, double price) {
-  return c.plot.bottom - static_cast<int>(Scale(c) * (price - c.scaleLow) + 0.5);
+  // A far price (a damaged record) or a degenerate range lands far off the
+  // plot, never past what a pixel row can hold.
+  constexpr double kFarRows = 1 << 20;
+  double rows = Scale(c) * (price - c.scaleLow) + 0.5;
+  if (std::isnan(rows)) rows = 0;
+  rows = std::clamp(rows, -kFarRows, kFarRows);
+  return c.plot.bottom - static_cast<int>(rows);
 }
 
 int SlotAtX(const CLineContext& c, int x) {

@@ -1,5 +1,6 @@
 #include "kline/ExRights.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -8,9 +9,13 @@
 
 namespace {
 
-// Truncated toward zero; outside the field's range (a large dividend makes a
-// forward price negative) the nearest end, never an undefined conversion.
+// Truncated toward zero as the exact arithmetic would be: a result a hair
+// below a whole number (10 x 1030 / 10.3 in doubles) is that number. Outside
+// the field's range (a large dividend makes a forward price negative) the
+// nearest end, never an undefined conversion.
 std::uint32_t ToPrice(double value) {
+  const double whole = std::round(value);
+  if (std::fabs(value - whole) <= std::max(1e-7, std::fabs(whole) * 1e-13)) value = whole;
   if (!(value > 0)) return 0;
   if (value >= 4294967295.0) return 0xFFFFFFFFu;
   return static_cast<std::uint32_t>(value);

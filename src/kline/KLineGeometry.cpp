@@ -56,8 +56,15 @@ void DefaultPaneRatios(int count, double ratios[kMaxPanes]) {
 void PaneRatiosFromStored(int count, const float stored[kMaxPanes - 1], double ratios[kMaxPanes]) {
   DefaultPaneRatios(count, ratios);
   if (count < 2 || count > kMaxPanes || stored[0] == 0.0f) return;
+  // The heights come from a file: each must be a share and together they
+  // must leave the last pane some height, or the defaults stand.
   double rest = 1.0;
-  for (int i = 0; i < count - 1; ++i) rest -= ratios[i] = stored[i];
+  for (int i = 0; i < count - 1; ++i) {
+    if (!std::isfinite(stored[i]) || stored[i] <= 0.0f) return;
+    rest -= stored[i];
+  }
+  if (!(rest > 0.0)) return;
+  for (int i = 0; i < count - 1; ++i) ratios[i] = stored[i];
   ratios[count - 1] = rest;
 }
 

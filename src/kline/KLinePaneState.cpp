@@ -66,10 +66,15 @@ KLineViewState ReadKLineViewState(const VIEW_ATTR_13& record) {
   v.instrument = std::uint32_t{record.instrument.market} | std::uint32_t{record.instrument.cls} << 8 |
                  std::uint32_t{record.instrument.index} << 16;
   v.period = record.period;
+  // The K-line view keeps the N of its N-minute and N-day periods in the
+  // word the quote list uses for its current row.
+  v.cycleN = record.currentRow > 0 ? record.currentRow : 1;
   v.flags = record.flags;
   v.property = record.Property;
   return v;
 }
+
+void WriteKLineCycle(std::int32_t cycleN, VIEW_ATTR_13* record) { record->currentRow = cycleN > 0 ? cycleN : 1; }
 
 void WriteKLinePanes(int paneCount, const char names[kMaxPanes][kIndicatorNameBytes], VIEW_ATTR_13* record) {
   record->chartPanes = static_cast<std::uint32_t>(ClampPaneCount(static_cast<std::uint32_t>(paneCount)));

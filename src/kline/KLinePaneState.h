@@ -52,5 +52,8 @@ inline constexpr std::uint32_t kPropertyAxisRight = 0x40;
 inline constexpr std::uint32_t kViewFlagHistoryTable = 0x02;
 
 KLineViewState ReadKLineViewState(const VIEW_ATTR_13& record);
+// Writes the N of the N-minute and N-day periods into the view record, so
+// that a page save, a restart and the view history keep it.
+void WriteKLineCycle(std::int32_t cycleN, VIEW_ATTR_13* record);
 // Writes the chart's pane count and pane names back into the view record.
 void WriteKLinePanes(int paneCount, const char names[kMaxPanes][kIndicatorNameBytes], VIEW_ATTR_13* record);

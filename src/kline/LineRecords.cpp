@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "core/TextHelpers.h"
 #include "market/UtilSettings.h"
 #include "platform/files/FileApi.h"
 #include "platform/files/SaveFile.h"
@@ -52,7 +53,7 @@ LKEEPER RecordOf(const LineChart& chart, const TLine& line) {
   if (pane >= 0 && pane < static_cast<int>(chart.paneNames.size())) Put(r.pane, chart.paneNames[pane]);
   r.period = chart.period;
   Put(r.market, chart.market);
-  Put(r.code, chart.code);
+  PutCodeField(r.code, chart.code);
   r.kind = line.kind;
   for (int i = 0; i < line.anchorCount && i < 2; ++i) {
     r.time[i] = line.anchors[i].time;
@@ -86,7 +87,7 @@ bool WriteRecords(const std::string& path, const std::vector<LKEEPER>& records) 
 
 bool LineChart::Owns(const LKEEPER& r) const {
   return r.period == period && SameNoCase(Field(r.market, sizeof r.market), market) &&
-         SameNoCase(Field(r.code, sizeof r.code), code);
+         SameNoCase(CodeFieldText(r.code, sizeof r.code), code);
 }
 
 int LineChart::PaneOf(const LKEEPER& r) const {
@@ -98,18 +99,22 @@ int LineChart::PaneOf(const LKEEPER& r) const {
 
 std::string LineFilePath() { return UserFile("linerec.dat"); }
 
-bool ReadLineRecords(const std::string& path, std::vector<LKEEPER>* records, bool* otherFormat) {
+LineFileRead ReadLineRecords(const std::string& path, std::vector<LKEEPER>* records) {
   records->clear();
-  *otherFormat = false;
+  if (!platform::FileExists(path)) return LineFileRead::kMissing;
   platform::FileHandle fd = platform::OpenFile(path, platform::kFileRead, platform::OpenDisposition::kOpenExisting);
-  if (fd == platform::kNoFile) return false;
+  if (fd == platform::kNoFile) return LineFileRead::kFailed;
   char head[8];
   const std::int64_t size = platform::FileSize(fd);
-  if (platform::ReadAll(fd, head, sizeof head) != static_cast<std::int64_t>(sizeof head) ||
+  const std::int64_t gotHead = platform::ReadAll(fd, head, sizeof head);
+  if (gotHead < 0 || size < 0) {
+    platform::CloseFileHandle(fd);
+    return LineFileRead::kFailed;
+  }
+  if (gotHead != static_cast<std::int64_t>(sizeof head) ||
       std::memcmp(head, kLineFileMagic, sizeof kLineFileMagic) != 0) {
     platform::CloseFileHandle(fd);
-    *otherFormat = true;
-    return false;
+    return LineFileRead::kOtherFormat;
   }
   std::uint32_t count;
   std::memcpy(&count, head + 4, sizeof count);
@@ -119,26 +124,29 @@ bool ReadLineRecords(const std::string& path, std::vector<LKEEPER>* records, boo
   records->resize(wanted);
   const std::int64_t got = wanted ? platform::ReadAll(fd, records->data(), wanted * kLineRecordBytes) : 0;
   platform::CloseFileHandle(fd);
-  records->resize(got > 0 ? static_cast<std::size_t>(got) / kLineRecordBytes : 0);
+  if (got < 0) {
+    records->clear();
+    return LineFileRead::kFailed;
+  }
+  records->resize(static_cast<std::size_t>(got) / kLineRecordBytes);
   for (LKEEPER& r : *records) {
     Terminate(r.pane);
     Terminate(r.market);
-    Terminate(r.code);
     Terminate(r.text);
     Terminate(r.fontName);
   }
-  return true;
+  return LineFileRead::kRead;
 }
 
 bool SaveDrawnLines(const std::string& path, const LineChart& chart, const std::vector<std::unique_ptr<TLine>>& lines) {
   std::vector<LKEEPER> records;
-  bool otherFormat = false;
-  if (!ReadLineRecords(path, &records, &otherFormat) && otherFormat) SetAside(path);
+  const LineFileRead read = ReadLineRecords(path, &records);
+  if (read == LineFileRead::kFailed) return false;
+  if (read == LineFileRead::kOtherFormat) SetAside(path);
   records.erase(
       std::remove_if(records.begin(), records.end(), [&chart](const LKEEPER& r) { return Replaced(chart, r); }),
       records.end());
-  const bool hadFile = platform::FileExists(path);
-  if (!hadFile && lines.empty()) return true;
+  if (read != LineFileRead::kRead && lines.empty()) return true;
   for (const auto& line : lines)
     if (line) records.push_back(RecordOf(chart, *line));
   return WriteRecords(path, records);
@@ -149,11 +157,9 @@ bool PurgeDrawnLines(const std::string& path, const LineChart& chart) { return S
 std::vector<std::unique_ptr<TLine>> LoadDrawnLines(const std::string& path, const LineChart& chart) {
   std::vector<std::unique_ptr<TLine>> lines;
   std::vector<LKEEPER> records;
-  bool otherFormat = false;
-  if (!ReadLineRecords(path, &records, &otherFormat)) {
-    if (otherFormat) SetAside(path);
-    return lines;
-  }
+  const LineFileRead read = ReadLineRecords(path, &records);
+  if (read == LineFileRead::kOtherFormat) SetAside(path);
+  if (read != LineFileRead::kRead) return lines;
   for (const LKEEPER& r : records) {
     if (!chart.Owns(r)) continue;
     const int pane = chart.PaneOf(r);

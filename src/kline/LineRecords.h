@@ -21,7 +21,7 @@ struct LKEEPER {
   char pane[16];  // indicator of the object's pane
   std::int32_t period;
   char market[9];  // data-folder name of the market
-  char code[7];
+  char code[7];    // zero-padded; a 7-byte code has no terminator
   std::uint16_t kind;
   std::uint32_t time[2];
   std::uint8_t unused[2];
@@ -52,6 +52,8 @@ std::string LineFilePath();
 
 // Replaces the chart's records of its shown panes by `lines` (in list order,
 // after every other record). Records of panes the chart does not show stay.
+// False, with the file untouched, when the file could not be read: a save
+// never writes over records it has not seen.
 bool SaveDrawnLines(const std::string& path, const LineChart& chart, const std::vector<std::unique_ptr<TLine>>& lines);
 // Removes the chart's records of its shown panes.
 bool PurgeDrawnLines(const std::string& path, const LineChart& chart);
@@ -60,6 +62,7 @@ bool PurgeDrawnLines(const std::string& path, const LineChart& chart);
 // the pane geometry. A file of another format is set aside as "<path>.bad".
 std::vector<std::unique_ptr<TLine>> LoadDrawnLines(const std::string& path, const LineChart& chart);
 
+enum class LineFileRead { kMissing, kOtherFormat, kFailed, kRead };
 // Every whole record of the file (count bounded by the file's size, text
-// fields terminated); false for a missing file or one of another format.
-bool ReadLineRecords(const std::string& path, std::vector<LKEEPER>* records, bool* otherFormat);
+// fields terminated); records are only given for kRead.
+LineFileRead ReadLineRecords(const std::string& path, std::vector<LKEEPER>* records);

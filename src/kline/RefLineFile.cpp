@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/TextHelpers.h"
 #include "formula/VxIndex.h"
 #include "market/UtilSettings.h"
 #include "platform/files/FileApi.h"
@@ -134,7 +135,7 @@ bool SaveRefLines(const std::string& path, const RefLineKey& key, const CVxIndex
   RefLineRecord r;
   std::memset(&r, 0, sizeof r);
   Put(r.market, key.market);
-  Put(r.code, key.code);
+  PutCodeField(r.code, key.code);
   for (int i = 0; i < n; ++i) {
     r.decimals[i] = static_cast<std::uint8_t>(indicator.refLines[i].decimals & 0xFF);
     r.value[i] = indicator.refLines[i].value;

@@ -124,6 +124,8 @@ void TTechForm::SelectIndicator(const char* name, bool compute) {
       // With the main pane active the first sub pane takes it: no pane is dropped.
       const int pane = m.ActivePane > 0 ? m.ActivePane : 1;
       if (Same(chosen, m.PaneNames[pane])) break;
+      // The pane's drawn lines belong to the indicator they were drawn on.
+      const bool filed = attached_ && SetAsidePaneLines(pane);
       SetName(m.PaneNames[pane], chosen);
       if (!m.PaneIndex[pane]) m.PaneIndex[pane] = std::make_unique<CVxIndex>();
       CVxIndex* target = m.PaneIndex[pane].get();
@@ -132,6 +134,7 @@ void TTechForm::SelectIndicator(const char* name, bool compute) {
         if (compute) m.Calculate(target, false, false);
       }
       m.AssignPaneColours(pane);
+      if (filed) LoadPaneLines(pane);
       if (compute) RenderAndRefresh();
       break;
     }
@@ -186,6 +189,7 @@ void TTechForm::SetPeriod(int period) {
     }
     m.View().cycleN = static_cast<std::int32_t>(std::min<long>(n, INT_MAX));
     mkt::WriteProfileString(file, "PARAMETER", key, std::to_string(static_cast<unsigned>(m.View().cycleN)));
+    WriteKLineCycle(m.View().cycleN, &m_Attr);
   }
   m.View().period = static_cast<std::uint8_t>(period);
   m_Attr.period = static_cast<std::uint8_t>(period);

@@ -80,7 +80,7 @@ void TTechForm::SetCursorMode(bool on) {
   }
   if (pictureDc_ != nullptr) {
     PaintPaneTitles(pictureDc_);
-    CopyToWindow();
+    RefreshChart();
   }
 }
 
@@ -247,8 +247,9 @@ void TTechForm::UpdateDataWindow() {
   in.quote = charts::QuoteOf(m_Attr.instrument);
   if (TMarketData* market = charts::MarketOf(m_Attr.instrument)) {
     std::uint32_t date = market->TradingDate(charts::ClassOf(m_Attr.instrument));
-    for (int guard = 0; guard < 31 && date != 0 && IsNonTradingDay(date, m_Attr.instrument.market); ++guard)
-      PrevDay(&date);
+    // The calendar is the market's by its number, not by its table position.
+    const std::uint32_t number = market->Info().number;
+    for (int guard = 0; guard < 31 && date != 0 && IsNonTradingDay(date, number); ++guard) PrevDay(&date);
     in.tradingDate = date;
   }
   dataWindow_ = FillDataWindow(in);

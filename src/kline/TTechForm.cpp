@@ -217,6 +217,7 @@ void TTechForm::AddWatchedStocks(EArray<STKMS>* list) {
 void TTechForm::CollectLiveState(MVCDATA_12* data) {
   TDrawView::CollectLiveState(data);
   WriteKLinePanes(model_->PaneCount, model_->PaneNames, &m_Attr);
+  WriteKLineCycle(model_->View().cycleN, &m_Attr);
   WriteKLinePaneState(model_->PaneState(), data);
 }
 
@@ -288,12 +289,12 @@ void TTechForm::FormResize() {
 void TTechForm::RenderAndRefresh() {
   if (!attached_ || pictureDc_ == nullptr) return;
   RenderChart();
-  CopyToWindow();
+  RefreshChart();
 }
 
 void TTechForm::PostResubscribe() { PostMessage(QuoteHost().MainWindow(), UM_RESUBSCRIBE, 0, 0); }
 
-void TTechForm::CopyToWindow() {
+void TTechForm::RefreshChart() {
   if (HistoryTableShown()) {
     drawGrid1_->Repaint();
     return;
@@ -319,7 +320,7 @@ void TTechForm::PaintChart() {
     TDrawView::PaintChart();
     return;
   }
-  CopyToWindow();
+  RefreshChart();
 }
 
 void TTechForm::SetLoadPercent(int percent) {

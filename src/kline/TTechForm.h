@@ -205,6 +205,11 @@ class TTechForm : public TDrawView, public IKLineHost, public DrawToolTarget {
   KLineDrawHooks& DrawHooks() { return drawHooks_; }
   void ReloadLines();
   bool SaveLines();
+  // Before another indicator takes the pane: its lines are saved under the
+  // indicator they were drawn on and leave the list (true when saved).
+  bool SetAsidePaneLines(int pane);
+  // The stored lines of the pane's (new) indicator join the list.
+  void LoadPaneLines(int pane);
   // Every drawn object over the rendered chart.
   void DrawLines(HDC dc);
   // The active sub pane's frame and the drawn objects, last in a render.
@@ -227,7 +232,8 @@ class TTechForm : public TDrawView, public IKLineHost, public DrawToolTarget {
   void ShowCmdBoxes(bool shown);
   HistoryTableInput HistoryInput() const;
   void LoadAndRender(bool resetPosition);
-  void CopyToWindow();
+  // Copies the rendered picture to the window and draws the transient pieces on top.
+  void RefreshChart();
   void PaintTitle(HDC dc);
   void PaintTimeAxis(HDC dc);
   void PaintProgress(HDC dc);

@@ -152,7 +152,7 @@ void TTechForm::FormKeyDown(int key, int shift) {
         // Two positions can share a pixel at the small zoom levels.
         m.CursorBar = c;
         PaintPaneTitles(pictureDc_);
-        CopyToWindow();
+        RefreshChart();
         UpdateDataWindow();
       }
       return;

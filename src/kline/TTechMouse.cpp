@@ -165,8 +165,28 @@ void TTechForm::ReloadLines() {
 bool TTechForm::SaveLines() {
   if (model_->Instrument == nullptr) return false;
   const bool saved = SaveDrawnLines(LineFilePath(), LineChartKey(), lines_);
+  // Told once per run of failures, not on every drag that saves again.
+  if (!saved && !mouse_.linesUnsaved)
+    MessageBox(Handle(), "写文件失败，画线无法保存。  ", "错误", MB_ICONWARNING | MB_TOPMOST);
   mouse_.linesUnsaved = !saved;
   return saved;
+}
+
+bool TTechForm::SetAsidePaneLines(int pane) {
+  const bool saved = SaveLines();
+  const auto gone = std::remove_if(lines_.begin(), lines_.end(),
+                                   [pane](const std::unique_ptr<TLine>& l) { return l->context.pane == pane; });
+  lines_.erase(gone, lines_.end());
+  mouse_.lineIndex = static_cast<int>(lines_.size());
+  mouse_.hotLine = 0;
+  return saved;
+}
+
+void TTechForm::LoadPaneLines(int pane) {
+  if (model_->Instrument == nullptr) return;
+  for (auto& line : LoadDrawnLines(LineFilePath(), LineChartKey()))
+    if (line->context.pane == pane && static_cast<int>(lines_.size()) < kMaxLines) lines_.push_back(std::move(line));
+  mouse_.lineIndex = static_cast<int>(lines_.size());
 }
 
 RECT TTechForm::ActiveFrame(int pane) const {

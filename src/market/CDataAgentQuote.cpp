@@ -118,7 +118,8 @@ void ApplyToTrend(CDataAgent& a, const TMarketData& m, int cls, const STKREAL& q
   TrendMinuteRecord& cur = recs[slot];
   cur.value1 = q.partial[0];
   cur.value2 = q.partial[1];
-  cur.value3 = q.partial[2];
+  // The quote carries the leading-index change in 16 bits: a fall is negative.
+  cur.value3 = static_cast<std::uint32_t>(std::int32_t{static_cast<std::int16_t>(q.partial[2])});
   if (slot > 0 && q.volume < recs[slot - 1].volume) {
     TrendMinuteRecord& prev = recs[slot - 1];
     if (slot > 1 && !(q.volume < recs[slot - 2].volume)) {

@@ -155,7 +155,14 @@ ServerClockState& ServerClock() {
 bool ApplyServerMinute(unsigned v, DWORD now, bool firstAfterConnect) {
   ServerClockState& clock = ServerClock();
   std::uint32_t& current = Settings().currentTime;
-  if (firstAfterConnect) {
+  // The midnight rule below needs a record between 23:00 and 24:00; after a
+  // silence of half an hour one may have been missed, connection kept or not.
+  // The gap is read as signed: a tick a hair behind the last record's (a tick
+  // of 0 is kept as 1) is no gap, not 49 days.
+  constexpr std::int32_t kLongClockGapMs = 30 * 60 * 1000;
+  const bool longGap =
+      clock.lastTick != 0 && static_cast<std::int32_t>(now - clock.lastTick) >= kLongClockGapMs;
+  if (firstAfterConnect || longGap) {
     // Days may have passed while no clock came: the last known time moves on
     // by the monotonic time since its record, and the server's minute is
     // taken on the day that puts it nearest to that.

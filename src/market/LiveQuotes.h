@@ -101,8 +101,9 @@ ServerClockState& ServerClock();
 
 // Applies a server minute of the day (UTC) to the process-wide current time and
 // to every market clock. False when it changes nothing (the same minute again).
-// The first minute after a (re)connection takes its date from the last known
-// time moved on by the monotonic time since (days may have passed unseen).
+// The first minute after a (re)connection, and any minute after half an hour
+// without one, takes its date from the last known time moved on by the
+// monotonic time since (days may have passed unseen).
 bool ApplyServerMinute(unsigned minuteOfDay, DWORD now, bool firstAfterConnect = false);
 // Bits 0-16 of STKREAL::changeTime for a change now in the given market.
 std::uint32_t QuoteStamp(const TMarketData& market, DWORD now);

@@ -263,7 +263,7 @@ void TBlockGroup::LoadBlockIni(BlockGroupRecord& group, BlockType type) {
       const std::string entry = body.data() + at;
       at += entry.size() + 1;
       const std::size_t eq = entry.find('=');
-      if (eq < 2 || (entry[0] != 'I' && entry[0] != 'i')) continue;
+      if (eq == std::string::npos || eq < 2 || (entry[0] != 'I' && entry[0] != 'i')) continue;
       char* end = nullptr;
       const long n = std::strtol(entry.c_str() + 1, &end, 10);
       if (end != entry.c_str() + eq || n <= 0) continue;

@@ -47,9 +47,9 @@ constexpr auto kLookupPause = std::chrono::milliseconds(500);
 
 // A name look-up cannot be cancelled, so it runs on a thread of its own and
 // the caller stops waiting after ms; a late answer is dropped with the thread.
-// The thread holds all it uses by value (the host, the resolver chosen when
-// it started, the shared result): it may outlive its caller and the program's
-// own objects.
+// The thread owns all it uses (the host by value, a share of the resolver
+// chosen when it started and of the result): it may outlive its caller and
+// the program's own objects. Once abandoned it makes no further tries.
 bool ResolveWithin(const std::string& host, int ms, std::string* dotted) {
   if (IsDottedIpv4(host.c_str())) {
     *dotted = host;
@@ -59,6 +59,7 @@ bool ResolveWithin(const std::string& host, int ms, std::string* dotted) {
     std::mutex mutex;
     std::condition_variable done;
     bool finished = false;
+    bool abandoned = false;
     bool found = false;
     BYTE address[4] = {};
   };
@@ -72,7 +73,8 @@ bool ResolveWithin(const std::string& host, int ms, std::string* dotted) {
         std::memcpy(address, &network, 4);
         found = true;
       } else if (attempt < kLookupTries) {
-        std::this_thread::sleep_for(kLookupPause);
+        std::unique_lock<std::mutex> lock(lookup->mutex);
+        if (lookup->done.wait_for(lock, kLookupPause, [&] { return lookup->abandoned; })) break;
       }
     }
     std::lock_guard<std::mutex> lock(lookup->mutex);
@@ -82,8 +84,12 @@ bool ResolveWithin(const std::string& host, int ms, std::string* dotted) {
     lookup->done.notify_all();
   }).detach();
   std::unique_lock<std::mutex> lock(lookup->mutex);
-  if (!lookup->done.wait_for(lock, std::chrono::milliseconds(ms), [&] { return lookup->finished; }) || !lookup->found)
+  if (!lookup->done.wait_for(lock, std::chrono::milliseconds(ms), [&] { return lookup->finished; })) {
+    lookup->abandoned = true;
+    lookup->done.notify_all();
     return false;
+  }
+  if (!lookup->found) return false;
   char text[16];
   const BYTE* a = lookup->address;
   std::snprintf(text, sizeof text, "%u.%u.%u.%u", a[0], a[1], a[2], a[3]);

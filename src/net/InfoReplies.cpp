@@ -24,6 +24,7 @@
 #include "platform/process/ProcessList.h"
 #include "platform/text/GbkCodec.h"
 #include "platform/windows/MessageQueue.h"
+#include "platform/windows/WindowRegistry.h"
 
 namespace {
 
@@ -548,6 +549,19 @@ void InfoReplies::OnCodeTable(const BYTE* body, int length) {
   }
 }
 
+InfoReplies::~InfoReplies() {
+  for (const auto& [file, view] : handedAnswers_) platform::DeleteFilePath(file);
+}
+
+void InfoReplies::DropUnreadAnswers() {
+  std::erase_if(handedAnswers_, [](const std::pair<std::string, HWND>& a) {
+    if (!platform::FileExists(a.first)) return true;  // read by its view
+    if (::IsWindow(a.second)) return false;           // its message is still on the way
+    platform::DeleteFilePath(a.first);
+    return true;
+  });
+}
+
 void InfoReplies::OnRanking(const BYTE* body, int length) {
   // The temporary folder is shared by every running copy of the program:
   // the snapshot being gathered carries the process id, and the answer file
@@ -560,6 +574,7 @@ void InfoReplies::OnRanking(const BYTE* body, int length) {
   std::uint32_t tag = 0, value = 0;
   const int mode = queue_.FindOutstandingRanking(&tag, &value);
   if (mode == 0) {
+    DropUnreadAnswers();
     std::srand(static_cast<unsigned>(platform::UtcNowMs()) ^ static_cast<unsigned>(platform::CurrentProcessId()));
     const std::vector<std::uint8_t> bytes = mkt::ReadWholeFile(snapshot);
     platform::DeleteFilePath(snapshot);
@@ -583,7 +598,14 @@ void InfoReplies::OnRanking(const BYTE* body, int length) {
       r = n;
     }
     const HWND view = views_ && r >= 0 ? views_->FindRankingView(tag) : 0;
-    if (view) ::PostMessage(view, UM_RANKING_READY, static_cast<WPARAM>(r), value);
+    if (r >= 0) {
+      // An answer no view will read is not left in the temporary folder.
+      const std::string answer = folder + std::to_string(r) + ".tmp";
+      if (view != 0 && ::PostMessage(view, UM_RANKING_READY, static_cast<WPARAM>(r), value))
+        handedAnswers_.emplace_back(answer, view);
+      else
+        platform::DeleteFilePath(answer);
+    }
   } else if (mode == 1) {
     const std::vector<std::uint8_t> bytes = mkt::ReadWholeFile(snapshot);
     for (std::size_t at = 0; at + 11 <= bytes.size(); at += 11) {

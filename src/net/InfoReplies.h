@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "net/InfoDispatcher.h"
 #include "net/PacketHead.h"
@@ -43,6 +45,11 @@ class InfoReplies : public InfoDispatcher {
 
   InfoReplies(HWND mainWindow, RequestQueue& queue, InfoRequestService* requests = nullptr, ReplyViews* views = nullptr)
       : mainWindow_(mainWindow), queue_(queue), requests_(requests), views_(views) {}
+  // Ranking answers no view has read are deleted (after a reconnection or at
+  // the close every older answer is void anyway).
+  ~InfoReplies() override;
+  InfoReplies(const InfoReplies&) = delete;
+  InfoReplies& operator=(const InfoReplies&) = delete;
 
   int DispatchInfo(TNormalClnt& client, const BYTE* body, int length) override;
   // The same with the header given (the client's current header in production).
@@ -73,6 +80,8 @@ class InfoReplies : public InfoDispatcher {
   void OnBrokerQueue(const BYTE* body, int length);
   void OnMessages(const BYTE* body, int length, int type);
   void UpdateQuote(const Target& t, std::uint32_t price, float volume);
+  // Deletes the answer files of views that are gone; forgets those read.
+  void DropUnreadAnswers();
 
   HWND mainWindow_;
   RequestQueue& queue_;
@@ -86,4 +95,7 @@ class InfoReplies : public InfoDispatcher {
   bool noteActive_ = false;
   std::int64_t mineWritten_ = 0;
   bool mineRefused_ = false;
+  // Ranking answer files handed to a view, with the view; the view deletes
+  // its file once read.
+  std::vector<std::pair<std::string, HWND>> handedAnswers_;
 };

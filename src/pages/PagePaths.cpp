@@ -6,6 +6,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "platform/files/FileApi.h"
 #include "platform/files/SaveFile.h"
 
 namespace fs = std::filesystem;
@@ -26,6 +27,21 @@ fs::path RealFolder(const std::string& folder) {
   return ec ? fs::path() : p;
 }
 
+bool IsInstallPageName(std::string_view name) { return name.size() >= 6 && EqualNoCase(name.substr(0, 6), "vxpage"); }
+bool IsDefaultPageFileName(std::string_view name) { return EqualNoCase(name, "Default.ppg"); }
+
+// The path names, whatever its spelling ("/" or "\", "." and "..", letter
+// case, links), a file in the install's page folder ..\cfg whose name passes
+// the test.
+bool InInstallPageFolder(std::string_view path, bool (*nameTest)(std::string_view)) {
+  if (path.empty()) return false;
+  std::error_code ec;
+  const fs::path file = fs::weakly_canonical(fs::path(platform::ResolvePath(path)), ec);
+  if (ec || file.filename().empty() || !nameTest(file.filename().string())) return false;
+  const fs::path install = RealFolder(platform::ResolvePath("..\\cfg"));
+  return !install.empty() && file.parent_path() == install;
+}
+
 }  // namespace
 
 std::string UserPagePath(std::string_view user_folder, int n) {
@@ -36,11 +52,12 @@ bool IsInstallPagePath(std::string_view path) {
   constexpr std::string_view kInstallPages = "..\\cfg\\vxpage";
   for (size_t i = 0; i + kInstallPages.size() <= path.size(); ++i)
     if (EqualNoCase(path.substr(i, kInstallPages.size()), kInstallPages)) return true;
-  return false;
+  return InInstallPageFolder(path, IsInstallPageName);
 }
 
 bool IsProtectedPagePath(std::string_view path) {
-  return path == kDefaultPageName || EqualNoCase(path, "..\\Cfg\\Default.ppg") || IsInstallPagePath(path);
+  return path == kDefaultPageName || EqualNoCase(path, "..\\Cfg\\Default.ppg") || IsInstallPagePath(path) ||
+         InInstallPageFolder(path, IsDefaultPageFileName);
 }
 
 bool IsPageFileName(std::string_view name) {

@@ -16,7 +16,8 @@ std::string UserPagePath(std::string_view user_folder, int n);
 // Pages that a save in place leaves alone: the default page and install pages.
 bool IsProtectedPagePath(std::string_view path);
 // An install-wide page: the path holds "..\cfg\vxpage" in any letter case
-// (the file system does not tell "CFG" from "cfg" for the user).
+// (the file system does not tell "CFG" from "cfg" for the user), or, spelt
+// any other way, resolves to a "vxpage..." file in the real ..\cfg folder.
 bool IsInstallPagePath(std::string_view path);
 
 // A page file name: "vxpage<0-63>.ppg" or "Default.ppg" (any case for the latter).

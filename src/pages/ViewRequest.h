@@ -10,6 +10,7 @@
 #include "market/STKPTR.h"
 #include "pages/PageRecords.h"
 #include "pages/ViewCalls.h"
+#include "platform/windows/WinTypes.h"
 
 // The instruments a chart or F10 view can page through, and its place in them.
 // Shared by every view that took the list; freed with the last of them.
@@ -24,3 +25,13 @@ struct ViewRequest {
   VIEW_ATTR_13 attr{};
   InstrumentList list;
 };
+
+// The open-view message carries the address of a 504-byte view record, and
+// any sender may pass just that. A sender that hands over an instrument list
+// as well sends its whole request through SendViewRequest, which vouches for
+// the address while the call lasts; the receiver reads past the record only
+// at a vouched address.
+LRESULT SendViewRequest(HWND window, UINT message, const ViewRequest& request);
+// The request at lParam (not null): whole when vouched for, else the view
+// record alone with no list.
+ViewRequest ReceivedViewRequest(LPARAM lParam);

@@ -120,10 +120,15 @@ int TAlarm::CheckQuote(std::uint32_t instrument, const STKREAL& quote) {
     if (AlarmLimitOn(lim[kLimitUpper]) || AlarmLimitOn(lim[kLimitLower])) {
       if (price < 0) {
         const STKNAME* name = AlarmNameRecord(alarm.instrument);
-        price = quote.last / (name != nullptr && name->priceDivisor != 0 ? double{name->priceDivisor} : 1.0);
+        price =
+            quote.last / (name != nullptr && name->priceDivisor != 0 ? static_cast<double>(name->priceDivisor) : 1.0);
       }
-      if (AlarmLimitOn(lim[kLimitUpper]) && price >= lim[kLimitUpper]) bits |= kAlarmPriceAbove;
-      if (AlarmLimitOn(lim[kLimitLower]) && price <= lim[kLimitLower]) bits |= kAlarmPriceBelow;
+      // A limit is kept as the float nearest to what was typed (3500.2 is
+      // 3500.19995...): the price is compared at that same precision, so a
+      // price equal to the typed limit reaches it from either side.
+      const float typed = static_cast<float>(price);
+      if (AlarmLimitOn(lim[kLimitUpper]) && typed >= lim[kLimitUpper]) bits |= kAlarmPriceAbove;
+      if (AlarmLimitOn(lim[kLimitLower]) && typed <= lim[kLimitLower]) bits |= kAlarmPriceBelow;
     }
     if (AlarmLimitOn(lim[kLimitLastVolume]) && quote.currentVolume >= lim[kLimitLastVolume]) bits |= kAlarmLastVolume;
     if (AlarmLimitOn(lim[kLimitVolume]) && quote.volume >= lim[kLimitVolume]) bits |= kAlarmVolume;

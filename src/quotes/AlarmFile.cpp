@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/TextHelpers.h"
+
 namespace quotes {
 namespace {
 
@@ -27,7 +29,7 @@ std::string EncodeAlarmFile(std::uint32_t flags, const std::vector<AlarmFileReco
   std::size_t at = kAlarmFileHeader;
   for (const AlarmFileRecord& r : records) {
     PutField(out, at, r.folder, kFolderField);
-    PutField(out, at + kFolderField, r.code, kCodeField);
+    PutCodeField(out.data() + at + kFolderField, kCodeField, r.code);
     std::memcpy(out.data() + at + kLimitsAt, r.limits, sizeof r.limits);
     PutField(out, at + kSoundAt, r.sound, kSoundField);
     at += kAlarmRecordV4;
@@ -55,7 +57,7 @@ std::optional<AlarmFileContent> DecodeAlarmFile(std::string_view bytes) {
     const char* r = bytes.data() + kAlarmFileHeader + i * size;
     AlarmFileRecord rec;
     rec.folder = Field(r, kFolderField);
-    rec.code = Field(r + kFolderField, kCodeField);
+    rec.code = std::string(CodeFieldText(r + kFolderField, kCodeField));
     std::memcpy(rec.limits, r + kLimitsAt, sizeof rec.limits);
     if (c.version == 4) rec.sound = Field(r + kSoundAt, kSoundField);
     c.records.push_back(std::move(rec));

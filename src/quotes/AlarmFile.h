@@ -28,7 +28,7 @@ inline constexpr std::uint32_t kAlarmPopupOption = 0x02;
 
 struct AlarmFileRecord {
   std::string folder;  // the market's data-folder name (GBK, at most 8 bytes)
-  std::string code;    // at most 6 bytes
+  std::string code;    // at most 7 bytes (a 7-byte code fills its field)
   float limits[kAlarmLimitCount] = {};
   std::string sound;  // empty in version 3
 };
@@ -42,8 +42,9 @@ struct AlarmFileContent {
   std::vector<AlarmFileRecord> records;
 };
 
-// Version 4 bytes of the options and records (each field cut to its width,
-// always NUL-terminated; bytes after the terminator are zero).
+// Version 4 bytes of the options and records (folder and sound cut to their
+// width and NUL-terminated, the code kept whole up to its 7 bytes; bytes after
+// a field's text are zero).
 std::string EncodeAlarmFile(std::uint32_t flags, const std::vector<AlarmFileRecord>& records);
 // The content of a file's bytes; nullopt for another magic or a file shorter
 // than the header. At most 100 records are taken; reading stops at the first

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/CheckedConversion.h"
 #include "market/MarketRecords.h"
 #include "market/ReferZoneTable.h"
 #include "market/TDataIO.h"
@@ -172,7 +173,7 @@ CellLook FormatCell(int column, STKPTR s, const CellContext& ctx) {
     case 21:
       if (has) {
         c.text = Format("%+.2f", v);
-        c.textKey = PriceKey(static_cast<std::int64_t>(v * 100) + 1000000, 1000000);
+        c.textKey = PriceKey(core::TruncateClamped<std::int64_t>(v * 100) + 1000000, 1000000);
       }
       break;
     case 15:
@@ -182,7 +183,7 @@ CellLook FormatCell(int column, STKPTR s, const CellContext& ctx) {
     case 19:
       if (has) {
         c.text = PriceText(v, decimals);
-        c.textKey = PriceKey(static_cast<std::int64_t>(v * 1000), ref);
+        c.textKey = PriceKey(core::TruncateClamped<std::int64_t>(v * 1000), ref);
       }
       break;
     case 27:

@@ -1,6 +1,7 @@
 #include "quotes/QuoteViewHost.h"
 
 #include "net/LoginState.h"
+#include "pages/ViewRequest.h"
 #include "platform/files/FileApi.h"
 #include "platform/windows/MessageQueue.h"
 
@@ -13,7 +14,7 @@ bool QuoteViewHost::HasMarketRight(int market, int cls) { return ::HasMarketRigh
 void QuoteViewHost::OpenView(const ViewRequest& request) {
   constexpr UINT kRealtimeEvent = 2026;  // wParam 0: open the request's view
   const HWND main = MainWindow();
-  if (main != 0) SendMessage(main, kRealtimeEvent, 0, reinterpret_cast<LPARAM>(&request));
+  if (main != 0) SendViewRequest(main, kRealtimeEvent, request);
 }
 
 std::string QuoteViewHost::TempFolder() {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "core/CheckedConversion.h"
 #include "market/MarketRecords.h"
 #include "market/TDataIO.h"
 #include "market/TMarketData.h"
@@ -97,37 +98,41 @@ bool RankingAnswerValues(int type, const std::uint8_t* bytes, std::size_t size, 
     if (i >= records) continue;
     const Record r = Decode(bytes + static_cast<std::size_t>(i) * static_cast<std::size_t>(rs), rs);
     const double a = r.a, b = r.b;
+    double v = values[i];
     switch (type) {
       case 1:
-        if (a != 0 && b != 0) values[i] = (a - b) * 100 / b;
+        if (a != 0 && b != 0) v = (a - b) * 100 / b;
         if (market != nullptr && market->Quotes() != nullptr && r.market == members[0].market &&
             r.index < market->Count()) {
           // The quote record holds prices in units of the name table's divisor.
           const STKNAME* n = TDataIO::GetNameRecord(members[i].Value());
           const double d = n != nullptr && n->priceDivisor != 0 ? n->priceDivisor : 1;
           STKREAL& q = market->Quotes()[r.index];
-          if (q.last == 0 && a > 0) q.last = static_cast<std::uint32_t>(a * d + 0.5);
-          if (q.prevSettle == 0 && b > 0) q.prevSettle = static_cast<std::uint32_t>(b * d + 0.5);
+          // A price that does not fit the record's field is not taken.
+          std::uint32_t price = 0;
+          if (q.last == 0 && a > 0 && core::TruncateChecked(a * d + 0.5, &price)) q.last = price;
+          if (q.prevSettle == 0 && b > 0 && core::TruncateChecked(b * d + 0.5, &price)) q.prevSettle = price;
         }
         break;
       case 6:
-        if (b != 0) values[i] = (a - b) * 100 / b;
+        if (b != 0) v = (a - b) * 100 / b;
         break;
       case 2:
-        if (a + b > 0) values[i] = (a - b) * 100 / (a + b);
+        if (a + b > 0) v = (a - b) * 100 / (a + b);
         break;
       case 3:
-        if (r.c != 0) values[i] = (a - b) * 100 / r.c;
+        if (r.c != 0) v = (a - b) * 100 / r.c;
         break;
       case 4:
-        if (cls != nullptr && b > 0.01 && b < 1e8) values[i] = cls->totalMinutes * a / b / (cls->curMinuteIndex + 1);
+        if (cls != nullptr && b > 0.01 && b < 1e8) v = cls->totalMinutes * a / b / (cls->curMinuteIndex + 1);
         break;
       case 5:
-        values[i] = a * 0.0001;
+        v = a * 0.0001;
         break;
       default:
         break;
     }
+    if (IsRankableValue(v)) values[i] = v;
   }
   return true;
 }
@@ -177,7 +182,7 @@ std::vector<RankingItem> BuildRankingPane(int pane, STKPTR* list, double* values
       case 4:
       case 2:
       case 5: {
-        const auto k = static_cast<long long>(it.value * 1000);
+        const auto k = core::TruncateClamped<long long>(it.value * 1000);
         valueNibble = k > 0 ? std::uint32_t{kValueRise} : k == 0 ? std::uint32_t{kValueFlat} : 0u;
         break;
       }

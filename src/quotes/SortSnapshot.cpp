@@ -1,7 +1,9 @@
 #include "quotes/SortSnapshot.h"
 
+#include <cmath>
 #include <cstring>
 
+#include "core/CheckedConversion.h"
 #include "market/MarketRecords.h"
 #include "market/TDataIO.h"
 #include "platform/files/FileApi.h"
@@ -12,7 +14,12 @@ using Record = SnapshotRecord;
 
 Record Decode(const std::uint8_t* p, int size) { return DecodeSnapshotRecord(p, size); }
 
-bool IntPart(float v) { return static_cast<long long>(v) != 0; }
+// The integer part of an answer's float is not 0; a NaN, an infinity or a
+// value beyond the 64-bit range has none and gives the row no value.
+bool IntPart(float v) {
+  long long t = 0;
+  return core::TruncateChecked(v, &t) && t != 0;
+}
 
 // The market of a record's key, when the key names an instrument of it.
 TMarketData* MarketOf(const Record& r) {
@@ -55,7 +62,7 @@ bool Value(const Record& r, const ReportRow& row, int column, double* v) {
     case 21:
       if (!IntPart(b)) return false;
       *v = (a - b) * 100.0 / b;
-      if (column == 21) {
+      if (column == 21 && IsRankableValue(*v)) {
         if (TMarketData* m = MarketOf(r); m != nullptr && m->Quotes() != nullptr)
           m->Quotes()[r.index].quickChange = static_cast<float>(*v);
       }
@@ -176,6 +183,8 @@ double SnapshotDefault(int column, int direction) {
   return direction ? 0.0 : 1e15;
 }
 
+bool IsRankableValue(double v) { return std::fabs(v) < 1e15; }
+
 bool SnapshotValues(const std::uint8_t* bytes, std::size_t size, int column, int direction, const ReportRow* rows,
                     int count, double* values) {
   const int recordSize = SnapshotRecordSize(column);
@@ -189,7 +198,7 @@ bool SnapshotValues(const std::uint8_t* bytes, std::size_t size, int column, int
     const Record r = Decode(bytes + at, recordSize);
     at += static_cast<std::size_t>(recordSize);
     double v = 0;
-    if (Value(r, rows[i], column, &v)) values[i] = v;
+    if (Value(r, rows[i], column, &v) && IsRankableValue(v)) values[i] = v;
   }
   return true;
 }

@@ -24,6 +24,10 @@ int ServerSortId(int column);
 int SnapshotRecordSize(int column);
 // The value a row keeps when its record is missing or gives none.
 double SnapshotDefault(int column, int direction);
+// A value computed from an answer takes part in a ranking only when it is
+// finite and within the defaults' +/-1e15: a NaN would break the sort's
+// order and a larger value would rank past the rows that have none.
+bool IsRankableValue(double v);
 
 // Fills values[0 .. count) for the rows from the answer's bytes; a short
 // answer leaves the default in the rows it does not reach. Column 21 also

@@ -43,7 +43,10 @@ constexpr std::uintptr_t kFlashTimer = 1;
 constexpr int kToolPanelHeight = 22;
 constexpr int kVBarWidth = 17;
 constexpr int kHBarPanelWidth = 60;
-constexpr const char* kTooManyTabs = "最多只能同时显示 64 个板块。要添加板块，请先移除一些不使用的板块。  ";
+// The limit the message names is the one the tabs keep (the page record's
+// 60 tab slots).
+constexpr const char* kTooManyTabs = "最多只能同时显示 60 个板块。要添加板块，请先移除一些不使用的板块。  ";
+static_assert(kReportMaxTabs == 60);
 
 bool SameInstrument(const STKPTR& a, std::uint8_t market, std::uint16_t index) {
   return a.market == market && a.index == index;
@@ -167,10 +170,7 @@ TReport::TReport(const ViewBuildArgs& a) : TChildView(a.page, a.request, a.data,
   };
   tabs_->show();
 
-  const int sortColumn = static_cast<int>(m_Attr.sortColumn);
   ApplyDisplaySettings();
-  for (uint32_t i = 0; sortColumn != 0 && i < m_Attr.columnCount; ++i)
-    if (m_Attr.columns[i] == sortColumn) m_Attr.sortColumn = static_cast<uint32_t>(sortColumn);
   sortDirection_ = 1;
   sortSequence_ = 0;
   ApplyHotkeyCaptions();
@@ -305,7 +305,6 @@ void TReport::Attach() {
   BuildTabs();
   grid_->model.SetColCount(static_cast<int>(m_Attr.columnCount));
   grid_->model.SetFixedCols(static_cast<int>(m_Attr.sortDirection));
-  const int sortColumn = static_cast<int>(m_Attr.sortColumn);
   int first = -1;
   for (int i = 0; i < tabCount_ && first < 0; ++i)
     if (tabBlocks_[i] == m_Attr.currentBlock) first = i;
@@ -315,8 +314,6 @@ void TReport::Attach() {
     TabsChange();
   }
   SetupColumns();
-  for (uint32_t i = 0; sortColumn != 0 && i < m_Attr.columnCount; ++i)
-    if (m_Attr.columns[i] == sortColumn) m_Attr.sortColumn = static_cast<uint32_t>(sortColumn);
   PlaceSelection();
   if (rowCount_ > 0) m_Attr.instrument = RowInstrument(rows_[grid_->model.Row() - 1]);
   if (IsActiveView()) QuoteHost().SelectOrderContract(m_Attr.instrument);
@@ -498,6 +495,9 @@ void TReport::Call(ViewCall call, std::int64_t arg) {
     case ViewCall::kSetGridLines:
       gridLines_ = arg != 0 ? 1 : 0;
       grid_->PaintAll();
+      break;
+    case ViewCall::kClearWheelScrolling:
+      wheelScrolling_ = false;
       break;
     case ViewCall::kLocateStock:
       LocateStock(static_cast<std::uint32_t>(arg));
@@ -922,10 +922,7 @@ void TReport::TabsChange() {
   shownBlock_ = b;
   ++sortSequence_;
   shownTab_ = n;
-  const int sortColumn = static_cast<int>(m_Attr.sortColumn);
   SetupColumns();
-  for (uint32_t i = 0; sortColumn != 0 && i < m_Attr.columnCount; ++i)
-    if (m_Attr.columns[i] == sortColumn) m_Attr.sortColumn = static_cast<uint32_t>(sortColumn);
   FillRowsFromBlock();
   if (b->type < kBlockUser) HideHiddenRows();
   GridModel& g = grid_->model;
@@ -953,6 +950,7 @@ void TReport::FormResize() {
   GetClientRect(Handle(), &client);
   const int w = client.right, h = client.bottom;
   const int gridH = std::max(0, h - kToolPanelHeight);
+  const int shownBefore = grid_->model.VisibleRowCount();
   // Whether the vertical bar shows depends on the grid's height only.
   layingOut_ = true;
   grid_->model.SetClientSize(w, gridH);
@@ -968,6 +966,9 @@ void TReport::FormResize() {
   layingOut_ = false;
   grid_->PaintAll();
   InvalidateRect(Handle(), nullptr, FALSE);
+  // Rows that came into view need their quotes: the frame subscribes what
+  // the lists show, and would otherwise hear of them only at the next scroll.
+  if (m_bAttached && grid_->model.VisibleRowCount() > shownBefore) PostResubscribe();
 }
 
 namespace {

@@ -54,6 +54,7 @@ class TReport : public TChildView {
   using TChildView::HandleCommand;
   void Attach() override;
   void ApplyDisplaySettings() override;
+  void SetWheelScrolling() override { wheelScrolling_ = true; }
   // Prints what the list shows, in black and white, on one page.
   void Print() override;
   void AddWatchedStocks(EArray<STKMS>* list) override;
@@ -212,6 +213,9 @@ class TReport : public TChildView {
   int tabCount_ = 0;
   std::uint16_t tabBlocks_[kReportMaxTabs] = {};
   std::uint8_t gridLines_ = 0;
+  // Set while the mouse wheel scrolls the list: the main window resubscribes
+  // once after the wheel stops, not at every notch.
+  bool wheelScrolling_ = false;
   int rowCount_ = 0;
   int shownTab_ = 0;
   ReportRow* rows_ = nullptr;      // kReportMaxRows entries

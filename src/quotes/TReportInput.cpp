@@ -116,6 +116,9 @@ void TReport::DrawGrid1KeyDown(WPARAM key, bool* consumed) {
     case VK_UP:
     case VK_DOWN:
       break;
+    case VK_DELETE:
+      DeleteCurrentFromUserBlock();  // does nothing outside a user block
+      break;
     default:
       acted = false;
       break;
@@ -222,7 +225,7 @@ void TReport::DrawGrid1KeyUp2(WPARAM key, bool* handled) {
     return;
   }
   QuoteLists().scrollTracking = 0;
-  PostResubscribe();
+  if (!wheelScrolling_) PostResubscribe();  // the wheel's keys: the main window's one deferred resubscription
 }
 
 void TReport::OpenChartForSelection() {

@@ -181,7 +181,12 @@ void TReport::SetupColumns() {
     const int title = (bytes + 3) / 2 * headerChar.cx;
     g.SetColWidth(i, std::max(data, title) + 6);
   }
+  // The list's own sort column outlives a new column set when the set still
+  // has it: a zoom or new display settings must not stop a ranking.
+  const uint32_t kept = m_Attr.sortColumn;
   m_Attr.sortColumn = static_cast<uint32_t>(s.sortColumn);
+  for (int i = 0; kept != 0 && i < count; ++i)
+    if (m_Attr.columns[i] == kept) m_Attr.sortColumn = kept;
   m_Attr.sortDirection = static_cast<uint32_t>(std::clamp(s.fixedCount, 0, std::max(0, count - 1)));
   g.SetFixedCols(static_cast<int>(m_Attr.sortDirection));
   g.SetDefaultRowHeight(std::max({headerChar.cy, digit.cy, nameChar.cy}) + 6);

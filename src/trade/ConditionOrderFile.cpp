@@ -1,5 +1,6 @@
 #include "trade/ConditionOrderFile.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -138,6 +139,11 @@ ConditionListFile ReadConditionList(const std::string& path) {
   }
   platform::CloseFileHandle(fd);
   return out;
+}
+
+std::uint64_t NextConditionOrderKey() {
+  static std::atomic<std::uint64_t> next{1};
+  return next++;
 }
 
 ConditionSaveResult WriteConditionList(const std::string& path, const std::vector<ConditionOrder>& orders) {

@@ -71,10 +71,23 @@ static_assert(offsetof(ConditionOrder_Save_14, ReOrder) == 80);
 static_assert(offsetof(ConditionOrder_Save_14, StateFlags) == 81);
 static_assert(offsetof(ConditionOrder_Save_14, Time) == 88);
 
-// An active order: the record and, in memory only, the contract's instrument handle.
+// A new key for an order in memory, never given twice while the program runs.
+std::uint64_t NextConditionOrderKey();
+
+// An active order: the record and, in memory only, the contract's instrument
+// handle and a key that names this order while others fire or are deleted
+// around it (its array index does not).
 struct ConditionOrder : ConditionOrder_Save_14 {
   std::uint32_t Item = 0;
+  std::uint64_t Key = NextConditionOrderKey();
 };
+
+// The index of the order with this key; -1 when it has fired or gone.
+inline int FindConditionOrder(const std::vector<ConditionOrder>& orders, std::uint64_t key) {
+  for (std::size_t i = 0; i < orders.size(); ++i)
+    if (orders[i].Key == key) return static_cast<int>(i);
+  return -1;
+}
 
 inline bool IsParked(const ConditionOrder_Save_14& o) { return (o.TriggerKind & conditiontrigger::kParkedBit) != 0; }
 inline bool IsPaused(const ConditionOrder_Save_14& o) { return (o.StateFlags & kConditionPaused) != 0; }

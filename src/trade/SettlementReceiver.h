@@ -5,6 +5,7 @@
 // that buffer back). GUI thread only.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/windows/WinTypes.h"
@@ -12,10 +13,33 @@
 inline constexpr UINT UM_SETTLEMENT_READY = 3524;
 inline constexpr UINT UM_SETTLEMENT_INFO = 3525;
 
+// Who asked the library for a statement. The library answers statement
+// queries one at a time in the order they were asked, so every answer is tied
+// to its query: a report walk takes only the answer for the day it asked.
+enum class StatementAsker { kOther, kReport };
+struct StatementQuery {
+  StatementAsker asker = StatementAsker::kOther;
+  std::string day;         // "yyyymmdd" of a report walk's query
+  std::uint64_t walk = 0;  // the report walk that asked
+};
+// Notes a query the library took (its result was 0).
+void NoteStatementQuery(StatementQuery query);
+// The query the arriving answer belongs to; an answer nobody noted is kOther.
+StatementQuery TakeStatementQuery();
+// A new login: answers owed to the old one never come.
+void ForgetStatementQueries();
+
+// Deletes a file the library named, only when it is a plain file inside the
+// temporary folder the library writes to: outside input never decides what
+// else is deleted. False when it was left alone.
+bool DeleteLibraryTempFile(const std::string& path);
+
 class SettlementReceiver {
  public:
   virtual ~SettlementReceiver() = default;
-  // A statement file of the library, or a text saying the day has none (GBK).
+  // Whether the receiver waits for the answer to this query.
+  virtual bool Awaits(const StatementQuery& asked) const = 0;
+  // The awaited statement file of the library, or a text saying the day has none (GBK).
   virtual void OnSettlementStatement(const std::string& fileOrText) = 0;
   virtual HWND SettlementWindow() const = 0;
 };

@@ -135,10 +135,11 @@ using PFN_ChangePassword = std::int32_t (*)(std::int32_t fund, const char* oldPa
 using PFN_ProcessCloseToday = std::int32_t (*)(const char* exchange);
 using PFN_GetExchangeID = std::int32_t (*)(std::int32_t index, char* buffer, std::int32_t size);
 using PFN_QueryBankAccount = std::int32_t (*)(const TradeBank* bank);
-using PFN_QueryBankBalance = std::int32_t (*)(const TradeBank* bank, const char* account, const char* bankPassword,
-                                              const char* fundPassword);
+// The fund password comes before the bank password in every bank call.
+using PFN_QueryBankBalance = std::int32_t (*)(const TradeBank* bank, const char* account, const char* fundPassword,
+                                              const char* bankPassword);
 using PFN_QueryBankTransferDetail = std::int32_t (*)(const TradeBank* bank, const char* account);
 using PFN_QueryFutureToBankLimit = std::int32_t (*)(const TradeBank* bank, const char* secondId);
-using PFN_Transfer = std::int32_t (*)(const TradeBank* bank, const char* account, const char* bankPassword,
-                                      const char* fundPassword, double amount);
+using PFN_Transfer = std::int32_t (*)(const TradeBank* bank, const char* account, const char* fundPassword,
+                                      const char* bankPassword, double amount);
 }

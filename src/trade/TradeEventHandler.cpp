@@ -387,6 +387,7 @@ int TradeEventHandler::Login(int server, const std::string& account, const std::
     return -1;
   }
   model_.server = server;
+  ForgetStatementQueries();
   const std::string consign = paths_.dataPrefix + "Consign.ini";
   const int result = dll.TradeInitialize(static_cast<TradeHwnd>(frame_.Window()), kUmTradeEvent, server,
                                          account.c_str(), password.c_str(), code.c_str(), consign.c_str());
@@ -472,6 +473,7 @@ void TradeEventHandler::ConfirmPressed() {
         failLogin(Format("查询结算单失败 (%lld) ", result));
         return;
       }
+      NoteStatementQuery({});
       status("正在查询结算单...");
       setPage(tradepage::kLogin);
       return;
@@ -537,9 +539,16 @@ void TradeEventHandler::onConnectState(int state) {
 }
 
 void TradeEventHandler::onSettlementInfo(bool error, LPARAM lParam) {
-  if (SettlementReceiver* report = CurrentSettlementReceiver()) {
+  const StatementQuery asked = TakeStatementQuery();
+  if (asked.asker == StatementAsker::kReport) {
     const std::string text = lParam != 0 ? std::string(reinterpret_cast<const char*>(lParam)) : std::string();
-    if (lParam != 0 && (!error || IsStatementMissingText(text))) {
+    SettlementReceiver* report = CurrentSettlementReceiver();
+    if (report == nullptr || !report->Awaits(asked)) {
+      // Asked by a report walk that is over (its dialog may be closed): the
+      // statement belongs to no day of any walk now.
+      if (!error && lParam != 0) DeleteLibraryTempFile(text);
+      freeBuffer(lParam);
+    } else if (lParam != 0 && (!error || IsStatementMissingText(text))) {
       report->OnSettlementStatement(text);
       freeBuffer(lParam);
     } else {
@@ -572,8 +581,8 @@ void TradeEventHandler::onSettlementInfo(bool error, LPARAM lParam) {
       view_.SetText(TradeText::kQueryMemo, GbkToUtf8(readFileText(reinterpret_cast<const char*>(lParam), true)),
                     TextColor::kNormal);
   } else if (!error && lParam != 0) {
-    // Nobody shows the statement on this page, but its file is ours to remove.
-    platform::DeleteFilePath(reinterpret_cast<const char*>(lParam));
+    // Nobody shows the statement on this page; the library's own file goes.
+    DeleteLibraryTempFile(reinterpret_cast<const char*>(lParam));
   }
   freeBuffer(lParam);
 }
@@ -724,6 +733,11 @@ void TradeEventHandler::onContractListEnd() {
     case ContractFileResult::kShortRead:
       failLogin("读取临时文件失败。");
       return;
+  }
+  if (table.empty()) {
+    // Every record lacked a code: nothing here can be traded.
+    failLogin("没有可以交易的合约。");
+    return;
   }
   SortContractTable(table);
   model_.contracts = std::move(table);

@@ -80,6 +80,7 @@ ContractFileResult ReadContractFile(const std::string& path, int count, std::vec
       out.clear();
       result = ContractFileResult::kShortRead;
     }
+    std::erase_if(out, [](const CContractInfo& c) { return c.InstrumentID[0] == 0; });
   }
   platform::CloseFileHandle(fd);
   platform::DeleteFilePath(path);

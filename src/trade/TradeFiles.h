@@ -38,5 +38,6 @@ bool AppendContractRecord(const std::string& path, const CContractInfo& record, 
 
 enum class ContractFileResult { kOk, kCannotOpen, kWrongLength, kShortRead };
 // Reads the whole file, which must be exactly count x 72 bytes, and deletes it
-// in every case.
+// in every case. A record without a contract code is no contract: it is left
+// out of the table (an order for it would carry no code).
 ContractFileResult ReadContractFile(const std::string& path, int count, std::vector<CContractInfo>& out);

@@ -15,6 +15,7 @@
 #include "platform/windows/WinMessages.h"
 #include "trade/AutoOrderText.h"
 #include "trade/PositionStops.h"
+#include "trade/TradeContracts.h"
 
 namespace tradeui {
 
@@ -165,6 +166,24 @@ std::vector<CheckRow> AutoOrderCheck::Rows() const {
   return rows;
 }
 
+std::uint32_t AutoOrderCheck::InstrumentOf(std::uint32_t data) const {
+  if (data < kCheckOpening || data >= 400000000) return 0;
+  if (data < kCheckStop) {
+    const std::size_t i = (data - kCheckOpening) / 10000;
+    if (i >= model_.orders.size() || model_.orders[i].Status != 'p') return 0;
+    const CContractInfo* c = FindContractInfo(model_.contracts, FieldView(model_.orders[i].InstrumentID));
+    return c != nullptr ? c->Item : 0;
+  }
+  if (data < kCheckCondition) {
+    const std::size_t p = (data - kCheckStop) / 10000;
+    const auto& entries = desk_.Book().Entries();
+    return p < entries.size() ? entries[p].item : 0;
+  }
+  const std::size_t c = (data - kCheckCondition) / 10000;
+  const auto& orders = desk_.Automation().Conditions().Orders();
+  return c < orders.size() ? orders[c].Item : 0;
+}
+
 bool AutoOrderCheck::DeleteRow(std::uint32_t data) {
   if (data < kCheckOpening || data >= 400000000) return false;
   if (data < kCheckStop) {
@@ -268,7 +287,9 @@ AutoOrderCheckPage::AutoOrderCheckPage(QWidget* parent, AutoOrderCheck& check) :
   list->onDeleteAll = [this] { DeleteAll(); };
   connect(list_, &QTreeWidget::itemSelectionChanged, this, [this] {
     QTreeWidgetItem* item = list_->currentItem();
-    if (item != nullptr && onSelectInstrument) onSelectInstrument(item->data(0, kDataRole).toUInt());
+    if (item == nullptr || !item->isSelected() || !onSelectInstrument) return;
+    const std::uint32_t instrument = check_.InstrumentOf(item->data(0, kDataRole).toUInt());
+    if (instrument != 0) onSelectInstrument(instrument);
   });
   deleteAll = new QPushButton(Q("全部删除"), parent);
   deleteAll->setObjectName("XPButton51");

@@ -43,6 +43,9 @@ class AutoOrderCheck {
       : model_(model), log_(log), desk_(desk), decimals_(std::move(decimals)) {}
 
   std::vector<CheckRow> Rows() const;
+  // The quote item of the instrument a row's source trades (0 for a
+  // separator, unknown data or an instrument the contract table lacks).
+  std::uint32_t InstrumentOf(std::uint32_t data) const;
   // Deletes the source a row names, logs and saves; false for a separator or unknown data.
   bool DeleteRow(std::uint32_t data);
   // Deletes everything the list shows: the kept orders, every stop, and the
@@ -70,6 +73,7 @@ class AutoOrderCheckPage : public QWidget {
   // 全部删除: asks, then deletes what the list shows.
   void DeleteAll();
   std::function<void()> onExit;
+  // A row with a source became selected: the quote item of its instrument.
   std::function<void(std::uint32_t item)> onSelectInstrument;
 
  protected:

@@ -7,10 +7,12 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabBar>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
 #include "platform/clock/Clock.h"
+#include "platform/text/GbkCodec.h"
 #include "trade/TraderDll.h"
 
 namespace tradeui {
@@ -21,14 +23,73 @@ QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 std::string Cut63(const QLineEdit* e) { return e->text().toStdString().substr(0, 63); }
 
-// Wipes a password field's text before the widget lets it go.
+// Wipes a copy of a password before its memory goes back.
 void Wipe(std::string& s) {
   volatile char* p = s.data();
   for (std::size_t i = 0; i < s.size(); ++i) p[i] = 0;
   s.clear();
 }
 
+void Wipe(QByteArray& bytes) {
+  volatile char* p = bytes.data();
+  for (qsizetype i = 0; i < bytes.size(); ++i) p[i] = 0;
+  bytes.clear();
+}
+
+// A password field's text for one call, wiped with every copy made on the way.
+class Secret {
+ public:
+  explicit Secret(const QLineEdit* e) {
+    QByteArray utf8 = e->text().toUtf8();
+    std::string text(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+    Wipe(utf8);
+    gbk_ = BankPasswordBytes(text);
+    Wipe(text);
+  }
+  ~Secret() { Wipe(gbk_); }
+  Secret(const Secret&) = delete;
+  Secret& operator=(const Secret&) = delete;
+  const char* c_str() const { return gbk_.c_str(); }
+  bool empty() const { return gbk_.empty(); }
+
+ private:
+  std::string gbk_;
+};
+
 }  // namespace
+
+bool ParseTransferAmount(const std::string& text, double* amount) {
+  std::size_t b = 0, e = text.size();
+  while (b < e && (text[b] == ' ' || text[b] == '\t')) ++b;
+  while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t')) --e;
+  int digits = 0, points = 0;
+  for (std::size_t i = b; i < e; ++i) {
+    if (text[i] >= '0' && text[i] <= '9')
+      ++digits;
+    else if (text[i] == '.' && points == 0)
+      ++points;
+    else
+      return false;
+  }
+  if (digits == 0) return false;
+  const double value = std::strtod(text.substr(b, e - b).c_str(), nullptr);
+  if (!std::isfinite(value) || !(value > 0)) return false;
+  *amount = value;
+  return true;
+}
+
+std::string BankPasswordBytes(const std::string& utf8) {
+  std::string gbk = platform::Utf8ToGbk(utf8);
+  std::size_t keep = 0;
+  while (keep < gbk.size()) {
+    const std::size_t step = static_cast<unsigned char>(gbk[keep]) >= 0x81 ? 2 : 1;
+    if (keep + step > 63) break;
+    keep += step;
+  }
+  for (std::size_t i = keep; i < gbk.size(); ++i) gbk[i] = 0;
+  gbk.resize(std::min(keep, gbk.size()));
+  return gbk;
+}
 
 const char* SecondBankArgument(const CKaloTransferBankField& bank, int backendKind) {
   return backendKind == 1 ? bank.BankAccount : bank.BankBranchID;
@@ -207,25 +268,16 @@ void BankTransferPage::transfer(bool toFuturesSide) {
   auto call = toFuturesSide ? TraderDll().TransferBankToFuture : TraderDll().TransferFutureToBank;
   const CKaloTransferBankField* b = chosenBank();
   if (call == nullptr || b == nullptr) return;
-  std::string fund = Cut63(fundPassword), bankSecret = Cut63(bankPassword);
-  const std::string amountText = Cut63(amount);
-  const double value = std::atof(amountText.c_str());
-  if (!(value > 0)) {
-    Wipe(fund);
-    Wipe(bankSecret);
+  double value = 0;
+  if (!ParseTransferAmount(Cut63(amount), &value))
     return setNotice(toFuturesSide ? "请正确填写转帐金额。" : "请正确填写转帐金额", TextColor::kRed);
-  }
-  if (fund.empty()) {
-    Wipe(bankSecret);
-    return setNotice("请填写资金密码", TextColor::kRed);
-  }
+  const Secret fund(fundPassword), bankSecret(bankPassword);
+  if (fund.empty()) return setNotice("请填写资金密码", TextColor::kRed);
   fundPassword->clear();
   bankPassword->clear();
   amount->clear();
   const int kind = TraderDll().GetShortNameOfTradeSystem(nullptr, 0);
-  const int rc = call(b, SecondBankArgument(*b, kind), bankSecret.c_str(), fund.c_str(), value);
-  Wipe(fund);
-  Wipe(bankSecret);
+  const int rc = call(b, SecondBankArgument(*b, kind), fund.c_str(), bankSecret.c_str(), value);
   noteRequest(rc, "转帐失败", toFuturesSide ? "正在执行转帐（银行转期货）..." : "正在执行转帐（期货转银行）...");
 }
 
@@ -236,18 +288,13 @@ void BankTransferPage::QueryBankBalance() {
   if (!TraderDllBound() || TraderDll().QueryBankBalance == nullptr) return;
   const CKaloTransferBankField* b = chosenBank();
   if (b == nullptr) return;
-  std::string fund = Cut63(fundPassword), bankSecret = Cut63(bankPassword);
-  if (fund.empty()) {
-    Wipe(bankSecret);
-    return setNotice("请填写资金密码", TextColor::kRed);
-  }
+  const Secret fund(fundPassword), bankSecret(bankPassword);
+  if (fund.empty()) return setNotice("请填写资金密码", TextColor::kRed);
   fundPassword->clear();
   bankPassword->clear();
   amount->clear();
   const int kind = TraderDll().GetShortNameOfTradeSystem(nullptr, 0);
-  const int rc = TraderDll().QueryBankBalance(b, SecondBankArgument(*b, kind), bankSecret.c_str(), fund.c_str());
-  Wipe(fund);
-  Wipe(bankSecret);
+  const int rc = TraderDll().QueryBankBalance(b, SecondBankArgument(*b, kind), fund.c_str(), bankSecret.c_str());
   noteRequest(rc, "查银行资金失败", "正在查询银行资金...");
 }
 

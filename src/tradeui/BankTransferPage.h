@@ -25,6 +25,14 @@ namespace tradeui {
 const char* SecondBankArgument(const CKaloTransferBankField& bank, int backendKind);
 // Whether a history request now must wait (lastTick 0: none sent yet).
 bool BankHistoryThrottled(std::uint32_t lastTick, std::uint32_t now, int intervalMs);
+// A transfer amount in yuan: a plain decimal ("1000", "12.50"), blanks only
+// around it. Grouping ("1,000", "1 000"), signs, hex and exponents are
+// refused, so that no typed text moves a different sum. False when it is not
+// such a number above 0.
+bool ParseTransferAmount(const std::string& text, double* amount);
+// A password field's text as the trade library takes every text: GBK, at
+// most 63 bytes (never half a character).
+std::string BankPasswordBytes(const std::string& utf8);
 
 class BankTransferPage : public QWidget {
  public:

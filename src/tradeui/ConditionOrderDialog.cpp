@@ -560,8 +560,9 @@ void ConditionOrderDialog::SetNewOrder(const CContractInfo* contract, int direct
 
 void ConditionOrderDialog::SetOrder(const CContractInfo* contract, int index) {
   if (index < 0 || index >= static_cast<int>(ctx_.orders.size())) return;
-  changing_ = index;
   const ConditionOrder& o = ctx_.orders[static_cast<std::size_t>(index)];
+  changing_ = true;
+  changingKey_ = o.Key;
   if (contract != nullptr) SetContractText(GbkToUtf8(std::string(FieldView(contract->InstrumentID))));
   const int decimals = ctx_.decimals && contract != nullptr ? ctx_.decimals(contract->Item) : 2;
   SetAdvanced(AdvancedViewFor(o));
@@ -618,8 +619,16 @@ bool ConditionOrderDialog::Confirm() {
     }
   }
   GetLocalTime(&r.Time);
-  if (changing_ >= 0 && changing_ < static_cast<int>(ctx_.orders.size())) {
-    ctx_.orders[static_cast<std::size_t>(changing_)] = r;
+  if (changing_) {
+    // The order may have fired or been deleted while the dialog was open.
+    const int index = FindConditionOrder(ctx_.orders, changingKey_);
+    if (index < 0) {
+      ::MessageBox(0, "该条件单已经触发或被删除，修改未能保存。  ", "提示", MB_ICONWARNING | MB_TOPMOST);
+      reject();
+      return false;
+    }
+    r.Key = changingKey_;
+    ctx_.orders[static_cast<std::size_t>(index)] = r;
     ctx_.log.TradeLog(3010, "1|");
   } else {
     ctx_.orders.push_back(r);

@@ -133,7 +133,8 @@ class ConditionOrderDialog : public QDialog {
 
   ConditionDialogContext ctx_;
   const CContractInfo* contract_ = nullptr;
-  int changing_ = -1;  // index of the record being changed
+  bool changing_ = false;          // a record is being changed
+  std::uint64_t changingKey_ = 0;  // and this is its key
   bool advanced_ = false;
   std::vector<QRadioButton*> triggers_, sides_, offsets_;
   QComboBox* source_ = nullptr;

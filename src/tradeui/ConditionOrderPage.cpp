@@ -244,13 +244,16 @@ void ConditionOrderPage::Modify() {
   const CContractInfo* contract =
       FindContractInfo(ctx_.model.contracts, FieldView(orders[std::size_t(index)].InstrumentID));
   if (contract == nullptr || !ctx_.modify) return;
-  // The order rests while it is being changed.
+  // The order rests while it is being changed. Others may fire or go while
+  // the dialog runs, so it is found again by its key, not by its index.
+  const std::uint64_t key = orders[std::size_t(index)].Key;
   const std::uint8_t flags = orders[std::size_t(index)].StateFlags;
   orders[std::size_t(index)].StateFlags |= kConditionPaused;
   const bool ok = ctx_.modify(*contract, index);
-  if (index < static_cast<int>(orders.size())) {
-    orders[std::size_t(index)].StateFlags = static_cast<std::uint8_t>(
-        (orders[std::size_t(index)].StateFlags & ~kConditionPaused) | (flags & kConditionPaused));
+  const int now = FindConditionOrder(orders, key);
+  if (now >= 0) {
+    orders[std::size_t(now)].StateFlags = static_cast<std::uint8_t>(
+        (orders[std::size_t(now)].StateFlags & ~kConditionPaused) | (flags & kConditionPaused));
   }
   if (ok) {
     ctx_.desk.Automation().Conditions().SaveConditionOrders();

@@ -35,6 +35,15 @@ constexpr const char* kCloseAdvice =
     "对于上海期货交易所合约，今仓请使用“平今”，昨仓请使用“平仓”；\r\n3. 登录交易时，电信用户请选择电信站点，"
     "联通用户请选择联通站点。";
 
+// A volume field's number: digits only (at most nine).
+bool ParseVolume(const std::string& text, int* out) {
+  if (text.empty() || text.size() > 9) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  *out = static_cast<int>(std::strtol(text.c_str(), nullptr, 10));
+  return true;
+}
+
 }  // namespace
 
 const CContractInfo* FindContract(const std::vector<CContractInfo>& table, const std::string& code) {
@@ -97,17 +106,20 @@ int ManualOrders::PlaceManualOrder(bool buy, char offset, int volume) {
   const double price = priced.price;
   if (options_.expressOrder) panel_.ShowExpressWarning();
 
-  int panelVolume = static_cast<int>(std::strtol(entry.volumeText.c_str(), nullptr, 10));
-  if (entry.oneClick && (panelVolume < entry.volumeMin || panelVolume > entry.volumeMax)) {
+  // A volume outside the up-down's range is refused, never turned into
+  // another number of lots: an empty field is no order of one lot, and 99999
+  // no order of 32767.
+  int panelVolume = 0;
+  const bool plain = ParseVolume(entry.volumeText, &panelVolume);
+  const int sent = volume != 0 ? volume : panelVolume;
+  if ((volume == 0 && !plain) || sent < entry.volumeMin || sent > entry.volumeMax) {
     char text[96];
     std::snprintf(text, sizeof text, "下单数量应在 %i 到 %i 手之间。  ", entry.volumeMin, entry.volumeMax);
     box(text, "下单出错", MB_ICONWARNING);
     panel_.Refocus();
     return 0;
   }
-  panelVolume = std::clamp(panelVolume, entry.volumeMin, entry.volumeMax);
-  panel_.SetVolume(panelVolume);
-  const int sent = volume != 0 ? volume : panelVolume;
+  if (plain && panelVolume >= entry.volumeMin && panelVolume <= entry.volumeMax) panel_.SetVolume(panelVolume);
   const char hedge = entry.hedge;
   const char direction = buy ? '0' : '1';
 

@@ -28,8 +28,8 @@ struct OrderEntry {
   int volumeMax = 10000;
   std::string priceText;
   char hedge = '1';
-  // The fast-order panel's one click: no confirmation, and a volume outside
-  // the range is refused rather than clamped.
+  // The fast-order panel's one click: no confirmation. (A volume outside
+  // the range is refused on every panel.)
   bool oneClick = false;
 };
 

@@ -3,6 +3,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPushButton>
 #include <QSslConfiguration>
 #include <QTextBrowser>
 #include <cstring>
@@ -20,16 +21,30 @@ void Wipe(QByteArray& bytes) {
   bytes.clear();
 }
 
+// Wipes the bytes where they are, also when a request still shares them (it
+// is over by then): detaching first would wipe only a fresh copy.
+void WipeShared(QByteArray& bytes) {
+  if (!bytes.isEmpty()) {
+    volatile char* p = const_cast<char*>(bytes.constData());
+    for (qsizetype i = 0; i < bytes.size(); ++i) p[i] = 0;
+  }
+  bytes.clear();
+}
+
 }  // namespace
 
 QByteArray MarginFormBody(const CfmmcLoginInfo& info, std::uint32_t n) {
   QByteArray password = FieldBytes(info.Password, sizeof info.Password);
   QByteArray body;
+  // Room for every field at once: the body never moves, so no copy of the
+  // password is left behind in freed memory.
+  body.reserve(1024);
   body += "companyID=" + QUrl::toPercentEncoding(FieldBytes(info.BrokerID, sizeof info.BrokerID));
   body += "&userid=" + QUrl::toPercentEncoding(FieldBytes(info.UserID, sizeof info.UserID));
   body += "&keyid=" + QByteArray::number(info.KeyID);
   QByteArray encoded = QUrl::toPercentEncoding(password);
-  body += "&passwd=" + encoded;
+  body += "&passwd=";
+  body += encoded;
   Wipe(encoded);
   Wipe(password);
   body += "&pcompinfo=VX&productinfo=KLX&productversion=";
@@ -57,21 +72,51 @@ MarginCentreForm::MarginCentreForm(QWidget* parent, const CfmmcLoginInfo& info, 
   browser_->setObjectName("CppWebBrowser1");
   // The centre's page is shown as text and pictures only: no scripts, no links followed.
   browser_->setOpenLinks(false);
-  browser_->setGeometry(0, 0, 883, 709);
+  close_ = new QPushButton(QString::fromUtf8("关闭"), this);
+  close_->setObjectName("CloseButton");
+  connect(close_, &QPushButton::clicked, this, &QDialog::reject);
+  layOut();
   network_ = new QNetworkAccessManager(this);
 }
 
-MarginCentreForm::~MarginCentreForm() { std::memset(&info_, 0, sizeof info_); }
+MarginCentreForm::MarginCentreForm(QWidget* parent, const CfmmcLoginInfo& info, std::uint32_t buildNumber,
+                                   const std::string& base)
+    : MarginCentreForm(parent, info, buildNumber, MarginLoginUrl(base)) {
+  noAddress_ = base.empty();
+}
+
+// The page above, the close button below it at the right.
+void MarginCentreForm::layOut() {
+  constexpr int kButtonWidth = 75, kButtonHeight = 25, kGap = 8;
+  const int bottom = height() - kButtonHeight - 2 * kGap;
+  browser_->setGeometry(0, 0, width(), std::max(0, bottom));
+  close_->setGeometry(width() - kButtonWidth - kGap, bottom + kGap, kButtonWidth, kButtonHeight);
+}
+
+void MarginCentreForm::resizeEvent(QResizeEvent* e) {
+  QDialog::resizeEvent(e);
+  layOut();
+}
+
+MarginCentreForm::~MarginCentreForm() {
+  std::memset(&info_, 0, sizeof info_);
+  WipeShared(body_);
+}
 
 void MarginCentreForm::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
-  browser_->setGeometry(rect());
+  layOut();
   Post();
 }
 
 void MarginCentreForm::Post() {
   if (posted_) return;
   posted_ = true;
+  if (noAddress_) {
+    browser_->setPlainText(QString::fromUtf8("未设置保证金监控中心的地址，无法查询。"));
+    finished_ = true;
+    return;
+  }
   if (!url_.isValid()) {
     browser_->setPlainText(QString::fromUtf8("保证金监控中心的地址无效（只允许 https 地址）。"));
     finished_ = true;
@@ -88,11 +133,12 @@ void MarginCentreForm::Post() {
     ssl.addCaCertificates(extraCa_);
     request.setSslConfiguration(ssl);
   }
-  QByteArray body = MarginFormBody(info_, build_);
-  QNetworkReply* reply = network_->post(request, body);
-  Wipe(body);
+  // The request shares these bytes until it is over; they are wiped then.
+  body_ = MarginFormBody(info_, build_);
+  QNetworkReply* reply = network_->post(request, body_);
   connect(reply, &QNetworkReply::finished, this, [this, reply] {
     reply->deleteLater();
+    WipeShared(body_);
     finished_ = true;
     if (reply->error() != QNetworkReply::NoError) {
       browser_->setPlainText(QString::fromUtf8("无法连接保证金监控中心：") + reply->errorString());

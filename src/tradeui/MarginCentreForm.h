@@ -1,7 +1,9 @@
 // The margin-monitoring centre's investor login: the login data the trade
 // library delivers, posted as a URL-encoded HTML form over HTTPS to the
-// configured address, and the centre's answer shown in the form. Nothing of
-// the login data is written to disk or to a log. GUI thread only.
+// configured address, and the centre's answer shown in the form. Without an
+// address nothing is sent; a failure is said once in the form, which its own
+// close button closes. Nothing of the login data is written to disk or to a
+// log. GUI thread only.
 #pragma once
 
 #include <QByteArray>
@@ -16,6 +18,7 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QPushButton;
 class QTextBrowser;
 
 namespace tradeui {
@@ -29,24 +32,33 @@ QUrl MarginLoginUrl(const std::string& base);
 class MarginCentreForm : public QDialog {
  public:
   MarginCentreForm(QWidget* parent, const CfmmcLoginInfo& info, std::uint32_t buildNumber, QUrl loginUrl);
+  // The centre at a configured base address; an empty one: no centre is configured.
+  MarginCentreForm(QWidget* parent, const CfmmcLoginInfo& info, std::uint32_t buildNumber, const std::string& base);
   ~MarginCentreForm() override;
   // Posts the login (also when the form is shown).
   void Post();
   // Certificates trusted besides the system's (a test's own stub).
   void TrustCertificates(const QList<QSslCertificate>& certificates) { extraCa_ = certificates; }
   QTextBrowser* Browser() const { return browser_; }
+  QPushButton* CloseButton() const { return close_; }
   bool Finished() const { return finished_; }
 
  protected:
   void showEvent(QShowEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
 
  private:
+  void layOut();
+
   CfmmcLoginInfo info_{};
+  QByteArray body_;  // the form as posted, password included: wiped when the post is over
   std::uint32_t build_;
   QUrl url_;
   QList<QSslCertificate> extraCa_;
   QNetworkAccessManager* network_ = nullptr;
   QTextBrowser* browser_ = nullptr;
+  QPushButton* close_ = nullptr;
+  bool noAddress_ = false;
   bool posted_ = false;
   bool finished_ = false;
 };

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QFocusEvent>
 #include <QIntValidator>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -94,6 +95,34 @@ class ShowOnPress : public QObject {
   QWidget* popup_;
 };
 
+// The price fields take only what can belong to a signed decimal number:
+// a typed character that cannot is swallowed before the field sees it, and
+// so are the control characters of the copy, cut and paste shortcuts.
+class PriceKeys : public QObject {
+ public:
+  explicit PriceKeys(QLineEdit* field) : QObject(field), field_(field) { field->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    const QString text = static_cast<QKeyEvent*>(event)->text();
+    if (text.isEmpty()) return false;  // arrows, Home, Delete and the like move or edit
+    const char32_t c = text.toUcs4().value(0);
+    // Enter, Escape and Tab belong to the panel's key routing, not to the number.
+    if (c == U'\r' || c == U'\n' || c == U'\t' || c == 0x1B) return false;
+    return !PriceCharAllowed(c, field_->text().toStdString(), field_->cursorPosition(), field_->hasSelectedText());
+  }
+
+ private:
+  QLineEdit* field_;
+};
+
+QLineEdit* PriceEdit(QWidget* parent, const char* name, int x, int y, int w) {
+  QLineEdit* e = Edit(parent, name, x, y, w);
+  new PriceKeys(e);
+  return e;
+}
+
 }  // namespace
 
 // ---- UpDown.
@@ -123,6 +152,9 @@ ContractCombo::ContractCombo(QWidget* parent) : QComboBox(parent) {
   setEditable(true);
   setMaxVisibleItems(12);
   setInsertPolicy(QComboBox::NoInsert);
+  // No inline completion: a code is what the trader typed, never a guess
+  // after its first letter (which would move the focus on mid-code).
+  setCompleter(nullptr);
   QFont f = font();
   f.setBold(true);
   setFont(f);
@@ -169,6 +201,12 @@ void ColouredCombo::SetItemColour(int index, std::uint32_t rgb) {
 OrderButton::OrderButton(QWidget* parent, const char* text, std::uint32_t colour, Style s)
     : QPushButton(parent), caption(text), rgb(colour), style(s) {
   setText(Q(text));
+}
+
+void OrderButton::mouseDoubleClickEvent(QMouseEvent* e) {
+  // The second press of a double click is no second order: the button stays
+  // up, so the release that follows clicks nothing.
+  e->accept();
 }
 
 void OrderButton::paintEvent(QPaintEvent*) {
@@ -279,7 +317,7 @@ StandardOrderPanel::StandardOrderPanel(QWidget* parent, int grapPriceMode) : QWi
   Label(this, "报 价:", 6, 81);
   kind = ListCombo(this, "ComboBox1005", {"1.限价", "3.市价"}, 52, 80, 120);
   Label(this, "价 格:", 6, 106)->setObjectName("Label11");
-  price = Edit(this, "XPEdit1002", 52, 105, 104);
+  price = PriceEdit(this, "XPEdit1002", 52, 105, 104);
   priceSpin = new UpDown(this);
   priceSpin->setObjectName("XPUpDown1003");
   priceSpin->setGeometry(156, 105, 16, 20);
@@ -352,7 +390,7 @@ KeyboardOrderPanel::KeyboardOrderPanel(QWidget* parent) : QWidget(parent) {
   Label(this, "报 价:", 6, 78)->setObjectName("Label17");
   kind = ListCombo(this, "ComboBox5", {"1.限价", "3.市价"}, 52, 77, 120);
   Label(this, "价 格:", 6, 102)->setObjectName("Label2");
-  price = Edit(this, "XPEdit2", 52, 101, 104);
+  price = PriceEdit(this, "XPEdit2", 52, 101, 104);
   priceSpin = new UpDown(this);
   priceSpin->setObjectName("XPUpDown3");
   priceSpin->setGeometry(156, 101, 16, 20);
@@ -460,7 +498,7 @@ FastOrderPanel::FastOrderPanel(QWidget* parent) : QWidget(parent) {
   offset->setGeometry(222, 5, 76, 20);
   priceLabel = Label(left, "价格:", 306, 5, 34);
   priceLabel->setObjectName("LabelF51");
-  price = Edit(left, "XPPriceEditF7", 340, 5, 76);
+  price = PriceEdit(left, "XPPriceEditF7", 340, 5, 76);
   priceSpin = new UpDown(left);
   priceSpin->setObjectName("XPUpDownF12");
   priceSpin->setGeometry(416, 5, 16, 20);
@@ -595,7 +633,7 @@ QuickDealBar::QuickDealBar(QWidget* parent) : QWidget(parent) {
   volumeSpin->setObjectName("XPUpDown1");
   volumeSpin->setGeometry(172, 1, 14, 20);
   Label(this, "价格:", 190, 1, 32)->setObjectName("Label39");
-  price = Edit(this, "XPPriceEdit2", 222, 1, 70);
+  price = PriceEdit(this, "XPPriceEdit2", 222, 1, 70);
   priceSpin = new UpDown(this);
   priceSpin->setObjectName("XPUpDown2");
   priceSpin->setGeometry(292, 1, 14, 20);

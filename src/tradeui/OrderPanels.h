@@ -77,6 +77,7 @@ class OrderButton : public QPushButton {
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  void mouseDoubleClickEvent(QMouseEvent*) override;
 };
 
 // ---- The standard panel (Panel1012).

@@ -39,16 +39,33 @@ const char* ZeroMessage(int word, bool buy) {
   }
 }
 
-bool ParsePrice(const std::string& text, double* out) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  const double v = std::strtod(text.c_str(), &end);
-  if (end == text.c_str() || *end != '\0' || !std::isfinite(v)) return false;
-  *out = v;
+}  // namespace
+
+bool ParsePlainDecimal(const std::string& text, double* value) {
+  std::size_t i = text.size() > 0 && text[0] == '-' ? 1 : 0;
+  int digits = 0, points = 0;
+  for (std::size_t j = i; j < text.size(); ++j) {
+    if (text[j] >= '0' && text[j] <= '9') {
+      ++digits;
+    } else if (text[j] == '.' && points == 0) {
+      ++points;
+    } else {
+      return false;
+    }
+  }
+  if (digits == 0) return false;
+  const double v = std::strtod(text.c_str(), nullptr);
+  if (!std::isfinite(v)) return false;
+  *value = v;
   return true;
 }
 
-}  // namespace
+bool PriceCharAllowed(char32_t c, const std::string& text, int caret, bool selection) {
+  if ((c >= U'0' && c <= U'9') || c == U'\b') return true;
+  if (c == U'.') return text.find('.') == std::string::npos;
+  if (c == U'-') return caret == 0 && !selection;
+  return false;
+}
 
 int PriceWordIndex(const std::string& utf8) {
   for (int i = 0; i < 5; ++i) {
@@ -70,7 +87,7 @@ PricingResult ResolveOrderPrice(const PricingInput& in, const OrderQuote& quote)
     return r;
   }
   double typed = 0;
-  if (ParsePrice(in.text, &typed) && typed > 0.0001) {
+  if (ParsePlainDecimal(in.text, &typed) && typed > 0.0001) {
     const double n = std::floor(typed / in.tick + 0.0000001);
     if (std::fabs(typed - n * in.tick) > 0.0001) {
       char format[64];

@@ -18,6 +18,7 @@
 #include "platform/shell/DialogHost.h"
 #include "platform/text/GbkCodec.h"
 #include "platform/windows/WinMessages.h"
+#include "trade/SettlementReceiver.h"
 #include "trade/TradeEventHandler.h"
 #include "trade/TraderDll.h"
 #include "tradeui/QueryRules.h"
@@ -264,9 +265,11 @@ void QueryPage::QueryClick() {
   switch (tabs->currentIndex()) {
     case 0:
       return note(dll.QueryTradingAccount(dateText(firstDate).c_str(), 0), "查询资金状况失败", "正在查询资金状况...");
-    case 1:
-      return note(dll.QuerySettlementInfo(dateText(secondDate).c_str(), daily->isChecked() ? 1 : 2, 0),
-                  "查询结算单失败", "正在查询结算单...");
+    case 1: {
+      const int result = dll.QuerySettlementInfo(dateText(secondDate).c_str(), daily->isChecked() ? 1 : 2, 0);
+      if (result == 0) NoteStatementQuery({});
+      return note(result, "查询结算单失败", "正在查询结算单...");
+    }
     case 2:
       return note(dll.QueryInvestorPositionDetail(), "查询持仓明细失败", "正在查询持仓明细...");
     case 3:

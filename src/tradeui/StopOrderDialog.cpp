@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QTreeWidget>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -390,6 +391,14 @@ void StopOrderDialog::EditCell(int row, int column) {
   edit_->setFocus();
 }
 
+std::int32_t StopVolumeOfText(double typed, std::int32_t maximum) {
+  const std::int32_t limit = std::max(0, std::min(maximum, 32767));
+  // Cut in floating point first: a huge number must become the limit, not
+  // wrap to something negative that would drop the stop.
+  if (std::isnan(typed)) return 0;
+  return static_cast<std::int32_t>(std::clamp(typed, 0.0, static_cast<double>(limit)));
+}
+
 void StopOrderDialog::warn(int number) {
   if (number != 0) ::MessageBox(0, StopWarningText(number), "警告", MB_ICONWARNING | MB_TOPMOST);
 }
@@ -403,11 +412,9 @@ void StopOrderDialog::CommitEditor() {
   const double v = std::atof(text.c_str());
   int warning = 0;
   switch (column) {
-    case 1: {
-      const int maximum = editor_.VolumeMaximum(row);
-      editor_.CommitVolume(row, std::clamp(static_cast<int>(v), 0, std::max(0, std::min(maximum, 32767))));
+    case 1:
+      editor_.CommitVolume(row, StopVolumeOfText(v, editor_.VolumeMaximum(row)));
       break;
-    }
     case 2:
       warning = editor_.CommitStop(row, v);
       break;

@@ -24,6 +24,9 @@ namespace tradeui {
 
 // Warning numbers of the dialog (0: none).
 const char* StopWarningText(int number);
+// The volume a typed number gives a row: within 0 and the row's maximum (at
+// most the up-down's 32767), whatever was typed.
+std::int32_t StopVolumeOfText(double typed, std::int32_t maximum);
 
 struct StopEditorServices {
   PositionBook& book;

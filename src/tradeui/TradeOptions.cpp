@@ -1,8 +1,10 @@
 #include "tradeui/TradeOptions.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "platform/profile/Profile.h"
 
@@ -48,10 +50,15 @@ const char* EncodeSimpleUI(int mode) {
   }
 }
 
+int QueryIntervalMs(const std::string& installIni) {
+  constexpr int kMaxSeconds = std::numeric_limits<std::int32_t>::max() / 1000;
+  return std::clamp(Int(installIni, "UI", "QueryInterval", 10), 0, kMaxSeconds) * 1000;
+}
+
 LoginPageSettings LoadLoginPageSettings(const std::string& installIni, const std::string& userIni,
                                         const std::string& tradeSystem, int serverCount) {
   LoginPageSettings s;
-  s.queryIntervalMs = Int(installIni, "UI", "QueryInterval", 10) * 1000;
+  s.queryIntervalMs = QueryIntervalMs(installIni);
   s.noSK = Int(installIni, "UI", "NoSK", 0);
   s.uiMode = DecodeSimpleUI(Text(installIni, "Script", "SimpleUI", "1", 16));
   // Arbitrage is chosen again at every login: the page starts on standard.

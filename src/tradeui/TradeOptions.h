@@ -26,6 +26,11 @@ inline constexpr int kPPercentWidthMax = 465000;
 // The docked panel's minimum height (the splitter's minimum size).
 inline constexpr int kMinDockedHeight = 218;
 
+// `..\cfg\Consign.ini` [UI] `QueryInterval` (seconds, default 10) in
+// milliseconds. The seconds are held to 0 .. 2147483 so the milliseconds fit
+// every signed and unsigned 32-bit use: a negative value sets no minimum.
+int QueryIntervalMs(const std::string& installIni);
+
 // Install-wide and user-level values read by the login page.
 struct LoginPageSettings {
   int queryIntervalMs = 10000;

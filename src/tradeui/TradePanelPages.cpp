@@ -64,6 +64,11 @@ TradePanelPages::TradePanelPages(TradingSession& session, TradeMarket& market, T
                                             [this](std::uint32_t item) { return decimals(item); });
   checkPage_ = new AutoOrderCheckPage(v.CheckPage(), *check_);
   checkPage_->onExit = [this] { session_.Handler().ExitPressed(); };
+  checkPage_->onSelectInstrument = [this](std::uint32_t item) {
+    // A position of an instrument outside the markets has no view to show.
+    if ((item >> 24) == 0xFF || !options_.syncContract || !session_.onShowContract) return;
+    session_.onShowContract(item);
+  };
 
   ConditionPageContext c{
       model,
@@ -80,8 +85,7 @@ TradePanelPages::TradePanelPages(TradingSession& session, TradeMarket& market, T
   conditionPage_->hide();
   v.ownedPages.insert(22);
 
-  const int interval =
-      static_cast<int>(GetPrivateProfileInt("UI", "QueryInterval", 10, session_.InstallIni().c_str())) * 1000;
+  const int interval = QueryIntervalMs(session_.InstallIni());
   bankPage_ = new BankTransferPage(&v, model, interval);
   bankPage_->hide();
   v.ownedPages.insert(17);
@@ -298,12 +302,17 @@ bool TradePanelPages::ShowOptionsDialog() {
   return RunDialog(dialog) == IDOK;
 }
 
+// The form stands beside the trading panel: the login sequence and the
+// panel go on while it is open, and it goes when the trader closes it. The
+// centre's address is the installation's setting; none is built in.
 void TradePanelPages::ShowMarginForm(const CfmmcLoginInfo& info) {
   char base[512] = {};
-  GetPrivateProfileString("Config", "CfmmcAddress", "https://investorservice.cfmmc.com", base, sizeof base,
-                          session_.InstallIni().c_str());
-  MarginCentreForm form(session_.View().window(), info, market_.BuildNumber(), MarginLoginUrl(base));
-  RunDialog(form);
+  GetPrivateProfileString("Config", "CfmmcAddress", "", base, sizeof base, session_.InstallIni().c_str());
+  if (marginForm_ != nullptr) marginForm_->close();
+  marginForm_ = new MarginCentreForm(session_.View().window(), info, market_.BuildNumber(), std::string(base));
+  marginForm_->setAttribute(Qt::WA_DeleteOnClose);
+  marginForm_->setWindowFlag(Qt::Window);
+  marginForm_->show();
 }
 
 }  // namespace tradeui

@@ -12,6 +12,7 @@
 
 #include "trade/PositionBook.h"
 #include "trade/TradeRecords.h"
+#include "tradeui/MarginCentreForm.h"
 #include "tradeui/TradeOptions.h"
 
 namespace tradeui {
@@ -45,8 +46,9 @@ class TradePanelPages {
   bool ShowOptionsDialog();
   // A fill changed a position: the open stop dialog follows it.
   void PositionFilled(const InvestorPosition_Lite& entry, const StopOrder& added);
-  // The margin-monitoring centre's login form.
+  // The margin-monitoring centre's login form, open beside the panel until the trader closes it.
   void ShowMarginForm(const CfmmcLoginInfo& info);
+  MarginCentreForm* MarginForm() const { return marginForm_; }
 
   AutoOrderCheckPage* CheckPage() const { return checkPage_; }
   ConditionOrderPage* ConditionPage() const { return conditionPage_; }
@@ -75,6 +77,7 @@ class TradePanelPages {
   ConditionOrderPage* conditionPage_ = nullptr;
   BankTransferPage* bankPage_ = nullptr;
   QueryPage* queryPage_ = nullptr;
+  QPointer<MarginCentreForm> marginForm_;
   bool queriesFresh_ = false;  // the queries page was set up since the login
 };
 

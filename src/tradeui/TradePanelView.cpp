@@ -110,12 +110,30 @@ class BannerStrip : public QWidget {
   BannerStrip(QWidget* parent, TradePanelView& panel) : QWidget(parent), panel_(panel) {
     setObjectName("Splitter2");
     setAutoFillBackground(true);
+    setCursor(Qt::SizeVerCursor);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(236, 240, 248));
     setPalette(pal);
   }
 
  protected:
+  // The strip is the splitter above the docked panel: dragging it up makes
+  // the panel taller, down makes it lower.
+  void mousePressEvent(QMouseEvent* e) override {
+    if (e->button() != Qt::LeftButton) return QWidget::mousePressEvent(e);
+    dragging_ = true;
+    pressY_ = e->globalPosition().toPoint().y();
+    baseHeight_ = panel_.height();
+  }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    if (!dragging_ || !(e->buttons() & Qt::LeftButton)) return QWidget::mouseMoveEvent(e);
+    if (panel_.onDockedHeightDragged)
+      panel_.onDockedHeightDragged(baseHeight_ - (e->globalPosition().toPoint().y() - pressY_));
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (dragging_ && e->button() == Qt::LeftButton) dragging_ = false;
+    QWidget::mouseReleaseEvent(e);
+  }
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.fillRect(rect(), palette().color(QPalette::Window));
@@ -131,6 +149,9 @@ class BannerStrip : public QWidget {
 
  private:
   TradePanelView& panel_;
+  bool dragging_ = false;
+  int pressY_ = 0;
+  int baseHeight_ = 0;
 };
 
 }  // namespace
@@ -475,7 +496,7 @@ std::string TradePanelView::Text(TradeText control) const {
 
 void TradePanelView::ShowPage(int page) {
   page_ = page;
-  Relayout();
+  Panel7Resize();
   if (onPageLaidOut) onPageLaidOut();
   if (onPageShown) onPageShown(page);
 }
@@ -490,7 +511,7 @@ void TradePanelView::TradesChanged() {
 
 void TradePanelView::SetDocked(bool docked) {
   docked_ = docked;
-  Relayout();
+  Panel7Resize();
 }
 
 void TradePanelView::SetListLayout(bool sideBySide, int first, int second, int pPercent, int pPercentWidth) {
@@ -513,7 +534,7 @@ void TradePanelView::selectTreeQuietly(int index) {
   quiet_ = false;
 }
 
-void TradePanelView::Relayout() {
+void TradePanelView::Panel7Resize() {
   PanelState s;
   s.width = width();
   s.height = height();
@@ -575,7 +596,7 @@ void TradePanelView::Relayout() {
   update();
 }
 
-void TradePanelView::resizeEvent(QResizeEvent*) { Relayout(); }
+void TradePanelView::resizeEvent(QResizeEvent*) { Panel7Resize(); }
 void TradePanelView::moveEvent(QMoveEvent*) { PlaceBanner(); }
 void TradePanelView::showEvent(QShowEvent*) { PlaceBanner(); }
 void TradePanelView::hideEvent(QHideEvent*) { PlaceBanner(); }

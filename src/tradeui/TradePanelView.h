@@ -93,7 +93,7 @@ class TradePanelView : public QWidget, public TradeView {
     update();
   }
   // Runs the layout for the current size, page and state.
-  void Relayout();
+  void Panel7Resize();
   const PanelGeometry& Geometry() const { return geometry_; }
 
   // Login page.
@@ -168,6 +168,8 @@ class TradePanelView : public QWidget, public TradeView {
   // The splitter strip over the docked panel (Splitter2) and its height.
   QWidget* banner = nullptr;
   std::function<int()> bannerHeightSource;
+  // The strip was dragged: the height the docked panel is asked to take.
+  std::function<void(int height)> onDockedHeightDragged;
   void PlaceBanner();
   // F1-F9 inside the panel: true when the key was taken.
   std::function<bool(int functionKey)> onFunctionKey;

@@ -54,10 +54,8 @@ int TodayNumber() {
 std::string Field(const char* text, std::size_t size) { return std::string(text, strnlen(text, size)); }
 
 bool IsNumberAbove(const std::string& text, double floor, double* value) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  const double v = std::strtod(text.c_str(), &end);
-  if (end == text.c_str() || *end != '\0') return false;
+  double v = 0;
+  if (!ParsePlainDecimal(text, &v)) return false;
   if (value) *value = v;
   return v > floor;
 }
@@ -196,6 +194,7 @@ void TradingSession::wireView() {
   v.onFunctionKey = [this](int f) { return FunctionKey(f); };
   v.connectionSource = [this] { return handler_.Model().connectionState; };
   v.bannerHeightSource = [this] { return handler_.Model().page >= 12 ? handler_.Model().bannerHeight : 0; };
+  v.onDockedHeightDragged = [this](int height) { SetDockedHeight(height); };
   // The banner's height follows the connection: the page area follows it.
   v.onPageLaidOut = [this] {
     const int height = DockedHeight();
@@ -210,7 +209,7 @@ void TradingSession::wireView() {
     (options_.left ? options_.pPercentWidth : options_.pPercent) =
         SplitterProportion(options_.left, positionsSize, areaSize);
     view_->SetListLayout(options_.left, options_.layOut1, options_.layOut2, options_.pPercent, options_.pPercentWidth);
-    view_->Relayout();
+    view_->Panel7Resize();
   };
   v.onCollapse = [this] { CollapseClick(true); };
   v.onDisclaimer = [this] {
@@ -373,7 +372,7 @@ void TradingSession::optionsChanged() {
   view_->SetListLayout(options_.left, options_.layOut1, options_.layOut2, options_.pPercent, options_.pPercentWidth);
   applyTaskOptions();
   handler_.Log().TradeLog(3004, TradeSettingsText(options_));
-  view_->Relayout();
+  view_->Panel7Resize();
 }
 
 void TradingSession::LoginClick() {
@@ -604,13 +603,27 @@ void TradingSession::ToggleTradingPanel() {
   view_->setVisible(shown_);
   if (shown_) {
     view_->raise();
-    view_->Relayout();
+    view_->Panel7Resize();
   }
   market_.PanelChanged();
 }
 
 void TradingSession::OpenTradePanel() {
   if (!shown_) ToggleTradingPanel();
+}
+
+void TradingSession::SetDockedHeight(int height) {
+  if (!view_->Docked()) return;
+  // At least the order panels' height; at most what leaves the pages above
+  // a strip of their own.
+  constexpr int kPagesLeft = 30;
+  const int banner = view_->bannerHeightSource ? view_->bannerHeightSource() : 0;
+  if (area_.height() > 0) height = std::min(height, area_.height() - banner - kPagesLeft);
+  height = std::max(kMinDockedHeight, height);
+  if (height == dockedHeight_) return;
+  dockedHeight_ = height;
+  if (area_.height() > 0) PlaceInFrame(area_.x(), area_.y(), area_.width(), area_.height());
+  market_.PanelChanged();
 }
 
 int TradingSession::DockedHeight() const {
@@ -970,8 +983,9 @@ void TradingSession::RefreshOrderPrice(std::uint32_t item, const STKREAL*) {
   } else if (uiMode_ == kUiFast) {
     FastOrderPanel& f = *view_->fast;
     if (orderContract_ == kNoOrderContract) {
+      fastPriceTyped_ = false;
       f.price->clear();
-    } else {
+    } else if (!fastPriceTyped_) {
       f.price->setText(Q(PlainPriceText(f.direction->currentIndex() == 1 ? q.bid1 : q.ask1, decimals)));
     }
   }

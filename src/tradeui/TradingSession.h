@@ -122,6 +122,8 @@ class TradingSession final : private TradeFrame,
   bool PanelShown() const { return shown_; }
   // Where the docked panel goes: its height (0 when hidden or floating).
   int DockedHeight() const;
+  // The docked panel's own height (the splitter drag), kept within the frame.
+  void SetDockedHeight(int height);
   // Lays the panel out in the main window's page area (docked at its bottom).
   void PlaceInFrame(int left, int top, int width, int height);
 
@@ -254,8 +256,8 @@ class TradingSession final : private TradeFrame,
   void QdOrder(int button);
   int QuickDealHeight() const;
   // A key pressed with the focus on `focus` (inside the panel or the bar):
-  // true when the navigation took it.
-  bool OrderPanelKey(QWidget* focus, int qtKey, bool keypad);
+  // true when the navigation took it. repeat: the key is held (auto-repeat).
+  bool OrderPanelKey(QWidget* focus, int qtKey, bool keypad, bool repeat = false);
   // The hide button of the order area; byUser moves the focus to the page's list.
   void CollapseClick(bool byUser);
   // The keyboard block takes the focus back after the user was idle.
@@ -425,6 +427,9 @@ class TradingSession final : private TradeFrame,
   QRect area_;               // the main window's page area the panel docks in
   QuickDealBar* quickDeal_;  // owned by the parent widget
   QueryThrottle throttle_;
+  // The fast row's price was typed or spun by the trader: quotes leave it
+  // alone until the contract changes or the program sets a price again.
+  bool fastPriceTyped_ = false;
   int priceKindStd_ = 0;
   int priceKindKbd_ = 0;
   int grapPriceMode_ = 0;

@@ -3,6 +3,7 @@
 // their buttons (cancel, modify, quick close, reverse, lock, close all) and
 // the links from the views (order contract, picked price, chart orders,
 // remapping).
+#include <QApplication>
 #include <QCursor>
 #include <QHeaderView>
 #include <QLabel>
@@ -127,6 +128,16 @@ void TradingSession::wireLists() {
   l.positions->list->onDoubleClick = [this](int row, QPoint) { PositionDoubleClick(row); };
   l.positions->list->onLeftPress = [this](int row, int column) { PositionPress(row, column); };
   l.positions->list->onContextMenu = [this](QPoint at) { PositionsMenu(at); };
+  // Leaving the contract box for a list resolves nothing: picking a row there
+  // must not be disturbed by the box's contract.
+  focusInLists = [this] {
+    QWidget* focus = QApplication::focusWidget();
+    const ListsArea& a = *view_->lists;
+    for (QWidget* list : {static_cast<QWidget*>(a.positions->list), static_cast<QWidget*>(a.orders->list),
+                          static_cast<QWidget*>(a.trades->list)})
+      if (focus != nullptr && (focus == list || list->isAncestorOf(focus))) return true;
+    return false;
+  };
   // Pages 12 and 13 each keep their own 可撤 choice (tens and units of OrderTag).
   auto laidOut = view_->onPageLaidOut;
   view_->onPageLaidOut = [this, laidOut] {
@@ -400,7 +411,8 @@ void TradingSession::PositionDoubleClick(int row) {
 }
 
 void TradingSession::PositionPress(int row, int column) {
-  if (row < 0 || (column != 10 && column != 11)) return;
+  // "止损/数量" and "止盈/数量"; the column after them is "投保".
+  if (row < 0 || (column != 9 && column != 10)) return;
   if ((market_.Rights() & 0x04) == 0) {
     ::MessageBox(window_, "您没有使用止损止盈的权限。  ", "警告", MB_ICONWARNING | MB_TOPMOST);
     RefocusTradePanel();
@@ -792,6 +804,8 @@ bool TradingSession::SetOrderPriceFromView(std::uint32_t item, double price) {
 }
 
 void TradingSession::OrderFromChart() {
+  // A locked panel places nothing, from a chart as from its own buttons.
+  if (!TradingOpen()) return;
   StandardOrderPanel& e = *view_->entry;
   switch (OrderFromChartChoice(e.offset->currentIndex(), e.buy->isEnabled(), e.sell->isEnabled())) {
     case ChartOrder::kBuy:

@@ -21,6 +21,7 @@
 #include "platform/shell/DialogHost.h"
 #include "platform/text/GbkCodec.h"
 #include "platform/windows/MessageLoop.h"
+#include "platform/windows/MouseState.h"
 #include "platform/windows/WinMessages.h"
 #include "trade/TradeContracts.h"
 #include "trade/TradeFiles.h"
@@ -38,10 +39,8 @@ std::string S(const QString& q) { return q.toStdString(); }
 std::string Field(const char* text, std::size_t size) { return std::string(text, strnlen(text, size)); }
 
 bool NumberAbove(const std::string& text, double floor, double* value = nullptr) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  const double v = std::strtod(text.c_str(), &end);
-  if (end == text.c_str() || *end != '\0' || !std::isfinite(v)) return false;
+  double v = 0;
+  if (!ParsePlainDecimal(text, &v)) return false;
   if (value) *value = v;
   return v > floor;
 }
@@ -69,6 +68,22 @@ bool Inside(const QWidget* w, const QWidget* ancestor) {
   return w != nullptr && (w == ancestor || ancestor->isAncestorOf(w));
 }
 
+// The panels' widgets are no platform windows, so their keys and clicks
+// would never count as the trader's input: the idle focus step and the idle
+// lock would fire while the trader types a price.
+void NoteQtInput(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+      if (watched->isWidgetType()) platform::NoteInput();
+      break;
+    default:
+      break;
+  }
+}
+
 constexpr int kVolumeMax = 32767;
 constexpr int kFastVolumeMax = 100;
 
@@ -90,14 +105,16 @@ class TradingSession::KeyRouter : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
+    NoteQtInput(watched, event);
     if (event->type() != QEvent::KeyPress || platform::ModalFlag() != 0) return false;
     auto* key = static_cast<QKeyEvent*>(event);
     const bool keypad = (key->modifiers() & Qt::KeypadModifier) != 0;
     QWidget* focus = QApplication::focusWidget();
-    if (controls_.count(watched) != 0) return s_.OrderPanelKey(static_cast<QWidget*>(watched), key->key(), keypad);
+    if (controls_.count(watched) != 0)
+      return s_.OrderPanelKey(static_cast<QWidget*>(watched), key->key(), keypad, key->isAutoRepeat());
     // Elsewhere only the focus window's own key counts, once.
     if (watched != focus || focus == nullptr) return false;
-    return s_.OrderPanelKey(focus, key->key(), keypad);
+    return s_.OrderPanelKey(focus, key->key(), keypad, key->isAutoRepeat());
   }
 
  private:
@@ -155,6 +172,8 @@ void TradingSession::wireOrderPanels() {
     static constexpr std::uint32_t colours[3] = {0x000000, 0x0000FF, 0xD200D2};
     if (i >= 0 && i < 3) view_->fast->offset->SetItemColour(i, colours[i]);
   });
+  QObject::connect(f.price, &QLineEdit::textEdited, view_,
+                   [this](const QString& text) { fastPriceTyped_ = !text.isEmpty(); });
   f.priceSpin->onStep = [this](int d) { FastPriceSpin(d); };
   f.volumeSpin->onStep = [this](int d) { FastSpin(0, d); };
   f.tickSpins[0]->onStep = [this](int d) { FastSpin(1, d); };
@@ -355,7 +374,10 @@ void TradingSession::StdContractChange() {
     // The volume field takes the focus, which leaves the combo; a change by
     // the program is taken as left at once.
     if (e.contract->hasFocus()) {
-      e.volume->setFocus();
+      // Selected, so that digits typed on replace the volume rather than
+      // append to it.
+      e.volume->setFocus(Qt::TabFocusReason);
+      e.volume->selectAll();
     } else {
       StdContractExit(true);
     }
@@ -740,6 +762,7 @@ void TradingSession::FastContractExit(bool byUser) {
   const CContractInfo info = *c;
   if (info.Item == orderContract_) return;
   setOrderContract(info.Item);
+  fastPriceTyped_ = false;  // a typed price belonged to the contract before
   if (byUser) {
     f.volume->setText(QString::number(info.DefaultOpenVolume));
     RefreshOrderPrice(orderContract_, nullptr);
@@ -762,6 +785,7 @@ void TradingSession::FastPriceSpin(int direction) {
   if (!NumberAbove(S(f.price->text()), 0.0001, &p)) p = q.last;
   if (p > 0.0001) p = StepPrice(p, c->PriceTick, direction).value_or(p);
   f.price->setText(Q(PlainPrice(p, decimals)));
+  fastPriceTyped_ = p > 0.0001;
 }
 
 void TradingSession::FastSpin(int which, int direction) {
@@ -802,6 +826,7 @@ int TradingSession::FastSend() {
     const OrderQuote q = QuoteOf(orderContract_, &decimals);
     const bool ask = (options_.defaultPrice == 0) == buy;
     f.price->setText(Q(PlainPrice(ask ? q.ask1 : q.bid1, decimals)));
+    fastPriceTyped_ = false;
   }
   if (options_.resetToOpen) f.offset->setCurrentIndex(0);
   return sent;
@@ -869,6 +894,7 @@ void TradingSession::FastOneClick(bool on) {
   int decimals = 2;
   const OrderQuote q = QuoteOf(info.Item, &decimals);
   f.price->setText(Q(PlainPrice(options_.defaultPrice == 1 ? q.bid1 : q.ask1, decimals)));
+  fastPriceTyped_ = false;
   f.volume->setText(QString::number(info.DefaultOpenVolume));
   f.contract->setFocus();
   if (f.contract->lineEdit()) f.contract->lineEdit()->selectAll();
@@ -946,7 +972,10 @@ void TradingSession::QdContractChange() {
   QuickDealBar& q = *quickDeal_;
   if (expandContract(q.contract)) {
     SyncPanelFromQuickDeal(true, false, false);
-    if (uiMode_ != kUiKeyboard && q.contract->hasFocus()) q.volume->setFocus();
+    if (uiMode_ != kUiKeyboard && q.contract->hasFocus()) {
+      q.volume->setFocus(Qt::TabFocusReason);
+      q.volume->selectAll();
+    }
     if (!q.contract->hasFocus()) QdContractExit();
     return;
   }
@@ -1092,7 +1121,7 @@ QWidget* TradingSession::widgetOf(Ctl c) const {
   return nullptr;
 }
 
-bool TradingSession::OrderPanelKey(QWidget* focus, int qtKey, bool keypad) {
+bool TradingSession::OrderPanelKey(QWidget* focus, int qtKey, bool keypad, bool repeat) {
   (void)keypad;
   // An open drop-down list keeps its own keys.
   if (focus != nullptr && focus->window() != view_->window()) return false;
@@ -1167,8 +1196,20 @@ bool TradingSession::OrderPanelKey(QWidget* focus, int qtKey, bool keypad) {
   } else {
     return false;
   }
+  // A held key repeats its key-down: it moves and steps, but what it would
+  // send or open goes once, on the first press.
+  const bool acts = r.action == NavAction::kPress || r.action == NavAction::kCancelAll ||
+                    r.action == NavAction::kCondition || r.action == NavAction::kQuery;
+  if (repeat && acts) return true;
   switch (r.action) {
     case NavAction::kPass:
+      // Enter presses a focused button of the panels and the bar (once per press).
+      if (key == NavKey::kEnter && (inPanel || inBar)) {
+        if (auto* button = qobject_cast<QPushButton*>(focus)) {
+          if (!repeat && button->isEnabled()) button->click();
+          return true;
+        }
+      }
       return false;
     case NavAction::kTaken:
       return true;
@@ -1204,8 +1245,9 @@ bool TradingSession::OrderPanelKey(QWidget* focus, int qtKey, bool keypad) {
         combo->setCurrentIndex(r.item);
       return true;
     case NavAction::kPress:
+      // A disabled button places nothing, by key as by mouse.
       for (int i = 0; i < 6; ++i)
-        if (kKeyboardButtons[i].ctl == r.target) KbdOrder(i);
+        if (kKeyboardButtons[i].ctl == r.target && view_->keyboard->orders[i]->isEnabled()) KbdOrder(i);
       return true;
     case NavAction::kCancelAll:
       CancelAllOrders();
@@ -1222,7 +1264,7 @@ bool TradingSession::OrderPanelKey(QWidget* focus, int qtKey, bool keypad) {
 
 void TradingSession::CollapseClick(bool byUser) {
   view_->SetCollapsed(!view_->Collapsed());
-  view_->Relayout();
+  view_->Panel7Resize();
   if (!view_->Collapsed() || !byUser) return;
   const int page = handler_.Model().page;
   const int part = page == 13 ? 1 : page == 14 ? 2 : 0;
@@ -1235,7 +1277,8 @@ void TradingSession::FocusKeyboardOrderWhenIdle(std::uint32_t idleMs, bool frame
     return;
   if (Inside(QApplication::focusWidget(), view_->keyboard->block)) return;
   if (idleMs < static_cast<std::uint32_t>(std::max(0, options_.focusInputOrder)) * 1000u) return;
-  view_->keyboard->orders[3]->setFocus();
+  // As a click on the block: "查可开", so that the next digit typed is no order.
+  view_->keyboard->query->setFocus();
 }
 
 }  // namespace tradeui

@@ -31,6 +31,7 @@
 #include "net/RealTestSupport.h"
 #include "net/TRealDataClnt.h"
 #include "pages/ViewHistory.h"
+#include "pages/ViewRequest.h"
 #include "platform/files/FileApi.h"
 #include "platform/qt/QtApplication.h"
 #include "platform/windows/MessageQueue.h"
@@ -107,7 +108,10 @@ class RecPage : public app::PageWindow {
     return linkedServes;
   }
   app::PageView* SwitchPaneView(const ViewRequest& r) override {
-    log_.push_back("switch " + std::to_string(r.attr.kind));
+    std::string text = "switch " + std::to_string(r.attr.kind);
+    if (r.list.items)
+      text += " list " + std::to_string(r.list.items->size()) + " at " + std::to_string(r.list.position);
+    log_.push_back(text);
     heldRequest.reset();  // the sender is gone
     return switched;
   }
@@ -388,6 +392,23 @@ TEST_F(FrameHubTest, OpenViewWorksOnACopyOfTheRequest) {
   EXPECT_EQ(Take(), (Log{"linked 4098 1"}));
   Send(UM_REALTIME_EVENT, 0, 0);
   EXPECT_TRUE(Take().empty());
+}
+
+TEST_F(FrameHubTest, OpenViewReadsABareViewRecordNoFurtherThanItsEnd) {
+  page_->switched = page_->Add("kline", VIEW_KLINE);
+  // A sender that passes the 504-byte view record alone, on the heap where the
+  // sanitizer sees any read past its end.
+  auto record = std::make_unique<VIEW_ATTR_13>();
+  record->kind = VIEW_KLINE;
+  Send(UM_REALTIME_EVENT, 0, reinterpret_cast<LPARAM>(record.get()));
+  EXPECT_EQ(Take(), (Log{"linked 4098 0", "switch 4098"}));
+  // A whole request sent as such keeps the instrument list beside it.
+  ViewRequest whole;
+  whole.attr.kind = VIEW_KLINE;
+  whole.list.items = std::make_shared<const std::vector<STKPTR>>(3);
+  whole.list.position = 2;
+  SendViewRequest(frame_->Handle(), UM_REALTIME_EVENT, whole);
+  EXPECT_EQ(Take(), (Log{"linked 4098 0", "switch 4098 list 3 at 2"}));
 }
 
 TEST_F(FrameHubTest, DownloadsReachAgentsAndViews) {

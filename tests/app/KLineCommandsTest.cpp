@@ -28,6 +28,7 @@
 #include "formula/VxIndexManager.h"
 #include "formulaui/TIndexParamDlg.h"
 #include "formulaui/TInputTextDlg.h"
+#include "kline/KLinePaneState.h"
 #include "kline/KLineSettings.h"
 #include "kline/LineRecords.h"
 #include "kline/TTechForm.h"
@@ -37,6 +38,7 @@
 #include "market/TBlockGroup.h"
 #include "market/TMarketData.h"
 #include "platform/files/FileApi.h"
+#include "platform/files/FileFaultHook.h"
 #include "platform/qt/QtMenuHost.h"
 #include "platform/text/GbkCodec.h"
 #include "platform/text/GbkQt.h"
@@ -167,10 +169,22 @@ TEST_F(KLineCommandsTest, MenusPropertiesStatisticsAndKeysOnALiveChart) {
   EXPECT_EQ(m.PaneCount, 1);
   ASSERT_EQ(chart->Lines().size(), 1u) << "the object of pane 2 went";
   std::vector<LKEEPER> records;
-  bool other = false;
-  ASSERT_TRUE(ReadLineRecords(LineFilePath(), &records, &other));
+  ASSERT_EQ(ReadLineRecords(LineFilePath(), &records), LineFileRead::kRead);
   ASSERT_EQ(records.size(), 1u);
   EXPECT_STREQ(records[0].pane, "K");
+  {  // A save that cannot read the file writes nothing and tells the trader once.
+    auto& boxes = env_.driver.Dialogs();
+    const std::size_t before = boxes.Boxes().size();
+    for (int i = 0; i < 2; ++i) {
+      platform::ScopedFileFault fault(platform::FileFaultOp::kRead, 1);
+      EXPECT_FALSE(chart->SaveLines());
+    }
+    ASSERT_EQ(boxes.Boxes().size(), before + 1);
+    EXPECT_EQ(boxes.Boxes().back().text, "写文件失败，画线无法保存。  ");
+    EXPECT_TRUE(chart->SaveLines());
+    ASSERT_EQ(ReadLineRecords(LineFilePath(), &records), LineFileRead::kRead);
+    EXPECT_EQ(records.size(), 1u);
+  }
   env_.driver.Menus().ChooseText("三图组合(&3)");
   chart->PopupMenuAt(120, 160);
   ASSERT_EQ(m.PaneCount, 3);
@@ -180,6 +194,32 @@ TEST_F(KLineCommandsTest, MenusPropertiesStatisticsAndKeysOnALiveChart) {
   EXPECT_NEAR(m.PaneRatios[0], 0.6, 1e-9);
   EXPECT_NEAR(m.PaneRatios[1], 0.16, 1e-9);
   EXPECT_NEAR(m.PaneRatios[2], 0.24, 1e-9);
+
+  // ---- Another indicator in a sub pane: the pane's lines stay filed under the old one
+  {
+    auto line = CreateLineByType(kLineHorizontal);
+    ASSERT_NE(line, nullptr);
+    line->context.pane = 1;
+    line->anchors[0].time = m.Axis.Data()[12];
+    line->anchors[0].price = 50.0f;
+    std::vector<std::unique_ptr<TLine>> lines;
+    lines.push_back(std::move(line));
+    ASSERT_TRUE(SaveDrawnLines(LineFilePath(), chart->LineChartKey(), lines));
+    chart->ReloadLines();
+    ASSERT_EQ(chart->Lines().size(), 1u);
+    m.ActivePane = 1;
+    chart->SelectIndicator("KDJ", true);
+    ASSERT_STREQ(m.PaneNames[1], "KDJ");
+    EXPECT_TRUE(chart->Lines().empty()) << "the VOL pane's line is not KDJ's";
+    ASSERT_TRUE(chart->SaveLines());
+    ASSERT_EQ(ReadLineRecords(LineFilePath(), &records), LineFileRead::kRead);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_STREQ(records[0].pane, "VOL") << "filed under the indicator it was drawn on";
+    chart->SelectIndicator("VOL", true);
+    ASSERT_EQ(chart->Lines().size(), 1u) << "back with its indicator";
+    EXPECT_EQ(chart->Lines()[0]->context.pane, 1);
+    m.ActivePane = 2;
+  }
 
   // ---- 属性: the page alone, then 不显示坐标 lays the chart out without the axis
   const std::string ui = env_.user("defui.ini");
@@ -306,6 +346,7 @@ TEST_F(KLineCommandsTest, MenusPropertiesStatisticsAndKeysOnALiveChart) {
   chart->SetPeriod(3);
   ASSERT_EQ(m.View().period, 3);
   EXPECT_EQ(m.View().cycleN, 120);
+  EXPECT_EQ(ReadKLineViewState(chart->m_Attr).cycleN, 120) << "the view record carries N to saves and history";
   EXPECT_EQ(mkt::ProfileInt(env_.user("SETTING.INI"), "PARAMETER", "LastAnyMin", 0), 120);
   TMarketData* market = charts::MarketOf(chart->m_Attr.instrument);
   ASSERT_NE(market, nullptr);

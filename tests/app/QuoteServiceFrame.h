@@ -95,6 +95,7 @@ class QuoteServiceFrameTest : public ::testing::Test {
       connect.join();
       return outcome.load();
     };
+    DressParts(parts);
     frame_ = std::make_unique<app::TMFrame>(std::move(parts));
     frame_->FormCreate();
     ASSERT_EQ(frame_->GetConnectionState(), 3);
@@ -109,6 +110,9 @@ class QuoteServiceFrameTest : public ::testing::Test {
     if (server_) server_->stop();
     CurrentLogin() = LoginState{};
   }
+
+  // A test that wants more of the program's own parts puts them in here.
+  virtual void DressParts(app::FrameParts& parts) {}
 
   // The view of the page's first pane as its class (null when it is not one).
   template <class View>

@@ -182,4 +182,26 @@ TEST_F(RebuildPushListTest, IncrementalListsSendNewEntriesFirstRemovalsAloneOrNo
   EXPECT_EQ(s.newCount, 0);
 }
 
+// The order panels' contract is watched live even when no view shows it, so
+// that a price word never reads a stale quote; a new order contract
+// resubscribes at once, and "none" drops it again.
+TEST_F(RebuildPushListTest, TheOrderContractIsSubscribedAndFollowed) {
+  frame_->FormShow();
+  watched_ = {M0(0)};
+  frame_->RebuildPushList(true);
+  EXPECT_EQ(Next().entries, (std::vector<STKMS>{M0(0)}));
+
+  frame_->SetOrderContract(STKPTR(0, 0, 9));
+  env_.driver.ProcessPending();
+  Sent s = Next();
+  EXPECT_EQ(s.entries, (std::vector<STKMS>{M0(9), M0(0)}));
+  EXPECT_EQ(s.newCount, 1);
+
+  frame_->SetOrderContract(STKPTR{255, 255, 0xFFFF});
+  env_.driver.ProcessPending();
+  s = Next();
+  EXPECT_EQ(s.entries, (std::vector<STKMS>{M0(0)}));
+  EXPECT_EQ(s.newCount, 0);
+}
+
 }  // namespace

@@ -3,10 +3,14 @@
 // from the orders list, then cancelled.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -131,6 +135,84 @@ TEST_F(TraderWalkTradingTest, TheAccountReportFromThePanelsPageTree) {
   EXPECT_NE(report.find(platform::GBK("期末持仓")), std::string::npos) << "the report is made";
   EXPECT_EQ(tradeSide.Session()->Model().page, page) << "the panel stays on its page";
   for (const std::string& b : env_.Boxes()) ADD_FAILURE() << b;
+}
+
+// A key as the trader sends it to the focus widget: down (a held key repeats
+// its down) and up.
+void KeyToFocus(char c, bool repeat, bool down = true) {
+  QWidget* target = QApplication::focusWidget();
+  ASSERT_NE(target, nullptr);
+  QKeyEvent e(down ? QEvent::KeyPress : QEvent::KeyRelease, Qt::Key_0 + (c - '0'), Qt::NoModifier, QString(QChar(c)),
+              repeat);
+  QApplication::sendEvent(target, &e);
+}
+
+// The keyboard panel with one-click orders under the trader's keys: a price
+// typed a digit a second while the main window's idle step runs goes out as
+// typed, and a held digit key is one order.
+TEST_F(TraderWalkTradingTest, KeyboardPanelTypedPriceAndHeldKeyAreOneOrder) {
+  std::filesystem::create_directories(env_.user("80001"));
+  std::ofstream(env_.user("80001/Consign.ini"), std::ios::binary) << "[Config]\r\nExpressOrder=1\r\n";
+  Start();
+  tradeui::TradingSession& s = *tradeSide.Session();
+  tradeui::TradePanelView& panel = s.View();
+  panel.uiButtons[1]->setChecked(true);
+  ASSERT_TRUE(LogIn());
+  tradeui::KeyboardOrderPanel& k = *panel.keyboard;
+  k.contract->setCurrentText("rb2310");
+  env_.driver.ProcessPending();
+  SetActiveWindow(frame_->Handle());
+  k.window()->activateWindow();
+  QApplication::setActiveWindow(k.window());
+  k.price->setFocus(Qt::TabFocusReason);
+  ASSERT_EQ(QApplication::focusWidget(), k.price);
+  const std::size_t before = s.Model().orders.size();
+  for (char digit : std::string("3721")) {
+    KeyToFocus(digit, false);
+    KeyToFocus(digit, false, false);
+    env_.driver.RunFor(1000);
+  }
+  EXPECT_EQ(QApplication::focusWidget(), k.price) << "typing is input: the idle step waits";
+  EXPECT_EQ(k.price->text().toStdString(), "3721");
+  EXPECT_EQ(s.Model().orders.size(), before);
+
+  k.query->setFocus();
+  KeyToFocus('1', false);
+  for (int i = 0; i < 3; ++i) KeyToFocus('1', true);
+  KeyToFocus('1', false, false);
+  ASSERT_TRUE(Pump([&] { return s.Model().orders.size() > before; }));
+  env_.driver.RunFor(500);
+  ASSERT_EQ(s.Model().orders.size(), before + 1) << "one press and three repeats: one order";
+  EXPECT_DOUBLE_EQ(s.Model().orders.back().Price, 3721);
+  EXPECT_EQ(s.Model().orders.back().Direction, '0');
+}
+
+// With one-click orders a double click on 买入, as the window system sends
+// it (down, up, double, up), is one order at the typed price.
+TEST_F(TraderWalkTradingTest, ADoubleClickOnBuyWithOneClickOrdersIsOneOrder) {
+  std::filesystem::create_directories(env_.user("80001"));
+  std::ofstream(env_.user("80001/Consign.ini"), std::ios::binary) << "[Config]\r\nExpressOrder=1\r\n";
+  Start();
+  ASSERT_TRUE(LogIn());
+  tradeui::TradingSession& s = *tradeSide.Session();
+  tradeui::StandardOrderPanel& e = *s.View().entry;
+  e.contract->setCurrentText("rb2310");
+  env_.driver.ProcessPending();
+  e.price->setText("3721");
+  const std::size_t before = s.Model().orders.size();
+  const QPointF at(e.buy->width() / 2.0, e.buy->height() / 2.0);
+  auto mouse = [&](QEvent::Type type, Qt::MouseButtons held) {
+    QMouseEvent m(type, at, e.buy->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(e.buy, &m);
+  };
+  mouse(QEvent::MouseButtonPress, Qt::LeftButton);
+  mouse(QEvent::MouseButtonRelease, Qt::NoButton);
+  mouse(QEvent::MouseButtonDblClick, Qt::LeftButton);
+  mouse(QEvent::MouseButtonRelease, Qt::NoButton);
+  ASSERT_TRUE(Pump([&] { return s.Model().orders.size() > before; }));
+  env_.driver.RunFor(500);
+  ASSERT_EQ(s.Model().orders.size(), before + 1);
+  EXPECT_DOUBLE_EQ(s.Model().orders.back().Price, 3721);
 }
 
 }  // namespace

@@ -314,6 +314,24 @@ using apptest::TraderWalkTradingTest;
 // library: F12 hides and shows it, the trader logs in on it, and the quote
 // list keeps the page area above it.
 
+// F12 is the trade button: the panel, the menu item's check and the button
+// change together, so F12, the button and the 交易 menu never disagree about
+// whether the panel is open (the panel opens at start, checked).
+TEST_F(TraderWalkTradingTest, F12TogglesThePanelTheTradeMenuCheckAndTheButtonTogether) {
+  TMultiViewMain& page = Start();
+  tradeui::TradePanelView& panel = tradeSide.Session()->View();
+  auto state = [&] {
+    return std::vector<bool>{panel.isVisible(), frame_->Menu()->Checked("N37"),
+                             frame_->Chrome()->ToolState().tradeDown};
+  };
+  ASSERT_EQ(state(), (std::vector<bool>{true, true, true})) << "open at start";
+  for (bool open : {false, true, false}) {
+    FocusActive(page);
+    Press(VK_F12);
+    EXPECT_EQ(state(), (std::vector<bool>{open, open, open}));
+  }
+}
+
 TEST_F(TraderWalkTradingTest, F12ShowsThePanelBesideTheListAndTheTraderLogsIn) {
   TMultiViewMain& page = Start();
   ASSERT_TRUE(tradeSide.LibraryBound()) << "the stand-in broker library is loaded";

@@ -262,3 +262,38 @@ TEST(HistoryDays, ACacheDayLongerThanADayIsCutToTheBuffer) {
   EXPECT_EQ(LoadHistoryOverlay(day, 0, ChartTestEnv::Instrument(kFutures, kDayContract), 2), kDayRecords);
   EXPECT_EQ(day.GetOverlayRecordCount(2), kDayRecords);
 }
+
+TEST(MultiTrend, TheLeadingIndexLineFallsBelowItsReferenceInsideTheScale) {
+  ChartTestEnv env;
+  // The broad index, a main index code: its average line is the leading index.
+  const ChartViewAttr attr = ChartTestEnv::Attr(kStocks, 1);
+  STKREAL& q = ChartTestEnv::Quote(kStocks, 1);
+  q.prevClose = 300000;
+  q.last = 299000;
+  auto records = Minutes(std::vector<std::uint32_t>(241, 299000));
+  for (int i = 0; i < 241; ++i)
+    records[i].value3 = static_cast<std::uint32_t>(-150 + i % 3);  // about 1.5 % below the reference
+  // A past day whose file carried no reference takes the quote's, in the scale as in the line.
+  for (bool past : {false, true}) {
+    CMultiTrend trend;
+    trend.SetRect({0, 0, 900, 500});
+    trend.LoadToday(records.data(), 241, attr);
+    if (past) {
+      trend.GetDay(0)->IsHistoryDay = 1;
+      trend.GetDay(0)->HistoryReference = 0;
+    }
+    trend.Layout(attr, 60, 50, 18, 30, 16);
+    const _TickData& d = *trend.GetDay(0);
+    const CurvePoint* lead = d.GetAverageCurve();
+    ASSERT_NE(lead, nullptr) << past;
+    EXPECT_LE(d.TopPrice, 310000u) << past << ": the scale keeps to the prices";
+    EXPECT_LE(d.BottomPrice, 295500u) << past << ": and holds the leading line";
+    EXPECT_GE(d.BottomPrice, 290000u) << past;
+    const CurvePoint* price = d.GetPriceCurve();
+    for (int k = 1; k < 241; k += 40) {
+      EXPECT_NEAR(lead[k].value, 300000 * (1 - (150 - k % 3) * 0.0001), 1) << past << " " << k;
+      EXPECT_GT(lead[k].y, price[k].y) << past << " " << k << ": below the prices, 1.5 % under the reference";
+      EXPECT_LT(lead[k].y, d.PricePane.bottom) << past << " " << k << ": inside the pane";
+    }
+  }
+}

@@ -641,6 +641,66 @@ TEST_F(SidePanelTest, StatisticsDialogRoundTripSavesOnlyAsDefault) {
   }
 }
 
+TEST_F(SidePanelTest, StatisticsDialogRefusesRangesItCannotTake) {
+  struct Case {
+    const char* what;
+    std::function<void(TPriceVolumeSettingDialog*)> edit;
+    const char* warning;  // null: taken
+  } cases[] = {
+      {"a range ending before it starts",
+       [](TPriceVolumeSettingDialog* d) {
+         d->Range->setChecked(true);
+         d->StartTime->setTime(QTime(15, 0));
+         d->EndTime->setTime(QTime(9, 0));
+       },
+       "起始时间应早于结束时间。  "},
+      {"a range of no length",
+       [](TPriceVolumeSettingDialog* d) {
+         d->Range->setChecked(true);
+         d->StartTime->setTime(QTime(9, 0));
+         d->EndTime->setTime(QTime(9, 0));
+       },
+       nullptr},
+      {"a volume past 32767", [](TPriceVolumeSettingDialog* d) { d->VolumeLimit->setText("40000"); },
+       "数量限制不能超过 32767。  "},
+      {"the latest 241 minutes",
+       [](TPriceVolumeSettingDialog* d) {
+         d->Near->setChecked(true);
+         d->TimeLimit->setText("241");
+       },
+       "分钟数不能超过 240。  "},
+      {"the latest 240 minutes",
+       [](TPriceVolumeSettingDialog* d) {
+         d->Near->setChecked(true);
+         d->TimeLimit->setText("240");
+       },
+       nullptr},
+      {"minutes are not checked for 全部",
+       [](TPriceVolumeSettingDialog* d) {
+         d->All->setChecked(true);
+         d->TimeLimit->setText("999");
+       },
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    TPriceVolumeSettingDialog d(0);
+    d.Show(charts::PriceVolumeRange{});
+    c.edit(&d);
+    const std::size_t boxes = e.env.driver.Dialogs().Boxes().size();
+    d.setResult(0);
+    d.OK->click();
+    if (c.warning == nullptr) {
+      EXPECT_EQ(d.result(), IDOK) << c.what;
+      EXPECT_EQ(e.env.driver.Dialogs().Boxes().size(), boxes) << c.what;
+      continue;
+    }
+    EXPECT_NE(d.result(), IDOK) << c.what << ": the dialog stays open";
+    ASSERT_EQ(e.env.driver.Dialogs().Boxes().size(), boxes + 1) << c.what;
+    EXPECT_EQ(e.env.driver.Dialogs().Boxes().back().text, c.warning);
+    EXPECT_EQ(e.env.driver.Dialogs().Boxes().back().caption, "提示");
+  }
+}
+
 TEST_F(SidePanelTest, StatisticsOfAnInstrumentWithoutDealsStartFromZero) {
   e.Quote(kFuturesMarket, 0).prevOpenInterest = 100;
   TestChartView& v = Open(e.Stk(kFuturesMarket, 0));

@@ -9,12 +9,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <set>
 
 #include "ChartTestEnv.h"
 #include "DrawViewFixture.h"
 #include "charts/ChartInstrument.h"
+#include "charts/HistoryDay.h"
 #include "charts/TRendForm.h"
 #include "controls/KaloTabSet.h"
 #include "controls/OwnerDrawPanel.h"
@@ -27,6 +29,7 @@
 #include "market/UtilSettings.h"
 #include "pages/PageWindowFixture.h"
 #include "platform/painting/Dc.h"
+#include "platform/painting/Gdi.h"
 #include "platform/qt/QtApplication.h"
 #include "platform/text/GbkCodec.h"
 #include "platform/windows/MouseState.h"
@@ -136,6 +139,14 @@ class TrendViewTest : public ::testing::Test {
     }
     TrendOptions shown;
     std::function<void(TrendOptions*)> edit;
+    bool PickDate(HWND, std::uint32_t* date) override {
+      ++picks;
+      if (picked == 0) return false;
+      *date = picked;
+      return true;
+    }
+    int picks = 0;
+    std::uint32_t picked = 0;  // 0: the picker is cancelled
   } hosts_;
   ViewFactory factory_;
   std::unique_ptr<TMultiViewMain> page_;
@@ -475,6 +486,39 @@ TEST_F(TrendViewTest, OrderAndPositionBoxesSitAtTheirPricesWithTheFloatingProfit
   EXPECT_GT(Count(img, RECT{0, yPos - 17, v.Chart().right, yPos + 17}, Scheme(45)), 100);
   // Profit 100 x 2 x (10.50 - 10.20) = 60: a gain, in the profit colour.
   EXPECT_GT(Count(img, RECT{0, yPos - 17, v.Chart().right, yPos + 17}, Scheme(3)), 0);
+  // Its amount: the ink of the profit colour in the label (the text is
+  // smoothed, so every shade of that colour on the black box counts) is the
+  // ink of "盈60" in the label's font, and not that of a neighbouring amount.
+  auto ink = [](const QImage& picture, const RECT& r) {
+    const int cr = Scheme(3) & 0xFF, cg = (Scheme(3) >> 8) & 0xFF, cb = (Scheme(3) >> 16) & 0xFF;
+    long long total = 0;
+    for (int y = std::max(0, int(r.top)); y < std::min(picture.height(), int(r.bottom)); ++y)
+      for (int x = std::max(0, int(r.left)); x < std::min(picture.width(), int(r.right)); ++x) {
+        const QRgb p = picture.pixel(x, y);
+        const int pr = qRed(p), pg = qGreen(p), pb = qBlue(p);
+        if (pr + pg + pb < 90) continue;
+        if (std::abs(pr * cg - pg * cr) > 400 || std::abs(pg * cb - pb * cg) > 400) continue;
+        total += pr + pg + pb;
+      }
+    return total;
+  };
+  auto inkOf = [&ink](const char* utf8) {
+    QImage scratch(120, 30, QImage::Format_RGB32);
+    scratch.fill(Qt::black);
+    platform::Dc dc(scratch);
+    HFONT font = CreateFontA(-12, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, "Tahoma");
+    HGDIOBJ oldFont = SelectObject(&dc, font);
+    SetBkMode(&dc, TRANSPARENT);
+    SetTextColor(&dc, Scheme(3));
+    const std::string gbk = platform::GBK(utf8);
+    TextOutA(&dc, 4, 4, gbk.c_str(), static_cast<int>(gbk.size()));
+    SelectObject(&dc, oldFont);
+    DeleteObject(font);
+    return ink(scratch, RECT{0, 0, 120, 30});
+  };
+  EXPECT_EQ(ink(img, RECT{0, yPos - 17, v.Chart().right, yPos + 17}), inkOf("盈60"));
+  EXPECT_NE(inkOf("盈60"), inkOf("盈6"));
+  EXPECT_NE(inkOf("盈60"), inkOf("盈600"));
   EXPECT_EQ(Count(img, v.Chart(), Scheme(2)), 0);
   // The order's dotted line at its own price, its label in the price line's colour.
   EXPECT_GT(Count(img, RECT{0, yOrd, v.Chart().right, yOrd + 1}, Scheme(44)), 50);
@@ -1176,18 +1220,20 @@ using charttest::kAllDayContract;
 using charttest::kDayContract;
 using fixtures::Packed;
 
-// Past days of the day contract (271 minutes a day) in its trend cache.
-void StoreDays(ChartTestEnv& env, const std::vector<std::uint32_t>& dates) {
+// Past days of the day contract (271 minutes a day), or of another contract
+// with its own day length, in its trend cache.
+void StoreDays(ChartTestEnv& env, const std::vector<std::uint32_t>& dates, const char* code = "IF01",
+               int minutes = 271) {
   std::vector<fixtures::TrendDayDesc> days;
   for (std::uint32_t d : dates) {
     fixtures::TrendDayDesc day;
     day.date = d;
-    for (int i = 0; i < 271; ++i) day.records.push_back({3000u + d % 50 + i % 7, 5, 900, 0});
+    for (int i = 0; i < minutes; ++i) day.records.push_back({3000u + d % 50 + i % 7, 5, 900, 0});
     days.push_back(day);
   }
-  const std::string path = env.data("fut", "trend/IF01.ot3");
+  const std::string path = env.data("fut", std::string("trend/") + code + ".ot3");
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  fixtures::WriteMultiDayTrend(path, 271, false, days);
+  fixtures::WriteMultiDayTrend(path, minutes, false, days);
 }
 
 TEST_F(TrendViewTest, HistoryRecallLoadsCachedDaysNewestFirstAndEachArrivalTheNext) {
@@ -1259,6 +1305,151 @@ TEST_F(TrendViewTest, AChosenDateStepsBackToATradingDayAndNeverPastToday) {
   v.HistoryRecall(0);
   EXPECT_EQ(v.MultiTrend.GetDay(0)->TradingDate, Packed(2026, 12, 15));
   EXPECT_FALSE(v.MultiTrend.GetDay(0)->IsHistoryDay);
+}
+
+TEST_F(TrendViewTest, UpAndDownStepOneChosenDayAndDownStopsAtTenDays) {
+  fixtures::WriteHolidays(env_.cfg("hldy.ini"), {20261211, 20261214});
+  LoadHolidays();
+  TMarketData* m = TDataIO::Market(kFutures);
+  m->SetMarketTime(Packed(2026, 12, 15, 10, 0));
+  m->SetTradingDate(0, Packed(2026, 12, 15));
+  StoreDays(env_, {Packed(2026, 12, 7), Packed(2026, 12, 8), Packed(2026, 12, 9), Packed(2026, 12, 10)});
+  TRendForm& v = Open(ChartTestEnv::Instrument(kFutures, kDayContract));
+  Show(v, std::vector<std::uint32_t>(30, 3020));
+  v.ShowHistoryDate(Packed(2026, 12, 9));
+  struct Step {
+    int key;
+    std::uint32_t date;
+    bool past;
+  };
+  const Step steps[] = {
+      {38, Packed(2026, 12, 8), true},  {38, Packed(2026, 12, 7), true},
+      {40, Packed(2026, 12, 8), true},  {40, Packed(2026, 12, 9), true},
+      {40, Packed(2026, 12, 10), true}, {40, Packed(2026, 12, 15), false},  // over the holidays back to today
+  };
+  for (const Step& s : steps) {
+    v.FormKeyDown(s.key);
+    ASSERT_EQ(v.MultiTrend.GetDayCount(), 1) << s.date;
+    const _TickData& day = *v.MultiTrend.GetDay(0);
+    EXPECT_EQ(day.TradingDate, s.date);
+    EXPECT_EQ(day.IsHistoryDay != 0, s.past) << s.date;
+    if (s.past) EXPECT_EQ(day.GetCount(), 271) << s.date;
+  }
+  v.FormKeyDown(38);  // today alone: Up does nothing
+  ASSERT_EQ(v.MultiTrend.GetDayCount(), 1);
+  EXPECT_FALSE(v.MultiTrend.GetDay(0)->IsHistoryDay);
+  for (int i = 0; i < 14; ++i) v.FormKeyDown(40);
+  EXPECT_EQ(v.MultiTrend.GetDayCount(), 10) << "today and nine past days at most";
+  v.FormKeyDown(38);
+  EXPECT_EQ(v.MultiTrend.GetDayCount(), 9);
+}
+
+TEST_F(TrendViewTest, ANightContractDatesItsLiveDayByTheNextTradingDayOverAWeekend) {
+  fixtures::WriteHolidays(env_.cfg("hldy.ini"), {});
+  LoadHolidays();
+  TMarketData* m = TDataIO::Market(kFutures);
+  m->MutableInfo().classes[charttest::kNightContract].dayStart = 1200;  // its day opens at 20:00
+  // Saturday morning after Friday's night session: the market's class still
+  // carries Friday, the night session already belongs to Monday.
+  m->SetMarketTime(Packed(2026, 12, 19, 10, 0));
+  for (int c = 0; c < 4; ++c) m->SetTradingDate(c, Packed(2026, 12, 18));
+  env_.requests.calls.clear();
+  SetInfoClient(&env_.requests);
+  StoreDays(env_, {Packed(2026, 12, 17), Packed(2026, 12, 18)}, "MN01", 571);
+  TRendForm& v = Open(ChartTestEnv::Instrument(kFutures, charttest::kNightContract));
+  Show(v, std::vector<std::uint32_t>(40, 3020));
+  ASSERT_EQ(v.MultiTrend.GetDayCount(), 1);
+  EXPECT_EQ(v.MultiTrend.GetDay(0)->TradingDate, Packed(2026, 12, 21));
+  // Down brings Friday's session, not Thursday's.
+  v.FormKeyDown(40);
+  ASSERT_EQ(v.MultiTrend.GetDayCount(), 2);
+  EXPECT_EQ(v.MultiTrend.GetDay(0)->TradingDate, Packed(2026, 12, 18));
+  EXPECT_EQ(v.MultiTrend.GetDay(0)->GetCount(), 571);
+  // Friday and Saturday in the date picker show Friday as a past day.
+  for (std::uint32_t chosen : {Packed(2026, 12, 18), Packed(2026, 12, 19)}) {
+    v.HistoryRecall(0);
+    v.ShowHistoryDate(chosen);
+    ASSERT_EQ(v.MultiTrend.GetDayCount(), 1);
+    EXPECT_EQ(v.MultiTrend.GetDay(0)->TradingDate, Packed(2026, 12, 18)) << chosen;
+    EXPECT_TRUE(v.MultiTrend.GetDay(0)->IsHistoryDay) << chosen;
+    EXPECT_EQ(v.MultiTrend.GetDay(0)->GetCount(), 571) << chosen;
+  }
+  // Friday evening the session opens Monday too; a weekday morning is its own day.
+  for (const auto& [at, day] : {std::pair{Packed(2026, 12, 18, 21, 30), Packed(2026, 12, 21)},
+                                std::pair{Packed(2026, 12, 18, 10, 0), Packed(2026, 12, 18)},
+                                std::pair{Packed(2026, 12, 17, 23, 0), Packed(2026, 12, 18)}}) {
+    m->SetMarketTime(at);
+    EXPECT_EQ(LatestTradingDate(v.m_Attr.instrument), day) << at;
+  }
+  SetInfoClient(nullptr);
+}
+
+TEST_F(TrendViewTest, EveryHistoryTagShowsItsDaysAndTheLastPicksADate) {
+  fixtures::WriteHolidays(env_.cfg("hldy.ini"), {});
+  LoadHolidays();
+  TMarketData* m = TDataIO::Market(kFutures);
+  m->SetMarketTime(Packed(2026, 12, 15, 10, 0));
+  m->SetTradingDate(0, Packed(2026, 12, 15));
+  // The nine trading days before Tuesday the 15th, newest first.
+  const std::uint32_t past[] = {Packed(2026, 12, 14), Packed(2026, 12, 11), Packed(2026, 12, 10),
+                                Packed(2026, 12, 9),  Packed(2026, 12, 8),  Packed(2026, 12, 7),
+                                Packed(2026, 12, 4),  Packed(2026, 12, 3),  Packed(2026, 12, 2)};
+  StoreDays(env_, std::vector<std::uint32_t>(std::rbegin(past), std::rend(past)));
+  TRendForm& v = Open(ChartTestEnv::Instrument(kFutures, kDayContract));
+  Show(v, std::vector<std::uint32_t>(30, 3020));
+  for (int tag : {9, 0, 1, 2, 3, 4, 5, 6, 7, 8}) {  // down from ten days, up from one
+    v.HistoryRecall(tag);
+    ASSERT_EQ(v.MultiTrend.GetDayCount(), tag + 1) << tag;
+    for (int i = 0; i < tag; ++i) {
+      const _TickData& day = *v.MultiTrend.GetDay(tag - 1 - i);
+      EXPECT_EQ(day.TradingDate, past[i]) << tag << " " << i;
+      EXPECT_TRUE(day.IsHistoryDay) << tag << " " << i;
+      EXPECT_EQ(day.GetCount(), 271) << tag << " " << i;
+    }
+    EXPECT_EQ(v.MultiTrend.GetDay(tag)->TradingDate, Packed(2026, 12, 15)) << tag;
+    EXPECT_FALSE(v.MultiTrend.GetDay(tag)->IsHistoryDay) << tag;
+  }
+  // Tag 10: the picked date as the one day shown; a cancelled picker changes nothing.
+  hosts_.picked = Packed(2026, 12, 9);
+  v.HistoryRecall(10);
+  ASSERT_EQ(v.MultiTrend.GetDayCount(), 1);
+  EXPECT_EQ(v.MultiTrend.GetDay(0)->TradingDate, Packed(2026, 12, 9));
+  EXPECT_TRUE(v.MultiTrend.GetDay(0)->IsHistoryDay);
+  hosts_.picked = 0;
+  v.HistoryRecall(10);
+  EXPECT_EQ(hosts_.picks, 2);
+  EXPECT_EQ(v.MultiTrend.GetDay(0)->TradingDate, Packed(2026, 12, 9));
+}
+
+// Written as trend_three_days.png where the test runs.
+TEST_F(TrendViewTest, ThreeDaysShowEachDaysDateUnderIt) {
+  fixtures::WriteHolidays(env_.cfg("hldy.ini"), {});
+  LoadHolidays();
+  TMarketData* m = TDataIO::Market(kFutures);
+  m->SetMarketTime(Packed(2026, 12, 15, 10, 0));
+  m->SetTradingDate(0, Packed(2026, 12, 15));
+  StoreDays(env_, {Packed(2026, 12, 11), Packed(2026, 12, 14)});
+  TRendForm& v = Open(ChartTestEnv::Instrument(kFutures, kDayContract));
+  Show(v, std::vector<std::uint32_t>(30, 3020));
+  v.HistoryRecall(2);
+  ASSERT_EQ(v.MultiTrend.GetDayCount(), 3);
+  v.RebuildAndRender(false);
+  const QImage img = Picture(v);
+  ASSERT_TRUE(img.save(QString::fromStdString((std::filesystem::current_path() / "trend_three_days.png").string())));
+  const char* const dates[] = {"12/11", "12/14", "12/15"};
+  const auto& rects = v.MultiTrend.GetDayRects();
+  ASSERT_EQ(rects.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    const _TickData& day = *v.MultiTrend.GetDay(i);
+    EXPECT_STREQ(day.DateText, dates[i]);
+    ASSERT_GT(day.GetTimeLabelCount(), 0) << i;
+    // The date in the axis text colour under its own day, and no clock times.
+    const TimeLabel& l = day.GetTimeLabels()[0];
+    const RECT strip{rects[i].left, l.y - 2, rects[i].right, l.y + 16};
+    EXPECT_GT(Count(img, strip, Scheme(30)), 10) << dates[i];
+  }
+  EXPECT_GT(v.MultiTrend.GetDay(0)->GetCount(), 0);
+  EXPECT_GT(v.MultiTrend.GetDay(1)->GetCount(), 0);
 }
 
 TEST_F(TrendViewTest, PaneItemsAndTickZoomLevels) {

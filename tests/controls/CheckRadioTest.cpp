@@ -1,3 +1,4 @@
+#include <QGroupBox>
 #include <QImage>
 
 #include "ControlsFixture.h"
@@ -241,6 +242,26 @@ TEST_F(CheckRadioTest, BackgroundIsWhatIsPaintedBehindNotTheParentsPalette) {
   EXPECT_EQ(At(box->Picture(), 95, 8), Rgb(236, 233, 216));
   panel->setAutoFillBackground(true);  // now it paints its own colour
   EXPECT_EQ(At(box->Picture(), 95, 8), Rgb(255, 0, 0));
+}
+
+// Inside a group box the style paints the box's panel: check and radio boxes
+// take that colour, with no band of the form's colour across the panel.
+TEST_F(CheckRadioTest, InsideAGroupBoxTheBackgroundIsThePanels) {
+  auto* group = new QGroupBox("Group", &form());
+  group->setGeometry(10, 10, 240, 120);
+  group->show();
+  auto* check = new TXPCheckBox(group);
+  check->setGeometry(20, 30, 120, 17);
+  auto* radio = new TXPRadioButton(group);
+  radio->setGeometry(20, 60, 120, 17);
+  // The panel as the group box paints it where the controls will be.
+  const QImage panel = group->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QRgb checkBehind = panel.pixel(20 + 110, 30 + 8) & 0xFFFFFF;
+  const QRgb radioBehind = panel.pixel(20 + 110, 60 + 8) & 0xFFFFFF;
+  check->show();
+  radio->show();
+  EXPECT_EQ(At(check->Picture(), 110, 8), checkBehind);
+  EXPECT_EQ(At(radio->Picture(), 110, 8), radioBehind);
 }
 
 TEST_F(CheckRadioTest, RadioGroupExclusiveAndDisabledCheckedIsGrey) {

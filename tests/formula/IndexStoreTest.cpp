@@ -314,6 +314,30 @@ TEST(IndexStore, UserStoreIsWrittenWhenTheSystemStoreCannotBe) {
   EXPECT_EQ(driver.Dialogs().Boxes()[0].type & MB_TOPMOST, MB_TOPMOST);
 }
 
+// A save that failed is done again at the close, its failure shown at once;
+// after a save that succeeded the close writes nothing.
+TEST(IndexStore, AFailedSaveIsDoneAgainAtTheClose) {
+  platform::TestDriver driver;
+  StoreFolder f;
+  CVxIndexManager m;
+  Fill(m);
+  IndexStorePaths broken = f.paths;
+  broken.userStore = f.dir.path("gone/vxindexu.dat");  // its folder is missing
+  SaveIndexThreadProc(m, broken, kKey);
+  EXPECT_FALSE(std::filesystem::exists(f.paths.userStore));
+  EXPECT_EQ(SaveUnsavedIndexFiles(m, broken, kKey), 0);
+  EXPECT_EQ(BoxTexts(driver), (std::vector<std::string>{"错误:保存指标时出现错误：打开文件失败。  "}))
+      << "shown at the close, not posted";
+  EXPECT_EQ(SaveUnsavedIndexFiles(m, f.paths, kKey), 1);
+  CVxIndexManager user;
+  int failed = 0;
+  ASSERT_TRUE(ReadPlainIndexStore(f.ReadStore(f.paths.userStore), user, false, &failed));
+  EXPECT_EQ(Layout(user), "A:U1|B:U2|C:");
+  std::filesystem::remove(f.paths.userStore);
+  EXPECT_EQ(SaveUnsavedIndexFiles(m, f.paths, kKey), 1);
+  EXPECT_FALSE(std::filesystem::exists(f.paths.userStore)) << "nothing left to save";
+}
+
 TEST(IndexStore, AnUnchangedSystemStoreIsNotRewritten) {
   StoreFolder f;
   CVxIndexManager m;

@@ -130,6 +130,32 @@ TEST(IndexScale, LabelsAroundZeroInTenThousandsAndReferenceLines) {
   EXPECT_TRUE(IndexScaleLabels(nullptr, kPane, 0, std::numeric_limits<double>::infinity(), 0, 0, false, 1.0).empty());
 }
 
+TEST(IndexScale, AxesFarFromZeroEndWithinThePaneHeight) {
+  // Far from zero a small step vanishes in the values' rounding, and a tiny
+  // percent base puts the range countless steps away: each axis still ends,
+  // with no more rows than the pane has pixels, and no grid row outside it.
+  TestHost host;
+  const RECT tall{0, 0, 200, 417};
+  struct Case {
+    double low, high, base;
+    int mode;
+  };
+  const double level12 = 1e12, level17 = 1e17;
+  const Case cases[] = {
+      {level12, std::nextafter(std::nextafter(level12, 2e12), 2e12), 0, 0},  // X:1e12+(C>O)*0.0002
+      {level17, std::nextafter(level17, 2e17), 0, 0},
+      {-std::nextafter(level17, 2e17), -level17, 0, 0},  // the same below zero, counting upward
+      {level12, level12 + 1, 1e-300, 1},                 // percent of a tiny base
+      {level12, level12 + 1, 1e-310, 1},
+  };
+  for (const Case& c : cases) {
+    const auto labels = IndexScaleLabels(nullptr, tall, c.low, c.high, c.base, c.mode, false, 1.0);
+    EXPECT_LE(labels.size(), 401u) << c.low << " " << c.mode;
+    for (const ScaleLabel& l : labels)
+      if (!l.strong) EXPECT_TRUE(l.y >= tall.top && l.y <= tall.bottom) << l.value;
+  }
+}
+
 TEST(IndexScale, DrawsDottedRowsAndLabelTexts) {
   TestHost host;
   Canvas canvas(260, 217);

@@ -19,6 +19,7 @@
 #include "kline/TTechForm.h"
 #include "market/CDataAgent.h"
 #include "market/TDataIO.h"
+#include "market/TMarketData.h"
 #include "market/TradingCalendar.h"
 #include "market/UtilSettings.h"
 #include "pages/PageFile.h"
@@ -407,6 +408,32 @@ TEST_F(ChartPicture, PositionLinesFollowThePropertyAndTheCurrencyFactorScalesThe
   v.UpdateDataWindow();
   EXPECT_EQ(v.DataWindow().values[kDwClose].text, "1004.0");
   EXPECT_EQ(v.DataWindow().values[kDwHigh].text, "1006.0");
+}
+
+// The data window's "today" takes the trading calendar by the market's number:
+// here a market whose table position keeps the holiday list and whose number
+// does not, on a weekday of that list.
+TEST_F(ChartPicture, TheDataWindowTakesTheCalendarByTheMarketsNumber) {
+  fixtures::WriteHolidays(tree_.path("cfg/hldy.ini"), {20250206});
+  LoadHolidays();
+  TTechForm& v = Open(0);
+  TMarketData* market = TDataIO::Market(0);
+  ASSERT_NE(market, nullptr);
+  market->MutableInfo().number = 9;
+  market->SetTradingDate(0, MakePackedTime(2025, 2, 6));
+  STKREAL& q = market->Quotes()[0];
+  q.prevSettle = 10840;
+  q.prevClose = 10840;
+  q.last = 11840;
+  const RECT plot = v.PlotRect(0);
+  v.SetCursorMode(true);
+  v.MoveCursor(v.SlotCentre(36), (plot.top + plot.bottom) / 2);
+  ASSERT_EQ(v.Model().CursorBar, 36);
+  v.UpdateDataWindow();
+  // Today's bar: the change against the quote's settlement (10.00), not the
+  // bar before it (0.90).
+  const std::string change = v.DataWindow().values[kDwChange].text;
+  EXPECT_NE(change.find("10.00"), std::string::npos) << change;
 }
 
 // The pair's title: its name part, the spread and, with spread and ratio

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "kline/DrawLine.h"
@@ -135,6 +137,35 @@ TEST_F(DrawLineTest, PointsKeepTheirBarAndPriceAcrossZoomAndScroll) {
   }
 }
 
+// A price far off the scale (a damaged drawn-line file keeps any finite
+// float) maps to a row far outside the plot, on its own side, and every kind
+// of object anchored there still lays out and draws.
+TEST_F(DrawLineTest, FarPricesMapToRowsFarOutsideThePlot) {
+  Chart chart;
+  Picture picture;
+  for (const float price : {3e38f, -3e38f, 1e12f, -1e12f}) {
+    LinePoint p;
+    p.time = 1040;
+    p.price = price;
+    ASSERT_TRUE(LineToScreen(p, chart.c));
+    if (price > 0) {
+      EXPECT_LT(p.y, kPlot.top - 10000) << price;
+    } else {
+      EXPECT_GT(p.y, kPlot.bottom + 10000) << price;
+    }
+    for (int kind : kLineKinds) {
+      auto line = chart.Line(kind);
+      for (int i = 0; i < line->anchorCount; ++i) {
+        line->anchors[i].time = 1030 + 20 * i;
+        line->anchors[i].price = i == 0 ? price : 100.0f;
+        line->anchors[i].state = kPointFixed;
+      }
+      line->state = 1;
+      line->LayoutAndDraw(picture.dc(), true);
+    }
+  }
+}
+
 TEST_F(DrawLineTest, TimesOutsideTheBarsMapOneSlotBeyondThem) {
   Chart chart(10);
   LinePoint before, after, none;
@@ -196,6 +227,30 @@ TEST_F(DrawLineTest, TheSecondAnchorFollowsTheLineAndAVerticalPlacementStaysFini
   ASSERT_TRUE(LineFromScreenRelative(v, chart.c, a, false));
   EXPECT_TRUE(std::isfinite(v.price));
   EXPECT_FLOAT_EQ(v.price, 250.0f);
+}
+
+TEST_F(DrawLineTest, FarPricesAndEmptyRangesLandOffThePlotWithoutOverflow) {
+  struct Row {
+    const char* what;
+    double low, high, price;
+    int side;  // -1 above the plot, 1 below it, 0 on its bottom row
+  } rows[] = {
+      {"a far price", 0, 400, 1e30, -1},
+      {"a far negative price", 0, 400, -1e30, 1},
+      {"an almost empty range", 0, 1e-30, 200, -1},
+      {"an empty range", 200, 200, 200, 0},
+      {"a NaN price", 0, 400, std::numeric_limits<double>::quiet_NaN(), 0},
+  };
+  for (const Row& r : rows) {
+    Chart chart;
+    chart.c.scaleLow = r.low;
+    chart.c.scaleHigh = r.high;
+    const int y = PriceY(chart.c, r.price);
+    if (r.side < 0) EXPECT_LT(y, kPlot.top) << r.what;
+    if (r.side > 0) EXPECT_GT(y, kPlot.bottom) << r.what;
+    if (r.side == 0) EXPECT_EQ(y, kPlot.bottom) << r.what;
+    EXPECT_LT(std::abs(static_cast<long long>(y)), 1LL << 24) << r.what;
+  }
 }
 
 TEST_F(DrawLineTest, ColoursCloseToTheBackgroundTurnWhiteOrBlack) {

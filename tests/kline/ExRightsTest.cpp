@@ -49,6 +49,23 @@ TEST(ExRights, PriceArithmetic) {
   }
 }
 
+// Whole results stay whole: the doubles' rounding must not cut them by one.
+TEST(ExRights, ExactResultsAreNotCutByOne) {
+  int cases = 0;
+  for (std::uint32_t k = 1; k <= 10; ++k) {  // 0.1 to 1 bonus shares per 10
+    const WeightRecord event = Event(kExDate, k * 1000);
+    for (std::uint32_t q = 1; q <= 5000; ++q) {
+      if (q * (100 + k) % 100 != 0) continue;
+      const std::uint32_t p = q * (100 + k) / 100;
+      EXPECT_EQ(ForwardAdjustPrice(p, event), q) << k << " per 100, " << p;
+      EXPECT_EQ(BackwardAdjustPrice(q, event), p) << k << " per 100, " << q;
+      ++cases;
+    }
+  }
+  EXPECT_GT(cases, 300);
+  EXPECT_EQ(ForwardAdjustPrice(1030, Event(kExDate, 3000)), 1000u);
+}
+
 TEST(ExRights, BarsOnTheExDateCountAsExRights) {
   const WeightRecord e = Event(kExDate, 10000);
   std::vector<KLineBar> bars = {Bar(MakePackedTime(2013, 2, 28, 15, 0), 1000), Bar(kExDate | (9 << 6), 1000),

@@ -1,6 +1,8 @@
 // Zoom tables, visible bars, pane layout and the pane record's K-line fields.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "KLineTestSupport.h"
 #include "kline/KLineGeometry.h"
 #include "platform/profile/Profile.h"
@@ -63,6 +65,12 @@ TEST(KLineGeometry, StoredAndDefaultRatios) {
       {"one pane", 1, {0.5f}, {1.0}},
       {"six panes", 6, {}, {0.4, 0.12, 0.12, 0.12, 0.12, 0.12}},
       {"a count outside 2..6 is one pane", 7, {0.5f}, {1.0}},
+      // A damaged page file: heights that cannot be laid out give the defaults.
+      {"a sum past 1", 3, {0.8f, 0.4f}, {0.6, 0.16, 0.24}},
+      {"a sum of exactly 1 leaves the last pane nothing", 2, {1.0f}, {0.7, 0.3}},
+      {"a negative ratio", 3, {0.7f, -0.2f}, {0.6, 0.16, 0.24}},
+      {"a NaN", 3, {0.5f, std::numeric_limits<float>::quiet_NaN()}, {0.6, 0.16, 0.24}},
+      {"an infinity", 2, {std::numeric_limits<float>::infinity()}, {0.7, 0.3}},
   };
   for (const auto& r : rows) {
     double ratios[kMaxPanes];

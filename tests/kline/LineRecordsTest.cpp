@@ -9,6 +9,7 @@
 #include <iterator>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kline/LineRecords.h"
@@ -52,8 +53,7 @@ std::string Read(const std::string& path) {
 
 std::vector<LKEEPER> Records(const std::string& path) {
   std::vector<LKEEPER> out;
-  bool other = false;
-  ReadLineRecords(path, &out, &other);
+  ReadLineRecords(path, &out);
   return out;
 }
 
@@ -125,6 +125,26 @@ TEST_F(LineRecordsTest, RecordsOfAPaneTheChartDoesNotShowSurviveItsSave) {
   ASSERT_EQ(left.size(), 1u);
   EXPECT_EQ(std::string(left[0].pane), "MACD");
   chart_.paneNames.push_back("macd");
+  EXPECT_EQ(LoadDrawnLines(path_, chart_).size(), 1u);
+}
+
+TEST_F(LineRecordsTest, ACodeThatFillsItsFieldKeepsItsLinesAndSavesDoNotPileUp) {
+  chart_.code = "cu13010";
+  Write(path_, Bytes({Record("SHFE", "cu1301", 5, "K", kLineSegment, 3)}, 1));  // a 6-character code is another one
+  std::vector<std::unique_ptr<TLine>> lines;
+  lines.push_back(Line(kLineSegment, 0, 11));
+  lines.push_back(Line(kLineHorizontal, 1, 12));
+  for (int save = 0; save < 3; ++save) {
+    ASSERT_TRUE(SaveDrawnLines(path_, chart_, lines));
+    EXPECT_EQ(Records(path_).size(), 3u) << "save " << save << " replaces, never appends";
+  }
+  const std::vector<LKEEPER> saved = Records(path_);
+  EXPECT_EQ(std::string_view(saved[1].code, sizeof saved[1].code), "cu13010");
+  const auto loaded = LoadDrawnLines(path_, chart_);
+  ASSERT_EQ(loaded.size(), 2u);
+  EXPECT_EQ(loaded[0]->anchors[0].time, 11u);
+  EXPECT_EQ(loaded[1]->context.pane, 1);
+  chart_.code = "cu1301";
   EXPECT_EQ(LoadDrawnLines(path_, chart_).size(), 1u);
 }
 
@@ -201,6 +221,30 @@ TEST_F(LineRecordsTest, AKillDuringASaveLeavesTheOldFileWhole) {
   }
   ASSERT_TRUE(SaveDrawnLines(path_, chart_, lines));
   EXPECT_EQ(Records(path_).size(), 4u);
+}
+
+TEST_F(LineRecordsTest, AFailedReadNeverBecomesAnEmptyFile) {
+  std::vector<LKEEPER> other(3, Record("DCE", "m2501", 5, "K", kLineSegment));
+  other.push_back(Record("SHFE", "cu2501", 5, "K", kLineSegment));
+  Write(path_, Bytes(other, 4));
+  const std::string before = Read(path_);
+  std::vector<std::unique_ptr<TLine>> lines;
+  lines.push_back(Line(kLineSegment, 0, 9));
+  // The header's read or the records' read fails: the save writes nothing and says so.
+  for (int nth : {1, 2}) {
+    platform::ScopedFileFault fault(platform::FileFaultOp::kRead, nth);
+    EXPECT_FALSE(SaveDrawnLines(path_, chart_, lines)) << "read " << nth;
+    EXPECT_EQ(Read(path_), before) << "read " << nth;
+  }
+  {
+    platform::ScopedFileFault fault(platform::FileFaultOp::kRead, 2);
+    EXPECT_TRUE(LoadDrawnLines(path_, chart_).empty());
+    EXPECT_EQ(Read(path_), before) << "a failed load sets nothing aside";
+  }
+  ASSERT_TRUE(SaveDrawnLines(path_, chart_, lines));
+  const std::vector<LKEEPER> saved = Records(path_);
+  ASSERT_EQ(saved.size(), 4u);
+  EXPECT_EQ(std::uint32_t{saved[3].time[0]}, 9u);
 }
 
 }  // namespace

@@ -57,6 +57,25 @@ TEST(KLinePaneRecord, FieldsAreReadAtTheirOffsets) {
   EXPECT_FLOAT_EQ(s.storedRatios[1], 0.25f);
 }
 
+TEST(KLineViewRecord, TheNOfCustomPeriodsIsTheWordAt336) {
+  struct Row {
+    std::int32_t stored;
+    std::int32_t n;
+  } rows[] = {{7, 7}, {1, 1}, {240, 240}, {0, 1}, {-5, 1}};
+  for (const Row& r : rows) {
+    VIEW_ATTR_13 record{};
+    auto* bytes = reinterpret_cast<std::uint8_t*>(&record);
+    bytes[324] = 3;
+    std::memcpy(bytes + 336, &r.stored, 4);
+    const KLineViewState v = ReadKLineViewState(record);
+    EXPECT_EQ(v.period, 3);
+    EXPECT_EQ(v.cycleN, r.n) << r.stored;
+  }
+  VIEW_ATTR_13 record{};
+  WriteKLineCycle(12, &record);
+  EXPECT_EQ(ReadKLineViewState(record).cycleN, 12);
+}
+
 }  // namespace
 
 // A page save writes what a page load reads: pane names, the overlays up to

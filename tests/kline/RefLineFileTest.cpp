@@ -114,6 +114,21 @@ TEST_F(RefLineFileTest, SixteenLinesHaveNoFreeSlotAndFewerEndAtOne) {
   EXPECT_STREQ(r.code, "cu2501");
 }
 
+TEST_F(RefLineFileTest, ACodeThatFillsItsFieldKeepsOneRecord) {
+  const RefLineKey full{"SHFE", "cu13010"};
+  const RefLineKey shorter{"SHFE", "cu1301"};
+  CVxIndex a, b;
+  SetLines(&a, {4, 5});
+  SetLines(&b, {6});
+  ASSERT_TRUE(SaveRefLines(path_, shorter, b));
+  for (int save = 0; save < 3; ++save) ASSERT_TRUE(SaveRefLines(path_, full, a));
+  const std::string bytes = Read(path_);
+  EXPECT_EQ(CountOf(bytes), 2u) << "each save replaces the record";
+  EXPECT_EQ(bytes.substr(kRefLineHeaderBytes + kRefLineRecordBytes + 9, 7), "cu13010");
+  EXPECT_EQ(Load(full), (std::vector<double>{4, 5}));
+  EXPECT_EQ(Load(shorter), std::vector<double>{6});
+}
+
 TEST_F(RefLineFileTest, DamagedAndHostileFilesAreReadSafely) {
   CVxIndex one;
   SetLines(&one, {5});

@@ -398,9 +398,11 @@ TEST_F(DataAgents, QuotesUpdateTheTrendMinuteAndFillSkippedMinutes) {
   q.currentVolume = 5;
   q.amount = 504;
   q.partial[0] = 7;
+  q.partial[2] = 0xFF9C;  // a leading-index change of -100: a fall, not 65436
   CDataAgent::DispatchQuote(H(0), q, kAgentTraded);
   auto r = Records<TrendMinuteRecord>(trend);
   ASSERT_EQ(r.size(), 5u);
+  EXPECT_EQ(static_cast<std::int32_t>(r[4].value3), -100);
   EXPECT_EQ(r[4].price, 1010u);
   EXPECT_EQ(r[4].high, 1010u);
   EXPECT_EQ(r[4].low, 1004u);

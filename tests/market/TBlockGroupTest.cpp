@@ -130,6 +130,17 @@ TEST_F(TBlockGroupTest, OldUserFileIsConvertedAndUnresolvableMembersDroppedAtSav
   EXPECT_EQ(mkt::ProfileString(UserIni(), "Old", "I2", "none"), "none");
 }
 
+TEST_F(TBlockGroupTest, MemberLinesWithoutAnEqualsSignAreSkipped) {
+  BuildMarkets();
+  WriteFile(UserIni(), "[FileInfo]\r\nVersion=1\r\n[Mine]\r\nI1\r\nI7 sh 600000\r\nI1=sh 000001\r\nI2=sh 600000\r\n");
+  TBlockGroup blocks;
+  const BlockRecord* mine = blocks.FindBlockByName("Mine");
+  ASSERT_NE(mine, nullptr);
+  ASSERT_EQ(mine->memberCount, 2);
+  EXPECT_EQ(mine->members[0].index, 0);
+  EXPECT_EQ(mine->members[1].index, 1);
+}
+
 TEST_F(TBlockGroupTest, TableLimits) {
   BuildMarkets(7200);
   std::string ini = "[FileInfo]\r\nVersion=1\r\n";

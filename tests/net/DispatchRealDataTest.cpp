@@ -246,8 +246,35 @@ TEST_F(DispatchTest, FirstClockOfAConnectionFindsItsDay) {
     EXPECT_EQ(TDataIO::Market(2)->MarketTime(), row.current) << row.minute;
   }
   // Later minutes of the connection count on from there.
-  EXPECT_TRUE(ApplyServerMinute(181, 9000));
+  EXPECT_TRUE(ApplyServerMinute(181, 5000 + (3 * 1440 + 271) * kMinute));
   EXPECT_EQ(Settings().currentTime, mkt::MakePacked(2026, 12, 18, 3, 1));
+}
+
+// With the connection kept, a silence that may hide the hour before midnight
+// dates the next clock record by the time since, as a new connection does.
+TEST_F(DispatchTest, ClockAfterALongGapFindsItsDay) {
+  constexpr DWORD kMinute = 60'000;
+  Settings().currentTime = mkt::MakePacked(2026, 12, 14, 22, 30);
+  ServerClock().lastTick = 5000;
+  ServerClock().lateEvening = false;
+  const struct {
+    DWORD elapsed;  // since the previous record
+    unsigned minute;
+    std::uint32_t current;
+  } rows[] = {
+      {100 * kMinute, 10, mkt::MakePacked(2026, 12, 15, 0, 10)},  // 23:00-24:00 passed unseen
+      {1 * kMinute, 11, mkt::MakePacked(2026, 12, 15, 0, 11)},
+      {(2 * 1440 + 1400) * kMinute, 1411, mkt::MakePacked(2026, 12, 17, 23, 31)},
+      {40 * kMinute, 11, mkt::MakePacked(2026, 12, 18, 0, 11)},
+      {10 * kMinute, 21, mkt::MakePacked(2026, 12, 18, 0, 21)},
+  };
+  DWORD now = 5000;
+  for (const auto& row : rows) {
+    now += row.elapsed;
+    EXPECT_TRUE(ApplyServerMinute(row.minute, now));
+    EXPECT_EQ(Settings().currentTime, row.current) << row.minute;
+    EXPECT_EQ(TDataIO::Market(2)->MarketTime(), row.current) << row.minute;
+  }
 }
 
 // Before any time is known (0), the first clock takes its date from the

@@ -174,8 +174,9 @@ class CountingResolver final : public platform::HostResolver {
 };
 
 struct ResolverScope {
-  CountingResolver resolver;
-  ResolverScope() { platform::SetHostResolver(&resolver); }
+  std::shared_ptr<CountingResolver> shared = std::make_shared<CountingResolver>();
+  CountingResolver& resolver = *shared;
+  ResolverScope() { platform::SetHostResolver(shared); }
   ~ResolverScope() { platform::SetHostResolver(nullptr); }
 };
 

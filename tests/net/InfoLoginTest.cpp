@@ -397,61 +397,76 @@ TEST_F(InfoLoginTest, SilentProxyFailsWithinTheTimeOut) {
   client_.Close();
 }
 
-// Answers only when released; static, as the abandoned look-up thread may still be inside it.
-class StuckResolver : public platform::HostResolver {
- public:
-  bool ResolveIpv4(const char*, std::uint32_t*) override {
-    std::unique_lock<std::mutex> lock(mutex_);
-    released_.wait(lock, [&] { return released; });
-    return false;
+// Holds every look-up until opened; kept apart from the resolver so a test can
+// open it after giving the resolver away.
+struct Gate {
+  void Open() {
+    std::lock_guard<std::mutex> lock(mutex);
+    open = true;
+    opened.notify_all();
   }
-  void Release() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    released = true;
-    released_.notify_all();
+  void Wait() {
+    std::unique_lock<std::mutex> lock(mutex);
+    opened.wait(lock, [&] { return open; });
   }
-  bool released = false;
-
- private:
-  std::mutex mutex_;
-  std::condition_variable released_;
+  std::mutex mutex;
+  std::condition_variable opened;
+  bool open = false;
 };
 
+// Answers nothing, and only once its gate is open.
+class StuckResolver : public platform::HostResolver {
+ public:
+  explicit StuckResolver(std::shared_ptr<Gate> gate) : gate_(std::move(gate)) {}
+  bool ResolveIpv4(const char*, std::uint32_t*) override {
+    ++calls;
+    gate_->Wait();
+    return false;
+  }
+  std::atomic<int> calls{0};
+
+ private:
+  std::shared_ptr<Gate> gate_;
+};
+
+// Waits up to two seconds for done().
+template <typename Done>
+bool Eventually(Done done) {
+  for (int i = 0; i < 200 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return done();
+}
+
 TEST_F(InfoLoginTest, NameLookUpThatNeverAnswersEndsAfterTheTimeOut) {
-  static StuckResolver resolver;
-  platform::SetHostResolver(&resolver);
+  auto gate = std::make_shared<Gate>();
+  platform::SetHostResolver(std::make_shared<StuckResolver>(gate));
   WritePrivateProfileString("Server", "Address", "stuck.example", ".\\server.ini");
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(Login(), kLoginNoAddressServer);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   platform::SetHostResolver(nullptr);
-  resolver.Release();
+  gate->Open();
 }
 
-// Counts its look-ups and answers none.
-class CountingRefuser : public platform::HostResolver {
- public:
-  bool ResolveIpv4(const char*, std::uint32_t*) override {
-    ++calls;
-    return false;
-  }
-  std::atomic<int> calls{0};
-};
-
-// A look-up thread left behind by its time-out keeps the resolver it started
-// with: it never reads the process-wide choice again, which its owner may have
-// changed or torn down since.
-TEST(ResolveWithin, AbandonedLookUpKeepsItsOwnResolver) {
-  static StuckResolver first;
-  static CountingRefuser later;
-  platform::SetHostResolver(&first);
+// A look-up thread left behind by its time-out keeps a share of the resolver
+// it started with: its caller may uninstall and drop the resolver at once, and
+// the resolver goes only when the thread is done with it. The thread never
+// reads the process-wide choice again, and once abandoned it makes no further
+// tries.
+TEST(ResolveWithin, AbandonedLookUpOwnsItsResolverAndEnds) {
+  auto gate = std::make_shared<Gate>();
+  auto first = std::make_shared<StuckResolver>(gate);
+  const std::weak_ptr<StuckResolver> watch = first;
+  platform::SetHostResolver(first);
   std::string dotted;
   EXPECT_FALSE(ResolveWithin("stuck.example", 50, &dotted));
-  platform::SetHostResolver(&later);
-  first.Release();  // the thread's first try ends; its next tries ask the same resolver
-  for (int i = 0; i < 100 && later.calls == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  auto later = std::make_shared<StuckResolver>(gate);
+  platform::SetHostResolver(later);
+  first.reset();
+  EXPECT_FALSE(watch.expired());  // the abandoned thread still holds it
+  gate->Open();                   // the thread's first try ends
+  EXPECT_TRUE(Eventually([&] { return watch.expired(); }));
   platform::SetHostResolver(nullptr);
-  EXPECT_EQ(later.calls, 0);
+  EXPECT_EQ(later->calls, 0);
 }
 
 TEST(Base64, FillAndOneLine) {

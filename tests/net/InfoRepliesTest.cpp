@@ -356,6 +356,50 @@ TEST_F(InfoRepliesTest, RankingModes) {
   }
 }
 
+// A ranking answer no view reads does not stay in the temporary folder:
+// when no view has the request's tag, or when its view closed before
+// reading it (removed at the next answer, or when the client goes).
+TEST_F(InfoRepliesTest, RankingAnswersOfViewsThatAreGoneAreNotLeftBehind) {
+  auto answers = [&] {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(env.tree.path("")))
+      if (e.path().extension() == ".tmp") out.push_back(e.path().filename().string());
+    return out;
+  };
+  InfoRequestService service(queue);
+  auto keys = [] {
+    STKMS* k = static_cast<STKMS*>(MemAlloc(sizeof(STKMS)));
+    k[0] = {0, 1};
+    return k;
+  };
+  auto rank = [&](std::uint32_t sequence) {
+    ASSERT_EQ(service.RequestRanking(sequence, 3, 1, keys(), 5, 0), RequestQueue::kAdded);
+    queue.SendQueuedRequests();
+    ASSERT_EQ(Send(101, Body().u8(0).text("SNAP", 4)), 0);
+  };
+  views.rankingTag = 6;  // no view asked for tag 5
+  rank(1);
+  EXPECT_TRUE(answers().empty());
+
+  views.rankingTag = 5;
+  auto view = std::make_unique<RecordingWindow>();
+  views.rankingView = view->Handle();
+  rank(2);
+  ASSERT_EQ(view->messages.size(), 1u);
+  const std::string first = std::to_string(view->messages[0].wParam) + ".tmp";
+  EXPECT_EQ(answers(), std::vector<std::string>{first});
+  view.reset();  // closed with its answer unread
+  auto other = std::make_unique<RecordingWindow>();
+  views.rankingView = other->Handle();
+  rank(3);
+  ASSERT_EQ(other->messages.size(), 1u);
+  const std::string second = std::to_string(other->messages[0].wParam) + ".tmp";
+  EXPECT_EQ(answers(), std::vector<std::string>{second}) << "the closed view's answer is gone";
+  std::filesystem::remove(env.tree.path(second));  // read by its view
+  rank(4);
+  EXPECT_EQ(answers().size(), 1u);
+}
+
 TEST_F(InfoRepliesTest, HostileRepliesChangeNothingOnDisk) {
   const auto before = Snapshot();
   Body badMarket = BarBody(8, 47, "IF2603");

@@ -26,6 +26,31 @@ TEST(PagePaths, NamesAndProtectedPaths) {
     EXPECT_FALSE(IsPageFileName(n)) << n;
 }
 
+TEST(PagePaths, InstallPagesAreProtectedHoweverTheirPathIsSpelt) {
+  TempFolder t;
+  for (const char* f : {"cfg/vxpage0.ppg", "cfg/Default.ppg", "cfg/notes.ppg", "user/vxpage0.ppg"})
+    WriteBytes(t.path(f), "page");
+  fs::create_directories(t.path("bin"));
+  fs::create_symlink(t.path("cfg/vxpage0.ppg"), t.path("user/vxpage7.ppg"));
+  platform::testing::ScopedWorkingFolder inBin(t.path("bin"));
+  const std::string linked = t.path("user/vxpage7.ppg");
+  const std::string absolute = t.path("cfg/vxpage0.ppg");
+  for (const std::string& p : {std::string("../cfg/vxpage0.ppg"), std::string("..\\cfg\\.\\vxpage0.ppg"),
+                               std::string("..\\CFG\\.\\VXPAGE0.PPG"), std::string("../bin/../cfg/vxpage0.ppg"),
+                               std::string(".././cfg//vxpage9.ppg"), absolute, linked}) {
+    EXPECT_TRUE(IsInstallPagePath(p)) << p;
+    EXPECT_TRUE(IsProtectedPagePath(p)) << p;
+    EXPECT_EQ(DecidePageSave(2, p), PageSaveAction::kNothing) << p;
+    EXPECT_EQ(DecidePageSave(0, p), PageSaveAction::kNothing) << p;
+  }
+  EXPECT_TRUE(IsProtectedPagePath("../cfg/./default.ppg"));
+  EXPECT_FALSE(IsInstallPagePath("../cfg/./default.ppg"));
+  for (const char* p : {"../user/vxpage0.ppg", "../cfg/notes.ppg"}) {
+    EXPECT_FALSE(IsProtectedPagePath(p)) << p;
+    EXPECT_EQ(DecidePageSave(2, p), PageSaveAction::kInPlace) << p;
+  }
+}
+
 TEST(PagePaths, SaveAndOpenChoices) {
   struct Save {
     int mode;

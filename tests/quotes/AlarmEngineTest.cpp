@@ -50,13 +50,17 @@ TEST(AlarmFile, WritesVersionFourByteForByte) {
   a.sound = "C:\\ding.wav";
   AlarmFileRecord b;
   b.folder = "toolongfolder";  // cut to its field, still terminated
-  b.code = "cu13010";
+  b.code = "cu13010";          // fills the field: kept whole, no terminator
   std::memcpy(b.limits, limits, sizeof limits);
   const std::string bytes = EncodeAlarmFile(kAlarmSoundOption | kAlarmPopupOption, {a, b});
   const std::string sound = "C:\\ding.wav";
   const std::string expected = "VXAS04" + U32(3) + Record("sh", "600000", limits, &sound) +
-                               Record("toolongf", "cu1301", limits, nullptr) + std::string(260, '\0');
+                               Record("toolongf", "cu13010", limits, nullptr) + std::string(260, '\0');
   EXPECT_EQ(bytes, expected);
+  // Save and reload keep the whole code, so the alarm stays on its instrument.
+  EXPECT_EQ(DecodeAlarmFile(bytes)->records[1].code, "cu13010");
+  b.code = "cu130100";  // longer than the field: cut to its width
+  EXPECT_EQ(DecodeAlarmFile(EncodeAlarmFile(0, {b}))->records[0].code, "cu13010");
 }
 
 TEST(AlarmFile, ReadsBothLayoutsAndRefusesHostileFiles) {

@@ -132,6 +132,40 @@ TEST_F(AlarmWindowsTest, TheEditorChecksItsConditionsAndSound) {
   EXPECT_EQ(shell.Events().size(), 1u);
 }
 
+// A limit typed with decimals fires when the price equals it, from above
+// and from below, and not one tick short of it (600000 counts hundredths).
+TEST_F(AlarmWindowsTest, ATypedDecimalLimitFiresAtThatPrice) {
+  struct Case {
+    const char* typed;
+    std::uint32_t at, above, below;  // the price as typed, one tick above, one below
+  };
+  const Case cases[] = {{"3500.2", 350020, 350021, 350019},
+                        {"3500.4", 350040, 350041, 350039},
+                        {"0.3", 30, 31, 29},
+                        {"12.34", 1234, 1235, 1233}};
+  for (const Case& c : cases) {
+    for (int limit : {kLimitUpper, kLimitLower}) {
+      TModifyAlert d(nullptr, Alarm(0, 1, limit, AlarmLimitOff()));
+      d.Check[limit]->setChecked(true);
+      d.CheckClick(limit);
+      d.Edit[limit]->setText(Q(c.typed));
+      d.OkClick();
+      ASSERT_EQ(d.result(), IDOK) << c.typed;
+      const std::uint32_t shortOf = limit == kLimitUpper ? c.below : c.above;
+      const std::uint32_t beyond = limit == kLimitUpper ? c.above : c.below;
+      for (auto [last, fires] : {std::pair{shortOf, false}, std::pair{c.at, true}, std::pair{beyond, true}}) {
+        AlarmEngine->RemoveAll();
+        AlarmEngine->Add(d.Record);
+        STKREAL q{};
+        q.last = last;
+        AlarmEngine->CheckQuote(env_.Stk(0, 1).Value(), q);
+        EXPECT_EQ(AlarmEngine->Item(0).fired != 0, fires)
+            << c.typed << (limit == kLimitUpper ? " upper" : " lower") << " at " << last;
+      }
+    }
+  }
+}
+
 TEST_F(AlarmWindowsTest, SettingsWindowAddsModifiesDeletesAndClears) {
   ShowAlarmSettings(nullptr);
   TAlartfm& w = *AlarmSettingsWindow;

@@ -78,6 +78,26 @@ TEST_F(BlockTabsTest, DeleteFromAUserBlockAndAddTheRowToAnother) {
   EXPECT_EQ(r.Model().Row(), 1) << "the row before the deleted one";
 }
 
+// The Delete key deletes the selected row as the menu item does, in a user
+// block only.
+TEST_F(BlockTabsTest, DeleteKeyRemovesTheRowOfAUserBlockOnly) {
+  BlockRecord* mine = UserBlock("自选一", {0, 1, 2});
+  TReport& r = Open(mine->id);
+  ASSERT_EQ(r.RowCount(), 3);
+  Press(VK_DOWN);
+  Press(VK_DELETE);
+  ASSERT_EQ(mine->memberCount, 2);
+  EXPECT_EQ(mine->members[0].index, 0);
+  EXPECT_EQ(mine->members[1].index, 2);
+  EXPECT_EQ(r.RowCount(), 2);
+
+  TReport& market = Open(kFutures);
+  const int rows = market.RowCount();
+  Press(VK_DELETE);
+  EXPECT_EQ(market.RowCount(), rows);
+  EXPECT_EQ(e.blocks->FindBlockById(kFutures)->memberCount, rows);
+}
+
 TEST_F(BlockTabsTest, TabLimitAndTheOnlyTabOfADeletedBlock) {
   BlockRecord* mine = UserBlock("自选一", {0, 1});
   TReport& r = Open(mine->id);
@@ -97,10 +117,10 @@ TEST_F(BlockTabsTest, TabLimitAndTheOnlyTabOfADeletedBlock) {
   }
   BlockRecord* extra = UserBlock("多一个", {4});
   EXPECT_FALSE(r.ShowBlockTab(extra->id, false));
-  EXPECT_EQ(r.TabCount(), kReportMaxTabs);
+  EXPECT_EQ(r.TabCount(), 60) << "the page record keeps 60 tabs; the message names that limit";
   r.RunHandler(ViewHandler::kAddBlockTab);
   ASSERT_FALSE(e.env.Boxes().empty());
-  EXPECT_EQ(e.env.Boxes().back(), "提示:最多只能同时显示 64 个板块。要添加板块，请先移除一些不使用的板块。  ");
+  EXPECT_EQ(e.env.Boxes().back(), "提示:最多只能同时显示 60 个板块。要添加板块，请先移除一些不使用的板块。  ");
   EXPECT_TRUE(r.ShowBlockTab(extra->id, true));
   EXPECT_EQ(r.TabCount(), kReportMaxTabs);
   EXPECT_EQ(r.m_Attr.currentBlock, static_cast<std::uint32_t>(extra->id));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "QuoteTestEnv.h"
@@ -94,6 +95,42 @@ TEST_F(RankingPanesTest, TypeOneFillsMissingPricesInPriceUnits) {
   EXPECT_EQ(last, 780u);  // divisor 100
   EXPECT_EQ(reference, 750u);
   EXPECT_EQ(kept, 1200u) << "a price the record has stays";
+}
+
+TEST_F(RankingPanesTest, NonFiniteAndHugeAnswersAreRefused) {
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  struct Case {
+    int type;
+    std::vector<float> floats;
+    std::uint32_t last, reference;  // what the quote record takes (divisor 100)
+  };
+  const Case cases[] = {
+      {1, {1e30f, 10}, 0, 1000},  // a price far beyond the quote record's field
+      {1, {kNaN, 10}, 0, 1000},   //
+      {1, {10, kInf}, 1000, 0},   //
+      {6, {kNaN, 10}, 0, 0},      //
+      {2, {kInf, 1}, 0, 0},       //
+      {3, {1, 2, 1e-30f}, 0, 0},  // finite but past the defaults' 1e15
+      {5, {kInf}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    e.Quote(kStocks, 1).last = 0;
+    e.Quote(kStocks, 1).prevSettle = 0;
+    const auto bytes = Answer(members, {c.floats, c.floats}, c.type);
+    double values[2] = {7, 7};
+    ASSERT_TRUE(RankingAnswerValues(c.type, bytes.data(), bytes.size(), members.data(), 2, values)) << c.type;
+    const double def = c.type == 1 ? -kRankingNoValue : 0.0;
+    EXPECT_EQ(values[0], def) << "type " << c.type << " A " << c.floats[0];
+    const std::uint32_t last = e.Quote(kStocks, 1).last, reference = e.Quote(kStocks, 1).prevSettle;
+    EXPECT_EQ(last, c.last) << "type " << c.type << " A " << c.floats[0];
+    EXPECT_EQ(reference, c.reference) << "type " << c.type << " B " << c.floats.back();
+  }
+  // Values handed to a pane that do not fit an integer still colour sanely.
+  std::vector<STKPTR> list = members;
+  std::vector<double> values{std::numeric_limits<double>::quiet_NaN(), 1e300};
+  const auto items = BuildRankingPane(1, list.data(), values.data(), 2, 5);
+  ASSERT_EQ(items.size(), 2u);
 }
 
 TEST_F(RankingPanesTest, TopCountRuleAndPaneItems) {

@@ -19,6 +19,8 @@
 #include "quotes/ReportGrid.h"
 #include "quotes/TReport.h"
 
+#include <functional>
+
 namespace quotestest {
 
 class RecordingQuoteHost : public QuoteViewHost {
@@ -27,8 +29,12 @@ class RecordingQuoteHost : public QuoteViewHost {
   HWND MainWindow() override { return main; }
   bool HasMarketRight(int, int) override { return true; }
   void SelectOrderContract(const STKPTR& s) override { contracts.push_back(s); }
-  // A copy, as the main window takes one.
-  void OpenView(const ViewRequest& request) override { charts.push_back(request); }
+  // A copy, as the main window takes one; then what the main window does with it.
+  void OpenView(const ViewRequest& request) override {
+    charts.push_back(request);
+    if (onOpen) onOpen(request);
+  }
+  std::function<void(const ViewRequest&)> onOpen;
   TBlockGroup* blocks = nullptr;
   HWND main = 0;
   std::vector<STKPTR> contracts;

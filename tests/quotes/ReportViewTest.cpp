@@ -3,8 +3,12 @@
 // request of Enter, and what the picture shows.
 #include "ReportViewFixture.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
+
 #include "market/TBlockGroup.h"
 #include "pages/PaneMessages.h"
+#include "quotes/ReportGrid.h"
 
 #include <vector>
 
@@ -66,6 +70,20 @@ TEST_F(ReportViewTest, UpAndDownWrapAndResubscribeWhenReleased) {
   Press(VK_DOWN);
   EXPECT_EQ(r.Model().Row(), 2);
   EXPECT_EQ(r.m_Attr.instrument.index, 1);
+}
+
+// The keys the wheel posts move the selection but leave the resubscription
+// to the main window, once the wheel stops and clears the flag.
+TEST_F(ReportViewTest, WheelKeysLeaveTheResubscriptionToTheMainWindow) {
+  TReport& r = Open(kFutures);
+  const int before = main_->Count(UM_RESUBSCRIBE);
+  r.SetWheelScrolling();
+  for (int notch = 0; notch < 3; ++notch) Press(VK_DOWN);
+  EXPECT_EQ(r.Model().Row(), 4);
+  EXPECT_EQ(main_->Count(UM_RESUBSCRIBE), before);
+  r.Call(ViewCall::kClearWheelScrolling, 0);
+  Press(VK_DOWN);
+  EXPECT_EQ(main_->Count(UM_RESUBSCRIBE), before + 1);
 }
 
 TEST_F(ReportViewTest, PagesWrapAtBothEnds) {
@@ -134,6 +152,25 @@ TEST_F(ReportViewTest, HeaderDoubleClickSortsAndTogglesTheDirection) {
   EXPECT_EQ(r.RowEntries()[0].index, kFutureRows - 1);
 }
 
+// Enter as the window system delivers it, a key event of the grid widget: the
+// view that opens in the list's place destroys the list inside that event.
+TEST_F(ReportViewTest, EnterFromTheKeyboardOpensAViewInTheListsPlace) {
+  TReport& r = Open(kFutures);
+  host_.onOpen = [&](const ViewRequest& request) {
+    VIEW_ATTR_13 next = request.attr;
+    next.kind = VIEW_REPORT;  // the only kind this page builds
+    page_->SwitchPaneView(r.node, &next, 1, true, request.list);
+  };
+  auto* grid = r.findChild<ReportGrid*>();
+  ASSERT_NE(grid, nullptr);
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+  QCoreApplication::sendEvent(grid, &press);
+  e.env.driver.ProcessPending();
+  ASSERT_EQ(host_.charts.size(), 1u);
+  ASSERT_EQ(page_->Views().size(), 1u);
+  EXPECT_NE(page_->Views()[0], static_cast<TMultiViewChild*>(&r)) << "the list was replaced";
+}
+
 TEST_F(ReportViewTest, EnterPostsTheChartRequestWithItsOwnList) {
   TReport& r = Open(kFutures);
   Press(VK_DOWN);
@@ -195,6 +232,25 @@ TEST_F(ReportViewTest, WatchedStocksAreTheVisibleRows) {
   const STKMS first = list.GetItem(0);
   EXPECT_EQ(int{first.index}, 0);
   EXPECT_EQ(int{first.market}, kFutures);
+}
+
+// A pane that grows shows more rows: the frame must be asked to subscribe
+// them, or their quotes stay "---" until the list scrolls or sorts.
+TEST_F(ReportViewTest, APaneThatGrowsAsksForTheQuotesOfTheRowsItNowShows) {
+  TReport& r = Open(kFutures);
+  const int width = r.width();
+  r.resize(width, 90);
+  e.env.driver.ProcessPending();
+  const int shown = r.Model().VisibleRowCount();
+  const int before = main_->Count(UM_RESUBSCRIBE);
+  r.resize(width, 360);
+  e.env.driver.ProcessPending();
+  ASSERT_GT(r.Model().VisibleRowCount(), shown);
+  EXPECT_GT(main_->Count(UM_RESUBSCRIBE), before) << "the rows that came into view are subscribed";
+  const int grown = main_->Count(UM_RESUBSCRIBE);
+  r.resize(width, 350);  // nothing new in view: no new subscription
+  e.env.driver.ProcessPending();
+  EXPECT_EQ(main_->Count(UM_RESUBSCRIBE), grown);
 }
 
 TEST_F(ReportViewTest, PageCycleTickWrapsToTheFirstRow) {
@@ -261,6 +317,24 @@ TEST_F(ReportViewTest, FontZoomStopsAtItsEnds) {
   r.HandleCommand(15, STKPTR(), 1, 0);
   EXPECT_EQ(r.m_Attr.zoom, 2);
   EXPECT_GT(r.Model().DefaultRowHeight(), height);
+}
+
+// A list ranked by one of its columns keeps that column through a font zoom
+// and new display settings (options dialog, colour scheme), so its ranking
+// goes on.
+TEST_F(ReportViewTest, ZoomAndDisplaySettingsKeepTheSortColumn) {
+  TReport& r = Open(kFutures);
+  for (int column : {kColLast, kColName}) {
+    ASSERT_GE(ColumnOf(column), 0);
+    r.HandleCommand(1, STKPTR(), kFutures, column);
+    ASSERT_EQ(r.m_Attr.sortColumn, static_cast<uint32_t>(column));
+    r.HandleCommand(15, STKPTR(), 1, 0);
+    EXPECT_EQ(r.m_Attr.sortColumn, static_cast<uint32_t>(column)) << "zoom in, column " << column;
+    r.HandleCommand(15, STKPTR(), -1, 0);
+    EXPECT_EQ(r.m_Attr.sortColumn, static_cast<uint32_t>(column)) << "zoom out, column " << column;
+    r.ApplyDisplaySettings();
+    EXPECT_EQ(r.m_Attr.sortColumn, static_cast<uint32_t>(column)) << "display settings, column " << column;
+  }
 }
 
 }  // namespace

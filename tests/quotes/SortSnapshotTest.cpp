@@ -127,6 +127,52 @@ TEST_F(SortSnapshotTest, HostileKeysNeverReachTheTables) {
   SortRowsByValue(rows, values, 3, 1);
 }
 
+TEST_F(SortSnapshotTest, NonFiniteAndHugeFloatsGiveNoValue) {
+  // Each row's answer is one hostile record; the row keeps the default and no
+  // float reaches an integer conversion it does not fit.
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  struct Case {
+    int column;
+    std::initializer_list<float> floats;
+  };
+  const Case cases[] = {
+      {11, {105, 1e19f}},     // B's integer part beyond 64 bits
+      {11, {105, -kInf}},     //
+      {11, {105, kNaN}},      //
+      {11, {kNaN, 100}},      // the value itself NaN
+      {12, {1, 2, 9.3e18f}},  // C's integer part beyond 64 bits
+      {58, {kInf, 100}},      //
+      {6, {3e38f}},           // finite but past the defaults' 1e15
+      {20, {kInf, 1}},        //
+  };
+  for (const Case& c : cases) {
+    std::vector<std::uint8_t> b;
+    Put(b, kFutures, 0, c.floats, SnapshotRecordSize(c.column));
+    for (int direction : {0, 1}) {
+      ASSERT_TRUE(SnapshotValues(b.data(), b.size(), c.column, direction, rows, 1, values)) << c.column;
+      EXPECT_EQ(values[0], SnapshotDefault(c.column, direction)) << "column " << c.column << " direction " << direction;
+    }
+  }
+  // A NaN quick change is not written into the quote record either.
+  e.Quote(kFutures, 0).quickChange = 1.5f;
+  std::vector<std::uint8_t> b;
+  Put(b, kFutures, 0, {kNaN, 100}, 11);
+  ASSERT_TRUE(SnapshotValues(b.data(), b.size(), 21, 1, rows, 1, values));
+  const float kept = e.Quote(kFutures, 0).quickChange;
+  EXPECT_EQ(kept, 1.5f);
+}
+
+TEST_F(SortSnapshotTest, OneNaNRecordKeepsTheOthersInOrder) {
+  std::vector<std::uint8_t> b;
+  const float answer[] = {300, std::numeric_limits<float>::quiet_NaN(), 500, 100, 400, 200};
+  for (int i = 0; i < 6; ++i) Put(b, kFutures, i, {answer[i]}, 8);
+  ASSERT_TRUE(SnapshotValues(b.data(), b.size(), 6, 1, rows, 6, values));
+  SortRowsByValue(rows, values, 6, 1);
+  const int order[] = {2, 4, 0, 5, 3, 1};  // largest first, the row without a value last
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(rows[i].index, order[i]) << "place " << i;
+}
+
 TEST(HiddenCodeTest, WholeItemsOnly) {
   EXPECT_TRUE(IsHiddenCode("IF1301,F1301", "F1301"));
   EXPECT_FALSE(IsHiddenCode("IF1301", "F1301"));

@@ -168,7 +168,10 @@ TEST_F(ReplyLayoutTest, TrendDayRecordsFollowTheIndexClassOfTheReader) {
   for (const Case c : {Case{0, "000300", 4, 20}, Case{5, "HSI", 0, 12}, Case{1, "000002", 0, 12}}) {
     info_->send(31, codeRequest(1, c.market, c.code, friday));
     std::size_t records = 0;
-    float volume = 0;
+    // Each record holds its own minute's volume (and on stock markets its
+    // amount): together they make the day's totals.
+    double volume = 0, amount = 0;
+    float lastAmount = 0;
     for (const WirePacket& p : info_->readMessage()) {
       ASSERT_EQ(p.type, 31) << c.code;
       EXPECT_EQ(le32(p.body, 10), friday);
@@ -176,14 +179,27 @@ TEST_F(ReplyLayoutTest, TrendDayRecordsFollowTheIndexClassOfTheReader) {
       ASSERT_EQ((p.body.size() - at0) % c.size, 0u) << c.code;
       for (std::size_t at = at0; at < p.body.size(); at += c.size, ++records) {
         EXPECT_GT(le32(p.body, at), 0u);
-        EXPECT_GE(lef(p.body, at + 4), volume) << c.code;
-        volume = lef(p.body, at + 4);
+        EXPECT_GE(lef(p.body, at + 4), 0.0f) << c.code;
+        volume += lef(p.body, at + 4);
+        amount += lef(p.body, at + 8);
+        lastAmount = lef(p.body, at + 8);
         if (c.size == 20) {
           EXPECT_LE(le16(p.body, at + 12) + le16(p.body, at + 14), 1000) << c.code;
         }
       }
     }
     EXPECT_EQ(records, c.market == 5 ? 330u : 240u) << c.code;
+    const Instrument* inst = server_->market().find(c.market, c.code);
+    ASSERT_NE(inst, nullptr);
+    const auto [first, end] = server_->market().dayTicks(*inst, friday, inst->ticks.size());
+    ASSERT_LT(first, end);
+    const Tick& close = inst->ticks[end - 1];
+    EXPECT_NEAR(volume, close.volume, close.volume * 1e-4) << c.code;
+    const std::uint8_t type = server_->market().markets()[c.market].type;
+    if (type == 1 || type == 6)
+      EXPECT_NEAR(amount, close.amount, close.amount * 1e-4) << c.code;
+    else
+      EXPECT_EQ(lastAmount, close.amount) << c.code << ": open interest stays a level";
   }
 }
 

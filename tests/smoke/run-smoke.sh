@@ -6,9 +6,15 @@
 # waits for the page and live quotes and closes the window. Each start must
 # log in, show the page, receive quotes, write the user's files at close, end
 # with exit code 0 and leave no sanitizer report; the second start logs in
-# with the account the first one saved (password sealed).
+# with the account the first one saved (password sealed). With --trade the
+# first start trades before it closes: F12 (each press shows or hides the
+# trading panel) until its login page shows, the demo trading account logs in
+# by typed input, the statement is confirmed, a limit buy of a futures
+# contract at the best ask fills and shows in the trades and positions lists,
+# a sell at the best bid closes the position, and the trade side logs out.
 #
-#   run-smoke.sh BUILD_DIR SMOKE_PROGRAM [--page FILE] [--view KIND]... [--close-file NAME]...
+#   run-smoke.sh BUILD_DIR SMOKE_PROGRAM [--trade] [--page FILE] [--view KIND]... [--close-file NAME]...
+#     --trade            the first start trades (above)
 #     --page FILE        start with this page file instead of the default page
 #     --view KIND        the page must hold a view of this kind
 #     --close-file NAME  a further file of the user folder the close must write
@@ -18,9 +24,10 @@ ROOT="$(cd "$(dirname "$0")/../.." && pwd)"
 BUILD="$(cd "$1" && pwd)"
 PROGRAM="$2"
 shift 2
-PAGE="" VIEWS=() CLOSE_FILES=(SETTING.INI LP3.DAT)
+PAGE="" VIEWS=() CLOSE_FILES=(SETTING.INI LP3.DAT) TRADE=0
 while [ $# -gt 0 ]; do
   case "$1" in
+    --trade) TRADE=1 && shift ;;
     --page) PAGE="$2" && shift 2 ;;
     --view) VIEWS+=("$2") && shift 2 ;;
     --close-file) CLOSE_FILES+=("$2") && shift 2 ;;
@@ -77,8 +84,9 @@ if [ -n "$PAGE" ]; then
 fi
 
 # The boxes a start may show: the zone question (the tests' zone is not
-# UTC+8) and the close questions.
-ALLOWED_BOXES='^box (提示:时区设置为东8区（北京）时，卡洛星盘才能正常运行。是否调整时区？  |确认:退出金融投资分析系统？  |确认:对默认页面所作的修改不会被保存，是否另存当前页面？  )$'
+# UTC+8), the close questions, and while trading the order confirmations and
+# the trade side's close.
+ALLOWED_BOXES='^box (提示:时区设置为东8区（北京）时，卡洛星盘才能正常运行。是否调整时区？  |确认:退出金融投资分析系统？  |确认:对默认页面所作的修改不会被保存，是否另存当前页面？  |确认:[A-Za-z0-9]+ (买入|卖出) [^ ]+ 1手 价格: [0-9.]+，[^，]+，确认吗？  |确认:关闭交易系统？  )$'
 
 value() { sed -n "s/^$1 //p" "$2" | head -n 1; }
 mtime_ms() { date -r "$1" +%s%3N; }
@@ -94,7 +102,9 @@ for START in 1 2; do
     for key in "${CLOSE_KEYS[@]}"; do sed -i "/^$key=/d" "$(user_setting)"; done
   fi
   set +e
-  KALO_SMOKE_REPORT="$REPORT" timeout 150 "$DIST/bin/kalo-smoke" 2>"$ERRORS"
+  TRADING=0
+  [ "$TRADE" = 1 ] && [ "$START" = 1 ] && TRADING=1
+  KALO_SMOKE_REPORT="$REPORT" KALO_SMOKE_TRADE="$TRADING" timeout 150 "$DIST/bin/kalo-smoke" 2>"$ERRORS"
   RC=$?
   set -e
   touch "$REPORT"
@@ -117,6 +127,18 @@ for START in 1 2; do
     grep -qx "view $kind" "$REPORT" || fail "start $START: no view of kind $kind on the page"
   done
   [ "$(value quotes "$REPORT")" = yes ] || fail "start $START: no live quotes"
+  if [ "$TRADING" = 1 ]; then
+    [ -z "$(value trade-failed "$REPORT")" ] || fail "start $START: trading: $(value trade-failed "$REPORT")"
+    [ "$(value trade-f12 "$REPORT")" = toggles ] || fail "start $START: F12 does not show and hide the trading panel"
+    [ "$(value trade-servers "$REPORT")" -ge 2 ] 2>/dev/null || fail "start $START: the trade server list is not the broker's"
+    [ "$(value trade-server "$REPORT")" = 模拟电信站点 ] || fail "start $START: first trade server '$(value trade-server "$REPORT")'"
+    [ "$(value trade-account "$REPORT")" = 80001 ] || fail "start $START: the typed account is '$(value trade-account "$REPORT")'"
+    [ "$(value statement "$REPORT")" = yes ] || fail "start $START: no statement to confirm"
+    [ "$(value trade-login "$REPORT")" = yes ] || fail "start $START: the trade login did not end logged in"
+    [ "$(value bought "$REPORT")" = yes ] || fail "start $START: the buy at the ask did not fill"
+    [ "$(value position-closed "$REPORT")" = yes ] || fail "start $START: the position was not closed"
+    [ "$(value trade-logout "$REPORT")" = yes ] || fail "start $START: the trade side did not log out"
+  fi
 
   # Every file the close writes, written after the close began.
   CLOSING="$(value closing "$REPORT")"

@@ -12,6 +12,9 @@
 #include "platform/TempFolder.h"
 #include "platform/text/GbkCodec.h"
 #include "platform/windows/TestDriver.h"
+#include "quoteserver/PackedDate.h"
+#include "quoteserver/ServerContext.h"
+#include "quoteserver/SyntheticMarket.h"
 #include "trade/TradeFiles.h"
 #include "trade/TraderDll.h"
 
@@ -359,10 +362,11 @@ TEST_F(TradeBridgeSession, FundsVolumesBanksAndReportQueries) {
   ASSERT_EQ(TraderDll().QueryMaxOrderVolume("cu2309", "SHFE", 68500, '1', '0', '1'), 0);
   ASSERT_EQ(TraderDll().QuerySinglePosition("cu2309", '2', '1', 1), 0);
   ASSERT_EQ(TraderDll().QueryInvestorPosition(0), 0);
-  ASSERT_EQ(TraderDll().QueryBankBalance(&bank, "0001", "", "222222"), 0);
-  ASSERT_EQ(TraderDll().QueryBankBalance(&bank, "0001", "", "wrong"), 0);
-  ASSERT_EQ(TraderDll().TransferBankToFuture(&bank, "0001", "", "222222", 1000), 0);
-  ASSERT_EQ(TraderDll().TransferFutureToBank(&bank, "0001", "", "222222", 1e12), 0);
+  // Fund password, then bank password.
+  ASSERT_EQ(TraderDll().QueryBankBalance(&bank, "0001", "222222", "333333"), 0);
+  ASSERT_EQ(TraderDll().QueryBankBalance(&bank, "0001", "222222", "wrong"), 0);
+  ASSERT_EQ(TraderDll().TransferBankToFuture(&bank, "0001", "222222", "333333", 1000), 0);
+  ASSERT_EQ(TraderDll().TransferFutureToBank(&bank, "0001", "222222", "333333", 1e12), 0);
   ASSERT_EQ(TraderDll().QueryBankTransferDetail(&bank, "0001"), 0);
   ASSERT_EQ(TraderDll().QueryFutureToBankLimit(&bank, "0001"), 0);
   ASSERT_EQ(TraderDll().QueryCFMMC(), 0);
@@ -395,6 +399,7 @@ TEST_F(TradeBridgeSession, FundsVolumesBanksAndReportQueries) {
   EXPECT_DOUBLE_EQ(position.RefPrice - position.HoldAmount / position.Volume / 5, 68400);
   EXPECT_DOUBLE_EQ(events[7].as<BankBalanceRecord>().Balance, 50000);
   EXPECT_EQ(events[8].high, 1);
+  EXPECT_EQ(events[8].text(), GBK("银行密码错误"));
   EXPECT_EQ(events[9].high, 0);
   EXPECT_FALSE(events[9].hasBuffer);  // success without a text
   EXPECT_EQ(events[10].high, 1);
@@ -551,6 +556,89 @@ TEST_F(TradeBridgeSession, ALaterLoginFindsTheAccountAsItWasLeft) {
   for (const auto& e : sink_.Settle()) trades += e.hasBuffer;
   EXPECT_EQ(trades, 2);  // the morning's trade and this one
   EXPECT_GT(std::atoi(Place("rb2310", 3721, 1, '1', '0').c_str()), std::atoi(first.c_str()));
+  ExpectEveryBufferGivenBackOnce();
+}
+
+}  // namespace
+
+namespace {
+
+// The stand-in account on the test quote service's market: the library makes
+// the same market from the service's seed, so what the service quotes is what
+// the account trades.
+class TradeBridgeOnTheServiceMarket : public TradeBridgeSession {
+ protected:
+  static constexpr std::uint64_t kSeed = 7;
+  void SetUp() override {
+    std::ofstream(script_) << "market_seed=" << kSeed << "\n";
+    setenv("KALO_TRADEBRIDGE_SCRIPT", script_.c_str(), 1);
+  }
+  // The service's live quote of a futures instrument now.
+  quoteserver::Quote QuoteNow(const quoteserver::Instrument& inst) {
+    return market_.quoteAt(inst, quoteserver::ServerContext::momentAt(clock_.nowMs()));
+  }
+
+  quoteserver::ServerClock clock_;
+  quoteserver::SyntheticMarket market_{kSeed, clock_};
+};
+
+TEST_F(TradeBridgeOnTheServiceMarket, TheAccountTradesTheServiceInstrumentsOnItsDayAtItsPricesWithinItsLimits) {
+  Login();
+  sink_.Settle();
+  char date[kTradeDateSize] = {};
+  TraderDll().GetTradeDate(date, sizeof date);
+  EXPECT_EQ(std::string(date), std::to_string(quoteserver::PackedDate::yyyymmdd(market_.today(2))));
+
+  // The contracts are the service's domestic futures, priced in its units.
+  std::vector<const quoteserver::Instrument*> futures;
+  for (int m : {2, 3, 4})
+    for (const quoteserver::Instrument* inst : market_.instrumentsOf(m)) futures.push_back(inst);
+  ASSERT_EQ(TraderDll().QueryContract(), 0);
+  auto events = sink_.Settle();
+  ASSERT_EQ(events.size(), futures.size() + 1);
+  for (std::size_t i = 0; i < futures.size(); ++i) {
+    const auto contract = events[i].as<ContractReplyRecord>();
+    EXPECT_EQ(std::string(contract.InstrumentID), futures[i]->shortCode);
+    EXPECT_DOUBLE_EQ(contract.PriceTick, 1.0 / futures[i]->divisor) << futures[i]->shortCode;
+  }
+
+  // A buy at the shown ask fills at the ask; should the service's next tick
+  // fall between reading the quote and the order, the trader tries again.
+  const quoteserver::Instrument* traded = nullptr;
+  for (const quoteserver::Instrument* inst : futures)
+    if (QuoteNow(*inst).ask[0] != 0 && QuoteNow(*inst).bid[0] != 0) traded = inst;
+  ASSERT_NE(traded, nullptr) << "no futures instrument of the service has a book now";
+  const double divisor = traded->divisor;
+  bool filled = false;
+  for (int attempt = 0; attempt < 3 && !filled; ++attempt) {
+    const quoteserver::Quote before = QuoteNow(*traded);
+    Place(traded->shortCode.c_str(), before.ask[0] / divisor, 1, '0', '0');
+    events = sink_.Settle();
+    if (QuoteNow(*traded).tickCount != before.tickCount) continue;
+    ASSERT_EQ(Codes(events), (std::vector<int>{teOrderReturn, teTradeReturn, teOrderReturn}));
+    EXPECT_DOUBLE_EQ(events[1].as<TradeReplyRecord>().Price, before.ask[0] / divisor);
+    EXPECT_EQ(events[2].as<CKaloOrderField>().Status, tradecode::kAllTraded);
+    filled = true;
+  }
+  EXPECT_TRUE(filled);
+
+  // A price one unit beyond either of the day's limits is turned down; the limit itself is not.
+  const quoteserver::Quote q = QuoteNow(*traded);
+  struct Case {
+    double price;
+    char status;
+  } cases[] = {{(q.limitUp + 1) / divisor, tradecode::kCancelled},
+               {(q.limitDown - 1) / divisor, tradecode::kCancelled},
+               {q.limitDown / divisor, tradecode::kNoTradeQueueing}};
+  for (const Case& c : cases) {
+    Place(traded->shortCode.c_str(), c.price, 1, '0', '0');
+    events = sink_.Settle();
+    ASSERT_EQ(Codes(events), (std::vector<int>{teOrderReturn})) << c.price;
+    EXPECT_EQ(events[0].as<CKaloOrderField>().Status, c.status) << c.price;
+    if (c.status == tradecode::kCancelled) {
+      EXPECT_TRUE(contains(events[0].as<CKaloOrderField>().Note, "涨跌停板"));
+    }
+  }
   ExpectEveryBufferGivenBackOnce();
 }
 

@@ -12,6 +12,7 @@
 #include "platform/TempFolder.h"
 #include "platform/windows/TestDriver.h"
 #include "trade/LoggerDll.h"
+#include "trade/TradeContracts.h"
 #include "trade/TradeFiles.h"
 #include "trade/TradeLog.h"
 
@@ -172,6 +173,26 @@ TEST(ContractFile, WrittenInArrivalOrderReadWholeAndDeleted) {
   EXPECT_STREQ(table[0].InstrumentID, "rb2310");
   EXPECT_STREQ(table[1].InstrumentID, "cu2309");
   EXPECT_STREQ(table[2].InstrumentID, "SR309");
+}
+
+TEST(ContractFile, RecordsWithoutACodeAreNoContracts) {
+  TempFolder data;
+  const std::string path = data.path("Contract.dat");
+  CContractInfo blank = contract("", 0x00010004);
+  blank.PriceTick = 1;
+  ASSERT_TRUE(AppendContractRecord(path, contract("cu2309", 0x00050002), true));
+  ASSERT_TRUE(AppendContractRecord(path, blank, false));
+  ASSERT_TRUE(AppendContractRecord(path, contract("rb2310", 0x00010002), false));
+  std::vector<CContractInfo> table;
+  ASSERT_EQ(ReadContractFile(path, 3, table), ContractFileResult::kOk) << "the length is still checked whole";
+  ASSERT_EQ(table.size(), 2u);
+  EXPECT_STREQ(table[0].InstrumentID, "cu2309");
+  EXPECT_STREQ(table[1].InstrumentID, "rb2310");
+  EXPECT_EQ(FindContractInfo(table, ""), nullptr);
+
+  ASSERT_TRUE(AppendContractRecord(path, blank, true));
+  ASSERT_EQ(ReadContractFile(path, 1, table), ContractFileResult::kOk);
+  EXPECT_TRUE(table.empty());
 }
 
 TEST(ContractFile, WrongLengthOrMissingFileIsRefused) {

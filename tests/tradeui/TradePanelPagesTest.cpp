@@ -4,11 +4,13 @@
 // with pictures of each.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -25,8 +27,11 @@
 #include "tradeui/BankTransferPage.h"
 #include "tradeui/ConditionOrderDialog.h"
 #include "tradeui/ConditionOrderPage.h"
+#include "tradeui/OrderLists.h"
+#include "tradeui/OrderPanels.h"
 #include "tradeui/StopOrderDialog.h"
 #include "tradeui/TradeOptionsDialog.h"
+#include "tradeui/TradePanelView.h"
 
 namespace {
 
@@ -184,6 +189,52 @@ TEST_F(PanelPagesTest, TheCheckPageListsTheKeptOrdersOnceAndDeletesOnlyWhatItSho
   for (const char* code : {"3008|4|", "3009|4|", "3010|4|"}) EXPECT_EQ(Count(lines, code), 1) << code;
 }
 
+// Selecting a kept order on the check page shows its instrument in the active
+// view; a separator shows nothing.
+TEST_F(PanelPagesTest, SelectingAKeptOrderOnTheCheckPageShowsItsInstrument) {
+  fs::create_directories(Account("stoporder"));
+  StopOrderPointer stops;
+  stops.Append(StopOrder{0, 0, 1, 0, 68000, 0, 0, 0, 0, 0});
+  ASSERT_TRUE(WriteStopFile(Account("stoporder/cu230921.sto"), &stops));
+  ASSERT_EQ(WriteConditionList(Account("DEALLIST.SET"), {LiveOrder("IF2309", 0, 0)}), ConditionSaveResult::kOk);
+  std::vector<std::uint32_t> shown;
+  session_->onShowContract = [&](std::uint32_t item) { shown.push_back(item); };
+  LogInTo(9);
+  QTreeWidget& list = *session_->Pages().CheckPage()->List();
+  ASSERT_EQ(list.topLevelItemCount(), 3);
+  shown.clear();
+  for (int row : {0, 1, 2}) list.setCurrentItem(list.topLevelItem(row));
+  EXPECT_EQ(shown, (std::vector<std::uint32_t>{market_.items["cu2309"], market_.items["IF2309"]}));
+}
+
+// Leaving the contract box for a positions, orders or trades list resolves
+// nothing (a row is being picked there); leaving it for a field does.
+TEST_F(PanelPagesTest, LeavingTheContractBoxForAListResolvesNothing) {
+  LogIn();
+  session_->ShowTradePage(0);
+  QWidget* window = View().window();
+  window->show();
+  window->activateWindow();
+  QApplication::setActiveWindow(window);
+  StandardOrderPanel& e = *View().entry;
+  auto leaveFor = [&](QWidget* next) {
+    e.contract->setFocus();
+    QCoreApplication::processEvents();
+    e.contract->setCurrentText("zz9999");
+    e.note->clear();
+    EXPECT_TRUE(e.contract->hasFocus());
+    next->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(next->hasFocus());
+    return e.note->text().toStdString();
+  };
+  for (QWidget* list :
+       {static_cast<QWidget*>(View().lists->positions->list), static_cast<QWidget*>(View().lists->orders->list),
+        static_cast<QWidget*>(View().lists->trades->list)})
+    EXPECT_EQ(leaveFor(list), "") << list->objectName().toStdString();
+  EXPECT_EQ(leaveFor(e.volume), "指定的合约不存在或不可交易。");
+}
+
 TEST_F(PanelPagesTest, AStopSetInTheDialogIsCheckedSavedAndFiresOnAWalkedPrice) {
   fs::create_directories(paths_.dataPrefix + "80001");
   WritePrivateProfileString("Script", "StopTrigger", "1", (paths_.dataPrefix + "80001/Consign.ini").c_str());
@@ -256,6 +307,79 @@ TEST_F(PanelPagesTest, AStopSetInTheDialogIsCheckedSavedAndFiresOnAWalkedPrice) 
     Pump();
   }
   EXPECT_EQ(HeldVolume("rb2310"), 1) << "the stop fired and closed its unit";
+}
+
+// A volume typed far beyond the position is cut to what the row may cover:
+// the stop stays, it is never dropped by a wrapped number.
+TEST_F(PanelPagesTest, AHugeStopVolumeIsCutToThePositionAndTheStopStays) {
+  LogIn();
+  Order("rb2310", "对手价", "2");
+  driver_.Dialogs().AnswerBox(IDYES);
+  ASSERT_EQ(session_->PlaceManualOrder(true, '0'), 1);
+  Pump();
+  ASSERT_EQ(HeldVolume("rb2310"), 2);
+  const int p = Entry("rb2310");
+  driver_.Dialogs().Clear();
+  std::vector<std::string> volumes;
+  driver_.Dialogs().AnswerDialog("TSetStopOrderDlg", IDOK, [&](const platform::ModalDialogCall& call) {
+    auto& d = *static_cast<StopOrderDialog*>(call.dialog);
+    d.SetUnit(1);  // two rows of 1
+    d.EditCell(0, 2);
+    d.Editor()->setText("3700");
+    d.CommitEditor();
+    for (const char* typed : {"99999999999", "1e300"}) {
+      d.EditCell(0, 1);
+      d.Editor()->setText(typed);
+      d.CommitEditor();
+      volumes.push_back(d.List()->topLevelItem(0)->text(1).toStdString());
+    }
+    EXPECT_EQ(d.List()->topLevelItem(0)->text(2).toStdString(), "3700.0");
+    EXPECT_TRUE(d.SaveClicked());
+  });
+  session_->Pages().ShowStopOrderDialog(p);
+  EXPECT_EQ(volumes, (std::vector<std::string>{"2", "2"}));
+  const StopOrderPointer* stops = session_->Desk().Book().Entries()[std::size_t(p)].stops;
+  ASSERT_NE(stops, nullptr);
+  ASSERT_EQ(stops->Nodes().size(), 1u);
+  EXPECT_EQ(stops->Nodes()[0].order.volume, 2) << "the whole position";
+  EXPECT_EQ(stops->Nodes()[0].order.stopPrice, 3700);
+}
+
+// A left click on the 止损/数量 or 止盈/数量 cell of a position opens its stop
+// dialog; one on 投保 beside them does not.
+TEST_F(PanelPagesTest, TheStopColumnsOfAPositionOpenItsStopDialog) {
+  LogIn();
+  Order("rb2310", "对手价", "1");
+  driver_.Dialogs().AnswerBox(IDYES);
+  ASSERT_EQ(session_->PlaceManualOrder(true, '0'), 1);
+  Pump();
+  session_->ShowTradePage(3);
+  TradeListView& list = *session_->View().lists->positions->list;
+  ASSERT_GT(list.RowCount(), 0);
+  list.resize(900, list.height());
+  int opened = 0;
+  driver_.Dialogs().Clear();
+  auto press = [&](const char* caption) {
+    driver_.Dialogs().AnswerDialog("TSetStopOrderDlg", IDCANCEL, [&](const platform::ModalDialogCall&) { ++opened; });
+    int column = -1;
+    for (int c = 0; c < list.model()->columnCount(); ++c)
+      if (list.model()->headerData(c, Qt::Horizontal).toString() == QString::fromUtf8(caption)) column = c;
+    EXPECT_GE(column, 0) << caption;
+    const QPoint at(list.columnViewportPosition(column) + 5, list.visualRect(list.model()->index(0, 0)).center().y());
+    QMouseEvent e(QEvent::MouseButtonPress, QPointF(at), list.viewport()->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                  Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(list.viewport(), &e);
+    QMouseEvent up(QEvent::MouseButtonRelease, QPointF(at), list.viewport()->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                   Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(list.viewport(), &up);
+    const int was = opened;
+    opened = 0;
+    return was;
+  };
+  EXPECT_EQ(press("止损/数量"), 1);
+  EXPECT_EQ(press("止盈/数量"), 1);
+  EXPECT_EQ(press("投保"), 0);
+  EXPECT_EQ(press("浮动盈亏"), 0);
 }
 
 TEST_F(PanelPagesTest, AStopDialogFollowsFillsAndASaveOnTheWrongSideStaysOpen) {
@@ -376,6 +500,57 @@ TEST_F(PanelPagesTest, AConditionOrderMadeInTheDialogFiresAtItsPrice) {
   EXPECT_EQ(Count(lines, "3010|1|"), 1);
 }
 
+// Another order fires while one is being changed: the change lands on the
+// order the trader opened and it runs again afterwards; when the order itself
+// is gone by then, the change is refused and nothing else is touched.
+TEST_F(PanelPagesTest, AConditionOrderChangedWhileAnotherFiresKeepsToItsOwnRecord) {
+  LogIn();
+  auto& orders = session_->Desk().Automation().Conditions().Orders();
+  for (int i = 0; i < 3; ++i) {
+    ConditionOrder o = LiveOrder("IF2309", 0, 0);
+    o.Level = 3900 + i;  // none holds at 3800
+    o.Item = market_.items["IF2309"];
+    orders.push_back(o);
+  }
+  session_->ShowTradePage(4);
+  ConditionOrderPage& page = *session_->Pages().ConditionPage();
+  QTreeWidget& list = *page.List();
+  ASSERT_EQ(list.topLevelItemCount(), 3);
+  list.topLevelItem(1)->setSelected(true);  // rows are newest first: order 1 (3901)
+  driver_.Dialogs().Clear();
+  driver_.Dialogs().AnswerDialog("TSetConditionOrderDlg", IDOK, [&](const platform::ModalDialogCall& call) {
+    auto& d = *static_cast<ConditionOrderDialog*>(call.dialog);
+    EXPECT_TRUE(session_->Desk().Automation().Conditions().FireConditionOrder(0, nullptr)) << "3900 fires";
+    d.conditionPrice->setText("3950");
+    EXPECT_TRUE(d.Confirm());
+  });
+  page.Modify();
+  ASSERT_EQ(orders.size(), 2u);
+  EXPECT_EQ(double(orders[0].Level), 3950) << "the changed order";
+  EXPECT_FALSE(IsPaused(orders[0])) << "and it runs again";
+  EXPECT_EQ(double(orders[1].Level), 3902) << "the third order is untouched";
+  EXPECT_FALSE(IsPaused(orders[1]));
+  EXPECT_EQ(ReadConditionList(Account("DEALLIST.SET")).records.size(), 2u);
+
+  // The order being changed fires itself: the change is refused.
+  page.Refill();
+  list.clearSelection();
+  list.topLevelItem(1)->setSelected(true);  // order 0 (3950)
+  driver_.Dialogs().AnswerDialog("TSetConditionOrderDlg", IDOK, [&](const platform::ModalDialogCall& call) {
+    auto& d = *static_cast<ConditionOrderDialog*>(call.dialog);
+    EXPECT_TRUE(session_->Desk().Automation().Conditions().FireConditionOrder(0, nullptr));
+    d.conditionPrice->setText("3960");
+    EXPECT_FALSE(d.Confirm());
+  });
+  page.Modify();
+  ASSERT_FALSE(Boxes().empty());
+  EXPECT_EQ(Boxes().back(), "该条件单已经触发或被删除，修改未能保存。  ");
+  ASSERT_EQ(orders.size(), 1u);
+  EXPECT_EQ(double(orders[0].Level), 3902);
+  EXPECT_FALSE(IsPaused(orders[0]));
+  Pump();  // the fired orders' tasks run out
+}
+
 TEST_F(PanelPagesTest, TheConditionPageDeletesFiresAndPausesTheSelectedOrders) {
   LogIn();
   auto& conditions = session_->Desk().Automation().Conditions();
@@ -468,6 +643,7 @@ TEST_F(PanelPagesTest, BankTransfersGoEachWayAndTheHistoryIsThrottled) {
   EXPECT_EQ(bank.amount->text().toStdString(), "1000");
 
   bank.fundPassword->setText("222222");
+  bank.bankPassword->setText("333333");
   bank.BankToFutures();
   EXPECT_TRUE(bank.fundPassword->text().isEmpty()) << "the passwords are never kept";
   EXPECT_EQ(bank.notice->text().toStdString(), "正在执行转帐（银行转期货）...");
@@ -476,11 +652,13 @@ TEST_F(PanelPagesTest, BankTransfersGoEachWayAndTheHistoryIsThrottled) {
   const QImage image = Picture(&bank, "bank_page.png");
   EXPECT_TRUE(HasColour(image, QColor(0, 0, 255), 40)) << "the blue notice";
   bank.fundPassword->setText("222222");
+  bank.bankPassword->setText("333333");
   bank.amount->setText("300");
   bank.FuturesToBank();
   Pump();
   EXPECT_EQ(bank.notice->text().toStdString(), "转帐（期货转银行）成功。");
   bank.fundPassword->setText("222222");
+  bank.bankPassword->setText("333333");
   bank.QueryBankBalance();
   Pump();
   EXPECT_EQ(bank.balance->text().toStdString(), "49300.00") << "50000 - 1000 + 300";
@@ -493,6 +671,55 @@ TEST_F(PanelPagesTest, BankTransfersGoEachWayAndTheHistoryIsThrottled) {
   EXPECT_NE(memo.find("-300"), std::string::npos);
   bank.QueryHistory();
   EXPECT_EQ(bank.memo->toPlainText().toStdString(), "\n 为减轻对服务器的压力，两次查询之间应间隔 10 秒。");
+}
+
+// Only a plain decimal amount is moved, and the two passwords reach the
+// library in their places (fund, then bank) as GBK like every other text.
+TEST_F(PanelPagesTest, ABankTransferMovesOnlyAPlainAmountWithBothPasswordsInPlace) {
+  Script("banks=1:银行甲:6222000011112222:银行密码");
+  LogIn();
+  session_->ShowTradePage(8);
+  BankTransferPage& bank = *session_->Pages().BankPage();
+  ASSERT_EQ(bank.bank->count(), 1);
+  auto balance = [&] {
+    bank.fundPassword->setText("222222");
+    bank.bankPassword->setText("银行密码");
+    bank.QueryBankBalance();
+    Pump();
+    return bank.balance->text().toStdString();
+  };
+  ASSERT_EQ(balance(), "10000.00");
+  for (const char* typed : {"1,000", "1 000", "0x10", "1e3", "-5", "+5", "1.2.3", ".", "inf", "nan", "abc", "0"}) {
+    bank.fundPassword->setText("222222");
+    bank.bankPassword->setText("银行密码");
+    bank.amount->setText(QString::fromUtf8(typed));
+    bank.BankToFutures();
+    EXPECT_EQ(bank.notice->text().toStdString(), "请正确填写转帐金额。") << typed;
+    EXPECT_EQ(bank.amount->text().toStdString(), typed) << "nothing was sent";
+    EXPECT_EQ(bank.fundPassword->text().toStdString(), "222222");
+  }
+  Pump();
+  EXPECT_EQ(balance(), "10000.00") << "no refused amount moved any money";
+
+  bank.fundPassword->setText("222222");
+  bank.bankPassword->setText("银行密码");
+  bank.amount->setText(" 1000.50 ");
+  bank.BankToFutures();
+  Pump();
+  EXPECT_EQ(bank.notice->text().toStdString(), "转帐（银行转期货）成功。");
+  EXPECT_EQ(balance(), "8999.50");
+
+  // A wrong bank password is the bank's refusal, shown in red and in a box.
+  driver_.Dialogs().Clear();
+  bank.fundPassword->setText("222222");
+  bank.bankPassword->setText("333333");
+  bank.amount->setText("10");
+  bank.FuturesToBank();
+  Pump();
+  EXPECT_EQ(bank.notice->text().toStdString(), "银行密码错误");
+  ASSERT_FALSE(Boxes().empty());
+  EXPECT_EQ(Boxes().back(), "银行密码错误");
+  EXPECT_EQ(balance(), "8999.50");
 }
 
 TEST_F(PanelPagesTest, TheOptionsDialogLoadsAndStoresAndKeepsTheUsersMode) {

@@ -109,6 +109,24 @@ TEST_F(OptionsTest, SimpleUIAndTheLoginPageSettings) {
   EXPECT_EQ(s.queryIntervalMs, 10000);
 }
 
+TEST_F(OptionsTest, QueryIntervalsFitTheirMilliseconds) {
+  const struct {
+    const char* seconds;
+    int ms;
+  } cases[] = {{"3", 3000},
+               {"0", 0},
+               {"-5", 0},
+               {"2147483", 2147483000},
+               {"2147484", 2147483000},
+               {"4294968", 2147483000},
+               {"99999999999", 2147483000}};
+  for (const auto& c : cases) {
+    Write(install_, "UI", "QueryInterval", c.seconds);
+    EXPECT_EQ(QueryIntervalMs(install_), c.ms) << c.seconds;
+    EXPECT_EQ(LoadLoginPageSettings(install_, folder_.path("user.ini"), "SIM", 3).queryIntervalMs, c.ms) << c.seconds;
+  }
+}
+
 TEST(TradeUiRules, AutoStopDistancesAndFloatPos) {
   const AutoStopTicks a = ParseAutoStop("0,10,5");
   EXPECT_EQ(a.stopLoss, 0);

@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QPointer>
+#include <QTextBrowser>
+
+#include "tradeui/MarginCentreForm.h"
+#include "tradeui/TradePanelPages.h"
+
 namespace {
 
 using namespace tradeui_testing;
@@ -30,6 +36,23 @@ TEST_F(TradingSessionTest, TheLoginPageWalksTheSequenceToTheLoggedInPanel) {
   char simpleUi[8] = {};
   GetPrivateProfileString("Script", "SimpleUI", "", simpleUi, sizeof simpleUi, session_->InstallIni().c_str());
   EXPECT_STREQ(simpleUi, "1");
+}
+
+// The margin centre's form, asked for at the day's first login, opens beside
+// the panel: the login goes on to the end without it being closed. Without a
+// configured address it sends nothing, says so once and closes by its button.
+TEST_F(TradingSessionTest, TheMarginCentreFormNeitherHoldsTheLoginNorReachesOutWithoutAnAddress) {
+  LogIn();
+  for (const auto& d : driver_.Dialogs().Dialogs()) EXPECT_NE(d.name, "TQueryCFMMCForm") << "shown modally";
+  QPointer<MarginCentreForm> form = session_->Pages().MarginForm();
+  ASSERT_NE(form, nullptr);
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_TRUE(form->Finished());
+  EXPECT_EQ(form->Browser()->toPlainText().toStdString(), "未设置保证金监控中心的地址，无法查询。");
+  EXPECT_EQ(form->CloseButton()->text().toStdString(), "关闭");
+  form->CloseButton()->click();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(form.isNull()) << "closed and gone";
 }
 
 TEST_F(TradingSessionTest, AWrongDrawnCodeIsRefusedBeforeAnythingIsSent) {
@@ -292,7 +315,10 @@ TEST_F(TradingSessionTest, KeyboardPanelDigitKeysPlaceTheirButtonsOrders) {
   EXPECT_TRUE(session_->OrderPanelKey(k.volume, Qt::Key_Return, false));
   EXPECT_TRUE(session_->OrderPanelKey(k.volume, Qt::Key_Right, false));
   EXPECT_EQ(k.volume->text().toStdString(), "4");
-  EXPECT_FALSE(session_->OrderPanelKey(k.orders[3], Qt::Key_Return, false)) << "Enter on a button presses it";
+  // Enter on a button presses it: 买开仓 at the market asks for its confirmation.
+  driver_.Dialogs().AnswerBox(IDNO);
+  EXPECT_TRUE(session_->OrderPanelKey(k.orders[3], Qt::Key_Return, false));
+  EXPECT_EQ(driver_.Dialogs().Boxes().back().text, "rb2310 买入 开仓 4手 价格: 市价（任意价），投机，确认吗？  ");
 }
 
 TEST_F(TradingSessionTest, FastOrderSendsInOneClickButChecksAndLogs) {
@@ -489,6 +515,35 @@ TEST_F(TradingSessionTest, DockedBannerHelpPageAndDisclaimer) {
   EXPECT_TRUE(View().helpPage->isVisible());
   EXPECT_FALSE(View().webLink->isVisible());
   EXPECT_FALSE(View().pageStandIn->isVisible());
+}
+
+// Dragging the strip over the docked panel sizes the panel: up makes it
+// taller, within the order panels' height and the frame's page area.
+TEST_F(TradingSessionTest, DraggingTheStripOverTheDockedPanelSizesIt) {
+  LogIn();
+  session_->PlaceInFrame(0, 0, 1000, 700);
+  View().ShowPage(12);
+  ASSERT_TRUE(View().banner->isVisible());
+  const int start = View().height();
+  auto drag = [&](int dy) {
+    QWidget* strip = View().banner;
+    const QPointF at(20, 4), global = strip->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(strip, &press);
+    QMouseEvent move(QEvent::MouseMove, at + QPointF(0, dy), global + QPointF(0, dy), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(strip, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, at + QPointF(0, dy), global + QPointF(0, dy), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(strip, &release);
+    return View().height();
+  };
+  EXPECT_EQ(drag(-60), start + 60);
+  EXPECT_EQ(View().geometry().bottom(), 699) << "still docked at the bottom";
+  EXPECT_EQ(View().banner->geometry().bottom(), View().geometry().top() - 1) << "the strip moves with it";
+  EXPECT_EQ(drag(400), 218) << "never lower than the order panels";
+  EXPECT_EQ(drag(-2000), 700 - View().banner->height() - 30) << "the pages keep a strip";
+  EXPECT_EQ(session_->DockedHeight(), 700 - 30);
 }
 
 }  // namespace

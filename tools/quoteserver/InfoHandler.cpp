@@ -445,11 +445,21 @@ std::vector<Packet> InfoHandler::trendDay(const Packet& request) {
   const bool index = ctx_.market.isIndexClass(*inst);
   const std::size_t end = ctx_.market.visibleTicks(*inst, ctx_.moment());
   const auto [dayBegin, dayEnd] = ctx_.market.dayTicks(*inst, date, end);
+  // A past day's records hold what each minute traded (the client's trend
+  // cache keeps them so); the ticks carry the day's running totals. Stock
+  // markets difference their amount too; elsewhere that field is the open
+  // interest, a level.
+  const std::uint8_t type = ctx_.market.markets()[inst->market].type;
+  const bool amountPerMinute = type == 1 || type == 6;
+  float lastVolume = 0, lastAmount = 0;
   ByteWriter recs;
   for (std::size_t i = dayBegin; i < dayEnd; ++i) {
     const Tick& t = inst->ticks[i];
     if (i + 1 < dayEnd && inst->ticks[i + 1].time == t.time) continue;
-    recs.u32(t.price).f32(t.volume).f32(t.amount);
+    const float amount = amountPerMinute ? std::max(0.0f, t.amount - lastAmount) : t.amount;
+    recs.u32(t.price).f32(std::max(0.0f, t.volume - lastVolume)).f32(amount);
+    lastVolume = t.volume;
+    lastAmount = t.amount;
     if (index) {
       // Rising and falling counts, then the leading index change (its low 16 bits are kept).
       const auto change = static_cast<std::int64_t>(t.price) - static_cast<std::int64_t>(inst->prevClose);

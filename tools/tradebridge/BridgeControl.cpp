@@ -53,8 +53,15 @@ bool BridgeSettings::Apply(const std::string& rawLine) {
     delayMs = std::atoi(value.c_str());
   else if (key == "backend")
     backend = std::atoi(value.c_str());
-  else if (key == "trading_date")
+  else if (key == "trading_date") {
     tradingDate = value;
+    tradingDateGiven = true;
+  } else if (key == "market_seed")
+    (market ? *market : market.emplace()).seed = std::strtoull(value.c_str(), nullptr, 10);
+  else if (key == "market_rate")
+    (market ? *market : market.emplace()).rate = std::atoi(value.c_str());
+  else if (key == "market_instruments")
+    (market ? *market : market.emplace()).instruments = std::atoi(value.c_str());
   else if (key == "login_flags")
     loginFlags = value;
   else if (key == "fill_mode")

@@ -1,6 +1,13 @@
-// What scripts the stand-in broker library for tests: a control file named by
-// the environment variable KALO_TRADEBRIDGE_SCRIPT, read at each
-// TradeInitialize, with one "key=value" per line ('#' starts a comment):
+// What scripts the stand-in broker library: the install's "tradebridge.cfg"
+// beside the library, then a control file named by the environment variable
+// KALO_TRADEBRIDGE_SCRIPT, both read at each TradeInitialize, with one
+// "key=value" per line ('#' starts a comment):
+//   market_seed=N              trade the test quote service's market of this seed
+//   market_rate=N              ... started with this trading rate (--rate, default 4)
+//   market_instruments=N       ... and this many instruments per futures market (--instruments)
+//                              With a market the contracts, their live quotes, the day's
+//                              limits and the trading day are the service's; quotes= and
+//                              limit_pct= no longer apply.
 //   delay_ms=N                 real-time pause before each event
 //   backend=0|1|2              back-end kind (GetShortNameOfTradeSystem)
 //   trading_date=yyyymmdd      trading day
@@ -17,8 +24,9 @@
 //   price_convention=1|2       position reply prices: totals (1) or open price and amount (2)
 //   statement_layout=L         pipe, column, bill or futuresbill (default: by back-end kind 0, 1, other)
 //   statement_missing=d1,d2    statement days or months answered with "未发布"/"未生成"
-//   banks=id:name:account,...  the account's banks (replaces the two default ones;
-//                              an empty account: the bank answers no account)
+//   banks=id:name:account[:password],...  the account's banks (replaces the two
+//                              default ones; an empty account: the bank answers no
+//                              account; no password: the default bank password 333333)
 //   floor=N                    the withdrawal floor QueryFutureToBankLimit answers
 //   refuse.<Entry>=code[|text] the entry returns code at once (OrderInsert also gives the text); empty: no more
 //   fail.<Entry>=text          the entry's answer comes with the error flag and this text; empty: no more
@@ -31,9 +39,12 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "MarketFeed.h"
 
 namespace tradebridge {
 
@@ -54,6 +65,8 @@ struct BridgeSettings {
   int delayMs = 0;
   int backend = 0;
   std::string tradingDate = "20230901";
+  bool tradingDateGiven = false;      // by a trading_date line
+  std::optional<MarketSetup> market;  // the test quote service's market, when traded
   std::string loginFlags = "10";
   std::vector<AccountSetup> accounts;
   std::map<std::string, QuoteLine> quotes;  // by contract code
@@ -65,7 +78,7 @@ struct BridgeSettings {
   std::set<std::string> closedExchanges;
   bool dropAfterLogin = false;
   int priceConvention = 1;
-  std::vector<std::string> banks;  // "id:name:account"; empty: the defaults
+  std::vector<std::string> banks;  // "id:name:account[:password]"; empty: the defaults
   int floor = 0;
   std::string statementLayout;  // pipe, column, bill or futuresbill; empty: by back-end kind
   std::set<std::string> statementMissing;

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "platform/files/FileApi.h"
@@ -60,6 +61,28 @@ const std::string& privateFolder() {
 
 }  // namespace
 
+namespace {
+
+std::shared_ptr<const MarketFeed>& ActiveFeed() {
+  static std::shared_ptr<const MarketFeed> feed;
+  return feed;
+}
+
+std::vector<SimContract>& FeedContracts() {
+  static std::vector<SimContract> contracts;
+  return contracts;
+}
+
+}  // namespace
+
+void SimAccount::UseFeed(std::shared_ptr<const MarketFeed> feed) {
+  FeedContracts().clear();
+  if (feed != nullptr)
+    for (const FeedContract& c : feed->Contracts())
+      FeedContracts().push_back({c.code, c.exchange, c.multiplier, c.tick, true});
+  ActiveFeed() = std::move(feed);
+}
+
 const std::vector<SimContract>& SimAccount::Contracts() {
   static const std::vector<SimContract> contracts = {
       {"cu2309", "SHFE", 5, 10, true},        {"al2309", "SHFE", 5, 5, true},       {"rb2310", "SHFE", 10, 1, true},
@@ -67,7 +90,7 @@ const std::vector<SimContract>& SimAccount::Contracts() {
       {"WH309", "CZCE", 20, 1, true},         {"IF2309", "CFFEX", 300, 0.2, true},  {"IC2309", "CFFEX", 200, 0.2, true},
       {"T2312", "CFFEX", 10000, 0.005, true}, {"IF2312", "CFFEX", 300, 0.2, false},
   };
-  return contracts;
+  return ActiveFeed() != nullptr ? FeedContracts() : contracts;
 }
 
 const SimContract* SimAccount::FindContract(const std::string& code) {
@@ -75,6 +98,24 @@ const SimContract* SimAccount::FindContract(const std::string& code) {
     if (code == c.code) return &c;
   }
   return nullptr;
+}
+
+void SimAccount::SyncMarket(const std::string& contract) {
+  const std::shared_ptr<const MarketFeed> feed = ActiveFeed();
+  if (feed == nullptr) return;
+  // What the account holds or has working, and the contract asked about: a
+  // market of real size has too many contracts to follow them all.
+  std::set<std::string> codes;
+  if (!contract.empty()) codes.insert(contract);
+  for (const auto& p : positions_) codes.insert(p.contract);
+  for (const auto& o : orders_)
+    if (!tradecode::IsFinalStatus(o.Status)) codes.insert(trimmed(o.InstrumentID, sizeof o.InstrumentID));
+  for (const std::string& code : codes) {
+    const std::optional<FeedQuote> q = feed->QuoteOf(code);
+    if (!q) continue;
+    settings_.quotes[code] = {q->last, q->bid, q->ask};
+    limits_[code] = {q->limitDown, q->limitUp};
+  }
 }
 
 SimAccount::SimAccount(EventPump& pump, const BridgeSettings& settings, const AccountSetup& account)
@@ -118,8 +159,10 @@ SimAccount::SimAccount(EventPump& pump, const BridgeSettings& settings, const Ac
     put(bank.record.BankName, GBK(names[i]));
     bank.account = i == 0 ? "6222000011112222" : "6222000033334444";
     bank.balance = 50'000.0 * (i + 1);
+    bank.password = kDefaultBankPassword;
     banks_.push_back(bank);
   }
+  SyncMarket();
   for (const auto& c : Contracts()) basePrice(c.code);  // the day's price limits
   if (!settings_.banks.empty()) banks_.clear();
   for (const auto& spec : settings_.banks) {
@@ -130,6 +173,7 @@ SimAccount::SimAccount(EventPump& pump, const BridgeSettings& settings, const Ac
     put(bank.record.BankName, GBK(f.size() > 1 ? f[1] : f[0]));
     bank.account = f.size() > 2 ? f[2] : std::string();
     bank.balance = 10'000.0;
+    bank.password = f.size() > 3 ? GBK(f[3]) : std::string(kDefaultBankPassword);
     banks_.push_back(bank);
   }
 }
@@ -345,6 +389,7 @@ int SimAccount::closeable(const std::string& contract, char closingDirection, ch
 
 void SimAccount::QueryMaxVolume(const std::string& contract, char offset, char hedge) {
   if (scriptedFailure("QueryMaxOrderVolume", teMaxOrderVolume)) return;
+  SyncMarket(contract);
   MaxOrderVolumeRecord r{};
   put(r.InstrumentID, contract);
   r.OffsetFlag = offset;
@@ -480,6 +525,11 @@ std::string SimAccount::exchangeCheck(const SimContract& c, double price, int vo
   if (price <= 0) return {};
   const double steps = price / c.tick;
   if (std::fabs(steps - std::round(steps)) > 1e-6) return "交易所拒绝：报单价格不是最小变动价位的整数倍";
+  if (const auto limits = limits_.find(c.code); limits != limits_.end()) {
+    if (price > limits->second.second + 1e-9 || price < limits->second.first - 1e-9)
+      return "交易所拒绝：报单价格超出涨跌停板";
+    return {};
+  }
   const auto it = basePrices_.find(c.code);
   if (it != basePrices_.end()) {
     const double band = it->second * settings_.limitPercent / 100;
@@ -492,6 +542,7 @@ void SimAccount::InsertOrder(const std::string& ref, const std::string& contract
                              double price, int volume, char direction, char offset, char hedge,
                              const std::string& note) {
   if (scriptedFailure("OrderInsert", teOrderInsertError)) return;
+  SyncMarket(contract);
   const SimContract* c = FindContract(contract);
   if (c == nullptr || !c->tradable) return reject("报单被拒绝：合约不存在或不可交易");
   basePrice(contract);
@@ -690,11 +741,13 @@ void SimAccount::QueryBankAccount(const CKaloTransferBankField& bank) {
   pump_.PostNull(teBankAccount, 0);
 }
 
-void SimAccount::QueryBankBalance(const CKaloTransferBankField& bank, const std::string& fundPassword) {
+void SimAccount::QueryBankBalance(const CKaloTransferBankField& bank, const std::string& fundPassword,
+                                  const std::string& bankPassword) {
   if (scriptedFailure("QueryBankBalance", teBankBalance)) return;
   if (fundPassword != account_.fundPassword) return pump_.PostText(teBankBalance, 1, GBK("资金密码错误"));
   for (const auto& b : banks_) {
     if (std::memcmp(b.record.BankID, bank.BankID, sizeof bank.BankID) != 0) continue;
+    if (bankPassword != b.password) return pump_.PostText(teBankBalance, 1, GBK("银行密码错误"));
     BankBalanceRecord r{};
     r.Balance = b.balance;
     return pump_.PostBuffer(teBankBalance, 0, &r, sizeof r);
@@ -716,12 +769,13 @@ void SimAccount::QueryWithdrawFloor() {
 }
 
 void SimAccount::Transfer(bool toFutures, const CKaloTransferBankField& bank, const std::string& fundPassword,
-                          double amount) {
+                          const std::string& bankPassword, double amount) {
   const int event = toFutures ? teBankToFuture : teFutureToBank;
   if (scriptedFailure(toFutures ? "TransferBankToFuture" : "TransferFutureToBank", event)) return;
   if (fundPassword != account_.fundPassword) return pump_.PostText(event, 1, GBK("资金密码错误"));
   for (auto& b : banks_) {
     if (std::memcmp(b.record.BankID, bank.BankID, sizeof bank.BankID) != 0) continue;
+    if (bankPassword != b.password) return pump_.PostText(event, 1, GBK("银行密码错误"));
     const double available = toFutures ? b.balance : availableFunds();
     if (amount <= 0 || amount > available) return pump_.PostText(event, 1, GBK("转帐金额超过可用余额"));
     b.balance += toFutures ? -amount : amount;

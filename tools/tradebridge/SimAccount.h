@@ -7,19 +7,21 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "BridgeControl.h"
 #include "EventPump.h"
+#include "MarketFeed.h"
 #include "StatementWriter.h"
 #include "trade/TradeRecords.h"
 
 namespace tradebridge {
 
 struct SimContract {
-  const char* code;
-  const char* exchange;
+  std::string code;
+  std::string exchange;
   int multiplier;
   double tick;
   bool tradable;
@@ -39,7 +41,11 @@ struct SimBank {
   CKaloTransferBankField record;
   std::string account;
   double balance;
+  std::string password;  // GBK
 };
+
+// The bank password of a bank whose setup names none.
+inline constexpr const char* kDefaultBankPassword = "333333";
 
 // The folder the library writes the files it names in events to (mode 0700).
 std::string TempFolderOfLibrary();
@@ -65,10 +71,12 @@ class SimAccount {
   void ChangePassword(bool fund, const std::string& oldPassword, const std::string& newPassword);
   void QueryBanks();
   void QueryBankAccount(const CKaloTransferBankField& bank);
-  void QueryBankBalance(const CKaloTransferBankField& bank, const std::string& fundPassword);
+  void QueryBankBalance(const CKaloTransferBankField& bank, const std::string& fundPassword,
+                        const std::string& bankPassword);
   void QueryTransferHistory(const CKaloTransferBankField& bank);
   void QueryWithdrawFloor();
-  void Transfer(bool toFutures, const CKaloTransferBankField& bank, const std::string& fundPassword, double amount);
+  void Transfer(bool toFutures, const CKaloTransferBankField& bank, const std::string& fundPassword,
+                const std::string& bankPassword, double amount);
   void QueryCfmmc();
   void BrokerNotice();
   // Actions of the control channel.
@@ -82,8 +90,15 @@ class SimAccount {
   // The synchronous refusal of an order for a closed exchange (GBK text), or empty.
   static std::string ClosedRefusal(const BridgeSettings& settings, const std::string& contract);
 
+  // The contracts traded: the quote service's when a market feed is in use, else the built-in set.
   static const std::vector<SimContract>& Contracts();
   static const SimContract* FindContract(const std::string& code);
+  // The market every account trades from now on (null: the built-in contracts
+  // and scripted quotes). Set only while no request runs.
+  static void UseFeed(std::shared_ptr<const MarketFeed> feed);
+  // Takes the feed's live quotes and day limits of the contracts held or
+  // worked, and of `contract`; before every request.
+  void SyncMarket(const std::string& contract = {});
 
  private:
   bool scriptedFailure(const char* entry, int event);
@@ -130,6 +145,7 @@ class SimAccount {
   int tempFiles_ = 0;
   int nextRef_ = 2;  // order 1 is already in the account
   std::map<std::string, double> basePrices_;
+  std::map<std::string, std::pair<double, double>> limits_;  // the feed's day limits: down, up
   CKaloOrderField lastStale_{};
   bool haveStale_ = false;
 };

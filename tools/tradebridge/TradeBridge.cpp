@@ -8,6 +8,8 @@
 //   TB_OLD_NAMES        GetTradeServerName, Initialize and Finalize instead of the current names
 //   TB_NO_OPTIONAL      none of the optional entries
 //   TB_NO_SINGLE_ORDER  no QuerySingleOrder
+#include <dlfcn.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -46,7 +48,8 @@ struct Bridge {
   // positions, orders, trades and references as it left them. An account is
   // touched only by the pump's jobs, or while the pump is stopped.
   std::map<std::string, std::unique_ptr<SimAccount>> accounts;
-  SimAccount* account = nullptr;  // of the current login
+  SimAccount* account = nullptr;                  // of the current login
+  std::shared_ptr<tradebridge::MarketFeed> feed;  // the quote service's market, when traded
   std::string investorId, investorName, investorPassword;
   bool loggedIn = false;
 
@@ -68,13 +71,31 @@ std::int32_t copyOut(char* buffer, std::int32_t size, const std::string& value) 
   return static_cast<std::int32_t>(n);
 }
 
+// The folder this library was loaded from, with its trailing slash.
+std::string libraryFolder() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<const void*>(&libraryFolder), &info) == 0 || info.dli_fname == nullptr) return {};
+  const std::string path = info.dli_fname;
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+}
+
 void reloadSettings() {
   Bridge& b = bridge();
   b.settings = BridgeSettings::Defaults();
+  // The install's own settings first (the quote service's market), then a test's script.
+  b.settings.ApplyFile(libraryFolder() + "tradebridge.cfg");
   if (const char* path = std::getenv("KALO_TRADEBRIDGE_SCRIPT"); path != nullptr && *path != 0) {
     b.settings.ApplyFile(path);
   }
   for (const auto& line : b.lines) b.settings.Apply(line);
+  // The market is made once per setup: its instruments' data is kept between logins.
+  if (!b.settings.market) {
+    b.feed.reset();
+  } else if (b.feed == nullptr || !(b.feed->Setup() == *b.settings.market)) {
+    b.feed = std::make_shared<tradebridge::MarketFeed>(*b.settings.market);
+  }
+  if (b.feed != nullptr && !b.settings.tradingDateGiven) b.settings.tradingDate = b.feed->TradingDay();
 }
 
 // A scripted refusal of the entry: its code, and its text (GBK) when given.
@@ -97,7 +118,10 @@ std::int32_t request(const char* entry, Fn fn) {
   std::lock_guard lock(b.mu);
   if (!b.loggedIn) return kNotLoggedIn;
   SimAccount* account = b.account;
-  b.pump.Queue([account, fn] { fn(*account); });
+  b.pump.Queue([account, fn] {
+    account->SyncMarket();
+    fn(*account);
+  });
   return 0;
 }
 
@@ -114,6 +138,7 @@ std::int32_t initialize(TradeHwnd window, std::uint32_t message, std::int32_t se
   b.pump.Stop();
   b.account = nullptr;
   b.loggedIn = false;
+  SimAccount::UseFeed(b.feed);
   b.pump.SetDelayMs(b.settings.delayMs);
   b.pump.Start(window, message);
   const tradebridge::AccountSetup* setup = nullptr;
@@ -351,11 +376,12 @@ TB_EXPORT std::int32_t QueryBankAccount(const TradeBank* bank) {
   return request("QueryBankAccount", [copy = *bank](SimAccount& a) { a.QueryBankAccount(copy); });
 }
 
-TB_EXPORT std::int32_t QueryBankBalance(const TradeBank* bank, const char* account, const char* bankPassword,
-                                        const char* fundPassword) {
+TB_EXPORT std::int32_t QueryBankBalance(const TradeBank* bank, const char* account, const char* fundPassword,
+                                        const char* bankPassword) {
   if (bank == nullptr) return kBadArgument;
-  return request("QueryBankBalance",
-                 [copy = *bank, f = text(fundPassword)](SimAccount& a) { a.QueryBankBalance(copy, f); });
+  return request("QueryBankBalance", [copy = *bank, f = text(fundPassword), b = text(bankPassword)](SimAccount& a) {
+    a.QueryBankBalance(copy, f, b);
+  });
 }
 
 TB_EXPORT std::int32_t QueryBankTransferDetail(const TradeBank* bank, const char* account) {
@@ -367,18 +393,18 @@ TB_EXPORT std::int32_t QueryFutureToBankLimit(const TradeBank* bank, const char*
   return request("QueryFutureToBankLimit", [](SimAccount& a) { a.QueryWithdrawFloor(); });
 }
 
-TB_EXPORT std::int32_t TransferBankToFuture(const TradeBank* bank, const char* account, const char* bankPassword,
-                                            const char* fundPassword, double amount) {
+TB_EXPORT std::int32_t TransferBankToFuture(const TradeBank* bank, const char* account, const char* fundPassword,
+                                            const char* bankPassword, double amount) {
   if (bank == nullptr) return kBadArgument;
-  return request("TransferBankToFuture",
-                 [copy = *bank, f = text(fundPassword), amount](SimAccount& a) { a.Transfer(true, copy, f, amount); });
+  return request("TransferBankToFuture", [copy = *bank, f = text(fundPassword), b = text(bankPassword),
+                                          amount](SimAccount& a) { a.Transfer(true, copy, f, b, amount); });
 }
 
-TB_EXPORT std::int32_t TransferFutureToBank(const TradeBank* bank, const char* account, const char* bankPassword,
-                                            const char* fundPassword, double amount) {
+TB_EXPORT std::int32_t TransferFutureToBank(const TradeBank* bank, const char* account, const char* fundPassword,
+                                            const char* bankPassword, double amount) {
   if (bank == nullptr) return kBadArgument;
-  return request("TransferFutureToBank",
-                 [copy = *bank, f = text(fundPassword), amount](SimAccount& a) { a.Transfer(false, copy, f, amount); });
+  return request("TransferFutureToBank", [copy = *bank, f = text(fundPassword), b = text(bankPassword),
+                                          amount](SimAccount& a) { a.Transfer(false, copy, f, b, amount); });
 }
 
 TB_EXPORT std::int32_t QueryCFMMC() {
@@ -404,7 +430,10 @@ TB_EXPORT void TradeBridgeCommand(const char* line) {
   }
   if (b.loggedIn) {
     SimAccount* account = b.account;
-    b.pump.Queue([account, command] { account->Command(command); });
+    b.pump.Queue([account, command] {
+      account->SyncMarket();
+      account->Command(command);
+    });
   }
 }
 

@@ -129,6 +129,7 @@ class ChromeDialogs : public FrameDialogs {
   void InfoMineRefreshOpenItem(const STKPTR& instrument, int itemKind) override;
   void InfoMineApplyDisplaySettings() override;
   void ShowSystemMessages() override;
+  void ShowDisclaimer() override;
   void ShowUpdateNotice(const char* caption) override;
   void ShowInstantMessage(std::uint32_t kind) override;
   // An open instrument chooser refills its market tree (code tables rebuilt).

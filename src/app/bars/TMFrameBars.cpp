@@ -21,6 +21,7 @@
 #include "charts/TRendForm.h"
 #include "formula/VxIndexManager.h"
 #include "formulaui/TInputTextDlg.h"
+#include "kline/KLineSettings.h"
 #include "kline/TLineToolBox.h"
 #include "kline/TTechForm.h"
 #include "market/ProfileAccess.h"
@@ -36,6 +37,7 @@
 #include "platform/text/GbkCodec.h"
 #include "platform/windows/WinApi.h"
 #include "quotes/TChildView.h"
+#include "quotes/TReport.h"
 
 namespace app {
 
@@ -70,6 +72,8 @@ class FrameMenuSide : public MenuSide {
   void ToggleTradingPanel() override { frame_.ToolButtonClick(14, false); }
   void SetAlarmSwitch(bool on) override { frame_.SetAlarmSwitch(on); }
   void SetReportGrid(bool on) override { frame_.SetReportGrid(on); }
+  void SetTrendFirst(bool on) override { frame_.SetTrendChartPreferred(on); }
+  void SetTickFirst(bool on) override { frame_.SetTickChartPreferred(on); }
   void SetQuoteBoard(bool on) override { frame_.SetQuoteBoardShown(on); }
   HWND Owner() const override { return frame_.Handle(); }
   bool Connected() const override { return frame_.GetConnectionState() == 3; }
@@ -88,10 +92,21 @@ class FrameMenuSide : public MenuSide {
     }
     std::string path = StartPagePath(UserFile("LP3.DAT"));
     pages->Page()->OpenPage(path, 0);
+    // The page bar marks the page now shown.
+    if (PageCommands* menus = frame_.PageMenus()) menus->RebuildPageMenus(-1);
   }
   void Dialog(MenuCommand c) override {
     if (c == MenuCommand::kAlarmSettings) return frame_.Alarms().ShowSettings();
     if (c == MenuCommand::kAlarmList) return frame_.Alarms().ShowList();
+    if (c == MenuCommand::kPrint) {
+      if (PaneAdapter* view = ActiveAdapter()) view->Pane().Print();
+      return;
+    }
+    if (c == MenuCommand::kReportColumns) {
+      PaneAdapter* view = ActiveAdapter();
+      if (auto* list = view != nullptr ? dynamic_cast<TReport*>(&view->Pane()) : nullptr) list->N10Click();
+      return;
+    }
     frame_.ShowDialog(c);
   }
   void PageMenu(MenuCommand c) override {
@@ -135,11 +150,22 @@ class FrameMenuSide : public MenuSide {
     }
     return groups;
   }
+  bool AxisReversed(ViewId) const override {
+    const TTechForm* chart = const_cast<FrameMenuSide*>(this)->ActiveKLine();
+    return chart != nullptr && chart->ReversedAxis;
+  }
+  bool SubChartsReversed() const override { return KLineSettingsRef().reverseSub; }
   void SelectIndicator(ViewId, const std::string& name) override {
     if (TTechForm* chart = ActiveKLine()) chart->SelectIndicator(platform::GBK(name).c_str(), true);
   }
   void ChartOperation(ViewId, MenuCommand c, int tag) override {
     if (c == MenuCommand::kHistoryRecall) return RecallHistory(tag);
+    if (c == MenuCommand::kPriceVolume) {
+      PaneAdapter* view = ActiveAdapter();
+      if (auto* chart = view != nullptr ? dynamic_cast<TDrawView*>(&view->Pane()) : nullptr)
+        chart->RunMenuCommand(kMenuBarfm);
+      return;
+    }
     if (TTechForm* chart = ActiveKLine()) {
       switch (c) {
         case MenuCommand::kIndicatorParams:
@@ -227,6 +253,10 @@ class FrameMenuSide : public MenuSide {
   std::vector<TMultiViewChild*> PageViews() {
     auto* pages = dynamic_cast<FramePages*>(frame_.Pages());
     return pages != nullptr && pages->Page() != nullptr ? pages->Page()->Views() : std::vector<TMultiViewChild*>{};
+  }
+  PaneAdapter* ActiveAdapter() {
+    PageWindow* page = frame_.Pages();
+    return page != nullptr ? dynamic_cast<PaneAdapter*>(page->ActiveView()) : nullptr;
   }
   TTechForm* ActiveKLine() {
     PageWindow* page = frame_.Pages();

@@ -454,7 +454,7 @@ void QuoteBoard::DrawGrid1DblClick(int x, int y) {
   request.attr.currentBlock = static_cast<std::uint32_t>(frame_.BoardBlockId());
   request.list.items = std::move(members);
   request.list.position = index;
-  SendMessage(frame_.Handle(), kOpenViewMessage, 0, reinterpret_cast<LPARAM>(&request));
+  SendViewRequest(frame_.Handle(), kOpenViewMessage, request);
   FocusActiveView();
 }
 

@@ -16,6 +16,7 @@
 #include "app/login/QuotePasswordChange.h"
 #include "app/options/TQuoteOptionDlg.h"
 #include "app/wizard/WizardMatcher.h"
+#include "controls/EMenuBar.h"
 #include "kline/TCaptureDlg.h"
 #include "market/ProfileAccess.h"
 #include "market/UtilSettings.h"
@@ -101,6 +102,13 @@ void TMFrame::ShowDialog(MenuCommand command) {
       return;
     case MenuCommand::kSystemMessages:
       dialogs_.ShowSystemMessages();
+      return;
+    case MenuCommand::kDisclaimer:
+      dialogs_.ShowDisclaimer();
+      return;
+    case MenuCommand::kSupport:
+      // Without the online-support program the support client of the hub.
+      PostMessage(Handle(), controls::UM_START_SUPPORT, 0, 0);
       return;
     case MenuCommand::kScreenshot: {
       // The menu must be gone from the screen before the screen is taken.

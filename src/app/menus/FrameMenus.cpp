@@ -4,7 +4,10 @@
 
 #include "app/commands/CommandExecutor.h"
 #include "app/commands/CommandTable.h"
+#include "market/MarketRecords.h"
 #include "market/ProfileAccess.h"
+#include "market/TDataIO.h"
+#include "market/TMarketData.h"
 #include "market/UtilSettings.h"
 #include "pages/PaneMessages.h"
 #include "pages/ViewHistory.h"
@@ -179,12 +182,6 @@ void FrameMenus::Run(MenuCommand c, TMenuItem* item) {
   auto kline = [&](MenuCommand op) {
     if (kind == VIEW_KLINE) side_.ChartOperation(active, op, tag);
   };
-  auto klineFirst = [&](MenuCommand op, bool trendToo) {
-    if (kind != VIEW_KLINE && !(trendToo && kind == VIEW_TREND))
-      OpenKindForCurrentInstrument(VIEW_KLINE, true, Mode::kAny);
-    const int now = ActiveKind();
-    if (now == VIEW_KLINE || (trendToo && now == VIEW_TREND)) side_.ChartOperation(Active(), op, tag);
-  };
   switch (c) {
     // ---- 系统
     case MenuCommand::kOpenSystem:
@@ -210,9 +207,11 @@ void FrameMenus::Run(MenuCommand c, TMenuItem* item) {
     case MenuCommand::kExit:
       return side_.CloseMainWindow();
     case MenuCommand::kTrendFirst:
-      return Toggle("MenuItem94", nullptr);
+      Toggle("MenuItem94", nullptr);
+      return side_.SetTrendFirst(menu_.Checked("MenuItem94"));
     case MenuCommand::kTickFirst:
-      return Toggle("T1", nullptr);
+      Toggle("T1", nullptr);
+      return side_.SetTickFirst(menu_.Checked("T1"));
     case MenuCommand::kReportGrid:
       Toggle("N51", "ReportGridding");
       return side_.SetReportGrid(menu_.Checked("N51"));
@@ -272,7 +271,22 @@ void FrameMenus::Run(MenuCommand c, TMenuItem* item) {
       return side_.Dialog(c);
     // ---- 分析
     case MenuCommand::kOpenAnalysis:
+      // 除权状态 for domestic stocks only, checked as the chart adjusts.
+      if (TMenuItem* n39 = menu_.Find("N39")) n39->Visible = false;
+      if (kind == VIEW_KLINE) {
+        const STKPTR s = target_.Instrument(active);
+        const TMarketData* market = TDataIO::Market(s.market);
+        if (TMenuItem* n39 = menu_.Find("N39"))
+          n39->Visible = market != nullptr && market->Info().type == kMarketStocks;
+        menu_.CheckTag("N39", static_cast<int>(target_.Adjustment(active)));
+      }
       menu_.RebuildIndicators("I1", side_.IndicatorGroups());
+      return;
+    case MenuCommand::kOpenInvert:
+      if (kind == VIEW_KLINE) {
+        menu_.SetChecked("CtrlR1", side_.AxisReversed(active));
+        menu_.SetChecked("S2", side_.SubChartsReversed());
+      }
       return;
     case MenuCommand::kOverlay:
       if (kind == VIEW_KLINE || kind == VIEW_TREND) target_.RunViewHandler(active, ViewHandler::kOverlay);
@@ -297,7 +311,6 @@ void FrameMenus::Run(MenuCommand c, TMenuItem* item) {
     case MenuCommand::kInvertSubCharts:
     case MenuCommand::kIndicatorParams:
     case MenuCommand::kReferenceLines:
-    case MenuCommand::kOpenInvert:
       return kline(c);
     case MenuCommand::kSpiral:
       return RunTimeProjection(item);
@@ -318,12 +331,20 @@ void FrameMenus::Run(MenuCommand c, TMenuItem* item) {
       if (ActiveKind() == VIEW_TREND) side_.ChartOperation(Active(), c, tag);
       return;
     }
+    // The same work as the items of 分析, once the chart is there.
     case MenuCommand::kFeatureOverlay:
-      return klineFirst(MenuCommand::kOverlay, true);
+      if (kind != VIEW_KLINE && kind != VIEW_TREND) OpenKindForCurrentInstrument(VIEW_KLINE, true, Mode::kAny);
+      if (ActiveKind() == VIEW_KLINE || ActiveKind() == VIEW_TREND)
+        target_.RunViewHandler(Active(), ViewHandler::kOverlay);
+      return;
     case MenuCommand::kFeatureArbitrage:
-      return klineFirst(MenuCommand::kArbitrage, false);
+      if (kind != VIEW_KLINE) OpenKindForCurrentInstrument(VIEW_KLINE, true, Mode::kAny);
+      if (ActiveKind() == VIEW_KLINE) target_.RunViewHandler(Active(), ViewHandler::kArbitrage);
+      return;
     case MenuCommand::kFeatureIndicatorManager:
-      return klineFirst(MenuCommand::kIndicatorManager, false);
+      if (kind != VIEW_KLINE) OpenKindForCurrentInstrument(VIEW_KLINE, true, Mode::kAny);
+      if (ActiveKind() == VIEW_KLINE) side_.Dialog(MenuCommand::kIndicatorManager);
+      return;
     // ---- 板块
     case MenuCommand::kBlock:
       executor_.OpenBoardReport(tag);

@@ -1,5 +1,6 @@
 #include "app/menus/MainMenu.h"
 
+#include <QString>
 #include <algorithm>
 
 #include "platform/profile/Profile.h"
@@ -73,13 +74,17 @@ std::string OrderProgramCaption(const std::string& name, const std::string& keyT
 
 int NextScheme(int current, int highest) { return current + 1 > highest ? 0 : current + 1; }
 
+// Padded and cut in characters, not in UTF-8 bytes: a Chinese character
+// takes three bytes here, and a cut by bytes loses names of six characters.
 std::string IndicatorCaption(const std::string& name, const std::string& description) {
-  std::string caption = name;
-  if (caption.size() < 16) caption.resize(16, ' ');
-  return caption + description.substr(0, 111);
+  const QString caption =
+      QString::fromUtf8(name.c_str()).leftJustified(16, u' ') + QString::fromUtf8(description.c_str()).left(111);
+  return caption.toStdString();
 }
 
-std::string IndicatorNameFromCaption(const std::string& caption) { return Trim(caption.substr(0, 15)); }
+std::string IndicatorNameFromCaption(const std::string& caption) {
+  return Trim(QString::fromUtf8(caption.c_str()).left(15).toStdString());
+}
 
 void BreakIntoColumns(TMenuItem& submenu, int perColumn) {
   for (int i = 0; i < submenu.Count(); ++i) {

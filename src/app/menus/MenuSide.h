@@ -27,6 +27,9 @@ class MenuSide {
   virtual void SetQuoteBoard(bool) {}
   virtual void SetLinkage(bool) {}
   virtual void SetReportGrid(bool) {}
+  // 走势图优先 and 闪电图优先: what the window opens and saves at its close.
+  virtual void SetTrendFirst(bool) {}
+  virtual void SetTickFirst(bool) {}
   virtual void CloseMainWindow() {}
   virtual void SetPageCycling(bool on) {}
   virtual void ToggleTradingPanel() {}
@@ -46,6 +49,10 @@ class MenuSide {
   virtual void ChartOperation(ViewId, MenuCommand, int tag) {}
   virtual void PageMenu(MenuCommand) {}
   virtual std::vector<IndicatorGroup> IndicatorGroups() { return {}; }
+  // The active K-line view's axis reversal (its own) and the reversal of
+  // the sub-charts (of every K-line view), for 坐标反转's check marks.
+  virtual bool AxisReversed(ViewId) const { return false; }
+  virtual bool SubChartsReversed() const { return false; }
   virtual void SelectIndicator(ViewId, const std::string& name) {}
   // Lets pending messages run for the milliseconds (the view switch settles).
   virtual void Settle(int ms) {}

@@ -7,6 +7,7 @@
 #include "formula/VxIndexManager.h"
 #include "market/ProfileAccess.h"
 #include "market/UtilSettings.h"
+#include "platform/files/FileApi.h"
 #include "platform/shell/ShellHost.h"
 #include "platform/text/GbkCodec.h"
 #include "platform/text/GbkQt.h"
@@ -393,7 +394,9 @@ void TQuoteOptionDlg::XPButton6Click() {
   platform::ShellHost* shell = platform::CurrentShellHost();
   const std::vector<std::string> args = {"HWND:" + std::to_string(mainWindow_), "MSG:2128",
                                          "THEME:" + std::to_string(Settings().scheme)};
-  if (shell == nullptr || !shell->StartProcess(".\\cfgtool.exe", args, ""))
+  // The program's own name on this system, started in the program folder.
+  if (shell == nullptr ||
+      !shell->StartProcess(platform::MapProgramName(".\\cfgtool.exe"), args, platform::ResolvePath(".")))
     ::MessageBox(Handle(), "启动配置程序失败。  ", "错误", MB_ICONERROR | MB_TOPMOST);
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/FramePages.h"
+#include "app/commands/ModalFlagScope.h"
 #include "app/pagebar/TPageMngr.h"
 #include "market/ProfileAccess.h"
 #include "market/UtilSettings.h"
@@ -121,7 +122,7 @@ void PageCommands::OpenPageClick(int n, PageSender sender, int button) {
     RebuildPageMenus(0);
     WriteLp3(kDefaultPageName);
   } else if (!platform::FileExists(table_.Path(n - 1))) {
-    table_.Load();
+    table_.LoadPageIndex();
     RebuildPageMenus(-1);
     ::MessageBox(ownerHandle_, "指定的页面不存在。  ", "提示", MB_ICONERROR);
   } else {
@@ -169,7 +170,10 @@ void PageCommands::ManagePages() {
   FramePages* pages = pages_();
   TPageMngr dialog(owner_, ownerHandle_, table_);
   dialog.SetManagerMode(pages != nullptr ? pages->PagePath() : std::string());
-  dialog.ShowModal();
+  {
+    ModalFlagScope modal;  // no page key acts behind the dialog
+    dialog.ShowModal();
+  }
   if (dialog.Modified()) {
     table_.Save();
     RebuildPageMenus(-1);
@@ -192,7 +196,7 @@ bool PageCommands::AskPageRecord(std::string* name, std::string* path) {
 }
 
 void PageCommands::PageFileCreated(const std::string&, const std::string& path) {
-  table_.Load();
+  table_.LoadPageIndex();
   const int i = table_.FindPath(path);
   WriteLp3(path);
   RebuildPageMenus(i >= 0 ? i + 1 : -1);

@@ -84,7 +84,7 @@ bool PageTable::Try(const std::string& path, bool setAsideInvalid) {
   return false;
 }
 
-void PageTable::Load() {
+void PageTable::LoadPageIndex() {
   entries_.clear();
   bool changed = false;
   FILE* f = std::fopen(platform::ResolvePath(IndexFile()).c_str(), "rb");

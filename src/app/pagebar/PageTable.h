@@ -43,7 +43,7 @@ class PageTable {
 
   // Rebuilds from the index and the two scans; writes the index again when
   // a scan added a page or the index was unreadable.
-  void Load();
+  void LoadPageIndex();
   // Writes the whole index through a crash-safe replace: a failed write
   // leaves the old index whole. False when it could not be written.
   bool Save() const;

@@ -11,7 +11,7 @@ namespace app {
 
 void TMFrame::CreatePageCommands() {
   pageTable_ = std::make_unique<PageTable>(Settings().userFolder);
-  pageTable_->Load();
+  pageTable_->LoadPageIndex();
   pageMenus_ = std::make_unique<PageCommands>(
       *pageTable_, [this] { return dynamic_cast<FramePages*>(PageWindow_.get()); }, this, Handle());
   pageMenus_->changed = [this] {

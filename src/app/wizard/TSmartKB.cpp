@@ -1,6 +1,8 @@
 #include "app/wizard/TSmartKB.h"
 
+#include <QCoreApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -247,6 +249,17 @@ void TSmartKB::DrawGrid1DblClick() {
 bool TSmartKB::eventFilter(QObject* watched, QEvent* event) {
   if (watched == Edit1 && event->type() == QEvent::KeyPress) {
     if (Edit1KeyDown(static_cast<QKeyEvent*>(event)->key())) return true;
+  }
+  // Showing the wizard focuses its edit as a Tab would, and that selects the
+  // edit's text: the character that opened the wizard would be replaced by
+  // the next one typed. The edit takes the focus without selecting.
+  if (watched == Edit1 && event->type() == QEvent::FocusIn) {
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) {
+      QFocusEvent plain(QEvent::FocusIn, Qt::OtherFocusReason);
+      QCoreApplication::sendEvent(Edit1, &plain);
+      return true;
+    }
   }
   return platform::TForm::eventFilter(watched, event);
 }

@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "platform/files/FileFaultHook.h"
 #include "platform/files/FileIo.h"
 #include "platform/files/SaveFile.h"
 
@@ -109,6 +110,7 @@ void CloseFileHandle(FileHandle fd) {
 }
 
 std::int64_t ReadAll(FileHandle fd, void* buffer, std::size_t bytes) {
+  if (FileFaultShouldFail(FileFaultOp::kRead)) return -1;
   char* p = static_cast<char*>(buffer);
   std::size_t done = 0;
   while (done < bytes) {

@@ -6,7 +6,7 @@
 namespace platform {
 namespace {
 
-constexpr int kOps = 3;
+constexpr int kOps = 4;
 
 std::atomic<bool> gArmed{false};
 std::atomic<int> gTarget[kOps];
@@ -46,7 +46,8 @@ bool FileFaultCrashed() { return gCrashed.load(); }
 
 bool FileFaultShouldFail(FileFaultOp op) {
   if (!gArmed.load(std::memory_order_relaxed)) return false;
-  if (gCrashed.load()) {  // a dead process does nothing more
+  // A dead process does nothing more; what a later one reads is on disk.
+  if (gCrashed.load() && op != FileFaultOp::kRead) {
     errno = errorFor(op);
     return true;
   }

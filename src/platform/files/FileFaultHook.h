@@ -1,5 +1,6 @@
 // Test hook of the file layer: makes the Nth write, sync or rename fail, or
-// "crash" there, so tests can loop over N and show that every writer of user
+// "crash" there (or the Nth whole-buffer read fail, for readers that must not
+// take a failed read for an empty file), so tests can loop over N and show that every writer of user
 // files leaves the old or the new content and never a mix. Production code
 // never arms it; when it is disarmed each check is one relaxed atomic load.
 // Arm and disarm from the test thread only, while no file work runs elsewhere.
@@ -7,7 +8,7 @@
 
 namespace platform {
 
-enum class FileFaultOp { kWrite, kSync, kRename };
+enum class FileFaultOp { kWrite, kSync, kRename, kRead };
 
 enum class FileFaultMode {
   kFail,   // the operation fails with an error (a write stores half its bytes, then reports no space)

@@ -39,14 +39,14 @@ class DrainEvent final : public QEvent {
     }
     return ::operator new(size);
   }
-  static void operator delete(void* p, std::size_t size) {
+  static void operator delete(void* p) {
     for (DrainSlot& slot : slots_) {
       if (p == slot.bytes) {
         slot.used.store(false, std::memory_order_release);
         return;
       }
     }
-    ::operator delete(p, size);
+    ::operator delete(p);
   }
 
  private:

@@ -25,6 +25,8 @@ constexpr unsigned long kPosixFionread = FIONREAD;
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/sockets/SocketTable.h"
@@ -145,23 +147,17 @@ bool SystemResolveIpv4(const char* host, std::uint32_t* address) {
   return true;
 }
 
-class SystemResolver final : public platform::HostResolver {
- public:
-  bool ResolveIpv4(const char* host, std::uint32_t* address) override { return SystemResolveIpv4(host, address); }
-};
-
-std::atomic<platform::HostResolver*> gResolver{nullptr};
-
-platform::HostResolver& Resolver() {
-  static SystemResolver system;
-  platform::HostResolver* installed = gResolver.load();
-  return installed ? *installed : system;
-}
+// Guarded by a mutex, not an atomic: the pointer is shared with look-up threads.
+std::mutex gResolverLock;
+std::shared_ptr<platform::HostResolver> gResolver;
 
 }  // namespace
 
 namespace platform {
-void SetHostResolver(HostResolver* resolver) { gResolver.store(resolver); }
+void SetHostResolver(std::shared_ptr<HostResolver> resolver) {
+  std::lock_guard lock(gResolverLock);
+  gResolver = std::move(resolver);
+}
 
 bool ResolverHandle::ResolveIpv4(const char* host, std::uint32_t* address) const {
   if (!host) return false;
@@ -170,7 +166,8 @@ bool ResolverHandle::ResolveIpv4(const char* host, std::uint32_t* address) const
 
 ResolverHandle CurrentResolver() {
   ResolverHandle handle;
-  handle.installed_ = gResolver.load();
+  std::lock_guard lock(gResolverLock);
+  handle.installed_ = gResolver;
   return handle;
 }
 bool PollSelectedSockets() { return SocketWatcher::Instance().Poll(); }
@@ -491,7 +488,7 @@ HOSTENT_WS* gethostbyname(const char* name) {
   };
   thread_local Storage storage;
   std::uint32_t address = 0;
-  if (!name || !Resolver().ResolveIpv4(name, &address)) {
+  if (!name || !platform::CurrentResolver().ResolveIpv4(name, &address)) {
     tLastError = WSAHOST_NOT_FOUND;
     return nullptr;
   }

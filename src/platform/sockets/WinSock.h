@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "platform/windows/WinTypes.h"
 
@@ -200,19 +201,21 @@ class HostResolver {
   // True with the first IPv4 address (network order) of the host.
   virtual bool ResolveIpv4(const char* host, std::uint32_t* address) = 0;
 };
-// The caller keeps the resolver alive while installed, and past any look-up
-// started while it was; null restores the system one.
-void SetHostResolver(HostResolver* resolver);
+// Installs the resolver for look-ups started from now on; null restores the
+// system one. The resolver is shared: a look-up under way keeps the one it
+// started with alive until it ends, whatever the caller does meanwhile.
+void SetHostResolver(std::shared_ptr<HostResolver> resolver);
 
-// The resolver of the moment, held by value: a look-up thread takes it when it
-// starts and never reads the process-wide choice again (it may outlive it).
+// The resolver of the moment, sharing its ownership: a look-up thread takes it
+// when it starts and never reads the process-wide choice again (it may
+// outlive it).
 class ResolverHandle {
  public:
   bool ResolveIpv4(const char* host, std::uint32_t* address) const;
 
  private:
   friend ResolverHandle CurrentResolver();
-  HostResolver* installed_ = nullptr;  // null: the system's, which keeps no state
+  std::shared_ptr<HostResolver> installed_;  // null: the system's, which keeps no state
 };
 ResolverHandle CurrentResolver();
 

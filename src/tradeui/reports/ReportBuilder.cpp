@@ -56,7 +56,8 @@ constexpr int kLeft = 60, kRight = 365, kBottom = 182, kHeight = 157;
 // Rounds the axis ends to two significant digits: the top up, the bottom down.
 double RoundUp(double v) {
   const double p = std::pow(10.0, static_cast<int>(std::log10(v)) - 1);
-  return std::ceil(v / p) * p;
+  const double up = std::ceil(v / p) * p;
+  return std::isfinite(up) ? up : v;  // near the largest double the step would overflow
 }
 double RoundDown(double v) {
   const double p = std::pow(10.0, static_cast<int>(std::log10(v)) - 1);
@@ -108,10 +109,15 @@ void ComputeMarkToMarketSummary(ReportTables& t) {
 
 ChartScale EquityChartScale(const std::vector<double>& values) {
   ChartScale s;
-  if (values.empty()) return s;
+  // A value that is no number has no place on the scale (the parsers refuse
+  // them; the chart does not rely on it).
+  std::vector<double> finite;
+  for (double v : values)
+    if (std::isfinite(v)) finite.push_back(v);
+  if (finite.empty()) return s;
   s.high = 0;
-  s.low = values.front();
-  for (double v : values) {
+  s.low = finite.front();
+  for (double v : finite) {
     s.high = std::max(s.high, v);
     s.low = std::min(s.low, v);
   }
@@ -145,7 +151,12 @@ int EquityX(int i, int n) {
 }
 
 int EquityY(double v, const ChartScale& scale) {
-  return static_cast<int>(kBottom - (v - scale.low) / (scale.high - scale.low) * kHeight);
+  const double y = kBottom - (v - scale.low) / (scale.high - scale.low) * kHeight;
+  // A span too wide for a double gives no place at all: such a point sits on
+  // the bottom line, and nothing out of the int range reaches the conversion.
+  constexpr double kFar = 1e6;
+  if (std::isnan(y)) return kBottom;
+  return static_cast<int>(std::clamp(y, -kFar, kFar));
 }
 
 void DrawEquityCurve(const std::vector<EquityPoint>& points, QImage& image) {

@@ -91,10 +91,11 @@ struct PositionRecordJsd {
   double Margin;
 };
 
-// Count, volume and profit of one group of closes.
+// Count, volume and profit of one group of closes. The sums are 64-bit: the
+// 32-bit volumes of a long range of statements add up past 2^31.
 struct CloseGroup {
-  std::int32_t Count;
-  std::int32_t Volume;
+  std::int64_t Count;
+  std::int64_t Volume;
   double Pnl;
 };
 

@@ -69,7 +69,7 @@ void ReportWalk::Stop() {
   k_ = 0;
 }
 
-bool ReportWalk::Next() {
+bool ReportWalk::NextReportDay() {
   SYSTEMTIME end;
   if (!ParseDay(range_.end, &end)) return Stop(), false;
   const std::int64_t endMs = platform::UtcMsFromSystemTime(end);

@@ -29,11 +29,11 @@ class ReportWalk {
  public:
   using NonTradingDay = std::function<bool(std::uint32_t packedDay)>;
 
-  // Starts a walk over the range; the next call of Next gives its first day.
+  // Starts a walk over the range; the next call of NextReportDay gives its first day.
   void Start(const ReportRange& range, std::uint32_t dateLimit, NonTradingDay nonTrading);
   // Steps to the next trading day before the limit. False (and Current()
   // empty) when the walk is over.
-  bool Next();
+  bool NextReportDay();
   // Ends the walk where it is.
   void Stop();
 

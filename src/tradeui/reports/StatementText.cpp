@@ -38,7 +38,8 @@ bool ReadNumber(std::string_view text, std::size_t* at, ScanValue* value, bool i
     value->number = static_cast<double>(v);
   } else {
     const double v = std::strtod(copy.c_str(), &end);
-    if (end == copy.c_str()) return false;
+    // "nan", "inf" and overflowing numbers are no amount: the row does not match.
+    if (end == copy.c_str() || !std::isfinite(v)) return false;
     value->number = v;
     value->integer = 0;
   }
@@ -111,7 +112,8 @@ double LeadingNumber(std::string_view token) {
     double scale = 0.1;
     for (++i; i < token.size() && IsDigit(token[i]); ++i, scale /= 10, digits = true) value += (token[i] - '0') * scale;
   }
-  if (!digits) return 0;
+  // Hundreds of digits overflow to infinity: no amount.
+  if (!digits || !std::isfinite(value)) return 0;
   return negative ? -value : value;
 }
 

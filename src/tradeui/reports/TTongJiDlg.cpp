@@ -207,12 +207,15 @@ void TTongJiDlg::XPButton1Click() {
   Tables().Clear();
   parserState_ = ParserState{};
   walk_.Stop();
+  static std::uint64_t walks = 0;
+  walkId_ = ++walks;  // answers to the queries of any earlier walk are not this walk's
+  awaiting_ = false;
   investorId_ = InvestorId();
   CreateDirectories((setup_.dataPrefix + investorId_ + "\\settle").c_str());
   ReportRange range;
   if (!FixRange(&range)) return;
   walk_.Start(range, setup_.dateLimit ? setup_.dateLimit() : 0xFFFFFFFFu, setup_.nonTrading);
-  if (!walk_.Next()) {
+  if (!walk_.NextReportDay()) {
     Box("当前日期区间内没有结算信息", "提示", MB_OK);
     return;
   }
@@ -228,7 +231,7 @@ void TTongJiDlg::Continue() {
       std::string statement;
       if (ReadSettleCache(cache, &statement)) {
         ParseStatementText(BackendKind(), {Tables(), account_, parserState_}, statement);
-        walk_.Next();
+        walk_.NextReportDay();
         continue;
       }
       // A damaged entry is dropped and the day asked for again, so the
@@ -243,7 +246,10 @@ void TTongJiDlg::Continue() {
       walk_.Stop();
       Box("查询交易日失败，请稍后重试", "提示", MB_OK);
       SetBusy(false);
+      return;
     }
+    NoteStatementQuery({StatementAsker::kReport, day, walkId_});
+    awaiting_ = true;
     return;
   }
   PostMessage(Handle(), UM_SETTLEMENT_READY, 0, 0);
@@ -255,18 +261,21 @@ void TTongJiDlg::TakeStatement(const std::string& file) {
   if (!platform::FileExists(cache)) SettleFileCompress(file, cache);
 }
 
+bool TTongJiDlg::Awaits(const StatementQuery& asked) const {
+  return awaiting_ && walk_.Running() && asked.asker == StatementAsker::kReport && asked.walk == walkId_ &&
+         asked.day == walk_.Current();
+}
+
 void TTongJiDlg::OnSettlementStatement(const std::string& fileOrText) {
-  const bool missing = IsStatementMissingText(fileOrText);
-  if (!walk_.Running()) {
-    // Not asked for by this dialog: the library's file is still ours to remove.
-    if (!missing) platform::DeleteFilePath(fileOrText);
-    return;
-  }
-  if (!missing) {
+  // Only the answer to the day this walk asked for is taken (the event
+  // handler hands over no other).
+  if (!awaiting_ || !walk_.Running()) return;
+  awaiting_ = false;
+  if (!IsStatementMissingText(fileOrText)) {
     TakeStatement(fileOrText);
-    platform::DeleteFilePath(fileOrText);
+    DeleteLibraryTempFile(fileOrText);
   }
-  walk_.Next();
+  walk_.NextReportDay();
   Continue();
 }
 
@@ -307,6 +316,7 @@ void TTongJiDlg::OnQueryFailed(WPARAM text) {
     TraderDll().TraderDllFree(reinterpret_cast<void*>(text));
   }
   walk_.Stop();
+  awaiting_ = false;
   MessageBox(Handle(), message, "错误", MB_OK | MB_ICONERROR);
   SetBusy(false);
 }

@@ -58,6 +58,7 @@ class TTongJiDlg : public platform::TForm, public SettlementReceiver {
   void XPRadioButton4Click() { rangeChoice_ = 4; }
   void XPButton1Click();
 
+  bool Awaits(const StatementQuery& asked) const override;
   void OnSettlementStatement(const std::string& fileOrText) override;
   HWND SettlementWindow() const override { return Handle(); }
   LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
@@ -99,6 +100,8 @@ class TTongJiDlg : public platform::TForm, public SettlementReceiver {
   ReportWalk walk_;
   std::string investorId_;
   int rangeChoice_ = 2;
+  std::uint64_t walkId_ = 0;  // names this dialog's current walk in its queries
+  bool awaiting_ = false;     // a query of the walk is out and unanswered
 };
 
 // Opens the report dialog modally (the trading panel's report entry, while

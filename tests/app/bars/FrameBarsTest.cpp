@@ -297,6 +297,22 @@ TEST(MenuModelTest, OrderProgramCaptionsAndSchemeCycling) {
   EXPECT_EQ(app::IndicatorNameFromCaption("KDJ             x"), "KDJ");
 }
 
+// An indicator's item gives back the indicator's whole name whatever its
+// script: names of six and seven Chinese characters are not cut.
+TEST(MenuModelTest, IndicatorItemsGiveBackWholeChineseNames) {
+  for (const char* name : {"MACD", "均线", "多空指标线", "均线多空指标", "能量潮多空指标", "ABCDEFGHIJKLMNO"}) {
+    const std::string caption = app::IndicatorCaption(name, "说明文字");
+    EXPECT_EQ(app::IndicatorNameFromCaption(caption), name) << caption;
+    EXPECT_TRUE(QString::fromUtf8(caption.c_str()).endsWith(QString::fromUtf8("说明文字"))) << caption;
+  }
+  // A long description is cut on a character, never inside one.
+  std::string wide;
+  for (int i = 0; i < 200; ++i) wide += "指";
+  const QString cut = QString::fromUtf8(app::IndicatorCaption("K", wide).c_str());
+  EXPECT_EQ(cut.size(), 16 + 111);
+  EXPECT_FALSE(cut.contains(QChar::ReplacementCharacter));
+}
+
 // ---------------------------------------------------------------- the commands
 
 // Everything the menus ask of the parts that are not built yet, one line a call.
@@ -405,8 +421,9 @@ TEST_F(MenuCommandsTest, EveryMenuCommandReachesItsHandlerOrTheActiveView) {
   const std::set<MenuCommand> needList = {MenuCommand::kReportColumns};
   // Items whose whole work is their check mark or a caption of the menu itself.
   const std::set<MenuCommand> checkOnly = {
-      MenuCommand::kTrendFirst,   MenuCommand::kTickFirst,    MenuCommand::kAlarmSwitch, MenuCommand::kOpenSystem,
-      MenuCommand::kOpenAnalysis, MenuCommand::kOpenFeatures, MenuCommand::kOpenTools,   MenuCommand::kScheme};
+      MenuCommand::kTrendFirst, MenuCommand::kTickFirst,    MenuCommand::kAlarmSwitch,
+      MenuCommand::kOpenSystem, MenuCommand::kOpenAnalysis, MenuCommand::kOpenFeatures,
+      MenuCommand::kOpenTools,  MenuCommand::kScheme,       MenuCommand::kOpenInvert};
   std::set<MenuCommand> reached = {MenuCommand::kOpenAnalysis, MenuCommand::kOpenFeatures};
   for (controls::TMenuItem* item : menu_->CommandItems()) {
     const MenuCommand c = menu_->CommandOf(item);

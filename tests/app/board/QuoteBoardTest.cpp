@@ -207,6 +207,32 @@ TEST_F(QuoteBoardRunTest, DoubleClickOpensTheChartWithTheWholeBlockAndClickPicks
   EXPECT_EQ(frame_->OrderContract().market, 0);
 }
 
+// A member added to the board's block (the block editors tell the frame
+// with code 10) gets its card, and is subscribed; a change of another block
+// leaves the board as it is.
+TEST_F(QuoteBoardRunTest, AChangedBlockOnTheBoardIsLaidOutAgain) {
+  ShowBlock("报价");
+  ASSERT_EQ(board_->Rows(), 3);
+  BlockRecord* block = frame_->BlockTables()->FindBlockByName(platform::GBK("报价").c_str());
+  BlockRecord* other = frame_->BlockTables()->FindBlockByName(platform::GBK("空板块").c_str());
+  ASSERT_NE(other, nullptr);
+  auto add = [](BlockRecord& b, int index) {
+    BlockMember& m = b.members[b.memberCount];
+    m = BlockMember{};
+    m.market = 0;
+    m.index = static_cast<std::uint16_t>(index);
+    m.position = b.memberCount++;
+  };
+  add(*other, 7);
+  frame_->NotifyViews(10, STKPTR(0, 0, 7), static_cast<std::uint32_t>(other->id), 0);
+  EXPECT_EQ(board_->Rows(), 3);
+  add(*block, 6);
+  frame_->NotifyViews(10, STKPTR(0, 0, 6), static_cast<std::uint32_t>(block->id), 0);
+  env_.driver.ProcessPending();
+  EXPECT_EQ(board_->Rows(), 4);
+  EXPECT_EQ(board_->VisibleMembers().size(), 7u);
+}
+
 TEST_F(QuoteBoardRunTest, MenuColumnsEmptyBlockHintAndClosing) {
   ShowBlock("空板块");
   EXPECT_EQ(board_->Rows(), 1);

@@ -13,6 +13,8 @@
 #include "market/MarketTestEnv.h"
 #include "market/ProfileAccess.h"
 #include "platform/qt/QtApplication.h"
+#include "platform/shell/ShellHost.h"
+#include "platform/shell/ShellRecorder.h"
 #include "platform/windows/MessageLoop.h"
 #include "platform/windows/WinMessages.h"
 #include "platform/windows/Window.h"
@@ -121,6 +123,20 @@ TEST_F(OptionsDialogTest, OkWritesTheSettingsAndPostsTheThemeChanges) {
   EXPECT_TRUE(p & 1u << 8);
   EXPECT_FALSE(p & 1u << 7);
   EXPECT_NE(mkt::ProfileString(UserFile("defui.ini"), "UI", "DetailItem30", "?"), "?");
+}
+
+// 颜色和字体 starts the configuration tool as the menu item does: the
+// program's Linux name, with the window, the message and the scheme.
+TEST_F(OptionsDialogTest, ColoursAndFontsStartsTheConfigurationToolByItsProgramName) {
+  auto d = Open();
+  Settings().scheme = 1;
+  d->XPButton6Click();
+  const auto& events = env.driver.Shell().Events();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].kind, platform::ShellRecorder::Kind::kProcess);
+  EXPECT_EQ(events[0].target, platform::MapProgramName(".\\cfgtool.exe"));
+  EXPECT_EQ(events[0].args, (std::vector<std::string>{"HWND:" + std::to_string(main.Handle()), "MSG:2128", "THEME:1"}));
+  EXPECT_TRUE(env.driver.Dialogs().Boxes().empty());
 }
 
 TEST_F(OptionsDialogTest, FromAViewWithoutSaveAsDefaultsOnlyTheChartSettingsAreWritten) {

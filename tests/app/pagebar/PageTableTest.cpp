@@ -59,7 +59,7 @@ TEST_F(PageTableTest, IndexOrderThenScansOfInstallAndUserPages) {
   WritePageFile(HostUser(3), "u3");  // not listed: added by the user scan, not deleted
   WriteIndex(IndexBytes({UserPage(5), UserPage(9) /* gone: dropped quietly */}));
   PageTable t(Settings().userFolder);
-  t.Load();
+  t.LoadPageIndex();
   EXPECT_EQ(Names(t), (std::vector<std::string>{"u5", "sys0", "u3"}));
   EXPECT_EQ(t.Path(1), "..\\cfg\\vxpage0.ppg");
   // The scans added pages: the index now lists all three in table order.
@@ -71,7 +71,7 @@ TEST_F(PageTableTest, AnIndexOfAnotherVersionIsRebuiltFromTheScans) {
   for (const std::string& damaged : {std::string("\x02\0\0\0", 4), std::string("\x01\0", 2), std::string()}) {
     WriteIndex(damaged + std::string(260, 'x'));
     PageTable t(Settings().userFolder);
-    t.Load();
+    t.LoadPageIndex();
     EXPECT_EQ(Names(t), (std::vector<std::string>{"u1"}));
     EXPECT_EQ(ReadAll(env.user("vxpage.idx")), IndexBytes({UserPage(1)}));
   }
@@ -89,21 +89,21 @@ TEST_F(PageTableTest, PageFilesThatFailTheHeaderTestAreSetAsideNotDeleted) {
   for (const Case& c : cases) {
     std::ofstream(HostUser(2), std::ios::binary) << c.bytes;
     PageTable t(Settings().userFolder);
-    t.Load();
+    t.LoadPageIndex();
     EXPECT_EQ(t.Count(), 0) << c.what;
     EXPECT_FALSE(fs::exists(HostUser(2))) << c.what;
     EXPECT_EQ(ReadAll(HostUser(2) + ".bad"), c.bytes) << c.what;
   }
   WritePageFile(HostUser(2), "len", "vxpage13", 20, 1);  // the length word does not match the size
   PageTable t(Settings().userFolder);
-  t.Load();
+  t.LoadPageIndex();
   EXPECT_EQ(t.Count(), 0);
   EXPECT_TRUE(fs::exists(HostUser(2) + ".bad"));
   // An index naming a file outside the page folders leaves that file alone.
   const std::string outside = env.tree.path("elsewhere.ppg");
   std::ofstream(outside, std::ios::binary) << "junk";
   WriteIndex(IndexBytes({outside}));
-  t.Load();
+  t.LoadPageIndex();
   EXPECT_TRUE(fs::exists(outside));
 }
 
@@ -114,7 +114,7 @@ TEST_F(PageTableTest, TheScansStopAtAFullTable) {
   }
   WritePageFile(HostUser(64), "never");
   PageTable t(Settings().userFolder);
-  t.Load();
+  t.LoadPageIndex();
   EXPECT_EQ(t.Count(), PageTable::kMaxPages);
   EXPECT_EQ(t.Name(127), "u63");
 }
@@ -123,7 +123,7 @@ TEST_F(PageTableTest, BarButtonsForInstallPagesMenusForTheRest) {
   for (int d = 0; d < 14; ++d) WritePageFile(HostSystem(d), "s" + std::to_string(d));
   WritePageFile(HostUser(0), platform::GBK("我的一"));
   PageTable t(Settings().userFolder);
-  t.Load();
+  t.LoadPageIndex();
   ASSERT_EQ(t.Count(), 15);
   app::PageCommands commands(
       t, [] { return nullptr; }, nullptr, 0);
@@ -161,7 +161,7 @@ TEST_F(PageTableTest, ManagerDeletesMovesAndRefuses) {
   WritePageFile(HostSystem(0), "sys");
   for (int d = 0; d < 3; ++d) WritePageFile(HostUser(d), "u" + std::to_string(d));
   PageTable t(Settings().userFolder);
-  t.Load();
+  t.LoadPageIndex();
   ASSERT_EQ(Names(t), (std::vector<std::string>{"sys", "u0", "u1", "u2"}));
   app::TPageMngr dialog(nullptr, 0, t);
   dialog.SetManagerMode(UserPage(0));
@@ -196,7 +196,7 @@ TEST_F(PageTableTest, ManagerDeletesMovesAndRefuses) {
 TEST_F(PageTableTest, NamePromptRefusesEmptyAndTakenNames) {
   WritePageFile(HostUser(0), "taken");
   PageTable t(Settings().userFolder);
-  t.Load();
+  t.LoadPageIndex();
   app::TPageMngr dialog(nullptr, 0, t);
   dialog.Button1Click();
   dialog.Edit1->setText("taken");
@@ -215,7 +215,7 @@ TEST_F(PageTableTest, AFullTableTakesNoNewPage) {
     WritePageFile(HostUser(d), "u" + std::to_string(d));
   }
   PageTable t(Settings().userFolder);
-  t.Load();
+  t.LoadPageIndex();
   app::PageCommands commands(
       t, [] { return nullptr; }, nullptr, 0);
   env.driver.Dialogs().AnswerDialog("TPageMngr", IDOK);

@@ -220,7 +220,7 @@ TEST_F(WizardMatchTest, InstrumentMatchesStopAt512) {
 TEST_F(WizardMatchTest, PagesByTheirIndexAfterAFullStop) {
   for (int d = 0; d < 20; ++d) WritePageFile(env.user("vxpage" + std::to_string(d) + ".ppg"), "p" + std::to_string(d));
   PageTable pages(Settings().userFolder);
-  pages.Load();
+  pages.LoadPageIndex();
   ASSERT_EQ(pages.Count(), 20);
   sources.pages = &pages;
   auto pageIndexes = [&] {

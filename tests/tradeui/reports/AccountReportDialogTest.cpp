@@ -4,7 +4,9 @@
 // calls, failures, and a picture of the report.
 #include <gtest/gtest.h>
 
+#include <QDate>
 #include <QImage>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -201,6 +203,60 @@ TEST_F(AccountReport, MissingDaysDamagedCacheAndFailuresEndTheWalkCleanly) {
   const auto c = TradeEventSink::Counters();
   EXPECT_EQ(c.badFrees, 0);
   EXPECT_EQ(c.freed, c.allocated);
+}
+
+// A dialog closed while its query was out: the answer that comes later is
+// for that day, never the statement of the day the next dialog asks for.
+TEST_F(AccountReport, AStatementAskedByAClosedDialogNeverFillsAnotherDay) {
+  {
+    TTongJiDlg first(nullptr, setup_);
+    first.XPRadioButton2->click();  // asks for 20230828 first
+    first.XPButton1Click();
+  }
+  TTongJiDlg dialog(nullptr, setup_);
+  dialog.XPRadioButton4->click();
+  dialog.DateTimePicker1->setDate(QDate(2023, 9, 1));
+  dialog.DateTimePicker2->setDate(QDate(2023, 9, 1));
+  dialog.XPButton1Click();
+  Pump();
+  ExpectIdle(dialog);
+  ASSERT_EQ(CachedDays(), (std::vector<std::string>{"20230901"}));
+  std::string statement;
+  ASSERT_TRUE(ReadSettleCache(platform::ResolvePath(dialog.CacheFile("20230901")), &statement));
+  EXPECT_NE(statement.find("20230901"), std::string::npos);
+  EXPECT_EQ(statement.find("20230828"), std::string::npos) << "the closed dialog's day is not cached as this one";
+  std::string report;
+  ASSERT_TRUE(ReadWholeFile(dialog.ReportFile(), &report));
+  EXPECT_EQ(report.find("20230828"), std::string::npos);
+  Pump();
+  const auto c = TradeEventSink::Counters();
+  EXPECT_EQ(c.freed, c.allocated) << "the late answer's buffer went back too";
+}
+
+// A statement event nobody asked for names a file: the report leaves it alone.
+TEST_F(AccountReport, AStatementNobodyAskedForDeletesNothing) {
+  TTongJiDlg dialog(nullptr, setup_);
+  // The temporary folder is one of the test's own, so the named file lies
+  // outside it wherever the build folder is (a build under /tmp included).
+  std::string temp = (fs::temp_directory_path() / "kalo-report-temp-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(temp.data()), nullptr);
+  const char* oldTemp = std::getenv("TMPDIR");
+  const std::string savedTemp = oldTemp ? oldTemp : "";
+  ::setenv("TMPDIR", temp.c_str(), 1);
+  const std::string victim = (fs::current_path() / "not-a-statement.txt").string();
+  std::ofstream(victim) << "keep me";
+  static std::string named;
+  named = victim;
+  handler_.OnTradeEvent(teSettlementInfo, reinterpret_cast<LPARAM>(named.c_str()));
+  Pump();
+  EXPECT_TRUE(fs::exists(victim));
+  fs::remove(victim);
+  if (oldTemp != nullptr) {
+    ::setenv("TMPDIR", savedTemp.c_str(), 1);
+  } else {
+    ::unsetenv("TMPDIR");
+  }
+  fs::remove_all(temp);
 }
 
 TEST_F(AccountReport, PickedDaysOutOfOrderOrWithoutTradingDaysStartNothing) {

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <limits>
+#include <vector>
 
 #include "ReportFixture.h"
 #include "platform/qt/QtApplication.h"
+#include "tradeui/reports/HtmlReport.h"
 #include "tradeui/reports/ReportBuilder.h"
 
 namespace tradeui {
@@ -35,7 +38,7 @@ CloseRecord Close(const char* contract, const char* sideUtf8, int volume, double
   return r;
 }
 
-void ExpectGroup(const CloseGroup& g, int count, int volume, double pnl) {
+void ExpectGroup(const CloseGroup& g, std::int64_t count, std::int64_t volume, double pnl) {
   EXPECT_EQ(g.Count, count);
   EXPECT_EQ(g.Volume, volume);
   EXPECT_DOUBLE_EQ(g.Pnl, pnl);
@@ -71,6 +74,22 @@ TEST(CloseStatistics, TradesTakeTheirClosesProfitAndCountBySide) {
   BuildCloseStatistics(t, 2);
   ASSERT_EQ(t.PingCangTongJi.size(), 2u);
   ExpectGroup(t.PingCangTongJi[0].Groups[1], 2, 2, 300);
+}
+
+TEST(CloseStatistics, VolumesSumPastThe32BitRange) {
+  // Parsed volumes stop at the 32-bit field's end; their sums go on.
+  ReportTables t;
+  constexpr int kMax = std::numeric_limits<std::int32_t>::max();
+  t.PingCangMingXi = {Close("cu2309", "卖", kMax, 10, "T1"), Close("cu2309", "卖", kMax, 10, "T2"),
+                      Close("rb2310", "买", kMax, -5, "T3")};
+  BuildCloseStatistics(t, 2);
+  ASSERT_EQ(t.PingCangTongJi.size(), 2u);
+  ExpectGroup(t.PingCangTongJi[0].Groups[0], 2, 2 * std::int64_t{kMax}, 20);
+  ExpectGroup(t.PingCangTongJi[0].Groups[2], 2, 2 * std::int64_t{kMax}, 20);
+  t.ChengJiaoJiLu = {Trade("cu2309", "卖", "平", 1, 0, "T1")};  // the section is written with trades
+  std::string page;
+  WriteTradeStatistics(page, t);
+  EXPECT_NE(page.find(std::to_string(3 * std::int64_t{kMax})), std::string::npos) << "the total of all contracts";
 }
 
 TEST(ReportBuilding, SummarySortAndScale) {
@@ -138,6 +157,28 @@ TEST(EquityChart, TheCurveRunsThroughEveryPointAndTheNewestIsLabelled) {
   EXPECT_GT(dark, 10);
   // Nothing above the top of the chart area.
   for (int x = 61; x < 365; ++x) EXPECT_NE(image.pixel(x, 10), orange);
+}
+
+// Balances at the ends of the double range (or not numbers at all) are drawn
+// at the picture's edges: the scale never turns them into an integer it cannot hold.
+TEST(EquityChart, ExtremeBalancesStayInsideThePicture) {
+  const double big = std::numeric_limits<double>::max();
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  platform::EnsureQtApplication();
+  for (const std::vector<double>& values : std::vector<std::vector<double>>{
+           {big, -big, 5}, {big, big / 3}, {-big, 1}, {nan, 100000}, {inf, -inf, 100000}}) {
+    std::vector<EquityPoint> points;
+    for (double v : values) points.push_back(MakePoint("20230901", v));
+    QImage image(380, 220, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    DrawEquityCurve(points, image);
+    const ChartScale scale = EquityChartScale(values);
+    for (double v : values) {
+      const int y = EquityY(v, scale);
+      EXPECT_GE(y, -1000000) << v;
+      EXPECT_LE(y, 1000000) << v;
+    }
+  }
 }
 
 }  // namespace

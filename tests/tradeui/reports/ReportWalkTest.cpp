@@ -18,7 +18,7 @@ std::vector<std::string> Walk(const ReportRange& range, const std::string& limit
     return PackedDayOfWeek(packed) == 0 || PackedDayOfWeek(packed) == 6 || holidays.count(day) != 0;
   });
   std::vector<std::string> days;
-  while (walk.Next()) days.push_back(walk.Current());
+  while (walk.NextReportDay()) days.push_back(walk.Current());
   EXPECT_FALSE(walk.Running());
   EXPECT_EQ(walk.Steps(), 0);
   return days;

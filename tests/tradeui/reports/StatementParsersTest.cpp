@@ -3,10 +3,14 @@
 // and against hostile statements.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "ReportFixture.h"
 #include "StatementWriter.h"
+#include "tradeui/reports/ReportBuilder.h"
 #include "tradeui/reports/StatementParsers.h"
 
 namespace tradeui {
@@ -100,6 +104,39 @@ TEST_P(StandInLayouts, EveryLayoutGivesTheSameAccountFundsAndRecords) {
     EXPECT_EQ(t.ChiCangMingXiJsd[0].SettlePrice, 3710);
     EXPECT_EQ(t.ChiCangYingKui, (std::vector<double>{200}));
   }
+}
+
+// "nan", "inf" and numbers too long for a double are no amounts: nothing
+// non-finite reaches the tables or the totals built from them.
+TEST_P(StandInLayouts, NonFiniteAmountsNeverReachTheTables) {
+  const LayoutCase c = GetParam();
+  tradebridge::StatementData d = Day();
+  d.closing = std::numeric_limits<double>::quiet_NaN();
+  d.available = std::numeric_limits<double>::infinity();
+  d.fee = -std::numeric_limits<double>::infinity();
+  std::string text = tradebridge::WriteStatement(c.layout, d);
+  const std::string opening = "100000.00", huge = std::string(400, '9') + ".00";
+  int replaced = 0;
+  for (std::size_t at = text.find(opening); at != std::string::npos; at = text.find(opening, at + huge.size())) {
+    text.replace(at, opening.size(), huge);
+    ++replaced;
+  }
+  ASSERT_GT(replaced, 0);
+  StatementFiles files;
+  Parsed p;
+  ParseStatement(c.backend, p.target(), files.Raw(text));
+  ReportTables& t = p.tables;
+  auto finite = [](const std::vector<double>& values) {
+    return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
+  };
+  for (const auto* table :
+       {&t.KeYongZiJin, &t.ChuRuJin, &t.ShouXuFei, &t.PingCangYingKui, &t.BaoZhengJin, &t.ChiCangYingKui})
+    EXPECT_TRUE(finite(*table));
+  EXPECT_TRUE(finite(Values(t.PriceBegin)));
+  EXPECT_TRUE(finite(Values(t.PriceEnd)));
+  for (const TradeRecord& r : t.ChengJiaoJiLu) EXPECT_TRUE(finite({r.Price, r.ClosePnl, r.Amount, r.Fee}));
+  ComputeMarkToMarketSummary(t);
+  EXPECT_TRUE(finite(t.DingShiYingKuiHuiZong));
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, StandInLayouts,

@@ -1,0 +1,373 @@
+// The order panels under the trader's own keys and mouse: typed codes,
+// prices and volumes, double clicks, held keys, Enter on a button and idle
+// time on the fake clock. The panels' widgets are Qt widgets, so the input
+// goes in as Qt's key and mouse events to the focus widget, through the
+// application's filters as real input does; what was ordered is what the
+// stand-in broker library took (its order returns in the book).
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "TradingSessionFixture.h"
+#include "platform/clock/Clock.h"
+#include "platform/windows/MouseState.h"
+
+namespace tradeui_testing {
+namespace {
+
+class TradeInputTest : public TradingSessionTest {
+ protected:
+  // One-click orders on (no confirmation), as the account's option.
+  void ExpressOrders() {
+    fs::create_directories(paths_.dataPrefix + "80001");
+    const std::string ini = paths_.dataPrefix + "80001/Consign.ini";
+    ASSERT_TRUE(WritePrivateProfileString("Config", "ExpressOrder", "1", ini.c_str()));
+  }
+  // The trader clicks into the field: the main window is active and the
+  // field has the focus.
+  void Focus(QWidget* w) {
+    frameWidget_->activateWindow();
+    QApplication::setActiveWindow(frameWidget_.get());
+    w->setFocus(Qt::MouseFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), w);
+  }
+  static QWidget* Focused() { return QApplication::focusWidget(); }
+  // One key-down to the focus widget (auto-repeat: a held key's next one).
+  static void Down(int key, const QString& text, bool repeat = false) {
+    QWidget* target = Focused();
+    ASSERT_NE(target, nullptr);
+    QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier, text, repeat);
+    QApplication::sendEvent(target, &e);
+  }
+  static void Up(int key, const QString& text) {
+    if (QWidget* target = Focused()) {
+      QKeyEvent e(QEvent::KeyRelease, key, Qt::NoModifier, text);
+      QApplication::sendEvent(target, &e);
+    }
+  }
+  static int KeyOf(char c) {
+    if (c >= '0' && c <= '9') return Qt::Key_0 + (c - '0');
+    if (c >= 'a' && c <= 'z') return Qt::Key_A + (c - 'a');
+    if (c >= 'A' && c <= 'Z') return Qt::Key_A + (c - 'A');
+    if (c == '.') return Qt::Key_Period;
+    if (c == '-') return Qt::Key_Minus;
+    return Qt::Key_unknown;
+  }
+  void Type(const std::string& text) {
+    for (char c : text) {
+      Down(KeyOf(c), QString(QChar(c)));
+      Up(KeyOf(c), QString(QChar(c)));
+      driver_.ProcessPending();
+    }
+  }
+  void Enter(int repeats = 0) {
+    Down(Qt::Key_Return, "\r");
+    for (int i = 0; i < repeats; ++i) Down(Qt::Key_Return, "\r", true);
+    Up(Qt::Key_Return, "\r");
+    Pump();
+  }
+  // A digit held down: one press, then `repeats` key-downs without a key-up.
+  void HoldDigit(char digit, int repeats) {
+    Down(KeyOf(digit), QString(QChar(digit)));
+    for (int i = 0; i < repeats; ++i) Down(KeyOf(digit), QString(QChar(digit)), true);
+    Up(KeyOf(digit), QString(QChar(digit)));
+    Pump();
+  }
+  static void MouseTo(QWidget* w, QEvent::Type type, Qt::MouseButtons held) {
+    const QPointF at(w->width() / 2.0, w->height() / 2.0);
+    QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+  }
+  void Click(QWidget* w) {
+    MouseTo(w, QEvent::MouseButtonPress, Qt::LeftButton);
+    MouseTo(w, QEvent::MouseButtonRelease, Qt::NoButton);
+    Pump();
+  }
+  // A double click as the window system sends it: down, up, double, up.
+  void DoubleClick(QWidget* w) {
+    MouseTo(w, QEvent::MouseButtonPress, Qt::LeftButton);
+    MouseTo(w, QEvent::MouseButtonRelease, Qt::NoButton);
+    MouseTo(w, QEvent::MouseButtonDblClick, Qt::LeftButton);
+    MouseTo(w, QEvent::MouseButtonRelease, Qt::NoButton);
+    Pump();
+  }
+  // The main window's second timer as it drives the keyboard panel's idle
+  // focus step: idle time from the platform's last input.
+  void FrameSecondTick() {
+    LASTINPUTINFO input{};
+    input.cbSize = sizeof input;
+    GetLastInputInfo(&input);
+    session_->FocusKeyboardOrderWhenIdle(GetTickCount() - input.dwTime, true);
+  }
+  std::size_t Orders() {
+    Pump();
+    return session_->Model().orders.size();
+  }
+  // A contract typed into a panel's contract box and left with Enter... or
+  // set as the program does; the order contract follows.
+  void PickContract(ContractCombo* combo, const char* code) {
+    combo->setCurrentText(code);
+    Pump();
+    ASSERT_EQ(session_->OrderContract(), market_.items[code]);
+  }
+};
+
+// Typing a code moves the focus to the volume once the code is whole; the
+// rest of the code never lands in the volume, and a digit typed then
+// replaces the volume instead of being appended to it.
+TEST_F(TradeInputTest, TypingACodeNeverWritesIntoTheVolume) {
+  ExpressOrders();
+  LogIn(0);
+  StandardOrderPanel& e = *View().entry;
+  // The trader picked rb2310 from the product's list before: its codes are
+  // the combo's items.
+  const auto& m = session_->Model();
+  int product = -1, row = -1;
+  for (std::size_t p = 0; p < m.products.size() && product < 0; ++p)
+    for (int i = m.products[p].First; i <= m.products[p].Last; ++i)
+      if (std::string(m.contracts[static_cast<std::size_t>(i)].InstrumentID) == "rb2310") {
+        product = static_cast<int>(p);
+        row = i - m.products[p].First;
+      }
+  ASSERT_GE(product, 0);
+  e.contract->showPopup();
+  e.contract->setCurrentIndex(product);
+  e.contract->setCurrentIndex(row);
+  e.contract->hidePopup();
+  Pump();
+  ASSERT_EQ(e.contract->currentText().toStdString(), "rb2310");
+  const std::string volume = e.volume->text().toStdString();
+
+  // The same contract again: the volume stays; another contract: the panel
+  // is reset to that contract's default volume.
+  const CContractInfo* cu = FindContract(m.contracts, "cu2309");
+  ASSERT_NE(cu, nullptr);
+  const std::string cuVolume = std::to_string(std::clamp(cu->DefaultOpenVolume, 1, 32767));
+  for (const auto& [code, expected] : {std::pair{"rb2310", volume}, std::pair{"cu2309", cuVolume}}) {
+    SCOPED_TRACE(code);
+    Focus(e.contract);
+    e.contract->lineEdit()->selectAll();
+    Type(code);
+    Pump();
+    EXPECT_EQ(e.contract->currentText().toStdString(), code);
+    EXPECT_EQ(e.volume->text().toStdString(), expected) << "the code's digits stay out of the volume";
+    EXPECT_EQ(Focused(), e.volume);
+  }
+  Type("3");
+  EXPECT_EQ(e.volume->text().toStdString(), "3") << "the digit replaces the volume";
+  const std::size_t before = Orders();
+  e.price->setText("68500");
+  Click(e.buy);
+  ASSERT_EQ(Orders(), before + 1);
+  EXPECT_EQ(session_->Model().orders.back().Volume, 3);
+}
+
+// A double click is one order, on the buttons that order at once.
+TEST_F(TradeInputTest, ADoubleClickOnBuyIsOneOrder) {
+  ExpressOrders();
+  LogIn(0);
+  PickContract(View().entry->contract, "rb2310");
+  View().entry->price->setText("3721");
+  const std::size_t before = Orders();
+  DoubleClick(View().entry->buy);
+  EXPECT_EQ(Orders(), before + 1);
+}
+
+TEST_F(TradeInputTest, ADoubleClickOnTheFastRowsSendIsOneOrder) {
+  LogIn(2);
+  PickContract(View().fast->contract, "rb2310");
+  View().fast->price->setText("3721");
+  const std::size_t before = Orders();
+  DoubleClick(View().fast->send);
+  EXPECT_EQ(Orders(), before + 1);
+}
+
+// A digit held down in the keyboard panel's button block is one order.
+TEST_F(TradeInputTest, AHeldDigitKeyIsOneOrder) {
+  ExpressOrders();
+  LogIn(1);
+  KeyboardOrderPanel& k = *View().keyboard;
+  PickContract(k.contract, "rb2310");
+  k.price->setText("3721");
+  Focus(k.query);
+  const std::size_t before = Orders();
+  HoldDigit('1', 3);
+  ASSERT_EQ(Orders(), before + 1) << "one press and three repeats of 1 (买开仓)";
+  EXPECT_EQ(session_->Model().orders.back().Direction, '0');
+}
+
+// Digits typed into the keyboard panel's price field a second apart count
+// as input: the idle step leaves the focus in the field, and the price goes
+// out as typed. Idle for longer, the focus goes to 查可开.
+TEST_F(TradeInputTest, TypingAPriceSlowlyIsInputTheIdleStepWaitsFor) {
+  ExpressOrders();
+  LogIn(1);
+  KeyboardOrderPanel& k = *View().keyboard;
+  PickContract(k.contract, "rb2310");
+  Focus(k.price);
+  k.price->selectAll();
+  const std::size_t before = Orders();
+  for (char digit : std::string("3721")) {
+    Type(std::string(1, digit));
+    driver_.RunFor(1000);
+    FrameSecondTick();
+  }
+  EXPECT_EQ(Orders(), before) << "no digit pressed an order button";
+  EXPECT_EQ(Focused(), k.price);
+  EXPECT_EQ(k.price->text().toStdString(), "3721");
+  // Three seconds without input: the block takes the focus, on 查可开.
+  for (int i = 0; i < 4; ++i) {
+    driver_.RunFor(1000);
+    FrameSecondTick();
+  }
+  EXPECT_EQ(Focused(), k.query);
+  HoldDigit('1', 0);
+  ASSERT_EQ(Orders(), before + 1);
+  EXPECT_DOUBLE_EQ(session_->Model().orders.back().Price, 3721);
+}
+
+// A volume the up-down cannot hold is refused with the range, in the
+// standard panel as in the fast one; nothing reaches the library.
+TEST_F(TradeInputTest, AVolumeOutOfRangeIsRefusedNotChanged) {
+  LogIn(0);
+  StandardOrderPanel& e = *View().entry;
+  PickContract(e.contract, "rb2310");
+  e.price->setText("3721");
+  const std::size_t before = Orders();
+  for (const char* volume : {"0", "", "99999"}) {
+    SCOPED_TRACE(volume);
+    e.volume->setText(volume);
+    driver_.Dialogs().AnswerBox(IDYES);  // a confirmation, were there one
+    Click(e.buy);
+    ASSERT_FALSE(driver_.Dialogs().Boxes().empty());
+    EXPECT_EQ(driver_.Dialogs().Boxes().back().text, "下单数量应在 1 到 32767 手之间。  ");
+    EXPECT_EQ(e.volume->text().toStdString(), volume) << "the field keeps what was typed";
+  }
+  EXPECT_EQ(Orders(), before);
+  e.volume->setText("32767");
+  driver_.Dialogs().AnswerBox(IDNO);
+  Click(e.buy);
+  EXPECT_EQ(driver_.Dialogs().Boxes().back().text, "rb2310 买入 开仓 32767手 价格: 3721.000，投机，确认吗？  ");
+}
+
+// The fast row keeps the price the trader typed when the next quote comes.
+TEST_F(TradeInputTest, TheFastRowKeepsATypedPriceOverNewQuotes) {
+  LogIn(2);
+  FastOrderPanel& f = *View().fast;
+  PickContract(f.contract, "rb2310");
+  EXPECT_EQ(f.price->text().toStdString(), "3721.0") << "the ask until the trader types";
+  Focus(f.price);
+  f.price->selectAll();
+  Type("3716");
+  market_.Set("rb2310", 3722, 3722, 3723);
+  session_->RefreshOrderPrice(market_.items["rb2310"], market_.LiveQuote(market_.items["rb2310"]));
+  EXPECT_EQ(f.price->text().toStdString(), "3716");
+  const std::size_t before = Orders();
+  Click(f.send);
+  ASSERT_EQ(Orders(), before + 1);
+  EXPECT_DOUBLE_EQ(session_->Model().orders.back().Price, 3716);
+}
+
+// Enter on a focused order button presses it, once however long it is held:
+// the standard panel's 买入, the quick-deal bar's buttons, the fast row's 下单.
+TEST_F(TradeInputTest, EnterOnAFocusedOrderButtonPressesItOnce) {
+  ExpressOrders();
+  LogIn(0);
+  PickContract(View().entry->contract, "rb2310");
+  View().entry->price->setText("3721");
+  std::size_t before = Orders();
+  Focus(View().entry->buy);
+  Enter(2);
+  EXPECT_EQ(Orders(), before + 1) << "买入";
+
+  session_->FloatClick(true);
+  QuickDealBar& q = session_->QuickDeal();
+  ASSERT_TRUE(q.isVisible());
+  before = Orders();
+  Focus(q.buttons[3]);  // 卖开仓
+  Enter(2);
+  ASSERT_EQ(Orders(), before + 1) << "卖开仓 of the bar";
+  EXPECT_EQ(session_->Model().orders.back().Direction, '1');
+}
+
+TEST_F(TradeInputTest, EnterOnTheFastRowsSendPressesItOnce) {
+  LogIn(2);
+  PickContract(View().fast->contract, "rb2310");
+  View().fast->price->setText("3721");
+  const std::size_t before = Orders();
+  Focus(View().fast->send);
+  Enter(2);
+  EXPECT_EQ(Orders(), before + 1);
+}
+
+// A digit places nothing through a disabled keyboard button (after a
+// position's double click only the closing button is enabled).
+TEST_F(TradeInputTest, ADigitDoesNotPressADisabledKeyboardButton) {
+  ExpressOrders();
+  LogIn(1);
+  KeyboardOrderPanel& k = *View().keyboard;
+  PickContract(k.contract, "rb2310");
+  k.price->setText("3721");
+  k.orders[3]->setEnabled(false);  // 买开仓, key 1
+  Focus(k.query);
+  const std::size_t before = Orders();
+  HoldDigit('1', 0);
+  EXPECT_EQ(Orders(), before);
+  HoldDigit('4', 0);  // 卖开仓, enabled
+  EXPECT_EQ(Orders(), before + 1);
+}
+
+// A locked panel places no order from a chart's double click (grab-price
+// mode 1 with "4.买开" chosen orders from the chart).
+TEST_F(TradeInputTest, ALockedPanelPlacesNoOrderFromAChart) {
+  ExpressOrders();
+  ASSERT_TRUE(WritePrivateProfileString("Option", "GrapPriceMode", "1", (paths_.cfgFolder + "Trading.ini").c_str()));
+  LogIn(0);
+  PickContract(View().entry->contract, "rb2310");
+  ASSERT_TRUE(session_->SetOrderPriceFromView(market_.items["rb2310"], 3721));
+  View().entry->offset->setCurrentIndex(3);
+  std::size_t before = Orders();
+  session_->OrderFromChart();
+  ASSERT_EQ(Orders(), before + 1) << "unlocked, the chart orders";
+  View().entry->offset->setCurrentIndex(3);  // the order set the choice back to "1.开仓"
+  before = Orders();
+  session_->LockClick();
+  ASSERT_TRUE(session_->Locked());
+  session_->OrderFromChart();
+  EXPECT_EQ(Orders(), before);
+}
+
+// The price fields take only what belongs to a decimal number; a pasted
+// hexadecimal or exponent text is no price.
+TEST_F(TradeInputTest, PriceFieldsTakeOnlyPlainDecimals) {
+  LogIn(0);
+  StandardOrderPanel& e = *View().entry;
+  PickContract(e.contract, "rb2310");
+  Focus(e.price);
+  struct Row {
+    const char* typed;
+    const char* shown;
+  };
+  for (const Row r : {Row{"0x1A", "01"}, Row{"1e3", "13"}, Row{"37.2.1", "37.21"}, Row{"3-7", "37"}, Row{"-1", "-1"}}) {
+    SCOPED_TRACE(r.typed);
+    e.price->clear();
+    Type(r.typed);
+    EXPECT_EQ(e.price->text().toStdString(), r.shown);
+  }
+  const std::size_t before = Orders();
+  for (const char* pasted : {"0x1A", "1e3", " 3721"}) {
+    SCOPED_TRACE(pasted);
+    e.price->setText(pasted);
+    driver_.Dialogs().AnswerBox(IDYES);
+    Click(e.buy);
+    ASSERT_FALSE(driver_.Dialogs().Boxes().empty());
+    EXPECT_EQ(driver_.Dialogs().Boxes().back().text, "请填入正确的下单价格。  ");
+  }
+  EXPECT_EQ(Orders(), before);
+}
+
+}  // namespace
+}  // namespace tradeui_testing

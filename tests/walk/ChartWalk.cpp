@@ -1,0 +1,98 @@
+// From the quote list to a chart and around it, as a trader goes: Enter and
+// a double click on a row, Esc back, F5 between the intraday and the K-line
+// chart, and an instrument opened by typing its code or the pinyin initials
+// of its name into the keyboard wizard.
+#include <string>
+
+#include "PageLayout.h"
+#include "WalkFixture.h"
+
+namespace walk {
+namespace {
+
+using L = QuoteListLayout;
+constexpr char kWizard[] = "智能键盘";
+constexpr int kWizardEditHeight = 21, kWizardRowHeight = 18;
+
+class ChartWalk : public WalkTest {
+ protected:
+  static void SetUpTestSuite() { OpenSession("chart"); }
+  static void TearDownTestSuite() { CloseSession(); }
+
+  static QRect Codes() { return L::Column(L::kCodeX, L::kCodeW, 6); }
+  // The list is back in its pane: its codes column as it was.
+  static bool ListShown(const QImage& codesMask) {
+    return WaitFor([&] { return Difference(InkMask(Look(Codes())), codesMask) < 0.05; }, 8000);
+  }
+  // The wizard's first line names a match (yellow text on the selection);
+  // a text that matches nothing leaves one blank line.
+  static bool WizardOffersAMatch() {
+    const std::optional<ShownWindow> wizard = S().Window(kWizard);
+    if (!wizard) return false;
+    const QImage line = S().Screen().Grab(
+        QRect(wizard->frame.x(), wizard->frame.y() + kWizardEditHeight, wizard->frame.width(), kWizardRowHeight));
+    return CountColour(line, qRgb(0xFF, 0xFF, 0x00), 40) > 10;
+  }
+  // Types into the active chart; the keyboard wizard must open and offer a
+  // match; Enter takes it and the chart in the pane changes.
+  void OpenByTyping(const std::string& text, const char* what) {
+    const QImage chart = Settled(L::kPane);
+    // The first character opens the wizard; the rest follow once it has the
+    // keyboard (keys for the main window are not taken while it is open).
+    S().Screen().Type(text.substr(0, 1));
+    const std::optional<ShownWindow> wizard = S().WaitWindow(kWizard, 8000);
+    ASSERT_TRUE(wizard) << "typing " << text[0] << " opens the keyboard wizard";
+    ASSERT_TRUE(WaitFor([&] { return S().Screen().Active() && S().Screen().Active()->id == wizard->id; }, 5000))
+        << "the wizard takes the keyboard";
+    S().Screen().Type(text.substr(1));
+    EXPECT_TRUE(WaitFor(WizardOffersAMatch, 5000)) << "the wizard offers " << what << " for " << text;
+    Keys("Return");
+    EXPECT_TRUE(S().WaitWindowGone(kWizard, 5000));
+    EXPECT_TRUE(WaitChange(L::kPane, chart, 0.05, 8000)) << "the chart shows " << what;
+    ASSERT_TRUE(S().ProgramRunning()) << S().ProgramErrors();
+  }
+};
+
+TEST_F(ChartWalk, EnterOnARowOpensItsChartAndEscComesBack) {
+  const QImage codes = InkMask(Settled(Codes()));
+  Click(L::Row(3));
+  const QImage list = Settled(L::kPane);
+  Keys("Return");
+  const bool opened = WaitChange(L::kPane, list, 0.3, 10000);
+  ASSERT_TRUE(S().ProgramRunning()) << "the program ended on Enter:\n" << S().ProgramErrors();
+  EXPECT_TRUE(opened) << "a chart takes the list's place";
+  Keys("Escape");
+  EXPECT_TRUE(ListShown(codes)) << "Esc gives the pane its list back";
+}
+
+TEST_F(ChartWalk, DoubleClickOnARowOpensItsChart) {
+  const QImage list = Settled(L::kPane);
+  DoubleClick(L::Row(4));
+  const bool opened = WaitChange(L::kPane, list, 0.3, 10000);
+  ASSERT_TRUE(S().ProgramRunning()) << S().ProgramErrors();
+  EXPECT_TRUE(opened) << "a chart takes the list's place";
+}
+
+// F5 on a K-line chart shows its instrument's intraday chart: in the page's
+// intraday pane, or in its own pane when the page has none.
+TEST_F(ChartWalk, F5SwitchesFromTheKLineToTheIntradayChart) {
+  const QRect page(L::kPane.left(), L::kPane.top(), 980, L::kPane.height());
+  Click(QPoint(L::kPane.center()));
+  const QImage first = Settled(page);
+  Keys("F5");
+  EXPECT_TRUE(WaitChange(page, first, 0.05, 8000)) << "F5 shows the intraday chart";
+  ASSERT_TRUE(S().ProgramRunning()) << S().ProgramErrors();
+}
+
+TEST_F(ChartWalk, TypingACodeOnAChartOpensThatContract) {
+  Click(QPoint(L::kPane.center()));
+  OpenByTyping("cu23", "沪铜2309");
+}
+
+TEST_F(ChartWalk, TypingPinyinInitialsOpensThatInstrument) {
+  Click(QPoint(L::kPane.center()));
+  OpenByTyping("gzmt", "贵州茅台");
+}
+
+}  // namespace
+}  // namespace walk

@@ -1,0 +1,100 @@
+// The quote list as a trader reads it: every row of the shown block with its
+// quote, the block tabs, sorting by a column, paging with keys and the wheel.
+#include <string>
+
+#include "PageLayout.h"
+#include "WalkFixture.h"
+
+namespace walk {
+namespace {
+
+using L = QuoteListLayout;
+constexpr int kShanghaiRows = 6;
+
+class QuoteListWalk : public WalkTest {
+ protected:
+  static void SetUpTestSuite() { OpenSession("quotelist"); }
+  static void TearDownTestSuite() { CloseSession(); }
+
+  static QRect Column(int x, int w, int rows) { return L::Column(x, w, rows); }
+  static QImage Cell(int row, int x, int w) {
+    return InkMask(Look(L::Column(x, w, 1).translated(0, (row - 1) * L::kRowHeight)));
+  }
+  // The rows of the shown block whose 开盘 and 最新 cells show no value.
+  static std::string RowsWithoutQuotes(int rows) {
+    std::string missing;
+    for (int r = 1; r <= rows; ++r)
+      if (!ShowsValue(Look(L::Cell(r, L::kOpenX, L::kOpenW))) || !ShowsValue(Look(L::Cell(r, L::kLastX, L::kLastW))))
+        missing += " " + std::to_string(r);
+    return missing;
+  }
+};
+
+TEST_F(QuoteListWalk, EveryRowOfTheShownBlockShowsItsQuote) {
+  std::string missing;
+  const bool filled = WaitFor([&] { return (missing = RowsWithoutQuotes(kShanghaiRows)).empty(); }, 15000);
+  EXPECT_TRUE(filled) << "rows of 上海证券 still showing ---:" << missing;
+}
+
+TEST_F(QuoteListWalk, ATabShowsItsBlockAndTheFirstTabComesBack) {
+  const QRect codes = Column(L::kCodeX, L::kCodeW, kShanghaiRows);
+  const QImage shanghai = InkMask(Settled(codes));
+  const QImage before = Look(codes);
+  Click(QPoint(L::kTabZhengzhou, L::kTabsY));
+  EXPECT_TRUE(WaitChange(codes, before, 0.05, 5000)) << "郑州商品 lists other codes";
+  Click(QPoint(L::kTabShanghai, L::kTabsY));
+  EXPECT_TRUE(WaitFor([&] { return Difference(InkMask(Look(codes)), shanghai) < 0.05; }, 5000))
+      << "上海证券 lists its codes again";
+}
+
+TEST_F(QuoteListWalk, DoubleClicksOnTheCodeHeaderSortBothWays) {
+  const QRect names = Column(L::kNameX, L::kNameW, kShanghaiRows);
+  const QPoint header(L::kCodeX + L::kCodeW / 2, L::kHeaderY);
+  DoubleClick(header);
+  Settled(names);
+  QImage first[kShanghaiRows + 1];
+  for (int r = 1; r <= kShanghaiRows; ++r) first[r] = Cell(r, L::kNameX, L::kNameW);
+  DoubleClick(header);
+  Settled(names);
+  // The second double click reverses the order: row r now holds what row 7-r held.
+  for (int r = 1; r <= kShanghaiRows; ++r) {
+    EXPECT_LT(Difference(Cell(r, L::kNameX, L::kNameW), first[kShanghaiRows + 1 - r]), 0.02)
+        << "row " << r << " after reversing the sort";
+  }
+}
+
+// PgDn and PgUp page through a block longer than the list (in futures sorted
+// by code they jump a product group at a time, so the way back need not end
+// on the same rows).
+TEST_F(QuoteListWalk, PageKeysPageThroughALongBlock) {
+  Click(QPoint(L::kTabFutures, L::kTabsY));
+  const QRect codes = Column(L::kCodeX, L::kCodeW, 10);
+  ASSERT_TRUE(WaitFor([&] { return InkRows(Look(codes), Look(codes).pixel(0, 0)) > 100; }, 5000))
+      << "上海期货 fills the list";
+  Click(L::Row(1));
+  const QImage shown = Settled(codes);
+  Keys("Next");
+  QImage next;
+  EXPECT_TRUE(WaitChange(codes, shown, 0.05, 5000, &next)) << "PgDn shows other rows";
+  next = Settled(codes);
+  Keys("Prior");
+  EXPECT_TRUE(WaitChange(codes, next, 0.05, 5000)) << "PgUp shows other rows again";
+  Click(QPoint(L::kTabShanghai, L::kTabsY));
+}
+
+// Left open: turning the wheel over the list changes nothing the list shows
+// (the frame's filter would move the selection a row a step; the list's own
+// grid widget seems to take the wheel event first). Not yet looked into.
+TEST_F(QuoteListWalk, DISABLED_TheWheelMovesTheSelection) {
+  const QRect rows = Column(L::kCodeX, L::kCodeW + L::kNameW, 6);
+  Click(L::Row(1));
+  const QImage selected = Settled(rows);
+  S().Screen().Wheel(At(L::Row(4)), -3);
+  EXPECT_TRUE(WaitChange(rows, selected, 0.01, 5000)) << "the wheel turned down moves the selection";
+  S().Screen().Wheel(At(L::Row(4)), 3);
+  EXPECT_TRUE(WaitFor([&] { return Difference(Look(rows), selected) < 0.01; }, 5000))
+      << "the wheel turned up brings it back";
+}
+
+}  // namespace
+}  // namespace walk

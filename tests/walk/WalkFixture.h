@@ -1,0 +1,51 @@
+// The base of every walk scenario: one session per group (suite), opened in
+// SetUpTestSuite with the program started and, for most groups, logged in.
+// A group whose display server cannot be started is skipped with the reason;
+// any other failure to set up fails each of its scenarios. A failed scenario
+// keeps the work folder with a picture of the whole screen.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "WalkSession.h"
+
+namespace walk {
+
+constexpr int kScreenW = 1280, kScreenH = 1024;
+
+class WalkTest : public ::testing::Test {
+ protected:
+  // Opens the group's session; starts the program and logs in when asked.
+  static void OpenSession(const std::string& group, bool startAndLogIn = true);
+  static void CloseSession();
+  static WalkSession& S() { return *session_; }
+
+  void SetUp() override;
+  void TearDown() override;
+
+  // The whole screen, saved into the work folder under name.
+  void KeepScreen(const std::string& name);
+
+  // The main window's client point on the screen.
+  static QPoint At(QPoint client);
+  // A region of the main window's client area as the screen shows it.
+  static QImage Look(const QRect& client);
+  static void Click(QPoint client) { S().Screen().Click(At(client)); }
+  static void DoubleClick(QPoint client) { S().Screen().DoubleClick(At(client)); }
+  static void Keys(const std::string& keys) { S().Screen().Keys(keys); }
+  // Waits until a region's picture differs from `before` by more than share
+  // of its pixels; the last picture seen goes to *after.
+  static bool WaitChange(const QRect& client, const QImage& before, double share, int ms, QImage* after = nullptr);
+  // Lets the program settle: waits until the region's picture holds still for a moment.
+  static QImage Settled(const QRect& client, int ms = 3000);
+
+ private:
+  static std::unique_ptr<WalkSession> session_;
+  static std::string why_;
+  static bool noDisplay_;
+};
+
+}  // namespace walk

@@ -1,0 +1,97 @@
+// One walk session: a display server of its own (Xvfb on a free display), a
+// small window manager, the test quote service on loopback ports the kernel
+// chooses, an install tree made by scripts/dist.sh from this build, and a
+// user folder of its own; the program started from that tree as the run
+// command starts it. A group of scenarios shares one session (started in
+// SetUpTestSuite). The work folder is kept when a scenario failed or with
+// KEEP_WALK=1; pictures of failed checks are saved there.
+//
+// The build and source folders come from KALO_WALK_BUILD and KALO_WALK_ROOT.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "Child.h"
+#include "XScreen.h"
+
+namespace walk {
+
+// Polls a condition every 100 ms until it holds or ms have passed.
+bool WaitFor(const std::function<bool()>& condition, int ms);
+
+class WalkSession {
+ public:
+  // Null with whyNot set when the session cannot be made; noDisplay tells
+  // that the reason is the absence of a display server (the suite skips).
+  static std::unique_ptr<WalkSession> Open(const std::string& group, std::string* whyNot, bool* noDisplay);
+  ~WalkSession();
+
+  XScreen& Screen() { return *screen_; }
+  const std::string& Work() const { return work_; }
+  const std::string& UserDir() const { return userDir_; }
+  std::string ServerLog() const;
+  std::string ProgramErrors() const;
+
+  // Starts the program and answers the start-up questions; true once the
+  // login dialog shows.
+  bool StartProgram(std::string* why);
+  // Logs in with the saved demo account by clicking 联机; true once the main
+  // window shows and the quote service saw the real-time login.
+  bool LogIn(std::string* why);
+  bool ProgramRunning() { return program_.Running(); }
+  int ProgramPid() const { return programPid_; }
+  // Closes the program through 系统 > 退出系统 and answers the close
+  // questions; the exit code (or minus the signal), -1000 when it did not end.
+  int CloseFromMenu();
+  // Stops the program if it still runs (after a failed scenario).
+  void StopProgram() { program_.Stop(); }
+  int ProgramExitCode() const { return program_.ExitCode(); }
+  // Any sanitizer or runtime-error report in the program's output.
+  bool SanitizerReport() const;
+
+  // The main window (title 卡洛星盘), when shown.
+  std::optional<ShownWindow> Main();
+  // A shown window of the program whose title contains text.
+  std::optional<ShownWindow> Window(const std::string& text);
+  // Waits for a window of the program with that title text to show (or, with
+  // shown false, to go).
+  std::optional<ShownWindow> WaitWindow(const std::string& text, int ms = 15000);
+  bool WaitWindowGone(const std::string& text, int ms = 15000);
+  // Answers a message box with that caption text by keys; false when none came.
+  bool AnswerBox(const std::string& caption, const std::string& keys, int ms = 5000);
+  // Brings the main window to the front with the focus.
+  void FocusMain();
+  // Closes the notes a start shows over the page (welcome or update note,
+  // server messages) as a trader closes them; waits up to ms for them.
+  void DismissNotes(int ms);
+  // Opens a menu of the main window's menu bar by its title's place (x of
+  // its middle from the window's left) and clicks the item that lies
+  // fromBottom items above its last one; false when no menu opened.
+  bool MenuItemFromBottom(int titleX, int fromBottom);
+
+  // Saves a picture into the work folder (for a failed check) and keeps the folder.
+  void Keep(const QImage& picture, const std::string& name);
+  void KeepWork() { keep_ = true; }
+
+ private:
+  WalkSession() = default;
+  bool Prepare(const std::string& group, std::string* whyNot, bool* noDisplay);
+  bool StartDisplay(std::string* whyNot);
+  bool StartServer(std::string* whyNot);
+  bool Install(std::string* whyNot);
+
+  std::string root_, build_, work_, dist_, userDir_, display_;
+  std::string addressPort_, infoPort_, realtimePort_;
+  Child xvfb_, windowManager_, server_, program_;
+  int programPid_ = 0;
+  int starts_ = 0;
+  std::unique_ptr<XScreen> screen_;
+  bool keep_ = false;
+};
+
+}  // namespace walk
