@@ -33,6 +33,8 @@ class CellCanvas {
     int ascent = 0, height = 0;
   };
   const Face& Use(HFONT font);
+  int Width(const Face& f, const QString& s) const;
+  void Draw(const Face& f, const QPoint& baseline, const QString& s);
   void Stars(const Face& f, COLORREF colour, const RECT& r);
 
   QPainter painter_;
