@@ -46,6 +46,14 @@ const CellCanvas::Face& CellCanvas::Use(HFONT font) {
   return faces_[i];
 }
 
+// Most cells of a row share a colour; a pen is not free to set.
+void CellCanvas::Pen(COLORREF colour) {
+  if (penSet_ && pen_ == colour) return;
+  painter_.setPen(Colour(colour));
+  pen_ = colour;
+  penSet_ = true;
+}
+
 void CellCanvas::Fill(const RECT& r, COLORREF colour) {
   if (r.right > r.left && r.bottom > r.top)
     painter_.fillRect(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top), Colour(colour));
@@ -67,7 +75,7 @@ void CellCanvas::Draw(const Face& f, const QPoint& baseline, const QString& s) {
 }
 
 void CellCanvas::Stars(const Face& f, COLORREF colour, const RECT& r) {
-  painter_.setPen(Colour(colour));
+  Pen(colour);
   Draw(f, QPoint(r.left + 2, r.top + 2 + f.ascent), QStringLiteral("***"));
 }
 
@@ -79,7 +87,7 @@ void CellCanvas::Text(HFONT font, COLORREF colour, const RECT& r, std::string_vi
     Stars(f, colour, r);
     return;
   }
-  painter_.setPen(Colour(colour));
+  Pen(colour);
   Draw(f, QPoint(x, y + f.ascent), s);
 }
 
@@ -95,11 +103,11 @@ void CellCanvas::Pair(HFONT font, COLORREF a, COLORREF b, COLORREF separator, co
     return;
   }
   const int base = y + f.ascent;
-  painter_.setPen(Colour(a));
+  Pen(a);
   Draw(f, QPoint(x, base), sa);
-  painter_.setPen(Colour(separator));
+  Pen(separator);
   Draw(f, QPoint(x + wa, base), ss);
-  painter_.setPen(Colour(b));
+  Pen(b);
   Draw(f, QPoint(x + wa + ws, base), sb);
 }
 
@@ -107,6 +115,6 @@ void CellCanvas::Line(COLORREF colour, int x0, int y0, int x1, int y1) {
   if (x0 == x1 && y0 == y1) return;
   // GDI leaves the last pixel out: end one step short along the line.
   const int dx = (x1 > x0) - (x1 < x0), dy = (y1 > y0) - (y1 < y0);
-  painter_.setPen(Colour(colour));
+  Pen(colour);
   painter_.drawLine(QPoint(x0, y0), QPoint(x1 - dx, y1 - dy));
 }

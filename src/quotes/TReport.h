@@ -12,6 +12,7 @@
 #include <QImage>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,9 @@ class TReport : public TChildView {
   // painting
   void PaintAll(QImage& image);
   void PaintRow(CellCanvas& canvas, int row);
+  // RepaintRow on a painter shared by the rows of one tick, opened for the
+  // first row that needs it: a painter and its fonts cost more than a row.
+  void RepaintRowOn(std::optional<CellCanvas>& canvas, int gridRow, bool onlyIfVisible);
   COLORREF RowBackground(int row, bool fixedCol) const;
   // backgroundDone: the row's band was filled already (whole-row painting).
   void DrawCell(CellCanvas& canvas, int col, int row, RECT r, bool backgroundDone = false);
