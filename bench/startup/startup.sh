@@ -10,6 +10,8 @@
 # anchor's median are printed with the load average.
 #
 #   bench/startup/startup.sh [ROUNDS]
+#   KALO_STARTUP_PERF=FOLDER records each start of the program with perf
+#   (call graphs) into FOLDER/offline.N.data and FOLDER/online.N.data.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/../.." && pwd)"
 cd "$ROOT"
@@ -28,7 +30,7 @@ SERVER=""
 # shellcheck disable=SC2317 # run by the trap
 cleanup() {
   if [ -n "$SERVER" ]; then kill "$SERVER" 2>/dev/null || true; fi
-  rm -rf "$WORK"
+  if [ -z "${KALO_STARTUP_PERF:-}" ]; then rm -rf "$WORK"; else echo "kept: $WORK"; fi
 }
 trap cleanup EXIT
 
@@ -55,20 +57,24 @@ export TZ=Asia/Shanghai QT_QPA_PLATFORM=offscreen
 measure() {
   local report="$WORK/report"
   rm -f "$report"
+  local perf=()
+  if [ -n "${KALO_STARTUP_PERF:-}" ] && [ "$2" != anchor ]; then
+    perf=(perf record -q -g --call-graph dwarf,16384 -F 2000 -o "$KALO_STARTUP_PERF/$2.$3.data" --)
+  fi
   KALO_PROBE_REPORT="$report" KALO_PROBE_MODE="$2" KALO_LAUNCH_NS="$(date +%s%N)" \
-    timeout 60 "$1" >/dev/null 2>"$WORK/stderr" || true
+    timeout 60 "${perf[@]}" "$1" >/dev/null 2>"$WORK/stderr" || true
   sed -n 's/^first_paint_ms //p' "$report" 2>/dev/null | grep . || echo -
 }
 
 median() { tr ' ' '\n' | grep -v '^-$' | sort -n | awk '{a[NR]=$1} END {if (NR) print a[int((NR+1)/2)]; else print "-"}'; }
 
 # A first start warms the page cache and writes the user's first files.
-measure "$DIST/bin/kalo-probe" offline >/dev/null
+measure "$DIST/bin/kalo-probe" offline 0 >/dev/null
 ANCHOR=() OFFLINE=() ONLINE=()
 for round in $(seq "$ROUNDS"); do
-  a="$(measure "$BUILD/bin/kalo_startup_anchor" anchor)"
-  f="$(measure "$DIST/bin/kalo-probe" offline)"
-  n="$(measure "$DIST/bin/kalo-probe" online)"
+  a="$(measure "$BUILD/bin/kalo_startup_anchor" anchor "$round")"
+  f="$(measure "$DIST/bin/kalo-probe" offline "$round")"
+  n="$(measure "$DIST/bin/kalo-probe" online "$round")"
   echo "round $round: anchor $a ms, offline $f ms, online $n ms; $(uptime | sed 's/.*load/load/')"
   ANCHOR+=("$a") OFFLINE+=("$f") ONLINE+=("$n")
 done
