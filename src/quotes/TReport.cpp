@@ -325,6 +325,7 @@ void TReport::Attach() {
 
 void TReport::MakeFonts() {
   DeleteFonts();
+  ForgetShownCells();  // new fonts may take the old ones' addresses
   const int step = m_Attr.zoom - 1;
   nameFont_ = CreateSchemeFont(12, step, false);
   numberFont_ = CreateSchemeFont(13, step, false);
@@ -723,7 +724,7 @@ void TReport::RepaintRowOn(std::optional<CellCanvas>& canvas, int r, bool onlyIf
   QImage& image = grid_->Image();
   if (image.isNull()) return;
   if (!canvas) canvas.emplace(image);
-  PaintRow(*canvas, r);
+  PaintRow(*canvas, r, true);
   const RECT first = g.CellRect(g.FixedCols() > 0 ? 0 : g.LeftCol(), r);
   grid_->ShowRect(RECT{0, first.top, g.ClientWidth(), first.bottom});
 }
