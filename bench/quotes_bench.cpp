@@ -85,10 +85,10 @@ class OnePage : public app::PageWindow {
 // shows them, from the same records.
 class QuoteModel : public QAbstractTableModel {
  public:
-  explicit QuoteModel(std::vector<int> ids) : ids_(std::move(ids)) {
-    for (int i = 0; i < kInstruments; ++i) order.push_back(i);
+  QuoteModel(std::vector<int> ids, int rows) : ids_(std::move(ids)) {
+    for (int i = 0; i < rows; ++i) order.push_back(i);
   }
-  int rowCount(const QModelIndex& = QModelIndex()) const override { return kInstruments; }
+  int rowCount(const QModelIndex& = QModelIndex()) const override { return static_cast<int>(order.size()); }
   int columnCount(const QModelIndex& = QModelIndex()) const override { return static_cast<int>(ids_.size()); }
   QVariant data(const QModelIndex& index, int role) const override {
     const STKPTR s(0, 0, static_cast<std::uint16_t>(order[static_cast<std::size_t>(index.row())]));
@@ -124,7 +124,7 @@ class QuoteModel : public QAbstractTableModel {
 };
 
 struct QuoteListBench {
-  QuoteListBench() {
+  explicit QuoteListBench(int instruments) : instruments(instruments) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     platform::EnsureQtApplication();
     Settings() = UtilSettings{};
@@ -138,17 +138,17 @@ struct QuoteListBench {
       std::memcpy(Settings().fonts[i].face, face.data(), face.size());
     }
     std::vector<fixtures::NameDesc> names;
-    for (int i = 0; i < kInstruments; ++i) {
+    for (int i = 0; i < instruments; ++i) {
       char code[8];
-      std::snprintf(code, sizeof code, "c%04d", i);
+      std::snprintf(code, sizeof code, "c%04d", i % 10000);
       names.push_back({0, 0, code, code, 1, 1, 0, i});
     }
-    fixtures::MarketDesc market{0, 2, "F", "f", "ff", 8, kInstruments + 8, {fixtures::ClassDesc{}}};
+    fixtures::MarketDesc market{0, 2, "F", "f", "ff", 8, instruments + 8, {fixtures::ClassDesc{}}};
     fixtures::WriteMkinfo(tree.path("cfg/mkinfo.cfg"), {market});
     fixtures::WriteNameTable(tree.path("data/f/nametbl.ff"), names);
     TDataIO::InitMarkets(true, 0);
     STKREAL* q = TDataIO::Market(0)->Quotes();
-    for (int i = 0; i < kInstruments; ++i) {
+    for (int i = 0; i < instruments; ++i) {
       q[i].prevSettle = 10000;
       q[i].last = 9900 + static_cast<std::uint32_t>(i % 200);
       q[i].open = q[i].high = q[i].low = q[i].last;
@@ -187,7 +187,7 @@ struct QuoteListBench {
 
     std::vector<int> ids;
     for (uint32_t c = 0; c < report->m_Attr.columnCount; ++c) ids.push_back(report->m_Attr.columns[c]);
-    model = std::make_unique<QuoteModel>(ids);
+    model = std::make_unique<QuoteModel>(ids, instruments);
     table = std::make_unique<QTableView>();
     table->setModel(model.get());
     table->verticalHeader()->hide();
@@ -205,6 +205,7 @@ struct QuoteListBench {
     TDataIO::DeleteMarkets();
   }
 
+  int instruments;
   fixtures::TempInstallTree tree;
   ListHost list;
   Host host;
@@ -219,9 +220,15 @@ struct QuoteListBench {
   QImage tableImage;
 };
 
-QuoteListBench& Fixture() {
-  static QuoteListBench b;
-  return b;
+// One list at a time: the markets are the program's own. Asking for another
+// size closes the list shown and opens the new one.
+QuoteListBench& Fixture(int instruments = kInstruments) {
+  static std::unique_ptr<QuoteListBench> b;
+  if (!b || b->instruments != instruments) {
+    b.reset();
+    b = std::make_unique<QuoteListBench>(instruments);
+  }
+  return *b;
 }
 
 void BM_QuoteListFullRepaint(benchmark::State& state) {
@@ -282,10 +289,11 @@ void BM_TableViewRowUpdates(benchmark::State& state) {
 BENCHMARK(BM_TableViewRowUpdates)->Unit(benchmark::kMillisecond);
 
 // A double click on the 名称 header, each run the other direction (a list
-// sorted one way is the reverse of the next): the list's local sort of the
-// 5,000-row block and its repaint. Anchor: the same in a QTableView.
+// sorted one way is the reverse of the next): the list's local sort of a
+// block of 5,000 rows and of 7,168 (the block limit) and its repaint. Anchor:
+// the same in a QTableView, measured next to it at each size.
 void BM_HeaderSortByName(benchmark::State& state) {
-  QuoteListBench& b = Fixture();
+  QuoteListBench& b = Fixture(static_cast<int>(state.range(0)));
   int column = -1;
   for (uint32_t c = 0; c < b.report->m_Attr.columnCount; ++c)
     if (b.report->m_Attr.columns[c] == 1) column = static_cast<int>(c);
@@ -298,11 +306,10 @@ void BM_HeaderSortByName(benchmark::State& state) {
     b.report->DrawGrid1DblClick((header.left + header.right) / 2, (header.top + header.bottom) / 2);
     b.report->GridControl().PaintImage();
   }
+  if (b.report->m_Attr.sortColumn != 1) state.SkipWithError("the click did not sort by name");
 }
-BENCHMARK(BM_HeaderSortByName)->Unit(benchmark::kMillisecond);
-
 void BM_TableViewHeaderSort(benchmark::State& state) {
-  QuoteListBench& b = Fixture();
+  QuoteListBench& b = Fixture(static_cast<int>(state.range(0)));
   bool ascending = false;
   for (auto _ : state) {
     b.model->SortByCode(ascending);
@@ -310,7 +317,10 @@ void BM_TableViewHeaderSort(benchmark::State& state) {
     b.table->viewport()->render(&b.tableImage);
   }
 }
-BENCHMARK(BM_TableViewHeaderSort)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HeaderSortByName)->Arg(kInstruments)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TableViewHeaderSort)->Arg(kInstruments)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HeaderSortByName)->Arg(7168)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TableViewHeaderSort)->Arg(7168)->Unit(benchmark::kMillisecond);
 
 struct SortInput {
   SortInput() {

@@ -33,12 +33,17 @@ class CellCanvas {
     int ascent = 0, height = 0;
   };
   const Face& Use(HFONT font);
+  int Width(const Face& f, const QString& s) const;
+  void Draw(const Face& f, const QPoint& baseline, const QString& s);
   void Stars(const Face& f, COLORREF colour, const RECT& r);
+  void Pen(COLORREF colour);
 
   QPainter painter_;
   Face faces_[4];
   int used_ = 0;
   HFONT current_ = nullptr;
+  COLORREF pen_ = 0;
+  bool penSet_ = false;
 };
 
 // GBK bytes as a QString; plain ASCII without the codec.

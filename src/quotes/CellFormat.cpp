@@ -1,5 +1,7 @@
 #include "quotes/CellFormat.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -16,17 +18,25 @@ namespace {
 
 constexpr const char* kNone = "---";
 
-std::string Format(const char* format, double v) {
+// printf's "%.*f" (with "+" for a sign always shown), without its format
+// parsing: a repaint formats every cell. The same digits: both round the
+// exact value. A value too long for the buffer goes through printf.
+std::string Fixed(double v, int decimals, bool sign = false) {
   char buf[64];
-  std::snprintf(buf, sizeof buf, format, v);
-  return buf;
+  char* const start = buf + 1;
+  const auto [end, error] = std::to_chars(start, buf + sizeof buf, v, std::chars_format::fixed, std::max(decimals, 0));
+  if (decimals < 0 || error != std::errc()) {
+    std::snprintf(buf, sizeof buf, sign ? "%+.*f" : "%.*f", decimals, v);
+    return buf;
+  }
+  if (sign && *start != '-') {
+    buf[0] = '+';
+    return std::string(buf, end);
+  }
+  return std::string(start, end);
 }
 
-std::string PriceText(double v, int decimals) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-  return buf;
-}
+std::string PriceText(double v, int decimals) { return Fixed(v, decimals); }
 
 int PriceKey(std::int64_t price, std::int64_t reference) { return PriceColorSlot(price, reference) + 1; }
 
@@ -66,14 +76,14 @@ int PlainPriceKey(int key) { return key == 21 ? 38 : key == 19 ? 36 : key == 20 
 
 }  // namespace
 
-std::string VolumeText(double value, std::uint32_t unit) { return Format("%.0f", value / (unit != 0 ? unit : 1)); }
+std::string VolumeText(double value, std::uint32_t unit) { return Fixed(value / (unit != 0 ? unit : 1), 0); }
 
 std::string LargeNumberText(double value) {
   const double a = std::fabs(value);
-  if (a >= 1e12) return Format("%.2f", value * 1e-12) + "万亿";
-  if (a >= 1e8) return Format("%.2f", value * 1e-8) + "亿";
-  if (a >= 10000) return Format("%.2f", value * 1e-4) + "万";
-  return Format("%.2f", value);
+  if (a >= 1e12) return Fixed(value * 1e-12, 2) + "万亿";
+  if (a >= 1e8) return Fixed(value * 1e-8, 2) + "亿";
+  if (a >= 10000) return Fixed(value * 1e-4, 2) + "万";
+  return Fixed(value, 2);
 }
 
 CellLook FormatCell(int column, STKPTR s, const CellContext& ctx) {
@@ -128,7 +138,7 @@ CellLook FormatCell(int column, STKPTR s, const CellContext& ctx) {
                                                  : q.last;
       if (has) {
         if (column == 11) {
-          c.text = Format("%.2f", v);
+          c.text = Fixed(v, 2);
         } else if (column == 10) {
           c.text = PriceText(v, decimals);
         } else if (v != 0) {
@@ -165,14 +175,14 @@ CellLook FormatCell(int column, STKPTR s, const CellContext& ctx) {
     case 56:
     case 57:
     case 58:
-      if (has) c.text = Format("%.2f", v);
+      if (has) c.text = Fixed(v, 2);
       if (column == 58) c.textKey = !has || v >= 0 ? 21 : 19;
       break;
     case 14:
     case 20:
     case 21:
       if (has) {
-        c.text = Format("%+.2f", v);
+        c.text = Fixed(v, 2, true);
         c.textKey = PriceKey(core::TruncateClamped<std::int64_t>(v * 100) + 1000000, 1000000);
       }
       break;
@@ -190,7 +200,7 @@ CellLook FormatCell(int column, STKPTR s, const CellContext& ctx) {
       if (has) {
         const bool odd = s.market == 3 && n.cls == 3 && std::strncmp(n.code, "0401", 4) == 0 &&
                          std::fmod(q.settle / divisor, 100.0) != 0;
-        c.text = odd ? Format("%.2f", v) : PriceText(v, decimals);
+        c.text = odd ? Fixed(v, 2) : PriceText(v, decimals);
       }
       c.textKey = PriceKey(q.settle, ref);
       break;
@@ -223,7 +233,7 @@ CellLook FormatCell(int column, STKPTR s, const CellContext& ctx) {
       break;
     case 47:
     case 48:
-      if (has) c.text = Format("%.4f", v);
+      if (has) c.text = Fixed(v, 4);
       break;
     case 32:
     case 33: {

@@ -325,6 +325,7 @@ void TReport::Attach() {
 
 void TReport::MakeFonts() {
   DeleteFonts();
+  ForgetShownCells();  // new fonts may take the old ones' addresses
   const int step = m_Attr.zoom - 1;
   nameFont_ = CreateSchemeFont(12, step, false);
   numberFont_ = CreateSchemeFont(13, step, false);
@@ -711,22 +712,28 @@ void TReport::TopLeftChanged() {
 }
 
 void TReport::RepaintRow(int r, bool onlyIfVisible) {
+  std::optional<CellCanvas> canvas;
+  RepaintRowOn(canvas, r, onlyIfVisible);
+}
+
+void TReport::RepaintRowOn(std::optional<CellCanvas>& canvas, int r, bool onlyIfVisible) {
   GridModel& g = grid_->model;
   if (r < 1 || r >= g.RowCount()) return;
   if (onlyIfVisible && (r < g.TopRow() || r > g.TopRow() + g.VisibleRowCount())) return;
   if (r < g.TopRow()) return;
   QImage& image = grid_->Image();
   if (image.isNull()) return;
-  CellCanvas canvas(image);
-  PaintRow(canvas, r);
+  if (!canvas) canvas.emplace(image);
+  PaintRow(*canvas, r, true);
   const RECT first = g.CellRect(g.FixedCols() > 0 ? 0 : g.LeftCol(), r);
   grid_->ShowRect(RECT{0, first.top, g.ClientWidth(), first.bottom});
 }
 
 void TReport::PaintDirtyRows() {
+  std::optional<CellCanvas> canvas;
   for (int r : dirtyRows_) {
     dirty_[r] = 0;
-    RepaintRow(r, true);
+    RepaintRowOn(canvas, r, true);
   }
   dirtyRows_.clear();
 }
@@ -779,9 +786,10 @@ void TReport::Timer1Timer() {
   PaintDirtyRows();
   const GridModel& g = grid_->model;
   const int last = std::min(g.TopRow() + g.VisibleRowCount(), g.RowCount() - 1);
+  std::optional<CellCanvas> canvas;
   for (int r = g.TopRow(); r <= last && r - 1 < rowCount_; ++r) {
     ReportRow& row = rows_[r - 1];
-    if (row.flags != 0 && !IsRowFlashing(row)) RepaintRow(r, false);
+    if (row.flags != 0 && !IsRowFlashing(row)) RepaintRowOn(canvas, r, false);
   }
 }
 

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -161,10 +162,20 @@ class TReport : public TChildView {
  private:
   // painting
   void PaintAll(QImage& image);
-  void PaintRow(CellCanvas& canvas, int row);
+  // onlyChanged: a quoted row's repaint, which leaves alone the cells whose
+  // drawing is the same as what the image shows (most of a quote's row).
+  void PaintRow(CellCanvas& canvas, int row, bool onlyChanged = false);
+  // RepaintRow on a painter shared by the rows of one tick, opened for the
+  // first row that needs it: a painter and its fonts cost more than a row.
+  void RepaintRowOn(std::optional<CellCanvas>& canvas, int gridRow, bool onlyIfVisible);
   COLORREF RowBackground(int row, bool fixedCol) const;
   // backgroundDone: the row's band was filled already (whole-row painting).
-  void DrawCell(CellCanvas& canvas, int col, int row, RECT r, bool backgroundDone = false);
+  // shown: what the cell's slot in the image shows (everything its drawing
+  // depends on), updated; with keep, a cell that would look the same is left.
+  void DrawCell(CellCanvas& canvas, int col, int row, RECT r, bool backgroundDone = false, std::string* shown = nullptr,
+                bool keep = false);
+  // The image changed outside the row painting: nothing is taken as shown.
+  void ForgetShownCells();
   void DrawHeaderCell(CellCanvas& canvas, RECT r, int col);
   void DrawGridLines(CellCanvas& canvas, const RECT& r);
   void MakeFonts();
@@ -213,6 +224,10 @@ class TReport : public TChildView {
   int tabCount_ = 0;
   std::uint16_t tabBlocks_[kReportMaxTabs] = {};
   std::uint8_t gridLines_ = 0;
+  // By row slot below the header (grid row - top row): the row's place and
+  // backgrounds, and each cell's drawing, as last painted into the image.
+  std::vector<std::string> shownRows_;
+  std::vector<std::string> shownCells_;
   // Set while the mouse wheel scrolls the list: the main window resubscribes
   // once after the wheel stops, not at every notch.
   bool wheelScrolling_ = false;

@@ -18,8 +18,24 @@
 #include "quotes/TReport.h"
 #include "quotes/ViewPrintout.h"
 
+namespace {
+
+// The bytes of plain values, one after the other, as a key of a drawing.
+template <typename... T>
+void AppendBytes(std::string& key, const T&... values) {
+  (key.append(reinterpret_cast<const char*>(&values), sizeof values), ...);
+}
+
+}  // namespace
+
+void TReport::ForgetShownCells() {
+  shownRows_.clear();
+  shownCells_.clear();
+}
+
 void TReport::PaintAll(QImage& image) {
   ForgetDirtyRows();  // all of them are painted now
+  ForgetShownCells();
   CellCanvas canvas(image);
   const GridModel& g = grid_->model;
   const RECT all{0, 0, g.ClientWidth(), g.ClientHeight()};
@@ -32,20 +48,42 @@ void TReport::PaintAll(QImage& image) {
   }
 }
 
-void TReport::PaintRow(CellCanvas& canvas, int r) {
+void TReport::PaintRow(CellCanvas& canvas, int r, bool onlyChanged) {
   const GridModel& g = grid_->model;
   // One fill for the row's band (the fixed part and the rest may differ),
   // then the cells over it.
   const RECT first = g.CellRect(g.FixedCols() > 0 ? 0 : g.LeftCol(), r);
   if (first.bottom <= first.top) return;
   const int split = std::min(g.FixedWidth(), g.ClientWidth());
-  if (split > 0) canvas.Fill(RECT{0, first.top, split, first.bottom}, RowBackground(r, true));
-  canvas.Fill(RECT{split, first.top, g.ClientWidth(), first.bottom}, RowBackground(r, false));
+  const COLORREF fixedBackground = RowBackground(r, true), background = RowBackground(r, false);
+  // A data row remembers what its slot shows; the band is filled again only
+  // when its place, columns or backgrounds changed.
+  const int slot = r - g.TopRow();
+  const std::size_t cols = static_cast<std::size_t>(g.ColCount());
+  std::string* shown = nullptr;
+  bool same = false;
+  if (r >= 1 && slot >= 0) {
+    std::string rowKey;
+    AppendBytes(rowKey, first, split, fixedBackground, background, g.ClientWidth(), g.LeftCol(), g.FixedCols(), cols);
+    const std::size_t s = static_cast<std::size_t>(slot);
+    if (shownRows_.size() <= s) shownRows_.resize(s + 1);
+    if (shownCells_.size() < (s + 1) * cols) shownCells_.resize((s + 1) * cols);
+    shown = &shownCells_[s * cols];
+    same = onlyChanged && shownRows_[s] == rowKey;
+    if (!same) {
+      shownRows_[s] = std::move(rowKey);
+      for (std::size_t c = 0; c < cols; ++c) shown[c].clear();
+    }
+  }
+  if (!same) {
+    if (split > 0) canvas.Fill(RECT{0, first.top, split, first.bottom}, fixedBackground);
+    canvas.Fill(RECT{split, first.top, g.ClientWidth(), first.bottom}, background);
+  }
   for (int c = 0; c < g.ColCount(); ++c) {
     const RECT cell = g.CellRect(c, r);
     if (cell.right <= cell.left) continue;
     if (cell.left >= g.ClientWidth()) break;
-    DrawCell(canvas, c, r, cell, true);
+    DrawCell(canvas, c, r, cell, true, shown != nullptr ? &shown[c] : nullptr, same);
   }
 }
 
@@ -62,7 +100,8 @@ void TReport::DrawGridLines(CellCanvas& canvas, const RECT& r) {
   canvas.Line(SchemeColor(26), r.right - 1, r.bottom - 1, r.right - 1, r.top - 1);
 }
 
-void TReport::DrawCell(CellCanvas& canvas, int col, int row, RECT r, bool backgroundDone) {
+void TReport::DrawCell(CellCanvas& canvas, int col, int row, RECT r, bool backgroundDone, std::string* shown,
+                       bool keep) {
   const GridModel& g = grid_->model;
   const bool fixedCol = col < g.FixedCols();
   if (!fixedCol && (col < g.LeftCol() || col > g.LeftCol() + g.VisibleColCount())) return;
@@ -73,7 +112,19 @@ void TReport::DrawCell(CellCanvas& canvas, int col, int row, RECT r, bool backgr
     DrawHeaderCell(canvas, r, col);
     return;
   }
-  if (rowCount_ == 0 || row - 1 >= rowCount_) return;  // blank, as three spaces would be
+  // Everything the cell's pixels depend on besides the row's band (kept in
+  // the row's key): a cell whose key is unchanged is left as it is.
+  const auto settle = [&](std::string key) {
+    if (shown == nullptr) return true;
+    if (keep && *shown == key) return false;
+    if (keep) canvas.Fill(r, RowBackground(row, fixedCol));
+    *shown = std::move(key);
+    return true;
+  };
+  if (rowCount_ == 0 || row - 1 >= rowCount_) {  // blank, as three spaces would be
+    settle(std::string(1, '\0'));
+    return;
+  }
   const int id = col < static_cast<int>(m_Attr.columnCount) ? m_Attr.columns[col] : -1;
   ReportRow& entry = rows_[row - 1];
   CellContext ctx;
@@ -82,7 +133,6 @@ void TReport::DrawCell(CellCanvas& canvas, int col, int row, RECT r, bool backgr
   ctx.selectedRowParam = param;
   ctx.invertDisplay = invertDisplay_;
   const CellLook look = FormatCell(id, RowInstrument(entry), ctx);
-  if (look.fillKey != 0) canvas.Fill(r, SchemeColor(look.fillKey));
   HFONT font = numberFont_;
   if (id == kColName) {
     font = nameFont_;
@@ -90,6 +140,18 @@ void TReport::DrawCell(CellCanvas& canvas, int col, int row, RECT r, bool backgr
              (id == kColBid || id == kColAsk || id == kColBidVolume || id == kColAskVolume)) {
     font = bigNumberFont_;
   }
+  if (shown != nullptr) {
+    std::string key(1, '\1');
+    const bool frame = (param & 0x2) && selected && !fixedCol;
+    AppendBytes(key, r, font, look.pair, look.fillKey != 0 ? SchemeColor(look.fillKey) : COLORREF(0xFFFFFFFF),
+                SchemeColor(look.textKey), SchemeColor(look.textKeyB), SchemeColor(47), gridLines_, SchemeColor(26),
+                frame, id == kColOrdinal, col == g.ColCount() - 1);
+    AppendBytes(key, look.text.size());
+    key += look.text;
+    key += look.textB;
+    if (!settle(std::move(key))) return;
+  }
+  if (look.fillKey != 0) canvas.Fill(r, SchemeColor(look.fillKey));
   if (look.pair) {
     canvas.Pair(font, SchemeColor(look.textKey), SchemeColor(look.textKeyB), SchemeColor(47), r, look.text, look.textB,
                 kAlignRight, kAlignMiddle);
@@ -127,6 +189,7 @@ void TReport::RepaintQuickChange() {
     if (m_Attr.columns[c] == kColQuickChange) col = c;
   QImage& image = grid_->Image();
   if (col < 0 || image.isNull()) return;
+  ForgetShownCells();  // a cell's fill here reaches one pixel into its neighbour
   CellCanvas canvas(image);
   const int last = std::min(g.TopRow() + g.VisibleRowCount() - 1, g.RowCount() - 1);
   for (int r = g.TopRow(); r <= last; ++r) {
@@ -140,6 +203,7 @@ void TReport::RepaintQuickChange() {
 // ---- column set-up
 
 void TReport::SetupColumns() {
+  ForgetShownCells();  // new fonts may take the old ones' addresses
   const auto measure = [](HFONT f, const char* utf8) { return TextSize(f, utf8); };
   const SIZE headerChar = measure(headerFont_, "字"), digit = measure(numberFont_, "8");
   const SIZE nameChar = measure(nameFont_, "字"), bigDigit = measure(bigNumberFont_, "8");

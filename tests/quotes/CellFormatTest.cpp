@@ -2,6 +2,11 @@
 // wins when a price sits at its limit while it changes.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string>
+
 #include "QuoteTestEnv.h"
 #include "platform/text/GbkCodec.h"
 #include "quotes/CellFormat.h"
@@ -122,6 +127,31 @@ TEST_F(CellFormatTest, ChangeHighlightStyles) {
   const CellLook pair = Cell(kFutures, 1, 32, 0x08);
   EXPECT_EQ(pair.textKey, 36);  // fall 19 -> 36
   EXPECT_EQ(pair.textKeyB, 20);
+}
+
+// Numbers are written as printf writes them: the same rounding of halves and
+// binary fractions, signs of zero, infinities, and values longer than a cell.
+TEST(CellNumberTextTest, DigitsAreThoseOfPrintf) {
+  const auto printf0 = [](double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.0f", v);
+    return std::string(buf);
+  };
+  const auto printf2 = [](double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.2f", v);
+    return std::string(buf);
+  };
+  for (const double v : {0.0, -0.0, 0.5, 1.5, 2.5, -2.5, 0.125, 0.375, 1.005, 9999.995, 123456789.0, 1e20, 1e300,
+                         -1e300, std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                         std::numeric_limits<double>::quiet_NaN()}) {
+    SCOPED_TRACE(v);
+    EXPECT_EQ(VolumeText(v, 1), printf0(v));
+    if (!(std::abs(v) >= 10000)) {
+      EXPECT_EQ(LargeNumberText(v), printf2(v));
+    }
+  }
+  EXPECT_EQ(LargeNumberText(123456.0), printf2(12.3456) + "万");
 }
 
 }  // namespace

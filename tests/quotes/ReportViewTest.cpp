@@ -224,6 +224,39 @@ TEST_F(ReportViewTest, PushedQuoteHighlightsItsCellForSixteenTicks) {
   }
 }
 
+// A tick repaints only the cells of quoted rows whose drawing changed; the
+// picture must be what a full repaint makes, through rises, falls, flashes,
+// their end and a move of the selected row.
+TEST_F(ReportViewTest, RowsRepaintedForQuotesShowWhatAFullRepaintShows) {
+  TReport& r = Open(kFutures);
+  r.GridControl().PaintAll();
+  const auto sameAsFullRepaint = [&](const char* step) {
+    const QImage ticked = r.GridImage().copy();
+    r.GridControl().PaintAll();
+    EXPECT_TRUE(ticked == r.GridImage()) << step;
+  };
+  const auto push = [&](int row, std::uint32_t last, std::uint32_t flags) {
+    e.Quote(kFutures, row).prevSettle = 50000;
+    e.Quote(kFutures, row).last = last;
+    r.HandleCommand(0, e.Stk(kFutures, row), 0, flags);
+  };
+  push(0, 50500, kChangedLast);
+  push(1, 49500, kChangedLast);
+  push(3, 50000, 0);
+  e.env.driver.RunFor(100);
+  sameAsFullRepaint("rise, fall, unchanged");
+  push(1, 49400, kChangedLast);
+  e.env.driver.RunFor(100);
+  sameAsFullRepaint("a flashing row quoted again");
+  e.env.driver.RunFor(1600);
+  sameAsFullRepaint("flashes over");
+  Press(VK_DOWN);
+  push(1, 49300, kChangedLast);
+  push(2, 51000, kChangedLast);
+  e.env.driver.RunFor(100);
+  sameAsFullRepaint("the selected row moved");
+}
+
 TEST_F(ReportViewTest, WatchedStocksAreTheVisibleRows) {
   TReport& r = Open(kFutures);
   EArray<STKMS> list(16);

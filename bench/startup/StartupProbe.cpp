@@ -1,0 +1,107 @@
+// Built into the program beside its own main(): measures the time from the
+// launch (KALO_LAUNCH_NS, CLOCK_REALTIME nanoseconds, taken by the script just
+// before it starts the program) to the first paint of the quote list, with
+// live quotes when KALO_PROBE_MODE is "online". It presses 联机 (or the
+// offline label, and answers the box that says no live data will show) as
+// soon as the login dialog takes it, writes "first_paint_ms N"
+// to KALO_PROBE_REPORT and ends the process at once: what follows the first
+// paint is not measured.
+#include <QApplication>
+#include <QEvent>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QWidget>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/login/TClientRight.h"
+#include "market/LiveQuotes.h"
+#include "quotes/ReportGrid.h"
+
+namespace {
+
+long long NowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+class StartupProbe : public QObject {
+ public:
+  StartupProbe(QObject* parent, std::string report, bool online, long long launch)
+      : QObject(parent), report_(std::move(report)), online_(online), launch_(launch) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && !pressed_) {
+      if (auto* dialog = dynamic_cast<app::TClientRight*>(watched)) {
+        pressed_ = true;
+        // As soon as the dialog takes the press (its buttons are enabled
+        // after it has read its servers): tried every 5 ms until it answers.
+        auto* timer = new QTimer(dialog);
+        QObject::connect(timer, &QTimer::timeout, dialog, [this, dialog, timer] {
+          if (!dialog->isVisible() || (online_ && dialog->Connecting())) return timer->stop();
+          Press(online_ ? dialog->Image4 : dialog->LabelOffline);
+        });
+        timer->start(5);
+      }
+    }
+    // Offline, the program says that no live data will show: answered at once.
+    if (event->type() == QEvent::Show && !online_) {
+      if (auto* box = qobject_cast<QMessageBox*>(watched)) QTimer::singleShot(0, box, [box] { box->accept(); });
+    }
+    if (event->type() == QEvent::Paint) {
+      auto* widget = qobject_cast<QWidget*>(watched);
+      if (!done_ && widget != nullptr && dynamic_cast<ReportGrid*>(widget->parentWidget()) != nullptr &&
+          (!online_ || RealEvents().NextIndex() > 0)) {
+        // The paint itself is part of the time: measured once it is done.
+        done_ = true;  // the paint below passes through here again
+        QCoreApplication::sendEvent(watched, event);
+        Done();
+      }
+    }
+    return false;
+  }
+
+ private:
+  static void Press(QWidget* target) {
+    const QPointF at = QRectF(target->rect()).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, target->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, target->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &press);
+    QCoreApplication::sendEvent(target, &release);
+  }
+
+  void Done() {
+    const double ms = static_cast<double>(NowNs() - launch_) / 1e6;
+    if (FILE* f = std::fopen(report_.c_str(), "w")) {
+      std::fprintf(f, "first_paint_ms %.1f\n", ms);
+      std::fclose(f);
+    }
+    std::_Exit(0);
+  }
+
+  std::string report_;
+  bool online_;
+  long long launch_;
+  bool done_ = false;
+  bool pressed_ = false;
+};
+
+void StartProbe() {
+  const char* report = std::getenv("KALO_PROBE_REPORT");
+  const char* launch = std::getenv("KALO_LAUNCH_NS");
+  if (report == nullptr || launch == nullptr) return;
+  const char* mode = std::getenv("KALO_PROBE_MODE");
+  const bool online = mode != nullptr && std::string(mode) == "online";
+  auto* probe = new StartupProbe(QCoreApplication::instance(), report, online, std::atoll(launch));
+  QCoreApplication::instance()->installEventFilter(probe);
+}
+
+}  // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(StartProbe)
