@@ -62,6 +62,12 @@ class XScreen {
   void DoubleClick(QPoint at);
   // Wheel steps at a point: positive turns away from the user (up), negative towards.
   void Wheel(QPoint at, int steps);
+  // A key (as Keys names it, without modifiers) pressed and left down, and
+  // let go: what lies between is a held key. Press again without a release
+  // is what the server's own key repeat sends to a client that asked for
+  // detectable repeats.
+  void KeyDown(const std::string& key);
+  void KeyUp(const std::string& key);
 
  private:
   void Sync();
