@@ -199,6 +199,37 @@ TEST_F(TradeInputTest, AHeldDigitKeyIsOneOrder) {
   EXPECT_EQ(session_->Model().orders.back().Direction, '0');
 }
 
+// Under X a held key's repeats reach the program as a release and a press
+// with the same time; when the toolkit's look-ahead misses the press, they
+// come unmarked. A press at the very moment of its own key's release is a
+// repeat all the same: one order.
+TEST_F(TradeInputTest, AHeldDigitKeyRepeatedAsReleaseAndPressIsOneOrder) {
+  ExpressOrders();
+  LogIn(1);
+  KeyboardOrderPanel& k = *View().keyboard;
+  PickContract(k.contract, "rb2310");
+  k.price->setText("3721");
+  Focus(k.query);
+  const std::size_t before = Orders();
+  const auto send = [](QEvent::Type type, unsigned long at) {
+    QKeyEvent e(type, Qt::Key_1, Qt::NoModifier, "1");
+    e.setTimestamp(at);
+    QApplication::sendEvent(Focused(), &e);
+  };
+  send(QEvent::KeyPress, 1000);
+  for (unsigned long at = 1500; at < 1700; at += 40) {
+    send(QEvent::KeyRelease, at);
+    send(QEvent::KeyPress, at);
+  }
+  send(QEvent::KeyRelease, 1730);
+  Pump();
+  EXPECT_EQ(Orders(), before + 1) << "one press and five repeats of 1 (买开仓)";
+  // A second press of the trader's own, a moment after the release, is an order.
+  send(QEvent::KeyPress, 1900);
+  send(QEvent::KeyRelease, 1960);
+  EXPECT_EQ(Orders(), before + 2);
+}
+
 // Digits typed into the keyboard panel's price field a second apart count
 // as input: the idle step leaves the focus in the field, and the price goes
 // out as typed. Idle for longer, the focus goes to 查可开.
