@@ -199,6 +199,34 @@ TEST_F(TradeInputTest, AHeldDigitKeyIsOneOrder) {
   EXPECT_EQ(session_->Model().orders.back().Direction, '0');
 }
 
+// A click into a price field opens its list of price words, which lies over
+// the order buttons below. Once the trader types a price or leaves the
+// field the list goes, so the next click lands on the order button and the
+// order goes out at the typed price, not at a word the click picked.
+TEST_F(TradeInputTest, ThePriceWordListGoesOnceAPriceIsTypedOrTheFieldIsLeft) {
+  ExpressOrders();
+  LogIn(0);
+  StandardOrderPanel& e = *View().entry;
+  PickContract(e.contract, "rb2310");
+  Focus(e.price);
+  Click(e.price);
+  ASSERT_TRUE(e.priceList->isVisible()) << "a click into the field shows its words";
+  e.price->selectAll();
+  Type("3630");
+  EXPECT_FALSE(e.priceList->isVisible()) << "typing a price closes the words";
+  EXPECT_EQ(e.price->text().toStdString(), "3630");
+  const std::size_t before = Orders();
+  Click(e.buy);
+  ASSERT_EQ(Orders(), before + 1);
+  EXPECT_DOUBLE_EQ(session_->Model().orders.back().Price, 3630);
+  // Leaving the field for another closes them too.
+  Click(e.price);
+  ASSERT_TRUE(e.priceList->isVisible());
+  Focus(e.volume);
+  Pump();
+  EXPECT_FALSE(e.priceList->isVisible()) << "leaving the field closes the words";
+}
+
 // Under X a held key's repeats reach the program as a release and a press
 // with the same time; when the toolkit's look-ahead misses the press, they
 // come unmarked. A press at the very moment of its own key's release is a
