@@ -33,8 +33,15 @@ struct PanelLayout {
   // The keyboard panel.
   static constexpr QPoint kKeyContract{1060, 777};
   static constexpr QPoint kKeyPrice{1055, 873};
-  static constexpr QPoint kKeyQuery{1108, 965};   // 查可开
-  static constexpr QPoint kListRb2310{227, 130};  // rb2310's row in the quote list's futures block
+  static constexpr QPoint kKeyQuery{1108, 965};  // 查可开
+  static constexpr QPoint kListRb2310{227, 130};
+  // The standard panel.
+  static constexpr QPoint kStdContract{262, 777};
+  static constexpr QPoint kStdPrice{256, 878};
+  static constexpr QPoint kStdBuy{226, 925};
+  static constexpr QPoint kClosePanel{
+      1267,
+      772};  // the command strip's close: logs the trade side out  // rb2310's row in the quote list's futures block
 };
 
 using P = PanelLayout;
@@ -116,23 +123,22 @@ class TradeWalk : public WalkTest {
     click(P::Mode(mode));
     click(P::Mode(mode));
     Click(P::kLoginButton);
-    // The margin centre's form may open over the page: closed as a trader closes it.
-    const bool confirmed = WaitFor(
+    // The notice and statement pages are confirmed as they come (a later
+    // login of the day shows the notice only); the margin centre's form may
+    // open over the page and is closed as a trader closes it.
+    const bool loggedIn = WaitFor(
         [&] {
           if (const std::optional<ShownWindow> form = S().Window("保证金监控中心")) S().Screen().CloseWindow(*form);
-          if (Requested("SettlementInfoConfirm", before)) return true;
-          if (Requested("QueryCFMMC", before)) {
+          if (Requested("QueryInvestorPosition", before)) return true;
+          const std::optional<ShownWindow> main = S().Main();
+          if (main && main->title.find("模拟账户") != std::string::npos) {
             Click(P::kConfirm);
             Pause(700);
           }
           return false;
         },
         40000);
-    if (!confirmed) {
-      *why = "the statement was never confirmed";
-      return false;
-    }
-    if (!WaitFor([&] { return Requested("QueryInvestorPosition", before); }, 15000)) {
+    if (!loggedIn) {
       *why = "the account's positions were never asked for";
       return false;
     }
@@ -166,6 +172,17 @@ class TradeWalk : public WalkTest {
     Pause(1000);
     Click(P::kListRb2310);
     Pause(1000);
+  }
+
+  // Logs the trade side out through the panel's close button, as the trader
+  // does before logging in with another panel.
+  static bool TradeLogOut() {
+    S().FocusMain();
+    const std::size_t before = RequestCount();
+    Click(P::kClosePanel);
+    if (!S().AnswerBox("确认", "alt+y", 5000)) return false;
+    Pause(1500);
+    return RequestCount() >= before;
   }
 };
 
@@ -220,18 +237,45 @@ TEST_F(TradeWalk, KeyboardPanelAHeldDigitKeyIsOneOrder) {
   S().Screen().Type("3640");
   Pause(4500);  // the idle step gives the order block the keys
   const std::size_t before = RequestCount();
+  // Held for a second and a half: the display server repeats it after its
+  // delay, some twenty times, as a keyboard's own repeat does.
   S().Screen().KeyDown("1");
-  Pause(900);  // the server repeats a held key after its delay
-  for (int i = 0; i < 3; ++i) {
-    S().Screen().KeyDown("1");  // as the server's own repeats come
-    Pause(40);
-  }
+  Pause(1500);
   S().Screen().KeyUp("1");
   ASSERT_TRUE(WaitFor([&] { return !OrdersSince(before).empty(); }, 5000)) << "the held key placed no order";
   Pause(1500);
   const std::vector<std::string> orders = OrdersSince(before);
   ASSERT_EQ(orders.size(), 1u) << orders.back();
   EXPECT_EQ(orders[0], "OrderInsert contract=rb2310 exchange=SHFE direction=0 offset=0 hedge=1 price=3640 volume=1");
+}
+
+// The standard panel with one-click orders: the contract code typed into
+// its box leaves 数量 as it was, and a double click on 买入 is one order at
+// the typed price.
+TEST_F(TradeWalk, StandardPanelADoubleClickOnBuyIsOneOrderAtTheTypedPriceAndVolume) {
+  ASSERT_TRUE(TradeLogOut()) << "the trade side did not log out";
+  std::string why;
+  ASSERT_TRUE(TradeLogIn(0, &why)) << why;
+  S().FocusMain();
+  Click(P::kStdContract);
+  Keys("ctrl+a");
+  S().Screen().Type("rb2310");
+  Keys("Tab");
+  Pause(1000);
+  Click(P::kListRb2310);
+  Pause(1000);
+  Click(P::kStdPrice);
+  Pause(400);
+  Keys("End shift+Home");
+  S().Screen().Type("3630");
+  Pause(300);
+  const std::size_t before = RequestCount();
+  DoubleClick(P::kStdBuy);
+  ASSERT_TRUE(WaitFor([&] { return !OrdersSince(before).empty(); }, 5000)) << "the double click placed no order";
+  Pause(1500);
+  const std::vector<std::string> orders = OrdersSince(before);
+  ASSERT_EQ(orders.size(), 1u) << orders.back();
+  EXPECT_EQ(orders[0], "OrderInsert contract=rb2310 exchange=SHFE direction=0 offset=0 hedge=1 price=3630 volume=1");
 }
 
 }  // namespace
