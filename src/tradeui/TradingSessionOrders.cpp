@@ -1025,6 +1025,8 @@ void TradingSession::QdPriceSpin(int direction) {
 }
 
 void TradingSession::QdOrder(int button) {
+  // A locked panel places nothing, from a click on the bar as from its keys.
+  if (!TradingOpen()) return;
   const QuickDealButton& b = kQuickDealButtons[std::clamp(button, 0, 5)];
   SyncPanelFromQuickDeal(true, true, true);
   if (manual_.PlaceManualOrder(b.buy, b.offset) == 0) return;

@@ -352,6 +352,26 @@ TEST_F(TradeInputTest, EnterOnAFocusedOrderButtonPressesItOnce) {
   EXPECT_EQ(session_->Model().orders.back().Direction, '1');
 }
 
+// The lock holds for the quick-deal bar's buttons clicked with the mouse
+// as for its keys: a locked panel sends nothing.
+TEST_F(TradeInputTest, ALockedPanelPlacesNoOrderFromAQuickDealButtonClicked) {
+  ExpressOrders();
+  LogIn(0);
+  PickContract(View().entry->contract, "rb2310");
+  View().entry->price->setText("3721");
+  session_->FloatClick(true);
+  QuickDealBar& q = session_->QuickDeal();
+  ASSERT_TRUE(q.isVisible());
+  std::size_t before = Orders();
+  Click(q.buttons[0]);
+  ASSERT_EQ(Orders(), before + 1) << "unlocked, the bar orders";
+  session_->LockClick();
+  ASSERT_TRUE(session_->Locked());
+  before = Orders();
+  for (QPushButton* b : q.buttons) Click(b);
+  EXPECT_EQ(Orders(), before);
+}
+
 TEST_F(TradeInputTest, EnterOnTheFastRowsSendPressesItOnce) {
   LogIn(2);
   PickContract(View().fast->contract, "rb2310");
