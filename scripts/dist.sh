@@ -39,7 +39,9 @@ install_tree() {
       exit 1
     }
   done
-  printf 'market_seed=%s\n' "$MARKET_SEED" >"$dist/bin/tradebridge.cfg"
+  # Every request the stand-in gets goes to bin/tradebridge-requests.log, so a
+  # run can be checked against what the terminal really sent.
+  printf 'market_seed=%s\nrequest_log=tradebridge-requests.log\n' "$MARKET_SEED" >"$dist/bin/tradebridge.cfg"
   cp -u "$build"/bin/quoteserver "$build"/bin/kalo "$dist/bin/"
   cp -u "$build"/dist/cfg/VxIndexS.dat "$dist/cfg/" # the system indicator store the build writes
   cp -u "$build"/dist/bin/alarm.wav "$dist/bin/"     # the default alarm sound the build writes

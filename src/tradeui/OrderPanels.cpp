@@ -88,6 +88,14 @@ class ShowOnPress : public QObject {
       popup_->show();
       popup_->raise();
     }
+    // The list lies over the order buttons: once the trader types into the
+    // field or leaves it, it goes, so a click meant for an order button never
+    // picks an item instead.
+    if (event->type() == QEvent::KeyPress && !static_cast<QKeyEvent*>(event)->text().isEmpty()) popup_->hide();
+    if (event->type() == QEvent::FocusOut) {
+      const QWidget* now = QApplication::focusWidget();
+      if (now == nullptr || (now != popup_ && !popup_->isAncestorOf(now))) popup_->hide();
+    }
     return false;
   }
 

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "platform/clock/Clock.h"
@@ -106,20 +107,36 @@ class TradingSession::KeyRouter : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     NoteQtInput(watched, event);
+    if (event->type() == QEvent::KeyRelease) {
+      const auto* key = static_cast<QKeyEvent*>(event);
+      released_[key->key()] = key->timestamp();
+      return false;
+    }
     if (event->type() != QEvent::KeyPress || platform::ModalFlag() != 0) return false;
     auto* key = static_cast<QKeyEvent*>(event);
     const bool keypad = (key->modifiers() & Qt::KeypadModifier) != 0;
+    const bool repeat = key->isAutoRepeat() || RepeatedAsReleaseAndPress(*key);
     QWidget* focus = QApplication::focusWidget();
     if (controls_.count(watched) != 0)
-      return s_.OrderPanelKey(static_cast<QWidget*>(watched), key->key(), keypad, key->isAutoRepeat());
+      return s_.OrderPanelKey(static_cast<QWidget*>(watched), key->key(), keypad, repeat);
     // Elsewhere only the focus window's own key counts, once.
     if (watched != focus || focus == nullptr) return false;
-    return s_.OrderPanelKey(focus, key->key(), keypad, key->isAutoRepeat());
+    return s_.OrderPanelKey(focus, key->key(), keypad, repeat);
   }
 
  private:
+  // The window system repeats a held key as a release and a press at the
+  // same moment; the toolkit marks them only when it sees both in time.
+  // No hand presses a key again within a millisecond of letting it go.
+  bool RepeatedAsReleaseAndPress(const QKeyEvent& press) const {
+    const auto it = released_.find(press.key());
+    return press.timestamp() != 0 && it != released_.end() && press.timestamp() >= it->second &&
+           press.timestamp() - it->second <= 1;
+  }
+
   TradingSession& s_;
   std::unordered_set<QObject*> controls_;
+  std::unordered_map<int, std::uint64_t> released_;  // the last release time of each key
 };
 
 // ---- Wiring.
@@ -1008,6 +1025,8 @@ void TradingSession::QdPriceSpin(int direction) {
 }
 
 void TradingSession::QdOrder(int button) {
+  // A locked panel places nothing, from a click on the bar as from its keys.
+  if (!TradingOpen()) return;
   const QuickDealButton& b = kQuickDealButtons[std::clamp(button, 0, 5)];
   SyncPanelFromQuickDeal(true, true, true);
   if (manual_.PlaceManualOrder(b.buy, b.offset) == 0) return;

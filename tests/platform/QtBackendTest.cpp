@@ -109,6 +109,27 @@ TEST(QtBackend, DemoFormGetsAPostedNumberAndATimerAndPaintsItsImage) {
   EXPECT_EQ(shown.pixel(1, 1), qRgb(0, 0, 0));
 }
 
+// A window the window system activates (the window manager, a click on its
+// title) is the core's active window too: what asks GetActiveWindow (the
+// wheel's routing, idle steps) sees the window the user works in.
+TEST(QtBackend, AWindowTheWindowSystemActivatesIsTheActiveWindow) {
+  ensureApp();
+  platform::QtBackend backend;
+  DemoForm first, second;
+  first.show();
+  second.show();
+  for (DemoForm* form : {&first, &second, &first}) {
+    form->activateWindow();
+    for (int i = 0; i < 50 && !form->isActiveWindow(); ++i) {
+      QCoreApplication::processEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(form->isActiveWindow());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(GetActiveWindow(), form->Handle());
+  }
+}
+
 TEST(QtBackend, RealMessageBoxServesAWorkersSendAndReturnsTheButton) {
   ensureApp();
   platform::QtBackend backend;

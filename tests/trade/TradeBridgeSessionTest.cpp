@@ -510,6 +510,30 @@ TEST_F(TradeBridgeSession, APartlyFilledOrderRestsAndIsCancelled) {
   ExpectEveryBufferGivenBackOnce();
 }
 
+// The walk checks what the terminal sent against this log, from outside.
+TEST_F(TradeBridgeSession, TheRequestLogNamesEveryOrderCancelAndQueryItGets) {
+  const std::string log = folder_.path("requests.log");
+  Script("request_log=" + log);
+  Script("depth=1");
+  Login();
+  sink_.Settle();
+  Place("rb2310", 3721, 3, '0', '0');
+  Place("cu2309", 68490.5, 2, '1', '3');
+  auto events = sink_.Settle();
+  const CKaloOrderField resting = events[2].as<CKaloOrderField>();
+  ASSERT_EQ(TraderDll().OrderAction(&resting, "手工撤单"), 0);
+  ASSERT_EQ(TraderDll().QueryOrder(0), 0);
+  sink_.Settle();
+  std::ifstream in(log);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  const std::vector<std::string> expected{
+      "OrderInsert contract=rb2310 exchange= direction=0 offset=0 hedge=1 price=3721 volume=3",
+      "OrderInsert contract=cu2309 exchange= direction=1 offset=3 hedge=1 price=68490.5 volume=2",
+      "OrderAction contract=rb2310 ref=" + std::string(resting.OrderRef), "QueryOrder"};
+  EXPECT_EQ(lines, expected);
+}
+
 TEST_F(TradeBridgeSession, TheExchangeTurnsDownOrdersByItsRules) {
   Login();
   sink_.Settle();

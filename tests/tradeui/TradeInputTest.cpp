@@ -199,6 +199,65 @@ TEST_F(TradeInputTest, AHeldDigitKeyIsOneOrder) {
   EXPECT_EQ(session_->Model().orders.back().Direction, '0');
 }
 
+// A click into a price field opens its list of price words, which lies over
+// the order buttons below. Once the trader types a price or leaves the
+// field the list goes, so the next click lands on the order button and the
+// order goes out at the typed price, not at a word the click picked.
+TEST_F(TradeInputTest, ThePriceWordListGoesOnceAPriceIsTypedOrTheFieldIsLeft) {
+  ExpressOrders();
+  LogIn(0);
+  StandardOrderPanel& e = *View().entry;
+  PickContract(e.contract, "rb2310");
+  Focus(e.price);
+  Click(e.price);
+  ASSERT_TRUE(e.priceList->isVisible()) << "a click into the field shows its words";
+  e.price->selectAll();
+  Type("3630");
+  EXPECT_FALSE(e.priceList->isVisible()) << "typing a price closes the words";
+  EXPECT_EQ(e.price->text().toStdString(), "3630");
+  const std::size_t before = Orders();
+  Click(e.buy);
+  ASSERT_EQ(Orders(), before + 1);
+  EXPECT_DOUBLE_EQ(session_->Model().orders.back().Price, 3630);
+  // Leaving the field for another closes them too.
+  Click(e.price);
+  ASSERT_TRUE(e.priceList->isVisible());
+  Focus(e.volume);
+  Pump();
+  EXPECT_FALSE(e.priceList->isVisible()) << "leaving the field closes the words";
+}
+
+// Under X a held key's repeats reach the program as a release and a press
+// with the same time; when the toolkit's look-ahead misses the press, they
+// come unmarked. A press at the very moment of its own key's release is a
+// repeat all the same: one order.
+TEST_F(TradeInputTest, AHeldDigitKeyRepeatedAsReleaseAndPressIsOneOrder) {
+  ExpressOrders();
+  LogIn(1);
+  KeyboardOrderPanel& k = *View().keyboard;
+  PickContract(k.contract, "rb2310");
+  k.price->setText("3721");
+  Focus(k.query);
+  const std::size_t before = Orders();
+  const auto send = [](QEvent::Type type, unsigned long at) {
+    QKeyEvent e(type, Qt::Key_1, Qt::NoModifier, "1");
+    e.setTimestamp(at);
+    QApplication::sendEvent(Focused(), &e);
+  };
+  send(QEvent::KeyPress, 1000);
+  for (unsigned long at = 1500; at < 1700; at += 40) {
+    send(QEvent::KeyRelease, at);
+    send(QEvent::KeyPress, at);
+  }
+  send(QEvent::KeyRelease, 1730);
+  Pump();
+  EXPECT_EQ(Orders(), before + 1) << "one press and five repeats of 1 (买开仓)";
+  // A second press of the trader's own, a moment after the release, is an order.
+  send(QEvent::KeyPress, 1900);
+  send(QEvent::KeyRelease, 1960);
+  EXPECT_EQ(Orders(), before + 2);
+}
+
 // Digits typed into the keyboard panel's price field a second apart count
 // as input: the idle step leaves the focus in the field, and the price goes
 // out as typed. Idle for longer, the focus goes to 查可开.
@@ -291,6 +350,26 @@ TEST_F(TradeInputTest, EnterOnAFocusedOrderButtonPressesItOnce) {
   Enter(2);
   ASSERT_EQ(Orders(), before + 1) << "卖开仓 of the bar";
   EXPECT_EQ(session_->Model().orders.back().Direction, '1');
+}
+
+// The lock holds for the quick-deal bar's buttons clicked with the mouse
+// as for its keys: a locked panel sends nothing.
+TEST_F(TradeInputTest, ALockedPanelPlacesNoOrderFromAQuickDealButtonClicked) {
+  ExpressOrders();
+  LogIn(0);
+  PickContract(View().entry->contract, "rb2310");
+  View().entry->price->setText("3721");
+  session_->FloatClick(true);
+  QuickDealBar& q = session_->QuickDeal();
+  ASSERT_TRUE(q.isVisible());
+  std::size_t before = Orders();
+  Click(q.buttons[0]);
+  ASSERT_EQ(Orders(), before + 1) << "unlocked, the bar orders";
+  session_->LockClick();
+  ASSERT_TRUE(session_->Locked());
+  before = Orders();
+  for (QPushButton* b : q.buttons) Click(b);
+  EXPECT_EQ(Orders(), before);
 }
 
 TEST_F(TradeInputTest, EnterOnTheFastRowsSendPressesItOnce) {

@@ -215,6 +215,16 @@ void XScreen::Wheel(QPoint at, int steps) {
   }
 }
 
+void XScreen::KeyDown(const std::string& key) {
+  xdo_send_keysequence_window_down(xdo_, CURRENTWINDOW, key.c_str(), 0);
+  Sync();
+}
+
+void XScreen::KeyUp(const std::string& key) {
+  xdo_send_keysequence_window_up(xdo_, CURRENTWINDOW, key.c_str(), 0);
+  Sync();
+}
+
 int CountColour(const QImage& image, QRgb colour, int tolerance) {
   int n = 0;
   for (int y = 0; y < image.height(); ++y)

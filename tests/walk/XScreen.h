@@ -62,6 +62,10 @@ class XScreen {
   void DoubleClick(QPoint at);
   // Wheel steps at a point: positive turns away from the user (up), negative towards.
   void Wheel(QPoint at, int steps);
+  // A key (as Keys names it) pressed and left down, and let go: in between
+  // the display server repeats it after its delay, as a held key repeats.
+  void KeyDown(const std::string& key);
+  void KeyUp(const std::string& key);
 
  private:
   void Sync();

@@ -78,6 +78,8 @@ bool BridgeSettings::Apply(const std::string& rawLine) {
     priceConvention = std::atoi(value.c_str()) == 2 ? 2 : 1;
   else if (key == "quotes")
     LoadQuoteFile(value);
+  else if (key == "request_log")
+    requestLog = value;
   else if (key == "statement_layout")
     statementLayout = value;
   else if (key == "floor")

@@ -31,6 +31,9 @@
 //   refuse.<Entry>=code[|text] the entry returns code at once (OrderInsert also gives the text); empty: no more
 //   fail.<Entry>=text          the entry's answer comes with the error flag and this text; empty: no more
 //   nullerror.<Entry>=1        the entry's answer comes with the error flag and a null buffer
+//   request_log=path           one line per request received (order inserts with contract,
+//                              direction, offset, hedge, price and volume; cancels; queries),
+//                              appended to path (relative: beside the library); empty: none
 // The same lines can be given at run time through TradeBridgeCommand (they hold
 // until TradeFinalize, also for a login that follows), which
 // also takes actions: "drop", "reconnect", "sysmsg <text>", "exchange_open <id>",
@@ -85,6 +88,7 @@ struct BridgeSettings {
   std::map<std::string, std::string> refuse;  // entry -> "code|text"
   std::map<std::string, std::string> fail;    // entry -> text (GBK)
   std::set<std::string> nullError;            // entries
+  std::string requestLog;                     // request_log: where requests are written; empty: nowhere
 
   // Defaults: one account, the built-in quotes of the test quote service's contracts.
   static BridgeSettings Defaults();

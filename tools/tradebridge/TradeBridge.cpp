@@ -11,6 +11,7 @@
 #include <dlfcn.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -98,6 +99,22 @@ void reloadSettings() {
   if (b.feed != nullptr && !b.settings.tradingDateGiven) b.settings.tradingDate = b.feed->TradingDay();
 }
 
+// Appends one request line to the request log, when the settings name one:
+// what the terminal sent is then checked from outside the process.
+void logRequest(const std::string& line) {
+  Bridge& b = bridge();
+  std::lock_guard lock(b.mu);
+  if (b.settings.requestLog.empty()) return;
+  const std::string& path = b.settings.requestLog;
+  const std::string file = path[0] == '/' ? path : libraryFolder() + path;
+  if (std::FILE* out = std::fopen(file.c_str(), "a")) {
+    std::fprintf(out, "%s\n", line.c_str());
+    std::fclose(out);
+  }
+}
+
+std::string field(const char* bytes, std::size_t size) { return std::string(bytes, strnlen(bytes, size)); }
+
 // A scripted refusal of the entry: its code, and its text (GBK) when given.
 std::int32_t refused(const char* entry, std::string* refusal = nullptr) {
   Bridge& b = bridge();
@@ -110,9 +127,11 @@ std::int32_t refused(const char* entry, std::string* refusal = nullptr) {
   return code != 0 ? code : 1;
 }
 
-// Runs fn on the library's thread with the account, when logged in.
+// Runs fn on the library's thread with the account, when logged in; the
+// request is logged unless the caller wrote its own line.
 template <class Fn>
-std::int32_t request(const char* entry, Fn fn) {
+std::int32_t request(const char* entry, Fn fn, bool logged = false) {
+  if (!logged) logRequest(entry);
   if (const std::int32_t code = refused(entry)) return code;
   Bridge& b = bridge();
   std::lock_guard lock(b.mu);
@@ -277,6 +296,11 @@ TB_EXPORT std::int32_t QueryMaxOrderVolume(const char* contract, const char* exc
 TB_EXPORT std::int32_t OrderInsert(const char* contract, const char* exchange, double price, std::int32_t volume,
                                    char direction, char offset, char hedge, char* ref, std::int32_t refSize,
                                    char* message, std::int32_t messageSize) {
+  char line[256];
+  std::snprintf(line, sizeof line,
+                "OrderInsert contract=%s exchange=%s direction=%c offset=%c hedge=%c price=%.10g volume=%d",
+                text(contract).c_str(), text(exchange).c_str(), direction, offset, hedge, price, volume);
+  logRequest(line);
   std::string refusal;
   if (const std::int32_t code = refused("OrderInsert", &refusal)) {
     copyOut(message, messageSize, refusal);
@@ -310,7 +334,10 @@ TB_EXPORT std::int32_t OrderInsert(const char* contract, const char* exchange, d
 
 TB_EXPORT std::int32_t OrderAction(const CKaloOrderField* order, const char* note) {
   if (order == nullptr) return kBadArgument;
-  return request("OrderAction", [copy = *order](SimAccount& a) { a.CancelOrder(copy); });
+  logRequest("OrderAction contract=" + field(order->InstrumentID, sizeof order->InstrumentID) +
+             " ref=" + field(order->OrderRef, sizeof order->OrderRef));
+  return request(
+      "OrderAction", [copy = *order](SimAccount& a) { a.CancelOrder(copy); }, true);
 }
 
 TB_EXPORT std::int32_t QueryTradingAccount(const char* tradingDay, std::int32_t flag) {

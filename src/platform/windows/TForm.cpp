@@ -215,6 +215,11 @@ void TForm::syncHostShown() {
 bool TForm::event(QEvent* e) {
   const bool result = QDialog::event(e);
   if (e->type() == QEvent::ParentChange) followParent();
+  // The window system activated this window (the window manager, a click on
+  // its frame): the core's active window follows, so what asks for it (the
+  // wheel's routing, the order panel's idle step) sees the window in use.
+  if (e->type() == QEvent::WindowActivate && isWindow() && Handle() != 0 && GetActiveWindow() != Handle())
+    SetActiveWindow(Handle());
   // Shown or hidden through Qt: the handle's own shown state is the widget's
   // own, not its parents' (a pane stays shown while its window is minimised,
   // and one the program hid stays hidden when its window comes back).
