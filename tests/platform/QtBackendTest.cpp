@@ -339,6 +339,36 @@ TEST(QtBackend, PlainPopupWindowIsShownPaintedAndClickable) {
   EXPECT_FALSE(widget->isVisible());
 }
 
+// The window system's activation is the program's: a window the user brings
+// to the front (a click, the window manager) is the active window, and hears
+// WM_ACTIVATE as it goes and comes. The wheel and the idle focus rules ask
+// for it.
+TEST(QtBackend, AWindowTheWindowSystemActivatesIsTheActiveWindow) {
+  ensureApp();
+  platform::QtBackend backend;
+  struct Activated : DemoForm {
+    std::vector<WPARAM> activations;
+    LRESULT WndProc(UINT msg, WPARAM w, LPARAM l) override {
+      if (msg == WM_ACTIVATE) activations.push_back(w);
+      return DemoForm::WndProc(msg, w, l);
+    }
+  } first, second;
+  first.show();
+  second.show();
+  const auto activate = [](QWidget& w) {
+    w.activateWindow();
+    for (int i = 0; i < 50 && QApplication::activeWindow() != &w; ++i) pumpQt();
+  };
+  activate(first);
+  EXPECT_EQ(GetActiveWindow(), first.Handle());
+  first.activations.clear();
+  second.activations.clear();
+  activate(second);
+  EXPECT_EQ(GetActiveWindow(), second.Handle());
+  EXPECT_EQ(first.activations, (std::vector<WPARAM>{0}));
+  EXPECT_EQ(second.activations, (std::vector<WPARAM>{1}));
+}
+
 TEST(QtKeyMap, TableRows) {
   struct Row {
     int qtKey;

@@ -215,6 +215,10 @@ void TForm::syncHostShown() {
 bool TForm::event(QEvent* e) {
   const bool result = QDialog::event(e);
   if (e->type() == QEvent::ParentChange) followParent();
+  // The window system activated this window (a click, the window manager):
+  // it is the program's active window, as the wheel and focus rules expect.
+  if (e->type() == QEvent::WindowActivate && isWindow() && Handle() != 0 && GetActiveWindow() != Handle())
+    SetActiveWindow(Handle());
   // Shown or hidden through Qt: the handle's own shown state is the widget's
   // own, not its parents' (a pane stays shown while its window is minimised,
   // and one the program hid stays hidden when its window comes back).
