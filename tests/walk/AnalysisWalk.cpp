@@ -76,18 +76,22 @@ TEST_F(AnalysisWalk, AnIndicatorTypedByNameTakesThePaneAndGoesAgain) {
   ASSERT_TRUE(S().ProgramRunning()) << S().ProgramErrors();
 }
 
-// Ctrl+O opens the instrument chooser; a double click on 沪深300 overlays its
-// bars (drawn yellow) on the index's.
+// Ctrl+O opens the instrument chooser; 沪深300 clicked in its list and 确定
+// overlay its bars (drawn yellow) on the index's.
 TEST_F(AnalysisWalk, AnOverlaidInstrumentIsDrawnOverTheBars) {
   constexpr char kChooser[] = "选择商品";
   const QPoint kSecondListRow(267, 32);  // 000300 沪深300 in the chooser's list of 指数
+  const QPoint kOk(445, 364);
   Click(K::kInside);
   const int yellowBefore = CountColour(Settled(K::kPrice), qRgb(0xFF, 0xFF, 0x00), 40);
   Keys("ctrl+o");
   const std::optional<ShownWindow> chooser = S().WaitWindow(kChooser, 8000);
   ASSERT_TRUE(chooser) << "Ctrl+O opens the chooser";
-  S().Screen().DoubleClick(chooser->frame.topLeft() + kSecondListRow);
-  EXPECT_TRUE(S().WaitWindowGone(kChooser, 5000)) << "a double click takes the instrument";
+  S().Screen().Click(chooser->frame.topLeft() + kSecondListRow);
+  S().Screen().Click(chooser->frame.topLeft() + kOk);
+  const bool taken = S().WaitWindowGone(kChooser, 5000);
+  EXPECT_TRUE(taken) << "确定 takes the instrument";
+  if (!taken) S().Screen().CloseWindow(*chooser);
   EXPECT_TRUE(
       WaitFor([&] { return CountColour(Look(K::kPrice), qRgb(0xFF, 0xFF, 0x00), 40) > yellowBefore + 400; }, 8000))
       << "沪深300's bars are drawn over the chart";
