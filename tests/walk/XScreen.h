@@ -62,6 +62,8 @@ class XScreen {
   void DoubleClick(QPoint at);
   // Wheel steps at a point: positive turns away from the user (up), negative towards.
   void Wheel(QPoint at, int steps);
+  // Presses the left button at `from`, moves to `to` in steps and lets go there.
+  void Drag(QPoint from, QPoint to);
 
  private:
   void Sync();
