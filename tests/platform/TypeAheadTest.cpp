@@ -42,13 +42,16 @@ TEST(TypeAheadQueue, HeldKeysGoAgainInTheOrderTypedAndNoneOvertakes) {
   EXPECT_FALSE(q.Holding());
 }
 
-// Keys held for long were typed for something else, and the hold is bounded.
-TEST(TypeAheadQueue, OldKeysAreDroppedAndTheHoldIsBounded) {
+// Keys held for long were typed for something else, keys sent to a window
+// that went never come back, and the hold is bounded.
+TEST(TypeAheadQueue, OldKeysAreDroppedLostOnesForgottenAndTheHoldIsBounded) {
   TypeAheadQueue q;
   q.Arrive(Key(1, 1000), false, true);
   q.Arrive(Key(2, 4500), false, true);
   EXPECT_EQ(Codes(q.TakeForResend(5000)), (std::vector<int>{2}));
-  q.Arrive(Key(2), true, false);
+  EXPECT_TRUE(q.Arrive(Key(3, 6000), false, false)) << "key 2 may still come back";
+  q.TakeForResend(6000);
+  EXPECT_FALSE(q.Arrive(Key(4, 9500), false, false)) << "keys 2 and 3 went to a window that is gone";
   for (int i = 0; i < static_cast<int>(TypeAheadQueue::kMaxHeld) + 10; ++i)
     q.Arrive(Key(static_cast<std::uint8_t>(i)), false, true);
   const std::vector<HeldKey> kept = q.TakeForResend(0);

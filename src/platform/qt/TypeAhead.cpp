@@ -15,6 +15,8 @@ bool TypeAheadQueue::Arrive(const HeldKey& key, bool resent, bool blocked) {
     if (inFlight_ > 0) --inFlight_;
     return false;
   }
+  // Keys sent to a window that went meanwhile never come back.
+  if (inFlight_ > 0 && key.atMs - lastResendMs_ > kMaxAgeMs) inFlight_ = 0;
   if (!blocked && held_.empty() && inFlight_ == 0) return false;
   if (held_.size() >= kMaxHeld) held_.pop_front();
   held_.push_back(key);
@@ -27,6 +29,7 @@ std::vector<HeldKey> TypeAheadQueue::TakeForResend(std::uint64_t nowMs) {
     if (nowMs - k.atMs <= kMaxAgeMs) out.push_back(k);
   held_.clear();
   inFlight_ += static_cast<int>(out.size());
+  lastResendMs_ = nowMs;
   return out;
 }
 

@@ -39,6 +39,7 @@ class TypeAheadQueue {
  private:
   std::deque<HeldKey> held_;
   int inFlight_ = 0;
+  std::uint64_t lastResendMs_ = 0;
 };
 
 // Installs the window-system filter that holds and resends such keys (X11 only).
