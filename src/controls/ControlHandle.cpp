@@ -58,9 +58,13 @@ void ControlHandle::Follow(QWidget* widget) {
 }
 
 QWidget* ControlHandle::RootWidget(QWidget* widget) const {
+  // The outermost window with a handle inside the widget's own top-level
+  // window: a dialog's parent is its owner, whose window is another one.
   QWidget* root = nullptr;
-  for (QWidget* w = widget; w != nullptr; w = w->parentWidget())
+  for (QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
     if (HandleOf(w) != 0) root = w;
+    if (w->isWindow()) break;
+  }
   return root;
 }
 

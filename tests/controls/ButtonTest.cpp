@@ -1,4 +1,6 @@
+#include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <memory>
 
 #include "ControlsFixture.h"
@@ -142,6 +144,32 @@ TEST_F(XPButtonTest, HoverPressDragOutAndBackAndLeave) {
   mouse(WM_MOUSEMOVE, 200, 200);  // leaves: the form's window now gets the move
   EXPECT_EQ(button->CurrentLook(), ButtonLook::kNormal);
   EXPECT_EQ(At(button->Picture(), 10, 2), Rgb(255, 255, 255));
+}
+
+// Clicks as the window system delivers them (Qt's press and release on the
+// button's own widget), on the form and on a dialog the form owns: a dialog
+// is a window of its own, its buttons are not the owner's.
+TEST_F(XPButtonTest, AClickFromTheWindowSystemClicksOnAFormAndOnItsDialog) {
+  platform::TForm dialog(&form());
+  dialog.setGeometry(500, 400, 200, 100);
+  dialog.show();
+  auto* onForm = make<TXPButton>(10, 10, 75, 23);
+  auto* onDialog = new TXPButton(&dialog);
+  onDialog->setGeometry(10, 10, 75, 23);
+  onDialog->show();
+  for (TXPButton* button : {onForm, onDialog}) {
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    const QPointF local(20, 10), global = button->mapToGlobal(local);
+    QMouseEvent move(QEvent::MouseMove, local, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(button, &move);
+    QApplication::sendEvent(button, &press);
+    QApplication::sendEvent(button, &release);
+    EXPECT_EQ(clicks, 1) << (button == onForm ? "on the form" : "on the dialog");
+    QObject::disconnect(button, &QPushButton::clicked, nullptr, nullptr);
+  }
 }
 
 TEST_F(XPButtonTest, DragOutAndReleaseDoesNotClick) {

@@ -109,27 +109,6 @@ TEST(QtBackend, DemoFormGetsAPostedNumberAndATimerAndPaintsItsImage) {
   EXPECT_EQ(shown.pixel(1, 1), qRgb(0, 0, 0));
 }
 
-// A window the window system activates (the window manager, a click on its
-// title) is the core's active window too: what asks GetActiveWindow (the
-// wheel's routing, idle steps) sees the window the user works in.
-TEST(QtBackend, AWindowTheWindowSystemActivatesIsTheActiveWindow) {
-  ensureApp();
-  platform::QtBackend backend;
-  DemoForm first, second;
-  first.show();
-  second.show();
-  for (DemoForm* form : {&first, &second, &first}) {
-    form->activateWindow();
-    for (int i = 0; i < 50 && !form->isActiveWindow(); ++i) {
-      QCoreApplication::processEvents();
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_TRUE(form->isActiveWindow());
-    QCoreApplication::processEvents();
-    EXPECT_EQ(GetActiveWindow(), form->Handle());
-  }
-}
-
 TEST(QtBackend, RealMessageBoxServesAWorkersSendAndReturnsTheButton) {
   ensureApp();
   platform::QtBackend backend;
@@ -358,6 +337,36 @@ TEST(QtBackend, PlainPopupWindowIsShownPaintedAndClickable) {
   EXPECT_EQ(tip.downs, (std::vector<LPARAM>{static_cast<LPARAM>(MAKELONG(7, 3))}));
   ShowWindow(tip.m_hWnd, SW_HIDE);
   EXPECT_FALSE(widget->isVisible());
+}
+
+// The window system's activation is the program's: a window the user brings
+// to the front (a click, the window manager) is the active window, and hears
+// WM_ACTIVATE as it goes and comes. The wheel and the idle focus rules ask
+// for it.
+TEST(QtBackend, AWindowTheWindowSystemActivatesIsTheActiveWindow) {
+  ensureApp();
+  platform::QtBackend backend;
+  struct Activated : DemoForm {
+    std::vector<WPARAM> activations;
+    LRESULT WndProc(UINT msg, WPARAM w, LPARAM l) override {
+      if (msg == WM_ACTIVATE) activations.push_back(w);
+      return DemoForm::WndProc(msg, w, l);
+    }
+  } first, second;
+  first.show();
+  second.show();
+  const auto activate = [](QWidget& w) {
+    w.activateWindow();
+    for (int i = 0; i < 50 && QApplication::activeWindow() != &w; ++i) pumpQt();
+  };
+  activate(first);
+  EXPECT_EQ(GetActiveWindow(), first.Handle());
+  first.activations.clear();
+  second.activations.clear();
+  activate(second);
+  EXPECT_EQ(GetActiveWindow(), second.Handle());
+  EXPECT_EQ(first.activations, (std::vector<WPARAM>{0}));
+  EXPECT_EQ(second.activations, (std::vector<WPARAM>{1}));
 }
 
 TEST(QtKeyMap, TableRows) {

@@ -94,5 +94,39 @@ TEST_F(ChartWalk, TypingPinyinInitialsOpensThatInstrument) {
   OpenByTyping("gzmt", "贵州茅台");
 }
 
+// A code typed in one go, as fast as a trader types it, reaches the wizard
+// whole: the keys that follow the first one while the window manager is still
+// handing the wizard the keyboard are not lost. The chart's title must be the
+// one the same code typed slowly gives.
+TEST_F(ChartWalk, ACodeTypedInOneGoReachesTheWizardWhole) {
+  const QRect title = ChartLayout::kTitle;
+  const auto titleMask = [&] { return InkMask(Look(title), title.height()); };
+  // Typed slowly: the first key opens the wizard, the rest follow once it has the keyboard.
+  const auto typeSlowly = [&](const std::string& code) {
+    const QImage before = titleMask();
+    S().Screen().Type(code.substr(0, 1));
+    const std::optional<ShownWindow> wizard = S().WaitWindow(kWizard, 8000);
+    ASSERT_TRUE(wizard);
+    WaitFor([&] { return S().Screen().Active() && S().Screen().Active()->id == wizard->id; }, 5000);
+    S().Screen().Type(code.substr(1));
+    ASSERT_TRUE(WaitFor(WizardOffersAMatch, 5000)) << code;
+    Keys("Return");
+    ASSERT_TRUE(S().WaitWindowGone(kWizard, 5000));
+    ASSERT_TRUE(WaitFor([&] { return Difference(titleMask(), before) > 0.01; }, 8000)) << code << " opens";
+  };
+  Click(ChartLayout::kInside);
+  typeSlowly("600519");
+  const QImage moutai = InkMask(Settled(title), title.height());
+  typeSlowly("000001");
+  S().Screen().Type("600519");
+  ASSERT_TRUE(S().WaitWindow(kWizard, 8000)) << "typing opens the wizard";
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  Keys("Return");
+  EXPECT_TRUE(S().WaitWindowGone(kWizard, 5000));
+  EXPECT_TRUE(WaitFor([&] { return Difference(titleMask(), moutai) < 0.01; }, 8000))
+      << "the chart shows 贵州茅台 as when the code was typed slowly";
+  ASSERT_TRUE(S().ProgramRunning()) << S().ProgramErrors();
+}
+
 }  // namespace
 }  // namespace walk

@@ -225,6 +225,19 @@ void XScreen::KeyUp(const std::string& key) {
   Sync();
 }
 
+void XScreen::Drag(QPoint from, QPoint to) {
+  MoveTo(from);
+  xdo_mouse_down(xdo_, CURRENTWINDOW, 1);
+  Sync();
+  constexpr int kSteps = 6;
+  for (int i = 1; i <= kSteps; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    MoveTo(from + (to - from) * i / kSteps);
+  }
+  xdo_mouse_up(xdo_, CURRENTWINDOW, 1);
+  Sync();
+}
+
 int CountColour(const QImage& image, QRgb colour, int tolerance) {
   int n = 0;
   for (int y = 0; y < image.height(); ++y)

@@ -66,6 +66,8 @@ class XScreen {
   // the display server repeats it after its delay, as a held key repeats.
   void KeyDown(const std::string& key);
   void KeyUp(const std::string& key);
+  // Presses the left button at `from`, moves to `to` in steps and lets go there.
+  void Drag(QPoint from, QPoint to);
 
  private:
   void Sync();

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+#include "platform/qt/TypeAhead.h"
+
 namespace platform {
 
 void EnsureQtApplication() {
@@ -12,6 +14,7 @@ void EnsureQtApplication() {
   // Kept for the whole run: Qt objects in static storage may outlive main().
   static QApplication* application = new QApplication(argc, argv);
   (void)application;
+  InstallTypeAhead();
 }
 
 }  // namespace platform

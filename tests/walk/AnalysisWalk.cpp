@@ -1,0 +1,102 @@
+// The K-line chart as a trader works it: the period changed by its keys and
+// by typed shortcuts, an indicator put into a pane by typing its name and the
+// pane's own indicator typed back, another instrument overlaid on the bars.
+#include <string>
+
+#include "PageLayout.h"
+#include "WalkFixture.h"
+
+namespace walk {
+namespace {
+
+constexpr char kWizard[] = "智能键盘";
+
+// The default page's day K-line chart in the bottom-left pane.
+struct KLineLayout {
+  static constexpr QRect kTitle{33, 408, 200, 18};      // "上证指数(000001)<日线>"
+  static constexpr QRect kPrice{95, 430, 225, 175};     // the price pane's bars
+  static constexpr QRect kLowerPane{95, 665, 225, 78};  // the last indicator pane (MACD)
+  static constexpr QPoint kInside{200, 530};
+};
+using K = KLineLayout;
+
+class AnalysisWalk : public WalkTest {
+ protected:
+  static void SetUpTestSuite() { OpenSession("analysis"); }
+  static void TearDownTestSuite() { CloseSession(); }
+
+  // Types into the chart through the keyboard wizard and takes its first
+  // offer with Enter (the first character opens the wizard; the rest go in
+  // once it has the keyboard).
+  static bool TypeIntoWizard(const std::string& text) {
+    S().Screen().Type(text.substr(0, 1));
+    const std::optional<ShownWindow> wizard = S().WaitWindow(kWizard, 8000);
+    if (!wizard) return false;
+    WaitFor([&] { return S().Screen().Active() && S().Screen().Active()->id == wizard->id; }, 5000);
+    if (text.size() > 1) S().Screen().Type(text.substr(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Keys("Return");
+    return S().WaitWindowGone(kWizard, 5000);
+  }
+  static QImage Title() { return InkMask(Look(K::kTitle), K::kTitle.height()); }
+};
+
+// F8 steps to the next period and the typed shortcuts choose one: the
+// chart's title names another period and its bars change; 6 Enter brings the
+// day chart back with the title it had.
+TEST_F(AnalysisWalk, ThePeriodChangesByItsKeysAndComesBack) {
+  Click(K::kInside);
+  Settled(K::kPrice);
+  const QImage dayTitle = Title();
+  const QImage dayBars = Look(K::kPrice);
+  Keys("F8");
+  EXPECT_TRUE(WaitFor([&] { return Difference(Title(), dayTitle) > 0.01; }, 8000)) << "F8 names another period";
+  ASSERT_TRUE(TypeIntoWizard("2")) << "2 opens the wizard and Enter takes its offer";
+  QImage minuteBars;
+  EXPECT_TRUE(WaitChange(K::kPrice, dayBars, 0.05, 8000, &minuteBars)) << "2 Enter shows the 5-minute bars";
+  EXPECT_GT(Difference(Title(), dayTitle), 0.01) << "the title names 5分";
+  ASSERT_TRUE(TypeIntoWizard("6"));
+  EXPECT_TRUE(WaitFor([&] { return Difference(Title(), dayTitle) < 0.01; }, 8000)) << "6 Enter names 日线 again";
+  EXPECT_TRUE(WaitChange(K::kPrice, minuteBars, 0.05, 8000)) << "and shows day bars again";
+  ASSERT_TRUE(S().ProgramRunning()) << S().ProgramErrors();
+}
+
+// RSI typed on the chart replaces the indicator of its active (last) pane;
+// MACD typed brings the pane's own indicator back.
+TEST_F(AnalysisWalk, AnIndicatorTypedByNameTakesThePaneAndGoesAgain) {
+  Click(K::kInside);
+  const QImage macd = Settled(K::kLowerPane);
+  ASSERT_TRUE(TypeIntoWizard("RSI"));
+  QImage rsi;
+  EXPECT_TRUE(WaitChange(K::kLowerPane, macd, 0.1, 8000, &rsi)) << "the pane draws RSI";
+  ASSERT_TRUE(TypeIntoWizard("MACD"));
+  EXPECT_TRUE(WaitChange(K::kLowerPane, rsi, 0.1, 8000)) << "the pane leaves RSI";
+  EXPECT_TRUE(WaitFor([&] { return Difference(Look(K::kLowerPane), macd) < 0.05; }, 8000))
+      << "the pane draws MACD as before";
+  ASSERT_TRUE(S().ProgramRunning()) << S().ProgramErrors();
+}
+
+// Ctrl+O opens the instrument chooser; 沪深300 clicked in its list and 确定
+// overlay its bars (drawn yellow) on the index's.
+TEST_F(AnalysisWalk, AnOverlaidInstrumentIsDrawnOverTheBars) {
+  constexpr char kChooser[] = "选择商品";
+  const QPoint kSecondListRow(267, 32);  // 000300 沪深300 in the chooser's list of 指数
+  const QPoint kOk(445, 364);
+  Click(K::kInside);
+  const int yellowBefore = CountColour(Settled(K::kPrice), qRgb(0xFF, 0xFF, 0x00), 40);
+  Keys("ctrl+o");
+  const std::optional<ShownWindow> chooser = S().WaitWindow(kChooser, 8000);
+  ASSERT_TRUE(chooser) << "Ctrl+O opens the chooser";
+  S().Screen().Click(chooser->frame.topLeft() + kSecondListRow);
+  S().Screen().Click(chooser->frame.topLeft() + kOk);
+  const bool taken = S().WaitWindowGone(kChooser, 5000);
+  EXPECT_TRUE(taken) << "确定 takes the instrument";
+  if (!taken) S().Screen().CloseWindow(*chooser);
+  EXPECT_TRUE(
+      WaitFor([&] { return CountColour(Look(K::kPrice), qRgb(0xFF, 0xFF, 0x00), 40) > yellowBefore + 400; }, 8000))
+      << "沪深300's bars are drawn over the chart";
+  ASSERT_TRUE(S().ProgramRunning()) << S().ProgramErrors();
+}
+
+}  // namespace
+}  // namespace walk
