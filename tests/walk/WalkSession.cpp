@@ -159,6 +159,8 @@ bool WalkSession::StartServer(std::string* whyNot) {
   // clock starts at 10:00 market time (02:00 UTC) of the last weekday before
   // now, so every market shows quotes and today's minutes.
   argv.insert(argv.end(), {"--clock", std::to_string(SessionClockStart())});
+  // The index's pushed prices in the log: alarms are set near the market.
+  argv.insert(argv.end(), {"--log-quotes", "000001"});
   for (const char* port : {"--address-port", "--info-port", "--realtime-port"}) {
     argv.push_back(port);
     argv.push_back("0");

@@ -30,6 +30,7 @@ const char kUsage[] =
     "  --clock now|UTCSECONDS real clock, or a simulated one starting at that UTC time\n"
     "  --clock-speed N        simulated clock: N simulated seconds per real second (default 1)\n"
     "  --faults FILE          fault script (below)\n"
+    "  --log-quotes CODE      log each pushed last price of that instrument\n"
     "  --compress             LZW bodies on the information port\n"
     "  --push-compress lzw|zlib\n"
     "  --max-body N           largest packet body, 270-8192 (default 8192)\n"
@@ -107,10 +108,10 @@ CommandLine CommandLine::parse(const std::vector<std::string>& args) {
     c.error = why;
     return c;
   };
-  static const char* const kWithValue[] = {"--bind",     "--address-port", "--info-port",      "--realtime-port",
-                                           "--seed",     "--instruments",  "--rate",           "--push-ms",
-                                           "--max-body", "--clock-speed",  "--clock",          "--push-compress",
-                                           "--accounts", "--faults",       "--account-prefix", "--data-mb"};
+  static const char* const kWithValue[] = {
+      "--bind",     "--address-port", "--info-port",      "--realtime-port", "--seed",      "--instruments",
+      "--rate",     "--push-ms",      "--max-body",       "--clock-speed",   "--clock",     "--push-compress",
+      "--accounts", "--faults",       "--account-prefix", "--data-mb",       "--log-quotes"};
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--help" || arg == "-h") {
@@ -179,6 +180,8 @@ CommandLine CommandLine::parse(const std::vector<std::string>& args) {
       if (!book) return refuse("accounts file " + value + ": " + why);
       if (book->size() == 0) return refuse("accounts file " + value + ": no accounts");
       c.options.accounts = *book;
+    } else if (arg == "--log-quotes") {
+      c.options.loggedQuotes.push_back(value);
     } else if (arg == "--faults") {
       std::string text, why;
       if (!readFile(value, text, why)) return refuse("fault script " + value + ": " + why);

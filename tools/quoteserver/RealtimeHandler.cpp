@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "quoteserver/ByteReader.h"
 #include "quoteserver/ByteWriter.h"
@@ -146,9 +147,18 @@ bool RealtimeHandler::onIdle(Connection& conn) {
         WireRecords::fullQuote(recs, *e.inst, q);
       }
       e.sentTicks = q.tickCount;
+      logQuote(*e.inst, q);
     }
   }
   return pushRecords(conn, recs.data());
+}
+
+void RealtimeHandler::logQuote(const Instrument& inst, const Quote& q) const {
+  const auto& logged = ctx_.options.loggedQuotes;
+  if (std::find(logged.begin(), logged.end(), inst.code) == logged.end()) return;
+  char price[32];
+  std::snprintf(price, sizeof price, "%.*f", inst.decimals, static_cast<double>(q.last) / inst.divisor);
+  ctx_.log("quote: " + inst.code + " " + price);
 }
 
 bool RealtimeHandler::pushRecords(Connection& conn, const std::vector<std::uint8_t>& records) {

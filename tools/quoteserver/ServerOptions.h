@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "quoteserver/AccountBook.h"
 #include "quoteserver/FaultScript.h"
@@ -42,6 +43,9 @@ struct ServerOptions {
   // front of the user name; the login then carries the prefixed name throughout.
   std::string accountPrefix;
   FaultScript faults;
+  // Instruments (by code) whose pushed last price goes to the log, for tests
+  // that act near the market.
+  std::vector<std::string> loggedQuotes;
   // Called on a builder thread before it makes an instrument's data (tests hold it there).
   std::function<void(const Instrument&)> beforeInstrumentData;
   // Receives one line per event; never a password.
