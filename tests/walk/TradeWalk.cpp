@@ -33,15 +33,18 @@ struct PanelLayout {
   // The keyboard panel.
   static constexpr QPoint kKeyContract{1060, 777};
   static constexpr QPoint kKeyPrice{1055, 873};
-  static constexpr QPoint kKeyQuery{1108, 965};  // 查可开
+  // rb2310's row in the quote list's futures block.
   static constexpr QPoint kListRb2310{227, 130};
   // The standard panel.
   static constexpr QPoint kStdContract{262, 777};
   static constexpr QPoint kStdPrice{256, 878};
   static constexpr QPoint kStdBuy{226, 925};
-  static constexpr QPoint kClosePanel{
-      1267,
-      772};  // the command strip's close: logs the trade side out  // rb2310's row in the quote list's futures block
+  // The command strip's close: logs the trade side out.
+  static constexpr QPoint kClosePanel{1267, 772};
+  // The orders list beside the standard panel: its first row and 撤单.
+  static constexpr QPoint kFirstOrder{543, 903};
+  static constexpr QRect kOrderRows{470, 894, 560, 40};
+  static constexpr QPoint kCancel{483, 969};
 };
 
 using P = PanelLayout;
@@ -276,6 +279,26 @@ TEST_F(TradeWalk, StandardPanelADoubleClickOnBuyIsOneOrderAtTheTypedPriceAndVolu
   const std::vector<std::string> orders = OrdersSince(before);
   ASSERT_EQ(orders.size(), 1u) << orders.back();
   EXPECT_EQ(orders[0], "OrderInsert contract=rb2310 exchange=SHFE direction=0 offset=0 hedge=1 price=3630 volume=1");
+}
+
+// A resting order cancelled from the orders list: one cancel of that order
+// reaches the broker, and its row leaves the list.
+TEST_F(TradeWalk, CancellingARestingOrderSendsOneCancelAndItsRowGoes) {
+  ASSERT_FALSE(OrdersSince(0).empty()) << "no order rests";
+  S().FocusMain();
+  Click(P::kFirstOrder);
+  const QImage rows = Settled(P::kOrderRows, 2000);
+  const std::size_t before = RequestCount();
+  Click(P::kCancel);
+  S().AnswerBox("确认", "alt+y", 2000);  // asked unless cancels go without a question
+  ASSERT_TRUE(WaitFor([&] { return Requested("OrderAction", before); }, 5000)) << "no cancel reached the broker";
+  Pause(1000);
+  int cancels = 0;
+  const std::vector<std::string> lines = Requests();
+  for (std::size_t i = before; i < lines.size(); ++i) cancels += lines[i].rfind("OrderAction ", 0) == 0 ? 1 : 0;
+  EXPECT_EQ(cancels, 1);
+  EXPECT_TRUE(Requested("OrderAction contract=rb2310", before));
+  EXPECT_TRUE(WaitChange(P::kOrderRows, rows, 0.02, 5000)) << "the cancelled order's row stays";
 }
 
 }  // namespace
