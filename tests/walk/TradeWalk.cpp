@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "WalkFixture.h"
@@ -155,8 +154,7 @@ class TradeWalk : public WalkTest {
   // the first digit typed replaces it (an emptied field takes its price
   // word back at once).
   static void SelectKeyPrice() {
-    // The price words' list may be open from the contract box: the first
-    // click only closes it.
+    // The first click may only close a list that lies over the field.
     Click(P::kKeyPrice);
     Pause(400);
     Click(P::kKeyPrice);
@@ -181,11 +179,15 @@ class TradeWalk : public WalkTest {
   // does before logging in with another panel.
   static bool TradeLogOut() {
     S().FocusMain();
-    const std::size_t before = RequestCount();
     Click(P::kClosePanel);
     if (!S().AnswerBox("确认", "alt+y", 5000)) return false;
-    Pause(1500);
-    return RequestCount() >= before;
+    // Logged out, the window's title no longer names the account.
+    return WaitFor(
+        [] {
+          const std::optional<ShownWindow> main = S().Main();
+          return main && main->title == "卡洛星盘";
+        },
+        8000);
   }
 };
 
