@@ -82,10 +82,9 @@ TEST_F(QuoteListWalk, PageKeysPageThroughALongBlock) {
   Click(QPoint(L::kTabShanghai, L::kTabsY));
 }
 
-// Left open: turning the wheel over the list changes nothing the list shows
-// (the frame's filter would move the selection a row a step; the list's own
-// grid widget seems to take the wheel event first). Not yet looked into.
-TEST_F(QuoteListWalk, DISABLED_TheWheelMovesTheSelection) {
+// The wheel over the list moves its selection a row a step; the frame's
+// filter does it only for the window the window manager made active.
+TEST_F(QuoteListWalk, TheWheelMovesTheSelection) {
   const QRect rows = Column(L::kCodeX, L::kCodeW + L::kNameW, 6);
   Click(L::Row(1));
   const QImage selected = Settled(rows);
