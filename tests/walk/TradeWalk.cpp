@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "WalkFixture.h"
@@ -33,15 +32,18 @@ struct PanelLayout {
   // The keyboard panel.
   static constexpr QPoint kKeyContract{1060, 777};
   static constexpr QPoint kKeyPrice{1055, 873};
-  static constexpr QPoint kKeyQuery{1108, 965};  // 查可开
+  // rb2310's row in the quote list's futures block.
   static constexpr QPoint kListRb2310{227, 130};
   // The standard panel.
   static constexpr QPoint kStdContract{262, 777};
   static constexpr QPoint kStdPrice{256, 878};
   static constexpr QPoint kStdBuy{226, 925};
-  static constexpr QPoint kClosePanel{
-      1267,
-      772};  // the command strip's close: logs the trade side out  // rb2310's row in the quote list's futures block
+  // The command strip's close: logs the trade side out.
+  static constexpr QPoint kClosePanel{1267, 772};
+  // The orders list beside the standard panel: its first row and 撤单.
+  static constexpr QPoint kFirstOrder{543, 903};
+  static constexpr QRect kOrderRows{470, 894, 560, 40};
+  static constexpr QPoint kCancel{483, 969};
 };
 
 using P = PanelLayout;
@@ -152,8 +154,7 @@ class TradeWalk : public WalkTest {
   // the first digit typed replaces it (an emptied field takes its price
   // word back at once).
   static void SelectKeyPrice() {
-    // The price words' list may be open from the contract box: the first
-    // click only closes it.
+    // The first click may only close a list that lies over the field.
     Click(P::kKeyPrice);
     Pause(400);
     Click(P::kKeyPrice);
@@ -178,11 +179,15 @@ class TradeWalk : public WalkTest {
   // does before logging in with another panel.
   static bool TradeLogOut() {
     S().FocusMain();
-    const std::size_t before = RequestCount();
     Click(P::kClosePanel);
     if (!S().AnswerBox("确认", "alt+y", 5000)) return false;
-    Pause(1500);
-    return RequestCount() >= before;
+    // Logged out, the window's title no longer names the account.
+    return WaitFor(
+        [] {
+          const std::optional<ShownWindow> main = S().Main();
+          return main && main->title == "卡洛星盘";
+        },
+        8000);
   }
 };
 
@@ -276,6 +281,26 @@ TEST_F(TradeWalk, StandardPanelADoubleClickOnBuyIsOneOrderAtTheTypedPriceAndVolu
   const std::vector<std::string> orders = OrdersSince(before);
   ASSERT_EQ(orders.size(), 1u) << orders.back();
   EXPECT_EQ(orders[0], "OrderInsert contract=rb2310 exchange=SHFE direction=0 offset=0 hedge=1 price=3630 volume=1");
+}
+
+// A resting order cancelled from the orders list: one cancel of that order
+// reaches the broker, and its row leaves the list.
+TEST_F(TradeWalk, CancellingARestingOrderSendsOneCancelAndItsRowGoes) {
+  ASSERT_FALSE(OrdersSince(0).empty()) << "no order rests";
+  S().FocusMain();
+  Click(P::kFirstOrder);
+  const QImage rows = Settled(P::kOrderRows, 2000);
+  const std::size_t before = RequestCount();
+  Click(P::kCancel);
+  S().AnswerBox("确认", "alt+y", 2000);  // asked unless cancels go without a question
+  ASSERT_TRUE(WaitFor([&] { return Requested("OrderAction", before); }, 5000)) << "no cancel reached the broker";
+  Pause(1000);
+  int cancels = 0;
+  const std::vector<std::string> lines = Requests();
+  for (std::size_t i = before; i < lines.size(); ++i) cancels += lines[i].rfind("OrderAction ", 0) == 0 ? 1 : 0;
+  EXPECT_EQ(cancels, 1);
+  EXPECT_TRUE(Requested("OrderAction contract=rb2310", before));
+  EXPECT_TRUE(WaitChange(P::kOrderRows, rows, 0.02, 5000)) << "the cancelled order's row stays";
 }
 
 }  // namespace
