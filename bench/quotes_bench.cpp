@@ -12,6 +12,7 @@
 #include <QTableView>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -221,14 +222,21 @@ struct QuoteListBench {
 };
 
 // One list at a time: the markets are the program's own. Asking for another
-// size closes the list shown and opens the new one.
+// size closes the list shown and opens the new one. The list ends at exit
+// before the statics its making created (Qt's among them): the handler is
+// registered after each list is made.
+QuoteListBench* shownList = nullptr;
+
 QuoteListBench& Fixture(int instruments = kInstruments) {
-  static std::unique_ptr<QuoteListBench> b;
-  if (!b || b->instruments != instruments) {
-    b.reset();
-    b = std::make_unique<QuoteListBench>(instruments);
+  if (shownList == nullptr || shownList->instruments != instruments) {
+    delete shownList;
+    shownList = new QuoteListBench(instruments);
+    std::atexit([] {
+      delete shownList;
+      shownList = nullptr;
+    });
   }
-  return *b;
+  return *shownList;
 }
 
 void BM_QuoteListFullRepaint(benchmark::State& state) {
