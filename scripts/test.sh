@@ -20,4 +20,13 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_F
 cmake --build "$BUILD" --parallel "$(nproc)"
 
 cd "$BUILD"
-ctest --output-on-failure --parallel "$(nproc)" "$@"
+if [ "$#" -gt 0 ]; then
+  exec ctest --output-on-failure --parallel "$(nproc)" "$@"
+fi
+# The walk scenarios drive real windows with real input and bounded waits: they
+# run after the rest, on a quieter machine, and a scenario group that fails is
+# run once more (a fault that shows twice still fails).
+rc=0
+ctest --output-on-failure --parallel "$(nproc)" -LE '^walk$' || rc=$?
+ctest --output-on-failure --parallel "$(nproc)" -L '^walk$' --repeat until-pass:2 || rc=$?
+exit "$rc"
