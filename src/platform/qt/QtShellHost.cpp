@@ -31,6 +31,13 @@ constexpr int kMaxSyncSoundMs = 30'000;
 
 bool QtShellHost::StartProcess(const std::string& program, const std::vector<std::string>& args,
                                const std::string& workDir) {
+  // A program given by its path that is not there would fail only after a
+  // fork of the whole process (tens of milliseconds at start-up, where the
+  // messenger is asked for and no install has one).
+  if (program.find('/') != std::string::npos) {
+    const QFileInfo file(QString::fromStdString(program));
+    if (!file.isFile() || !file.isExecutable()) return false;
+  }
   QStringList arguments;
   for (const std::string& arg : args) arguments << QString::fromStdString(arg);
   qint64 pid = 0;
