@@ -158,13 +158,14 @@ class TradeWalk : public WalkTest {
     Keys("End shift+Home BackSpace");
   }
   // Types a contract code into the keyboard panel's contract box and leaves
-  // it with Tab, as a trader without the mouse does.
-  static void PickKeyboardContract(const std::string& code) {
+  // it with a key (Tab, or Return that moves on to 数量), as a trader
+  // without the mouse does.
+  static void PickKeyboardContract(const std::string& code, const char* leave = "Tab") {
     S().FocusMain();
     Click(P::kKeyContract);
     Keys("ctrl+a");
     S().Screen().Type(code);
-    Keys("Tab");
+    Keys(leave);
     Pause(3000);
   }
 
@@ -230,7 +231,7 @@ TEST_F(TradeWalk, KeyboardPanelAPriceTypedSlowlyGoesOutOnceOnTheOrderKey) {
 // repeats are one order.
 TEST_F(TradeWalk, KeyboardPanelAHeldDigitKeyIsOneOrder) {
   ASSERT_TRUE(Requested("QueryInvestorPosition")) << "not logged in";
-  PickKeyboardContract("rb2310");
+  PickKeyboardContract("rb2310", "Return");
   SelectKeyPrice();
   S().Screen().Type("3640");
   Pause(4500);  // the idle step gives the order block the keys
