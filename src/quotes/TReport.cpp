@@ -833,7 +833,7 @@ int TReport::HeadBlock(int blockId) {
   return blockId;
 }
 
-bool TReport::ShowBlockTab(int blockId, bool dropTab) {
+bool TReport::ShowBlockTab(int blockId, bool dropTab, bool tellOrderPanel) {
   const BlockRecord* b = Blocks() != nullptr ? Blocks()->FindBlockById(blockId) : nullptr;
   if (Failed() || b == nullptr) return true;
   // A server group keeps one tab: a sub-block of a group already shown takes
@@ -849,7 +849,7 @@ bool TReport::ShowBlockTab(int blockId, bool dropTab) {
       tabs_->SetTabIndex(-1);
     }
     tabs_->SetTabIndex(i);
-    TabsChange();
+    TabsChange(tellOrderPanel);
     return true;
   }
   if (tabCount_ >= kReportMaxTabs) {
@@ -866,7 +866,7 @@ bool TReport::ShowBlockTab(int blockId, bool dropTab) {
   tabs_->update();
   if (blockId != head) tabs_->SetTabIndex(-1);
   tabs_->SetTabIndex(at);
-  TabsChange();
+  TabsChange(tellOrderPanel);
   return true;
 }
 
@@ -920,7 +920,7 @@ void TReport::TabsLButtonDown(int index, int offset) {
   TabsChange();
 }
 
-void TReport::TabsChange() {
+void TReport::TabsChange(bool tellOrderPanel) {
   if (Failed()) return;
   const int n = tabs_->TabIndex();
   if (n < 0 || n >= tabCount_) return;
@@ -944,7 +944,7 @@ void TReport::TabsChange() {
   UpdateVScrollBar();
   UpdateHScrollBar();
   if (m_bAttached) {
-    SortRows(1);
+    SortRows(tellOrderPanel ? 1 : 0);
     PostResubscribe();
   }
   grid_->PaintAll();

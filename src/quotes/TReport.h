@@ -88,11 +88,13 @@ class TReport : public TChildView {
   void SetupColumns();
   void LocateStock(std::uint32_t key);
   // Shows a block in a tab (adding one when no tab shows it); false when all
-  // tabs are taken.
-  bool ShowBlockTab(int blockId, bool dropTab);
+  // tabs are taken. tellOrderPanel: as for TabsChange.
+  bool ShowBlockTab(int blockId, bool dropTab, bool tellOrderPanel = true);
   using TChildView::ShowBlockTab;
-  // Shows the highlighted tab's block: rows, columns, sort.
-  void TabsChange();
+  // Shows the highlighted tab's block: rows, columns, sort. tellOrderPanel
+  // false: the change follows the order panel's own contract, which the
+  // sort must not clear.
+  void TabsChange(bool tellOrderPanel = true);
   // The tab set's change event for tab n: false refuses the change (no such
   // block; the server group's sub-block popup cancelled). A change the tab
   // set asks for may first offer the group's sub-blocks.

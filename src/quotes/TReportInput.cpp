@@ -449,9 +449,9 @@ void TReport::LocateStock(std::uint32_t key) {
     if (!holds) continue;
     m_Attr.instrument = s;
     tabs_->SetTabIndex(i);
-    TabsChange();
+    TabsChange(false);
     return;
   }
   m_Attr.instrument = s;
-  ShowBlockTab(s.market, true);
+  ShowBlockTab(s.market, true, false);
 }

@@ -976,7 +976,9 @@ void TradingSession::RefreshOrderPrice(std::uint32_t item, const STKREAL*) {
       k.ask->setText(Q(PlainPriceText(ask, decimals)));
       if (k.kind->currentIndex() == 1) {
         k.price->setText(Q("市价"));
-      } else if (!IsNumberAbove(text, 0.0001, &typed)) {
+      } else if (!IsNumberAbove(text, 0.0001, &typed) && !(text.empty() && k.price->hasFocus())) {
+        // An emptied field the trader is still in waits for the price he
+        // types; leaving it empty brings the word back.
         k.price->setText(Q(kPriceWords[std::clamp(priceKindKbd_, 0, 4)]));
       }
     }

@@ -331,15 +331,21 @@ TEST_F(ReportViewTest, HeaderDraggedWithTheMouseMovesItsColumn) {
   EXPECT_EQ(std::vector<uint8_t>(r.m_Attr.columns, r.m_Attr.columns + r.m_Attr.columnCount), order);
 }
 
+// The order panel asks the list to show its contract: the list follows
+// without telling the panel anything back (a cleared order contract would
+// throw away the code the trader just typed).
 TEST_F(ReportViewTest, LocatingAnInstrumentOfAnotherBlockShowsItsTab) {
   TReport& r = Open(kFutures, {kFutures, kStocks});
   EXPECT_EQ(r.TabCount(), 2);
+  host_.contracts.clear();
   r.LocateStock(e.Stk(kStocks, 2).Value());
   EXPECT_EQ(r.ShownBlock()->id, kStocks);
   EXPECT_EQ(Selected().index, 2);
   r.LocateStock(e.Stk(kFutures, 7).Value());
   EXPECT_EQ(r.ShownBlock()->id, kFutures);
   EXPECT_EQ(Selected().index, 7);
+  e.env.driver.ProcessPending();
+  EXPECT_TRUE(host_.contracts.empty()) << "the order panel was told " << host_.contracts.size() << " times";
 }
 
 TEST_F(ReportViewTest, FontZoomStopsAtItsEnds) {

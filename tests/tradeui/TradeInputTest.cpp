@@ -448,5 +448,39 @@ TEST_F(TradeInputTest, PriceFieldsTakeOnlyPlainDecimals) {
   EXPECT_EQ(Orders(), before);
 }
 
+// A trader who empties the keyboard panel's price field and types a price
+// gets that price; the field takes its price word back only when it is
+// left empty.
+TEST_F(TradeInputTest, AnEmptiedKeyboardPriceTakesATypedPrice) {
+  ExpressOrders();
+  LogIn(1);
+  KeyboardOrderPanel& k = *View().keyboard;
+  PickContract(k.contract, "rb2310");
+  Focus(k.price);
+  ASSERT_EQ(k.price->text().toStdString(), "对手价");
+  k.price->selectAll();
+  Down(Qt::Key_Backspace, "\b");
+  Up(Qt::Key_Backspace, "\b");
+  Pump();
+  EXPECT_EQ(k.price->text().toStdString(), "") << "the emptied field stays empty while the trader types";
+  Type("3650");
+  EXPECT_EQ(k.price->text().toStdString(), "3650");
+  Focus(k.query);
+  Pump();
+  EXPECT_EQ(k.price->text().toStdString(), "3650");
+  const std::size_t before = Orders();
+  HoldDigit('1', 0);
+  ASSERT_EQ(Orders(), before + 1);
+  EXPECT_DOUBLE_EQ(session_->Model().orders.back().Price, 3650);
+  // Emptied and left, the field shows its price word again.
+  Focus(k.price);
+  k.price->selectAll();
+  Down(Qt::Key_Backspace, "\b");
+  Up(Qt::Key_Backspace, "\b");
+  Focus(k.volume);
+  Pump();
+  EXPECT_EQ(k.price->text().toStdString(), "对手价");
+}
+
 }  // namespace
 }  // namespace tradeui_testing

@@ -32,8 +32,6 @@ struct PanelLayout {
   // The keyboard panel.
   static constexpr QPoint kKeyContract{1060, 777};
   static constexpr QPoint kKeyPrice{1055, 873};
-  // rb2310's row in the quote list's futures block.
-  static constexpr QPoint kListRb2310{227, 130};
   // The standard panel.
   static constexpr QPoint kStdContract{262, 777};
   static constexpr QPoint kStdPrice{256, 878};
@@ -150,29 +148,25 @@ class TradeWalk : public WalkTest {
     return true;
   }
 
-  // Clicks into the keyboard panel's price field and selects its text, so
-  // the first digit typed replaces it (an emptied field takes its price
-  // word back at once).
+  // Clicks into the keyboard panel's price field and empties it, so the
+  // digits typed next are the price.
   static void SelectKeyPrice() {
     // The first click may only close a list that lies over the field.
     Click(P::kKeyPrice);
     Pause(400);
     Click(P::kKeyPrice);
-    Keys("End shift+Home");
+    Keys("End shift+Home BackSpace");
   }
   // Types a contract code into the keyboard panel's contract box and leaves
-  // it with Tab; the quote list shows the contract's block, and a click on
-  // the contract's row there (the third of the futures block) makes it the
-  // list's own choice too.
-  static void PickKeyboardContract(const std::string& code) {
+  // it with a key (Tab, or Return that moves on to 数量), as a trader
+  // without the mouse does.
+  static void PickKeyboardContract(const std::string& code, const char* leave = "Tab") {
     S().FocusMain();
     Click(P::kKeyContract);
     Keys("ctrl+a");
     S().Screen().Type(code);
-    Keys("Tab");
-    Pause(1000);
-    Click(P::kListRb2310);
-    Pause(1000);
+    Keys(leave);
+    Pause(3000);
   }
 
   // Logs the trade side out through the panel's close button, as the trader
@@ -237,7 +231,7 @@ TEST_F(TradeWalk, KeyboardPanelAPriceTypedSlowlyGoesOutOnceOnTheOrderKey) {
 // repeats are one order.
 TEST_F(TradeWalk, KeyboardPanelAHeldDigitKeyIsOneOrder) {
   ASSERT_TRUE(Requested("QueryInvestorPosition")) << "not logged in";
-  PickKeyboardContract("rb2310");
+  PickKeyboardContract("rb2310", "Return");
   SelectKeyPrice();
   S().Screen().Type("3640");
   Pause(4500);  // the idle step gives the order block the keys
@@ -266,9 +260,7 @@ TEST_F(TradeWalk, StandardPanelADoubleClickOnBuyIsOneOrderAtTheTypedPriceAndVolu
   Keys("ctrl+a");
   S().Screen().Type("rb2310");
   Keys("Tab");
-  Pause(1000);
-  Click(P::kListRb2310);
-  Pause(1000);
+  Pause(2000);
   Click(P::kStdPrice);
   Pause(400);
   Keys("End shift+Home");
