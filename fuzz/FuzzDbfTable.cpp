@@ -5,15 +5,12 @@
 #include <cstdint>
 #include <string>
 
+#include "FuzzParts.h"
 #include "core/TDbfTable.h"
 #include "platform/files/SaveFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::string file = [] {
-    char pattern[] = "/tmp/kalo-fuzz-dbf-XXXXXX";
-    const char* made = ::mkdtemp(pattern);
-    return std::string(made ? made : "/tmp") + "/broker.dbf";
-  }();
+  static const std::string file = fuzzing::MakeFolder("dbf") + "/broker.dbf";
   if (!platform::SaveFileContents(file, std::string_view(reinterpret_cast<const char*>(data), size))) return 0;
   TDbfTable table(file.c_str());
   if (!table.Open(false)) return 0;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzParts.h"
 #include "platform/files/SaveFile.h"
 #include "platform/profile/IniCache.h"
 #include "platform/profile/IniDocument.h"
@@ -16,11 +17,7 @@
 namespace {
 
 std::string folder() {
-  static const std::string path = [] {
-    char pattern[] = "/tmp/kalo-fuzz-ini-XXXXXX";
-    const char* made = ::mkdtemp(pattern);
-    return std::string(made ? made : "/tmp");
-  }();
+  static const std::string path = fuzzing::MakeFolder("ini");
   return path;
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzParts.h"
 #include "kline/DrawLine.h"
 #include "kline/LineRecords.h"
 #include "platform/files/SaveFile.h"
@@ -33,9 +34,7 @@ struct Environment {
   Environment() {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     platform::EnsureQtApplication();
-    char pattern[] = "/tmp/kalo-fuzz-lines-XXXXXX";
-    const char* made = ::mkdtemp(pattern);
-    folder = made ? made : "/tmp";
+    folder = fuzzing::MakeFolder("lines");
     for (int i = 0; i < 300; ++i) {
       times.push_back(1000 + 2 * i);
       KLineBar b{};

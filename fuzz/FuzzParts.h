@@ -1,9 +1,12 @@
-// Inputs of the fuzz targets that carry several files: each part is
-// [length u16][bytes].
+// Shared pieces of the fuzz targets: the parts of inputs that carry several
+// files ([length u16][bytes] each), and a working folder of their own.
 #pragma once
+
+#include <stdlib.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace fuzzing {
@@ -21,6 +24,14 @@ inline std::string_view TakePart(const std::uint8_t* data, std::size_t size, std
   const std::string_view part(reinterpret_cast<const char*>(data + at), length);
   at += length;
   return part;
+}
+
+// A new folder under /tmp for the files a target writes, "/tmp/kalo-fuzz-<name>-XXXXXX";
+// /tmp itself when none can be made.
+inline std::string MakeFolder(const std::string& name) {
+  std::string pattern = "/tmp/kalo-fuzz-" + name + "-XXXXXX";
+  const char* made = ::mkdtemp(pattern.data());
+  return made != nullptr ? std::string(made) : std::string("/tmp");
 }
 
 }  // namespace fuzzing

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzParts.h"
 #include "formula/VxIndex.h"
 #include "formulaui/IndexPane.h"
 #include "kline/RefLineFile.h"
@@ -20,11 +21,7 @@
 namespace {
 
 std::string Folder() {
-  static const std::string path = [] {
-    char pattern[] = "/tmp/kalo-fuzz-refline-XXXXXX";
-    const char* made = ::mkdtemp(pattern);
-    return std::string(made ? made : "/tmp");
-  }();
+  static const std::string path = fuzzing::MakeFolder("refline");
   return path;
 }
 

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzParts.h"
 #include "info/InfoRules.h"
 #include "info/ServerMessages.h"
 #include "platform/files/SaveFile.h"
@@ -54,9 +55,7 @@ struct Environment {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     platform::EnsureQtApplication();
     edit = new QTextEdit;
-    char pattern[] = "/tmp/kalo-fuzz-texts-XXXXXX";
-    const char* made = ::mkdtemp(pattern);
-    folder = made ? made : "/tmp";
+    folder = fuzzing::MakeFolder("texts");
   }
 };
 

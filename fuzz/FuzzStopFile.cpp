@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzParts.h"
 #include "platform/files/SaveFile.h"
 #include "platform/windows/TestDriver.h"
 #include "trade/PositionStops.h"
@@ -22,11 +23,7 @@
 namespace {
 
 std::string folder() {
-  static const std::string path = [] {
-    char pattern[] = "/tmp/kalo-fuzz-stop-XXXXXX";
-    const char* made = ::mkdtemp(pattern);
-    return std::string(made ? made : "/tmp");
-  }();
+  static const std::string path = fuzzing::MakeFolder("stop");
   return path;
 }
 
