@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "WalkFixture.h"
@@ -42,6 +43,47 @@ struct PanelLayout {
   static constexpr QPoint kFirstOrder{543, 903};
   static constexpr QRect kOrderRows{470, 894, 560, 40};
   static constexpr QPoint kCancel{483, 969};
+  // The page tree: 交易, 当日委托, 当日成交, 持仓 and 交易统计.
+  static constexpr QPoint kTradePage{45, 770};
+  static constexpr QPoint kOrdersPage{60, 785};
+  static constexpr QPoint kTradesPage{60, 799};
+  static constexpr QPoint kPositionsPage{50, 814};
+  static constexpr QPoint kReportItem{60, 906};
+  // The first column of the list of those pages, from its first row down.
+  static constexpr QRect kOrdersColumn{474, 783, 50, 170};
+  static constexpr QRect kTradesColumn{454, 783, 50, 170};
+  static constexpr QRect kPositionsColumn{474, 783, 40, 170};
+  // The trade page's positions list: its first row (cu2309, yesterday's
+  // part) and 止损止盈 below it.
+  static constexpr QPoint kFirstPosition{500, 790};
+  static constexpr QPoint kStopButton{743, 861};
+  // 中止 of the order task page a fired stop shows.
+  static constexpr QPoint kStopTaskAbort{645, 965};
+  // The standard panel's 报价 (限价 or 市价).
+  static constexpr QPoint kStdPriceKind{265, 853};
+  // The command strip's float button, and the floating panel's.
+  static constexpr QPoint kFloatPanel{1267, 793};
+  static constexpr QPoint kDockPanel{1025, 447};
+  // The quick-deal bar over the pages while the panel floats.
+  static constexpr QRect kQuickDeal{0, 52, 720, 22};
+  static constexpr QPoint kDealContract{70, 63};
+  static constexpr QPoint kDealPrice{285, 63};
+  static constexpr QPoint kDealBuyOpen{375, 63};
+  // The fast-order panel (快单手).
+  static constexpr QPoint kFastContract{238, 777};
+  static constexpr QPoint kFastPrice{533, 777};
+  static constexpr QPoint kFastOrder{717, 777};
+};
+
+// In the stop dialog (止损止盈设置), from its client area's corner: the
+// first row's cells and 保存.
+struct StopDialogLayout {
+  static constexpr int kRowY = 72;
+  static constexpr QPoint kVolume{140, kRowY};
+  static constexpr QPoint kStop{192, kRowY};
+  static constexpr QPoint kTrail{252, kRowY};
+  static constexpr QPoint kBelowRows{200, 170};
+  static constexpr QPoint kSave{307, 350};
 };
 
 using P = PanelLayout;
@@ -54,7 +96,9 @@ class TradeWalk : public WalkTest {
     OpenSession("trade");
     if (!S().UserDir().empty()) {
       fs::create_directories(S().UserDir() + "/80001");
-      std::ofstream(S().UserDir() + "/80001/Consign.ini") << "[Config]\r\nExpressOrder=1\r\n";
+      // Stops watch the bid and fire on the first price at or past them.
+      std::ofstream(S().UserDir() + "/80001/Consign.ini")
+          << "[Config]\r\nExpressOrder=1\r\n[Script]\r\nStopTrigger=1\r\nStopTriggerMethodL=1\r\n";
     }
   }
   static void TearDownTestSuite() { CloseSession(); }
@@ -81,6 +125,29 @@ class TradeWalk : public WalkTest {
     return out;
   }
   static std::size_t RequestCount() { return Requests().size(); }
+
+  // The rows a list shows: runs of pixel rows with text in its first
+  // column (white between rows).
+  static int ListRows(const QRect& column) {
+    const QImage image = Settled(column, 1500);
+    int rows = 0;
+    bool inRow = false;
+    for (int y = 0; y < image.height(); ++y) {
+      bool ink = false;
+      for (int x = 0; x < image.width() && !ink; ++x) ink = qGray(image.pixel(x, y)) < 200;
+      if (ink && !inRow) ++rows;
+      inRow = ink;
+    }
+    return rows;
+  }
+  // The last price the quote service pushed for an instrument (its
+  // --log-quotes lines), 0 when none yet.
+  static int LastPushed(const std::string& code) {
+    const std::string log = S().ServerLog();
+    const std::string key = "quote: " + code + " ";
+    const std::size_t at = log.rfind(key);
+    return at == std::string::npos ? 0 : std::atoi(log.c_str() + at + key.size());
+  }
 
   // The panel's login page shows: its server list, white.
   static bool LoginPageShown() {
@@ -293,6 +360,204 @@ TEST_F(TradeWalk, CancellingARestingOrderSendsOneCancelAndItsRowGoes) {
   EXPECT_EQ(cancels, 1);
   EXPECT_TRUE(Requested("OrderAction contract=rb2310", before));
   EXPECT_TRUE(WaitChange(P::kOrderRows, rows, 0.02, 5000)) << "the cancelled order's row stays";
+}
+
+// The quick-deal bar shows while the panel floats: floated from the command
+// strip, the bar's contract, price and 买开仓 make one order; docked again,
+// the bar goes.
+TEST_F(TradeWalk, TheQuickDealBarOfAFloatingPanelSendsOneOrder) {
+  ASSERT_TRUE(Requested("QueryInvestorPosition")) << "not logged in";
+  S().FocusMain();
+  const QImage top = Look(P::kQuickDeal);
+  Click(P::kFloatPanel);
+  ASSERT_TRUE(WaitChange(P::kQuickDeal, top, 0.2, 5000)) << "floating, the panel shows no quick-deal bar";
+  Settled(P::kQuickDeal, 2000);
+  Click(P::kDealContract);
+  Keys("ctrl+a");
+  S().Screen().Type("rb2310");
+  Keys("Tab");
+  Pause(1500);
+  Click(P::kDealPrice);
+  Pause(300);
+  Keys("End shift+Home");
+  S().Screen().Type("3620");
+  Pause(300);
+  const std::size_t before = RequestCount();
+  Click(P::kDealBuyOpen);
+  ASSERT_TRUE(WaitFor([&] { return !OrdersSince(before).empty(); }, 5000)) << "买开仓 of the bar placed no order";
+  Pause(1500);
+  const std::vector<std::string> orders = OrdersSince(before);
+  ASSERT_EQ(orders.size(), 1u) << orders.back();
+  EXPECT_EQ(orders[0], "OrderInsert contract=rb2310 exchange=SHFE direction=0 offset=0 hedge=1 price=3620 volume=1");
+  // Docked from the floating panel's own strip: the bar goes with it.
+  Click(P::kDockPanel);
+  EXPECT_TRUE(WaitFor([&] { return Difference(Look(P::kQuickDeal), top) < 0.05; }, 5000))
+      << "docked, the quick-deal bar stays";
+}
+
+// A market order that fills shows as a trade and a position (rb2310 is a
+// fifth position beside the account's four), and the orders list shows
+// every order the group sent, the resting ones among them.
+TEST_F(TradeWalk, AFilledOrderShowsInTheTradesAndPositionsListsAndTheRestingOnesInTheOrders) {
+  ASSERT_TRUE(Requested("QueryInvestorPosition")) << "not logged in";
+  S().FocusMain();
+  Click(P::kTradesPage);
+  const int tradesBefore = ListRows(P::kTradesColumn);
+  Click(P::kTradePage);
+  Pause(800);
+  Click(P::kStdContract);
+  Keys("ctrl+a");
+  S().Screen().Type("rb2310");
+  Keys("Tab");
+  Pause(1500);
+  // 报价: 3.市价, the second of the list.
+  Click(P::kStdPriceKind);
+  Pause(500);
+  Keys("Down Return");
+  Pause(500);
+  const std::size_t before = RequestCount();
+  DoubleClick(P::kStdBuy);
+  ASSERT_TRUE(WaitFor([&] { return !OrdersSince(before).empty(); }, 5000)) << "the market order was not placed";
+  Pause(1500);
+  const std::vector<std::string> orders = OrdersSince(before);
+  ASSERT_EQ(orders.size(), 1u) << orders.back();
+  EXPECT_EQ(orders[0].rfind("OrderInsert contract=rb2310 exchange=SHFE direction=0 offset=0 hedge=1 price=-", 0), 0u)
+      << orders[0];
+  // Back to 1.限价 for the scenarios after.
+  Click(P::kStdPriceKind);
+  Pause(500);
+  Keys("Up Return");
+  Pause(500);
+
+  Click(P::kTradesPage);
+  EXPECT_TRUE(WaitFor([&] { return ListRows(P::kTradesColumn) == tradesBefore + 1; }, 8000))
+      << "trades listed: " << ListRows(P::kTradesColumn) << ", before " << tradesBefore;
+  Click(P::kPositionsPage);
+  EXPECT_TRUE(WaitFor([&] { return ListRows(P::kPositionsColumn) == 5; }, 8000))
+      << "positions listed: " << ListRows(P::kPositionsColumn);
+  Click(P::kOrdersPage);
+  const int sent = static_cast<int>(OrdersSince(0).size());
+  EXPECT_TRUE(WaitFor([&] { return ListRows(P::kOrdersColumn) == sent + 1; }, 8000))
+      << "orders listed: " << ListRows(P::kOrdersColumn) << " for " << sent << " sent and the day's first";
+  Click(P::kTradePage);
+  Pause(800);
+}
+
+// A stop set on a long position one step under the market, trailing by a
+// step: the next pushed quote at or under it fires it, and one closing
+// order (a sell, not an open) of the stop's volume reaches the broker.
+TEST_F(TradeWalk, AStopNearTheMarketFiresOnAPushedQuoteAsOneClosingOrder) {
+  ASSERT_TRUE(Requested("QueryInvestorPosition")) << "not logged in";
+  constexpr int kStep = 34;  // cu2309's price step in the service's market
+  S().FocusMain();
+  Click(P::kTradePage);
+  Pause(800);
+  Click(P::kFirstPosition);
+  Pause(500);
+  Click(P::kStopButton);
+  std::optional<ShownWindow> dialog = S().WaitWindow("止损止盈设置", 5000);
+  ASSERT_TRUE(dialog) << "止损止盈 opened no dialog";
+  const auto cell = [&](QPoint at, const std::string& text) {
+    S().Screen().Click(dialog->frame.topLeft() + at);
+    Pause(400);
+    Keys("ctrl+a");
+    S().Screen().Type(text);
+    // Leaving the cell's editor (a click on the list below the rows) takes
+    // the value; Return would be 保存's.
+    S().Screen().Click(dialog->frame.topLeft() + StopDialogLayout::kBelowRows);
+    Pause(400);
+  };
+  cell(StopDialogLayout::kVolume, "1");
+  // The last price as the service pushed it; a push between reading and
+  // typing can leave the stop above the market, which the dialog refuses.
+  bool set = false;
+  for (int attempt = 0; attempt < 3 && !set; ++attempt) {
+    int last = 0;
+    ASSERT_TRUE(WaitFor([&] { return (last = LastPushed("CU2309")) > 0; }, 20000)) << "no cu2309 price pushed";
+    cell(StopDialogLayout::kStop, std::to_string(last - kStep));
+    if (S().AnswerBox("警告", "Return", 800)) continue;
+    cell(StopDialogLayout::kTrail, std::to_string(kStep));
+    set = !S().AnswerBox("警告", "Return", 800);
+  }
+  ASSERT_TRUE(set) << "the dialog refused the stop three times";
+  const std::size_t before = RequestCount();
+  S().Screen().Click(dialog->frame.topLeft() + StopDialogLayout::kSave);
+  ASSERT_TRUE(S().WaitWindowGone("止损止盈设置", 5000)) << "保存 left the dialog open";
+  ASSERT_TRUE(WaitFor([&] { return !OrdersSince(before).empty(); }, 90000)) << "the stop never fired";
+  // Unfilled after a few seconds, the stop's order task cancels and sends
+  // again at the new price (the stand-in's market is not the service's, so
+  // it does not fill): the first order is the one the stop sent.
+  ASSERT_TRUE(WaitFor([&] { return Requested("OrderAction", before); }, 15000)) << "the stop's order was never chased";
+  Click(P::kStopTaskAbort);  // 中止: the trader stops the chase
+  EXPECT_TRUE(S().AnswerBox("确认", "alt+y", 5000)) << "中止 asked nothing";
+  S().WaitWindowGone("确认", 3000);
+  Pause(1000);
+  std::vector<std::string> orders;
+  const std::vector<std::string> lines = Requests();
+  for (std::size_t i = before; i < lines.size() && lines[i].rfind("OrderAction ", 0) != 0; ++i)
+    if (lines[i].rfind("OrderInsert ", 0) == 0) orders.push_back(lines[i]);
+  ASSERT_EQ(orders.size(), 1u) << orders.back();
+  EXPECT_EQ(orders[0].rfind("OrderInsert contract=cu2309 exchange=SHFE direction=1 offset=", 0), 0u) << orders[0];
+  EXPECT_EQ(orders[0].find("offset=0"), std::string::npos) << "the stop opened a position: " << orders[0];
+  EXPECT_NE(orders[0].find(" volume=1"), std::string::npos) << orders[0];
+}
+
+// 交易统计 opens the account report; 生成报告 writes it (toji.html in the
+// program folder, naming the account) and shows it in the window.
+TEST_F(TradeWalk, TheAccountReportShowsTheAccountsStatement) {
+  ASSERT_TRUE(Requested("QueryInvestorPosition")) << "not logged in";
+  const std::string report = S().Work() + "/dist/bin/toji.html";
+  fs::remove(report);
+  S().FocusMain();
+  Click(P::kReportItem);
+  const std::optional<ShownWindow> window = S().WaitWindow("交易及账户报告", 5000);
+  ASSERT_TRUE(window) << "交易统计 opened no report window";
+  const QRect page(window->frame.x() + 20, window->frame.y() + 90, 600, 400);
+  // The window's empty page once it is drawn and holds still.
+  QImage blank = S().Screen().Grab(page);
+  WaitFor(
+      [&] {
+        Pause(250);
+        QImage now = S().Screen().Grab(page);
+        const bool still = Difference(now, blank) < 0.002;
+        blank = now;
+        return still;
+      },
+      3000);
+  S().Screen().Click(window->frame.topLeft() + QPoint(560, 53));  // 生成报告
+  EXPECT_TRUE(WaitFor([&] { return Difference(S().Screen().Grab(page), blank) > 0.02; }, 20000))
+      << "the window shows no report";
+  EXPECT_TRUE(WaitFor([&] { return fs::exists(report); }, 5000)) << "no report written";
+  std::ifstream in(report, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("80001"), std::string::npos) << "the report names no account";
+  S().Screen().CloseWindow(*window);
+  EXPECT_TRUE(S().WaitWindowGone("交易及账户报告", 5000));
+}
+
+// The fast-order panel (快单手): the contract, price and 下单 are one order.
+TEST_F(TradeWalk, FastPanelOrderIsOneOrderAtTheTypedPrice) {
+  ASSERT_TRUE(TradeLogOut()) << "the trade side did not log out";
+  std::string why;
+  ASSERT_TRUE(TradeLogIn(2, &why)) << why;
+  S().FocusMain();
+  Click(P::kFastContract);
+  Keys("ctrl+a");
+  S().Screen().Type("rb2310");
+  Keys("Tab");
+  Pause(1500);
+  Click(P::kFastPrice);
+  Pause(300);
+  Keys("End shift+Home");
+  S().Screen().Type("3610");
+  Pause(300);
+  const std::size_t before = RequestCount();
+  Click(P::kFastOrder);
+  ASSERT_TRUE(WaitFor([&] { return !OrdersSince(before).empty(); }, 5000)) << "下单 placed no order";
+  Pause(1500);
+  const std::vector<std::string> orders = OrdersSince(before);
+  ASSERT_EQ(orders.size(), 1u) << orders.back();
+  EXPECT_EQ(orders[0], "OrderInsert contract=rb2310 exchange=SHFE direction=0 offset=0 hedge=1 price=3610 volume=1");
 }
 
 }  // namespace

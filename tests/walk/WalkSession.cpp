@@ -161,6 +161,11 @@ bool WalkSession::StartServer(std::string* whyNot) {
   argv.insert(argv.end(), {"--clock", std::to_string(SessionClockStart())});
   // The index's pushed prices in the log: alarms are set near the market.
   argv.insert(argv.end(), {"--log-quotes", "000001"});
+  // The demo account with the trading rights a trader of the terminal buys
+  // (stops, condition orders, the fast-order panel), and the pushed prices of
+  // the contract a stop is set on.
+  std::ofstream(work_ + "/accounts") << "demo demo 20991231 all all 1C\n";
+  argv.insert(argv.end(), {"--accounts", work_ + "/accounts", "--log-quotes", "CU2309"});
   for (const char* port : {"--address-port", "--info-port", "--realtime-port"}) {
     argv.push_back(port);
     argv.push_back("0");
