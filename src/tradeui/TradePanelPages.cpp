@@ -206,9 +206,15 @@ void TradePanelPages::NewConditionOrder(bool buy, char offset) {
     ::MessageBox(0, "您没有使用条件单的权限。  ", "警告", MB_ICONWARNING);
     return;
   }
-  StandardOrderPanel& e = *session_.View().entry;
-  const std::string code = e.contract->currentText().toStdString();
-  const std::string price = e.price->text().toStdString();
+  // The entries of the order panel the trader sees: the standard one, or
+  // the keyboard panel in every other mode.
+  TradePanelView& v = session_.View();
+  const bool standard = uiMode_ == kUiStandard;
+  const QComboBox& contractBox = standard ? *v.entry->contract : *v.keyboard->contract;
+  const QLineEdit& priceBox = standard ? *v.entry->price : *v.keyboard->price;
+  const QLineEdit& volumeBox = standard ? *v.entry->volume : *v.keyboard->volume;
+  const std::string code = contractBox.currentText().toStdString();
+  const std::string price = priceBox.text().toStdString();
   if (code.empty()) {
     ::MessageBox(0, "请先选择合约。  ", "提示", MB_ICONINFORMATION);
     return;
@@ -235,7 +241,7 @@ void TradePanelPages::NewConditionOrder(bool buy, char offset) {
   }
   ConditionOrderDialog dialog(session_.View().window(), conditionContext());
   const int offsetCode = offset == '0' ? 0 : offset == '1' ? 2 : 1;
-  dialog.SetNewOrder(contract, buy ? 0 : 1, offsetCode, price, std::atoi(e.volume->text().toStdString().c_str()));
+  dialog.SetNewOrder(contract, buy ? 0 : 1, offsetCode, price, std::atoi(volumeBox.text().toStdString().c_str()));
   if (RunDialog(dialog) != IDOK) return;
   session_.Desk().Automation().Conditions().SaveConditionOrders();
   conditionPage_->SelectTab(0);

@@ -147,11 +147,24 @@ void TradingSession::wireLists() {
     const bool want = (page == 12 ? options_.orderTag / 10 % 10 : options_.orderTag % 10) == 1;
     if (want != handler_.Model().cancellableFilter) handler_.SetCancellableFilter(want);
   };
-  // The order panels' 条件单: a new condition order from the standard panel's entries.
+  // The order panels' 条件单: a new condition order from the entries of the
+  // panel shown, preset as its enabled order buttons say.
   onConditionOrder = [this] {
-    const StandardOrderPanel& e = *view_->entry;
-    const OffsetChoice& o = kOffsetChoices[std::clamp(e.offset->currentIndex(), 0, 4)];
-    pages_->NewConditionOrder(o.buyEnabled, o.offset);
+    if (uiMode_ == kUiStandard) {
+      const StandardOrderPanel& e = *view_->entry;
+      const OffsetChoice& o = kOffsetChoices[std::clamp(e.offset->currentIndex(), 0, 4)];
+      return pages_->NewConditionOrder(o.buyEnabled, o.offset);
+    }
+    bool buys = false, opensOrToday = false, others = false;
+    for (int i = 0; i < 6; ++i) {
+      if (!view_->keyboard->orders[i]->isEnabled()) continue;
+      const KeyboardButton& b = kKeyboardButtons[i];
+      buys |= b.buy;
+      opensOrToday |= b.offset == '0' || b.offset == '3';
+      others |= b.offset != '3';
+    }
+    const char offset = !others && opensOrToday ? '3' : !opensOrToday ? '1' : '0';
+    pages_->NewConditionOrder(buys, offset);
   };
 }
 

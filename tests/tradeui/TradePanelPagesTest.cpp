@@ -27,6 +27,7 @@
 #include "tradeui/BankTransferPage.h"
 #include "tradeui/ConditionOrderDialog.h"
 #include "tradeui/ConditionOrderPage.h"
+#include "tradeui/OrderEntryRules.h"
 #include "tradeui/OrderLists.h"
 #include "tradeui/OrderPanels.h"
 #include "tradeui/StopOrderDialog.h"
@@ -422,6 +423,33 @@ TEST_F(PanelPagesTest, AStopDialogFollowsFillsAndASaveOnTheWrongSideStaysOpen) {
   session_->Pages().ShowStopOrderDialog(p);
   EXPECT_EQ(session_->Desk().Book().Entries()[std::size_t(Entry("rb2310"))].stops, nullptr)
       << "nothing reached the position without 保存";
+}
+
+// 条件单 of the keyboard panel makes the order from the keyboard panel's own
+// contract, price and volume, whatever the standard panel (hidden in this
+// mode) last held; its presets follow the keyboard panel's enabled buttons.
+TEST_F(PanelPagesTest, TheKeyboardPanelsConditionOrderTakesItsOwnEntries) {
+  LogIn(1);
+  View().entry->contract->setCurrentText("cu2309");
+  View().entry->price->setText("68000");
+  KeyboardOrderPanel& k = *View().keyboard;
+  k.contract->setCurrentText("rb2310");
+  Pump();
+  k.price->setText("3700");
+  k.volume->setText("2");
+  for (int i = 0; i < 6; ++i) k.orders[i]->setEnabled(!kKeyboardButtons[i].buy);  // only the sells
+  driver_.Dialogs().Clear();
+  std::string summary;
+  bool buy = true;
+  driver_.Dialogs().AnswerDialog("TSetConditionOrderDlg", IDCANCEL, [&](const platform::ModalDialogCall& call) {
+    auto& d = *static_cast<ConditionOrderDialog*>(call.dialog);
+    summary = d.Summary();
+    buy = d.Form().buy;
+  });
+  k.condition->click();
+  Pump();
+  EXPECT_EQ(summary, "rb2310，价格 3700，数量 2") << (Boxes().empty() ? "" : Boxes().back());
+  EXPECT_FALSE(buy) << "only the sell buttons are enabled: a sell";
 }
 
 TEST_F(PanelPagesTest, AConditionOrderMadeInTheDialogFiresAtItsPrice) {
