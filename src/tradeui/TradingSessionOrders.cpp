@@ -729,7 +729,13 @@ void TradingSession::KbdQuery(bool byUser) {
     ::MessageBox(window_,
                  Formatted("为减轻对交易服务器的压力，两次查询之间应间隔 %u 秒。  ", throttle_.IntervalSeconds()),
                  "提示", MB_ICONWARNING | MB_TOPMOST);
-    RefocusTradePanel();
+    // Back to the order block, as a click on it: the next digit is an order
+    // key, not a character for the contract box.
+    const int page = handler_.Model().page;
+    if (page >= 12 && page <= 15 && view_->isVisible() && !view_->Collapsed() && k.isVisible())
+      k.query->setFocus();
+    else
+      RefocusTradePanel();
     return;
   }
   const CContractInfo* c = FindContract(handler_.Model().contracts, code);

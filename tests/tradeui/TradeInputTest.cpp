@@ -199,6 +199,37 @@ TEST_F(TradeInputTest, AHeldDigitKeyIsOneOrder) {
   EXPECT_EQ(session_->Model().orders.back().Direction, '0');
 }
 
+// 查可开 clicked again before the query interval is over shows the interval
+// note; once it is closed the order block has the keys back, as a click on
+// the block gives them, so the order key typed next is an order.
+TEST_F(TradeInputTest, AfterTheQueryIntervalNoteTheOrderBlockHasTheKeys) {
+  ExpressOrders();
+  LogIn(1);
+  KeyboardOrderPanel& k = *View().keyboard;
+  PickContract(k.contract, "rb2310");
+  k.price->setText("3721");
+  // A click focuses the button and clicks it.
+  const auto click = [&] {
+    Focus(k.query);
+    k.query->click();
+    Pump();
+  };
+  driver_.RunFor(1000);
+  click();
+  driver_.Dialogs().Clear();
+  driver_.RunFor(1000);  // within the interval
+  click();
+  ASSERT_FALSE(BoxTexts().empty());
+  EXPECT_EQ(BoxTexts().back().rfind("为减轻对交易服务器的压力", 0), 0u) << BoxTexts().back();
+  QWidget* focused = Focused();
+  EXPECT_TRUE(focused != nullptr && k.block->isAncestorOf(focused))
+      << "the keys went to " << (focused != nullptr ? focused->objectName().toStdString() : "nothing");
+  const std::size_t before = Orders();
+  Type("1");
+  ASSERT_EQ(Orders(), before + 1) << "1 (买开仓) after the note";
+  EXPECT_EQ(session_->Model().orders.back().Direction, '0');
+}
+
 // A click into a price field opens its list of price words, which lies over
 // the order buttons below. Once the trader types a price or leaves the
 // field the list goes, so the next click lands on the order button and the

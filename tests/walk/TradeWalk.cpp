@@ -33,6 +33,7 @@ struct PanelLayout {
   // The keyboard panel.
   static constexpr QPoint kKeyContract{1060, 777};
   static constexpr QPoint kKeyPrice{1055, 873};
+  static constexpr QPoint kKeyQuery{1095, 965};  // 查可开 of the order block
   // The standard panel.
   static constexpr QPoint kStdContract{262, 777};
   static constexpr QPoint kStdPrice{256, 878};
@@ -558,6 +559,47 @@ TEST_F(TradeWalk, FastPanelOrderIsOneOrderAtTheTypedPrice) {
   const std::vector<std::string> orders = OrdersSince(before);
   ASSERT_EQ(orders.size(), 1u) << orders.back();
   EXPECT_EQ(orders[0], "OrderInsert contract=rb2310 exchange=SHFE direction=0 offset=0 hedge=1 price=3610 volume=1");
+}
+
+// The keyboard panel's 查可开 clicked again within the query interval (the
+// contract's own query went out a moment ago) shows the interval note; once
+// the trader closes it the order block has the keys: the order key typed
+// next is one order at the panel's price.
+TEST_F(TradeWalk, KeyboardPanelAfterTheQueryIntervalNoteTheOrderKeyIsOneOrder) {
+  ASSERT_TRUE(TradeLogOut()) << "the trade side did not log out";
+  std::string why;
+  ASSERT_TRUE(TradeLogIn(1, &why)) << why;
+  PickKeyboardContract("rb2310");
+  SelectKeyPrice();
+  S().Screen().Type("3600");
+  const std::size_t before = RequestCount();
+  Click(P::kKeyQuery);
+  ASSERT_TRUE(S().AnswerBox("提示", "Return", 5000)) << "no interval note";
+  ASSERT_TRUE(S().WaitWindowGone("提示", 3000));
+  Pause(500);
+  EXPECT_TRUE(OrdersSince(before).empty()) << "查可开 placed an order";
+  Keys("1");  // 买开仓
+  ASSERT_TRUE(WaitFor([&] { return !OrdersSince(before).empty(); }, 5000)) << "the order key placed no order";
+  Pause(1500);
+  const std::vector<std::string> orders = OrdersSince(before);
+  ASSERT_EQ(orders.size(), 1u) << orders.back();
+  EXPECT_EQ(orders[0], "OrderInsert contract=rb2310 exchange=SHFE direction=0 offset=0 hedge=1 price=3600 volume=1");
+
+  // Past the interval the query goes out without a note, and the block
+  // keeps the keys all the same.
+  Pause(10500);
+  const std::size_t later = RequestCount();
+  Click(P::kKeyQuery);
+  ASSERT_TRUE(WaitFor([&] { return Requested("QueryMaxOrderVolume", later); }, 5000)) << "查可开 asked nothing";
+  Pause(1000);
+  EXPECT_FALSE(S().Window("提示")) << "a note past the interval";
+  Keys("1");
+  ASSERT_TRUE(WaitFor([&] { return !OrdersSince(later).empty(); }, 5000))
+      << "the order key after 查可开 placed no order";
+  Pause(1500);
+  const std::vector<std::string> again = OrdersSince(later);
+  ASSERT_EQ(again.size(), 1u) << again.back();
+  EXPECT_EQ(again[0].rfind("OrderInsert contract=rb2310 exchange=SHFE direction=0 offset=0 ", 0), 0u) << again[0];
 }
 
 }  // namespace
