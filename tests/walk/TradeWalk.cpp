@@ -33,7 +33,8 @@ struct PanelLayout {
   // The keyboard panel.
   static constexpr QPoint kKeyContract{1060, 777};
   static constexpr QPoint kKeyPrice{1055, 873};
-  static constexpr QPoint kKeyQuery{1095, 965};  // 查可开 of the order block
+  static constexpr QPoint kKeyQuery{1095, 965};      // 查可开 of the order block
+  static constexpr QPoint kKeyCondition{1188, 965};  // and its 条件单
   // The standard panel.
   static constexpr QPoint kStdContract{262, 777};
   static constexpr QPoint kStdPrice{256, 878};
@@ -269,6 +270,26 @@ TEST_F(TradeWalk, LogInFromThePanelConfirmsTheStatementAndShowsTheAccount) {
   ASSERT_TRUE(main);
   EXPECT_EQ(main->title, "卡洛星盘 模拟账户");
   EXPECT_TRUE(OrdersSince(0).empty()) << "no order at login";
+}
+
+// 条件单 of the keyboard panel opens the condition-order dialog for the
+// contract typed into the keyboard panel (the standard panel, hidden in this
+// mode, holds none).
+TEST_F(TradeWalk, KeyboardPanelConditionOrderOpensForItsOwnContract) {
+  ASSERT_TRUE(Requested("QueryInvestorPosition")) << "not logged in";
+  PickKeyboardContract("rb2310");
+  SelectKeyPrice();
+  S().Screen().Type("3600");
+  Pause(300);
+  Click(P::kKeyCondition);
+  const std::optional<ShownWindow> dialog = S().WaitWindow("条件单设置", 5000);
+  if (const std::optional<ShownWindow> note = S().Window("提示")) {
+    S().Screen().CloseWindow(*note);
+    FAIL() << "条件单 asked for a contract";
+  }
+  ASSERT_TRUE(dialog) << "条件单 opened no dialog";
+  S().Screen().CloseWindow(*dialog);
+  EXPECT_TRUE(S().WaitWindowGone("条件单设置", 5000));
 }
 
 // The keyboard panel: a price typed a digit a second (longer in all than
