@@ -1,10 +1,14 @@
-// A price alarm as a trader sets it: 加入预警 on a quote-list row, limits a
-// few hundredths either side of the last price (read from the quote
-// service's log of what it pushed), and the alarm window when the index's
-// next tick crosses one of them.
+// A price alarm as a trader sets it: 加入预警 on a quote-list row, limits
+// three tenths either side of the last price (read from the quote service's
+// log of what it pushed) ticked and typed into the conditions dialog, the
+// alarm window when the index's next tick crosses one of them, and ALARM.SET
+// as the program writes it when it closes. Esc cancels the dialog.
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <regex>
 #include <string>
 
@@ -35,6 +39,23 @@ class AlarmWalk : public WalkTest {
       last = std::stod((*it)[1]);
     return last;
   }
+  // Opens 加入预警 from 上证指数's row menu; the conditions dialog once it is active.
+  static std::optional<ShownWindow> OpenConditions() {
+    Click(L::Row(1));  // 000001 上证指数
+    S().Screen().Click(At(L::Row(1)), 3);
+    if (!WaitFor([&] { return !S().Screen().Popups().empty(); }, 5000)) {
+      ADD_FAILURE() << "the row's menu opens";
+      return std::nullopt;
+    }
+    Keys("a");  // 加入预警(&A)
+    const std::optional<ShownWindow> dialog = S().WaitWindow(kConditions, 8000);
+    if (!dialog) {
+      ADD_FAILURE() << "加入预警 asks for the conditions";
+      return std::nullopt;
+    }
+    WaitFor([&] { return S().Screen().Active() && S().Screen().Active()->id == dialog->id; }, 5000);
+    return dialog;
+  }
   static std::string Price(double v) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", v);
@@ -42,20 +63,18 @@ class AlarmWalk : public WalkTest {
   }
 };
 
-// Left open: under real clicks the conditions dialog's check boxes stay
-// unticked and its edits empty, 确定 still closes it, no ALARM.SET is
-// written and nothing fires while the index leaves the band (the same clicks
-// sent as Qt events tick a check box). Not yet looked into.
-TEST_F(AlarmWalk, DISABLED_AnAlarmAtADecimalLimitFiresWhenTheQuoteCrossesIt) {
+TEST_F(AlarmWalk, EscapeClosesTheConditionsDialog) {
+  ASSERT_TRUE(OpenConditions());
+  Keys("Escape");
+  EXPECT_TRUE(S().WaitWindowGone(kConditions, 5000)) << "Esc cancels the dialog";
+  ASSERT_TRUE(S().ProgramRunning()) << S().ProgramErrors();
+}
+
+TEST_F(AlarmWalk, AnAlarmAtADecimalLimitFiresWhenTheQuoteCrossesIt) {
   double last = NAN;
   ASSERT_TRUE(WaitFor([&] { return !std::isnan(last = LastIndexPrice()); }, 15000)) << "the index is quoted";
-  Click(L::Row(1));  // 000001 上证指数
-  S().Screen().Click(At(L::Row(1)), 3);
-  ASSERT_TRUE(WaitFor([&] { return !S().Screen().Popups().empty(); }, 5000)) << "the row's menu opens";
-  Keys("a");  // 加入预警(&A)
-  const std::optional<ShownWindow> dialog = S().WaitWindow(kConditions, 8000);
-  ASSERT_TRUE(dialog) << "加入预警 asks for the conditions";
-  WaitFor([&] { return S().Screen().Active() && S().Screen().Active()->id == dialog->id; }, 5000);
+  const std::optional<ShownWindow> dialog = OpenConditions();
+  ASSERT_TRUE(dialog);
 
   last = LastIndexPrice();
   const std::string upper = Price(last + 0.3), lower = Price(last - 0.3);
@@ -68,8 +87,6 @@ TEST_F(AlarmWalk, DISABLED_AnAlarmAtADecimalLimitFiresWhenTheQuoteCrossesIt) {
   S().Screen().Type(lower);
   S().Screen().Click(at + kOk);
   ASSERT_TRUE(S().WaitWindowGone(kConditions, 5000)) << "确定 sets the alarm " << lower << " - " << upper;
-  EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(S().UserDir() + "/ALARM.SET"); }, 5000))
-      << "the alarm is saved";
 
   // The index ticks every 15 seconds, by more than 0.3 each time.
   const std::optional<ShownWindow> fired = S().WaitWindow(kFired, 60000);
@@ -82,6 +99,15 @@ TEST_F(AlarmWalk, DISABLED_AnAlarmAtADecimalLimitFiresWhenTheQuoteCrossesIt) {
     S().Screen().CloseWindow(*fired);
   }
   ASSERT_TRUE(S().ProgramRunning()) << S().ProgramErrors();
+
+  // The alarms are written when the program closes: 000001 with both limits as typed.
+  EXPECT_EQ(S().CloseFromMenu(), 0) << S().ProgramErrors();
+  std::ifstream in(S().UserDir() + "/ALARM.SET", std::ios::binary);
+  const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const float limits[2] = {static_cast<float>(std::stod(upper)), static_cast<float>(std::stod(lower))};
+  const std::string limitBytes(reinterpret_cast<const char*>(limits), sizeof limits);
+  EXPECT_NE(saved.find("000001"), std::string::npos) << "the alarm is saved";
+  EXPECT_NE(saved.find(limitBytes), std::string::npos) << "with the limits " << upper << " and " << lower;
 }
 
 }  // namespace
