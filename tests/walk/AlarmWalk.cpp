@@ -66,7 +66,10 @@ class AlarmWalk : public WalkTest {
 TEST_F(AlarmWalk, EscapeClosesTheConditionsDialog) {
   ASSERT_TRUE(OpenConditions());
   Keys("Escape");
-  EXPECT_TRUE(S().WaitWindowGone(kConditions, 5000)) << "Esc cancels the dialog";
+  const bool gone = S().WaitWindowGone(kConditions, 5000);
+  EXPECT_TRUE(gone) << "Esc cancels the dialog";
+  if (!gone)
+    if (const std::optional<ShownWindow> left = S().Window(kConditions)) S().Screen().CloseWindow(*left);
   ASSERT_TRUE(S().ProgramRunning()) << S().ProgramErrors();
 }
 
