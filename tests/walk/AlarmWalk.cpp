@@ -3,6 +3,9 @@
 // log of what it pushed) ticked and typed into the conditions dialog, the
 // alarm window when the index's next tick crosses one of them, and ALARM.SET
 // as the program writes it when it closes. Esc cancels the dialog.
+// The install tree of this group also holds an indicator with a seven-letter
+// name (written into its system store before the start), typed on the day
+// K-line chart.
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -11,7 +14,9 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <thread>
 
+#include "Child.h"
 #include "PageLayout.h"
 #include "WalkFixture.h"
 
@@ -25,9 +30,29 @@ constexpr char kFired[] = "预警系统";
 constexpr QPoint kUpperCheck{24, 58}, kUpperEdit{245, 58}, kLowerCheck{24, 86}, kLowerEdit{245, 86};
 constexpr QPoint kOk{227, 262};
 
+constexpr char kLongIndicator[] = "TRENDMA";  // a sub-pane indicator longer than any the program ships
+// The default page's day K-line chart: a point inside it and its last indicator pane.
+constexpr QPoint kKLineInside{200, 530};
+constexpr QRect kKLineLowerPane{95, 665, 225, 78};
+
+// The shipped indicator set with one group more holding the long-named indicator.
+bool AddLongIndicator(WalkSession& s, std::string* why) {
+  const std::string root = std::getenv("KALO_WALK_ROOT"), build = std::getenv("KALO_WALK_BUILD");
+  const std::string dist = s.Work() + "/dist", source = s.Work() + "/indicators.txt";
+  std::ifstream shipped(root + "/tools/indexstore/SystemIndicators.txt", std::ios::binary);
+  std::ofstream out(source, std::ios::binary);
+  out << shipped.rdbuf() << "\ngroup 自编\n\nindex " << kLongIndicator
+      << "\n  description 长名指标\n  pane sub\n  formula\nT1:MA(C,5)-MA(C,20),COLORSTICK;\nend\n";
+  out.close();
+  const int code = RunToEnd({build + "/bin/indexstore", source, dist + "/cfg/VxIndexS.dat", dist + "/cfg/Setting.ini"},
+                            s.Work() + "/indexstore.log", 60000);
+  if (code != 0) *why = "indexstore failed: " + std::to_string(code);
+  return code == 0;
+}
+
 class AlarmWalk : public WalkTest {
  protected:
-  static void SetUpTestSuite() { OpenSession("alarm"); }
+  static void SetUpTestSuite() { OpenPreparedSession("alarm", AddLongIndicator); }
   static void TearDownTestSuite() { CloseSession(); }
 
   // The last price the service pushed for 000001, or NaN before the first.
@@ -70,6 +95,42 @@ TEST_F(AlarmWalk, EscapeClosesTheConditionsDialog) {
   EXPECT_TRUE(gone) << "Esc cancels the dialog";
   if (!gone)
     if (const std::optional<ShownWindow> left = S().Window(kConditions)) S().Screen().CloseWindow(*left);
+  ASSERT_TRUE(S().ProgramRunning()) << S().ProgramErrors();
+}
+
+// The seven-letter indicator typed on the day K-line chart takes its last
+// pane; MACD typed brings the pane's own indicator back.
+TEST_F(AlarmWalk, ASevenLetterIndicatorTypedOnTheChartTakesItsPane) {
+  Click(kKLineInside);
+  const QImage macd = Settled(kKLineLowerPane);
+  ASSERT_TRUE(TypeIntoWizard(kLongIndicator)) << kLongIndicator << " opens the wizard and Enter takes its offer";
+  EXPECT_TRUE(WaitChange(kKLineLowerPane, macd, 0.1, 8000)) << "the pane draws " << kLongIndicator;
+  ASSERT_TRUE(TypeIntoWizard("MACD"));
+  EXPECT_TRUE(WaitFor([&] { return Difference(Look(kKLineLowerPane), macd) < 0.05; }, 8000))
+      << "the pane draws MACD as before";
+  ASSERT_TRUE(S().ProgramRunning()) << S().ProgramErrors();
+}
+
+// 特色功能 > 选择指标 > 自编 > the seven-letter indicator, clicked, puts it
+// into the chart's pane.
+TEST_F(AlarmWalk, ASevenLetterIndicatorChosenFromTheMenuTakesItsPane) {
+  constexpr int kFeatureMenuX = 227;  // 特色功能 on the menu bar while a K-line chart is active
+  Click(kKLineInside);
+  const QImage macd = Settled(kKLineLowerPane);
+  // 选择指标 lies above 指标管理, the last item; its groups open in a menu of their own.
+  ASSERT_TRUE(S().MenuItemFromBottom(kFeatureMenuX, 1)) << "特色功能 opens";
+  auto menus = [](std::size_t n) { return WaitFor([&] { return S().Screen().Popups().size() >= n; }, 5000); };
+  ASSERT_TRUE(menus(2)) << "选择指标 lists the groups";
+  const QRect groups = S().Screen().Popups().back();
+  S().Screen().Click(QPoint(groups.left() + 30, groups.bottom() - 12));  // 自编, the last group
+  ASSERT_TRUE(menus(3)) << "自编 lists its indicator";
+  const QRect own = S().Screen().Popups().back();
+  S().Screen().Click(QPoint(own.left() + 30, own.top() + 12));
+  EXPECT_TRUE(WaitFor([] { return S().Screen().Popups().empty(); }, 5000)) << "the menus close";
+  EXPECT_TRUE(WaitChange(kKLineLowerPane, macd, 0.1, 8000)) << "the pane draws " << kLongIndicator;
+  ASSERT_TRUE(TypeIntoWizard("MACD"));
+  EXPECT_TRUE(WaitFor([&] { return Difference(Look(kKLineLowerPane), macd) < 0.05; }, 8000))
+      << "the pane draws MACD as before";
   ASSERT_TRUE(S().ProgramRunning()) << S().ProgramErrors();
 }
 
