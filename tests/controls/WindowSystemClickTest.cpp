@@ -1,13 +1,16 @@
 // Clicks as the window system delivers them: press and release sent to the
 // top-level window, which finds the control under the point and keeps the
 // release for the control that was pressed. The controls that capture the
-// mouse, on a dialog owned by the main form.
+// mouse (and the combo box, which drops its list), on a dialog owned by the
+// main form.
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QWindow>
 
 #include "ControlsFixture.h"
 #include "controls/XPCheckBox.h"
+#include "controls/XPComboBox.h"
 #include "controls/XPEdit.h"
 #include "controls/XPRadioButton.h"
 #include "controls/XPUpDown.h"
@@ -45,6 +48,9 @@ TEST_F(WindowSystemClickTest, ControlsThatCaptureTheMouseTakeClicksOnADialogOwne
   edit->setGeometry(150, 48, 190, 21);
   auto* spin = new TXPUpDown(&dialog);
   spin->setGeometry(150, 100, 15, 21);
+  auto* combo = new TXPComboBox(&dialog);
+  combo->setGeometry(150, 150, 120, 21);
+  combo->addItems({"a", "b"});
   dialog.show();
   QCoreApplication::processEvents();
 
@@ -60,6 +66,9 @@ TEST_F(WindowSystemClickTest, ControlsThatCaptureTheMouseTakeClicksOnADialogOwne
   ClickAt(spin, QPoint(7, 4));
   EXPECT_EQ(spin->Position(), 1) << "one step up";
   EXPECT_EQ(GetCapture(), HWND{0}) << "the up-down lets the mouse go at the release";
+  ClickAt(combo, QPoint(110, 10));
+  EXPECT_TRUE(combo->view()->isVisible()) << "the combo box drops its list";
+  combo->hidePopup();
   ClickAt(check, QPoint(8, 8));
   EXPECT_FALSE(check->isChecked());
   EXPECT_TRUE(radio->isChecked());
