@@ -1,4 +1,5 @@
 // TModifyAlert: the five limits and the sound of one alarm.
+#include <QKeyEvent>
 #include <cstdlib>
 #include <cstring>
 
@@ -105,6 +106,18 @@ TModifyAlert::TModifyAlert(QWidget* owner, const AlarmData& record) : platform::
   connect(BrowseButton, &QPushButton::clicked, this, [this] { BrowseClick(); });
   connect(PlayButton, &QPushButton::clicked, this, [this] { PlayClick(); });
   setFixedSize(362, 290);
+  // The controls take every key they are given, so Esc never reaches the dialog by itself.
+  installEventFilter(this);
+  for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
+}
+
+bool TModifyAlert::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape &&
+      static_cast<QKeyEvent*>(e)->modifiers() == Qt::NoModifier) {
+    done(IDCANCEL);
+    return true;
+  }
+  return platform::TForm::eventFilter(watched, e);
 }
 
 void TModifyAlert::CheckClick(int limit) {

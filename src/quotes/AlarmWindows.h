@@ -61,6 +61,8 @@ class TModifyAlert : public platform::TForm {
   void CheckClick(int limit);
   void BrowseClick();  // 浏览...
   void PlayClick();
+  // Esc in the editor or any of its controls cancels it, as 取消 does.
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
   AlarmData Record;  // the copy; read back after OK
   QLabel* Label5;

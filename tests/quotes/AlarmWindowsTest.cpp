@@ -3,7 +3,9 @@
 // buttons, and a picture of both windows.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -163,6 +165,21 @@ TEST_F(AlarmWindowsTest, ATypedDecimalLimitFiresAtThatPrice) {
             << c.typed << (limit == kLimitUpper ? " upper" : " lower") << " at " << last;
       }
     }
+  }
+}
+
+// Esc cancels the editor wherever the focus is, as 取消 does.
+TEST_F(AlarmWindowsTest, EscapeCancelsTheEditorFromAnyOfItsControls) {
+  for (int focus = 0; focus < 4; ++focus) {
+    TModifyAlert d(nullptr, Alarm(0, 1, kLimitUpper, 12.5f));
+    d.show();
+    QWidget* const focused[] = {d.Check[kLimitLower], d.Edit[kLimitUpper], d.OkButton, &d};
+    focused[focus]->setFocus();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(focused[focus], &press);
+    env_.env.driver.ProcessPending();
+    EXPECT_FALSE(d.isVisible()) << focus;
+    EXPECT_EQ(d.result(), IDCANCEL) << focus;
   }
 }
 

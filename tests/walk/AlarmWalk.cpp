@@ -1,13 +1,22 @@
-// A price alarm as a trader sets it: 加入预警 on a quote-list row, limits a
-// few hundredths either side of the last price (read from the quote
-// service's log of what it pushed), and the alarm window when the index's
-// next tick crosses one of them.
+// A price alarm as a trader sets it: 加入预警 on a quote-list row, limits
+// three tenths either side of the last price (read from the quote service's
+// log of what it pushed) ticked and typed into the conditions dialog, the
+// alarm window when the index's next tick crosses one of them, and ALARM.SET
+// as the program writes it when it closes. Esc cancels the dialog.
+// The install tree of this group also holds an indicator with a seven-letter
+// name (written into its system store before the start), typed on the day
+// K-line chart.
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <regex>
 #include <string>
+#include <thread>
 
+#include "Child.h"
 #include "PageLayout.h"
 #include "WalkFixture.h"
 
@@ -21,9 +30,29 @@ constexpr char kFired[] = "预警系统";
 constexpr QPoint kUpperCheck{24, 58}, kUpperEdit{245, 58}, kLowerCheck{24, 86}, kLowerEdit{245, 86};
 constexpr QPoint kOk{227, 262};
 
+constexpr char kLongIndicator[] = "TRENDMA";  // a sub-pane indicator longer than any the program ships
+// The default page's day K-line chart: a point inside it and its last indicator pane.
+constexpr QPoint kKLineInside{200, 530};
+constexpr QRect kKLineLowerPane{95, 665, 225, 78};
+
+// The shipped indicator set with one group more holding the long-named indicator.
+bool AddLongIndicator(WalkSession& s, std::string* why) {
+  const std::string root = std::getenv("KALO_WALK_ROOT"), build = std::getenv("KALO_WALK_BUILD");
+  const std::string dist = s.Work() + "/dist", source = s.Work() + "/indicators.txt";
+  std::ifstream shipped(root + "/tools/indexstore/SystemIndicators.txt", std::ios::binary);
+  std::ofstream out(source, std::ios::binary);
+  out << shipped.rdbuf() << "\ngroup 自编\n\nindex " << kLongIndicator
+      << "\n  description 长名指标\n  pane sub\n  formula\nT1:MA(C,5)-MA(C,20),COLORSTICK;\nend\n";
+  out.close();
+  const int code = RunToEnd({build + "/bin/indexstore", source, dist + "/cfg/VxIndexS.dat", dist + "/cfg/Setting.ini"},
+                            s.Work() + "/indexstore.log", 60000);
+  if (code != 0) *why = "indexstore failed: " + std::to_string(code);
+  return code == 0;
+}
+
 class AlarmWalk : public WalkTest {
  protected:
-  static void SetUpTestSuite() { OpenSession("alarm"); }
+  static void SetUpTestSuite() { OpenPreparedSession("alarm", AddLongIndicator); }
   static void TearDownTestSuite() { CloseSession(); }
 
   // The last price the service pushed for 000001, or NaN before the first.
@@ -35,6 +64,23 @@ class AlarmWalk : public WalkTest {
       last = std::stod((*it)[1]);
     return last;
   }
+  // Opens 加入预警 from 上证指数's row menu; the conditions dialog once it is active.
+  static std::optional<ShownWindow> OpenConditions() {
+    Click(L::Row(1));  // 000001 上证指数
+    S().Screen().Click(At(L::Row(1)), 3);
+    if (!WaitFor([&] { return !S().Screen().Popups().empty(); }, 5000)) {
+      ADD_FAILURE() << "the row's menu opens";
+      return std::nullopt;
+    }
+    Keys("a");  // 加入预警(&A)
+    const std::optional<ShownWindow> dialog = S().WaitWindow(kConditions, 8000);
+    if (!dialog) {
+      ADD_FAILURE() << "加入预警 asks for the conditions";
+      return std::nullopt;
+    }
+    WaitFor([&] { return S().Screen().Active() && S().Screen().Active()->id == dialog->id; }, 5000);
+    return dialog;
+  }
   static std::string Price(double v) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", v);
@@ -42,20 +88,57 @@ class AlarmWalk : public WalkTest {
   }
 };
 
-// Left open: under real clicks the conditions dialog's check boxes stay
-// unticked and its edits empty, 确定 still closes it, no ALARM.SET is
-// written and nothing fires while the index leaves the band (the same clicks
-// sent as Qt events tick a check box). Not yet looked into.
-TEST_F(AlarmWalk, DISABLED_AnAlarmAtADecimalLimitFiresWhenTheQuoteCrossesIt) {
+TEST_F(AlarmWalk, EscapeClosesTheConditionsDialog) {
+  ASSERT_TRUE(OpenConditions());
+  Keys("Escape");
+  const bool gone = S().WaitWindowGone(kConditions, 5000);
+  EXPECT_TRUE(gone) << "Esc cancels the dialog";
+  if (!gone)
+    if (const std::optional<ShownWindow> left = S().Window(kConditions)) S().Screen().CloseWindow(*left);
+  ASSERT_TRUE(S().ProgramRunning()) << S().ProgramErrors();
+}
+
+// The seven-letter indicator typed on the day K-line chart takes its last
+// pane; MACD typed brings the pane's own indicator back.
+TEST_F(AlarmWalk, ASevenLetterIndicatorTypedOnTheChartTakesItsPane) {
+  Click(kKLineInside);
+  const QImage macd = Settled(kKLineLowerPane);
+  ASSERT_TRUE(TypeIntoWizard(kLongIndicator)) << kLongIndicator << " opens the wizard and Enter takes its offer";
+  EXPECT_TRUE(WaitChange(kKLineLowerPane, macd, 0.1, 8000)) << "the pane draws " << kLongIndicator;
+  ASSERT_TRUE(TypeIntoWizard("MACD"));
+  EXPECT_TRUE(WaitFor([&] { return Difference(Look(kKLineLowerPane), macd) < 0.05; }, 8000))
+      << "the pane draws MACD as before";
+  ASSERT_TRUE(S().ProgramRunning()) << S().ProgramErrors();
+}
+
+// 特色功能 > 选择指标 > 自编 > the seven-letter indicator, clicked, puts it
+// into the chart's pane.
+TEST_F(AlarmWalk, ASevenLetterIndicatorChosenFromTheMenuTakesItsPane) {
+  constexpr int kFeatureMenuX = 227;  // 特色功能 on the menu bar while a K-line chart is active
+  Click(kKLineInside);
+  const QImage macd = Settled(kKLineLowerPane);
+  // 选择指标 lies above 指标管理, the last item; its groups open in a menu of their own.
+  ASSERT_TRUE(S().MenuItemFromBottom(kFeatureMenuX, 1)) << "特色功能 opens";
+  auto menus = [](std::size_t n) { return WaitFor([&] { return S().Screen().Popups().size() >= n; }, 5000); };
+  ASSERT_TRUE(menus(2)) << "选择指标 lists the groups";
+  const QRect groups = S().Screen().Popups().back();
+  S().Screen().Click(QPoint(groups.left() + 30, groups.bottom() - 12));  // 自编, the last group
+  ASSERT_TRUE(menus(3)) << "自编 lists its indicator";
+  const QRect own = S().Screen().Popups().back();
+  S().Screen().Click(QPoint(own.left() + 30, own.top() + 12));
+  EXPECT_TRUE(WaitFor([] { return S().Screen().Popups().empty(); }, 5000)) << "the menus close";
+  EXPECT_TRUE(WaitChange(kKLineLowerPane, macd, 0.1, 8000)) << "the pane draws " << kLongIndicator;
+  ASSERT_TRUE(TypeIntoWizard("MACD"));
+  EXPECT_TRUE(WaitFor([&] { return Difference(Look(kKLineLowerPane), macd) < 0.05; }, 8000))
+      << "the pane draws MACD as before";
+  ASSERT_TRUE(S().ProgramRunning()) << S().ProgramErrors();
+}
+
+TEST_F(AlarmWalk, AnAlarmAtADecimalLimitFiresWhenTheQuoteCrossesIt) {
   double last = NAN;
   ASSERT_TRUE(WaitFor([&] { return !std::isnan(last = LastIndexPrice()); }, 15000)) << "the index is quoted";
-  Click(L::Row(1));  // 000001 上证指数
-  S().Screen().Click(At(L::Row(1)), 3);
-  ASSERT_TRUE(WaitFor([&] { return !S().Screen().Popups().empty(); }, 5000)) << "the row's menu opens";
-  Keys("a");  // 加入预警(&A)
-  const std::optional<ShownWindow> dialog = S().WaitWindow(kConditions, 8000);
-  ASSERT_TRUE(dialog) << "加入预警 asks for the conditions";
-  WaitFor([&] { return S().Screen().Active() && S().Screen().Active()->id == dialog->id; }, 5000);
+  const std::optional<ShownWindow> dialog = OpenConditions();
+  ASSERT_TRUE(dialog);
 
   last = LastIndexPrice();
   const std::string upper = Price(last + 0.3), lower = Price(last - 0.3);
@@ -68,8 +151,6 @@ TEST_F(AlarmWalk, DISABLED_AnAlarmAtADecimalLimitFiresWhenTheQuoteCrossesIt) {
   S().Screen().Type(lower);
   S().Screen().Click(at + kOk);
   ASSERT_TRUE(S().WaitWindowGone(kConditions, 5000)) << "确定 sets the alarm " << lower << " - " << upper;
-  EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(S().UserDir() + "/ALARM.SET"); }, 5000))
-      << "the alarm is saved";
 
   // The index ticks every 15 seconds, by more than 0.3 each time.
   const std::optional<ShownWindow> fired = S().WaitWindow(kFired, 60000);
@@ -82,6 +163,15 @@ TEST_F(AlarmWalk, DISABLED_AnAlarmAtADecimalLimitFiresWhenTheQuoteCrossesIt) {
     S().Screen().CloseWindow(*fired);
   }
   ASSERT_TRUE(S().ProgramRunning()) << S().ProgramErrors();
+
+  // The alarms are written when the program closes: 000001 with both limits as typed.
+  EXPECT_EQ(S().CloseFromMenu(), 0) << S().ProgramErrors();
+  std::ifstream in(S().UserDir() + "/ALARM.SET", std::ios::binary);
+  const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const float limits[2] = {static_cast<float>(std::stod(upper)), static_cast<float>(std::stod(lower))};
+  const std::string limitBytes(reinterpret_cast<const char*>(limits), sizeof limits);
+  EXPECT_NE(saved.find("000001"), std::string::npos) << "the alarm is saved";
+  EXPECT_NE(saved.find(limitBytes), std::string::npos) << "with the limits " << upper << " and " << lower;
 }
 
 }  // namespace

@@ -9,8 +9,6 @@
 namespace walk {
 namespace {
 
-constexpr char kWizard[] = "智能键盘";
-
 // The default page's day K-line chart in the bottom-left pane.
 struct KLineLayout {
   static constexpr QRect kTitle{33, 408, 200, 18};      // "上证指数(000001)<日线>"
@@ -25,19 +23,6 @@ class AnalysisWalk : public WalkTest {
   static void SetUpTestSuite() { OpenSession("analysis"); }
   static void TearDownTestSuite() { CloseSession(); }
 
-  // Types into the chart through the keyboard wizard and takes its first
-  // offer with Enter (the first character opens the wizard; the rest go in
-  // once it has the keyboard).
-  static bool TypeIntoWizard(const std::string& text) {
-    S().Screen().Type(text.substr(0, 1));
-    const std::optional<ShownWindow> wizard = S().WaitWindow(kWizard, 8000);
-    if (!wizard) return false;
-    WaitFor([&] { return S().Screen().Active() && S().Screen().Active()->id == wizard->id; }, 5000);
-    if (text.size() > 1) S().Screen().Type(text.substr(1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    Keys("Return");
-    return S().WaitWindowGone(kWizard, 5000);
-  }
   static QImage Title() { return InkMask(Look(K::kTitle), K::kTitle.height()); }
 };
 

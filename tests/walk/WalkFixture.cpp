@@ -69,4 +69,32 @@ void WalkTest::KeepScreen(const std::string& name) {
   S().Keep(S().Screen().Grab(QRect(0, 0, kScreenW, kScreenH)), name);
 }
 
+void WalkTest::OpenPreparedSession(const std::string& group,
+                                   const std::function<bool(WalkSession&, std::string* why)>& prepare) {
+  OpenSession(group, false);
+  if (!session_) return;
+  if (!prepare(*session_, &why_)) {
+    session_->KeepWork();
+    why_ = "the install could not be prepared: " + why_;
+    return;
+  }
+  if (!session_->StartProgram(&why_) || !session_->LogIn(&why_)) {
+    session_->KeepWork();
+    session_->StopProgram();
+    why_ = "the program did not start and log in: " + why_;
+  }
+}
+
+bool WalkTest::TypeIntoWizard(const std::string& text) {
+  constexpr char kWizard[] = "智能键盘";
+  S().Screen().Type(text.substr(0, 1));
+  const std::optional<ShownWindow> wizard = S().WaitWindow(kWizard, 8000);
+  if (!wizard) return false;
+  WaitFor([&] { return S().Screen().Active() && S().Screen().Active()->id == wizard->id; }, 5000);
+  if (text.size() > 1) S().Screen().Type(text.substr(1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  Keys("Return");
+  return S().WaitWindowGone(kWizard, 5000);
+}
+
 }  // namespace walk

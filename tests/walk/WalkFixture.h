@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -41,6 +42,15 @@ class WalkTest : public ::testing::Test {
   static bool WaitChange(const QRect& client, const QImage& before, double share, int ms, QImage* after = nullptr);
   // Lets the program settle: waits until the region's picture holds still for a moment.
   static QImage Settled(const QRect& client, int ms = 3000);
+
+  // As OpenSession with the start and log-in, with prepare run on the
+  // install tree and the user folder before the program starts.
+  static void OpenPreparedSession(const std::string& group,
+                                  const std::function<bool(WalkSession&, std::string* why)>& prepare);
+  // Types into the view with the keyboard through the keyboard wizard and
+  // takes its first offer with Enter (the first character opens the wizard;
+  // the rest go in once it has the keyboard); false when it did not close.
+  static bool TypeIntoWizard(const std::string& text);
 
  private:
   static std::unique_ptr<WalkSession> session_;

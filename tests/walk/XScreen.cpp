@@ -20,6 +20,20 @@ namespace {
 
 constexpr useconds_t kKeyDelayUs = 30000;
 
+// Waits (at most 2 s) until the display server shows a pointer button held
+// (down) or let go.
+void WaitButton(Display* d, int button, bool down) {
+  const unsigned mask = Button1Mask << (button - 1);
+  for (int i = 0; i < 200; ++i) {
+    Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    unsigned state = 0;
+    if (!XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rootX, &rootY, &x, &y, &state)) return;
+    if (((state & mask) != 0) == down) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
 // A property of 32-bit items (windows, cardinals), as longs.
 std::vector<unsigned long> LongProperty(Display* d, Window w, const char* name, Atom type) {
   std::vector<unsigned long> out;
@@ -195,14 +209,21 @@ void XScreen::MoveTo(QPoint at) {
 
 void XScreen::Click(QPoint at, int button) {
   MoveTo(at);
-  xdo_click_window(xdo_, CURRENTWINDOW, button);
+  // Each half seen done by the display server before the next input: a
+  // release still queued when the pointer moves on lands at the next place.
+  xdo_mouse_down(xdo_, CURRENTWINDOW, button);
   Sync();
+  WaitButton(display_, button, true);
+  xdo_mouse_up(xdo_, CURRENTWINDOW, button);
+  Sync();
+  WaitButton(display_, button, false);
 }
 
 void XScreen::DoubleClick(QPoint at) {
   MoveTo(at);
   xdo_click_window_multiple(xdo_, CURRENTWINDOW, 1, 2, 80000);
   Sync();
+  WaitButton(display_, 1, false);
 }
 
 void XScreen::Wheel(QPoint at, int steps) {
@@ -236,6 +257,7 @@ void XScreen::Drag(QPoint from, QPoint to) {
   }
   xdo_mouse_up(xdo_, CURRENTWINDOW, 1);
   Sync();
+  WaitButton(display_, 1, false);
 }
 
 int CountColour(const QImage& image, QRgb colour, int tolerance) {
