@@ -325,6 +325,8 @@ TEST_F(InfoViewsTest, AddressesInTheTextOfEveryPaneOpenOnAClick) {
   for (info::InfoPaneView* pane : {static_cast<info::InfoPaneView*>(news), static_cast<info::InfoPaneView*>(notes),
                                    static_cast<info::InfoPaneView*>(f10)}) {
     SCOPED_TRACE(pane->Kind());
+    // Wide enough for each short line to keep a row of its own.
+    pane->resize(std::max(pane->width(), 900), pane->height());
     pane->ShowText(text);
     shell.Clear();
     boxes.Clear();
