@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/EntryPoint.h"
+#include "app/InfoSession.h"
 #include "app/TMFrame.h"
 #include "app/commands/CommandTarget.h"
 #include "market/CMarketMerger.h"
@@ -19,6 +20,7 @@
 #include "market/TDataIO.h"
 #include "market/TMarketData.h"
 #include "market/UtilSettings.h"
+#include "net/InfoLogin.h"
 #include "net/MessageFiles.h"
 #include "pages/ViewHistory.h"
 #include "pages/ViewRequest.h"
@@ -93,6 +95,9 @@ void TMFrame::OnOpenView(LPARAM lParam) {
 
 void TMFrame::OnServerClock(std::int32_t minute) {
   ServerMinute_ = minute;
+  for (InfoSession* session : {info_.get(), pendingInfo_.get()}) {
+    if (session != nullptr) KeepLoginTimeWithinClock(session->Client());
+  }
   dialogs_.RepaintPanel(6);
   // The market's hour (UTC+8) went from 23 to 0: a new day for the alarms.
   if ((PreviousServerMinute_ / 60 + 8) % 24 == 23 && (ServerMinute_ / 60 + 8) % 24 == 0) {

@@ -132,32 +132,79 @@ void InfoPaneView::ShowText(const std::string& text) {
   Repaint();
 }
 
-std::pair<int, int> InfoPaneView::Extent(HDC dc, const std::string& line, const TextAddress& a) {
-  SIZE before{}, address{};
-  GetTextExtentPoint32A(dc, line.c_str(), static_cast<int>(a.begin), &before);
-  GetTextExtentPoint32A(dc, line.c_str() + a.begin, static_cast<int>(a.end - a.begin), &address);
-  return {12 + before.cx, 12 + before.cx + address.cx};
+std::pair<int, int> InfoPaneView::Extent(HDC dc, const std::string& line, const TextRow& row, const TextAddress& a) {
+  const std::size_t from = std::max(a.begin, row.begin), to = std::min(a.end, row.end);
+  if (from >= to) return {0, 0};
+  SIZE before{}, part{};
+  GetTextExtentPoint32A(dc, line.c_str() + row.begin, static_cast<int>(from - row.begin), &before);
+  GetTextExtentPoint32A(dc, line.c_str() + from, static_cast<int>(to - from), &part);
+  return {12 + before.cx, 12 + before.cx + part.cx};
+}
+
+int InfoPaneView::TextWidth() const {
+  RECT rc{};
+  GetClientRect(Handle(), &rc);
+  return rc.right - 12 - 4;
+}
+
+std::vector<InfoPaneView::TextRow> InfoPaneView::WrapRows(HDC dc, int width) const {
+  std::vector<TextRow> rows;
+  for (std::size_t i = 0; i < textLines.size(); ++i) {
+    const std::string& line = textLines[i];
+    const int n = static_cast<int>(i);
+    std::size_t begin = 0;
+    int x = 0;
+    for (std::size_t j = 0; j < line.size();) {
+      // A GBK character is one byte or a lead byte and its trail: never split.
+      const std::size_t size = static_cast<unsigned char>(line[j]) >= 0x81 && j + 1 < line.size() ? 2 : 1;
+      SIZE c{};
+      GetTextExtentPoint32A(dc, line.c_str() + j, static_cast<int>(size), &c);
+      if (width > 0 && x + c.cx > width && j > begin) {
+        rows.push_back({n, begin, j});
+        begin = j;
+        x = 0;
+      }
+      x += c.cx;
+      j += size;
+    }
+    rows.push_back({n, begin, line.size()});
+  }
+  return rows;
+}
+
+int InfoPaneView::TextRowCount() {
+  HDC dc = GetDC(Handle());
+  if (dc == nullptr) return static_cast<int>(textLines.size());
+  HFONT body = ViewFont(FontHeight());
+  HGDIOBJ old = SelectObject(dc, body);
+  const int n = static_cast<int>(WrapRows(dc, TextWidth()).size());
+  SelectObject(dc, old);
+  DeleteObject(body);
+  ReleaseDC(Handle(), dc);
+  return n;
 }
 
 std::optional<std::string> InfoPaneView::AddressAt(int x, int y) {
   if (!textShown || y < TextLineTop(0)) return std::nullopt;
-  const int row = (y - TextLineTop(0)) / RowHeight();
-  const int n = textTop + row;
-  if (row >= VisibleRows() || n >= static_cast<int>(textLines.size())) return std::nullopt;
-  const std::string& line = textLines[static_cast<std::size_t>(n)];
-  const std::vector<TextAddress> found = FindAddresses(line);
-  if (found.empty()) return std::nullopt;
+  const int shown = (y - TextLineTop(0)) / RowHeight();
+  const int n = textTop + shown;
+  if (shown >= VisibleRows()) return std::nullopt;
   // Measured in the font the text is drawn in.
   HDC dc = GetDC(Handle());
   if (dc == nullptr) return std::nullopt;
   HFONT body = ViewFont(FontHeight());
   HGDIOBJ old = SelectObject(dc, body);
   std::optional<std::string> hit;
-  for (const TextAddress& a : found) {
-    const auto [left, right] = Extent(dc, line, a);
-    if (x >= left && x < right) {
-      hit = a.target;
-      break;
+  const std::vector<TextRow> rows = WrapRows(dc, TextWidth());
+  if (n < static_cast<int>(rows.size())) {
+    const TextRow& row = rows[static_cast<std::size_t>(n)];
+    const std::string& line = textLines[static_cast<std::size_t>(row.line)];
+    for (const TextAddress& a : FindAddresses(line)) {
+      const auto [left, right] = Extent(dc, line, row, a);
+      if (x >= left && x < right) {
+        hit = a.target;
+        break;
+      }
     }
   }
   SelectObject(dc, old);
@@ -190,12 +237,16 @@ void InfoPaneView::PaintTo(HDC dc) {
     SetTextColor(dc, Colour(46));
     HPEN underline = CreatePen(PS_SOLID, 1, Colour(46));
     HGDIOBJ oldPen = SelectObject(dc, underline);
-    for (int i = 0; i < rows && textTop + i < static_cast<int>(textLines.size()); ++i) {
-      const std::string& line = textLines[static_cast<std::size_t>(textTop + i)];
-      Text(dc, 12, TextLineTop(i), line);
+    // Lines wider than the pane go on in the rows below, as a rich edit wraps them.
+    const std::vector<TextRow> wrapped = WrapRows(dc, client.right - 12 - 4);
+    for (int i = 0; i < rows && textTop + i < static_cast<int>(wrapped.size()); ++i) {
+      const TextRow& row = wrapped[static_cast<std::size_t>(textTop + i)];
+      const std::string& line = textLines[static_cast<std::size_t>(row.line)];
+      Text(dc, 12, TextLineTop(i), line.substr(row.begin, row.end - row.begin));
       // Addresses are underlined, as the rich edit marks what a click opens.
       for (const TextAddress& a : FindAddresses(line)) {
-        const auto [left, right] = Extent(dc, line, a);
+        const auto [left, right] = Extent(dc, line, row, a);
+        if (left >= right) continue;
         const int base = TextLineTop(i) + FontHeight() + 1;
         MoveToEx(dc, left, base, nullptr);
         LineTo(dc, right, base);
@@ -366,7 +417,7 @@ void InfoPaneView::OnKey(int vk) {
   if (Key(vk)) return;
   if (textShown) {
     const int rows = VisibleRows();
-    const int last = std::max(0, static_cast<int>(textLines.size()) - rows);
+    const int last = std::max(0, TextRowCount() - rows);
     if (vk == VK_ESCAPE || vk == VK_RETURN) {
       ShowList();
     } else if (vk == VK_NEXT || vk == VK_DOWN) {
@@ -561,7 +612,7 @@ int TTextForm::HandleCommand(int code, STKPTR instrument, int arg1, std::intptr_
       LoadItemText(false);
     }
   } else if (code == 8 && arg1 == 0 && textShown) {
-    textTop = std::min(textTop + VisibleRows(), std::max(0, static_cast<int>(textLines.size()) - VisibleRows()));
+    textTop = std::min(textTop + VisibleRows(), std::max(0, TextRowCount() - VisibleRows()));
     Repaint();
   } else if (code == 15) {
     Zoom(arg1);
@@ -967,7 +1018,7 @@ void TMsgForm::InsertHeadline(const std::string& line, uint32_t id) {
 
 int TMsgForm::HandleCommand(int code, STKPTR, int arg1, std::intptr_t) {
   if (code == 8 && arg1 == 0 && textShown) {
-    textTop = std::min(textTop + VisibleRows(), std::max(0, static_cast<int>(textLines.size()) - VisibleRows()));
+    textTop = std::min(textTop + VisibleRows(), std::max(0, TextRowCount() - VisibleRows()));
     Repaint();
   } else if (code == 15) {
     Zoom(arg1);
@@ -1115,7 +1166,7 @@ int TZQNote::HandleCommand(int code, STKPTR, int arg1, std::intptr_t) {
     exchange_ = static_cast<uint32_t>(arg1);
     LoadNoteList(arg1);
   } else if (code == 8 && arg1 == 0 && textShown) {
-    textTop = std::min(textTop + VisibleRows(), std::max(0, static_cast<int>(textLines.size()) - VisibleRows()));
+    textTop = std::min(textTop + VisibleRows(), std::max(0, TextRowCount() - VisibleRows()));
     Repaint();
   }
   return 0;

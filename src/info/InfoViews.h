@@ -39,7 +39,17 @@ class InfoPaneView : public TMultiViewChild {
 
   void ShowText(const std::string& text);
   void ShowList();
-  // The client y of the top of a shown text line (0 = the first visible one).
+  // A shown row of the text: a line, or the part of one that fits the pane's
+  // width (bytes [begin, end) of textLines[line]), as a rich edit wraps it.
+  struct TextRow {
+    int line;
+    std::size_t begin, end;
+  };
+  // The text's rows at a width (pixels) in the font selected into dc.
+  std::vector<TextRow> WrapRows(HDC dc, int width) const;
+  // The rows the pane shows the text in.
+  int TextRowCount();
+  // The client y of the top of a shown text row (0 = the first visible one).
   int TextLineTop(int row) const { return HeaderHeight() + 4 + row * RowHeight(); }
   // Font zoom (code 15): one step up (direction above 0, below step 10) or
   // down (below 0, above step 0); text and rows grow with the font.
@@ -75,8 +85,10 @@ class InfoPaneView : public TMultiViewChild {
   void OnKey(int vk);
   // The address under a client point of the shown text, as a click opens it.
   std::optional<std::string> AddressAt(int x, int y);
-  // The client x range of an address drawn in its line (the text's font selected).
-  static std::pair<int, int> Extent(HDC dc, const std::string& line, const TextAddress& a);
+  // The client x range of the part of an address drawn in a row (the text's
+  // font selected); empty when none of it is there.
+  static std::pair<int, int> Extent(HDC dc, const std::string& line, const TextRow& row, const TextAddress& a);
+  int TextWidth() const;
   DWORD lastTextPress_ = 0;
   int zoomStep_ = 0;
 };

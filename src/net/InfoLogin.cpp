@@ -177,6 +177,12 @@ int LoginInfoServer(TNormalClnt& client, HWND progress, bool useCached) {
   return result;
 }
 
+void KeepLoginTimeWithinClock(TNormalClnt& client) {
+  const SYSTEMTIME& t = client.LoginTime();
+  const PackedTime login = MakePackedTime(t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute);
+  if (t.wYear != 0 && Settings().currentTime != 0 && login > Settings().currentTime) SetLoginTime(client);
+}
+
 int LoginExchange(TNormalClnt& client, bool addressStage, BYTE* info) {
   client.SetMessageText(platform::GBK("网络连接发生错误。").c_str());
   const bool dataStage = !addressStage && client.UsesAddressServer();

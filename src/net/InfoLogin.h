@@ -44,6 +44,12 @@ const std::vector<std::string>& ProgramArguments();
 // put into the client's message text.
 int ConnectServer(TNormalClnt& client, const char* host, unsigned port);
 int LoginInfoServer(TNormalClnt& client, HWND progress, bool useCached);
+// The login is dated by the current date-time as it stood then, which is the
+// machine's clock until the service's first clock record moves it. Cache files
+// are stamped with the service's clock: a login time later than the current
+// date-time is brought back to it, or every file written since would read as
+// older than the login and be deleted and asked for again without end.
+void KeepLoginTimeWithinClock(TNormalClnt& client);
 // info: 528 bytes; filled in the address-server stage, presented in the data-server stage.
 int LoginExchange(TNormalClnt& client, bool addressStage, BYTE* info);
 int ChangePasswordAtAddressServer(TNormalClnt& client, const char* newPassword);

@@ -606,6 +606,8 @@ void TReport::ShowBlockTab(int blockId) {
   if (!ShowBlockTab(blockId, false)) ::MessageBox(Handle(), kTooManyTabs, "提示", MB_ICONINFORMATION);
 }
 
+void TReport::SetCurrentBoard(int blockId) { ShowBlockTab(blockId, true); }
+
 HWND TReport::Grid() const { return grid_ ? grid_->Handle() : 0; }
 
 bool TReport::SortAfterReconnect() {

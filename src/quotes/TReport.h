@@ -71,6 +71,9 @@ class TReport : public TChildView {
   std::vector<STKPTR> Rows() const override;
   int CurrentGridRow() const override;
   void ShowBlockTab(int blockId) override;
+  // A list just built on its default board takes the board it was opened
+  // for: its tab shown, added when missing (the last tab making room).
+  void SetCurrentBoard(int blockId) override;
   // Adds the current row's instrument to a user block (加入自选).
   void AddToBlock(int blockId) override;
   HWND Grid() const override;

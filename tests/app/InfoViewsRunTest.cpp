@@ -9,7 +9,9 @@
 #include "app/menus/MainMenu.h"
 #include "controls/MenuItem.h"
 #include "info/InfoViews.h"
+#include "market/LiveQuotes.h"
 #include "market/TNewsIndex.h"
+#include "platform/clock/Clock.h"
 #include "quotes/TReport.h"
 
 namespace {
@@ -104,6 +106,35 @@ TEST_F(InfoViewsRunTest, NewsNoticesAndF10ArePicturedInTheMainWindow) {
   EXPECT_GT(Ink(shot, f10, 2, 50, 60), 10) << "the selected item's title";
   EXPECT_GE(Ink(shot, f10, lineY, lineY + 1, 46), f10->width() - 2) << "the line under the header";
   EXPECT_GT(Ink(shot, f10, lineY + 2, f10->height(), 46), 20) << "the item's text";
+}
+
+// The machine's clock ahead of the service's: the login is dated by the
+// machine, the cache files by the service's clock once it has come. A row's
+// F10 opened after that must still show its items and text, not ask for its
+// index again at every arrival (the index read as older than the login).
+class InfoViewsBehindClockTest : public InfoViewsRunTest {
+ protected:
+  void SetUp() override {
+    startMs_ = platform::UtcNowMs() / 60000 * 60000 - 3 * 3600 * 1000;
+    InfoViewsRunTest::SetUp();
+  }
+};
+
+TEST_F(InfoViewsBehindClockTest, F10OfARowShowsItsItemsWhenTheServiceClockIsBehind) {
+  InitCurrentTime();  // as the program's start does: the machine's clock until the service's comes
+  TMultiViewMain& page = Start();
+  auto* list = dynamic_cast<TReport*>(page.ActiveView());
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(Pump([&] { return list->RowCount() > 3; }));
+  ASSERT_TRUE(Pump([&] { return ServerClock().lastTick != 0; })) << "the service's clock comes";
+  env_.driver.ProcessPending();
+  FocusActive(page);
+  Press(VK_DOWN);
+  Press(VK_DOWN);
+  Press(VK_F10);
+  auto* f10 = dynamic_cast<info::TTextForm*>(page.ActiveView());
+  ASSERT_NE(f10, nullptr) << "F10 opens the background text";
+  EXPECT_TRUE(Pump([&] { return f10->Entries() > 0 && !f10->textLines.empty(); })) << "items and text arrive";
 }
 
 }  // namespace

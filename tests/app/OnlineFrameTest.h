@@ -64,7 +64,7 @@ class OnlineFrameTest : public ::testing::Test {
     Settings().colors[0] = RGB(0, 0, 0);
     HotKeys().Load(HotKeyFile());
     quoteserver::ServerOptions o;
-    o.simulatedStartMs = kMorningMs;
+    o.simulatedStartMs = startMs_;
     if (ticksPerMinute_ > 0) o.ticksPerMinute = ticksPerMinute_;
     server_ = std::make_unique<quoteserver::QuoteServer>(std::move(o));
     ASSERT_TRUE(server_->start());
@@ -156,6 +156,8 @@ class OnlineFrameTest : public ::testing::Test {
   app::TradeSide* tradeSide_ = nullptr;
   // The service's trades a minute (0: its default).
   int ticksPerMinute_ = 0;
+  // Where the service's simulated clock starts (UTC ms).
+  std::int64_t startMs_ = kMorningMs;
   // The indicator definitions the frame loads at start (none by default).
   std::function<void()> indexStores_ = [] {};
   // The program's price alarms (off: the frame runs without an alarm engine).

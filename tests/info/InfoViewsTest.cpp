@@ -316,14 +316,17 @@ TEST_F(InfoViewsTest, AddressesInTheTextOfEveryPaneOpenOnAClick) {
   auto* notes = Open<info::TZQNote>(page, VIEW_NOTICE);
   auto* f10 = Open<info::TTextForm>(page, VIEW_F10, 0, STKPTR(0, 0, 0));
   ASSERT_TRUE(news && notes && f10);
-  const std::string text = platform::GBK("http://news.example/a?id=1 原文\r\n网址：www.example.org\r\n") + "http://" +
-                           std::string(505, 'x') + "\r\n" + "mailto:desk@example.org\r\n" +
-                           platform::GBK("普通文字 ftp://files.example/\r\n");
+  // The overlong address last: it runs on over several rows.
+  const std::string text = platform::GBK("http://news.example/a?id=1 原文\r\n网址：www.example.org\r\n") +
+                           "mailto:desk@example.org\r\n" + platform::GBK("普通文字 ftp://files.example/\r\n") +
+                           "http://" + std::string(505, 'x') + "\r\n";
   auto& shell = env_.driver.Shell();
   auto& boxes = env_.driver.Dialogs();
   for (info::InfoPaneView* pane : {static_cast<info::InfoPaneView*>(news), static_cast<info::InfoPaneView*>(notes),
                                    static_cast<info::InfoPaneView*>(f10)}) {
     SCOPED_TRACE(pane->Kind());
+    // Wide enough for each short line to keep a row of its own.
+    pane->resize(std::max(pane->width(), 900), pane->height());
     pane->ShowText(text);
     shell.Clear();
     boxes.Clear();
@@ -340,21 +343,33 @@ TEST_F(InfoViewsTest, AddressesInTheTextOfEveryPaneOpenOnAClick) {
     };
     click(16, 0);   // the address at the start of a line
     click(70, 1);   // a bare host after Chinese text opens as a web address
-    click(16, 3);   // a mail address
+    click(16, 2);   // a mail address
     click(400, 0);  // right of the text: nothing
     EXPECT_EQ(opened(), (std::vector<std::string>{"http://news.example/a?id=1", "http://www.example.org",
                                                   "mailto:desk@example.org"}));
     EXPECT_TRUE(boxes.Boxes().empty());
     // An address of 512 characters is refused with the rule's message.
-    click(16, 2);
+    click(16, 4);
     EXPECT_EQ(opened().size(), 3u);
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.Boxes()[0].text, "链接地址太长。  ");
     EXPECT_EQ(boxes.Boxes()[0].caption, "错误");
     // Another scheme is plain text.
-    click(120, 4);
+    click(120, 3);
     EXPECT_EQ(opened().size(), 3u);
   }
+}
+
+// A line wider than the pane goes on in the rows below it, as the article's
+// rich edit wraps it, instead of running off the pane's right edge.
+TEST_F(InfoViewsTest, ALongLineOfTextWrapsAtThePanesWidth) {
+  TMultiViewMain& page = Start();
+  auto* news = Open<info::TMsgForm>(page, VIEW_NEWS);
+  ASSERT_NE(news, nullptr);
+  std::string paragraph;
+  for (int i = 0; i < 60; ++i) paragraph += platform::GBK("市场人士认为短期仍以区间波动为主。");
+  news->ShowText(platform::GBK("标题") + "\r\n" + paragraph + "\r\n");
+  EXPECT_GT(Ink(news, news->TextLineTop(2), news->TextLineTop(4)), 200) << "the paragraph goes on below its first row";
 }
 
 TEST_F(InfoViewsTest, TextPanesZoomSaveAndPrint) {

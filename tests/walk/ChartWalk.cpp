@@ -13,6 +13,8 @@ namespace {
 using L = QuoteListLayout;
 constexpr char kWizard[] = "智能键盘";
 constexpr int kWizardEditHeight = 21, kWizardRowHeight = 18;
+constexpr char kAddDialog[] = "加入自选板块";
+constexpr QPoint kAddOk{353, 263};  // 确定 in that dialog
 
 class ChartWalk : public WalkTest {
  protected:
@@ -125,6 +127,26 @@ TEST_F(ChartWalk, ACodeTypedInOneGoReachesTheWizardWhole) {
   EXPECT_TRUE(S().WaitWindowGone(kWizard, 5000));
   EXPECT_TRUE(WaitFor([&] { return Difference(titleMask(), moutai) < 0.01; }, 8000))
       << "the chart shows 贵州茅台 as when the code was typed slowly";
+  ASSERT_TRUE(S().ProgramRunning()) << S().ProgramErrors();
+}
+
+// Ctrl+Z on a chart puts its instrument into 我的板块; F6 then shows that
+// block in the chart's pane, with the one instrument in it.
+TEST_F(ChartWalk, F6AfterCtrlZShowsTheUserBlockWithTheChartsInstrument) {
+  Click(ChartLayout::kInside);
+  Click(QPoint(L::kPane.center()));
+  const QImage chart = Settled(L::kPane);
+  Keys("ctrl+z");
+  const std::optional<ShownWindow> dialog = S().WaitWindow(kAddDialog, 8000);
+  ASSERT_TRUE(dialog) << "Ctrl+Z asks for the user block";
+  WaitFor([&] { return S().Screen().Active() && S().Screen().Active()->id == dialog->id; }, 5000);
+  S().Screen().Click(dialog->frame.topLeft() + kAddOk);
+  ASSERT_TRUE(S().WaitWindowGone(kAddDialog, 5000)) << "确定 adds the instrument";
+  Keys("F6");
+  EXPECT_TRUE(WaitChange(L::kPane, chart, 0.1, 8000)) << "F6 shows the user block in the pane";
+  const QRect firstRow = L::Cell(1, L::kNameX + 4, L::kNameW - 8), secondRow = L::Cell(2, L::kNameX + 4, L::kNameW - 8);
+  EXPECT_TRUE(WaitFor([&] { return ShowsValue(Look(firstRow)) && !ShowsValue(Look(secondRow)); }, 5000))
+      << "one row in 我的板块";
   ASSERT_TRUE(S().ProgramRunning()) << S().ProgramErrors();
 }
 

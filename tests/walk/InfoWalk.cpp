@@ -86,10 +86,9 @@ TEST_F(InfoWalk, SeventyOneShowsTheNoticesAndEnterANoticesText) {
   ASSERT_TRUE(S().ProgramRunning()) << S().ProgramErrors();
 }
 
-// Left open: in a walk session F10 on 600000 opens its view with no topics
-// and no text (its header names the row), while the same keys in a longer
-// session show 公司概况 at once. Passed at first, then failed on every run.
-TEST_F(InfoWalk, DISABLED_F10ShowsTheCompanyTextOfTheSelectedRow) {
+// The service's clock runs behind the machine's here (yesterday's morning):
+// the row's company items must come all the same.
+TEST_F(InfoWalk, F10ShowsTheCompanyTextOfTheSelectedRow) {
   const QImage codes = InkMask(Settled(Codes()));
   Click(L::Row(3));
   const QImage list = Settled(L::kPane);

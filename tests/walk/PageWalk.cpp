@@ -14,7 +14,6 @@ namespace {
 using L = QuoteListLayout;
 constexpr char kPageDialog[] = "页面管理";
 constexpr int kPageMenuX = 71;                   // 页面 on the menu bar
-constexpr QPoint kNameEdit{189, 21};             // 页面名称 in the dialog
 constexpr QPoint kOk{179, 200};                  // 确定 in the dialog
 constexpr QRect kPageBarOther{105, 38, 90, 18};  // the page bar's 我的页面 button
 
@@ -27,6 +26,18 @@ class PageWalk : public WalkTest {
 };
 
 QImage PageWalk::chart_, PageWalk::otherButton_;
+
+// 保存页面 on the install page the session starts on keeps nothing over it
+// and says so.
+TEST_F(PageWalk, SavingTheInstallPageIsRefusedAloud) {
+  Click(QPoint(kPageMenuX, 11));
+  ASSERT_TRUE(WaitFor([&] { return !S().Screen().Popups().empty(); }, 5000)) << "页面 opens its menu";
+  Keys("s");  // 保存页面(&S)
+  EXPECT_TRUE(S().AnswerBox("提示", "Return", 8000)) << "a box tells the trader the page is not saved";
+  EXPECT_TRUE(S().WaitWindowGone("提示", 5000));
+  EXPECT_FALSE(std::filesystem::exists(S().UserDir() + "/vxpage0.ppg"));
+  ASSERT_TRUE(S().ProgramRunning()) << S().ProgramErrors();
+}
 
 TEST_F(PageWalk, APageSavedUnderANewNameIsWritten) {
   otherButton_ = InkMask(Look(kPageBarOther), kPageBarOther.height());
@@ -42,7 +53,7 @@ TEST_F(PageWalk, APageSavedUnderANewNameIsWritten) {
   const std::optional<ShownWindow> dialog = S().WaitWindow(kPageDialog, 8000);
   ASSERT_TRUE(dialog) << "另存页面 asks for the page's name";
   WaitFor([&] { return S().Screen().Active() && S().Screen().Active()->id == dialog->id; }, 5000);
-  S().Screen().Click(dialog->frame.topLeft() + kNameEdit);
+  // The name is typed at once, as the dialog opens with its name field focused.
   S().Screen().Type("walkpage");
   S().Screen().Click(dialog->frame.topLeft() + kOk);
   EXPECT_TRUE(S().WaitWindowGone(kPageDialog, 5000)) << "确定 takes the name";

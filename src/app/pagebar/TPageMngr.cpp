@@ -43,6 +43,8 @@ TPageMngr::TPageMngr(QWidget* parent, HWND owner, PageTable& table) : platform::
   QObject::connect(ListBox1, &QListWidget::itemClicked, [this] { ListBox1Click(); });
   QObject::connect(XPButton1, &QPushButton::clicked, [this] { XPButton1Click(); });
   QObject::connect(XPButton2, &QPushButton::clicked, [this] { XPButton2Click(); });
+  // As the name prompt it opens ready for the name to be typed.
+  Edit1->setFocus();
 }
 
 void TPageMngr::SetManagerMode(const std::string& currentPath) {

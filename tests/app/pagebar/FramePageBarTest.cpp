@@ -129,6 +129,35 @@ TEST_F(FramePageBarTest, Typing600ThenEnterOpensTheInstrument) {
   EXPECT_EQ(Page().ActiveView(), active) << "no other view opened";
 }
 
+// 保存页面 keeps no change over an install page's file: it says so and points
+// to 另存页面, and the file is left as it was.
+TEST_F(FramePageBarTest, SavingAnInstallPageIsRefusedAndTold) {
+  app::PageCommands* pages = frame_->PageMenus();
+  ASSERT_NE(pages, nullptr);
+  ASSERT_EQ(Page().PagePath(), "..\\cfg\\vxpage0.ppg");
+  const std::string before = ReadAll(env_.cfg("vxpage0.ppg"));
+  pages->SavePage();
+  ASSERT_EQ(env_.Boxes().size(), 1u) << "the trader is told";
+  EXPECT_EQ(env_.Boxes().back(), "提示:系统页面不能保存，请用“另存页面”保存为新页面。  ");
+  EXPECT_EQ(ReadAll(env_.cfg("vxpage0.ppg")), before);
+  EXPECT_EQ(Page().PagePath(), "..\\cfg\\vxpage0.ppg");
+}
+
+// The name prompt of 另存页面 has its name field ready for typing.
+TEST_F(FramePageBarTest, SaveAsOpensWithTheNameFieldFocused) {
+  app::PageCommands* pages = frame_->PageMenus();
+  ASSERT_NE(pages, nullptr);
+  bool asked = false;
+  env_.driver.Dialogs().AnswerDialog("TPageMngr", IDCANCEL, [&](const platform::ModalDialogCall& call) {
+    auto* dialog = dynamic_cast<app::TPageMngr*>(static_cast<platform::TForm*>(call.dialog));
+    ASSERT_NE(dialog, nullptr);
+    asked = true;
+    EXPECT_EQ(dialog->focusWidget(), dialog->Edit1);
+  });
+  pages->SavePageAs();
+  EXPECT_TRUE(asked);
+}
+
 TEST_F(FramePageBarTest, ANewPageSavedLeftAndReopenedFromThePageBar) {
   app::PageCommands* pages = frame_->PageMenus();
   ASSERT_NE(pages, nullptr);
