@@ -421,15 +421,23 @@ class BlockEvaluator {
     std::copy(first, first + n_, col);
     for (a = a->next; a; a = a->next) {
       const Entry v = Ready(Evaluate(a));
+      // Written as selects, not conditional stores, so that the loops run
+      // without branches and several values at a time: the choice at each
+      // bar is the same.
       if (v.uniform) {
         const double c = v.value;
-        for (std::uint32_t j = 0; j < n_; ++j) {
-          if (max ? !(col[j] >= c) : col[j] > c) col[j] = c;
+        if (max) {
+          for (std::uint32_t j = 0; j < n_; ++j) col[j] = col[j] >= c ? col[j] : c;
+        } else {
+          for (std::uint32_t j = 0; j < n_; ++j) col[j] = col[j] > c ? c : col[j];
         }
         continue;
       }
-      for (std::uint32_t j = 0; j < n_; ++j) {
-        if (max ? !(col[j] >= v.data[j]) : col[j] > v.data[j]) col[j] = v.data[j];
+      const double* d = v.data;
+      if (max) {
+        for (std::uint32_t j = 0; j < n_; ++j) col[j] = col[j] >= d[j] ? col[j] : d[j];
+      } else {
+        for (std::uint32_t j = 0; j < n_; ++j) col[j] = col[j] > d[j] ? d[j] : col[j];
       }
     }
     return OfColumn(col);

@@ -78,6 +78,36 @@ TEST_F(ColumnFixture, GivesTheValuesOfBarByBarEvaluation) {
   }
 }
 
+// MAX and MIN keep bar-by-bar's choice to the bit: which of two zeros, and a
+// NaN met first (MIN keeps it, MAX passes over it).
+TEST_F(ColumnFixture, MaxAndMinChooseAsBarByBarToTheBit) {
+  const char* const rows[] = {
+      "MAX( C O - , 0 )",
+      "MIN( C O - , 0 )",
+      "MAX( C O - , O C - )",
+      "MIN( H L - , 0 1 - 0 * )",  // H = L now and then: +0 against -0
+      "MAX( 0 1 - 0 * , 0 )",
+      "MIN( 0 , 0 1 - 0 * )",
+      "MAX( 1e308 10 * 0 * , C )",  // NaN first
+      "MIN( 1e308 10 * 0 * , C )",
+      "MAX( C , 1e308 10 * 0 * , O )",
+      "MIN( C O - , 1e308 10 * 0 * , H L - )",
+  };
+  VariableTable table(&indicator);
+  const EvalContext ctx = Context(table);
+  for (const char* rpn : rows) {
+    auto expr = Expr(rpn);
+    std::vector<double> out(300, -1.0);
+    ASSERT_TRUE(EvaluateRpnColumns(expr.get(), ctx, 0, 300, out.data())) << rpn;
+    for (std::uint32_t i = 0; i < 300; ++i) {
+      EvalContext at = ctx;
+      at.index = i;
+      const double want = EvaluateRpn(expr.get(), at);
+      ASSERT_EQ(std::memcmp(&out[i], &want, sizeof want), 0) << rpn << " bar " << i << ": " << out[i] << " " << want;
+    }
+  }
+}
+
 TEST_F(ColumnFixture, LeavesImpureOrDeepExpressionsToBarByBarEvaluation) {
   VariableTable table(&indicator);
   const EvalContext ctx = Context(table);

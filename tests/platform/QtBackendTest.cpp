@@ -109,6 +109,41 @@ TEST(QtBackend, DemoFormGetsAPostedNumberAndATimerAndPaintsItsImage) {
   EXPECT_EQ(shown.pixel(1, 1), qRgb(0, 0, 0));
 }
 
+// A form's pixels: white where nothing was drawn, at the size it is shown
+// (however often it was resized before), and what was drawn stays where it
+// was when the form grows or shrinks.
+TEST(QtBackend, AFormKeepsWhatWasDrawnThroughResizesAndIsWhiteElsewhere) {
+  ensureApp();
+  platform::QtBackend backend;
+  platform::TForm form;
+  for (int w = 50; w <= 300; w += 50) form.resize(w, w / 2);
+  form.show();
+  const QImage shown = form.grab().toImage();
+  ASSERT_EQ(shown.size(), QSize(300, 150));
+  EXPECT_EQ(shown.pixel(0, 0), qRgb(0xFF, 0xFF, 0xFF));
+  EXPECT_EQ(shown.pixel(299, 149), qRgb(0xFF, 0xFF, 0xFF));
+
+  HDC dc = GetDC(form.Handle());
+  HBRUSH brush = CreateSolidBrush(RGB(0x33, 0x66, 0xCC));
+  const RECT mark{10, 20, 290, 140};
+  FillRect(dc, &mark, brush);
+  DeleteObject(brush);
+  ReleaseDC(form.Handle(), dc);
+  struct Case {
+    QSize size;
+    QPoint drawn, white;
+  };
+  for (const Case& c : {Case{{400, 200}, {289, 139}, {350, 100}}, Case{{400, 300}, {289, 139}, {100, 250}},
+                        Case{{120, 60}, {119, 59}, {5, 5}}, Case{{500, 250}, {119, 59}, {200, 100}}}) {
+    form.resize(c.size);
+    const QImage& canvas = form.Canvas();
+    ASSERT_EQ(canvas.size(), c.size);
+    EXPECT_EQ(canvas.pixel(c.drawn), qRgb(0x33, 0x66, 0xCC)) << c.size.width() << "x" << c.size.height();
+    EXPECT_EQ(canvas.pixel(c.white), qRgb(0xFF, 0xFF, 0xFF)) << c.size.width() << "x" << c.size.height();
+  }
+  EXPECT_EQ(form.grab().toImage().pixel(100, 50), qRgb(0x33, 0x66, 0xCC));
+}
+
 TEST(QtBackend, RealMessageBoxServesAWorkersSendAndReturnsTheButton) {
   ensureApp();
   platform::QtBackend backend;

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QWheelEvent>
 #include <QWindow>
+#include <algorithm>
 #include <functional>
 
 #include "platform/clock/Clock.h"
@@ -44,6 +45,24 @@ class HostWatch final : public QObject {
   std::function<void()> shown_;
 };
 
+// `old`'s pixels at the top left of an image of `size`, white elsewhere.
+QImage Regrown(const QImage& old, QSize size) {
+  QImage grown(size, QImage::Format_RGB32);
+  const int kept = std::min(old.width(), size.width());
+  const int keptRows = std::min(old.height(), size.height());
+  for (int y = 0; y < size.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(grown.scanLine(y));
+    int x = 0;
+    if (y < keptRows) {
+      const auto* from = reinterpret_cast<const QRgb*>(old.constScanLine(y));
+      std::copy(from, from + kept, row);
+      x = kept;
+    }
+    std::fill(row + x, row + size.width(), QRgb{0xFFFFFFFFu});
+  }
+  return grown;
+}
+
 bool shownEvent(const QEvent* e) {
   const QEvent::Type t = e->type();
   return t == QEvent::Show || t == QEvent::Hide || t == QEvent::ShowToParent || t == QEvent::HideToParent;
@@ -60,8 +79,14 @@ TForm::TForm(QWidget* parent, HWND owner) : QDialog(parent), owner_(owner) {
   params.height = height();
   CreateHandle(params);
   WindowRegistry::Instance().SetPeer(Handle(), this);
-  canvas_ = QImage(std::max(1, width()), std::max(1, height()), QImage::Format_RGB32);
-  canvas_.fill(Qt::white);
+}
+
+QImage& TForm::Canvas() {
+  if (canvas_.isNull()) {
+    canvas_ = QImage(std::max(1, width()), std::max(1, height()), QImage::Format_RGB32);
+    canvas_.fill(Qt::white);
+  }
+  return canvas_;
 }
 
 TForm::~TForm() {
@@ -237,12 +262,7 @@ void TForm::syncGeometry() {
 
 void TForm::resizeEvent(QResizeEvent* e) {
   QDialog::resizeEvent(e);
-  if (canvas_.size() != size() && !size().isEmpty()) {
-    QImage grown(size(), QImage::Format_RGB32);
-    grown.fill(Qt::white);
-    QPainter(&grown).drawImage(0, 0, canvas_);
-    canvas_ = grown;
-  }
+  if (!canvas_.isNull() && canvas_.size() != size() && !size().isEmpty()) canvas_ = Regrown(canvas_, size());
   syncGeometry();
   InvalidateRect(Handle(), nullptr, TRUE);
 }
@@ -254,7 +274,11 @@ void TForm::moveEvent(QMoveEvent* e) {
 
 void TForm::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.drawImage(0, 0, canvas_);
+  if (canvas_.isNull()) {
+    painter.fillRect(rect(), Qt::white);  // nothing drawn yet
+  } else {
+    painter.drawImage(0, 0, canvas_);
+  }
 }
 
 void TForm::PeerSetVisible(bool visible) { setVisible(visible); }

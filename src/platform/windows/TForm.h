@@ -39,7 +39,8 @@ class TForm : public QDialog, public Window, private WindowPeer {
   // Ends a modal run with this result.
   void SetModalResult(int result) { done(result); }
 
-  QImage& Canvas() { return canvas_; }
+  // The form's pixels, made white at the form's size when first asked for.
+  QImage& Canvas();
   HWND Owner() const { return owner_; }
 
  protected:
@@ -62,7 +63,7 @@ class TForm : public QDialog, public Window, private WindowPeer {
   void PeerSetGeometry(const RECT& windowRect) override;
   void PeerSetFocus() override;
   void* PeerNativeWidget() override { return static_cast<QWidget*>(this); }
-  void* PeerCanvas() override { return &canvas_; }
+  void* PeerCanvas() override { return &Canvas(); }
   void PeerPainted() override { update(); }
 
   bool dispatchKey(QKeyEvent* e, bool down);
@@ -79,6 +80,8 @@ class TForm : public QDialog, public Window, private WindowPeer {
   QPoint parentOffset() const;
 
   HWND owner_;
+  // Made on first use: many forms are built, sized and resized, or never
+  // shown, before anything draws into them.
   QImage canvas_;
   bool syncing_ = false;  // a geometry change that came from Qt itself
   // Handle-less widgets between the form and its handle ancestor: their
