@@ -37,6 +37,8 @@ void TReport::SortRows(std::uint8_t notice) {
     PostResubscribe();
     return;
   }
+  serverSortNotice_ = notice;
+  serverSortFrom_ = m_Attr.instrument;
   RequestServerSort();
 }
 
@@ -80,13 +82,18 @@ bool TReport::ReadSortSnapshot(const std::string& path) {
   const std::vector<std::uint8_t> bytes = ReadAnswerFile(path, kMaxSnapshotBytes);
   if (bytes.empty() && !platform::FileExists(path)) return false;
   const STKPTR remembered = m_Attr.instrument;
+  // A row the trader chose or the list went to since the sort was asked
+  // stays selected; the answer only ranks the rows around it.
+  const bool movedSince = remembered.market != serverSortFrom_.market || remembered.index != serverSortFrom_.index;
+  if (movedSince) goToTop_ = 0;
   FillRowsFromBlock();
   SnapshotValues(bytes.data(), bytes.size(), column, sortDirection_, rows_, rowCount_, values_);
   SortRowsByValue(rows_, values_, rowCount_, sortDirection_);
   if (shownBlock_->type < kBlockUser) HideHiddenRows();
   PlaceSelection();
   if (rowCount_ > 0) m_Attr.instrument = RowInstrument(rows_[grid_->model.Row() - 1]);
-  if (IsActiveView() && (m_Attr.instrument.market != remembered.market || m_Attr.instrument.index != remembered.index))
+  if (IsActiveView() && serverSortNotice_ != 0 && !movedSince &&
+      (m_Attr.instrument.market != remembered.market || m_Attr.instrument.index != remembered.index))
     ClearOrderContract();
   UpdateVScrollBar();
   grid_->PaintAll();

@@ -19,6 +19,7 @@
 #include "market/MarketTestEnv.h"
 #include "market/TDataIO.h"
 #include "market/TMarketData.h"
+#include "net/InfoSettings.h"
 #include "net/NetMessages.h"
 #include "pages/PagePaths.h"
 #include "pages/TMultiViewMain.h"
@@ -47,7 +48,8 @@ class AlarmRunTest : public ::testing::Test {
     ASSERT_TRUE(server_->start());
     std::ofstream(env_.tree.path("bin/server.ini"), std::ios::binary)
         << "[Server]\r\nAddress=127.0.0.1\r\nPort=" << server_->addressPort() << "\r\nPort1=" << server_->infoPort()
-        << "\r\nPort2=" << server_->realtimePort() << "\r\nNetTimeout=2000\r\n";
+        << "\r\nPort2=" << server_->realtimePort() << "\r\nNetTimeout=" << kDefaultNetTimeoutMs
+        << "\r\n";  // a loaded machine may answer late
     std::ofstream(env_.user("SERVER.INI"), std::ios::binary) << "[Server]\r\nUserName=demo\r\nPassword=demo\r\n";
     for (std::size_t m = 0; m < server_->market().markets().size(); ++m) {
       if (server_->market().markets()[m].type == 2) futures_ = static_cast<std::uint8_t>(m);

@@ -40,7 +40,9 @@ class InfoViewsRunTest : public apptest::OnlineFrameTest {
 };
 
 TEST_F(InfoViewsRunTest, NewsNoticesAndF10ArePicturedInTheMainWindow) {
-  TMultiViewMain& page = Start();
+  TMultiViewMain* started = Start();
+  ASSERT_NE(started, nullptr);
+  TMultiViewMain& page = *started;
   auto* list = dynamic_cast<TReport*>(page.ActiveView());
   ASSERT_NE(list, nullptr);
   ASSERT_TRUE(Pump([&] { return list->RowCount() > 1 && NewsIndex().Count() > 0 && !NewsIndex().requestPending; }));

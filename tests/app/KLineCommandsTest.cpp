@@ -665,7 +665,9 @@ TEST_F(KLineCommandsTest, TheChooserOptionsDriveTheOverlayAndTheSpread) {
 // instrument.
 TEST_F(KLineCommandsTest, PageKeysWithoutABrowseListStepThroughTheBlockOrTheMarket) {
   std::ofstream(env_.user("SETTING.INI"), std::ios::binary) << "[Parameter]\r\nTrendFirst=0\r\n";
-  TMultiViewMain& page = Start();
+  TMultiViewMain* started = Start();
+  ASSERT_NE(started, nullptr);
+  TMultiViewMain& page = *started;
   TMultiViewChild* list = page.Views()[0];
   ASSERT_TRUE(Pump([&] { return !list->Rows().empty(); }));
   const STKPTR first = list->Rows()[0];

@@ -72,7 +72,9 @@ TEST_F(KLinePaneTest, EnterOnTheQuoteListOpensALiveKLinePane) {
   std::ofstream(env_.user("SETTING.INI"), std::ios::binary) << "[Parameter]\r\nTrendFirst=0\r\n";
   // The terminal's clock on the service's trading day: the day bar is today's.
   env_.driver.Clock().setUtcMs(apptest::kMorningMs);
-  TMultiViewMain& page = Start();
+  TMultiViewMain* started = Start();
+  ASSERT_NE(started, nullptr);
+  TMultiViewMain& page = *started;
   ASSERT_EQ(frame_->GetConnectionState(), 3);
   TMultiViewChild* list = page.Views()[0];
   ASSERT_EQ(list->m_Attr.kind, VIEW_REPORT);

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "AppTestSupport.h"
@@ -23,6 +24,7 @@
 #include "kline/TTechForm.h"
 #include "market/MarketTestEnv.h"
 #include "market/UtilSettings.h"
+#include "net/InfoSettings.h"
 #include "net/LoginState.h"
 #include "pages/TMultiViewMain.h"
 #include "platform/LoopbackPeer.h"
@@ -38,6 +40,10 @@ namespace apptest {
 
 // 2026-12-14 10:00:30 market time (UTC+8): the morning session trades.
 inline constexpr std::int64_t kMorningMs = (1797206400LL + 2 * 3600 + 30) * 1000;
+
+// The fixture's read and connect budget: the program's own default, since a
+// loaded test machine can take seconds to answer a login on the loopback.
+inline constexpr int kServiceTimeoutMs = kDefaultNetTimeoutMs;
 
 inline QRgb AsRgb(COLORREF c) { return qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF) & 0xFFFFFF; }
 
@@ -66,11 +72,12 @@ class OnlineFrameTest : public ::testing::Test {
     quoteserver::ServerOptions o;
     o.simulatedStartMs = startMs_;
     if (ticksPerMinute_ > 0) o.ticksPerMinute = ticksPerMinute_;
+    if (serviceLog_) o.log = serviceLog_;
     server_ = std::make_unique<quoteserver::QuoteServer>(std::move(o));
     ASSERT_TRUE(server_->start());
     std::ofstream(env_.tree.path("bin/server.ini"), std::ios::binary)
         << "[Server]\r\nAddress=127.0.0.1\r\nPort=" << server_->addressPort() << "\r\nPort1=" << server_->infoPort()
-        << "\r\nPort2=" << server_->realtimePort() << "\r\nNetTimeout=2000\r\n";
+        << "\r\nPort2=" << server_->realtimePort() << "\r\nNetTimeout=" << kServiceTimeoutMs << "\r\n";
     std::ofstream(env_.user("SERVER.INI"), std::ios::binary) << "[Server]\r\nUserName=demo\r\nPassword=demo\r\n";
   }
   void TearDown() override {
@@ -81,7 +88,9 @@ class OnlineFrameTest : public ::testing::Test {
     CurrentLogin() = LoginState{};
   }
 
-  TMultiViewMain& Start() {
+  // The start page of a frame logged in online; null, with the boxes the
+  // login showed reported as a failure, when the frame opened none.
+  TMultiViewMain* Start() {
     app::FrameParts parts;
     parts.views = app::RegisterProgramViews;
     parts.trade = tradeSide_ != nullptr ? tradeSide_ : &trade_;
@@ -95,7 +104,15 @@ class OnlineFrameTest : public ::testing::Test {
     frame_->show();
     frame_->FormShow();
     env_.driver.ProcessPending();
-    return *dynamic_cast<app::FramePages&>(*frame_->Pages()).Page();
+    auto* pages = dynamic_cast<app::FramePages*>(frame_->Pages());
+    if (pages == nullptr || pages->Page() == nullptr) {
+      std::string boxes;
+      for (const std::string& box : env_.Boxes()) boxes += " [" + box + "]";
+      ADD_FAILURE() << "the frame opened no page (connections " << frame_->GetConnectionState()
+                    << "); boxes shown:" << (boxes.empty() ? " none" : boxes);
+      return nullptr;
+    }
+    return pages->Page();
   }
 
   bool Pump(const std::function<bool()>& done) { return PumpUntil(env_.driver, done, 10'000); }
@@ -104,15 +121,16 @@ class OnlineFrameTest : public ::testing::Test {
   // and more than `bars` bars arrive. The page goes to `page` when asked.
   TTechForm* OpenKLineFromList(int bars, TMultiViewMain** page = nullptr) {
     std::ofstream(env_.user("SETTING.INI"), std::ios::binary) << "[Parameter]\r\nTrendFirst=0\r\n";
-    TMultiViewMain& started = Start();
-    if (page != nullptr) *page = &started;
-    TMultiViewChild* list = started.Views()[0];
+    TMultiViewMain* started = Start();
+    if (page != nullptr) *page = started;
+    if (started == nullptr || started->Views().empty()) return nullptr;
+    TMultiViewChild* list = started->Views()[0];
     if (!Pump([&] { return !list->Rows().empty(); })) return nullptr;
     SetActiveWindow(frame_->Handle());
     SetFocus(list->Grid());
     env_.driver.Key(VK_RETURN);
     env_.driver.ProcessPending();
-    auto* chart = dynamic_cast<TTechForm*>(started.ActiveView());
+    auto* chart = dynamic_cast<TTechForm*>(started->ActiveView());
     if (chart == nullptr) return nullptr;
     const bool loaded = Pump([&] {
       env_.driver.RunFor(250);
@@ -158,6 +176,8 @@ class OnlineFrameTest : public ::testing::Test {
   int ticksPerMinute_ = 0;
   // Where the service's simulated clock starts (UTC ms).
   std::int64_t startMs_ = kMorningMs;
+  // The service's event lines, on its own thread (none by default).
+  std::function<void(const std::string&)> serviceLog_;
   // The indicator definitions the frame loads at start (none by default).
   std::function<void()> indexStores_ = [] {};
   // The program's price alarms (off: the frame runs without an alarm engine).

@@ -21,6 +21,7 @@
 #include "market/TDataIO.h"
 #include "market/TMarketData.h"
 #include "market/UtilSettings.h"
+#include "net/InfoSettings.h"
 #include "net/LoginState.h"
 #include "pages/TMultiViewMain.h"
 #include "platform/LoopbackPeer.h"
@@ -73,7 +74,8 @@ class QuoteServiceFrameTest : public ::testing::Test {
     ASSERT_TRUE(server_->start());
     std::ofstream(env_.tree.path("bin/server.ini"), std::ios::binary)
         << "[Server]\r\nAddress=127.0.0.1\r\nPort=" << server_->addressPort() << "\r\nPort1=" << server_->infoPort()
-        << "\r\nPort2=" << server_->realtimePort() << "\r\nNetTimeout=2000\r\n";
+        << "\r\nPort2=" << server_->realtimePort() << "\r\nNetTimeout=" << kDefaultNetTimeoutMs
+        << "\r\n";  // a loaded machine may answer late
     std::ofstream(env_.user("SERVER.INI"), std::ios::binary) << "[Server]\r\nUserName=demo\r\nPassword=demo\r\n";
     std::filesystem::remove(env_.user("LP3.DAT"));  // the built-in default page: one quote list
 

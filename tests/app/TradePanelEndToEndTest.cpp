@@ -36,6 +36,7 @@
 #include "market/MarketTestEnv.h"
 #include "market/TDataIO.h"
 #include "market/UtilSettings.h"
+#include "net/InfoSettings.h"
 #include "net/LoginState.h"
 #include "pages/TMultiViewChild.h"
 #include "pages/TMultiViewMain.h"
@@ -84,7 +85,8 @@ class TradePanelEndToEnd : public ::testing::Test {
     ASSERT_TRUE(server_->start());
     std::ofstream(env_.tree.path("bin/server.ini"), std::ios::binary)
         << "[Server]\r\nAddress=127.0.0.1\r\nPort=" << server_->addressPort() << "\r\nPort1=" << server_->infoPort()
-        << "\r\nPort2=" << server_->realtimePort() << "\r\nNetTimeout=2000\r\n";
+        << "\r\nPort2=" << server_->realtimePort() << "\r\nNetTimeout=" << kDefaultNetTimeoutMs
+        << "\r\n";  // a loaded machine may answer late
     std::ofstream(env_.user("SERVER.INI"), std::ios::binary) << "[Server]\r\nUserName=demo\r\nPassword=demo\r\n";
   }
   void TearDown() override {
@@ -411,7 +413,9 @@ TEST_F(TradePanelEndToEnd, APositionIsListedMarkedOnTheKLineChartAndClosedByQuic
   for (int i = 0; i < TDataIO::GetFuturesMarketCount() && rb == nullptr; ++i)
     rb = TDataIO::FindSecurityByShortCode("rb2310", TDataIO::GetFuturesMarket(i));
   ASSERT_NE(rb, nullptr);
-  auto& pages = dynamic_cast<app::FramePages&>(*frame_->Pages());
+  auto* framePages = dynamic_cast<app::FramePages*>(frame_->Pages());
+  ASSERT_NE(framePages, nullptr);
+  auto& pages = *framePages;
   ViewRequest request;
   InitViewAttributes(VIEW_KLINE, &request.attr, pages.Resolver());
   request.attr.instrument = STKPTR(rb->market, 0, rb->codeIndex);

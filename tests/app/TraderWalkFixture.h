@@ -29,7 +29,10 @@ class TraderWalkTest : public apptest::OnlineFrameTest {
   TraderWalkTest() { ticksPerMinute_ = 60; }
 
   // Enter on the start list's selected row once the list has filled; the view it opened.
-  TMultiViewChild* EnterOnTheList(TMultiViewMain& page) {
+  // Null when there is no page (Start() has said why).
+  TMultiViewChild* EnterOnTheList(TMultiViewMain* started) {
+    if (started == nullptr) return nullptr;
+    TMultiViewMain& page = *started;
     auto* list = dynamic_cast<TReport*>(page.ActiveView());
     if (list == nullptr || !Pump([&] { return list->RowCount() > 1; })) return nullptr;
     FocusActive(page);

@@ -25,7 +25,9 @@ std::string Joined(const std::vector<std::string>& lines) {
 // which arrives from the service into the open pane; Esc back to the list
 // and from the list back to the quote list.
 TEST_F(TraderWalkTest, NewsArticleOpenedFromTheList) {
-  TMultiViewMain& page = Start();
+  TMultiViewMain* started = Start();
+  ASSERT_NE(started, nullptr);
+  TMultiViewMain& page = *started;
   auto* list = dynamic_cast<TReport*>(page.ActiveView());
   ASSERT_NE(list, nullptr);
   ASSERT_TRUE(Pump([&] { return list->RowCount() > 1; }));
@@ -69,7 +71,9 @@ TEST_F(TraderWalkTest, NewsArticleOpenedFromTheList) {
 // a notice's text, which arrives from the service; 72 Enter switches the
 // view to the Shenzhen notices.
 TEST_F(TraderWalkTest, ExchangeNoticesFromTheKeyboard) {
-  TMultiViewMain& page = Start();
+  TMultiViewMain* started = Start();
+  ASSERT_NE(started, nullptr);
+  TMultiViewMain& page = *started;
   auto* list = dynamic_cast<TReport*>(page.ActiveView());
   ASSERT_NE(list, nullptr);
   ASSERT_TRUE(Pump([&] { return list->RowCount() > 1; }));

@@ -59,7 +59,9 @@ class TraderWalkListTest : public apptest::TraderWalkTest {
 // one on the 成交量 title ranks the rows by the service's volumes in the
 // direction the list already has, a second one reverses that.
 TEST_F(TraderWalkListTest, DoubleClickOnAColumnTitleSorts) {
-  TMultiViewMain& page = Start();
+  TMultiViewMain* started = Start();
+  ASSERT_NE(started, nullptr);
+  TMultiViewMain& page = *started;
   auto* list = dynamic_cast<TReport*>(page.ActiveView());
   ASSERT_NE(list, nullptr);
   ASSERT_TRUE(Pump([&] { return list->RowCount() > 3; }));
@@ -118,7 +120,9 @@ TEST_F(TraderWalkListTest, DoubleClickOnAColumnTitleSorts) {
 // shows at once and again after a restart.
 TEST_F(TraderWalkListTest, ContextMenuSwitchesThePaneAndEditsTheColumns) {
   std::ofstream(env_.user("SETTING.INI"), std::ios::binary) << "[Parameter]\r\nTrendFirst=0\r\n";
-  TMultiViewMain& page = Start();
+  TMultiViewMain* started = Start();
+  ASSERT_NE(started, nullptr);
+  TMultiViewMain& page = *started;
   auto* list = dynamic_cast<TReport*>(page.ActiveView());
   ASSERT_NE(list, nullptr);
   ASSERT_TRUE(Pump([&] { return list->RowCount() > 3; }));
@@ -166,7 +170,9 @@ TEST_F(TraderWalkListTest, ContextMenuSwitchesThePaneAndEditsTheColumns) {
   frame_.reset();
   env_.driver.ProcessPending();
   CurrentLogin() = LoginState{};
-  TMultiViewMain& again = Start();
+  TMultiViewMain* restarted = Start();
+  ASSERT_NE(restarted, nullptr);
+  TMultiViewMain& again = *restarted;
   list = dynamic_cast<TReport*>(again.ActiveView());
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->m_Attr.columnCount, columnsBefore - 1) << "the edited columns after a restart";
@@ -177,7 +183,9 @@ TEST_F(TraderWalkListTest, ContextMenuSwitchesThePaneAndEditsTheColumns) {
 // live quote of that contract fires it and the fired-alarm window lists it.
 TEST_F(TraderWalkListTest, AnAlarmSetFromTheListFires) {
   alarms_ = true;
-  TMultiViewMain& page = Start();
+  TMultiViewMain* started = Start();
+  ASSERT_NE(started, nullptr);
+  TMultiViewMain& page = *started;
   auto* list = dynamic_cast<TReport*>(page.ActiveView());
   ASSERT_NE(list, nullptr);
   ASSERT_TRUE(Pump([&] { return list->RowCount() > 3; }));

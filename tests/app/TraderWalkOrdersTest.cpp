@@ -48,7 +48,7 @@ int RowOf(tradeui::TradeListView& list, int index) {
 // A buy below the market rests; 改单 takes it back into the order entry
 // (cancelled at the broker), a new price sends it again; 撤单 cancels that.
 TEST_F(TraderWalkTradingTest, AnOrderRestsIsModifiedAndCancelled) {
-  Start();
+  ASSERT_NE(Start(), nullptr);
   ASSERT_TRUE(LogIn());
   tradeui::TradingSession& s = *tradeSide.Session();
   tradeui::TradePanelView& panel = s.View();
@@ -106,7 +106,7 @@ TEST_F(TraderWalkTradingTest, TheAccountReportFromThePanelsPageTree) {
   const std::string script = env_.user("bridge.txt");
   std::ofstream(script, std::ios::binary) << "trading_date=20231115\n";
   setenv("KALO_TRADEBRIDGE_SCRIPT", script.c_str(), 1);
-  Start();
+  ASSERT_NE(Start(), nullptr);
   const bool in = LogIn();
   unsetenv("KALO_TRADEBRIDGE_SCRIPT");
   ASSERT_TRUE(in);
@@ -153,7 +153,7 @@ void KeyToFocus(char c, bool repeat, bool down = true) {
 TEST_F(TraderWalkTradingTest, KeyboardPanelTypedPriceAndHeldKeyAreOneOrder) {
   std::filesystem::create_directories(env_.user("80001"));
   std::ofstream(env_.user("80001/Consign.ini"), std::ios::binary) << "[Config]\r\nExpressOrder=1\r\n";
-  Start();
+  ASSERT_NE(Start(), nullptr);
   tradeui::TradingSession& s = *tradeSide.Session();
   tradeui::TradePanelView& panel = s.View();
   panel.uiButtons[1]->setChecked(true);
@@ -192,7 +192,7 @@ TEST_F(TraderWalkTradingTest, KeyboardPanelTypedPriceAndHeldKeyAreOneOrder) {
 TEST_F(TraderWalkTradingTest, ADoubleClickOnBuyWithOneClickOrdersIsOneOrder) {
   std::filesystem::create_directories(env_.user("80001"));
   std::ofstream(env_.user("80001/Consign.ini"), std::ios::binary) << "[Config]\r\nExpressOrder=1\r\n";
-  Start();
+  ASSERT_NE(Start(), nullptr);
   ASSERT_TRUE(LogIn());
   tradeui::TradingSession& s = *tradeSide.Session();
   tradeui::StandardOrderPanel& e = *s.View().entry;

@@ -46,7 +46,9 @@ using apptest::TraderWalkTest;
 TEST_F(TraderWalkTest, FromTheQuoteListThroughTheChartsAndBack) {
   std::ofstream(env_.user("SETTING.INI"), std::ios::binary) << "[Parameter]\r\nTickFirst=0\r\n";
   LoadCycleOrder();  // as the program's start-up does: the default cycle order
-  TMultiViewMain& page = Start();
+  TMultiViewMain* started = Start();
+  ASSERT_NE(started, nullptr);
+  TMultiViewMain& page = *started;
   ASSERT_EQ(frame_->GetConnectionState(), 3);
   auto* list = dynamic_cast<TReport*>(page.ActiveView());
   ASSERT_NE(list, nullptr) << "the start page holds the quote list";
@@ -158,7 +160,9 @@ namespace {
 // list; the typed code 81 and Enter the ranking of a stock class, whose
 // Enter opens a chart of the picked row.
 TEST_F(TraderWalkTest, F10NewsAndTheRankingFromTheKeyboard) {
-  TMultiViewMain& page = Start();
+  TMultiViewMain* started = Start();
+  ASSERT_NE(started, nullptr);
+  TMultiViewMain& page = *started;
   auto* list = dynamic_cast<TReport*>(page.ActiveView());
   ASSERT_NE(list, nullptr);
   ASSERT_TRUE(Pump([&] { return list->RowCount() > 1; }));
@@ -318,7 +322,9 @@ using apptest::TraderWalkTradingTest;
 // change together, so F12, the button and the 交易 menu never disagree about
 // whether the panel is open (the panel opens at start, checked).
 TEST_F(TraderWalkTradingTest, F12TogglesThePanelTheTradeMenuCheckAndTheButtonTogether) {
-  TMultiViewMain& page = Start();
+  TMultiViewMain* started = Start();
+  ASSERT_NE(started, nullptr);
+  TMultiViewMain& page = *started;
   tradeui::TradePanelView& panel = tradeSide.Session()->View();
   auto state = [&] {
     return std::vector<bool>{panel.isVisible(), frame_->Menu()->Checked("N37"),
@@ -333,7 +339,9 @@ TEST_F(TraderWalkTradingTest, F12TogglesThePanelTheTradeMenuCheckAndTheButtonTog
 }
 
 TEST_F(TraderWalkTradingTest, F12ShowsThePanelBesideTheListAndTheTraderLogsIn) {
-  TMultiViewMain& page = Start();
+  TMultiViewMain* started = Start();
+  ASSERT_NE(started, nullptr);
+  TMultiViewMain& page = *started;
   ASSERT_TRUE(tradeSide.LibraryBound()) << "the stand-in broker library is loaded";
   ASSERT_NE(tradeSide.Session(), nullptr);
   auto* list = dynamic_cast<TReport*>(page.ActiveView());
@@ -372,8 +380,10 @@ namespace {
 TEST_F(TraderWalkTest, F8FromTheTrendAndF6ToTheUsersBlock) {
   std::ofstream(env_.user("SETTING.INI"), std::ios::binary) << "[Parameter]\r\nTickFirst=0\r\n";
   LoadCycleOrder();
-  TMultiViewMain& page = Start();
-  ASSERT_NE(dynamic_cast<TRendForm*>(EnterOnTheList(page)), nullptr);
+  TMultiViewMain* started = Start();
+  ASSERT_NE(started, nullptr);
+  TMultiViewMain& page = *started;
+  ASSERT_NE(dynamic_cast<TRendForm*>(EnterOnTheList(&page)), nullptr);
   FocusActive(page);
   Press(VK_F8);
   auto* kline = dynamic_cast<TTechForm*>(page.ActiveView());
@@ -396,7 +406,7 @@ namespace {
 // on weeks, and so does one after a restart, whose options dialog shows it.
 TEST_F(TraderWalkWithIndicatorsTest, OptionsAreAppliedAndKeptAfterARestart) {
   std::ofstream(env_.user("SETTING.INI"), std::ios::binary) << "[Parameter]\r\nTrendFirst=0\r\n";
-  Start();
+  ASSERT_NE(Start(), nullptr);
   int shownPeriod = -1;
   env_.driver.Dialogs().AnswerDialog("TQuoteOptionDlg", IDOK, [](const platform::ModalDialogCall& call) {
     auto* dialog = dynamic_cast<app::TQuoteOptionDlg*>(static_cast<platform::TForm*>(call.dialog));
@@ -408,7 +418,7 @@ TEST_F(TraderWalkWithIndicatorsTest, OptionsAreAppliedAndKeptAfterARestart) {
   });
   frame_->RunMenuCommand(app::MenuCommand::kOptions);
   for (const std::string& b : env_.Boxes()) ADD_FAILURE() << b;
-  auto* chart = dynamic_cast<TTechForm*>(EnterOnTheList(*dynamic_cast<app::FramePages&>(*frame_->Pages()).Page()));
+  auto* chart = dynamic_cast<TTechForm*>(EnterOnTheList(dynamic_cast<app::FramePages&>(*frame_->Pages()).Page()));
   ASSERT_NE(chart, nullptr);
   EXPECT_EQ(chart->Period(), 9) << "a new K-line starts on weeks";
   ASSERT_TRUE(BarsArrive(*chart, 3)) << "week bars from the service";

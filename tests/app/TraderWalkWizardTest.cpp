@@ -30,7 +30,9 @@ std::string CodeOf(const STKPTR& s) {
 // On the list a typed code opens that contract's chart (the trend first, as
 // set); in the chart another code turns the same view to that contract.
 TEST_F(TraderWalkTest, TypedContractCodesOpenAndTurnTheChart) {
-  TMultiViewMain& page = Start();
+  TMultiViewMain* started = Start();
+  ASSERT_NE(started, nullptr);
+  TMultiViewMain& page = *started;
   auto* list = dynamic_cast<TReport*>(page.ActiveView());
   ASSERT_NE(list, nullptr);
   ASSERT_TRUE(Pump([&] { return list->RowCount() > 3; }));
@@ -56,8 +58,10 @@ TEST_F(TraderWalkTest, TypedContractCodesOpenAndTurnTheChart) {
 // changed page saved: the next start shows the K-line of that contract.
 TEST_F(TraderWalkTest, ThePageAndItsViewComeBackAfterARestart) {
   std::ofstream(env_.user("SETTING.INI"), std::ios::binary) << "[Parameter]\r\nTrendFirst=0\r\n";
-  TMultiViewMain& page = Start();
-  auto* chart = dynamic_cast<TTechForm*>(EnterOnTheList(page));
+  TMultiViewMain* started = Start();
+  ASSERT_NE(started, nullptr);
+  TMultiViewMain& page = *started;
+  auto* chart = dynamic_cast<TTechForm*>(EnterOnTheList(&page));
   ASSERT_NE(chart, nullptr);
   ASSERT_TRUE(BarsArrive(*chart, 5));
   const STKPTR instrument = chart->m_Attr.instrument;
@@ -76,7 +80,11 @@ TEST_F(TraderWalkTest, ThePageAndItsViewComeBackAfterARestart) {
   env_.driver.ProcessPending();
   CurrentLogin() = LoginState{};
 
-  TMultiViewMain& again = Start();
+  TMultiViewMain* restarted = Start();
+
+  ASSERT_NE(restarted, nullptr);
+
+  TMultiViewMain& again = *restarted;
   EXPECT_EQ(static_cast<int>(again.Views().size()), panes);
   auto* back = dynamic_cast<TTechForm*>(again.ActiveView());
   ASSERT_NE(back, nullptr) << "the K-line is the page's view again";
@@ -95,7 +103,9 @@ TEST_F(TraderWalkTest, SchemeLinkageAndPageCyclingFromTheMenu) {
   std::ofstream(env_.user("clrfont.ini"), std::ios::binary)
       << "[Color0]\r\nName=A\r\nCOLOR01=0\r\nCOLOR28=16777215\r\n[Color1]\r\nName=B\r\nCOLOR01=8388608\r\n"
       << "COLOR28=65535\r\n";
-  TMultiViewMain& page = Start();
+  TMultiViewMain* started = Start();
+  ASSERT_NE(started, nullptr);
+  TMultiViewMain& page = *started;
   auto* list = dynamic_cast<TReport*>(page.ActiveView());
   ASSERT_NE(list, nullptr);
   ASSERT_TRUE(Pump([&] { return list->RowCount() > 3; }));

@@ -40,19 +40,22 @@ class TrendPaneTest : public apptest::OnlineFrameTest {
   // live): the start page's list filled, Enter on it; the trend it opened.
   TRendForm* TrendFromTheList() {
     env_.driver.Clock().setUtcMs(apptest::kMorningMs);
-    TMultiViewMain& page = Start();
-    TMultiViewChild* list = page.Views()[0];
+    TMultiViewMain* page = Start();
+    if (page == nullptr || page->Views().empty()) return nullptr;
+    TMultiViewChild* list = page->Views()[0];
     if (!Pump([&] { return !list->Rows().empty(); })) return nullptr;
     SetActiveWindow(frame_->Handle());
     SetFocus(list->Grid());
     env_.driver.Key(VK_RETURN);
     env_.driver.ProcessPending();
-    return dynamic_cast<TRendForm*>(page.ActiveView());
+    return dynamic_cast<TRendForm*>(page->ActiveView());
   }
 };
 
 TEST_F(TrendPaneTest, EnterOnTheQuoteListOpensALiveTrendPane) {
-  TMultiViewMain& page = Start();
+  TMultiViewMain* started = Start();
+  ASSERT_NE(started, nullptr);
+  TMultiViewMain& page = *started;
   ASSERT_EQ(frame_->GetConnectionState(), 3);
   ASSERT_EQ(page.Views().size(), 1u);
   TMultiViewChild* list = page.Views()[0];
@@ -228,7 +231,9 @@ TEST_F(TrendPaneTest, SidePanelShowsTheBoardAndFollowsPushedDeals) {
 // the trend group (no K-line group, no tick width); the choices come back
 // into the view's property bits and the market's quote-board items.
 TEST_F(TrendPaneTest, PropertiesShowTheTrendPageAndApplyTheChoices) {
-  TMultiViewMain& page = Start();
+  TMultiViewMain* started = Start();
+  ASSERT_NE(started, nullptr);
+  TMultiViewMain& page = *started;
   TMultiViewChild* list = page.Views()[0];
   ASSERT_TRUE(Pump([&] { return !list->Rows().empty(); }));
   SetActiveWindow(frame_->Handle());

@@ -22,6 +22,7 @@
 #include "app/keys/HotKeyTable.h"
 #include "market/MarketTestEnv.h"
 #include "market/TMarketData.h"
+#include "net/InfoSettings.h"
 #include "net/LoginState.h"
 #include "pages/TMultiViewChild.h"
 #include "pages/TMultiViewMain.h"
@@ -53,7 +54,8 @@ class ViewSeamsTest : public ::testing::Test {
     ASSERT_TRUE(server_->start());
     std::ofstream(env_.tree.path("bin/server.ini"), std::ios::binary)
         << "[Server]\r\nAddress=127.0.0.1\r\nPort=" << server_->addressPort() << "\r\nPort1=" << server_->infoPort()
-        << "\r\nPort2=" << server_->realtimePort() << "\r\nNetTimeout=2000\r\n";
+        << "\r\nPort2=" << server_->realtimePort() << "\r\nNetTimeout=" << kDefaultNetTimeoutMs
+        << "\r\n";  // a loaded machine may answer late
     std::ofstream(env_.user("SERVER.INI"), std::ios::binary) << "[Server]\r\nUserName=demo\r\nPassword=demo\r\n";
     for (std::size_t m = 0; m < server_->market().markets().size(); ++m) {
       if (server_->market().markets()[m].type == 2) futures_ = static_cast<std::uint8_t>(m);
@@ -68,7 +70,8 @@ class ViewSeamsTest : public ::testing::Test {
   }
 
   // The frame as the program makes it, logged in online, with its page shown.
-  TMultiViewMain& Start() {
+  // Null, with the boxes the login showed reported, when no page opened.
+  TMultiViewMain* Start() {
     app::FrameParts parts;
     parts.views = apptest::RegisterStandInViews;
     parts.trade = &trade_;
@@ -94,7 +97,14 @@ class ViewSeamsTest : public ::testing::Test {
     frame_->show();
     frame_->FormShow();
     env_.driver.ProcessPending();
-    return *dynamic_cast<app::FramePages&>(*frame_->Pages()).Page();
+    auto* pages = dynamic_cast<app::FramePages*>(frame_->Pages());
+    if (pages == nullptr || pages->Page() == nullptr) {
+      std::string boxes;
+      for (const std::string& box : env_.Boxes()) boxes += " [" + box + "]";
+      ADD_FAILURE() << "the frame opened no page; boxes shown:" << (boxes.empty() ? " none" : boxes);
+      return nullptr;
+    }
+    return pages->Page();
   }
 
   bool Pump(const std::function<bool()>& done) { return PumpUntil(env_.driver, done, 10'000); }
@@ -107,7 +117,9 @@ class ViewSeamsTest : public ::testing::Test {
 };
 
 TEST_F(ViewSeamsTest, QuotesKeysWheelAndAnOpenRequestReachThePagesViews) {
-  TMultiViewMain& page = Start();
+  TMultiViewMain* started = Start();
+  ASSERT_NE(started, nullptr);
+  TMultiViewMain& page = *started;
   ASSERT_EQ(frame_->GetConnectionState(), 3);
   // The default page: one quote list, a counting stand-in in its place.
   ASSERT_EQ(page.Views().size(), 1u);

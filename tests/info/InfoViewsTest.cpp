@@ -29,6 +29,7 @@
 #include "market/TMarketData.h"
 #include "market/TNewsIndex.h"
 #include "net/InfoRequestService.h"
+#include "net/InfoSettings.h"
 #include "net/LoginState.h"
 #include "pages/TMultiViewMain.h"
 #include "platform/LoopbackPeer.h"
@@ -70,7 +71,8 @@ class InfoViewsTest : public ::testing::Test {
     ASSERT_TRUE(server_->start());
     std::ofstream(env_.tree.path("bin/server.ini"), std::ios::binary)
         << "[Server]\r\nAddress=127.0.0.1\r\nPort=" << server_->addressPort() << "\r\nPort1=" << server_->infoPort()
-        << "\r\nPort2=" << server_->realtimePort() << "\r\nNetTimeout=2000\r\n";
+        << "\r\nPort2=" << server_->realtimePort() << "\r\nNetTimeout=" << kDefaultNetTimeoutMs
+        << "\r\n";  // a loaded machine may answer late
     std::ofstream(env_.user("SERVER.INI"), std::ios::binary) << "[Server]\r\nUserName=demo\r\nPassword=demo\r\n";
   }
   void TearDown() override {
@@ -81,7 +83,8 @@ class InfoViewsTest : public ::testing::Test {
     CurrentLogin() = LoginState{};
   }
 
-  TMultiViewMain& Start() {
+  // Null, with the boxes the login showed reported, when no page opened.
+  TMultiViewMain* Start() {
     app::FrameParts parts;
     parts.views = app::RegisterProgramViews;
     parts.loadIndexStores = [] {};
@@ -106,7 +109,14 @@ class InfoViewsTest : public ::testing::Test {
     frame_->show();
     frame_->FormShow();
     env_.driver.ProcessPending();
-    return *dynamic_cast<app::FramePages&>(*frame_->Pages()).Page();
+    auto* pages = dynamic_cast<app::FramePages*>(frame_->Pages());
+    if (pages == nullptr || pages->Page() == nullptr) {
+      std::string boxes;
+      for (const std::string& box : env_.Boxes()) boxes += " [" + box + "]";
+      ADD_FAILURE() << "the frame opened no page; boxes shown:" << (boxes.empty() ? " none" : boxes);
+      return nullptr;
+    }
+    return pages->Page();
   }
 
   template <class View>
@@ -158,7 +168,9 @@ class InfoViewsTest : public ::testing::Test {
 };
 
 TEST_F(InfoViewsTest, NewsPaneListsOpensMarksReadAndPagesOlder) {
-  TMultiViewMain& page = Start();
+  TMultiViewMain* started = Start();
+  ASSERT_NE(started, nullptr);
+  TMultiViewMain& page = *started;
   ASSERT_TRUE(Pump([] { return NewsIndex().Count() > 0 && !NewsIndex().requestPending; }));
   auto* news = Open<info::TMsgForm>(page, VIEW_NEWS);
   ASSERT_NE(news, nullptr) << "the program's table builds the news view";
@@ -196,7 +208,9 @@ TEST_F(InfoViewsTest, NewsPaneListsOpensMarksReadAndPagesOlder) {
 }
 
 TEST_F(InfoViewsTest, NoticePaneListsAndOpensNoticesOfExchangesZeroAndTwo) {
-  TMultiViewMain& page = Start();
+  TMultiViewMain* started = Start();
+  ASSERT_NE(started, nullptr);
+  TMultiViewMain& page = *started;
   auto* notes = Open<info::TZQNote>(page, VIEW_NOTICE);
   ASSERT_NE(notes, nullptr);
   for (int exchange : {0, 2}) {
@@ -214,7 +228,9 @@ TEST_F(InfoViewsTest, NoticePaneListsAndOpensNoticesOfExchangesZeroAndTwo) {
 }
 
 TEST_F(InfoViewsTest, F10PaneShowsItsItems) {
-  TMultiViewMain& page = Start();
+  TMultiViewMain* started = Start();
+  ASSERT_NE(started, nullptr);
+  TMultiViewMain& page = *started;
   auto* f10 = Open<info::TTextForm>(page, VIEW_F10, 0, STKPTR(0, 0, 0));
   ASSERT_NE(f10, nullptr);
   // The instrument's cached item index and texts: two items.
@@ -253,7 +269,9 @@ TEST_F(InfoViewsTest, F10PaneShowsItsItems) {
 }
 
 TEST_F(InfoViewsTest, F10PaneFillsItsItemsAndTextFromTheService) {
-  TMultiViewMain& page = Start();
+  TMultiViewMain* started = Start();
+  ASSERT_NE(started, nullptr);
+  TMultiViewMain& page = *started;
   auto* f10 = Open<info::TTextForm>(page, VIEW_F10, 0, STKPTR(0, 0, 0));
   ASSERT_NE(f10, nullptr);
   // Nothing cached: the index request's reply writes the index, the view
@@ -270,7 +288,9 @@ TEST_F(InfoViewsTest, NewsSearchHistoryAndTheTypeChoiceKeptForTheUser) {
   std::ofstream(installTypes, std::ios::binary) << "[NEWSTYPE]\r\nFilter=1,0,0,0\r\nID1=Stocks\r\nID2=Futures\r\n";
   std::ofstream(env_.user("SETTING.INI"), std::ios::binary)
       << "[MRU]\r\nNewsSearch1=a\r\nNewsSearch2=b\r\nNewsSearch3=c\r\nNewsSearch4=d\r\nNewsSearch5=e\r\n";
-  TMultiViewMain& page = Start();
+  TMultiViewMain* started = Start();
+  ASSERT_NE(started, nullptr);
+  TMultiViewMain& page = *started;
   auto* news = Open<info::TMsgForm>(page, VIEW_NEWS);
   ASSERT_NE(news, nullptr);
   using History = std::array<std::string, 5>;
@@ -311,7 +331,9 @@ TEST_F(InfoViewsTest, NewsSearchHistoryAndTheTypeChoiceKeptForTheUser) {
 }
 
 TEST_F(InfoViewsTest, AddressesInTheTextOfEveryPaneOpenOnAClick) {
-  TMultiViewMain& page = Start();
+  TMultiViewMain* started = Start();
+  ASSERT_NE(started, nullptr);
+  TMultiViewMain& page = *started;
   auto* news = Open<info::TMsgForm>(page, VIEW_NEWS);
   auto* notes = Open<info::TZQNote>(page, VIEW_NOTICE);
   auto* f10 = Open<info::TTextForm>(page, VIEW_F10, 0, STKPTR(0, 0, 0));
@@ -373,7 +395,9 @@ TEST_F(InfoViewsTest, ALongLineOfTextWrapsAtThePanesWidth) {
 }
 
 TEST_F(InfoViewsTest, TextPanesZoomSaveAndPrint) {
-  TMultiViewMain& page = Start();
+  TMultiViewMain* started = Start();
+  ASSERT_NE(started, nullptr);
+  TMultiViewMain& page = *started;
   auto* news = Open<info::TMsgForm>(page, VIEW_NEWS);
   ASSERT_NE(news, nullptr);
   std::string text;
@@ -423,7 +447,7 @@ TEST_F(InfoViewsTest, TextPanesZoomSaveAndPrint) {
 }
 
 TEST_F(InfoViewsTest, ServerMessagesPopUpFromTheService) {
-  Start();
+  ASSERT_NE(Start(), nullptr);
   auto* requests = dynamic_cast<InfoRequestService*>(InfoClient());
   ASSERT_NE(requests, nullptr);
 

@@ -20,6 +20,11 @@ constexpr QPoint kSegmentTool{1092, 83};  // the first tool of the box: a segmen
 constexpr QPoint kSnapBox{1087, 336};     // 自动吸附, on by default
 constexpr QPoint kFrom{120, 590}, kTo{250, 490}, kMiddle{185, 540};
 constexpr int kMoveUp = 30;
+// The tool box's caption strip between its title and its close box, and the
+// 自动吸附 check box.
+constexpr QRect kBoxCaption{1110, 56, 28, 10};
+constexpr QRgb kCaptionBlue = qRgb(0x0A, 0x24, 0x6A);
+constexpr QRect kSnapCheck{1080, 329, 74, 16};
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -58,21 +63,27 @@ TEST_F(LineWalk, ALineDrawnAndDraggedIsSavedWhereItWasLeft) {
   Click(kInside);
   noLine_ = Settled(kPricePane);
   Keys("alt+F12");
-  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  // Clicks meant for the box land on the page beneath until it shows (a
+  // loaded machine can take well over a second to show it).
+  const int caption = kBoxCaption.width() * kBoxCaption.height();
+  ASSERT_TRUE(WaitFor([&] { return CountColour(Look(kBoxCaption), kCaptionBlue, 8) == caption; }, 15000))
+      << "the line tool box shows";
+  const QImage snapOn = Look(kSnapCheck);
   Click(kSnapBox);  // the line goes exactly where it is clicked
+  ASSERT_TRUE(WaitChange(kSnapCheck, snapOn, 0.01, 15000)) << "自动吸附 is cleared";
   Click(kSegmentTool);
   Click(kFrom);
   S().Screen().MoveTo(At(kMiddle));
   Click(kTo);
-  ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(LineFile()); }, 5000)) << "the line is saved";
+  ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(LineFile()); }, 15000)) << "the line is saved";
   const std::string drawn = ReadAll(LineFile());
   QImage withLine;
-  EXPECT_TRUE(WaitChange(kPricePane, noLine_, 0.005, 5000, &withLine)) << "the line shows on the chart";
+  EXPECT_TRUE(WaitChange(kPricePane, noLine_, 0.005, 15000, &withLine)) << "the line shows on the chart";
 
   // Dragged up by its middle; a click where it is let go sets it down.
   S().Screen().Drag(At(kMiddle), At(kMiddle - QPoint(0, kMoveUp)));
   Click(kMiddle - QPoint(0, kMoveUp));
-  ASSERT_TRUE(WaitFor([&] { return ReadAll(LineFile()) != drawn; }, 5000)) << "the moved line is saved again";
+  ASSERT_TRUE(WaitFor([&] { return ReadAll(LineFile()) != drawn; }, 15000)) << "the moved line is saved again";
   moved_ = Settled(kPricePane);
   movedFile_ = ReadAll(LineFile());
   EXPECT_LT(LineShown(noLine_, withLine, moved_), 0.5) << "the line left its first place";
@@ -86,7 +97,7 @@ TEST_F(LineWalk, AfterARestartTheLineIsFoundAgain) {
   ASSERT_TRUE(S().StartProgram(&why)) << why;
   ASSERT_TRUE(S().LogIn(&why)) << why;
   double shown = 0;
-  const bool found = WaitFor([&] { return (shown = LineShown(noLine_, moved_, Look(kPricePane))) > 0.6; }, 15000);
+  const bool found = WaitFor([&] { return (shown = LineShown(noLine_, moved_, Look(kPricePane))) > 0.6; }, 30000);
   EXPECT_TRUE(found) << "the chart shows the line where it was left (" << shown << " of its pixels)";
   EXPECT_EQ(ReadAll(LineFile()), movedFile_) << "the line file is as it was left";
 }
