@@ -27,14 +27,14 @@ class PageWalk : public WalkTest {
 
 QImage PageWalk::chart_, PageWalk::otherButton_;
 
-// 保存页面 on the install page the session starts on keeps nothing over it
-// and says so.
-TEST_F(PageWalk, SavingTheInstallPageIsRefusedAloud) {
+// 保存页面 on the install page the session starts on writes nothing over it
+// and the program goes on.
+TEST_F(PageWalk, SavingTheInstallPageWritesNothing) {
   Click(QPoint(kPageMenuX, 11));
   ASSERT_TRUE(WaitFor([&] { return !S().Screen().Popups().empty(); }, 5000)) << "页面 opens its menu";
   Keys("s");  // 保存页面(&S)
-  EXPECT_TRUE(S().AnswerBox("提示", "Return", 8000)) << "a box tells the trader the page is not saved";
-  EXPECT_TRUE(S().WaitWindowGone("提示", 5000));
+  EXPECT_TRUE(WaitFor([&] { return S().Screen().Popups().empty(); }, 5000)) << "the menu closes";
+  EXPECT_FALSE(S().WaitWindow("提示", 1500)) << "nothing is asked";
   EXPECT_FALSE(std::filesystem::exists(S().UserDir() + "/vxpage0.ppg"));
   ASSERT_TRUE(S().ProgramRunning()) << S().ProgramErrors();
 }

@@ -149,12 +149,6 @@ void PageCommands::SavePage() {
   if (pages == nullptr || pages->Page() == nullptr || RefuseBlankPane()) return;
   const std::string path = pages->PagePath();
   const bool asNew = path == kDefaultPageName || SamePagePath(path, kDefaultPageFile);
-  // An install page is never written over: the trader is told where the
-  // change can go instead of seeing nothing happen.
-  if (!asNew && IsProtectedPagePath(path)) {
-    ::MessageBox(ownerHandle_, "系统页面不能保存，请用“另存页面”保存为新页面。  ", "提示", MB_ICONINFORMATION);
-    return;
-  }
   pages->Page()->SavePage(asNew ? 1 : 0);
 }
 

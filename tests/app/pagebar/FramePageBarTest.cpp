@@ -129,16 +129,15 @@ TEST_F(FramePageBarTest, Typing600ThenEnterOpensTheInstrument) {
   EXPECT_EQ(Page().ActiveView(), active) << "no other view opened";
 }
 
-// 保存页面 keeps no change over an install page's file: it says so and points
-// to 另存页面, and the file is left as it was.
-TEST_F(FramePageBarTest, SavingAnInstallPageIsRefusedAndTold) {
+// 保存页面 never writes over an install page's file, and asks nothing: the
+// install pages are everybody's and 另存页面 is the way to keep a change.
+TEST_F(FramePageBarTest, SavingAnInstallPageWritesNothing) {
   app::PageCommands* pages = frame_->PageMenus();
   ASSERT_NE(pages, nullptr);
   ASSERT_EQ(Page().PagePath(), "..\\cfg\\vxpage0.ppg");
   const std::string before = ReadAll(env_.cfg("vxpage0.ppg"));
   pages->SavePage();
-  ASSERT_EQ(env_.Boxes().size(), 1u) << "the trader is told";
-  EXPECT_EQ(env_.Boxes().back(), "提示:系统页面不能保存，请用“另存页面”保存为新页面。  ");
+  EXPECT_TRUE(env_.Boxes().empty());
   EXPECT_EQ(ReadAll(env_.cfg("vxpage0.ppg")), before);
   EXPECT_EQ(Page().PagePath(), "..\\cfg\\vxpage0.ppg");
 }
