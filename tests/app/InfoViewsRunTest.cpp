@@ -124,7 +124,9 @@ class InfoViewsBehindClockTest : public InfoViewsRunTest {
 
 TEST_F(InfoViewsBehindClockTest, F10OfARowShowsItsItemsWhenTheServiceClockIsBehind) {
   InitCurrentTime();  // as the program's start does: the machine's clock until the service's comes
-  TMultiViewMain& page = Start();
+  TMultiViewMain* started = Start();
+  ASSERT_NE(started, nullptr);
+  TMultiViewMain& page = *started;
   auto* list = dynamic_cast<TReport*>(page.ActiveView());
   ASSERT_NE(list, nullptr);
   ASSERT_TRUE(Pump([&] { return list->RowCount() > 3; }));

@@ -385,7 +385,9 @@ TEST_F(InfoViewsTest, AddressesInTheTextOfEveryPaneOpenOnAClick) {
 // A line wider than the pane goes on in the rows below it, as the article's
 // rich edit wraps it, instead of running off the pane's right edge.
 TEST_F(InfoViewsTest, ALongLineOfTextWrapsAtThePanesWidth) {
-  TMultiViewMain& page = Start();
+  TMultiViewMain* started = Start();
+  ASSERT_NE(started, nullptr);
+  TMultiViewMain& page = *started;
   auto* news = Open<info::TMsgForm>(page, VIEW_NEWS);
   ASSERT_NE(news, nullptr);
   std::string paragraph;
