@@ -6,8 +6,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <vector>
 
 namespace fuzzing {
 
@@ -26,12 +29,27 @@ inline std::string_view TakePart(const std::uint8_t* data, std::size_t size, std
   return part;
 }
 
-// A new folder under /tmp for the files a target writes, "/tmp/kalo-fuzz-<name>-XXXXXX";
-// /tmp itself when none can be made.
+// The folders MakeFolder made, removed with their files when the process ends.
+class MadeFolders {
+ public:
+  ~MadeFolders() {
+    std::error_code ignored;
+    for (const std::string& folder : folders_) std::filesystem::remove_all(folder, ignored);
+  }
+  void Add(const std::string& folder) { folders_.push_back(folder); }
+
+ private:
+  std::vector<std::string> folders_;
+};
+
+// A new folder under /tmp for the files a target writes, "/tmp/kalo-fuzz-<name>-XXXXXX",
+// gone when the process ends; /tmp itself when none can be made.
 inline std::string MakeFolder(const std::string& name) {
+  static MadeFolders made;
   std::string pattern = "/tmp/kalo-fuzz-" + name + "-XXXXXX";
-  const char* made = ::mkdtemp(pattern.data());
-  return made != nullptr ? std::string(made) : std::string("/tmp");
+  if (::mkdtemp(pattern.data()) == nullptr) return "/tmp";
+  made.Add(pattern);
+  return pattern;
 }
 
 }  // namespace fuzzing

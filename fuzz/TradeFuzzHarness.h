@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "FuzzParts.h"
 #include "platform/files/SaveFile.h"
 #include "platform/windows/TestDriver.h"
 #include "trade/TradeAutomation.h"
@@ -24,9 +25,7 @@ namespace tradefuzz {
 
 inline std::string Folder() {
   static const std::string path = [] {
-    char pattern[] = "/tmp/kalo-fuzz-trade-XXXXXX";
-    const char* made = ::mkdtemp(pattern);
-    const std::string folder = made ? made : "/tmp";
+    const std::string folder = fuzzing::MakeFolder("trade");
     ::mkdir((folder + "/80001").c_str(), 0700);
     return folder + "/";
   }();

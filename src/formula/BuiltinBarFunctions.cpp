@@ -9,8 +9,6 @@
 
 namespace {
 
-inline const KLineBar& Bar(const EvalContext& ctx) { return ctx.bars[ctx.index]; }
-
 // The bar being computed, or null when the context has no bar there.
 inline const KLineBar* BarOrNull(const EvalContext& ctx) {
   return ctx.bars && ctx.index < ctx.barCount ? &ctx.bars[ctx.index] : nullptr;

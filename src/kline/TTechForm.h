@@ -203,7 +203,7 @@ class TTechForm : public TDrawView, public IKLineHost, public DrawToolTarget {
   void SetTimeProjection(bool on) override;
   bool TimeProjectionShown() const { return timeProjection_; }
   KLineDrawHooks& DrawHooks() { return drawHooks_; }
-  void ReloadLines();
+  void ReloadLines() override;
   bool SaveLines();
   // Before another indicator takes the pane: its lines are saved under the
   // indicator they were drawn on and leave the list (true when saved).

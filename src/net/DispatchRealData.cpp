@@ -25,7 +25,6 @@ namespace {
 constexpr int kQuotePacket = 8;
 constexpr int kSessionPacket = 52;
 constexpr unsigned kAdviceBase = 10000;
-constexpr int kAdviceRecordSize = 108;
 constexpr unsigned kNewsPopup = 204u << 16;
 constexpr unsigned kAdviceStored = 33u << 16;
 

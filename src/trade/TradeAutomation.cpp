@@ -4,8 +4,7 @@
 
 TradeAutomation::TradeAutomation(TradeSessionModel& model, const TradeEventLog& log, const AutoOrderQuotes& quotes,
                                  OrderTaskPage& page, AutoOrderPanel& panel, const std::string& dataPrefix)
-    : model_(model),
-      panel_(panel),
+    : panel_(panel),
       opening_(model, log, panel, dataPrefix),
       tasks_(model, log, quotes, page, opening_, dataPrefix),
       conditions_(model, log, quotes, panel, tasks_, dataPrefix) {}

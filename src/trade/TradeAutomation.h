@@ -37,7 +37,6 @@ class TradeAutomation {
   void Clear();
 
  private:
-  TradeSessionModel& model_;
   AutoOrderPanel& panel_;
   OpeningOrders opening_;
   OrderTasks tasks_;

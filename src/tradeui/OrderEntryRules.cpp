@@ -195,12 +195,6 @@ namespace {
 
 bool InButtons(Ctl f) { return f >= Ctl::kKbdSellOpen && f <= Ctl::kKbdOtherButton; }
 
-const KeyboardButton* KeyboardButtonOf(Ctl f) {
-  for (const KeyboardButton& b : kKeyboardButtons)
-    if (b.ctl == f) return &b;
-  return nullptr;
-}
-
 }  // namespace
 
 NavResult NavigateKeyboard(Ctl f, NavKey key, int digit, const NavState& s) {

@@ -76,8 +76,7 @@ class QuoteEnv {
     // Three more product groups of ten contracts each: enough rows to page.
     for (const char* product : {"pb13", "ru13", "au13"}) {
       for (int month = 1; month <= 10; ++month) {
-        char code[8];
-        std::snprintf(code, sizeof code, "%s%02d", product, month);
+        const std::string code = product + std::string(month < 10 ? "0" : "") + std::to_string(month);
         const int index = static_cast<int>(futures.size());
         futures.push_back({2, 0, code, code, 1, 1, 0, index});
       }

@@ -3,6 +3,9 @@
 // buffer given back exactly once.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -556,6 +559,33 @@ TEST_F(TradeBridgeSession, TheExchangeTurnsDownOrdersByItsRules) {
     EXPECT_TRUE(contains(events[0].as<CKaloOrderField>().Note, c.note)) << c.note;
   }
   ExpectEveryBufferGivenBackOnce();
+}
+
+// The library's private folder goes when the process that loaded it ends.
+// The process is this test program again, run for the scenario below only: it
+// logs in (the login notice makes the folder), names the folder and exits.
+TEST_F(TradeBridgeSession, ThePrivateFolderGoesWhenTheProcessEnds) {
+  if (std::getenv("KALO_BRIDGE_FOLDER_CHILD") != nullptr) {
+    Login();
+    sink_.Settle();
+    const std::string folder = TradeEventSink::TempFolder();
+    if (!folder.empty() && fs::is_directory(folder)) std::printf("FOLDER=%s\n", folder.c_str());
+    std::fflush(stdout);
+    std::exit(0);  // a normal end, the library still loaded
+  }
+  const std::string command = "KALO_BRIDGE_FOLDER_CHILD=1 /proc/" + std::to_string(getpid()) +
+                              "/exe --gtest_filter=TradeBridgeSession.ThePrivateFolderGoesWhenTheProcessEnds";
+  FILE* child = ::popen(command.c_str(), "r");
+  ASSERT_NE(child, nullptr);
+  std::string output;
+  char line[1024];
+  while (std::fgets(line, sizeof line, child) != nullptr) output += line;
+  ASSERT_EQ(::pclose(child), 0) << output;
+  const auto at = output.find("FOLDER=");
+  ASSERT_NE(at, std::string::npos) << "the child named no folder:\n" << output;
+  const std::string folder = output.substr(at + 7, output.find('\n', at) - at - 7);
+  EXPECT_NE(folder.find("kalo-tradebridge-"), std::string::npos) << folder;
+  EXPECT_FALSE(fs::exists(folder)) << folder << " is left behind";
 }
 
 TEST_F(TradeBridgeSession, ALaterLoginFindsTheAccountAsItWasLeft) {

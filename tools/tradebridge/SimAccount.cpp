@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -49,14 +50,29 @@ bool closesToday(const std::string& exchange) { return exchange == "SHFE"; }
 
 // The library's own folder for the files it names in events: made once per
 // process with mode 0700, so no other user can read a statement or plant a
-// file under a name the terminal will open.
-const std::string& privateFolder() {
-  static const std::string folder = [] {
+// file under a name the terminal will open. It goes, with what is left in it,
+// when the process ends or the library is unloaded.
+class PrivateFolder {
+ public:
+  PrivateFolder() {
     std::string pattern = platform::GetTempFolder() + "kalo-tradebridge-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) return std::string();
-    return pattern + "/";
-  }();
-  return folder;
+    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern + "/";
+  }
+  ~PrivateFolder() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  PrivateFolder(const PrivateFolder&) = delete;
+  PrivateFolder& operator=(const PrivateFolder&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+const std::string& privateFolder() {
+  static const PrivateFolder folder;
+  return folder.path();
 }
 
 }  // namespace
