@@ -308,6 +308,29 @@ void RunSmaLane(ColumnLane& lane, std::uint32_t begin, std::uint32_t end) {
   RunRecursion(lane, begin, end, [&](std::uint32_t j, double y) { return SmaStep(xs[j], y, n, m); });
 }
 
+// Two SMA lanes in one loop, the first's step before the second's at each
+// bar (the second may read the first's values): each value is the one its
+// own loop gives, while the processor overlaps the two chains. Not at the
+// pass's first bar, where the recursion starts from X.
+void RunSmaPair(ColumnLane& a, ColumnLane& b, std::uint32_t begin, std::uint32_t end) {
+  const double* xa = a.xs;
+  const double* xb = b.xs;
+  double* oa = a.out;
+  double* ob = b.out;
+  const double na = a.n, ma = a.m, nb = b.n, mb = b.m;
+  double ya = a.y, yb = b.y;
+  for (std::uint32_t j = begin; j < end; ++j) {
+    oa[j] = ya = SmaStep(xa[j], ya, na, ma);
+    ob[j] = yb = SmaStep(xb[j], yb, nb, mb);
+  }
+  a.y = ya;
+  b.y = yb;
+}
+
+bool PairsAsSma(const ColumnLane& a, const ColumnLane& b, std::uint32_t begin) {
+  return a.run == RunSmaLane && b.run == RunSmaLane && a.ctx.index + begin != 0 && b.ctx.index + begin != 0;
+}
+
 void FinishRecursionLane(ColumnLane& lane) {
   KeepBlockCheckpoint(lane, 0, 0);
   EvalContext at = lane.ctx;
@@ -389,7 +412,14 @@ void RunLanes(ColumnLane* lanes, std::size_t count) {
   } else {
     for (std::uint32_t begin = 0; begin < bars; begin += kLaneBars) {
       const std::uint32_t end = std::min(bars, begin + kLaneBars);
-      for (std::size_t k = 0; k < count; ++k) lanes[k].run(lanes[k], begin, end);
+      for (std::size_t k = 0; k < count; ++k) {
+        if (k + 1 < count && PairsAsSma(lanes[k], lanes[k + 1], begin)) {
+          RunSmaPair(lanes[k], lanes[k + 1], begin, end);
+          ++k;
+        } else {
+          lanes[k].run(lanes[k], begin, end);
+        }
+      }
     }
   }
   for (std::size_t k = 0; k < count; ++k) {

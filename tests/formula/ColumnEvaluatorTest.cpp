@@ -108,6 +108,36 @@ TEST_F(ColumnFixture, MaxAndMinChooseAsBarByBarToTheBit) {
   }
 }
 
+// SMA lanes next to each other run in one loop: each keeps its own values to
+// the bit, also when one reads the other's, in a pass from bar 0 and in one
+// carried on from a later bar.
+TEST_F(ColumnFixture, NeighbouringSmaLanesGiveTheirOwnValuesToTheBit) {
+  const char* const rows[] = {
+      "SMA( MAX( C REF( C , 1 ) - , 0 ) , 6 , 1 ) SMA( ABS( C REF( C , 1 ) - ) , 6 , 1 ) / 100 *",
+      "SMA( SMA( C , 3 , 1 ) , 3 , 1 )",
+      "SMA( C , 5 , 2 ) SMA( O , 12 , 1 ) + SMA( H , 24 , 3 ) -",
+  };
+  VariableTable table(&indicator);
+  EvalContext ctx = Context(table);
+  for (const char* rpn : rows) {
+    auto expr = Expr(rpn);
+    for (const std::uint32_t first : {0u, 130u}) {
+      std::vector<double> out(300, -1.0);
+      ctx.calcSerial = NextCalcSerial();
+      ASSERT_TRUE(EvaluateRpnColumns(expr.get(), ctx, first, 300, out.data())) << rpn;
+      EvalContext at = ctx;
+      at.calcSerial = NextCalcSerial();
+      for (std::uint32_t i = first; i < 300; ++i) {
+        at.index = i;
+        const double want = EvaluateRpn(expr.get(), at);
+        ASSERT_EQ(std::memcmp(&out[i], &want, sizeof want), 0)
+            << rpn << " bar " << i << " from " << first << ": " << out[i] << " " << want;
+      }
+    }
+  }
+  EXPECT_EQ(StateBlocksInUse(), 0u);
+}
+
 TEST_F(ColumnFixture, LeavesImpureOrDeepExpressionsToBarByBarEvaluation) {
   VariableTable table(&indicator);
   const EvalContext ctx = Context(table);
