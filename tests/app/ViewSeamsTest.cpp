@@ -99,9 +99,7 @@ class ViewSeamsTest : public ::testing::Test {
     env_.driver.ProcessPending();
     auto* pages = dynamic_cast<app::FramePages*>(frame_->Pages());
     if (pages == nullptr || pages->Page() == nullptr) {
-      std::string boxes;
-      for (const std::string& box : env_.Boxes()) boxes += " [" + box + "]";
-      ADD_FAILURE() << "the frame opened no page; boxes shown:" << (boxes.empty() ? " none" : boxes);
+      ADD_FAILURE() << "the frame opened no page; boxes shown:" << env_.ShownBoxes();
       return nullptr;
     }
     return pages->Page();

@@ -112,6 +112,12 @@ class MarketTestEnv {
     for (const auto& b : driver.Dialogs().Boxes()) out.push_back(b.caption + ":" + b.text);
     return out;
   }
+  // The boxes shown so far as one line for a failure message: " [caption:text] ..." or " none".
+  std::string ShownBoxes() {
+    std::string line;
+    for (const std::string& box : Boxes()) line += " [" + box + "]";
+    return line.empty() ? " none" : line;
+  }
 
   platform::TestDriver driver;
   fixtures::TempInstallTree tree;
