@@ -260,7 +260,7 @@ int TReport::HandleCommand(int code, STKPTR s, int arg1, std::intptr_t arg2) {
         const int col = static_cast<int>(m_Attr.sortColumn);
         if (!OtherPaneMaximised() && col > 1 && col != 9 && QuoteHost().InfoRequests() != nullptr) {
           ++sortSequence_;
-          SortRows(0);  // the timer's re-ranking: not the trader's choice of a row
+          SortRows(1);
         }
       } else if (arg1 == 2) {
         RefreshQuickChange();
@@ -614,7 +614,7 @@ bool TReport::SortAfterReconnect() {
   const int column = static_cast<int>(m_Attr.sortColumn);
   if (Failed() || column == 0 || column == 1 || column == 9 || column == 30 || column == 31) return false;
   ++sortSequence_;
-  SortRows(0);
+  SortRows(1);
   return true;
 }
 

@@ -246,8 +246,8 @@ class TReport : public TChildView {
   std::uint32_t invertDisplay_ = 0;
   HFONT nameFont_ = nullptr, numberFont_ = nullptr, headerFont_ = nullptr, bigNumberFont_ = nullptr;
   std::int32_t sortSequence_ = 0;
-  // The server sort on its way: whether the trader asked for it (the
-  // panel's contract follows a row it moves) and the instrument selected then.
+  // The server sort on its way: its order-panel notice (the panel's contract
+  // follows a row it moves) and the instrument selected when it was asked.
   std::uint8_t serverSortNotice_ = 0;
   STKPTR serverSortFrom_;
   ViewRequest chartRequest_;  // what Enter opens, kept while the main window copies it
