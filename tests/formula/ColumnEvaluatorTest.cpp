@@ -43,6 +43,23 @@ struct ColumnFixture : ::testing::Test {
     table.AttachTo(ctx);
     return ctx;
   }
+  // The block pass over bars first..299 and bar-by-bar evaluation of the same
+  // bars, each under a calculation serial of its own; false when the pass refused.
+  bool BothWays(const char* rpn, EvalContext& ctx, std::uint32_t first, std::vector<double>& columns,
+                std::vector<double>& byBar) {
+    auto expr = Expr(rpn);
+    columns.assign(300, -1.0);
+    byBar.assign(300, -1.0);
+    ctx.calcSerial = NextCalcSerial();
+    if (!EvaluateRpnColumns(expr.get(), ctx, first, 300, columns.data())) return false;
+    EvalContext at = ctx;
+    at.calcSerial = NextCalcSerial();
+    for (std::uint32_t i = first; i < 300; ++i) {
+      at.index = i;
+      byBar[i] = EvaluateRpn(expr.get(), at);
+    }
+    return true;
+  }
 };
 
 TEST_F(ColumnFixture, GivesTheValuesOfBarByBarEvaluation) {
@@ -120,16 +137,11 @@ TEST_F(ColumnFixture, NeighbouringSmaLanesGiveTheirOwnValuesToTheBit) {
   VariableTable table(&indicator);
   EvalContext ctx = Context(table);
   for (const char* rpn : rows) {
-    auto expr = Expr(rpn);
     for (const std::uint32_t first : {0u, 130u}) {
-      std::vector<double> out(300, -1.0);
-      ctx.calcSerial = NextCalcSerial();
-      ASSERT_TRUE(EvaluateRpnColumns(expr.get(), ctx, first, 300, out.data())) << rpn;
-      EvalContext at = ctx;
-      at.calcSerial = NextCalcSerial();
+      std::vector<double> out, byBar;
+      ASSERT_TRUE(BothWays(rpn, ctx, first, out, byBar)) << rpn;
       for (std::uint32_t i = first; i < 300; ++i) {
-        at.index = i;
-        const double want = EvaluateRpn(expr.get(), at);
+        const double want = byBar[i];
         ASSERT_EQ(std::memcmp(&out[i], &want, sizeof want), 0)
             << rpn << " bar " << i << " from " << first << ": " << out[i] << " " << want;
       }
@@ -180,16 +192,11 @@ TEST_F(ColumnFixture, CallsGiveTheValuesOfBarByBarEvaluation) {
   VariableTable table(&indicator);
   EvalContext ctx = Context(table);
   for (const char* rpn : calls) {
-    auto expr = Expr(rpn);
     for (const std::uint32_t first : {0u, 130u}) {
-      std::vector<double> out(300, -1.0);
-      ctx.calcSerial = NextCalcSerial();
-      ASSERT_TRUE(EvaluateRpnColumns(expr.get(), ctx, first, 300, out.data())) << rpn;
-      EvalContext at = ctx;
-      at.calcSerial = NextCalcSerial();
+      std::vector<double> out, byBar;
+      ASSERT_TRUE(BothWays(rpn, ctx, first, out, byBar)) << rpn;
       for (std::uint32_t i = first; i < 300; ++i) {
-        at.index = i;
-        const double want = EvaluateRpn(expr.get(), at);
+        const double want = byBar[i];
         ASSERT_NEAR(out[i], want, 1e-9 * std::max(1.0, std::fabs(want))) << rpn << " bar " << i << " from " << first;
       }
     }
