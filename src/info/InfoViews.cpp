@@ -152,6 +152,13 @@ std::vector<InfoPaneView::TextRow> InfoPaneView::WrapRows(HDC dc, int width) con
   for (std::size_t i = 0; i < textLines.size(); ++i) {
     const std::string& line = textLines[i];
     const int n = static_cast<int>(i);
+    // Most lines fit: one measure of the whole line instead of one a character.
+    SIZE whole{};
+    GetTextExtentPoint32A(dc, line.c_str(), static_cast<int>(line.size()), &whole);
+    if (width <= 0 || whole.cx <= width) {
+      rows.push_back({n, 0, line.size()});
+      continue;
+    }
     std::size_t begin = 0;
     int x = 0;
     for (std::size_t j = 0; j < line.size();) {
@@ -159,7 +166,7 @@ std::vector<InfoPaneView::TextRow> InfoPaneView::WrapRows(HDC dc, int width) con
       const std::size_t size = static_cast<unsigned char>(line[j]) >= 0x81 && j + 1 < line.size() ? 2 : 1;
       SIZE c{};
       GetTextExtentPoint32A(dc, line.c_str() + j, static_cast<int>(size), &c);
-      if (width > 0 && x + c.cx > width && j > begin) {
+      if (x + c.cx > width && j > begin) {
         rows.push_back({n, begin, j});
         begin = j;
         x = 0;
@@ -238,7 +245,7 @@ void InfoPaneView::PaintTo(HDC dc) {
     HPEN underline = CreatePen(PS_SOLID, 1, Colour(46));
     HGDIOBJ oldPen = SelectObject(dc, underline);
     // Lines wider than the pane go on in the rows below, as a rich edit wraps them.
-    const std::vector<TextRow> wrapped = WrapRows(dc, client.right - 12 - 4);
+    const std::vector<TextRow> wrapped = WrapRows(dc, TextWidth());
     for (int i = 0; i < rows && textTop + i < static_cast<int>(wrapped.size()); ++i) {
       const TextRow& row = wrapped[static_cast<std::size_t>(textTop + i)];
       const std::string& line = textLines[static_cast<std::size_t>(row.line)];
