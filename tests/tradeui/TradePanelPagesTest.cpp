@@ -20,6 +20,7 @@
 
 #include "TradingSessionFixture.h"
 #include "market/MarketTestEnv.h"
+#include "platform/shell/ShellHost.h"
 #include "trade/AutoOrderText.h"
 #include "trade/ConditionOrderFile.h"
 #include "trade/PositionStops.h"
@@ -54,6 +55,7 @@ class PanelPagesTest : public TradingSessionTest {
     ASSERT_TRUE(env_.Build({futures}, {}));
     // The market's own driver came second: the boxes and dialogs go to the test's.
     platform::SetDialogHost(&driver_.Dialogs());
+    platform::SetShellHost(&driver_.Shell());
     TradingSessionTest::SetUp();
   }
   std::string Account(const std::string& name) { return paths_.dataPrefix + "80001/" + name; }
