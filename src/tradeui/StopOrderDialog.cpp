@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "controls/PlainNumbers.h"
+#include "controls/XPEdit.h"
 #include "platform/shell/DialogHost.h"
 #include "platform/text/GbkCodec.h"
 #include "platform/windows/MessageLoop.h"
@@ -307,14 +308,23 @@ StopOrderDialog::StopOrderDialog(QWidget* parent, StopOrderEditor& editor, int d
   list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   list_->setGeometry(10, 46, 414, 180);
   list->onCell = [this](int row, int column) { EditCell(row, column); };
-  edit_ = new QLineEdit(list_->viewport());
-  edit_->hide();
-  connect(edit_, &QLineEdit::editingFinished, this, [this] { CommitEditor(); });
+  // The volume cell's editor (XPEdit1) and the price cells' one (with the
+  // price edit's keys); edit_ is the one open.
+  volumeEdit_ = new QLineEdit(list_->viewport());
+  priceEdit_ = new QLineEdit(list_->viewport());
+  controls::TakePriceKeys(priceEdit_);
+  for (QLineEdit* e : {volumeEdit_, priceEdit_}) {
+    e->hide();
+    e->installEventFilter(this);
+    connect(e, &QLineEdit::editingFinished, this, [this, e] {
+      if (e == edit_) CommitEditor();
+    });
+  }
+  edit_ = priceEdit_;
   auto* spin = new UpDown(list_->viewport());
   spin_ = spin;
   spin_->hide();
   spin->onStep = [this](int step) { StepEditor(step); };
-  edit_->installEventFilter(this);
   spin_->installEventFilter(this);
   validity_ = new QComboBox(list_->viewport());
   validity_->addItems({Q("永久"), Q("当日")});
@@ -416,9 +426,10 @@ bool StopOrderDialog::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void StopOrderDialog::hideEditors() {
-  QSignalBlocker a(edit_), b(validity_);
+  QSignalBlocker a(volumeEdit_), b(validity_), c(priceEdit_);
   spin_->hide();
-  edit_->hide();
+  volumeEdit_->hide();
+  priceEdit_->hide();
   validity_->hide();
   editRow_ = editColumn_ = -1;
 }
@@ -439,6 +450,7 @@ void StopOrderDialog::EditCell(int row, int column) {
     validity_->setFocus();
     return;
   }
+  edit_ = column == 1 ? volumeEdit_ : priceEdit_;
   edit_->setText(item->text(column));
   // The up-down sits at the cell's right end.
   edit_->setGeometry(box.adjusted(0, 0, -16, 0));

@@ -124,7 +124,9 @@ class StopOrderDialog : public QDialog {
   int decimals_;
   std::int32_t tradeDate_;
   QTreeWidget* list_ = nullptr;
-  QLineEdit* edit_ = nullptr;
+  QLineEdit* edit_ = nullptr;  // the open editor: one of the two below
+  QLineEdit* volumeEdit_ = nullptr;
+  QLineEdit* priceEdit_ = nullptr;
   QWidget* spin_ = nullptr;  // the editor's up-down
   QComboBox* validity_ = nullptr;
   QLabel* help_ = nullptr;      // Label9
