@@ -257,11 +257,12 @@ bool TIndexEditorDlg::ReadParams() {
     }
     CVxIndexParam p{};
     platform::GbkCopyToField(name, p.name, sizeof p.name);
-    p.minimum = CellNumber(StringGrid1->Cell(2, r));
-    p.maximum = CellNumber(StringGrid1->Cell(3, r));
-    p.defaultValue = CellNumber(StringGrid1->Cell(4, r));
+    const bool numbers = CellNumber(StringGrid1->Cell(2, r), &p.minimum) &&
+                         CellNumber(StringGrid1->Cell(3, r), &p.maximum) &&
+                         CellNumber(StringGrid1->Cell(4, r), &p.defaultValue);
     p.reserved = 1.0;
     p.current = p.defaultValue;
+    if (!error && !numbers) error = "错误。参数 %d 的最小值、最大值和缺省值必须是数字。  ";
     if (!error && p.minimum > p.maximum) error = "错误。参数 %d 的最小值必须小于等于最大值。  ";
     if (!error && (p.defaultValue < p.minimum || p.defaultValue > p.maximum))
       error = "错误。参数 %d 的缺省值必须介于最小值与最大值之间。  ";

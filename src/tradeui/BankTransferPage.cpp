@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "controls/PlainNumbers.h"
+#include "controls/XPEdit.h"
 #include "platform/clock/Clock.h"
 #include "platform/text/GbkCodec.h"
 #include "trade/TraderDll.h"
@@ -62,18 +64,8 @@ bool ParseTransferAmount(const std::string& text, double* amount) {
   std::size_t b = 0, e = text.size();
   while (b < e && (text[b] == ' ' || text[b] == '\t')) ++b;
   while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t')) --e;
-  int digits = 0, points = 0;
-  for (std::size_t i = b; i < e; ++i) {
-    if (text[i] >= '0' && text[i] <= '9')
-      ++digits;
-    else if (text[i] == '.' && points == 0)
-      ++points;
-    else
-      return false;
-  }
-  if (digits == 0) return false;
-  const double value = std::strtod(text.substr(b, e - b).c_str(), nullptr);
-  if (!std::isfinite(value) || !(value > 0)) return false;
+  double value = 0;
+  if (!controls::ParsePlainDecimal(std::string_view(text).substr(b, e - b), &value) || !(value > 0)) return false;
   *amount = value;
   return true;
 }
@@ -141,6 +133,7 @@ BankTransferPage::BankTransferPage(QWidget* parent, TradeSessionModel& model, in
   amount = new QLineEdit(panel_);
   amount->setMaxLength(63);
   amount->setGeometry(74, 116, 120, 22);
+  controls::TakePriceKeys(amount);
   label("期货资金:", 210, 60);
   futures = new QLabel(Q("待查"), panel_);
   futures->setObjectName("PanelBank2");

@@ -673,9 +673,22 @@ void TradePanelView::mouseMoveEvent(QMouseEvent* e) {
     if (dragHit_ == kHitTop || dragHit_ == kHitTopLeft || dragHit_ == kHitTopRight) r.setTop(r.top() + d.y());
     if (dragHit_ == kHitBottom || dragHit_ == kHitBottomLeft || dragHit_ == kHitBottomRight)
       r.setBottom(r.bottom() + d.y());
-    // The floating panel's minimum tracking size.
-    if (r.width() < 320) r.setWidth(320);
-    if (r.height() < 265) r.setHeight(265);
+    // The floating panel's minimum tracking size; the edge held stops there
+    // and the opposite edge stays where it is.
+    const bool left = dragHit_ == kHitLeft || dragHit_ == kHitTopLeft || dragHit_ == kHitBottomLeft;
+    const bool top = dragHit_ == kHitTop || dragHit_ == kHitTopLeft || dragHit_ == kHitTopRight;
+    if (r.width() < 320) {
+      if (left)
+        r.setLeft(r.right() - 319);
+      else
+        r.setWidth(320);
+    }
+    if (r.height() < 265) {
+      if (top)
+        r.setTop(r.bottom() - 264);
+      else
+        r.setHeight(265);
+    }
   }
   setGeometry(r);
 }

@@ -277,6 +277,9 @@ class TradingSession final : private TradeFrame,
   // The focus back after a box: on the order panel, or on the panel itself.
   void FocusOrderPanel() { RefocusOrderPanel(); }
   void FocusTradePanel() { RefocusTradePanel(); }
+  // The order panel of the mode shown set back as after a placed order (a
+  // condition order was stored from its entries).
+  void ResetOrderPanelAsAfterOrder();
   // Set by the orders, trades and positions lists: they show their books
   // again after a refresh emptied them (unset: the plain lists are refilled).
   std::function<void()> refreshOrderListsHook;
@@ -383,6 +386,7 @@ class TradingSession final : private TradeFrame,
   Ctl controlOf(QWidget* w) const;
   QWidget* widgetOf(Ctl c) const;
   void afterOrder(bool limit, int mode);
+  void resetPanelAfterOrder(bool limit, int mode);
   std::string priceWordText(int kind) const;
   void resetOrderPanels();
   // The openable-volume query: its price (none for a text that is no price) and the call.
@@ -435,6 +439,8 @@ class TradingSession final : private TradeFrame,
   int grapPriceMode_ = 0;
   int lastDockedTotal_ = 0;
   QPointer<QWidget> refocus_;
+  // The keyboard panel's entry the trader has typed into and not left yet.
+  QPointer<QWidget> unfinishedEntry_;
   QPointer<QWidget> viewAlive_, barAlive_;  // the control to focus after a box (the panel's tag)
   bool quiet_ = false;                      // handlers detached while the program sets fields
   class KeyRouter;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QPointer>
 #include <QTextBrowser>
 
@@ -277,6 +278,60 @@ TEST_F(TradingSessionTest, PanelFloatsAndDocksKeepingItsRectangle) {
   next.Create();
   next.ToggleTradingPanel();
   EXPECT_EQ(next.DockedHeight(), 300);
+}
+
+// Dragging a floating panel's left or top edge past the minimum size stops
+// that edge; the opposite edge never moves. The right and bottom edges stop
+// the same way from their side.
+TEST_F(TradingSessionTest, AnEdgeDraggedPastTheMinimumLeavesTheOppositeEdge) {
+  LogIn();
+  session_->FloatClick(true);
+  ASSERT_FALSE(View().Docked());
+  struct Drag {
+    const char* edge;
+    QPoint at;  // in the panel, 600 x 400 at (40, 50)
+    QPoint by;
+    QRect expected;
+  };
+  const Drag drags[] = {
+      {"left", {1, 200}, {500, 0}, QRect(QPoint(320, 50), QPoint(639, 449))},
+      {"top", {300, 1}, {0, 300}, QRect(QPoint(40, 185), QPoint(639, 449))},
+      {"top-left", {1, 1}, {500, 300}, QRect(QPoint(320, 185), QPoint(639, 449))},
+      {"right", {598, 200}, {-500, 0}, QRect(40, 50, 320, 400)},
+      {"bottom", {300, 398}, {0, -300}, QRect(40, 50, 600, 265)},
+  };
+  for (const Drag& d : drags) {
+    SCOPED_TRACE(d.edge);
+    View().setGeometry(40, 50, 600, 400);
+    const auto send = [&](QEvent::Type type, QPoint local, Qt::MouseButtons held) {
+      const QPointF global = QPointF(View().geometry().topLeft() + local);
+      QMouseEvent e(type, QPointF(local), global, Qt::LeftButton, held, Qt::NoModifier);
+      QApplication::sendEvent(&View(), &e);
+    };
+    send(QEvent::MouseButtonPress, d.at, Qt::LeftButton);
+    // The move is reported against where the press was.
+    const QPointF global = QPointF(QPoint(40, 50) + d.at + d.by);
+    QMouseEvent move(QEvent::MouseMove, QPointF(d.at + d.by), global, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&View(), &move);
+    EXPECT_EQ(View().geometry(), d.expected);
+    send(QEvent::MouseButtonRelease, d.at + d.by, Qt::NoButton);
+  }
+}
+
+// In the arbitrage mode an order from the standard entries first brings the
+// holdings (持仓) into the positions list, then goes out.
+TEST_F(TradingSessionTest, AnArbitrageModeOrderShowsTheHoldingsFirst) {
+  LogIn(3);
+  PositionsPart& positions = *View().lists->positions;
+  positions.arbitrage->setChecked(true);
+  ASSERT_FALSE(positions.Holdings());
+  Order("rb2310", "3721", "1");
+  const std::size_t before = session_->Model().orders.size();
+  driver_.Dialogs().AnswerBox(IDYES);
+  session_->StdOrder(true);
+  Pump();
+  EXPECT_TRUE(positions.Holdings());
+  EXPECT_EQ(session_->Model().orders.size(), before + 1);
 }
 
 // The last order of the book that is not a kept one.

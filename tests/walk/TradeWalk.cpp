@@ -292,22 +292,29 @@ TEST_F(TradeWalk, KeyboardPanelConditionOrderOpensForItsOwnContract) {
   EXPECT_TRUE(S().WaitWindowGone("条件单设置", 5000));
 }
 
-// The keyboard panel: a price typed a digit a second (longer in all than
-// the idle step's three seconds) stays a price; the order goes out only on
-// the trader's own order key, once, at that price.
+// The keyboard panel: a price typed a digit a second, with a pause longer
+// than the idle step's three seconds in its middle, stays a price: the
+// digits after the pause finish it and place nothing. Enter finishes the
+// price (the focus goes to 查可开); the order goes out only on the trader's
+// own order key, once, at that price.
 TEST_F(TradeWalk, KeyboardPanelAPriceTypedSlowlyGoesOutOnceOnTheOrderKey) {
   ASSERT_TRUE(Requested("QueryInvestorPosition")) << "not logged in";
   PickKeyboardContract("rb2310");
   const std::size_t before = RequestCount();
   SelectKeyPrice();
-  for (const char* digit : {"3", "6", "5", "0"}) {
+  for (const char* digit : {"3", "6"}) {
+    Keys(digit);
+    Pause(1100);
+  }
+  Pause(4500);  // idle in the middle of the price
+  for (const char* digit : {"5", "0"}) {
     Keys(digit);
     Pause(1100);
   }
   EXPECT_TRUE(OrdersSince(before).empty()) << "a digit of the price placed an order";
-  // Idle: the focus leaves the field for the block's 查可开, as the panel does.
-  Pause(4500);
-  EXPECT_TRUE(OrdersSince(before).empty()) << "idle time placed an order";
+  Keys("Return");  // the price is finished: 查可开
+  Pause(800);
+  EXPECT_TRUE(OrdersSince(before).empty()) << "Enter placed an order";
   Keys("1");  // 买开仓
   ASSERT_TRUE(WaitFor([&] { return !OrdersSince(before).empty(); }, 5000)) << "the order key placed no order";
   Pause(1500);
@@ -323,7 +330,8 @@ TEST_F(TradeWalk, KeyboardPanelAHeldDigitKeyIsOneOrder) {
   PickKeyboardContract("rb2310", "Return");
   SelectKeyPrice();
   S().Screen().Type("3640");
-  Pause(4500);  // the idle step gives the order block the keys
+  Keys("Return");  // the price is finished: the order block has the keys
+  Pause(800);
   const std::size_t before = RequestCount();
   // Held for a second and a half: the display server repeats it after its
   // delay, some twenty times, as a keyboard's own repeat does.
@@ -362,6 +370,28 @@ TEST_F(TradeWalk, StandardPanelADoubleClickOnBuyIsOneOrderAtTheTypedPriceAndVolu
   const std::vector<std::string> orders = OrdersSince(before);
   ASSERT_EQ(orders.size(), 1u) << orders.back();
   EXPECT_EQ(orders[0], "OrderInsert contract=rb2310 exchange=SHFE direction=0 offset=0 hedge=1 price=3630 volume=1");
+}
+
+// The standard panel: Enter from the price goes to 买入, and a Space held on
+// it (the display server repeating it some twenty times) is one order.
+TEST_F(TradeWalk, StandardPanelAHeldSpaceOnBuyIsOneOrder) {
+  ASSERT_TRUE(Requested("QueryInvestorPosition")) << "not logged in";
+  S().FocusMain();
+  Click(P::kStdPrice);
+  Pause(400);
+  Keys("End shift+Home");
+  S().Screen().Type("3625");
+  Keys("Return");  // 买入 has the focus
+  Pause(500);
+  const std::size_t before = RequestCount();
+  S().Screen().KeyDown("space");
+  Pause(1500);
+  S().Screen().KeyUp("space");
+  ASSERT_TRUE(WaitFor([&] { return !OrdersSince(before).empty(); }, 5000)) << "the held Space placed no order";
+  Pause(1500);
+  const std::vector<std::string> orders = OrdersSince(before);
+  ASSERT_EQ(orders.size(), 1u) << orders.back();
+  EXPECT_EQ(orders[0], "OrderInsert contract=rb2310 exchange=SHFE direction=0 offset=0 hedge=1 price=3625 volume=1");
 }
 
 // A resting order cancelled from the orders list: one cancel of that order
