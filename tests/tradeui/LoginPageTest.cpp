@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <algorithm>
 
 #include "TradingSessionFixture.h"
 #include "tradeui/TradeOptionsDialog.h"
@@ -51,9 +52,12 @@ TEST_F(LoginPageTest, ThePasswordLeavesItsFieldAndTheUnlockOutlivesAServerReLogi
   ASSERT_EQ(session_->Model().page, 12);
   EXPECT_TRUE(View().password->text().isEmpty()) << "after the unlock";
 
+  pages_.clear();
   TradeEventSink::Command("relogin");
+  Pump();
   WaitForLogin();
   ASSERT_EQ(session_->Model().page, 12);
+  EXPECT_NE(std::find(pages_.begin(), pages_.end(), 0), pages_.end()) << "the server's request logged in again";
   EXPECT_TRUE(View().password->text().isEmpty()) << "the re-login puts no password into the field";
   session_->LockClick();
   View().password->setText("222222");

@@ -38,7 +38,7 @@ class HttpsStub {
     ssl.setLocalCertificate(certificate);
     ssl.setPrivateKey(QSslKey(ReadData("stub-key.pem"), QSsl::Rsa));
     server.setSslConfiguration(ssl);
-    QObject::connect(&server, &QSslServer::pendingConnectionAvailable, [this] {
+    QObject::connect(&server, &QSslServer::pendingConnectionAvailable, [this, paged] {
       auto* socket = static_cast<QSslSocket*>(server.nextPendingConnection());
       QObject::connect(socket, &QSslSocket::readyRead, [this, socket, paged] {
         QByteArray& in = buffers[socket];

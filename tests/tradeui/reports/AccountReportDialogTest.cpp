@@ -19,6 +19,7 @@
 #include "trade/SettlementReceiver.h"
 #include "trade/TradeEventSink.h"
 #include "trade/TradeSessionHarness.h"
+#include "trade/TraderDll.h"
 #include "tradeui/reports/SettleCache.h"
 #include "tradeui/reports/StatementText.h"
 #include "tradeui/reports/TTongJiDlg.h"
@@ -265,7 +266,13 @@ TEST_F(AccountReport, AStatementNobodyAskedForDeletesNothing) {
 TEST_F(AccountReport, ALostAnswerTimesOutAndAnUnreadableStatementIsReported) {
   TTongJiDlg dialog(nullptr, setup_);
   dialog.XPRadioButton2->click();  // 20230828 .. 20230901
-  frame_.handler = nullptr;        // the answers go nowhere for now
+  // The statement answers go nowhere for now.
+  std::vector<LPARAM> lost;
+  frame_.intercept = [&](WPARAM wParam, LPARAM lParam) {
+    if (LOWORD(wParam) != teSettlementInfo) return false;
+    lost.push_back(lParam);
+    return true;
+  };
   dialog.XPButton1Click();
   Pump();
   EXPECT_FALSE(dialog.XPButton1->isEnabled()) << "waits for the first day";
@@ -274,7 +281,11 @@ TEST_F(AccountReport, ALostAnswerTimesOutAndAnUnreadableStatementIsReported) {
   ASSERT_TRUE(dialog.Walk().Running());
   EXPECT_EQ(dialog.Walk().Current(), "20230829") << "the lost day is given up, the next asked";
   // The next day's answer names a file that cannot be read.
-  frame_.handler = &handler_;
+  frame_.intercept = nullptr;
+  for (LPARAM l : lost) {
+    DeleteLibraryTempFile(reinterpret_cast<const char*>(l));
+    TraderDll().TraderDllFree(reinterpret_cast<void*>(l));
+  }
   static std::string unreadable;
   unreadable = folder_.path("gone/statement.txt");
   handler_.OnTradeEvent(teSettlementInfo, reinterpret_cast<LPARAM>(unreadable.c_str()));
