@@ -1,7 +1,5 @@
 #include "trade/TradeEventHandler.h"
 
-#include <string.h>  // explicit_bzero
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -17,6 +15,7 @@
 #include "platform/clock/Clock.h"
 #include "platform/files/FileApi.h"
 #include "platform/profile/Profile.h"
+#include "platform/security/SecretWipe.h"
 #include "platform/shell/DialogHost.h"
 #include "platform/shell/ShellHost.h"
 #include "platform/text/GbkCodec.h"
@@ -392,6 +391,7 @@ int TradeEventHandler::Login(int server, const std::string& account, const std::
   const int result = dll.TradeInitialize(static_cast<TradeHwnd>(frame_.Window()), kUmTradeEvent, server,
                                          account.c_str(), password.c_str(), code.c_str(), consign.c_str());
   if (result == 0) {
+    frame_.KeepUnlockSecret(password);
     view_.SetText(TradeText::kStatusLine, "正在连接服务器...", TextColor::kBlue);
     return 0;
   }
@@ -1423,14 +1423,14 @@ void TradeEventHandler::onExchangeStatus(LPARAM lParam) {
     char id[kInvestorTextSize] = {}, password[kLoginPasswordSize] = {};
     dll.GetInvestor(nullptr, 0, id, sizeof id, password, sizeof password);
     std::string passwordCopy(password, strnlen(password, sizeof password));
-    explicit_bzero(password, sizeof password);
+    platform::WipeSecret(password, sizeof password);
     model_.reloginMark = true;
     LogOut();
     frame_.SetTradePanelState(0);
     if (!frame_.TradePanelOpen()) frame_.OpenTradePanel();
     model_.reloginMark = true;
     Login(model_.server, id, passwordCopy, "");
-    explicit_bzero(passwordCopy.data(), passwordCopy.size());
+    platform::WipeSecret(passwordCopy);
     return;
   }
   const int kind = static_cast<int>(lParam & 0xFFFF);
@@ -1455,7 +1455,7 @@ void TradeEventHandler::onCfmmc(bool error, LPARAM lParam) {
   std::memcpy(&info, reinterpret_cast<const void*>(lParam), sizeof info);
   freeBuffer(lParam);
   frame_.ShowCfmmcForm(info);
-  std::memset(&info, 0, sizeof info);
+  platform::WipeSecret(&info, sizeof info);
 }
 
 // ---- Bank-futures transfers ----

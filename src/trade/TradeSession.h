@@ -189,6 +189,9 @@ class TradeFrame {
   virtual void OpenTradePanel() {}
   virtual void RefocusTradePanel() {}
   virtual void RefocusOrderPanel() {}
+  // The library took a login (the trader's or a re-login the server asked
+  // for): the panel keeps what unlocks it, never the password itself.
+  virtual void KeepUnlockSecret(const std::string& password) {}
   // Whether a maximum-volume reply is for the current order panel's contract,
   // hedge flag and offset choice.
   virtual bool MaxVolumeApplies(const MaxOrderVolumeRecord&) const { return true; }

@@ -22,30 +22,13 @@
 #include "trade/TradeEventHandler.h"
 #include "trade/TraderDll.h"
 #include "tradeui/QueryRules.h"
+#include "tradeui/SecretField.h"
 
 namespace tradeui {
 
 namespace {
 
 QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
-
-// Overwrites a secret's bytes before its memory is let go.
-void Wipe(std::string& s) {
-  volatile char* p = s.data();
-  for (std::size_t i = 0; i < s.size(); ++i) p[i] = 0;
-  s.clear();
-}
-
-// An edit's text as the library takes it (GBK), at most `limit` bytes.
-std::string EditText(const QLineEdit* edit, std::size_t limit) {
-  std::string text = platform::GBK(edit->text().toStdString());
-  if (text.size() > limit) {
-    std::string cut = text.substr(0, limit);
-    Wipe(text);
-    return cut;
-  }
-  return text;
-}
 
 constexpr const char* kDateHint = "日期格式为YYYYMMDD，如20070801。";
 constexpr const char* kStatementDayHint = "日期格式为YYYYMMDD，如20070801。不填日期则查询当日。";
@@ -361,13 +344,13 @@ void QueryPage::ChangePasswordClick() {
   }
   // The passwords live only for the call: the fields are emptied and the
   // copies overwritten whatever the result; nothing of them is logged.
-  std::string current = EditText(currentPassword, 63), fresh = EditText(newPassword, 63);
-  for (QLineEdit* e : {currentPassword, newPassword, repeatPassword}) e->clear();
-  const int rc = TraderDllBound() && TraderDll().ChangePassword != nullptr
-                     ? TraderDll().ChangePassword(passwordKind->currentIndex(), current.c_str(), fresh.c_str())
-                     : -1;
-  Wipe(current);
-  Wipe(fresh);
+  int rc = -1;
+  {
+    const SecretField current(currentPassword, 63), fresh(newPassword, 63);
+    for (QLineEdit* e : {currentPassword, newPassword, repeatPassword}) e->clear();
+    if (TraderDllBound() && TraderDll().ChangePassword != nullptr)
+      rc = TraderDll().ChangePassword(passwordKind->currentIndex(), current.c_str(), fresh.c_str());
+  }
   if (rc == 0) {
     // The outcome comes as a trade event.
     if (c_.refocusTradePanel) c_.refocusTradePanel();

@@ -310,6 +310,10 @@ bool TradePanelPages::ShowOptionsDialog() {
                            session_.InstallIni(),
                            session_.Handler().AccountFile("OptionShortcut.dat"),
                            backend};
+  char help[256] = {};
+  GetPrivateProfileString("Help", "HelpAddress", "", help, sizeof help, session_.InstallIni().c_str());
+  ctx.helpAddress = platform::GbkToUtf8(help);
+  ctx.openAddress = session_.View().onOpenAddress;
   TradeOptionsDialog dialog(session_.View().window(), ctx);
   return RunDialog(dialog) == IDOK;
 }

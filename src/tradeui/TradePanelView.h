@@ -108,6 +108,7 @@ class TradePanelView : public QWidget, public TradeView {
   QPushButton* loginButton = nullptr;  // XPButton5
   QPushButton* loginExit = nullptr;    // XPButton6
   QLabel* status = nullptr;            // Label10
+  QWidget* softKey = nullptr;          // ImageSoftKey: opens the keypad
   QWidget* keypad = nullptr;           // PanelSoftKey
   std::array<QPushButton*, 10> keys{};
   QPushButton* backspace = nullptr;
@@ -117,6 +118,9 @@ class TradePanelView : public QWidget, public TradeView {
   void SetKeypad(const std::array<int, 10>& digitOfKey);
   // Enables or disables the login page's inputs as a whole.
   void EnableLoginInputs(bool on);
+  // The focus left the password or a key: the keypad closes unless the
+  // focus went to the password or to one of the eleven keys.
+  void KeypadFocusLeft();
 
   // Notice pages, check page, task page.
   QTextEdit* notice = nullptr;          // XPRichEdit1
@@ -191,6 +195,7 @@ class TradePanelView : public QWidget, public TradeView {
   void buildPages();
   void place(QWidget* w, const Box& b);
   void selectTreeQuietly(int index);
+  bool IsKeypadControl(const QObject* w) const;
 
   int page_ = 0;
   bool docked_ = true;

@@ -30,6 +30,7 @@
 #include "trade/TradeFiles.h"
 #include "trade/TradeLink.h"
 #include "trade/TraderDll.h"
+#include "tradeui/SecretField.h"
 #include "tradeui/reports/TTongJiDlg.h"
 
 namespace tradeui {
@@ -304,6 +305,7 @@ void TradingSession::SetTradePanelState(int state) {
     v.account->clear();
     v.password->clear();
     v.code->clear();
+    v.keypad->hide();
     v.EnableLoginInputs(true);
     v.securityType->show();
     v.code->show();
@@ -311,7 +313,7 @@ void TradingSession::SetTradePanelState(int state) {
     locked_ = false;
     v.SetText(TradeText::kStatusLine, "电信、联通用户请分别登录电信、联通站点。", TextColor::kBlue);
     v.SetKeypad(ShuffleKeypad(GetTickCount()));
-    v.SetDrawnCode(DrawCode(static_cast<unsigned>(std::time(nullptr))));
+    v.SetDrawnCode(DrawNewCode());
     v.securityType->setCurrentIndex(std::min(login_.secType, v.securityType->count() - 1));
     v.drawnCode->setVisible(v.securityType->currentIndex() == 0);
     v.saveAccount->setChecked(login_.saveAccount);
@@ -382,7 +384,10 @@ void TradingSession::LoginClick() {
   LoginForm f;
   f.server = v.servers->currentRow();
   f.account = GBK(v.account->text().toStdString());
-  f.password = GBK(v.password->text().toStdString());
+  {
+    const SecretField typed(v.password);
+    f.password = typed.str();
+  }
   f.locked = locked_;
   f.dynamicPassword = v.securityType->count() > 1 && v.securityType->currentIndex() == 1;
   f.code = v.code->text().toStdString();
@@ -392,13 +397,14 @@ void TradingSession::LoginClick() {
   const LoginCheck check = CheckLoginForm(f, secret_);
   if (check.step == LoginStep::kUnlocked) {
     v.SetText(TradeText::kStatusLine, "", TextColor::kBlue);
+    v.password->clear();
     locked_ = false;
     setPage(tradepage::kLoggedIn);
     return;
   }
   if (check.step != LoginStep::kGo) {
     v.SetText(TradeText::kStatusLine, check.status, TextColor::kRed);
-    if (check.step == LoginStep::kWrongCode) v.SetDrawnCode(DrawCode(static_cast<unsigned>(std::time(nullptr)) + 1));
+    if (check.step == LoginStep::kWrongCode) v.SetDrawnCode(DrawNewCode());
     if (!locked_) m.reloginMark = false;
     return;
   }
@@ -425,9 +431,11 @@ void TradingSession::LoginClick() {
   WritePrivateProfileString(section, "Account", save ? f.account.c_str() : "", user.c_str());
   WritePrivateProfileString(section, "server", std::to_string(f.server).c_str(), user.c_str());
   WritePrivateProfileString("UI", "SecType", std::to_string(v.securityType->currentIndex()).c_str(), user.c_str());
-  const int result = handler_.Login(f.server, f.account, f.password, f.dynamicPassword ? f.code : std::string());
+  static const std::string kNoCode;
+  const int result = handler_.Login(f.server, f.account, f.password, f.dynamicPassword ? f.code : kNoCode);
   if (result == 0) {
-    secret_.Keep(f.password);
+    // The library has the password: it stays in no field for the session.
+    v.password->clear();
     uiMode_ = f.uiMode;
     m.uiMode = uiMode_;
     WritePrivateProfileString("Script", "SimpleUI", EncodeSimpleUI(uiMode_), InstallIni().c_str());

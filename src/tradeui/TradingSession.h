@@ -300,6 +300,7 @@ class TradingSession final : private TradeFrame,
   void OpenTradePanel() override;
   void RefocusTradePanel() override;
   void RefocusOrderPanel() override;
+  void KeepUnlockSecret(const std::string& password) override { secret_.Keep(password); }
   bool MaxVolumeApplies(const MaxOrderVolumeRecord& r) const override;
   void LoadOpeningOrders() override { desk_.LoadOpeningOrders(); }
   void LoadConditionOrders(const std::string& day) override { desk_.LoadConditionOrders(day); }

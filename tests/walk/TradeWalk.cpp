@@ -27,6 +27,12 @@ struct PanelLayout {
   static constexpr QPoint kSecurityType{646, 860};
   static constexpr QPoint kCode{714, 860};
   static constexpr QPoint kLoginButton{638, 929};
+  // The soft keypad's picture beside the password, the keypad, its first
+  // key and its backspace.
+  static constexpr QPoint kSoftKey{752, 832};
+  static constexpr QRect kKeypad{846, 793, 90, 124};
+  static constexpr QPoint kFirstKey{860, 807};
+  static constexpr QPoint kKeyBackspace{905, 900};
   static QPoint Mode(int mode) { return Login(170 + 74 * mode, 138); }  // 普通, 键盘下单, 快单手
   static constexpr QPoint kConfirm{616, 965};                           // 确认 of the notice and statement pages
   static constexpr QRect kServers{376, 791, 150, 124};
@@ -253,6 +259,39 @@ class TradeWalk : public WalkTest {
         8000);
   }
 };
+
+// The login page's soft keypad: its picture opens it, a key of it keeps it
+// open, and a click into another field closes it.
+TEST_F(TradeWalk, TheLoginPageKeypadOpensFromItsPictureAndClosesWhenTheFocusLeaves) {
+  S().FocusMain();
+  if (!LoginPageShown()) {
+    Keys("F12");
+    ASSERT_TRUE(WaitFor(LoginPageShown, 8000)) << "F12 shows no login page";
+  }
+  // The keys show their digits in black; the closed keypad leaves the page's plain colour.
+  const auto keypadShown = [] {
+    const QImage pad = Look(P::kKeypad);
+    int ink = 0;
+    for (int y = 0; y < pad.height(); ++y)
+      for (int x = 0; x < pad.width(); ++x) ink += qGray(pad.pixel(x, y)) < 100;
+    return ink > 20;
+  };
+  Click(P::kPassword);
+  Pause(300);
+  EXPECT_FALSE(keypadShown()) << "closed until its picture is clicked";
+  Click(P::kSoftKey);
+  ASSERT_TRUE(WaitFor(keypadShown, 4000)) << "the picture opens the keypad";
+  Click(P::kFirstKey);
+  Pause(400);
+  EXPECT_TRUE(keypadShown()) << "a key of the keypad keeps it open";
+  Click(P::kKeyBackspace);  // the digit out again: the login below types the whole password
+  Pause(300);
+  Click(P::kPassword);
+  Pause(400);
+  EXPECT_TRUE(keypadShown()) << "back in the password it stays";
+  Click(P::kAccount);
+  EXPECT_TRUE(WaitFor([&] { return !keypadShown(); }, 4000)) << "the focus left the password: the keypad closes";
+}
 
 // The trade button's page: the account typed in, the statement confirmed;
 // the window's title and the panel's side show the account's name.
