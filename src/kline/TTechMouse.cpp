@@ -162,9 +162,12 @@ void TTechForm::ReloadLines() {
     owner.period = linesOwner_.period;
     const bool sameChart = owner.market == LineChartKey().market && owner.code == LineChartKey().code &&
                            owner.period == LineChartKey().period;
-    if (sameChart) {
-      if (!SaveLines()) return;  // the list stays as the trader left it
-    } else {
+    if (sameChart && !SaveLines()) {
+      // The list stays as the trader left it; the reference lines still load.
+      if (model_->Instrument != nullptr) LoadRefLines();
+      return;
+    }
+    if (!sameChart) {
       unsavedLines_.push_back(UnsavedLines{owner, std::move(lines_)});
       mouse_.linesUnsaved = !SaveUnsavedLines();
     }
