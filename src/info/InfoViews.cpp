@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QLineEdit>
+#include <QUrl>
 
 #include <algorithm>
 #include <cstdio>
@@ -921,15 +922,22 @@ void TMsgForm::StartWebPage() {
   SearchButton->hide();
   WebNewsBrowser = new QTextBrowser(this);
   WebNewsBrowser->setOpenLinks(false);
-  WebNewsBrowser->setPlainText(QString::fromUtf8("正在获取新闻，请稍候..."));
+  WebNewsBrowser->setContextMenuPolicy(Qt::CustomContextMenu);
   QObject::connect(WebNewsBrowser, &QTextBrowser::anchorClicked, WebNewsBrowser, [this](const QUrl& url) {
     Activate();
-    ClickLink(Handle(), url.toString().toStdString());
+    FollowWebLink(url.toString().toStdString());
   });
+  QObject::connect(WebNewsBrowser, &QWidget::customContextMenuRequested, WebNewsBrowser,
+                   [this](const QPoint& at) { WebMenuAt(at.x(), at.y()); });
   RECT rc{};
   GetClientRect(Handle(), &rc);
   WebNewsBrowser->setGeometry(0, 0, rc.right, rc.bottom);
   WebNewsBrowser->show();
+  FetchWebPage();
+}
+
+void TMsgForm::FetchWebPage() {
+  WebNewsBrowser->setPlainText(QString::fromUtf8("正在获取新闻，请稍候..."));
   // Only plain http pages are fetched (the program's own HTTP client);
   // the fetch runs off the GUI thread and posts the file back.
   std::string rest = webAddress_;
@@ -948,6 +956,50 @@ void TMsgForm::StartWebPage() {
     const int ok = net::HttpGetToFile(host, path, file);
     ::PostMessage(self, kWebPageFetched, static_cast<WPARAM>(ok), 0);
   }).detach();
+}
+
+void TMsgForm::FollowWebLink(const std::string& link) {
+  // A plain http page opens in the pane, as a browser follows a link, and
+  // 后退 comes back to this one; any other address goes by the link rule.
+  const QUrl target = QUrl(QString::fromStdString(webAddress_)).resolved(QUrl(QString::fromStdString(link)));
+  if (target.scheme() != "http") {
+    ClickLink(Handle(), target.isValid() ? target.toString().toStdString() : link);
+    return;
+  }
+  webBack_.push_back(webAddress_);
+  webForward_.clear();
+  webAddress_ = target.toString().toStdString();
+  FetchWebPage();
+}
+
+void TMsgForm::WebBack() {
+  if (WebNewsBrowser == nullptr || webBack_.empty()) return;
+  webForward_.push_back(webAddress_);
+  webAddress_ = webBack_.back();
+  webBack_.pop_back();
+  FetchWebPage();
+}
+
+void TMsgForm::WebForward() {
+  if (WebNewsBrowser == nullptr || webForward_.empty()) return;
+  webBack_.push_back(webAddress_);
+  webAddress_ = webForward_.back();
+  webForward_.pop_back();
+  FetchWebPage();
+}
+
+void TMsgForm::WebMenuAt(int x, int y) {
+  enum : UINT { kBack = 1, kForward };
+  HMENU menu = CreatePopupMenu();
+  AppendMenuA(menu, MF_STRING | (webBack_.empty() ? MF_GRAYED : 0), kBack, platform::GBK("后退").c_str());
+  AppendMenuA(menu, MF_STRING | (webForward_.empty() ? MF_GRAYED : 0), kForward, platform::GBK("前进").c_str());
+  AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+  POINT at{x, y};
+  ClientToScreen(Handle(), &at);
+  const UINT chosen = static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD, at.x, at.y, 0, Handle(), nullptr));
+  DestroyMenu(menu);
+  if (chosen == kBack) WebBack();
+  if (chosen == kForward) WebForward();
 }
 
 void TMsgForm::ShowWebPage(const std::string& file) {

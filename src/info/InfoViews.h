@@ -207,6 +207,13 @@ class TMsgForm : public InfoPaneView {
   const std::string& WebAddress() const { return webAddress_; }
   // Shows a fetched page (a file) in the web view.
   void ShowWebPage(const std::string& file);
+  // A link clicked in the web page: an http page opens in the pane.
+  void FollowWebLink(const std::string& link);
+  // 后退 and 前进 of the web page's menu: the pages the pane showed before
+  // and after the current one.
+  void WebBack();
+  void WebForward();
+  void WebMenuAt(int x, int y);
   // The search box pauses the main window's key filter while it has the
   // focus (and on a click), so the trader's keys stay in the box.
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -221,6 +228,8 @@ class TMsgForm : public InfoPaneView {
   void LayOutSearch();
   void FillSearchBox();
   void StartWebPage();
+  void FetchWebPage();  // the page at webAddress_ into the web view
+  std::vector<std::string> webBack_, webForward_;
   void PauseKeyFilter(bool on);
   bool pausedKeys_ = false;  // this view set the key filter's pause flag
   std::string webAddress_;

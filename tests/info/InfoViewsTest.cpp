@@ -34,6 +34,7 @@
 #include "net/InfoRequestService.h"
 #include "net/InfoSettings.h"
 #include "net/LoginState.h"
+#include "net/LoopbackResponders.h"
 #include "pages/TMultiViewMain.h"
 #include "platform/LoopbackPeer.h"
 #include "platform/clipboard/Clipboard.h"
@@ -506,6 +507,40 @@ TEST_F(InfoViewsTest, CopyTakesTheSelectionMadeWithTheMouse) {
     EXPECT_EQ(platform::ClipboardText().value_or(""),
               platform::GBK("第一行") + "\r\nsecond line\r\n" + platform::GBK("第三行") + "\r\n");
   }
+}
+
+// The web news pane follows an http link in place, and 后退 and 前进 go
+// back and forth over the pages it showed.
+TEST_F(InfoViewsTest, TheWebPageFollowsLinksAndGoesBackAndForward) {
+  const std::string body = "<html><body><a href=\"b.htm\">next</a></body></html>";
+  loopback::HttpResponder server(
+      {"HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body}, 4);
+  std::filesystem::create_directories(env_.tree.path("cfg"));
+  const std::string setting = env_.cfg("Setting.ini");
+  ASSERT_TRUE(mkt::WriteProfileString(setting, "News", "WebNews", "1"));
+  ASSERT_TRUE(mkt::WriteProfileString(setting, "News", "URL", "http://" + server.hostPort() + "/a.htm"));
+  TMultiViewMain* started = Start();
+  ASSERT_NE(started, nullptr);
+  auto* news = Open<info::TMsgForm>(*started, VIEW_NEWS);
+  ASSERT_NE(news, nullptr);
+  ASSERT_NE(news->WebNewsBrowser, nullptr);
+  const auto fetched = [&](std::size_t n, const char* path) {
+    return Pump([&] {
+      const std::vector<std::string> asked = server.requests();
+      return asked.size() >= n && asked[n - 1].rfind(std::string("GET ") + path + " ", 0) == 0 &&
+             news->WebNewsBrowser->toPlainText() == "next";
+    });
+  };
+  ASSERT_TRUE(fetched(1, "/a.htm"));
+  news->FollowWebLink("b.htm");
+  ASSERT_TRUE(fetched(2, "/b.htm")) << "the link opens in the pane";
+  EXPECT_EQ(news->WebAddress(), "http://" + server.hostPort() + "/b.htm");
+  news->WebBack();
+  ASSERT_TRUE(fetched(3, "/a.htm")) << "后退";
+  news->WebForward();
+  ASSERT_TRUE(fetched(4, "/b.htm")) << "前进";
+  news->WebForward();  // nothing further
+  EXPECT_EQ(server.requests().size(), 4u);
 }
 
 TEST_F(InfoViewsTest, TextPanesZoomSaveAndPrint) {

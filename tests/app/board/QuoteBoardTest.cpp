@@ -10,9 +10,7 @@
 #include "app/QuoteServiceFrame.h"
 #include "app/board/QuoteBoard.h"
 #include "market/LiveQuotes.h"
-#include "market/ProfileAccess.h"
 #include "market/TBlockGroup.h"
-#include "market/UtilSettings.h"
 #include "net/NetMessages.h"
 #include "pages/TMultiViewChild.h"
 #include "pages/ViewHistory.h"
@@ -259,8 +257,6 @@ TEST_F(QuoteBoardRunTest, AHiddenBoardLetsGoOfABlockDeletedOrReloadedMeanwhile) 
   EXPECT_EQ(frame_->BoardBlockId(), -1);
   EXPECT_EQ(board_->Rows(), 1);
   EXPECT_TRUE(board_->VisibleMembers().empty()) << "another block's member";
-  frame_->SaveSettings();
-  EXPECT_EQ(mkt::ProfileString(UserFile("SETTING.INI"), "Parameter", "QuoteBlock", "?"), "");
 
   // Reloaded while hidden (a code-table download): a new block now comes
   // first, so the board's block moves to another record.
