@@ -380,6 +380,10 @@ void TIndexEditorDlg::Button6Click() {
   // The address is a setting; it only ever goes to the platform's web opener.
   char url[512];
   GetPrivateProfileString("Formula", "HelpUrl", "", url, sizeof url, kFormulaKeysIni);
+  if (url[0] == '\0') {
+    MessageBox(Handle(), "未设置该项的网址。  ", "提示", MB_OK | MB_ICONINFORMATION | MB_TOPMOST);
+    return;
+  }
   platform::ShellHost* shell = platform::CurrentShellHost();
   if (shell && platform::IsWebAddress(url) && shell->OpenUrl(url)) return;
   MessageBox(Handle(), "无法启动浏览器。  ", "错误", MB_OK | MB_ICONERROR | MB_TOPMOST);

@@ -243,12 +243,13 @@ TEST_F(EditorTest, PopupMenuEnablesWhatApplies) {
 
 TEST_F(EditorTest, HelpOpensTheConfiguredAddressThroughTheUrlService) {
   TIndexEditorDlg d(nullptr, &manager_);
-  d.Button6Click();  // no address set
+  d.Button6Click();  // no address set: said so
   ASSERT_EQ(BoxTexts().size(), 1u);
-  EXPECT_EQ(BoxTexts()[0], "无法启动浏览器。  ");
+  EXPECT_EQ(BoxTexts()[0], "未设置该项的网址。  ");
   WritePrivateProfileString("Formula", "HelpUrl", "calc.exe & rm -rf /", "..\\cfg\\Setting.ini");
   d.Button6Click();  // not a web address: never reaches a shell
-  EXPECT_EQ(BoxTexts().size(), 2u);
+  ASSERT_EQ(BoxTexts().size(), 2u);
+  EXPECT_EQ(BoxTexts()[1], "无法启动浏览器。  ");
   WritePrivateProfileString("Formula", "HelpUrl", "https://help.example/formula", "..\\cfg\\Setting.ini");
   d.Button6Click();
   EXPECT_EQ(BoxTexts().size(), 2u);
