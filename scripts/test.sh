@@ -24,9 +24,8 @@ if [ "$#" -gt 0 ]; then
   exec ctest --output-on-failure --parallel "$(nproc)" "$@"
 fi
 # The walk scenarios drive real windows with real input and bounded waits: they
-# run after the rest, on a quieter machine, and a scenario group that fails is
-# run once more (a fault that shows twice still fails).
+# run after the rest, on a quieter machine. A walk failure fails like any other.
 rc=0
 ctest --output-on-failure --parallel "$(nproc)" -LE '^walk$' || rc=$?
-ctest --output-on-failure --parallel "$(nproc)" -L '^walk$' --repeat until-pass:2 || rc=$?
+ctest --output-on-failure --parallel "$(nproc)" -L '^walk$' || rc=$?
 exit "$rc"

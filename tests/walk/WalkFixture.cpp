@@ -1,13 +1,17 @@
 #include "WalkFixture.h"
 
+#include <cstdlib>
+
 namespace walk {
 
 std::unique_ptr<WalkSession> WalkTest::session_;
 std::string WalkTest::why_;
 bool WalkTest::noDisplay_ = false;
+bool WalkTest::loggedInGroup_ = false;
 
 void WalkTest::OpenSession(const std::string& group, bool startAndLogIn) {
   why_.clear();
+  loggedInGroup_ = startAndLogIn;
   session_ = WalkSession::Open(group, &why_, &noDisplay_);
   if (!session_ || !startAndLogIn) return;
   if (!session_->StartProgram(&why_) || !session_->LogIn(&why_)) {
@@ -17,12 +21,40 @@ void WalkTest::OpenSession(const std::string& group, bool startAndLogIn) {
   }
 }
 
-void WalkTest::CloseSession() { session_.reset(); }
+void WalkTest::CloseSession() {
+  // Every group ends as a trader ends the day: through 系统 > 退出系统, with
+  // code 0 (LeakSanitizer's report at the end makes it another), and no
+  // start of the group left a sanitizer report.
+  if (session_ && session_->Started() && why_.empty()) {
+    const int code = session_->ProgramRunning() ? session_->CloseFromMenu() : session_->ProgramExitCode();
+    EXPECT_EQ(code, 0) << (code == WalkSession::kNotAsked ? "退出系统 asked nothing" : "") << "\n"
+                       << session_->ProgramErrors();
+    const std::string reports = session_->SanitizerReports();
+    EXPECT_TRUE(reports.empty()) << reports;
+    if (code != 0 || !reports.empty()) session_->KeepWork();
+  }
+  session_.reset();
+}
 
 void WalkTest::SetUp() {
-  if (!session_ && noDisplay_) GTEST_SKIP() << "no X server for the walk: " << why_;
+  if (!session_ && noDisplay_) GTEST_SKIP() << "the walk cannot run here: " << why_;
   ASSERT_TRUE(session_) << why_;
   ASSERT_TRUE(why_.empty()) << why_;
+  if (loggedInGroup_ && !session_->ProgramRunning()) {
+    ASSERT_EQ(session_->ProgramExitCode(), 0) << "the program ended before this scenario:\n"
+                                              << session_->ProgramErrors();
+    std::string why;
+    ASSERT_TRUE(session_->StartProgram(&why)) << why;
+    ASSERT_TRUE(session_->LogIn(&why)) << why;
+  }
+}
+
+void WalkTest::Restart(const std::function<void()>& whileClosed) {
+  ASSERT_EQ(S().CloseFromMenu(), 0) << S().ProgramErrors();
+  if (whileClosed) whileClosed();
+  std::string why;
+  ASSERT_TRUE(S().StartProgram(&why)) << why;
+  ASSERT_TRUE(S().LogIn(&why)) << why;
 }
 
 void WalkTest::TearDown() {
@@ -73,6 +105,7 @@ void WalkTest::OpenPreparedSession(const std::string& group,
                                    const std::function<bool(WalkSession&, std::string* why)>& prepare) {
   OpenSession(group, false);
   if (!session_) return;
+  loggedInGroup_ = true;
   if (!prepare(*session_, &why_)) {
     session_->KeepWork();
     why_ = "the install could not be prepared: " + why_;
@@ -85,14 +118,72 @@ void WalkTest::OpenPreparedSession(const std::string& group,
   }
 }
 
+namespace {
+
+constexpr char kWizard[] = "智能键盘";
+constexpr int kWizardEditHeight = 21, kWizardRowHeight = 18;
+
+}  // namespace
+
+bool WalkTest::WizardOffersAMatch() {
+  const std::optional<ShownWindow> wizard = S().Window(kWizard);
+  if (!wizard) return false;
+  const QImage line = S().Screen().Grab(
+      QRect(wizard->frame.x(), wizard->frame.y() + kWizardEditHeight, wizard->frame.width(), kWizardRowHeight));
+  return CountColour(line, qRgb(0xFF, 0xFF, 0x00), 40) > 10;
+}
+
+bool WalkTest::TypeRestIntoWizard(const ShownWindow& wizard, const std::string& rest) {
+  if (rest.empty()) return WaitFor(WizardOffersAMatch, 5000);
+  const QRect edit(wizard.frame.x() + 3, wizard.frame.y() + 3, wizard.frame.width() - 6, kWizardEditHeight - 6);
+  // Columns of the edit that hold ink: every character typed adds at least
+  // two; the blinking caret one.
+  const auto inkColumns = [&] {
+    const QImage image = S().Screen().Grab(edit);
+    const QRgb background = image.pixel(image.width() - 2, image.height() / 2);
+    int columns = 0;
+    for (int x = 0; x < image.width(); ++x) {
+      bool ink = false;
+      for (int y = 0; y < image.height() && !ink; ++y)
+        ink = std::abs(qGray(image.pixel(x, y)) - qGray(background)) > 60;
+      columns += ink ? 1 : 0;
+    }
+    return columns;
+  };
+  const int before = inkColumns();
+  S().Screen().Type(rest);
+  const int wanted = before + 2 * static_cast<int>(rest.size());
+  if (!WaitFor([&] { return inkColumns() >= wanted; }, 5000)) return false;
+  return WizardListSettled(wizard);
+}
+
+bool WalkTest::WizardListSettled(const ShownWindow& wizard) {
+  // The list follows the edit: its first line holds still before Enter.
+  const QRect line(wizard.frame.x(), wizard.frame.y() + kWizardEditHeight, wizard.frame.width(), kWizardRowHeight);
+  QImage last = S().Screen().Grab(line);
+  WaitFor(
+      [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        const QImage now = S().Screen().Grab(line);
+        const bool still = Difference(now, last) == 0;
+        last = now;
+        return still;
+      },
+      3000);
+  return WaitFor(WizardOffersAMatch, 5000);
+}
+
 bool WalkTest::TypeIntoWizard(const std::string& text) {
-  constexpr char kWizard[] = "智能键盘";
   S().Screen().Type(text.substr(0, 1));
   const std::optional<ShownWindow> wizard = S().WaitWindow(kWizard, 8000);
   if (!wizard) return false;
   WaitFor([&] { return S().Screen().Active() && S().Screen().Active()->id == wizard->id; }, 5000);
-  if (text.size() > 1) S().Screen().Type(text.substr(1));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  if (!TypeRestIntoWizard(*wizard, text.substr(1))) {
+    ADD_FAILURE() << "the wizard offers nothing for " << text;
+    Keys("Escape");
+    S().WaitWindowGone(kWizard, 3000);
+    return false;
+  }
   Keys("Return");
   return S().WaitWindowGone(kWizard, 5000);
 }

@@ -1,7 +1,8 @@
 // The base of every walk scenario: one session per group (suite), opened in
 // SetUpTestSuite with the program started and, for most groups, logged in.
-// A group whose display server cannot be started is skipped with the reason;
-// any other failure to set up fails each of its scenarios. A failed scenario
+// A group is skipped only where the display server or the window manager is
+// not installed; any failure to set up (one that does not start in time
+// among them) fails each of its scenarios with its reason. A failed scenario
 // keeps the work folder with a picture of the whole screen.
 #pragma once
 
@@ -24,6 +25,8 @@ class WalkTest : public ::testing::Test {
   static void CloseSession();
   static WalkSession& S() { return *session_; }
 
+  // Starts the program again and logs in when an earlier scenario of a
+  // logged-in group closed it (with code 0): each scenario finds it running.
   void SetUp() override;
   void TearDown() override;
 
@@ -43,19 +46,33 @@ class WalkTest : public ::testing::Test {
   // Lets the program settle: waits until the region's picture holds still for a moment.
   static QImage Settled(const QRect& client, int ms = 3000);
 
+  // Closes the program through its menu (code 0 asserted), runs whileClosed
+  // (on the user folder, say) and starts and logs in again.
+  static void Restart(const std::function<void()>& whileClosed = {});
+
   // As OpenSession with the start and log-in, with prepare run on the
   // install tree and the user folder before the program starts.
   static void OpenPreparedSession(const std::string& group,
                                   const std::function<bool(WalkSession&, std::string* why)>& prepare);
   // Types into the view with the keyboard through the keyboard wizard and
   // takes its first offer with Enter (the first character opens the wizard;
-  // the rest go in once it has the keyboard); false when it did not close.
+  // the rest go in once it has the keyboard, and Enter once its list shows
+  // what they match); false when it did not open, offered nothing or did not close.
   static bool TypeIntoWizard(const std::string& text);
+  // The open keyboard wizard's first line names a match (yellow text on the
+  // selection); a text that matches nothing leaves one blank line.
+  static bool WizardOffersAMatch();
+  // Types rest into the open wizard and waits until its edit and list have
+  // taken the keys (they changed and hold still) and it offers a match.
+  static bool TypeRestIntoWizard(const ShownWindow& wizard, const std::string& rest);
+  // Waits until the open wizard's list holds still and offers a match.
+  static bool WizardListSettled(const ShownWindow& wizard);
 
  private:
   static std::unique_ptr<WalkSession> session_;
   static std::string why_;
   static bool noDisplay_;
+  static bool loggedInGroup_;
 };
 
 }  // namespace walk

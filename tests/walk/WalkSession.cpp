@@ -79,19 +79,18 @@ bool WalkSession::Prepare(const std::string& group, std::string* whyNot, bool* n
   fs::create_directories(work_ + "/home");
   fs::create_directories(work_ + "/run");
   fs::permissions(work_ + "/run", fs::perms::owner_all);
-  if (!StartDisplay(whyNot)) {
-    *noDisplay = true;
-    return false;
-  }
-  return Install(whyNot) && StartServer(whyNot);
+  return StartDisplay(whyNot, noDisplay) && Install(whyNot) && StartServer(whyNot);
 }
 
-bool WalkSession::StartDisplay(std::string* whyNot) {
+bool WalkSession::StartDisplay(std::string* whyNot, bool* notInstalled) {
   const std::string xvfb = "/usr/bin/Xvfb", openbox = "/usr/bin/openbox";
   if (access(xvfb.c_str(), X_OK) != 0 || access(openbox.c_str(), X_OK) != 0) {
     *whyNot = "Xvfb or openbox is not installed (scripts/install-deps.sh installs them)";
+    *notInstalled = true;
     return false;
   }
+  // Installed, a display server or window manager that does not come up is a
+  // fault of the machine the walk must report, not a reason to skip.
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return false;
   const std::string size = std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
@@ -161,6 +160,9 @@ bool WalkSession::StartServer(std::string* whyNot) {
   argv.insert(argv.end(), {"--clock", std::to_string(SessionClockStart())});
   // The index's pushed prices in the log: alarms are set near the market.
   argv.insert(argv.end(), {"--log-quotes", "000001"});
+  // The chart data the program asks for (kind and code): which chart of
+  // which instrument a key or click opened.
+  argv.push_back("--log-requests");
   // The demo account with the trading rights a trader of the terminal buys
   // (stops, condition orders, the fast-order panel), and the pushed prices of
   // the contract a stop is set on.
@@ -327,13 +329,24 @@ bool WalkSession::MenuItemFromBottom(int titleX, int fromBottom) {
 
 int WalkSession::CloseFromMenu() {
   const std::optional<ShownWindow> main = Main();
-  if (!main) return program_.Running() ? -1000 : program_.ExitCode();
+  if (!main) return program_.Running() ? kNotEnded : program_.ExitCode();
   // 退出系统 is the last item of 系统, the menu bar's first title.
-  if (!MenuItemFromBottom(22, 0)) return -1000;
-  // 确认 exiting, then decline saving the default page's changes.
-  if (AnswerBox("确认", "alt+y")) AnswerBox("确认", "alt+n", 3000);
-  if (!program_.WaitExit(60000)) return -1000;
+  if (!MenuItemFromBottom(22, 0)) return kNotEnded;
+  // The walk's pages are never the default page: the one question is
+  // whether to exit, and the program must ask it.
+  if (!AnswerBox("确认", "alt+y")) return program_.WaitExit(5000) ? kNotAsked : kNotEnded;
+  if (!program_.WaitExit(60000)) return kNotEnded;
   return program_.ExitCode();
+}
+
+std::string WalkSession::SanitizerReports() const {
+  std::string reports;
+  for (int start = 1; start <= starts_; ++start) {
+    const std::string log = ReadFile(work_ + "/program" + std::to_string(start) + ".log");
+    if (log.find("Sanitizer") != std::string::npos || log.find("runtime error:") != std::string::npos)
+      reports += "start " + std::to_string(start) + " wrote:\n" + log;
+  }
+  return reports;
 }
 
 void WalkSession::Keep(const QImage& picture, const std::string& name) {

@@ -27,7 +27,8 @@ bool WaitFor(const std::function<bool()>& condition, int ms);
 class WalkSession {
  public:
   // Null with whyNot set when the session cannot be made; noDisplay tells
-  // that the reason is the absence of a display server (the suite skips).
+  // that the reason is that the display server or the window manager is not
+  // installed (the suite skips; nothing else does).
   static std::unique_ptr<WalkSession> Open(const std::string& group, std::string* whyNot, bool* noDisplay);
   ~WalkSession();
 
@@ -45,14 +46,20 @@ class WalkSession {
   bool LogIn(std::string* why);
   bool ProgramRunning() { return program_.Running(); }
   int ProgramPid() const { return programPid_; }
-  // Closes the program through 系统 > 退出系统 and answers the close
-  // questions; the exit code (or minus the signal), -1000 when it did not end.
+  // Closes the program through 系统 > 退出系统 and answers its 确认 with
+  // 是; the exit code (or minus the signal), kNotEnded when it did not end,
+  // kNotAsked when it ended without asking.
+  static constexpr int kNotEnded = -1000, kNotAsked = -1001;
   int CloseFromMenu();
   // Stops the program if it still runs (after a failed scenario).
   void StopProgram() { program_.Stop(); }
   int ProgramExitCode() const { return program_.ExitCode(); }
   // Any sanitizer or runtime-error report in the program's output.
   bool SanitizerReport() const;
+  // The output of every start of the session that holds such a report; empty when none does.
+  std::string SanitizerReports() const;
+  // The program was started at least once.
+  bool Started() const { return starts_ > 0; }
 
   // The main window (title 卡洛星盘), when shown.
   std::optional<ShownWindow> Main();
@@ -81,7 +88,7 @@ class WalkSession {
  private:
   WalkSession() = default;
   bool Prepare(const std::string& group, std::string* whyNot, bool* noDisplay);
-  bool StartDisplay(std::string* whyNot);
+  bool StartDisplay(std::string* whyNot, bool* notInstalled);
   bool StartServer(std::string* whyNot);
   bool Install(std::string* whyNot);
 

@@ -31,6 +31,8 @@ const char kUsage[] =
     "  --clock-speed N        simulated clock: N simulated seconds per real second (default 1)\n"
     "  --faults FILE          fault script (below)\n"
     "  --log-quotes CODE      log each pushed last price of that instrument\n"
+    "  --log-requests         log each chart data request: its kind (trend, trend-day, bars-N,\n"
+    "                         ticks, recent-ticks) and instrument code\n"
     "  --compress             LZW bodies on the information port\n"
     "  --push-compress lzw|zlib\n"
     "  --max-body N           largest packet body, 270-8192 (default 8192)\n"
@@ -120,6 +122,10 @@ CommandLine CommandLine::parse(const std::vector<std::string>& args) {
     }
     if (arg == "--compress") {
       c.options.compressInfo = true;
+      continue;
+    }
+    if (arg == "--log-requests") {
+      c.options.logRequests = true;
       continue;
     }
     bool known = false;

@@ -145,7 +145,30 @@ std::vector<const Instrument*> InfoHandler::needs(const Packet& request) const {
 
 std::vector<Packet> InfoHandler::nothing(const std::string& why) const { return LoginDesk::refusal(0, why); }
 
+void InfoHandler::logRequest(const Packet& request) const {
+  const auto named = [&](const std::string& kind, std::size_t skip) {
+    ByteReader r(request.body, skip);
+    r.u8();  // the market
+    ctx_.log("request: " + kind + " " + r.text(8));
+  };
+  switch (request.header.type) {
+    case 10:
+      return named("trend", 1);
+    case 31:
+      return named("trend-day", 1);
+    case 12:
+      return named("bars-" + std::to_string(ByteReader(request.body).u8()), 1);
+    case 20:
+      return named("ticks", 1);
+    case 11:
+      return named("recent-ticks", 0);
+    default:
+      return;
+  }
+}
+
 std::vector<Packet> InfoHandler::reply(const Packet& request) {
+  if (ctx_.options.logRequests) logRequest(request);
   switch (request.header.type) {
     case 202: {  // version query
       ByteWriter w;

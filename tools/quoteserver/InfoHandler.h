@@ -19,6 +19,8 @@ class InfoHandler : public PortHandler {
 
  private:
   std::vector<Packet> reply(const Packet& request);
+  // The chart data request in the log (--log-requests).
+  void logRequest(const Packet& request) const;
   std::vector<Packet> login(const Packet& request, bool& ok);
   std::vector<Packet> nothing(const std::string& why) const;
 

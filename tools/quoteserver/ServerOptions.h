@@ -46,6 +46,9 @@ struct ServerOptions {
   // Instruments (by code) whose pushed last price goes to the log, for tests
   // that act near the market.
   std::vector<std::string> loggedQuotes;
+  // Chart data requests go to the log (kind and code): a test sees which
+  // chart of which instrument the terminal opened.
+  bool logRequests = false;
   // Called on a builder thread before it makes an instrument's data (tests hold it there).
   std::function<void(const Instrument&)> beforeInstrumentData;
   // Receives one line per event; never a password.
