@@ -385,12 +385,12 @@ void TradingSession::LoginClick() {
   f.server = v.servers->currentRow();
   f.account = GBK(v.account->text().toStdString());
   {
-    const SecretField typed(v.password);
+    const SecretField typed(v.password), code(v.code);
     f.password = typed.str();
+    f.code = code.str();  // a dynamic password is a secret too
   }
   f.locked = locked_;
   f.dynamicPassword = v.securityType->count() > 1 && v.securityType->currentIndex() == 1;
-  f.code = v.code->text().toStdString();
   f.drawn = v.Drawn().digits;
   f.uiMode = v.uiButtons[1]->isChecked() ? 1 : v.uiButtons[2]->isChecked() ? 2 : v.uiButtons[3]->isChecked() ? 3 : 0;
   f.rights = market_.Rights();

@@ -307,6 +307,22 @@ TEST_F(AccountReport, ALostAnswerTimesOutAndAnUnreadableStatementIsReported) {
   EXPECT_EQ(CachedDays(), (std::vector<std::string>{"20230828", "20230829", "20230830", "20230831", "20230901"}));
 }
 
+// Another asker's query whose answer was lost long ago has run out: the
+// report's answer is the report's, not taken for that old query.
+TEST_F(AccountReport, AnAnswerLostLongAgoDoesNotTakeTheReportsAnswer) {
+  NoteStatementQuery({});
+  driver_.RunFor(kStatementAnswerTimeoutMs + 1000);
+  TTongJiDlg dialog(nullptr, setup_);
+  dialog.XPRadioButton4->click();
+  dialog.DateTimePicker1->setDate(QDate(2023, 9, 1));
+  dialog.DateTimePicker2->setDate(QDate(2023, 9, 1));
+  dialog.XPButton1Click();
+  Pump();
+  ExpectIdle(dialog);
+  EXPECT_EQ(CachedDays(), (std::vector<std::string>{"20230901"}));
+  EXPECT_TRUE(driver_.Dialogs().Boxes().empty());
+}
+
 TEST_F(AccountReport, PickedDaysOutOfOrderOrWithoutTradingDaysStartNothing) {
   TTongJiDlg dialog(nullptr, setup_);
   dialog.XPRadioButton4->click();
