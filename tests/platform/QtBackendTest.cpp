@@ -408,9 +408,9 @@ TEST(QtBackend, AWindowTheWindowSystemActivatesIsTheActiveWindow) {
 }
 
 // X repeats a held key as a release and a press at one moment, unmarked when
-// the toolkit's look-ahead misses them. A dialog's default button under a
-// held Enter in a field, and a focused button under a held Space or Enter,
-// are pressed once per physical press.
+// the toolkit's look-ahead misses them. A modal dialog's default button
+// under a held Enter in a field, and a focused button under a held Space or
+// Enter, are pressed once per physical press.
 TEST(KeyRepeat, AHeldKeyPressesADialogsButtonOnce) {
   ensureApp();
   platform::InstallKeyRepeatGuard();
@@ -421,6 +421,7 @@ TEST(KeyRepeat, AHeldKeyPressesADialogsButtonOnce) {
   ok->setDefault(true);
   int clicks = 0;
   QObject::connect(ok, &QPushButton::clicked, [&] { ++clicks; });
+  dialog.setModal(true);
   dialog.show();
   const auto hold = [](QWidget* target, int key, const QString& text, unsigned long at) {
     const auto send = [&](QEvent::Type type, unsigned long when) {

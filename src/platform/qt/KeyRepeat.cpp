@@ -23,9 +23,12 @@ bool PressesAButton(QObject* receiver, int key) {
   const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
   if (!space && !enter) return false;
   if (qobject_cast<QAbstractButton*>(receiver) != nullptr) return true;
-  // Enter in a dialog's field goes on to the dialog's default button.
+  // Enter in a modal dialog's field goes on to the dialog's default button
+  // (the main window's own keys are left as they are).
   auto* widget = qobject_cast<QWidget*>(receiver);
-  if (!enter || widget == nullptr || qobject_cast<QDialog*>(widget->window()) == nullptr) return false;
+  if (!enter || widget == nullptr) return false;
+  auto* dialog = qobject_cast<QDialog*>(widget->window());
+  if (dialog == nullptr || !dialog->isModal()) return false;
   return qobject_cast<QPlainTextEdit*>(receiver) == nullptr && qobject_cast<QTextEdit*>(receiver) == nullptr;
 }
 

@@ -16,7 +16,7 @@ bool IsHeldKeyRepeat(const QKeyEvent& press);
 
 // Installs the application-wide guard that notes every key release and keeps
 // a held key's repeats of Space, Enter and Return from pressing a button
-// again: a focused button, or the default button of a dialog.
+// again: a focused button, or the default button of a modal dialog.
 void InstallKeyRepeatGuard();
 
 }  // namespace platform
