@@ -739,6 +739,8 @@ TEST_F(TrendViewTest, NightMinutesInTheDataWindowCarryTheirCalendarDate) {
   TMarketData* m = TDataIO::Market(kFutures);
   m->SetMarketTime(Packed(2026, 12, 14, 10, 0));
   for (int c = 0; c < 4; ++c) m->SetTradingDate(c, Packed(2026, 12, 14));
+  STKREAL& q = ChartTestEnv::Quote(kFutures, charttest::kNightContract);
+  q.prevSettle = q.prevClose = q.last = 3000;
   TRendForm& v = Open(ChartTestEnv::Instrument(kFutures, charttest::kNightContract));
   Show(v, std::vector<std::uint32_t>(345, 3000));
   ASSERT_EQ(v.MultiTrend.GetDay(0)->TradingDate & kPackedDateMask, Packed(2026, 12, 14));
