@@ -800,6 +800,8 @@ TEST_F(KLineCommandsTest, ZoomingOutPastTheLoadedBarsAsksForHistory) {
 // Enter with the cursor on a day bar opens that day's minute trend in the
 // pane; on a minute chart it does not.
 TEST_F(KLineCommandsTest, EnterOnADayBarWithTheCursorOpensThatDaysMinuteTrend) {
+  // The terminal's clock on the service's trading day: the newest bar is today's.
+  env_.driver.Clock().setUtcMs(apptest::kMorningMs);
   TTechForm* chart = OpenChart();
   ASSERT_NE(chart, nullptr);
   KLineModel& m = chart->Model();

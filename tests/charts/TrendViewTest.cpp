@@ -735,10 +735,13 @@ TEST_F(TrendViewTest, DataWindowValuesColoursAndThePastDayLayout) {
 // midnight into Saturday: the data window dates each minute by the calendar,
 // and the morning by the trading day.
 TEST_F(TrendViewTest, NightMinutesInTheDataWindowCarryTheirCalendarDate) {
+  using fixtures::Packed;
   TMarketData* m = TDataIO::Market(kFutures);
   m->SetMarketTime(Packed(2026, 12, 14, 10, 0));
   for (int c = 0; c < 4; ++c) m->SetTradingDate(c, Packed(2026, 12, 14));
-  TRendForm& v = Open(ChartTestEnv::Instrument(kFutures, kNightContract));
+  STKREAL& q = ChartTestEnv::Quote(kFutures, charttest::kNightContract);
+  q.prevSettle = q.prevClose = q.last = 3000;
+  TRendForm& v = Open(ChartTestEnv::Instrument(kFutures, charttest::kNightContract));
   Show(v, std::vector<std::uint32_t>(345, 3000));
   ASSERT_EQ(v.MultiTrend.GetDay(0)->TradingDate & kPackedDateMask, Packed(2026, 12, 14));
   const CurvePoint* p = v.MultiTrend.GetDay(0)->GetPriceCurve();
@@ -1267,6 +1270,7 @@ namespace {
 
 using charttest::kAllDayContract;
 using charttest::kDayContract;
+using charttest::kEveningContract;
 using fixtures::Packed;
 
 // Past days of the day contract (271 minutes a day), or of another contract
