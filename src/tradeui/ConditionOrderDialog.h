@@ -132,7 +132,8 @@ class ConditionOrderDialog : public QDialog {
   QLineEdit* priceField(QObject* o) const;
 
   ConditionDialogContext ctx_;
-  const CContractInfo* contract_ = nullptr;
+  const CContractInfo* contract_ = nullptr;  // null or &heldContract_
+  CContractInfo heldContract_{};
   bool changing_ = false;          // a record is being changed
   std::uint64_t changingKey_ = 0;  // and this is its key
   bool advanced_ = false;

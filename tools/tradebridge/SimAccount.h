@@ -111,7 +111,8 @@ class SimAccount {
   double applyFill(const CKaloOrderField& order, int volume, double price, double* openAverage);
   StatementData statementData(const std::string& date, bool monthly) const;
   void postOrder(const CKaloOrderField& order);
-  void reject(const std::string& text);
+  // Event 6 for the order of this reference.
+  void reject(const std::string& ref, const std::string& text);
   int closeable(const std::string& contract, char closingDirection, char hedge, char offset) const;
   double availableFunds() const;
   // Margin of the positions and of the resting open orders, at the last price.
