@@ -548,9 +548,14 @@ std::string SimAccount::exchangeCheck(const SimContract& c, double price, int vo
   if (price <= 0) return {};
   const double steps = price / c.tick;
   if (std::fabs(steps - std::round(steps)) > 1e-6) return "交易所拒绝：报单价格不是最小变动价位的整数倍";
-  if (const auto limits = limits_.find(c.code); limits != limits_.end()) {
-    if (price > limits->second.second + 1e-9 || price < limits->second.first - 1e-9)
-      return "交易所拒绝：报单价格超出涨跌停板";
+  // Limits a script sets hold over the market's own.
+  const std::pair<double, double>* limits = nullptr;
+  if (const auto set = settings_.limits.find(c.code); set != settings_.limits.end())
+    limits = &set->second;
+  else if (const auto day = limits_.find(c.code); day != limits_.end())
+    limits = &day->second;
+  if (limits != nullptr) {
+    if (price > limits->second + 1e-9 || price < limits->first - 1e-9) return "交易所拒绝：报单价格超出涨跌停板";
     return {};
   }
   const auto it = basePrices_.find(c.code);
@@ -849,6 +854,26 @@ void SimAccount::burst(int orders, int trades, int positions) {
     pump_.PostBuffer(teInvestorPosition, 0, &position, sizeof position);
   }
   pump_.PostNull(teInvestorPosition, 0);
+}
+
+bool SimAccount::KnownAction(const std::string& command) {
+  static const std::set<std::string> kActions = {"drop",    "reconnect", "sysmsg", "exchange_open", "exchange_status",
+                                                 "relogin", "stale",     "burst",  "match",         "quote"};
+  std::istringstream in(command);
+  std::string verb;
+  in >> verb;
+  return kActions.count(verb) != 0;
+}
+
+void SimAccount::FillOldestResting() {
+  for (auto& order : orders_) {
+    if (tradecode::IsFinalStatus(order.Status)) continue;
+    const auto q = settings_.quotes.find(trimmed(order.InstrumentID, sizeof order.InstrumentID));
+    const double price = order.Price > 0 ? order.Price : (q != settings_.quotes.end() ? q->second.last : 0);
+    if (price <= 0) continue;
+    fill(order, order.Volume - order.TradedVolume, price);
+    return;
+  }
 }
 
 void SimAccount::Command(const std::string& command) {
