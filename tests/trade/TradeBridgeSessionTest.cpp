@@ -639,11 +639,13 @@ TEST_F(TradeBridgeSession, AnAcceptedOrderIsRefusedLaterAndARestingOrderFillsWhi
   Login();
   sink_.Settle();
   Place("rb2310", 3721, 1, '0', '0');
-  EXPECT_NE(Place("rb2310", 3721, 1, '0', '0'), "");  // accepted: it has its reference
+  const std::string refused = Place("rb2310", 3721, 1, '0', '0');
+  EXPECT_NE(refused, "");  // accepted: it has its reference
   auto events = sink_.Settle();
   ASSERT_EQ(Codes(events), (std::vector<int>{teOrderReturn, teTradeReturn, teOrderReturn, teOrderInsertError}));
   EXPECT_EQ(events[3].high, 1);
-  EXPECT_EQ(events[3].text(), GBK("报单被拒绝：风控检查未通过"));
+  EXPECT_EQ(events[3].text(), refused) << "the refusal names its order";
+  EXPECT_EQ(events[3].bytes.substr(kOrderRefusalTextOffset), GBK("报单被拒绝：风控检查未通过") + '\0');
 
   // A buy resting under the market fills as the position list is asked for:
   // its pushes arrive first, and the list already holds it.

@@ -86,7 +86,7 @@ class SimAccount {
   // Faults: the oldest resting order fills in full at its limit price (or the
   // last price); an order accepted by OrderInsert is refused with event 6.
   void FillOldestResting();
-  void RefuseAccepted(const std::string& utf8) { reject(utf8); }
+  void RefuseAccepted(const std::string& ref, const std::string& utf8) { reject(ref, utf8); }
   void SetQuote(const std::string& code, const QuoteLine& quote) { settings_.quotes[code] = quote; }
   BridgeSettings& Settings() { return settings_; }
   // A later login of the same account: the account stays, the settings are the login's.
