@@ -168,6 +168,7 @@ bool PositionBook::AddPosition(const PositionReplyRecord& record) {
 }
 
 void PositionBook::ClosePositionList() {
+  listArriving_ = false;
   Sort();
   RecalcFrozenVolumes();
   stops_->LoadPositionStops(ctx_.host.TradeDate());
@@ -178,6 +179,7 @@ void PositionBook::ClosePositionList() {
 void PositionBook::ReleaseAllStops() {
   stops_->ReleaseAllPositionStops();
   entries_.clear();
+  listArriving_ = true;
 }
 
 TodayTrades PositionBook::SumTodayTrades(const std::string& contract, char direction, char hedge, bool todayOnly,
@@ -290,6 +292,9 @@ int PositionBook::FindTradeEntry(const Trade_Lite& trade) const {
 }
 
 void PositionBook::ApplyTradeToPositions(const Trade_Lite& trade) {
+  // The position list on its way was made after the trade: it holds it.
+  // Booked here too, the trade would count twice once the list is in.
+  if (listArriving_) return;
   const CContractInfo* info = FindContractInfo(ctx_.model.contracts, Code(trade.InstrumentID));
   if (info == nullptr) return;
   const bool closeToday = ctx_.host.ExchangeUsesCloseToday(info->ExchangeID);
@@ -540,6 +545,20 @@ void PositionBook::SettlePendingStop(const CKaloOrderField& order) {
     return;
   }
   StopOrderSettled(it->ticket);
+}
+
+void PositionBook::SettlePendingStopsFromOrders() {
+  std::vector<std::string> refs;
+  for (const auto& p : pendingStops_)
+    if (!p.ref.empty()) refs.push_back(p.ref);
+  for (const std::string& ref : refs) {
+    const auto& orders = ctx_.model.orders;
+    const auto it = std::find_if(orders.begin(), orders.end(),
+                                 [&ref](const CKaloOrderField& o) { return RefKey(Code(o.OrderRef)) == ref; });
+    if (it == orders.end()) continue;
+    const CKaloOrderField order = *it;
+    SettlePendingStop(order);
+  }
 }
 
 void PositionBook::RestoreStop(const PendingStopOrder& pending, const std::string& reason) {

@@ -150,8 +150,11 @@ class PositionBook {
   // Event 11: one record (false when it could not be kept), then the end of the list.
   bool AddPosition(const PositionReplyRecord& record);
   void ClosePositionList();
-  // Before a new position query: every stop list released, the book emptied.
+  // Before a new position query: every stop list released, the book emptied;
+  // until the list has arrived the list alone says what is held.
   void ReleaseAllStops();
+  // Logout: no list is awaited.
+  void ForgetPositionList() { listArriving_ = false; }
   // Event 16: refreshes the averages of one position.
   void OnPositionRecord(const PositionReplyRecord& record);
   // Event 22: applies one trade.
@@ -168,6 +171,9 @@ class PositionBook {
   void StopOrderSettled(std::uint32_t ticket);
   // Where the trader is told that a position's stops were given up (GBK text).
   void SetStopNotice(std::function<void(const std::string&)> notice) { stopNotice_ = std::move(notice); }
+  // The order list arrived whole: each fired stop's order in it counts as
+  // that order's first push (a lost push leaves no units reserved).
+  void SettlePendingStopsFromOrders();
   // An accepted order refused afterwards (event 6): true when it closed for a stop.
   bool StopOrderRefusedByRef(const std::string& ref, const std::string& reason);
   // Every entry's stopOrderedVolume from the stops still on their way.
@@ -210,6 +216,7 @@ class PositionBook {
 
   PositionContext& ctx_;
   std::vector<InvestorPosition_Lite> entries_;
+  bool listArriving_ = false;  // a position list was asked for and has not ended yet
   std::unique_ptr<PositionStops> stops_;
   std::vector<PendingStopOrder> pendingStops_;
   std::uint32_t nextTicket_ = 1;

@@ -62,6 +62,7 @@ void TradeDesk::Clear() {
   automation_.Clear();
   book_.ClearPendingStops();
   book_.ReleaseAllStops();
+  book_.ForgetPositionList();
 }
 
 void TradeDesk::LogAutomationSnapshots() {

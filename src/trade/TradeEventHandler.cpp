@@ -509,15 +509,22 @@ void TradeEventHandler::CheckListConfirmed() {
 // ---- Connection, statement, contracts, login information, funds ----
 
 void TradeEventHandler::onConnectState(int state) {
-  model_.refreshMark = false;
-  if (model_.page < tradepage::kLoggedIn) return;
+  // A refresh that runs keeps its mark: clearing it here let each reconnect
+  // start another refresh beside it, and their position lists added up.
+  if (model_.page < tradepage::kLoggedIn) {
+    model_.refreshMark = false;
+    return;
+  }
   const bool reconnect = model_.connectionState < 0 && state >= 1;
   model_.connectionState = state;
   model_.bannerHeight = state >= 0 ? 10 : 22;
   view_.ShowPage(model_.page);
   if (reconnect) {
     model_.lastManualQueryTick = 0;
-    RefreshOrders(true);
+    if (model_.refreshMark)
+      model_.refreshAgain = true;
+    else
+      RefreshOrders(true);
   }
   if (state == -1) {
     const std::string consign = AccountFile("Consign.ini");
@@ -872,8 +879,14 @@ void TradeEventHandler::onTradingAccount(bool error, LPARAM lParam) {
 // ---- Orders, trades and positions lists ----
 
 void TradeEventHandler::RefreshOrders(bool manual) {
-  if (manual) model_.refreshMark = true;
-  model_.orders.clear();
+  if (manual) {
+    model_.refreshMark = true;
+    model_.refreshAgain = false;
+  }
+  // The kept opening-trigger orders are the engine's own and stay in the
+  // book: a save of Pending.dat or an exchange opening while the list is on
+  // its way must still find them. The end of the list loads them again.
+  std::erase_if(model_.orders, [](const CKaloOrderField& o) { return o.Status != tradecode::kOpeningTrigger; });
   model_.orderRows.clear();
   view_.OrdersChanged();
   const int result = TraderDll().QueryOrder(model_.page < 11 ? 1 : 0);
@@ -973,6 +986,7 @@ void TradeEventHandler::onOrder(bool error, LPARAM lParam) {
   frame_.RecalcFrozenVolumes();
   frame_.LoadOpeningOrders();
   refillOrderList();
+  frame_.OrderListRefreshed();
   if (model_.page == tradepage::kOrders) {
     setPage(tradepage::kTrades);
     RefreshTrades(false);
@@ -1100,6 +1114,9 @@ void TradeEventHandler::onPosition(bool error, LPARAM lParam) {
       postSelf(teBank, true);
   }
   model_.refreshMark = false;
+  // A reconnect during this refresh: its lists may predate what the broker
+  // holds now, so one more refresh follows, never two at once.
+  if (model_.refreshAgain && model_.page >= tradepage::kLoggedIn) RefreshOrders(true);
   postContracts();
 }
 
@@ -1423,6 +1440,8 @@ void TradeEventHandler::onExchangeStatus(LPARAM lParam) {
     explicit_bzero(password, sizeof password);
     model_.reloginMark = true;
     LogOut();
+    // The panel's reset must know a re-login runs (a locked panel stays locked).
+    model_.reloginMark = true;
     frame_.SetTradePanelState(0);
     if (!frame_.TradePanelOpen()) frame_.OpenTradePanel();
     model_.reloginMark = true;

@@ -71,6 +71,8 @@ struct TradeSessionModel {
   int page = tradepage::kLogin;
   int uiMode = 0;  // 0 standard, 1 keyboard, 2 fast order, 3 arbitrage
   bool refreshMark = false;
+  // A reconnect came while a refresh ran: one more runs when it ends.
+  bool refreshAgain = false;
   bool ordersMemoryMark = false;
   bool tradesMemoryMark = false;
   bool positionsMemoryMark = false;
@@ -203,6 +205,9 @@ class TradeFrame {
   // (event 6, GBK text). True when automatic work owned it: then no box.
   virtual bool OnOrderRefused(const std::string& ref, const std::string& text) { return false; }
   virtual void OnTaskOrderStatus(const CKaloOrderField* entry) {}
+  // The order list has arrived whole (a refresh, or a task's ask): what a lost
+  // push left open (tasks, fired stops) settles from it.
+  virtual void OrderListRefreshed() {}
 
   // The position book.
   virtual bool AddPosition(const PositionReplyRecord&) { return true; }

@@ -495,10 +495,16 @@ std::string TradePanelView::Text(TradeText control) const {
 }
 
 void TradePanelView::ShowPage(int page) {
-  page_ = page;
+  sessionPage_ = page;
+  page_ = locked_ ? tradepage::kLogin : page;
   Panel7Resize();
   if (onPageLaidOut) onPageLaidOut();
   if (onPageShown) onPageShown(page);
+}
+
+void TradePanelView::SetLocked(bool locked) {
+  locked_ = locked;
+  ShowPage(sessionPage_);
 }
 
 void TradePanelView::OrdersChanged() {

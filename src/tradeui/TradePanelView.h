@@ -73,8 +73,12 @@ class TradePanelView : public QWidget, public TradeView {
     if (onBanksChanged) onBanksChanged();
   }
 
+  // The page shown: the login page while the panel is locked, whatever page
+  // the session is on behind the lock.
   int Page() const { return page_; }
   void SetPage(int page) { page_ = page; }
+  void SetLocked(bool locked);
+  bool Locked() const { return locked_; }
   // Docked under the page or floating over the main window.
   bool Docked() const { return docked_; }
   void SetDocked(bool docked);
@@ -193,6 +197,8 @@ class TradePanelView : public QWidget, public TradeView {
   void selectTreeQuietly(int index);
 
   int page_ = 0;
+  int sessionPage_ = 0;  // the page the session last showed
+  bool locked_ = false;
   bool docked_ = true;
   int uiMode_ = 0;
   bool collapsed_ = false;

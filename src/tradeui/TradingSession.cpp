@@ -193,7 +193,7 @@ void TradingSession::wireView() {
   v.onTreeChanged = [this](int index) { ShowTradePage(index); };
   v.onFunctionKey = [this](int f) { return FunctionKey(f); };
   v.connectionSource = [this] { return handler_.Model().connectionState; };
-  v.bannerHeightSource = [this] { return handler_.Model().page >= 12 ? handler_.Model().bannerHeight : 0; };
+  v.bannerHeightSource = [this] { return !locked_ && handler_.Model().page >= 12 ? handler_.Model().bannerHeight : 0; };
   v.onDockedHeightDragged = [this](int height) { SetDockedHeight(height); };
   // The banner's height follows the connection: the page area follows it.
   v.onPageLaidOut = [this] {
@@ -275,6 +275,8 @@ void TradingSession::setPage(int page) {
 void TradingSession::SetTradePanelState(int state) {
   TradePanelView& v = *view_;
   if (state == 0) {
+    // A re-login the server asked for keeps a locked panel locked.
+    const bool keepLock = locked_ && handler_.Model().reloginMark;
     // Without the logger and the trade library the login page stays as it is.
     if (LoadLoggerDll() != 1 || LoadTraderDll() != 1) return;
     auto& dll = TraderDll();
@@ -308,7 +310,8 @@ void TradingSession::SetTradePanelState(int state) {
     v.securityType->show();
     v.code->show();
     v.loginButton->setText(Q("登录"));
-    locked_ = false;
+    locked_ = keepLock;
+    v.SetLocked(keepLock);
     v.SetText(TradeText::kStatusLine, "电信、联通用户请分别登录电信、联通站点。", TextColor::kBlue);
     v.SetKeypad(ShuffleKeypad(GetTickCount()));
     v.SetDrawnCode(DrawCode(static_cast<unsigned>(std::time(nullptr))));
@@ -322,6 +325,7 @@ void TradingSession::SetTradePanelState(int state) {
     v.SetUiMode(uiMode_);
     setPage(0);
     CloseClick(false);
+    if (keepLock) showLockPage();
     return;
   }
   // Logged in: the account's options, then the panels emptied for the session.
@@ -393,6 +397,7 @@ void TradingSession::LoginClick() {
   if (check.step == LoginStep::kUnlocked) {
     v.SetText(TradeText::kStatusLine, "", TextColor::kBlue);
     locked_ = false;
+    v.SetLocked(false);
     setPage(tradepage::kLoggedIn);
     return;
   }
@@ -459,7 +464,7 @@ void TradingSession::ConfirmClick() {
 
 void TradingSession::CloseClick(bool sender) {
   TradeSessionModel& m = handler_.Model();
-  if (!m.reloginMark && m.page >= 11) {
+  if (!m.reloginMark && m.page >= 11 && !locked_) {
     if (::MessageBox(window_, "关闭交易系统？  ", "确认", MB_YESNO | MB_ICONQUESTION) != IDYES) {
       if (m.page > 10) RefocusTradePanel();
       return;
@@ -535,9 +540,16 @@ void TradingSession::FloatClick(bool sender) {
   market_.PanelChanged();
 }
 
+// The lock shows the login page over the session, which goes on behind it:
+// the trade library's events keep their logged-in meaning.
 void TradingSession::LockClick() {
   locked_ = true;
-  setPage(0);
+  view_->SetLocked(true);
+  updateQuickDeal();
+  showLockPage();
+}
+
+void TradingSession::showLockPage() {
   TradePanelView& v = *view_;
   v.SetText(TradeText::kStatusLine, "交易已锁定，请输入交易密码解锁。", TextColor::kRed);
   v.loginButton->setText(Q("解锁"));
@@ -651,7 +663,7 @@ void TradingSession::SetTitle(const std::string& utf8) {
 
 void TradingSession::RefocusTradePanel() {
   if (!view_->isVisible()) return;
-  const int page = handler_.Model().page;
+  const int page = locked_ ? tradepage::kLogin : handler_.Model().page;
   if (page >= 12 && page <= 15 && !view_->Collapsed() && uiMode_ != kUiArbitrage) {
     RefocusOrderPanel();
   } else if (view_->Docked()) {
@@ -679,7 +691,7 @@ void TradingSession::RefocusOrderPanel() {
 }
 
 void TradingSession::updateQuickDeal() {
-  const bool on = floating_ && !view_->Docked() && options_.quickDeal && handler_.Model().page >= 12 &&
+  const bool on = floating_ && !view_->Docked() && options_.quickDeal && !locked_ && handler_.Model().page >= 12 &&
                   (uiMode_ == kUiStandard || uiMode_ == kUiKeyboard);
   if (on == quickDeal_->isVisible()) return;
   quickDeal_->setVisible(on);

@@ -311,6 +311,7 @@ class TradingSession final : private TradeFrame,
     return desk_.OnOrderRefused(ref, text);
   }
   void OnTaskOrderStatus(const CKaloOrderField* entry) override { desk_.OnTaskOrderStatus(entry); }
+  void OrderListRefreshed() override { desk_.OrderListRefreshed(); }
   bool AddPosition(const PositionReplyRecord& r) override { return desk_.AddPosition(r); }
   void ClosePositionList() override { desk_.ClosePositionList(); }
   void ReleaseAllStops() override { desk_.ReleaseAllStops(); }
@@ -389,6 +390,8 @@ class TradingSession final : private TradeFrame,
   std::optional<double> queryPrice(bool market, const std::string& text, std::uint32_t item);
   int queryMaxVolume(const CContractInfo& c, double price);
   void updateQuickDeal();
+  // The login page as the lock shows it: the unlock button and the password only.
+  void showLockPage();
   void loadHelpTexts();
   void setPage(int page);
   void positionRowChanged(int index);

@@ -321,6 +321,53 @@ TEST_F(OrderTasksTest, ADependentTaskWaitsForTheFillOfTheOneBefore) {
   EXPECT_TRUE(Tasks().IsEmpty());
 }
 
+// A close that fills while the connection is down (its pushes never come):
+// the refresh after the reconnect settles its task, and the open of the
+// reverse that waits on it goes out.
+TEST_F(OrderTasksTest, ACloseFilledWhileTheConnectionWasDownCompletesFromTheRefreshedList) {
+  OrderTaskOptions options;
+  options.timeOut = 5;
+  Tasks().SetOptions(options);
+  quotes_.Set(Item("cu2309"), 68500, 68600, 68610);  // the close rests
+  OrderScript close = Task("cu2309", '1', tradecode::kClose, 1, TaskPriceMode::kOppositeTicks, 0, 0);
+  OrderScript open = Task("cu2309", '1', tradecode::kOpen, 1, TaskPriceMode::kOppositeTicks, 0, 0);
+  open.DependsOnPrevious = 1;
+  Tasks().Add(close);
+  Tasks().Add(open);
+  Tasks().StartOrderTasks();
+  Pump();
+  ASSERT_EQ(Placed().size(), 1u);
+  Command("drop");
+  Command("fault=lose event=22");
+  Command("fault=lose event=21");
+  Quote("cu2309", 68600, 68600, 68610);
+  Command("match");
+  Command("reconnect");
+  Pump();
+  for (int s = 0; s < 25 && !Tasks().IsEmpty(); ++s) Second();
+  const auto placed = Placed();
+  ASSERT_EQ(placed.size(), 2u) << "the open of the reverse went out";
+  EXPECT_EQ(placed[0].Status, tradecode::kAllTraded);
+  EXPECT_EQ(placed[1].OffsetFlag, tradecode::kOpen);
+  EXPECT_EQ(Tasks().Failures(), 0);
+}
+
+// The reply to a task's automatic cancel is lost: the task asks for the order
+// list again and settles from it instead of waiting for ever.
+TEST_F(OrderTasksTest, ATaskWhoseCancelReplyIsLostSettlesFromTheOrderListAskedForAgain) {
+  quotes_.Set(Item("rb2310"), 3700, 3699, 3700);
+  Run(Task("rb2310", '0', tradecode::kOpen, 1, TaskPriceMode::kOppositeTicks, 0, 2));  // rests: the ask is 3721
+  Command("fault=lose event=21");
+  for (int s = 0; s < 3; ++s) Second();  // the cancel goes out; its reply never comes
+  ASSERT_EQ(Tasks().GetCount(), 1);
+  ASSERT_EQ(Placed().back().Status, tradecode::kNoTradeQueueing);
+  for (int s = 0; s < 30 && !Tasks().IsEmpty(); ++s) Second();
+  EXPECT_TRUE(Tasks().IsEmpty());
+  EXPECT_TRUE(page_.Saw("撤单成功，任务完成。"));
+  EXPECT_EQ(Placed().back().Status, tradecode::kCancelled);
+  EXPECT_EQ(Tasks().Failures(), 0);
+}
+
 TEST_F(OrderTasksTest, AFailedTaskDropsTheWholeChainThatDependsOnIt) {
   quotes_.Set(Item("rb2310"), 3700, 3699, 3721);
   OrderScript a = Task("xx999", '1', tradecode::kClose, 1, TaskPriceMode::kOppositeTicks);  // not tradable

@@ -673,8 +673,9 @@ TEST_F(TradeBridgeSession, ScriptedDayLimitsTurnDownPricesOutsideThem) {
     double price;
     char status;
   } cases[] = {{67990, tradecode::kCancelled}, {69010, tradecode::kCancelled}, {68000, tradecode::kNoTradeQueueing}};
+  // (69010 would fill at the ask of 68510 but is turned down first.)
   for (const Case& c : cases) {
-    Place("cu2309", c.price, 1, '1', '0');  // sells: none of them reaches the bid
+    Place("cu2309", c.price, 1, '0', '0');  // buys under the ask rest, the others are turned down
     const auto events = sink_.Settle();
     ASSERT_EQ(Codes(events), (std::vector<int>{teOrderReturn})) << c.price;
     EXPECT_EQ(events[0].as<CKaloOrderField>().Status, c.status) << c.price;
@@ -684,7 +685,7 @@ TEST_F(TradeBridgeSession, ScriptedDayLimitsTurnDownPricesOutsideThem) {
   }
   // Back to the contract's own limits (68500 +/- 10%).
   TradeEventSink::Command("limits=cu2309,");
-  Place("cu2309", 67990, 1, '1', '0');
+  Place("cu2309", 67990, 1, '0', '0');
   EXPECT_EQ(sink_.Settle().at(0).as<CKaloOrderField>().Status, tradecode::kNoTradeQueueing);
   ExpectEveryBufferGivenBackOnce();
 }

@@ -79,16 +79,19 @@ TEST_F(TradingSessionTest, LockUnlocksWithTheLastPasswordOnlyAndCloseAsksWhenLog
   EXPECT_TRUE(driver_.Dialogs().Boxes().empty()) << "closing the login page asks nothing";
   LogIn();
   session_->LockClick();
-  EXPECT_EQ(session_->Model().page, 0);
+  EXPECT_EQ(View().Page(), 0) << "the lock shows the login page";
+  EXPECT_EQ(session_->Model().page, 12) << "over the session, which goes on";
   EXPECT_EQ(View().Text(TradeText::kStatusLine), "交易已锁定，请输入交易密码解锁。");
   EXPECT_EQ(View().loginButton->text().toStdString(), "解锁");
   View().password->setText("222222");
   session_->LoginClick();
   EXPECT_EQ(View().Text(TradeText::kStatusLine), "交易密码错误。");
-  EXPECT_EQ(session_->Model().page, 0);
+  EXPECT_EQ(View().Page(), 0);
+  EXPECT_TRUE(session_->Locked());
   View().password->setText("111111");
   session_->LoginClick();
   EXPECT_EQ(session_->Model().page, 12);
+  EXPECT_EQ(View().Page(), 12);
   EXPECT_FALSE(session_->Locked());
 
   driver_.Dialogs().AnswerBox(IDNO);
