@@ -319,6 +319,10 @@ bool OrderTasks::placeTask(int i, bool* openingOrderAdded) {
       default:
         break;
     }
+    // The exchange refuses every price beyond the day's limits: an offset
+    // from a price at the limit would make an order that can never work.
+    if (quote.limitUp != 0) price = std::min(price, quote.limitUp / divisor);
+    if (quote.limitDown != 0) price = std::max(price, quote.limitDown / divisor);
   }
 
   if (!std::isfinite(price) || price < 0) {
@@ -418,9 +422,10 @@ bool OrderTasks::OnOrderRefused(const std::string& reference, const std::string&
     RunOrderTasks();
     return true;
   }
-  // The task ended at acceptance; the refusal still belongs on its page.
-  line(GbkFormat("错误: 委托 %s 下单被拒绝。%s", key.c_str(), text.c_str()));
+  // The task ended at acceptance and its page may be closed: the trader is
+  // told there again, with the page brought up.
   logRun(2, GbkFormat("委托%s下单被拒绝，%s", key.c_str(), text.c_str()));
+  Tell(GbkFormat("错误: 委托 %s 下单被拒绝。%s", key.c_str(), text.c_str()));
   return true;
 }
 
@@ -499,6 +504,19 @@ void OrderTasks::OnTaskButton() {
   page_.ClearLines();
   page_.SetButtonCaption("确认");
   returnFromTaskPage();
+}
+
+void OrderTasks::Tell(const std::string& gbk) {
+  takeTime();
+  if (tasks_.empty() && page_.CurrentPage() != kTaskPage) {
+    page_.ClearLines();
+    page_.SetButtonCaption("确认");
+    if (!page_.TradingLocked()) {
+      rememberedPage_ = page_.CurrentPage();
+      page_.ShowPage(kTaskPage);
+    }
+  }
+  line(gbk);
 }
 
 void OrderTasks::returnFromTaskPage() {

@@ -82,6 +82,9 @@ class OrderTasks {
   void SettleFromOrders();
   // The task page's button: aborts a run after asking, or closes the page.
   void OnTaskButton();
+  // Automatic work that went wrong outside a running task (GBK line): on the
+  // task page, which is shown with its 确认 button when no run shows it.
+  void Tell(const std::string& gbk);
 
   int Failures() const { return failures_; }
 

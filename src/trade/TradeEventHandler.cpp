@@ -217,13 +217,6 @@ void TakeOrderReply(TradeSessionModel& model, std::string_view ref) {
   }
 }
 
-std::string TakeOldestAwaitingReply(TradeSessionModel& model) {
-  if (model.awaitingReply.empty()) return {};
-  std::string ref = std::move(model.awaitingReply.front());
-  model.awaitingReply.pop_front();
-  return ref;
-}
-
 TradeEventHandler::TradeEventHandler(TradeFrame& frame, TradeView& view, TradeSessionPaths paths)
     : frame_(frame), view_(view), paths_(std::move(paths)) {}
 
@@ -622,13 +615,16 @@ void TradeEventHandler::onOrderInsertError(bool error, LPARAM lParam) {
     return;
   }
   if (lParam != 0) {
-    std::string text = reinterpret_cast<const char*>(lParam);
+    // The order's reference, then the text.
+    const char* record = reinterpret_cast<const char*>(lParam);
+    const std::string ref = StripBlanks(std::string_view(record, strnlen(record, kOrderRefusalTextOffset)));
+    std::string text = record + kOrderRefusalTextOffset;
     const auto cut = text.find("Server message:");
     if (cut != std::string::npos) text.resize(cut);
     log_.TradeLogPair(3012, "1||", text);
-    // The refusal answers the oldest accepted order still without a push;
-    // when automatic work placed it, that work reports it (no box).
-    const std::string ref = TakeOldestAwaitingReply(model_);
+    // The refusal names its order: when automatic work placed it, that work
+    // reports it (no box). A refusal that names none is blamed on no order.
+    if (!ref.empty()) TakeOrderReply(model_, ref);
     if (!ref.empty() && frame_.OnOrderRefused(ref, text)) {
       freeBuffer(lParam);
       return;
@@ -707,12 +703,10 @@ void TradeEventHandler::onContract(bool error, LPARAM lParam) {
   for (int side = 0; side < 2; ++side) {
     char value[64] = {};
     GetPrivateProfileString(sections[side], product.c_str(), "0,0,0", value, sizeof value, consign.c_str());
-    unsigned stop = 0, take = 0, trail = 0;
-    if (std::sscanf(value, "%u,%u,%u", &stop, &take, &trail) < 1) stop = take = trail = 0;
-    const auto ticks = [](unsigned v) { return static_cast<std::int32_t>(std::min(v, 1000000u)); };
-    info.StopLossTicks[side] = ticks(stop);
-    info.TakeProfitTicks[side] = ticks(take);
-    info.TrailTicks[side] = stop == 0 ? 0 : ticks(trail);  // no trailing without a stop-loss
+    const AutoStopTicks t = ParseAutoStop(value);
+    info.StopLossTicks[side] = t.stopLoss;
+    info.TakeProfitTicks[side] = t.takeProfit;
+    info.TrailTicks[side] = t.trailing;
   }
   frame_.FillContractDefaults(info);
   const bool first = model_.contractCount == 0;
@@ -1289,7 +1283,10 @@ void TradeEventHandler::onOrderReturn(LPARAM lParam) {
     if (row != model_.orderRows.end() && model_.cancellableFilter && !IsOrderCancellable(r))
       model_.orderRows.erase(row);
     view_.OrdersChanged();
-  } else if (r.TradedVolume >= 0) {
+  } else if (r.Volume != 0 && r.TradedVolume >= 0) {
+    // A fill notice (volume 0) of an order the book lacks books its trade
+    // only: it tells nothing of the order's volume, and an order of volume 0
+    // in the book would freeze a negative volume. The order's own push follows.
     CKaloOrderField n{};
     CopyOrderFields(n, r);
     if (n.Status == tradecode::kNoTradeQueueing && n.SubStatus == '0') {

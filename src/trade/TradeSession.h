@@ -101,9 +101,8 @@ struct TradeSessionModel {
   // Books and lists.
   std::vector<CKaloOrderField> orders;
   // References of orders the library accepted (OrderInsert returned 0) that
-  // no order push has answered yet, oldest first. An asynchronous refusal
-  // (event 6) carries no reference: it answers the oldest of them, as the
-  // library answers requests in the order they were made.
+  // neither an order push nor a refusal (event 6, which names its order) has
+  // answered yet, oldest first.
   std::deque<std::string> awaitingReply;
   std::vector<int> orderRows;  // book index of each orders-list row, top first
   bool cancellableFilter = false;
@@ -119,11 +118,9 @@ struct TradeSessionModel {
 };
 
 // Every caller of OrderInsert notes an accepted order (its reference, blanks
-// ignored); the handler takes it off at the order's first push, or at an
-// asynchronous refusal, which answers the oldest one (empty when none waits).
+// ignored); the handler takes it off at the order's first push or at its refusal.
 void NoteOrderAccepted(TradeSessionModel& model, std::string_view ref);
 void TakeOrderReply(TradeSessionModel& model, std::string_view ref);
-std::string TakeOldestAwaitingReply(TradeSessionModel& model);
 
 // Controls of the trading panel the handler writes or reads.
 enum class TradeText {

@@ -476,7 +476,9 @@ void ConditionOrderDialog::contractChanged() {
   const std::string code = GBK(text);
   for (const CContractInfo& c : ctx_.model.contracts) {
     if (EqualsNoCase(FieldView(c.InstrumentID), code)) {
-      contract_ = &c;
+      // A copy: a re-login while the dialog is open rebuilds the table.
+      heldContract_ = c;
+      contract_ = &heldContract_;
       break;
     }
   }

@@ -156,7 +156,8 @@ class ConditionOrderDialog : public QDialog {
   void addCountSpin(QWidget* parent, QLineEdit* field, int x, int y, int lowest, int highest);
 
   ConditionDialogContext ctx_;
-  const CContractInfo* contract_ = nullptr;
+  const CContractInfo* contract_ = nullptr;  // null or &heldContract_
+  CContractInfo heldContract_{};
   bool changing_ = false;          // a record is being changed
   std::uint64_t changingKey_ = 0;  // and this is its key
   bool advanced_ = false;

@@ -776,15 +776,7 @@ void TradingSession::FillContractDefaults(CContractInfo& info) {
   const std::string product = code.size() > 6 ? code : code.substr(0, n);
   info.DefaultOpenVolume = static_cast<int>(GetPrivateProfileInt("DefVol", product.c_str(), 1, ini.c_str()));
   info.DefaultCloseVolume = static_cast<int>(GetPrivateProfileInt("DefCloseVol", product.c_str(), 0, ini.c_str()));
-  char text[64];
-  for (int side = 0; side < 2; ++side) {
-    GetPrivateProfileString(side == 0 ? "AutoBuyStop" : "AutoSellStop", product.c_str(), "0,0,0", text, sizeof text,
-                            ini.c_str());
-    const AutoStopTicks t = ParseAutoStop(text);
-    info.StopLossTicks[side] = t.stopLoss;
-    info.TakeProfitTicks[side] = t.takeProfit;
-    info.TrailTicks[side] = t.trailing;
-  }
+  // The automatic stop distances are the handler's, read once and held in range.
 }
 
 // ---- PositionHost.

@@ -165,12 +165,15 @@ TEST_F(TradeBridgeSession, LoginQueriesOrdersBankAndPasswordProduceTheDocumented
   EXPECT_EQ(std::string(events[1].bytes.c_str()), resting);
   EXPECT_TRUE(contains(events[1].bytes.substr(kCancelErrorTextOffset), "撤单"));
 
-  // A close with nothing to close is rejected with the close-volume text.
-  Place("SR309", 6840, 1, '1', '1');
+  // A close with nothing to close is rejected with the close-volume text,
+  // behind the reference of the order it refuses.
+  const std::string refused = Place("SR309", 6840, 1, '1', '1');
   events = sink_.Settle();
   ASSERT_EQ(Codes(events), (std::vector<int>{teOrderInsertError}));
   EXPECT_EQ(events[0].high, 1);
-  EXPECT_TRUE(contains(events[0].text(), "超过可平仓数量"));
+  EXPECT_EQ(std::string(events[0].bytes.c_str()), refused);
+  ASSERT_GT(events[0].bytes.size(), kOrderRefusalTextOffset);
+  EXPECT_TRUE(contains(events[0].bytes.substr(kOrderRefusalTextOffset), "超过可平仓数量"));
 
   // Banks: the list, then the account of one bank.
   ASSERT_EQ(TraderDll().QueryBank(), 0);
@@ -447,8 +450,8 @@ TEST_F(TradeBridgeSession, RestingOrdersFillOnTheQuoteAndClosesKeepToTheirPart) 
   events = sink_.Settle();
   ASSERT_EQ(Codes(events), (std::vector<int>{teOrderInsertError, teOrderInsertError, teOrderReturn, teTradeReturn,
                                              teOrderReturn, teOrderReturn, teTradeReturn, teOrderReturn}));
-  EXPECT_TRUE(contains(events[0].text(), "超过可平仓数量"));
-  EXPECT_TRUE(contains(events[1].text(), "超过可平今数量"));
+  EXPECT_TRUE(contains(events[0].bytes.substr(kOrderRefusalTextOffset), "超过可平仓数量"));
+  EXPECT_TRUE(contains(events[1].bytes.substr(kOrderRefusalTextOffset), "超过可平今数量"));
   ASSERT_EQ(TraderDll().QueryInvestorPosition(0), 0);
   events = sink_.Settle();
   ASSERT_EQ(Codes(events), (std::vector<int>{teInvestorPosition, teInvestorPosition, teInvestorPosition}));
@@ -478,7 +481,7 @@ TEST_F(TradeBridgeSession, RestingOrdersHoldMarginAndOrdersBeyondTheFundsAreRefu
   auto events = sink_.Settle();
   ASSERT_EQ(Codes(events), (std::vector<int>{teOrderReturn, teOrderInsertError, teOrderInsertError}));
   EXPECT_EQ(events[0].as<CKaloOrderField>().Status, tradecode::kNoTradeQueueing);
-  EXPECT_TRUE(contains(events[1].text(), "可用资金不足"));
+  EXPECT_TRUE(contains(events[1].bytes.substr(kOrderRefusalTextOffset), "可用资金不足"));
 
   // Cancelled, the order gives its margin back.
   ASSERT_EQ(TraderDll().QueryTradingAccount("", 0), 0);
@@ -636,11 +639,13 @@ TEST_F(TradeBridgeSession, AnAcceptedOrderIsRefusedLaterAndARestingOrderFillsWhi
   Login();
   sink_.Settle();
   Place("rb2310", 3721, 1, '0', '0');
-  EXPECT_NE(Place("rb2310", 3721, 1, '0', '0'), "");  // accepted: it has its reference
+  const std::string refused = Place("rb2310", 3721, 1, '0', '0');
+  EXPECT_NE(refused, "");  // accepted: it has its reference
   auto events = sink_.Settle();
   ASSERT_EQ(Codes(events), (std::vector<int>{teOrderReturn, teTradeReturn, teOrderReturn, teOrderInsertError}));
   EXPECT_EQ(events[3].high, 1);
-  EXPECT_EQ(events[3].text(), GBK("报单被拒绝：风控检查未通过"));
+  EXPECT_EQ(events[3].text(), refused) << "the refusal names its order";
+  EXPECT_EQ(events[3].bytes.substr(kOrderRefusalTextOffset), GBK("报单被拒绝：风控检查未通过") + '\0');
 
   // A buy resting under the market fills as the position list is asked for:
   // its pushes arrive first, and the list already holds it.

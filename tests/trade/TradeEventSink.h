@@ -39,8 +39,10 @@ struct TradeEvent {
 
 inline std::size_t PayloadSize(int code, bool error, const char* p) {
   if (error)
-    return code == teOrderActionError ? kCancelErrorTextOffset + std::strlen(p + kCancelErrorTextOffset) + 1
-                                      : std::strlen(p) + 1;
+    // Refusals of orders and cancels: the order's reference, then the text.
+    return code == teOrderActionError || code == teOrderInsertError
+               ? kCancelErrorTextOffset + std::strlen(p + kCancelErrorTextOffset) + 1
+               : std::strlen(p) + 1;
   switch (code) {
     case teOrder:
     case teOrderReturn:

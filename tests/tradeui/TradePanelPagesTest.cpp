@@ -129,6 +129,17 @@ ConditionOrder LiveOrder(const char* code, std::uint8_t trigger, std::uint8_t fl
   return o;
 }
 
+// Live IF2309 buys at these levels, in this order; none holds at 3800.
+void ConditionPageOrders(std::vector<ConditionOrder>& orders, std::uint32_t item,
+                         std::initializer_list<double> levels) {
+  for (double level : levels) {
+    ConditionOrder o = LiveOrder("IF2309", 0, 0);
+    o.Level = level;
+    o.Item = item;
+    orders.push_back(o);
+  }
+}
+
 TEST_F(PanelPagesTest, TheCheckPageListsTheKeptOrdersOnceAndDeletesOnlyWhatItShows) {
   // Kept from an earlier session: two stops of the long cu2309 position (held
   // as a yesterday and a today part), a live, a parked and a paused condition order.
@@ -1101,3 +1112,87 @@ TEST_F(PanelPagesTest, TheOptionsDialogLoadsAndStoresAndKeepsTheUsersMode) {
 }
 
 }  // namespace
+
+// 立即下单 and 删除 ask first; an order that fires by itself while the box is
+// open must not move the trader's choice onto its neighbour.
+TEST_F(PanelPagesTest, TheConditionPageActsOnTheChosenOrderWhenAnotherFiresDuringItsBox) {
+  LogIn();
+  auto& orders = session_->Desk().Automation().Conditions().Orders();
+  ConditionPageOrders(orders, market_.items["IF2309"], {3900, 3901, 3902});  // A, B, C
+  session_->ShowTradePage(4);
+  ConditionOrderPage& page = *session_->Pages().ConditionPage();
+  QTreeWidget& list = *page.List();
+  struct Case {
+    const char* button;
+    std::function<void()> press;
+  };
+  const Case cases[] = {{"立即下单", [&] { page.FireNow(); }}, {"删除", [&] { page.Delete(); }}};
+  for (const Case& c : cases) {
+    orders.clear();
+    ConditionPageOrders(orders, market_.items["IF2309"], {3900, 3901, 3902});
+    market_.Set("IF2309", 3800, 3799.8, 3800.2);
+    page.Refill();
+    ASSERT_EQ(list.topLevelItemCount(), 3);
+    list.topLevelItem(1)->setSelected(true);  // newest first: B
+    driver_.Dialogs().AnswerBox(IDYES, [&](const platform::MessageBoxCall&) { Walk("IF2309", 3900, 3899, 3901); });
+    c.press();
+    Pump();
+    std::vector<double> left;
+    for (const auto& o : orders) left.push_back(o.Level);
+    EXPECT_EQ(left, std::vector<double>{3902}) << c.button << ": A fired by itself, B by the trader, C stays";
+  }
+}
+
+// The check page's rows name their kept orders; pushes that come in while the
+// page shows (an order refresh sorts the book, another order comes first)
+// must not make a 删除 delete another row's order.
+TEST_F(PanelPagesTest, TheCheckPageDeletesTheRowsOwnOrderAfterTheBookMoved) {
+  fs::create_directories(Account(""));
+  ASSERT_EQ(WriteConditionList(Account("DEALLIST.SET"), {LiveOrder("IF2309", 0, 0), LiveOrder("rb2310", 0, 0)}),
+            ConditionSaveResult::kOk);
+  LogInTo(9);
+  auto& book = session_->Model().orders;
+  auto kept = [](const char* code, const char* ref) {
+    CKaloOrderField o{};
+    std::strcpy(o.InstrumentID, code);
+    std::strcpy(o.OrderRef, ref);
+    o.Direction = '0';
+    o.OffsetFlag = '0';
+    o.HedgeFlag = '1';
+    o.Status = 'p';
+    o.Volume = 1;
+    return o;
+  };
+  book.push_back(kept("rb2310", "900001"));
+  book.push_back(kept("IF2309", "900002"));
+  AutoOrderCheckPage& page = *session_->Pages().CheckPage();
+  page.Fill();
+  QTreeWidget& list = *page.List();
+  auto rowData = [&](const char* caption, const char* code) {
+    for (int i = 0; i < list.topLevelItemCount(); ++i) {
+      const QTreeWidgetItem* item = list.topLevelItem(i);
+      if (item->text(0).toStdString() == caption && item->text(1).toStdString() == code)
+        return item->data(0, Qt::UserRole + 1).toUInt();
+    }
+    return 0u;
+  };
+  const std::uint32_t keptIf = rowData("开盘触发", "IF2309");
+  ASSERT_NE(keptIf, 0u);
+  // The book moves under the page: an earlier order comes first.
+  book.insert(book.begin(), kept("SR309", "800001"));
+  page.DeleteRow(keptIf);
+  std::vector<std::string> keptLeft;
+  for (const auto& o : book)
+    if (o.Status == 'p') keptLeft.push_back(o.InstrumentID);
+  EXPECT_EQ(keptLeft, (std::vector<std::string>{"SR309", "rb2310"})) << "only the IF2309 kept order went";
+
+  // A condition order is added before the others.
+  const std::uint32_t conditionIf = rowData("价格触发", "IF2309");
+  ASSERT_NE(conditionIf, 0u);
+  auto& conditions = session_->Desk().Automation().Conditions().Orders();
+  conditions.insert(conditions.begin(), LiveOrder("SR309", 0, 0));
+  page.DeleteRow(conditionIf);
+  std::vector<std::string> conditionsLeft;
+  for (const auto& o : conditions) conditionsLeft.push_back(o.InstrumentID);
+  EXPECT_EQ(conditionsLeft, (std::vector<std::string>{"SR309", "rb2310"})) << "only the IF2309 condition order went";
+}

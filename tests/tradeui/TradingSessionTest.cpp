@@ -605,3 +605,35 @@ TEST_F(TradingSessionTest, DraggingTheStripOverTheDockedPanelSizesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The automatic stop distances of a product are read once, each held between
+// none and a bound: a negative distance is no stop, never a stop on the wrong
+// side of the fill.
+TEST_F(TradingSessionTest, AutomaticStopDistancesAreReadOnceAndHeldInRange) {
+  fs::create_directories(paths_.dataPrefix + "80001");
+  const std::string ini = paths_.dataPrefix + "80001/Consign.ini";
+  ASSERT_TRUE(WritePrivateProfileString("AutoBuyStop", "rb", "-10,0,0", ini.c_str()));
+  ASSERT_TRUE(WritePrivateProfileString("AutoSellStop", "rb", "99999999999,-3,4", ini.c_str()));
+  ASSERT_TRUE(WritePrivateProfileString("AutoBuyStop", "cu", "5,7,2", ini.c_str()));
+  LogIn();
+  const CContractInfo* rb = nullptr;
+  const CContractInfo* cu = nullptr;
+  for (const auto& c : session_->Model().contracts) {
+    if (std::string(c.InstrumentID) == "rb2310") rb = &c;
+    if (std::string(c.InstrumentID) == "cu2309") cu = &c;
+  }
+  ASSERT_NE(rb, nullptr);
+  ASSERT_NE(cu, nullptr);
+  EXPECT_EQ(rb->StopLossTicks[0], 0) << "a negative distance is none";
+  EXPECT_EQ(rb->TakeProfitTicks[0], 0);
+  EXPECT_EQ(rb->StopLossTicks[1], 1000000) << "held at the bound";
+  EXPECT_EQ(rb->TakeProfitTicks[1], 0);
+  EXPECT_EQ(rb->TrailTicks[1], 4);
+  EXPECT_EQ(cu->StopLossTicks[0], 5);
+  EXPECT_EQ(cu->TakeProfitTicks[0], 7);
+  EXPECT_EQ(cu->TrailTicks[0], 2);
+}
+
+}  // namespace

@@ -20,7 +20,8 @@
 //       (held until one follows).
 //   refuse-order [at=K] [text=T]
 //       The K-th order the library accepts from now (OrderInsert returned 0
-//       and gave its reference) is then refused by event 6 with the text
+//       and gave its reference) is then refused by event 6, which names
+//       that reference (the engine's interface header gives the layout), with the text
 //       (the rest of the line; default "报单被拒绝：前置拒绝"), and never
 //       reaches the exchange.
 //   fill-during Entry [at=K]

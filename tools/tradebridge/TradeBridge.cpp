@@ -368,7 +368,7 @@ TB_EXPORT std::int32_t OrderInsert(const char* contract, const char* exchange, d
     return 0;
   }
   if (std::string refusalText; b.faults.RefuseOrder(&refusalText)) {
-    b.pump.Queue([account, refusalText] { account->RefuseAccepted(refusalText); });
+    b.pump.Queue([account, r = std::string(refText), refusalText] { account->RefuseAccepted(r, refusalText); });
     return 0;
   }
   b.pump.Queue([=, r = std::string(refText), c = text(contract), e = text(exchange)] {
