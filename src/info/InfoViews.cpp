@@ -1194,10 +1194,6 @@ LRESULT TMsgForm::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     platform::DeleteFilePath(file);
     return 0;
   }
-  if (msg == WM_KEYDOWN && wParam == 'A' && GetKeyState(VK_CONTROL) < 0 && WebNewsBrowser == nullptr) {
-    SelectNewsTypes();  // the search tabs' menu item's shortcut
-    return 0;
-  }
   if (msg == WM_RBUTTONDOWN && static_cast<short>(HIWORD(lParam)) < 22) {
     // The search tabs' menu.
     HMENU menu = CreatePopupMenu();

@@ -205,29 +205,24 @@ TEST_F(BlockDialogsRunTest, FailedSavesOfTheUserBlocksAndTheSettingsAreTold) {
 
 namespace {
 
-// The close saves the settings and the alarms; when the files cannot be
-// written the trader is told before the program ends, not by a box left for
-// a loop that no longer runs.
+// The close saves the settings; when the file cannot be written the trader
+// is told before the program ends, not by a box left for a loop that no
+// longer runs.
 TEST_F(BlockDialogsRunTest, FailedSavesOfTheCloseAreToldBeforeItEnds) {
   namespace fs = std::filesystem;
   const std::string setting = platform::ResolvePath(UserFile("SETTING.INI"));
-  const std::string alarms = platform::ResolvePath(UserFile("ALARM.SET"));
   ASSERT_TRUE(mkt::WriteProfileString(setting, "Parameter", "WndPos", "0,1,2,3,4"));
-  std::ofstream(alarms, std::ios::binary) << "VXAS04" << std::string(4, '\0');
   env_.driver.ProcessPending();
   Dialogs().Clear();
-  for (const std::string& path : {setting, alarms})
-    fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                    fs::perm_options::remove);
+  fs::permissions(setting, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
   Dialogs().AnswerBox(IDNO);  // the default page: leave without saving it
   ASSERT_TRUE(frame_->CloseFrame());
   std::string told;
   for (const auto& box : Dialogs().Boxes())
     if (box.text.find("无法保存") != std::string::npos) told = box.text;
   EXPECT_NE(told.find("SETTING.INI"), std::string::npos) << told;
-  EXPECT_NE(told.find("ALARM.SET"), std::string::npos) << told;
-  for (const std::string& path : {setting, alarms})
-    fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
+  fs::permissions(setting, fs::perms::owner_write, fs::perm_options::add);
 }
 
 // The indicator manager opened from the main menu asks the login's function

@@ -331,15 +331,6 @@ TEST_F(InfoViewsTest, NewsSearchHistoryAndTheTypeChoiceKeptForTheUser) {
   });
   news->SelectNewsTypes();
   EXPECT_EQ(news->tabs.size(), 3u);
-  // Ctrl+A in the pane opens the same dialog.
-  bool asked = false;
-  env_.driver.Dialogs().AnswerDialog("SelNewsTypes", IDCANCEL, [&](const platform::ModalDialogCall&) { asked = true; });
-  SetFocus(news->Handle());
-  env_.driver.KeyDown(VK_CONTROL);
-  env_.driver.Key('A');
-  env_.driver.KeyUp(VK_CONTROL);
-  env_.driver.ProcessPending();
-  EXPECT_TRUE(asked) << "Ctrl+A";
 }
 
 // Typing in the news search box: F1-F12, Alt keys and hot keys stay in the

@@ -147,10 +147,10 @@ TEST_F(TBlockGroupTest, OldUserFileIsConvertedAndMembersWithoutANameRecordKeptAt
   const int id = gone->id;
   gone->inUse = 0;
   BlockRecord* fresh = blocks.AllocBlock();
-  ASSERT_EQ(fresh->id, id);
+  ASSERT_EQ(static_cast<int>(fresh->id), id);
   BlockGroupRecord* user = blocks.FindUserBlockGroup();
   ASSERT_NE(user, nullptr);
-  ASSERT_EQ(user->blockIds[0], id);
+  ASSERT_EQ(static_cast<int>(user->blockIds[0]), id);
   ASSERT_TRUE(blocks.SaveUserBlocks());
   EXPECT_EQ(mkt::ProfileString(UserIni(), FieldText(fresh->name), "I1", "none"), "none");
 }

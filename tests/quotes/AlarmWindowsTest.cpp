@@ -288,7 +288,7 @@ TEST_F(AlarmWindowsTest, EachChangeIsSavedAtOnceAndAFailedSaveIsTold) {
   ASSERT_EQ(AddAlarmFor(&w, env_.Stk(0, 1)), 0);
   ASSERT_TRUE(std::filesystem::exists(file)) << "added";
   EXPECT_EQ(records(), 1u);
-  EXPECT_EQ(onDisk().substr(10, 16), std::string("sh\0\0\0\0\0\0\0600000\0", 16));
+  EXPECT_EQ(onDisk().substr(10, 16), "sh" + std::string(7, '\0') + "600000" + std::string(1, '\0'));
   AnswerEditor({{kLimitLower, "7.5"}});
   ASSERT_EQ(AddAlarmFor(&w, env_.Stk(0, 2)), 1);
   EXPECT_EQ(records(), 2u);

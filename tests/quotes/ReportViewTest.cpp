@@ -446,8 +446,11 @@ TEST_F(ReportViewTest, ARankingAnswerKeepsTheScrollAndHighlightsAndRanksByKey) {
   const ReportRow& moved = r.RowEntries()[kFutureRows - 1 - 5];
   EXPECT_NE(moved.flags, 0u) << "the change highlight goes with its row";
   EXPECT_EQ(moved.stamp, stamp);
-  for (int i = 0; i < kFutureRows; ++i)
-    if (r.RowEntries()[i].index != 5) EXPECT_EQ(r.RowEntries()[i].flags, 0u) << "place " << i;
+  for (int i = 0; i < kFutureRows; ++i) {
+    if (r.RowEntries()[i].index != 5) {
+      EXPECT_EQ(r.RowEntries()[i].flags, 0u) << "place " << i;
+    }
+  }
 }
 
 TEST_F(ReportViewTest, DraggingTheVerticalThumbScrollsWithItAndSettlesOnARow) {

@@ -248,7 +248,7 @@ TEST_F(QuoteBoardRunTest, AHiddenBoardLetsGoOfABlockDeletedOrReloadedMeanwhile) 
   SendMessage(frame_->Handle(), 2627, static_cast<WPARAM>(id), 0);
   BlockRecord* reused = blocks->AllocBlock();
   ASSERT_NE(reused, nullptr);
-  ASSERT_EQ(reused->id, id) << "the freed record is taken by the next new block";
+  ASSERT_EQ(static_cast<int>(reused->id), id) << "the freed record is taken by the next new block";
   reused->members[0] = BlockMember{};
   reused->members[0].index = 7;
   reused->memberCount = 1;
