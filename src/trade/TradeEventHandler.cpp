@@ -419,6 +419,8 @@ void TradeEventHandler::LogOut() {
   model_.reloginMark = false;
   model_.automationActive = false;
   model_.refreshMark = false;
+  model_.refreshAgain = false;
+  model_.positionListOpen = false;
   model_.page = tradepage::kLogin;
   view_.SetText(TradeText::kConfirmButton, "确认", TextColor::kNormal);
   view_.SetText(TradeText::kExitButton, "退出", TextColor::kNormal);
@@ -878,11 +880,20 @@ void TradeEventHandler::onTradingAccount(bool error, LPARAM lParam) {
 
 // ---- Orders, trades and positions lists ----
 
+void TradeEventHandler::CheckRefresh() {
+  constexpr std::uint32_t kRefreshTimeoutMs = 15000;
+  if (!model_.refreshMark || model_.page < tradepage::kLoggedIn) return;
+  if (GetTickCount() - model_.refreshTick < kRefreshTimeoutMs) return;
+  model_.refreshMark = false;
+  RefreshOrders(true);
+}
+
 void TradeEventHandler::RefreshOrders(bool manual) {
   if (manual) {
     model_.refreshMark = true;
     model_.refreshAgain = false;
   }
+  model_.refreshTick = GetTickCount();
   // The kept opening-trigger orders are the engine's own and stay in the
   // book: a save of Pending.dat or an exchange opening while the list is on
   // its way must still find them. The end of the list loads them again.
@@ -903,6 +914,7 @@ void TradeEventHandler::RefreshOrders(bool manual) {
 
 void TradeEventHandler::RefreshTrades(bool manual) {
   if (manual) model_.refreshMark = true;
+  model_.refreshTick = GetTickCount();
   model_.trades.clear();
   model_.tradeIds.clear();
   model_.tradeRows.clear();
@@ -924,6 +936,7 @@ void TradeEventHandler::RefreshTrades(bool manual) {
 
 void TradeEventHandler::RefreshPositions(bool manual) {
   if (manual) model_.refreshMark = true;
+  model_.refreshTick = GetTickCount();
   frame_.ReleaseAllStops();
   const int result = TraderDll().QueryInvestorPosition(model_.page < 11 ? 1 : 0);
   if (result == 0) return;
@@ -1083,6 +1096,7 @@ void TradeEventHandler::onPosition(bool error, LPARAM lParam) {
     const std::string text = eventText(lParam, "查询持仓失败，系统内存不足。");
     freeBuffer(lParam);
     model_.refreshMark = false;
+    model_.positionListOpen = false;
     if (model_.page == tradepage::kPositions) {
       failLogin(text);
     } else if (model_.page != tradepage::kPositionsPage) {
@@ -1092,6 +1106,12 @@ void TradeEventHandler::onPosition(bool error, LPARAM lParam) {
     return;
   }
   if (lParam != 0) {
+    // Each list replaces the book: with two lists asked for, the second
+    // starts over rather than adding to the first.
+    if (!model_.positionListOpen) {
+      model_.positionListOpen = true;
+      frame_.ReleaseAllStops();
+    }
     const auto* r = reinterpret_cast<const PositionReplyRecord*>(lParam);
     if (r->Volume >= 1 && !frame_.AddPosition(*r)) {
       model_.positionsMemoryMark = true;
@@ -1100,6 +1120,8 @@ void TradeEventHandler::onPosition(bool error, LPARAM lParam) {
     freeBuffer(lParam);
     return;
   }
+  if (!model_.positionListOpen) frame_.ReleaseAllStops();  // an empty list: nothing is held
+  model_.positionListOpen = false;
   frame_.ClosePositionList();
   if (model_.positionsMemoryMark) log_.TradeLog(0, GBK("2|内存不足，部分持仓未能保存"));
   if (model_.page == tradepage::kPositions) {

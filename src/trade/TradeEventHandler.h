@@ -37,6 +37,9 @@ class TradeEventHandler {
   void RefreshOrders(bool manual);
   void RefreshTrades(bool manual);
   void RefreshPositions(bool manual);
+  // The main timer: a refresh whose answer never came (lost with a dropped
+  // connection) starts again rather than holding every later one back.
+  void CheckRefresh();
 
   // Rebuilds the orders list from the book (after the automatic orders changed it).
   void RefillOrderList() { refillOrderList(); }

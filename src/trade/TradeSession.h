@@ -73,6 +73,8 @@ struct TradeSessionModel {
   bool refreshMark = false;
   // A reconnect came while a refresh ran: one more runs when it ends.
   bool refreshAgain = false;
+  std::uint32_t refreshTick = 0;  // when the refresh last asked for a list
+  bool positionListOpen = false;  // records of a position list have come, its end not yet
   bool ordersMemoryMark = false;
   bool tradesMemoryMark = false;
   bool positionsMemoryMark = false;

@@ -1035,6 +1035,7 @@ void TradingSession::ShowCloseableVolumes() {
 }
 
 void TradingSession::TradePeriodicWork() {
+  handler_.CheckRefresh();
   desk_.Automation().Tasks().CheckTaskTimeouts();
   RefreshFlaggedPositions();
   desk_.Automation().Conditions().FireTimedConditionOrders();

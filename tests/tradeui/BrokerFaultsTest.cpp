@@ -59,6 +59,31 @@ TEST_F(BrokerFaultsTest, PositionsAreBookedOnceAcrossReconnectsThatOverlapARefre
   EXPECT_FALSE(session_->Model().refreshMark) << "the refreshes came to an end";
 }
 
+// Two position lists asked for before either arrived: each replaces the
+// book. A refresh whose answer was lost with the connection starts again
+// after its time-out instead of holding every later refresh back.
+TEST_F(BrokerFaultsTest, EachPositionListReplacesTheBookAndALostRefreshStartsAgain) {
+  Script("request_log=" + requests_);
+  LogIn();
+  const auto before = Book();
+  session_->Handler().RefreshPositions(true);
+  session_->Handler().RefreshPositions(true);
+  Pump();
+  EXPECT_EQ(Book(), before);
+
+  TradeEventSink::Command("fault=drop on=QueryTrade");
+  session_->Handler().RefreshOrders(true);
+  Pump();
+  ASSERT_TRUE(session_->Model().refreshMark) << "the trades list was lost with the connection";
+  const int positions = Requests("QueryInvestorPosition");
+  driver_.RunFor(16000);
+  session_->TradePeriodicWork();
+  Pump();
+  EXPECT_FALSE(session_->Model().refreshMark);
+  EXPECT_EQ(Requests("QueryInvestorPosition"), positions + 1);
+  EXPECT_EQ(Book(), before);
+}
+
 TEST_F(BrokerFaultsTest, AFillPushedWhileThePositionListArrivesIsBookedOnce) {
   LogIn();
   auto before = Book();
