@@ -146,10 +146,10 @@ void OrderTasks::RemoveAll() {
   while (!tasks_.empty()) erase(0, false);
 }
 
-void OrderTasks::fail(int i) {
+void OrderTasks::fail(int i, const std::string& reason) {
   ++failures_;
   // A stop task that fails before its order was accepted gives its stop back.
-  erase(i, true);
+  erase(i, true, reason);
   // Everything that waits on the failed task goes with it, link by link:
   // a dependant of a dropped task can no more be placed than the first one.
   while (i < GetCount() && tasks_[static_cast<std::size_t>(i)].DependsOnPrevious != 0) {
@@ -404,7 +404,7 @@ bool OrderTasks::placeTask(int i, bool* openingOrderAdded) {
   }
   line(GbkFormat(fixed ? "错误: 下单出错，任务无法完成。%s" : "错误: 任务无法完成。%s", error.c_str()));
   logTask(task, 2, error);
-  fail(i);
+  fail(i, error);
   return false;
 }
 

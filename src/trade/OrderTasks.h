@@ -100,7 +100,7 @@ class OrderTasks {
   void requery(OrderScript& task);
   const CKaloOrderField* placedOrder(const OrderScript& task) const;
   // The task at i fails: counted, removed with every task that depends on it.
-  void fail(int i);
+  void fail(int i, const std::string& reason = {});
   // The task at i ended well: removed; a dependant in its place is released.
   // True when the queue must run (a dependant was released or it is empty).
   bool complete(int i);

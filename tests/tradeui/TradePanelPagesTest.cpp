@@ -1196,3 +1196,39 @@ TEST_F(PanelPagesTest, TheCheckPageDeletesTheRowsOwnOrderAfterTheBookMoved) {
   for (const auto& o : conditions) conditionsLeft.push_back(o.InstrumentID);
   EXPECT_EQ(conditionsLeft, (std::vector<std::string>{"SR309", "rb2310"})) << "only the IF2309 condition order went";
 }
+
+// A stop whose close order the broker refuses at every firing, with the price
+// staying past it quote after quote: a bounded number of orders reaches the
+// broker (its request log), and the task page tells the trader why the stop stopped.
+TEST_F(PanelPagesTest, AStopRefusedAtEveryFiringSendsABoundedNumberOfOrders) {
+  fs::create_directories(Account(""));
+  WritePrivateProfileString("Script", "StopTrigger", "1", Account("Consign.ini").c_str());
+  const std::string requests = folder_.path("requests.log");
+  Script("request_log=" + requests);
+  LogIn();
+  Order("rb2310", "对手价", "2");
+  driver_.Dialogs().AnswerBox(IDYES);
+  ASSERT_EQ(session_->PlaceManualOrder(true, '0'), 1);
+  Pump();
+  ASSERT_EQ(HeldVolume("rb2310"), 2);
+  ASSERT_TRUE(session_->Desk().Book().Stops().AddPositionStop(Entry("rb2310"), 2, 3700, 0, 0, 0, 0));
+  auto orderRequests = [&] {
+    std::ifstream in(requests);
+    int n = 0;
+    for (std::string line; std::getline(in, line);) n += line.rfind("OrderInsert ", 0) == 0;
+    return n;
+  };
+  const int before = orderRequests();
+  TradeEventSink::Command("refuse.OrderInsert=5|报单失败：价格超出涨跌停板");
+  for (int k = 0; k < 12; ++k) {
+    Walk("rb2310", 3699 - k, 3698 - k, 3700 - k);
+    session_->TradePeriodicWork();
+    Pump();
+  }
+  EXPECT_EQ(orderRequests() - before, kStopRefusalLimit);
+  const std::string page = View().notice->toPlainText().toStdString();
+  EXPECT_NE(page.find("连续 3 次被拒绝"), std::string::npos) << page;
+  EXPECT_NE(page.find("价格超出涨跌停板"), std::string::npos) << page;
+  EXPECT_TRUE(session_->Desk().Book().Entries()[std::size_t(Entry("rb2310"))].stops == nullptr ||
+              session_->Desk().Book().Entries()[std::size_t(Entry("rb2310"))].stops->Empty());
+}
