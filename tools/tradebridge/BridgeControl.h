@@ -34,6 +34,9 @@
 //   request_log=path           one line per request received (order inserts with contract,
 //                              direction, offset, hedge, price and volume; cancels; queries),
 //                              appended to path (relative: beside the library); empty: none
+//   answer_log=path            one line ("Answered <entry>") per logged request once the stand-in
+//                              has answered it (its events posted, or refused at once): a run
+//                              knows nothing is pending when it holds as many lines as request_log
 // The same lines can be given at run time through TradeBridgeCommand (they hold
 // until TradeFinalize, also for a login that follows), which
 // also takes actions: "drop", "reconnect", "sysmsg <text>", "exchange_open <id>",
@@ -88,6 +91,7 @@ struct BridgeSettings {
   std::map<std::string, std::string> refuse;  // entry -> "code|text"
   std::map<std::string, std::string> fail;    // entry -> text (GBK)
   std::set<std::string> nullError;            // entries
+  std::string answerLog;                      // answer_log: where answered requests are written; empty: nowhere
   std::string requestLog;                     // request_log: where requests are written; empty: nowhere
 
   // Defaults: one account, the built-in quotes of the test quote service's contracts.
