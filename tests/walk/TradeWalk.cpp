@@ -306,9 +306,13 @@ class TradeWalk : public WalkTest {
   }
 
   void SetUp() override {
+    const bool running = SessionOpen() && S().ProgramRunning();
     WalkTest::SetUp();
-    // Started again by the fixture: the trade side is not logged in.
+    if (HasFatalFailure() || IsSkipped()) return;
+    // Started again by the fixture: the trade side is not logged in, and its
+    // stand-in broker starts afresh.
     if (!TradeLoggedIn()) mode_ = -1;
+    if (!running) programStart_ = RequestCount();
   }
 
   // The panel's pages below the quote pages, where the login pages show.
@@ -317,9 +321,12 @@ class TradeWalk : public WalkTest {
   static constexpr QRect kKeyPriceField{1021, 867, 80, 13};
   // The panel mode the trade side is logged in with; -1 when it is not.
   static int mode_;
+  // The request log's length when the program (and its stand-in) last started.
+  static std::size_t programStart_;
 };
 
 int TradeWalk::mode_ = -1;
+std::size_t TradeWalk::programStart_ = 0;
 
 // The trade button's page: the account typed in, the statement confirmed;
 // the window's title and the panel's side show the account's name.
@@ -327,7 +334,10 @@ TEST_F(TradeWalk, LogInFromThePanelConfirmsTheStatementAndShowsTheAccount) {
   // The day's first login shows the statement: a program that logged the
   // trade side in before (its stand-in knows the statement confirmed) is
   // started again.
-  if (RequestCount() > 0) Restart();
+  if (RequestCount() > 0) {
+    Restart();
+    programStart_ = RequestCount();
+  }
   const std::size_t before = RequestCount();
   std::string why;
   ASSERT_TRUE(TradeLogIn(1, &why)) << why;
@@ -564,7 +574,7 @@ TEST_F(TradeWalk, AFilledOrderShowsInTheTradesAndPositionsListsAndTheRestingOnes
   EXPECT_TRUE(WaitFor([&] { return ListRows(P::kPositionsColumn) == 5; }, 8000))
       << "positions listed: " << ListRows(P::kPositionsColumn);
   Click(P::kOrdersPage);
-  const int sent = static_cast<int>(OrdersSince(0).size());
+  const int sent = static_cast<int>(OrdersSince(programStart_).size());
   EXPECT_TRUE(WaitFor([&] { return ListRows(P::kOrdersColumn) == sent + 1; }, 8000))
       << "orders listed: " << ListRows(P::kOrdersColumn) << " for " << sent << " sent and the day's first";
   Click(P::kTradePage);
@@ -597,19 +607,24 @@ TEST_F(TradeWalk, AStopNearTheMarketFiresOnAPushedQuoteAsOneClosingOrder) {
   };
   cell(StopDialogLayout::kVolume, "1");
   // The last price as the service pushed it; a push between reading and
-  // typing can leave the stop above the market, which the dialog refuses.
+  // 保存 can leave the stop above the market, which the dialog refuses (on
+  // the cell or on 保存) as it refuses a trader's: the stop is typed again
+  // under the new price.
   bool set = false;
+  std::size_t before = 0;
   for (int attempt = 0; attempt < 3 && !set; ++attempt) {
     int last = 0;
     ASSERT_TRUE(WaitFor([&] { return (last = LastPushed("CU2309")) > 0; }, 20000)) << "no cu2309 price pushed";
     cell(StopDialogLayout::kStop, std::to_string(last - kStep));
     if (S().AnswerBox("警告", "Return", 800)) continue;
     cell(StopDialogLayout::kTrail, std::to_string(kStep));
-    set = !S().AnswerBox("警告", "Return", 800);
+    if (S().AnswerBox("警告", "Return", 800)) continue;
+    before = RequestCount();
+    S().Screen().Click(dialog->frame.topLeft() + StopDialogLayout::kSave);
+    if (S().AnswerBox("警告", "Return", 800)) continue;
+    set = true;
   }
   ASSERT_TRUE(set) << "the dialog refused the stop three times";
-  const std::size_t before = RequestCount();
-  S().Screen().Click(dialog->frame.topLeft() + StopDialogLayout::kSave);
   ASSERT_TRUE(S().WaitWindowGone("止损止盈设置", 5000)) << "保存 left the dialog open";
   ASSERT_TRUE(WaitFor([&] { return !OrdersSince(before).empty(); }, 90000)) << "the stop never fired";
   // Unfilled after a few seconds, the stop's order task cancels and sends
