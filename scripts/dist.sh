@@ -22,7 +22,7 @@ ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 
 # The market both the quote service and the stand-in broker account are made from.
 MARKET_SEED=1
-TARGETS="kalo kalo_quoteserver_app kalo_system_store kalo_alarm_sound tradebridge wzkernel vxlogger"
+TARGETS="kalo kalo_quoteserver_app kalo_system_store kalo_alarm_sound kalo_report_template tradebridge wzkernel vxlogger"
 # The trade libraries the program loads from its folder: the stand-in broker
 # library, its companion and the trade event logger.
 TRADE_LIBRARIES="libTradeBridge.so libWzKernel.so libvxlogger.so"
@@ -47,6 +47,8 @@ install_tree() {
   cp -u "$build"/bin/quoteserver "$build"/bin/kalo "$dist/bin/"
   cp -u "$build"/dist/cfg/VxIndexS.dat "$dist/cfg/" # the system indicator store the build writes
   cp -u "$build"/dist/bin/alarm.wav "$dist/bin/"     # the default alarm sound the build writes
+  mkdir -p "$dist/bin/images"                          # the report's chart template the build writes
+  cp -u "$build"/dist/bin/images/Sample.bmp "$dist/bin/images/"
   # The installed client version the service's version check compares with.
   [ -f "$dist/bin/version.txt" ] || echo 1 >"$dist/bin/version.txt"
 }

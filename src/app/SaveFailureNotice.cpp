@@ -45,6 +45,8 @@ SaveFailureNotice::SaveFailureNotice(HWND owner) : pending_(std::make_shared<Pen
   });
 }
 
+void SaveFailureNotice::ShowNow() { pending_->Show(); }
+
 SaveFailureNotice::~SaveFailureNotice() {
   platform::SetSaveFailureHandler({});
   std::lock_guard<std::mutex> hold(pending_->lock);

@@ -22,6 +22,11 @@ class SaveFailureNotice {
   SaveFailureNotice(const SaveFailureNotice&) = delete;
   SaveFailureNotice& operator=(const SaveFailureNotice&) = delete;
 
+  // Shows the failures gathered so far at once, not after the handler: the
+  // close calls it after its last save, since the program's loop ends there
+  // and a box left for later would never show.
+  void ShowNow();
+
   // The box's text for the files (UTF-8; the paths as the file system has them).
   static std::string Text(const std::vector<std::string>& paths);
 

@@ -377,6 +377,8 @@ void TMFrame::FormClose() {
   CMarketMerger::FreeInstance();
   // A formula whose save failed is saved once more before the program ends.
   SaveUnsavedIndexFiles(IndexManager());
+  // The loop ends with the close: what could not be saved is told now.
+  if (saveFailures_) saveFailures_->ShowNow();
 }
 
 void TMFrame::SaveSettings() {

@@ -264,13 +264,12 @@ void TMFrame::OnCodeTable(LPARAM lParam) {
 
 void TMFrame::RefreshMarkets(const int* markets, int count) {
   const bool both = count == 2;
-  // The board's block by name: the block tables are rebuilt below.
+  // The board's block by name, shown or hidden: the block tables are rebuilt
+  // below and its record may then hold another block.
   std::string boardName;
-  if (board_.Visible()) {
-    const auto* block = static_cast<const BlockRecord*>(BoardBlock_);
-    if (block != nullptr) boardName.assign(block->name, strnlen(block->name, sizeof block->name));
-    mkt::WriteProfileString(UserFile("SETTING.INI"), "Parameter", "QuoteBlock", boardName);
-  }
+  if (const auto* block = static_cast<const BlockRecord*>(BoardBlock_))
+    boardName.assign(block->name, strnlen(block->name, sizeof block->name));
+  if (board_.Visible()) mkt::WriteProfileString(UserFile("SETTING.INI"), "Parameter", "QuoteBlock", boardName);
   if (alarms_.Exists()) alarms_.Save();
   for (int i = 0; i < count; ++i) {
     TMarketData* m = TDataIO::Market(markets[i]);
@@ -289,12 +288,10 @@ void TMFrame::RefreshMarkets(const int* markets, int count) {
       if (!both || v.Instrument().market <= 1) v.Call(ViewCall::kRebuildData);
     }
   });
-  if (board_.Visible()) {
-    BlockRecord* block = (Blocks_ && !boardName.empty()) ? Blocks_->FindBlockByName(boardName.c_str()) : nullptr;
-    BoardBlock_ = block;
-    BoardBlockId_ = block != nullptr ? block->id : -1;
-    board_.Relayout();
-  }
+  BlockRecord* block = (Blocks_ && !boardName.empty()) ? Blocks_->FindBlockByName(boardName.c_str()) : nullptr;
+  BoardBlock_ = block;
+  BoardBlockId_ = block != nullptr ? block->id : -1;
+  if (board_.Visible()) board_.Relayout();
   if (alarms_.Exists()) alarms_.Load();
   RebuildPushList(false);
 }

@@ -323,11 +323,14 @@ void TMFrame::OnTradeContracts(WPARAM wParam, LPARAM) {
 
 void TMFrame::OnBlockDeleted(WPARAM wParam) {
   const int id = static_cast<int>(wParam & 0xFFFF);
-  if (board_.Visible() && BoardBlock_ != nullptr && BoardBlockId_ == id) {
+  // A hidden board lets go too: the freed record is the next new block's.
+  if (BoardBlock_ != nullptr && BoardBlockId_ == id) {
     BoardBlockId_ = -1;
     BoardBlock_ = nullptr;
-    board_.Relayout();
-    RebuildPushList(true);
+    if (board_.Visible()) {
+      board_.Relayout();
+      RebuildPushList(true);
+    }
   }
   ForViews(VIEW_REPORT, [&](PageView& v) { v.Call(ViewCall::kRemoveBlockTab, id); });
 }

@@ -1,5 +1,7 @@
 #include "charts/ChartInstrument.h"
 
+#include <cstring>
+
 #include "market/TDataIO.h"
 #include "market/TMarketData.h"
 #include "platform/shell/DialogHost.h"
@@ -36,6 +38,14 @@ bool IsIndexClass(const STKPTR& s) {
   TMarketData* m = MarketOf(s);
   int c = ClassOf(s);
   return m && c < m->Info().classCount && c < kMaxClasses && m->Info().classes[c].isIndex != 0;
+}
+
+bool IsMainIndex(const STKPTR& s) {
+  const STKNAME* n = NameOf(s);
+  if (!n) return false;
+  char code[sizeof n->code + 1] = {};
+  std::memcpy(code, n->code, sizeof n->code);
+  return TDataIO::IsMainIndexCode(s.market, code) != 0;
 }
 
 int SessionMinutesOf(const STKPTR& s) {

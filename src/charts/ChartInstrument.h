@@ -25,6 +25,8 @@ int ClassOf(const STKPTR& s);
 // The class flag byte of the market record: set for index classes, whose
 // volumes are shown in hundreds and which have no deal pages.
 bool IsIndexClass(const STKPTR& s);
+// One of the nine main index codes of the two stock exchanges.
+bool IsMainIndex(const STKPTR& s);
 // Trading minutes of the class's sessions (0 when unknown).
 int SessionMinutesOf(const STKPTR& s);
 // Minute of day (0-1439) of the n-th trading minute of the class.

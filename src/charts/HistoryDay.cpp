@@ -134,3 +134,38 @@ std::uint32_t PreviousTradingDate(std::uint32_t date, std::uint32_t marketNumber
   for (int guard = 0; guard < kMaxCalendarSteps && closed(mkt::PackedDate(date)); ++guard) mkt::PrevDay(&date);
   return mkt::PackedDate(date);
 }
+
+std::uint32_t CalendarDateOfMinute(const STKPTR& instrument, std::uint32_t tradingDate, int minuteOfDay) {
+  constexpr int kLastMinute = 1439;
+  tradingDate = mkt::PackedDate(tradingDate);
+  TMarketData* market = charts::MarketOf(instrument);
+  if (market == nullptr) return tradingDate;
+  const int cls = charts::ClassOf(instrument);
+  const int minutes = charts::SessionMinutesOf(instrument);
+  // The night is the run of session minutes from an evening start up to the
+  // first break; it may run on past midnight.
+  const auto night = [&](bool afterMidnight) {
+    std::uint32_t date = PreviousTradingDate(tradingDate, market->Info().number);
+    if (afterMidnight) mkt::NextDay(&date);
+    return mkt::PackedDate(date);
+  };
+  int previous = -1;
+  bool pastMidnight = false;
+  for (int k = 0; k < minutes; ++k) {
+    const int m = market->MinuteOfSessionIndex(k, cls);
+    if (k == 0 && m < kEveningFrom) return tradingDate;
+    if (previous >= 0) {
+      if (previous == kLastMinute && m == 0) {
+        pastMidnight = true;
+      } else if (m != previous + 1) {
+        break;
+      }
+    }
+    if (m == minuteOfDay) return night(pastMidnight);
+    previous = m;
+  }
+  // The night's closing minute (a chart labels its last point with it).
+  if (previous >= 0 && minuteOfDay == (previous + 1) % (kLastMinute + 1))
+    return night(pastMidnight || previous == kLastMinute);
+  return tradingDate;
+}

@@ -33,3 +33,8 @@ std::uint32_t NextTradingDate(std::uint32_t date, std::uint32_t marketNumber);
 // it non-trading.
 std::uint32_t PreviousTradingDate(std::uint32_t date, std::uint32_t marketNumber, const STKPTR* also = nullptr,
                                   int alsoCount = 0);
+// The calendar date of a minute (minute of day) of trading day `tradingDate`:
+// the evening of a night session lies on the trading day before it, its hours
+// after midnight on the calendar day after that one; every other minute, and a
+// minute the class does not trade, on the trading day itself.
+std::uint32_t CalendarDateOfMinute(const STKPTR& instrument, std::uint32_t tradingDate, int minuteOfDay);

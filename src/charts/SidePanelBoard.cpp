@@ -111,7 +111,12 @@ const char* NextPipeField(const char* text, char* buffer, int size) {
 
 charts::BoardSource TDrawView::Board() const {
   charts::BoardSource s = charts::BoardSourceOf(m_Attr.instrument);
-  if (const CDataAgent* trend = CDataAgent::At(trendAgent_)) s.trendTotals = trend->totals;
+  // While PgUp/PgDn steps through instruments the agent is still the last
+  // shown one's: its totals are not the board's instrument's.
+  if (const CDataAgent* trend = CDataAgent::At(trendAgent_); trend != nullptr &&
+                                                             trend->instrument.market == m_Attr.instrument.market &&
+                                                             trend->instrument.index == m_Attr.instrument.index)
+    s.trendTotals = trend->totals;
   s.converted = CurrencyConversion != 0;
   s.multiplier = PriceMultiplier;
   s.convertedDecimals = ConvertedDecimals;

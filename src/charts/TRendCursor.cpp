@@ -12,6 +12,7 @@
 
 #include "charts/ChartInstrument.h"
 #include "charts/CursorLabel.h"
+#include "charts/HistoryDay.h"
 #include "charts/TRendForm.h"
 #include "controls/PaintKit.h"
 #include "core/PackedTime.h"
@@ -47,6 +48,9 @@ std::string PriceText(double v, int decimals) {
 }
 
 int ByComparison(double v, double reference) { return v < reference ? 19 : v > reference ? 21 : 20; }
+
+// A curve point's minute of day (points past midnight of a merged axis count on past 23).
+int MinuteOfDay(const CurvePoint& p) { return (p.hour % 24) * 60 + p.minute; }
 
 bool Inside(int x, int y, const RECT& r) { return x >= r.left && x <= r.right && y >= r.top && y <= r.bottom; }
 
@@ -85,8 +89,9 @@ void TRendForm::FillDataWindow(int x, const CurvePoint* minute, const STKTICK* t
   std::string last = kDashes;
   if (minute != nullptr) {
     const _TickData* day = MultiTrend.GetDay(MultiTrend.CursorDay);
-    const std::uint32_t date = day != nullptr ? day->TradingDate & kPackedDateMask : 0;
-    time = date | MakePackedTime(0, 0, 0, minute->hour, minute->minute);
+    const std::uint32_t date =
+        day != nullptr ? CalendarDateOfMinute(m_Attr.instrument, day->TradingDate, MinuteOfDay(*minute)) : 0;
+    time = date | MakePackedTime(0, 0, 0, minute->hour % 24, minute->minute);
     raw = minute->price;
     volume = minute->volume / unit;
     average = MultiTrend.GetAveragePriceAtX(x) / divisor * factor;
@@ -428,8 +433,9 @@ void TRendForm::TrackCrossHairTrend(int x, int y) {
     }
     if (point != nullptr) {
       const _TickData* day = MultiTrend.GetDay(MultiTrend.CursorDay);
-      AxisTimeText = AxisTime((day != nullptr ? day->TradingDate & kPackedDateMask : 0) |
-                              MakePackedTime(0, 0, 0, point->hour, point->minute));
+      AxisTimeText = AxisTime(
+          (day != nullptr ? CalendarDateOfMinute(m_Attr.instrument, day->TradingDate, MinuteOfDay(*point)) : 0) |
+          MakePackedTime(0, 0, 0, point->hour % 24, point->minute));
     }
   }
   ShowAxisLabels(inside, x, y, ChartRect.bottom - MultiTrend.AxisHeight);

@@ -170,7 +170,7 @@ int TRendForm::HandleCommand(int code, STKPTR instrument, int value, std::intptr
       }
       break;
     case 18:
-      HistoryDayArrived(static_cast<std::uint32_t>(value));
+      HistoryDayArrived(static_cast<std::uint32_t>(value), instrument);
       break;
     case 15:
       if (value == 1) PostMessage(Handle(), WM_KEYDOWN, VK_UP_KEY, 0);

@@ -101,7 +101,8 @@ class TRendForm : public TDrawView {
   void StepForwardDay();
   void AddPastDay();
   // A downloaded past day is in the cache (command 18).
-  void HistoryDayArrived(std::uint32_t date);
+  // A past day of `instrument` (the view's or an overlay's) came from the service.
+  void HistoryDayArrived(std::uint32_t date, const STKPTR& instrument);
   // After an instrument change or a refresh: the past days read again.
   void ReloadPastDays(bool instrumentChanged);
   void SetTickZoom(unsigned level);

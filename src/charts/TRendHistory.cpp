@@ -276,12 +276,18 @@ void TRendForm::AddPastDay() {
   RebuildAndRender(false);
 }
 
-void TRendForm::HistoryDayArrived(std::uint32_t date) {
+void TRendForm::HistoryDayArrived(std::uint32_t date, const STKPTR& instrument) {
   const int n = MultiTrend.GetDayCount();
   int found = -1;
   for (int i = 0; i < n && found < 0; ++i)
     if (MultiTrend.GetDay(i)->TradingDate == date) found = i;
   if (found < 0) return;
+  // A reply asked for before the instrument changed is not this day's.
+  const _TickData& shown = *MultiTrend.GetDay(found);
+  bool ours = charts::SameInstrument(instrument, shown.Instrument);
+  for (int slot = 0; slot < shown.OverlayCount && slot < kOverlaySlots && !ours; ++slot)
+    ours = charts::SameInstrument(instrument, shown.OverlayInstruments[slot]);
+  if (!ours) return;
   _TickData& day = *MultiTrend.GetDay(found);
   LoadPastDay(day, 0);
   if (day.RecordCount < 0) day.RecordCount = 0;

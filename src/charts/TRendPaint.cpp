@@ -508,7 +508,8 @@ void TRendForm::PaintTrendChart(HDC dc) {
       const int c = Width(dc, "分");
       SetTextColor(dc, Colour(44));
       Text(dc, a[4].x, a[4].y, "分时走势");
-      if (!index) {
+      // A main index draws its leading-index line there, not an average.
+      if (!charts::IsMainIndex(m_Attr.instrument)) {
         SetTextColor(dc, Colour(45));
         Text(dc, a[4].x + 5 * c, a[4].y, "均线");
       }

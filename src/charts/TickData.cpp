@@ -37,14 +37,6 @@ std::uint32_t ClampPrice(std::int64_t v) {
 // value stored in the record's unsigned word (a fall is negative).
 double LeadingChange(const MinuteRecord& r) { return static_cast<std::int32_t>(r.value3); }
 
-bool IsMainIndex(const STKPTR& s) {
-  const STKNAME* n = charts::NameOf(s);
-  if (!n) return false;
-  char code[8] = {};
-  std::memcpy(code, n->code, sizeof n->code);
-  return TDataIO::IsMainIndexCode(s.market, code) != 0;
-}
-
 }  // namespace
 
 int LoadMinuteRecords(const STKPTR& instrument, const MinuteRecord* source, int count, MinuteRecord* target,
@@ -679,7 +671,7 @@ bool _TickData::LayoutAverageAndBreadth(const ChartViewAttr& attr, int unit) {
   };
   breadthCurve_[0].y = PriceToY(static_cast<double>(ReferencePrice / unit));
   averageAbsent_ = false;
-  if (IsMainIndex(own)) {
+  if (charts::IsMainIndex(own)) {
     const STKREAL* quote = charts::QuoteOf(own);
     double lead = quote ? quote->prevClose : 0;
     if (IsHistoryDay && HistoryReference) lead = HistoryReference;

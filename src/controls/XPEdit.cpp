@@ -1,5 +1,7 @@
 #include "controls/XPEdit.h"
 
+#include <QKeyEvent>
+
 namespace controls {
 
 bool PriceEditAccepts(const QString& text, int selectionStart, int selectionEnd, unsigned character) {
@@ -9,6 +11,35 @@ bool PriceEditAccepts(const QString& text, int selectionStart, int selectionEnd,
   if (character == '-') return selectionStart == 0 && selectionEnd == 0;
   return false;
 }
+
+namespace {
+
+class PriceKeys : public QObject {
+ public:
+  PriceKeys(QLineEdit* field, QObject* keysFrom) : QObject(field), field_(field) {
+    field->installEventFilter(this);
+    if (keysFrom != nullptr) keysFrom->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    const QString text = static_cast<QKeyEvent*>(event)->text();
+    if (text.isEmpty()) return false;  // arrows, Home, Delete and the like move or edit
+    const char32_t c = text.toUcs4().value(0);
+    if (c == U'\r' || c == U'\n' || c == U'\t' || c == 0x1B) return false;
+    const int start = field_->hasSelectedText() ? field_->selectionStart() : field_->cursorPosition();
+    const int end = field_->hasSelectedText() ? field_->selectionEnd() : start;
+    return !PriceEditAccepts(field_->text(), start, end, static_cast<unsigned>(c));
+  }
+
+ private:
+  QLineEdit* field_;
+};
+
+}  // namespace
+
+void TakePriceKeys(QLineEdit* field, QObject* keysFrom) { new PriceKeys(field, keysFrom); }
 
 LRESULT TXPPriceEdit::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_CHAR) {

@@ -28,6 +28,12 @@ class TXPEdit : public XPControl<QLineEdit> {
 // caret at the very start and nothing selected. Everything else, control
 // characters included (so Ctrl+C, Ctrl+X and Ctrl+V do nothing), is refused.
 bool PriceEditAccepts(const QString& text, int selectionStart, int selectionEnd, unsigned character);
+// Gives a line edit of a form the price edit's key rule: a typed character
+// that cannot belong to a signed decimal number is swallowed before the field
+// sees it. Enter, Escape and Tab pass on to the form's key routing. The keys
+// are also watched on `keysFrom` (an editable combo box hands its keys to its
+// line edit without filters).
+void TakePriceKeys(QLineEdit* field, QObject* keysFrom = nullptr);
 
 class TXPPriceEdit : public XPControl<QLineEdit> {
  public:

@@ -3,8 +3,10 @@
 #include <QWidget>
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 
+#include "controls/PlainNumbers.h"
 #include "controls/XPButton.h"
 #include "platform/painting/GdiObject.h"
 #include "platform/text/GbkCodec.h"
@@ -36,15 +38,23 @@ HWND HandleOf(QWidget* widget) {
 }
 
 QString NumberText(double value) {
-  char text[32];
-  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  // Plain digits, never an exponent: the number cells take only plain
+  // decimals, so what a dialog writes it can read back.
+  char text[512];
+  const auto [end, error] = std::isfinite(value)
+                                ? std::to_chars(text, text + sizeof text, value, std::chars_format::fixed)
+                                : std::to_chars(text, text + sizeof text, value);
+  if (error != std::errc()) return QString::number(value);
   return QString::fromLatin1(text, static_cast<int>(end - text));
 }
 
-double CellNumber(const QString& text) {
-  bool ok = false;
-  const double value = text.trimmed().toDouble(&ok);
-  return ok ? value : 0.0;
+bool CellNumber(const QString& text, double* value) {
+  const std::string cell = text.trimmed().toStdString();
+  if (cell.empty()) {
+    *value = 0;
+    return true;
+  }
+  return controls::ParsePlainDecimal(cell, value);
 }
 
 EditSpan GbkSpanInText(const QString& text, int bytePos, int byteLength) {

@@ -24,10 +24,12 @@ QFont DialogFont(const char* faceUtf8, int pixelHeight);
 controls::TXPButton* NewButton(QWidget* parent, const char* captionUtf8, int x, int y, int width);
 // The window handle of a form or control, 0 for anything else.
 HWND HandleOf(QWidget* widget);
-// The shortest text that reads back as the same value ("12.5", "-3", "1e+20").
+// The shortest plain-digit text that reads back as the same value ("12.5",
+// "-3", "1000000").
 QString NumberText(double value);
-// The value of a whole cell read as a number; text that is not one reads as 0.
-double CellNumber(const QString& text);
+// The value of a whole cell read as a number (blanks around it ignored): an
+// empty cell reads as 0; false for any text that is not a plain decimal.
+bool CellNumber(const QString& text, double* value);
 // Character positions in the edit text of a byte span of its GBK form.
 struct EditSpan {
   int start = 0;

@@ -530,12 +530,13 @@ void PaintPositions(const PanePaint& p, const TradeMarks& m) {
 
 }  // namespace
 
+// The lots the order still has working (a partly filled order shows what is left).
 std::string OrderCaption(const OrderMark& o, int decimals) {
   const std::string& side = Gbk(o.Direction == '0' ? "买" : "卖");
   const std::string& offset = Gbk(o.Offset == '1' ? "平" : (o.Offset == '3' ? "平今" : "开"));
   char text[160];
   std::snprintf(text, sizeof text, "%.*f %s%s%i%s", std::clamp(decimals, 0, 9), o.Price * 0.001, side.c_str(),
-                offset.c_str(), o.Volume, Gbk("手").c_str());
+                offset.c_str(), std::max(0, o.Volume - std::max(0, o.Traded)), Gbk("手").c_str());
   return text;
 }
 

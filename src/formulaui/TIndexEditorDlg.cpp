@@ -257,11 +257,12 @@ bool TIndexEditorDlg::ReadParams() {
     }
     CVxIndexParam p{};
     platform::GbkCopyToField(name, p.name, sizeof p.name);
-    p.minimum = CellNumber(StringGrid1->Cell(2, r));
-    p.maximum = CellNumber(StringGrid1->Cell(3, r));
-    p.defaultValue = CellNumber(StringGrid1->Cell(4, r));
+    const bool numbers = CellNumber(StringGrid1->Cell(2, r), &p.minimum) &&
+                         CellNumber(StringGrid1->Cell(3, r), &p.maximum) &&
+                         CellNumber(StringGrid1->Cell(4, r), &p.defaultValue);
     p.reserved = 1.0;
     p.current = p.defaultValue;
+    if (!error && !numbers) error = "错误。参数 %d 的最小值、最大值和缺省值必须是数字。  ";
     if (!error && p.minimum > p.maximum) error = "错误。参数 %d 的最小值必须小于等于最大值。  ";
     if (!error && (p.defaultValue < p.minimum || p.defaultValue > p.maximum))
       error = "错误。参数 %d 的缺省值必须介于最小值与最大值之间。  ";
@@ -379,6 +380,10 @@ void TIndexEditorDlg::Button6Click() {
   // The address is a setting; it only ever goes to the platform's web opener.
   char url[512];
   GetPrivateProfileString("Formula", "HelpUrl", "", url, sizeof url, kFormulaKeysIni);
+  if (url[0] == '\0') {
+    MessageBox(Handle(), "未设置该项的网址。  ", "提示", MB_OK | MB_ICONINFORMATION | MB_TOPMOST);
+    return;
+  }
   platform::ShellHost* shell = platform::CurrentShellHost();
   if (shell && platform::IsWebAddress(url) && shell->OpenUrl(url)) return;
   MessageBox(Handle(), "无法启动浏览器。  ", "错误", MB_OK | MB_ICONERROR | MB_TOPMOST);

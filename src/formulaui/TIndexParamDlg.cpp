@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "controls/PlainNumbers.h"
 #include "formulaui/DialogKit.h"
 #include "platform/shell/DialogHost.h"
 #include "platform/text/GbkQt.h"
@@ -23,8 +24,6 @@ constexpr int kCaptionBar = 28;
 const char* PeriodSlotName(int slot) {
   return slot >= 0 && slot < static_cast<int>(std::size(kPeriodNames)) ? kPeriodNames[slot] : "";
 }
-
-double LeadingNumber(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
 
 TIndexParamDlg::TIndexParamDlg(QWidget* owner, CVxIndex* indicator, int periodSlot)
     : platform::TForm(owner, HandleOf(owner)), indicator_(indicator), periodSlot_(periodSlot) {
@@ -101,13 +100,22 @@ void TIndexParamDlg::LayOut() {
 }
 
 double TIndexParamDlg::ParamValue(int i) const {
-  return i >= 0 && i < count_ ? LeadingNumber(platform::GbkFromQString(Edit[i]->text())) : 0.0;
+  double value = 0;
+  if (i >= 0 && i < count_) controls::ParsePlainDecimal(Edit[i]->text().toStdString(), &value);
+  return value;
 }
 
 void TIndexParamDlg::Button1Click() {
   for (int i = 0; i < count_; ++i) {
     if (Edit[i]->text().isEmpty()) {
       MessageBox(Handle(), "参数值不能留空。  ", "错误", MB_OK | MB_ICONERROR);
+      Edit[i]->setFocus();
+      return;
+    }
+    // All of the entry is the number or it is none: "3,5" is never 3.
+    double typed = 0;
+    if (!controls::ParsePlainDecimal(Edit[i]->text().toStdString(), &typed)) {
+      MessageBox(Handle(), "参数值必须是数字。  ", "错误", MB_OK | MB_ICONERROR);
       Edit[i]->setFocus();
       return;
     }

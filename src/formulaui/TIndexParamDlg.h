@@ -17,8 +17,6 @@ namespace formulaui {
 
 // The name of a chart period slot (0-14) as the caption shows it (UTF-8).
 const char* PeriodSlotName(int slot);
-// The leading decimal number of a text (GBK), 0 without one.
-double LeadingNumber(const std::string& text);
 
 class TIndexParamDlg : public platform::TForm {
  public:

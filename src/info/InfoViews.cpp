@@ -1,6 +1,8 @@
 #include "info/InfoViews.h"
 
+#include <QEvent>
 #include <QLineEdit>
+#include <QUrl>
 
 #include <algorithm>
 #include <cstdio>
@@ -34,7 +36,10 @@
 #include "platform/shell/ShellHost.h"
 #include "platform/text/GbkCodec.h"
 #include "platform/text/GbkQt.h"
+#include "platform/windows/KeyboardState.h"
+#include "platform/windows/MessageLoop.h"
 #include "platform/windows/MessageQueue.h"
+#include "platform/windows/MouseState.h"
 #include "platform/windows/WinApi.h"
 #include "platform/windows/WindowState.h"
 
@@ -127,7 +132,9 @@ void InfoPaneView::Repaint() { InvalidateRect(Handle(), nullptr, TRUE); }
 
 void InfoPaneView::ShowText(const std::string& text) {
   textLines = SplitLines(text);
+  ++textVersion_;
   textTop = 0;
+  selAnchor_ = selCaret_ = TextPlace{};
   textShown = true;
   Repaint();
 }
@@ -179,16 +186,104 @@ std::vector<InfoPaneView::TextRow> InfoPaneView::WrapRows(HDC dc, int width) con
   return rows;
 }
 
+void InfoPaneView::ClearText() {
+  textLines.clear();
+  ++textVersion_;
+  textTop = 0;
+  selAnchor_ = selCaret_ = TextPlace{};
+}
+
+bool InfoPaneView::PlaceAt(int x, int y, TextPlace* place) {
+  if (!textShown || textLines.empty()) return false;
+  HDC dc = GetDC(Handle());
+  if (dc == nullptr) return false;
+  HFONT body = ViewFont(FontHeight());
+  HGDIOBJ old = SelectObject(dc, body);
+  const std::vector<TextRow>& rows = Rows(dc);
+  const int shown = y < TextLineTop(0) ? -1 : (y - TextLineTop(0)) / RowHeight();
+  const int n = std::clamp(textTop + shown, 0, static_cast<int>(rows.size()) - 1);
+  const TextRow& row = rows[static_cast<std::size_t>(n)];
+  const std::string& line = textLines[static_cast<std::size_t>(row.line)];
+  std::size_t at = row.begin;
+  int left = 12;
+  while (shown >= 0 && at < row.end) {
+    const std::size_t size = static_cast<unsigned char>(line[at]) >= 0x81 && at + 1 < row.end ? 2 : 1;
+    SIZE c{};
+    GetTextExtentPoint32A(dc, line.c_str() + at, static_cast<int>(size), &c);
+    if (x < left + c.cx / 2) break;  // nearer this character's left edge
+    left += c.cx;
+    at += size;
+  }
+  SelectObject(dc, old);
+  DeleteObject(body);
+  ReleaseDC(Handle(), dc);
+  *place = TextPlace{row.line, shown < 0 ? row.begin : at};
+  return true;
+}
+
+std::string InfoPaneView::SelectedText() const {
+  if (selAnchor_ == selCaret_) return {};
+  const TextPlace from = std::min(selAnchor_, selCaret_), to = std::max(selAnchor_, selCaret_);
+  std::string out;
+  for (int i = from.line; i <= to.line && i < static_cast<int>(textLines.size()); ++i) {
+    const std::string& line = textLines[static_cast<std::size_t>(i)];
+    const std::size_t begin = i == from.line ? std::min(from.offset, line.size()) : 0;
+    const std::size_t end = i == to.line ? std::min(to.offset, line.size()) : line.size();
+    if (i > from.line) out += "\r\n";
+    if (end > begin) out += line.substr(begin, end - begin);
+  }
+  return out;
+}
+
+void InfoPaneView::PaintSelection(HDC dc, const TextRow& row, int rowIndex, int right) {
+  if (selAnchor_ == selCaret_) return;
+  const TextPlace from = std::min(selAnchor_, selCaret_), to = std::max(selAnchor_, selCaret_);
+  if (row.line < from.line || row.line > to.line) return;
+  const std::size_t begin = row.line == from.line ? std::max(from.offset, row.begin) : row.begin;
+  // A row whose line goes on below is selected to the pane's edge.
+  const bool toEnd = row.line < to.line && row.end == textLines[static_cast<std::size_t>(row.line)].size();
+  const std::size_t end = row.line == to.line ? std::min(to.offset, row.end) : row.end;
+  if (begin > end || (begin == end && !toEnd)) return;
+  const std::string& line = textLines[static_cast<std::size_t>(row.line)];
+  SIZE before{}, part{};
+  GetTextExtentPoint32A(dc, line.c_str() + row.begin, static_cast<int>(begin - row.begin), &before);
+  GetTextExtentPoint32A(dc, line.c_str() + begin, static_cast<int>(end - begin), &part);
+  const int top = TextLineTop(rowIndex);
+  RECT r{12 + before.cx, top, toEnd ? right : 12 + before.cx + part.cx, top + RowHeight()};
+  HBRUSH mark = CreateSolidBrush(Colour(46) ^ 0x00808080);
+  FillRect(dc, &r, mark);
+  DeleteObject(mark);
+}
+
+const std::vector<InfoPaneView::TextRow>& InfoPaneView::Rows(HDC dc) {
+  const int width = TextWidth();
+  if (wrap_.width != width || wrap_.zoom != zoomStep_ || wrap_.text != textVersion_) {
+    wrap_.rows = WrapRows(dc, width);
+    wrap_.width = width;
+    wrap_.zoom = zoomStep_;
+    wrap_.text = textVersion_;
+  }
+  return wrap_.rows;
+}
+
 int InfoPaneView::TextRowCount() {
+  if (wrap_.width == TextWidth() && wrap_.zoom == zoomStep_ && wrap_.text == textVersion_)
+    return static_cast<int>(wrap_.rows.size());
   HDC dc = GetDC(Handle());
   if (dc == nullptr) return static_cast<int>(textLines.size());
   HFONT body = ViewFont(FontHeight());
   HGDIOBJ old = SelectObject(dc, body);
-  const int n = static_cast<int>(WrapRows(dc, TextWidth()).size());
+  const int n = static_cast<int>(Rows(dc).size());
   SelectObject(dc, old);
   DeleteObject(body);
   ReleaseDC(Handle(), dc);
   return n;
+}
+
+void InfoPaneView::ClampScroll() {
+  const int rows = VisibleRows();
+  textTop = std::clamp(textTop, 0, std::max(0, TextRowCount() - rows));
+  topLine = std::clamp(topLine, 0, std::max(0, static_cast<int>(lines.size()) - rows));
 }
 
 std::optional<std::string> InfoPaneView::AddressAt(int x, int y) {
@@ -202,7 +297,7 @@ std::optional<std::string> InfoPaneView::AddressAt(int x, int y) {
   HFONT body = ViewFont(FontHeight());
   HGDIOBJ old = SelectObject(dc, body);
   std::optional<std::string> hit;
-  const std::vector<TextRow> rows = WrapRows(dc, TextWidth());
+  const std::vector<TextRow>& rows = Rows(dc);
   if (n < static_cast<int>(rows.size())) {
     const TextRow& row = rows[static_cast<std::size_t>(n)];
     const std::string& line = textLines[static_cast<std::size_t>(row.line)];
@@ -245,10 +340,11 @@ void InfoPaneView::PaintTo(HDC dc) {
     HPEN underline = CreatePen(PS_SOLID, 1, Colour(46));
     HGDIOBJ oldPen = SelectObject(dc, underline);
     // Lines wider than the pane go on in the rows below, as a rich edit wraps them.
-    const std::vector<TextRow> wrapped = WrapRows(dc, TextWidth());
+    const std::vector<TextRow>& wrapped = Rows(dc);
     for (int i = 0; i < rows && textTop + i < static_cast<int>(wrapped.size()); ++i) {
       const TextRow& row = wrapped[static_cast<std::size_t>(textTop + i)];
       const std::string& line = textLines[static_cast<std::size_t>(row.line)];
+      PaintSelection(dc, row, i, client.right);
       Text(dc, 12, TextLineTop(i), line.substr(row.begin, row.end - row.begin));
       // Addresses are underlined, as the rich edit marks what a click opens.
       for (const TextAddress& a : FindAddresses(line)) {
@@ -281,6 +377,11 @@ void InfoPaneView::PaintTo(HDC dc) {
 }
 
 void InfoPaneView::CopyText() {
+  const std::string selected = SelectedText();
+  if (!selected.empty()) {
+    platform::SetClipboardText(selected);
+    return;
+  }
   std::string all;
   for (const std::string& s : textLines) all += s + "\r\n";
   platform::SetClipboardText(all);
@@ -357,6 +458,7 @@ void InfoPaneView::Zoom(int direction) {
   } else {
     return;
   }
+  ClampScroll();
   Repaint();
 }
 
@@ -397,6 +499,14 @@ LRESULT InfoPaneView::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
           ShowList();
         } else {
           lastTextPress_ = now;
+          // A press starts a selection; dragging extends it.
+          TextPlace at;
+          if (PlaceAt(x, y, &at)) {
+            selAnchor_ = selCaret_ = at;
+            selecting_ = true;
+            SetCapture(Handle());
+            Repaint();
+          }
         }
         return 0;
       }
@@ -408,11 +518,30 @@ LRESULT InfoPaneView::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     }
+    case WM_MOUSEMOVE:
+      if (selecting_ && textShown) {
+        TextPlace at;
+        if (PlaceAt(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)), &at) &&
+            !(at == selCaret_)) {
+          selCaret_ = at;
+          Repaint();
+        }
+        return 0;
+      }
+      return TMultiViewChild::WndProc(msg, wParam, lParam);
+    case WM_LBUTTONUP:
+      if (selecting_) {
+        selecting_ = false;
+        ReleaseCapture();
+        return 0;
+      }
+      return TMultiViewChild::WndProc(msg, wParam, lParam);
     case WM_RBUTTONDOWN:
       Activate();
       PopupMenuAt(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
       return 0;
     case WM_SIZE:
+      ClampScroll();
       Repaint();
       return TMultiViewChild::WndProc(msg, wParam, lParam);
     default:
@@ -568,8 +697,7 @@ bool TTextForm::RequestIndex() {
 }
 
 void TTextForm::LoadItemText(bool request) {
-  textLines.clear();
-  textTop = 0;
+  ClearText();
   Repaint();
   if (selectedItem < 0 || selectedItem >= 16 || index[selectedItem * 256 + 11] == 0) return;
   const unsigned char* e = index + selectedItem * 256;
@@ -737,6 +865,8 @@ TMsgForm::TMsgForm(const ViewBuildArgs& a) : InfoPaneView(a, VIEW_NEWS) {
                    [this] { SearchClick(platform::GbkFromQString(SearchBox->currentText())); });
   QObject::connect(SearchBox->lineEdit(), &QLineEdit::returnPressed, SearchBox,
                    [this] { SearchClick(platform::GbkFromQString(SearchBox->currentText())); });
+  SearchBox->installEventFilter(this);
+  SearchBox->lineEdit()->installEventFilter(this);
   LoadSearchHistory();
   LayOutSearch();
   // A pane switched to a web page names its address; otherwise the
@@ -749,6 +879,34 @@ TMsgForm::TMsgForm(const ViewBuildArgs& a) : InfoPaneView(a, VIEW_NEWS) {
     if (!webAddress_.empty() && !oem.empty()) webAddress_ += "/Index/" + oem + "Index.html";
   }
   if (!webAddress_.empty()) StartWebPage();
+}
+
+TMsgForm::~TMsgForm() { PauseKeyFilter(false); }
+
+void TMsgForm::PauseKeyFilter(bool on) {
+  if (on == pausedKeys_) return;
+  pausedKeys_ = on;
+  platform::KeyFilterPause() = on ? 1 : 0;
+}
+
+bool TMsgForm::eventFilter(QObject* watched, QEvent* event) {
+  if (SearchBox != nullptr && (watched == SearchBox || watched == SearchBox->lineEdit())) {
+    switch (event->type()) {
+      case QEvent::FocusIn:
+        PauseKeyFilter(true);
+        break;
+      case QEvent::FocusOut:
+        PauseKeyFilter(false);
+        break;
+      case QEvent::MouseButtonPress:
+        PauseKeyFilter(true);
+        Activate();
+        break;
+      default:
+        break;
+    }
+  }
+  return InfoPaneView::eventFilter(watched, event);
 }
 
 namespace {
@@ -764,15 +922,22 @@ void TMsgForm::StartWebPage() {
   SearchButton->hide();
   WebNewsBrowser = new QTextBrowser(this);
   WebNewsBrowser->setOpenLinks(false);
-  WebNewsBrowser->setPlainText(QString::fromUtf8("正在获取新闻，请稍候..."));
+  WebNewsBrowser->setContextMenuPolicy(Qt::CustomContextMenu);
   QObject::connect(WebNewsBrowser, &QTextBrowser::anchorClicked, WebNewsBrowser, [this](const QUrl& url) {
     Activate();
-    ClickLink(Handle(), url.toString().toStdString());
+    FollowWebLink(url.toString().toStdString());
   });
+  QObject::connect(WebNewsBrowser, &QWidget::customContextMenuRequested, WebNewsBrowser,
+                   [this](const QPoint& at) { WebMenuAt(at.x(), at.y()); });
   RECT rc{};
   GetClientRect(Handle(), &rc);
   WebNewsBrowser->setGeometry(0, 0, rc.right, rc.bottom);
   WebNewsBrowser->show();
+  FetchWebPage();
+}
+
+void TMsgForm::FetchWebPage() {
+  WebNewsBrowser->setPlainText(QString::fromUtf8("正在获取新闻，请稍候..."));
   // Only plain http pages are fetched (the program's own HTTP client);
   // the fetch runs off the GUI thread and posts the file back.
   std::string rest = webAddress_;
@@ -791,6 +956,50 @@ void TMsgForm::StartWebPage() {
     const int ok = net::HttpGetToFile(host, path, file);
     ::PostMessage(self, kWebPageFetched, static_cast<WPARAM>(ok), 0);
   }).detach();
+}
+
+void TMsgForm::FollowWebLink(const std::string& link) {
+  // A plain http page opens in the pane, as a browser follows a link, and
+  // 后退 comes back to this one; any other address goes by the link rule.
+  const QUrl target = QUrl(QString::fromStdString(webAddress_)).resolved(QUrl(QString::fromStdString(link)));
+  if (target.scheme() != "http") {
+    ClickLink(Handle(), target.isValid() ? target.toString().toStdString() : link);
+    return;
+  }
+  webBack_.push_back(webAddress_);
+  webForward_.clear();
+  webAddress_ = target.toString().toStdString();
+  FetchWebPage();
+}
+
+void TMsgForm::WebBack() {
+  if (WebNewsBrowser == nullptr || webBack_.empty()) return;
+  webForward_.push_back(webAddress_);
+  webAddress_ = webBack_.back();
+  webBack_.pop_back();
+  FetchWebPage();
+}
+
+void TMsgForm::WebForward() {
+  if (WebNewsBrowser == nullptr || webForward_.empty()) return;
+  webBack_.push_back(webAddress_);
+  webAddress_ = webForward_.back();
+  webForward_.pop_back();
+  FetchWebPage();
+}
+
+void TMsgForm::WebMenuAt(int x, int y) {
+  enum : UINT { kBack = 1, kForward };
+  HMENU menu = CreatePopupMenu();
+  AppendMenuA(menu, MF_STRING | (webBack_.empty() ? MF_GRAYED : 0), kBack, platform::GBK("后退").c_str());
+  AppendMenuA(menu, MF_STRING | (webForward_.empty() ? MF_GRAYED : 0), kForward, platform::GBK("前进").c_str());
+  AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+  POINT at{x, y};
+  ClientToScreen(Handle(), &at);
+  const UINT chosen = static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD, at.x, at.y, 0, Handle(), nullptr));
+  DestroyMenu(menu);
+  if (chosen == kBack) WebBack();
+  if (chosen == kForward) WebForward();
 }
 
 void TMsgForm::ShowWebPage(const std::string& file) {
@@ -854,6 +1063,7 @@ void TMsgForm::SearchClick(const std::string& text) {
   Activate();
   ShowList();
   if (text.empty()) return;
+  PauseKeyFilter(false);
   // An equal entry moves to the top; otherwise the oldest one drops out.
   auto at = std::find(history.begin(), history.end(), text);
   if (at == history.end()) at = history.end() - 1;
@@ -1137,7 +1347,7 @@ void TZQNote::ShowNote(int record) {
   const unsigned char* r = records_.data() + static_cast<std::size_t>(record) * kNoticeRecord;
   char name[17] = {};
   std::memcpy(name, r + 88, 16);
-  textLines.clear();
+  ClearText();
   textShown = true;
   // The name comes from the server's list and becomes a path: a plain file name only.
   if (!IsSafeNoticeName(name, 16)) {

@@ -38,6 +38,8 @@ class InfoPaneView : public TMultiViewChild {
   int textTop = 0;
 
   void ShowText(const std::string& text);
+  // Empties the text (the pane shows nothing until the next ShowText).
+  void ClearText();
   void ShowList();
   // A shown row of the text: a line, or the part of one that fits the pane's
   // width (bytes [begin, end) of textLines[line]), as a rich edit wraps it.
@@ -60,7 +62,17 @@ class InfoPaneView : public TMultiViewChild {
   // What Print prints: the text shown, or the list from its first visible
   // line (then only as much as fits on the first page).
   std::vector<std::string> PrintedLines(bool* firstPageOnly) const;
-  // The whole text to the clipboard (the pane has no partial selection).
+  // A place in the text: a line and a byte offset in it (never inside a
+  // GBK character).
+  struct TextPlace {
+    int line = 0;
+    std::size_t offset = 0;
+    bool operator<(const TextPlace& o) const { return line != o.line ? line < o.line : offset < o.offset; }
+    bool operator==(const TextPlace& o) const { return line == o.line && offset == o.offset; }
+  };
+  // The text the mouse selected (GBK, lines joined by CR LF); empty for none.
+  std::string SelectedText() const;
+  // The selection to the clipboard; without one, the whole text.
   void CopyText();
   // Writes the text's lines (each cut to 1023 bytes) with CR LF; ".txt" is
   // added to a name without one. False when the file cannot be made.
@@ -83,14 +95,33 @@ class InfoPaneView : public TMultiViewChild {
 
  private:
   void OnKey(int vk);
+  // The place of the text under a client point (the nearest one in the
+  // shown rows); false outside the text.
+  bool PlaceAt(int x, int y, TextPlace* place);
+  void PaintSelection(HDC dc, const TextRow& row, int rowIndex, int right);
+  // The selection: from anchor to caret, in either order; none when equal.
+  TextPlace selAnchor_, selCaret_;
+  bool selecting_ = false;
   // The address under a client point of the shown text, as a click opens it.
   std::optional<std::string> AddressAt(int x, int y);
   // The client x range of the part of an address drawn in a row (the text's
   // font selected); empty when none of it is there.
   static std::pair<int, int> Extent(HDC dc, const std::string& line, const TextRow& row, const TextAddress& a);
   int TextWidth() const;
+  // The text's rows in the body font selected into dc: wrapped once for a
+  // width, a zoom step and a text, not at every paint.
+  const std::vector<TextRow>& Rows(HDC dc);
+  // A resize or a zoom that leaves fewer rows keeps the last ones in view.
+  void ClampScroll();
   DWORD lastTextPress_ = 0;
   int zoomStep_ = 0;
+  struct WrapCache {
+    int width = -1;
+    int zoom = -1;
+    unsigned text = 0;
+    std::vector<TextRow> rows;
+  } wrap_;
+  unsigned textVersion_ = 1;  // changes with every new text
 };
 
 // Opens a clicked address in the browser by the link rule; shows the rule's
@@ -136,6 +167,7 @@ inline constexpr UINT kWebPageFetched = 0x0400 + 0x71;
 class TMsgForm : public InfoPaneView {
  public:
   explicit TMsgForm(const ViewBuildArgs& a);
+  ~TMsgForm() override;
   LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
   int HandleCommand(int code, STKPTR instrument, int arg1, std::intptr_t arg2) override;
   void Attach() override;
@@ -175,6 +207,16 @@ class TMsgForm : public InfoPaneView {
   const std::string& WebAddress() const { return webAddress_; }
   // Shows a fetched page (a file) in the web view.
   void ShowWebPage(const std::string& file);
+  // A link clicked in the web page: an http page opens in the pane.
+  void FollowWebLink(const std::string& link);
+  // 后退 and 前进 of the web page's menu: the pages the pane showed before
+  // and after the current one.
+  void WebBack();
+  void WebForward();
+  void WebMenuAt(int x, int y);
+  // The search box pauses the main window's key filter while it has the
+  // focus (and on a click), so the trader's keys stay in the box.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  protected:
   int HeaderHeight() const override { return 44; }
@@ -186,6 +228,10 @@ class TMsgForm : public InfoPaneView {
   void LayOutSearch();
   void FillSearchBox();
   void StartWebPage();
+  void FetchWebPage();  // the page at webAddress_ into the web view
+  std::vector<std::string> webBack_, webForward_;
+  void PauseKeyFilter(bool on);
+  bool pausedKeys_ = false;  // this view set the key filter's pause flag
   std::string webAddress_;
   // Per view: two news views never share their choice.
   uint32_t newsType_ = 0;

@@ -44,7 +44,13 @@ const ArrowShape* ArrowOf(int kind) {
   return nullptr;
 }
 
-int Trunc(double v) { return static_cast<int>(v); }
+// Toward zero, saturated: a far anchor at a small zoom puts a line's edge
+// crossing billions of pixels away, which must stay on its side of the plot.
+int Trunc(double v) {
+  constexpr double kFar = 1 << 24;
+  if (std::isnan(v)) return 0;
+  return static_cast<int>(std::clamp(v, -kFar, kFar));
+}
 
 LinePoint Pt(int x, int y) {
   LinePoint p;

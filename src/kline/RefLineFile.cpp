@@ -43,7 +43,13 @@ ReadResult ReadRecords(const std::string& path, std::vector<RefLineRecord>* reco
   if (fd == platform::kNoFile) return ReadResult::kFailed;
   char head[kRefLineHeaderBytes];
   const std::int64_t size = platform::FileSize(fd);
-  if (platform::ReadAll(fd, head, sizeof head) != static_cast<std::int64_t>(sizeof head) ||
+  const std::int64_t gotHead = platform::ReadAll(fd, head, sizeof head);
+  // An I/O error says nothing about the format: the file stays.
+  if (gotHead < 0 || size < 0) {
+    platform::CloseFileHandle(fd);
+    return ReadResult::kFailed;
+  }
+  if (gotHead != static_cast<std::int64_t>(sizeof head) ||
       std::memcmp(head, kRefLineMagic, sizeof kRefLineMagic) != 0) {
     platform::CloseFileHandle(fd);
     return ReadResult::kOtherFormat;

@@ -134,7 +134,7 @@ void TTechForm::SelectIndicator(const char* name, bool compute) {
         if (compute) m.Calculate(target, false, false);
       }
       m.AssignPaneColours(pane);
-      if (filed) LoadPaneLines(pane);
+      if (filed) LoadFiledLines();
       if (compute) RenderAndRefresh();
       break;
     }

@@ -335,10 +335,14 @@ void TTechForm::SetLoadPercent(int percent) {
 }
 
 void TTechForm::FormClose() {
+  // Once: a second run would find the list emptied and save that over the chart's lines.
+  if (closed_) return;
+  closed_ = true;
   KillTimer(Handle(), kSecondTimer);
   HideTip();
   if (mouse_.linesUnsaved && model_) SaveLines();  // a failed save gets its last chance
   lines_.clear();
+  unsavedLines_.clear();
   TDrawView::FormClose();
   // The model's agents go with the window: nothing may keep posting to it.
   if (model_) {

@@ -205,11 +205,14 @@ class TTechForm : public TDrawView, public IKLineHost, public DrawToolTarget {
   KLineDrawHooks& DrawHooks() { return drawHooks_; }
   void ReloadLines() override;
   bool SaveLines();
+  // Writes the objects earlier saves left behind; true when none is left.
+  bool SaveUnsavedLines();
   // Before another indicator takes the pane: its lines are saved under the
   // indicator they were drawn on and leave the list (true when saved).
   bool SetAsidePaneLines(int pane);
-  // The stored lines of the pane's (new) indicator join the list.
-  void LoadPaneLines(int pane);
+  // After a pane took another indicator: the list is the file's again, each
+  // object in the first pane that shows its indicator.
+  void LoadFiledLines();
   // Every drawn object over the rendered chart.
   void DrawLines(HDC dc);
   // The active sub pane's frame and the drawn objects, last in a render.
@@ -269,6 +272,8 @@ class TTechForm : public TDrawView, public IKLineHost, public DrawToolTarget {
   int PaneAt(int x, int y) const;
   int BarAt(int x) const;
   bool OnTimeAxis(int x, int y) const;
+  // The pane-split or the time-axis drag is on: the cursor keys wait.
+  bool Dragging() const { return mouse_.dragKind != 0 || mouse_.dragging; }
   int SplitAt(int pane, int x, int y) const;
   void CopyLineGeometry(TLine& line);
   void DeleteLine(int index);
@@ -293,6 +298,16 @@ class TTechForm : public TDrawView, public IKLineHost, public DrawToolTarget {
   std::unique_ptr<HistoryGrid> drawGrid1_;
   HFONT gridFont_ = nullptr;
   std::vector<std::unique_ptr<TLine>> lines_;
+  // The chart the list was loaded for (instrument and period).
+  LineChart linesOwner_;
+  // Objects no save has taken yet, with the chart they belong to: written
+  // (before the list) by every later save and at the close.
+  struct UnsavedLines {
+    LineChart chart;
+    std::vector<std::unique_ptr<TLine>> lines;
+  };
+  std::vector<UnsavedLines> unsavedLines_;
+  bool closed_ = false;
   KLineMouseState mouse_;
   KLineDrawHooks drawHooks_;
   bool timeProjection_ = false;

@@ -17,6 +17,9 @@ namespace {
 
 constexpr int kShift = 1, kCtrl = 4;
 
+// Day, week, month, quarter and N days: a bar stands for whole trading days.
+bool DayBased(int period) { return period >= 8 && period <= 12; }
+
 }  // namespace
 
 POINT TTechForm::CursorPoint(std::int32_t c) const {
@@ -54,6 +57,15 @@ void TTechForm::FormKeyDown(int key, int shift) {
   }
   switch (key) {
     case VK_RETURN:
+      if (crossHair_ && !Dragging() && n > 0 && DayBased(m.View().period)) {
+        // The cursor's day opens as that day's minute trend in this pane.
+        const std::int32_t bar = BarAt(lastMouse_.x);
+        if (bar >= 0 && bar < count) {
+          PostMessage(PageHandle(), UM_PANE_SHOW_TREND, static_cast<WPARAM>(m.Axis.Data()[bar]),
+                      reinterpret_cast<LPARAM>(static_cast<TMultiViewChild*>(this)));
+          return;
+        }
+      }
       if (m_Attr.Property & kPropertyEnterCrossHair) {
         if (n == 0) return;
         SetCursorMode(!crossHair_);
@@ -88,6 +100,8 @@ void TTechForm::FormKeyDown(int key, int shift) {
       m_Attr.instrument = next;
       stepping_ = true;
       if (m_bActive) QuoteHost().SelectOrderContract(next);
+      PaintQuoteBoard();
+      setFocus();
       return;
     }
     case VK_HOME:
@@ -112,7 +126,14 @@ void TTechForm::FormKeyDown(int key, int shift) {
         std::int32_t s = m.ScrollStart == -1 ? newest : m.ScrollStart;
         std::int32_t step = (shift & kCtrl) ? (page <= 6 ? 1 : page - 5) : (page <= 2 ? 1 : page / 2);
         if (left) {
-          s = s >= count ? -1 : std::max(0, s - step);
+          std::int32_t bars = count;
+          if (step > s) {
+            // Past the oldest loaded bar: older bars are asked for, and shown when they come.
+            m.LoadBars(false, false, kHistoryMore);
+            m.RecomputeIndicators(nullptr, false);
+            bars = static_cast<std::int32_t>(m.Axis.Count());
+          }
+          s = s >= bars ? -1 : std::max(0, s - step);
         } else {
           s += step;
           if (s >= newest) s = -1;

@@ -153,18 +153,49 @@ LineChart TTechForm::LineChartKey() const {
 }
 
 void TTechForm::ReloadLines() {
-  lines_.clear();
   mouse_.hotLine = 0;
+  if (mouse_.linesUnsaved) {
+    // A failed save left objects only here: they go to the file before the list changes.
+    LineChart owner = LineChartKey();
+    owner.market = linesOwner_.market;
+    owner.code = linesOwner_.code;
+    owner.period = linesOwner_.period;
+    const bool sameChart = owner.market == LineChartKey().market && owner.code == LineChartKey().code &&
+                           owner.period == LineChartKey().period;
+    if (sameChart && !SaveLines()) {
+      // The list stays as the trader left it; the reference lines still load.
+      if (model_->Instrument != nullptr) LoadRefLines();
+      return;
+    }
+    if (!sameChart) {
+      unsavedLines_.push_back(UnsavedLines{owner, std::move(lines_)});
+      mouse_.linesUnsaved = !SaveUnsavedLines();
+    }
+  }
+  lines_.clear();
   mouse_.lineIndex = 0;
   if (model_->Instrument == nullptr) return;
   LoadRefLines();
+  LoadFiledLines();
+}
+
+void TTechForm::LoadFiledLines() {
   lines_ = LoadDrawnLines(LineFilePath(), LineChartKey());
+  linesOwner_ = LineChartKey();
+  mouse_.hotLine = 0;
   mouse_.lineIndex = static_cast<int>(lines_.size());
+}
+
+bool TTechForm::SaveUnsavedLines() {
+  std::erase_if(unsavedLines_, [](const UnsavedLines& u) { return SaveDrawnLines(LineFilePath(), u.chart, u.lines); });
+  return unsavedLines_.empty();
 }
 
 bool TTechForm::SaveLines() {
   if (model_->Instrument == nullptr) return false;
-  const bool saved = SaveDrawnLines(LineFilePath(), LineChartKey(), lines_);
+  // Older objects first: the list's own records then replace theirs where both show a pane.
+  const bool older = SaveUnsavedLines();
+  const bool saved = SaveDrawnLines(LineFilePath(), LineChartKey(), lines_) && older;
   // Told once per run of failures, not on every drag that saves again.
   if (!saved && !mouse_.linesUnsaved)
     MessageBox(Handle(), "写文件失败，画线无法保存。  ", "错误", MB_ICONWARNING | MB_TOPMOST);
@@ -174,19 +205,19 @@ bool TTechForm::SaveLines() {
 
 bool TTechForm::SetAsidePaneLines(int pane) {
   const bool saved = SaveLines();
+  if (!saved) {
+    // The pane's objects leave the list unsaved: they wait, with the pane's
+    // indicator as it is now, for a save that takes them.
+    UnsavedLines kept{LineChartKey(), {}};
+    for (const auto& line : lines_) kept.lines.push_back(std::make_unique<TLine>(*line));
+    unsavedLines_.push_back(std::move(kept));
+  }
   const auto gone = std::remove_if(lines_.begin(), lines_.end(),
                                    [pane](const std::unique_ptr<TLine>& l) { return l->context.pane == pane; });
   lines_.erase(gone, lines_.end());
   mouse_.lineIndex = static_cast<int>(lines_.size());
   mouse_.hotLine = 0;
   return saved;
-}
-
-void TTechForm::LoadPaneLines(int pane) {
-  if (model_->Instrument == nullptr) return;
-  for (auto& line : LoadDrawnLines(LineFilePath(), LineChartKey()))
-    if (line->context.pane == pane && static_cast<int>(lines_.size()) < kMaxLines) lines_.push_back(std::move(line));
-  mouse_.lineIndex = static_cast<int>(lines_.size());
 }
 
 RECT TTechForm::ActiveFrame(int pane) const {

@@ -383,8 +383,10 @@ void TTechForm::PaintMarkedInterval(HDC dc, std::uint32_t first) {
   KLineModel& m = *model_;
   const RECT& pane = m.PaneRects[0];
   if (!HasMarkedInterval() || pane.bottom - pane.top <= 41) return;
-  const std::int32_t a = FindBarByTime(m.Bars, m.BarCount, rangeStart_);
-  const std::int32_t b = FindBarByTime(m.Bars, m.BarCount, rangeEnd_);
+  // The ends' slots on the time axis: with overlays a bar's index is not its slot.
+  if (FindBarByTime(m.Bars, m.BarCount, rangeStart_) < 0 || FindBarByTime(m.Bars, m.BarCount, rangeEnd_) < 0) return;
+  const std::int32_t a = m.Axis.Find(rangeStart_);
+  const std::int32_t b = m.Axis.Find(rangeEnd_);
   if (a < 0 || b < 0) return;
   const int plotLeft = PlotLeft();
   const bool axisLeft = (m_Attr.Property & (kPropertyNoValueAxis | kPropertyAxisRight)) == 0;

@@ -64,6 +64,17 @@ bool ResolveMember(const std::string& value, int* market, int* index) {
   return true;
 }
 
+std::uint32_t MemberHandle(int market, int index) {
+  return static_cast<std::uint32_t>(market) | static_cast<std::uint32_t>(index) << 16;
+}
+
+// An old file's line naming the market by its two-digit index: the code
+// starts at the fifth character.
+bool IsOldMarketLine(const std::string& line) {
+  return line.size() > 4 && std::isdigit(static_cast<unsigned char>(line[0])) &&
+         std::isdigit(static_cast<unsigned char>(line[1]));
+}
+
 // A member value is read up to 63 bytes.
 std::string GbkTruncateValue(const std::string& value) { return platform::GbkTruncate(value, 63); }
 
@@ -76,6 +87,8 @@ void TBlockGroup::ReloadBlocks() {
 }
 
 void TBlockGroup::ClearBlocks(bool freeLists) {
+  unresolved_.clear();
+  memberTexts_.clear();
   for (int i = 0; i < kMaxBlocks; ++i) {
     BlockMember* members = blocks_[i].members;
     if (freeLists) {
@@ -100,6 +113,7 @@ BlockRecord* TBlockGroup::AllocBlock() {
     if (!b.members) return nullptr;
   }
   if (slot == blockCount_) ++blockCount_;
+  unresolved_.erase(slot);  // a deleted block's lines are not the new block's
   BlockMember* members = b.members;
   b = BlockRecord{};
   b.members = members;
@@ -274,7 +288,12 @@ void TBlockGroup::LoadBlockIni(BlockGroupRecord& group, BlockType type) {
       const auto it = members.find(k);
       if (it == members.end() || it->second.empty()) break;
       int market, index;
-      if (ResolveMember(it->second, &market, &index)) AddMember(*b, market, index);
+      if (ResolveMember(it->second, &market, &index)) {
+        AddMember(*b, market, index);
+        memberTexts_[MemberHandle(market, index)] = it->second;
+      } else {
+        unresolved_[b->id].push_back(it->second);
+      }
     }
   }
 }
@@ -294,8 +313,9 @@ void TBlockGroup::LoadOldBlockIni(BlockGroupRecord& group, BlockType type) {
       int market, index;
       if (ResolveMember(line, &market, &index)) {
         AddMember(*b, market, index);
-      } else if (line.size() > 4 && std::isdigit(static_cast<unsigned char>(line[0])) &&
-                 std::isdigit(static_cast<unsigned char>(line[1]))) {
+      } else if (!IsOldMarketLine(line)) {
+        if (line.find(' ') != std::string::npos) unresolved_[b->id].push_back(line);
+      } else {
         // Older files name the market by its two-digit index; the code starts at the fifth character.
         TMarketData* m = TDataIO::Market((line[0] - '0') * 10 + (line[1] - '0'));
         STKNAME* rec = m ? TDataIO::FindSecurityInMarketData(line.substr(4).c_str(), m) : nullptr;
@@ -312,17 +332,24 @@ bool TBlockGroup::WriteBlockIni(const BlockGroupRecord& group) {
     if (!b) continue;
     out.append("[").append(FieldText(b->name, sizeof b->name)).append("]\r\n");
     int k = 0;
+    const auto line = [&](const std::string& value) {
+      out.append("I").append(std::to_string(++k)).append("=").append(value).append("\r\n");
+    };
     for (int j = 0; j < b->memberCount; ++j) {
       const BlockMember& member = b->members[j];
-      const std::uint32_t handle = static_cast<std::uint32_t>(member.market) | static_cast<std::uint32_t>(member.index)
-                                                                                   << 16;
+      const std::uint32_t handle = MemberHandle(member.market, member.index);
       const STKNAME* rec = TDataIO::GetNameRecord(handle);
-      if (!rec) continue;  // no longer in the name table: dropped from the file
-      const MKINFO& info = TDataIO::MarketRecord(member.market);
-      out.append("I").append(std::to_string(++k)).append("=");
-      out.append(FieldText(info.folder, sizeof info.folder)).append(" ");
-      out.append(FieldText(rec->code, sizeof rec->code)).append("\r\n");
+      if (rec) {
+        const MKINFO& info = TDataIO::MarketRecord(member.market);
+        std::string& text = memberTexts_[handle];
+        text = FieldText(info.folder, sizeof info.folder) + " " + FieldText(rec->code, sizeof rec->code);
+        line(text);
+      } else if (const auto known = memberTexts_.find(handle); known != memberTexts_.end()) {
+        line(known->second);  // not in the name table now: written as it was last known
+      }
     }
+    if (const auto kept = unresolved_.find(b->id); kept != unresolved_.end())
+      for (const std::string& value : kept->second) line(value);
   }
   if (mkt::SaveWholeFile(group.file, out.data(), out.size())) return true;
   platform::ReportSaveFailure(platform::ResolvePath(group.file));

@@ -5,8 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #pragma pack(push, 1)
 struct BlockMember {
@@ -89,4 +92,10 @@ class TBlockGroup {
   std::unique_ptr<BlockRecord[]> blocks_{new BlockRecord[kMaxBlocks]()};
   int groupCount_ = 0;
   int blockCount_ = 0;
+  // Members the name tables do not hold (a market not loaded, a table cut
+  // short while it is rebuilt) are written back to the user's file as they
+  // were read, never dropped: the member lines of each block (by id) that
+  // named no instrument, and the last known line of each member's instrument.
+  std::map<int, std::vector<std::string>> unresolved_;
+  std::unordered_map<std::uint32_t, std::string> memberTexts_;
 };

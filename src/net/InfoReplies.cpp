@@ -424,12 +424,10 @@ void InfoReplies::OnTrendDay(const BYTE* body, int length) {
       std::int64_t at = file.Size();
       if (index && at == 0 && length >= 18 && file.WriteAt(0, body + 14, 4)) at = 4;
       std::vector<TrendDayRecord> out(static_cast<std::size_t>(n));
-      for (int i = 0; i < n; ++i) {
-        const BYTE* rec = body + start + i * size;
-        // A minute without a trade repeats the minute before it.
-        if (i > 0 && (Load<std::uint32_t>(rec) < 1 || Load<float>(rec + 4) < 1.0f)) rec -= size;
-        out[i] = DayRecordOf(rec, index);
-      }
+      // Each record holds what its minute traded: a minute without a trade
+      // stays one (price 0, nothing traded), which the merge into the
+      // multi-day file turns into the price before it with no volume.
+      for (int i = 0; i < n; ++i) out[i] = DayRecordOf(body + start + i * size, index);
       if (n > 0) file.WriteAt(at, out.data(), out.size() * sizeof(TrendDayRecord));
     }
   }

@@ -9,6 +9,7 @@
 #include "market/UtilSettings.h"
 #include "platform/clock/Clock.h"
 #include "platform/files/FileApi.h"
+#include "platform/files/SaveFailures.h"
 #include "platform/files/SaveFile.h"
 #include "platform/shell/DialogHost.h"
 #include "platform/windows/WinApi.h"
@@ -97,13 +98,27 @@ int TAlarm::Add(const AlarmData& record) {
 
 int TAlarm::Restore(const AlarmData& record) {
   if (alarms_.GetCount() >= kMaxAlarms) return -1;
-  return alarms_.Add(record);
+  const int at = alarms_.Add(record);
+  if (at >= 0) Save();
+  return at;
 }
 
 bool TAlarm::Remove(int index, int reserved) {
   if (reserved != 0 || index < 0 || index >= alarms_.GetCount()) return false;
   alarms_.RemoveAt(index, 1);
+  Save();
   return true;
+}
+
+void TAlarm::RemoveAll() {
+  alarms_.RemoveAll();
+  Save();
+}
+
+void TAlarm::SetOptions(std::uint8_t sound, std::uint8_t popup) {
+  SoundOption = sound;
+  PopupOption = popup;
+  Save();
 }
 
 int TAlarm::CheckQuote(std::uint32_t instrument, const STKREAL& quote) {
@@ -195,7 +210,7 @@ std::vector<STKMS> TAlarm::ArmedInstruments() const {
 
 std::string TAlarm::FilePath() { return UserFile("ALARM.SET"); }
 
-void TAlarm::Save() {
+bool TAlarm::Save() {
   std::vector<AlarmFileRecord> records;
   const AlarmData* a = alarms_.GetData();
   for (int i = 0; i < alarms_.GetCount(); ++i) {
@@ -210,7 +225,10 @@ void TAlarm::Save() {
     records.push_back(std::move(r));
   }
   const std::uint32_t flags = (SoundOption == 1 ? kAlarmSoundOption : 0) | (PopupOption == 1 ? kAlarmPopupOption : 0);
-  platform::SaveFileContents(FilePath(), EncodeAlarmFile(flags, records));
+  const std::string path = FilePath();
+  if (platform::SaveFileContents(path, EncodeAlarmFile(flags, records))) return true;
+  platform::ReportSaveFailure(platform::ResolvePath(path));
+  return false;
 }
 
 void TAlarm::Load() {

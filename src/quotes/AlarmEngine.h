@@ -41,6 +41,7 @@ class TAlarm {
 
   int Count() const { return alarms_.GetCount(); }
   AlarmData& Item(int i) { return alarms_.GetData()[i]; }
+  // Every change below is saved to ALARM.SET at once, so a crash loses none.
   // Appends a copy, armed (fired bits and time cleared); -1 when 100 exist.
   int Add(const AlarmData& record);
   // Appends a copy as it is, fired state and all (an edit that was cancelled
@@ -48,7 +49,9 @@ class TAlarm {
   int Restore(const AlarmData& record);
   // False for an index out of range or a non-zero reserved flag.
   bool Remove(int index, int reserved = 0);
-  void RemoveAll() { alarms_.RemoveAll(); }
+  void RemoveAll();
+  // The two options, as the settings window's check boxes set them.
+  void SetOptions(std::uint8_t sound, std::uint8_t popup);
 
   // The instrument's alarms against its quote; the number of alarms (0 for a
   // quote without a last price).
@@ -59,7 +62,9 @@ class TAlarm {
   // The instruments of the armed alarms (the live subscription takes them).
   std::vector<STKMS> ArmedInstruments() const;
 
-  void Save();
+  // False when the file could not be replaced; the failure is reported as
+  // every failed save of a user file is (platform/files/SaveFailures.h).
+  bool Save();
   void Load();
   static std::string FilePath();
 

@@ -140,10 +140,10 @@ TAlartfm::TAlartfm(QWidget* owner) : platform::TForm(owner, 0) {
     PopupCheck->setChecked(AlarmEngine->PopupOption == 1);
   }
   connect(SoundCheck, &QCheckBox::toggled, this, [](bool on) {
-    if (AlarmEngine != nullptr) AlarmEngine->SoundOption = on ? 1 : 0;
+    if (AlarmEngine != nullptr) AlarmEngine->SetOptions(on ? 1 : 0, AlarmEngine->PopupOption);
   });
   connect(PopupCheck, &QCheckBox::toggled, this, [](bool on) {
-    if (AlarmEngine != nullptr) AlarmEngine->PopupOption = on ? 1 : 0;
+    if (AlarmEngine != nullptr) AlarmEngine->SetOptions(AlarmEngine->SoundOption, on ? 1 : 0);
   });
   resize(33 * w + 118, 360);
   LayOut();

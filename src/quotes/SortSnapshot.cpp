@@ -1,7 +1,10 @@
 #include "quotes/SortSnapshot.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "core/CheckedConversion.h"
 #include "market/MarketRecords.h"
@@ -13,6 +16,8 @@ namespace {
 using Record = SnapshotRecord;
 
 Record Decode(const std::uint8_t* p, int size) { return DecodeSnapshotRecord(p, size); }
+
+std::uint32_t RowKey(std::uint8_t market, std::uint16_t index) { return (std::uint32_t{market} << 16) | index; }
 
 // The integer part of an answer's float is not 0; a NaN, an infinity or a
 // value beyond the 64-bit range has none and gives the row no value.
@@ -189,14 +194,26 @@ bool SnapshotValues(const std::uint8_t* bytes, std::size_t size, int column, int
                     int count, double* values) {
   const int recordSize = SnapshotRecordSize(column);
   if (recordSize == 0) return false;
-  std::size_t at = 0;
+  // The rows by instrument: a record ranks the row it names, so an answer
+  // that skips an instrument or follows an older member list ranks no row
+  // with another instrument's value.
+  std::vector<std::pair<std::uint32_t, int>> byKey(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
     values[i] = SnapshotDefault(column, direction);
+    byKey[static_cast<std::size_t>(i)] = {RowKey(rows[i].market, rows[i].index), i};
+  }
+  std::sort(byKey.begin(), byKey.end());
+  const auto step = static_cast<std::size_t>(recordSize);
+  for (std::size_t at = 0, n = 0; at + step <= size; at += step, ++n) {
     // Column 14's answer carries one extra record in second place.
-    if (column == 14 && i == 1) at += static_cast<std::size_t>(recordSize);
-    if (at + static_cast<std::size_t>(recordSize) > size) continue;
+    if (column == 14 && n == 1) continue;
     const Record r = Decode(bytes + at, recordSize);
-    at += static_cast<std::size_t>(recordSize);
+    auto row = std::lower_bound(byKey.begin(), byKey.end(), std::make_pair(RowKey(r.market, r.index), -1));
+    // The same instrument twice in a block: each record takes the next row.
+    while (row != byKey.end() && row->first == RowKey(r.market, r.index) && row->second < 0) ++row;
+    if (row == byKey.end() || row->first != RowKey(r.market, r.index)) continue;
+    const int i = row->second;
+    row->second = -1;
     double v = 0;
     if (Value(r, rows[i], column, &v) && IsRankableValue(v)) values[i] = v;
   }

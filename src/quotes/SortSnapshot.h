@@ -29,9 +29,10 @@ double SnapshotDefault(int column, int direction);
 // order and a larger value would rank past the rows that have none.
 bool IsRankableValue(double v);
 
-// Fills values[0 .. count) for the rows from the answer's bytes; a short
-// answer leaves the default in the rows it does not reach. Column 21 also
-// writes each quick change into the quote record its record names. False
+// Fills values[0 .. count) for the rows from the answer's bytes, each record
+// for the row of the instrument it names; a row without a record keeps the
+// default. Column 21 also writes the quick change of each matched record
+// into the quote record it names. False
 // (nothing filled) for a skipped column.
 bool SnapshotValues(const std::uint8_t* bytes, std::size_t size, int column, int direction, const ReportRow* rows,
                     int count, double* values);

@@ -154,11 +154,11 @@ TReport::TReport(const ViewBuildArgs& a) : TChildView(a.page, a.request, a.data,
   grid_->OnColumnMoved = [this](int from, int to) { DrawGrid1ColumnMoved(from, to); };
   grid_->show();
   tabs_ = std::make_unique<controls::TKaloTabSet>(this);
-  tabs_->OnDrawBackGround = [](QObject*, HDC dc, RECT* r) {
-    quotes::PaintBlockTabBackground(dc, *r, controls::TabSetColoursInUse());
+  tabs_->OnDrawBackGround = [this](QObject*, HDC dc, RECT* r) {
+    quotes::PaintBlockTabBackground(dc, *r, TabColours());
   };
-  tabs_->OnDrawItem = [](QObject*, HDC dc, RECT* r, const QString& caption, bool selected, bool hot) {
-    quotes::PaintBlockTab(dc, *r, platform::GbkFromQString(caption), selected, hot, controls::TabSetColoursInUse());
+  tabs_->OnDrawItem = [this](QObject*, HDC dc, RECT* r, const QString& caption, bool selected, bool hot) {
+    quotes::PaintBlockTab(dc, *r, platform::GbkFromQString(caption), selected, hot, TabColours());
   };
   tabs_->OnLButtonDown = [this](QObject*, int index, int offset) {
     if (index < 0) return false;

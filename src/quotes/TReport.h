@@ -14,8 +14,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "controls/KaloTabSet.h"
 #include "quotes/GridModel.h"
 #include "quotes/ReportColumns.h"
 #include "quotes/RowSorts.h"
@@ -210,6 +212,13 @@ class TReport : public TChildView {
   void RequestServerSort();
   void RefreshQuickChange();
   void HideHiddenRows();
+  // The block tabs' colours: the skin's, or while printing paper and ink.
+  controls::TabSetColours TabColours() const;
+  std::optional<controls::TabSetColours> printTabColours_;
+  // The rows whose change highlight runs, by instrument, and the same put
+  // back on the refilled rows (a re-rank keeps a highlight with its row).
+  std::unordered_map<std::uint32_t, ReportRow> LitRows() const;
+  void RelightRows(const std::unordered_map<std::uint32_t, ReportRow>& lit);
   // keys
   void PageKeys(WPARAM key);
   void ProductGroupJump(bool down);

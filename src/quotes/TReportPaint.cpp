@@ -280,6 +280,26 @@ void TReport::DrawGrid1ColumnMoved(int from, int to) {
   UpdateHScrollBar();
 }
 
+controls::TabSetColours TReport::TabColours() const {
+  return printTabColours_ ? *printTabColours_ : controls::TabSetColoursInUse();
+}
+
+namespace {
+// The block tabs on paper: the skin's gradients would all turn to ink, so the
+// strip is painted in a paper colour with its names in one that is not.
+controls::TabSetColours PrintedTabColours(const std::vector<COLORREF>& paper) {
+  COLORREF ink = RGB(255, 255, 255);
+  for (COLORREF c : {RGB(255, 255, 255), RGB(0, 0, 0), RGB(128, 128, 128), RGB(255, 0, 0)}) {
+    ink = c;
+    if (std::find(paper.begin(), paper.end(), c) == paper.end()) break;
+  }
+  controls::TabSetColours c;
+  c.back = c.light = c.hot = c.hotLight = paper.front();
+  c.caption = c.separator = c.hotCaption = ink;
+  return c;
+}
+}  // namespace
+
 void TReport::Print() {
   if (Failed()) return;
   PrintoutStyle style;
@@ -288,8 +308,12 @@ void TReport::Print() {
   style.failureTextUtf8 = style.errorTextUtf8 = "资源不足，无法打印。  ";
   style.captionUtf8 = "提示";
   // The picture as the screen shows it, painted completely first.
-  PrintViewWindow(this, Handle(), style, [this] {
+  PrintViewWindow(this, Handle(), style, [this, &style] {
+    printTabColours_ = PrintedTabColours(style.paper);
+    tabs_->update();
     grid_->PaintAll();
     PaintPanels();
   });
+  printTabColours_.reset();
+  tabs_->update();
 }

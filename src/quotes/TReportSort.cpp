@@ -3,6 +3,7 @@
 // quick-change refresh of the visible rows.
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 #include "core/MemAlloc.h"
 #include "market/ProfileAccess.h"
@@ -86,11 +87,20 @@ bool TReport::ReadSortSnapshot(const std::string& path) {
   // stays selected; the answer only ranks the rows around it.
   const bool movedSince = remembered.market != serverSortFrom_.market || remembered.index != serverSortFrom_.index;
   if (movedSince) goToTop_ = 0;
+  // A re-rank leaves the list where the trader scrolled it; only a sort the
+  // trader asked to start at the top goes there.
+  const int keptTop = goToTop_ ? 0 : grid_->model.TopRow();
+  const std::unordered_map<std::uint32_t, ReportRow> lit = LitRows();
   FillRowsFromBlock();
+  RelightRows(lit);
   SnapshotValues(bytes.data(), bytes.size(), column, sortDirection_, rows_, rowCount_, values_);
   SortRowsByValue(rows_, values_, rowCount_, sortDirection_);
   if (shownBlock_->type < kBlockUser) HideHiddenRows();
   PlaceSelection();
+  if (keptTop > 0) {
+    GridModel& g = grid_->model;
+    g.SetTopRow(std::clamp(keptTop, 1, std::max(1, rowCount_ - g.VisibleRowCount() + 1)));
+  }
   if (rowCount_ > 0) m_Attr.instrument = RowInstrument(rows_[grid_->model.Row() - 1]);
   if (IsActiveView() && serverSortNotice_ != 0 && !movedSince &&
       (m_Attr.instrument.market != remembered.market || m_Attr.instrument.index != remembered.index))
@@ -99,6 +109,27 @@ bool TReport::ReadSortSnapshot(const std::string& path) {
   grid_->PaintAll();
   PostResubscribe();
   return true;
+}
+
+namespace {
+std::uint32_t InstrumentKey(const ReportRow& row) { return (std::uint32_t{row.market} << 16) | row.index; }
+}  // namespace
+
+std::unordered_map<std::uint32_t, ReportRow> TReport::LitRows() const {
+  std::unordered_map<std::uint32_t, ReportRow> lit;
+  for (int i = 0; i < rowCount_; ++i)
+    if (rows_[i].flags != 0) lit.emplace(InstrumentKey(rows_[i]), rows_[i]);
+  return lit;
+}
+
+void TReport::RelightRows(const std::unordered_map<std::uint32_t, ReportRow>& lit) {
+  if (lit.empty()) return;
+  for (int i = 0; i < rowCount_; ++i) {
+    const auto found = lit.find(InstrumentKey(rows_[i]));
+    if (found == lit.end()) continue;
+    rows_[i].stamp = found->second.stamp;
+    rows_[i].flags = found->second.flags;
+  }
 }
 
 void TReport::HideHiddenRows() {

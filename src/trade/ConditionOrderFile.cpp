@@ -156,19 +156,38 @@ ConditionSaveResult WriteConditionList(const std::string& path, const std::vecto
   return file.commit() ? ConditionSaveResult::kOk : ConditionSaveResult::kRecordFailed;
 }
 
-bool AppendConditionHistory(const std::string& path, const ConditionOrder_Save_14& record) {
-  std::string content;
-  const auto fd = platform::OpenFile(path, platform::kFileRead, platform::OpenDisposition::kOpenExisting);
-  if (fd != platform::kNoFile) {
-    const std::int64_t size = platform::FileSize(fd);
-    if (size >= kConditionMagicSize) {
-      content.resize(static_cast<std::size_t>(size));
-      if (platform::ReadAll(fd, content.data(), content.size()) != size) content.clear();
+bool ConditionHistoryFile::stillOurs(const std::string& path) const {
+  std::uint64_t size = 0;
+  std::int64_t ms = 0;
+  return !path_.empty() && path == path_ && platform::GetFileSizeByPath(path, &size) && size == content_.size() &&
+         platform::GetFileLastWriteUtcMs(path, &ms) && ms == writtenMs_;
+}
+
+bool ConditionHistoryFile::Append(const std::string& path, const ConditionOrder_Save_14& record) {
+  if (!stillOurs(path)) {
+    path_.clear();
+    content_.clear();
+    const auto fd = platform::OpenFile(path, platform::kFileRead, platform::OpenDisposition::kOpenExisting);
+    if (fd != platform::kNoFile) {
+      const std::int64_t size = platform::FileSize(fd);
+      if (size >= kConditionMagicSize) {
+        content_.resize(static_cast<std::size_t>(size));
+        const bool read = platform::ReadAll(fd, content_.data(), content_.size()) == size;
+        platform::CloseFileHandle(fd);
+        // A failed read must not become an empty history that overwrites the file.
+        if (!read) return false;
+      } else {
+        platform::CloseFileHandle(fd);
+      }
     }
-    platform::CloseFileHandle(fd);
+    if (content_.size() < kConditionMagicSize || content_.compare(0, kConditionMagicSize, kConditionHistoryMagic) != 0)
+      content_.assign(kConditionHistoryMagic, kConditionMagicSize);
   }
-  if (content.size() < kConditionMagicSize || content.compare(0, kConditionMagicSize, kConditionHistoryMagic) != 0)
-    content.assign(kConditionHistoryMagic, kConditionMagicSize);
-  content.append(reinterpret_cast<const char*>(&record), sizeof record);
-  return platform::SaveFileContents(path, content);
+  content_.append(reinterpret_cast<const char*>(&record), sizeof record);
+  if (!platform::SaveFileContents(path, content_) || !platform::GetFileLastWriteUtcMs(path, &writtenMs_)) {
+    path_.clear();  // what the disk holds is not known: read it again next time
+    return false;
+  }
+  path_ = path;
+  return true;
 }

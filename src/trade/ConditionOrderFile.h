@@ -124,6 +124,20 @@ ConditionListFile ReadConditionList(const std::string& path);
 enum class ConditionSaveResult { kOk, kMagicFailed, kRecordFailed };
 ConditionSaveResult WriteConditionList(const std::string& path, const std::vector<ConditionOrder>& orders);
 
-// Appends one history record; a missing, short or foreign file starts anew.
-// False when it could not be written.
-bool AppendConditionHistory(const std::string& path, const ConditionOrder_Save_14& record);
+// The history file as firings append to it, each time saved whole and
+// crash-safe. Its content is read once and kept; it is read again only when
+// the file is no longer the one last written here (deleted, or written by
+// another), so a firing inside the quote handler does not read the whole file.
+// A missing, short or foreign file starts anew.
+class ConditionHistoryFile {
+ public:
+  // False when the record could not be written.
+  bool Append(const std::string& path, const ConditionOrder_Save_14& record);
+
+ private:
+  bool stillOurs(const std::string& path) const;
+
+  std::string path_;     // empty: nothing kept
+  std::string content_;  // the file as last written here
+  std::int64_t writtenMs_ = 0;
+};

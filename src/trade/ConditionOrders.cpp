@@ -65,7 +65,10 @@ std::string ConditionOrders::HistoryPath() const {
   return AccountFilePath(dataPrefix_, model_.investorId, "Dealed.dat");
 }
 
-bool ConditionOrders::automationAllowed() const { return model_.automationActive && panel_.ConditionRight(); }
+bool ConditionOrders::automationAllowed() const {
+  // Nothing fires while the trade connection is down: the orders would be refused.
+  return model_.automationActive && model_.connectionState >= 0 && panel_.ConditionRight();
+}
 
 bool ConditionOrders::HasActiveOrders() const {
   return std::any_of(orders_.begin(), orders_.end(),
@@ -237,11 +240,18 @@ bool ConditionOrders::FireConditionOrder(int index, const CContractInfo* contrac
   if (byHand) history.StateFlags |= kConditionFiredByHand;
   GetLocalTime(&history.Time);
   const std::string historyPath = HistoryPath();
-  if (!historyPath.empty()) AppendConditionHistory(historyPath, history);  // history writes fail silently
+  if (!historyPath.empty()) history_.Append(historyPath, history);  // history writes fail silently
 
   orders_.erase(orders_.begin() + index);
   SaveConditionOrders();
   return true;
+}
+
+std::vector<std::uint64_t> ConditionOrders::keysNow() const {
+  std::vector<std::uint64_t> keys;
+  keys.reserve(orders_.size());
+  for (const ConditionOrder& o : orders_) keys.push_back(o.Key);
+  return keys;
 }
 
 void ConditionOrders::afterAutomaticFiring(bool anyFired, bool tasksWereEmpty) {
@@ -260,18 +270,17 @@ bool ConditionOrders::CheckPriceConditions(std::uint32_t item, const STKREAL& qu
 bool ConditionOrders::CheckPriceConditions(std::uint32_t item, const STKREAL& quote, const STKSNAP& snap,
                                            std::uint32_t divisor) {
   if (!automationAllowed() || quote.last == 0) return false;
+  // Most quotes are of instruments no order watches: nothing to walk.
+  if (std::none_of(orders_.begin(), orders_.end(), [item](const ConditionOrder& o) { return o.Item == item; }))
+    return false;
   bool anyFired = false;
-  for (std::size_t i = 0; i < orders_.size();) {
-    const ConditionOrder& o = orders_[i];
-    if (o.Item != item || !isPriceTrigger(o.TriggerKind) || IsPaused(o)) {
-      ++i;
-      continue;
-    }
+  for (std::uint64_t key : keysNow()) {
+    const int i = FindConditionOrder(orders_, key);
+    if (i < 0) continue;
+    const ConditionOrder& o = orders_[static_cast<std::size_t>(i)];
+    if (o.Item != item || !isPriceTrigger(o.TriggerKind) || IsPaused(o)) continue;
     const CContractInfo* contract = FindContractInfo(model_.contracts, FieldView(o.InstrumentID));
-    if (contract == nullptr) {
-      ++i;
-      continue;
-    }
+    if (contract == nullptr) continue;
     std::uint32_t raw = quote.last;
     const std::uint32_t(*history)[5] = &snap.lastPrices;
     if (o.PriceSource == 1) {
@@ -286,12 +295,10 @@ bool ConditionOrders::CheckPriceConditions(std::uint32_t item, const STKREAL& qu
     std::uint32_t recent[5];
     std::memcpy(recent, history, sizeof recent);
     if (!PriceTriggerHolds(static_cast<double>(raw) / divisor, o.Level,
-                           o.TriggerKind == conditiontrigger::kPriceAtOrAbove, recent, divisor, o.TickCount)) {
-      ++i;
+                           o.TriggerKind == conditiontrigger::kPriceAtOrAbove, recent, divisor, o.TickCount))
       continue;
-    }
     LogQuoteSnapshot(log_, std::string(FieldView(o.InstrumentID)).c_str(), quote, snap);
-    FireConditionOrder(static_cast<int>(i), contract);  // the order leaves the array: look at i again
+    FireConditionOrder(i, contract);
     anyFired = true;
   }
   if (anyFired) panel_.ConditionOrdersChanged();
@@ -302,16 +309,16 @@ void ConditionOrders::FireOpenConditionOrders(std::string_view exchange) {
   if (!automationAllowed()) return;
   const bool wasEmpty = tasks_.IsEmpty();
   bool anyFired = false;
-  for (std::size_t i = 0; i < orders_.size();) {
-    const ConditionOrder& o = orders_[i];
+  for (std::uint64_t key : keysNow()) {
+    const int i = FindConditionOrder(orders_, key);
+    if (i < 0) continue;
+    const ConditionOrder& o = orders_[static_cast<std::size_t>(i)];
     const CContractInfo* contract = o.TriggerKind == conditiontrigger::kAtOpening && !IsPaused(o)
                                         ? FindContractInfo(model_.contracts, FieldView(o.InstrumentID))
                                         : nullptr;
     if (contract != nullptr && autoorder::EqualsNoCase(FieldView(contract->ExchangeID), exchange)) {
-      FireConditionOrder(static_cast<int>(i), contract);
+      FireConditionOrder(i, contract);
       anyFired = true;
-    } else {
-      ++i;
     }
   }
   afterAutomaticFiring(anyFired, wasEmpty);
@@ -331,17 +338,17 @@ void ConditionOrders::FireTimedConditionOrders() {
   if (now < start) start = -1;  // midnight passed within the minute
   const bool wasEmpty = tasks_.IsEmpty();
   bool anyFired = false;
-  for (std::size_t i = 0; i < orders_.size();) {
-    const ConditionOrder& o = orders_[i];
+  for (std::uint64_t key : keysNow()) {
+    const int i = FindConditionOrder(orders_, key);
+    if (i < 0) continue;
+    const ConditionOrder& o = orders_[static_cast<std::size_t>(i)];
     const CContractInfo* contract = o.TriggerKind == conditiontrigger::kAtTime && !IsPaused(o)
                                         ? FindContractInfo(model_.contracts, FieldView(o.InstrumentID))
                                         : nullptr;
     const int t = TriggerTimeOf(o);
     if (contract != nullptr && t > start && t <= now) {
-      FireConditionOrder(static_cast<int>(i), contract);
+      FireConditionOrder(i, contract);
       anyFired = true;
-    } else {
-      ++i;
     }
   }
   afterAutomaticFiring(anyFired, wasEmpty);

@@ -66,6 +66,10 @@ class ConditionOrders {
   std::string HistoryPath() const;
 
  private:
+  // The keys of the orders now. A firing's save may show a box whose loop
+  // lets other quotes fire (and move) orders: loops walk these keys and look
+  // each order up again, never an index taken before.
+  std::vector<std::uint64_t> keysNow() const;
   bool automationAllowed() const;
   bool refusedByStops(const ConditionOrder& o) const;
   void queueTask(const ConditionOrder& o, const CContractInfo& contract);
@@ -80,6 +84,7 @@ class ConditionOrders {
   std::string dataPrefix_;
   StopWatchOptions stopWatch_;
   std::vector<ConditionOrder> orders_;
+  ConditionHistoryFile history_;  // Dealed.dat
 };
 
 // The 3007 text of one order.

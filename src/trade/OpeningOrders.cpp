@@ -12,6 +12,7 @@
 #include "platform/text/GbkCodec.h"
 #include "platform/windows/WinMessages.h"
 #include "trade/AutoOrderText.h"
+#include "trade/OrderRecordText.h"
 #include "trade/TradeEventHandler.h"
 #include "trade/TradeFiles.h"
 #include "trade/TraderDll.h"
@@ -178,18 +179,27 @@ void OpeningOrders::SendOpeningOrders(std::string_view exchange) {
   auto& book = model_.orders;
   bool removed = false;
   bool otherError = false;
-  for (std::size_t i = 0; i < book.size();) {
-    const CKaloOrderField o = book[i];
-    if (!isKept(o) || (!exchange.empty() && !autoorder::EqualsNoCase(FieldView(o.ExchangeID), exchange))) {
-      ++i;
-      continue;
-    }
+  // A failed save shows a box whose loop lets pushes move the book: the
+  // orders to send are taken first and each is found again before it goes.
+  std::vector<CKaloOrderField> toSend;
+  for (const CKaloOrderField& o : book) {
+    if (isKept(o) && (exchange.empty() || autoorder::EqualsNoCase(FieldView(o.ExchangeID), exchange)))
+      toSend.push_back(o);
+  }
+  auto keepAgain = [&book](const CKaloOrderField& o) {
+    const auto at =
+        std::find_if(book.begin(), book.end(), [&o](const CKaloOrderField& b) { return OrderRefLess(o, b); });
+    book.insert(at, o);
+  };
+  for (const CKaloOrderField& o : toSend) {
+    const int i = FindBookOrder(book, o);
+    if (i < 0) continue;  // deleted meanwhile
     // The order leaves Pending.dat before it is sent: when the file cannot
     // be written, it stays kept and unsent, or the next login would send it
     // a second time. The save has told the trader.
-    book.erase(book.begin() + static_cast<long>(i));
+    book.erase(book.begin() + i);
     if (!SaveOpeningOrders()) {
-      book.insert(book.begin() + static_cast<long>(i), o);  // the file still holds it
+      keepAgain(o);  // the file still holds it
       break;
     }
     removed = true;
@@ -215,9 +225,8 @@ void OpeningOrders::SendOpeningOrders(std::string_view exchange) {
       if (IsNotOpenYetText(error)) {
         log_.TradeLog(0, platform::GBK("0|开盘触发单下单出错，席位仍未开盘"));
         // Still not open: kept for the next open, in the book and the file again.
-        book.insert(book.begin() + static_cast<long>(i), o);
+        keepAgain(o);
         SaveOpeningOrders();
-        ++i;
         continue;
       }
       otherError = true;

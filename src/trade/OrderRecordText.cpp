@@ -69,6 +69,35 @@ bool IsOrderCancellable(const CKaloOrderField& order) {
   }
 }
 
+namespace {
+
+// A fixed text field without its blanks, upper case.
+std::string FieldKey(const char* field, std::size_t size) {
+  std::string key;
+  for (std::size_t i = 0; i < size && field[i] != 0; ++i)
+    if (field[i] != ' ') key += static_cast<char>(std::toupper(static_cast<unsigned char>(field[i])));
+  return key;
+}
+
+}  // namespace
+
+int FindBookOrder(const std::vector<CKaloOrderField>& book, const CKaloOrderField& order) {
+  const std::string ref = FieldKey(order.OrderRef, sizeof order.OrderRef);
+  const std::string sysId = FieldKey(order.OrderSysID, sizeof order.OrderSysID);
+  const std::string exchange = FieldKey(order.ExchangeID, sizeof order.ExchangeID);
+  if (ref.empty() && sysId.empty()) return -1;
+  for (std::size_t i = 0; i < book.size(); ++i) {
+    const CKaloOrderField& o = book[i];
+    // A kept opening-trigger order numbers itself: never the broker's order of that number.
+    if ((o.Status == 'p') != (order.Status == 'p')) continue;
+    const bool same = !ref.empty() ? FieldKey(o.OrderRef, sizeof o.OrderRef) == ref
+                                   : FieldKey(o.OrderSysID, sizeof o.OrderSysID) == sysId &&
+                                         FieldKey(o.ExchangeID, sizeof o.ExchangeID) == exchange;
+    if (same) return static_cast<int>(i);
+  }
+  return -1;
+}
+
 const char* NextPipeField(const char* text, char* buffer, std::size_t size) {
   const char* end = std::strchr(text, '|');
   if (end == nullptr) end = text + std::strlen(text);

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "trade/TradeRecords.h"
 
@@ -15,6 +16,12 @@ std::string OrderStatusText(const CKaloOrderField& order);
 // Whether the order's status and sub-status still allow a cancel or a change
 // (not while a cancel is asked for, not once rejected, filled or cancelled).
 bool IsOrderCancellable(const CKaloOrderField& order);
+
+// The index of `order` in the book now, found by its reference (blanks and
+// letter case ignored; kept opening-trigger orders only among themselves) or, without one, by its exchange and exchange
+// order id; -1 when it has gone or carries neither. An index or reference taken before a box or dialog is stale
+// afterwards: look the order up again.
+int FindBookOrder(const std::vector<CKaloOrderField>& book, const CKaloOrderField& order);
 
 // Copies the field of text up to the next '|' (or the end) into buffer,
 // keeping at most size - 1 characters with the blanks at both ends dropped,

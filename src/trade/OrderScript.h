@@ -49,4 +49,8 @@ struct OrderScript {
   // A stop task: the position book's ticket of the fired stop it closes for
   // (0 none), so that a refused order gives the stop back.
   std::uint32_t StopTicket;
+  // A reply that may have been lost: the tick from which the task waits for
+  // the order list it asked for again (0: none asked), and how often it asked.
+  std::uint32_t SettleTick;
+  std::uint8_t Requeries;
 };

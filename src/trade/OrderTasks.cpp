@@ -23,6 +23,10 @@ using platform::GBK;
 namespace {
 
 constexpr std::uint32_t kCancelGraceMs = 20000;  // a cancel that cannot be sent fails after this
+// A cancel without a reply asks for the order list this long after it went
+// out, and again after each unanswered ask, at most kMaxRequeries times.
+constexpr std::uint32_t kSettleMs = 5000;
+constexpr int kMaxRequeries = 2;
 
 OrderTaskKind optionKind(const OrderScript& task) {
   switch (static_cast<TaskKind>(task.Kind)) {
@@ -315,6 +319,10 @@ bool OrderTasks::placeTask(int i, bool* openingOrderAdded) {
       default:
         break;
     }
+    // The exchange refuses every price beyond the day's limits: an offset
+    // from a price at the limit would make an order that can never work.
+    if (quote.limitUp != 0) price = std::min(price, quote.limitUp / divisor);
+    if (quote.limitDown != 0) price = std::max(price, quote.limitDown / divisor);
   }
 
   if (!std::isfinite(price) || price < 0) {
@@ -414,9 +422,10 @@ bool OrderTasks::OnOrderRefused(const std::string& reference, const std::string&
     RunOrderTasks();
     return true;
   }
-  // The task ended at acceptance; the refusal still belongs on its page.
-  line(GbkFormat("错误: 委托 %s 下单被拒绝。%s", key.c_str(), text.c_str()));
+  // The task ended at acceptance and its page may be closed: the trader is
+  // told there again, with the page brought up.
   logRun(2, GbkFormat("委托%s下单被拒绝，%s", key.c_str(), text.c_str()));
+  Tell(GbkFormat("错误: 委托 %s 下单被拒绝。%s", key.c_str(), text.c_str()));
   return true;
 }
 
@@ -497,6 +506,19 @@ void OrderTasks::OnTaskButton() {
   returnFromTaskPage();
 }
 
+void OrderTasks::Tell(const std::string& gbk) {
+  takeTime();
+  if (tasks_.empty() && page_.CurrentPage() != kTaskPage) {
+    page_.ClearLines();
+    page_.SetButtonCaption("确认");
+    if (!page_.TradingLocked()) {
+      rememberedPage_ = page_.CurrentPage();
+      page_.ShowPage(kTaskPage);
+    }
+  }
+  line(gbk);
+}
+
 void OrderTasks::returnFromTaskPage() {
   if (page_.TradingLocked()) return;
   const bool known = rememberedPage_ == tradepage::kLoggedIn || rememberedPage_ == tradepage::kPositionsPage;
@@ -529,6 +551,8 @@ void OrderTasks::OnTaskOrderStatus(const CKaloOrderField& entry) {
         task.Sent = false;
         task.StartTick = 0;
         task.CancelSent = 0;
+        task.SettleTick = 0;
+        task.Requeries = 0;
         if (rest == 0) {
           line(GbkFormat("委托 %s 已全部成交。", orderRef.c_str()));
           logTask(task, 0, GBK("全部成交"));
@@ -596,6 +620,29 @@ bool OrderTasks::OnTaskCancelError(const char* payload) {
   return true;
 }
 
+void OrderTasks::requery(OrderScript& task) {
+  ++task.Requeries;
+  task.SettleTick = std::max<std::uint32_t>(GetTickCount(), 1);
+  auto query = TraderDll().QueryOrder;
+  if (!model_.refreshMark && query != nullptr) query(0);
+}
+
+void OrderTasks::SettleFromOrders() {
+  // The references first: settling one task may end, re-place or start others.
+  std::vector<std::string> refs;
+  for (const OrderScript& task : tasks_) {
+    if (task.Sent && task.OrderRef[0] != 0) refs.emplace_back(FieldView(task.OrderRef));
+  }
+  for (const std::string& r : refs) {
+    const auto order = std::find_if(model_.orders.begin(), model_.orders.end(), [&r](const CKaloOrderField& o) {
+      return autoorder::EqualsNoCase(FieldView(o.OrderRef), r);
+    });
+    if (order == model_.orders.end()) continue;
+    const CKaloOrderField record = *order;
+    OnTaskOrderStatus(record);
+  }
+}
+
 void OrderTasks::CheckTaskTimeouts() {
   takeTime();
   bool released = false;
@@ -605,8 +652,27 @@ void OrderTasks::CheckTaskTimeouts() {
     OrderScript& task = tasks_[static_cast<std::size_t>(i)];
     // Every sent task is watched, also one whose order never showed up in
     // the book: it ends after its time-out instead of waiting for ever.
-    if (!task.Sent || task.CancelSent != 0) {
+    if (!task.Sent) {
       ++i;
+      continue;
+    }
+    if (task.CancelSent != 0) {
+      // The cancel's reply may be lost: the order list, asked for again,
+      // settles the task; without an answer it fails in the end.
+      if (GetTickCount() - task.SettleTick < kSettleMs) {
+        ++i;
+        continue;
+      }
+      if (task.Requeries < kMaxRequeries) {
+        requery(task);
+        ++i;
+        continue;
+      }
+      const int waited = static_cast<int>(kSettleMs / 1000 * (kMaxRequeries + 1));
+      line(GbkFormat("错误: %i 秒内未能撤单。[%s]无法完成。", waited, desc(task).c_str()));
+      logTask(task, 2, GbkFormat("%i秒内未能撤单，任务失败", waited));
+      fail(i);
+      ended = true;
       continue;
     }
     if (task.StartTick == 0) task.StartTick = 1;
@@ -651,6 +717,8 @@ void OrderTasks::CheckTaskTimeouts() {
       cancelledRefs_.insert(refKey(FieldView(task.OrderRef)));
       const int r = dll.OrderAction != nullptr ? dll.OrderAction(&copy, GBK("自动撤单").c_str()) : -1;
       task.CancelSent = 1;
+      task.SettleTick = std::max<std::uint32_t>(GetTickCount(), 1);
+      task.Requeries = 0;
       if (r != 0) {
         line(GbkFormat("错误: 撤单出错 (%i)，[%s]无法完成。", r, desc(task).c_str()));
         log_.TradeLog(3014, GbkFormat("1|%i", r));
@@ -662,7 +730,10 @@ void OrderTasks::CheckTaskTimeouts() {
       ++i;
       continue;
     }
-    // The order is gone from the book or no longer cancellable.
+    // The order is gone from the book or no longer cancellable: its pushes
+    // may have been lost, so the order list is asked for once, which settles
+    // the task when it shows the order.
+    if (task.Requeries == 0) requery(task);
     if (elapsed < kCancelGraceMs) {
       line(GbkFormat("异常: %d 秒内未全部成交，但委托不可撤销。", seconds));
       logTask(task, 1, GbkFormat("%i秒内未全部成交，但委托不可撤销", seconds));

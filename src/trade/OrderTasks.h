@@ -73,10 +73,18 @@ class OrderTasks {
   // the order (also one that ended at acceptance), so no box is shown.
   bool OnOrderRefused(const std::string& ref, const std::string& text);
   // Once a second: cancels the orders not filled in time, and fails the tasks
-  // whose order never showed up in the book.
+  // whose order never showed up in the book. A task whose cancel got no reply,
+  // or whose order is gone or no longer cancellable, first asks for the order
+  // list again: a lost push must not fail or hold it.
   void CheckTaskTimeouts();
+  // The order list was asked for again and has arrived whole: each task's
+  // order in it counts as that order's status push.
+  void SettleFromOrders();
   // The task page's button: aborts a run after asking, or closes the page.
   void OnTaskButton();
+  // Automatic work that went wrong outside a running task (GBK line): on the
+  // task page, which is shown with its 确认 button when no run shows it.
+  void Tell(const std::string& gbk);
 
   int Failures() const { return failures_; }
 
@@ -87,6 +95,9 @@ class OrderTasks {
   void logTask(const OrderScript& task, int level, const std::string& gbk) const;
   void logRun(int level, const std::string& gbk) const;
   int find(const char* ref, bool placedOnly) const;
+  // Asks the library for the order list (not while a refresh runs, which
+  // brings it anyway); the task waits for it from now.
+  void requery(OrderScript& task);
   const CKaloOrderField* placedOrder(const OrderScript& task) const;
   // The task at i fails: counted, removed with every task that depends on it.
   void fail(int i);

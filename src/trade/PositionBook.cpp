@@ -168,6 +168,7 @@ bool PositionBook::AddPosition(const PositionReplyRecord& record) {
 }
 
 void PositionBook::ClosePositionList() {
+  listArriving_ = false;
   Sort();
   RecalcFrozenVolumes();
   stops_->LoadPositionStops(ctx_.host.TradeDate());
@@ -178,6 +179,7 @@ void PositionBook::ClosePositionList() {
 void PositionBook::ReleaseAllStops() {
   stops_->ReleaseAllPositionStops();
   entries_.clear();
+  listArriving_ = true;
 }
 
 TodayTrades PositionBook::SumTodayTrades(const std::string& contract, char direction, char hedge, bool todayOnly,
@@ -290,6 +292,9 @@ int PositionBook::FindTradeEntry(const Trade_Lite& trade) const {
 }
 
 void PositionBook::ApplyTradeToPositions(const Trade_Lite& trade) {
+  // The position list on its way was made after the trade: it holds it.
+  // Booked here too, the trade would count twice once the list is in.
+  if (listArriving_) return;
   const CContractInfo* info = FindContractInfo(ctx_.model.contracts, Code(trade.InstrumentID));
   if (info == nullptr) return;
   const bool closeToday = ctx_.host.ExchangeUsesCloseToday(info->ExchangeID);
@@ -414,6 +419,7 @@ void PositionBook::AddFrozen(const CKaloOrderField& order, bool missingContractI
   const char closed = ClosedSide(order);
   if (onlySide && closed != side) return;
   const std::int32_t units = order.Volume - order.TradedVolume;
+  if (units <= 0) return;  // nothing open: nothing held, never a negative hold
   for (auto& e : entries_) {
     if (e.direction != closed || e.hedge != order.HedgeFlag || !SameCode(Code(e.contract), Code(order.InstrumentID)))
       continue;
@@ -460,6 +466,11 @@ std::string RefKey(std::string_view reference) {
   return key;
 }
 
+// The refusal count's key of a position.
+std::string StopPositionKey(const std::string& contract, char direction, char hedge) {
+  return RefKey(contract) + "|" + direction + "|" + hedge;
+}
+
 }  // namespace
 
 std::uint32_t PositionBook::NoteStopOrdered(int index, const StopOrder& node, std::int32_t units) {
@@ -497,6 +508,9 @@ void PositionBook::StopOrderAccepted(std::uint32_t ticket, const std::string& re
 }
 
 void PositionBook::StopOrderSettled(std::uint32_t ticket) {
+  for (const auto& p : pendingStops_) {
+    if (p.ticket == ticket) stopRefusals_.erase(StopPositionKey(p.contract, p.direction, p.hedge));
+  }
   std::erase_if(pendingStops_, [ticket](const PendingStopOrder& p) { return p.ticket == ticket; });
   SyncStopOrderedVolumes();
 }
@@ -533,6 +547,20 @@ void PositionBook::SettlePendingStop(const CKaloOrderField& order) {
   StopOrderSettled(it->ticket);
 }
 
+void PositionBook::SettlePendingStopsFromOrders() {
+  std::vector<std::string> refs;
+  for (const auto& p : pendingStops_)
+    if (!p.ref.empty()) refs.push_back(p.ref);
+  for (const std::string& ref : refs) {
+    const auto& orders = ctx_.model.orders;
+    const auto it = std::find_if(orders.begin(), orders.end(),
+                                 [&ref](const CKaloOrderField& o) { return RefKey(Code(o.OrderRef)) == ref; });
+    if (it == orders.end()) continue;
+    const CKaloOrderField order = *it;
+    SettlePendingStop(order);
+  }
+}
+
 void PositionBook::RestoreStop(const PendingStopOrder& pending, const std::string& reason) {
   int index = -1;
   for (std::size_t i = 0; i < entries_.size(); ++i) {
@@ -546,6 +574,10 @@ void PositionBook::RestoreStop(const PendingStopOrder& pending, const std::strin
     ctx_.log.TradeLog(0, FormatLogText(platform::GBK("1|平仓单被拒绝，持仓已不存在，止损止盈未恢复|%s|%c|%c|%i|%s"),
                                        pending.contract.c_str(), pending.direction, pending.hedge, pending.node.volume,
                                        reason.c_str()));
+    return;
+  }
+  if (++stopRefusals_[StopPositionKey(pending.contract, pending.direction, pending.hedge)] >= kStopRefusalLimit) {
+    GiveUpStops(pending, reason);
     return;
   }
   InvestorPosition_Lite& e = entries_[static_cast<std::size_t>(index)];
@@ -565,4 +597,29 @@ void PositionBook::RestoreStop(const PendingStopOrder& pending, const std::strin
                        e.direction, e.hedge, s.volume, s.stopPrice, s.takeProfit, reason.c_str()));
   ctx_.host.UpdatePositionStopColumns(index);
   stops_->SavePositionStops(index, true);
+}
+
+void PositionBook::GiveUpStops(const PendingStopOrder& pending, const std::string& reason) {
+  stopRefusals_.erase(StopPositionKey(pending.contract, pending.direction, pending.hedge));
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    InvestorPosition_Lite& e = entries_[i];
+    if (e.direction != pending.direction || e.hedge != pending.hedge || !SameCode(Code(e.contract), pending.contract) ||
+        e.stops == nullptr)
+      continue;
+    // The parts of a position share one list: emptied once, saved once.
+    if (!e.stops->Empty()) {
+      e.stops->Nodes().clear();
+      stops_->SavePositionStops(static_cast<int>(i), true);
+    }
+    ctx_.host.UpdatePositionStopColumns(static_cast<int>(i));
+  }
+  ctx_.log.TradeLog(
+      0, FormatLogText(platform::GBK("1|平仓单连续%i次被拒绝，止损止盈已删除|%s|%c|%c|%s"), kStopRefusalLimit,
+                       pending.contract.c_str(), pending.direction, pending.hedge, reason.c_str()));
+  if (stopNotice_) {
+    stopNotice_(FormatLogText(
+        platform::GBK("错误: %s(%s) 止损止盈的平仓单已连续 %i 次被拒绝，该持仓的止损止盈已删除，请检查后重新设置。%s"),
+        pending.contract.c_str(), platform::GBK(pending.direction == tradecode::kLong ? "多" : "空").c_str(),
+        kStopRefusalLimit, reason.c_str()));
+  }
 }

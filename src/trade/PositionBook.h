@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -103,6 +105,11 @@ struct PendingStopOrder {
   StopOrder node{};  // the fired node; volume: the units ordered
 };
 
+// Close orders of a position's stops refused in a row before its stops are
+// given up: at a limit price or with the connection down every firing would
+// be refused again, one order per quote.
+inline constexpr int kStopRefusalLimit = 3;
+
 // Which position the stop dialog edits: the engine leaves that position alone.
 struct OpenStopDialog {
   bool open = false;
@@ -143,8 +150,11 @@ class PositionBook {
   // Event 11: one record (false when it could not be kept), then the end of the list.
   bool AddPosition(const PositionReplyRecord& record);
   void ClosePositionList();
-  // Before a new position query: every stop list released, the book emptied.
+  // Before a new position query: every stop list released, the book emptied;
+  // until the list has arrived the list alone says what is held.
   void ReleaseAllStops();
+  // Logout: no list is awaited.
+  void ForgetPositionList() { listArriving_ = false; }
   // Event 16: refreshes the averages of one position.
   void OnPositionRecord(const PositionReplyRecord& record);
   // Event 22: applies one trade.
@@ -159,12 +169,20 @@ class PositionBook {
   void StopOrderAccepted(std::uint32_t ticket, const std::string& ref);
   void StopOrderRefused(std::uint32_t ticket, const std::string& reason);
   void StopOrderSettled(std::uint32_t ticket);
+  // Where the trader is told that a position's stops were given up (GBK text).
+  void SetStopNotice(std::function<void(const std::string&)> notice) { stopNotice_ = std::move(notice); }
+  // The order list arrived whole: each fired stop's order in it counts as
+  // that order's first push (a lost push leaves no units reserved).
+  void SettlePendingStopsFromOrders();
   // An accepted order refused afterwards (event 6): true when it closed for a stop.
   bool StopOrderRefusedByRef(const std::string& ref, const std::string& reason);
   // Every entry's stopOrderedVolume from the stops still on their way.
   void SyncStopOrderedVolumes();
   const std::vector<PendingStopOrder>& PendingStops() const { return pendingStops_; }
-  void ClearPendingStops() { pendingStops_.clear(); }
+  void ClearPendingStops() {
+    pendingStops_.clear();
+    stopRefusals_.clear();
+  }
 
   TodayTrades SumTodayTrades(const std::string& contract, char direction, char hedge, bool todayOnly,
                              std::int32_t entryVolume) const;
@@ -193,10 +211,17 @@ class PositionBook {
   // The order's first push settles a stop on its way; a rejection gives it back.
   void SettlePendingStop(const CKaloOrderField& order);
   void RestoreStop(const PendingStopOrder& pending, const std::string& reason);
+  // The refusal count reached its limit: the position's stops go, the trader is told.
+  void GiveUpStops(const PendingStopOrder& pending, const std::string& reason);
 
   PositionContext& ctx_;
   std::vector<InvestorPosition_Lite> entries_;
+  bool listArriving_ = false;  // a position list was asked for and has not ended yet
   std::unique_ptr<PositionStops> stops_;
   std::vector<PendingStopOrder> pendingStops_;
   std::uint32_t nextTicket_ = 1;
+  // Refusals in a row by position (contract|direction|hedge); an order that
+  // goes through clears its position's count.
+  std::map<std::string, int> stopRefusals_;
+  std::function<void(const std::string&)> stopNotice_;
 };

@@ -3,6 +3,7 @@
 #include <deque>
 #include <filesystem>
 
+#include "platform/clock/Clock.h"
 #include "platform/files/FileApi.h"
 #include "platform/text/GbkCodec.h"
 
@@ -14,9 +15,14 @@ std::deque<StatementQuery> g_queries;  // GUI thread only, oldest first
 void SetSettlementReceiver(SettlementReceiver* receiver) { g_receiver = receiver; }
 SettlementReceiver* CurrentSettlementReceiver() { return g_receiver; }
 
-void NoteStatementQuery(StatementQuery query) { g_queries.push_back(std::move(query)); }
+void NoteStatementQuery(StatementQuery query) {
+  query.askedMs = platform::MonotonicMs();
+  g_queries.push_back(std::move(query));
+}
 
 StatementQuery TakeStatementQuery() {
+  const std::uint64_t now = platform::MonotonicMs();
+  while (!g_queries.empty() && now - g_queries.front().askedMs > kStatementAnswerTimeoutMs) g_queries.pop_front();
   if (g_queries.empty()) return {};
   StatementQuery q = std::move(g_queries.front());
   g_queries.pop_front();
@@ -24,6 +30,15 @@ StatementQuery TakeStatementQuery() {
 }
 
 void ForgetStatementQueries() { g_queries.clear(); }
+
+void ForgetStatementQuery(const StatementQuery& query) {
+  for (auto it = g_queries.begin(); it != g_queries.end(); ++it) {
+    if (it->asker == query.asker && it->day == query.day && it->walk == query.walk) {
+      g_queries.erase(it);
+      return;
+    }
+  }
+}
 
 bool DeleteLibraryTempFile(const std::string& path) {
   namespace fs = std::filesystem;

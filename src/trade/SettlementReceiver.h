@@ -16,16 +16,23 @@ inline constexpr UINT UM_SETTLEMENT_INFO = 3525;
 // Who asked the library for a statement. The library answers statement
 // queries one at a time in the order they were asked, so every answer is tied
 // to its query: a report walk takes only the answer for the day it asked.
+// An answer that has not come within the time-out is taken as lost: its
+// query no longer waits, so one lost answer does not shift every later one.
+inline constexpr std::uint64_t kStatementAnswerTimeoutMs = 60'000;
 enum class StatementAsker { kOther, kReport };
 struct StatementQuery {
   StatementAsker asker = StatementAsker::kOther;
-  std::string day;         // "yyyymmdd" of a report walk's query
-  std::uint64_t walk = 0;  // the report walk that asked
+  std::string day;            // "yyyymmdd" of a report walk's query
+  std::uint64_t walk = 0;     // the report walk that asked
+  std::uint64_t askedMs = 0;  // when it was noted (monotonic clock)
 };
 // Notes a query the library took (its result was 0).
 void NoteStatementQuery(StatementQuery query);
-// The query the arriving answer belongs to; an answer nobody noted is kOther.
+// The query the arriving answer belongs to; an answer nobody noted (or whose
+// query timed out) is kOther.
 StatementQuery TakeStatementQuery();
+// Gives up a query whose answer did not come (the report walk's time-out).
+void ForgetStatementQuery(const StatementQuery& query);
 // A new login: answers owed to the old one never come.
 void ForgetStatementQueries();
 

@@ -76,7 +76,8 @@ void StopEngine::CheckStopsOnTick(std::uint32_t item, const STKREAL& real) {
   if (const STKSNAP* history = ctx.host.QuoteHistory(item)) tick.history = *history;
   tick.divisor = std::max<std::uint32_t>(ctx.host.PriceDivisor(item), 1);
   tick.last = static_cast<double>(real.last) / tick.divisor;
-  const bool active = ctx.model.automationActive;
+  // While the trade connection is down every order would be refused: nothing fires.
+  const bool active = ctx.model.automationActive && ctx.model.connectionState >= 0;
   if (active && stopRight) RunStops(tick);
 
   if (hooks_.PositionsShown()) {

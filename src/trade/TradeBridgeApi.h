@@ -39,9 +39,13 @@
 //   '1' partly traded and queueing, '0' fully traded.
 // - OrderAction accepted: 21 with status '5'; refused: 7 with the error flag,
 //   the reference at +0 and the text at +13.
-// - OrderInsert refused by the server: 6 with the error flag and the text.
+// - An accepted OrderInsert refused afterwards: 6 with the error flag, the
+//   order's reference (as OrderInsert gave it) at +0 and the text at
+//   +kOrderRefusalTextOffset, the layout of a refused cancel. A refusal
+//   that names no order has an empty reference.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "trade/TradeRecords.h"
@@ -59,6 +63,8 @@ inline constexpr std::int32_t kLoginPasswordSize = 48;
 inline constexpr std::int32_t kOrderRefSize = 13;
 inline constexpr std::int32_t kOrderTextSize = 1024;
 inline constexpr std::int32_t kExchangeIdSize = 9;
+// Where the text of an order refusal (event 6) begins, behind its reference.
+inline constexpr std::size_t kOrderRefusalTextOffset = kOrderRefSize;
 
 enum TradeEventCode : std::uint16_t {
   teConnectState = 2,

@@ -1,6 +1,8 @@
 #include "trade/TradeContracts.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
@@ -34,6 +36,23 @@ constexpr OptionShortcut kDefaultShortcuts[] = {
 std::string ProductCodeOf(std::string_view code) {
   if (code.size() > 6) return std::string(code);
   return LeadingLetters(code);
+}
+
+AutoStopTicks ParseAutoStop(std::string_view text) {
+  int v[3] = {0, 0, 0};
+  std::size_t at = 0;
+  for (int& part : v) {
+    const std::size_t end = std::min(text.find(',', at), text.size());
+    const std::string field(text.substr(std::min(at, text.size()), end - std::min(at, text.size())));
+    char* rest = nullptr;
+    const long long n = std::strtoll(field.c_str(), &rest, 10);
+    if (rest != field.c_str()) part = static_cast<int>(std::clamp<long long>(n, 0, kMaxAutoStopTicks));
+    if (end >= text.size()) break;
+    at = end + 1;
+  }
+  AutoStopTicks t{v[0], v[1], v[2]};
+  if (t.stopLoss == 0) t.trailing = 0;  // a trailing distance needs a stop-loss distance to trail
+  return t;
 }
 
 std::string ProductLabelOf(std::string_view code, std::string_view name) {

@@ -20,6 +20,18 @@ std::string ProductCodeOf(std::string_view code);
 // to its first blank or digit.
 std::string ProductLabelOf(std::string_view code, std::string_view name);
 
+// The automatic stop distances of a product in ticks, [AutoBuyStop] and
+// [AutoSellStop] of the account's Consign.ini: "stop,take,trail". Each is
+// held from 0 (none; also what a negative or unreadable part gives) to
+// kMaxAutoStopTicks; no trailing without a stop-loss.
+inline constexpr int kMaxAutoStopTicks = 1000000;
+struct AutoStopTicks {
+  int stopLoss = 0;
+  int takeProfit = 0;
+  int trailing = 0;
+};
+AutoStopTicks ParseAutoStop(std::string_view text);
+
 // Groups the sorted contract table: one entry per run of equal labels.
 using InstrumentNameFn = std::function<std::string(std::uint32_t item)>;
 void BuildProductList(const std::vector<CContractInfo>& table, const InstrumentNameFn& name,

@@ -32,6 +32,8 @@ TradeDesk::TradeDesk(const TradeDeskServices& services)
       engine_(book_, *this),
       automation_(services_.model, services_.log, services_.quotes, services_.taskPage, *this, services_.dataPrefix) {
   automation_.Tasks().SetStopOutcome(this);
+  // Stops given up after refusals are automatic work: told on the task page.
+  book_.SetStopNotice([this](const std::string& gbk) { automation_.Tasks().Tell(gbk); });
 }
 
 bool TradeDesk::OnOrderRefused(const std::string& ref, const std::string& text) {
@@ -60,6 +62,7 @@ void TradeDesk::Clear() {
   automation_.Clear();
   book_.ClearPendingStops();
   book_.ReleaseAllStops();
+  book_.ForgetPositionList();
 }
 
 void TradeDesk::LogAutomationSnapshots() {

@@ -73,6 +73,10 @@ class TradeDesk final : private StopEngineHooks, private AutoOrderPanel, private
   void FireOpenConditionOrders(const std::string& exchange) { automation_.FireOpenConditionOrders(exchange); }
   bool OnTaskCancelError(const char* record) { return automation_.OnTaskCancelError(record); }
   void OnTaskOrderStatus(const CKaloOrderField* entry) { automation_.OnTaskOrderStatus(entry); }
+  void OrderListRefreshed() {
+    automation_.Tasks().SettleFromOrders();
+    book_.SettlePendingStopsFromOrders();
+  }
   // An accepted order refused afterwards: the task that placed it fails and a
   // stop it closed for comes back. True when automatic work owned the order.
   bool OnOrderRefused(const std::string& ref, const std::string& text);

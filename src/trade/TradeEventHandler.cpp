@@ -1,7 +1,5 @@
 #include "trade/TradeEventHandler.h"
 
-#include <string.h>  // explicit_bzero
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -17,6 +15,7 @@
 #include "platform/clock/Clock.h"
 #include "platform/files/FileApi.h"
 #include "platform/profile/Profile.h"
+#include "platform/security/SecretWipe.h"
 #include "platform/shell/DialogHost.h"
 #include "platform/shell/ShellHost.h"
 #include "platform/text/GbkCodec.h"
@@ -218,13 +217,6 @@ void TakeOrderReply(TradeSessionModel& model, std::string_view ref) {
   }
 }
 
-std::string TakeOldestAwaitingReply(TradeSessionModel& model) {
-  if (model.awaitingReply.empty()) return {};
-  std::string ref = std::move(model.awaitingReply.front());
-  model.awaitingReply.pop_front();
-  return ref;
-}
-
 TradeEventHandler::TradeEventHandler(TradeFrame& frame, TradeView& view, TradeSessionPaths paths)
     : frame_(frame), view_(view), paths_(std::move(paths)) {}
 
@@ -392,6 +384,7 @@ int TradeEventHandler::Login(int server, const std::string& account, const std::
   const int result = dll.TradeInitialize(static_cast<TradeHwnd>(frame_.Window()), kUmTradeEvent, server,
                                          account.c_str(), password.c_str(), code.c_str(), consign.c_str());
   if (result == 0) {
+    frame_.KeepUnlockSecret(password);
     view_.SetText(TradeText::kStatusLine, "正在连接服务器...", TextColor::kBlue);
     return 0;
   }
@@ -516,15 +509,22 @@ void TradeEventHandler::CheckListConfirmed() {
 // ---- Connection, statement, contracts, login information, funds ----
 
 void TradeEventHandler::onConnectState(int state) {
-  model_.refreshMark = false;
-  if (model_.page < tradepage::kLoggedIn) return;
+  // A refresh that runs keeps its mark: clearing it here let each reconnect
+  // start another refresh beside it, and their position lists added up.
+  if (model_.page < tradepage::kLoggedIn) {
+    model_.refreshMark = false;
+    return;
+  }
   const bool reconnect = model_.connectionState < 0 && state >= 1;
   model_.connectionState = state;
   model_.bannerHeight = state >= 0 ? 10 : 22;
   view_.ShowPage(model_.page);
   if (reconnect) {
     model_.lastManualQueryTick = 0;
-    RefreshOrders(true);
+    if (model_.refreshMark)
+      model_.refreshAgain = true;
+    else
+      RefreshOrders(true);
   }
   if (state == -1) {
     const std::string consign = AccountFile("Consign.ini");
@@ -615,13 +615,16 @@ void TradeEventHandler::onOrderInsertError(bool error, LPARAM lParam) {
     return;
   }
   if (lParam != 0) {
-    std::string text = reinterpret_cast<const char*>(lParam);
+    // The order's reference, then the text.
+    const char* record = reinterpret_cast<const char*>(lParam);
+    const std::string ref = StripBlanks(std::string_view(record, strnlen(record, kOrderRefusalTextOffset)));
+    std::string text = record + kOrderRefusalTextOffset;
     const auto cut = text.find("Server message:");
     if (cut != std::string::npos) text.resize(cut);
     log_.TradeLogPair(3012, "1||", text);
-    // The refusal answers the oldest accepted order still without a push;
-    // when automatic work placed it, that work reports it (no box).
-    const std::string ref = TakeOldestAwaitingReply(model_);
+    // The refusal names its order: when automatic work placed it, that work
+    // reports it (no box). A refusal that names none is blamed on no order.
+    if (!ref.empty()) TakeOrderReply(model_, ref);
     if (!ref.empty() && frame_.OnOrderRefused(ref, text)) {
       freeBuffer(lParam);
       return;
@@ -700,12 +703,10 @@ void TradeEventHandler::onContract(bool error, LPARAM lParam) {
   for (int side = 0; side < 2; ++side) {
     char value[64] = {};
     GetPrivateProfileString(sections[side], product.c_str(), "0,0,0", value, sizeof value, consign.c_str());
-    unsigned stop = 0, take = 0, trail = 0;
-    if (std::sscanf(value, "%u,%u,%u", &stop, &take, &trail) < 1) stop = take = trail = 0;
-    const auto ticks = [](unsigned v) { return static_cast<std::int32_t>(std::min(v, 1000000u)); };
-    info.StopLossTicks[side] = ticks(stop);
-    info.TakeProfitTicks[side] = ticks(take);
-    info.TrailTicks[side] = stop == 0 ? 0 : ticks(trail);  // no trailing without a stop-loss
+    const AutoStopTicks t = ParseAutoStop(value);
+    info.StopLossTicks[side] = t.stopLoss;
+    info.TakeProfitTicks[side] = t.takeProfit;
+    info.TrailTicks[side] = t.trailing;
   }
   frame_.FillContractDefaults(info);
   const bool first = model_.contractCount == 0;
@@ -878,8 +879,14 @@ void TradeEventHandler::onTradingAccount(bool error, LPARAM lParam) {
 // ---- Orders, trades and positions lists ----
 
 void TradeEventHandler::RefreshOrders(bool manual) {
-  if (manual) model_.refreshMark = true;
-  model_.orders.clear();
+  if (manual) {
+    model_.refreshMark = true;
+    model_.refreshAgain = false;
+  }
+  // The kept opening-trigger orders are the engine's own and stay in the
+  // book: a save of Pending.dat or an exchange opening while the list is on
+  // its way must still find them. The end of the list loads them again.
+  std::erase_if(model_.orders, [](const CKaloOrderField& o) { return o.Status != tradecode::kOpeningTrigger; });
   model_.orderRows.clear();
   view_.OrdersChanged();
   const int result = TraderDll().QueryOrder(model_.page < 11 ? 1 : 0);
@@ -979,6 +986,7 @@ void TradeEventHandler::onOrder(bool error, LPARAM lParam) {
   frame_.RecalcFrozenVolumes();
   frame_.LoadOpeningOrders();
   refillOrderList();
+  frame_.OrderListRefreshed();
   if (model_.page == tradepage::kOrders) {
     setPage(tradepage::kTrades);
     RefreshTrades(false);
@@ -1106,6 +1114,9 @@ void TradeEventHandler::onPosition(bool error, LPARAM lParam) {
       postSelf(teBank, true);
   }
   model_.refreshMark = false;
+  // A reconnect during this refresh: its lists may predate what the broker
+  // holds now, so one more refresh follows, never two at once.
+  if (model_.refreshAgain && model_.page >= tradepage::kLoggedIn) RefreshOrders(true);
   postContracts();
 }
 
@@ -1272,7 +1283,10 @@ void TradeEventHandler::onOrderReturn(LPARAM lParam) {
     if (row != model_.orderRows.end() && model_.cancellableFilter && !IsOrderCancellable(r))
       model_.orderRows.erase(row);
     view_.OrdersChanged();
-  } else if (r.TradedVolume >= 0) {
+  } else if (r.Volume != 0 && r.TradedVolume >= 0) {
+    // A fill notice (volume 0) of an order the book lacks books its trade
+    // only: it tells nothing of the order's volume, and an order of volume 0
+    // in the book would freeze a negative volume. The order's own push follows.
     CKaloOrderField n{};
     CopyOrderFields(n, r);
     if (n.Status == tradecode::kNoTradeQueueing && n.SubStatus == '0') {
@@ -1423,14 +1437,16 @@ void TradeEventHandler::onExchangeStatus(LPARAM lParam) {
     char id[kInvestorTextSize] = {}, password[kLoginPasswordSize] = {};
     dll.GetInvestor(nullptr, 0, id, sizeof id, password, sizeof password);
     std::string passwordCopy(password, strnlen(password, sizeof password));
-    explicit_bzero(password, sizeof password);
+    platform::WipeSecret(password, sizeof password);
     model_.reloginMark = true;
     LogOut();
+    // The panel's reset must know a re-login runs (a locked panel stays locked).
+    model_.reloginMark = true;
     frame_.SetTradePanelState(0);
     if (!frame_.TradePanelOpen()) frame_.OpenTradePanel();
     model_.reloginMark = true;
     Login(model_.server, id, passwordCopy, "");
-    explicit_bzero(passwordCopy.data(), passwordCopy.size());
+    platform::WipeSecret(passwordCopy);
     return;
   }
   const int kind = static_cast<int>(lParam & 0xFFFF);
@@ -1455,7 +1471,7 @@ void TradeEventHandler::onCfmmc(bool error, LPARAM lParam) {
   std::memcpy(&info, reinterpret_cast<const void*>(lParam), sizeof info);
   freeBuffer(lParam);
   frame_.ShowCfmmcForm(info);
-  std::memset(&info, 0, sizeof info);
+  platform::WipeSecret(&info, sizeof info);
 }
 
 // ---- Bank-futures transfers ----

@@ -21,7 +21,8 @@ class TradeEventHandler {
   LRESULT OnTradeEvent(WPARAM wParam, LPARAM lParam);
 
   // The login button: TradeInitialize with the main window and 2566. The
-  // password is passed on and kept nowhere. Returns TradeInitialize's result
+  // password is passed on and kept nowhere (the frame is given it once to
+  // keep its unlock secret when the library takes the login). Returns TradeInitialize's result
   // (0 accepted; -1 when the library is not bound).
   int Login(int server, const std::string& account, const std::string& password, const std::string& code);
   // The confirm button of pages 1, 2, 7 and 8, the exit button ("不认可" on page 7).

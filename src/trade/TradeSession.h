@@ -71,6 +71,8 @@ struct TradeSessionModel {
   int page = tradepage::kLogin;
   int uiMode = 0;  // 0 standard, 1 keyboard, 2 fast order, 3 arbitrage
   bool refreshMark = false;
+  // A reconnect came while a refresh ran: one more runs when it ends.
+  bool refreshAgain = false;
   bool ordersMemoryMark = false;
   bool tradesMemoryMark = false;
   bool positionsMemoryMark = false;
@@ -99,9 +101,8 @@ struct TradeSessionModel {
   // Books and lists.
   std::vector<CKaloOrderField> orders;
   // References of orders the library accepted (OrderInsert returned 0) that
-  // no order push has answered yet, oldest first. An asynchronous refusal
-  // (event 6) carries no reference: it answers the oldest of them, as the
-  // library answers requests in the order they were made.
+  // neither an order push nor a refusal (event 6, which names its order) has
+  // answered yet, oldest first.
   std::deque<std::string> awaitingReply;
   std::vector<int> orderRows;  // book index of each orders-list row, top first
   bool cancellableFilter = false;
@@ -117,11 +118,9 @@ struct TradeSessionModel {
 };
 
 // Every caller of OrderInsert notes an accepted order (its reference, blanks
-// ignored); the handler takes it off at the order's first push, or at an
-// asynchronous refusal, which answers the oldest one (empty when none waits).
+// ignored); the handler takes it off at the order's first push or at its refusal.
 void NoteOrderAccepted(TradeSessionModel& model, std::string_view ref);
 void TakeOrderReply(TradeSessionModel& model, std::string_view ref);
-std::string TakeOldestAwaitingReply(TradeSessionModel& model);
 
 // Controls of the trading panel the handler writes or reads.
 enum class TradeText {
@@ -189,6 +188,9 @@ class TradeFrame {
   virtual void OpenTradePanel() {}
   virtual void RefocusTradePanel() {}
   virtual void RefocusOrderPanel() {}
+  // The library took a login (the trader's or a re-login the server asked
+  // for): the panel keeps what unlocks it, never the password itself.
+  virtual void KeepUnlockSecret(const std::string& password) {}
   // Whether a maximum-volume reply is for the current order panel's contract,
   // hedge flag and offset choice.
   virtual bool MaxVolumeApplies(const MaxOrderVolumeRecord&) const { return true; }
@@ -206,6 +208,9 @@ class TradeFrame {
   // (event 6, GBK text). True when automatic work owned it: then no box.
   virtual bool OnOrderRefused(const std::string& ref, const std::string& text) { return false; }
   virtual void OnTaskOrderStatus(const CKaloOrderField* entry) {}
+  // The order list has arrived whole (a refresh, or a task's ask): what a lost
+  // push left open (tasks, fired stops) settles from it.
+  virtual void OrderListRefreshed() {}
 
   // The position book.
   virtual bool AddPosition(const PositionReplyRecord&) { return true; }

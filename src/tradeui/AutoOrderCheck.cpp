@@ -9,11 +9,13 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/shell/DialogHost.h"
 #include "platform/text/GbkCodec.h"
 #include "platform/windows/WinMessages.h"
 #include "trade/AutoOrderText.h"
+#include "trade/OrderRecordText.h"
 #include "trade/PositionStops.h"
 #include "trade/TradeContracts.h"
 
@@ -115,6 +117,7 @@ std::vector<CheckRow> AutoOrderCheck::Rows() const {
     r.description = std::string("开盘后, 以价格 ") + price + " " + ((o.Direction & 0x7F) == '0' ? "买" : "卖") +
                     OffsetWord(o.OffsetFlag);
     r.data = kCheckOpening + static_cast<std::uint32_t>(i) * 10000;
+    r.kept = o;
     rows.push_back(r);
     any = true;
   }
@@ -140,6 +143,9 @@ std::vector<CheckRow> AutoOrderCheck::Rows() const {
       r.volume = std::to_string(nodes[n].order.volume);
       r.description = StopCheckText(nodes[n].order);
       r.data = kCheckStop + static_cast<std::uint32_t>(p) * 10000 + static_cast<std::uint32_t>(n);
+      r.position = e;
+      r.position.stops = nullptr;
+      r.node = nodes[n].order;
       rows.push_back(r);
       any = true;
     }
@@ -160,58 +166,104 @@ std::vector<CheckRow> AutoOrderCheck::Rows() const {
     r.volume = std::to_string(o.Volume);
     r.description = ConditionCheckText(o, decimals_ ? decimals_(o.Item) : 2);
     r.data = kCheckCondition + static_cast<std::uint32_t>(c) * 10000;
+    r.conditionKey = o.Key;
     rows.push_back(r);
     any = true;
   }
   return rows;
 }
 
-std::uint32_t AutoOrderCheck::InstrumentOf(std::uint32_t data) const {
-  if (data < kCheckOpening || data >= 400000000) return 0;
-  if (data < kCheckStop) {
-    const std::size_t i = (data - kCheckOpening) / 10000;
-    if (i >= model_.orders.size() || model_.orders[i].Status != 'p') return 0;
-    const CContractInfo* c = FindContractInfo(model_.contracts, FieldView(model_.orders[i].InstrumentID));
-    return c != nullptr ? c->Item : 0;
-  }
-  if (data < kCheckCondition) {
-    const std::size_t p = (data - kCheckStop) / 10000;
-    const auto& entries = desk_.Book().Entries();
-    return p < entries.size() ? entries[p].item : 0;
-  }
-  const std::size_t c = (data - kCheckCondition) / 10000;
-  const auto& orders = desk_.Automation().Conditions().Orders();
-  return c < orders.size() ? orders[c].Item : 0;
+namespace {
+
+enum class CheckKind { kNone, kKept, kStop, kCondition };
+
+CheckKind KindOf(std::uint32_t data) {
+  if (data < kCheckOpening || data >= 400000000) return CheckKind::kNone;
+  if (data < kCheckStop) return CheckKind::kKept;
+  return data < kCheckCondition ? CheckKind::kStop : CheckKind::kCondition;
 }
 
-bool AutoOrderCheck::DeleteRow(std::uint32_t data) {
-  if (data < kCheckOpening || data >= 400000000) return false;
-  if (data < kCheckStop) {
-    const std::size_t i = (data - kCheckOpening) / 10000;
-    if (i >= model_.orders.size() || model_.orders[i].Status != 'p') return false;
-    log_.TradeLog(3008, GBK("2|登录前|") + std::string(FieldView(model_.orders[i].OrderRef)));
-    model_.orders.erase(model_.orders.begin() + static_cast<long>(i));
-    desk_.Automation().Opening().SaveOpeningOrders();
-    desk_.Automation().Opening().Panel().OrdersChanged();
-    return true;
+bool SamePosition(const InvestorPosition_Lite& a, const InvestorPosition_Lite& b) {
+  return std::memcmp(a.contract, b.contract, sizeof a.contract) == 0 && a.direction == b.direction &&
+         a.hedge == b.hedge;
+}
+
+// The node of the position's shared stop list that still is the row's node.
+int FindNode(const StopOrderPointer& stops, const StopOrder& node) {
+  const auto& nodes = stops.Nodes();
+  for (std::size_t n = 0; n < nodes.size(); ++n) {
+    if (std::memcmp(&nodes[n].order, &node, sizeof node) == 0) return static_cast<int>(n);
   }
-  if (data < kCheckCondition) {
-    const std::size_t p = (data - kCheckStop) / 10000, n = (data - kCheckStop) % 10000;
-    auto& entries = desk_.Book().Entries();
-    if (p >= entries.size() || entries[p].stops == nullptr || n >= entries[p].stops->Nodes().size()) return false;
-    auto& nodes = entries[p].stops->Nodes();
-    nodes.erase(nodes.begin() + static_cast<long>(n));
-    log_.TradeLog(3009, GBK("2|登录前"));
-    desk_.Book().Stops().SavePositionStops(static_cast<int>(p), true);
-    return true;
+  return -1;
+}
+
+}  // namespace
+
+int AutoOrderCheck::findPosition(const CheckRow& row) const {
+  const auto& entries = desk_.Book().Entries();
+  for (std::size_t p = 0; p < entries.size(); ++p) {
+    if (SamePosition(entries[p], row.position) && entries[p].stops != nullptr &&
+        FindNode(*entries[p].stops, row.node) >= 0)
+      return static_cast<int>(p);
   }
-  const std::size_t c = (data - kCheckCondition) / 10000;
-  auto& orders = desk_.Automation().Conditions().Orders();
-  if (c >= orders.size()) return false;
-  orders.erase(orders.begin() + static_cast<long>(c));
-  log_.TradeLog(3010, GBK("2|登录前"));
-  desk_.Automation().Conditions().SaveConditionOrders();
-  return true;
+  return -1;
+}
+
+std::uint32_t AutoOrderCheck::InstrumentOf(const CheckRow& row) const {
+  switch (KindOf(row.data)) {
+    case CheckKind::kKept: {
+      const int i = FindBookOrder(model_.orders, row.kept);
+      if (i < 0) return 0;
+      const CContractInfo* c =
+          FindContractInfo(model_.contracts, FieldView(model_.orders[std::size_t(i)].InstrumentID));
+      return c != nullptr ? c->Item : 0;
+    }
+    case CheckKind::kStop: {
+      const int p = findPosition(row);
+      return p >= 0 ? desk_.Book().Entries()[std::size_t(p)].item : 0;
+    }
+    case CheckKind::kCondition: {
+      const auto& orders = desk_.Automation().Conditions().Orders();
+      const int c = FindConditionOrder(orders, row.conditionKey);
+      return c >= 0 ? orders[std::size_t(c)].Item : 0;
+    }
+    default:
+      return 0;
+  }
+}
+
+bool AutoOrderCheck::DeleteRow(const CheckRow& row) {
+  switch (KindOf(row.data)) {
+    case CheckKind::kKept: {
+      const int i = FindBookOrder(model_.orders, row.kept);
+      if (i < 0) return false;
+      log_.TradeLog(3008, GBK("2|登录前|") + std::string(FieldView(model_.orders[std::size_t(i)].OrderRef)));
+      model_.orders.erase(model_.orders.begin() + i);
+      desk_.Automation().Opening().SaveOpeningOrders();
+      desk_.Automation().Opening().Panel().OrdersChanged();
+      return true;
+    }
+    case CheckKind::kStop: {
+      const int p = findPosition(row);
+      if (p < 0) return false;
+      auto& nodes = desk_.Book().Entries()[std::size_t(p)].stops->Nodes();
+      nodes.erase(nodes.begin() + FindNode(*desk_.Book().Entries()[std::size_t(p)].stops, row.node));
+      log_.TradeLog(3009, GBK("2|登录前"));
+      desk_.Book().Stops().SavePositionStops(p, true);
+      return true;
+    }
+    case CheckKind::kCondition: {
+      auto& orders = desk_.Automation().Conditions().Orders();
+      const int c = FindConditionOrder(orders, row.conditionKey);
+      if (c < 0) return false;
+      orders.erase(orders.begin() + c);
+      log_.TradeLog(3010, GBK("2|登录前"));
+      desk_.Automation().Conditions().SaveConditionOrders();
+      return true;
+    }
+    default:
+      return false;
+  }
 }
 
 void AutoOrderCheck::DeleteListed() {
@@ -288,7 +340,8 @@ AutoOrderCheckPage::AutoOrderCheckPage(QWidget* parent, AutoOrderCheck& check) :
   connect(list_, &QTreeWidget::itemSelectionChanged, this, [this] {
     QTreeWidgetItem* item = list_->currentItem();
     if (item == nullptr || !item->isSelected() || !onSelectInstrument) return;
-    const std::uint32_t instrument = check_.InstrumentOf(item->data(0, kDataRole).toUInt());
+    const CheckRow* row = shownRow(item->data(0, kDataRole).toUInt());
+    const std::uint32_t instrument = row != nullptr ? check_.InstrumentOf(*row) : 0;
     if (instrument != 0) onSelectInstrument(instrument);
   });
   deleteAll = new QPushButton(Q("全部删除"), parent);
@@ -301,12 +354,20 @@ AutoOrderCheckPage::AutoOrderCheckPage(QWidget* parent, AutoOrderCheck& check) :
   });
 }
 
+const CheckRow* AutoOrderCheckPage::shownRow(std::uint32_t data) const {
+  if (data == 0) return nullptr;
+  for (const CheckRow& r : shown_)
+    if (r.data == data) return &r;
+  return nullptr;
+}
+
 void AutoOrderCheckPage::Fill() {
   list_->clear();
   int index = 0;
   QFont link = list_->font();
   link.setUnderline(true);
-  for (const CheckRow& r : check_.Rows()) {
+  shown_ = check_.Rows();
+  for (const CheckRow& r : shown_) {
     auto* item = new QTreeWidgetItem(list_);
     item->setData(0, kDataRole, r.data);
     if (r.data != 0) {
@@ -333,7 +394,10 @@ void AutoOrderCheckPage::DeleteRow(std::uint32_t data) {
   const int topRow = top ? list_->indexOfTopLevelItem(top) : 0;
   const int rowHeight = std::max(1, list_->sizeHintForRow(0));
   const int visible = std::max(1, list_->viewport()->height() / rowHeight);
-  if (!check_.DeleteRow(data)) return;
+  const CheckRow* row = shownRow(data);
+  if (row == nullptr) return;
+  // A source gone meanwhile deletes nothing; the list shows what is there now.
+  check_.DeleteRow(*row);
   Fill();
   const int last = std::clamp(topRow + visible - 1, 0, std::max(0, list_->topLevelItemCount() - 1));
   if (QTreeWidgetItem* item = list_->topLevelItem(last)) list_->scrollToItem(item);
@@ -346,6 +410,7 @@ void AutoOrderCheckPage::DeleteAll() {
     return;
   check_.DeleteListed();
   list_->clear();
+  shown_.clear();
 }
 
 void AutoOrderCheckPage::resizeEvent(QResizeEvent*) { list_->setGeometry(0, 0, width(), height()); }

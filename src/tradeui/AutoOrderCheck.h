@@ -30,6 +30,14 @@ inline constexpr std::uint32_t kCheckCondition = 300000000;
 struct CheckRow {
   std::string caption, contract, volume, description;  // UTF-8
   std::uint32_t data = 0;
+  // What the row's source is, by what still names it once the book moved
+  // (pushes re-sort it while the page shows): the kept order, the position's
+  // contract, direction and hedge flag with the node as it was, the
+  // condition order's key.
+  CKaloOrderField kept{};
+  InvestorPosition_Lite position{};
+  StopOrder node{};
+  std::uint64_t conditionKey = 0;
 };
 
 // The description column of a stop node and of a condition order (UTF-8).
@@ -44,16 +52,20 @@ class AutoOrderCheck {
 
   std::vector<CheckRow> Rows() const;
   // The quote item of the instrument a row's source trades (0 for a
-  // separator, unknown data or an instrument the contract table lacks).
-  std::uint32_t InstrumentOf(std::uint32_t data) const;
-  // Deletes the source a row names, logs and saves; false for a separator or unknown data.
-  bool DeleteRow(std::uint32_t data);
+  // separator, a source gone or an instrument the contract table lacks).
+  std::uint32_t InstrumentOf(const CheckRow& row) const;
+  // Deletes the source a row names, found again in the books; logs and
+  // saves. False for a separator or a source that has gone.
+  bool DeleteRow(const CheckRow& row);
   // Deletes everything the list shows: the kept orders, every stop, and the
   // condition orders that are neither parked nor paused (those the list
   // leaves out stay).
   void DeleteListed();
 
  private:
+  // The book entry whose stop list still holds the row's node; -1 when gone.
+  int findPosition(const CheckRow& row) const;
+
   TradeSessionModel& model_;
   const TradeEventLog& log_;
   TradeDesk& desk_;
@@ -80,8 +92,12 @@ class AutoOrderCheckPage : public QWidget {
   void resizeEvent(QResizeEvent*) override;
 
  private:
+  // The row the list shows with this data; null when none.
+  const CheckRow* shownRow(std::uint32_t data) const;
+
   AutoOrderCheck& check_;
   QTreeWidget* list_ = nullptr;
+  std::vector<CheckRow> shown_;  // the rows as filled
 };
 
 }  // namespace tradeui

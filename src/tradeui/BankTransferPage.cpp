@@ -11,9 +11,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "controls/PlainNumbers.h"
+#include "controls/XPEdit.h"
 #include "platform/clock/Clock.h"
 #include "platform/text/GbkCodec.h"
 #include "trade/TraderDll.h"
+#include "tradeui/SecretField.h"
 
 namespace tradeui {
 
@@ -23,72 +26,16 @@ QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 std::string Cut63(const QLineEdit* e) { return e->text().toStdString().substr(0, 63); }
 
-// Wipes a copy of a password before its memory goes back.
-void Wipe(std::string& s) {
-  volatile char* p = s.data();
-  for (std::size_t i = 0; i < s.size(); ++i) p[i] = 0;
-  s.clear();
-}
-
-void Wipe(QByteArray& bytes) {
-  volatile char* p = bytes.data();
-  for (qsizetype i = 0; i < bytes.size(); ++i) p[i] = 0;
-  bytes.clear();
-}
-
-// A password field's text for one call, wiped with every copy made on the way.
-class Secret {
- public:
-  explicit Secret(const QLineEdit* e) {
-    QByteArray utf8 = e->text().toUtf8();
-    std::string text(utf8.constData(), static_cast<std::size_t>(utf8.size()));
-    Wipe(utf8);
-    gbk_ = BankPasswordBytes(text);
-    Wipe(text);
-  }
-  ~Secret() { Wipe(gbk_); }
-  Secret(const Secret&) = delete;
-  Secret& operator=(const Secret&) = delete;
-  const char* c_str() const { return gbk_.c_str(); }
-  bool empty() const { return gbk_.empty(); }
-
- private:
-  std::string gbk_;
-};
-
 }  // namespace
 
 bool ParseTransferAmount(const std::string& text, double* amount) {
   std::size_t b = 0, e = text.size();
   while (b < e && (text[b] == ' ' || text[b] == '\t')) ++b;
   while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t')) --e;
-  int digits = 0, points = 0;
-  for (std::size_t i = b; i < e; ++i) {
-    if (text[i] >= '0' && text[i] <= '9')
-      ++digits;
-    else if (text[i] == '.' && points == 0)
-      ++points;
-    else
-      return false;
-  }
-  if (digits == 0) return false;
-  const double value = std::strtod(text.substr(b, e - b).c_str(), nullptr);
-  if (!std::isfinite(value) || !(value > 0)) return false;
+  double value = 0;
+  if (!controls::ParsePlainDecimal(std::string_view(text).substr(b, e - b), &value) || !(value > 0)) return false;
   *amount = value;
   return true;
-}
-
-std::string BankPasswordBytes(const std::string& utf8) {
-  std::string gbk = platform::Utf8ToGbk(utf8);
-  std::size_t keep = 0;
-  while (keep < gbk.size()) {
-    const std::size_t step = static_cast<unsigned char>(gbk[keep]) >= 0x81 ? 2 : 1;
-    if (keep + step > 63) break;
-    keep += step;
-  }
-  for (std::size_t i = keep; i < gbk.size(); ++i) gbk[i] = 0;
-  gbk.resize(std::min(keep, gbk.size()));
-  return gbk;
 }
 
 const char* SecondBankArgument(const CKaloTransferBankField& bank, int backendKind) {
@@ -141,6 +88,7 @@ BankTransferPage::BankTransferPage(QWidget* parent, TradeSessionModel& model, in
   amount = new QLineEdit(panel_);
   amount->setMaxLength(63);
   amount->setGeometry(74, 116, 120, 22);
+  controls::TakePriceKeys(amount);
   label("期货资金:", 210, 60);
   futures = new QLabel(Q("待查"), panel_);
   futures->setObjectName("PanelBank2");
@@ -271,7 +219,7 @@ void BankTransferPage::transfer(bool toFuturesSide) {
   double value = 0;
   if (!ParseTransferAmount(Cut63(amount), &value))
     return setNotice(toFuturesSide ? "请正确填写转帐金额。" : "请正确填写转帐金额", TextColor::kRed);
-  const Secret fund(fundPassword), bankSecret(bankPassword);
+  const SecretField fund(fundPassword, 63), bankSecret(bankPassword, 63);
   if (fund.empty()) return setNotice("请填写资金密码", TextColor::kRed);
   fundPassword->clear();
   bankPassword->clear();
@@ -288,7 +236,7 @@ void BankTransferPage::QueryBankBalance() {
   if (!TraderDllBound() || TraderDll().QueryBankBalance == nullptr) return;
   const CKaloTransferBankField* b = chosenBank();
   if (b == nullptr) return;
-  const Secret fund(fundPassword), bankSecret(bankPassword);
+  const SecretField fund(fundPassword, 63), bankSecret(bankPassword, 63);
   if (fund.empty()) return setNotice("请填写资金密码", TextColor::kRed);
   fundPassword->clear();
   bankPassword->clear();

@@ -30,9 +30,6 @@ bool BankHistoryThrottled(std::uint32_t lastTick, std::uint32_t now, int interva
 // refused, so that no typed text moves a different sum. False when it is not
 // such a number above 0.
 bool ParseTransferAmount(const std::string& text, double* amount);
-// A password field's text as the trade library takes every text: GBK, at
-// most 63 bytes (never half a character).
-std::string BankPasswordBytes(const std::string& utf8);
 
 class BankTransferPage : public QWidget {
  public:

@@ -1,5 +1,6 @@
 #include "tradeui/ConditionOrderDialog.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,12 +18,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "controls/PlainNumbers.h"
+#include "controls/XPEdit.h"
 #include "platform/clock/Clock.h"
 #include "platform/profile/Profile.h"
 #include "platform/shell/DialogHost.h"
 #include "platform/text/GbkCodec.h"
 #include "platform/windows/WinMessages.h"
 #include "trade/AutoOrderText.h"
+#include "tradeui/HelpLink.h"
+#include "tradeui/OrderPanels.h"
 
 namespace tradeui {
 
@@ -35,13 +40,13 @@ namespace {
 QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
 std::string S(const QString& q) { return q.toStdString(); }
 
-const char* const kPriceWords[4] = {"对手价", "挂单价", "涨停价", "跌停价"};
+const char* const kConditionPriceWords[4] = {"对手价", "挂单价", "涨停价", "跌停价"};
 constexpr std::uint8_t kPriceWordKinds[4] = {conditionprice::kOpponent, conditionprice::kQueue,
                                              conditionprice::kLimitUp, conditionprice::kLimitDown};
 
 int PriceWord(const std::string& text) {
   for (int i = 0; i < 4; ++i) {
-    if (text == kPriceWords[i]) return i;
+    if (text == kConditionPriceWords[i]) return i;
   }
   return -1;
 }
@@ -59,11 +64,32 @@ bool EqualsNoCase(std::string_view a, std::string_view b) { return autoorder::Eq
 }  // namespace
 
 double FieldNumber(const std::string& text) {
-  if (text.empty()) return 0;
-  char* end = nullptr;
-  const double v = std::strtod(text.c_str(), &end);
-  if (end == text.c_str() || !std::isfinite(v)) return 0;
-  return v;
+  double v = 0;
+  return controls::ParsePlainDecimal(text, &v) ? v : 0;
+}
+
+ConditionRefusal CheckConditionTexts(const ConditionForm& f) {
+  using F = ConditionField;
+  const auto decimal = [](const std::string& t) {
+    double v = 0;
+    return t.empty() || controls::ParsePlainDecimal(t, &v);
+  };
+  const auto count = [](const std::string& t) {
+    int v = 0;
+    return t.empty() || controls::ParsePlainCount(t, &v);
+  };
+  if (f.trigger == 0 && !decimal(f.conditionPrice)) return {"请指定条件价格。  ", F::kConditionPrice};
+  if (f.trigger == 0 && !count(f.ticks)) return {"请填入正确的连续笔数。  ", F::kTicks};
+  const std::string price = f.price.substr(0, 15);
+  if (PriceWord(price) < 0 && !decimal(price)) return {"请填入正确的下单价格。  ", F::kPrice};
+  if (!count(f.volume)) return {"请填入正确的下单数量。  ", F::kVolume};
+  if (f.cancelAfter && !count(f.seconds)) return {"请填入正确的撤单秒数。  ", F::kSeconds};
+  if (f.offset == 0) {
+    if (!decimal(f.stopLoss)) return {"请填入正确的止损价。  ", F::kStopLoss};
+    if (!decimal(f.trailStep)) return {"请填入正确的浮动止损。  ", F::kTrailStep};
+    if (!decimal(f.takeProfit)) return {"请填入正确的止盈价。  ", F::kTakeProfit};
+  }
+  return {};
 }
 
 ConditionOrder BuildConditionRecord(const ConditionForm& f, const CContractInfo& contract, char hedge, int tradeDate) {
@@ -206,7 +232,7 @@ ConditionForm FormOfRecord(const ConditionOrder_Save_14& o, int decimals) {
     case conditionprice::kLimitUp:
     case conditionprice::kLimitDown:
       for (int i = 0; i < 4; ++i) {
-        if (kPriceWordKinds[i] == o.PriceKind) f.price = kPriceWords[i];
+        if (kPriceWordKinds[i] == o.PriceKind) f.price = kConditionPriceWords[i];
       }
       break;
     default:
@@ -251,15 +277,15 @@ void ConditionOrderDialog::build() {
   QFont bold = font();
   bold.setBold(true);
   contractLabel_ = label(nullptr, "合约:", 12, 12, 40);
-  contractBox = new QComboBox(this);
+  // Two steps: the products when dropped down, then the picked product's contracts.
+  auto* contracts = new ContractCombo(this);
+  contractBox = contracts;
   contractBox->setObjectName("XPComboBox4");
-  contractBox->setEditable(true);
   contractBox->setFont(bold);
   contractBox->setMaxVisibleItems(36);
   contractBox->setGeometry(56, 10, 140, 22);
-  for (const CContractInfo& c : ctx_.model.contracts)
-    contractBox->addItem(Q(GbkToUtf8(std::string(FieldView(c.InstrumentID)))));
-  contractBox->setCurrentIndex(-1);
+  contracts->onDropDown = [this, contracts] { contracts->ShowProducts(ctx_.model.products); };
+  contracts->onExit = [this](bool) { refreshSummary(); };
   connect(contractBox, &QComboBox::currentTextChanged, this, [this] { contractChanged(); });
   summary = new QLabel(this);
   summary->setObjectName("Label2");
@@ -285,7 +311,8 @@ void ConditionOrderDialog::build() {
   source_->setGeometry(66, 4, 70, 22);
   label(trigger, "连续", 140, 4, 28);
   ticks = new QLineEdit(trigger);
-  ticks->setGeometry(168, 4, 26, 22);
+  ticks->setGeometry(168, 4, 18, 22);
+  addCountSpin(trigger, ticks, 186, 4, 1, 6);
   label(trigger, "笔", 196, 4, 16);
   compare_ = new QComboBox(trigger);
   compare_->addItems({">=", "<="});
@@ -293,6 +320,7 @@ void ConditionOrderDialog::build() {
   conditionPrice = new QLineEdit(trigger);
   conditionPrice->setObjectName("XPPriceEdit2");
   conditionPrice->setGeometry(266, 4, 90, 22);
+  addSpin(trigger, conditionPrice, 356, 4);
   time_ = new QTimeEdit(trigger);
   time_->setDisplayFormat("HH:mm:ss");
   time_->setGeometry(176, 60, 90, 22);
@@ -336,8 +364,9 @@ void ConditionOrderDialog::build() {
   priceBox = new QComboBox(advancedPanel_);
   priceBox->setObjectName("XPPriceEdit1");
   priceBox->setEditable(true);
-  for (const char* w : kPriceWords) priceBox->addItem(Q(w));
-  priceBox->setGeometry(44, 4, 100, 22);
+  for (const char* w : kConditionPriceWords) priceBox->addItem(Q(w));
+  priceBox->setGeometry(44, 4, 92, 22);
+  addSpin(advancedPanel_, priceBox->lineEdit(), 136, 4);
   connect(priceBox, &QComboBox::currentTextChanged, this, [this] { priceChanged(); });
   priceBox->lineEdit()->installEventFilter(this);
   label(advancedPanel_, "数量:", 156, 4, 40);
@@ -345,7 +374,8 @@ void ConditionOrderDialog::build() {
   volumeBox->setObjectName("XPEdit3");
   volumeBox->setEditable(true);
   for (int v : {1, 2, 3, 4, 5, 10, 15, 20, 50}) volumeBox->addItem(QString::number(v));
-  volumeBox->setGeometry(196, 4, 70, 22);
+  volumeBox->setGeometry(196, 4, 62, 22);
+  addCountSpin(advancedPanel_, volumeBox->lineEdit(), 258, 4, 1, 9999);
   connect(volumeBox, &QComboBox::currentTextChanged, this, [this] { refreshSummary(); });
   label(advancedPanel_, "有效:", 280, 4, 40);
   validity_ = new QComboBox(advancedPanel_);
@@ -357,7 +387,8 @@ void ConditionOrderDialog::build() {
   cancelAfter->setObjectName("XPCheckBox8");
   cancelAfter->setGeometry(4, 3, 52, 20);
   seconds_ = new QLineEdit(cancelRow_);
-  seconds_->setGeometry(58, 2, 50, 22);
+  seconds_->setGeometry(58, 2, 36, 22);
+  addCountSpin(cancelRow_, seconds_, 94, 2, 1, 32767);
   label(cancelRow_, "秒内未成交则撤单", 112, 3, 110);
   reOrder_ = new QCheckBox(Q("并重新下单"), cancelRow_);
   reOrder_->setGeometry(226, 3, 100, 20);
@@ -372,10 +403,14 @@ void ConditionOrderDialog::build() {
   for (int i = 0; i < 3; ++i) {
     label(stopRow_, stopNames[i], 4 + i * 140, 3, 36);
     *stopFields[i] = new QLineEdit(stopRow_);
-    (*stopFields[i])->setGeometry(40 + i * 140, 2, 90, 22);
+    (*stopFields[i])->setGeometry(40 + i * 140, 2, 80, 22);
+    addSpin(stopRow_, *stopFields[i], 120 + i * 140, 2);
     (*stopFields[i])->installEventFilter(this);
+    controls::TakePriceKeys(*stopFields[i]);
   }
   conditionPrice->installEventFilter(this);
+  controls::TakePriceKeys(conditionPrice);
+  controls::TakePriceKeys(priceBox->lineEdit(), priceBox);
 
   buttons_ = new QWidget(this);
   buttons_->setGeometry(0, 242, 453, 30);
@@ -383,9 +418,10 @@ void ConditionOrderDialog::build() {
   viewSwitch->setObjectName("XPButton3");
   viewSwitch->setGeometry(12, 0, 64, 24);
   connect(viewSwitch, &QPushButton::clicked, this, [this] { SetAdvanced(!advanced_); });
-  auto* help = new QLabel(Q("<a href=\"#\" style=\"color:rgb(0,0,255)\">查看帮助</a>"), buttons_);
-  help->setObjectName("Label46");
-  help->setGeometry(90, 6, 60, 16);
+  helpLink = new QLabel(Q("<a href=\"#\" style=\"color:rgb(0,0,255)\">查看帮助</a>"), buttons_);
+  helpLink->setObjectName("Label46");
+  helpLink->setGeometry(90, 6, 60, 16);
+  SetUpHelpLink(helpLink, ctx_.helpAddress);
   auto* ok = new QPushButton(Q("确定"), buttons_);
   ok->setObjectName("XPButton1");
   ok->setDefault(true);
@@ -418,6 +454,9 @@ void ConditionOrderDialog::SetContractText(const std::string& utf8) {
 }
 
 void ConditionOrderDialog::contractChanged() {
+  auto* contracts = static_cast<ContractCombo*>(contractBox);
+  if (contracts->PickProduct(ctx_.model.products, ctx_.model.contracts)) return;
+  contracts->stage = 0;
   std::string text = S(contractBox->currentText()).substr(0, 31);
   if (text.empty()) {
     contract_ = nullptr;
@@ -437,7 +476,9 @@ void ConditionOrderDialog::contractChanged() {
   const std::string code = GBK(text);
   for (const CContractInfo& c : ctx_.model.contracts) {
     if (EqualsNoCase(FieldView(c.InstrumentID), code)) {
-      contract_ = &c;
+      // A copy: a re-login while the dialog is open rebuilds the table.
+      heldContract_ = c;
+      contract_ = &heldContract_;
       break;
     }
   }
@@ -464,6 +505,10 @@ void ConditionOrderDialog::priceChanged() {
 void ConditionOrderDialog::priceLeft() {
   const std::string text = S(priceBox->currentText());
   if (PriceWord(text) >= 0 || Set(FieldNumber(text))) return;
+  // A text that is not a number at all stays for OK to refuse: turned into a
+  // price word it would order at another price than the one meant.
+  double v = 0;
+  if (!text.empty() && !controls::ParsePlainDecimal(text, &v)) return;
   priceBox->setCurrentText(Q(ctx_.defaultPrice == 1 ? "挂单价" : "对手价"));
 }
 
@@ -586,6 +631,18 @@ void ConditionOrderDialog::focusField(ConditionField f) {
     case ConditionField::kTakeProfit:
       takeProfit->setFocus();
       break;
+    case ConditionField::kPrice:
+      priceBox->setFocus();
+      break;
+    case ConditionField::kVolume:
+      volumeBox->setFocus();
+      break;
+    case ConditionField::kTicks:
+      ticks->setFocus();
+      break;
+    case ConditionField::kSeconds:
+      seconds_->setFocus();
+      break;
     default:
       break;
   }
@@ -599,6 +656,12 @@ bool ConditionOrderDialog::Confirm() {
   }
   priceLeft();
   const ConditionForm f = Form();
+  const ConditionRefusal unreadable = CheckConditionTexts(f);
+  if (!unreadable.message.empty()) {
+    ::MessageBox(0, unreadable.message, "提示", MB_ICONWARNING | MB_TOPMOST);
+    focusField(unreadable.focus);
+    return false;
+  }
   ConditionOrder r = BuildConditionRecord(f, *contract_, ctx_.hedge, std::atoi(ctx_.model.tradingDay.c_str()));
   WritePrivateProfileString("Script", "COExpiredDefault", std::to_string(f.validity).c_str(), ctx_.accountIni.c_str());
   const ConditionRefusal refusal = CheckConditionRecord(r, f.trigger);
@@ -656,13 +719,45 @@ bool ConditionOrderDialog::eventFilter(QObject* watched, QEvent* event) {
     step = key == Qt::Key_Up ? 1 : key == Qt::Key_Down ? -1 : 0;
   }
   if (step == 0 || contract_ == nullptr) return QDialog::eventFilter(watched, event);
+  StepPriceField(field, step);
+  return true;
+}
+
+void ConditionOrderDialog::StepPriceField(QLineEdit* field, int step) {
+  if (contract_ == nullptr || field == nullptr) return;
   double bid = 0, ask = 0;
   if (ctx_.quote) ctx_.quote(contract_->Item, &bid, &ask);
   const double v =
       StepConditionPrice(FieldNumber(S(field->text())), step, contract_->PriceTick, bid, ask, field == trailStep);
   field->setText(Q(PriceText(v, ctx_.decimals ? ctx_.decimals(contract_->Item) : 2)));
   field->setFocus();
-  return true;
+}
+
+void ConditionOrderDialog::addSpin(QWidget* parent, QLineEdit* field, int x, int y) {
+  auto* spin = new UpDown(parent);
+  spin->setGeometry(x, y, 16, 22);
+  spin->onStep = [this, field](int step) { StepPriceField(field, step); };
+  spins_.push_back(spin);
+}
+
+void ConditionOrderDialog::addCountSpin(QWidget* parent, QLineEdit* field, int x, int y, int lowest, int highest) {
+  auto* spin = new UpDown(parent);
+  spin->setGeometry(x, y, 16, 22);
+  spin->onStep = [field, lowest, highest](int step) {
+    int v = 0;
+    if (!controls::ParsePlainCount(S(field->text()), &v)) v = lowest - step;
+    field->setText(QString::number(std::clamp(v + step, lowest, highest)));
+  };
+  spins_.push_back(spin);
+}
+
+void ConditionOrderDialog::wheelEvent(QWheelEvent* e) {
+  // The wheel anywhere over the form steps the price field that has the focus.
+  QLineEdit* field = priceField(QApplication::focusWidget());
+  if (field == nullptr && QApplication::focusWidget() == priceBox) field = priceBox->lineEdit();
+  if (field == nullptr) return QDialog::wheelEvent(e);
+  StepPriceField(field, e->angleDelta().y() > 0 ? 1 : -1);
+  e->accept();
 }
 
 }  // namespace tradeui

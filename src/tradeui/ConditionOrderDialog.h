@@ -23,6 +23,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QTimeEdit;
+class QWheelEvent;
 class QWidget;
 
 namespace tradeui {
@@ -47,15 +48,29 @@ struct ConditionForm {
 };
 
 // Fields a refusal moves the focus to.
-enum class ConditionField { kNone, kContract, kConditionPrice, kStopLoss, kTrailStep, kTakeProfit };
+enum class ConditionField {
+  kNone,
+  kContract,
+  kConditionPrice,
+  kStopLoss,
+  kTrailStep,
+  kTakeProfit,
+  kPrice,
+  kVolume,
+  kTicks,
+  kSeconds
+};
 
 struct ConditionRefusal {
   std::string message;  // empty: passed
   ConditionField focus = ConditionField::kNone;
 };
 
-// Reads a number field: text that is not a number reads as 0.
+// Reads a number field: text that is not a plain number reads as 0.
 double FieldNumber(const std::string& text);
+// The number fields the record takes, each refused with its message when its
+// text is not empty and not a plain number (never read as a part of itself).
+ConditionRefusal CheckConditionTexts(const ConditionForm& form);
 // The record of the form for a contract (every field zeroed first); hedge is
 // the panel's current hedge flag, tradeDate the library's trading day.
 ConditionOrder BuildConditionRecord(const ConditionForm& form, const CContractInfo& contract, char hedge,
@@ -85,6 +100,7 @@ struct ConditionDialogContext {
   std::function<int(std::uint32_t item)> decimals;
   // Best bid and ask of an instrument as prices (0 when none).
   std::function<void(std::uint32_t item, double* bid, double* ask)> quote;
+  std::string helpAddress;  // the help page; none: the help link is hidden
 };
 
 class ConditionOrderDialog : public QDialog {
@@ -116,9 +132,15 @@ class ConditionOrderDialog : public QDialog {
   QLineEdit* takeProfit = nullptr;
   QCheckBox* cancelAfter = nullptr;
   QPushButton* viewSwitch = nullptr;
+  QLabel* helpLink = nullptr;  // Label46
+  // One step (+1, -1) of a price field, as its spin and the wheel give it.
+  void StepPriceField(QLineEdit* field, int step);
+  // The arrow buttons beside the price, volume, ticks and seconds fields.
+  const std::vector<QWidget*>& Spins() const { return spins_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void wheelEvent(QWheelEvent* e) override;
 
  private:
   void build();
@@ -130,9 +152,12 @@ class ConditionOrderDialog : public QDialog {
   void refreshSummary();
   void focusField(ConditionField f);
   QLineEdit* priceField(QObject* o) const;
+  void addSpin(QWidget* parent, QLineEdit* field, int x, int y);
+  void addCountSpin(QWidget* parent, QLineEdit* field, int x, int y, int lowest, int highest);
 
   ConditionDialogContext ctx_;
-  const CContractInfo* contract_ = nullptr;
+  const CContractInfo* contract_ = nullptr;  // null or &heldContract_
+  CContractInfo heldContract_{};
   bool changing_ = false;          // a record is being changed
   std::uint64_t changingKey_ = 0;  // and this is its key
   bool advanced_ = false;
@@ -148,6 +173,7 @@ class ConditionOrderDialog : public QDialog {
   QWidget* cancelRow_ = nullptr;
   QLabel* contractLabel_ = nullptr;
   QWidget* buttons_ = nullptr;
+  std::vector<QWidget*> spins_;
 };
 
 }  // namespace tradeui

@@ -26,6 +26,7 @@ namespace {
 
 QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
 constexpr int kIndexRole = Qt::UserRole + 1;
+constexpr int kKeyRole = Qt::UserRole + 2;
 constexpr std::size_t kHistoryShown = 100;
 constexpr std::size_t kHistoryKept = 150;
 
@@ -198,6 +199,7 @@ void ConditionOrderPage::Refill() {
       auto* item = new QTreeWidgetItem(list_);
       for (int c = 0; c < 8; ++c) item->setText(c, Q(cells[static_cast<std::size_t>(c)]));
       item->setData(0, kIndexRole, static_cast<int>(i));
+      item->setData(0, kKeyRole, QVariant::fromValue<qulonglong>(o.Key));
     }
   } else {
     for (QPushButton* b : {pause, modify, fire}) b->hide();
@@ -222,6 +224,15 @@ std::vector<int> ConditionOrderPage::SelectedOrders() const {
   for (int row = 0; row < list_->topLevelItemCount(); ++row) {
     QTreeWidgetItem* item = list_->topLevelItem(row);
     if (item->isSelected()) out.push_back(item->data(0, kIndexRole).toInt());
+  }
+  return out;
+}
+
+std::vector<std::uint64_t> ConditionOrderPage::SelectedKeys() const {
+  std::vector<std::uint64_t> out;
+  for (int row = 0; row < list_->topLevelItemCount(); ++row) {
+    QTreeWidgetItem* item = list_->topLevelItem(row);
+    if (item->isSelected()) out.push_back(item->data(0, kKeyRole).toULongLong());
   }
   return out;
 }
@@ -271,7 +282,9 @@ void ConditionOrderPage::Delete() {
     list_->clear();
     return;
   }
-  const auto selected = SelectedOrders();
+  // Orders fire by themselves while the box is open: the chosen ones are
+  // found again by their keys afterwards, and one that went is passed over.
+  const auto selected = SelectedKeys();
   if (selected.empty()) {
     if (list_->topLevelItemCount() > 0)
       ::MessageBox(0, "请先选中要删除的条件单，按住 Ctrl 键可进行多选。  ", "提示", MB_ICONINFORMATION);
@@ -279,9 +292,16 @@ void ConditionOrderPage::Delete() {
   }
   if (::MessageBox(0, "删除选中的条件单？  ", "提示", MB_YESNO | MB_ICONQUESTION) != IDYES) return;
   auto& orders = ctx_.desk.Automation().Conditions().Orders();
-  // Highest indexes first, so the others stay valid.
-  for (int index : selected) {
-    if (index >= 0 && index < static_cast<int>(orders.size())) orders.erase(orders.begin() + index);
+  bool any = false;
+  for (std::uint64_t key : selected) {
+    const int index = FindConditionOrder(orders, key);
+    if (index < 0) continue;
+    orders.erase(orders.begin() + index);
+    any = true;
+  }
+  if (!any) {
+    Refill();
+    return;
   }
   ctx_.log.TradeLog(3010, GBK("2|手动"));
   ctx_.desk.Automation().Conditions().SaveConditionOrders();
@@ -289,7 +309,7 @@ void ConditionOrderPage::Delete() {
 }
 
 void ConditionOrderPage::FireNow() {
-  const auto selected = SelectedOrders();
+  const auto selected = SelectedKeys();
   if (selected.empty()) {
     if (list_->topLevelItemCount() > 0)
       ::MessageBox(0, "请先选中要立即发出的条件单。按住 Ctrl 键可进行多选。  ", "提示", MB_ICONINFORMATION);
@@ -299,7 +319,11 @@ void ConditionOrderPage::FireNow() {
                    MB_YESNO | MB_ICONQUESTION) != IDYES)
     return;
   auto& automation = ctx_.desk.Automation();
-  for (int index : selected) automation.Conditions().FireConditionOrder(index, nullptr);
+  // Each is looked up just before it goes: a firing's own box lets others move too.
+  for (std::uint64_t key : selected) {
+    const int index = FindConditionOrder(automation.Conditions().Orders(), key);
+    if (index >= 0) automation.Conditions().FireConditionOrder(index, nullptr);
+  }
   Refill();
   automation.Tasks().StartOrAdvance(true);
 }

@@ -52,6 +52,8 @@ class ConditionOrderPage : public QWidget {
   void PauseOrEnable();
   // Array indexes of the selected rows, top row first (highest index first).
   std::vector<int> SelectedOrders() const;
+  // The keys of the selected orders, which still name them after the array moved.
+  std::vector<std::uint64_t> SelectedKeys() const;
 
   QTabBar* tabs = nullptr;        // XPTabControl4
   QPushButton* modify = nullptr;  // Button6

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include "platform/clock/Clock.h"
+
 namespace tradeui {
 
 std::array<int, 10> ShuffleKeypad(unsigned seed) {
@@ -18,12 +20,6 @@ std::array<int, 10> ShuffleKeypad(unsigned seed) {
   return digitOfKey;
 }
 
-std::string KeypadType(const std::string& password, char key) {
-  if (key == '\b') return password.empty() ? password : password.substr(0, password.size() - 1);
-  if (key < '0' || key > '9' || static_cast<int>(password.size()) >= kKeypadPasswordMax) return password;
-  return password + key;
-}
-
 DrawnCode DrawCode(unsigned seed) {
   std::srand(seed);
   DrawnCode c;
@@ -33,6 +29,12 @@ DrawnCode DrawCode(unsigned seed) {
     c.colours[i] = static_cast<std::uint32_t>(std::rand() % 8421504);
   }
   return c;
+}
+
+DrawnCode DrawNewCode() {
+  // Seeded with the time; the count makes two draws in one millisecond differ.
+  static unsigned draws = 0;
+  return DrawCode(static_cast<unsigned>(platform::UtcNowMs()) + 7919u * ++draws);
 }
 
 UnlockSecret::UnlockSecret() { (void)sodium_init(); }
@@ -59,6 +61,11 @@ void UnlockSecret::Wipe() {
   sodium_memzero(hash_.data(), hash_.size());
   sodium_memzero(salt_.data(), salt_.size());
   kept_ = false;
+}
+
+LoginForm::~LoginForm() {
+  sodium_memzero(password.data(), password.size());
+  sodium_memzero(code.data(), code.size());
 }
 
 LoginCheck CheckLoginForm(const LoginForm& f, const UnlockSecret& secret) {

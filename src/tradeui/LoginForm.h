@@ -18,8 +18,6 @@ inline constexpr int kCodeMax = 15;
 // The digit each of the ten keypad keys shows (key position -> digit): for
 // digit d = 0..9 the key at random mod (10 - d) of the keys left takes it.
 std::array<int, 10> ShuffleKeypad(unsigned seed);
-// A digit key appends to the password while it is shorter than 63; '\b' removes the last.
-std::string KeypadType(const std::string& password, char key);
 
 // The four digits of a new drawn code, with each digit's angle (tenths of a
 // degree) and colour (0x00BBGGRR) for the picture.
@@ -29,6 +27,8 @@ struct DrawnCode {
   std::array<std::uint32_t, 4> colours{};
 };
 DrawnCode DrawCode(unsigned seed);
+// A new code, seeded with the time.
+DrawnCode DrawNewCode();
 
 // The password of the last login, kept only as a salted hash for the unlock
 // and wiped at log-out; compared in constant time.
@@ -49,8 +49,13 @@ class UnlockSecret {
   bool kept_ = false;
 };
 
-// What the login button checks before anything is sent.
+// What the login button checks before anything is sent. The password and
+// the code are wiped when the form goes.
 struct LoginForm {
+  LoginForm() = default;
+  ~LoginForm();
+  LoginForm(const LoginForm&) = delete;
+  LoginForm& operator=(const LoginForm&) = delete;
   int server = -1;  // selected server, -1 none
   std::string account;
   std::string password;

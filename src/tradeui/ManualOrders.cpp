@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "controls/PlainNumbers.h"
 #include "platform/shell/DialogHost.h"
 #include "platform/text/GbkCodec.h"
 #include "platform/windows/WinMessages.h"
@@ -34,15 +35,6 @@ constexpr const char* kCloseAdvice =
     "\r\n\r\n\r\n解决方法：\r\n1. 如持仓数量显示不正确，请在持仓列表中点击鼠标右键，选择“刷新”；\r\n2. "
     "对于上海期货交易所合约，今仓请使用“平今”，昨仓请使用“平仓”；\r\n3. 登录交易时，电信用户请选择电信站点，"
     "联通用户请选择联通站点。";
-
-// A volume field's number: digits only (at most nine).
-bool ParseVolume(const std::string& text, int* out) {
-  if (text.empty() || text.size() > 9) return false;
-  for (char c : text)
-    if (c < '0' || c > '9') return false;
-  *out = static_cast<int>(std::strtol(text.c_str(), nullptr, 10));
-  return true;
-}
 
 }  // namespace
 
@@ -110,7 +102,7 @@ int ManualOrders::PlaceManualOrder(bool buy, char offset, int volume) {
   // another number of lots: an empty field is no order of one lot, and 99999
   // no order of 32767.
   int panelVolume = 0;
-  const bool plain = ParseVolume(entry.volumeText, &panelVolume);
+  const bool plain = controls::ParsePlainCount(entry.volumeText, &panelVolume);
   const int sent = volume != 0 ? volume : panelVolume;
   if ((volume == 0 && !plain) || sent < entry.volumeMin || sent > entry.volumeMax) {
     char text[96];
@@ -217,7 +209,16 @@ int ManualOrders::keepForOpen(const CContractInfo& c, bool buy, char offset, cha
 
 void ManualOrders::PlaceAutoOffsetOrder(bool buy, const std::vector<InvestorPosition_Lite>& positions) {
   const OrderEntry entry = panel_.Entry();
-  const int volume = static_cast<int>(std::strtol(entry.volumeText.c_str(), nullptr, 10));
+  // The split orders carry their own lots: a volume that is not a plain count
+  // is refused here, as the single order refuses it.
+  int volume = 0;
+  if (!controls::ParsePlainCount(entry.volumeText, &volume) || volume < entry.volumeMin || volume > entry.volumeMax) {
+    char text[96];
+    std::snprintf(text, sizeof text, "下单数量应在 %i 到 %i 手之间。  ", entry.volumeMin, entry.volumeMax);
+    box(text, "下单出错", MB_ICONWARNING);
+    panel_.Refocus();
+    return;
+  }
   const char opposite = buy ? '3' : '2';
   int today = 0, older = 0;
   for (const InvestorPosition_Lite& p : positions) {

@@ -8,6 +8,8 @@
 #include <QTextBrowser>
 #include <cstring>
 
+#include "platform/security/SecretWipe.h"
+
 namespace tradeui {
 
 namespace {
@@ -17,17 +19,15 @@ QByteArray FieldBytes(const char* field, std::size_t width) {
 }
 
 void Wipe(QByteArray& bytes) {
-  if (!bytes.isEmpty()) std::memset(bytes.data(), 0, static_cast<std::size_t>(bytes.size()));
+  if (!bytes.isEmpty()) platform::WipeSecret(bytes.data(), static_cast<std::size_t>(bytes.size()));
   bytes.clear();
 }
 
 // Wipes the bytes where they are, also when a request still shares them (it
 // is over by then): detaching first would wipe only a fresh copy.
 void WipeShared(QByteArray& bytes) {
-  if (!bytes.isEmpty()) {
-    volatile char* p = const_cast<char*>(bytes.constData());
-    for (qsizetype i = 0; i < bytes.size(); ++i) p[i] = 0;
-  }
+  if (!bytes.isEmpty())
+    platform::WipeSecret(const_cast<char*>(bytes.constData()), static_cast<std::size_t>(bytes.size()));
   bytes.clear();
 }
 
@@ -70,8 +70,10 @@ MarginCentreForm::MarginCentreForm(QWidget* parent, const CfmmcLoginInfo& info, 
   resize(883, 709);
   browser_ = new QTextBrowser(this);
   browser_->setObjectName("CppWebBrowser1");
-  // The centre's page is shown as text and pictures only: no scripts, no links followed.
+  // The centre's page is shown as text and pictures only, without scripts;
+  // its links are fetched here, within the centre's address.
   browser_->setOpenLinks(false);
+  connect(browser_, &QTextBrowser::anchorClicked, this, [this](const QUrl& link) { Follow(link); });
   close_ = new QPushButton(QString::fromUtf8("关闭"), this);
   close_->setObjectName("CloseButton");
   connect(close_, &QPushButton::clicked, this, &QDialog::reject);
@@ -99,7 +101,7 @@ void MarginCentreForm::resizeEvent(QResizeEvent* e) {
 }
 
 MarginCentreForm::~MarginCentreForm() {
-  std::memset(&info_, 0, sizeof info_);
+  platform::WipeSecret(&info_, sizeof info_);
   WipeShared(body_);
 }
 
@@ -122,30 +124,52 @@ void MarginCentreForm::Post() {
     finished_ = true;
     return;
   }
-  QNetworkRequest request(url_);
-  request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
-  request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-  request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+  QNetworkRequest post = request(url_);
+  post.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+  // The request shares these bytes until it is over; they are wiped then.
+  body_ = MarginFormBody(info_, build_);
+  QNetworkReply* reply = network_->post(post, body_);
+  connect(reply, &QNetworkReply::finished, this, [this, reply] {
+    WipeShared(body_);
+    showReply(reply);
+  });
+}
+
+QNetworkRequest MarginCentreForm::request(const QUrl& url) const {
+  QNetworkRequest r(url);
+  r.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+  r.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
   // No redirect may take the form anywhere but https.
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+  r.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
   if (!extraCa_.isEmpty()) {
     QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
     ssl.addCaCertificates(extraCa_);
-    request.setSslConfiguration(ssl);
+    r.setSslConfiguration(ssl);
   }
-  // The request shares these bytes until it is over; they are wiped then.
-  body_ = MarginFormBody(info_, build_);
-  QNetworkReply* reply = network_->post(request, body_);
-  connect(reply, &QNetworkReply::finished, this, [this, reply] {
-    reply->deleteLater();
-    WipeShared(body_);
-    finished_ = true;
-    if (reply->error() != QNetworkReply::NoError) {
-      browser_->setPlainText(QString::fromUtf8("无法连接保证金监控中心：") + reply->errorString());
-      return;
-    }
-    browser_->setHtml(QString::fromUtf8(reply->readAll()));
-  });
+  return r;
+}
+
+void MarginCentreForm::showReply(QNetworkReply* reply) {
+  reply->deleteLater();
+  finished_ = true;
+  if (reply->error() != QNetworkReply::NoError) {
+    browser_->setPlainText(QString::fromUtf8("无法连接保证金监控中心：") + reply->errorString());
+    return;
+  }
+  page_ = reply->url();
+  browser_->setHtml(QString::fromUtf8(reply->readAll()));
+}
+
+void MarginCentreForm::Follow(const QUrl& link) {
+  if (!page_.isValid() || !finished_) return;
+  const QUrl target = page_.resolved(link);
+  // The session's pages only: https at the centre's own host and port.
+  if (target.scheme().compare("https", Qt::CaseInsensitive) != 0 ||
+      target.host().compare(url_.host(), Qt::CaseInsensitive) != 0 || target.port(443) != url_.port(443))
+    return;
+  finished_ = false;
+  QNetworkReply* reply = network_->get(request(target.adjusted(QUrl::RemoveFragment)));
+  connect(reply, &QNetworkReply::finished, this, [this, reply] { showReply(reply); });
 }
 
 }  // namespace tradeui

@@ -2,7 +2,8 @@
 // library delivers, posted as a URL-encoded HTML form over HTTPS to the
 // configured address, and the centre's answer shown in the form. Without an
 // address nothing is sent; a failure is said once in the form, which its own
-// close button closes. Nothing of the login data is written to disk or to a
+// close button closes. The answer's links lead to the centre's further pages
+// (lists run over several). Nothing of the login data is written to disk or to a
 // log. GUI thread only.
 #pragma once
 
@@ -18,6 +19,7 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QNetworkRequest;
 class QPushButton;
 class QTextBrowser;
 
@@ -37,6 +39,10 @@ class MarginCentreForm : public QDialog {
   ~MarginCentreForm() override;
   // Posts the login (also when the form is shown).
   void Post();
+  // A link of the shown page: another page of the centre's answer (the next
+  // page of a list), fetched in the login's session. Only https pages of the
+  // centre's own address are followed.
+  void Follow(const QUrl& link);
   // Certificates trusted besides the system's (a test's own stub).
   void TrustCertificates(const QList<QSslCertificate>& certificates) { extraCa_ = certificates; }
   QTextBrowser* Browser() const { return browser_; }
@@ -49,11 +55,14 @@ class MarginCentreForm : public QDialog {
 
  private:
   void layOut();
+  QNetworkRequest request(const QUrl& url) const;
+  void showReply(QNetworkReply* reply);
 
   CfmmcLoginInfo info_{};
   QByteArray body_;  // the form as posted, password included: wiped when the post is over
   std::uint32_t build_;
   QUrl url_;
+  QUrl page_;  // the page shown (links are read against it)
   QList<QSslCertificate> extraCa_;
   QNetworkAccessManager* network_ = nullptr;
   QTextBrowser* browser_ = nullptr;

@@ -8,18 +8,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "controls/PlainNumbers.h"
+
 namespace tradeui {
 namespace {
 
 std::string Field(const char* text, std::size_t size) { return std::string(text, strnlen(text, size)); }
 
 bool NumberAbove(const std::string& text, double floor, double* value) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  const double v = std::strtod(text.c_str(), &end);
-  if (end == text.c_str() || *end != '\0' || !std::isfinite(v)) return false;
-  *value = v;
-  return v > floor;
+  return controls::ParsePlainDecimal(text, value) && *value > floor;
 }
 
 NavResult Focus(Ctl c) { return {NavAction::kFocus, c}; }
@@ -213,7 +210,7 @@ NavResult NavigateKeyboard(Ctl f, NavKey key, int digit, const NavState& s) {
           return Focus(Ctl::kKbdQuery);
         case Ctl::kKbdFunds:
         case Ctl::kKbdOpenable:
-          return Focus(Ctl::kKbdContract);
+          return key == NavKey::kEnter ? Focus(Ctl::kKbdContract) : kTaken;
         default:
           break;
       }

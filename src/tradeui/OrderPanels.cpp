@@ -10,7 +10,13 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QStandardItemModel>
+#include <algorithm>
+#include <cstring>
+
+#include "controls/XPEdit.h"
+#include "platform/text/GbkCodec.h"
 
 namespace tradeui {
 namespace {
@@ -103,31 +109,9 @@ class ShowOnPress : public QObject {
   QWidget* popup_;
 };
 
-// The price fields take only what can belong to a signed decimal number:
-// a typed character that cannot is swallowed before the field sees it, and
-// so are the control characters of the copy, cut and paste shortcuts.
-class PriceKeys : public QObject {
- public:
-  explicit PriceKeys(QLineEdit* field) : QObject(field), field_(field) { field->installEventFilter(this); }
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() != QEvent::KeyPress) return false;
-    const QString text = static_cast<QKeyEvent*>(event)->text();
-    if (text.isEmpty()) return false;  // arrows, Home, Delete and the like move or edit
-    const char32_t c = text.toUcs4().value(0);
-    // Enter, Escape and Tab belong to the panel's key routing, not to the number.
-    if (c == U'\r' || c == U'\n' || c == U'\t' || c == 0x1B) return false;
-    return !PriceCharAllowed(c, field_->text().toStdString(), field_->cursorPosition(), field_->hasSelectedText());
-  }
-
- private:
-  QLineEdit* field_;
-};
-
 QLineEdit* PriceEdit(QWidget* parent, const char* name, int x, int y, int w) {
   QLineEdit* e = Edit(parent, name, x, y, w);
-  new PriceKeys(e);
+  controls::TakePriceKeys(e);
   return e;
 }
 
@@ -172,6 +156,42 @@ void ContractCombo::ShowListQuietly() {
   quiet_ = true;
   showPopup();
   quiet_ = false;
+}
+
+void ContractCombo::ShowProducts(const std::vector<ContractNameList>& products) {
+  const QString kept = currentText();
+  {
+    const QSignalBlocker quiet(this);
+    clear();
+    for (const ContractNameList& p : products)
+      addItem(QString::fromStdString(platform::GbkToUtf8(std::string(p.Label, strnlen(p.Label, 8)))));
+    setCurrentIndex(-1);
+    setEditText(kept);
+  }
+  stage = 1;
+}
+
+bool ContractCombo::PickProduct(const std::vector<ContractNameList>& products,
+                                const std::vector<CContractInfo>& contracts) {
+  if (stage != 1) return false;
+  const int picked = currentIndex();
+  if (picked < 0 || picked >= static_cast<int>(products.size())) {
+    stage = 0;
+    return false;
+  }
+  const ContractNameList& p = products[static_cast<std::size_t>(picked)];
+  {
+    const QSignalBlocker quiet(this);
+    clear();
+    for (int i = std::max(p.First, 0); i <= p.Last && i < static_cast<int>(contracts.size()); ++i) {
+      const char* code = contracts[static_cast<std::size_t>(i)].InstrumentID;
+      addItem(QString::fromStdString(std::string(code, strnlen(code, 8))));
+    }
+    setCurrentIndex(-1);
+  }
+  stage = 2;
+  ShowListQuietly();
+  return true;
 }
 
 void ContractCombo::showPopup() {

@@ -43,6 +43,12 @@ class ContractCombo : public QComboBox {
   std::function<void(bool byUser)> onExit;
   // Opens the list without asking for the product list again.
   void ShowListQuietly();
+  // The product labels become the items (stage 1); the typed text stays.
+  void ShowProducts(const std::vector<ContractNameList>& products);
+  // In stage 1: the picked product's contracts become the items (stage 2) and
+  // the list opens again; nothing picked sets stage 0. True when a product
+  // was taken. The items change without change signals.
+  bool PickProduct(const std::vector<ContractNameList>& products, const std::vector<CContractInfo>& contracts);
   void showPopup() override;
 
  protected:

@@ -41,32 +41,6 @@ const char* ZeroMessage(int word, bool buy) {
 
 }  // namespace
 
-bool ParsePlainDecimal(const std::string& text, double* value) {
-  std::size_t i = text.size() > 0 && text[0] == '-' ? 1 : 0;
-  int digits = 0, points = 0;
-  for (std::size_t j = i; j < text.size(); ++j) {
-    if (text[j] >= '0' && text[j] <= '9') {
-      ++digits;
-    } else if (text[j] == '.' && points == 0) {
-      ++points;
-    } else {
-      return false;
-    }
-  }
-  if (digits == 0) return false;
-  const double v = std::strtod(text.c_str(), nullptr);
-  if (!std::isfinite(v)) return false;
-  *value = v;
-  return true;
-}
-
-bool PriceCharAllowed(char32_t c, const std::string& text, int caret, bool selection) {
-  if ((c >= U'0' && c <= U'9') || c == U'\b') return true;
-  if (c == U'.') return text.find('.') == std::string::npos;
-  if (c == U'-') return caret == 0 && !selection;
-  return false;
-}
-
 int PriceWordIndex(const std::string& utf8) {
   for (int i = 0; i < 5; ++i) {
     if (utf8 == kPriceWords[i]) return i;

@@ -6,20 +6,15 @@
 
 #include <string>
 
+#include "controls/PlainNumbers.h"
+
 namespace tradeui {
 
 // The five price words in index order (PriceKindStd, PriceKindKbd, DefaultPrice).
 inline constexpr const char* kPriceWords[5] = {"对手价", "挂单价", "最新价", "涨停价", "跌停价"};
 inline constexpr const char* kMarketChoice = "3.市价";
-// A price as the price fields take it: an optional leading '-', digits and at
-// most one '.', nothing else (no blanks, exponent, hexadecimal, "inf" or "nan").
-// False, with *value untouched, for any other text.
-bool ParsePlainDecimal(const std::string& text, double* value);
-// Whether a typed character may go into a price field holding `text` with the
-// caret at `caret` (no selection when `selection` is false): digits and
-// backspace always, '.' only when there is none yet, '-' only at the very
-// start with nothing selected.
-bool PriceCharAllowed(char32_t c, const std::string& text, int caret, bool selection);
+// A price as the price fields take it (the fields' one number rule).
+using controls::ParsePlainDecimal;
 
 // The index of the word the text is (a word with anything appended is none); -1 when none.
 int PriceWordIndex(const std::string& utf8);

@@ -22,30 +22,13 @@
 #include "trade/TradeEventHandler.h"
 #include "trade/TraderDll.h"
 #include "tradeui/QueryRules.h"
+#include "tradeui/SecretField.h"
 
 namespace tradeui {
 
 namespace {
 
 QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
-
-// Overwrites a secret's bytes before its memory is let go.
-void Wipe(std::string& s) {
-  volatile char* p = s.data();
-  for (std::size_t i = 0; i < s.size(); ++i) p[i] = 0;
-  s.clear();
-}
-
-// An edit's text as the library takes it (GBK), at most `limit` bytes.
-std::string EditText(const QLineEdit* edit, std::size_t limit) {
-  std::string text = platform::GBK(edit->text().toStdString());
-  if (text.size() > limit) {
-    std::string cut = text.substr(0, limit);
-    Wipe(text);
-    return cut;
-  }
-  return text;
-}
 
 constexpr const char* kDateHint = "日期格式为YYYYMMDD，如20070801。";
 constexpr const char* kStatementDayHint = "日期格式为YYYYMMDD，如20070801。不填日期则查询当日。";
@@ -250,6 +233,12 @@ void QueryPage::QueryClick() {
     }
     setStatus(running, TextColor::kBlue);
   };
+  // Queries answered as a statement answer (event 4) are noted when taken,
+  // so each answer is matched to its own query, never to a report walk's.
+  auto noteStatement = [&note](int rc, const char* failed, const char* running) {
+    if (rc == 0) NoteStatementQuery({});
+    note(rc, failed, running);
+  };
   // The dated queries: the order of the dates, and for the history trades the trading day as the latest date.
   auto datesOk = [this](bool clamp) {
     std::string first = dateText(firstDate), second = dateText(secondDate);
@@ -265,27 +254,25 @@ void QueryPage::QueryClick() {
   switch (tabs->currentIndex()) {
     case 0:
       return note(dll.QueryTradingAccount(dateText(firstDate).c_str(), 0), "查询资金状况失败", "正在查询资金状况...");
-    case 1: {
-      const int result = dll.QuerySettlementInfo(dateText(secondDate).c_str(), daily->isChecked() ? 1 : 2, 0);
-      if (result == 0) NoteStatementQuery({});
-      return note(result, "查询结算单失败", "正在查询结算单...");
-    }
+    case 1:
+      return noteStatement(dll.QuerySettlementInfo(dateText(secondDate).c_str(), daily->isChecked() ? 1 : 2, 0),
+                           "查询结算单失败", "正在查询结算单...");
     case 2:
-      return note(dll.QueryInvestorPositionDetail(), "查询持仓明细失败", "正在查询持仓明细...");
+      return noteStatement(dll.QueryInvestorPositionDetail(), "查询持仓明细失败", "正在查询持仓明细...");
     case 3:
       if (trading) return setStatus("交易时段内不允许查询历史成交。", TextColor::kRed);
       if (!datesOk(true)) return;
-      return note(dll.QueryTrade(dateText(firstDate).c_str(), dateText(secondDate).c_str(), 0), "查询历史成交失败",
-                  "正在查询历史成交...");
+      return noteStatement(dll.QueryTrade(dateText(firstDate).c_str(), dateText(secondDate).c_str(), 0),
+                           "查询历史成交失败", "正在查询历史成交...");
     case 4:
       if (trading) return setStatus("交易时段内不允许查询交易统计。", TextColor::kRed);
       if (!datesOk(false)) return;
-      return note(dll.QueryTradeStatistics(dateText(firstDate).c_str(), dateText(secondDate).c_str()),
-                  "查询交易统计失败", "正在查询交易统计...");
+      return noteStatement(dll.QueryTradeStatistics(dateText(firstDate).c_str(), dateText(secondDate).c_str()),
+                           "查询交易统计失败", "正在查询交易统计...");
     case 5:
       if (!datesOk(false)) return;
-      return note(dll.QueryMoneyHistory(dateText(firstDate).c_str(), dateText(secondDate).c_str()), "查询出入金失败",
-                  "正在查询出入金...");
+      return noteStatement(dll.QueryMoneyHistory(dateText(firstDate).c_str(), dateText(secondDate).c_str()),
+                           "查询出入金失败", "正在查询出入金...");
     default:
       return;
   }
@@ -361,13 +348,13 @@ void QueryPage::ChangePasswordClick() {
   }
   // The passwords live only for the call: the fields are emptied and the
   // copies overwritten whatever the result; nothing of them is logged.
-  std::string current = EditText(currentPassword, 63), fresh = EditText(newPassword, 63);
-  for (QLineEdit* e : {currentPassword, newPassword, repeatPassword}) e->clear();
-  const int rc = TraderDllBound() && TraderDll().ChangePassword != nullptr
-                     ? TraderDll().ChangePassword(passwordKind->currentIndex(), current.c_str(), fresh.c_str())
-                     : -1;
-  Wipe(current);
-  Wipe(fresh);
+  int rc = -1;
+  {
+    const SecretField current(currentPassword, 63), fresh(newPassword, 63);
+    for (QLineEdit* e : {currentPassword, newPassword, repeatPassword}) e->clear();
+    if (TraderDllBound() && TraderDll().ChangePassword != nullptr)
+      rc = TraderDll().ChangePassword(passwordKind->currentIndex(), current.c_str(), fresh.c_str());
+  }
   if (rc == 0) {
     // The outcome comes as a trade event.
     if (c_.refocusTradePanel) c_.refocusTradePanel();

@@ -5,21 +5,28 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "controls/PlainNumbers.h"
+#include "controls/XPEdit.h"
 #include "platform/shell/DialogHost.h"
 #include "platform/text/GbkCodec.h"
+#include "platform/windows/MessageLoop.h"
 #include "platform/windows/WinMessages.h"
 #include "trade/AutoOrderText.h"
 #include "trade/PositionStops.h"
 #include "trade/TradeLog.h"
+#include "tradeui/HelpLink.h"
+#include "tradeui/OrderPanels.h"
 
 namespace tradeui {
 
@@ -301,9 +308,24 @@ StopOrderDialog::StopOrderDialog(QWidget* parent, StopOrderEditor& editor, int d
   list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   list_->setGeometry(10, 46, 414, 180);
   list->onCell = [this](int row, int column) { EditCell(row, column); };
-  edit_ = new QLineEdit(list_->viewport());
-  edit_->hide();
-  connect(edit_, &QLineEdit::editingFinished, this, [this] { CommitEditor(); });
+  // The volume cell's editor (XPEdit1) and the price cells' one (with the
+  // price edit's keys); edit_ is the one open.
+  volumeEdit_ = new QLineEdit(list_->viewport());
+  priceEdit_ = new QLineEdit(list_->viewport());
+  controls::TakePriceKeys(priceEdit_);
+  for (QLineEdit* e : {volumeEdit_, priceEdit_}) {
+    e->hide();
+    e->installEventFilter(this);
+    connect(e, &QLineEdit::editingFinished, this, [this, e] {
+      if (e == edit_) CommitEditor();
+    });
+  }
+  edit_ = priceEdit_;
+  auto* spin = new UpDown(list_->viewport());
+  spin_ = spin;
+  spin_->hide();
+  spin->onStep = [this](int step) { StepEditor(step); };
+  spin_->installEventFilter(this);
   validity_ = new QComboBox(list_->viewport());
   validity_->addItems({Q("永久"), Q("当日")});
   validity_->hide();
@@ -329,8 +351,13 @@ StopOrderDialog::StopOrderDialog(QWidget* parent, StopOrderEditor& editor, int d
     auto* l = new QLabel(Q(notes[i]), this);
     l->setGeometry(10, 260 + i * 18, 414, 16);
   }
-  auto* help = new QLabel(Q("使用此功能前，请先<a href=\"#\" style=\"color:rgb(0,0,255)\">查看帮助</a>"), this);
-  help->setGeometry(10, 340, 200, 20);
+  helpLead_ = new QLabel(Q("使用此功能前，请先"), this);
+  helpLead_->setObjectName("Label10");
+  helpLead_->setGeometry(10, 340, 110, 20);
+  help_ = new QLabel(Q("<a href=\"#\" style=\"color:rgb(0,0,255)\">查看帮助</a>"), this);
+  help_->setObjectName("Label9");
+  help_->setGeometry(118, 340, 60, 20);
+  SetHelpAddress({});
   auto* save = new QPushButton(Q("保存"), this);
   save->setObjectName("XPButton4");
   save->setDefault(true);
@@ -362,9 +389,47 @@ void StopOrderDialog::Refill() {
   }
 }
 
+void StopOrderDialog::SetHelpAddress(const std::string& address) { SetUpHelpLink(help_, address, helpLead_); }
+
+double StepStopPrice(double v, int step, double tick, double last, bool trailing) {
+  if (!(tick > 0)) return v;
+  if (!trailing && v < 0.01) v = last > 0 ? (step > 0 ? last - tick : last + tick) : 0;
+  v = std::trunc((v + step * tick) / tick + 1e-6) * tick;
+  return v > 0 ? v : 0;
+}
+
+void StopOrderDialog::StepEditor(int step) {
+  if (editRow_ < 0 || editColumn_ < 1 || editColumn_ > 4 || step == 0) return;
+  const std::string text = edit_->text().toStdString();
+  if (editColumn_ == 1) {
+    int v = 0;
+    if (!controls::ParsePlainCount(text, &v)) v = 0;
+    const std::int32_t top = std::max(0, std::min(editor_.VolumeMaximum(editRow_), 32767));
+    edit_->setText(QString::number(std::clamp(v + (step > 0 ? 1 : -1), 0, top)));
+  } else {
+    double v = 0;
+    if (!controls::ParsePlainDecimal(text, &v)) v = 0;
+    v = StepStopPrice(v, step > 0 ? 1 : -1, tick_, editor_.LastPrice(), editColumn_ == 3);
+    edit_->setText(Q(Price(v + 0.00001, decimals_)));
+  }
+  edit_->setFocus();
+}
+
+bool StopOrderDialog::eventFilter(QObject* watched, QEvent* event) {
+  // The wheel over a price editor or its up-down spins it.
+  if ((watched == edit_ || watched == spin_) && event->type() == QEvent::Wheel && editColumn_ >= 2 &&
+      editColumn_ <= 4) {
+    StepEditor(static_cast<QWheelEvent*>(event)->angleDelta().y() > 0 ? 1 : -1);
+    return true;
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
 void StopOrderDialog::hideEditors() {
-  QSignalBlocker a(edit_), b(validity_);
-  edit_->hide();
+  QSignalBlocker a(volumeEdit_), b(validity_), c(priceEdit_);
+  spin_->hide();
+  volumeEdit_->hide();
+  priceEdit_->hide();
   validity_->hide();
   editRow_ = editColumn_ = -1;
 }
@@ -385,9 +450,13 @@ void StopOrderDialog::EditCell(int row, int column) {
     validity_->setFocus();
     return;
   }
+  edit_ = column == 1 ? volumeEdit_ : priceEdit_;
   edit_->setText(item->text(column));
-  edit_->setGeometry(box);
+  // The up-down sits at the cell's right end.
+  edit_->setGeometry(box.adjusted(0, 0, -16, 0));
+  spin_->setGeometry(box.right() - 15, box.top(), 16, box.height());
   edit_->show();
+  spin_->show();
   edit_->setFocus();
 }
 
@@ -400,7 +469,17 @@ std::int32_t StopVolumeOfText(double typed, std::int32_t maximum) {
 }
 
 void StopOrderDialog::warn(int number) {
-  if (number != 0) ::MessageBox(0, StopWarningText(number), "警告", MB_ICONWARNING | MB_TOPMOST);
+  if (number != 0) postWarning(StopWarningText(number));
+}
+
+void StopOrderDialog::postWarning(const char* text) {
+  // Shown by the dialog's own loop once the handler that refused has
+  // returned: a box inside a fill's handling or a cell's focus change would
+  // run the whole program under it. Gone with the dialog, as its messages are.
+  QPointer<StopOrderDialog> self(this);
+  PostTask([self, text] {
+    if (self) ::MessageBox(0, text, "警告", MB_ICONWARNING | MB_TOPMOST);
+  });
 }
 
 void StopOrderDialog::CommitEditor() {
@@ -409,11 +488,20 @@ void StopOrderDialog::CommitEditor() {
   const bool day = validity_->currentIndex() == 1;
   hideEditors();
   if (row < 0) return;
-  const double v = std::atof(text.c_str());
+  // A cell takes its text only when all of it is a number; an empty price
+  // cell clears the price. Anything else leaves the row as it was.
+  double v = 0;
+  int count = 0;
+  if (column == 1 ? !text.empty() && !controls::ParsePlainCount(text, &count)
+                  : column >= 2 && column <= 4 && !text.empty() && !controls::ParsePlainDecimal(text, &v)) {
+    Refill();
+    postWarning(column == 1 ? "请填入正确的数量。  " : "请填入正确的价格。  ");
+    return;
+  }
   int warning = 0;
   switch (column) {
     case 1:
-      editor_.CommitVolume(row, StopVolumeOfText(v, editor_.VolumeMaximum(row)));
+      editor_.CommitVolume(row, StopVolumeOfText(count, editor_.VolumeMaximum(row)));
       break;
     case 2:
       warning = editor_.CommitStop(row, v);

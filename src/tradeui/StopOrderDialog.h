@@ -27,6 +27,10 @@ const char* StopWarningText(int number);
 // The volume a typed number gives a row: within 0 and the row's maximum (at
 // most the up-down's 32767), whatever was typed.
 std::int32_t StopVolumeOfText(double typed, std::int32_t maximum);
+// One step (+1 or -1) of a price cell's spin by the contract's tick. A stop or
+// take-profit below 0.01 starts next to the last price (0 without one); the
+// trailing step has no start. Never below 0.
+double StepStopPrice(double value, int step, double tick, double last, bool trailing);
 
 struct StopEditorServices {
   PositionBook& book;
@@ -55,6 +59,8 @@ class StopOrderEditor {
   // The first book entry of the position now; -1 when it closed.
   int EntryIndex() const;
   std::int32_t MatchingVolume() const;
+  // The instrument's last price now (0 when none).
+  double LastPrice() const { return services_.lastPrice ? services_.lastPrice() : 0; }
   // The volume editor's maximum for row `row`.
   std::int32_t VolumeMaximum(int row) const;
 
@@ -94,20 +100,38 @@ class StopOrderDialog : public QDialog {
   bool SaveClicked();
   // A fill reached the position.
   void PositionChanged(const InvestorPosition_Lite& entry, const StopOrder& added);
+  // The contract's price tick, for the price spins.
+  void SetPriceTick(double tick) { tick_ = tick; }
+  // The help page's address; without one the help link is hidden.
+  void SetHelpAddress(const std::string& address);
+  // One step of the open editor's spin (+1 up, -1 down).
+  void StepEditor(int step);
   QTreeWidget* List() const { return list_; }
   QLineEdit* Editor() const { return edit_; }
+  QWidget* Spin() const { return spin_; }
   QComboBox* ValidityEditor() const { return validity_; }
+  QLabel* HelpLink() const { return help_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void warn(int number);
+  void postWarning(const char* text);
   void hideEditors();
 
   StopOrderEditor& editor_;
   int decimals_;
   std::int32_t tradeDate_;
   QTreeWidget* list_ = nullptr;
-  QLineEdit* edit_ = nullptr;
+  QLineEdit* edit_ = nullptr;  // the open editor: one of the two below
+  QLineEdit* volumeEdit_ = nullptr;
+  QLineEdit* priceEdit_ = nullptr;
+  QWidget* spin_ = nullptr;  // the editor's up-down
   QComboBox* validity_ = nullptr;
+  QLabel* help_ = nullptr;      // Label9
+  QLabel* helpLead_ = nullptr;  // Label10
+  double tick_ = 0;
   std::vector<QRadioButton*> units_;
   int editRow_ = -1, editColumn_ = -1;
 };

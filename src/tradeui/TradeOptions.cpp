@@ -136,15 +136,6 @@ TradeOptions LoadTradeOptions(const std::string& accountIni, const std::string& 
   return o;
 }
 
-AutoStopTicks ParseAutoStop(const std::string& text) {
-  unsigned v[3] = {0, 0, 0};
-  std::sscanf(text.c_str(), "%u,%u,%u", &v[0], &v[1], &v[2]);
-  AutoStopTicks t{static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2])};
-  // A trailing distance needs a stop-loss distance to trail.
-  if (t.stopLoss == 0) t.trailing = 0;
-  return t;
-}
-
 std::array<int, 4> ParseFloatPos(const std::string& text) {
   std::array<int, 4> r{0, 0, 0, 0};
   std::sscanf(text.c_str(), "%i,%i,%i,%i", &r[0], &r[1], &r[2], &r[3]);

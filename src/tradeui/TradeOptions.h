@@ -7,6 +7,8 @@
 #include <array>
 #include <string>
 
+#include "trade/TradeContracts.h"
+
 namespace tradeui {
 
 // UI modes of the trading panel.
@@ -108,13 +110,9 @@ struct TradeOptions {
 TradeOptions LoadTradeOptions(const std::string& accountIni, const std::string& installIni, int uiMode,
                               int backendKind);
 
-// The automatic stop distances of a product (ticks): "%u,%u,%u".
-struct AutoStopTicks {
-  int stopLoss = 0;
-  int takeProfit = 0;
-  int trailing = 0;
-};
-AutoStopTicks ParseAutoStop(const std::string& text);
+// The automatic stop distances of a product: the engine's one reading.
+using ::AutoStopTicks;
+using ::ParseAutoStop;
 
 // [UI] FloatPos "%i,%i,%i,%i"; missing parts read as 0.
 std::array<int, 4> ParseFloatPos(const std::string& text);

@@ -5,18 +5,28 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
+#include <QPolygonF>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOption>
+#include <QStyledItemDelegate>
 #include <QTabBar>
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
+#include "platform/files/FileApi.h"
 #include "platform/profile/Profile.h"
+#include "platform/shell/CommonDialogs.h"
 #include "platform/shell/DialogHost.h"
+#include "platform/shell/ShellHost.h"
 #include "platform/text/GbkCodec.h"
+#include "platform/text/GbkQt.h"
 #include "platform/windows/WinMessages.h"
 #include "trade/AutoOrderText.h"
 #include "trade/TradeContracts.h"
@@ -55,6 +65,61 @@ QComboBox* Combo(QWidget* parent, std::initializer_list<const char*> items, int 
   c->setGeometry(x, y, w, 22);
   return c;
 }
+
+// The rows of the dialog's two lists: 8 pixels taller than their text,
+// white or the row's own colour, the selection in the highlight colour while
+// the list has the focus and in the button face when not, black text on one
+// line cut with an ellipsis, a focus frame on the focused selection.
+class ListRows : public QStyledItemDelegate {
+ public:
+  explicit ListRows(QListWidget* list) : QStyledItemDelegate(list), list_(list) {}
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const QSize natural = QStyledItemDelegate::sizeHint(option, index);
+    return {natural.width(), option.fontMetrics.height() + 8};
+  }
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const bool selected = (option.state & QStyle::State_Selected) != 0;
+    const bool focused = list_->hasFocus();
+    QColor back(Qt::white);
+    const QVariant own = index.data(Qt::BackgroundRole);
+    if (own.canConvert<QBrush>() && own.value<QBrush>().style() != Qt::NoBrush) back = own.value<QBrush>().color();
+    if (selected) back = option.palette.color(focused ? QPalette::Highlight : QPalette::Button);
+    p->save();
+    p->fillRect(option.rect, back);
+    p->setPen(selected && focused ? option.palette.color(QPalette::HighlightedText) : QColor(Qt::black));
+    const QRect text = option.rect.adjusted(2, 0, -2, 0);
+    p->drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                option.fontMetrics.elidedText(index.data().toString(), Qt::ElideRight, text.width()));
+    if (selected && focused) {
+      QStyleOptionFocusRect frame;
+      frame.rect = option.rect;
+      frame.state = option.state;
+      frame.backgroundColor = back;
+      list_->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, p, list_);
+    }
+    p->restore();
+  }
+
+ private:
+  QListWidget* list_;
+};
+
+// The play button: a square with a small black triangle pointing right.
+class PlayButton : public QPushButton {
+ public:
+  explicit PlayButton(QWidget* parent) : QPushButton(parent) { setObjectName("XPButton3"); }
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    QPushButton::paintEvent(e);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    const QPointF c = QRectF(rect()).center();
+    p.drawPolygon(QPolygonF{{c.x() - 3, c.y() - 5}, {c.x() - 3, c.y() + 5}, {c.x() + 4, c.y()}});
+  }
+};
 
 QSpinBox* Spin(QWidget* parent, int minimum, int maximum, int x, int y, int w = 60) {
   auto* s = new QSpinBox(parent);
@@ -211,8 +276,16 @@ TradeOptionsDialog::TradeOptionsDialog(QWidget* parent, OptionsDialogContext con
   });
   playSound_ = Check(p, "成交后播放提示音:", 8, 232, 130);
   sound_ = new QLineEdit(p);
+  sound_->setObjectName("XPEdit1");
   sound_->setMaxLength(259);
   sound_->setGeometry(140, 231, 260, 22);
+  auto* play = new PlayButton(p);
+  play->setGeometry(402, 231, 22, 22);
+  connect(play, &QPushButton::clicked, this, [this] { PlaySoundClick(); });
+  auto* browse = new QPushButton(Q("浏览..."), p);
+  browse->setObjectName("XPButton4");
+  browse->setGeometry(426, 231, 64, 22);
+  connect(browse, &QPushButton::clicked, this, [this] { BrowseSoundClick(); });
   autoLock_ = boxField(p, "如", 8, 258, 1, 32767, 5, "分钟没有操作则自动锁定");
   Label(p, "默认下单价格:", 8, 284, 90);
   defaultPrice_ = Combo(p, {"对手价", "挂单价"}, 100, 283);
@@ -319,6 +392,7 @@ TradeOptionsDialog::TradeOptionsDialog(QWidget* parent, OptionsDialogContext con
   autoStops = new QListWidget(p);
   autoStops->setObjectName("XPListBox2");
   autoStops->setGeometry(8, 80, 616, 276);
+  autoStops->setItemDelegate(new ListRows(autoStops));
   connect(autoStops, &QListWidget::currentRowChanged, this, [this](int row) {
     QListWidgetItem* item = autoStops->item(row);
     if (item == nullptr || item->data(Qt::UserRole).toInt() == 0) return;
@@ -351,6 +425,7 @@ TradeOptionsDialog::TradeOptionsDialog(QWidget* parent, OptionsDialogContext con
   products = new QListWidget(p);
   products->setObjectName("XPListBox1");
   products->setGeometry(8, 36, 616, 320);
+  products->setItemDelegate(new ListRows(products));
   connect(modify, &QPushButton::clicked, this, [this] { ModifyVolumeOrShortName(); });
   connect(remove, &QPushButton::clicked, this, [this] { DeleteShortName(); });
   connect(shortName, &QLineEdit::textChanged, this, [this](const QString& text) {
@@ -391,6 +466,10 @@ TradeOptionsDialog::TradeOptionsDialog(QWidget* parent, OptionsDialogContext con
   auto* help = new QLabel(Q("<a href=\"#\" style=\"color:rgb(0,0,255)\">查看帮助</a>"), this);
   help->setObjectName("Label55");
   help->setGeometry(200, 412, 60, 20);
+  help->setCursor(Qt::PointingHandCursor);
+  connect(help, &QLabel::linkActivated, this, [this] { HelpClick(); });
+  // Without a help page there is nothing to look at.
+  help->setVisible(!ctx_.helpAddress.empty());
   auto* ok = new QPushButton(Q("确定"), this);
   ok->setObjectName("XPButton1");
   ok->setDefault(true);
@@ -414,6 +493,33 @@ TradeOptionsDialog::TradeOptionsDialog(QWidget* parent, OptionsDialogContext con
   for (QWidget* w : panels_) w->hide();
   panels_[0]->show();
   reset->hide();
+}
+
+void TradeOptionsDialog::PlaySoundClick() {
+  const std::string file = platform::GbkFromQString(sound_->text());
+  if (file.empty()) return;
+  if (!platform::FileExists(platform::ResolvePath(file))) {
+    ::MessageBox(0, "指定的声音文件不存在。  ", "提示", MB_ICONWARNING | MB_TOPMOST);
+    return;
+  }
+  if (auto* shell = platform::CurrentShellHost()) shell->PlaySound(file, SND_ASYNC);
+}
+
+void TradeOptionsDialog::BrowseSoundClick() {
+  platform::FileDialogRequest r;
+  r.title = "选择提示声音";
+  r.folder = ".\\";
+  r.fileName = sound_->text().left(260).toStdString();
+  r.filters = {{"声音波形文件(*.wav)", "*.wav"}};
+  r.mustExist = true;
+  if (std::optional<std::string> chosen = platform::ShowFileDialog(r)) sound_->setText(Q(*chosen));
+}
+
+void TradeOptionsDialog::HelpClick() {
+  if (ctx_.helpAddress.empty() || !ctx_.openAddress) return;
+  static const char* const anchors[7] = {"#option1", "", "#option2", "", "#defvol", "#shortcut", "#autostop"};
+  const int tab = Tab();
+  ctx_.openAddress(ctx_.helpAddress + (tab >= 0 && tab < 7 ? anchors[tab] : ""));
 }
 
 void TradeOptionsDialog::timeOutPair(QCheckBox* first, QSpinBox* firstField, QCheckBox* second, QSpinBox* secondField) {

@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,9 @@ struct OptionsDialogContext {
   std::string installIni;
   std::string shortcutFile;  // OptionShortcut.dat
   int backendKind = 0;
+  // The online help page (empty: no help link) and how an address is opened.
+  std::string helpAddress;
+  std::function<void(const std::string& address)> openAddress;
 };
 
 class TradeOptionsDialog : public QDialog {
@@ -68,6 +72,10 @@ class TradeOptionsDialog : public QDialog {
   // A key field's text was set (slot 0-14).
   void KeyEdited(int slot, const QString& text);
   void RefillProducts();
+  // The deal sound's play and browse buttons, the help link.
+  void PlaySoundClick();
+  void BrowseSoundClick();
+  void HelpClick();
 
   QTabBar* tabs = nullptr;
   QCheckBox* keyboardMode = nullptr;   // XPCheckBox30

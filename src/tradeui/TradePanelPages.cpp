@@ -7,6 +7,7 @@
 #include <QTreeWidget>
 #include <cstdlib>
 
+#include "controls/PlainNumbers.h"
 #include "core/CTime32.h"
 #include "platform/clock/Clock.h"
 #include "platform/profile/Profile.h"
@@ -21,6 +22,7 @@
 #include "tradeui/BankTransferPage.h"
 #include "tradeui/ConditionOrderDialog.h"
 #include "tradeui/ConditionOrderPage.h"
+#include "tradeui/HelpLink.h"
 #include "tradeui/MarginCentreForm.h"
 #include "tradeui/QueryPage.h"
 #include "tradeui/StopOrderDialog.h"
@@ -189,7 +191,8 @@ ConditionDialogContext TradePanelPages::conditionContext() {
                                 options_.hedgeFlag,
                                 options_.defaultPrice,
                                 decimalsOf,
-                                quote};
+                                quote,
+                                HelpAddress(session_.InstallIni(), "ConditionOrder")};
 }
 
 bool TradePanelPages::modifyConditionOrder(const CContractInfo& contract, int index) {
@@ -215,35 +218,36 @@ void TradePanelPages::NewConditionOrder(bool buy, char offset) {
   const QLineEdit& volumeBox = standard ? *v.entry->volume : *v.keyboard->volume;
   const std::string code = contractBox.currentText().toStdString();
   const std::string price = priceBox.text().toStdString();
-  if (code.empty()) {
-    ::MessageBox(0, "请先选择合约。  ", "提示", MB_ICONINFORMATION);
-    return;
-  }
+  // A refusal gives the keys back to the order panel.
+  const auto refuse = [this](const char* text) {
+    ::MessageBox(0, text, "提示", MB_ICONINFORMATION);
+    session_.FocusOrderPanel();
+  };
+  if (code.empty()) return refuse("请先选择合约。  ");
   static const char* const words[4] = {"对手价", "挂单价", "涨停价", "跌停价"};
   bool word = false;
   for (const char* w : words) word |= price == w;
-  const double value = std::atof(price.c_str());
-  if (!word && !(value > 0.0001)) {
-    ::MessageBox(0, "请填入正确的下单价格。  ", "提示", MB_ICONINFORMATION);
-    return;
-  }
+  double value = 0;
+  if (!word && !(controls::ParsePlainDecimal(price, &value) && value > 0.0001))
+    return refuse("请填入正确的下单价格。  ");
   const CContractInfo* contract = FindContractInfo(session_.Model().contracts, GBK(code));
-  if (contract == nullptr) {
-    ::MessageBox(0, "指定的合约不存在或不可交易。  ", "提示", MB_ICONINFORMATION);
-    return;
-  }
+  if (contract == nullptr) return refuse("指定的合约不存在或不可交易。  ");
   if (!word && contract->PriceTick > 0 &&
       std::abs(value - std::floor(value / contract->PriceTick + 0.0000001) * contract->PriceTick) > 0.0001) {
     char text[128];
     std::snprintf(text, sizeof text, "下单价格应为 %.*f 的倍数。  ", decimals(contract->Item), contract->PriceTick);
-    ::MessageBox(0, text, "提示", MB_ICONINFORMATION);
-    return;
+    return refuse(text);
   }
+  // The volume goes into the dialog as typed or not at all: "3,5" is no 3.
+  int volume = 0;
+  if (!controls::ParsePlainCount(volumeBox.text().toStdString(), &volume) || volume < 1 || volume > 32767)
+    return refuse("下单数量应在 1 到 32767 手之间。  ");
   ConditionOrderDialog dialog(session_.View().window(), conditionContext());
   const int offsetCode = offset == '0' ? 0 : offset == '1' ? 2 : 1;
-  dialog.SetNewOrder(contract, buy ? 0 : 1, offsetCode, price, std::atoi(volumeBox.text().toStdString().c_str()));
+  dialog.SetNewOrder(contract, buy ? 0 : 1, offsetCode, price, volume);
   if (RunDialog(dialog) != IDOK) return;
   session_.Desk().Automation().Conditions().SaveConditionOrders();
+  session_.ResetOrderPanelAsAfterOrder();
   conditionPage_->SelectTab(0);
   session_.ShowTradePage(4);
   conditionPage_->Refill();
@@ -279,6 +283,8 @@ void TradePanelPages::ShowStopOrderDialog(int index) {
   StopOrderEditor editor(services, index, contract ? contract->DefaultCloseVolume : 0);
   editor.Start();
   StopOrderDialog dialog(session_.View().window(), editor, decimals(item), tradeDate);
+  dialog.SetPriceTick(contract ? contract->PriceTick : 0);
+  dialog.SetHelpAddress(HelpAddress(session_.InstallIni(), "StopOrder"));
   book.stopDialog = OpenStopDialog{true, entry.item, entry.direction, entry.hedge};
   stopDialog_ = &dialog;
   const std::string key = std::string(FieldView(entry.contract)) + "|" + entry.direction + "|" + entry.hedge;
@@ -304,6 +310,10 @@ bool TradePanelPages::ShowOptionsDialog() {
                            session_.InstallIni(),
                            session_.Handler().AccountFile("OptionShortcut.dat"),
                            backend};
+  char help[256] = {};
+  GetPrivateProfileString("Help", "HelpAddress", "", help, sizeof help, session_.InstallIni().c_str());
+  ctx.helpAddress = platform::GbkToUtf8(help);
+  ctx.openAddress = session_.View().onOpenAddress;
   TradeOptionsDialog dialog(session_.View().window(), ctx);
   return RunDialog(dialog) == IDOK;
 }

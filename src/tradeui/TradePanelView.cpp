@@ -1,5 +1,6 @@
 #include "tradeui/TradePanelView.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QIntValidator>
@@ -14,6 +15,8 @@
 #include <QTabBar>
 #include <QTextEdit>
 #include <QToolButton>
+#include <algorithm>
+#include <functional>
 
 namespace tradeui {
 namespace {
@@ -23,12 +26,19 @@ QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
 // The login page's group, laid out once; Panel11Resize centres it.
 constexpr int kGroupWidth = 560;
 
-// The drawn code: white, each digit turned and coloured as drawn.
+// The drawn code: white, each digit turned and coloured as drawn. A click
+// asks for a new one.
 class DrawnCodeWidget : public QWidget {
  public:
-  DrawnCodeWidget(QWidget* parent, const DrawnCode& code) : QWidget(parent), code_(code) {}
+  DrawnCodeWidget(QWidget* parent, const DrawnCode& code) : QWidget(parent), code_(code) {
+    setCursor(Qt::PointingHandCursor);
+  }
+  std::function<void()> onClick;
 
  protected:
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onClick) onClick();
+  }
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.fillRect(rect(), Qt::white);
@@ -48,6 +58,37 @@ class DrawnCodeWidget : public QWidget {
 
  private:
   const DrawnCode& code_;
+};
+
+// The picture that opens the soft keypad: a small keyboard.
+class SoftKeyPicture : public QWidget {
+ public:
+  explicit SoftKeyPicture(QWidget* parent) : QWidget(parent) {
+    setObjectName("ImageSoftKey");
+    setCursor(Qt::PointingHandCursor);
+    setToolTip(Q("软键盘"));
+  }
+  std::function<void()> onClick;
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onClick) onClick();
+  }
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    const QRect body = rect().adjusted(1, 3, -2, -3);
+    p.fillRect(body, QColor(236, 236, 236));
+    p.setPen(QColor(96, 96, 96));
+    p.drawRect(body);
+    // Three rows of keys and the space bar.
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(64, 64, 64));
+    const int keyW = 2, gap = 1, rows = 3;
+    for (int r = 0; r < rows; ++r)
+      for (int x = body.left() + 2 + (r % 2); x + keyW < body.right() - 1; x += keyW + gap)
+        p.drawRect(x, body.top() + 2 + r * 3, keyW, 2);
+    p.drawRect(body.left() + body.width() / 4, body.bottom() - 3, body.width() / 2, 2);
+  }
 };
 
 QLabel* Label(QWidget* parent, const char* text, int x, int y, int w = 70) {
@@ -262,13 +303,20 @@ void TradePanelView::buildLoginPage() {
   code->setObjectName("XPEditSK1");
   code->setMaxLength(15);
   code->setGeometry(316, 82, 44, 22);
-  drawnCode = new DrawnCodeWidget(g, drawn_);
+  auto* codePicture = new DrawnCodeWidget(g, drawn_);
+  codePicture->onClick = [this] { SetDrawnCode(DrawNewCode()); };
+  drawnCode = codePicture;
   drawnCode->setObjectName("PanelVerify");
   drawnCode->setGeometry(230, 104, 82, 24);
+  // Only the drawn-code mode shows its picture; a dynamic password is typed alone.
+  connect(securityType, &QComboBox::currentIndexChanged, this,
+          [this](int index) { drawnCode->setVisible(index == 0); });
   static const char* modes[4] = {"普通", "键盘下单", "快单手", "套利"};
   for (int i = 0; i < 4; ++i) {
     uiButtons[i] = new QRadioButton(Q(modes[i]), g);
     uiButtons[i]->setGeometry(160 + 74 * i, 128, 74, 20);
+    connect(uiButtons[i], &QRadioButton::clicked, this,
+            [this] { SetText(TradeText::kStatusLine, "电信、联通用户请分别登录电信、联通站点。", TextColor::kBlue); });
   }
   saveAccount = new QCheckBox(Q("保存客户号"), g);
   saveAccount->setGeometry(370, 26, 90, 22);
@@ -278,22 +326,33 @@ void TradePanelView::buildLoginPage() {
   loginExit = new QPushButton(Q("退出"), g);
   loginExit->setObjectName("XPButton6");
   loginExit->setGeometry(300, 150, 64, 24);
+  softKey = new SoftKeyPicture(g);
+  softKey->setGeometry(364, 55, 24, 20);
+  static_cast<SoftKeyPicture*>(softKey)->onClick = [this] { keypad->show(); };
   keypad = new QWidget(g);
   keypad->setObjectName("PanelSoftKey");
   keypad->setGeometry(470, 26, 90, 124);
+  keypad->hide();
+  // The keys change the field in place: no copy of the password is made on the way.
   for (int i = 0; i < 10; ++i) {
     keys[i] = new QPushButton(keypad);
     keys[i]->setGeometry(30 * (i % 3), 31 * (i / 3), 28, 28);
+    keys[i]->installEventFilter(this);
     connect(keys[i], &QPushButton::clicked, this, [this, i] {
-      if (!password->isEnabled()) return;
-      password->setText(Q(KeypadType(password->text().toStdString(), keys[i]->text().toStdString()[0])));
+      if (!password->isEnabled() || password->text().size() >= kKeypadPasswordMax) return;
+      password->end(false);
+      password->insert(keys[i]->text().left(1));
     });
   }
   backspace = new QPushButton(Q("←退格"), keypad);
   backspace->setGeometry(30, 93, 58, 28);
+  backspace->installEventFilter(this);
   connect(backspace, &QPushButton::clicked, this, [this] {
-    if (password->isEnabled()) password->setText(Q(KeypadType(password->text().toStdString(), '\b')));
+    if (!password->isEnabled()) return;
+    password->end(false);
+    password->backspace();
   });
+  password->installEventFilter(this);
   disclaimer = new QLabel(Q("免责条款"), g);
   disclaimer->setObjectName("Label27");
   disclaimer->setGeometry(370, 152, 90, 20);
@@ -417,7 +476,22 @@ void TradePanelView::SetHelpTexts(const std::vector<std::string>& lines, const s
   helpLink->setVisible(!help.empty());
 }
 
+bool TradePanelView::IsKeypadControl(const QObject* w) const {
+  if (w == nullptr) return false;
+  if (w == password || w == backspace) return true;
+  return std::find(keys.begin(), keys.end(), w) != keys.end();
+}
+
+void TradePanelView::KeypadFocusLeft() {
+  if (!IsKeypadControl(QApplication::focusWidget())) keypad->hide();
+}
+
 bool TradePanelView::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusOut && IsKeypadControl(watched)) {
+    // Another window taking the activation is no move of the focus on the page.
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) KeypadFocusLeft();
+  }
   if (event->type() == QEvent::MouseButtonRelease) {
     if (watched == disclaimer && onDisclaimer) {
       onDisclaimer();
@@ -455,8 +529,10 @@ void TradePanelView::SetText(TradeText control, const std::string& utf8, TextCol
                                                 : "";
   switch (control) {
     case TradeText::kStatusLine:
+      // Refusals stand out in the larger size; hints and progress are small.
       status->setText(Q(utf8));
-      status->setStyleSheet(css);
+      status->setStyleSheet(QString::fromLatin1(css) +
+                            (color == TextColor::kRed ? "font-size:11pt;" : "font-size:9pt;"));
       break;
     case TradeText::kNotice:
       notice->setPlainText(Q(utf8));
@@ -495,10 +571,16 @@ std::string TradePanelView::Text(TradeText control) const {
 }
 
 void TradePanelView::ShowPage(int page) {
-  page_ = page;
+  sessionPage_ = page;
+  page_ = locked_ ? tradepage::kLogin : page;
   Panel7Resize();
   if (onPageLaidOut) onPageLaidOut();
   if (onPageShown) onPageShown(page);
+}
+
+void TradePanelView::SetLocked(bool locked) {
+  locked_ = locked;
+  ShowPage(sessionPage_);
 }
 
 void TradePanelView::OrdersChanged() {
@@ -673,9 +755,22 @@ void TradePanelView::mouseMoveEvent(QMouseEvent* e) {
     if (dragHit_ == kHitTop || dragHit_ == kHitTopLeft || dragHit_ == kHitTopRight) r.setTop(r.top() + d.y());
     if (dragHit_ == kHitBottom || dragHit_ == kHitBottomLeft || dragHit_ == kHitBottomRight)
       r.setBottom(r.bottom() + d.y());
-    // The floating panel's minimum tracking size.
-    if (r.width() < 320) r.setWidth(320);
-    if (r.height() < 265) r.setHeight(265);
+    // The floating panel's minimum tracking size; the edge held stops there
+    // and the opposite edge stays where it is.
+    const bool left = dragHit_ == kHitLeft || dragHit_ == kHitTopLeft || dragHit_ == kHitBottomLeft;
+    const bool top = dragHit_ == kHitTop || dragHit_ == kHitTopLeft || dragHit_ == kHitTopRight;
+    if (r.width() < 320) {
+      if (left)
+        r.setLeft(r.right() - 319);
+      else
+        r.setWidth(320);
+    }
+    if (r.height() < 265) {
+      if (top)
+        r.setTop(r.bottom() - 264);
+      else
+        r.setHeight(265);
+    }
   }
   setGeometry(r);
 }

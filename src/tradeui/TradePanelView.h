@@ -73,8 +73,12 @@ class TradePanelView : public QWidget, public TradeView {
     if (onBanksChanged) onBanksChanged();
   }
 
+  // The page shown: the login page while the panel is locked, whatever page
+  // the session is on behind the lock.
   int Page() const { return page_; }
   void SetPage(int page) { page_ = page; }
+  void SetLocked(bool locked);
+  bool Locked() const { return locked_; }
   // Docked under the page or floating over the main window.
   bool Docked() const { return docked_; }
   void SetDocked(bool docked);
@@ -108,6 +112,7 @@ class TradePanelView : public QWidget, public TradeView {
   QPushButton* loginButton = nullptr;  // XPButton5
   QPushButton* loginExit = nullptr;    // XPButton6
   QLabel* status = nullptr;            // Label10
+  QWidget* softKey = nullptr;          // ImageSoftKey: opens the keypad
   QWidget* keypad = nullptr;           // PanelSoftKey
   std::array<QPushButton*, 10> keys{};
   QPushButton* backspace = nullptr;
@@ -117,6 +122,9 @@ class TradePanelView : public QWidget, public TradeView {
   void SetKeypad(const std::array<int, 10>& digitOfKey);
   // Enables or disables the login page's inputs as a whole.
   void EnableLoginInputs(bool on);
+  // The focus left the password or a key: the keypad closes unless the
+  // focus went to the password or to one of the eleven keys.
+  void KeypadFocusLeft();
 
   // Notice pages, check page, task page.
   QTextEdit* notice = nullptr;          // XPRichEdit1
@@ -191,8 +199,11 @@ class TradePanelView : public QWidget, public TradeView {
   void buildPages();
   void place(QWidget* w, const Box& b);
   void selectTreeQuietly(int index);
+  bool IsKeypadControl(const QObject* w) const;
 
   int page_ = 0;
+  int sessionPage_ = 0;  // the page the session last showed
+  bool locked_ = false;
   bool docked_ = true;
   int uiMode_ = 0;
   bool collapsed_ = false;

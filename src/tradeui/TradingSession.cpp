@@ -30,6 +30,7 @@
 #include "trade/TradeFiles.h"
 #include "trade/TradeLink.h"
 #include "trade/TraderDll.h"
+#include "tradeui/SecretField.h"
 #include "tradeui/reports/TTongJiDlg.h"
 
 namespace tradeui {
@@ -193,7 +194,7 @@ void TradingSession::wireView() {
   v.onTreeChanged = [this](int index) { ShowTradePage(index); };
   v.onFunctionKey = [this](int f) { return FunctionKey(f); };
   v.connectionSource = [this] { return handler_.Model().connectionState; };
-  v.bannerHeightSource = [this] { return handler_.Model().page >= 12 ? handler_.Model().bannerHeight : 0; };
+  v.bannerHeightSource = [this] { return !locked_ && handler_.Model().page >= 12 ? handler_.Model().bannerHeight : 0; };
   v.onDockedHeightDragged = [this](int height) { SetDockedHeight(height); };
   // The banner's height follows the connection: the page area follows it.
   v.onPageLaidOut = [this] {
@@ -275,6 +276,8 @@ void TradingSession::setPage(int page) {
 void TradingSession::SetTradePanelState(int state) {
   TradePanelView& v = *view_;
   if (state == 0) {
+    // A re-login the server asked for keeps a locked panel locked.
+    const bool keepLock = locked_ && handler_.Model().reloginMark;
     // Without the logger and the trade library the login page stays as it is.
     if (LoadLoggerDll() != 1 || LoadTraderDll() != 1) return;
     auto& dll = TraderDll();
@@ -304,14 +307,16 @@ void TradingSession::SetTradePanelState(int state) {
     v.account->clear();
     v.password->clear();
     v.code->clear();
+    v.keypad->hide();
     v.EnableLoginInputs(true);
     v.securityType->show();
     v.code->show();
     v.loginButton->setText(Q("登录"));
-    locked_ = false;
+    locked_ = keepLock;
+    v.SetLocked(keepLock);
     v.SetText(TradeText::kStatusLine, "电信、联通用户请分别登录电信、联通站点。", TextColor::kBlue);
     v.SetKeypad(ShuffleKeypad(GetTickCount()));
-    v.SetDrawnCode(DrawCode(static_cast<unsigned>(std::time(nullptr))));
+    v.SetDrawnCode(DrawNewCode());
     v.securityType->setCurrentIndex(std::min(login_.secType, v.securityType->count() - 1));
     v.drawnCode->setVisible(v.securityType->currentIndex() == 0);
     v.saveAccount->setChecked(login_.saveAccount);
@@ -322,6 +327,7 @@ void TradingSession::SetTradePanelState(int state) {
     v.SetUiMode(uiMode_);
     setPage(0);
     CloseClick(false);
+    if (keepLock) showLockPage();
     return;
   }
   // Logged in: the account's options, then the panels emptied for the session.
@@ -382,23 +388,28 @@ void TradingSession::LoginClick() {
   LoginForm f;
   f.server = v.servers->currentRow();
   f.account = GBK(v.account->text().toStdString());
-  f.password = GBK(v.password->text().toStdString());
+  {
+    const SecretField typed(v.password), code(v.code);
+    f.password = typed.str();
+    f.code = code.str();  // a dynamic password is a secret too
+  }
   f.locked = locked_;
   f.dynamicPassword = v.securityType->count() > 1 && v.securityType->currentIndex() == 1;
-  f.code = v.code->text().toStdString();
   f.drawn = v.Drawn().digits;
   f.uiMode = v.uiButtons[1]->isChecked() ? 1 : v.uiButtons[2]->isChecked() ? 2 : v.uiButtons[3]->isChecked() ? 3 : 0;
   f.rights = market_.Rights();
   const LoginCheck check = CheckLoginForm(f, secret_);
   if (check.step == LoginStep::kUnlocked) {
     v.SetText(TradeText::kStatusLine, "", TextColor::kBlue);
+    v.password->clear();
     locked_ = false;
+    v.SetLocked(false);
     setPage(tradepage::kLoggedIn);
     return;
   }
   if (check.step != LoginStep::kGo) {
     v.SetText(TradeText::kStatusLine, check.status, TextColor::kRed);
-    if (check.step == LoginStep::kWrongCode) v.SetDrawnCode(DrawCode(static_cast<unsigned>(std::time(nullptr)) + 1));
+    if (check.step == LoginStep::kWrongCode) v.SetDrawnCode(DrawNewCode());
     if (!locked_) m.reloginMark = false;
     return;
   }
@@ -425,9 +436,11 @@ void TradingSession::LoginClick() {
   WritePrivateProfileString(section, "Account", save ? f.account.c_str() : "", user.c_str());
   WritePrivateProfileString(section, "server", std::to_string(f.server).c_str(), user.c_str());
   WritePrivateProfileString("UI", "SecType", std::to_string(v.securityType->currentIndex()).c_str(), user.c_str());
-  const int result = handler_.Login(f.server, f.account, f.password, f.dynamicPassword ? f.code : std::string());
+  static const std::string kNoCode;
+  const int result = handler_.Login(f.server, f.account, f.password, f.dynamicPassword ? f.code : kNoCode);
   if (result == 0) {
-    secret_.Keep(f.password);
+    // The library has the password: it stays in no field for the session.
+    v.password->clear();
     uiMode_ = f.uiMode;
     m.uiMode = uiMode_;
     WritePrivateProfileString("Script", "SimpleUI", EncodeSimpleUI(uiMode_), InstallIni().c_str());
@@ -459,7 +472,7 @@ void TradingSession::ConfirmClick() {
 
 void TradingSession::CloseClick(bool sender) {
   TradeSessionModel& m = handler_.Model();
-  if (!m.reloginMark && m.page >= 11) {
+  if (!m.reloginMark && m.page >= 11 && !locked_) {
     if (::MessageBox(window_, "关闭交易系统？  ", "确认", MB_YESNO | MB_ICONQUESTION) != IDYES) {
       if (m.page > 10) RefocusTradePanel();
       return;
@@ -535,9 +548,16 @@ void TradingSession::FloatClick(bool sender) {
   market_.PanelChanged();
 }
 
+// The lock shows the login page over the session, which goes on behind it:
+// the trade library's events keep their logged-in meaning.
 void TradingSession::LockClick() {
   locked_ = true;
-  setPage(0);
+  view_->SetLocked(true);
+  updateQuickDeal();
+  showLockPage();
+}
+
+void TradingSession::showLockPage() {
   TradePanelView& v = *view_;
   v.SetText(TradeText::kStatusLine, "交易已锁定，请输入交易密码解锁。", TextColor::kRed);
   v.loginButton->setText(Q("解锁"));
@@ -651,7 +671,7 @@ void TradingSession::SetTitle(const std::string& utf8) {
 
 void TradingSession::RefocusTradePanel() {
   if (!view_->isVisible()) return;
-  const int page = handler_.Model().page;
+  const int page = locked_ ? tradepage::kLogin : handler_.Model().page;
   if (page >= 12 && page <= 15 && !view_->Collapsed() && uiMode_ != kUiArbitrage) {
     RefocusOrderPanel();
   } else if (view_->Docked()) {
@@ -679,7 +699,7 @@ void TradingSession::RefocusOrderPanel() {
 }
 
 void TradingSession::updateQuickDeal() {
-  const bool on = floating_ && !view_->Docked() && options_.quickDeal && handler_.Model().page >= 12 &&
+  const bool on = floating_ && !view_->Docked() && options_.quickDeal && !locked_ && handler_.Model().page >= 12 &&
                   (uiMode_ == kUiStandard || uiMode_ == kUiKeyboard);
   if (on == quickDeal_->isVisible()) return;
   quickDeal_->setVisible(on);
@@ -756,15 +776,7 @@ void TradingSession::FillContractDefaults(CContractInfo& info) {
   const std::string product = code.size() > 6 ? code : code.substr(0, n);
   info.DefaultOpenVolume = static_cast<int>(GetPrivateProfileInt("DefVol", product.c_str(), 1, ini.c_str()));
   info.DefaultCloseVolume = static_cast<int>(GetPrivateProfileInt("DefCloseVol", product.c_str(), 0, ini.c_str()));
-  char text[64];
-  for (int side = 0; side < 2; ++side) {
-    GetPrivateProfileString(side == 0 ? "AutoBuyStop" : "AutoSellStop", product.c_str(), "0,0,0", text, sizeof text,
-                            ini.c_str());
-    const AutoStopTicks t = ParseAutoStop(text);
-    info.StopLossTicks[side] = t.stopLoss;
-    info.TakeProfitTicks[side] = t.takeProfit;
-    info.TrailTicks[side] = t.trailing;
-  }
+  // The automatic stop distances are the handler's, read once and held in range.
 }
 
 // ---- PositionHost.

@@ -277,6 +277,9 @@ class TradingSession final : private TradeFrame,
   // The focus back after a box: on the order panel, or on the panel itself.
   void FocusOrderPanel() { RefocusOrderPanel(); }
   void FocusTradePanel() { RefocusTradePanel(); }
+  // The order panel of the mode shown set back as after a placed order (a
+  // condition order was stored from its entries).
+  void ResetOrderPanelAsAfterOrder();
   // Set by the orders, trades and positions lists: they show their books
   // again after a refresh emptied them (unset: the plain lists are refilled).
   std::function<void()> refreshOrderListsHook;
@@ -297,6 +300,7 @@ class TradingSession final : private TradeFrame,
   void OpenTradePanel() override;
   void RefocusTradePanel() override;
   void RefocusOrderPanel() override;
+  void KeepUnlockSecret(const std::string& password) override { secret_.Keep(password); }
   bool MaxVolumeApplies(const MaxOrderVolumeRecord& r) const override;
   void LoadOpeningOrders() override { desk_.LoadOpeningOrders(); }
   void LoadConditionOrders(const std::string& day) override { desk_.LoadConditionOrders(day); }
@@ -311,6 +315,7 @@ class TradingSession final : private TradeFrame,
     return desk_.OnOrderRefused(ref, text);
   }
   void OnTaskOrderStatus(const CKaloOrderField* entry) override { desk_.OnTaskOrderStatus(entry); }
+  void OrderListRefreshed() override { desk_.OrderListRefreshed(); }
   bool AddPosition(const PositionReplyRecord& r) override { return desk_.AddPosition(r); }
   void ClosePositionList() override { desk_.ClosePositionList(); }
   void ReleaseAllStops() override { desk_.ReleaseAllStops(); }
@@ -383,12 +388,15 @@ class TradingSession final : private TradeFrame,
   Ctl controlOf(QWidget* w) const;
   QWidget* widgetOf(Ctl c) const;
   void afterOrder(bool limit, int mode);
+  void resetPanelAfterOrder(bool limit, int mode);
   std::string priceWordText(int kind) const;
   void resetOrderPanels();
   // The openable-volume query: its price (none for a text that is no price) and the call.
   std::optional<double> queryPrice(bool market, const std::string& text, std::uint32_t item);
   int queryMaxVolume(const CContractInfo& c, double price);
   void updateQuickDeal();
+  // The login page as the lock shows it: the unlock button and the password only.
+  void showLockPage();
   void loadHelpTexts();
   void setPage(int page);
   void positionRowChanged(int index);
@@ -435,6 +443,8 @@ class TradingSession final : private TradeFrame,
   int grapPriceMode_ = 0;
   int lastDockedTotal_ = 0;
   QPointer<QWidget> refocus_;
+  // The keyboard panel's entry the trader has typed into and not left yet.
+  QPointer<QWidget> unfinishedEntry_;
   QPointer<QWidget> viewAlive_, barAlive_;  // the control to focus after a box (the panel's tag)
   bool quiet_ = false;                      // handlers detached while the program sets fields
   class KeyRouter;

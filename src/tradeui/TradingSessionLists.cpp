@@ -20,6 +20,7 @@
 #include "platform/text/GbkCodec.h"
 #include "platform/windows/WinMessages.h"
 #include "trade/AutoOrderText.h"
+#include "trade/OrderRecordText.h"
 #include "trade/TradeLink.h"
 #include "trade/TraderDll.h"
 #include "tradeui/TradingSession.h"
@@ -488,11 +489,17 @@ void TradingSession::OrderDoubleClick(int row) {
       return;
     }
     if (o.Status == 'p') {
+      // The box let pushes move the book: the kept order is found again, or has gone.
+      const int now = FindBookOrder(orders, o);
+      if (now < 0) {
+        RefocusTradePanel();
+        return;
+      }
       handler_.Log().TradeLog(
           3008, autoorder::GbkFormat("2||%s|%s|%.3f|%c|%c|%c|%i", Field(o.OrderRef, 13).c_str(),
                                      Field(o.InstrumentID, 8).c_str(), o.Price, tradecode::DirectionOf(o.Direction),
                                      o.OffsetFlag, o.HedgeFlag, o.Volume));
-      orders.erase(orders.begin() + index);
+      orders.erase(orders.begin() + now);
       handler_.RefillOrderList();
       desk_.Automation().Opening().SaveOpeningOrders();
     } else {
@@ -629,19 +636,21 @@ void TradingSession::ModifyOrder() {
     RefocusTradePanel();
     return;
   }
-  CKaloOrderField& o = orders[static_cast<std::size_t>(selected.front())];
-  const CKaloOrderField order = o;  // the book may change under a box
-  if (o.Status == '0' || o.Status == '5') {
+  // The book may move under every box below: the order is used as a copy,
+  // and its state is taken from the book again after a box.
+  CKaloOrderField order = orders[static_cast<std::size_t>(selected.front())];
+  if (order.Status == '0' || order.Status == '5') {
     // Nothing to cancel: the order is only loaded.
-  } else if (o.Status == 'p') {
-    o.SubStatus = '1';
+  } else if (order.Status == 'p') {
+    orders[static_cast<std::size_t>(selected.front())].SubStatus = '1';
   } else {
-    if (o.OrderSysID[0] == 0 && o.OrderRef[0] == 0 &&
+    if (order.OrderSysID[0] == 0 && order.OrderRef[0] == 0 &&
         ::MessageBox(window_, "需要修改的委托编号为空，无法撤单。是否继续修改？  ", " 确认",
                      MB_YESNO | MB_ICONWARNING | MB_TOPMOST) != IDYES)
       return;
-    if (!IsOrderCancellable(o) && ::MessageBox(window_, "需要修改的委托处于不可撤状态。是否继续修改？  ", " 确认",
-                                               MB_YESNO | MB_ICONWARNING | MB_TOPMOST) != IDYES)
+    if (const int now = FindBookOrder(orders, order); now >= 0) order = orders[static_cast<std::size_t>(now)];
+    if (!IsOrderCancellable(order) && ::MessageBox(window_, "需要修改的委托处于不可撤状态。是否继续修改？  ", " 确认",
+                                                   MB_YESNO | MB_ICONWARNING | MB_TOPMOST) != IDYES)
       return;
     CKaloOrderField copy = order;
     handler_.Log().TradeLog(3013, autoorder::GbkFormat("%s|手动改单", Field(copy.OrderRef, 13).c_str()));

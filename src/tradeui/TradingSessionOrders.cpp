@@ -17,8 +17,10 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "controls/PlainNumbers.h"
 #include "platform/clock/Clock.h"
 #include "platform/profile/Profile.h"
+#include "platform/qt/KeyRepeat.h"
 #include "platform/shell/DialogHost.h"
 #include "platform/text/GbkCodec.h"
 #include "platform/windows/MessageLoop.h"
@@ -107,15 +109,10 @@ class TradingSession::KeyRouter : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     NoteQtInput(watched, event);
-    if (event->type() == QEvent::KeyRelease) {
-      const auto* key = static_cast<QKeyEvent*>(event);
-      released_[key->key()] = key->timestamp();
-      return false;
-    }
     if (event->type() != QEvent::KeyPress || platform::ModalFlag() != 0) return false;
     auto* key = static_cast<QKeyEvent*>(event);
     const bool keypad = (key->modifiers() & Qt::KeypadModifier) != 0;
-    const bool repeat = key->isAutoRepeat() || RepeatedAsReleaseAndPress(*key);
+    const bool repeat = platform::IsHeldKeyRepeat(*key);
     QWidget* focus = QApplication::focusWidget();
     if (controls_.count(watched) != 0)
       return s_.OrderPanelKey(static_cast<QWidget*>(watched), key->key(), keypad, repeat);
@@ -125,18 +122,8 @@ class TradingSession::KeyRouter : public QObject {
   }
 
  private:
-  // The window system repeats a held key as a release and a press at the
-  // same moment; the toolkit marks them only when it sees both in time.
-  // No hand presses a key again within a millisecond of letting it go.
-  bool RepeatedAsReleaseAndPress(const QKeyEvent& press) const {
-    const auto it = released_.find(press.key());
-    return press.timestamp() != 0 && it != released_.end() && press.timestamp() >= it->second &&
-           press.timestamp() - it->second <= 1;
-  }
-
   TradingSession& s_;
   std::unordered_set<QObject*> controls_;
-  std::unordered_map<int, std::uint64_t> released_;  // the last release time of each key
 };
 
 // ---- Wiring.
@@ -170,6 +157,15 @@ void TradingSession::wireOrderPanels() {
     if (NumberAbove(text, 0.0001, &v)) view_->keyboard->price->setText(Q(text));
   };
   for (int i = 0; i < 6; ++i) QObject::connect(k.orders[i], &QPushButton::clicked, view_, [this, i] { KbdOrder(i); });
+  // What the trader types into an entry of the keyboard panel stays
+  // unfinished until the entry is left (Enter, an arrow, Tab, a click).
+  QObject::connect(k.contract->lineEdit(), &QLineEdit::textEdited, view_,
+                   [this] { unfinishedEntry_ = view_->keyboard->contract; });
+  for (QLineEdit* entry : {k.volume, k.price})
+    QObject::connect(entry, &QLineEdit::textEdited, view_, [this, entry] { unfinishedEntry_ = entry; });
+  QObject::connect(qApp, &QApplication::focusChanged, view_, [this](QWidget* old, QWidget*) {
+    if (old != nullptr && old == unfinishedEntry_) unfinishedEntry_.clear();
+  });
   QObject::connect(k.cancelAll, &QPushButton::clicked, view_, [this] { CancelAllOrders(); });
   QObject::connect(k.query, &QPushButton::clicked, view_, [this] { KbdQuery(true); });
   QObject::connect(k.condition, &QPushButton::clicked, view_, [this] {
@@ -310,7 +306,9 @@ void TradingSession::adjustHedgeItems(const std::string& code) {
 }
 
 void TradingSession::stepVolume(QLineEdit* edit, int step, int lowest, int highest) {
-  const int v = static_cast<int>(std::strtol(S(edit->text()).c_str(), nullptr, 10));
+  // A text that is no count steps from the lowest volume, never from a part of itself.
+  int v = 0;
+  if (!controls::ParsePlainCount(S(edit->text()), &v)) v = lowest - step;
   edit->setText(QString::number(std::max(lowest, std::min(highest, v + step))));
 }
 
@@ -343,15 +341,10 @@ void TradingSession::ContractDropDown(ContractCombo* c) {
 }
 
 void TradingSession::ProductDropDown(ContractCombo* c) {
-  const QString kept = c->currentText();
   const bool was = quiet_;
   quiet_ = true;
-  c->clear();
-  for (const ContractNameList& p : handler_.Model().products) c->addItem(Q(platform::GbkToUtf8(Field(p.Label, 8))));
-  c->setCurrentIndex(-1);
-  c->setEditText(kept);
+  c->ShowProducts(handler_.Model().products);
   quiet_ = was;
-  c->stage = 1;
 }
 
 namespace {
@@ -359,22 +352,11 @@ namespace {
 // A product picked from the product list: its contracts replace the items
 // and the list opens again. True when it took the change.
 bool PickProduct(ContractCombo* c, const TradeSessionModel& m, bool& quiet) {
-  if (c->stage != 1) return false;
-  const int picked = c->currentIndex();
-  if (picked < 0 || picked >= static_cast<int>(m.products.size())) {
-    c->stage = 0;
-    return false;
-  }
-  const ContractNameList& p = m.products[static_cast<std::size_t>(picked)];
+  const bool was = quiet;
   quiet = true;
-  c->clear();
-  for (int i = p.First; i <= p.Last && i < static_cast<int>(m.contracts.size()); ++i)
-    if (i >= 0) c->addItem(Q(Field(m.contracts[static_cast<std::size_t>(i)].InstrumentID, 8)));
-  c->setCurrentIndex(-1);
-  quiet = false;
-  c->stage = 2;
-  c->ShowListQuietly();
-  return true;
+  const bool took = c->PickProduct(m.products, m.contracts);
+  quiet = was;
+  return took;
 }
 
 }  // namespace
@@ -603,6 +585,12 @@ void TradingSession::StdReset(bool byUser) {
 
 void TradingSession::StdOrder(bool buy) {
   StandardOrderPanel& e = *view_->entry;
+  // In the arbitrage mode the positions list shows the holdings the order changes.
+  if (uiMode_ == kUiArbitrage && !view_->lists->positions->Holdings()) {
+    view_->lists->positions->holdings->setChecked(true);
+    view_->lists->positions->side->update();
+    RefillPositionRows();
+  }
   if (e.autoOffset->isChecked()) {
     manual_.PlaceAutoOffsetOrder(buy, desk_.Book().Entries());
     return;
@@ -613,6 +601,12 @@ void TradingSession::StdOrder(bool buy) {
 }
 
 void TradingSession::afterOrder(bool limit, int mode) {
+  resetPanelAfterOrder(limit, mode);
+  const int page = handler_.Model().page;
+  if (options_.resetUI && page != 12 && page != 13) setPage(12);
+}
+
+void TradingSession::resetPanelAfterOrder(bool limit, int mode) {
   if (mode == kUiStandard) {
     StandardOrderPanel& e = *view_->entry;
     e.buy->setEnabled(true);
@@ -637,8 +631,12 @@ void TradingSession::afterOrder(bool limit, int mode) {
       RefreshOrderPrice(orderContract_, nullptr);
     }
   }
-  const int page = handler_.Model().page;
-  if (options_.resetUI && page != 12 && page != 13) setPage(12);
+}
+
+void TradingSession::ResetOrderPanelAsAfterOrder() {
+  const bool standard = uiMode_ == kUiStandard;
+  const QComboBox* kind = standard ? view_->entry->kind : view_->keyboard->kind;
+  resetPanelAfterOrder(kind->currentIndex() == 0, standard ? kUiStandard : kUiKeyboard);
 }
 
 // ---- Keyboard panel.
@@ -814,7 +812,9 @@ void TradingSession::FastPriceSpin(int direction) {
 void TradingSession::FastSpin(int which, int direction) {
   FastOrderPanel& f = *view_->fast;
   QLineEdit* field = which == 0 ? f.volume : f.ticks[which - 1];
-  int v = static_cast<int>(std::strtol(S(field->text()).c_str(), nullptr, 10)) + direction;
+  int v = 0;
+  if (!controls::ParsePlainCount(S(field->text()), &v)) v = 0;
+  v += direction;
   if (which == 0 && v <= 0) v = 1;
   if (which != 0 && v < 0) v = 0;
   field->setText(QString::number(v));
@@ -824,7 +824,10 @@ void TradingSession::FastSpin(int which, int direction) {
 void TradingSession::FastTickEdited(int row) {
   const std::string path = AccountFilePath(paths_.dataPrefix, handler_.Model().investorId, "OptionShortcut.dat");
   if (path.empty()) return;
-  const int v = static_cast<int>(std::strtol(S(view_->fast->ticks[row]->text()).c_str(), nullptr, 10));
+  // Only a whole count (or nothing, 0) is kept: a pasted "1,5" changes nothing.
+  const std::string text = S(view_->fast->ticks[row]->text());
+  int v = 0;
+  if (!text.empty() && !controls::ParsePlainCount(text, &v)) return;
   auto& keySlots = handler_.Model().optionShortcuts;
   for (int slot : {row == 0 ? 5 : 6, row == 0 ? 7 : 8}) {
     char key = 0;
@@ -1244,7 +1247,8 @@ bool TradingSession::OrderPanelKey(QWidget* focus, int qtKey, bool keypad, bool 
     case NavAction::kVolumeStep:
       if (mode == kUiFast) {
         QLineEdit* v = view_->fast->volume;
-        const int n = static_cast<int>(std::strtol(S(v->text()).c_str(), nullptr, 10));
+        int n = 0;
+        if (!controls::ParsePlainCount(S(v->text()), &n)) n = 0;
         v->setText(QString::number(std::clamp(n + r.step, 0, kFastVolumeMax)));
       } else if (mode == -2) {
         stepVolume(Fields(uiMode_).volume, r.step, 1, kVolumeMax);
@@ -1301,6 +1305,9 @@ void TradingSession::FocusKeyboardOrderWhenIdle(std::uint32_t idleMs, bool frame
       !frameActive)
     return;
   if (Inside(QApplication::focusWidget(), view_->keyboard->block)) return;
+  // An entry typed into and not finished keeps the focus, however long the
+  // pause: the digit that finishes a price must never press an order button.
+  if (unfinishedEntry_ != nullptr && QApplication::focusWidget() == unfinishedEntry_) return;
   if (idleMs < static_cast<std::uint32_t>(std::max(0, options_.focusInputOrder)) * 1000u) return;
   // As a click on the block: "查可开", so that the next digit typed is no order.
   view_->keyboard->query->setFocus();

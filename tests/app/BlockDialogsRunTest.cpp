@@ -9,9 +9,14 @@
 #include "QuoteServiceFrame.h"
 #include "app/menus/MainMenu.h"
 #include "controls/MenuItem.h"
+#include "formula/IndexFiles.h"
+#include "formula/VxIndexManager.h"
+#include "formulaui/TIndexManagerDlg.h"
+#include "kline/KLineModel.h"
 #include "market/ProfileAccess.h"
 #include "market/TBlockGroup.h"
 #include "market/UtilSettings.h"
+#include "net/LoginState.h"
 #include "platform/files/FileApi.h"
 #include "platform/shell/ScriptedDialogs.h"
 #include "quotes/BlockDialogs.h"
@@ -194,6 +199,58 @@ TEST_F(BlockDialogsRunTest, FailedSavesOfTheUserBlocksAndTheSettingsAreTold) {
 
   readOnly(blockFile, false);
   readOnly(setting, false);
+}
+
+}  // namespace
+
+namespace {
+
+// The close saves the settings; when the file cannot be written the trader
+// is told before the program ends, not by a box left for a loop that no
+// longer runs.
+TEST_F(BlockDialogsRunTest, FailedSavesOfTheCloseAreToldBeforeItEnds) {
+  namespace fs = std::filesystem;
+  const std::string setting = platform::ResolvePath(UserFile("SETTING.INI"));
+  ASSERT_TRUE(mkt::WriteProfileString(setting, "Parameter", "WndPos", "0,1,2,3,4"));
+  env_.driver.ProcessPending();
+  Dialogs().Clear();
+  fs::permissions(setting, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  Dialogs().AnswerBox(IDNO);  // the default page: leave without saving it
+  ASSERT_TRUE(frame_->CloseFrame());
+  std::string told;
+  for (const auto& box : Dialogs().Boxes())
+    if (box.text.find("无法保存") != std::string::npos) told = box.text;
+  EXPECT_NE(told.find("SETTING.INI"), std::string::npos) << told;
+  fs::permissions(setting, fs::perms::owner_write, fs::perm_options::add);
+}
+
+// The indicator manager opened from the main menu asks the login's function
+// right for the rights-bound indicators, as the chart's own menu does.
+TEST_F(BlockDialogsRunTest, TheMenusIndicatorManagerFollowsTheLoginsFormulaRight) {
+  for (bool right : {true, false}) {
+    std::uint8_t& area = CurrentLogin().rightsArea[kRestrictedRightByte];
+    area = right ? (area | kRestrictedRightMask) : (area & ~kRestrictedRightMask);
+    int seen = -1;
+    Dialogs().AnswerDialog("TIndexManagerDlg", IDCANCEL, [&](const platform::ModalDialogCall& call) {
+      auto* d = static_cast<formulaui::TIndexManagerDlg*>(call.dialog);
+      seen = d->HasFormulaRight && d->HasFormulaRight() ? 1 : 0;
+    });
+    frame_->RunMenuCommand(app::MenuCommand::kIndicatorManager);
+    EXPECT_EQ(seen, right ? 1 : 0) << right;
+  }
+}
+
+// A formula save that failed during the session is tried once more at the
+// close, so the trader's formulas reach the disk when it can take them.
+TEST_F(BlockDialogsRunTest, TheCloseSavesTheFormulasAFailedSaveLeft) {
+  const IndexStorePaths paths = DefaultIndexStorePaths();
+  std::filesystem::remove(platform::ResolvePath(paths.userStore));
+  IndexManager().unsaved = true;  // as a failed save leaves it
+  Dialogs().AnswerBox(IDNO);      // the default page: leave without saving it
+  ASSERT_TRUE(frame_->CloseFrame());
+  EXPECT_TRUE(std::filesystem::exists(platform::ResolvePath(paths.userStore)));
+  EXPECT_FALSE(IndexManager().unsaved);
 }
 
 }  // namespace

@@ -23,6 +23,8 @@
 #include "app/options/TQuoteOptionDlg.h"
 #include "app/wizard/TSmartKB.h"
 #include "charts/ChartInstrument.h"
+#include "charts/SidePanelPart.h"
+#include "charts/TRendForm.h"
 #include "core/FindBarByTime.h"
 #include "formula/IndexParamValues.h"
 #include "formula/VxIndexManager.h"
@@ -65,6 +67,24 @@ void DefineChartIndicators() {
   h->AddIndex(index_test::Def("KDJ", "RSV:=(C-LLV(L,N))/(HHV(H,N)-LLV(L,N))*100;K:SMA(RSV,3,1);", kIndexPaneSub,
                               {index_test::Param("N", 1, 100, 9)}));
 }
+
+// Records the history requests on their way to the service while it lives.
+struct HistoryRequests : IInfoRequests {
+  HistoryRequests() : next(InfoClient()) { SetInfoClient(this); }
+  ~HistoryRequests() override { SetInfoClient(next); }
+  void RequestTicks(int a, int b, std::uint32_t t) override { next->RequestTicks(a, b, t); }
+  void RequestRecentTicks(int a, int b, int c, std::uint32_t t) override { next->RequestRecentTicks(a, b, c, t); }
+  void RequestTickDetail(int a, int b, std::uint32_t t) override { next->RequestTickDetail(a, b, t); }
+  void RequestTrendDay(int a, int b, std::uint32_t d, std::uint32_t t) override { next->RequestTrendDay(a, b, d, t); }
+  void RequestBars(int market, int index, int period, int n, int flag, std::uint32_t tag) override {
+    if (flag != 0) more.push_back(index);
+    next->RequestBars(market, index, period, n, flag, tag);
+  }
+  bool DownloadNameTable(int market) override { return next->DownloadNameTable(market); }
+  bool DownloadFinance(int market) override { return next->DownloadFinance(market); }
+  IInfoRequests* next = nullptr;
+  std::vector<int> more;
+};
 
 class KLineCommandsTest : public apptest::OnlineFrameTest {
  protected:
@@ -754,28 +774,8 @@ TEST_F(KLineCommandsTest, ZoomingOutPastTheLoadedBarsAsksForHistory) {
   TTechForm* chart = OpenChart();
   ASSERT_NE(chart, nullptr);
   KLineModel& m = chart->Model();
-  // Records the history requests on their way to the service.
-  struct HistoryRequests : IInfoRequests {
-    void RequestTicks(int a, int b, std::uint32_t t) override { next->RequestTicks(a, b, t); }
-    void RequestRecentTicks(int a, int b, int c, std::uint32_t t) override { next->RequestRecentTicks(a, b, c, t); }
-    void RequestTickDetail(int a, int b, std::uint32_t t) override { next->RequestTickDetail(a, b, t); }
-    void RequestTrendDay(int a, int b, std::uint32_t d, std::uint32_t t) override { next->RequestTrendDay(a, b, d, t); }
-    void RequestBars(int market, int index, int period, int n, int flag, std::uint32_t tag) override {
-      if (flag != 0) more.push_back(index);
-      next->RequestBars(market, index, period, n, flag, tag);
-    }
-    bool DownloadNameTable(int market) override { return next->DownloadNameTable(market); }
-    bool DownloadFinance(int market) override { return next->DownloadFinance(market); }
-    IInfoRequests* next = nullptr;
-    std::vector<int> more;
-  } requests;
-  requests.next = InfoClient();
+  HistoryRequests requests;
   ASSERT_NE(requests.next, nullptr);
-  SetInfoClient(&requests);
-  struct Restore {
-    IInfoRequests* client;
-    ~Restore() { SetInfoClient(client); }
-  } restore{requests.next};
   SetFocus(chart->Handle());
   auto press = [&](int vk) {
     env_.driver.Key(vk, chart->Handle());
@@ -795,6 +795,190 @@ TEST_F(KLineCommandsTest, ZoomingOutPastTheLoadedBarsAsksForHistory) {
   EXPECT_EQ(requests.more, std::vector<int>{chart->m_Attr.instrument.index});
   press(VK_DOWN);
   EXPECT_EQ(requests.more.size(), 1u) << "no level below 0";
+}
+
+// Enter with the cursor on a day bar opens that day's minute trend in the
+// pane; on a minute chart it does not.
+TEST_F(KLineCommandsTest, EnterOnADayBarWithTheCursorOpensThatDaysMinuteTrend) {
+  // The terminal's clock on the service's trading day: the newest bar is today's.
+  env_.driver.Clock().setUtcMs(apptest::kMorningMs);
+  TTechForm* chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  KLineModel& m = chart->Model();
+  ASSERT_EQ(m.View().period, 8);
+  const int count = static_cast<int>(m.Axis.Count());
+  auto press = [&](int vk) {
+    SetFocus(chart->Handle());
+    env_.driver.Key(vk, chart->Handle());
+    env_.driver.ProcessPending();
+  };
+  press(VK_LEFT);  // the cursor on the newest bar
+  press(VK_LEFT);  // and on the day before it
+  ASSERT_TRUE(chart->CursorMode());
+  ASSERT_EQ(m.CursorBar, count - 2);
+  const std::uint32_t day = m.Axis.Data()[count - 2] & ~std::uint32_t{0x7FF};
+  press(VK_RETURN);
+  auto* trend = dynamic_cast<TRendForm*>(page_->ActiveView());
+  ASSERT_NE(trend, nullptr) << "the pane shows a trend chart";
+  EXPECT_FALSE(trend->TickMode()) << "in minute mode";
+  ASSERT_EQ(trend->MultiTrend.GetDayCount(), 1);
+  EXPECT_EQ(trend->MultiTrend.GetDay(0)->TradingDate, day);
+  EXPECT_TRUE(trend->MultiTrend.GetDay(0)->IsHistoryDay);
+}
+
+// Ctrl+Left and Shift+Left past the oldest loaded bar ask the service for
+// older bars and stop at the oldest; a step within the loaded bars does not ask.
+TEST_F(KLineCommandsTest, ScrollingPastTheOldestLoadedBarAsksForHistory) {
+  TTechForm* chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  KLineModel& m = chart->Model();
+  HistoryRequests requests;
+  ASSERT_NE(requests.next, nullptr);
+  auto press = [&](int vk, int modifier) {
+    SetFocus(chart->Handle());
+    env_.driver.KeyDown(modifier, chart->Handle());
+    env_.driver.Key(vk, chart->Handle());
+    env_.driver.KeyUp(modifier, chart->Handle());
+    env_.driver.ProcessPending();
+  };
+  m.SetZoomLevel(28);
+  chart->RenderAndRefresh();
+  const int n = static_cast<int>(m.PlotWidth() / chart->Pitch());
+  ASSERT_GT(n, 6);
+  ASSERT_GT(static_cast<int>(m.Axis.Count()), n + 10);
+  const int stock = chart->m_Attr.instrument.index;
+  m.ScrollStart = n;  // one Ctrl step (n - 5) stays within the loaded bars
+  press(VK_LEFT, VK_CONTROL);
+  EXPECT_EQ(m.ScrollStart, 5);
+  EXPECT_TRUE(requests.more.empty());
+  press(VK_LEFT, VK_CONTROL);
+  EXPECT_EQ(m.ScrollStart, 0);
+  EXPECT_EQ(requests.more, std::vector<int>{stock}) << "the step passed the oldest bar";
+  press(VK_LEFT, VK_SHIFT);
+  EXPECT_EQ(m.ScrollStart, 0);
+  EXPECT_EQ(requests.more, (std::vector<int>{stock, stock}));
+}
+
+// Holding PgDn steps through the instruments: the side panel's quote board
+// shows each one while the key repeats, before the chart reloads on release.
+TEST_F(KLineCommandsTest, HoldingPageDownTheQuoteBoardFollowsEachStep) {
+  TTechForm* chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  auto* board = dynamic_cast<charts::SidePanelPart*>(chart->MsgPage());
+  ASSERT_NE(board, nullptr);
+  // Counts the board's paints on their way to the view.
+  int paints = 0;
+  board->OnMessage = [&paints, view = board->OnMessage](UINT msg, WPARAM wParam, LPARAM lParam) {
+    paints += msg == WM_PAINT;
+    return view && view(msg, wParam, lParam);
+  };
+  const std::uint32_t shownBefore = chart->Model().View().instrument;
+  for (int step = 1; step <= 2; ++step) {
+    paints = 0;
+    SetFocus(chart->Handle());
+    env_.driver.KeyDown(VK_NEXT, chart->Handle());
+    env_.driver.ProcessPending();
+    ASSERT_NE(chart->m_Attr.instrument.Value(), shownBefore);
+    EXPECT_EQ(chart->Model().View().instrument, shownBefore) << "the chart waits for the release";
+    EXPECT_GT(paints, 0) << "the board shows step " << step;
+  }
+  env_.driver.KeyUp(VK_NEXT, chart->Handle());
+  env_.driver.ProcessPending();
+  EXPECT_EQ(chart->Model().View().instrument, chart->m_Attr.instrument.Value()) << "reloaded on release";
+}
+
+// Drawn objects around a pane's indicator switch, a change of instrument and
+// the close: a pane that takes an indicator another pane shows does not double
+// that pane's objects; objects a failed save left unsaved reach the file with
+// the next save that works; and the close runs once, so an emptied list is
+// never saved over the chart's lines.
+TEST_F(KLineCommandsTest, DrawnObjectsAreNeitherDoubledNorDroppedAroundFailedSaves) {
+  TTechForm* chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  KLineModel& m = chart->Model();
+  const char* const subs[] = {"VOL", "MACD"};
+  chart->SetSubPanes(3, subs);
+  const std::string path = LineFilePath();
+  auto segment = [&](int pane) {
+    auto line = CreateLineByType(kLineSegment);
+    line->context.pane = pane;
+    line->anchors[0].time = m.Axis.Data()[1];
+    line->anchors[1].time = m.Axis.Data()[3];
+    line->anchors[0].price = line->anchors[1].price = 1.0f;
+    return line;
+  };
+  // Records of the chart's instrument and period by pane indicator.
+  auto filed = [&](const LineChart& key, const char* pane) {
+    std::vector<LKEEPER> records;
+    EXPECT_EQ(ReadLineRecords(path, &records), LineFileRead::kRead);
+    return std::count_if(records.begin(), records.end(),
+                         [&](const LKEEPER& r) { return key.Owns(r) && std::strcmp(r.pane, pane) == 0; });
+  };
+  auto store = [&](std::vector<int> panes) {
+    std::vector<std::unique_ptr<TLine>> lines;
+    for (int pane : panes) lines.push_back(segment(pane));
+    ASSERT_TRUE(SaveDrawnLines(path, chart->LineChartKey(), lines));
+  };
+  auto& dialogs = env_.driver.Dialogs();
+
+  // Pane 1 takes MACD, which pane 2 shows: one MACD object, kept once.
+  store({1, 2});
+  chart->ReloadLines();
+  ASSERT_EQ(chart->Lines().size(), 2u);
+  m.ActivePane = 1;
+  chart->SelectIndicator("MACD", true);
+  EXPECT_EQ(chart->Lines().size(), 1u) << "the other pane's object is not doubled";
+  ASSERT_TRUE(chart->SaveLines());
+  EXPECT_EQ(filed(chart->LineChartKey(), "MACD"), 1);
+  EXPECT_EQ(filed(chart->LineChartKey(), "VOL"), 1) << "the replaced indicator's object stays filed";
+
+  // Objects only the chart holds (the file lost them), and the save at a
+  // switch of pane 2's indicator fails: they are written by the next save.
+  chart->SetSubPanes(3, subs);
+  chart->ReloadLines();
+  ASSERT_EQ(chart->Lines().size(), 2u);
+  const LineChart first = chart->LineChartKey();
+  ASSERT_TRUE(SaveDrawnLines(path, first, {}));
+  dialogs.Clear();
+  {
+    platform::ScopedFileFault fault(platform::FileFaultOp::kWrite, 1);
+    m.ActivePane = 2;
+    chart->SelectIndicator("KDJ", true);
+  }
+  EXPECT_EQ(dialogs.Boxes().size(), 1u) << "the failed save is told";
+  EXPECT_EQ(filed(first, "MACD"), 0);
+  ASSERT_TRUE(chart->SaveLines());
+  EXPECT_EQ(filed(first, "MACD"), 1) << "the switched pane's object was kept";
+  EXPECT_EQ(filed(first, "VOL"), 1);
+
+  // A failed save, then the next instrument: the first one's objects are filed.
+  ASSERT_TRUE(SaveDrawnLines(path, chart->LineChartKey(), {}));
+  {
+    platform::ScopedFileFault fault(platform::FileFaultOp::kWrite, 1);
+    EXPECT_FALSE(chart->SaveLines());
+  }
+  ASSERT_EQ(filed(first, "VOL"), 0);
+  SetFocus(chart->Handle());
+  env_.driver.Key(VK_NEXT, chart->Handle());
+  env_.driver.ProcessPending();
+  ASSERT_NE(chart->LineChartKey().code, first.code);
+  EXPECT_EQ(filed(first, "VOL"), 1) << "kept through the change of instrument";
+
+  // The close: its retry fails, and a second close must not save the emptied list.
+  store({1});
+  chart->ReloadLines();
+  ASSERT_EQ(chart->Lines().size(), 1u);
+  const LineChart second = chart->LineChartKey();
+  {
+    platform::ScopedFileFault fault(platform::FileFaultOp::kWrite, 1);
+    EXPECT_FALSE(chart->SaveLines());
+  }
+  {
+    platform::ScopedFileFault fault(platform::FileFaultOp::kWrite, 1);
+    chart->FormClose();
+  }
+  chart->FormClose();  // as the window's destruction does
+  EXPECT_EQ(filed(second, "VOL"), 1) << "the chart's filed object is still there";
 }
 
 }  // namespace

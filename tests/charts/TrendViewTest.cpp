@@ -731,6 +731,32 @@ TEST_F(TrendViewTest, DataWindowValuesColoursAndThePastDayLayout) {
   EXPECT_EQ(v.Watch.values[TRendForm::kWatchTime].text, "");
 }
 
+// On a Monday the night session opened on Friday evening and ran past
+// midnight into Saturday: the data window dates each minute by the calendar,
+// and the morning by the trading day.
+TEST_F(TrendViewTest, NightMinutesInTheDataWindowCarryTheirCalendarDate) {
+  using fixtures::Packed;
+  TMarketData* m = TDataIO::Market(kFutures);
+  m->SetMarketTime(Packed(2026, 12, 14, 10, 0));
+  for (int c = 0; c < 4; ++c) m->SetTradingDate(c, Packed(2026, 12, 14));
+  STKREAL& q = ChartTestEnv::Quote(kFutures, charttest::kNightContract);
+  q.prevSettle = q.prevClose = q.last = 3000;
+  TRendForm& v = Open(ChartTestEnv::Instrument(kFutures, charttest::kNightContract));
+  Show(v, std::vector<std::uint32_t>(345, 3000));
+  ASSERT_EQ(v.MultiTrend.GetDay(0)->TradingDate & kPackedDateMask, Packed(2026, 12, 14));
+  const CurvePoint* p = v.MultiTrend.GetDay(0)->GetPriceCurve();
+  struct Case {
+    int point, hour;
+    const char* date;
+  };
+  for (const Case& c :
+       {Case{0, 21, "20261211"}, Case{179, 23, "20261211"}, Case{200, 0, "20261212"}, Case{340, 9, "20261214"}}) {
+    ASSERT_EQ(p[c.point].hour, c.hour) << c.point;
+    v.FillDataWindow(p[c.point].x, &p[c.point], nullptr, false);
+    EXPECT_EQ(v.Watch.values[TRendForm::kWatchDate].text, c.date) << c.point;
+  }
+}
+
 // The first move arms mouse-leave tracking; the mouse leaving clears the data
 // window's values, and the next move arms the tracking again.
 TEST_F(TrendViewTest, TheMouseLeavingClearsTheDataWindowAndTheNextMoveTracksAgain) {
@@ -1157,6 +1183,32 @@ TEST_F(TrendViewTest, TickChartPictureLegendsTimeLabelsAndBarColours) {
   }
 }
 
+// The minute chart's 均线 legend stands beside 分时走势 for every instrument
+// with an average line, index classes too; a main index code draws its
+// leading-index line instead and has none.
+TEST_F(TrendViewTest, OnlyMainIndexCodesGoWithoutTheAverageLegend) {
+  TDataIO::Market(kStocks)->MutableInfo().classes[0].isIndex = 1;
+  for (const auto& [index, shown] : {std::pair{0, true}, std::pair{1, false}}) {
+    STKREAL& q = ChartTestEnv::Quote(kStocks, index);
+    q.prevClose = 3000;
+    q.last = 3020;
+    TRendForm& v = Open(ChartTestEnv::Instrument(kStocks, index));
+    Show(v, std::vector<std::uint32_t>(30, 3020));
+    const QImage shot = Picture(v);
+    const TextAnchor& a = v.MultiTrend.GetDay(0)->GetTextAnchors()[4];
+    int n = 0;
+    const QRgb want = AsRgb(Scheme(45));
+    for (int y = std::max(0, a.y); y < std::min(shot.height(), a.y + 14); ++y)
+      for (int x = std::max(0, a.x + 50); x < std::min(shot.width(), a.x + 120); ++x) {
+        const QRgb p = shot.pixel(x, y);
+        n +=
+            std::abs(qRed(p) - qRed(want)) + std::abs(qGreen(p) - qGreen(want)) + std::abs(qBlue(p) - qBlue(want)) < 60;
+      }
+    EXPECT_EQ(n > 5, shown) << "code index " << index;
+  }
+  TDataIO::Market(kStocks)->MutableInfo().classes[0].isIndex = 0;
+}
+
 TEST_F(TrendViewTest, WatchedStocksTakeTheInstrumentOnceAndNeverPastTheLimit) {
   TRendForm& v = Open(ChartTestEnv::Instrument(kFutures, 2));
   EArray<STKMS> list(16);
@@ -1218,6 +1270,7 @@ namespace {
 
 using charttest::kAllDayContract;
 using charttest::kDayContract;
+using charttest::kEveningContract;
 using fixtures::Packed;
 
 // Past days of the day contract (271 minutes a day), or of another contract
@@ -1263,8 +1316,11 @@ TEST_F(TrendViewTest, HistoryRecallLoadsCachedDaysNewestFirstAndEachArrivalTheNe
   EXPECT_EQ(env_.requests.calls[0].kind, "trendday");
   EXPECT_EQ(env_.requests.calls[0].arg, Packed(2026, 12, 8));
 
-  // Tuesday arrives, Monday is in the cache by then too: both load.
+  // Tuesday arrives, Monday is in the cache by then too: both load. The
+  // same day of another instrument (one shown before) changes nothing.
   StoreDays(env_, {Packed(2026, 12, 7), Packed(2026, 12, 8), Packed(2026, 12, 9), Packed(2026, 12, 10)});
+  v.HandleCommand(18, ChartTestEnv::Instrument(kFutures, kEveningContract), static_cast<int>(Packed(2026, 12, 8)), 0);
+  EXPECT_EQ(v.MultiTrend.GetDay(1)->GetCount(), -1) << "another instrument's day";
   v.HandleCommand(18, v.m_Attr.instrument, static_cast<int>(Packed(2026, 12, 8)), 0);
   EXPECT_EQ(v.MultiTrend.GetDay(1)->GetCount(), 271);
   EXPECT_EQ(v.MultiTrend.GetDay(0)->GetCount(), 271);

@@ -66,6 +66,12 @@ TEST_F(EditorTest, ParameterErrorsNameTheirGridRow) {
       {"m", "0", "1", "0", "参数 3 名称与已有参数重复，请使用其它名称。  "},
       {"X", "5", "1", "3", "错误。参数 3 的最小值必须小于等于最大值。  "},
       {"X", "1", "5", "9", "错误。参数 3 的缺省值必须介于最小值与最大值之间。  "},
+      // A number cell is a number only when all of it is one.
+      {"X", "nan", "1", "0", "错误。参数 3 的最小值、最大值和缺省值必须是数字。  "},
+      {"X", "0", "inf", "0", "错误。参数 3 的最小值、最大值和缺省值必须是数字。  "},
+      {"X", "0", "0x10", "0", "错误。参数 3 的最小值、最大值和缺省值必须是数字。  "},
+      {"X", "0", "10", "3,5", "错误。参数 3 的最小值、最大值和缺省值必须是数字。  "},
+      {"X", "1e1", "10", "5", "错误。参数 3 的最小值、最大值和缺省值必须是数字。  "},
   };
   for (const Row& r : rows) {
     TIndexEditorDlg d(nullptr, &manager_);
@@ -237,12 +243,13 @@ TEST_F(EditorTest, PopupMenuEnablesWhatApplies) {
 
 TEST_F(EditorTest, HelpOpensTheConfiguredAddressThroughTheUrlService) {
   TIndexEditorDlg d(nullptr, &manager_);
-  d.Button6Click();  // no address set
+  d.Button6Click();  // no address set: said so
   ASSERT_EQ(BoxTexts().size(), 1u);
-  EXPECT_EQ(BoxTexts()[0], "无法启动浏览器。  ");
+  EXPECT_EQ(BoxTexts()[0], "未设置该项的网址。  ");
   WritePrivateProfileString("Formula", "HelpUrl", "calc.exe & rm -rf /", "..\\cfg\\Setting.ini");
   d.Button6Click();  // not a web address: never reaches a shell
-  EXPECT_EQ(BoxTexts().size(), 2u);
+  ASSERT_EQ(BoxTexts().size(), 2u);
+  EXPECT_EQ(BoxTexts()[1], "无法启动浏览器。  ");
   WritePrivateProfileString("Formula", "HelpUrl", "https://help.example/formula", "..\\cfg\\Setting.ini");
   d.Button6Click();
   EXPECT_EQ(BoxTexts().size(), 2u);

@@ -279,6 +279,9 @@ TEST_F(IndexPaint, MarksCaptionsAndBoxes) {
   EXPECT_EQ(OrderCaption(order, 0), platform::GBK("200 卖平今3手"));
   order.Offset = '1';
   EXPECT_EQ(OrderCaption(order, 1), platform::GBK("200.0 卖平3手"));
+  // A partly filled order shows the lots still working.
+  order.Traded = 2;
+  EXPECT_EQ(OrderCaption(order, 1), platform::GBK("200.0 卖平1手"));
 
   // An order above the range sits on the plot's top row with its box below
   // the line; one in the middle has its box above. The list ends at the

@@ -68,8 +68,8 @@ TEST_F(ParamDialogTest, RangeCheckAsksAndFixes) {
     EXPECT_NE(d.result(), IDOK);
     EXPECT_EQ(BoxTexts().back(), "参数 1 超出了允许的取值范围，是否进行修改？如果点击“否”程序将自动修正。");
     EXPECT_EQ(dialogs().Boxes().back().caption, "警告");
-    // No: the entry takes the nearest bound; letters read as 0, within range.
-    d.Edit[1]->setText("abc");
+    // No: the entry takes the nearest bound.
+    d.Edit[1]->setText("0");
     dialogs().AnswerBox(IDNO);
     d.Button1Click();
     EXPECT_EQ(d.Edit[0]->text(), Q("1"));
@@ -82,11 +82,38 @@ TEST_F(ParamDialogTest, RangeCheckAsksAndFixes) {
   d.Button1Click();
   EXPECT_EQ(BoxTexts().back(), "参数值不能留空。  ");
   EXPECT_NE(d.result(), IDOK);
-  d.Edit[0]->setText("250x");
+  d.Edit[0]->setText("250");
   dialogs().AnswerBox(IDNO);
   d.Edit[1]->setText("3");
   d.Button1Click();
   EXPECT_EQ(d.Edit[0]->text(), Q("100"));
+}
+
+// An entry is a value only when all of it is a number: "3,5" is no 3, and
+// "nan", "inf" or "0x10" no value at all. The entry keeps its text and the
+// focus, the dialog stays open.
+TEST_F(ParamDialogTest, EntriesTakeOnlyPlainNumbers) {
+  auto ind = MakeDefinition("RSI", "A:C;");
+  AddParam(*ind, "N", 1, 100, 14);
+  for (const char* typed : {"3,5", "nan", "inf", "-inf", "0x10", "1e2", "250x", " 5", "abc"}) {
+    SCOPED_TRACE(typed);
+    TIndexParamDlg d(nullptr, ind.get(), 8);
+    d.Edit[0]->setText(typed);
+    dialogs().AnswerBox(IDNO);  // a range question, were there one
+    d.Button1Click();
+    EXPECT_NE(d.result(), IDOK);
+    ASSERT_FALSE(dialogs().Boxes().empty());
+    EXPECT_EQ(BoxTexts().back(), "参数值必须是数字。  ");
+    EXPECT_EQ(dialogs().Boxes().back().caption, "错误");
+    EXPECT_EQ(d.Edit[0]->text(), Q(typed));
+    dialogs().Clear();
+  }
+  TIndexParamDlg d(nullptr, ind.get(), 8);
+  d.Edit[0]->setText("-0.5");  // a plain number out of range is still asked about
+  dialogs().AnswerBox(IDNO);
+  d.Button1Click();
+  EXPECT_EQ(d.Edit[0]->text(), Q("1"));
+  EXPECT_EQ(d.result(), IDOK);
 }
 
 TEST_F(ParamDialogTest, RestoreDefaultsThenCancelLeavesTheIndicator) {

@@ -5,7 +5,10 @@
 // F10 pane shows its items. Each writes an offscreen screenshot.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QFocusEvent>
 #include <QImage>
+#include <QLineEdit>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -31,8 +34,10 @@
 #include "net/InfoRequestService.h"
 #include "net/InfoSettings.h"
 #include "net/LoginState.h"
+#include "net/LoopbackResponders.h"
 #include "pages/TMultiViewMain.h"
 #include "platform/LoopbackPeer.h"
+#include "platform/clipboard/Clipboard.h"
 #include "platform/files/FileApi.h"
 #include "platform/painting/GdiWindowDcs.h"
 #include "platform/printing/PrintJob.h"
@@ -328,6 +333,41 @@ TEST_F(InfoViewsTest, NewsSearchHistoryAndTheTypeChoiceKeptForTheUser) {
   EXPECT_EQ(news->tabs.size(), 3u);
 }
 
+// Typing in the news search box: F1-F12, Alt keys and hot keys stay in the
+// box while it has the focus; leaving it (or searching) gives them back.
+TEST_F(InfoViewsTest, TheNewsSearchBoxKeepsTheFunctionKeysWhileItHasTheFocus) {
+  TMultiViewMain* started = Start();
+  ASSERT_NE(started, nullptr);
+  TMultiViewMain& page = *started;
+  auto* news = Open<info::TMsgForm>(page, VIEW_NEWS);
+  ASSERT_NE(news, nullptr);
+  news->Activate();
+  env_.driver.ProcessPending();
+  ASSERT_EQ(page.ActiveView(), news);
+  const auto focus = [&](QEvent::Type type) {
+    QFocusEvent event(type, Qt::MouseFocusReason);
+    QCoreApplication::sendEvent(news->SearchBox->lineEdit(), &event);
+  };
+  focus(QEvent::FocusIn);
+  EXPECT_EQ(platform::KeyFilterPause(), 1);
+  SetFocus(news->Handle());
+  env_.driver.Key(VK_F6);
+  env_.driver.ProcessPending();
+  ASSERT_EQ(page.ActiveView(), news) << "F6 stayed in the box";
+  EXPECT_EQ(page.ActiveView()->m_Attr.kind, VIEW_NEWS);
+  news->SearchClick("x");
+  EXPECT_EQ(platform::KeyFilterPause(), 0) << "a search gives the keys back";
+  focus(QEvent::FocusOut);
+  focus(QEvent::FocusIn);
+  focus(QEvent::FocusOut);
+  EXPECT_EQ(platform::KeyFilterPause(), 0);
+  SetFocus(news->Handle());
+  env_.driver.Key(VK_F6);
+  env_.driver.ProcessPending();
+  ASSERT_NE(page.ActiveView(), nullptr);
+  EXPECT_EQ(page.ActiveView()->m_Attr.kind, VIEW_REPORT) << "F6 acts once the box is left";
+}
+
 TEST_F(InfoViewsTest, AddressesInTheTextOfEveryPaneOpenOnAClick) {
   TMultiViewMain* started = Start();
   ASSERT_NE(started, nullptr);
@@ -392,6 +432,106 @@ TEST_F(InfoViewsTest, ALongLineOfTextWrapsAtThePanesWidth) {
   for (int i = 0; i < 60; ++i) paragraph += platform::GBK("市场人士认为短期仍以区间波动为主。");
   news->ShowText(platform::GBK("标题") + "\r\n" + paragraph + "\r\n");
   EXPECT_GT(Ink(news, news->TextLineTop(2), news->TextLineTop(4)), 200) << "the paragraph goes on below its first row";
+}
+
+// Scrolled to the end of a text that then takes fewer rows (the pane made
+// wider, the font made smaller): the pane shows the text's last rows, never
+// an empty pane, and the rows follow the new width and font.
+TEST_F(InfoViewsTest, APaneResizedOrZoomedWhileScrolledShowsItsLastRows) {
+  TMultiViewMain* started = Start();
+  ASSERT_NE(started, nullptr);
+  TMultiViewMain& page = *started;
+  auto* news = Open<info::TMsgForm>(page, VIEW_NEWS);
+  ASSERT_NE(news, nullptr);
+  news->resize(400, 300);
+  env_.driver.ProcessPending();
+  news->ShowText("first\r\n" + std::string(6000, 'w') + "\r\n");
+  const auto toTheEnd = [&] {
+    for (int i = 0; i < 200; ++i) SendMessage(news->Handle(), WM_KEYDOWN, VK_NEXT, 0);
+  };
+  const auto showsText = [&] { return Ink(news, news->TextLineTop(0), news->TextLineTop(1)) > 20; };
+  toTheEnd();
+  const int rowsNarrow = news->TextRowCount();
+  ASSERT_GT(news->textTop, 0);
+  ASSERT_TRUE(showsText());
+
+  news->resize(1200, 300);
+  env_.driver.ProcessPending();
+  EXPECT_LT(news->TextRowCount(), rowsNarrow) << "wrapped again at the new width";
+  EXPECT_LT(news->textTop, news->TextRowCount());
+  EXPECT_TRUE(showsText()) << "widened";
+
+  for (int i = 0; i < 10; ++i) news->HandleCommand(15, STKPTR(), 1, 0);
+  toTheEnd();
+  const int rowsLarge = news->TextRowCount();
+  for (int i = 0; i < 10; ++i) news->HandleCommand(15, STKPTR(), -1, 0);
+  EXPECT_LT(news->TextRowCount(), rowsLarge) << "wrapped again in the smaller font";
+  EXPECT_LT(news->textTop, news->TextRowCount());
+  EXPECT_TRUE(showsText()) << "zoomed out";
+}
+
+// Dragging over the text selects part of it, which 复制 copies; without a
+// selection 复制 copies the whole text. The same in every text pane.
+TEST_F(InfoViewsTest, CopyTakesTheSelectionMadeWithTheMouse) {
+  TMultiViewMain* started = Start();
+  ASSERT_NE(started, nullptr);
+  TMultiViewMain& page = *started;
+  auto* news = Open<info::TMsgForm>(page, VIEW_NEWS);
+  ASSERT_NE(news, nullptr);
+  auto* notes = Open<info::TZQNote>(page, VIEW_NOTICE);
+  ASSERT_NE(notes, nullptr);
+  for (info::InfoPaneView* pane : {static_cast<info::InfoPaneView*>(news), static_cast<info::InfoPaneView*>(notes)}) {
+    pane->ShowText(platform::GBK("第一行") + "\r\nsecond line\r\n" + platform::GBK("第三行") + "\r\n");
+    const auto at = [&](int x, int row) { return (static_cast<LPARAM>(pane->TextLineTop(row) + 6) << 16) | x; };
+    env_.driver.RunFor(1000);  // no quick second press
+    SendMessage(pane->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at(2, 1));
+    SendMessage(pane->Handle(), WM_MOUSEMOVE, MK_LBUTTON, at(600, 2));
+    SendMessage(pane->Handle(), WM_LBUTTONUP, 0, at(600, 2));
+    EXPECT_EQ(pane->SelectedText(), "second line\r\n" + platform::GBK("第三行"));
+    pane->CopyText();
+    EXPECT_EQ(platform::ClipboardText().value_or(""), "second line\r\n" + platform::GBK("第三行"));
+    env_.driver.RunFor(1000);
+    SendMessage(pane->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at(2, 0));  // a click without a drag
+    SendMessage(pane->Handle(), WM_LBUTTONUP, 0, at(2, 0));
+    EXPECT_EQ(pane->SelectedText(), "");
+    pane->CopyText();
+    EXPECT_EQ(platform::ClipboardText().value_or(""),
+              platform::GBK("第一行") + "\r\nsecond line\r\n" + platform::GBK("第三行") + "\r\n");
+  }
+}
+
+// The web news pane follows an http link in place, and 后退 and 前进 go
+// back and forth over the pages it showed.
+TEST_F(InfoViewsTest, TheWebPageFollowsLinksAndGoesBackAndForward) {
+  const std::string body = "<html><body><a href=\"b.htm\">next</a></body></html>";
+  loopback::HttpResponder server(
+      {"HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body}, 4);
+  std::filesystem::create_directories(env_.tree.path("cfg"));
+  const std::string setting = env_.cfg("Setting.ini");
+  ASSERT_TRUE(mkt::WriteProfileString(setting, "News", "WebNews", "1"));
+  ASSERT_TRUE(mkt::WriteProfileString(setting, "News", "URL", "http://" + server.hostPort() + "/a.htm"));
+  TMultiViewMain* started = Start();
+  ASSERT_NE(started, nullptr);
+  auto* news = Open<info::TMsgForm>(*started, VIEW_NEWS);
+  ASSERT_NE(news, nullptr);
+  ASSERT_NE(news->WebNewsBrowser, nullptr);
+  const auto fetched = [&](std::size_t n, const char* path) {
+    return Pump([&] {
+      const std::vector<std::string> asked = server.requests();
+      return asked.size() >= n && asked[n - 1].rfind(std::string("GET ") + path + " ", 0) == 0 &&
+             news->WebNewsBrowser->toPlainText() == "next";
+    });
+  };
+  ASSERT_TRUE(fetched(1, "/a.htm"));
+  news->FollowWebLink("b.htm");
+  ASSERT_TRUE(fetched(2, "/b.htm")) << "the link opens in the pane";
+  EXPECT_EQ(news->WebAddress(), "http://" + server.hostPort() + "/b.htm");
+  news->WebBack();
+  ASSERT_TRUE(fetched(3, "/a.htm")) << "后退";
+  news->WebForward();
+  ASSERT_TRUE(fetched(4, "/b.htm")) << "前进";
+  news->WebForward();  // nothing further
+  EXPECT_EQ(server.requests().size(), 4u);
 }
 
 TEST_F(InfoViewsTest, TextPanesZoomSaveAndPrint) {

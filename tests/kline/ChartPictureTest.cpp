@@ -328,6 +328,31 @@ TEST_F(ChartPicture, OverlaysShareTheRangeInAbsoluteCoordinatesAndKeepTheirOwnIn
   EXPECT_LT(PlotRows(v, newest, kFall).back(), mid);
 }
 
+// The marked interval's ends sit in the slots of their times on the time
+// axis: with an overlay that traded ten days before the chart's first bar,
+// bar i of the chart stands in slot i + 10.
+TEST_F(ChartPicture, TheMarkedIntervalFindsItsEndsOnTheTimeAxis) {
+  TTechForm& v = Open(0);
+  KLineModel& m = v.Model();
+  ASSERT_TRUE(m.AddOverlay(STKPTR(0, 0, 1), false, true));
+  std::memmove(m.Bars, m.Bars + 10, 30 * sizeof(KLineBar));
+  m.BarCount = 30;
+  ASSERT_TRUE(m.BuildTimeAxis());
+  ASSERT_EQ(m.Axis.Count(), 40u);
+  ASSERT_EQ(m.Axis.Data()[20], m.Bars[10].time);
+  const auto first = static_cast<std::int32_t>(m.FirstVisibleBar());
+  v.SetMarkedInterval(m.Bars[10].time, m.Bars[15].time);
+  const RECT& pane = m.PaneRects[0];
+  const COLORREF dotted = Settings().colors[32];
+  const auto marked = [&](std::int32_t slot) {
+    return !Rows(v, v.SlotCentre(slot - first), pane.top + 26, pane.bottom - 15, dotted).empty();
+  };
+  EXPECT_TRUE(marked(20)) << "the start's slot";
+  EXPECT_TRUE(marked(25)) << "the end's slot";
+  EXPECT_FALSE(marked(10)) << "not the bar's index";
+  EXPECT_FALSE(marked(15));
+}
+
 // A main pane 20 px high leaves no margins: its range is the bars' own
 // extremes. Without bars every pane gets the empty range and the frame stays.
 TEST_F(ChartPicture, ATinyPaneHasNoMarginsAndNoBarsGiveTheEmptyRange) {

@@ -166,6 +166,31 @@ TEST_F(DrawLineTest, FarPricesMapToRowsFarOutsideThePlot) {
   }
 }
 
+// At the smallest zoom a line drawn on history far left of the page, from a
+// far price down to the scale, crosses the plot's edges billions of pixels
+// below them: both ends of the extended line and of its parallels land on
+// the bottom edge, never on the top.
+TEST_F(DrawLineTest, AFarAnchorAtTheSmallestZoomKeepsTheExtensionOnItsSide) {
+  Chart chart(5000, 0, 4800);
+  for (int kind : {kLineExtended, kLineParallel}) {
+    auto line = chart.Line(kind);
+    line->anchors[0].time = 1010;
+    line->anchors[0].price = 1e12f;
+    line->anchors[1].time = 1012;
+    line->anchors[1].price = 100.0f;
+    for (int i = 0; i < 2; ++i) {
+      line->anchors[i].state = kPointFixed;
+      ASSERT_TRUE(LineToScreen(line->anchors[i], chart.c));
+    }
+    line->state = 1;
+    ASSERT_LT(line->anchors[1].x, kPlot.left - 2000);
+    ASSERT_EQ(line->anchors[1].x - line->anchors[0].x, 1) << "neighbouring slots share a pixel or two";
+    line->Layout(false);
+    const int ends = kind == kLineExtended ? 2 : 6;
+    for (int i = 0; i < ends; ++i) EXPECT_EQ(line->derived[i].y, kPlot.bottom) << kind << " end " << i;
+  }
+}
+
 TEST_F(DrawLineTest, TimesOutsideTheBarsMapOneSlotBeyondThem) {
   Chart chart(10);
   LinePoint before, after, none;

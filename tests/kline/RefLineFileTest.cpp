@@ -209,4 +209,35 @@ TEST_F(RefLineFileTest, AKillDuringASaveLeavesTheOldFileWhole) {
   EXPECT_EQ(Load(cu_), std::vector<double>{3});
 }
 
+// A read that fails is no proof of another format: the header's read or the
+// records' read failing leaves every instrument's lines in the file, whether
+// the trader loads, saves or purges.
+TEST_F(RefLineFileTest, AFailedReadNeverDeletesOrEmptiesTheFile) {
+  CVxIndex a, b;
+  SetLines(&a, {1, 2});
+  SetLines(&b, {3});
+  ASSERT_TRUE(SaveRefLines(path_, cu_, a));
+  ASSERT_TRUE(SaveRefLines(path_, dce_, a));
+  const std::string before = Read(path_);
+  for (int nth : {1, 2}) {
+    {
+      platform::ScopedFileFault fault(platform::FileFaultOp::kRead, nth);
+      CVxIndex shown;
+      LoadRefLines(path_, cu_, &shown);
+    }
+    EXPECT_EQ(Read(path_), before) << "load, read " << nth;
+    {
+      platform::ScopedFileFault fault(platform::FileFaultOp::kRead, nth);
+      EXPECT_FALSE(SaveRefLines(path_, cu_, b)) << "read " << nth;
+    }
+    EXPECT_EQ(Read(path_), before) << "save, read " << nth;
+    {
+      platform::ScopedFileFault fault(platform::FileFaultOp::kRead, nth);
+      EXPECT_FALSE(PurgeRefLines(path_, dce_)) << "read " << nth;
+    }
+    EXPECT_EQ(Read(path_), before) << "purge, read " << nth;
+  }
+  EXPECT_EQ(Load(dce_), (std::vector<double>{1, 2}));
+}
+
 }  // namespace

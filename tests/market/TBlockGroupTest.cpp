@@ -21,6 +21,7 @@ void WriteFile(const std::string& path, const std::string& bytes) {
       .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+std::string FieldText(const char* field) { return std::string(field, strnlen(field, 16)); }
 std::string U16(unsigned v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; }
 std::string U32(std::uint32_t v) { return U16(v & 0xFFFF) + U16(v >> 16); }
 std::string Field(const std::string& s, std::size_t width) {
@@ -113,7 +114,10 @@ TEST_F(TBlockGroupTest, GroupsFromEverySourceInOrder) {
   EXPECT_EQ(blocks.FindBlockByName("SYS")->id, id);
 }
 
-TEST_F(TBlockGroupTest, OldUserFileIsConvertedAndUnresolvableMembersDroppedAtSave) {
+// A member the name tables do not hold at the moment (its market's table not
+// loaded, or cut short while a code table is rebuilt) stays in the user's
+// file: the next save writes it back as it was read.
+TEST_F(TBlockGroupTest, OldUserFileIsConvertedAndMembersWithoutANameRecordKeptAtSave) {
   BuildMarkets();
   WriteFile(UserIni(), "[Old]\r\nsh 600000\r\n00  000001\r\nzz 1\r\n");
   TBlockGroup blocks;
@@ -123,11 +127,32 @@ TEST_F(TBlockGroupTest, OldUserFileIsConvertedAndUnresolvableMembersDroppedAtSav
   EXPECT_EQ(mkt::ProfileInt(UserIni(), "FileInfo", "Version", 0), 1);
   EXPECT_EQ(mkt::ProfileString(UserIni(), "Old", "I1", ""), "sh 600000");
   EXPECT_EQ(mkt::ProfileString(UserIni(), "Old", "I2", ""), "sh 000001");
+  EXPECT_EQ(mkt::ProfileString(UserIni(), "Old", "I3", ""), "zz 1") << "a market not loaded";
 
   TDataIO::Market(0)->SetCount(1);  // 600000 (index 1) leaves the name table
   ASSERT_TRUE(blocks.SaveUserBlocks());
+  EXPECT_EQ(mkt::ProfileString(UserIni(), "Old", "I1", ""), "sh 600000");
+  EXPECT_EQ(mkt::ProfileString(UserIni(), "Old", "I2", ""), "sh 000001");
+  EXPECT_EQ(mkt::ProfileString(UserIni(), "Old", "I3", ""), "zz 1");
+
+  // Read again with the member missing from the table, and saved: still there.
+  blocks.ReloadBlocks();
+  EXPECT_EQ(blocks.FindBlockByName("Old")->memberCount, 1);
+  ASSERT_TRUE(blocks.SaveUserBlocks());
   EXPECT_EQ(mkt::ProfileString(UserIni(), "Old", "I1", ""), "sh 000001");
-  EXPECT_EQ(mkt::ProfileString(UserIni(), "Old", "I2", "none"), "none");
+  EXPECT_EQ(mkt::ProfileString(UserIni(), "Old", "I2", ""), "sh 600000");
+  EXPECT_EQ(mkt::ProfileString(UserIni(), "Old", "I3", ""), "zz 1");
+  // A block that takes a deleted block's record starts without its lines.
+  BlockRecord* gone = blocks.FindBlockByName("Old");
+  const int id = gone->id;
+  gone->inUse = 0;
+  BlockRecord* fresh = blocks.AllocBlock();
+  ASSERT_EQ(static_cast<int>(fresh->id), id);
+  BlockGroupRecord* user = blocks.FindUserBlockGroup();
+  ASSERT_NE(user, nullptr);
+  ASSERT_EQ(static_cast<int>(user->blockIds[0]), id);
+  ASSERT_TRUE(blocks.SaveUserBlocks());
+  EXPECT_EQ(mkt::ProfileString(UserIni(), FieldText(fresh->name), "I1", "none"), "none");
 }
 
 TEST_F(TBlockGroupTest, MemberLinesWithoutAnEqualsSignAreSkipped) {

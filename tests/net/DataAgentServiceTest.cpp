@@ -241,4 +241,55 @@ TEST_F(DataAgentService, AgentsFillFollowAnHourOfQuotesAndServeTheSameOffline) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(Take(agents[i]), online[i]) << i;
 }
 
+// A thinly traded contract of the service leaves most minutes without a
+// trade. Its past day lands in the multi-day trend file minute by minute as
+// the service traded it: a quiet minute keeps the price before it and no
+// volume, so the day's volumes add up to what it traded.
+TEST_F(DataAgentService, APastDayOfAThinContractKeepsItsQuietMinutesEmpty) {
+  ASSERT_EQ(LoginInfoServer(client_, 0, false), kLoginOk) << client_.MessageText();
+  SetInfoClient(&service_);
+  dispatch_.target = &replies_;
+  queue_.SetClient(&client_);
+  ASSERT_TRUE(client_.ArmSelect());
+  constexpr int kZhengzhou = 3;
+  TMarketData* m = TDataIO::Market(kZhengzhou);
+  ASSERT_NE(m, nullptr);
+  int index = -1;
+  for (int i = 0; i < m->Count() && index < 0; ++i)
+    if (CodeOf(m->Names()[i]) == "PM2309") index = i;
+  ASSERT_GE(index, 0) << "the service lists its thin contract";
+  const std::uint32_t friday = mkt::MakePacked(2026, 12, 11);
+
+  // What the service traded that day, minute by minute.
+  const quoteserver::Instrument* listed = server_->market().find(kZhengzhou, "PM2309");
+  ASSERT_NE(listed, nullptr);
+  const quoteserver::Instrument& inst = server_->market().prepare(*listed);
+  const auto [first, end] = server_->market().dayTicks(inst, friday, inst.ticks.size());
+  ASSERT_LT(first, end);
+  const float traded = inst.ticks[end - 1].volume;
+  int quiet = 0;
+  for (std::size_t i = first + 1; i < end; ++i)
+    quiet += inst.ticks[i].time != inst.ticks[i - 1].time && inst.ticks[i].volume == inst.ticks[i - 1].volume;
+  ASSERT_GT(quiet, 10) << "quiet minutes";
+
+  service_.RequestTrendDay(kZhengzhou, index, friday, 1);
+  std::vector<TrendDayRecord> recs;
+  int count = 0;
+  std::uint32_t extra = 0;
+  ASSERT_TRUE(Pump([&] { return m->ReadTrendDay(index, friday, recs, &count, &extra) > 0; }));
+  ASSERT_GT(count, quiet);
+  float sum = 0;
+  int empty = 0;
+  for (int i = 0; i < count; ++i) {
+    sum += recs[i].volume;
+    ASSERT_GT(recs[i].price, 0u) << i;
+    if (recs[i].volume == 0 && i > 0) {
+      ++empty;
+      EXPECT_EQ(recs[i].price, recs[i - 1].price) << i;
+    }
+  }
+  EXPECT_EQ(sum, traded) << "no minute counts another's trades";
+  EXPECT_GE(empty, quiet);
+}
+
 }  // namespace

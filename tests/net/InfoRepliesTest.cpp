@@ -212,16 +212,23 @@ TEST_F(InfoRepliesTest, TrendDayMergedIntoTheMultiDayFileAndSentSynchronously) {
   const std::uint32_t date = mkt::MakePacked(2026, 3, 2);
   Body b = Body().u8(0).u8(2).text("IF2603", 8).u32(date | (10 << 6));
   b.u32(3900).f32(5).f32(100);
-  b.u32(0).f32(0).f32(0);  // no trade: repeats the record before it
+  b.u32(0).f32(0).f32(0);       // no trade: the price before it, nothing traded
+  b.u32(3910).f32(0).f32(101);  // a price but nothing traded: a zero-volume minute
   ASSERT_EQ(Send(31, b), 0);
   EXPECT_FALSE(Exists("data/fu/trend/IF2603" + std::to_string(date) + ".ot3"));
   std::vector<TrendDayRecord> recs;
   int count = 0;
   std::uint32_t extra = 0;
   ASSERT_GT(TDataIO::Market(2)->ReadTrendDay(0, date, recs, &count, &extra), 0);
-  ASSERT_GE(count, 2);
+  ASSERT_GE(count, 3);
   EXPECT_EQ(recs[0].price, 3900u);
+  EXPECT_EQ(recs[0].volume, 5.0f);
   EXPECT_EQ(recs[1].price, 3900u);
+  EXPECT_EQ(recs[1].volume, 0.0f) << "a quiet minute is no copy of the traded one";
+  EXPECT_EQ(recs[1].amount, 100.0f);
+  EXPECT_EQ(recs[2].price, 3910u);
+  EXPECT_EQ(recs[2].volume, 0.0f);
+  EXPECT_EQ(recs[2].amount, 101.0f);
   auto msgs = Messages();
   ASSERT_EQ(msgs.size(), 1u);
   EXPECT_EQ(msgs[0].wParam, static_cast<WPARAM>(31 << 16));

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
@@ -13,6 +15,7 @@
 #include "platform/files/Library.h"
 #include "platform/files/ScopedLibrary.h"
 #include "platform/painting/Gdi.h"
+#include "platform/qt/KeyRepeat.h"
 #include "platform/qt/QtBackend.h"
 #include "platform/qt/QtKeyMap.h"
 #include "platform/windows/EWnd.h"
@@ -402,6 +405,53 @@ TEST(QtBackend, AWindowTheWindowSystemActivatesIsTheActiveWindow) {
   EXPECT_EQ(GetActiveWindow(), second.Handle());
   EXPECT_EQ(first.activations, (std::vector<WPARAM>{0}));
   EXPECT_EQ(second.activations, (std::vector<WPARAM>{1}));
+}
+
+// X repeats a held key as a release and a press at one moment, unmarked when
+// the toolkit's look-ahead misses them. A modal dialog's default button
+// under a held Enter in a field, and a focused button under a held Space or
+// Enter, are pressed once per physical press.
+TEST(KeyRepeat, AHeldKeyPressesADialogsButtonOnce) {
+  ensureApp();
+  platform::InstallKeyRepeatGuard();
+  QDialog dialog;
+  auto* field = new QLineEdit(&dialog);
+  auto* ok = new QPushButton("OK", &dialog);
+  ok->move(0, 30);
+  ok->setDefault(true);
+  int clicks = 0;
+  QObject::connect(ok, &QPushButton::clicked, [&] { ++clicks; });
+  dialog.setModal(true);
+  dialog.show();
+  const auto hold = [](QWidget* target, int key, const QString& text, unsigned long at) {
+    const auto send = [&](QEvent::Type type, unsigned long when) {
+      QKeyEvent e(type, key, Qt::NoModifier, text);
+      e.setTimestamp(when);
+      QApplication::sendEvent(target, &e);
+    };
+    send(QEvent::KeyPress, at);
+    for (unsigned long t = at + 500; t < at + 700; t += 40) {
+      send(QEvent::KeyRelease, t);
+      send(QEvent::KeyPress, t);
+    }
+    send(QEvent::KeyRelease, at + 730);
+  };
+  hold(field, Qt::Key_Return, "\r", 1000);
+  EXPECT_EQ(clicks, 1) << "Enter in the field";
+  hold(ok, Qt::Key_Space, " ", 3000);
+  EXPECT_EQ(clicks, 2) << "Space on the button";
+  hold(ok, Qt::Key_Return, "\r", 5000);
+  EXPECT_EQ(clicks, 3) << "Enter on the button";
+  // Presses of the trader's own, a moment apart, each press the button.
+  for (unsigned long at : {7000ul, 7100ul}) {
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+    down.setTimestamp(at);
+    QApplication::sendEvent(field, &down);
+    QKeyEvent up(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, "\r");
+    up.setTimestamp(at + 50);
+    QApplication::sendEvent(field, &up);
+  }
+  EXPECT_EQ(clicks, 5);
 }
 
 TEST(QtKeyMap, TableRows) {

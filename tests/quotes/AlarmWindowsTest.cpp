@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "QuoteTestEnv.h"
+#include "platform/files/SaveFailures.h"
 #include "platform/qt/QtApplication.h"
 #include "platform/shell/DialogHost.h"
 #include "platform/windows/WinMessages.h"
@@ -266,6 +267,60 @@ TEST_F(AlarmWindowsTest, SettingsWindowAddsModifiesDeletesAndClears) {
   EXPECT_EQ(AlarmEngine->SoundOption, 0);
   w.close();
   EXPECT_FALSE(w.isVisible());
+}
+
+// Every change made in the windows reaches ALARM.SET at once, so a crash
+// keeps it; a file that cannot be replaced is reported as other saves are.
+TEST_F(AlarmWindowsTest, EachChangeIsSavedAtOnceAndAFailedSaveIsTold) {
+  const std::string file = env_.env.user("ALARM.SET");
+  const auto onDisk = [&] {
+    std::ifstream f(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+  };
+  const auto records = [&] { return (onDisk().size() - 10) / 296; };
+  std::vector<std::string> failed;
+  platform::SetSaveFailureHandler([&](const std::string& path) { failed.push_back(path); });
+  ShowAlarmSettings(nullptr);
+  TAlartfm& w = *AlarmSettingsWindow;
+
+  ASSERT_FALSE(std::filesystem::exists(file));
+  AnswerEditor({{kLimitUpper, "8.8"}});
+  ASSERT_EQ(AddAlarmFor(&w, env_.Stk(0, 1)), 0);
+  ASSERT_TRUE(std::filesystem::exists(file)) << "added";
+  EXPECT_EQ(records(), 1u);
+  EXPECT_EQ(onDisk().substr(10, 16), "sh" + std::string(7, '\0') + "600000" + std::string(1, '\0'));
+  AnswerEditor({{kLimitLower, "7.5"}});
+  ASSERT_EQ(AddAlarmFor(&w, env_.Stk(0, 2)), 1);
+  EXPECT_EQ(records(), 2u);
+
+  w.BaseGrid->setCurrentCell(1, 0);
+  AnswerEditor({{kLimitVolume, "300"}});
+  w.ModifyClick();
+  ASSERT_EQ(records(), 2u) << "modified";
+  float volume = 0;
+  std::memcpy(&volume, onDisk().data() + 10 + 296 + 16 + 4 * kLimitVolume, 4);
+  EXPECT_EQ(volume, 300.0f);
+
+  w.BaseGrid->setCurrentCell(1, 0);
+  Dialogs().AnswerBox(IDYES);
+  w.DeleteClick();
+  EXPECT_EQ(records(), 1u) << "deleted";
+  w.SoundCheck->setChecked(false);
+  EXPECT_EQ(onDisk()[6] & 1, 0) << "the sound option";
+  Dialogs().AnswerBox(IDYES);
+  w.ClearClick();
+  EXPECT_EQ(onDisk().size(), 10u) << "cleared";
+  EXPECT_TRUE(failed.empty());
+
+  namespace fs = std::filesystem;
+  fs::permissions(file, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  AnswerEditor({{kLimitUpper, "9.9"}});
+  AddAlarmFor(&w, env_.Stk(0, 1));
+  ASSERT_EQ(failed.size(), 1u);
+  EXPECT_EQ(fs::path(failed[0]).filename(), "ALARM.SET");
+  fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
+  platform::SetSaveFailureHandler({});
 }
 
 TEST_F(AlarmWindowsTest, FiredListNewestFirstWithTrendStopAndPicture) {

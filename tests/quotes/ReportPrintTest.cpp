@@ -5,6 +5,7 @@
 
 #include "ReportViewFixture.h"
 #include "platform/printing/PrintJob.h"
+#include "quotes/ViewPrintout.h"
 
 namespace quotestest {
 namespace {
@@ -54,6 +55,37 @@ TEST_F(ReportViewTest, PrintsTheListInBlackAndWhiteToPdfAndCancelPrintsNothing) 
   for (int y = 0; y < my + 2; ++y)
     for (int x = 0; x < page.width() / 2; ++x) header += qGray(page.pixel(x, y)) < 128;
   EXPECT_GT(header, 10);
+}
+
+// The block-tab strip at the list's foot prints its tabs' names on paper,
+// not as a band of ink (its skin colours are none of the scheme's).
+TEST_F(ReportViewTest, TheBlockTabsPrintTheirNames) {
+  const std::string pdf = e.env.tree.path("tabs.pdf");
+  platform::PdfPrintHost host(pdf);
+  platform::SetPrintHost(&host);
+  TReport& r = Open(kFutures, {kFutures, kStocks});
+  host.SetConfirm(true);
+  r.Print();
+  platform::SetPrintHost(nullptr);
+  const QImage page = RenderPdf(pdf, e.env.tree.path("tabs"));
+  ASSERT_FALSE(page.isNull()) << "pdftoppm could not render the PDF";
+  const PrintoutLayout l = LayOutPrintout(page.width(), page.height(), r.width(), r.height());
+  ASSERT_GT(l.width, 0);
+  // The strip: the window's lowest 22 rows, minus the scroll bar's panel at
+  // the right (60 pixels); turned, the window's foot lies at the left.
+  const double s = l.turned ? static_cast<double>(l.width) / r.height() : static_cast<double>(l.height) / r.height();
+  const int strip = static_cast<int>(20 * s), along = static_cast<int>((r.width() - 70) * s);
+  int ink = 0, n = 0;
+  for (int a = 2; a < along; ++a)
+    for (int b = 1; b < strip; ++b) {
+      const int x = l.turned ? l.marginX + b : l.marginX + a;
+      const int y = l.turned ? l.marginY + a : l.marginY + l.height - b;
+      ink += qGray(page.pixel(x, y)) < 128;
+      ++n;
+    }
+  ASSERT_GT(n, 100);
+  EXPECT_LT(ink, n / 2) << "the strip is paper";
+  EXPECT_GT(ink, 5) << "with the tabs' names in ink";
 }
 
 }  // namespace

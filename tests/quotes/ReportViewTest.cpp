@@ -10,6 +10,8 @@
 #include "pages/PaneMessages.h"
 #include "quotes/ReportGrid.h"
 
+#include <fstream>
+#include <string>
 #include <vector>
 
 namespace quotestest {
@@ -402,6 +404,53 @@ TEST_F(ReportViewTest, VerticalBarScrollsAndResubscribesOnRelease) {
   EXPECT_EQ(r.Model().TopRow(), 2 + r.Model().VisibleRowCount());
   Mouse(WM_LBUTTONUP, x, y);
   EXPECT_EQ(r.VScroll().pos, (r.Model().TopRow() - 1) * r.Model().DefaultRowHeight());
+}
+
+// A ranking answer re-ranks the rows where the trader left the list: the
+// scroll position stays, a row keeps its change highlight wherever it moves,
+// and each record ranks the row of the instrument it names, whatever its
+// place in the answer.
+TEST_F(ReportViewTest, ARankingAnswerKeepsTheScrollAndHighlightsAndRanksByKey) {
+  TReport& r = Open(kFutures);
+  ASSERT_EQ(r.RowCount(), kFutureRows);
+  r.m_Attr.sortColumn = 6;  // ranked by the server: 8-byte records, A / divisor
+  RECT client{};
+  GetClientRect(r.Handle(), &client);
+  for (int i = 0; i < 3; ++i) {  // the lower arrow, three rows
+    Mouse(WM_LBUTTONDOWN, client.right - 8, r.Model().ClientHeight() - 5);
+    Mouse(WM_LBUTTONUP, client.right - 8, r.Model().ClientHeight() - 5);
+  }
+  const int top = r.Model().TopRow();
+  ASSERT_EQ(top, 4);
+  e.Quote(kFutures, 5).prevSettle = 100;
+  e.Quote(kFutures, 5).last = 101;
+  r.HandleCommand(0, e.Stk(kFutures, 5), 0, kChangedLast);
+  ASSERT_NE(r.RowEntries()[5].flags, 0u);
+  const std::uint16_t stamp = r.RowEntries()[5].stamp;
+
+  // The answer lists the instruments last first; each value is its code index + 1.
+  std::string answer;
+  for (int i = kFutureRows - 1; i >= 0; --i) {
+    const std::uint16_t index = static_cast<std::uint16_t>(i);
+    const float a = static_cast<float>(i + 1);
+    answer += static_cast<char>(kFutures);
+    answer.append(reinterpret_cast<const char*>(&index), 2);
+    answer.append(reinterpret_cast<const char*>(&a), 4);
+    answer += '\0';
+  }
+  const std::string path = e.env.tree.path("rank.tmp");
+  std::ofstream(path, std::ios::binary) << answer;
+  ASSERT_TRUE(r.ReadSortSnapshot(path));
+  for (int i = 0; i < kFutureRows; ++i) ASSERT_EQ(r.RowEntries()[i].index, kFutureRows - 1 - i) << "place " << i;
+  EXPECT_EQ(r.Model().TopRow(), top) << "the list stays where the trader scrolled it";
+  const ReportRow& moved = r.RowEntries()[kFutureRows - 1 - 5];
+  EXPECT_NE(moved.flags, 0u) << "the change highlight goes with its row";
+  EXPECT_EQ(moved.stamp, stamp);
+  for (int i = 0; i < kFutureRows; ++i) {
+    if (r.RowEntries()[i].index != 5) {
+      EXPECT_EQ(r.RowEntries()[i].flags, 0u) << "place " << i;
+    }
+  }
 }
 
 TEST_F(ReportViewTest, DraggingTheVerticalThumbScrollsWithItAndSettlesOnARow) {

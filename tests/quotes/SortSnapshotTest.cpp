@@ -90,8 +90,9 @@ TEST_F(SortSnapshotTest, ValuesOfEachRecordSize) {
 TEST_F(SortSnapshotTest, QuickChangeAnswerWritesTheNamedQuote) {
   std::vector<std::uint8_t> b;
   Put(b, kFutures, 3, {102, 100}, 11);
-  ASSERT_TRUE(SnapshotValues(b.data(), b.size(), 21, 1, rows, 1, values));
-  EXPECT_DOUBLE_EQ(values[0], 2.0);
+  ASSERT_TRUE(SnapshotValues(b.data(), b.size(), 21, 1, rows, 4, values));
+  EXPECT_DOUBLE_EQ(values[3], 2.0) << "the row the record names";
+  EXPECT_DOUBLE_EQ(values[0], 0.0);
   EXPECT_FLOAT_EQ(e.Quote(kFutures, 3).quickChange, 2.0f);
 }
 
@@ -109,12 +110,13 @@ TEST_F(SortSnapshotTest, StrengthAnswerSkipsItsSecondRecord) {
 
 TEST_F(SortSnapshotTest, HostileKeysNeverReachTheTables) {
   // Market 40 and code index 60000 name nothing: no quick change written, no
-  // finance looked up; the rows keep values they can compute or the default.
+  // finance looked up, and no row ranked by them.
   std::vector<std::uint8_t> b;
   Put(b, 40, 0, {102, 100}, 11);
   Put(b, kFutures, 60000, {102, 100}, 11);
   ASSERT_TRUE(SnapshotValues(b.data(), b.size(), 21, 1, rows, 2, values));
-  EXPECT_DOUBLE_EQ(values[0], 2.0);
+  EXPECT_DOUBLE_EQ(values[0], 0.0);
+  EXPECT_DOUBLE_EQ(values[1], 0.0);
   b.clear();
   Put(b, kStocks, 60000, {10, 9}, 11);  // finance columns look the key up
   ReportRow stock{kStocks, 0, 1, 0, 0, 0};
@@ -252,7 +254,9 @@ TEST_F(RowSortTest, LocalSortsKeepTheOrderOfEqualKeysInBothDirections) {
     SCOPED_TRACE(flag);
     std::vector<ReportRow> rows = futures;
     SortRowsByCode(rows.data(), static_cast<int>(rows.size()), flag);
-    const auto code = [&](const ReportRow& r) { return std::string(TDataIO::GetNameRecord(RowInstrument(r).Value())->code, 7); };
+    const auto code = [&](const ReportRow& r) {
+      return std::string(TDataIO::GetNameRecord(RowInstrument(r).Value())->code, 7);
+    };
     EXPECT_EQ(positions(rows), positions(neighbourSwaps(futures, [&](const ReportRow& a, const ReportRow& b) {
                 return flag ? code(a) > code(b) : code(a) < code(b);
               })));

@@ -131,6 +131,9 @@ class AutomationFrame : public RecordingFrame {
   void OnTaskOrderStatus(const CKaloOrderField* entry) override {
     if (automation) automation->OnTaskOrderStatus(entry);
   }
+  void OrderListRefreshed() override {
+    if (automation) automation->Tasks().SettleFromOrders();
+  }
   TradeAutomation* automation = nullptr;
 };
 

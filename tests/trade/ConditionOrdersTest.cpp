@@ -530,3 +530,28 @@ TEST_F(ConditionOrdersTest, AutomaticOrdersThatMakeTheLoginShowTheCheckPage) {
 }
 
 }  // namespace
+
+namespace {
+
+// Firings inside the quote handler append to Dealed.dat without reading the
+// whole file again each time; a read that fails never costs the history kept so far.
+TEST_F(ConditionOrdersTest, EachFiringAppendsToTheHistoryWithoutReadingItAgain) {
+  auto& orders = Conditions().Orders();
+  for (double level : {3500.0, 3510.0, 3520.0})
+    orders.push_back(Order("IF2309", conditiontrigger::kPriceAtOrAbove, level));
+  ASSERT_TRUE(Conditions().CheckPriceConditions(Item("IF2309"), Quote("IF2309", 3500, 3499.8, 3500.2)));
+  ASSERT_EQ(HistoryCount(), 1);
+  {
+    platform::ScopedFileFault readFails(platform::FileFaultOp::kRead, 1);
+    ASSERT_TRUE(Conditions().CheckPriceConditions(Item("IF2309"), Quote("IF2309", 3510, 3509.8, 3510.2)));
+    EXPECT_EQ(platform::FileFaultOpsSeen(platform::FileFaultOp::kRead), 0) << "the history was read again";
+  }
+  EXPECT_EQ(HistoryCount(), 2) << "the first firing's record stays";
+  // Deleted meanwhile (the page's 全部删除): the next firing starts a new history.
+  fs::remove(AccountFile("Dealed.dat"));
+  ASSERT_TRUE(Conditions().CheckPriceConditions(Item("IF2309"), Quote("IF2309", 3520, 3519.8, 3520.2)));
+  EXPECT_EQ(HistoryCount(), 1);
+  EXPECT_EQ(ReadBytes(AccountFile("Dealed.dat")).substr(0, 6), "VXDD13");
+}
+
+}  // namespace

@@ -224,4 +224,25 @@ TEST_F(OpeningOrdersSession, TheReportThatAnExchangeOpenedSendsOnlyItsOrders) {
   EXPECT_EQ(placed->Price, 6851);
 }
 
+// Kept orders stay in the book while the order list is asked for again: a
+// save in that window keeps them, and an exchange that opens then is sent its
+// orders.
+TEST_F(OpeningOrdersSession, KeptOrdersStayInTheBookWhileTheOrderListIsAskedForAgain) {
+  Login();
+  WriteBytes(AccountFile("Pending.dat"), std::string("VXPO02") + KeptOrder("10000001", "cu2309", "SHFE", 68510, 1) +
+                                             KeptOrder("10000002", "SR309", "CZCE", 6851, 2));
+  automation_.LoadOpeningOrders();
+  // The order list (one order and its end) arrives late.
+  Command("fault=delay event=13 ms=300");
+  Command("fault=delay event=13 at=2 ms=300");
+  handler_.RefreshOrders(true);
+  automation_.Opening().SaveOpeningOrders();
+  Command("exchange_open CZCE");
+  Pump();
+  EXPECT_NE(Order("10000001"), nullptr);
+  EXPECT_EQ(Order("10000002"), nullptr) << "sent when its exchange opened";
+  EXPECT_TRUE(Logged("3008|7|自动|10000002|SR309|6851.000|0|0|1|2"));
+  EXPECT_EQ(ReadBytes(AccountFile("Pending.dat")).size(), 6u + 216u);
+}
+
 }  // namespace

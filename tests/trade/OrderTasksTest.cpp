@@ -86,6 +86,11 @@ TEST_F(OrderTasksTest, EachPriceModeTakesItsPriceFromTheQuote) {
       {"limit up", '1', TaskPriceMode::kLimitUp, 0, 3500, 3499, 3501, 3600},
       {"limit down", '0', TaskPriceMode::kLimitDown, 0, 3500, 3499, 3501, 3400},
       {"fixed", '0', TaskPriceMode::kFixed, 3456.2, 3500, 3499, 3501, 3456.2},
+      // The exchange refuses any price beyond the day's limits: a computed price stays within them.
+      {"opposite + 2 ticks at limit up, buy", '0', TaskPriceMode::kOppositeTicks, 0, 3600, 3599.8, 3600, 3600},
+      {"own side below limit down, buy", '0', TaskPriceMode::kOwnSide, 5.0, 3402, 3401, 3402, 3400},
+      // Last: the library fills this sell, and its margin stays held.
+      {"opposite - 2 ticks at limit down, sell", '1', TaskPriceMode::kOppositeTicks, 0, 3400, 3400, 3400.2, 3400},
   };
   OrderTaskOptions options;
   options.priceOffset = 2;
@@ -98,7 +103,7 @@ TEST_F(OrderTasksTest, EachPriceModeTakesItsPriceFromTheQuote) {
     const std::size_t before = Placed().size();
     Run(Task("IF2309", row.direction, tradecode::kOpen, 1, row.mode, row.price));
     const auto placed = Placed();
-    ASSERT_EQ(placed.size(), before + 1);
+    ASSERT_EQ(placed.size(), before + 1) << (page_.allLines.empty() ? "" : page_.allLines.back());
     EXPECT_NEAR(placed.back().Price, row.expected, 1e-9);
     EXPECT_EQ(placed.back().Direction, row.direction);
     EXPECT_TRUE(Tasks().IsEmpty());  // time-out -1: done once accepted
@@ -316,6 +321,53 @@ TEST_F(OrderTasksTest, ADependentTaskWaitsForTheFillOfTheOneBefore) {
   EXPECT_TRUE(Tasks().IsEmpty());
 }
 
+// A close that fills while the connection is down (its pushes never come):
+// the refresh after the reconnect settles its task, and the open of the
+// reverse that waits on it goes out.
+TEST_F(OrderTasksTest, ACloseFilledWhileTheConnectionWasDownCompletesFromTheRefreshedList) {
+  OrderTaskOptions options;
+  options.timeOut = 5;
+  Tasks().SetOptions(options);
+  quotes_.Set(Item("cu2309"), 68500, 68600, 68610);  // the close rests
+  OrderScript close = Task("cu2309", '1', tradecode::kClose, 1, TaskPriceMode::kOppositeTicks, 0, 0);
+  OrderScript open = Task("cu2309", '1', tradecode::kOpen, 1, TaskPriceMode::kOppositeTicks, 0, 0);
+  open.DependsOnPrevious = 1;
+  Tasks().Add(close);
+  Tasks().Add(open);
+  Tasks().StartOrderTasks();
+  Pump();
+  ASSERT_EQ(Placed().size(), 1u);
+  Command("drop");
+  Command("fault=lose event=22");
+  Command("fault=lose event=21");
+  Quote("cu2309", 68600, 68600, 68610);
+  Command("match");
+  Command("reconnect");
+  Pump();
+  for (int s = 0; s < 25 && !Tasks().IsEmpty(); ++s) Second();
+  const auto placed = Placed();
+  ASSERT_EQ(placed.size(), 2u) << "the open of the reverse went out";
+  EXPECT_EQ(placed[0].Status, tradecode::kAllTraded);
+  EXPECT_EQ(placed[1].OffsetFlag, tradecode::kOpen);
+  EXPECT_EQ(Tasks().Failures(), 0);
+}
+
+// The reply to a task's automatic cancel is lost: the task asks for the order
+// list again and settles from it instead of waiting for ever.
+TEST_F(OrderTasksTest, ATaskWhoseCancelReplyIsLostSettlesFromTheOrderListAskedForAgain) {
+  quotes_.Set(Item("rb2310"), 3700, 3699, 3700);
+  Run(Task("rb2310", '0', tradecode::kOpen, 1, TaskPriceMode::kOppositeTicks, 0, 2));  // rests: the ask is 3721
+  Command("fault=lose event=21");
+  for (int s = 0; s < 3; ++s) Second();  // the cancel goes out; its reply never comes
+  ASSERT_EQ(Tasks().GetCount(), 1);
+  ASSERT_EQ(Placed().back().Status, tradecode::kNoTradeQueueing);
+  for (int s = 0; s < 30 && !Tasks().IsEmpty(); ++s) Second();
+  EXPECT_TRUE(Tasks().IsEmpty());
+  EXPECT_TRUE(page_.Saw("撤单成功，任务完成。"));
+  EXPECT_EQ(Placed().back().Status, tradecode::kCancelled);
+  EXPECT_EQ(Tasks().Failures(), 0);
+}
+
 TEST_F(OrderTasksTest, AFailedTaskDropsTheWholeChainThatDependsOnIt) {
   quotes_.Set(Item("rb2310"), 3700, 3699, 3721);
   OrderScript a = Task("xx999", '1', tradecode::kClose, 1, TaskPriceMode::kOppositeTicks);  // not tradable
@@ -506,6 +558,40 @@ TEST_F(SilentLibraryTasks, AnAcceptedOrderWithoutAReferenceIsNeverSentAgain) {
   EXPECT_TRUE(automation_.Tasks().IsEmpty());
   EXPECT_TRUE(page_.Saw("错误: 下单后未返回委托号，[task rb2310 00]无法完成。"));
   EXPECT_TRUE(page_.Saw("由于前一任务未能完成，[task rb2310 10]已被撤销。"));
+}
+
+}  // namespace
+
+namespace {
+
+// A refusal names its order: an earlier order whose push was lost does not
+// take the blame, and a refusal of an order whose task ended at acceptance
+// still reaches the trader, on the task page brought up again.
+TEST_F(OrderTasksTest, ARefusalFailsTheTaskOfTheOrderItNames) {
+  quotes_.Set(Item("SR309"), 6850, 6849, 6851);
+  NoteOrderAccepted(Model(), "777");  // accepted long ago, its push lost
+  // A close of more than the short holds: accepted, then refused. The task waits for its order.
+  Run(Task("SR309", '0', tradecode::kClose, 5, TaskPriceMode::kOppositeTicks, 0, 30));
+  EXPECT_TRUE(Tasks().IsEmpty()) << "the task failed with its refusal";
+  EXPECT_TRUE(page_.Saw("错误: 任务无法完成。报单被拒绝：超过可平仓数量"));
+  EXPECT_TRUE(page_.Saw("所有任务均已结束，其中 1 个任务失败。"));
+  EXPECT_EQ(BoxesWith("超过可平仓数量"), 0) << "automatic work shows no box";
+  ASSERT_FALSE(Model().awaitingReply.empty());
+  EXPECT_EQ(Model().awaitingReply.front(), "777") << "the lost order still waits";
+
+  // Time-out -1: the task ends at acceptance and its page closes before the refusal comes.
+  page_.lines.clear();
+  Tasks().OnTaskButton();
+  ASSERT_TRUE(Tasks().IsEmpty());
+  ASSERT_GE(Tasks().Add(Task("SR309", '0', tradecode::kClose, 5, TaskPriceMode::kOppositeTicks, 0, -1)), 0);
+  Tasks().StartOrderTasks();
+  ASSERT_TRUE(Tasks().IsEmpty());
+  ASSERT_NE(page_.page, kTaskPage) << "closed at acceptance";
+  Pump();
+  EXPECT_EQ(page_.page, kTaskPage) << "brought up again";
+  ASSERT_FALSE(page_.lines.empty());
+  EXPECT_NE(page_.lines.back().find("下单被拒绝"), std::string::npos) << page_.lines.back();
+  EXPECT_EQ(BoxesWith("超过可平仓数量"), 0);
 }
 
 }  // namespace

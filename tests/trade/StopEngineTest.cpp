@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -229,8 +229,70 @@ TEST_F(StopEngineTest, TheTodayPartOrdersItsUnitsOnceUntilTheOrderIsInTheBook) {
   EXPECT_EQ(Entry(0).stops->GetTotalVolume(), 5);
   EXPECT_EQ(ReadStopFile(stopFile("cu230921.sto"), 0).size(), 2u);
   EXPECT_TRUE(Contains(LogLines(), "0|1|平仓单被拒绝，恢复止损止盈|cu2309|2|1|2|67000.000|0.000|网络连接已断开"));
-  Quote(kCu, 66960);  // and the restored stop fires again
-  EXPECT_EQ(hooks_.tasks.size(), 2u);
+
+  // The restored stop fires again, and is refused again: quotes at that price
+  // go on, yet only a bounded number of orders goes out, and the trader is told why the stop stopped.
+  std::vector<std::string> told;
+  book_.SetStopNotice([&](const std::string& gbk) { told.push_back(platform::GbkToUtf8(gbk)); });
+  for (int k = 0; k < 40; ++k) {
+    const std::size_t before = hooks_.tasks.size();
+    Quote(kCu, 66960 - k);
+    if (hooks_.tasks.size() > before)
+      book_.StopOrderRefused(hooks_.tasks.back().ticket, platform::GBK("网络连接已断开"));
+  }
+  EXPECT_LE(hooks_.tasks.size(), 8u) << "a bounded number of orders";
+  ASSERT_FALSE(told.empty());
+  EXPECT_NE(told.front().find("网络连接已断开"), std::string::npos) << told.front();
+  EXPECT_NE(told.front().find("cu2309"), std::string::npos) << told.front();
+  const std::size_t settled = hooks_.tasks.size();
+  Quote(kCu, 66900);
+  EXPECT_EQ(hooks_.tasks.size(), settled) << "nothing more fires";
+}
+
+// One stop, refused each time it fires: exactly the bound of orders, then the
+// trader reads why; an order of the position that goes through starts the count anew.
+TEST_F(StopEngineTest, ARefusedStopFiresABoundedNumberOfTimes) {
+  engine_.settings.stopTrigger = 1;
+  std::vector<std::string> told;
+  book_.SetStopNotice([&](const std::string& gbk) { told.push_back(platform::GbkToUtf8(gbk)); });
+  Hold("rb2310", '2', 2, 100, 0, 0, 0);
+  for (int k = 0; k < 20; ++k) {
+    const std::size_t before = hooks_.tasks.size();
+    Quote(kRb, 99);
+    if (hooks_.tasks.size() > before)
+      book_.StopOrderRefused(hooks_.tasks.back().ticket, platform::GBK("价格超出涨跌停板"));
+  }
+  EXPECT_EQ(hooks_.tasks.size(), std::size_t(kStopRefusalLimit));
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].find("价格超出涨跌停板"), std::string::npos) << told[0];
+  EXPECT_TRUE(Entry(0).stops == nullptr || Entry(0).stops->Empty());
+
+  // A new stop whose first order is accepted and settled, then one refusal: it comes back.
+  ASSERT_TRUE(book_.Stops().AddPositionStop(0, 1, 100, 0, 0, 0, 0));
+  ASSERT_TRUE(book_.Stops().AddPositionStop(0, 1, 98, 0, 0, 0, 0));
+  Quote(kRb, 99);
+  ASSERT_EQ(hooks_.tasks.size(), std::size_t(kStopRefusalLimit) + 1);
+  book_.StopOrderSettled(hooks_.tasks.back().ticket);
+  Quote(kRb, 97);
+  ASSERT_EQ(hooks_.tasks.size(), std::size_t(kStopRefusalLimit) + 2);
+  book_.StopOrderRefused(hooks_.tasks.back().ticket, platform::GBK("网络连接已断开"));
+  EXPECT_EQ(Entry(0).stops->GetTotalVolume(), 1) << "given back";
+  EXPECT_EQ(told.size(), 1u);
+}
+
+// While the trade connection is down every order would be refused: quotes fire
+// neither stops nor price conditions, and no task is made.
+TEST_F(StopEngineTest, NothingFiresWhileTheTradeConnectionIsDown) {
+  engine_.settings.stopTrigger = 1;
+  Hold("rb2310", '2', 2, 100, 0, 0, 0);
+  model_.connectionState = -1;
+  Quote(kRb, 99);
+  EXPECT_TRUE(hooks_.tasks.empty());
+  EXPECT_EQ(std::count(hooks_.calls.begin(), hooks_.calls.end(), "conditions"), 0);
+  EXPECT_EQ(Entry(0).stops->GetTotalVolume(), 2);
+  model_.connectionState = 2;
+  Quote(kRb, 98);
+  EXPECT_EQ(hooks_.tasks.size(), 1u) << "back once it is up";
 }
 
 TEST_F(StopEngineTest, ARejectionInTheBookGivesTheStopBackAFillDoesNot) {

@@ -46,8 +46,11 @@ class TradeBridgeSession : public ::testing::Test {
   }
   void Login(const char* password = "111111") {
     ASSERT_EQ(LoadTraderDll(), 1);
-    // The library may stay in the process from test to test: count from here.
-    if (!counted_) base_ = TradeEventSink::Counters();
+    // The library may stay in the process from test to test: start it clean and count from here.
+    if (!counted_) {
+      TradeEventSink::Command("reset");
+      base_ = TradeEventSink::Counters();
+    }
     counted_ = true;
     ASSERT_EQ(TraderDll().TradeInitialize(sink_.Handle(), kUmTradeEvent, 1, "80001", password, "", "Consign.ini"), 0);
   }
@@ -162,12 +165,15 @@ TEST_F(TradeBridgeSession, LoginQueriesOrdersBankAndPasswordProduceTheDocumented
   EXPECT_EQ(std::string(events[1].bytes.c_str()), resting);
   EXPECT_TRUE(contains(events[1].bytes.substr(kCancelErrorTextOffset), "撤单"));
 
-  // A close with nothing to close is rejected with the close-volume text.
-  Place("SR309", 6840, 1, '1', '1');
+  // A close with nothing to close is rejected with the close-volume text,
+  // behind the reference of the order it refuses.
+  const std::string refused = Place("SR309", 6840, 1, '1', '1');
   events = sink_.Settle();
   ASSERT_EQ(Codes(events), (std::vector<int>{teOrderInsertError}));
   EXPECT_EQ(events[0].high, 1);
-  EXPECT_TRUE(contains(events[0].text(), "超过可平仓数量"));
+  EXPECT_EQ(std::string(events[0].bytes.c_str()), refused);
+  ASSERT_GT(events[0].bytes.size(), kOrderRefusalTextOffset);
+  EXPECT_TRUE(contains(events[0].bytes.substr(kOrderRefusalTextOffset), "超过可平仓数量"));
 
   // Banks: the list, then the account of one bank.
   ASSERT_EQ(TraderDll().QueryBank(), 0);
@@ -444,8 +450,8 @@ TEST_F(TradeBridgeSession, RestingOrdersFillOnTheQuoteAndClosesKeepToTheirPart) 
   events = sink_.Settle();
   ASSERT_EQ(Codes(events), (std::vector<int>{teOrderInsertError, teOrderInsertError, teOrderReturn, teTradeReturn,
                                              teOrderReturn, teOrderReturn, teTradeReturn, teOrderReturn}));
-  EXPECT_TRUE(contains(events[0].text(), "超过可平仓数量"));
-  EXPECT_TRUE(contains(events[1].text(), "超过可平今数量"));
+  EXPECT_TRUE(contains(events[0].bytes.substr(kOrderRefusalTextOffset), "超过可平仓数量"));
+  EXPECT_TRUE(contains(events[1].bytes.substr(kOrderRefusalTextOffset), "超过可平今数量"));
   ASSERT_EQ(TraderDll().QueryInvestorPosition(0), 0);
   events = sink_.Settle();
   ASSERT_EQ(Codes(events), (std::vector<int>{teInvestorPosition, teInvestorPosition, teInvestorPosition}));
@@ -475,7 +481,7 @@ TEST_F(TradeBridgeSession, RestingOrdersHoldMarginAndOrdersBeyondTheFundsAreRefu
   auto events = sink_.Settle();
   ASSERT_EQ(Codes(events), (std::vector<int>{teOrderReturn, teOrderInsertError, teOrderInsertError}));
   EXPECT_EQ(events[0].as<CKaloOrderField>().Status, tradecode::kNoTradeQueueing);
-  EXPECT_TRUE(contains(events[1].text(), "可用资金不足"));
+  EXPECT_TRUE(contains(events[1].bytes.substr(kOrderRefusalTextOffset), "可用资金不足"));
 
   // Cancelled, the order gives its margin back.
   ASSERT_EQ(TraderDll().QueryTradingAccount("", 0), 0);
@@ -559,6 +565,162 @@ TEST_F(TradeBridgeSession, TheExchangeTurnsDownOrdersByItsRules) {
     EXPECT_TRUE(contains(events[0].as<CKaloOrderField>().Note, c.note)) << c.note;
   }
   ExpectEveryBufferGivenBackOnce();
+}
+
+TEST_F(TradeBridgeSession, AScriptedDropLosesItsRequestRefusesWhileDownAndComesBack) {
+  Script("fault=drop on=TradeInitialize");
+  Script("fault=drop after=2");
+  Login();
+  auto events = sink_.Settle();
+  ASSERT_EQ(Codes(events),
+            (std::vector<int>{teConnectState, teServerIndex, teLoginInfo, teConnectState, teConnectState}));
+  EXPECT_EQ(events[3].number, -1);
+  EXPECT_EQ(events[4].number, 2);
+  // The second request from the login meets the drop: it is lost.
+  ASSERT_EQ(TraderDll().QueryOrder(0), 0);
+  ASSERT_EQ(TraderDll().QueryTrade(nullptr, nullptr, 0), 0);
+  events = sink_.Settle();
+  ASSERT_EQ(Codes(events), (std::vector<int>{teOrder, teOrder, teConnectState, teConnectState}));
+  EXPECT_EQ(events[2].number, -1);
+  EXPECT_EQ(events[3].number, 2);
+  // A drop at a named request that comes back later: requests meanwhile are refused.
+  TradeEventSink::Command("fault=drop on=QueryInvestorPosition back=400");
+  ASSERT_EQ(TraderDll().QueryOrder(0), 0);
+  ASSERT_EQ(TraderDll().QueryInvestorPosition(0), 0);
+  EXPECT_EQ(TraderDll().QueryOrder(0), -1);
+  char ref[kOrderRefSize] = {};
+  char text[kOrderTextSize] = {};
+  EXPECT_EQ(TraderDll().OrderInsert("cu2309", "", 68510, 1, '0', '0', '1', ref, sizeof ref, text, sizeof text), -1);
+  events = sink_.Settle();
+  ASSERT_EQ(Codes(events), (std::vector<int>{teOrder, teOrder, teConnectState, teConnectState}));
+  EXPECT_EQ(events[2].number, -1);
+  EXPECT_EQ(events[3].number, 2);
+  EXPECT_EQ(TraderDll().QueryOrder(0), 0);
+  EXPECT_EQ(Codes(sink_.Settle()), (std::vector<int>{teOrder, teOrder}));
+  ExpectEveryBufferGivenBackOnce();
+}
+
+TEST_F(TradeBridgeSession, PushesOfANamedEventAreLostDelayedOrReordered) {
+  Login();
+  sink_.Settle();
+  auto volumes = [&] {
+    std::vector<int> out;
+    for (const auto& e : sink_.Settle()) {
+      EXPECT_EQ(e.code, teInvestorPosition);
+      out.push_back(e.hasBuffer ? e.as<PositionReplyRecord>().Volume : 0);  // 0: the end of the list
+    }
+    return out;
+  };
+  ASSERT_EQ(TraderDll().QueryInvestorPosition(0), 0);
+  ASSERT_EQ(volumes(), (std::vector<int>{3, 2, 1, 0}));  // cu2309, SR309, IF2309, end
+  struct Case {
+    const char* fault;
+    std::vector<int> arrived;
+  } cases[] = {
+      {"fault=lose event=11 at=2", {3, 1, 0}},       {"fault=lose event=11 at=3 count=2", {3, 2}},
+      {"fault=delay event=11 ms=100", {2, 1, 0, 3}}, {"fault=reorder event=11 at=2", {3, 1, 2, 0}},
+      {"fault=lose event=12", {3, 2, 1, 0}},  // another event: the list is whole
+  };
+  for (const Case& c : cases) {
+    TradeEventSink::Command(c.fault);
+    ASSERT_EQ(TraderDll().QueryInvestorPosition(0), 0);
+    EXPECT_EQ(volumes(), c.arrived) << c.fault;
+  }
+  TradeEventSink::Command("fault=");
+  // The three lost buffers were freed by the library, every other one given back.
+  const auto counted = Counted();
+  EXPECT_EQ(counted.dropped, 2);  // the lost ends of the list carry no buffer
+  EXPECT_EQ(counted.freed + counted.dropped, counted.allocated);
+  EXPECT_EQ(counted.badFrees, 0);
+}
+
+TEST_F(TradeBridgeSession, AnAcceptedOrderIsRefusedLaterAndARestingOrderFillsWhileAQueryRuns) {
+  Script("fault=refuse-order at=2 text=报单被拒绝：风控检查未通过");
+  Login();
+  sink_.Settle();
+  Place("rb2310", 3721, 1, '0', '0');
+  const std::string refused = Place("rb2310", 3721, 1, '0', '0');
+  EXPECT_NE(refused, "");  // accepted: it has its reference
+  auto events = sink_.Settle();
+  ASSERT_EQ(Codes(events), (std::vector<int>{teOrderReturn, teTradeReturn, teOrderReturn, teOrderInsertError}));
+  EXPECT_EQ(events[3].high, 1);
+  EXPECT_EQ(events[3].text(), refused) << "the refusal names its order";
+  EXPECT_EQ(events[3].bytes.substr(kOrderRefusalTextOffset), GBK("报单被拒绝：风控检查未通过") + '\0');
+
+  // A buy resting under the market fills as the position list is asked for:
+  // its pushes arrive first, and the list already holds it.
+  const std::string resting = Place("cu2309", 68000, 2, '0', '0');
+  ASSERT_EQ(Codes(sink_.Settle()), (std::vector<int>{teOrderReturn}));
+  TradeEventSink::Command("fault=fill-during QueryInvestorPosition");
+  ASSERT_EQ(TraderDll().QueryInvestorPosition(0), 0);
+  events = sink_.Settle();
+  ASSERT_EQ(Codes(events), (std::vector<int>{teTradeReturn, teOrderReturn, teInvestorPosition, teInvestorPosition,
+                                             teInvestorPosition, teInvestorPosition, teInvestorPosition}));
+  EXPECT_STREQ(events[0].as<TradeReplyRecord>().OrderRef, resting.c_str());
+  EXPECT_DOUBLE_EQ(events[0].as<TradeReplyRecord>().Price, 68000);
+  EXPECT_EQ(events[1].as<CKaloOrderField>().Status, tradecode::kAllTraded);
+  const auto cu = events[2].as<PositionReplyRecord>();
+  EXPECT_STREQ(cu.InstrumentID, "cu2309");
+  EXPECT_EQ(cu.Volume, 5);
+  ExpectEveryBufferGivenBackOnce();
+}
+
+TEST_F(TradeBridgeSession, ScriptedDayLimitsTurnDownPricesOutsideThem) {
+  Script("limits=cu2309,68000,69000");
+  Login();
+  sink_.Settle();
+  struct Case {
+    double price;
+    char status;
+  } cases[] = {{67990, tradecode::kCancelled}, {69010, tradecode::kCancelled}, {68000, tradecode::kNoTradeQueueing}};
+  // (69010 would fill at the ask of 68510 but is turned down first.)
+  for (const Case& c : cases) {
+    Place("cu2309", c.price, 1, '0', '0');  // buys under the ask rest, the others are turned down
+    const auto events = sink_.Settle();
+    ASSERT_EQ(Codes(events), (std::vector<int>{teOrderReturn})) << c.price;
+    EXPECT_EQ(events[0].as<CKaloOrderField>().Status, c.status) << c.price;
+    if (c.status == tradecode::kCancelled) {
+      EXPECT_TRUE(contains(events[0].as<CKaloOrderField>().Note, "涨跌停板")) << c.price;
+    }
+  }
+  // Back to the contract's own limits (68500 +/- 10%).
+  TradeEventSink::Command("limits=cu2309,");
+  Place("cu2309", 67990, 1, '0', '0');
+  EXPECT_EQ(sink_.Settle().at(0).as<CKaloOrderField>().Status, tradecode::kNoTradeQueueing);
+  ExpectEveryBufferGivenBackOnce();
+}
+
+TEST_F(TradeBridgeSession, ABadControlLineStopsTheSetUpWithOneMessage) {
+  struct Case {
+    const char* line;
+    const char* why;
+  } cases[] = {
+      {"fault=lose at=2", "lose needs event=E"},
+      {"fault=explode", "unknown fault explode"},
+      {"fault=drop", "drop needs one of after=N or on=Entry"},
+      {"fault=delay event=21 ms=soon", "bad value ms=soon"},
+      {"fault=reorder event=21 back=5", "key back does not apply to reorder"},
+      {"no_such_key=1", "unknown key no_such_key"},
+      {"delay_ms=fast", "bad number for delay_ms"},
+      {"limits=cu2309,5", "limits needs code,down,up"},
+      {"just some words", "no '='"},
+  };
+  for (const Case& c : cases) {
+    fs::remove(script_);
+    Script("# a comment and a blank line are fine");
+    Script("");
+    Script(c.line);
+    ASSERT_EQ(LoadTraderDll(), 1);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(TraderDll().TradeInitialize(sink_.Handle(), kUmTradeEvent, 1, "80001", "111111", "", "Consign.ini"),
+              0x7ffffffb)
+        << c.line;
+    const std::string message = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(message.find(script_ + " line 3: "), std::string::npos) << message;
+    EXPECT_NE(message.find(c.why), std::string::npos) << message;
+    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+    EXPECT_TRUE(sink_.Settle().empty()) << c.line;  // no session was set up
+  }
 }
 
 // The library's private folder goes when the process that loaded it ends.

@@ -3,6 +3,7 @@
 // exactly as the event handler does (numbers and flags are never given back).
 #pragma once
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -38,8 +39,10 @@ struct TradeEvent {
 
 inline std::size_t PayloadSize(int code, bool error, const char* p) {
   if (error)
-    return code == teOrderActionError ? kCancelErrorTextOffset + std::strlen(p + kCancelErrorTextOffset) + 1
-                                      : std::strlen(p) + 1;
+    // Refusals of orders and cancels: the order's reference, then the text.
+    return code == teOrderActionError || code == teOrderInsertError
+               ? kCancelErrorTextOffset + std::strlen(p + kCancelErrorTextOffset) + 1
+               : std::strlen(p) + 1;
   switch (code) {
     case teOrder:
     case teOrderReturn:
@@ -169,3 +172,24 @@ inline bool SettleTradeSession() {
   }
   return false;
 }
+
+// Every test starts from a clean stand-in broker: the library may stay loaded
+// in the test program from one test to the next, and its accounts, run-time
+// lines and faults with it. Registered once per program by the inline
+// variable below.
+class CleanStandInBroker : public ::testing::EmptyTestEventListener {
+ public:
+  void OnTestStart(const ::testing::TestInfo&) override {
+    unsetenv("KALO_TRADEBRIDGE_SCRIPT");
+    const std::string file = platform::ProgramFolder() + "libTradeBridge.so";
+    void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (module == nullptr) return;  // not loaded: the next load starts clean
+    if (auto command = reinterpret_cast<PFN_TradeBridgeCommand>(dlsym(module, "TradeBridgeCommand"))) command("reset");
+    dlclose(module);
+  }
+};
+
+inline const bool kCleanStandInBroker = [] {
+  ::testing::UnitTest::GetInstance()->listeners().Append(new CleanStandInBroker);
+  return true;
+}();

@@ -148,9 +148,11 @@ TEST_F(TradeReturns, FillNotificationsBecomeTradesAndMoveTheOrder) {
     const auto freedBefore = gFreed.size();
     ASSERT_TRUE(Send(teOrderReturn, notice));
     EXPECT_EQ(gFreed.size(), freedBefore + 1);  // the trade built from it is never given to the library
-    ASSERT_EQ(handler_.Model().orders.size(), 1u);
-    EXPECT_EQ(Book(0).TradedVolume, c.wantTraded);
-    EXPECT_EQ(Book(0).Volume, c.inBook ? 10 : 0);
+    // A notice carries no order volume: an order the book lacks is not made
+    // from it (a live order of volume 0 would freeze a negative volume).
+    ASSERT_EQ(handler_.Model().orders.size(), c.inBook ? 1u : 0u);
+    if (c.inBook) EXPECT_EQ(Book(0).TradedVolume, c.wantTraded);
+    if (c.inBook) EXPECT_EQ(Book(0).Volume, 10);
     ASSERT_EQ(handler_.Model().trades.size(), static_cast<std::size_t>(trades));
     EXPECT_EQ(handler_.Model().trades.back().Volume, c.fill);
     EXPECT_STREQ(handler_.Model().trades.back().TradeID, ("T" + std::to_string(trades)).c_str());

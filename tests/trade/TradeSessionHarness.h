@@ -3,6 +3,7 @@
 // and records what the handler asks of it.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -66,6 +67,8 @@ class RecordingFrame : public TradeFrame {
   bool MaxVolumeApplies(const MaxOrderVolumeRecord& r) const override { return panelContract == r.InstrumentID; }
 
   TradeEventHandler* handler = nullptr;
+  // Sees every event first; true keeps it from the handler (an event lost on the way).
+  std::function<bool(WPARAM, LPARAM)> intercept;
   std::map<std::string, std::uint32_t> items;
   std::map<std::string, std::string> names;  // GBK
   std::map<std::string, int> unknown;
@@ -86,6 +89,7 @@ class RecordingFrame : public TradeFrame {
    public:
     explicit MainWindow(RecordingFrame& frame) : frame_(frame) { CreateHandle({}); }
     LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
+      if (msg == kUmTradeEvent && frame_.intercept && frame_.intercept(wParam, lParam)) return 0;
       if (msg == kUmTradeEvent && frame_.handler != nullptr) return frame_.handler->OnTradeEvent(wParam, lParam);
       if (msg == kUmTradeContracts) {
         ++frame_.contractPosts;

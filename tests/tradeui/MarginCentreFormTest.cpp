@@ -11,6 +11,8 @@
 #include <QSslSocket>
 #include <QTextBrowser>
 #include <cstdlib>
+#include <map>
+#include <vector>
 
 #include "platform/qt/QtApplication.h"
 #include "trade/AutoOrderText.h"
@@ -26,31 +28,41 @@ QByteArray ReadData(const char* name) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// One HTTPS request answered with a small page; the request is kept whole.
+// HTTPS requests answered with small pages; the requests are kept whole.
+// Paged: the login's answer sets a session cookie and links to a second page.
 class HttpsStub {
  public:
-  HttpsStub() {
+  explicit HttpsStub(bool paged = false) {
     QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
     certificate = QSslCertificate(ReadData("stub-cert.pem"));
     ssl.setLocalCertificate(certificate);
     ssl.setPrivateKey(QSslKey(ReadData("stub-key.pem"), QSsl::Rsa));
     server.setSslConfiguration(ssl);
-    QObject::connect(&server, &QSslServer::pendingConnectionAvailable, [this] {
+    QObject::connect(&server, &QSslServer::pendingConnectionAvailable, [this, paged] {
       auto* socket = static_cast<QSslSocket*>(server.nextPendingConnection());
-      QObject::connect(socket, &QSslSocket::readyRead, [this, socket] {
-        request += socket->readAll();
-        const int end = request.indexOf("\r\n\r\n");
+      QObject::connect(socket, &QSslSocket::readyRead, [this, socket, paged] {
+        QByteArray& in = buffers[socket];
+        in += socket->readAll();
+        const int end = in.indexOf("\r\n\r\n");
         if (end < 0) return;
-        const int lengthAt = request.toLower().indexOf("content-length:");
+        const int lengthAt = in.toLower().indexOf("content-length:");
         const int length =
-            lengthAt < 0
-                ? 0
-                : request.mid(lengthAt + 15, request.indexOf("\r\n", lengthAt) - lengthAt - 15).trimmed().toInt();
-        if (request.size() < end + 4 + length) return;
-        const QByteArray page = QString::fromUtf8("<html><body><p>登录成功</p></body></html>").toUtf8();
-        socket->write(
-            "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nConnection: close\r\nContent-Length: " +
-            QByteArray::number(page.size()) + "\r\n\r\n" + page);
+            lengthAt < 0 ? 0 : in.mid(lengthAt + 15, in.indexOf("\r\n", lengthAt) - lengthAt - 15).trimmed().toInt();
+        if (in.size() < end + 4 + length) return;
+        requests.push_back(in);
+        if (request.isEmpty()) request = in;
+        const bool first = in.startsWith("POST");
+        QByteArray page = QString::fromUtf8("<html><body><p>登录成功</p></body></html>").toUtf8();
+        QByteArray cookie;
+        if (paged && first) {
+          page = QString::fromUtf8("<html><body><p>第一页</p><a href=\"list.do?page=2\">下一页</a></body></html>")
+                     .toUtf8();
+          cookie = "Set-Cookie: session=s42; Path=/; Secure\r\n";
+        } else if (paged) {
+          page = QString::fromUtf8("<html><body><p>第二页</p></body></html>").toUtf8();
+        }
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nConnection: close\r\n" + cookie +
+                      "Content-Length: " + QByteArray::number(page.size()) + "\r\n\r\n" + page);
         socket->disconnectFromHost();
       });
     });
@@ -58,7 +70,9 @@ class HttpsStub {
   bool Listen() { return server.listen(QHostAddress::LocalHost, 0); }
   QSslServer server;
   QSslCertificate certificate;
-  QByteArray request;
+  QByteArray request;  // the first
+  std::vector<QByteArray> requests;
+  std::map<QSslSocket*, QByteArray> buffers;
 };
 
 bool WaitFor(const std::function<bool()>& done) {
@@ -94,6 +108,35 @@ TEST(MarginCentreForm, PostsTheEncodedLoginOverHttpsAndShowsTheAnswer) {
   EXPECT_NE(request.find("\r\n\r\ncompanyID=9999&userid=80001&keyid=7&passwd=p%26w%3D1%2B2%25&pcompinfo=VX"),
             std::string::npos);
   EXPECT_EQ(form.Browser()->toPlainText().toStdString(), "登录成功");
+}
+
+// The answer runs over pages: a link of the shown page fetches the next one
+// in the login's session; a link away from the centre's address fetches nothing.
+TEST(MarginCentreForm, TheAnswerIsPagedThroughItsLinks) {
+  platform::EnsureQtApplication();
+  if (!QSslSocket::supportsSsl()) GTEST_SKIP() << "no TLS backend";
+  HttpsStub stub(true);
+  ASSERT_TRUE(stub.Listen());
+  const std::string base = "https://127.0.0.1:" + std::to_string(stub.server.serverPort());
+  MarginCentreForm form(nullptr, Login(), 20041234, MarginLoginUrl(base + "/centre"));
+  form.TrustCertificates({stub.certificate});
+  form.Post();
+  ASSERT_TRUE(WaitFor([&] { return form.Finished(); }));
+  EXPECT_NE(form.Browser()->toPlainText().indexOf(QString::fromUtf8("第一页")), -1);
+  emit form.Browser()->anchorClicked(QUrl("list.do?page=2"));
+  ASSERT_TRUE(WaitFor([&] { return form.Finished() && stub.requests.size() == 2; }));
+  ASSERT_TRUE(WaitFor([&] { return form.Browser()->toPlainText().contains(QString::fromUtf8("第二页")); }));
+  const std::string second = stub.requests[1].toStdString();
+  EXPECT_EQ(second.rfind("GET /centre/list.do?page=2 HTTP/1.1\r\n", 0), 0u) << second;
+  EXPECT_NE(second.find("session=s42"), std::string::npos) << "in the login's session";
+  // Elsewhere, or plain http to the same host: nothing is fetched.
+  emit form.Browser()->anchorClicked(QUrl("https://elsewhere.invalid/list.do"));
+  emit form.Browser()->anchorClicked(QUrl("http://127.0.0.1:" + QString::number(stub.server.serverPort()) + "/x"));
+  QElapsedTimer wait;
+  wait.start();
+  while (wait.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_EQ(stub.requests.size(), 2u);
+  EXPECT_TRUE(form.Finished());
 }
 
 TEST(MarginCentreForm, APlainHttpAddressSendsNothing) {

@@ -206,6 +206,11 @@ TEST(OrderEntryRules, KeyboardPanelKeys) {
       {Ctl::kKbdSellClose, NavKey::kDown, 0, true, To(Ctl::kKbdQuery)},
       {Ctl::kKbdQuery, NavKey::kUp, 0, true, To(Ctl::kKbdSellToday)},
       {Ctl::kKbdCancelAll, NavKey::kDown, 0, true, kTaken},
+      // The funds and openable fields: Enter and Up go to the contract, Down stays.
+      {Ctl::kKbdOpenable, NavKey::kEnter, 0, true, To(Ctl::kKbdContract)},
+      {Ctl::kKbdFunds, NavKey::kUp, 0, true, To(Ctl::kKbdContract)},
+      {Ctl::kKbdFunds, NavKey::kDown, 0, true, kTaken},
+      {Ctl::kKbdOpenable, NavKey::kDown, 0, true, kTaken},
       {Ctl::kKbdVolume, NavKey::kRight, 0, true, {NavAction::kVolumeStep, Ctl::kKbdVolume, 1}},
   };
   for (const NavCase& c : cases) {

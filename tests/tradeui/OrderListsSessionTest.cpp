@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -295,3 +296,53 @@ TEST_F(OrderListsTest, TheListsArePicturedWithTheirShadesAndColours) {
 }
 
 }  // namespace
+
+// A box of the orders list stays open while pushes change the book: what the
+// trader answers acts on the order the box asked about, found again by its
+// reference, and on nothing else.
+TEST_F(OrderListsTest, AnOrderAskedAboutIsFoundAgainAfterItsBox) {
+  fs::create_directories(paths_.dataPrefix + "80001");
+  const std::string ini = paths_.dataPrefix + "80001/Consign.ini";
+  ASSERT_TRUE(WritePrivateProfileString("Script", "DirectCancelOrder", "0", ini.c_str()));  // a cancel asks first
+  LogIn();
+  session_->SetOrderFilter(false);
+  auto& orders = session_->Model().orders;
+  auto kept = [](const char* ref) {
+    CKaloOrderField o{};
+    std::strcpy(o.InstrumentID, "rb2310");
+    std::strcpy(o.OrderRef, ref);
+    o.Direction = '0';
+    o.OffsetFlag = '0';
+    o.HedgeFlag = '1';
+    o.Status = 'p';
+    o.Volume = 1;
+    o.Price = 3600;
+    return o;
+  };
+  // Double-click on the kept order B; kept order A goes out while the box is open.
+  orders.push_back(kept("900001"));
+  orders.push_back(kept("900002"));
+  session_->Handler().RefillOrderList();
+  const int row = RowOf(Orders(), OrderIndex("900002"));
+  ASSERT_GE(row, 0);
+  driver_.Dialogs().AnswerBox(IDYES, [&](const platform::MessageBoxCall&) {
+    orders.erase(orders.begin() + OrderIndex("900001"));
+    orders.shrink_to_fit();
+  });
+  session_->OrderDoubleClick(row);
+  EXPECT_EQ(OrderIndex("900002"), -1) << "B was deleted";
+  EXPECT_GT(orders.size(), 0u);
+  for (const auto& o : orders) EXPECT_NE(o.Status, 'p') << o.OrderRef << ": nothing else went";
+
+  // Modify of an order without a number: the book grows (and moves) under the box.
+  CKaloOrderField bare = kept("");
+  bare.Status = '3';
+  orders.push_back(bare);
+  orders.shrink_to_fit();
+  session_->Handler().RefillOrderList();
+  Orders().SelectRows({RowOf(Orders(), static_cast<int>(orders.size()) - 1)});
+  driver_.Dialogs().AnswerBox(IDYES, [&](const platform::MessageBoxCall&) { orders.push_back(kept("900003")); });
+  session_->ModifyOrder();
+  Pump();
+  EXPECT_EQ(View().entry->contract->currentText().toStdString(), "rb2310") << "loaded after the box";
+}

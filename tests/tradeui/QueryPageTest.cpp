@@ -16,6 +16,7 @@
 #include "TradingSessionFixture.h"
 #include "platform/clock/Clock.h"
 #include "platform/printing/PrintJob.h"
+#include "trade/SettlementReceiver.h"
 #include "tradeui/QueryPage.h"
 
 namespace {
@@ -297,6 +298,46 @@ TEST_F(QueryPageTest, PasswordChangeSwitchedOffByTheInstallation) {
   Page().currentPassword->setText("111111");
   Page().change->click();
   EXPECT_EQ(BoxTexts().back(), "修改密码失败。  ");
+}
+
+}  // namespace
+
+namespace {
+
+// A report walk waiting for its statement.
+class WaitingReport : public SettlementReceiver {
+ public:
+  bool Awaits(const StatementQuery& asked) const override { return asked.walk == 7; }
+  void OnSettlementStatement(const std::string& fileOrText) override { received.push_back(fileOrText); }
+  HWND SettlementWindow() const override { return 0; }
+  std::vector<std::string> received;
+};
+
+// Every query whose answer comes as a statement answer is noted: a report
+// walk that asks after it never takes that answer as its day's statement.
+TEST_F(QueryPageTest, AnAnswerToAnotherQueryIsNeverAReportsStatement) {
+  LogIn();
+  WaitingReport report;
+  SetSettlementReceiver(&report);
+  struct Case {
+    int tab;
+    const char* memo;
+  };
+  market_.trading = false;
+  for (const Case& c : {Case{2, "QueryInvestorPositionDetail"}, Case{3, "QueryTrade"}, Case{4, "QueryTradeStatistics"},
+                        Case{5, "QueryMoneyHistory"}}) {
+    SCOPED_TRACE(c.memo);
+    OpenTab(c.tab);
+    Advance(10'000);
+    Page().query->click();  // its answer is on its way
+    NoteStatementQuery({StatementAsker::kReport, "20230901", 7});
+    Pump();
+    EXPECT_TRUE(report.received.empty()) << "the report took another query's answer";
+    EXPECT_NE(Memo().find(c.memo), std::string::npos) << Memo();
+    ForgetStatementQueries();
+    report.received.clear();
+  }
+  SetSettlementReceiver(nullptr);
 }
 
 }  // namespace

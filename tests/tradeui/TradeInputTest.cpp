@@ -76,6 +76,23 @@ class TradeInputTest : public TradingSessionTest {
     Up(KeyOf(digit), QString(QChar(digit)));
     Pump();
   }
+  // A key held on the focus widget as X delivers it when the toolkit's
+  // look-ahead misses: a press, then each repeat as an unmarked release and
+  // press at one moment, then the release. `at` is the time of the press.
+  void HoldAsX(int key, const QString& text, unsigned long at = 1000) {
+    const auto send = [&](QEvent::Type type, unsigned long when) {
+      QKeyEvent e(type, key, Qt::NoModifier, text);
+      e.setTimestamp(when);
+      if (QWidget* target = Focused()) QApplication::sendEvent(target, &e);
+    };
+    send(QEvent::KeyPress, at);
+    for (unsigned long t = at + 500; t < at + 700; t += 40) {
+      send(QEvent::KeyRelease, t);
+      send(QEvent::KeyPress, t);
+    }
+    send(QEvent::KeyRelease, at + 730);
+    Pump();
+  }
   static void MouseTo(QWidget* w, QEvent::Type type, Qt::MouseButtons held) {
     const QPointF at(w->width() / 2.0, w->height() / 2.0);
     QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
@@ -289,9 +306,47 @@ TEST_F(TradeInputTest, AHeldDigitKeyRepeatedAsReleaseAndPressIsOneOrder) {
   EXPECT_EQ(Orders(), before + 2);
 }
 
+// A held Space on a focused order button, its repeats delivered as release
+// and press pairs, is one order: the standard panel's 买入, the quick-deal
+// bar's buttons, the fast row's 下单. Enter held the same way too.
+TEST_F(TradeInputTest, AHeldSpaceOrEnterOnAnOrderButtonIsOneOrder) {
+  ExpressOrders();
+  LogIn(0);
+  PickContract(View().entry->contract, "rb2310");
+  View().entry->price->setText("3721");
+  unsigned long at = 1000;
+  for (const auto& [key, text] : {std::pair{Qt::Key_Space, " "}, std::pair{Qt::Key_Return, "\r"}}) {
+    SCOPED_TRACE(text);
+    std::size_t before = Orders();
+    Focus(View().entry->buy);
+    HoldAsX(key, text, at += 2000);
+    EXPECT_EQ(Orders(), before + 1) << "买入";
+  }
+  session_->FloatClick(true);
+  QuickDealBar& q = session_->QuickDeal();
+  ASSERT_TRUE(q.isVisible());
+  for (const auto& [key, text] : {std::pair{Qt::Key_Space, " "}, std::pair{Qt::Key_Return, "\r"}}) {
+    SCOPED_TRACE(text);
+    const std::size_t before = Orders();
+    Focus(q.buttons[3]);  // 卖开仓
+    HoldAsX(key, text, at += 2000);
+    EXPECT_EQ(Orders(), before + 1) << "卖开仓 of the bar";
+  }
+}
+
+TEST_F(TradeInputTest, AHeldSpaceOnTheFastRowsSendIsOneOrder) {
+  LogIn(2);
+  PickContract(View().fast->contract, "rb2310");
+  View().fast->price->setText("3721");
+  const std::size_t before = Orders();
+  Focus(View().fast->send);
+  HoldAsX(Qt::Key_Space, " ");
+  EXPECT_EQ(Orders(), before + 1);
+}
+
 // Digits typed into the keyboard panel's price field a second apart count
 // as input: the idle step leaves the focus in the field, and the price goes
-// out as typed. Idle for longer, the focus goes to 查可开.
+// out as typed.
 TEST_F(TradeInputTest, TypingAPriceSlowlyIsInputTheIdleStepWaitsFor) {
   ExpressOrders();
   LogIn(1);
@@ -308,11 +363,44 @@ TEST_F(TradeInputTest, TypingAPriceSlowlyIsInputTheIdleStepWaitsFor) {
   EXPECT_EQ(Orders(), before) << "no digit pressed an order button";
   EXPECT_EQ(Focused(), k.price);
   EXPECT_EQ(k.price->text().toStdString(), "3721");
-  // Three seconds without input: the block takes the focus, on 查可开.
-  for (int i = 0; i < 4; ++i) {
-    driver_.RunFor(1000);
-    FrameSecondTick();
+  Enter();
+  EXPECT_EQ(Focused(), k.query) << "Enter finishes the price";
+  HoldDigit('1', 0);
+  ASSERT_EQ(Orders(), before + 1);
+  EXPECT_DOUBLE_EQ(session_->Model().orders.back().Price, 3721);
+}
+
+// A pause of more than the idle time in the middle of a price leaves the
+// focus in the field the trader is typing into: the next digits finish the
+// price and place nothing. A field the trader only clicked into, or left,
+// gives the focus to the block (查可开) after the idle time, as before.
+TEST_F(TradeInputTest, APauseInTheMiddleOfAPriceKeepsTheFocusInThePrice) {
+  ExpressOrders();
+  LogIn(1);
+  KeyboardOrderPanel& k = *View().keyboard;
+  PickContract(k.contract, "rb2310");
+  const auto idle = [&](int seconds) {
+    for (int i = 0; i < seconds; ++i) {
+      driver_.RunFor(1000);
+      FrameSecondTick();
+    }
+  };
+  const std::size_t before = Orders();
+  for (QLineEdit* field : {k.price, k.volume}) {
+    SCOPED_TRACE(field->objectName().toStdString());
+    Focus(field);
+    field->selectAll();
+    Type("37");
+    idle(5);
+    EXPECT_EQ(Focused(), field) << "an unfinished entry keeps the focus";
+    Type("21");
+    EXPECT_EQ(Orders(), before) << "the digits finished the entry";
+    EXPECT_EQ(field->text().toStdString(), "3721");
   }
+  Focus(k.volume);
+  k.volume->setText("1");
+  Focus(k.price);  // clicked into, nothing typed
+  idle(4);
   EXPECT_EQ(Focused(), k.query);
   HoldDigit('1', 0);
   ASSERT_EQ(Orders(), before + 1);

@@ -16,9 +16,11 @@
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTreeWidget>
+#include <QWheelEvent>
 
 #include "TradingSessionFixture.h"
 #include "market/MarketTestEnv.h"
+#include "platform/shell/ShellHost.h"
 #include "trade/AutoOrderText.h"
 #include "trade/ConditionOrderFile.h"
 #include "trade/PositionStops.h"
@@ -27,6 +29,7 @@
 #include "tradeui/BankTransferPage.h"
 #include "tradeui/ConditionOrderDialog.h"
 #include "tradeui/ConditionOrderPage.h"
+#include "tradeui/ManualOrders.h"
 #include "tradeui/OrderEntryRules.h"
 #include "tradeui/OrderLists.h"
 #include "tradeui/OrderPanels.h"
@@ -52,6 +55,7 @@ class PanelPagesTest : public TradingSessionTest {
     ASSERT_TRUE(env_.Build({futures}, {}));
     // The market's own driver came second: the boxes and dialogs go to the test's.
     platform::SetDialogHost(&driver_.Dialogs());
+    platform::SetShellHost(&driver_.Shell());
     TradingSessionTest::SetUp();
   }
   std::string Account(const std::string& name) { return paths_.dataPrefix + "80001/" + name; }
@@ -123,6 +127,17 @@ ConditionOrder LiveOrder(const char* code, std::uint8_t trigger, std::uint8_t fl
   o.CancelAfter = -1;
   o.StateFlags = flags;
   return o;
+}
+
+// Live IF2309 buys at these levels, in this order; none holds at 3800.
+void ConditionPageOrders(std::vector<ConditionOrder>& orders, std::uint32_t item,
+                         std::initializer_list<double> levels) {
+  for (double level : levels) {
+    ConditionOrder o = LiveOrder("IF2309", 0, 0);
+    o.Level = level;
+    o.Item = item;
+    orders.push_back(o);
+  }
 }
 
 TEST_F(PanelPagesTest, TheCheckPageListsTheKeptOrdersOnceAndDeletesOnlyWhatItShows) {
@@ -269,6 +284,7 @@ TEST_F(PanelPagesTest, AStopSetInTheDialogIsCheckedSavedAndFiresOnAWalkedPrice) 
     d.EditCell(0, 2);
     d.Editor()->setText("3725");  // above the last price of a long position
     d.CommitEditor();
+    Pump();  // the dialog's own loop shows the warning it posted
     EXPECT_EQ(d.List()->topLevelItem(0)->text(2).toStdString(), "");
     d.EditCell(0, 3);
     d.Editor()->setText("3");  // trailing on a row without a stop: kept, not shown, cleared on save
@@ -415,9 +431,13 @@ TEST_F(PanelPagesTest, AStopDialogFollowsFillsAndASaveOnTheWrongSideStaysOpen) {
     autoorder::SetField(close.TradeID, "T-close-1");
     close.Price = 3719;
     close.Volume = 1;
+    const std::size_t boxesBefore = Boxes().size();
     session_->Desk().ApplyTradeToPositions(close);
     EXPECT_EQ(d.List()->topLevelItemCount(), rows - 1);
     EXPECT_EQ(d.List()->topLevelItem(0)->text(2).toStdString(), "3699.0");
+    // The warning is posted: no box inside the fill's handling, one after it.
+    EXPECT_EQ(Boxes().size(), boxesBefore);
+    Pump();
     EXPECT_EQ(Boxes().back(), "平仓成交导致持仓数量变化，最接近现价的止损止盈已被修改数量或删除。  ");
   });
   session_->Pages().ShowStopOrderDialog(p);
@@ -526,6 +546,254 @@ TEST_F(PanelPagesTest, AConditionOrderMadeInTheDialogFiresAtItsPrice) {
   const auto lines = LogLines();
   EXPECT_EQ(Count(lines, "3010|0|"), 1);
   EXPECT_EQ(Count(lines, "3010|1|"), 1);
+}
+
+// A number field takes its text as a number only when all of it is one: a
+// pasted "3,850" is refused with the field's message and never read as 3,
+// nor "nan", "inf", "0x10" or an exponent as anything. The condition dialog's
+// fields, the stop dialog's cells and the order panel's entries that a new
+// condition order starts from; nothing is armed or stored.
+TEST_F(PanelPagesTest, NumberFieldsRefuseWhatIsNotAPlainNumber) {
+  LogIn();
+  Order("rb2310", "对手价", "2");
+  driver_.Dialogs().AnswerBox(IDYES);
+  ASSERT_EQ(session_->PlaceManualOrder(true, '0'), 1);
+  Pump();
+  const char* const inputs[] = {"3,850", "nan", "inf", "0x10", "1e3", " 3850"};
+
+  // The condition dialog, advanced view, a buy opening order at 3730.
+  struct Field {
+    const char* name;
+    QLineEdit* (*of)(ConditionOrderDialog&);
+    const char* message;
+  };
+  const Field fields[] = {
+      {"condition price", [](ConditionOrderDialog& d) { return d.conditionPrice; }, "请指定条件价格。  "},
+      {"price", [](ConditionOrderDialog& d) { return d.priceBox->lineEdit(); }, "请填入正确的下单价格。  "},
+      {"volume", [](ConditionOrderDialog& d) { return d.volumeBox->lineEdit(); }, "请填入正确的下单数量。  "},
+      {"ticks", [](ConditionOrderDialog& d) { return d.ticks; }, "请填入正确的连续笔数。  "},
+      {"stop-loss", [](ConditionOrderDialog& d) { return d.stopLoss; }, "请填入正确的止损价。  "},
+      {"trailing", [](ConditionOrderDialog& d) { return d.trailStep; }, "请填入正确的浮动止损。  "},
+      {"take-profit", [](ConditionOrderDialog& d) { return d.takeProfit; }, "请填入正确的止盈价。  "},
+  };
+  auto& orders = session_->Desk().Automation().Conditions().Orders();
+  for (const Field& field : fields) {
+    for (const char* input : inputs) {
+      SCOPED_TRACE(std::string(field.name) + " " + input);
+      driver_.Dialogs().Clear();
+      bool confirmed = true;
+      driver_.Dialogs().AnswerDialog("TSetConditionOrderDlg", IDCANCEL, [&](const platform::ModalDialogCall& call) {
+        auto& d = *static_cast<ConditionOrderDialog*>(call.dialog);
+        d.SetAdvanced(true);
+        d.conditionPrice->setText("3730");
+        d.ticks->setText("1");
+        d.priceBox->setCurrentText("3731");
+        d.stopLoss->setText("3710");
+        d.trailStep->setText("2");
+        d.takeProfit->setText("3750");
+        field.of(d)->setText(input);        // pasted: the typing filter never saw it
+        driver_.Dialogs().AnswerBox(IDOK);  // a tick note, were there one
+        confirmed = d.Confirm();
+      });
+      session_->Pages().NewConditionOrder(true, '0');
+      EXPECT_FALSE(confirmed);
+      ASSERT_FALSE(Boxes().empty());
+      EXPECT_EQ(Boxes().front(), field.message);
+      EXPECT_TRUE(orders.empty()) << "nothing armed";
+    }
+  }
+
+  // The stop dialog's cells: the row keeps what it had.
+  const int p = Entry("rb2310");
+  for (const char* input : inputs) {
+    SCOPED_TRACE(input);
+    driver_.Dialogs().Clear();
+    driver_.Dialogs().AnswerDialog("TSetStopOrderDlg", IDCANCEL, [&](const platform::ModalDialogCall& call) {
+      auto& d = *static_cast<StopOrderDialog*>(call.dialog);
+      d.EditCell(0, 2);
+      d.Editor()->setText("3700");
+      d.CommitEditor();
+      for (int column : {2, 3, 4, 1}) {
+        d.EditCell(0, column);
+        d.Editor()->setText(input);
+        d.CommitEditor();
+      }
+      EXPECT_EQ(d.List()->topLevelItem(0)->text(1).toStdString(), "2");
+      EXPECT_EQ(d.List()->topLevelItem(0)->text(2).toStdString(), "3700.0");
+      Pump();  // the dialog's own loop shows what it posted
+    });
+    session_->Pages().ShowStopOrderDialog(p);
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{"请填入正确的价格。  ", "请填入正确的价格。  ", "请填入正确的价格。  ",
+                                                 "请填入正确的数量。  "}));
+  }
+
+  // The order panel's price and volume that a new condition order takes.
+  struct Entry {
+    const char *price, *volume, *message;
+  };
+  for (const Entry& e :
+       {Entry{"3,850", "1", "请填入正确的下单价格。  "}, Entry{"0x10", "1", "请填入正确的下单价格。  "},
+        Entry{"3731", "3,5", "下单数量应在 1 到 32767 手之间。  "}}) {
+    SCOPED_TRACE(std::string(e.price) + " " + e.volume);
+    Order("rb2310", e.price, e.volume);
+    driver_.Dialogs().Clear();
+    bool opened = false;
+    driver_.Dialogs().AnswerDialog("TSetConditionOrderDlg", IDCANCEL,
+                                   [&](const platform::ModalDialogCall&) { opened = true; });
+    session_->Pages().NewConditionOrder(true, '0');
+    EXPECT_FALSE(opened);
+    ASSERT_FALSE(Boxes().empty());
+    EXPECT_EQ(Boxes().back(), e.message);
+  }
+}
+
+// A new condition order stored from the standard panel sets the panel back
+// as a placed order does: open again, the volume to the default, the price
+// to its word (ResetToNow), both buttons enabled.
+TEST_F(PanelPagesTest, ANewConditionOrderResetsTheOrderPanel) {
+  fs::create_directories(paths_.dataPrefix + "80001");
+  WritePrivateProfileString("Script", "ResetToNow", "1", Account("Consign.ini").c_str());
+  LogIn();
+  StandardOrderPanel& e = *View().entry;
+  Order("rb2310", "3721", "3");
+  e.offset->setCurrentIndex(2);  // 3.平仓
+  e.buy->setEnabled(false);
+  Pump();
+  driver_.Dialogs().Clear();
+  driver_.Dialogs().AnswerDialog("TSetConditionOrderDlg", IDOK, [&](const platform::ModalDialogCall& call) {
+    auto& d = *static_cast<ConditionOrderDialog*>(call.dialog);
+    d.conditionPrice->setText("3730");
+    EXPECT_TRUE(d.Confirm());
+  });
+  session_->Pages().NewConditionOrder(false, '1');
+  ASSERT_EQ(session_->Desk().Automation().Conditions().Orders().size(), 1u);
+  EXPECT_EQ(e.offset->currentIndex(), 0) << "ResetToOpen";
+  const CContractInfo* c = FindContract(session_->Model().contracts, "rb2310");
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(e.volume->text().toStdString(), std::to_string(std::clamp(c->DefaultOpenVolume, 1, 32767)));
+  EXPECT_EQ(e.price->text().toStdString(), "对手价") << "ResetToNow";
+  EXPECT_TRUE(e.buy->isEnabled());
+  EXPECT_TRUE(e.sell->isEnabled());
+  EXPECT_EQ(session_->Model().page, 22);
+}
+
+// The stop dialog's price cells spin by the tick with their up-down and the
+// wheel: an empty stop starts at the last price. The volume cell's up-down
+// stays within what the row may cover. The help link opens the address set
+// for it, and is hidden without one.
+TEST_F(PanelPagesTest, TheStopDialogsSpinsAndWheelStepByTheTick) {
+  LogIn();
+  Order("rb2310", "对手价", "2");
+  driver_.Dialogs().AnswerBox(IDYES);
+  ASSERT_EQ(session_->PlaceManualOrder(true, '0'), 1);
+  Pump();
+  const int p = Entry("rb2310");
+  market_.Set("rb2310", 3720, 3719, 3721);
+  const auto wheel = [](QWidget* w, int delta) {
+    QWheelEvent e(QPointF(2, 2), w->mapToGlobal(QPointF(2, 2)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &e);
+  };
+  std::vector<std::string> seen;
+  bool linkShown = true;
+  driver_.Dialogs().AnswerDialog("TSetStopOrderDlg", IDCANCEL, [&](const platform::ModalDialogCall& call) {
+    auto& d = *static_cast<StopOrderDialog*>(call.dialog);
+    linkShown = !d.HelpLink()->isHidden();
+    d.EditCell(0, 2);
+    ASSERT_NE(d.Spin(), nullptr);
+    EXPECT_FALSE(d.Spin()->isHidden()) << "the up-down beside the editor";
+    const auto spinAt = [&](bool up) {
+      const QPointF at(d.Spin()->width() / 2.0, up ? 2 : d.Spin()->height() - 2);
+      QMouseEvent e(QEvent::MouseButtonPress, at, d.Spin()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+      QApplication::sendEvent(d.Spin(), &e);
+      seen.push_back(d.Editor()->text().toStdString());
+    };
+    spinAt(true);  // from nothing: the last price
+    spinAt(true);  // one tick up
+    wheel(d.Editor(), -120);
+    seen.push_back(d.Editor()->text().toStdString());
+    wheel(d.Spin(), -120);
+    seen.push_back(d.Editor()->text().toStdString());
+    d.CommitEditor();
+    seen.push_back(d.List()->topLevelItem(0)->text(2).toStdString());
+    d.EditCell(0, 1);  // volume: at most the position
+    spinAt(true);
+    spinAt(true);
+  });
+  session_->Pages().ShowStopOrderDialog(p);
+  EXPECT_EQ(seen, (std::vector<std::string>{"3720.0", "3721.0", "3720.0", "3719.0", "3719.0", "2", "2"}));
+  EXPECT_FALSE(linkShown) << "no help address: no link";
+
+  WritePrivateProfileString("Help", "StopOrder", "https://help.example/stop", session_->InstallIni().c_str());
+  driver_.Shell().Clear();
+  driver_.Dialogs().AnswerDialog("TSetStopOrderDlg", IDCANCEL, [&](const platform::ModalDialogCall& call) {
+    auto& d = *static_cast<StopOrderDialog*>(call.dialog);
+    linkShown = !d.HelpLink()->isHidden();
+    emit d.HelpLink()->linkActivated("#");
+  });
+  session_->Pages().ShowStopOrderDialog(p);
+  EXPECT_TRUE(linkShown);
+  ASSERT_EQ(driver_.Shell().Events().size(), 1u);
+  EXPECT_EQ(driver_.Shell().Events()[0].target, "https://help.example/stop");
+}
+
+// The condition dialog's contract box drops down the products first, then
+// the picked product's contracts; its price fields have arrow buttons and
+// step by the tick, the wheel steps the focused one; the help link opens
+// the address set for it, and is hidden without one.
+TEST_F(PanelPagesTest, TheConditionDialogsDropDownSpinsAndHelp) {
+  WritePrivateProfileString("Help", "ConditionOrder", "https://help.example/co",
+                            (paths_.cfgFolder + "Consign.ini").c_str());
+  LogIn();
+  Order("rb2310", "对手价", "1");
+  market_.Set("rb2310", 3720, 3719, 3721);
+  const auto& m = session_->Model();
+  ASSERT_GE(m.products.size(), 1u);
+  driver_.Dialogs().Clear();
+  driver_.Shell().Clear();
+  std::vector<std::string> items, stepped;
+  bool linkShown = false;
+  std::string picked;
+  driver_.Dialogs().AnswerDialog("TSetConditionOrderDlg", IDCANCEL, [&](const platform::ModalDialogCall& call) {
+    auto& d = *static_cast<ConditionOrderDialog*>(call.dialog);
+    d.SetAdvanced(true);
+    d.contractBox->showPopup();
+    for (int i = 0; i < d.contractBox->count(); ++i) items.push_back(d.contractBox->itemText(i).toStdString());
+    d.contractBox->setCurrentIndex(0);  // the first product
+    for (int i = 0; i < d.contractBox->count(); ++i) items.push_back(d.contractBox->itemText(i).toStdString());
+    d.contractBox->setCurrentIndex(0);  // its first contract
+    d.contractBox->hidePopup();
+    picked = d.contractBox->currentText().toStdString();
+    d.SetContractText("rb2310");
+    // Five price spins and the three count spins.
+    EXPECT_EQ(d.Spins().size(), 8u);
+    d.conditionPrice->clear();
+    d.StepPriceField(d.conditionPrice, 1);  // from nothing: the ask
+    stepped.push_back(d.conditionPrice->text().toStdString());
+    d.show();
+    d.activateWindow();
+    QApplication::setActiveWindow(&d);
+    d.conditionPrice->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), d.conditionPrice);
+    QWheelEvent e(QPointF(5, 5), d.mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&d, &e);
+    stepped.push_back(d.conditionPrice->text().toStdString());
+    linkShown = !d.helpLink->isHidden();
+    emit d.helpLink->linkActivated("#");
+  });
+  session_->Pages().NewConditionOrder(true, '0');
+  ASSERT_GT(items.size(), m.products.size());
+  for (std::size_t i = 0; i < m.products.size(); ++i)
+    EXPECT_EQ(platform::Utf8ToGbk(items[i]), std::string(m.products[i].Label, strnlen(m.products[i].Label, 8)));
+  const ContractNameList& first = m.products[0];
+  EXPECT_EQ(items.size() - m.products.size(), static_cast<std::size_t>(first.Last - first.First + 1));
+  EXPECT_EQ(picked, std::string(m.contracts[std::size_t(first.First)].InstrumentID));
+  EXPECT_EQ(stepped, (std::vector<std::string>{"3721.0", "3722.0"}));
+  EXPECT_TRUE(linkShown);
+  ASSERT_EQ(driver_.Shell().Events().size(), 1u);
+  EXPECT_EQ(driver_.Shell().Events()[0].target, "https://help.example/co");
 }
 
 // Another order fires while one is being changed: the change lands on the
@@ -844,3 +1112,87 @@ TEST_F(PanelPagesTest, TheOptionsDialogLoadsAndStoresAndKeepsTheUsersMode) {
 }
 
 }  // namespace
+
+// 立即下单 and 删除 ask first; an order that fires by itself while the box is
+// open must not move the trader's choice onto its neighbour.
+TEST_F(PanelPagesTest, TheConditionPageActsOnTheChosenOrderWhenAnotherFiresDuringItsBox) {
+  LogIn();
+  auto& orders = session_->Desk().Automation().Conditions().Orders();
+  ConditionPageOrders(orders, market_.items["IF2309"], {3900, 3901, 3902});  // A, B, C
+  session_->ShowTradePage(4);
+  ConditionOrderPage& page = *session_->Pages().ConditionPage();
+  QTreeWidget& list = *page.List();
+  struct Case {
+    const char* button;
+    std::function<void()> press;
+  };
+  const Case cases[] = {{"立即下单", [&] { page.FireNow(); }}, {"删除", [&] { page.Delete(); }}};
+  for (const Case& c : cases) {
+    orders.clear();
+    ConditionPageOrders(orders, market_.items["IF2309"], {3900, 3901, 3902});
+    market_.Set("IF2309", 3800, 3799.8, 3800.2);
+    page.Refill();
+    ASSERT_EQ(list.topLevelItemCount(), 3);
+    list.topLevelItem(1)->setSelected(true);  // newest first: B
+    driver_.Dialogs().AnswerBox(IDYES, [&](const platform::MessageBoxCall&) { Walk("IF2309", 3900, 3899, 3901); });
+    c.press();
+    Pump();
+    std::vector<double> left;
+    for (const auto& o : orders) left.push_back(o.Level);
+    EXPECT_EQ(left, std::vector<double>{3902}) << c.button << ": A fired by itself, B by the trader, C stays";
+  }
+}
+
+// The check page's rows name their kept orders; pushes that come in while the
+// page shows (an order refresh sorts the book, another order comes first)
+// must not make a 删除 delete another row's order.
+TEST_F(PanelPagesTest, TheCheckPageDeletesTheRowsOwnOrderAfterTheBookMoved) {
+  fs::create_directories(Account(""));
+  ASSERT_EQ(WriteConditionList(Account("DEALLIST.SET"), {LiveOrder("IF2309", 0, 0), LiveOrder("rb2310", 0, 0)}),
+            ConditionSaveResult::kOk);
+  LogInTo(9);
+  auto& book = session_->Model().orders;
+  auto kept = [](const char* code, const char* ref) {
+    CKaloOrderField o{};
+    std::strcpy(o.InstrumentID, code);
+    std::strcpy(o.OrderRef, ref);
+    o.Direction = '0';
+    o.OffsetFlag = '0';
+    o.HedgeFlag = '1';
+    o.Status = 'p';
+    o.Volume = 1;
+    return o;
+  };
+  book.push_back(kept("rb2310", "900001"));
+  book.push_back(kept("IF2309", "900002"));
+  AutoOrderCheckPage& page = *session_->Pages().CheckPage();
+  page.Fill();
+  QTreeWidget& list = *page.List();
+  auto rowData = [&](const char* caption, const char* code) {
+    for (int i = 0; i < list.topLevelItemCount(); ++i) {
+      const QTreeWidgetItem* item = list.topLevelItem(i);
+      if (item->text(0).toStdString() == caption && item->text(1).toStdString() == code)
+        return item->data(0, Qt::UserRole + 1).toUInt();
+    }
+    return 0u;
+  };
+  const std::uint32_t keptIf = rowData("开盘触发", "IF2309");
+  ASSERT_NE(keptIf, 0u);
+  // The book moves under the page: an earlier order comes first.
+  book.insert(book.begin(), kept("SR309", "800001"));
+  page.DeleteRow(keptIf);
+  std::vector<std::string> keptLeft;
+  for (const auto& o : book)
+    if (o.Status == 'p') keptLeft.push_back(o.InstrumentID);
+  EXPECT_EQ(keptLeft, (std::vector<std::string>{"SR309", "rb2310"})) << "only the IF2309 kept order went";
+
+  // A condition order is added before the others.
+  const std::uint32_t conditionIf = rowData("价格触发", "IF2309");
+  ASSERT_NE(conditionIf, 0u);
+  auto& conditions = session_->Desk().Automation().Conditions().Orders();
+  conditions.insert(conditions.begin(), LiveOrder("SR309", 0, 0));
+  page.DeleteRow(conditionIf);
+  std::vector<std::string> conditionsLeft;
+  for (const auto& o : conditions) conditionsLeft.push_back(o.InstrumentID);
+  EXPECT_EQ(conditionsLeft, (std::vector<std::string>{"SR309", "rb2310"})) << "only the IF2309 condition order went";
+}

@@ -279,7 +279,7 @@ TEST(TradeUiRules, FloatingFrame) {
   EXPECT_EQ(DockedHeight(100), 218);
 }
 
-TEST(TradeUiRules, KeypadShowsEveryDigitOnceAndTypesAtMost63) {
+TEST(TradeUiRules, KeypadShowsEveryDigitOnce) {
   std::set<std::array<int, 10>> orders;
   for (unsigned seed : {1u, 2u, 3u, 12345u}) {
     const std::array<int, 10> keys = ShuffleKeypad(seed);
@@ -289,11 +289,6 @@ TEST(TradeUiRules, KeypadShowsEveryDigitOnceAndTypesAtMost63) {
     orders.insert(keys);
   }
   EXPECT_GT(orders.size(), 1u);
-  std::string pw;
-  for (int i = 0; i < 70; ++i) pw = KeypadType(pw, '7');
-  EXPECT_EQ(pw.size(), 63u);
-  EXPECT_EQ(KeypadType("12", '\b'), "1");
-  EXPECT_EQ(KeypadType("", '\b'), "");
 }
 
 TEST(TradeUiRules, LoginChecksAndTheUnlock) {

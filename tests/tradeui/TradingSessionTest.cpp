@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QPointer>
 #include <QTextBrowser>
 
@@ -79,16 +80,19 @@ TEST_F(TradingSessionTest, LockUnlocksWithTheLastPasswordOnlyAndCloseAsksWhenLog
   EXPECT_TRUE(driver_.Dialogs().Boxes().empty()) << "closing the login page asks nothing";
   LogIn();
   session_->LockClick();
-  EXPECT_EQ(session_->Model().page, 0);
+  EXPECT_EQ(View().Page(), 0) << "the lock shows the login page";
+  EXPECT_EQ(session_->Model().page, 12) << "over the session, which goes on";
   EXPECT_EQ(View().Text(TradeText::kStatusLine), "交易已锁定，请输入交易密码解锁。");
   EXPECT_EQ(View().loginButton->text().toStdString(), "解锁");
   View().password->setText("222222");
   session_->LoginClick();
   EXPECT_EQ(View().Text(TradeText::kStatusLine), "交易密码错误。");
-  EXPECT_EQ(session_->Model().page, 0);
+  EXPECT_EQ(View().Page(), 0);
+  EXPECT_TRUE(session_->Locked());
   View().password->setText("111111");
   session_->LoginClick();
   EXPECT_EQ(session_->Model().page, 12);
+  EXPECT_EQ(View().Page(), 12);
   EXPECT_FALSE(session_->Locked());
 
   driver_.Dialogs().AnswerBox(IDNO);
@@ -277,6 +281,60 @@ TEST_F(TradingSessionTest, PanelFloatsAndDocksKeepingItsRectangle) {
   next.Create();
   next.ToggleTradingPanel();
   EXPECT_EQ(next.DockedHeight(), 300);
+}
+
+// Dragging a floating panel's left or top edge past the minimum size stops
+// that edge; the opposite edge never moves. The right and bottom edges stop
+// the same way from their side.
+TEST_F(TradingSessionTest, AnEdgeDraggedPastTheMinimumLeavesTheOppositeEdge) {
+  LogIn();
+  session_->FloatClick(true);
+  ASSERT_FALSE(View().Docked());
+  struct Drag {
+    const char* edge;
+    QPoint at;  // in the panel, 600 x 400 at (40, 50)
+    QPoint by;
+    QRect expected;
+  };
+  const Drag drags[] = {
+      {"left", {1, 200}, {500, 0}, QRect(QPoint(320, 50), QPoint(639, 449))},
+      {"top", {300, 1}, {0, 300}, QRect(QPoint(40, 185), QPoint(639, 449))},
+      {"top-left", {1, 1}, {500, 300}, QRect(QPoint(320, 185), QPoint(639, 449))},
+      {"right", {598, 200}, {-500, 0}, QRect(40, 50, 320, 400)},
+      {"bottom", {300, 398}, {0, -300}, QRect(40, 50, 600, 265)},
+  };
+  for (const Drag& d : drags) {
+    SCOPED_TRACE(d.edge);
+    View().setGeometry(40, 50, 600, 400);
+    const auto send = [&](QEvent::Type type, QPoint local, Qt::MouseButtons held) {
+      const QPointF global = QPointF(View().geometry().topLeft() + local);
+      QMouseEvent e(type, QPointF(local), global, Qt::LeftButton, held, Qt::NoModifier);
+      QApplication::sendEvent(&View(), &e);
+    };
+    send(QEvent::MouseButtonPress, d.at, Qt::LeftButton);
+    // The move is reported against where the press was.
+    const QPointF global = QPointF(QPoint(40, 50) + d.at + d.by);
+    QMouseEvent move(QEvent::MouseMove, QPointF(d.at + d.by), global, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&View(), &move);
+    EXPECT_EQ(View().geometry(), d.expected);
+    send(QEvent::MouseButtonRelease, d.at + d.by, Qt::NoButton);
+  }
+}
+
+// In the arbitrage mode an order from the standard entries first brings the
+// holdings (持仓) into the positions list, then goes out.
+TEST_F(TradingSessionTest, AnArbitrageModeOrderShowsTheHoldingsFirst) {
+  LogIn(3);
+  PositionsPart& positions = *View().lists->positions;
+  positions.arbitrage->setChecked(true);
+  ASSERT_FALSE(positions.Holdings());
+  Order("rb2310", "3721", "1");
+  const std::size_t before = session_->Model().orders.size();
+  driver_.Dialogs().AnswerBox(IDYES);
+  session_->StdOrder(true);
+  Pump();
+  EXPECT_TRUE(positions.Holdings());
+  EXPECT_EQ(session_->Model().orders.size(), before + 1);
 }
 
 // The last order of the book that is not a kept one.
@@ -544,6 +602,38 @@ TEST_F(TradingSessionTest, DraggingTheStripOverTheDockedPanelSizesIt) {
   EXPECT_EQ(drag(400), 218) << "never lower than the order panels";
   EXPECT_EQ(drag(-2000), 700 - View().banner->height() - 30) << "the pages keep a strip";
   EXPECT_EQ(session_->DockedHeight(), 700 - 30);
+}
+
+}  // namespace
+
+namespace {
+
+// The automatic stop distances of a product are read once, each held between
+// none and a bound: a negative distance is no stop, never a stop on the wrong
+// side of the fill.
+TEST_F(TradingSessionTest, AutomaticStopDistancesAreReadOnceAndHeldInRange) {
+  fs::create_directories(paths_.dataPrefix + "80001");
+  const std::string ini = paths_.dataPrefix + "80001/Consign.ini";
+  ASSERT_TRUE(WritePrivateProfileString("AutoBuyStop", "rb", "-10,0,0", ini.c_str()));
+  ASSERT_TRUE(WritePrivateProfileString("AutoSellStop", "rb", "99999999999,-3,4", ini.c_str()));
+  ASSERT_TRUE(WritePrivateProfileString("AutoBuyStop", "cu", "5,7,2", ini.c_str()));
+  LogIn();
+  const CContractInfo* rb = nullptr;
+  const CContractInfo* cu = nullptr;
+  for (const auto& c : session_->Model().contracts) {
+    if (std::string(c.InstrumentID) == "rb2310") rb = &c;
+    if (std::string(c.InstrumentID) == "cu2309") cu = &c;
+  }
+  ASSERT_NE(rb, nullptr);
+  ASSERT_NE(cu, nullptr);
+  EXPECT_EQ(rb->StopLossTicks[0], 0) << "a negative distance is none";
+  EXPECT_EQ(rb->TakeProfitTicks[0], 0);
+  EXPECT_EQ(rb->StopLossTicks[1], 1000000) << "held at the bound";
+  EXPECT_EQ(rb->TakeProfitTicks[1], 0);
+  EXPECT_EQ(rb->TrailTicks[1], 4);
+  EXPECT_EQ(cu->StopLossTicks[0], 5);
+  EXPECT_EQ(cu->TakeProfitTicks[0], 7);
+  EXPECT_EQ(cu->TrailTicks[0], 2);
 }
 
 }  // namespace

@@ -30,6 +30,12 @@ struct PanelLayout {
   static constexpr QPoint kSecurityType{646, 860};
   static constexpr QPoint kCode{714, 860};
   static constexpr QPoint kLoginButton{638, 929};
+  // The soft keypad's picture beside the password, the keypad, its first
+  // key and its backspace.
+  static constexpr QPoint kSoftKey{752, 832};
+  static constexpr QRect kKeypad{846, 793, 90, 124};
+  static constexpr QPoint kFirstKey{860, 807};
+  static constexpr QPoint kKeyBackspace{905, 900};
   static QPoint Mode(int mode) { return Login(170 + 74 * mode, 138); }  // 普通, 键盘下单, 快单手
   static constexpr QPoint kConfirm{616, 965};                           // 确认 of the notice and statement pages
   static constexpr QRect kServers{376, 791, 150, 124};
@@ -328,6 +334,40 @@ class TradeWalk : public WalkTest {
 int TradeWalk::mode_ = -1;
 std::size_t TradeWalk::programStart_ = 0;
 
+// The login page's soft keypad: its picture opens it, a key of it keeps it
+// open, and a click into another field closes it.
+TEST_F(TradeWalk, TheLoginPageKeypadOpensFromItsPictureAndClosesWhenTheFocusLeaves) {
+  if (TradeLoggedIn()) ASSERT_TRUE(TradeLogOut()) << "the trade side did not log out";
+  S().FocusMain();
+  if (!LoginPageShown()) {
+    Keys("F12");
+    ASSERT_TRUE(WaitFor(LoginPageShown, 8000)) << "F12 shows no login page";
+  }
+  // The keys show their digits in black; the closed keypad leaves the page's plain colour.
+  const auto keypadShown = [] {
+    const QImage pad = Look(P::kKeypad);
+    int ink = 0;
+    for (int y = 0; y < pad.height(); ++y)
+      for (int x = 0; x < pad.width(); ++x) ink += qGray(pad.pixel(x, y)) < 100;
+    return ink > 20;
+  };
+  Click(P::kPassword);
+  Pause(300);
+  EXPECT_FALSE(keypadShown()) << "closed until its picture is clicked";
+  Click(P::kSoftKey);
+  ASSERT_TRUE(WaitFor(keypadShown, 4000)) << "the picture opens the keypad";
+  Click(P::kFirstKey);
+  Pause(400);
+  EXPECT_TRUE(keypadShown()) << "a key of the keypad keeps it open";
+  Click(P::kKeyBackspace);  // the digit out again: the login below types the whole password
+  Pause(300);
+  Click(P::kPassword);
+  Pause(400);
+  EXPECT_TRUE(keypadShown()) << "back in the password it stays";
+  Click(P::kAccount);
+  EXPECT_TRUE(WaitFor([&] { return !keypadShown(); }, 4000)) << "the focus left the password: the keypad closes";
+}
+
 // The trade button's page: the account typed in, the statement confirmed;
 // the window's title and the panel's side show the account's name.
 TEST_F(TradeWalk, LogInFromThePanelConfirmsTheStatementAndShowsTheAccount) {
@@ -378,22 +418,29 @@ TEST_F(TradeWalk, KeyboardPanelConditionOrderOpensForItsOwnContract) {
   EXPECT_TRUE(OrdersOnceQuiet(before).empty()) << "条件单 closed placed an order";
 }
 
-// The keyboard panel: a price typed a digit a second (longer in all than
-// the idle step's three seconds) stays a price; the order goes out only on
-// the trader's own order key, once, at that price.
+// The keyboard panel: a price typed a digit a second, with a pause longer
+// than the idle step's three seconds in its middle, stays a price: the
+// digits after the pause finish it and place nothing. Enter finishes the
+// price (the focus goes to 查可开); the order goes out only on the trader's
+// own order key, once, at that price.
 TEST_F(TradeWalk, KeyboardPanelAPriceTypedSlowlyGoesOutOnceOnTheOrderKey) {
   UsePanel(1);
   PickKeyboardContract("rb2310");
   const std::size_t before = RequestCount();
   SelectKeyPrice();
-  for (const char* digit : {"3", "6", "5", "0"}) {
+  for (const char* digit : {"3", "6"}) {
+    Keys(digit);
+    Pause(1100);
+  }
+  Pause(4500);  // idle in the middle of the price
+  for (const char* digit : {"5", "0"}) {
     Keys(digit);
     Pause(1100);
   }
   EXPECT_TRUE(OrdersSince(before).empty()) << "a digit of the price placed an order";
-  // Idle: the focus leaves the field for the block's 查可开, as the panel does.
-  Pause(4500);
-  EXPECT_TRUE(OrdersSince(before).empty()) << "idle time placed an order";
+  Keys("Return");  // the price is finished: 查可开
+  Pause(800);
+  EXPECT_TRUE(OrdersSince(before).empty()) << "Enter placed an order";
   Keys("1");  // 买开仓
   ASSERT_TRUE(WaitFor([&] { return !OrdersSince(before).empty(); }, 5000)) << "the order key placed no order";
   const std::vector<std::string> orders = OrdersOnceQuiet(before);
@@ -430,7 +477,8 @@ TEST_F(TradeWalk, KeyboardPanelAHeldDigitKeyIsOneOrder) {
   ASSERT_GE(held, 4 * oneDigit) << "a held key is not repeated: " << held << " columns of ink, one digit " << oneDigit;
   SelectKeyPrice();
   S().Screen().Type("3640");
-  Pause(4500);  // the idle step gives the order block the keys
+  Keys("Return");  // the price is finished: the order block has the keys
+  Pause(800);
   const std::size_t before = RequestCount();
   // Held for a second and a half: the display server repeats it after its
   // delay, some twenty times, as a keyboard's own repeat does.
@@ -465,6 +513,28 @@ TEST_F(TradeWalk, StandardPanelADoubleClickOnBuyIsOneOrderAtTheTypedPriceAndVolu
   const std::vector<std::string> orders = OrdersOnceQuiet(before);
   ASSERT_EQ(orders.size(), 1u) << orders.back();
   EXPECT_EQ(orders[0], "OrderInsert contract=rb2310 exchange=SHFE direction=0 offset=0 hedge=1 price=3630 volume=1");
+}
+
+// The standard panel: Enter from the price goes to 买入, and a Space held on
+// it (the display server repeating it some twenty times) is one order.
+TEST_F(TradeWalk, StandardPanelAHeldSpaceOnBuyIsOneOrder) {
+  ASSERT_TRUE(Requested("QueryInvestorPosition")) << "not logged in";
+  S().FocusMain();
+  Click(P::kStdPrice);
+  Pause(400);
+  Keys("End shift+Home");
+  S().Screen().Type("3625");
+  Keys("Return");  // 买入 has the focus
+  Pause(500);
+  const std::size_t before = RequestCount();
+  S().Screen().KeyDown("space");
+  Pause(1500);
+  S().Screen().KeyUp("space");
+  ASSERT_TRUE(WaitFor([&] { return !OrdersSince(before).empty(); }, 5000)) << "the held Space placed no order";
+  Pause(1500);
+  const std::vector<std::string> orders = OrdersSince(before);
+  ASSERT_EQ(orders.size(), 1u) << orders.back();
+  EXPECT_EQ(orders[0], "OrderInsert contract=rb2310 exchange=SHFE direction=0 offset=0 hedge=1 price=3625 volume=1");
 }
 
 // A resting order cancelled from the orders list: one cancel of that order

@@ -480,7 +480,13 @@ std::vector<Packet> InfoHandler::trendDay(const Packet& request) {
     const Tick& t = inst->ticks[i];
     if (i + 1 < dayEnd && inst->ticks[i + 1].time == t.time) continue;
     const float amount = amountPerMinute ? std::max(0.0f, t.amount - lastAmount) : t.amount;
-    recs.u32(t.price).f32(std::max(0.0f, t.volume - lastVolume)).f32(amount);
+    const float traded = std::max(0.0f, t.volume - lastVolume);
+    // A minute without a trade goes as one: price 0, nothing traded.
+    if (traded > 0) {
+      recs.u32(t.price).f32(traded).f32(amount);
+    } else {
+      recs.u32(0).f32(0).f32(0);
+    }
     lastVolume = t.volume;
     lastAmount = t.amount;
     if (index) {

@@ -70,6 +70,9 @@ struct Instrument {
   std::vector<Tick> ticks;                 // every tick of the days with minute history, in time order
   std::vector<std::uint32_t> weightDates;  // ex-rights dates (stocks)
   std::vector<std::uint32_t> minuteDays;   // the trading days `ticks` holds, oldest first
+  // Most minutes pass without a trade: each such minute keeps one tick that
+  // repeats the last price and the day's totals (nothing traded).
+  bool illiquid = false;
 
   // Where the instrument's walk stands; its data is made on first use and grows
   // a day at a time as the clock moves on.

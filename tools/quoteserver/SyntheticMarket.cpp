@@ -67,6 +67,8 @@ SyntheticMarket::SyntheticMarket(std::uint64_t seed, const ServerClock& clock, i
   addInstrument(3, 0, "SR2309", "SR309", "白糖309", 1, 10, 6850);
   addInstrument(3, 0, "CF2309", "CF309", "棉花309", 1, 5, 16900);
   addInstrument(3, 1, "WH2309", "WH309", "强麦309", 1, 20, 2750);
+  addInstrument(3, 1, "PM2309", "PM309", "普麦309", 1, 20, 2600);
+  instruments_.back().illiquid = true;
   addInstrument(4, 0, "IF2309", "IF2309", "沪深2309", 10, 1, 38000);
   addInstrument(4, 0, "IC2309", "IC2309", "中证2309", 10, 1, 59000);
   addInstrument(4, 1, "T2312", "T2312", "十债2312", 1000, 1, 101500);
@@ -490,7 +492,21 @@ void SyntheticMarket::appendDay(Instrument& inst, SplitMix& rng, std::uint32_t t
   const std::vector<std::uint32_t> minutes = tradingMinutes(cls, tday, previousTradingDay(tday));
   // Room for exactly the day: growth by doubling would leave up to half unused.
   inst.ticks.reserve(inst.ticks.size() + minutes.size() * static_cast<std::size_t>(ticksPerMinute_));
-  for (std::uint32_t minute : minutes) {
+  for (std::size_t at = 0; at < minutes.size(); ++at) {
+    const std::uint32_t minute = minutes[at];
+    // The day's first minute always trades, so that a quiet one has a price to repeat.
+    if (inst.illiquid && at > 0 && rng.range(0, 2) != 0) {
+      Tick t;
+      t.time = minute;
+      t.tradingDay = tday;
+      t.price = last;
+      t.volume = volume;
+      t.amount = amount;
+      t.high = high;
+      t.low = low;
+      inst.ticks.push_back(t);
+      continue;
+    }
     for (int k = 0; k < ticksPerMinute_; ++k) {
       Tick t;
       t.time = minute;

@@ -1,5 +1,6 @@
 #include "BridgeControl.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -42,41 +43,89 @@ bool BridgeSettings::LoadQuoteFile(const std::string& path) {
   return true;
 }
 
-bool BridgeSettings::Apply(const std::string& rawLine) {
+namespace {
+
+bool wholeInt(const std::string& text, int& out) {
+  try {
+    std::size_t used = 0;
+    out = std::stoi(text, &used);
+    return used == text.size();
+  } catch (...) {
+    return false;
+  }
+}
+
+bool wholeNumber(const std::string& text, double& out) {
+  try {
+    std::size_t used = 0;
+    out = std::stod(text, &used);
+    return used == text.size();
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace
+
+bool BridgeSettings::Apply(const std::string& rawLine, std::string* error) {
   std::string line = rawLine;
   while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+  auto bad = [&](const std::string& why) {
+    if (error != nullptr) *error = why;
+    return false;
+  };
   const auto eq = line.find('=');
-  if (line.empty() || line[0] == '#' || eq == std::string::npos) return false;
+  if (line.empty() || line[0] == '#') return bad("not a control line");
+  if (eq == std::string::npos) return bad("no '=' in \"" + line + "\"");
   const std::string key = line.substr(0, eq);
   const std::string value = line.substr(eq + 1);
+  auto integer = [&](int& out, int least) {
+    int n = 0;
+    if (!wholeInt(value, n) || n < least) return bad("bad number for " + key + ": \"" + value + "\"");
+    out = n;
+    return true;
+  };
   if (key == "delay_ms")
-    delayMs = std::atoi(value.c_str());
+    return integer(delayMs, 0);
   else if (key == "backend")
-    backend = std::atoi(value.c_str());
+    return integer(backend, 0);
   else if (key == "trading_date") {
+    if (value.size() != 8 || value.find_first_not_of("0123456789") != std::string::npos)
+      return bad("trading_date needs yyyymmdd: \"" + value + "\"");
     tradingDate = value;
     tradingDateGiven = true;
-  } else if (key == "market_seed")
+  } else if (key == "market_seed") {
+    if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos)
+      return bad("bad number for market_seed: \"" + value + "\"");
     (market ? *market : market.emplace()).seed = std::strtoull(value.c_str(), nullptr, 10);
-  else if (key == "market_rate")
-    (market ? *market : market.emplace()).rate = std::atoi(value.c_str());
-  else if (key == "market_instruments")
-    (market ? *market : market.emplace()).instruments = std::atoi(value.c_str());
-  else if (key == "login_flags")
+  } else if (key == "market_rate") {
+    int n = 0;
+    if (!integer(n, 1)) return false;
+    (market ? *market : market.emplace()).rate = n;
+  } else if (key == "market_instruments") {
+    int n = 0;
+    if (!integer(n, 0)) return false;
+    (market ? *market : market.emplace()).instruments = n;
+  } else if (key == "login_flags")
     loginFlags = value;
-  else if (key == "fill_mode")
+  else if (key == "fill_mode") {
+    if (value != "trade" && value != "notify" && value != "both") return bad("fill_mode is trade, notify or both");
     fillMode = value;
-  else if (key == "fill_parts")
-    fillParts = std::max(1, std::atoi(value.c_str()));
-  else if (key == "depth")
-    depth = std::max(0, std::atoi(value.c_str()));
-  else if (key == "limit_pct")
-    limitPercent = std::atof(value.c_str());
-  else if (key == "max_volume")
-    maxVolume = std::atoi(value.c_str());
-  else if (key == "price_convention")
-    priceConvention = std::atoi(value.c_str()) == 2 ? 2 : 1;
-  else if (key == "quotes")
+  } else if (key == "fill_parts") {
+    if (!integer(fillParts, 0)) return false;
+    fillParts = std::max(1, fillParts);
+  } else if (key == "depth")
+    return integer(depth, 0);
+  else if (key == "limit_pct") {
+    if (!wholeNumber(value, limitPercent) || limitPercent < 0)
+      return bad("bad number for limit_pct: \"" + value + "\"");
+  } else if (key == "max_volume")
+    return integer(maxVolume, 0);
+  else if (key == "price_convention") {
+    int n = 0;
+    if (!integer(n, 1) || n > 2) return bad("price_convention is 1 or 2");
+    priceConvention = n;
+  } else if (key == "quotes")
     LoadQuoteFile(value);
   else if (key == "request_log")
     requestLog = value;
@@ -85,7 +134,7 @@ bool BridgeSettings::Apply(const std::string& rawLine) {
   else if (key == "statement_layout")
     statementLayout = value;
   else if (key == "floor")
-    floor = std::atoi(value.c_str());
+    return integer(floor, 0);
   else if (key == "banks")
     banks = SplitText(value, ',');
   else if (key == "drop_after_login")
@@ -99,9 +148,31 @@ bool BridgeSettings::Apply(const std::string& rawLine) {
       if (!d.empty()) statementMissing.insert(d);
   } else if (key == "account") {
     const auto f = SplitText(value, ',');
-    if (f.size() < 3) return false;
+    if (f.size() < 3) return bad("account needs id,tradepw,fundpw[,name]");
     if (!accounts.empty() && accounts.front().id == "80001") accounts.clear();
     accounts.push_back({f[0], f[1], f[2], f.size() > 3 ? f[3] : f[0]});
+  } else if (key == "limits") {
+    const auto f = SplitText(value, ',');
+    if (f.size() == 2 && !f[0].empty() && f[1].empty()) {
+      limits.erase(f[0]);
+      return true;
+    }
+    double down = 0, up = 0;
+    if (f.size() != 3 || f[0].empty() || !wholeNumber(f[1], down) || !wholeNumber(f[2], up) || down <= 0 || up < down)
+      return bad("limits needs code,down,up with 0 < down <= up: \"" + value + "\"");
+    limits[f[0]] = {down, up};
+  } else if (key == "fault") {
+    std::string why;
+    bool clear = false;
+    const std::optional<Fault> fault = ParseFault(value, &why, &clear);
+    if (clear) {
+      faults.clear();
+      faultsCleared = true;
+    } else if (!fault) {
+      return bad("fault \"" + value + "\": " + why);
+    } else {
+      faults.push_back(*fault);
+    }
   } else if (key.rfind("refuse.", 0) == 0) {
     if (value.empty())
       refuse.erase(key.substr(7));
@@ -118,14 +189,25 @@ bool BridgeSettings::Apply(const std::string& rawLine) {
     else
       nullError.insert(key.substr(10));
   } else
-    return false;
+    return bad("unknown key " + key);
   return true;
 }
 
-void BridgeSettings::ApplyFile(const std::string& path) {
+bool BridgeSettings::ApplyFile(const std::string& path, std::string* error) {
   std::ifstream in(path);
   std::string line;
-  while (std::getline(in, line)) Apply(line);
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    std::string why;
+    if (!Apply(line, &why)) {
+      if (error != nullptr) *error = path + " line " + std::to_string(number) + ": " + why;
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace tradebridge

@@ -37,11 +37,23 @@
 //   answer_log=path            one line ("Answered <entry>") per logged request once the stand-in
 //                              has answered it (its events posted, or refused at once): a run
 //                              knows nothing is pending when it holds as many lines as request_log
+//   limits=code,down,up        the contract's day limits: the exchange refuses (21, cancelled,
+//                              the reason in its note) a limit price outside them; empty after
+//                              the first comma: the contract's own limits again
+//   fault=<fault> ...          a fault of the broker's front end (repeatable): drop and restore
+//                              the connection, lose, delay or reorder a push, refuse an accepted
+//                              order, fill a resting order while a query runs (FaultScript.h
+//                              lists them); "fault=" alone disarms them all
+// Blank lines and lines starting with '#' are skipped; any other line that is
+// not one of these stops TradeInitialize: it returns 0x7ffffffb and the
+// library writes the file, the line's number and why on standard error.
 // The same lines can be given at run time through TradeBridgeCommand (they hold
 // until TradeFinalize, also for a login that follows), which
 // also takes actions: "drop", "reconnect", "sysmsg <text>", "exchange_open <id>",
 // "exchange_status <id>", "relogin", "stale", "quote <code> <last> <bid> <ask>", "match",
-// "burst <orders> <trades> <positions>" (a load of pushes for benchmarks).
+// "burst <orders> <trades> <positions>" (a load of pushes for benchmarks), and "reset": the
+// session ends and every kept account, run-time line and fault is forgotten (a test's clean
+// start). A command that is none of these stops the process with a message on standard error.
 #pragma once
 
 #include <map>
@@ -50,6 +62,7 @@
 #include <string>
 #include <vector>
 
+#include "FaultScript.h"
 #include "MarketFeed.h"
 
 namespace tradebridge {
@@ -93,13 +106,17 @@ struct BridgeSettings {
   std::set<std::string> nullError;            // entries
   std::string answerLog;                      // answer_log: where answered requests are written; empty: nowhere
   std::string requestLog;                     // request_log: where requests are written; empty: nowhere
+  std::map<std::string, std::pair<double, double>> limits;  // limits=: down, up by contract code
+  std::vector<Fault> faults;                                // fault= lines, in order
+  bool faultsCleared = false;                               // a "fault=" line disarmed the earlier ones
 
   // Defaults: one account, the built-in quotes of the test quote service's contracts.
   static BridgeSettings Defaults();
-  // Applies one "key=value" line; false when the key is unknown.
-  bool Apply(const std::string& line);
-  // Reads a control file; missing file: nothing changes.
-  void ApplyFile(const std::string& path);
+  // Applies one "key=value" line; false and the reason when the line is bad.
+  bool Apply(const std::string& line, std::string* error = nullptr);
+  // Reads a control file; missing file: nothing changes. False at the first
+  // bad line, with the file, the line's number and the reason.
+  bool ApplyFile(const std::string& path, std::string* error = nullptr);
   bool LoadQuoteFile(const std::string& path);
 };
 

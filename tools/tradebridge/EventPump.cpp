@@ -1,5 +1,6 @@
 #include "EventPump.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +39,11 @@ void EventPump::Stop() {
     running_ = false;
     stopping_ = true;
     jobs_.clear();
+    for (auto* pending : {&timed_, &held_}) {
+      for (const Pending& p : *pending)
+        if (p.buffer != nullptr) discard(p.code, p.high, p.buffer);
+      pending->clear();
+    }
   }
   cv_.notify_all();
   thread_.join();
@@ -55,9 +61,18 @@ void EventPump::Queue(std::function<void()> job) {
   cv_.notify_one();
 }
 
+void EventPump::QueueAfter(int ms, std::function<void()> job) {
+  {
+    std::lock_guard lock(mu_);
+    if (!running_) return;
+    timed_.push_back({Clock::now() + std::chrono::milliseconds(ms), std::move(job)});
+  }
+  cv_.notify_one();
+}
+
 void EventPump::WaitIdle() {
   std::unique_lock lock(mu_);
-  idleCv_.wait(lock, [this] { return !running_ || (jobs_.empty() && !busy_); });
+  idleCv_.wait(lock, [this] { return !running_ || (jobs_.empty() && timed_.empty() && !busy_); });
 }
 
 void EventPump::run() {
@@ -66,19 +81,75 @@ void EventPump::run() {
     {
       std::unique_lock lock(mu_);
       busy_ = false;
-      if (jobs_.empty()) idleCv_.notify_all();
-      cv_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-      if (stopping_) return;
-      job = std::move(jobs_.front());
-      jobs_.pop_front();
+      for (;;) {
+        if (stopping_) return;
+        // Late work whose time has come goes first, then the queue in order.
+        const auto next = std::min_element(timed_.begin(), timed_.end(),
+                                           [](const Pending& a, const Pending& b) { return a.due < b.due; });
+        if (next != timed_.end() && next->due <= Clock::now()) {
+          job = std::move(next->job);
+          timed_.erase(next);
+          break;
+        }
+        if (!jobs_.empty()) {
+          job = std::move(jobs_.front());
+          jobs_.pop_front();
+          break;
+        }
+        if (timed_.empty()) {
+          idleCv_.notify_all();
+          cv_.wait(lock);
+        } else {
+          cv_.wait_until(lock, next->due);
+        }
+      }
       busy_ = true;
     }
     job();
   }
 }
 
+void EventPump::discard(int code, int high, void* buffer) {
+  if (live_.erase(buffer) == 0) return;
+  ++counters_.dropped;
+  removeNamedFile(code, high, static_cast<const char*>(buffer));
+  std::free(buffer);
+}
+
 void EventPump::post(int code, int high, std::intptr_t lParam, void* buffer) {
   if (const int delay = delayMs_.load(); delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+  const PushFate fate = faults_ != nullptr ? faults_->OnPush(code) : PushFate{};
+  switch (fate.kind) {
+    case PushFate::kLose: {
+      std::lock_guard lock(mu_);
+      if (buffer != nullptr) discard(code, high, buffer);
+      return;
+    }
+    case PushFate::kDelay: {
+      std::lock_guard lock(mu_);
+      timed_.push_back({Clock::now() + std::chrono::milliseconds(fate.ms),
+                        [this, code, high, lParam, buffer] { deliver(code, high, lParam, buffer); }, code, high, lParam,
+                        buffer});
+      return;
+    }
+    case PushFate::kReorder: {
+      std::lock_guard lock(mu_);
+      held_.push_back({{}, {}, code, high, lParam, buffer});
+      return;
+    }
+    case PushFate::kPost:
+      break;
+  }
+  deliver(code, high, lParam, buffer);
+  std::vector<Pending> overtaken;
+  {
+    std::lock_guard lock(mu_);
+    overtaken.swap(held_);
+  }
+  for (const Pending& p : overtaken) deliver(p.code, p.high, p.lParam, p.buffer);
+}
+
+void EventPump::deliver(int code, int high, std::intptr_t lParam, void* buffer) {
   std::uintptr_t window;
   unsigned message;
   {
@@ -92,11 +163,7 @@ void EventPump::post(int code, int high, std::intptr_t lParam, void* buffer) {
     return;
   if (buffer == nullptr) return;
   std::lock_guard lock(mu_);
-  if (live_.erase(buffer) != 0) {
-    ++counters_.dropped;
-    removeNamedFile(code, high, static_cast<const char*>(buffer));
-    std::free(buffer);
-  }
+  discard(code, high, buffer);
 }
 
 void EventPump::PostBuffer(int code, int high, const void* data, std::size_t size) {

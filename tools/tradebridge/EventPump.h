@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +14,9 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <vector>
+
+#include "FaultScript.h"
 
 namespace tradebridge {
 
@@ -34,6 +38,10 @@ class EventPump {
   // Drops jobs not yet run and joins the thread.
   void Stop();
   void Queue(std::function<void()> job);
+  // Job thread: runs job on this thread ms milliseconds from now; WaitIdle waits for it.
+  void QueueAfter(int ms, std::function<void()> job);
+  // The faults that decide the fate of each push (lost, late, overtaken); null: none.
+  void SetFaults(FaultPlan* faults) { faults_ = faults; }
   // Blocks until every queued job has run.
   void WaitIdle();
   void SetDelayMs(int ms) { delayMs_.store(ms); }
@@ -50,13 +58,29 @@ class EventPump {
   BufferCounters Counters() const;
 
  private:
+  using Clock = std::chrono::steady_clock;
+  // A push held back by a fault, or a job to run later.
+  struct Pending {
+    Clock::time_point due;
+    std::function<void()> job;
+    int code = 0;
+    int high = 0;
+    std::intptr_t lParam = 0;
+    void* buffer = nullptr;
+  };
   void run();
   void post(int code, int high, std::intptr_t lParam, void* buffer);
+  void deliver(int code, int high, std::intptr_t lParam, void* buffer);
+  // Frees a buffer that will never be delivered (caller holds mu_).
+  void discard(int code, int high, void* buffer);
 
   mutable std::mutex mu_;
   std::condition_variable cv_;
   std::condition_variable idleCv_;
   std::deque<std::function<void()>> jobs_;
+  std::vector<Pending> timed_;  // late jobs and pushes, by due time
+  std::vector<Pending> held_;   // pushes that go out after the next one
+  FaultPlan* faults_ = nullptr;
   std::thread thread_;
   bool stopping_ = false;
   bool busy_ = false;

@@ -517,7 +517,14 @@ void SimAccount::ConfirmSettlement() {
   pump_.PostNull(teSettlementConfirm, 0);
 }
 
-void SimAccount::reject(const std::string& utf8) { pump_.PostText(teOrderInsertError, 1, GBK(utf8)); }
+void SimAccount::reject(const std::string& ref, const std::string& utf8) {
+  // The order's reference, then the text: the engine blames the refusal on that order.
+  const std::string text = GBK(utf8);
+  std::vector<char> record(kOrderRefusalTextOffset + text.size() + 1, 0);
+  std::memcpy(record.data(), ref.data(), std::min<std::size_t>(ref.size(), kOrderRefusalTextOffset - 1));
+  std::memcpy(record.data() + kOrderRefusalTextOffset, text.data(), text.size());
+  pump_.PostBuffer(teOrderInsertError, 1, record.data(), record.size());
+}
 
 void SimAccount::postOrder(const CKaloOrderField& order) { pump_.PostBuffer(teOrderReturn, 0, &order, sizeof order); }
 
@@ -541,9 +548,14 @@ std::string SimAccount::exchangeCheck(const SimContract& c, double price, int vo
   if (price <= 0) return {};
   const double steps = price / c.tick;
   if (std::fabs(steps - std::round(steps)) > 1e-6) return "交易所拒绝：报单价格不是最小变动价位的整数倍";
-  if (const auto limits = limits_.find(c.code); limits != limits_.end()) {
-    if (price > limits->second.second + 1e-9 || price < limits->second.first - 1e-9)
-      return "交易所拒绝：报单价格超出涨跌停板";
+  // Limits a script sets hold over the market's own.
+  const std::pair<double, double>* limits = nullptr;
+  if (const auto set = settings_.limits.find(c.code); set != settings_.limits.end())
+    limits = &set->second;
+  else if (const auto day = limits_.find(c.code); day != limits_.end())
+    limits = &day->second;
+  if (limits != nullptr) {
+    if (price > limits->second + 1e-9 || price < limits->first - 1e-9) return "交易所拒绝：报单价格超出涨跌停板";
     return {};
   }
   const auto it = basePrices_.find(c.code);
@@ -557,10 +569,11 @@ std::string SimAccount::exchangeCheck(const SimContract& c, double price, int vo
 void SimAccount::InsertOrder(const std::string& ref, const std::string& contract, const std::string& exchange,
                              double price, int volume, char direction, char offset, char hedge,
                              const std::string& note) {
-  if (scriptedFailure("OrderInsert", teOrderInsertError)) return;
+  if (settings_.nullError.count("OrderInsert") != 0) return pump_.PostNull(teOrderInsertError, 1);
+  if (const auto it = settings_.fail.find("OrderInsert"); it != settings_.fail.end()) return reject(ref, it->second);
   SyncMarket(contract);
   const SimContract* c = FindContract(contract);
-  if (c == nullptr || !c->tradable) return reject("报单被拒绝：合约不存在或不可交易");
+  if (c == nullptr || !c->tradable) return reject(ref, "报单被拒绝：合约不存在或不可交易");
   basePrice(contract);
   CKaloOrderField order{};
   put(order.ExchangeID, c->exchange);
@@ -587,11 +600,13 @@ void SimAccount::InsertOrder(const std::string& ref, const std::string& contract
   const auto q = settings_.quotes.find(contract);
   const double refPrice = price > 0 ? price : (q != settings_.quotes.end() ? q->second.last : 0);
   if (offset == tradecode::kOpen) {
-    if (refPrice * volume * c->multiplier * kMarginRate > availableFunds()) return reject("报单被拒绝：可用资金不足");
+    if (refPrice * volume * c->multiplier * kMarginRate > availableFunds())
+      return reject(ref, "报单被拒绝：可用资金不足");
   } else {
     const char side = direction == tradecode::kBuy ? tradecode::kShort : tradecode::kLong;
     if (closeable(contract, side, hedge, offset) < volume) {
-      return reject(offset == tradecode::kCloseToday ? "报单被拒绝：超过可平今数量" : "报单被拒绝：超过可平仓数量");
+      return reject(ref,
+                    offset == tradecode::kCloseToday ? "报单被拒绝：超过可平今数量" : "报单被拒绝：超过可平仓数量");
     }
   }
   orders_.push_back(order);
@@ -839,6 +854,26 @@ void SimAccount::burst(int orders, int trades, int positions) {
     pump_.PostBuffer(teInvestorPosition, 0, &position, sizeof position);
   }
   pump_.PostNull(teInvestorPosition, 0);
+}
+
+bool SimAccount::KnownAction(const std::string& command) {
+  static const std::set<std::string> kActions = {"drop",    "reconnect", "sysmsg", "exchange_open", "exchange_status",
+                                                 "relogin", "stale",     "burst",  "match",         "quote"};
+  std::istringstream in(command);
+  std::string verb;
+  in >> verb;
+  return kActions.count(verb) != 0;
+}
+
+void SimAccount::FillOldestResting() {
+  for (auto& order : orders_) {
+    if (tradecode::IsFinalStatus(order.Status)) continue;
+    const auto q = settings_.quotes.find(trimmed(order.InstrumentID, sizeof order.InstrumentID));
+    const double price = order.Price > 0 ? order.Price : (q != settings_.quotes.end() ? q->second.last : 0);
+    if (price <= 0) continue;
+    fill(order, order.Volume - order.TradedVolume, price);
+    return;
+  }
 }
 
 void SimAccount::Command(const std::string& command) {

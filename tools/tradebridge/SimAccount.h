@@ -81,6 +81,12 @@ class SimAccount {
   void BrokerNotice();
   // Actions of the control channel.
   void Command(const std::string& command);
+  // Whether the word-first command is one of the actions Command takes.
+  static bool KnownAction(const std::string& command);
+  // Faults: the oldest resting order fills in full at its limit price (or the
+  // last price); an order accepted by OrderInsert is refused with event 6.
+  void FillOldestResting();
+  void RefuseAccepted(const std::string& ref, const std::string& utf8) { reject(ref, utf8); }
   void SetQuote(const std::string& code, const QuoteLine& quote) { settings_.quotes[code] = quote; }
   BridgeSettings& Settings() { return settings_; }
   // A later login of the same account: the account stays, the settings are the login's.
@@ -111,7 +117,8 @@ class SimAccount {
   double applyFill(const CKaloOrderField& order, int volume, double price, double* openAverage);
   StatementData statementData(const std::string& date, bool monthly) const;
   void postOrder(const CKaloOrderField& order);
-  void reject(const std::string& text);
+  // Event 6 for the order of this reference.
+  void reject(const std::string& ref, const std::string& text);
   int closeable(const std::string& contract, char closingDirection, char hedge, char offset) const;
   double availableFunds() const;
   // Margin of the positions and of the resting open orders, at the last price.

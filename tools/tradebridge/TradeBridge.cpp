@@ -39,11 +39,13 @@ using tradebridge::SimAccount;
 constexpr std::int32_t kNotLoggedIn = -1;
 constexpr std::int32_t kBadArgument = -2;
 constexpr std::int32_t kExchangeClosed = 7;
+constexpr std::int32_t kSetupFailed = 0x7ffffffb;
 
 struct Bridge {
   std::mutex mu;
   BridgeSettings settings = BridgeSettings::Defaults();
   std::vector<std::string> lines;  // control lines given at run time
+  tradebridge::FaultPlan faults;   // armed at each login from the settings, and by commands
   tradebridge::EventPump pump;
   // The accounts by id: a later login of the same account finds its
   // positions, orders, trades and references as it left them. An account is
@@ -54,6 +56,7 @@ struct Bridge {
   std::string investorId, investorName, investorPassword;
   bool loggedIn = false;
 
+  Bridge() { pump.SetFaults(&faults); }
   ~Bridge() { pump.Stop(); }
 };
 
@@ -81,15 +84,18 @@ std::string libraryFolder() {
   return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
 }
 
-void reloadSettings() {
+// False, and why, at the first bad line of a control file.
+bool reloadSettings(std::string* error) {
   Bridge& b = bridge();
   b.settings = BridgeSettings::Defaults();
   // The install's own settings first (the quote service's market), then a test's script.
-  b.settings.ApplyFile(libraryFolder() + "tradebridge.cfg");
+  if (!b.settings.ApplyFile(libraryFolder() + "tradebridge.cfg", error)) return false;
   if (const char* path = std::getenv("KALO_TRADEBRIDGE_SCRIPT"); path != nullptr && *path != 0) {
-    b.settings.ApplyFile(path);
+    if (!b.settings.ApplyFile(path, error)) return false;
   }
   for (const auto& line : b.lines) b.settings.Apply(line);
+  b.faults.Clear();
+  for (const auto& fault : b.settings.faults) b.faults.Arm(fault);
   // The market is made once per setup: its instruments' data is kept between logins.
   if (!b.settings.market) {
     b.feed.reset();
@@ -97,6 +103,24 @@ void reloadSettings() {
     b.feed = std::make_shared<tradebridge::MarketFeed>(*b.settings.market);
   }
   if (b.feed != nullptr && !b.settings.tradingDateGiven) b.settings.tradingDate = b.feed->TradingDay();
+  return true;
+}
+
+// The connection drops now, on the library's thread, and comes back backMs
+// later; requests made meanwhile are refused.
+void queueDrop(int backMs) {
+  Bridge& b = bridge();
+  b.pump.Queue([&b, backMs] {
+    b.pump.PostNumber(teConnectState, 0, -1);
+    auto restore = [&b] {
+      b.faults.SetDown(false);
+      b.pump.PostNumber(teConnectState, 0, 2);
+    };
+    if (backMs > 0)
+      b.pump.QueueAfter(backMs, restore);
+    else
+      restore();
+  });
 }
 
 void appendLine(const std::string& file, const std::string& line) {
@@ -151,13 +175,20 @@ std::int32_t request(const char* entry, Fn fn, bool logged = false) {
   }
   Bridge& b = bridge();
   std::lock_guard lock(b.mu);
-  if (!b.loggedIn) {
+  if (!b.loggedIn || b.faults.Down()) {
     appendLine(answers, answered);
     return kNotLoggedIn;
   }
+  // A scripted drop loses the request that meets it: it is never answered.
+  if (int backMs = 0; b.faults.DropAt(entry, &backMs)) {
+    queueDrop(backMs);
+    return 0;
+  }
+  const bool fillFirst = b.faults.FillDuring(entry);
   SimAccount* account = b.account;
-  b.pump.Queue([account, fn, answers, answered] {
+  b.pump.Queue([account, fn, fillFirst, answers, answered] {
     account->SyncMarket();
+    if (fillFirst) account->FillOldestResting();
     fn(*account);
     appendLine(answers, answered);
   });
@@ -169,7 +200,11 @@ std::int32_t initialize(TradeHwnd window, std::uint32_t message, std::int32_t se
   Bridge& b = bridge();
   {
     std::lock_guard lock(b.mu);
-    reloadSettings();
+    if (std::string why; !reloadSettings(&why)) {
+      // A control file the tests or the install got wrong: no session on half a script.
+      std::fprintf(stderr, "tradebridge: control file %s\n", why.c_str());
+      return kSetupFailed;
+    }
   }
   if (const std::int32_t refusal = refused("TradeInitialize")) return refusal;
   if (account == nullptr || password == nullptr || server < 0 || server >= 2) return kBadArgument;
@@ -204,6 +239,7 @@ std::int32_t initialize(TradeHwnd window, std::uint32_t message, std::int32_t se
   b.loggedIn = true;
   SimAccount* sim = b.account;
   b.pump.Queue([sim, server] { sim->Login(server); });
+  if (int backMs = 0; b.faults.DropAt("TradeInitialize", &backMs)) queueDrop(backMs);
   return 0;
 }
 
@@ -335,7 +371,7 @@ TB_EXPORT std::int32_t OrderInsert(const char* contract, const char* exchange, d
   }
   Bridge& b = bridge();
   std::lock_guard lock(b.mu);
-  if (!b.loggedIn) {
+  if (!b.loggedIn || b.faults.Down()) {
     copyOut(message, messageSize, platform::GBK("尚未登录交易服务器"));
     appendLine(answers, answered);
     return kNotLoggedIn;
@@ -351,6 +387,18 @@ TB_EXPORT std::int32_t OrderInsert(const char* contract, const char* exchange, d
   copyOut(ref, refSize, refText);
   std::string note = message != nullptr && messageSize > 0 ? std::string(message, strnlen(message, messageSize)) : "";
   SimAccount* account = b.account;
+  // Accepted here; a scripted drop then loses it, or the front end refuses it later.
+  if (int backMs = 0; b.faults.DropAt("OrderInsert", &backMs)) {
+    queueDrop(backMs);
+    return 0;
+  }
+  if (std::string refusalText; b.faults.RefuseOrder(&refusalText)) {
+    b.pump.Queue([account, r = std::string(refText), refusalText, answers, answered] {
+      account->RefuseAccepted(r, refusalText);
+      appendLine(answers, answered);
+    });
+    return 0;
+  }
   b.pump.Queue([=, r = std::string(refText), c = text(contract), e = text(exchange)] {
     account->InsertOrder(r, c, e, price, volume, direction, offset, hedge, note);
     appendLine(answers, answered);
@@ -474,12 +522,42 @@ TB_EXPORT void TradeBridgeGetCounters(TradeBridgeCounters* out) {
 TB_EXPORT void TradeBridgeCommand(const char* line) {
   if (line == nullptr) return;
   Bridge& b = bridge();
-  std::lock_guard lock(b.mu);
   const std::string command = line;
+  if (command == "reset") {
+    // A clean stand-in: no session, no kept account, no run-time line or fault.
+    b.pump.Stop();
+    std::lock_guard lock(b.mu);
+    b.account = nullptr;
+    b.loggedIn = false;
+    b.accounts.clear();
+    b.lines.clear();
+    b.faults.Clear();
+    return;
+  }
+  std::lock_guard lock(b.mu);
   if (command.find('=') != std::string::npos) {
+    std::string why;
+    const bool isFault = command.rfind("fault=", 0) == 0;
+    bool clear = false;
+    const auto fault = isFault ? tradebridge::ParseFault(command.substr(6), &why, &clear) : std::nullopt;
+    if (isFault ? !fault && !clear : !b.settings.Apply(command, &why)) {
+      // Only tests give commands: a mistyped one must not pass unnoticed.
+      std::fprintf(stderr, "tradebridge: bad command \"%s\": %s\n", command.c_str(), why.c_str());
+      std::abort();
+    }
+    if (isFault && b.loggedIn) {
+      // Armed now, counting from here; one given before the login is armed by the login.
+      if (clear)
+        b.faults.Clear();
+      else
+        b.faults.Arm(*fault);
+      return;
+    }
     b.lines.push_back(command);
-    b.settings.Apply(command);
     if (command.rfind("delay_ms=", 0) == 0) b.pump.SetDelayMs(b.settings.delayMs);
+  } else if (!SimAccount::KnownAction(command)) {
+    std::fprintf(stderr, "tradebridge: unknown command \"%s\"\n", command.c_str());
+    std::abort();
   }
   if (b.loggedIn) {
     SimAccount* account = b.account;

@@ -71,7 +71,9 @@ void KeyFilter::FilterAppMessage(MSG& msg, bool& handled) {
   }
 }
 
-bool KeyFilter::KeysIgnored() const { return platform::ModalFlag() != 0 || target_.InstrumentChooserOpen(); }
+bool KeyFilter::KeysIgnored() const {
+  return platform::ModalFlag() != 0 || platform::KeyFilterPause() != 0 || target_.InstrumentChooserOpen();
+}
 
 bool KeyFilter::TypingTarget(HWND focus) const { return focus != 0 && SendMessage(focus, kLineCountQuery, 0, 0) >= 1; }
 
@@ -109,7 +111,7 @@ void KeyFilter::OnSysKeyDown(const MSG& msg, bool& handled) {
 }
 
 void KeyFilter::OnChar(const MSG& msg, bool& handled) {
-  if (platform::ModalFlag() != 0) return;
+  if (platform::ModalFlag() != 0 || platform::KeyFilterPause() != 0) return;
   const HWND focus = GetFocus();
   if (TypingTarget(focus) || InTradingPanel(focus)) return;
   const unsigned character = static_cast<unsigned>(msg.wParam);

@@ -22,6 +22,8 @@ using controls::TMenuItem;
 namespace {
 
 constexpr const char* kBrowserFailure = "无法启动浏览器。  ";
+constexpr const char* kNoAddress = "未设置该项的网址。  ";
+constexpr const char* kNoMailAddress = "未设置意见反馈的邮件地址。  ";
 
 std::string UserSettingFile() { return UserFile("SETTING.INI"); }
 
@@ -39,6 +41,10 @@ int FrameMenus::ActiveKind() const {
 }
 
 void FrameMenus::OpenInBrowser(const std::string& address) {
+  if (address.empty()) {
+    side_.ShowMessage(kNoAddress, "提示");
+    return;
+  }
   // Only web addresses leave the program; anything else (files, other
   // schemes) is refused the way a browser that cannot start is.
   platform::ShellHost* shell = platform::CurrentShellHost();
@@ -422,13 +428,12 @@ void FrameMenus::Run(MenuCommand c, TMenuItem* item) {
       return RunOrderProgram(tag);
     case MenuCommand::kWeb: {
       const std::string value = mkt::ProfileString(files_.setting, "WEB", "Web" + std::to_string(tag + 1), "", 511);
-      const std::string address = WebAddress(value);
-      if (!address.empty()) OpenInBrowser(address);
+      // A value without ':' names no address either.
+      OpenInBrowser(WebAddress(value));
       return;
     }
     case MenuCommand::kMobile: {
-      const std::string wap = mkt::ProfileString(files_.setting, "Web", "Wap", "");
-      if (!wap.empty()) OpenInBrowser(wap);
+      OpenInBrowser(mkt::ProfileString(files_.setting, "Web", "Wap", ""));
       return;
     }
     // ---- 帮助
@@ -438,8 +443,7 @@ void FrameMenus::Run(MenuCommand c, TMenuItem* item) {
       // question list; the list itself is a fixed page of that site.
       const char* key = c == MenuCommand::kManual ? "ManualURL" : "FaqURL";
       std::string address = mkt::ProfileString(files_.setting, "Help", key, "");
-      if (address.empty()) return;
-      if (c == MenuCommand::kFaq) {
+      if (!address.empty() && c == MenuCommand::kFaq) {
         if (address.back() != '/') address += '/';
         address += platform::Utf8ToGbk("faqlist.asp?col=常见问题&col2=因特网平台");
       }
@@ -460,8 +464,12 @@ void FrameMenus::Run(MenuCommand c, TMenuItem* item) {
     }
     case MenuCommand::kFeedback: {
       const std::string mail = mkt::ProfileString(files_.setting, "Help", "SupportMail", "");
+      if (mail.empty()) {
+        side_.ShowMessage(kNoMailAddress, "提示");
+        return;
+      }
       platform::ShellHost* shell = platform::CurrentShellHost();
-      if (mail.empty() || shell == nullptr || !shell->StartProcess("xdg-open", {"mailto:" + mail}, ""))
+      if (shell == nullptr || !shell->StartProcess("xdg-open", {"mailto:" + mail}, ""))
         side_.ShowMessage("无法启动邮件编辑程序。  ", "错误");
       return;
     }

@@ -24,21 +24,19 @@ struct LineTool {
   int tool;
 };
 constexpr LineTool kLineTools[] = {
-    {"两点直线", 1},     {"两点线段", 2},   {"水平线", 24},     {"垂直线", 25},     {"平行线", 3},
-    {"矩形", 8},         {"上45度", 26},    {"下45度", 27},     {"正弦线", 4},      {"圆弧", 7},
-    {"速阻线", 12},      {"甘氏线", 9},     {"黄金分割线", 5},  {"百分比线", 6},    {"复杂百分比", 29},
-    {"费波拉契周期", 10}, {"周期线", 11},    {"线形回归带", 13}, {"回归通道", 14},   {"上箭头", 16},
-    {"右上箭头", 22},    {"左上箭头", 23},  {"下箭头", 17},     {"右下箭头", 20},   {"左下箭头", 21},
-    {"文字", 15}};
+    {"两点直线", 1},   {"两点线段", 2}, {"水平线", 24},     {"垂直线", 25},       {"平行线", 3},  {"矩形", 8},
+    {"上45度", 26},    {"下45度", 27},  {"正弦线", 4},      {"圆弧", 7},          {"速阻线", 12}, {"甘氏线", 9},
+    {"黄金分割线", 5}, {"百分比线", 6}, {"复杂百分比", 29}, {"费波拉契周期", 10}, {"周期线", 11}, {"线形回归带", 13},
+    {"回归通道", 14},  {"上箭头", 16},  {"右上箭头", 22},   {"左上箭头", 23},     {"下箭头", 17}, {"右下箭头", 20},
+    {"左下箭头", 21},  {"文字", 15}};
 
 struct PeriodItem {
   const char* caption;
   int tag;
 };
-constexpr PeriodItem kPeriods[] = {{"日线      6", 8},  {"周线      7", 9},    {"月线      8", 10},
-                                   {"季线      9", 11}, {"任意天    D", 12},   {"1分钟     1", 1},
-                                   {"3分钟", 2},        {"5分钟     2", 4},    {"15分钟    3", 5},
-                                   {"30分钟    4", 6},  {"60分钟    5", 7},    {"120分钟", 13},
+constexpr PeriodItem kPeriods[] = {{"日线      6", 8},  {"周线      7", 9}, {"月线      8", 10}, {"季线      9", 11},
+                                   {"任意天    D", 12}, {"1分钟     1", 1}, {"3分钟", 2},        {"5分钟     2", 4},
+                                   {"15分钟    3", 5},  {"30分钟    4", 6}, {"60分钟    5", 7},  {"120分钟", 13},
                                    {"240分钟", 14},     {"任意分    M", 3}};
 
 }  // namespace
@@ -65,11 +63,12 @@ std::string WebAddress(const std::string& value) {
   return colon == std::string::npos ? std::string() : value.substr(colon + 1);
 }
 
+// Padded in characters (a Chinese character is three UTF-8 bytes), at least one blank.
 std::string OrderProgramCaption(const std::string& name, const std::string& keyText) {
-  std::string caption = name;
-  do caption += ' ';
+  QString caption = QString::fromUtf8(name.c_str());
+  do caption += u' ';
   while (caption.size() < 12);
-  return caption + keyText;
+  return caption.toStdString() + keyText;
 }
 
 int NextScheme(int current, int highest) { return current + 1 > highest ? 0 : current + 1; }
@@ -88,8 +87,8 @@ std::string IndicatorNameFromCaption(const std::string& caption) {
 
 void BreakIntoColumns(TMenuItem& submenu, int perColumn) {
   for (int i = 0; i < submenu.Count(); ++i) {
-    submenu.Item(i)->Break = (i >= perColumn && i % perColumn == 0) ? TMenuItem::BreakKind::kBreak
-                                                                     : TMenuItem::BreakKind::kNone;
+    submenu.Item(i)->Break =
+        (i >= perColumn && i % perColumn == 0) ? TMenuItem::BreakKind::kBreak : TMenuItem::BreakKind::kNone;
   }
 }
 
@@ -391,9 +390,10 @@ void MainMenu::ClearSubmenu(controls::TMenuItem* sub) {
     }
   };
   collect(sub);
-  commands_.erase(std::remove_if(commands_.begin(), commands_.end(),
-                                 [&](const auto& e) { return std::find(old.begin(), old.end(), e.first) != old.end(); }),
-                  commands_.end());
+  commands_.erase(
+      std::remove_if(commands_.begin(), commands_.end(),
+                     [&](const auto& e) { return std::find(old.begin(), old.end(), e.first) != old.end(); }),
+      commands_.end());
   sub->Clear();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "platform/qt/KeyRepeat.h"
 #include "platform/qt/TypeAhead.h"
 
 namespace platform {
@@ -15,6 +16,7 @@ void EnsureQtApplication() {
   static QApplication* application = new QApplication(argc, argv);
   (void)application;
   InstallTypeAhead();
+  InstallKeyRepeatGuard();
 }
 
 }  // namespace platform

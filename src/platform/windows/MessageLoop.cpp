@@ -30,6 +30,7 @@ struct LoopState {
   std::shared_ptr<const MessageHook> hook;  // shared, so a hook may replace itself while it runs
   int modalDepth = 0;
   unsigned char modalFlag = 0;
+  unsigned char keyFilterPause = 0;
   std::uint64_t timerRound = 1;  // each ProcessPending call is one round for the timers
 };
 
@@ -233,6 +234,7 @@ ModalScope::ModalScope() { ++state().modalDepth; }
 ModalScope::~ModalScope() { --state().modalDepth; }
 
 unsigned char& ModalFlag() { return state().modalFlag; }
+unsigned char& KeyFilterPause() { return state().keyFilterPause; }
 
 void ResetMessageLoop() {
   MessageQueue::Instance().Clear();
@@ -247,6 +249,7 @@ void ResetMessageLoop() {
   }
   s.hook = nullptr;
   s.modalFlag = 0;
+  s.keyFilterPause = 0;
 }
 
 }  // namespace platform

@@ -95,6 +95,11 @@ class ModalScope {
 // The process-wide modal flag: one byte that the code showing a modal dialog
 // of the main window sets and clears; hot keys stay silent while it is set.
 unsigned char& ModalFlag();
+// The key-filter pause flag: a view sets it while a text box or a web page of
+// its own has the focus, so that the application's key filter (hot keys,
+// function keys, system keys, the keyboard wizard) leaves the typed keys to
+// that box; it clears it when the box loses the focus.
+unsigned char& KeyFilterPause();
 
 // Forgets queued work, hooks, sources and timers; test driver use.
 void ResetMessageLoop();

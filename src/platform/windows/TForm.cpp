@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "platform/clock/Clock.h"
+#include "platform/qt/KeyRepeat.h"
 #include "platform/qt/QtInput.h"
 #include "platform/qt/QtKeyMap.h"
 #include "platform/shell/DialogHost.h"
@@ -122,7 +123,8 @@ bool TForm::dispatchKey(QKeyEvent* e, bool down) {
   const bool alt = (e->modifiers() & Qt::AltModifier) || vk == VK_F10;
   const UINT msg = down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
   LPARAM lParam = 1;
-  if (e->isAutoRepeat()) lParam |= 1 << 30;
+  // A held key's repeat carries the previous-state bit, however X delivered it.
+  if (e->isAutoRepeat() || (down && IsHeldKeyRepeat(*e))) lParam |= 1 << 30;
   if (!down) lParam |= static_cast<LPARAM>(0xC0000000u);
   const HWND target = inputTarget();
   dispatch(target, msg, static_cast<WPARAM>(vk), lParam);

@@ -61,17 +61,10 @@ double RoundUp(double v) {
 }
 double RoundDown(double v) {
   const double p = std::pow(10.0, static_cast<int>(std::log10(v)) - 1);
-  return static_cast<double>(static_cast<long long>(v / p)) * p;
-}
-
-QImage BlankTemplate() {
-  QImage image(380, 220, QImage::Format_RGB32);
-  image.fill(Qt::white);
-  QPainter p(&image);
-  p.setPen(QColor(160, 160, 160));
-  p.drawLine(kLeft, 25, kLeft, kBottom);
-  p.drawLine(kLeft, kBottom, kRight, kBottom);
-  return image;
+  // A value so small that its step underflows (a denormal) rounds down to 0.
+  const double steps = std::floor(v / p);
+  if (!(p > 0) || !std::isfinite(steps)) return 0;
+  return steps * p;
 }
 
 }  // namespace
@@ -105,6 +98,22 @@ void ComputeMarkToMarketSummary(ReportTables& t) {
   const double closing = t.PriceEnd.empty() ? 0 : t.PriceEnd.front().Value;
   const double opening = t.PriceBegin.empty() ? 0 : t.PriceBegin.front().Value;
   SetValue(t.DingShiYingKuiHuiZong, closing + Sum(t.ShouXuFei) - opening - Sum(t.ChuRuJin) - Sum(t.PingCangYingKui));
+}
+
+QImage EquityChartTemplate() {
+  QImage image(380, 220, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter p(&image);
+  p.fillRect(QRect(kLeft + 1, 25, kRight - kLeft + 8, kBottom - 25), QColor(246, 249, 253));
+  p.setPen(QColor(160, 160, 160));
+  p.drawLine(kLeft, 22, kLeft, kBottom);
+  p.drawLine(kLeft, kBottom, kRight + 8, kBottom);
+  // A tick beside each of the five axis labels.
+  for (int i = 0; i < 5; ++i) {
+    const int y = 31 * (4 - i) + 25 + 7;
+    p.drawLine(kLeft - 3, y, kLeft - 1, y);
+  }
+  return image;
 }
 
 ChartScale EquityChartScale(const std::vector<double>& values) {
@@ -202,7 +211,7 @@ void DrawEquityCurve(const std::vector<EquityPoint>& points, QImage& image) {
 bool DrawEquityChart(const ReportTables& tables, const std::string& templateFile, const std::string& pictureFile) {
   QImage image(QString::fromStdString(platform::ResolvePath(templateFile)));
   if (image.isNull())
-    image = BlankTemplate();
+    image = EquityChartTemplate();
   else
     image = image.convertToFormat(QImage::Format_RGB32);
   DrawEquityCurve(tables.PriceBegin, image);

@@ -30,9 +30,13 @@ ChartScale EquityChartScale(const std::vector<double>& values);
 // The five axis labels, bottom to top ("%.2f" of ten thousands).
 std::vector<std::string> EquityAxisLabels(const ChartScale& scale);
 
-// Draws the equity curve of PriceBegin onto the template picture (a blank
-// one of the same size when the template cannot be read) and saves it as
-// BMP. False when the picture cannot be saved.
+// The chart's template picture (380 x 220): the plot area in a pale fill
+// with its two axes and a tick at each label row. The build writes it into
+// the install tree as images\Sample.bmp; the chart falls back to it when
+// that file cannot be read.
+QImage EquityChartTemplate();
+// Draws the equity curve of PriceBegin onto the template picture and saves
+// it as BMP. False when the picture cannot be saved.
 bool DrawEquityChart(const ReportTables& tables, const std::string& templateFile, const std::string& pictureFile);
 // The same drawing into an image (for the file and for tests).
 void DrawEquityCurve(const std::vector<EquityPoint>& points, QImage& image);

@@ -11,6 +11,7 @@
 #include "market/TMarketData.h"
 #include "market/TradingCalendar.h"
 #include "platform/clock/Clock.h"
+#include "platform/clock/TimerTable.h"
 #include "platform/files/FileApi.h"
 #include "platform/files/SaveFile.h"
 #include "platform/painting/GdiObject.h"
@@ -73,6 +74,8 @@ std::uint32_t FuturesDateLimit() {
 }
 
 TTongJiDlg* g_openDialog = nullptr;
+
+constexpr std::uintptr_t kAnswerTimer = 1;
 
 }  // namespace
 
@@ -210,6 +213,7 @@ void TTongJiDlg::XPButton1Click() {
   static std::uint64_t walks = 0;
   walkId_ = ++walks;  // answers to the queries of any earlier walk are not this walk's
   awaiting_ = false;
+  missed_.clear();
   investorId_ = InvestorId();
   CreateDirectories((setup_.dataPrefix + investorId_ + "\\settle").c_str());
   ReportRange range;
@@ -244,21 +248,46 @@ void TTongJiDlg::Continue() {
     const int result = TraderDll().QuerySettlementInfo ? TraderDll().QuerySettlementInfo(day.c_str(), 1, 0) : -1;
     if (result != 0) {
       walk_.Stop();
+      WaitForAnswer(false);
       Box("查询交易日失败，请稍后重试", "提示", MB_OK);
       SetBusy(false);
       return;
     }
     NoteStatementQuery({StatementAsker::kReport, day, walkId_});
     awaiting_ = true;
+    WaitForAnswer(true);
     return;
   }
   PostMessage(Handle(), UM_SETTLEMENT_READY, 0, 0);
 }
 
 void TTongJiDlg::TakeStatement(const std::string& file) {
-  ParseStatement(BackendKind(), {Tables(), account_, parserState_}, file);
+  std::string statement;
+  if (!ReadWholeFile(file, &statement)) {
+    // Nothing is parsed or cached: the trader is told, and the next report asks again.
+    missed_.push_back(walk_.Current() + "（结算单文件无法读取）");
+    return;
+  }
+  ParseStatementText(BackendKind(), {Tables(), account_, parserState_}, statement);
   const std::string cache = CacheFile(walk_.Current());
   if (!platform::FileExists(cache)) SettleFileCompress(file, cache);
+}
+
+void TTongJiDlg::WaitForAnswer(bool on) {
+  if (on)
+    SetTimer(Handle(), kAnswerTimer, static_cast<UINT>(kStatementAnswerTimeoutMs), nullptr);
+  else
+    KillTimer(Handle(), kAnswerTimer);
+}
+
+void TTongJiDlg::OnAnswerTimeOut() {
+  WaitForAnswer(false);
+  if (!awaiting_ || !walk_.Running()) return;
+  awaiting_ = false;
+  ForgetStatementQuery({StatementAsker::kReport, walk_.Current(), walkId_});
+  missed_.push_back(walk_.Current() + "（查询无应答）");
+  walk_.NextReportDay();
+  Continue();
 }
 
 bool TTongJiDlg::Awaits(const StatementQuery& asked) const {
@@ -271,6 +300,7 @@ void TTongJiDlg::OnSettlementStatement(const std::string& fileOrText) {
   // handler hands over no other).
   if (!awaiting_ || !walk_.Running()) return;
   awaiting_ = false;
+  WaitForAnswer(false);
   if (!IsStatementMissingText(fileOrText)) {
     TakeStatement(fileOrText);
     DeleteLibraryTempFile(fileOrText);
@@ -282,6 +312,10 @@ void TTongJiDlg::OnSettlementStatement(const std::string& fileOrText) {
 LRESULT TTongJiDlg::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == UM_SETTLEMENT_READY) OnWalkOver();
   if (msg == UM_SETTLEMENT_INFO) OnQueryFailed(wParam);
+  if (msg == WM_TIMER && wParam == kAnswerTimer) {
+    OnAnswerTimeOut();
+    return 0;
+  }
   return platform::TForm::WndProc(msg, wParam, lParam);
 }
 
@@ -307,6 +341,12 @@ void TTongJiDlg::OnWalkOver() {
   CppWebBrowser1->ShowReport(shown);
   t.ClearAfterReport();
   SetBusy(false);
+  if (!missed_.empty()) {
+    std::string text = "以下交易日的结算单未能取得，报告中不含这些日子：\n";
+    for (const std::string& day : missed_) text += "\n" + day;
+    missed_.clear();
+    Box(text.c_str(), "提示", MB_OK | MB_ICONWARNING);
+  }
 }
 
 void TTongJiDlg::OnQueryFailed(WPARAM text) {
@@ -317,6 +357,7 @@ void TTongJiDlg::OnQueryFailed(WPARAM text) {
   }
   walk_.Stop();
   awaiting_ = false;
+  WaitForAnswer(false);
   MessageBox(Handle(), message, "错误", MB_OK | MB_ICONERROR);
   SetBusy(false);
 }

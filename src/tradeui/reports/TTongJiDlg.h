@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "controls/XPButton.h"
 #include "controls/XPRadioButton.h"
@@ -91,6 +92,9 @@ class TTongJiDlg : public platform::TForm, public SettlementReceiver {
   void TakeStatement(const std::string& file);
   void OnWalkOver();
   void OnQueryFailed(WPARAM text);
+  // The day's answer did not come in time: the day is given up, the walk goes on.
+  void OnAnswerTimeOut();
+  void WaitForAnswer(bool on);
   void SetBusy(bool busy);
   void Box(const char* textUtf8, const char* captionUtf8, UINT type);
 
@@ -102,6 +106,9 @@ class TTongJiDlg : public platform::TForm, public SettlementReceiver {
   int rangeChoice_ = 2;
   std::uint64_t walkId_ = 0;  // names this dialog's current walk in its queries
   bool awaiting_ = false;     // a query of the walk is out and unanswered
+  // Days of this walk without a statement in the report, each with why
+  // (UTF-8); told to the trader with the report.
+  std::vector<std::string> missed_;
 };
 
 // Opens the report dialog modally (the trading panel's report entry, while

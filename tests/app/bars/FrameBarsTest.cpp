@@ -286,6 +286,9 @@ TEST(MenuModelTest, OrderProgramCaptionsAndSchemeCycling) {
   EXPECT_EQ(app::OrderProgramCaption("123456789012345", "F12"), "123456789012345 F12");
   EXPECT_EQ(app::OrderProgramCaption("abc", "F12"), "abc         F12");
   EXPECT_EQ(app::OrderProgramCaption("123456789012", "F1"), "123456789012 F1");
+  // Padded in characters: a Chinese name takes as many blanks as a Latin one.
+  EXPECT_EQ(app::OrderProgramCaption("网上交易", "F12"), "网上交易" + std::string(8, ' ') + "F12");
+  EXPECT_EQ(app::OrderProgramCaption("第三方交易程序名称十二", "F1"), "第三方交易程序名称十二 F1");
   int s = 0;
   std::vector<int> seen;
   for (int i = 0; i < 4; ++i) seen.push_back(s = i == 0 ? 0 : app::NextScheme(s, 2));
@@ -508,6 +511,27 @@ TEST_F(MenuCommandsTest, AddressesGoThroughTheLinkRuleOnly) {
   ASSERT_EQ(env_.env.driver.Shell().Events().size(), 3u);
   EXPECT_EQ(env_.env.driver.Shell().Events()[1].target, "https://m.example/");
   EXPECT_EQ(env_.env.driver.Shell().Events()[2].target, "http://help.example/");
+}
+
+// The installation ships these addresses empty: the entry says so instead of
+// doing nothing.
+TEST_F(MenuCommandsTest, EntriesWithoutAnAddressSaySo) {
+  std::ofstream(files_.setting) << "[WEB]\r\nWeb1=Home:\r\n[Web]\r\nWap=\r\n"
+                                   "[Help]\r\nManualURL=\r\nFaqURL=\r\nSupportMail=\r\n";
+  const struct {
+    MenuCommand command;
+    const char* told;
+  } kCases[] = {{MenuCommand::kMobile, "message 未设置该项的网址。  "},
+                {MenuCommand::kManual, "message 未设置该项的网址。  "},
+                {MenuCommand::kFaq, "message 未设置该项的网址。  "},
+                {MenuCommand::kWeb, "message 未设置该项的网址。  "},
+                {MenuCommand::kFeedback, "message 未设置意见反馈的邮件地址。  "}};
+  for (const auto& c : kCases) {
+    side_.calls.clear();
+    menus_->Run(c.command, nullptr);
+    EXPECT_EQ(side_.calls, std::vector<std::string>{c.told}) << static_cast<int>(c.command);
+  }
+  EXPECT_TRUE(env_.env.driver.Shell().Events().empty());
 }
 
 TEST_F(MenuCommandsTest, PageCyclingOnlyForAPositivePeriod) {

@@ -11,6 +11,7 @@
 #include "app/board/QuoteBoard.h"
 #include "market/LiveQuotes.h"
 #include "market/TBlockGroup.h"
+#include "net/NetMessages.h"
 #include "pages/TMultiViewChild.h"
 #include "pages/ViewHistory.h"
 #include "platform/text/GbkCodec.h"
@@ -231,6 +232,52 @@ TEST_F(QuoteBoardRunTest, AChangedBlockOnTheBoardIsLaidOutAgain) {
   env_.driver.ProcessPending();
   EXPECT_EQ(board_->Rows(), 4);
   EXPECT_EQ(board_->VisibleMembers().size(), 7u);
+}
+
+// The board's block deleted or the blocks reloaded while the board is hidden:
+// the freed record may hold another block by the time the board comes back,
+// so the board lets go of it (deleted) or finds it again by name (reloaded).
+TEST_F(QuoteBoardRunTest, AHiddenBoardLetsGoOfABlockDeletedOrReloadedMeanwhile) {
+  TBlockGroup* blocks = frame_->BlockTables();
+  ShowBlock("报价");
+  board_->N41Click();
+  ASSERT_FALSE(frame_->QuoteBoardShown());
+  BlockRecord* shown = blocks->FindBlockByName(platform::GBK("报价").c_str());
+  const int id = shown->id;
+  shown->inUse = 0;  // deleted in the block editor, which tells the frame
+  SendMessage(frame_->Handle(), 2627, static_cast<WPARAM>(id), 0);
+  BlockRecord* reused = blocks->AllocBlock();
+  ASSERT_NE(reused, nullptr);
+  ASSERT_EQ(static_cast<int>(reused->id), id) << "the freed record is taken by the next new block";
+  reused->members[0] = BlockMember{};
+  reused->members[0].index = 7;
+  reused->memberCount = 1;
+  frame_->SetQuoteBoardShown(true);
+  env_.driver.ProcessPending();
+  EXPECT_EQ(frame_->BoardBlockId(), -1);
+  EXPECT_EQ(board_->Rows(), 1);
+  EXPECT_TRUE(board_->VisibleMembers().empty()) << "another block's member";
+
+  // Reloaded while hidden (a code-table download): a new block now comes
+  // first, so the board's block moves to another record.
+  std::ifstream in(env_.user("blocks.ini"), std::ios::binary);
+  const std::string ini((std::istreambuf_iterator<char>(in)), {});
+  blocks->ReloadBlocks();
+  ShowBlock("报价");
+  const int before = frame_->BoardBlockId();
+  board_->N41Click();
+  const std::string header = "[FileInfo]\r\nVersion=1\r\n";
+  std::ofstream(env_.user("blocks.ini"), std::ios::binary) << header << "[" + platform::GBK("新板块") + "]\r\n"
+                                                           << ini.substr(header.size());
+  SendMessage(frame_->Handle(), UM_SERVER_DATA, WPARAM{51} << 16, 1);
+  env_.driver.ProcessPending();
+  const BlockRecord* now = blocks->FindBlockByName(platform::GBK("报价").c_str());
+  ASSERT_NE(now, nullptr);
+  ASSERT_NE(now->id, before);
+  frame_->SetQuoteBoardShown(true);
+  env_.driver.ProcessPending();
+  EXPECT_EQ(frame_->BoardBlockId(), now->id);
+  EXPECT_EQ(board_->VisibleMembers().size(), members_.size());
 }
 
 TEST_F(QuoteBoardRunTest, MenuColumnsEmptyBlockHintAndClosing) {

@@ -155,6 +155,25 @@ TEST(KeyFilter, SilentWhileAModalDialogOrTheInstrumentChooserIsOpen) {
   platform::ModalFlag() = 0;
 }
 
+// A view's text box that pauses the filter (the news search box) gets every
+// key: function keys, system keys, hot keys and characters alike.
+TEST(KeyFilter, SilentWhileAViewPausesIt) {
+  FilterEnv f;
+  f.t.target.AddView(VIEW_TREND);
+  platform::KeyFilterPause() = 1;
+  f.Driver().Key(VK_F5);
+  f.Chord({VK_MENU}, VK_F4);
+  f.Chord({VK_CONTROL}, 'P');
+  f.Driver().Char('a');
+  f.Driver().ProcessPending();
+  EXPECT_TRUE(f.t.target.calls.empty());
+  EXPECT_TRUE(GotKey(f.plain, VK_F5) && GotKey(f.plain, VK_F4) && GotKey(f.plain, 'P'));
+  EXPECT_EQ(f.plain.Of(WM_CHAR).size(), 1u);
+  platform::KeyFilterPause() = 0;
+  f.Driver().Key(VK_F5);
+  EXPECT_TRUE(f.t.HasEffect("switch kind 4098")) << "resumed";
+}
+
 TEST(KeyFilter, TypedCharactersOpenTheWizard) {
   FilterEnv f;
   f.t.target.AddView(VIEW_REPORT);

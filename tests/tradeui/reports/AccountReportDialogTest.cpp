@@ -19,6 +19,7 @@
 #include "trade/SettlementReceiver.h"
 #include "trade/TradeEventSink.h"
 #include "trade/TradeSessionHarness.h"
+#include "trade/TraderDll.h"
 #include "tradeui/reports/SettleCache.h"
 #include "tradeui/reports/StatementText.h"
 #include "tradeui/reports/TTongJiDlg.h"
@@ -257,6 +258,69 @@ TEST_F(AccountReport, AStatementNobodyAskedForDeletesNothing) {
     ::unsetenv("TMPDIR");
   }
   fs::remove_all(temp);
+}
+
+// One answer lost on the way and one statement the library names but nobody
+// can read: the walk goes on past both, the report is made of the other
+// days, and the trader is told which days are missing from it and why.
+TEST_F(AccountReport, ALostAnswerTimesOutAndAnUnreadableStatementIsReported) {
+  TTongJiDlg dialog(nullptr, setup_);
+  dialog.XPRadioButton2->click();  // 20230828 .. 20230901
+  // The statement answers go nowhere for now.
+  std::vector<LPARAM> lost;
+  frame_.intercept = [&](WPARAM wParam, LPARAM lParam) {
+    if (LOWORD(wParam) != teSettlementInfo) return false;
+    lost.push_back(lParam);
+    return true;
+  };
+  dialog.XPButton1Click();
+  Pump();
+  EXPECT_FALSE(dialog.XPButton1->isEnabled()) << "waits for the first day";
+  driver_.RunFor(61'000);  // longer than any answer is waited for
+  Pump();
+  ASSERT_TRUE(dialog.Walk().Running());
+  EXPECT_EQ(dialog.Walk().Current(), "20230829") << "the lost day is given up, the next asked";
+  // The next day's answer names a file that cannot be read.
+  frame_.intercept = nullptr;
+  for (LPARAM l : lost) {
+    DeleteLibraryTempFile(reinterpret_cast<const char*>(l));
+    TraderDll().TraderDllFree(reinterpret_cast<void*>(l));
+  }
+  static std::string unreadable;
+  unreadable = folder_.path("gone/statement.txt");
+  handler_.OnTradeEvent(teSettlementInfo, reinterpret_cast<LPARAM>(unreadable.c_str()));
+  Pump();
+  ExpectIdle(dialog);
+  EXPECT_EQ(CachedDays(), (std::vector<std::string>{"20230830", "20230831", "20230901"}));
+  std::string report;
+  ASSERT_TRUE(ReadWholeFile(dialog.ReportFile(), &report));
+  std::string told;
+  for (const auto& b : driver_.Dialogs().Boxes()) told += b.text;
+  EXPECT_NE(told.find("20230828"), std::string::npos) << told;
+  EXPECT_NE(told.find("20230829"), std::string::npos) << told;
+  // Neither day was cached: the next report asks for both again.
+  const std::int64_t before = Events();
+  dialog.XPButton1Click();
+  Pump();
+  ExpectIdle(dialog);
+  EXPECT_EQ(Events() - before, 2) << "the two missing days are asked again";
+  EXPECT_EQ(CachedDays(), (std::vector<std::string>{"20230828", "20230829", "20230830", "20230831", "20230901"}));
+}
+
+// Another asker's query whose answer was lost long ago has run out: the
+// report's answer is the report's, not taken for that old query.
+TEST_F(AccountReport, AnAnswerLostLongAgoDoesNotTakeTheReportsAnswer) {
+  NoteStatementQuery({});
+  driver_.RunFor(kStatementAnswerTimeoutMs + 1000);
+  TTongJiDlg dialog(nullptr, setup_);
+  dialog.XPRadioButton4->click();
+  dialog.DateTimePicker1->setDate(QDate(2023, 9, 1));
+  dialog.DateTimePicker2->setDate(QDate(2023, 9, 1));
+  dialog.XPButton1Click();
+  Pump();
+  ExpectIdle(dialog);
+  EXPECT_EQ(CachedDays(), (std::vector<std::string>{"20230901"}));
+  EXPECT_TRUE(driver_.Dialogs().Boxes().empty());
 }
 
 TEST_F(AccountReport, PickedDaysOutOfOrderOrWithoutTradingDaysStartNothing) {

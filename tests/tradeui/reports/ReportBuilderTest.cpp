@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <cmath>
+#include <filesystem>
 #include <limits>
 #include <vector>
 
@@ -178,6 +180,32 @@ TEST(EquityChart, ExtremeBalancesStayInsideThePicture) {
       EXPECT_GE(y, -1000000) << v;
       EXPECT_LE(y, 1000000) << v;
     }
+  }
+}
+
+// The install tree ships the chart's template: a picture of the chart's size
+// with the plot area filled, on which the report's curve is drawn.
+TEST(EquityChart, TheInstallTreeShipsTheChartTemplate) {
+  platform::EnsureQtApplication();
+  // The build's install tree sits beside the test programs' folder.
+  const std::filesystem::path bin = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+  const std::string sample = (bin.parent_path() / "dist" / "bin" / "images" / "Sample.bmp").string();
+  const QImage picture(QString::fromStdString(sample));
+  ASSERT_FALSE(picture.isNull()) << sample;
+  EXPECT_EQ(picture.size(), QSize(380, 220));
+  EXPECT_NE(picture.pixel(200, 100), qRgb(255, 255, 255)) << "the plot area has its fill";
+  EXPECT_EQ(picture.pixel(10, 210), qRgb(255, 255, 255));
+}
+
+// A positive bottom too small for its rounding step (a denormal balance)
+// rounds down to 0 instead of through an integer it cannot hold.
+TEST(EquityChart, ATinyPositiveBottomRoundsDownToZero) {
+  for (double tiny : {std::numeric_limits<double>::denorm_min(), 1e-320, std::numeric_limits<double>::min()}) {
+    const ChartScale scale = EquityChartScale({tiny, 100000});
+    EXPECT_TRUE(std::isfinite(scale.low)) << tiny;
+    EXPECT_GE(scale.low, 0) << tiny;
+    EXPECT_LE(scale.low, tiny) << tiny;
+    EXPECT_GT(scale.high, scale.low);
   }
 }
 
