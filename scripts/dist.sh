@@ -40,8 +40,10 @@ install_tree() {
     }
   done
   # Every request the stand-in gets goes to bin/tradebridge-requests.log, so a
-  # run can be checked against what the terminal really sent.
-  printf 'market_seed=%s\nrequest_log=tradebridge-requests.log\n' "$MARKET_SEED" >"$dist/bin/tradebridge.cfg"
+  # run can be checked against what the terminal really sent, and each answered
+  # one to bin/tradebridge-answers.log, so a run can tell nothing is pending.
+  printf 'market_seed=%s\nrequest_log=tradebridge-requests.log\nanswer_log=tradebridge-answers.log\n' \
+    "$MARKET_SEED" >"$dist/bin/tradebridge.cfg"
   cp -u "$build"/bin/quoteserver "$build"/bin/kalo "$dist/bin/"
   cp -u "$build"/dist/cfg/VxIndexS.dat "$dist/cfg/" # the system indicator store the build writes
   cp -u "$build"/dist/bin/alarm.wav "$dist/bin/"     # the default alarm sound the build writes

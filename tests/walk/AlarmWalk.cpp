@@ -6,6 +6,7 @@
 // The install tree of this group also holds an indicator with a seven-letter
 // name (written into its system store before the start), typed on the day
 // K-line chart.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Child.h"
 #include "PageLayout.h"
@@ -55,14 +57,20 @@ class AlarmWalk : public WalkTest {
   static void SetUpTestSuite() { OpenPreparedSession("alarm", AddLongIndicator); }
   static void TearDownTestSuite() { CloseSession(); }
 
+  // The prices the service pushed for 000001 in its log from byte `from` on, in order.
+  static std::vector<double> IndexTicks(std::size_t from = 0) {
+    const std::string all = S().ServerLog();
+    const std::string log = from < all.size() ? all.substr(from) : std::string();
+    static const std::regex quote("quote: 000001 ([0-9]+\\.[0-9]+)");
+    std::vector<double> ticks;
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), quote); it != std::sregex_iterator(); ++it)
+      ticks.push_back(std::stod((*it)[1]));
+    return ticks;
+  }
   // The last price the service pushed for 000001, or NaN before the first.
   static double LastIndexPrice() {
-    const std::string log = S().ServerLog();
-    static const std::regex quote("quote: 000001 ([0-9]+\\.[0-9]+)");
-    double last = NAN;
-    for (auto it = std::sregex_iterator(log.begin(), log.end(), quote); it != std::sregex_iterator(); ++it)
-      last = std::stod((*it)[1]);
-    return last;
+    const std::vector<double> ticks = IndexTicks();
+    return ticks.empty() ? NAN : ticks.back();
   }
   // Opens 加入预警 from 上证指数's row menu; the conditions dialog once it is active.
   static std::optional<ShownWindow> OpenConditions() {
@@ -140,6 +148,10 @@ TEST_F(AlarmWalk, AnAlarmAtADecimalLimitFiresWhenTheQuoteCrossesIt) {
   const std::optional<ShownWindow> dialog = OpenConditions();
   ASSERT_TRUE(dialog);
 
+  // The limits around the last tick; every tick from it on is one the alarm may fire on.
+  const std::string logged = S().ServerLog();
+  const std::size_t lastTickAt = logged.rfind("quote: 000001 ");
+  ASSERT_NE(lastTickAt, std::string::npos);
   last = LastIndexPrice();
   const std::string upper = Price(last + 0.3), lower = Price(last - 0.3);
   const QPoint at = dialog->frame.topLeft();
@@ -152,14 +164,20 @@ TEST_F(AlarmWalk, AnAlarmAtADecimalLimitFiresWhenTheQuoteCrossesIt) {
   S().Screen().Click(at + kOk);
   ASSERT_TRUE(S().WaitWindowGone(kConditions, 5000)) << "确定 sets the alarm " << lower << " - " << upper;
 
-  // The index ticks every 15 seconds, by more than 0.3 each time.
+  // The index ticks every 15 seconds, by more than 0.3 each time. The tick
+  // that fired is the first one past a limit; the window must not show
+  // before the service pushed it (its log line is written before the push).
   const std::optional<ShownWindow> fired = S().WaitWindow(kFired, 60000);
-  EXPECT_TRUE(fired) << "the alarm window shows when the index leaves " << lower << " - " << upper << "; last pushed "
-                     << Price(LastIndexPrice());
+  const std::vector<double> ticks = IndexTicks(lastTickAt);
+  std::string seen;
+  for (const double t : ticks) seen += " " + Price(t);
+  EXPECT_TRUE(fired) << "the alarm window shows when the index leaves " << lower << " - " << upper
+                     << "; pushed since:" << seen;
   if (fired) {
-    const double now = LastIndexPrice();
-    EXPECT_TRUE(now >= last + 0.3 - 1e-9 || now <= last - 0.3 + 1e-9)
-        << "fired at " << Price(now) << " inside " << lower << " - " << upper;
+    const double up = std::stod(upper), down = std::stod(lower);
+    const auto crossing =
+        std::find_if(ticks.begin(), ticks.end(), [&](double t) { return t >= up - 1e-9 || t <= down + 1e-9; });
+    EXPECT_NE(crossing, ticks.end()) << "fired with every tick inside " << lower << " - " << upper << ":" << seen;
     S().Screen().CloseWindow(*fired);
   }
   ASSERT_TRUE(S().ProgramRunning()) << S().ProgramErrors();

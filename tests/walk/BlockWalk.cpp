@@ -14,7 +14,7 @@ namespace {
 
 using L = QuoteListLayout;
 constexpr QPoint kZoomIn{16, 193}, kZoomOut{16, 215};  // 放大 and 缩小 on the left tool bar
-constexpr QRect kHeader{33, 51, 557, 40};              // the header row, at any font size
+constexpr QRect kHeader{33, 53, 557, 21};              // the header row (its top part at a larger font)
 constexpr int kChangeX = 545;                          // the 幅度% column
 constexpr char kAddDialog[] = "加入自选板块";
 constexpr QPoint kAddOk{353, 263};  // 确定 in that dialog
@@ -33,30 +33,47 @@ class BlockWalk : public WalkTest {
   static std::string Blocks() { return ReadAll(S().UserDir() + "/blocks.ini"); }
 };
 
-// The header's sort mark shows the ranked column; a zoom in and out leaves it
-// on 幅度% where a lost sort column would have dropped it.
+// The header's sort mark shows the ranked column, and the rows are in
+// another order than by 序; a zoom in and out leaves both where a lost sort
+// column would have gone back to 序. The header shows no prices: it holds
+// still to the pixel. The names are looked at as ink at the small font.
 TEST_F(BlockWalk, TheSortColumnStaysThroughAFontZoom) {
+  const auto header = [] { return Look(kHeader); };
+  Click(QPoint(L::kTabShanghai, L::kTabsY));
+  // The names of the first rows at the small font, and at the large one (rows taller).
+  const QRect names = L::Column(L::kNameX, L::kNameW, 5), zoomedNames(L::kNameX - 10, 80, L::kNameW + 30, 200);
+  const auto order = [](const QRect& r, int rowHeight) { return InkMask(Look(r), rowHeight); };
   Click(kZoomIn);
-  const QImage zoomedBySeq = Settled(kHeader);
+  Settled(kHeader);
+  // Names only, in colours that do not change: the rows' order as it shows.
+  const QImage zoomedBySeq = header(), zoomedSeqOrder = Look(zoomedNames);
   Click(kZoomOut);
-  const QImage bySeq = Settled(kHeader);
+  Settled(kHeader);
+  const QImage bySeq = header(), seqOrder = order(names, L::kRowHeight);
   DoubleClick(QPoint(kChangeX, L::kHeaderY));
-  QImage byChange;
-  ASSERT_TRUE(WaitChange(kHeader, bySeq, 0.001, 5000, &byChange)) << "the sort mark moves to 幅度%";
-  byChange = Settled(kHeader);
+  ASSERT_TRUE(WaitFor([&] { return Difference(header(), bySeq) > 0; }, 5000)) << "the sort mark moves to 幅度%";
+  Settled(kHeader);
+  const QImage byChange = header();
+  ASSERT_TRUE(WaitFor([&] { return Difference(order(names, L::kRowHeight), seqOrder) > 0.05; }, 5000))
+      << "ranked by 幅度%, the rows are in another order than by 序";
+
   Click(kZoomIn);
-  const QImage zoomed = Settled(kHeader);
-  EXPECT_GT(Difference(zoomed, byChange), 0.01) << "放大 enlarges the list's font";
-  EXPECT_GT(Difference(zoomed, zoomedBySeq), 0.001) << "zoomed in, the list is still ranked by 幅度%";
+  ASSERT_TRUE(WaitFor([&] { return Difference(header(), byChange) > 0.01; }, 5000)) << "放大 enlarges the list's font";
+  Settled(kHeader);
+  EXPECT_GT(Difference(header(), zoomedBySeq), 0) << "zoomed in, the sort mark is still on 幅度%";
+  EXPECT_GT(Difference(Look(zoomedNames), zoomedSeqOrder), 0.05) << "zoomed in, the rows are still ranked by 幅度%";
   Click(kZoomOut);
-  EXPECT_TRUE(WaitFor([&] { return Difference(Look(kHeader), byChange) < 0.001; }, 5000))
-      << "zoomed back, the mark is on 幅度% as before";
+  EXPECT_TRUE(WaitFor([&] { return Difference(header(), byChange) == 0; }, 5000))
+      << "zoomed back, the header is as it was, the mark on 幅度%";
+  EXPECT_GT(Difference(order(names, L::kRowHeight), seqOrder), 0.05) << "zoomed back, the rows are ranked by 幅度%";
   // The list as the other scenarios expect it: ranked by 序 again.
   DoubleClick(QPoint(L::kCodeX - 40, L::kHeaderY));
-  Settled(kHeader);
+  EXPECT_TRUE(WaitFor([&] { return Difference(header(), bySeq) == 0; }, 5000)) << "序 ranks the list again";
 }
 
 TEST_F(BlockWalk, DeleteRemovesTheRowOfAUserBlock) {
+  Click(QPoint(L::kTabShanghai, L::kTabsY));
+  Settled(L::kPane);
   Click(L::Row(3));  // 600000 浦发银行
   Keys("ctrl+z");
   const std::optional<ShownWindow> dialog = S().WaitWindow(kAddDialog, 8000);
@@ -71,13 +88,7 @@ TEST_F(BlockWalk, DeleteRemovesTheRowOfAUserBlock) {
   Click(L::Row(3));
   const QImage list = Settled(L::kPane);
   // 06 Enter, the typed form of F6 (自选品种).
-  S().Screen().Type("0");
-  const std::optional<ShownWindow> wizard = S().WaitWindow("智能键盘", 8000);
-  ASSERT_TRUE(wizard) << "typing opens the keyboard wizard";
-  WaitFor([&] { return S().Screen().Active() && S().Screen().Active()->id == wizard->id; }, 5000);
-  S().Screen().Type("6");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  Keys("Return");
+  ASSERT_TRUE(TypeIntoWizard("06")) << "06 opens the keyboard wizard and Enter takes its offer";
   ASSERT_TRUE(WaitChange(L::kPane, list, 0.05, 8000)) << "06 Enter shows the user block";
   const QRect firstRow = L::Cell(1, L::kNameX + 4, L::kNameW - 8), secondRow = L::Cell(2, L::kNameX + 4, L::kNameW - 8);
   ASSERT_TRUE(WaitFor([&] { return ShowsValue(Look(firstRow)) && !ShowsValue(Look(secondRow)); }, 5000))

@@ -12,33 +12,60 @@ namespace {
 
 using L = QuoteListLayout;
 constexpr char kWizard[] = "智能键盘";
-constexpr int kWizardEditHeight = 21, kWizardRowHeight = 18;
 constexpr char kAddDialog[] = "加入自选板块";
 constexpr QPoint kAddOk{353, 263};  // 确定 in that dialog
 
 class ChartWalk : public WalkTest {
  protected:
-  static void SetUpTestSuite() { OpenSession("chart"); }
+  static void SetUpTestSuite() {
+    OpenSession("chart");
+    // The page's list as the session starts: 上海证券 by 序.
+    if (S().Main()) codes_ = InkMask(Settled(Codes()));
+  }
   static void TearDownTestSuite() { CloseSession(); }
 
   static QRect Codes() { return L::Column(L::kCodeX, L::kCodeW, 6); }
-  // The list is back in its pane: its codes column as it was.
-  static bool ListShown(const QImage& codesMask) {
-    return WaitFor([&] { return Difference(InkMask(Look(Codes())), codesMask) < 0.05; }, 8000);
+  // The quote service was asked for that chart data ("trend 600000": the
+  // intraday chart, "bars-8 600000": the day K-line) after byte `from` of its log.
+  static bool Asked(const std::string& what, std::size_t from, int ms = 8000) {
+    return WaitFor([&] { return S().ServerLog().find("request: " + what + "\n", from) != std::string::npos; }, ms);
   }
-  // The wizard's first line names a match (yellow text on the selection);
-  // a text that matches nothing leaves one blank line.
-  static bool WizardOffersAMatch() {
-    const std::optional<ShownWindow> wizard = S().Window(kWizard);
-    if (!wizard) return false;
-    const QImage line = S().Screen().Grab(
-        QRect(wizard->frame.x(), wizard->frame.y() + kWizardEditHeight, wizard->frame.width(), kWizardRowHeight));
-    return CountColour(line, qRgb(0xFF, 0xFF, 0x00), 40) > 10;
+  static std::size_t LogNow() { return S().ServerLog().size(); }
+  // The name and code at the left of the title strip of the chart in the
+  // list's pane, as ink.
+  static QImage PaneTitle() {
+    const QRect title(L::kPane.left(), L::kPane.top(), 130, 16);
+    return InkMask(Settled(title, 1500), title.height());
+  }
+  // The list is back in its pane: its codes column as it was.
+  static bool ListShown(int ms = 8000) {
+    return WaitFor([&] { return Difference(InkMask(Look(Codes())), codes_) < 0.05; }, ms);
+  }
+  // The page's list in the list's pane, whatever an earlier scenario left
+  // there: Esc leaves a chart; a block shown in its place (F6's 我的板块,
+  // without the page's tabs) goes with a new start.
+  static void ShowList() {
+    for (int i = 0; i < 3 && !ListShown(1500); ++i) {
+      Click(QPoint(L::kPane.center()));
+      Keys("Escape");
+    }
+    if (!ListShown(1500)) Restart();
+    ASSERT_TRUE(ListShown()) << "the pane shows the page's list";
+  }
+  // 浦发银行's chart in the list's pane, opened with Enter on its row.
+  static void ShowChart() {
+    ShowList();
+    Click(L::Row(3));
+    const QImage list = Settled(L::kPane);
+    Keys("Return");
+    ASSERT_TRUE(WaitChange(L::kPane, list, 0.3, 10000)) << "Enter opens the row's chart";
+    Settled(L::kPane);
   }
   // Types into the active chart; the keyboard wizard must open and offer a
   // match; Enter takes it and the chart in the pane changes.
-  void OpenByTyping(const std::string& text, const char* what) {
+  void OpenByTyping(const std::string& text, const char* what, const std::string& asked) {
     const QImage chart = Settled(L::kPane);
+    const std::size_t from = LogNow();
     // The first character opens the wizard; the rest follow once it has the
     // keyboard (keys for the main window are not taken while it is open).
     S().Screen().Type(text.substr(0, 1));
@@ -46,54 +73,96 @@ class ChartWalk : public WalkTest {
     ASSERT_TRUE(wizard) << "typing " << text[0] << " opens the keyboard wizard";
     ASSERT_TRUE(WaitFor([&] { return S().Screen().Active() && S().Screen().Active()->id == wizard->id; }, 5000))
         << "the wizard takes the keyboard";
-    S().Screen().Type(text.substr(1));
-    EXPECT_TRUE(WaitFor(WizardOffersAMatch, 5000)) << "the wizard offers " << what << " for " << text;
+    EXPECT_TRUE(TypeRestIntoWizard(*wizard, text.substr(1))) << "the wizard offers " << what << " for " << text;
     Keys("Return");
     EXPECT_TRUE(S().WaitWindowGone(kWizard, 5000));
     EXPECT_TRUE(WaitChange(L::kPane, chart, 0.05, 8000)) << "the chart shows " << what;
+    EXPECT_TRUE(Asked(asked, from)) << "the chart of " << what << " asked for its data (" << asked << ")";
     ASSERT_TRUE(S().ProgramRunning()) << S().ProgramErrors();
   }
+
+  static QImage codes_;
 };
 
+QImage ChartWalk::codes_;
+
 TEST_F(ChartWalk, EnterOnARowOpensItsChartAndEscComesBack) {
-  const QImage codes = InkMask(Settled(Codes()));
+  ShowList();
   Click(L::Row(3));
   const QImage list = Settled(L::kPane);
+  const std::size_t from = LogNow();
   Keys("Return");
   const bool opened = WaitChange(L::kPane, list, 0.3, 10000);
   ASSERT_TRUE(S().ProgramRunning()) << "the program ended on Enter:\n" << S().ProgramErrors();
   EXPECT_TRUE(opened) << "a chart takes the list's place";
+  EXPECT_TRUE(Asked("trend 600000", from)) << "the row's (浦发银行's) intraday chart asked for its minutes";
   Keys("Escape");
-  EXPECT_TRUE(ListShown(codes)) << "Esc gives the pane its list back";
+  EXPECT_TRUE(ListShown()) << "Esc gives the pane its list back";
 }
 
 TEST_F(ChartWalk, DoubleClickOnARowOpensItsChart) {
+  ShowList();
   const QImage list = Settled(L::kPane);
+  const std::size_t from = LogNow();
   DoubleClick(L::Row(4));
   const bool opened = WaitChange(L::kPane, list, 0.3, 10000);
   ASSERT_TRUE(S().ProgramRunning()) << S().ProgramErrors();
   EXPECT_TRUE(opened) << "a chart takes the list's place";
+  EXPECT_TRUE(Asked("trend 600036", from)) << "the row's (招商银行's) intraday chart asked for its minutes";
 }
 
-// F5 on a K-line chart shows its instrument's intraday chart: in the page's
-// intraday pane, or in its own pane when the page has none.
+// F5 on the intraday chart Enter opened shows the instrument's K-line chart
+// (its day bars asked for), and F5 on that K-line chart the intraday chart
+// again (its minutes asked for).
 TEST_F(ChartWalk, F5SwitchesFromTheKLineToTheIntradayChart) {
   const QRect page(L::kPane.left(), L::kPane.top(), 980, L::kPane.height());
+  ShowChart();
   Click(QPoint(L::kPane.center()));
   const QImage first = Settled(page);
+  const QImage intraday = PaneTitle();
+  const std::size_t from = LogNow();
   Keys("F5");
-  EXPECT_TRUE(WaitChange(page, first, 0.05, 8000)) << "F5 shows the intraday chart";
+  EXPECT_TRUE(WaitChange(page, first, 0.05, 8000)) << "F5 shows the K-line chart";
+  EXPECT_TRUE(Asked("bars-8 600000", from)) << "F5 on 浦发银行's intraday chart asked for its day bars";
+  const QImage kline = Settled(page);
+  EXPECT_GT(Difference(PaneTitle(), intraday), 0.02) << "the K-line chart's title names another chart kind";
+  Keys("F5");
+  EXPECT_TRUE(WaitChange(page, kline, 0.05, 8000)) << "F5 shows the intraday chart again";
+  EXPECT_TRUE(WaitFor([&] { return Difference(PaneTitle(), intraday) == 0; }, 8000))
+      << "the title names 浦发银行's intraday chart again";
   ASSERT_TRUE(S().ProgramRunning()) << S().ProgramErrors();
 }
 
 TEST_F(ChartWalk, TypingACodeOnAChartOpensThatContract) {
+  ShowChart();
   Click(QPoint(L::kPane.center()));
-  OpenByTyping("cu23", "沪铜2309");
+  OpenByTyping("cu23", "沪铜2309", "trend CU2309");
 }
 
+// The chart the initials open names the instrument as the chart Enter on
+// its row (the fifth of 上海证券) names it.
 TEST_F(ChartWalk, TypingPinyinInitialsOpensThatInstrument) {
+  ShowList();
+  Click(L::Row(5));
+  const QImage list = Settled(L::kPane);
+  Keys("Return");
+  ASSERT_TRUE(WaitChange(L::kPane, list, 0.3, 10000)) << "Enter opens 贵州茅台's chart";
+  const QImage moutai = PaneTitle();
+  ShowChart();
   Click(QPoint(L::kPane.center()));
-  OpenByTyping("gzmt", "贵州茅台");
+  const QImage pufa = PaneTitle();
+  ASSERT_GT(Difference(pufa, moutai), 0.02) << "the two charts' titles differ";
+  const std::string typed = "gzmt";
+  S().Screen().Type(typed.substr(0, 1));
+  const std::optional<ShownWindow> wizard = S().WaitWindow(kWizard, 8000);
+  ASSERT_TRUE(wizard) << "typing opens the keyboard wizard";
+  WaitFor([&] { return S().Screen().Active() && S().Screen().Active()->id == wizard->id; }, 5000);
+  EXPECT_TRUE(TypeRestIntoWizard(*wizard, typed.substr(1))) << "the wizard offers 贵州茅台 for gzmt";
+  Keys("Return");
+  EXPECT_TRUE(S().WaitWindowGone(kWizard, 5000));
+  EXPECT_TRUE(WaitFor([&] { return Difference(PaneTitle(), moutai) == 0; }, 8000))
+      << "the chart's title names 贵州茅台";
+  ASSERT_TRUE(S().ProgramRunning()) << S().ProgramErrors();
 }
 
 // A code typed in one go, as fast as a trader types it, reaches the wizard
@@ -110,8 +179,7 @@ TEST_F(ChartWalk, ACodeTypedInOneGoReachesTheWizardWhole) {
     const std::optional<ShownWindow> wizard = S().WaitWindow(kWizard, 8000);
     ASSERT_TRUE(wizard);
     WaitFor([&] { return S().Screen().Active() && S().Screen().Active()->id == wizard->id; }, 5000);
-    S().Screen().Type(code.substr(1));
-    ASSERT_TRUE(WaitFor(WizardOffersAMatch, 5000)) << code;
+    ASSERT_TRUE(TypeRestIntoWizard(*wizard, code.substr(1))) << code;
     Keys("Return");
     ASSERT_TRUE(S().WaitWindowGone(kWizard, 5000));
     ASSERT_TRUE(WaitFor([&] { return Difference(titleMask(), before) > 0.01; }, 8000)) << code << " opens";
@@ -121,8 +189,9 @@ TEST_F(ChartWalk, ACodeTypedInOneGoReachesTheWizardWhole) {
   const QImage moutai = InkMask(Settled(title), title.height());
   typeSlowly("000001");
   S().Screen().Type("600519");
-  ASSERT_TRUE(S().WaitWindow(kWizard, 8000)) << "typing opens the wizard";
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const std::optional<ShownWindow> wizard = S().WaitWindow(kWizard, 8000);
+  ASSERT_TRUE(wizard) << "typing opens the wizard";
+  ASSERT_TRUE(WizardListSettled(*wizard)) << "the wizard offers a match";
   Keys("Return");
   EXPECT_TRUE(S().WaitWindowGone(kWizard, 5000));
   EXPECT_TRUE(WaitFor([&] { return Difference(titleMask(), moutai) < 0.01; }, 8000))
@@ -133,7 +202,7 @@ TEST_F(ChartWalk, ACodeTypedInOneGoReachesTheWizardWhole) {
 // Ctrl+Z on a chart puts its instrument into 我的板块; F6 then shows that
 // block in the chart's pane, with the one instrument in it.
 TEST_F(ChartWalk, F6AfterCtrlZShowsTheUserBlockWithTheChartsInstrument) {
-  Click(ChartLayout::kInside);
+  ShowChart();
   Click(QPoint(L::kPane.center()));
   const QImage chart = Settled(L::kPane);
   Keys("ctrl+z");

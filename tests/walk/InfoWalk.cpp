@@ -11,7 +11,6 @@ namespace walk {
 namespace {
 
 using L = QuoteListLayout;
-constexpr char kWizard[] = "智能键盘";
 
 // The info views draw their text dark red on black.
 int RedTextPixels(const QImage& image) {
@@ -69,13 +68,7 @@ TEST_F(InfoWalk, SeventyOneShowsTheNoticesAndEnterANoticesText) {
   const QImage codes = InkMask(Settled(Codes()));
   Click(L::Row(1));
   const QImage list = Settled(L::kPane);
-  S().Screen().Type("7");
-  const std::optional<ShownWindow> wizard = S().WaitWindow(kWizard, 8000);
-  ASSERT_TRUE(wizard) << "typing opens the keyboard wizard";
-  WaitFor([&] { return S().Screen().Active() && S().Screen().Active()->id == wizard->id; }, 5000);
-  S().Screen().Type("1");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  Keys("Return");
+  ASSERT_TRUE(TypeIntoWizard("71")) << "71 opens the keyboard wizard and Enter takes its offer";
   QImage notices;
   ASSERT_TRUE(WaitChange(L::kPane, list, 0.1, 8000, &notices)) << "71 Enter shows the notices";
   notices = Settled(L::kPane);

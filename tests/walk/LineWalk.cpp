@@ -52,6 +52,12 @@ class LineWalk : public WalkTest {
   static void TearDownTestSuite() { CloseSession(); }
   static std::string LineFile() { return S().UserDir() + "/linerec.dat"; }
 
+  // Draws a segment on the chart and drags it up; noLine_, moved_ and
+  // movedFile_ keep the chart before, the chart after and the line file.
+  // A line of an earlier scenario is taken away first (with the program
+  // closed), so the chart starts bare.
+  static void DrawAndDragALine();
+
   static QImage noLine_, moved_;
   static std::string movedFile_;
 };
@@ -59,7 +65,9 @@ class LineWalk : public WalkTest {
 QImage LineWalk::noLine_, LineWalk::moved_;
 std::string LineWalk::movedFile_;
 
-TEST_F(LineWalk, ALineDrawnAndDraggedIsSavedWhereItWasLeft) {
+void LineWalk::DrawAndDragALine() {
+  if (std::filesystem::exists(LineFile())) Restart([] { std::filesystem::remove(LineFile()); });
+  movedFile_.clear();
   Click(kInside);
   noLine_ = Settled(kPricePane);
   Keys("alt+F12");
@@ -90,12 +98,13 @@ TEST_F(LineWalk, ALineDrawnAndDraggedIsSavedWhereItWasLeft) {
   ASSERT_TRUE(S().ProgramRunning()) << S().ProgramErrors();
 }
 
+TEST_F(LineWalk, ALineDrawnAndDraggedIsSavedWhereItWasLeft) { DrawAndDragALine(); }
+
 TEST_F(LineWalk, AfterARestartTheLineIsFoundAgain) {
+  DrawAndDragALine();
+  ASSERT_FALSE(HasFatalFailure());
   ASSERT_FALSE(movedFile_.empty()) << "no line was drawn";
-  EXPECT_EQ(S().CloseFromMenu(), 0) << S().ProgramErrors();
-  std::string why;
-  ASSERT_TRUE(S().StartProgram(&why)) << why;
-  ASSERT_TRUE(S().LogIn(&why)) << why;
+  Restart();
   double shown = 0;
   const bool found = WaitFor([&] { return (shown = LineShown(noLine_, moved_, Look(kPricePane))) > 0.6; }, 30000);
   EXPECT_TRUE(found) << "the chart shows the line where it was left (" << shown << " of its pixels)";

@@ -4,6 +4,9 @@
 // (bin/tradebridge-requests.log of the install), never from the program.
 // One-click orders are on for the account (its settings file, as an earlier
 // session of the trader left it), so an order goes out without a question.
+// An order is counted once the panel is idle and the stand-in has answered
+// every request it got (bin/tradebridge-answers.log), so a late second order
+// is seen. Each scenario logs the trade side in with the panel it needs.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -133,6 +136,38 @@ class TradeWalk : public WalkTest {
     return out;
   }
   static std::size_t RequestCount() { return Requests().size(); }
+  static std::size_t AnswerCount() {
+    std::ifstream in(S().Work() + "/dist/bin/tradebridge-answers.log");
+    std::size_t n = 0;
+    for (std::string line; std::getline(in, line);) ++n;
+    return n;
+  }
+  // Waits until the stand-in has answered every request it got and nothing
+  // more was asked for two seconds, with the panel's part of the window
+  // holding still: whatever the terminal sends on the answers has been sent.
+  static bool Quiet() {
+    std::size_t requests = RequestCount(), answers = AnswerCount();
+    auto since = std::chrono::steady_clock::now();
+    const bool quiet = WaitFor(
+        [&] {
+          const std::size_t r = RequestCount(), a = AnswerCount();
+          if (r != requests || a != answers) {
+            requests = r;
+            answers = a;
+            since = std::chrono::steady_clock::now();
+          }
+          return a >= r && std::chrono::steady_clock::now() - since > std::chrono::seconds(2);
+        },
+        30000);
+    Settled(QRect(0, 740, kScreenW, 240), 3000);
+    return quiet && RequestCount() == requests;
+  }
+  // The orders sent from line `from` on, once everything sent was answered.
+  static std::vector<std::string> OrdersOnceQuiet(std::size_t from) {
+    EXPECT_TRUE(Quiet()) << "the stand-in left requests unanswered: " << RequestCount() << " asked, " << AnswerCount()
+                         << " answered";
+    return OrdersSince(from);
+  }
 
   // The rows a list shows: runs of pixel rows with text in its first
   // column (white between rows).
@@ -199,16 +234,22 @@ class TradeWalk : public WalkTest {
     click(P::Mode(mode));
     Click(P::kLoginButton);
     // The notice and statement pages are confirmed as they come (a later
-    // login of the day shows the notice only); the margin centre's form may
-    // open over the page and is closed as a trader closes it.
+    // login of the day shows the notice only): each page, once it holds
+    // still, is confirmed with one click. The margin centre's form may open
+    // over the page and is closed as a trader closes it.
+    QImage confirmed;
     const bool loggedIn = WaitFor(
         [&] {
           if (const std::optional<ShownWindow> form = S().Window("保证金监控中心")) S().Screen().CloseWindow(*form);
           if (Requested("QueryInvestorPosition", before)) return true;
           const std::optional<ShownWindow> main = S().Main();
           if (main && main->title.find("模拟账户") != std::string::npos) {
-            Click(P::kConfirm);
-            Pause(700);
+            const QImage page = Settled(kPanelPage, 1500);
+            if (Requested("QueryInvestorPosition", before)) return true;
+            if (confirmed.isNull() || Difference(page, confirmed) > 0.02) {
+              Click(P::kConfirm);
+              confirmed = page;
+            }
           }
           return false;
         },
@@ -217,6 +258,7 @@ class TradeWalk : public WalkTest {
       *why = "the account's positions were never asked for";
       return false;
     }
+    mode_ = mode;
     if (const std::optional<ShownWindow> form = S().WaitWindow("保证金监控中心", 2000)) S().Screen().CloseWindow(*form);
     S().FocusMain();
     Settled(QRect(0, 740, kScreenW, 240), 4000);
@@ -251,18 +293,51 @@ class TradeWalk : public WalkTest {
     Click(P::kClosePanel);
     if (!S().AnswerBox("确认", "alt+y", 5000)) return false;
     // Logged out, the window's title no longer names the account.
-    return WaitFor(
-        [] {
-          const std::optional<ShownWindow> main = S().Main();
-          return main && main->title == "卡洛星盘";
-        },
-        8000);
+    const bool out = WaitFor([] { return !TradeLoggedIn(); }, 8000);
+    if (out) mode_ = -1;
+    return out;
   }
+  // The window's title names the account while the trade side is logged in.
+  static bool TradeLoggedIn() {
+    const std::optional<ShownWindow> main = S().Main();
+    return main && main->title != "卡洛星盘";
+  }
+  // The trade side logged in with the panel of that mode, whatever the
+  // scenario before left.
+  static void UsePanel(int mode) {
+    if (TradeLoggedIn() && mode_ == mode) return;
+    if (TradeLoggedIn()) ASSERT_TRUE(TradeLogOut()) << "the trade side did not log out";
+    std::string why;
+    ASSERT_TRUE(TradeLogIn(mode, &why)) << why;
+  }
+
+  void SetUp() override {
+    const bool running = SessionOpen() && S().ProgramRunning();
+    WalkTest::SetUp();
+    if (HasFatalFailure() || IsSkipped()) return;
+    // Started again by the fixture: the trade side is not logged in, and its
+    // stand-in broker starts afresh.
+    if (!TradeLoggedIn()) mode_ = -1;
+    if (!running) programStart_ = RequestCount();
+  }
+
+  // The panel's pages below the quote pages, where the login pages show.
+  static constexpr QRect kPanelPage{0, 745, kScreenW, 230};
+  // The keyboard panel's price field, its text.
+  static constexpr QRect kKeyPriceField{1021, 867, 80, 13};
+  // The panel mode the trade side is logged in with; -1 when it is not.
+  static int mode_;
+  // The request log's length when the program (and its stand-in) last started.
+  static std::size_t programStart_;
 };
+
+int TradeWalk::mode_ = -1;
+std::size_t TradeWalk::programStart_ = 0;
 
 // The login page's soft keypad: its picture opens it, a key of it keeps it
 // open, and a click into another field closes it.
 TEST_F(TradeWalk, TheLoginPageKeypadOpensFromItsPictureAndClosesWhenTheFocusLeaves) {
+  if (TradeLoggedIn()) ASSERT_TRUE(TradeLogOut()) << "the trade side did not log out";
   S().FocusMain();
   if (!LoginPageShown()) {
     Keys("F12");
@@ -296,9 +371,18 @@ TEST_F(TradeWalk, TheLoginPageKeypadOpensFromItsPictureAndClosesWhenTheFocusLeav
 // The trade button's page: the account typed in, the statement confirmed;
 // the window's title and the panel's side show the account's name.
 TEST_F(TradeWalk, LogInFromThePanelConfirmsTheStatementAndShowsTheAccount) {
+  // The day's first login shows the statement: a program that logged the
+  // trade side in before (its stand-in knows the statement confirmed) is
+  // started again.
+  if (RequestCount() > 0) {
+    Restart();
+    programStart_ = RequestCount();
+  }
+  const std::size_t before = RequestCount();
   std::string why;
   ASSERT_TRUE(TradeLogIn(1, &why)) << why;
-  const std::vector<std::string> lines = Requests();
+  const std::vector<std::string> all = Requests();
+  const std::vector<std::string> lines(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
   const auto at = [&](const char* what) {
     return std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l == what; }) - lines.begin();
   };
@@ -308,18 +392,19 @@ TEST_F(TradeWalk, LogInFromThePanelConfirmsTheStatementAndShowsTheAccount) {
   const std::optional<ShownWindow> main = S().Main();
   ASSERT_TRUE(main);
   EXPECT_EQ(main->title, "卡洛星盘 模拟账户");
-  EXPECT_TRUE(OrdersSince(0).empty()) << "no order at login";
+  EXPECT_TRUE(OrdersOnceQuiet(before).empty()) << "no order at login";
 }
 
 // 条件单 of the keyboard panel opens the condition-order dialog for the
 // contract typed into the keyboard panel (the standard panel, hidden in this
 // mode, holds none).
 TEST_F(TradeWalk, KeyboardPanelConditionOrderOpensForItsOwnContract) {
-  ASSERT_TRUE(Requested("QueryInvestorPosition")) << "not logged in";
+  UsePanel(1);
   PickKeyboardContract("rb2310");
   SelectKeyPrice();
   S().Screen().Type("3600");
   Pause(300);
+  const std::size_t before = RequestCount();
   Click(P::kKeyCondition);
   const std::optional<ShownWindow> dialog = S().WaitWindow("条件单设置", 5000);
   if (const std::optional<ShownWindow> note = S().Window("提示")) {
@@ -329,6 +414,8 @@ TEST_F(TradeWalk, KeyboardPanelConditionOrderOpensForItsOwnContract) {
   ASSERT_TRUE(dialog) << "条件单 opened no dialog";
   S().Screen().CloseWindow(*dialog);
   EXPECT_TRUE(S().WaitWindowGone("条件单设置", 5000));
+  // Closed without 确定, the dialog armed nothing and sent nothing.
+  EXPECT_TRUE(OrdersOnceQuiet(before).empty()) << "条件单 closed placed an order";
 }
 
 // The keyboard panel: a price typed a digit a second, with a pause longer
@@ -337,7 +424,7 @@ TEST_F(TradeWalk, KeyboardPanelConditionOrderOpensForItsOwnContract) {
 // price (the focus goes to 查可开); the order goes out only on the trader's
 // own order key, once, at that price.
 TEST_F(TradeWalk, KeyboardPanelAPriceTypedSlowlyGoesOutOnceOnTheOrderKey) {
-  ASSERT_TRUE(Requested("QueryInvestorPosition")) << "not logged in";
+  UsePanel(1);
   PickKeyboardContract("rb2310");
   const std::size_t before = RequestCount();
   SelectKeyPrice();
@@ -356,17 +443,38 @@ TEST_F(TradeWalk, KeyboardPanelAPriceTypedSlowlyGoesOutOnceOnTheOrderKey) {
   EXPECT_TRUE(OrdersSince(before).empty()) << "Enter placed an order";
   Keys("1");  // 买开仓
   ASSERT_TRUE(WaitFor([&] { return !OrdersSince(before).empty(); }, 5000)) << "the order key placed no order";
-  Pause(1500);
-  const std::vector<std::string> orders = OrdersSince(before);
+  const std::vector<std::string> orders = OrdersOnceQuiet(before);
   ASSERT_EQ(orders.size(), 1u);
   EXPECT_EQ(orders[0], "OrderInsert contract=rb2310 exchange=SHFE direction=0 offset=0 hedge=1 price=3650 volume=1");
 }
 
 // A digit key held down in the keyboard panel: the press and the server's
-// repeats are one order.
+// repeats are one order. That the display server repeats a held key is
+// seen first in the price field: one press there is one digit, the same
+// hold fills it with digits.
 TEST_F(TradeWalk, KeyboardPanelAHeldDigitKeyIsOneOrder) {
-  ASSERT_TRUE(Requested("QueryInvestorPosition")) << "not logged in";
+  UsePanel(1);
   PickKeyboardContract("rb2310", "Return");
+  const auto priceColumns = [] {
+    const QImage field = Settled(kKeyPriceField, 1000);
+    int columns = 0;
+    for (int x = 0; x < field.width(); ++x) {
+      bool ink = false;
+      for (int y = 0; y < field.height() && !ink; ++y) ink = qGray(field.pixel(x, y)) < 128;
+      columns += ink ? 1 : 0;
+    }
+    return columns;
+  };
+  SelectKeyPrice();
+  S().Screen().Type("7");
+  const int oneDigit = priceColumns();
+  ASSERT_GT(oneDigit, 0) << "the price field shows the digit typed";
+  SelectKeyPrice();
+  S().Screen().KeyDown("7");
+  Pause(1500);
+  S().Screen().KeyUp("7");
+  const int held = priceColumns();
+  ASSERT_GE(held, 4 * oneDigit) << "a held key is not repeated: " << held << " columns of ink, one digit " << oneDigit;
   SelectKeyPrice();
   S().Screen().Type("3640");
   Keys("Return");  // the price is finished: the order block has the keys
@@ -378,8 +486,7 @@ TEST_F(TradeWalk, KeyboardPanelAHeldDigitKeyIsOneOrder) {
   Pause(1500);
   S().Screen().KeyUp("1");
   ASSERT_TRUE(WaitFor([&] { return !OrdersSince(before).empty(); }, 5000)) << "the held key placed no order";
-  Pause(1500);
-  const std::vector<std::string> orders = OrdersSince(before);
+  const std::vector<std::string> orders = OrdersOnceQuiet(before);
   ASSERT_EQ(orders.size(), 1u) << orders.back();
   EXPECT_EQ(orders[0], "OrderInsert contract=rb2310 exchange=SHFE direction=0 offset=0 hedge=1 price=3640 volume=1");
 }
@@ -388,9 +495,7 @@ TEST_F(TradeWalk, KeyboardPanelAHeldDigitKeyIsOneOrder) {
 // its box leaves 数量 as it was, and a double click on 买入 is one order at
 // the typed price.
 TEST_F(TradeWalk, StandardPanelADoubleClickOnBuyIsOneOrderAtTheTypedPriceAndVolume) {
-  ASSERT_TRUE(TradeLogOut()) << "the trade side did not log out";
-  std::string why;
-  ASSERT_TRUE(TradeLogIn(0, &why)) << why;
+  UsePanel(0);
   S().FocusMain();
   Click(P::kStdContract);
   Keys("ctrl+a");
@@ -405,8 +510,7 @@ TEST_F(TradeWalk, StandardPanelADoubleClickOnBuyIsOneOrderAtTheTypedPriceAndVolu
   const std::size_t before = RequestCount();
   DoubleClick(P::kStdBuy);
   ASSERT_TRUE(WaitFor([&] { return !OrdersSince(before).empty(); }, 5000)) << "the double click placed no order";
-  Pause(1500);
-  const std::vector<std::string> orders = OrdersSince(before);
+  const std::vector<std::string> orders = OrdersOnceQuiet(before);
   ASSERT_EQ(orders.size(), 1u) << orders.back();
   EXPECT_EQ(orders[0], "OrderInsert contract=rb2310 exchange=SHFE direction=0 offset=0 hedge=1 price=3630 volume=1");
 }
@@ -436,15 +540,30 @@ TEST_F(TradeWalk, StandardPanelAHeldSpaceOnBuyIsOneOrder) {
 // A resting order cancelled from the orders list: one cancel of that order
 // reaches the broker, and its row leaves the list.
 TEST_F(TradeWalk, CancellingARestingOrderSendsOneCancelAndItsRowGoes) {
-  ASSERT_FALSE(OrdersSince(0).empty()) << "no order rests";
+  UsePanel(0);
+  // An order under the market that rests.
   S().FocusMain();
+  Click(P::kStdContract);
+  Keys("ctrl+a");
+  S().Screen().Type("rb2310");
+  Keys("Tab");
+  Pause(2000);
+  Click(P::kStdPrice);
+  Pause(400);
+  Keys("End shift+Home");
+  S().Screen().Type("3630");
+  Pause(300);
+  const std::size_t placed = RequestCount();
+  Click(P::kStdBuy);
+  ASSERT_TRUE(WaitFor([&] { return !OrdersSince(placed).empty(); }, 5000)) << "买入 placed no order to cancel";
+  ASSERT_EQ(OrdersOnceQuiet(placed).size(), 1u);
   Click(P::kFirstOrder);
   const QImage rows = Settled(P::kOrderRows, 2000);
   const std::size_t before = RequestCount();
   Click(P::kCancel);
   S().AnswerBox("确认", "alt+y", 2000);  // asked unless cancels go without a question
   ASSERT_TRUE(WaitFor([&] { return Requested("OrderAction", before); }, 5000)) << "no cancel reached the broker";
-  Pause(1000);
+  EXPECT_TRUE(Quiet()) << "the stand-in left requests unanswered";
   int cancels = 0;
   const std::vector<std::string> lines = Requests();
   for (std::size_t i = before; i < lines.size(); ++i) cancels += lines[i].rfind("OrderAction ", 0) == 0 ? 1 : 0;
@@ -457,7 +576,7 @@ TEST_F(TradeWalk, CancellingARestingOrderSendsOneCancelAndItsRowGoes) {
 // strip, the bar's contract, price and 买开仓 make one order; docked again,
 // the bar goes.
 TEST_F(TradeWalk, TheQuickDealBarOfAFloatingPanelSendsOneOrder) {
-  ASSERT_TRUE(Requested("QueryInvestorPosition")) << "not logged in";
+  UsePanel(0);
   S().FocusMain();
   const QImage top = Look(P::kQuickDeal);
   Click(P::kFloatPanel);
@@ -476,8 +595,7 @@ TEST_F(TradeWalk, TheQuickDealBarOfAFloatingPanelSendsOneOrder) {
   const std::size_t before = RequestCount();
   Click(P::kDealBuyOpen);
   ASSERT_TRUE(WaitFor([&] { return !OrdersSince(before).empty(); }, 5000)) << "买开仓 of the bar placed no order";
-  Pause(1500);
-  const std::vector<std::string> orders = OrdersSince(before);
+  const std::vector<std::string> orders = OrdersOnceQuiet(before);
   ASSERT_EQ(orders.size(), 1u) << orders.back();
   EXPECT_EQ(orders[0], "OrderInsert contract=rb2310 exchange=SHFE direction=0 offset=0 hedge=1 price=3620 volume=1");
   // Docked from the floating panel's own strip: the bar goes with it.
@@ -490,7 +608,7 @@ TEST_F(TradeWalk, TheQuickDealBarOfAFloatingPanelSendsOneOrder) {
 // fifth position beside the account's four), and the orders list shows
 // every order the group sent, the resting ones among them.
 TEST_F(TradeWalk, AFilledOrderShowsInTheTradesAndPositionsListsAndTheRestingOnesInTheOrders) {
-  ASSERT_TRUE(Requested("QueryInvestorPosition")) << "not logged in";
+  UsePanel(0);
   S().FocusMain();
   Click(P::kTradesPage);
   const int tradesBefore = ListRows(P::kTradesColumn);
@@ -509,8 +627,7 @@ TEST_F(TradeWalk, AFilledOrderShowsInTheTradesAndPositionsListsAndTheRestingOnes
   const std::size_t before = RequestCount();
   DoubleClick(P::kStdBuy);
   ASSERT_TRUE(WaitFor([&] { return !OrdersSince(before).empty(); }, 5000)) << "the market order was not placed";
-  Pause(1500);
-  const std::vector<std::string> orders = OrdersSince(before);
+  const std::vector<std::string> orders = OrdersOnceQuiet(before);
   ASSERT_EQ(orders.size(), 1u) << orders.back();
   EXPECT_EQ(orders[0].rfind("OrderInsert contract=rb2310 exchange=SHFE direction=0 offset=0 hedge=1 price=-", 0), 0u)
       << orders[0];
@@ -527,7 +644,7 @@ TEST_F(TradeWalk, AFilledOrderShowsInTheTradesAndPositionsListsAndTheRestingOnes
   EXPECT_TRUE(WaitFor([&] { return ListRows(P::kPositionsColumn) == 5; }, 8000))
       << "positions listed: " << ListRows(P::kPositionsColumn);
   Click(P::kOrdersPage);
-  const int sent = static_cast<int>(OrdersSince(0).size());
+  const int sent = static_cast<int>(OrdersSince(programStart_).size());
   EXPECT_TRUE(WaitFor([&] { return ListRows(P::kOrdersColumn) == sent + 1; }, 8000))
       << "orders listed: " << ListRows(P::kOrdersColumn) << " for " << sent << " sent and the day's first";
   Click(P::kTradePage);
@@ -538,7 +655,7 @@ TEST_F(TradeWalk, AFilledOrderShowsInTheTradesAndPositionsListsAndTheRestingOnes
 // step: the next pushed quote at or under it fires it, and one closing
 // order (a sell, not an open) of the stop's volume reaches the broker.
 TEST_F(TradeWalk, AStopNearTheMarketFiresOnAPushedQuoteAsOneClosingOrder) {
-  ASSERT_TRUE(Requested("QueryInvestorPosition")) << "not logged in";
+  UsePanel(0);
   constexpr int kStep = 34;  // cu2309's price step in the service's market
   S().FocusMain();
   Click(P::kTradePage);
@@ -560,19 +677,24 @@ TEST_F(TradeWalk, AStopNearTheMarketFiresOnAPushedQuoteAsOneClosingOrder) {
   };
   cell(StopDialogLayout::kVolume, "1");
   // The last price as the service pushed it; a push between reading and
-  // typing can leave the stop above the market, which the dialog refuses.
+  // 保存 can leave the stop above the market, which the dialog refuses (on
+  // the cell or on 保存) as it refuses a trader's: the stop is typed again
+  // under the new price.
   bool set = false;
+  std::size_t before = 0;
   for (int attempt = 0; attempt < 3 && !set; ++attempt) {
     int last = 0;
     ASSERT_TRUE(WaitFor([&] { return (last = LastPushed("CU2309")) > 0; }, 20000)) << "no cu2309 price pushed";
     cell(StopDialogLayout::kStop, std::to_string(last - kStep));
     if (S().AnswerBox("警告", "Return", 800)) continue;
     cell(StopDialogLayout::kTrail, std::to_string(kStep));
-    set = !S().AnswerBox("警告", "Return", 800);
+    if (S().AnswerBox("警告", "Return", 800)) continue;
+    before = RequestCount();
+    S().Screen().Click(dialog->frame.topLeft() + StopDialogLayout::kSave);
+    if (S().AnswerBox("警告", "Return", 800)) continue;
+    set = true;
   }
   ASSERT_TRUE(set) << "the dialog refused the stop three times";
-  const std::size_t before = RequestCount();
-  S().Screen().Click(dialog->frame.topLeft() + StopDialogLayout::kSave);
   ASSERT_TRUE(S().WaitWindowGone("止损止盈设置", 5000)) << "保存 left the dialog open";
   ASSERT_TRUE(WaitFor([&] { return !OrdersSince(before).empty(); }, 90000)) << "the stop never fired";
   // Unfilled after a few seconds, the stop's order task cancels and sends
@@ -596,7 +718,7 @@ TEST_F(TradeWalk, AStopNearTheMarketFiresOnAPushedQuoteAsOneClosingOrder) {
 // 交易统计 opens the account report; 生成报告 writes it (toji.html in the
 // program folder, naming the account) and shows it in the window.
 TEST_F(TradeWalk, TheAccountReportShowsTheAccountsStatement) {
-  ASSERT_TRUE(Requested("QueryInvestorPosition")) << "not logged in";
+  UsePanel(0);
   const std::string report = S().Work() + "/dist/bin/toji.html";
   fs::remove(report);
   S().FocusMain();
@@ -628,9 +750,7 @@ TEST_F(TradeWalk, TheAccountReportShowsTheAccountsStatement) {
 
 // The fast-order panel (快单手): the contract, price and 下单 are one order.
 TEST_F(TradeWalk, FastPanelOrderIsOneOrderAtTheTypedPrice) {
-  ASSERT_TRUE(TradeLogOut()) << "the trade side did not log out";
-  std::string why;
-  ASSERT_TRUE(TradeLogIn(2, &why)) << why;
+  UsePanel(2);
   S().FocusMain();
   Click(P::kFastContract);
   Keys("ctrl+a");
@@ -645,8 +765,7 @@ TEST_F(TradeWalk, FastPanelOrderIsOneOrderAtTheTypedPrice) {
   const std::size_t before = RequestCount();
   Click(P::kFastOrder);
   ASSERT_TRUE(WaitFor([&] { return !OrdersSince(before).empty(); }, 5000)) << "下单 placed no order";
-  Pause(1500);
-  const std::vector<std::string> orders = OrdersSince(before);
+  const std::vector<std::string> orders = OrdersOnceQuiet(before);
   ASSERT_EQ(orders.size(), 1u) << orders.back();
   EXPECT_EQ(orders[0], "OrderInsert contract=rb2310 exchange=SHFE direction=0 offset=0 hedge=1 price=3610 volume=1");
 }
@@ -656,9 +775,7 @@ TEST_F(TradeWalk, FastPanelOrderIsOneOrderAtTheTypedPrice) {
 // the trader closes it the order block has the keys: the order key typed
 // next is one order at the panel's price.
 TEST_F(TradeWalk, KeyboardPanelAfterTheQueryIntervalNoteTheOrderKeyIsOneOrder) {
-  ASSERT_TRUE(TradeLogOut()) << "the trade side did not log out";
-  std::string why;
-  ASSERT_TRUE(TradeLogIn(1, &why)) << why;
+  UsePanel(1);
   PickKeyboardContract("rb2310");
   SelectKeyPrice();
   S().Screen().Type("3600");
@@ -670,8 +787,7 @@ TEST_F(TradeWalk, KeyboardPanelAfterTheQueryIntervalNoteTheOrderKeyIsOneOrder) {
   EXPECT_TRUE(OrdersSince(before).empty()) << "查可开 placed an order";
   Keys("1");  // 买开仓
   ASSERT_TRUE(WaitFor([&] { return !OrdersSince(before).empty(); }, 5000)) << "the order key placed no order";
-  Pause(1500);
-  const std::vector<std::string> orders = OrdersSince(before);
+  const std::vector<std::string> orders = OrdersOnceQuiet(before);
   ASSERT_EQ(orders.size(), 1u) << orders.back();
   EXPECT_EQ(orders[0], "OrderInsert contract=rb2310 exchange=SHFE direction=0 offset=0 hedge=1 price=3600 volume=1");
 
@@ -686,8 +802,7 @@ TEST_F(TradeWalk, KeyboardPanelAfterTheQueryIntervalNoteTheOrderKeyIsOneOrder) {
   Keys("1");
   ASSERT_TRUE(WaitFor([&] { return !OrdersSince(later).empty(); }, 5000))
       << "the order key after 查可开 placed no order";
-  Pause(1500);
-  const std::vector<std::string> again = OrdersSince(later);
+  const std::vector<std::string> again = OrdersOnceQuiet(later);
   ASSERT_EQ(again.size(), 1u) << again.back();
   EXPECT_EQ(again[0].rfind("OrderInsert contract=rb2310 exchange=SHFE direction=0 offset=0 ", 0), 0u) << again[0];
 }

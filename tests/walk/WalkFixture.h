@@ -24,6 +24,7 @@ class WalkTest : public ::testing::Test {
   static void OpenSession(const std::string& group, bool startAndLogIn = true);
   static void CloseSession();
   static WalkSession& S() { return *session_; }
+  static bool SessionOpen() { return session_ != nullptr; }
 
   // Starts the program again and logs in when an earlier scenario of a
   // logged-in group closed it (with code 0): each scenario finds it running.

@@ -1,6 +1,7 @@
 // Two starts in a row with the same user and install folders, as a trader's
 // second day begins: the second start finds the first one's files (settings,
 // cached market data) and must show the same page with every quote.
+#include <filesystem>
 #include <string>
 
 #include "PageLayout.h"
@@ -37,9 +38,24 @@ class WarmStartWalk : public WalkTest {
   }
 };
 
-TEST_F(WarmStartWalk, TheFirstStartShowsEveryQuote) { StartShowQuotesAndClose(1); }
+// A first start finds no files of an earlier one: after another scenario
+// the user folder (but its account) and the install's data go first.
+TEST_F(WarmStartWalk, TheFirstStartShowsEveryQuote) {
+  if (S().Started()) {
+    namespace fs = std::filesystem;
+    for (const fs::directory_entry& e : fs::directory_iterator(S().UserDir()))
+      if (e.path().filename() != "SERVER.INI") fs::remove_all(e.path());
+    for (const fs::directory_entry& e : fs::directory_iterator(S().Work() + "/dist/data")) fs::remove_all(e.path());
+  }
+  StartShowQuotesAndClose(1);
+}
 
-TEST_F(WarmStartWalk, TheSecondStartShowsEveryQuoteToo) { StartShowQuotesAndClose(2); }
+// The second start finds the files of a first one: of this scenario's own
+// when none came before.
+TEST_F(WarmStartWalk, TheSecondStartShowsEveryQuoteToo) {
+  if (!S().Started()) StartShowQuotesAndClose(1);
+  StartShowQuotesAndClose(2);
+}
 
 }  // namespace
 }  // namespace walk

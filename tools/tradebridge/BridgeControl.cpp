@@ -129,6 +129,8 @@ bool BridgeSettings::Apply(const std::string& rawLine, std::string* error) {
     LoadQuoteFile(value);
   else if (key == "request_log")
     requestLog = value;
+  else if (key == "answer_log")
+    answerLog = value;
   else if (key == "statement_layout")
     statementLayout = value;
   else if (key == "floor")

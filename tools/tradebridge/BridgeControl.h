@@ -34,6 +34,9 @@
 //   request_log=path           one line per request received (order inserts with contract,
 //                              direction, offset, hedge, price and volume; cancels; queries),
 //                              appended to path (relative: beside the library); empty: none
+//   answer_log=path            one line ("Answered <entry>") per logged request once the stand-in
+//                              has answered it (its events posted, or refused at once): a run
+//                              knows nothing is pending when it holds as many lines as request_log
 //   limits=code,down,up        the contract's day limits: the exchange refuses (21, cancelled,
 //                              the reason in its note) a limit price outside them; empty after
 //                              the first comma: the contract's own limits again
@@ -98,10 +101,11 @@ struct BridgeSettings {
   int floor = 0;
   std::string statementLayout;  // pipe, column, bill or futuresbill; empty: by back-end kind
   std::set<std::string> statementMissing;
-  std::map<std::string, std::string> refuse;                // entry -> "code|text"
-  std::map<std::string, std::string> fail;                  // entry -> text (GBK)
-  std::set<std::string> nullError;                          // entries
-  std::string requestLog;                                   // request_log: where requests are written; empty: nowhere
+  std::map<std::string, std::string> refuse;  // entry -> "code|text"
+  std::map<std::string, std::string> fail;    // entry -> text (GBK)
+  std::set<std::string> nullError;            // entries
+  std::string answerLog;                      // answer_log: where answered requests are written; empty: nowhere
+  std::string requestLog;                     // request_log: where requests are written; empty: nowhere
   std::map<std::string, std::pair<double, double>> limits;  // limits=: down, up by contract code
   std::vector<Fault> faults;                                // fault= lines, in order
   bool faultsCleared = false;                               // a "fault=" line disarmed the earlier ones

@@ -123,18 +123,30 @@ void queueDrop(int backMs) {
   });
 }
 
+void appendLine(const std::string& file, const std::string& line) {
+  if (file.empty()) return;
+  if (std::FILE* out = std::fopen(file.c_str(), "a")) {
+    std::fprintf(out, "%s\n", line.c_str());
+    std::fclose(out);
+  }
+}
+
+std::string logFile(const std::string& path) { return path.empty() || path[0] == '/' ? path : libraryFolder() + path; }
+
 // Appends one request line to the request log, when the settings name one:
 // what the terminal sent is then checked from outside the process.
 void logRequest(const std::string& line) {
   Bridge& b = bridge();
   std::lock_guard lock(b.mu);
-  if (b.settings.requestLog.empty()) return;
-  const std::string& path = b.settings.requestLog;
-  const std::string file = path[0] == '/' ? path : libraryFolder() + path;
-  if (std::FILE* out = std::fopen(file.c_str(), "a")) {
-    std::fprintf(out, "%s\n", line.c_str());
-    std::fclose(out);
-  }
+  appendLine(logFile(b.settings.requestLog), line);
+}
+
+// The answer log's file (empty: none); taken under the lock, so that a job on
+// the library's thread writes its line without it.
+std::string answerLogFile() {
+  Bridge& b = bridge();
+  std::lock_guard lock(b.mu);
+  return logFile(b.settings.answerLog);
 }
 
 std::string field(const char* bytes, std::size_t size) { return std::string(bytes, strnlen(bytes, size)); }
@@ -156,21 +168,29 @@ std::int32_t refused(const char* entry, std::string* refusal = nullptr) {
 template <class Fn>
 std::int32_t request(const char* entry, Fn fn, bool logged = false) {
   if (!logged) logRequest(entry);
-  if (const std::int32_t code = refused(entry)) return code;
+  const std::string answers = answerLogFile(), answered = std::string("Answered ") + entry;
+  if (const std::int32_t code = refused(entry)) {
+    appendLine(answers, answered);
+    return code;
+  }
   Bridge& b = bridge();
   std::lock_guard lock(b.mu);
-  if (!b.loggedIn || b.faults.Down()) return kNotLoggedIn;
-  // A scripted drop loses the request that meets it.
+  if (!b.loggedIn || b.faults.Down()) {
+    appendLine(answers, answered);
+    return kNotLoggedIn;
+  }
+  // A scripted drop loses the request that meets it: it is never answered.
   if (int backMs = 0; b.faults.DropAt(entry, &backMs)) {
     queueDrop(backMs);
     return 0;
   }
   const bool fillFirst = b.faults.FillDuring(entry);
   SimAccount* account = b.account;
-  b.pump.Queue([account, fn, fillFirst] {
+  b.pump.Queue([account, fn, fillFirst, answers, answered] {
     account->SyncMarket();
     if (fillFirst) account->FillOldestResting();
     fn(*account);
+    appendLine(answers, answered);
   });
   return 0;
 }
@@ -337,24 +357,29 @@ TB_EXPORT std::int32_t OrderInsert(const char* contract, const char* exchange, d
                 "OrderInsert contract=%s exchange=%s direction=%c offset=%c hedge=%c price=%.10g volume=%d",
                 text(contract).c_str(), text(exchange).c_str(), direction, offset, hedge, price, volume);
   logRequest(line);
+  const std::string answers = answerLogFile(), answered = "Answered OrderInsert";
   std::string refusal;
   if (const std::int32_t code = refused("OrderInsert", &refusal)) {
     copyOut(message, messageSize, refusal);
+    appendLine(answers, answered);
     return code;
   }
   if (contract == nullptr || ref == nullptr || refSize < kOrderRefSize || volume < 1) {
     copyOut(message, messageSize, platform::GBK("报单参数错误"));
+    appendLine(answers, answered);
     return kBadArgument;
   }
   Bridge& b = bridge();
   std::lock_guard lock(b.mu);
   if (!b.loggedIn || b.faults.Down()) {
     copyOut(message, messageSize, platform::GBK("尚未登录交易服务器"));
+    appendLine(answers, answered);
     return kNotLoggedIn;
   }
   // An exchange that is not open refuses at once, as the trading system does.
   if (const std::string closed = SimAccount::ClosedRefusal(b.settings, text(contract)); !closed.empty()) {
     copyOut(message, messageSize, closed);
+    appendLine(answers, answered);
     return kExchangeClosed;
   }
   char refText[16];
@@ -368,11 +393,15 @@ TB_EXPORT std::int32_t OrderInsert(const char* contract, const char* exchange, d
     return 0;
   }
   if (std::string refusalText; b.faults.RefuseOrder(&refusalText)) {
-    b.pump.Queue([account, r = std::string(refText), refusalText] { account->RefuseAccepted(r, refusalText); });
+    b.pump.Queue([account, r = std::string(refText), refusalText, answers, answered] {
+      account->RefuseAccepted(r, refusalText);
+      appendLine(answers, answered);
+    });
     return 0;
   }
   b.pump.Queue([=, r = std::string(refText), c = text(contract), e = text(exchange)] {
     account->InsertOrder(r, c, e, price, volume, direction, offset, hedge, note);
+    appendLine(answers, answered);
   });
   return 0;
 }
