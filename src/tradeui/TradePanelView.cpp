@@ -26,19 +26,25 @@ QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
 // The login page's group, laid out once; Panel11Resize centres it.
 constexpr int kGroupWidth = 560;
 
-// The drawn code: white, each digit turned and coloured as drawn. A click
-// asks for a new one.
-class DrawnCodeWidget : public QWidget {
+// A picture on the login page that answers a left click released over it.
+class ClickablePicture : public QWidget {
  public:
-  DrawnCodeWidget(QWidget* parent, const DrawnCode& code) : QWidget(parent), code_(code) {
-    setCursor(Qt::PointingHandCursor);
-  }
+  explicit ClickablePicture(QWidget* parent) : QWidget(parent) { setCursor(Qt::PointingHandCursor); }
   std::function<void()> onClick;
 
  protected:
   void mouseReleaseEvent(QMouseEvent* e) override {
     if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onClick) onClick();
   }
+};
+
+// The drawn code: white, each digit turned and coloured as drawn. A click
+// asks for a new one.
+class DrawnCodeWidget : public ClickablePicture {
+ public:
+  DrawnCodeWidget(QWidget* parent, const DrawnCode& code) : ClickablePicture(parent), code_(code) {}
+
+ protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.fillRect(rect(), Qt::white);
@@ -61,19 +67,14 @@ class DrawnCodeWidget : public QWidget {
 };
 
 // The picture that opens the soft keypad: a small keyboard.
-class SoftKeyPicture : public QWidget {
+class SoftKeyPicture : public ClickablePicture {
  public:
-  explicit SoftKeyPicture(QWidget* parent) : QWidget(parent) {
+  explicit SoftKeyPicture(QWidget* parent) : ClickablePicture(parent) {
     setObjectName("ImageSoftKey");
-    setCursor(Qt::PointingHandCursor);
     setToolTip(Q("软键盘"));
   }
-  std::function<void()> onClick;
 
  protected:
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onClick) onClick();
-  }
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     const QRect body = rect().adjusted(1, 3, -2, -3);
