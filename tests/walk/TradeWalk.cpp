@@ -421,8 +421,8 @@ TEST_F(TradeWalk, KeyboardPanelConditionOrderOpensForItsOwnContract) {
 
 // A condition price typed as traders write it, "3,850": the field takes no
 // comma, so OK arms the condition at 3850 (rb2310 trades under it) or the
-// dialog refuses the price; nothing is sent either way. A condition at 3
-// would fire on the next quote and buy. The armed conditions are read from
+// dialog refuses the price; nothing is sent either way (a condition at 3
+// would buy on the next quote). The armed conditions are read from
 // the account's DEALLIST.SET (the magic, then 104-byte records: the contract
 // code first, the condition price a double at byte 32), and removed with the
 // program closed so no later login finds one.
@@ -468,9 +468,6 @@ TEST_F(TradeWalk, KeyboardPanelAConditionPriceTypedWithACommaIsArmedAtItsWholeVa
     const std::vector<double> armed = levels();
     EXPECT_EQ(armed, std::vector<double>{3850.0}) << "the condition price stored is " << (armed.empty() ? 0 : armed[0]);
   }
-  // A condition at 3 fires on the next trade the service pushes (four a
-  // minute): one is given time to come.
-  EXPECT_FALSE(WaitFor([&] { return !OrdersSince(before).empty(); }, 16000)) << OrdersSince(before)[0];
   const std::vector<std::string> orders = OrdersOnceQuiet(before);
   EXPECT_TRUE(orders.empty()) << "the condition fired: " << orders[0];
   // No armed condition for the scenarios after: its file goes with the program closed.
