@@ -8,6 +8,7 @@
 // every request it got (bin/tradebridge-answers.log), so a late second order
 // is seen. Each scenario logs the trade side in with the panel it needs.
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -416,6 +417,62 @@ TEST_F(TradeWalk, KeyboardPanelConditionOrderOpensForItsOwnContract) {
   EXPECT_TRUE(S().WaitWindowGone("条件单设置", 5000));
   // Closed without 确定, the dialog armed nothing and sent nothing.
   EXPECT_TRUE(OrdersOnceQuiet(before).empty()) << "条件单 closed placed an order";
+}
+
+// A condition price typed as traders write it, "3,850": the field takes no
+// comma, so OK arms the condition at 3850 (rb2310 trades under it) or the
+// dialog refuses the price; nothing is sent either way (a condition at 3
+// would buy on the next quote). The armed conditions are read from
+// the account's DEALLIST.SET (the magic, then 104-byte records: the contract
+// code first, the condition price a double at byte 32), and removed with the
+// program closed so no later login finds one.
+TEST_F(TradeWalk, KeyboardPanelAConditionPriceTypedWithACommaIsArmedAtItsWholeValue) {
+  UsePanel(1);
+  const std::string list = S().UserDir() + "/80001/DEALLIST.SET";
+  const auto levels = [&] {
+    std::vector<double> out;
+    std::ifstream in(list, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (std::size_t at = 6; at + 104 <= bytes.size(); at += 104) {
+      if (std::string(bytes.data() + at, strnlen(bytes.data() + at, 8)) != "rb2310") continue;
+      double level = 0;
+      std::memcpy(&level, bytes.data() + at + 32, sizeof level);
+      out.push_back(level);
+    }
+    return out;
+  };
+  ASSERT_TRUE(levels().empty()) << "a condition armed before the scenario";
+  PickKeyboardContract("rb2310");
+  SelectKeyPrice();
+  S().Screen().Type("3600");
+  Pause(300);
+  const std::size_t before = RequestCount();
+  Click(P::kKeyCondition);
+  const std::optional<ShownWindow> dialog = S().WaitWindow("条件单设置", 5000);
+  ASSERT_TRUE(dialog) << "条件单 opened no dialog";
+  // The simple view: the price condition, 最新价 >= the condition price;
+  // 确定 is the default button, Return in the field presses it.
+  S().Screen().Click(dialog->frame.topLeft() + QPoint(319, 55));
+  Pause(300);
+  Keys("ctrl+a");
+  S().Screen().Type("3,850");
+  Pause(300);
+  Keys("Return");
+  const bool refused = S().AnswerBox("提示", "Return", 1500);
+  if (refused) {
+    S().Screen().CloseWindow(*dialog);
+    EXPECT_TRUE(S().WaitWindowGone("条件单设置", 5000));
+  } else {
+    EXPECT_TRUE(S().WaitWindowGone("条件单设置", 5000)) << "确定 left the dialog open";
+    EXPECT_TRUE(WaitFor([&] { return !levels().empty(); }, 5000)) << "确定 armed no condition";
+    const std::vector<double> armed = levels();
+    EXPECT_EQ(armed, std::vector<double>{3850.0}) << "the condition price stored is " << (armed.empty() ? 0 : armed[0]);
+  }
+  const std::vector<std::string> orders = OrdersOnceQuiet(before);
+  EXPECT_TRUE(orders.empty()) << "the condition fired: " << orders[0];
+  // No armed condition for the scenarios after: its file goes with the program closed.
+  Restart([&] { fs::remove(list); });
+  programStart_ = RequestCount();
 }
 
 // The keyboard panel: a price typed a digit a second, with a pause longer
