@@ -3,6 +3,7 @@
 // chart, and an instrument opened by typing its code or the pinyin initials
 // of its name into the keyboard wizard.
 #include <string>
+#include <vector>
 
 #include "PageLayout.h"
 #include "WalkFixture.h"
@@ -271,6 +272,30 @@ TEST_F(ChartWalk, CtrlLeftPastTheOldestBarAsksForOlderBars) {
   }
   EXPECT_TRUE(older) << "Ctrl+Left past the oldest bar asked for older day bars";
   EXPECT_GT(Difference(Settled(L::kPane), newest), 0.05) << "the chart scrolled back";
+  ASSERT_TRUE(S().ProgramRunning()) << S().ProgramErrors();
+}
+
+// Held PgDn on a day K-line steps through the list's instruments; the side
+// panel's quote board names each one as it comes, while the key is still down.
+TEST_F(ChartWalk, HoldingPgDnStepsInstrumentsAndTheQuoteBoardFollows) {
+  const QRect board(335, 51, 250, 18);  // the board's title: name and code
+  ShowChart();
+  Click(QPoint(L::kPane.center()));
+  const QImage intraday = Settled(L::kPane);
+  Keys("F5");
+  ASSERT_TRUE(WaitChange(L::kPane, intraday, 0.05, 8000)) << "F5 shows the K-line chart";
+  std::vector<QImage> names{InkMask(Settled(board), board.height())};
+  S().Screen().KeyDown("Next");
+  WaitFor(
+      [&] {
+        const QImage now = InkMask(Look(board), board.height());
+        if (Difference(now, names.back()) > 0.02) names.push_back(now);
+        return names.size() >= 4;
+      },
+      6000);
+  S().Screen().KeyUp("Next");
+  EXPECT_GE(names.size(), 4u) << "the quote board named three instruments in turn while PgDn was held";
+  Settled(L::kPane);
   ASSERT_TRUE(S().ProgramRunning()) << S().ProgramErrors();
 }
 
