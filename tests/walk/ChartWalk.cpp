@@ -3,6 +3,7 @@
 // chart, and an instrument opened by typing its code or the pinyin initials
 // of its name into the keyboard wizard.
 #include <string>
+#include <vector>
 
 #include "PageLayout.h"
 #include "WalkFixture.h"
@@ -31,6 +32,13 @@ class ChartWalk : public WalkTest {
     return WaitFor([&] { return S().ServerLog().find("request: " + what + "\n", from) != std::string::npos; }, ms);
   }
   static std::size_t LogNow() { return S().ServerLog().size(); }
+  // How many times the service's log names that request after byte from.
+  static int TimesAsked(const std::string& what, std::size_t from) {
+    const std::string log = S().ServerLog(), line = "request: " + what + "\n";
+    int n = 0;
+    for (std::size_t at = log.find(line, from); at != std::string::npos; at = log.find(line, at + line.size())) ++n;
+    return n;
+  }
   // The name and code at the left of the title strip of the chart in the
   // list's pane, as ink.
   static QImage PaneTitle() {
@@ -216,6 +224,78 @@ TEST_F(ChartWalk, F6AfterCtrlZShowsTheUserBlockWithTheChartsInstrument) {
   const QRect firstRow = L::Cell(1, L::kNameX + 4, L::kNameW - 8), secondRow = L::Cell(2, L::kNameX + 4, L::kNameW - 8);
   EXPECT_TRUE(WaitFor([&] { return ShowsValue(Look(firstRow)) && !ShowsValue(Look(secondRow)); }, 5000))
       << "one row in 我的板块";
+  ASSERT_TRUE(S().ProgramRunning()) << S().ProgramErrors();
+}
+
+// On the day K-line of a contract, the cursor moved back a few bars with Left
+// and Enter open the minute trend of the cursor's day in the pane.
+TEST_F(ChartWalk, EnterOnADailyBarOpensThatDaysTrend) {
+  ShowChart();
+  Click(QPoint(L::kPane.center()));
+  OpenByTyping("cu23", "沪铜2309", "trend CU2309");
+  const QImage intraday = Settled(L::kPane);
+  std::size_t from = LogNow();
+  Keys("F5");
+  ASSERT_TRUE(WaitChange(L::kPane, intraday, 0.05, 8000)) << "F5 shows the K-line chart";
+  ASSERT_TRUE(Asked("bars-8 CU2309", from)) << "沪铜2309's day bars asked for";
+  Settled(L::kPane);
+  for (int i = 0; i < 4; ++i) Keys("Left");
+  const QImage kline = Settled(L::kPane);
+  const QImage klineTitle = PaneTitle();
+  from = LogNow();
+  Keys("Return");
+  EXPECT_TRUE(Asked("trend-day CU2309", from)) << "Enter asked for the minutes of the cursor's day";
+  EXPECT_TRUE(WaitChange(L::kPane, kline, 0.3, 8000)) << "that day's trend takes the K-line's place";
+  EXPECT_GT(Difference(PaneTitle(), klineTitle), 0.02) << "the title names the day's trend";
+  ASSERT_TRUE(S().ProgramRunning()) << S().ProgramErrors();
+}
+
+// Ctrl+Left pages the day K-line back; past the oldest bar of the first
+// download it asks the service for older ones.
+TEST_F(ChartWalk, CtrlLeftPastTheOldestBarAsksForOlderBars) {
+  ShowList();
+  const QImage list = Settled(L::kPane);
+  DoubleClick(L::Row(4));
+  ASSERT_TRUE(WaitChange(L::kPane, list, 0.3, 10000)) << "招商银行's chart opens";
+  Click(QPoint(L::kPane.center()));
+  const QImage intraday = Settled(L::kPane);
+  const std::size_t opened = LogNow();
+  Keys("F5");
+  ASSERT_TRUE(WaitChange(L::kPane, intraday, 0.05, 8000)) << "F5 shows the K-line chart";
+  ASSERT_TRUE(Asked("bars-8 600036", opened)) << "招商银行's day bars asked for";
+  const QImage newest = Settled(L::kPane);
+  const int first = TimesAsked("bars-8 600036", opened);
+  bool older = false;
+  for (int i = 0; i < 60 && !older; ++i) {
+    Keys("ctrl+Left");
+    older = WaitFor([&] { return TimesAsked("bars-8 600036", opened) > first; }, 300);
+  }
+  EXPECT_TRUE(older) << "Ctrl+Left past the oldest bar asked for older day bars";
+  EXPECT_GT(Difference(Settled(L::kPane), newest), 0.05) << "the chart scrolled back";
+  ASSERT_TRUE(S().ProgramRunning()) << S().ProgramErrors();
+}
+
+// Held PgDn on a day K-line steps through the list's instruments; the side
+// panel's quote board names each one as it comes, while the key is still down.
+TEST_F(ChartWalk, HoldingPgDnStepsInstrumentsAndTheQuoteBoardFollows) {
+  const QRect board(335, 51, 250, 18);  // the board's title: name and code
+  ShowChart();
+  Click(QPoint(L::kPane.center()));
+  const QImage intraday = Settled(L::kPane);
+  Keys("F5");
+  ASSERT_TRUE(WaitChange(L::kPane, intraday, 0.05, 8000)) << "F5 shows the K-line chart";
+  std::vector<QImage> names{InkMask(Settled(board), board.height())};
+  S().Screen().KeyDown("Next");
+  WaitFor(
+      [&] {
+        const QImage now = InkMask(Look(board), board.height());
+        if (Difference(now, names.back()) > 0.02) names.push_back(now);
+        return names.size() >= 4;
+      },
+      6000);
+  S().Screen().KeyUp("Next");
+  EXPECT_GE(names.size(), 4u) << "the quote board named three instruments in turn while PgDn was held";
+  Settled(L::kPane);
   ASSERT_TRUE(S().ProgramRunning()) << S().ProgramErrors();
 }
 
