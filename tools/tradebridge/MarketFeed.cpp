@@ -66,6 +66,11 @@ std::optional<FeedQuote> MarketFeed::QuoteOf(const std::string& code) const {
     f.last = (q.last != 0 ? q.last : q.prevClose) / l.divisor;
     f.bid = q.bid[0] / l.divisor;
     f.ask = q.ask[0] / l.divisor;
+    // From the change of trading day to the day's first trade (the evening
+    // before the night session) the day has no book: this always-open
+    // exchange matches at the previous close meanwhile, so that an order is
+    // treated alike whatever the hour.
+    if (q.tickCount == 0 && f.bid <= 0 && f.ask <= 0) f.bid = f.ask = f.last;
     return f;
   }
   return std::nullopt;
