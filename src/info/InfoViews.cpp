@@ -972,21 +972,19 @@ void TMsgForm::FollowWebLink(const std::string& link) {
   FetchWebPage();
 }
 
-void TMsgForm::WebBack() {
-  if (WebNewsBrowser == nullptr || webBack_.empty()) return;
-  webForward_.push_back(webAddress_);
-  webAddress_ = webBack_.back();
-  webBack_.pop_back();
+// Back and forward are one move: the page shown goes on one list, the last of
+// the other is shown.
+void TMsgForm::StepWeb(std::vector<std::string>& from, std::vector<std::string>& to) {
+  if (WebNewsBrowser == nullptr || from.empty()) return;
+  to.push_back(webAddress_);
+  webAddress_ = from.back();
+  from.pop_back();
   FetchWebPage();
 }
 
-void TMsgForm::WebForward() {
-  if (WebNewsBrowser == nullptr || webForward_.empty()) return;
-  webBack_.push_back(webAddress_);
-  webAddress_ = webForward_.back();
-  webForward_.pop_back();
-  FetchWebPage();
-}
+void TMsgForm::WebBack() { StepWeb(webBack_, webForward_); }
+
+void TMsgForm::WebForward() { StepWeb(webForward_, webBack_); }
 
 void TMsgForm::WebMenuAt(int x, int y) {
   enum : UINT { kBack = 1, kForward };

@@ -213,6 +213,7 @@ class TMsgForm : public InfoPaneView {
   // and after the current one.
   void WebBack();
   void WebForward();
+  void StepWeb(std::vector<std::string>& from, std::vector<std::string>& to);
   void WebMenuAt(int x, int y);
   // The search box pauses the main window's key filter while it has the
   // focus (and on a click), so the trader's keys stay in the box.
