@@ -1,0 +1,317 @@
+// The trading side against a rude broker: the stand-in broker library plays
+// the faults of a real front end from the install's control file
+// (bin/tradebridge.cfg, read again at every trade login): the connection
+// dropped and restored, a resting order filled while a query runs, an
+// exchange that refuses prices beyond its day limits. The trader drives the
+// terminal with real input; what the terminal sent is read from the
+// stand-in's request log, what it shows from the screen and the files it
+// writes. Each scenario writes its faults, logs the trade side in afresh and
+// takes the faults out again when it ends.
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "WalkFixture.h"
+
+namespace walk {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Where the docked panel shows its parts, in the main window's client area
+// (the trading walk's layout).
+struct PanelLayout {
+  static constexpr QPoint kLoginGroup{376, 767};
+  static QPoint Login(int x, int y) { return kLoginGroup + QPoint(x, y); }
+  static constexpr QPoint kServer{416, 799};
+  static constexpr QPoint kAccount{671, 804};
+  static constexpr QPoint kPassword{671, 832};
+  static constexpr QPoint kSecurityType{646, 860};
+  static constexpr QPoint kCode{714, 860};
+  static constexpr QPoint kLoginButton{638, 929};
+  static QPoint Mode(int mode) { return Login(170 + 74 * mode, 138); }
+  static constexpr QPoint kConfirm{616, 965};
+  static constexpr QRect kServers{376, 791, 150, 124};
+  static constexpr QPoint kClosePanel{1267, 772};
+  // The standard panel.
+  static constexpr QPoint kStdContract{262, 777};
+  static constexpr QPoint kStdPrice{256, 878};
+  static constexpr QPoint kStdBuy{226, 925};
+  // The page tree: 交易 and 持仓.
+  static constexpr QPoint kTradePage{45, 770};
+  static constexpr QPoint kPositionsPage{50, 814};
+  // The first column of the positions page's list, from its first row down.
+  static constexpr QRect kPositionsColumn{474, 783, 40, 170};
+  // The trade page's positions list: its first row (cu2309) and 止损止盈.
+  static constexpr QPoint kFirstPosition{500, 790};
+  static constexpr QPoint kStopButton{743, 861};
+};
+
+// In the stop dialog (止损止盈设置), from its client area's corner.
+struct StopDialogLayout {
+  static constexpr int kRowY = 72;
+  static constexpr QPoint kVolume{140, kRowY};
+  static constexpr QPoint kStop{192, kRowY};
+  static constexpr QPoint kTrail{252, kRowY};
+  static constexpr QPoint kBelowRows{200, 170};
+  static constexpr QPoint kSave{307, 350};
+};
+
+using P = PanelLayout;
+
+void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> Lines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+class TradeFaultWalk : public WalkTest {
+ protected:
+  static void SetUpTestSuite() {
+    OpenSession("tradefault");
+    if (SessionOpen() && !S().Work().empty()) installSettings_ = ReadAll(ControlFile());
+  }
+  static void TearDownTestSuite() { CloseSession(); }
+
+  static std::string ControlFile() { return S().Work() + "/dist/bin/tradebridge.cfg"; }
+  static std::string RequestLogPath() { return S().Work() + "/dist/bin/tradebridge-requests.log"; }
+  static std::vector<std::string> Requests() { return Lines(RequestLogPath()); }
+  static std::size_t RequestCount() { return Requests().size(); }
+  static std::size_t AnswerCount() { return Lines(S().Work() + "/dist/bin/tradebridge-answers.log").size(); }
+  static bool Requested(const std::string& what, std::size_t from = 0) {
+    const std::vector<std::string> lines = Requests();
+    for (std::size_t i = from; i < lines.size(); ++i)
+      if (lines[i].find(what) != std::string::npos) return true;
+    return false;
+  }
+  // The requests logged from line `from` on that start with `what`.
+  static std::vector<std::string> RequestsSince(std::size_t from, const std::string& what) {
+    std::vector<std::string> out;
+    const std::vector<std::string> lines = Requests();
+    for (std::size_t i = from; i < lines.size(); ++i)
+      if (lines[i].rfind(what, 0) == 0) out.push_back(lines[i]);
+    return out;
+  }
+  static std::vector<std::string> OrdersSince(std::size_t from) { return RequestsSince(from, "OrderInsert "); }
+
+  // The stand-in's faults for the next trade login: the install's own
+  // settings and these lines.
+  static void ScriptFaults(const std::vector<std::string>& lines) {
+    std::ofstream out(ControlFile(), std::ios::trunc);
+    out << installSettings_;
+    for (const std::string& line : lines) out << line << "\n";
+  }
+
+  // Waits until the stand-in has answered every request it got but the
+  // `lost` ones its faults lost, and nothing more was asked for two seconds.
+  static bool Quiet(std::size_t lost = 0) {
+    std::size_t requests = RequestCount(), answers = AnswerCount();
+    auto since = std::chrono::steady_clock::now();
+    const bool quiet = WaitFor(
+        [&] {
+          const std::size_t r = RequestCount(), a = AnswerCount();
+          if (r != requests || a != answers) {
+            requests = r;
+            answers = a;
+            since = std::chrono::steady_clock::now();
+          }
+          return a + lost >= r && std::chrono::steady_clock::now() - since > std::chrono::seconds(2);
+        },
+        30000);
+    Settled(QRect(0, 740, kScreenW, 240), 3000);
+    return quiet && RequestCount() == requests;
+  }
+
+  // The rows a list shows: runs of pixel rows with text in its first column.
+  static int ListRows(const QRect& column) {
+    const QImage image = Settled(column, 1500);
+    int rows = 0;
+    bool inRow = false;
+    for (int y = 0; y < image.height(); ++y) {
+      bool ink = false;
+      for (int x = 0; x < image.width() && !ink; ++x) ink = qGray(image.pixel(x, y)) < 200;
+      if (ink && !inRow) ++rows;
+      inRow = ink;
+    }
+    return rows;
+  }
+  static int LastPushed(const std::string& code) {
+    const std::string log = S().ServerLog();
+    const std::string key = "quote: " + code + " ";
+    const std::size_t at = log.rfind(key);
+    return at == std::string::npos ? 0 : std::atoi(log.c_str() + at + key.size());
+  }
+
+  static bool LoginPageShown() {
+    const QImage list = Look(P::kServers);
+    return CountColour(list, qRgb(255, 255, 255), 8) > list.width() * list.height() / 2;
+  }
+  static bool TradeLoggedIn() {
+    const std::optional<ShownWindow> main = S().Main();
+    return main && main->title != "卡洛星盘";
+  }
+  static bool TradeLogOut() {
+    S().FocusMain();
+    Click(P::kClosePanel);
+    if (!S().AnswerBox("确认", "alt+y", 5000)) return false;
+    return WaitFor([] { return !TradeLoggedIn(); }, 8000);
+  }
+
+  // Logs the trade side in with the demo account on the standard panel and
+  // confirms the statement; true once the account's positions were asked for.
+  static bool TradeLogIn(std::string* why) {
+    S().FocusMain();
+    if (!LoginPageShown()) {
+      Keys("F12");
+      if (!WaitFor(LoginPageShown, 8000)) {
+        *why = "F12 shows no login page";
+        return false;
+      }
+    }
+    const std::size_t before = RequestCount();
+    const auto click = [](QPoint at) {
+      Click(at);
+      Pause(250);
+    };
+    click(P::kServer);
+    click(P::kAccount);
+    Keys("ctrl+a");
+    S().Screen().Type("80001");
+    click(P::kPassword);
+    S().Screen().Type("111111");
+    click(P::kSecurityType);
+    Pause(300);
+    Keys("Down Return");  // 动态密码
+    Pause(300);
+    click(P::kCode);
+    S().Screen().Type("222222");
+    click(P::Mode(0));
+    click(P::Mode(0));
+    Click(P::kLoginButton);
+    QImage confirmed;
+    const bool loggedIn = WaitFor(
+        [&] {
+          if (const std::optional<ShownWindow> form = S().Window("保证金监控中心")) S().Screen().CloseWindow(*form);
+          if (Requested("QueryInvestorPosition", before)) return true;
+          const std::optional<ShownWindow> main = S().Main();
+          if (main && main->title.find("模拟账户") != std::string::npos) {
+            const QImage page = Settled(kPanelPage, 1500);
+            if (Requested("QueryInvestorPosition", before)) return true;
+            if (confirmed.isNull() || Difference(page, confirmed) > 0.02) {
+              Click(P::kConfirm);
+              confirmed = page;
+            }
+          }
+          return false;
+        },
+        40000);
+    if (!loggedIn) {
+      *why = "the account's positions were never asked for";
+      return false;
+    }
+    if (const std::optional<ShownWindow> form = S().WaitWindow("保证金监控中心", 2000)) S().Screen().CloseWindow(*form);
+    S().FocusMain();
+    Settled(QRect(0, 740, kScreenW, 240), 4000);
+    return true;
+  }
+
+  // The trade side logged in afresh with the faults given: logged out first
+  // when it is in, so the stand-in reads its control file again.
+  static void LogInWithFaults(const std::vector<std::string>& faults) {
+    if (TradeLoggedIn()) ASSERT_TRUE(TradeLogOut()) << "the trade side did not log out";
+    ScriptFaults(faults);
+    std::string why;
+    ASSERT_TRUE(TradeLogIn(&why)) << why;
+  }
+
+  // Types a contract code into the standard panel's contract box and leaves
+  // it with Tab: the panel asks how many lots it can open.
+  static void PickStandardContract(const std::string& code) {
+    S().FocusMain();
+    Click(P::kStdContract);
+    Keys("ctrl+a");
+    S().Screen().Type(code);
+    Keys("Tab");
+    Pause(1500);
+  }
+  static void TypeStandardPrice(const std::string& price) {
+    S().FocusMain();
+    Click(P::kStdPrice);
+    Pause(400);
+    Keys("End shift+Home");
+    S().Screen().Type(price);
+    Pause(300);
+  }
+
+  // The account's files in the user folder.
+  static std::string AccountFile(const std::string& name) { return S().UserDir() + "/80001/" + name; }
+
+  void TearDown() override {
+    WalkTest::TearDown();
+    // No fault is left for a later login.
+    if (SessionOpen()) ScriptFaults({});
+  }
+
+  static constexpr QRect kPanelPage{0, 745, kScreenW, 230};
+  static std::string installSettings_;
+};
+
+std::string TradeFaultWalk::installSettings_;
+
+// The connection to the broker drops and comes back twice while the trader
+// is logged in (each time the panel asks how many lots it can open: that
+// request is lost with the connection), and the resting order the trader
+// placed between the drops fills while the terminal refreshes after the
+// second: the fill's pushes arrive while the position list is on its way,
+// and the list already holds it. The trader is warned of the first drop; each
+// reconnect refreshes the lists once; the positions list then shows each
+// position once: the account's four and the new rb2310.
+TEST_F(TradeFaultWalk, TwoDropsAndAFillDuringTheRefreshListEachPositionOnce) {
+  // A fresh stand-in: the account with its four positions and nothing resting.
+  if (RequestCount() > 0) Restart();
+  // Not yet warned of a drop today.
+  fs::create_directories(AccountFile(""));
+  std::ofstream(AccountFile("Consign.ini")) << "[Config]\r\nExpressOrder=1\r\n";
+  // The position lists: the login's, then one after each reconnect.
+  LogInWithFaults({"fault=drop on=QueryMaxOrderVolume", "fault=drop on=QueryMaxOrderVolume",
+                   "fault=fill-during QueryInvestorPosition at=3"});
+  if (HasFatalFailure()) return;
+  const std::size_t start = RequestCount();
+  PickStandardContract("rb2310");
+  EXPECT_TRUE(S().AnswerBox("警告", "Return", 5000)) << "the trader was not told the connection dropped";
+  ASSERT_TRUE(WaitFor([&] { return Requested("QueryInvestorPosition", start); }, 10000))
+      << "the first reconnect refreshed nothing";
+  ASSERT_TRUE(Quiet(1)) << "the stand-in left requests unanswered";
+  // A buy under the market: it rests.
+  TypeStandardPrice("3550");
+  const std::size_t placed = RequestCount();
+  Click(P::kStdBuy);
+  ASSERT_TRUE(WaitFor([&] { return !OrdersSince(placed).empty(); }, 5000)) << "买入 placed no order";
+  ASSERT_TRUE(Quiet(1)) << "the stand-in left requests unanswered";
+  const std::size_t second = RequestCount();
+  PickStandardContract("cu2309");
+  ASSERT_TRUE(WaitFor([&] { return Requested("QueryInvestorPosition", second); }, 10000))
+      << "the second reconnect refreshed nothing";
+  EXPECT_TRUE(Quiet(2)) << "the stand-in left requests unanswered";
+  EXPECT_EQ(RequestsSince(start, "QueryInvestorPosition").size(), 2u) << "one refresh for each reconnect";
+  EXPECT_EQ(OrdersSince(start).size(), 1u);
+  S().FocusMain();
+  Click(P::kPositionsPage);
+  EXPECT_TRUE(WaitFor([&] { return ListRows(P::kPositionsColumn) == 5; }, 8000))
+      << "positions listed: " << ListRows(P::kPositionsColumn) << " for the account's four and rb2310";
+  Click(P::kTradePage);
+  Pause(800);
+}
+
+}  // namespace
+}  // namespace walk
