@@ -78,8 +78,15 @@ std::vector<std::string> Lines(const std::string& path) {
 class TradeFaultWalk : public WalkTest {
  protected:
   static void SetUpTestSuite() {
-    OpenSession("tradefault");
-    if (SessionOpen() && !S().Work().empty()) installSettings_ = ReadAll(ControlFile());
+    // A busy market: cu2309 trades every two seconds or so, and the
+    // stand-in's market is made at the same rate, so a stop fires again and
+    // again within seconds.
+    OpenPreparedSession("tradefault", [](WalkSession& s, std::string* why) {
+      if (!s.RestartServer({"--rate", "30"}, why)) return false;
+      std::ofstream(s.Work() + "/dist/bin/tradebridge.cfg", std::ios::app) << "market_rate=30\n";
+      installSettings_ = ReadAll(s.Work() + "/dist/bin/tradebridge.cfg");
+      return true;
+    });
   }
   static void TearDownTestSuite() { CloseSession(); }
 
@@ -253,6 +260,43 @@ class TradeFaultWalk : public WalkTest {
     Pause(300);
   }
 
+  // The stop's close orders the exchange refuses before the stop is given up.
+  static constexpr std::size_t kRefusals = 3;
+  // The day's trade logs (GBK), read as bytes.
+  static std::string TradeLogs() {
+    std::string all;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(AccountFile("tradelog"), error))
+      if (entry.path().extension() == ".phl") all += ReadAll(entry.path().string());
+    return all;
+  }
+  // The trade log tells the cu2309 stops removed after refusals, with the
+  // exchange's reason.
+  static bool GaveUp() {
+    const std::string logs = TradeLogs();
+    // "平仓单连续3次被拒绝，止损止盈已删除|cu2309|" and "报单价格超出涨跌停板", in GBK.
+    const std::string removed =
+        "\xc6\xbd\xb2\xd6\xb5\xa5\xc1\xac\xd0\xf8" + std::to_string(kRefusals) +
+        "\xb4\xce\xb1\xbb\xbe\xdc\xbe\xf8\xa3\xac\xd6\xb9\xcb\xf0\xd6\xb9\xd3\xaf\xd2\xd1\xc9\xbe\xb3\xfd|cu2309|";
+    const std::string reason = "\xb1\xa8\xb5\xa5\xbc\xdb\xb8\xf1\xb3\xac\xb3\xf6\xd5\xc7\xb5\xf8\xcd\xa3\xb0\xe5";
+    const std::size_t at = logs.find(removed);
+    if (at == std::string::npos) return false;
+    const std::size_t end = logs.find('\n', at);
+    return logs.substr(at, end == std::string::npos ? std::string::npos : end - at).find(reason) != std::string::npos;
+  }
+  // The top rows of the text lines a white page shows (dark ink).
+  static std::vector<int> TextLines(const QImage& page) {
+    std::vector<int> tops;
+    bool inLine = false;
+    for (int y = 0; y < page.height(); ++y) {
+      bool ink = false;
+      for (int x = 0; x < page.width() && !ink; ++x) ink = qGray(page.pixel(x, y)) < 128;
+      if (ink && !inLine) tops.push_back(y);
+      inLine = ink;
+    }
+    return tops;
+  }
+
   // The account's files in the user folder.
   static std::string AccountFile(const std::string& name) { return S().UserDir() + "/80001/" + name; }
 
@@ -263,6 +307,9 @@ class TradeFaultWalk : public WalkTest {
   }
 
   static constexpr QRect kPanelPage{0, 745, kScreenW, 230};
+  // The order task page: its text and 确定.
+  static constexpr QRect kTaskText{40, 762, 1100, 180};
+  static constexpr QPoint kTaskConfirm{616, 965};
   static std::string installSettings_;
 };
 
@@ -310,6 +357,88 @@ TEST_F(TradeFaultWalk, TwoDropsAndAFillDuringTheRefreshListEachPositionOnce) {
   EXPECT_TRUE(WaitFor([&] { return ListRows(P::kPositionsColumn) == 5; }, 8000))
       << "positions listed: " << ListRows(P::kPositionsColumn) << " for the account's four and rb2310";
   Click(P::kTradePage);
+  Pause(800);
+}
+
+// A stop on a long cu2309 position whose closing sell the exchange refuses
+// at every firing: the control file puts the contract's limit-down above the
+// market, so every price the terminal can send is under it, as at limit-down
+// with a price offset. The price stays past the stop quote after quote; the
+// stop sends a bounded number of orders (the request log), then it is
+// removed and the trader is told why on the task page (and in the day's
+// trade log, with the exchange's reason).
+TEST_F(TradeFaultWalk, AStopRefusedAtLimitDownSendsABoundedNumberOfOrdersAndSaysWhy) {
+  constexpr int kStep = 34;  // cu2309's price step in the service's market
+  fs::create_directories(AccountFile(""));
+  // Stops watch the bid and fire on the first price at or past them.
+  std::ofstream(AccountFile("Consign.ini"))
+      << "[Config]\r\nExpressOrder=1\r\n[Script]\r\nStopTrigger=1\r\nStopTriggerMethodL=1\r\n";
+  // Far above any price cu2309 trades at today.
+  LogInWithFaults({"limits=cu2309,200000,300000"});
+  if (HasFatalFailure()) return;
+  S().FocusMain();
+  Click(P::kTradePage);
+  Pause(800);
+  Click(P::kFirstPosition);
+  Pause(500);
+  Click(P::kStopButton);
+  std::optional<ShownWindow> dialog = S().WaitWindow("止损止盈设置", 5000);
+  ASSERT_TRUE(dialog) << "止损止盈 opened no dialog";
+  const auto cell = [&](QPoint at, const std::string& text) {
+    S().Screen().Click(dialog->frame.topLeft() + at);
+    Pause(400);
+    Keys("ctrl+a");
+    S().Screen().Type(text);
+    S().Screen().Click(dialog->frame.topLeft() + StopDialogLayout::kBelowRows);
+    Pause(400);
+  };
+  cell(StopDialogLayout::kVolume, "1");
+  // A stop one step under the last price, trailing by a step; a push
+  // between reading and 保存 can leave it over the market, which the dialog
+  // refuses: it is typed again under the new price.
+  bool set = false;
+  std::size_t before = 0;
+  for (int attempt = 0; attempt < 5 && !set; ++attempt) {
+    int last = 0;
+    ASSERT_TRUE(WaitFor([&] { return (last = LastPushed("CU2309")) > 0; }, 20000)) << "no cu2309 price pushed";
+    cell(StopDialogLayout::kStop, std::to_string(last - kStep));
+    if (S().AnswerBox("警告", "Return", 800)) continue;
+    cell(StopDialogLayout::kTrail, std::to_string(kStep));
+    if (S().AnswerBox("警告", "Return", 800)) continue;
+    before = RequestCount();
+    S().Screen().Click(dialog->frame.topLeft() + StopDialogLayout::kSave);
+    if (S().AnswerBox("警告", "Return", 800)) continue;
+    set = true;
+  }
+  ASSERT_TRUE(set) << "the dialog refused the stop five times";
+  ASSERT_TRUE(S().WaitWindowGone("止损止盈设置", 5000)) << "保存 left the dialog open";
+  ASSERT_TRUE(WaitFor([&] { return !OrdersSince(before).empty(); }, 60000)) << "the stop never fired";
+  // Refused again and again, the stop is given up (the day's trade log says
+  // so) or keeps firing; either way the market is watched a while longer.
+  WaitFor([&] { return GaveUp() || OrdersSince(before).size() > kRefusals; }, 60000);
+  Pause(15000);
+  const std::vector<std::string> orders = OrdersSince(before);
+  std::string sent;
+  for (const std::string& order : orders) sent += "\n  " + order;
+  EXPECT_EQ(orders.size(), kRefusals) << "orders sent:" << sent;
+  for (const std::string& order : orders) {
+    EXPECT_EQ(order.rfind("OrderInsert contract=cu2309 exchange=SHFE direction=1 offset=", 0), 0u) << order;
+    EXPECT_EQ(order.find("offset=0"), std::string::npos) << "the stop opened a position: " << order;
+  }
+  EXPECT_TRUE(GaveUp()) << "the trade log tells no stop given up with the exchange's reason:\n" << TradeLogs();
+  // The task page: the last task's lines, a blank line, the summary of the
+  // tasks, and after it the line that says the stop was removed and why.
+  const std::vector<int> lines = TextLines(Look(kTaskText));
+  // The first line after the blank one (the widest gap between two lines): the summary.
+  std::size_t summary = 0;
+  for (std::size_t i = 1, widest = 0; i < lines.size(); ++i) {
+    if (static_cast<std::size_t>(lines[i] - lines[i - 1]) <= widest) continue;
+    widest = static_cast<std::size_t>(lines[i] - lines[i - 1]);
+    summary = i;
+  }
+  EXPECT_TRUE(summary > 0 && lines.size() - summary >= 2)
+      << "the task page says nothing after its summary (" << lines.size() << " lines)";
+  Click(kTaskConfirm);  // 确定: back to the trade page
   Pause(800);
 }
 
