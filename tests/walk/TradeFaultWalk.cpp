@@ -425,7 +425,8 @@ TEST_F(TradeFaultWalk, AStopRefusedAtLimitDownSendsABoundedNumberOfOrdersAndSays
     EXPECT_EQ(order.rfind("OrderInsert contract=cu2309 exchange=SHFE direction=1 offset=", 0), 0u) << order;
     EXPECT_EQ(order.find("offset=0"), std::string::npos) << "the stop opened a position: " << order;
   }
-  EXPECT_TRUE(GaveUp()) << "the trade log tells no stop given up with the exchange's reason:\n" << TradeLogs();
+  EXPECT_TRUE(GaveUp()) << "the trade log (" << AccountFile("tradelog")
+                        << ") tells no stop given up with the exchange's reason";
   // The task page: the last task's lines, a blank line, the summary of the
   // tasks, and after it the line that says the stop was removed and why.
   const std::vector<int> lines = TextLines(Look(kTaskText));
