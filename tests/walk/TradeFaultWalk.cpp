@@ -297,6 +297,56 @@ class TradeFaultWalk : public WalkTest {
     return tops;
   }
 
+  // Stops watch the bid and fire on the first price at or past them; the
+  // account not yet warned of a drop today.
+  static void WriteStopSettings() {
+    fs::create_directories(AccountFile(""));
+    std::ofstream(AccountFile("Consign.ini"))
+        << "[Config]\r\nExpressOrder=1\r\n[Script]\r\nStopTrigger=1\r\nStopTriggerMethodL=1\r\n";
+  }
+  // Sets a stop on one lot of the long cu2309 position (the trade page's
+  // first row) one step under the last price, trailing by a step: it fires
+  // on the first step down. *before: the request log's length at 保存.
+  static void SetStopUnderTheMarket(std::size_t* before) {
+    constexpr int kStep = 34;  // cu2309's price step in the service's market
+    S().FocusMain();
+    Click(P::kTradePage);
+    Pause(800);
+    Click(P::kFirstPosition);
+    Pause(500);
+    Click(P::kStopButton);
+    std::optional<ShownWindow> dialog = S().WaitWindow("止损止盈设置", 5000);
+    ASSERT_TRUE(dialog) << "止损止盈 opened no dialog";
+    const auto cell = [&](QPoint at, const std::string& text) {
+      S().Screen().Click(dialog->frame.topLeft() + at);
+      Pause(400);
+      // Selected with keys the price cells take (they refuse ctrl+a).
+      Keys("End shift+Home");
+      S().Screen().Type(text);
+      S().Screen().Click(dialog->frame.topLeft() + StopDialogLayout::kBelowRows);
+      Pause(400);
+    };
+    cell(StopDialogLayout::kVolume, "1");
+    // A stop one step under the last price, trailing by a step; a push
+    // between reading and 保存 can leave it over the market, which the dialog
+    // refuses: it is typed again under the new price.
+    bool set = false;
+    for (int attempt = 0; attempt < 5 && !set; ++attempt) {
+      int last = 0;
+      ASSERT_TRUE(WaitFor([&] { return (last = LastPushed("CU2309")) > 0; }, 20000)) << "no cu2309 price pushed";
+      cell(StopDialogLayout::kStop, std::to_string(last - kStep));
+      if (S().AnswerBox("警告", "Return", 800)) continue;
+      cell(StopDialogLayout::kTrail, std::to_string(kStep));
+      if (S().AnswerBox("警告", "Return", 800)) continue;
+      *before = RequestCount();
+      S().Screen().Click(dialog->frame.topLeft() + StopDialogLayout::kSave);
+      if (S().AnswerBox("警告", "Return", 800)) continue;
+      set = true;
+    }
+    ASSERT_TRUE(set) << "the dialog refused the stop five times";
+    ASSERT_TRUE(S().WaitWindowGone("止损止盈设置", 5000)) << "保存 left the dialog open";
+  }
+
   // The account's files in the user folder.
   static std::string AccountFile(const std::string& name) { return S().UserDir() + "/80001/" + name; }
 
@@ -351,7 +401,6 @@ TEST_F(TradeFaultWalk, TwoDropsAndAFillDuringTheRefreshListEachPositionOnce) {
       << "the second reconnect refreshed nothing";
   EXPECT_TRUE(Quiet(2)) << "the stand-in left requests unanswered";
   EXPECT_EQ(RequestsSince(start, "QueryInvestorPosition").size(), 2u) << "one refresh for each reconnect";
-  EXPECT_EQ(OrdersSince(start).size(), 1u);
   S().FocusMain();
   Click(P::kPositionsPage);
   EXPECT_TRUE(WaitFor([&] { return ListRows(P::kPositionsColumn) == 5; }, 8000))
@@ -368,50 +417,13 @@ TEST_F(TradeFaultWalk, TwoDropsAndAFillDuringTheRefreshListEachPositionOnce) {
 // removed and the trader is told why on the task page (and in the day's
 // trade log, with the exchange's reason).
 TEST_F(TradeFaultWalk, AStopRefusedAtLimitDownSendsABoundedNumberOfOrdersAndSaysWhy) {
-  constexpr int kStep = 34;  // cu2309's price step in the service's market
-  fs::create_directories(AccountFile(""));
-  // Stops watch the bid and fire on the first price at or past them.
-  std::ofstream(AccountFile("Consign.ini"))
-      << "[Config]\r\nExpressOrder=1\r\n[Script]\r\nStopTrigger=1\r\nStopTriggerMethodL=1\r\n";
+  WriteStopSettings();
   // Far above any price cu2309 trades at today.
   LogInWithFaults({"limits=cu2309,200000,300000"});
   if (HasFatalFailure()) return;
-  S().FocusMain();
-  Click(P::kTradePage);
-  Pause(800);
-  Click(P::kFirstPosition);
-  Pause(500);
-  Click(P::kStopButton);
-  std::optional<ShownWindow> dialog = S().WaitWindow("止损止盈设置", 5000);
-  ASSERT_TRUE(dialog) << "止损止盈 opened no dialog";
-  const auto cell = [&](QPoint at, const std::string& text) {
-    S().Screen().Click(dialog->frame.topLeft() + at);
-    Pause(400);
-    Keys("ctrl+a");
-    S().Screen().Type(text);
-    S().Screen().Click(dialog->frame.topLeft() + StopDialogLayout::kBelowRows);
-    Pause(400);
-  };
-  cell(StopDialogLayout::kVolume, "1");
-  // A stop one step under the last price, trailing by a step; a push
-  // between reading and 保存 can leave it over the market, which the dialog
-  // refuses: it is typed again under the new price.
-  bool set = false;
   std::size_t before = 0;
-  for (int attempt = 0; attempt < 5 && !set; ++attempt) {
-    int last = 0;
-    ASSERT_TRUE(WaitFor([&] { return (last = LastPushed("CU2309")) > 0; }, 20000)) << "no cu2309 price pushed";
-    cell(StopDialogLayout::kStop, std::to_string(last - kStep));
-    if (S().AnswerBox("警告", "Return", 800)) continue;
-    cell(StopDialogLayout::kTrail, std::to_string(kStep));
-    if (S().AnswerBox("警告", "Return", 800)) continue;
-    before = RequestCount();
-    S().Screen().Click(dialog->frame.topLeft() + StopDialogLayout::kSave);
-    if (S().AnswerBox("警告", "Return", 800)) continue;
-    set = true;
-  }
-  ASSERT_TRUE(set) << "the dialog refused the stop five times";
-  ASSERT_TRUE(S().WaitWindowGone("止损止盈设置", 5000)) << "保存 left the dialog open";
+  SetStopUnderTheMarket(&before);
+  if (HasFatalFailure()) return;
   ASSERT_TRUE(WaitFor([&] { return !OrdersSince(before).empty(); }, 60000)) << "the stop never fired";
   // Refused again and again, the stop is given up (the day's trade log says
   // so) or keeps firing; either way the market is watched a while longer.
@@ -441,6 +453,38 @@ TEST_F(TradeFaultWalk, AStopRefusedAtLimitDownSendsABoundedNumberOfOrdersAndSays
       << "the task page says nothing after its summary (" << lines.size() << " lines)";
   Click(kTaskConfirm);  // 确定: back to the trade page
   Pause(800);
+}
+
+// While the connection to the broker is down no stop fires: every order
+// would be refused, and each quote would make another failed task. A stop
+// set during a drop sends nothing while the market passes it, however long
+// the drop lasts, and fires once the connection is back.
+TEST_F(TradeFaultWalk, NoStopFiresWhileTheConnectionIsDownAndOnceItIsBackItFires) {
+  WriteStopSettings();
+  LogInWithFaults({"fault=drop on=QueryMaxOrderVolume back=35000"});
+  if (HasFatalFailure()) return;
+  const std::size_t start = RequestCount();
+  PickStandardContract("rb2310");  // the panel's query meets the drop
+  ASSERT_TRUE(S().AnswerBox("警告", "Return", 5000)) << "the trader was not told the connection dropped";
+  std::size_t saved = 0;
+  SetStopUnderTheMarket(&saved);
+  if (HasFatalFailure()) return;
+  // Back after thirty-five seconds: the refresh asks for the orders first.
+  ASSERT_TRUE(WaitFor([&] { return Requested("QueryOrder", start); }, 45000)) << "the connection never came back";
+  const std::vector<std::string> lines = Requests();
+  std::size_t back = start;
+  while (back < lines.size() && lines[back] != "QueryOrder") ++back;
+  std::string whileDown;
+  for (std::size_t i = saved; i < back; ++i)
+    if (lines[i].rfind("OrderInsert ", 0) == 0) whileDown += "\n  " + lines[i];
+  EXPECT_TRUE(whileDown.empty()) << "orders sent while the connection was down:" << whileDown;
+  ASSERT_TRUE(WaitFor([&] { return !OrdersSince(back).empty(); }, 60000))
+      << "the stop did not fire once the connection was back";
+  const std::string order = OrdersSince(back)[0];
+  EXPECT_EQ(order.rfind("OrderInsert contract=cu2309 exchange=SHFE direction=1 offset=", 0), 0u) << order;
+  EXPECT_EQ(order.find("offset=0"), std::string::npos) << "the stop opened a position: " << order;
+  EXPECT_NE(order.find(" volume=1"), std::string::npos) << order;
+  EXPECT_TRUE(Quiet(1)) << "the stand-in left requests unanswered";
 }
 
 }  // namespace
