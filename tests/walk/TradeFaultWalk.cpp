@@ -120,7 +120,8 @@ class TradeFaultWalk : public WalkTest {
   }
 
   // Waits until the stand-in has answered every request it got but the
-  // `lost` ones its faults lost, and nothing more was asked for two seconds.
+  // `lost` ones the scenario's faults lost (and those earlier scenarios'
+  // lost), and nothing more was asked for two seconds.
   static bool Quiet(std::size_t lost = 0) {
     std::size_t requests = RequestCount(), answers = AnswerCount();
     auto since = std::chrono::steady_clock::now();
@@ -132,7 +133,7 @@ class TradeFaultWalk : public WalkTest {
             answers = a;
             since = std::chrono::steady_clock::now();
           }
-          return a + lost >= r && std::chrono::steady_clock::now() - since > std::chrono::seconds(2);
+          return a + lost + lostBefore_ >= r && std::chrono::steady_clock::now() - since > std::chrono::seconds(2);
         },
         30000);
     Settled(QRect(0, 740, kScreenW, 240), 3000);
@@ -236,6 +237,7 @@ class TradeFaultWalk : public WalkTest {
   // when it is in, so the stand-in reads its control file again.
   static void LogInWithFaults(const std::vector<std::string>& faults) {
     if (TradeLoggedIn()) ASSERT_TRUE(TradeLogOut()) << "the trade side did not log out";
+    lostBefore_ = RequestCount() - AnswerCount();
     ScriptFaults(faults);
     std::string why;
     ASSERT_TRUE(TradeLogIn(&why)) << why;
@@ -361,9 +363,12 @@ class TradeFaultWalk : public WalkTest {
   static constexpr QRect kTaskText{40, 762, 1100, 180};
   static constexpr QPoint kTaskConfirm{616, 965};
   static std::string installSettings_;
+  // Requests earlier scenarios' faults lost: never answered.
+  static std::size_t lostBefore_;
 };
 
 std::string TradeFaultWalk::installSettings_;
+std::size_t TradeFaultWalk::lostBefore_ = 0;
 
 // The connection to the broker drops and comes back twice while the trader
 // is logged in (each time the panel asks how many lots it can open: that
