@@ -172,7 +172,11 @@ class TradeFaultWalk : public WalkTest {
     S().FocusMain();
     Click(P::kClosePanel);
     if (!S().AnswerBox("确认", "alt+y", 5000)) return false;
-    return WaitFor([] { return !TradeLoggedIn(); }, 8000);
+    if (!WaitFor([] { return !TradeLoggedIn(); }, 8000)) return false;
+    // The panel shows its login page or closes (from the task page) a
+    // moment after the title changed: the next login finds it settled.
+    Settled(kPanelPage, 4000);
+    return true;
   }
 
   // Logs the trade side in with the demo account on the standard panel and
