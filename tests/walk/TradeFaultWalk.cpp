@@ -7,7 +7,6 @@
 // stand-in's request log, what it shows from the screen and the files it
 // writes. Each scenario writes its faults, logs the trade side in afresh and
 // takes the faults out again when it ends.
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -421,10 +420,10 @@ TEST_F(TradeFaultWalk, TwoDropsAndAFillDuringTheRefreshListEachPositionOnce) {
 // A stop on a long cu2309 position whose closing sell the exchange refuses
 // at every firing: the control file puts the contract's limit-down above the
 // market, so every price the terminal can send is under it, as at limit-down
-// with a price offset. The price stays past the stop quote after quote; the
-// stop sends a bounded number of orders (the request log), then it is
-// removed and the trader is told why on the task page (and in the day's
-// trade log, with the exchange's reason).
+// with a price offset. Trailing a step under the market, the stop is past
+// the price again at each step down; it sends a bounded number of orders
+// (the request log), then it is removed and the trader is told why on the
+// task page (and in the day's trade log, with the exchange's reason).
 TEST_F(TradeFaultWalk, AStopRefusedAtLimitDownSendsABoundedNumberOfOrdersAndSaysWhy) {
   WriteStopSettings();
   // Far above any price cu2309 trades at today.
