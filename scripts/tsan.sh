@@ -3,8 +3,7 @@
 # ThreadSanitizer in build/tsan and runs them (labels platform, net, trade,
 # tradeui); any data race fails its test. The trade tests drive the stand-in
 # broker, which answers from a thread of its own.
-# Extra arguments go to ctest. Kept out of CI's quick run: it is a separate,
-# slower build.
+# Extra arguments go to ctest. .ci/run runs it after the main suite.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
