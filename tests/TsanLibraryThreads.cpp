@@ -9,8 +9,8 @@
 // stacks that end in unnamed library frames no suppression line can name.
 //
 // A race report is dropped here only when one of its two accesses was made
-// by library code (the first frame past the sanitizer's own) on a thread that
-// library code started. Every access our code makes on a thread our code
+// by library code (the first frame past the sanitizer's and the C and C++
+// runtimes') on a thread that library code started. Every access our code makes on a thread our code
 // started is checked as before, so a race between two of our threads, or
 // between our thread and the GUI thread, is always reported.
 #include <dlfcn.h>
