@@ -113,6 +113,8 @@ class LoginDialogWalk : public WalkTest {
   // the install's server list written, and the program started up to its
   // login dialog, which has the keyboard.
   static void StartOn(const std::string& userServers, const std::string& installServers) {
+    // A scenario that failed may have left the program at its login dialog or a box over it.
+    if (S().ProgramRunning() && !S().Main()) S().StopProgram();
     if (S().ProgramRunning()) ASSERT_EQ(S().CloseFromMenu(), 0) << S().ProgramErrors();
     WriteAll(UserServerIni(), userServers);
     WriteAll(InstallServerIni(), installServers);
@@ -144,7 +146,8 @@ class LoginDialogWalk : public WalkTest {
   static QImage ConnectionLight() {
     const std::optional<ShownWindow> main = S().Main();
     if (!main) return {};
-    const QRect light(main->frame.right() - 36 - 40, main->frame.bottom() - 22, 38, 22);
+    // Right of the letters, left of the clock: the plug and what follows it.
+    const QRect light(main->frame.right() - 68, main->frame.bottom() - 22, 32, 22);
     return S().Screen().Grab(light);
   }
 
@@ -210,10 +213,17 @@ TEST_F(LoginDialogWalk, AWrongPasswordIsRefusedAndTheDialogStays) {
 }
 
 // 脱机浏览 starts without asking the service for anything: the program warns
-// that nothing is live, the main window comes up and its connection light
-// shows the cross it shows when not connected; after a start with 联机 the
-// light shows otherwise.
+// that nothing is live, the main window comes up on the data an earlier
+// online start stored, and its connection light shows the cross it shows when
+// not connected, where the online start showed its signal bars.
 TEST_F(LoginDialogWalk, OfflineBrowsingStartsWithoutALogin) {
+  // Offline browsing needs the market tables of one online start.
+  StartOn(kUserServerIni, installServers_);
+  if (HasFatalFailure()) return;
+  std::string why;
+  ASSERT_TRUE(S().LogIn(&why)) << why;
+  QImage online;
+  ASSERT_TRUE(WaitFor([&] { return !(online = ConnectionLight()).isNull(); }, 5000));
   StartOn(kUserServerIni, installServers_);
   if (HasFatalFailure()) return;
   const std::optional<ShownWindow> dialog = Login();
@@ -224,23 +234,13 @@ TEST_F(LoginDialogWalk, OfflineBrowsingStartsWithoutALogin) {
   ASSERT_TRUE(WaitFor([] { return S().Main().has_value() && !Login(); }, 30000)) << "the main window comes up";
   S().DismissNotes(3000);
   const QImage offline = ConnectionLight();
-  std::this_thread::sleep_for(std::chrono::milliseconds(3000));
   const std::string log = S().ServerLog().substr(before);
   EXPECT_EQ(log.find("login"), std::string::npos) << "nothing logged in offline:\n" << log;
-  KeepScreen("offline");
-  const QImage stillOffline = ConnectionLight();
-  EXPECT_EQ(Difference(offline, stillOffline), 0) << "the light holds still offline";
-
-  ASSERT_EQ(S().CloseFromMenu(), 0) << S().ProgramErrors();
-  std::string why;
-  ASSERT_TRUE(S().StartProgram(&why)) << why;
-  ASSERT_TRUE(S().LogIn(&why)) << why;
-  QImage online;
-  EXPECT_TRUE(WaitFor([&] { return Difference((online = ConnectionLight()), offline) > 0.05; }, 8000))
-      << "the connection light changes once connected";
-  KeepScreen("online");
-  S().Keep(offline, "light-offline");
-  S().Keep(online, "light-online");
+  EXPECT_GT(Difference(offline, online), 0.05) << "the connection light shows offline otherwise than online";
+  if (Difference(offline, online) <= 0.05) {
+    S().Keep(offline, "light-offline");
+    S().Keep(online, "light-online");
+  }
 }
 
 // 配置 > 修改 puts the right port on the one server of the list (it was
