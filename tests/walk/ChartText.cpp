@@ -5,7 +5,6 @@
 #include <QPainter>
 #include <algorithm>
 #include <map>
-#include <memory>
 #include <vector>
 
 namespace walk {
@@ -16,8 +15,9 @@ void EnsureApplication() {
   static int argc = 1;
   static char name[] = "kalo_walk";
   static char* argv[] = {name, nullptr};
-  static std::unique_ptr<QGuiApplication> app;
-  if (QCoreApplication::instance() == nullptr) app = std::make_unique<QGuiApplication>(argc, argv);
+  // Kept to the end of the process: destroyed among the static objects it
+  // would outlive the parts of Qt it needs.
+  if (QCoreApplication::instance() == nullptr) new QGuiApplication(argc, argv);
 }
 
 using Mask = std::vector<std::vector<bool>>;
@@ -85,7 +85,8 @@ Mask TextInk(const std::string& utf8, int pixelSize) {
   Mask ink(static_cast<std::size_t>(bottom - top + 1), std::vector<bool>(static_cast<std::size_t>(right - left + 1)));
   for (int y = top; y <= bottom; ++y)
     for (int x = left; x <= right; ++x)
-      ink[static_cast<std::size_t>(y - top)][static_cast<std::size_t>(x - left)] = qGray(picture.pixel(x, y)) > kInkLevel;
+      ink[static_cast<std::size_t>(y - top)][static_cast<std::size_t>(x - left)] =
+          qGray(picture.pixel(x, y)) > kInkLevel;
   return ink;
 }
 

@@ -49,40 +49,127 @@ std::string ReadAll(const std::string& path) {
   return s.str();
 }
 
+// The plain length the user's store holds (its container header's second
+// field), or -1 when there is no store.
+long long PlainSize(const std::string& path) {
+  const std::string bytes = ReadAll(path);
+  if (bytes.size() < 24) return -1;
+  return static_cast<long long>(static_cast<unsigned char>(bytes[4]) | static_cast<unsigned char>(bytes[5]) << 8 |
+                                static_cast<unsigned char>(bytes[6]) << 16 |
+                                static_cast<unsigned long>(static_cast<unsigned char>(bytes[7])) << 24);
+}
+
+// The store entry of an indicator with a name, no password, description,
+// parameters or usage text: tag, name, password, four lengths, flags and the formula.
+constexpr long long kEntrySize = 1 + 16 + 32 + 4 + 4 + 4 + 4 + 4 + sizeof kFormula - 1;
+
 class FormulaWalk : public WalkTest {
  protected:
   static void SetUpTestSuite() { OpenSession("formula"); }
   static void TearDownTestSuite() { CloseSession(); }
 
-  static std::string UserStore() { return S().UserDir() + "/vxindexu.dat"; }
+  // Every scenario starts with no store of the user's.
+  void SetUp() override {
+    WalkTest::SetUp();
+    if (HasFatalFailure() || IsSkipped()) return;
+    if (fs::exists(UserStore())) Restart([] { fs::remove(UserStore()); });
+  }
 
+  static std::string UserStore() { return S().UserDir() + "/vxindexu.dat"; }
   static QImage Legend() { return Look(kLowerLegend); }
-  static void KeepPicture(const QImage& p, const std::string& name) { S().Keep(p, name); }
+  static bool LegendShows(const std::string& text, int ms = 8000) {
+    return WaitFor([&] { return ShowsText(Legend(), text); }, ms);
+  }
+
+  // 指标管理 opened with Ctrl+F on the K-line chart.
+  static std::optional<ShownWindow> OpenManager() {
+    Click(kKLineInside);
+    Keys("ctrl+f");
+    const std::optional<ShownWindow> manager = S().WaitWindow(kManager, 8000);
+    if (manager) WaitFor([&] { return S().Screen().Active() && S().Screen().Active()->id == manager->id; }, 5000);
+    return manager;
+  }
+  // The indicator written in the editor (新建 in 指标管理), both dialogs
+  // closed with 确定, and the store written by the close.
+  static void WriteIndicator() {
+    const std::optional<ShownWindow> manager = OpenManager();
+    ASSERT_TRUE(manager) << "Ctrl+F opens 指标管理";
+    S().Screen().Click(manager->frame.topLeft() + ManagerLayout::kNew);
+    const std::optional<ShownWindow> editor = S().WaitWindow(kEditor, 8000);
+    ASSERT_TRUE(editor) << "新建 opens the formula editor";
+    S().Screen().Click(editor->frame.topLeft() + EditorLayout::kName);
+    S().Screen().Type(kName);
+    S().Screen().Click(editor->frame.topLeft() + EditorLayout::kFormula);
+    S().Screen().Type(kFormula);
+    S().Screen().Click(editor->frame.topLeft() + EditorLayout::kOk);
+    ASSERT_TRUE(S().WaitWindowGone(kEditor, 5000)) << "确定 takes the indicator";
+    S().Screen().Click(manager->frame.topLeft() + ManagerLayout::kOk);
+    ASSERT_TRUE(S().WaitWindowGone(kManager, 5000)) << "确定 closes 指标管理";
+    ASSERT_TRUE(WaitFor([&] { return PlainSize(UserStore()) >= 11 + kEntrySize; }, 8000))
+        << "the user's store is written with the indicator";
+  }
+  // The keyboard wizard offers something for the name typed on the chart; it is closed again.
+  static bool WizardOffers(const std::string& name) {
+    Click(kKLineInside);
+    S().Screen().Type(name.substr(0, 1));
+    const std::optional<ShownWindow> wizard = S().WaitWindow("智能键盘", 8000);
+    if (!wizard) return false;
+    WaitFor([&] { return S().Screen().Active() && S().Screen().Active()->id == wizard->id; }, 5000);
+    const bool offered = TypeRestIntoWizard(*wizard, name.substr(1));
+    Keys("Escape");
+    S().WaitWindowGone("智能键盘", 3000);
+    return offered;
+  }
 };
 
-TEST_F(FormulaWalk, Explore) {
+// Written, typed on the chart: the pane's legend names the indicator and its
+// line; after a restart the chart (back on its page's MACD) shows it again
+// when it is typed.
+TEST_F(FormulaWalk, AnIndicatorWrittenInTheEditorIsShownAndKeptOverARestart) {
+  WriteIndicator();
+  if (HasFatalFailure()) return;
   Click(kKLineInside);
-  Settled(kLowerPane);
-  const QImage legend = Legend();
-  KeepPicture(legend, "legend-macd");
-  std::printf("MACD(12,26,9): %.3f  RSI(6,12,24): %.3f  MACD: %.3f  DIF: %.3f  WALKX: %.3f\n",
-              TextMismatch(legend, "MACD(12,26,9)"), TextMismatch(legend, "RSI(6,12,24)"),
-              TextMismatch(legend, "MACD"), TextMismatch(legend, "DIF"), TextMismatch(legend, "WALKX"));
-  Keys("ctrl+f");
-  const std::optional<ShownWindow> manager = S().WaitWindow(kManager, 8000);
-  ASSERT_TRUE(manager);
-  KeepScreen("manager");
-  S().Screen().Click(manager->frame.topLeft() + ManagerLayout::kNew);
-  const std::optional<ShownWindow> editor = S().WaitWindow(kEditor, 8000);
-  ASSERT_TRUE(editor);
-  KeepScreen("editor");
-  S().Screen().CloseWindow(*editor);
-  S().WaitWindowGone(kEditor);
+  ASSERT_TRUE(TypeIntoWizard(kName)) << "the wizard offers " << kName;
+  EXPECT_TRUE(LegendShows(kName)) << "the legend names " << kName << " (" << TextMismatch(Legend(), kName) << ")";
+  EXPECT_TRUE(LegendShows(kLine)) << "the legend names its line " << kLine;
+
+  Restart();
+  Click(kKLineInside);
+  ASSERT_TRUE(LegendShows("MACD")) << "the page's pane shows MACD after the start";
+  EXPECT_FALSE(ShowsText(Legend(), kName));
+  ASSERT_TRUE(TypeIntoWizard(kName)) << "the wizard still offers " << kName << " after a restart";
+  EXPECT_TRUE(LegendShows(kName)) << "the legend names " << kName << " (" << TextMismatch(Legend(), kName) << ")";
+  EXPECT_TRUE(LegendShows(kLine)) << "the legend names its line " << kLine;
+  ASSERT_TRUE(S().ProgramRunning()) << S().ProgramErrors();
+}
+
+// 自编 in 指标管理 lists the new indicator; 删除 with 是 takes it from the
+// list, its entry from the user's store, and the chart no longer offers it.
+TEST_F(FormulaWalk, TheIndicatorManagerListsTheIndicatorAndDeletesIt) {
+  WriteIndicator();
+  if (HasFatalFailure()) return;
+  const long long withIt = PlainSize(UserStore());
+  EXPECT_TRUE(WizardOffers(kName)) << "the chart offers " << kName;
+
+  const std::optional<ShownWindow> manager = OpenManager();
+  ASSERT_TRUE(manager) << "Ctrl+F opens 指标管理";
   S().Screen().Click(manager->frame.topLeft() + ManagerLayout::kOwnTab);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  KeepScreen("manager-own");
-  S().Screen().CloseWindow(*manager);
-  S().WaitWindowGone(kManager);
+  const QRect firstRow(manager->frame.x() + 10, manager->frame.y() + 50, 300, 16);
+  EXPECT_TRUE(WaitFor([&] { return ShowsText(S().Screen().Grab(firstRow), kName); }, 5000))
+      << "自编 lists " << kName << " (" << TextMismatch(S().Screen().Grab(firstRow), kName) << ")";
+  S().Screen().Click(manager->frame.topLeft() + ManagerLayout::kFirstRow);
+  S().Screen().Click(manager->frame.topLeft() + ManagerLayout::kDelete);
+  EXPECT_TRUE(S().AnswerBox("确认", "alt+y", 5000)) << "删除 asks first";
+  EXPECT_TRUE(S().WaitWindowGone("确认", 5000));
+  EXPECT_TRUE(WaitFor([&] { return !ShowsText(S().Screen().Grab(firstRow), kName); }, 5000))
+      << kName << " leaves the list";
+  S().Screen().Click(manager->frame.topLeft() + ManagerLayout::kOk);
+  ASSERT_TRUE(S().WaitWindowGone(kManager, 5000)) << "确定 closes 指标管理";
+  long long now = 0;
+  EXPECT_TRUE(WaitFor([&] { return (now = PlainSize(UserStore())) == withIt - kEntrySize; }, 8000))
+      << "the store loses the indicator's entry: " << withIt << " -> " << now;
+  EXPECT_FALSE(WizardOffers(kName)) << "the chart no longer offers " << kName;
+  ASSERT_TRUE(S().ProgramRunning()) << S().ProgramErrors();
 }
 
 }  // namespace
