@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "ChartText.h"
 #include "WalkFixture.h"
 #include "quoteserver/ProxyStandIn.h"
 
@@ -151,6 +152,16 @@ class LoginDialogWalk : public WalkTest {
     return S().Screen().Grab(light);
   }
 
+  // A message box with that caption shows the text (as the program's boxes draw it).
+  static bool BoxSays(const std::string& caption, const std::string& text) {
+    const std::optional<ShownWindow> box = S().WaitWindow(caption, 10000);
+    if (!box) return false;
+    QImage picture;
+    const bool says = WaitFor([&] { return ShowsText((picture = S().Screen().Grab(box->frame)), text); }, 3000);
+    if (!says) S().Keep(picture, "box-" + caption);
+    return says;
+  }
+
   static std::string installServers_;
   static std::unique_ptr<quoteserver::ProxyStandIn> proxy_;
 };
@@ -200,6 +211,7 @@ TEST_F(LoginDialogWalk, AWrongPasswordIsRefusedAndTheDialogStays) {
       15000))
       << "the service refused the typed password:\n"
       << S().ServerLog().substr(before.size());
+  EXPECT_TRUE(BoxSays("错误", "用户名或密码错误。")) << "the program shows the service's reason";
   EXPECT_TRUE(S().AnswerBox("错误", "Return", 10000)) << "the program tells the refusal in its 错误 box";
   EXPECT_TRUE(S().WaitWindowGone("错误", 5000));
   EXPECT_EQ(S().ServerLog().find("address login: user demo", before.size()), std::string::npos)
@@ -230,7 +242,8 @@ TEST_F(LoginDialogWalk, OfflineBrowsingStartsWithoutALogin) {
   ASSERT_TRUE(dialog);
   const std::size_t before = S().ServerLog().size();
   S().Screen().Click(In(*dialog, LoginLayout::kOffline));
-  EXPECT_TRUE(S().AnswerBox("警告", "Return", 10000)) << "脱机浏览 warns that no live data shows";
+  EXPECT_TRUE(BoxSays("警告", "脱机浏览时不会显示即时数据。")) << "脱机浏览 warns that no live data shows";
+  EXPECT_TRUE(S().AnswerBox("警告", "Return", 10000));
   ASSERT_TRUE(WaitFor([] { return S().Main().has_value() && !Login(); }, 30000)) << "the main window comes up";
   S().DismissNotes(3000);
   const QImage offline = ConnectionLight();
