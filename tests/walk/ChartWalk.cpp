@@ -32,6 +32,18 @@ class ChartWalk : public WalkTest {
     return WaitFor([&] { return S().ServerLog().find("request: " + what + "\n", from) != std::string::npos; }, ms);
   }
   static std::size_t LogNow() { return S().ServerLog().size(); }
+  // An intraday chart opened for `code` asked for its minutes: the whole day
+  // ("trend") the first time, or, when the program still holds that day from
+  // an earlier chart of this run, only the ticks since ("recent-ticks").
+  static bool AskedForTrend(const std::string& code, std::size_t from, int ms = 8000) {
+    return WaitFor(
+        [&] {
+          const std::string log = S().ServerLog();
+          return log.find("request: trend " + code + "\n", from) != std::string::npos ||
+                 log.find("request: recent-ticks " + code + "\n", from) != std::string::npos;
+        },
+        ms);
+  }
   // How many times the service's log names that request after byte from.
   static int TimesAsked(const std::string& what, std::size_t from) {
     const std::string log = S().ServerLog(), line = "request: " + what + "\n";
@@ -71,7 +83,7 @@ class ChartWalk : public WalkTest {
   }
   // Types into the active chart; the keyboard wizard must open and offer a
   // match; Enter takes it and the chart in the pane changes.
-  void OpenByTyping(const std::string& text, const char* what, const std::string& asked) {
+  void OpenByTyping(const std::string& text, const char* what, const std::string& code) {
     const QImage chart = Settled(L::kPane);
     const std::size_t from = LogNow();
     // The first character opens the wizard; the rest follow once it has the
@@ -85,7 +97,7 @@ class ChartWalk : public WalkTest {
     Keys("Return");
     EXPECT_TRUE(S().WaitWindowGone(kWizard, 5000));
     EXPECT_TRUE(WaitChange(L::kPane, chart, 0.05, 8000)) << "the chart shows " << what;
-    EXPECT_TRUE(Asked(asked, from)) << "the chart of " << what << " asked for its data (" << asked << ")";
+    EXPECT_TRUE(AskedForTrend(code, from)) << "the chart of " << what << " asked for its minutes (" << code << ")";
     ASSERT_TRUE(S().ProgramRunning()) << S().ProgramErrors();
   }
 
@@ -103,7 +115,7 @@ TEST_F(ChartWalk, EnterOnARowOpensItsChartAndEscComesBack) {
   const bool opened = WaitChange(L::kPane, list, 0.3, 10000);
   ASSERT_TRUE(S().ProgramRunning()) << "the program ended on Enter:\n" << S().ProgramErrors();
   EXPECT_TRUE(opened) << "a chart takes the list's place";
-  EXPECT_TRUE(Asked("trend 600000", from)) << "the row's (浦发银行's) intraday chart asked for its minutes";
+  EXPECT_TRUE(AskedForTrend("600000", from)) << "the row's (浦发银行's) intraday chart asked for its minutes";
   Keys("Escape");
   EXPECT_TRUE(ListShown()) << "Esc gives the pane its list back";
 }
@@ -116,7 +128,7 @@ TEST_F(ChartWalk, DoubleClickOnARowOpensItsChart) {
   const bool opened = WaitChange(L::kPane, list, 0.3, 10000);
   ASSERT_TRUE(S().ProgramRunning()) << S().ProgramErrors();
   EXPECT_TRUE(opened) << "a chart takes the list's place";
-  EXPECT_TRUE(Asked("trend 600036", from)) << "the row's (招商银行's) intraday chart asked for its minutes";
+  EXPECT_TRUE(AskedForTrend("600036", from)) << "the row's (招商银行's) intraday chart asked for its minutes";
 }
 
 // F5 on the intraday chart Enter opened shows the instrument's K-line chart
@@ -144,7 +156,7 @@ TEST_F(ChartWalk, F5SwitchesFromTheKLineToTheIntradayChart) {
 TEST_F(ChartWalk, TypingACodeOnAChartOpensThatContract) {
   ShowChart();
   Click(QPoint(L::kPane.center()));
-  OpenByTyping("cu23", "沪铜2309", "trend CU2309");
+  OpenByTyping("cu23", "沪铜2309", "CU2309");
 }
 
 // The chart the initials open names the instrument as the chart Enter on
@@ -232,7 +244,7 @@ TEST_F(ChartWalk, F6AfterCtrlZShowsTheUserBlockWithTheChartsInstrument) {
 TEST_F(ChartWalk, EnterOnADailyBarOpensThatDaysTrend) {
   ShowChart();
   Click(QPoint(L::kPane.center()));
-  OpenByTyping("cu23", "沪铜2309", "trend CU2309");
+  OpenByTyping("cu23", "沪铜2309", "CU2309");
   const QImage intraday = Settled(L::kPane);
   std::size_t from = LogNow();
   Keys("F5");

@@ -725,7 +725,9 @@ TEST_F(TradeWalk, AStopNearTheMarketFiresOnAPushedQuoteAsOneClosingOrder) {
   const auto cell = [&](QPoint at, const std::string& text) {
     S().Screen().Click(dialog->frame.topLeft() + at);
     Pause(400);
-    Keys("ctrl+a");
+    // The cell's editor has no select-all key: a value typed again after a
+    // refusal must replace the one before, not follow it.
+    Keys("End shift+Home");
     S().Screen().Type(text);
     // Leaving the cell's editor (a click on the list below the rows) takes
     // the value; Return would be 保存's.
