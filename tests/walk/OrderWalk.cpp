@@ -1,0 +1,194 @@
+// The trader's order paths beyond a plain buy: a sell and a close at a price
+// word, the quick actions on a position, condition orders that fire on a
+// pushed quote, kept opening-trigger orders and the confirmation box of an
+// account without one-click orders. What the terminal sent is read from the
+// stand-in broker's request log, what it keeps from the account's files, and
+// the positions as the trade page lists them. The stand-in trades the quote
+// service's market at the service's clock, so an order at the price the
+// terminal shows fills at once.
+//
+// The account starts the day with four positions, listed in this order:
+// cu2309 long 2 of yesterday, cu2309 long 1 of today, IF2309 long 1 and
+// SR309 short 2.
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "TradeSide.h"
+
+namespace walk {
+namespace {
+
+namespace fs = std::filesystem;
+using P = TradePanelLayout;
+
+constexpr int kCuYesterday = 0, kCuToday = 1, kIf = 2, kSr = 3;
+
+class OrderWalk : public TradeSideTest {
+ protected:
+  static void SetUpTestSuite() { OpenTradeSession("order", "[Config]\r\nExpressOrder=1\r\n"); }
+  static void TearDownTestSuite() { CloseSession(); }
+
+  // The standard panel logged in on an account as the day starts: the
+  // program is started again when an earlier scenario sent an order.
+  static void FreshAccount() {
+    if (TradeLoggedIn() && OrdersSince(programStart_).empty() && mode_ == 0) return;
+    if (!OrdersSince(programStart_).empty()) {
+      FreshStart(0);
+      return;
+    }
+    UsePanel(0);
+  }
+
+  // The value of key=... in a request line; NaN when absent.
+  static double Field(const std::string& line, const std::string& key) {
+    const std::size_t at = line.find(" " + key + "=");
+    return at == std::string::npos ? std::nan("") : std::atof(line.c_str() + at + key.size() + 2);
+  }
+  // The request line without its price (contract, exchange, direction,
+  // offset, hedge and volume).
+  static std::string WithoutPrice(const std::string& line) {
+    const std::size_t at = line.find(" price=");
+    if (at == std::string::npos) return line;
+    const std::size_t end = line.find(' ', at + 1);
+    return line.substr(0, at) + (end == std::string::npos ? "" : line.substr(end));
+  }
+  // Every quote of an instrument the service pushed, oldest first.
+  static std::vector<Pushed> PushedQuotes(const std::string& code) {
+    std::vector<Pushed> out;
+    std::istringstream log(S().ServerLog());
+    const std::string key = "quoteserver: quote: " + code + " ";
+    for (std::string line; std::getline(log, line);) {
+      if (line.rfind(key, 0) != 0) continue;
+      Pushed p;
+      p.last = std::atof(line.c_str() + key.size());
+      if (const std::size_t bid = line.find(" bid "); bid != std::string::npos)
+        p.bid = std::atof(line.c_str() + bid + 5);
+      if (const std::size_t ask = line.find(" ask "); ask != std::string::npos)
+        p.ask = std::atof(line.c_str() + ask + 5);
+      out.push_back(p);
+    }
+    return out;
+  }
+
+  // The trade page's positions: the row slots that show a row, and those
+  // whose side reads 卖 (green; 买 is red).
+  static int PositionRowsWith(const QRect& column, const std::function<bool(QRgb)>& ink) {
+    const QImage image = Settled(column, 1500);
+    int rows = 0;
+    for (int top = 0; top + P::kPositionRowHeight <= image.height(); top += P::kPositionRowHeight) {
+      bool found = false;
+      for (int y = top; y < top + P::kPositionRowHeight && !found; ++y)
+        for (int x = 0; x < image.width() && !found; ++x) found = ink(image.pixel(x, y));
+      rows += found ? 1 : 0;
+    }
+    return rows;
+  }
+  static int PositionRows() {
+    return PositionRowsWith(P::kPositionCodes, [](QRgb c) { return qGray(c) < 160; });
+  }
+  static int ShortRows() {
+    return PositionRowsWith(P::kPositionSides, [](QRgb c) { return qGreen(c) > 90 && qRed(c) < 90 && qBlue(c) < 90; });
+  }
+  static void SelectPosition(int row) {
+    S().FocusMain();
+    Click(P::kTradePage);
+    Pause(500);
+    Click(P::PositionRow(row));
+    Pause(800);
+  }
+};
+
+// A sell that closes yesterday's long at 对手价: one order, a sell (1) that
+// closes (1) both lots, priced at the first bid the terminal was showing (not
+// the ask, not the last price); it fills and the long's row leaves the list.
+TEST_F(OrderWalk, ASellToCloseAtTheOpponentPriceGoesOutAtTheBidAndThePositionGoes) {
+  FreshAccount();
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_EQ(PositionRows(), 4) << "the day's four positions";
+  SelectPosition(kCuYesterday);  // the panel takes cu2309
+  // 开平: 3.平仓, the third of the list; 数量 2; the price stays 对手价.
+  Click(P::kStdOffset);
+  Pause(500);
+  Keys("Down Down Return");
+  Pause(500);
+  Click(P::kStdVolume);
+  Pause(300);
+  Keys("ctrl+a");
+  S().Screen().Type("2");
+  Pause(300);
+  // The panel prices the word from the pushed quote: one has come.
+  ASSERT_TRUE(WaitFor([] { return !PushedQuotes("CU2309").empty(); }, 30000)) << "no cu2309 quote pushed";
+  const std::size_t quotesBefore = PushedQuotes("CU2309").size();
+  const std::size_t before = RequestCount();
+  Click(P::kStdSell);
+  ASSERT_TRUE(WaitFor([&] { return !OrdersSince(before).empty(); }, 5000)) << "卖出 placed no order";
+  const std::vector<std::string> orders = OrdersOnceQuiet(before);
+  ASSERT_EQ(orders.size(), 1u) << orders.back();
+  EXPECT_EQ(WithoutPrice(orders[0]), "OrderInsert contract=cu2309 exchange=SHFE direction=1 offset=1 hedge=1 volume=2");
+  // The bid of the quote the terminal held when the order went: the last
+  // pushed before the click, or one pushed in between.
+  const std::vector<Pushed> quotes = PushedQuotes("CU2309");
+  const double price = Field(orders[0], "price");
+  bool atABid = false;
+  std::string seen;
+  for (std::size_t i = quotesBefore - 1; i < quotes.size(); ++i) {
+    atABid |= std::abs(quotes[i].bid - price) < 1e-6;
+    seen += " bid " + std::to_string(quotes[i].bid) + " ask " + std::to_string(quotes[i].ask) + ";";
+  }
+  EXPECT_TRUE(atABid) << "price " << price << ", quotes:" << seen;
+  EXPECT_TRUE(WaitFor([] { return PositionRows() == 3; }, 10000))
+      << "positions listed: " << PositionRows() << ", the closed long still there";
+}
+
+// The quick actions under the positions list, each on its selected row:
+// 快捷平仓 of the short SR309 buys both lots back (one close); 快捷反手 of the
+// long IF2309 sells it (a close) and sells one more (an open); 快捷锁仓 of
+// today's cu2309 long sells one to open. Each is what the broker got, and
+// the list shows it: the short gone, IF2309 now a short, a cu2309 short.
+TEST_F(OrderWalk, QuickCloseReverseAndLockSendTheirOrdersAndThePositionsFollow) {
+  FreshAccount();
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_EQ(PositionRows(), 4) << "the day's four positions";
+  ASSERT_EQ(ShortRows(), 1) << "SR309 the one short";
+
+  SelectPosition(kSr);
+  std::size_t before = RequestCount();
+  Click(P::kQuickClose);
+  ASSERT_TRUE(WaitFor([&] { return !OrdersSince(before).empty(); }, 8000)) << "快捷平仓 placed no order";
+  std::vector<std::string> orders = OrdersOnceQuiet(before);
+  ASSERT_EQ(orders.size(), 1u) << orders.back();
+  EXPECT_EQ(WithoutPrice(orders[0]), "OrderInsert contract=SR309 exchange=CZCE direction=0 offset=1 hedge=1 volume=2");
+  EXPECT_TRUE(WaitFor([] { return PositionRows() == 3 && ShortRows() == 0; }, 10000))
+      << "after the close: " << PositionRows() << " rows, " << ShortRows() << " short";
+
+  SelectPosition(kIf);
+  before = RequestCount();
+  Click(P::kQuickReverse);
+  ASSERT_TRUE(WaitFor([&] { return OrdersSince(before).size() >= 2; }, 15000))
+      << "快捷反手 placed " << OrdersSince(before).size() << " orders";
+  orders = OrdersOnceQuiet(before);
+  ASSERT_EQ(orders.size(), 2u) << orders.back();
+  EXPECT_EQ(WithoutPrice(orders[0]),
+            "OrderInsert contract=IF2309 exchange=CFFEX direction=1 offset=1 hedge=1 volume=1");
+  EXPECT_EQ(WithoutPrice(orders[1]),
+            "OrderInsert contract=IF2309 exchange=CFFEX direction=1 offset=0 hedge=1 volume=1");
+  EXPECT_TRUE(WaitFor([] { return PositionRows() == 3 && ShortRows() == 1; }, 10000))
+      << "after the reverse: " << PositionRows() << " rows, " << ShortRows() << " short";
+
+  SelectPosition(kCuToday);
+  before = RequestCount();
+  Click(P::kQuickLock);
+  ASSERT_TRUE(WaitFor([&] { return !OrdersSince(before).empty(); }, 8000)) << "快捷锁仓 placed no order";
+  orders = OrdersOnceQuiet(before);
+  ASSERT_EQ(orders.size(), 1u) << orders.back();
+  EXPECT_EQ(WithoutPrice(orders[0]), "OrderInsert contract=cu2309 exchange=SHFE direction=1 offset=0 hedge=1 volume=1");
+  EXPECT_TRUE(WaitFor([] { return PositionRows() == 4 && ShortRows() == 2; }, 10000))
+      << "after the lock: " << PositionRows() << " rows, " << ShortRows() << " short";
+}
+
+}  // namespace
+}  // namespace walk
