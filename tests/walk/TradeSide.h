@@ -39,6 +39,7 @@ struct TradePanelLayout {
   static constexpr QPoint kStdPrice{256, 878};
   static constexpr QPoint kStdBuy{226, 925};
   static constexpr QPoint kStdSell{300, 925};
+  static constexpr QPoint kStdCondition{367, 879};  // 条件单
   // The command strip's close: logs the trade side out.
   static constexpr QPoint kClosePanel{1267, 772};
   // The page tree: 交易, 当日委托, 当日成交, 持仓.
