@@ -68,8 +68,32 @@ class PanelWalk : public TradeSideTest {
     UsePanel(mode);
   }
 
-  // In 条件单设置's simple view, from its client area's corner: the condition price.
+  // In 条件单设置's simple view, from its client area's corner: the
+  // condition price, and the summary line over it (contract, price, volume).
   static constexpr QPoint kConditionPrice{319, 55};
+  static constexpr QRect kSummary{4, 6, 340, 22};
+
+  static QImage Summary(const ShownWindow& dialog) {
+    return S().Screen().Grab(kSummary.translated(dialog.frame.topLeft()));
+  }
+  // Types a contract code into the keyboard panel's contract box and leaves it with Tab.
+  static void PickKeyboardContract(const std::string& code) {
+    S().FocusMain();
+    Click(P::kKeyContract);
+    Keys("ctrl+a");
+    S().Screen().Type(code);
+    Keys("Tab");
+    Pause(2500);
+  }
+  static void TypeKeyboardPrice(const std::string& price) {
+    // The first click may only close a list that lies over the field.
+    Click(P::kKeyPrice);
+    Pause(400);
+    Click(P::kKeyPrice);
+    Keys("End shift+Home BackSpace");
+    S().Screen().Type(price);
+    Pause(300);
+  }
 };
 
 // A condition armed from the standard panel, 最新价 >= ten steps under the
@@ -90,7 +114,6 @@ TEST_F(PanelWalk, AnArmedConditionFiresOnAPushedQuoteAsOneOrder) {
   Click(P::kStdCondition);
   const std::optional<ShownWindow> dialog = S().WaitWindow("条件单设置", 5000);
   ASSERT_TRUE(dialog) << "条件单 opened no dialog";
-  KeepScreen("explore-condition");
   constexpr int kStep = 34;  // cu2309's price step in the service's market
   const int level = static_cast<int>(last.last) - 10 * kStep;
   S().Screen().Click(dialog->frame.topLeft() + kConditionPrice);
@@ -116,6 +139,61 @@ TEST_F(PanelWalk, AnArmedConditionFiresOnAPushedQuoteAsOneOrder) {
   EXPECT_NE(orders[0].find(" volume=1"), std::string::npos) << orders[0];
   EXPECT_TRUE(WaitFor([] { return Armed().empty(); }, 5000)) << "the fired condition stays armed";
   EXPECT_EQ(Fired(), 1u) << "the history holds the fired condition";
+}
+
+// 条件单 of the keyboard panel opens the dialog for the contract typed into
+// the keyboard panel: its summary line changes with the panel's contract
+// (and is the same for the same contract), and 确定 arms the condition it
+// shows, on that contract at the typed level, without sending anything.
+TEST_F(PanelWalk, KeyboardPanelConditionOrderShowsAndArmsItsOwnContract) {
+  NoConditions(1);
+  ASSERT_FALSE(HasFatalFailure());
+  const auto open = [](const std::string& code) -> std::optional<ShownWindow> {
+    PickKeyboardContract(code);
+    TypeKeyboardPrice("3600");
+    Click(P::kKeyCondition);
+    const std::optional<ShownWindow> dialog = S().WaitWindow("条件单设置", 5000);
+    if (const std::optional<ShownWindow> note = S().Window("提示")) {
+      S().Screen().CloseWindow(*note);
+      ADD_FAILURE() << "条件单 refused " << code;
+    }
+    if (dialog) Pause(600);
+    return dialog;
+  };
+  const auto cancel = [](const ShownWindow& dialog) {
+    S().Screen().CloseWindow(dialog);
+    return S().WaitWindowGone("条件单设置", 5000);
+  };
+  const std::size_t before = RequestCount();
+  std::optional<ShownWindow> dialog = open("rb2310");
+  ASSERT_TRUE(dialog) << "条件单 opened no dialog for rb2310";
+  const QImage rb = Summary(*dialog);
+  ASSERT_TRUE(cancel(*dialog));
+  dialog = open("SR309");
+  ASSERT_TRUE(dialog) << "条件单 opened no dialog for SR309";
+  const QImage sr = Summary(*dialog);
+  ASSERT_TRUE(cancel(*dialog));
+  EXPECT_GT(Difference(rb, sr), 0.01) << "the summary does not follow the panel's contract";
+  dialog = open("rb2310");
+  ASSERT_TRUE(dialog) << "条件单 opened no dialog for rb2310 again";
+  EXPECT_LT(Difference(Summary(*dialog), rb), 0.001) << "the same contract shows another summary";
+  // 最新价 >= far over the market: armed, it stays armed.
+  S().Screen().Click(dialog->frame.topLeft() + kConditionPrice);
+  Pause(300);
+  Keys("ctrl+a");
+  S().Screen().Type("9990");
+  Pause(300);
+  Keys("Return");
+  ASSERT_TRUE(S().WaitWindowGone("条件单设置", 5000)) << "确定 left the dialog open";
+  ASSERT_TRUE(WaitFor([] { return !Armed().empty(); }, 5000)) << "确定 armed no condition";
+  const std::vector<ArmedCondition> armed = Armed();
+  ASSERT_EQ(armed.size(), 1u);
+  EXPECT_EQ(armed[0].contract, "rb2310");
+  EXPECT_EQ(armed[0].level, 9990);
+  EXPECT_EQ(armed[0].direction, '0');
+  EXPECT_EQ(armed[0].offset, '0');
+  EXPECT_EQ(armed[0].volume, 1);
+  EXPECT_TRUE(OrdersOnceQuiet(before).empty()) << "arming sent an order";
 }
 
 }  // namespace
