@@ -32,6 +32,7 @@ class PanelWalk : public TradeSideTest {
 
   static std::string ConditionFile() { return AccountDir() + "/DEALLIST.SET"; }
   static std::string HistoryFile() { return AccountDir() + "/Dealed.dat"; }
+  static std::string PendingFile() { return AccountDir() + "/Pending.dat"; }
   static std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -58,10 +59,12 @@ class PanelWalk : public TradeSideTest {
   // A start with no condition armed and none fired: the account's files go
   // with the program closed when an earlier scenario left any.
   static void NoConditions(int mode) {
-    if (fs::exists(ConditionFile()) || fs::exists(HistoryFile()) || !OrdersSince(programStart_).empty()) {
+    if (fs::exists(ConditionFile()) || fs::exists(HistoryFile()) || fs::exists(PendingFile()) ||
+        !OrdersSince(programStart_).empty()) {
       FreshStart(mode, [] {
         fs::remove(ConditionFile());
         fs::remove(HistoryFile());
+        fs::remove(PendingFile());
       });
       return;
     }
@@ -72,6 +75,10 @@ class PanelWalk : public TradeSideTest {
   // condition price, and the summary line over it (contract, price, volume).
   static constexpr QPoint kConditionPrice{319, 55};
   static constexpr QRect kSummary{4, 6, 340, 22};
+
+  // The login's check page: the rows of its list, and 确认.
+  static constexpr QRect kCheckRows{34, 808, 500, 14};
+  static constexpr QPoint kCheckConfirm{585, 964};
 
   static QImage Summary(const ShownWindow& dialog) {
     return S().Screen().Grab(kSummary.translated(dialog.frame.topLeft()));
@@ -194,6 +201,64 @@ TEST_F(PanelWalk, KeyboardPanelConditionOrderShowsAndArmsItsOwnContract) {
   EXPECT_EQ(armed[0].offset, '0');
   EXPECT_EQ(armed[0].volume, 1);
   EXPECT_TRUE(OrdersOnceQuiet(before).empty()) << "arming sent an order";
+}
+
+// An order the exchange refuses because it is not open yet is kept, as the
+// trader chooses in the refusal's box: Pending.dat holds it and nothing more
+// is sent. At the next start the exchange is open: the login's check page
+// lists the kept order, and once the trader confirms it the order goes out,
+// once, as it was kept, and leaves the file.
+TEST_F(PanelWalk, AnOrderRefusedBeforeTheOpenIsKeptAndSentAfterTheNextLoginsCheck) {
+  const std::string config = S().Work() + "/dist/bin/tradebridge.cfg";
+  const std::string pending = PendingFile();
+  const auto clear = [&] {
+    fs::remove(ConditionFile());
+    fs::remove(HistoryFile());
+    fs::remove(pending);
+  };
+  // The stand-in reads its settings when the program loads it: the exchange
+  // of rb2310 is closed from the start on.
+  FreshStart(0, [&] {
+    clear();
+    std::ofstream(config, std::ios::app) << "closed=SHFE\n";
+  });
+  ASSERT_FALSE(HasFatalFailure());
+  PickStandardContract("rb2310");
+  TypeStandardPrice("3600");
+  std::size_t before = RequestCount();
+  Click(P::kStdBuy);
+  ASSERT_TRUE(S().AnswerBox("下单出错", "alt+y", 8000)) << "the refusal offered no keeping for the open";
+  ASSERT_TRUE(S().WaitWindowGone("下单出错", 5000));
+  const std::size_t kept = 6 + 216;  // the magic and one order
+  EXPECT_TRUE(WaitFor([&] { return fs::exists(pending) && fs::file_size(pending) == kept; }, 5000))
+      << "Pending.dat holds " << (fs::exists(pending) ? fs::file_size(pending) : 0) << " bytes";
+  const std::vector<std::string> refused = OrdersOnceQuiet(before);
+  ASSERT_EQ(refused.size(), 1u) << "a kept order was sent: " << refused.back();
+  EXPECT_EQ(refused[0], "OrderInsert contract=rb2310 exchange=SHFE direction=0 offset=0 hedge=1 price=3600 volume=1");
+
+  // Open: the kept order waits for the check page's 确认.
+  FreshStart(0, [&] {
+    std::ifstream in(config);
+    std::string kept, line;
+    while (std::getline(in, line))
+      if (line.rfind("closed=", 0) != 0) kept += line + "\n";
+    in.close();
+    std::ofstream(config) << kept;
+  });
+  ASSERT_FALSE(HasFatalFailure());
+  // The check page lists the kept order in blue, 开盘触发 first.
+  const auto listed = [] { return CountColour(Look(kCheckRows), qRgb(0, 0, 255), 90) > 20; };
+  ASSERT_TRUE(WaitFor(listed, 10000)) << "no check page lists the kept order";
+  before = RequestCount();
+  Pause(2000);
+  EXPECT_TRUE(OrdersSince(before).empty()) << "the kept order went before the check was confirmed";
+  Click(kCheckConfirm);
+  ASSERT_TRUE(WaitFor([&] { return !OrdersSince(before).empty(); }, 8000)) << "确认 sent no kept order";
+  const std::vector<std::string> sent = OrdersOnceQuiet(before);
+  ASSERT_EQ(sent.size(), 1u) << sent.back();
+  EXPECT_EQ(sent[0], "OrderInsert contract=rb2310 exchange=SHFE direction=0 offset=0 hedge=1 price=3600 volume=1");
+  EXPECT_TRUE(WaitFor([&] { return fs::file_size(pending) == 6; }, 5000))
+      << "Pending.dat still holds " << fs::file_size(pending) << " bytes";
 }
 
 }  // namespace
