@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 
 #include "TradeSide.h"
@@ -29,15 +30,17 @@ constexpr int kCuYesterday = 0, kCuToday = 1, kIf = 2, kSr = 3;
 
 class OrderWalk : public TradeSideTest {
  protected:
-  static void SetUpTestSuite() { OpenTradeSession("order", "[Config]\r\nExpressOrder=1\r\n"); }
+  static void SetUpTestSuite() { OpenTradeSession("order", kConsign); }
   static void TearDownTestSuite() { CloseSession(); }
 
   // The standard panel logged in on an account as the day starts: the
   // program is started again when an earlier scenario sent an order.
+  // One-click orders on, as the group's account starts.
   static void FreshAccount() {
-    if (TradeLoggedIn() && OrdersSince(programStart_).empty() && mode_ == 0) return;
-    if (!OrdersSince(programStart_).empty()) {
-      FreshStart(0);
+    const bool oneClick = ReadConsign().find("ExpressOrder=1") != std::string::npos;
+    if (oneClick && TradeLoggedIn() && OrdersSince(programStart_).empty() && mode_ == 0) return;
+    if (!oneClick || !OrdersSince(programStart_).empty()) {
+      FreshStart(0, [] { std::ofstream(AccountDir() + "/Consign.ini") << kConsign; });
       return;
     }
     UsePanel(0);
@@ -93,6 +96,18 @@ class OrderWalk : public TradeSideTest {
   static int ShortRows() {
     return PositionRowsWith(P::kPositionSides, [](QRgb c) { return qGreen(c) > 90 && qRed(c) < 90 && qBlue(c) < 90; });
   }
+  // The page tree's 参数设置: the trading options dialog; in it, from its
+  // client area's corner, the 一键下单 box and 确定.
+  static constexpr QPoint kOptionsItem{60, 862};
+  static constexpr QPoint kOneClickBox{22, 252};
+  static constexpr QPoint kOptionsOk{516, 420};
+  static constexpr char kConsign[] = "[Config]\r\nExpressOrder=1\r\n";
+
+  static std::string ReadConsign() {
+    std::ifstream in(AccountDir() + "/Consign.ini", std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+
   static void SelectPosition(int row) {
     S().FocusMain();
     Click(P::kTradePage);
@@ -188,6 +203,40 @@ TEST_F(OrderWalk, QuickCloseReverseAndLockSendTheirOrdersAndThePositionsFollow) 
   EXPECT_EQ(WithoutPrice(orders[0]), "OrderInsert contract=cu2309 exchange=SHFE direction=1 offset=0 hedge=1 volume=1");
   EXPECT_TRUE(WaitFor([] { return PositionRows() == 4 && ShortRows() == 2; }, 10000))
       << "after the lock: " << PositionRows() << " rows, " << ShortRows() << " short";
+}
+
+// The trading options dialog turns one-click orders off (一键下单, kept in
+// the account's Consign.ini on 确定): 买入 then asks first; 否 sends nothing,
+// 是 sends exactly the one order.
+TEST_F(OrderWalk, WithOneClickOrdersTurnedOffAnOrderGoesOnlyThroughItsConfirmation) {
+  FreshAccount();
+  ASSERT_FALSE(HasFatalFailure());
+  S().FocusMain();
+  Click(kOptionsItem);
+  const std::optional<ShownWindow> dialog = S().WaitWindow("交易参数设置", 5000);
+  ASSERT_TRUE(dialog) << "参数设置 opened no options dialog";
+  Pause(500);
+  S().Screen().Click(dialog->frame.topLeft() + kOneClickBox);
+  Pause(300);
+  S().Screen().Click(dialog->frame.topLeft() + kOptionsOk);
+  ASSERT_TRUE(S().WaitWindowGone("交易参数设置", 5000)) << "确定 left the options dialog open";
+  EXPECT_NE(ReadConsign().find("ExpressOrder=0"), std::string::npos) << "one-click orders not turned off on file";
+
+  PickStandardContract("rb2310");
+  TypeStandardPrice("3600");
+  std::size_t before = RequestCount();
+  Click(P::kStdBuy);
+  ASSERT_TRUE(S().AnswerBox("确认", "alt+n", 5000)) << "买入 asked nothing with one-click orders off";
+  ASSERT_TRUE(S().WaitWindowGone("确认", 3000));
+  EXPECT_TRUE(OrdersOnceQuiet(before).empty()) << "否 sent the order";
+
+  before = RequestCount();
+  Click(P::kStdBuy);
+  ASSERT_TRUE(S().AnswerBox("确认", "alt+y", 5000)) << "买入 asked nothing the second time";
+  ASSERT_TRUE(WaitFor([&] { return !OrdersSince(before).empty(); }, 5000)) << "是 sent no order";
+  const std::vector<std::string> orders = OrdersOnceQuiet(before);
+  ASSERT_EQ(orders.size(), 1u) << orders.back();
+  EXPECT_EQ(orders[0], "OrderInsert contract=rb2310 exchange=SHFE direction=0 offset=0 hedge=1 price=3600 volume=1");
 }
 
 }  // namespace
