@@ -101,6 +101,14 @@ class OrderWalk : public TradeSideTest {
   static constexpr QPoint kOptionsItem{60, 862};
   static constexpr QPoint kOneClickBox{22, 252};
   static constexpr QPoint kOptionsOk{516, 420};
+  // The page tree's 银期转帐, and on its page the two passwords, the
+  // amount, 银行 -> 期货 and the notice line over the fields.
+  static constexpr QPoint kBankItem{60, 892};
+  static constexpr QPoint kFundPasswordField{287, 860};
+  static constexpr QPoint kBankPasswordField{287, 888};
+  static constexpr QPoint kAmountField{287, 917};
+  static constexpr QPoint kBankToFutures{536, 917};
+  static constexpr QRect kBankNotice{160, 822, 600, 18};
   static constexpr char kConsign[] = "[Config]\r\nExpressOrder=1\r\n";
 
   static std::string ReadConsign() {
@@ -237,6 +245,72 @@ TEST_F(OrderWalk, WithOneClickOrdersTurnedOffAnOrderGoesOnlyThroughItsConfirmati
   const std::vector<std::string> orders = OrdersOnceQuiet(before);
   ASSERT_EQ(orders.size(), 1u) << orders.back();
   EXPECT_EQ(orders[0], "OrderInsert contract=rb2310 exchange=SHFE direction=0 offset=0 hedge=1 price=3600 volume=1");
+}
+
+// A transfer from the bank with both passwords typed into the bank page:
+// the broker gets one transfer of the amount, the page tells it went (no
+// red error), and neither password is left in the clear in any file the
+// session wrote (the program's output, the trade log, the stand-in's logs,
+// settings). The stand-in's account has passwords of its own for this.
+TEST_F(OrderWalk, ABankTransferWithBothPasswordsLeavesNeitherInAnyLog) {
+  constexpr char kFundPassword[] = "731946", kBankPassword[] = "582064";
+  const std::string config = S().Work() + "/dist/bin/tradebridge.cfg";
+  FreshStart(0, [&] {
+    std::ofstream(AccountDir() + "/Consign.ini") << kConsign;
+    std::ofstream(config, std::ios::app) << "account=80001,111111," << kFundPassword
+                                         << ",\xc4\xa3\xc4\xe2\xd5\xcb\xbb\xa7\n"  // 模拟账户 (GBK)
+                                         << "banks=1:模拟银行一:6222000011112222:" << kBankPassword << "\n";
+  });
+  ASSERT_FALSE(HasFatalFailure());
+  S().FocusMain();
+  Click(kBankItem);
+  Pause(1500);
+  const auto field = [](QPoint at, const std::string& text) {
+    Click(at);
+    Pause(300);
+    Keys("ctrl+a");
+    S().Screen().Type(text);
+    Pause(200);
+  };
+  field(kFundPasswordField, kFundPassword);
+  field(kBankPasswordField, kBankPassword);
+  field(kAmountField, "100");
+  const std::size_t before = RequestCount();
+  Click(kBankToFutures);
+  ASSERT_TRUE(WaitFor([&] { return Requested("TransferBankToFuture", before); }, 5000)) << "银行 -> 期货 sent nothing";
+  EXPECT_TRUE(Quiet()) << "the stand-in left requests unanswered";
+  std::vector<std::string> transfers;
+  const std::vector<std::string> lines = Requests();
+  for (std::size_t i = before; i < lines.size(); ++i)
+    if (lines[i].rfind("Transfer", 0) == 0) transfers.push_back(lines[i]);
+  ASSERT_EQ(transfers.size(), 1u) << transfers.back();
+  EXPECT_EQ(transfers[0], "TransferBankToFuture amount=100");
+  // The answer: blue (done), not red (a refused password or amount).
+  const QImage notice = Look(kBankNotice);
+  EXPECT_EQ(CountColour(notice, qRgb(255, 0, 0), 60), 0) << "the transfer was refused";
+  EXPECT_GT(CountColour(notice, qRgb(0, 0, 255), 60), 10) << "the page tells nothing of the transfer";
+
+  // Every file of the session but the stand-in's own settings, the
+  // programs and the pictures.
+  ASSERT_EQ(S().CloseFromMenu(), 0) << S().ProgramErrors();  // what is written at the close is read too
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(S().Work())) {
+    if (!e.is_regular_file()) continue;
+    const std::string path = e.path().string(), name = e.path().filename().string();
+    if (path == config || e.path().extension() == ".png" || e.path().extension() == ".so" || name == "kalo" ||
+        name == "quoteserver")
+      continue;
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes.find(kFundPassword), std::string::npos) << "the fund password in " << path;
+    EXPECT_EQ(bytes.find(kBankPassword), std::string::npos) << "the bank password in " << path;
+  }
+  // The stand-in's own accounts again for the scenarios after.
+  std::ifstream in(config);
+  std::string kept, line;
+  while (std::getline(in, line))
+    if (line.rfind("account=", 0) != 0 && line.rfind("banks=", 0) != 0) kept += line + "\n";
+  in.close();
+  std::ofstream(config) << kept;
 }
 
 }  // namespace

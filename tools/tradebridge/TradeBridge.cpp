@@ -497,15 +497,31 @@ TB_EXPORT std::int32_t QueryFutureToBankLimit(const TradeBank* bank, const char*
 TB_EXPORT std::int32_t TransferBankToFuture(const TradeBank* bank, const char* account, const char* fundPassword,
                                             const char* bankPassword, double amount) {
   if (bank == nullptr) return kBadArgument;
-  return request("TransferBankToFuture", [copy = *bank, f = text(fundPassword), b = text(bankPassword),
-                                          amount](SimAccount& a) { a.Transfer(true, copy, f, b, amount); });
+  // The amount, never a password, in the request log.
+  char line[96];
+  std::snprintf(line, sizeof line, "TransferBankToFuture amount=%g", amount);
+  logRequest(line);
+  return request(
+      "TransferBankToFuture",
+      [copy = *bank, f = text(fundPassword), b = text(bankPassword), amount](SimAccount& a) {
+        a.Transfer(true, copy, f, b, amount);
+      },
+      true);
 }
 
 TB_EXPORT std::int32_t TransferFutureToBank(const TradeBank* bank, const char* account, const char* fundPassword,
                                             const char* bankPassword, double amount) {
   if (bank == nullptr) return kBadArgument;
-  return request("TransferFutureToBank", [copy = *bank, f = text(fundPassword), b = text(bankPassword),
-                                          amount](SimAccount& a) { a.Transfer(false, copy, f, b, amount); });
+  // The amount, never a password, in the request log.
+  char line[96];
+  std::snprintf(line, sizeof line, "TransferFutureToBank amount=%g", amount);
+  logRequest(line);
+  return request(
+      "TransferFutureToBank",
+      [copy = *bank, f = text(fundPassword), b = text(bankPassword), amount](SimAccount& a) {
+        a.Transfer(false, copy, f, b, amount);
+      },
+      true);
 }
 
 TB_EXPORT std::int32_t QueryCFMMC() {
