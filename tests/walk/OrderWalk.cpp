@@ -109,6 +109,42 @@ class OrderWalk : public TradeSideTest {
   static constexpr QPoint kAmountField{287, 917};
   static constexpr QPoint kBankToFutures{536, 917};
   static constexpr QRect kBankNotice{160, 822, 600, 18};
+  // The command strip's float button; the floating panel's dock button lies
+  // on its own strip, kDockFromRight left of its right edge, at kDockY; the
+  // docked panel's page tree.
+  static constexpr QPoint kFloatPanel{1267, 793};
+  static constexpr int kDockFromRight = 13, kDockY = 447;
+  static constexpr QRect kPanelTree{0, 748, 148, 150};
+  // The floating panel's frame as the screen shows it: its blue caption band
+  // (the row through its middle) and the blue border under it; empty while
+  // docked.
+  static QRect FloatingFrame() {
+    const QImage page = Look(QRect(0, 0, kScreenW, 1000));
+    const auto blue = [&](int x, int y) {
+      const QRgb c = page.pixel(x, y);
+      return qBlue(c) > 150 && qRed(c) < 80 && qGreen(c) < 80;
+    };
+    for (int y = 100; y < page.height(); y += 2) {
+      int left = -1, right = -1;
+      for (int x = 0; x < page.width(); ++x)
+        if (blue(x, y)) {
+          if (left < 0) left = x;
+          right = x;
+        }
+      if (left < 0 || right - left < 200) continue;
+      // A caption band: most of the row between its ends is blue.
+      int run = 0;
+      for (int x = left; x <= right; ++x) run += blue(x, y) ? 1 : 0;
+      if (run < (right - left) * 6 / 10) continue;
+      int bottom = y;
+      for (int yy = y; yy < page.height(); ++yy)
+        if (blue(right, yy)) bottom = yy;
+      int top = y;
+      while (top > 0 && blue(right, top - 1)) --top;
+      return QRect(QPoint(left, top), QPoint(right, bottom));
+    }
+    return {};
+  }
   static constexpr char kConsign[] = "[Config]\r\nExpressOrder=1\r\n";
 
   static std::string ReadConsign() {
@@ -311,6 +347,36 @@ TEST_F(OrderWalk, ABankTransferWithBothPasswordsLeavesNeitherInAnyLog) {
     if (line.rfind("account=", 0) != 0 && line.rfind("banks=", 0) != 0) kept += line + "\n";
   in.close();
   std::ofstream(config) << kept;
+}
+
+// The panel floated from its command strip draws its own blue caption band
+// over the pages; dragged by its bottom-right corner it grows by the drag;
+// docked again from its own strip, the band goes and the docked panel shows
+// as before.
+TEST_F(OrderWalk, ThePanelFloatsResizesAndDocksAgain) {
+  FreshAccount();
+  ASSERT_FALSE(HasFatalFailure());
+  S().FocusMain();
+  const QImage tree = Settled(kPanelTree, 1500);
+  EXPECT_EQ(FloatingFrame().width(), 0) << "docked, the panel draws a caption band";
+  Click(kFloatPanel);
+  ASSERT_TRUE(WaitFor([] { return FloatingFrame().width() > 400; }, 5000)) << "the panel did not float";
+  Settled(QRect(0, 0, kScreenW, 700), 1500);
+  const QRect floating = FloatingFrame();
+  ASSERT_GT(floating.height(), 100) << "no frame under the caption band";
+  // Its bottom-right corner dragged 100 to the right and 60 down.
+  const QPoint corner = floating.bottomRight();  // within the 3-pixel sizing border
+  S().Screen().Drag(At(corner), At(corner + QPoint(100, 60)));
+  ASSERT_TRUE(WaitFor([&] { return std::abs(FloatingFrame().width() - (floating.width() + 100)) <= 4; }, 5000))
+      << "dragged 100 wider, the panel is " << FloatingFrame().width() << " wide, was " << floating.width();
+  const QRect resized = FloatingFrame();
+  EXPECT_NEAR(resized.height(), floating.height() + 60, 4) << "dragged 60 lower";
+  EXPECT_EQ(resized.topLeft(), floating.topLeft()) << "the top-left corner moved";
+  // Docked from the floating panel's own strip, beside its right edge.
+  Click(QPoint(resized.right() - kDockFromRight, kDockY));
+  EXPECT_TRUE(WaitFor([] { return FloatingFrame().width() == 0; }, 5000)) << "docked, the caption band stays";
+  EXPECT_TRUE(WaitFor([&] { return Difference(Look(kPanelTree), tree) < 0.02; }, 5000))
+      << "docked, the page tree is not where it was";
 }
 
 }  // namespace
