@@ -35,9 +35,11 @@ class OrderWalk : public TradeSideTest {
 
   // The standard panel logged in on an account as the day starts: the
   // program is started again when an earlier scenario sent an order.
-  // One-click orders on, as the group's account starts.
+  // One-click orders on and the panel docked, as the group's account starts.
   static void FreshAccount() {
-    const bool oneClick = ReadConsign().find("ExpressOrder=1") != std::string::npos;
+    // A panel left floating floats again at the next login: the options go back too.
+    const bool oneClick = ReadConsign().find("ExpressOrder=1") != std::string::npos &&
+                          ReadConsign().find("FloatUI=1") == std::string::npos;
     if (oneClick && TradeLoggedIn() && OrdersSince(programStart_).empty() && mode_ == 0) return;
     if (!oneClick || !OrdersSince(programStart_).empty()) {
       FreshStart(0, [] { std::ofstream(AccountDir() + "/Consign.ini") << kConsign; });
