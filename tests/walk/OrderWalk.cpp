@@ -61,24 +61,6 @@ class OrderWalk : public TradeSideTest {
     const std::size_t end = line.find(' ', at + 1);
     return line.substr(0, at) + (end == std::string::npos ? "" : line.substr(end));
   }
-  // Every quote of an instrument the service pushed, oldest first.
-  static std::vector<Pushed> PushedQuotes(const std::string& code) {
-    std::vector<Pushed> out;
-    std::istringstream log(S().ServerLog());
-    const std::string key = "quoteserver: quote: " + code + " ";
-    for (std::string line; std::getline(log, line);) {
-      if (line.rfind(key, 0) != 0) continue;
-      Pushed p;
-      p.last = std::atof(line.c_str() + key.size());
-      if (const std::size_t bid = line.find(" bid "); bid != std::string::npos)
-        p.bid = std::atof(line.c_str() + bid + 5);
-      if (const std::size_t ask = line.find(" ask "); ask != std::string::npos)
-        p.ask = std::atof(line.c_str() + ask + 5);
-      out.push_back(p);
-    }
-    return out;
-  }
-
   // The trade page's positions: the row slots that show a row, and those
   // whose side reads 卖 (green; 买 is red).
   static int PositionRowsWith(const QRect& column, const std::function<bool(QRgb)>& ink) {
@@ -292,12 +274,13 @@ TEST_F(OrderWalk, WithOneClickOrdersTurnedOffAnOrderGoesOnlyThroughItsConfirmati
 // settings). The stand-in's account has passwords of its own for this.
 TEST_F(OrderWalk, ABankTransferWithBothPasswordsLeavesNeitherInAnyLog) {
   constexpr char kFundPassword[] = "731946", kBankPassword[] = "582064";
-  const std::string config = S().Work() + "/dist/bin/tradebridge.cfg";
+  const std::string config = BridgeSettingsPath();
   FreshStart(0, [&] {
     std::ofstream(AccountDir() + "/Consign.ini") << kConsign;
-    std::ofstream(config, std::ios::app) << "account=80001,111111," << kFundPassword
-                                         << ",\xc4\xa3\xc4\xe2\xd5\xcb\xbb\xa7\n"  // 模拟账户 (GBK)
-                                         << "banks=1:模拟银行一:6222000011112222:" << kBankPassword << "\n";
+    AddBridgeSettings(std::string("account=80001,111111,") + kFundPassword +
+                      ",\xc4\xa3\xc4\xe2\xd5\xcb\xbb\xa7\n"  // 模拟账户 (GBK)
+                      "banks=1:模拟银行一:6222000011112222:" +
+                      kBankPassword + "\n");
   });
   ASSERT_FALSE(HasFatalFailure());
   S().FocusMain();
@@ -343,12 +326,7 @@ TEST_F(OrderWalk, ABankTransferWithBothPasswordsLeavesNeitherInAnyLog) {
     EXPECT_EQ(bytes.find(kBankPassword), std::string::npos) << "the bank password in " << path;
   }
   // The stand-in's own accounts again for the scenarios after.
-  std::ifstream in(config);
-  std::string kept, line;
-  while (std::getline(in, line))
-    if (line.rfind("account=", 0) != 0 && line.rfind("banks=", 0) != 0) kept += line + "\n";
-  in.close();
-  std::ofstream(config) << kept;
+  DropBridgeSettings({"account", "banks"});
 }
 
 // The panel floated from its command strip draws its own blue caption band

@@ -209,7 +209,6 @@ TEST_F(PanelWalk, KeyboardPanelConditionOrderShowsAndArmsItsOwnContract) {
 // lists the kept order, and once the trader confirms it the order goes out,
 // once, as it was kept, and leaves the file.
 TEST_F(PanelWalk, AnOrderRefusedBeforeTheOpenIsKeptAndSentAfterTheNextLoginsCheck) {
-  const std::string config = S().Work() + "/dist/bin/tradebridge.cfg";
   const std::string pending = PendingFile();
   const auto clear = [&] {
     fs::remove(ConditionFile());
@@ -220,7 +219,7 @@ TEST_F(PanelWalk, AnOrderRefusedBeforeTheOpenIsKeptAndSentAfterTheNextLoginsChec
   // of rb2310 is closed from the start on.
   FreshStart(0, [&] {
     clear();
-    std::ofstream(config, std::ios::app) << "closed=SHFE\n";
+    AddBridgeSettings("closed=SHFE\n");
   });
   ASSERT_FALSE(HasFatalFailure());
   PickStandardContract("rb2310");
@@ -237,14 +236,7 @@ TEST_F(PanelWalk, AnOrderRefusedBeforeTheOpenIsKeptAndSentAfterTheNextLoginsChec
   EXPECT_EQ(refused[0], "OrderInsert contract=rb2310 exchange=SHFE direction=0 offset=0 hedge=1 price=3600 volume=1");
 
   // Open: the kept order waits for the check page's 确认.
-  FreshStart(0, [&] {
-    std::ifstream in(config);
-    std::string kept, line;
-    while (std::getline(in, line))
-      if (line.rfind("closed=", 0) != 0) kept += line + "\n";
-    in.close();
-    std::ofstream(config) << kept;
-  });
+  FreshStart(0, [] { DropBridgeSettings({"closed"}); });
   ASSERT_FALSE(HasFatalFailure());
   // The check page lists the kept order in blue, 开盘触发 first.
   const auto listed = [] { return CountColour(Look(kCheckRows), qRgb(0, 0, 255), 90) > 20; };

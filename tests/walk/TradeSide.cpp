@@ -1,8 +1,10 @@
 #include "TradeSide.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 namespace walk {
 
@@ -35,6 +37,22 @@ void TradeSideTest::OpenTradeSession(const std::string& group, const std::string
         << "market_clock_offset_ms=" << std::atoll(log.c_str() + at + key.size()) << "\n";
     return true;
   });
+}
+
+void TradeSideTest::AddBridgeSettings(const std::string& lines) {
+  std::ofstream(BridgeSettingsPath(), std::ios::app) << lines;
+}
+
+void TradeSideTest::DropBridgeSettings(const std::vector<std::string>& keys) {
+  std::ifstream in(BridgeSettingsPath());
+  std::string kept;
+  for (std::string line; std::getline(in, line);) {
+    const bool dropped =
+        std::any_of(keys.begin(), keys.end(), [&](const std::string& k) { return line.rfind(k + "=", 0) == 0; });
+    if (!dropped) kept += line + "\n";
+  }
+  in.close();
+  std::ofstream(BridgeSettingsPath()) << kept;
 }
 
 std::string TradeSideTest::RequestLogPath() { return S().Work() + "/dist/bin/tradebridge-requests.log"; }
@@ -105,17 +123,24 @@ int TradeSideTest::ListRows(const QRect& column) {
   return rows;
 }
 
+std::vector<TradeSideTest::Pushed> TradeSideTest::PushedQuotes(const std::string& code) {
+  std::vector<Pushed> out;
+  std::istringstream log(S().ServerLog());
+  const std::string key = "quoteserver: quote: " + code + " ";
+  for (std::string line; std::getline(log, line);) {
+    if (line.rfind(key, 0) != 0) continue;
+    Pushed p;
+    p.last = std::atof(line.c_str() + key.size());
+    if (const std::size_t bid = line.find(" bid "); bid != std::string::npos) p.bid = std::atof(line.c_str() + bid + 5);
+    if (const std::size_t ask = line.find(" ask "); ask != std::string::npos) p.ask = std::atof(line.c_str() + ask + 5);
+    out.push_back(p);
+  }
+  return out;
+}
+
 TradeSideTest::Pushed TradeSideTest::LastPushed(const std::string& code) {
-  const std::string log = S().ServerLog();
-  const std::string key = "quote: " + code + " ";
-  const std::size_t at = log.rfind(key);
-  Pushed p;
-  if (at == std::string::npos) return p;
-  const std::string line = log.substr(at + key.size(), log.find('\n', at) - at - key.size());
-  p.last = std::atof(line.c_str());
-  if (const std::size_t bid = line.find(" bid "); bid != std::string::npos) p.bid = std::atof(line.c_str() + bid + 5);
-  if (const std::size_t ask = line.find(" ask "); ask != std::string::npos) p.ask = std::atof(line.c_str() + ask + 5);
-  return p;
+  const std::vector<Pushed> all = PushedQuotes(code);
+  return all.empty() ? Pushed{} : all.back();
 }
 
 bool TradeSideTest::LoginPageShown() {

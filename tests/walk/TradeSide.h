@@ -69,6 +69,12 @@ class TradeSideTest : public WalkTest {
   // stop settings a trader chose in an earlier session).
   static void OpenTradeSession(const std::string& group, const std::string& consign);
   static std::string AccountDir() { return S().UserDir() + "/80001"; }
+  // The stand-in broker's settings file of the install, read whenever the
+  // program loads the library: lines added, and the lines of some keys
+  // dropped again ("closed", "account").
+  static std::string BridgeSettingsPath() { return S().Work() + "/dist/bin/tradebridge.cfg"; }
+  static void AddBridgeSettings(const std::string& lines);
+  static void DropBridgeSettings(const std::vector<std::string>& keys);
 
   static std::string RequestLogPath();
   static std::vector<std::string> Requests();
@@ -86,11 +92,12 @@ class TradeSideTest : public WalkTest {
   // The rows a list shows: runs of pixel rows with text in its first column.
   static int ListRows(const QRect& column);
 
-  // What the quote service pushed last for an instrument (its --log-quotes
-  // lines); all 0 when nothing yet.
+  // The quotes the quote service pushed for an instrument (its --log-quotes
+  // lines), oldest first; the last of them, all 0 when none yet.
   struct Pushed {
     double last = 0, bid = 0, ask = 0;
   };
+  static std::vector<Pushed> PushedQuotes(const std::string& code);
   static Pushed LastPushed(const std::string& code);
 
   static bool LoginPageShown();
