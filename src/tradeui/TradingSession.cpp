@@ -95,6 +95,15 @@ const STKREAL* MarketTables::LiveQuote(std::uint32_t item) {
   return &m->Quotes()[p.index];
 }
 
+// The recent trades the live-quote client keeps: what a trigger of two
+// quotes or more in a row is confirmed with.
+const STKSNAP* MarketTables::QuoteHistory(std::uint32_t item) {
+  const STKPTR p = STKPTR::FromValue(item);
+  TMarketData* m = TDataIO::Market(p.market);
+  if (m == nullptr || m->Snapshots() == nullptr || p.index >= m->Count()) return nullptr;
+  return &m->Snapshots()[p.index];
+}
+
 std::uint32_t MarketTables::PriceDivisor(std::uint32_t item) {
   const STKPTR p = STKPTR::FromValue(item);
   TMarketData* m = TDataIO::Market(p.market);

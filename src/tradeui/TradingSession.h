@@ -68,6 +68,7 @@ class MarketTables final : public TradeMarket {
  public:
   bool FindInstrument(const std::string& code, std::uint32_t* item) override;
   const STKREAL* LiveQuote(std::uint32_t item) override;
+  const STKSNAP* QuoteHistory(std::uint32_t item) override;
   std::uint32_t PriceDivisor(std::uint32_t item) override;
   int PriceDecimals(std::uint32_t item) override;
   std::string InstrumentName(std::uint32_t item) override;

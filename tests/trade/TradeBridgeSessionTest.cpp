@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 
 #include "TradeEventSink.h"
 #include "platform/TempFolder.h"
@@ -461,6 +462,23 @@ TEST_F(TradeBridgeSession, RestingOrdersFillOnTheQuoteAndClosesKeepToTheirPart) 
   ExpectEveryBufferGivenBackOnce();
 }
 
+// A terminal guards its word prices against rounding with 1e-7 (a buy at
+// the ask minus that, a sell at the bid plus it): the exchange matches whole
+// ticks, so each is the quote's price and fills at once.
+TEST_F(TradeBridgeSession, ALimitAHairOffTheQuoteIsTheQuotesPrice) {
+  Login();
+  sink_.Settle();
+  TradeEventSink::Command("quote cu2309 68495 68490 68500");
+  for (const auto& [price, direction, offset] :
+       {std::tuple{68500 - 1e-7, '0', '0'}, std::tuple{68490 + 1e-7, '1', '1'}}) {
+    Place("cu2309", price, 1, direction, offset);
+    const auto events = sink_.Settle();
+    ASSERT_EQ(Codes(events), (std::vector<int>{teOrderReturn, teTradeReturn, teOrderReturn})) << direction;
+    EXPECT_DOUBLE_EQ(events[1].as<TradeReplyRecord>().Price, direction == '0' ? 68500 : 68490);
+  }
+  ExpectEveryBufferGivenBackOnce();
+}
+
 }  // namespace
 
 namespace {
@@ -797,6 +815,22 @@ class TradeBridgeOnTheServiceMarket : public TradeBridgeSession {
   quoteserver::ServerClock clock_;
   quoteserver::SyntheticMarket market_{kSeed, clock_};
 };
+
+// A service on a simulated clock (days behind here) is followed with its
+// offset: the account's trading day and quotes are the shifted market's.
+TEST_F(TradeBridgeOnTheServiceMarket, AClockOffsetFollowsTheServicesSimulatedClock) {
+  constexpr std::int64_t kOffsetMs = -9LL * 86400 * 1000;
+  std::ofstream(script_) << "market_seed=" << kSeed << "\nmarket_clock_offset_ms=" << kOffsetMs << "\n";
+  const quoteserver::ServerClock shifted(quoteserver::ServerClock::kShifted, kOffsetMs);
+  const quoteserver::SyntheticMarket market(kSeed, shifted);
+  ASSERT_NE(market.today(2), market_.today(2));
+  Login();
+  sink_.Settle();
+  char date[kTradeDateSize] = {};
+  TraderDll().GetTradeDate(date, sizeof date);
+  EXPECT_EQ(std::string(date), std::to_string(quoteserver::PackedDate::yyyymmdd(market.today(2))));
+  ExpectEveryBufferGivenBackOnce();
+}
 
 TEST_F(TradeBridgeOnTheServiceMarket, TheAccountTradesTheServiceInstrumentsOnItsDayAtItsPricesWithinItsLimits) {
   Login();

@@ -153,7 +153,7 @@ bool WalkSession::StartServer(std::string* whyNot) {
   std::istringstream words(ReadFile(argsFile));
   for (std::string w; words >> w;) argv.push_back(w);
   // Futures markets long enough to page through.
-  argv.insert(argv.end(), {"--instruments", "120"});
+  argv.insert(argv.end(), {"--instruments", std::to_string(kFuturesInstruments)});
   // The market in session whatever the hour the suite runs: the service's
   // clock starts at 10:00 market time (02:00 UTC) of the last weekday before
   // now, so every market shows quotes and today's minutes.

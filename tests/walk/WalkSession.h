@@ -33,6 +33,9 @@ class WalkSession {
   static std::unique_ptr<WalkSession> Open(const std::string& group, std::string* whyNot, bool* noDisplay);
   ~WalkSession();
 
+  // The instruments of each futures market the test quote service lists.
+  static constexpr int kFuturesInstruments = 120;
+
   XScreen& Screen() { return *screen_; }
   const std::string& Work() const { return work_; }
   const std::string& UserDir() const { return userDir_; }

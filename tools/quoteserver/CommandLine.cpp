@@ -30,7 +30,7 @@ const char kUsage[] =
     "  --clock now|UTCSECONDS real clock, or a simulated one starting at that UTC time\n"
     "  --clock-speed N        simulated clock: N simulated seconds per real second (default 1)\n"
     "  --faults FILE          fault script (below)\n"
-    "  --log-quotes CODE      log each pushed last price of that instrument\n"
+    "  --log-quotes CODE      log each pushed last, bid and ask price of that instrument\n"
     "  --log-requests         log each chart data request: its kind (trend, trend-day, bars-N,\n"
     "                         ticks, recent-ticks) and instrument code\n"
     "  --compress             LZW bodies on the information port\n"

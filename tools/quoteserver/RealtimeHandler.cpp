@@ -156,9 +156,13 @@ bool RealtimeHandler::onIdle(Connection& conn) {
 void RealtimeHandler::logQuote(const Instrument& inst, const Quote& q) const {
   const auto& logged = ctx_.options.loggedQuotes;
   if (std::find(logged.begin(), logged.end(), inst.code) == logged.end()) return;
-  char price[32];
-  std::snprintf(price, sizeof price, "%.*f", inst.decimals, static_cast<double>(q.last) / inst.divisor);
-  ctx_.log("quote: " + inst.code + " " + price);
+  // The last price first (what the alarm walk reads), then the first bid and
+  // ask: an order at a price word is checked against the quote it was priced on.
+  char line[96];
+  const double d = inst.divisor;
+  std::snprintf(line, sizeof line, "%.*f bid %.*f ask %.*f", inst.decimals, q.last / d, inst.decimals, q.bid[0] / d,
+                inst.decimals, q.ask[0] / d);
+  ctx_.log("quote: " + inst.code + " " + line);
 }
 
 bool RealtimeHandler::pushRecords(Connection& conn, const std::vector<std::uint8_t>& records) {

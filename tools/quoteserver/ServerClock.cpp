@@ -10,10 +10,13 @@ ServerClock::ServerClock() : simulated_(false) {}
 
 ServerClock::ServerClock(std::int64_t utcMs) : simulated_(true), simMs_(utcMs) {}
 
+ServerClock::ServerClock(Shifted, std::int64_t offsetMs) : simulated_(false), offsetMs_(offsetMs) {}
+
 std::int64_t ServerClock::nowMs() const {
   if (simulated_) return simMs_.load();
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
+  return offsetMs_ +
+         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+             .count();
 }
 
 std::uint32_t ServerClock::marketPackedAt(std::int64_t utcMs, int hourOffset) {

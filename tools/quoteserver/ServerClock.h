@@ -14,6 +14,11 @@ class ServerClock {
   ServerClock();
   // Simulated, starting at `utcMs`.
   explicit ServerClock(std::int64_t utcMs);
+  // Real time shifted by offsetMs: another process's simulated clock that
+  // runs at real speed, followed from outside.
+  static constexpr struct Shifted {
+  } kShifted{};
+  ServerClock(Shifted, std::int64_t offsetMs);
 
   std::int64_t nowMs() const;
   bool simulated() const { return simulated_; }
@@ -43,6 +48,7 @@ class ServerClock {
  private:
   bool simulated_;
   std::atomic<std::int64_t> simMs_{0};
+  std::int64_t offsetMs_ = 0;  // of a shifted real clock
   std::function<void()> onChange_;
 };
 

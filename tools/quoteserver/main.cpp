@@ -1,6 +1,7 @@
 // quoteserver: the test quote service on the command line.
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <iostream>
 #include <string>
@@ -40,9 +41,24 @@ int main(int argc, char** argv) {
   }
   std::signal(SIGINT, onSignal);
   std::signal(SIGTERM, onSignal);
+  // A simulated clock moves by the real time that passed (a fixed step a
+  // turn would fall behind by each turn's own time), so at speed 1 it stays
+  // the real clock shifted by a fixed offset, which it tells: a stand-in
+  // broker trading the same market follows it with that offset.
+  using Steady = std::chrono::steady_clock;
+  const auto realMs = [] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+  };
+  if (server.clock().simulated() && line.clockSpeed == 1)
+    options.log("clock offset ms: " + std::to_string(server.clock().nowMs() - realMs()));
+  Steady::time_point last = Steady::now();
   while (!g_stop) {
     ::usleep(100000);
-    if (server.clock().simulated()) server.clock().advance(100 * line.clockSpeed);
+    const Steady::time_point now = Steady::now();
+    const auto passed = std::chrono::duration_cast<std::chrono::milliseconds>(now - last).count();
+    last += std::chrono::milliseconds(passed);
+    if (server.clock().simulated()) server.clock().advance(passed * line.clockSpeed);
   }
   server.stop();
   return 0;

@@ -102,6 +102,11 @@ bool BridgeSettings::Apply(const std::string& rawLine, std::string* error) {
     int n = 0;
     if (!integer(n, 1)) return false;
     (market ? *market : market.emplace()).rate = n;
+  } else if (key == "market_clock_offset_ms") {
+    char* end = nullptr;
+    const long long n = std::strtoll(value.c_str(), &end, 10);
+    if (value.empty() || *end != 0) return bad("bad number for market_clock_offset_ms: \"" + value + "\"");
+    (market ? *market : market.emplace()).clockOffsetMs = n;
   } else if (key == "market_instruments") {
     int n = 0;
     if (!integer(n, 0)) return false;

@@ -5,6 +5,8 @@
 //   market_seed=N              trade the test quote service's market of this seed
 //   market_rate=N              ... started with this trading rate (--rate, default 4)
 //   market_instruments=N       ... and this many instruments per futures market (--instruments)
+//   market_clock_offset_ms=N   ... whose simulated clock is the real clock plus N ms (the
+//                              service logs it as "clock offset ms: N"; default 0: real time)
 //                              With a market the contracts, their live quotes, the day's
 //                              limits and the trading day are the service's; quotes= and
 //                              limit_pct= no longer apply.

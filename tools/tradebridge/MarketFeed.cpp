@@ -34,7 +34,7 @@ const char* ExchangeOf(int ordinal) {
 
 MarketFeed::MarketFeed(const MarketSetup& setup)
     : setup_(setup),
-      clock_(std::make_unique<quoteserver::ServerClock>()),
+      clock_(std::make_unique<quoteserver::ServerClock>(quoteserver::ServerClock::kShifted, setup.clockOffsetMs)),
       market_(std::make_unique<quoteserver::SyntheticMarket>(setup.seed, *clock_, setup.rate, setup.instruments)) {
   int ordinal = 0;
   for (const quoteserver::MarketDef& m : market_->markets()) {

@@ -23,6 +23,9 @@ struct MarketSetup {
   std::uint64_t seed = 1;
   int rate = 4;
   int instruments = 0;
+  // The service's simulated clock as the real clock shifted by this much
+  // (what the service logs as "clock offset ms"); 0: the real clock.
+  std::int64_t clockOffsetMs = 0;
   bool operator==(const MarketSetup&) const = default;
 };
 

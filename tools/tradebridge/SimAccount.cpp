@@ -630,7 +630,10 @@ void SimAccount::matchResting() {
     const bool buy = tradecode::DirectionOf(orders_[i].Direction) == tradecode::kBuy;
     const double limit = orders_[i].Price;
     const double at = buy ? q->second.ask : q->second.bid;
-    if (at <= 0 || (limit > 0 && (buy ? limit < at : limit > at))) continue;
+    // An exchange matches whole ticks: a limit a hair off the quote (a
+    // terminal's rounding guard of 1e-7) is the quote's price.
+    constexpr double kSamePrice = 1e-6;
+    if (at <= 0 || (limit > 0 && (buy ? limit < at - kSamePrice : limit > at + kSamePrice))) continue;
     int open = orders_[i].Volume - orders_[i].TradedVolume;
     // The book on the other side holds only so many lots: the rest rests.
     if (settings_.depth > 0) open = std::min(open, settings_.depth);

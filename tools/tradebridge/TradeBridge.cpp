@@ -494,18 +494,34 @@ TB_EXPORT std::int32_t QueryFutureToBankLimit(const TradeBank* bank, const char*
   return request("QueryFutureToBankLimit", [](SimAccount& a) { a.QueryWithdrawFloor(); });
 }
 
+namespace {
+
+// A transfer either way; the amount, never a password, goes to the request log.
+std::int32_t transfer(bool toFutures, const TradeBank* bank, const char* fundPassword, const char* bankPassword,
+                      double amount) {
+  if (bank == nullptr) return kBadArgument;
+  const char* entry = toFutures ? "TransferBankToFuture" : "TransferFutureToBank";
+  char line[96];
+  std::snprintf(line, sizeof line, "%s amount=%g", entry, amount);
+  logRequest(line);
+  return request(
+      entry,
+      [toFutures, copy = *bank, f = text(fundPassword), b = text(bankPassword), amount](SimAccount& a) {
+        a.Transfer(toFutures, copy, f, b, amount);
+      },
+      true);
+}
+
+}  // namespace
+
 TB_EXPORT std::int32_t TransferBankToFuture(const TradeBank* bank, const char* account, const char* fundPassword,
                                             const char* bankPassword, double amount) {
-  if (bank == nullptr) return kBadArgument;
-  return request("TransferBankToFuture", [copy = *bank, f = text(fundPassword), b = text(bankPassword),
-                                          amount](SimAccount& a) { a.Transfer(true, copy, f, b, amount); });
+  return transfer(true, bank, fundPassword, bankPassword, amount);
 }
 
 TB_EXPORT std::int32_t TransferFutureToBank(const TradeBank* bank, const char* account, const char* fundPassword,
                                             const char* bankPassword, double amount) {
-  if (bank == nullptr) return kBadArgument;
-  return request("TransferFutureToBank", [copy = *bank, f = text(fundPassword), b = text(bankPassword),
-                                          amount](SimAccount& a) { a.Transfer(false, copy, f, b, amount); });
+  return transfer(false, bank, fundPassword, bankPassword, amount);
 }
 
 TB_EXPORT std::int32_t QueryCFMMC() {

@@ -1,0 +1,363 @@
+// The trader's order paths beyond a plain buy: a sell and a close at a price
+// word, the quick actions on a position, condition orders that fire on a
+// pushed quote, kept opening-trigger orders and the confirmation box of an
+// account without one-click orders. What the terminal sent is read from the
+// stand-in broker's request log, what it keeps from the account's files, and
+// the positions as the trade page lists them. The stand-in trades the quote
+// service's market at the service's clock, so an order at the price the
+// terminal shows fills at once.
+//
+// The account starts the day with four positions, listed in this order:
+// cu2309 long 2 of yesterday, cu2309 long 1 of today, IF2309 long 1 and
+// SR309 short 2.
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
+
+#include "TradeSide.h"
+
+namespace walk {
+namespace {
+
+namespace fs = std::filesystem;
+using P = TradePanelLayout;
+
+constexpr int kCuYesterday = 0, kCuToday = 1, kIf = 2, kSr = 3;
+
+class OrderWalk : public TradeSideTest {
+ protected:
+  static void SetUpTestSuite() { OpenTradeSession("order", kConsign); }
+  static void TearDownTestSuite() { CloseSession(); }
+
+  // The standard panel logged in on an account as the day starts: the
+  // program is started again when an earlier scenario sent an order.
+  // One-click orders on and the panel docked, as the group's account starts.
+  static void FreshAccount() {
+    // A panel left floating floats again at the next login: the options go back too.
+    const bool oneClick = ReadConsign().find("ExpressOrder=1") != std::string::npos &&
+                          ReadConsign().find("FloatUI=1") == std::string::npos;
+    if (oneClick && TradeLoggedIn() && OrdersSince(programStart_).empty() && mode_ == 0) return;
+    if (!oneClick || !OrdersSince(programStart_).empty()) {
+      FreshStart(0, [] { std::ofstream(AccountDir() + "/Consign.ini") << kConsign; });
+      return;
+    }
+    UsePanel(0);
+  }
+
+  // The value of key=... in a request line; NaN when absent.
+  static double Field(const std::string& line, const std::string& key) {
+    const std::size_t at = line.find(" " + key + "=");
+    return at == std::string::npos ? std::nan("") : std::atof(line.c_str() + at + key.size() + 2);
+  }
+  // The request line without its price (contract, exchange, direction,
+  // offset, hedge and volume).
+  static std::string WithoutPrice(const std::string& line) {
+    const std::size_t at = line.find(" price=");
+    if (at == std::string::npos) return line;
+    const std::size_t end = line.find(' ', at + 1);
+    return line.substr(0, at) + (end == std::string::npos ? "" : line.substr(end));
+  }
+  // The trade page's positions: the row slots that show a row, and those
+  // whose side reads 卖 (green; 买 is red).
+  static int PositionRowsWith(const QRect& column, const std::function<bool(QRgb)>& ink) {
+    const QImage image = Settled(column, 1500);
+    int rows = 0;
+    for (int top = 0; top + P::kPositionRowHeight <= image.height(); top += P::kPositionRowHeight) {
+      bool found = false;
+      for (int y = top; y < top + P::kPositionRowHeight && !found; ++y)
+        for (int x = 0; x < image.width() && !found; ++x) found = ink(image.pixel(x, y));
+      rows += found ? 1 : 0;
+    }
+    return rows;
+  }
+  static int PositionRows() {
+    return PositionRowsWith(P::kPositionCodes, [](QRgb c) { return qGray(c) < 160; });
+  }
+  static int ShortRows() {
+    return PositionRowsWith(P::kPositionSides, [](QRgb c) { return qGreen(c) > 90 && qRed(c) < 90 && qBlue(c) < 90; });
+  }
+  // The page tree's 参数设置: the trading options dialog; in it, from its
+  // client area's corner, the 一键下单 box and 确定.
+  static constexpr QPoint kOptionsItem{60, 862};
+  static constexpr QPoint kOneClickBox{22, 252};
+  static constexpr QPoint kOptionsOk{516, 420};
+  // The page tree's 银期转帐, and on its page the two passwords, the
+  // amount, 银行 -> 期货 and the notice line over the fields.
+  static constexpr QPoint kBankItem{60, 892};
+  static constexpr QPoint kFundPasswordField{287, 860};
+  static constexpr QPoint kBankPasswordField{287, 888};
+  static constexpr QPoint kAmountField{287, 917};
+  static constexpr QPoint kBankToFutures{536, 917};
+  static constexpr QRect kBankNotice{160, 822, 600, 18};
+  // The command strip's float button; the floating panel's dock button lies
+  // on its own strip, kDockFromRight left of its right edge, at kDockY; the
+  // docked panel's page tree.
+  static constexpr QPoint kFloatPanel{1267, 793};
+  static constexpr int kDockFromRight = 13, kDockY = 447;
+  static constexpr QRect kPanelTree{0, 748, 148, 150};
+  // The floating panel's frame as the screen shows it: its blue caption band
+  // (the row through its middle) and the blue border under it; empty while
+  // docked.
+  static QRect FloatingFrame() {
+    const QImage page = Look(QRect(0, 0, kScreenW, 1000));
+    const auto blue = [&](int x, int y) {
+      const QRgb c = page.pixel(x, y);
+      return qBlue(c) > 150 && qRed(c) < 80 && qGreen(c) < 80;
+    };
+    for (int y = 100; y < page.height(); y += 2) {
+      int left = -1, right = -1;
+      for (int x = 0; x < page.width(); ++x)
+        if (blue(x, y)) {
+          if (left < 0) left = x;
+          right = x;
+        }
+      if (left < 0 || right - left < 200) continue;
+      // A caption band: most of the row between its ends is blue.
+      int run = 0;
+      for (int x = left; x <= right; ++x) run += blue(x, y) ? 1 : 0;
+      if (run < (right - left) * 6 / 10) continue;
+      int bottom = y;
+      for (int yy = y; yy < page.height(); ++yy)
+        if (blue(right, yy)) bottom = yy;
+      int top = y;
+      while (top > 0 && blue(right, top - 1)) --top;
+      return QRect(QPoint(left, top), QPoint(right, bottom));
+    }
+    return {};
+  }
+  static constexpr char kConsign[] = "[Config]\r\nExpressOrder=1\r\n";
+
+  static std::string ReadConsign() {
+    std::ifstream in(AccountDir() + "/Consign.ini", std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+
+  static void SelectPosition(int row) {
+    S().FocusMain();
+    Click(P::kTradePage);
+    Pause(500);
+    Click(P::PositionRow(row));
+    Pause(800);
+  }
+};
+
+// A sell that closes yesterday's long at 对手价: one order, a sell (1) that
+// closes (1) both lots, priced at the first bid the terminal was showing (not
+// the ask, not the last price); it fills and the long's row leaves the list.
+TEST_F(OrderWalk, ASellToCloseAtTheOpponentPriceGoesOutAtTheBidAndThePositionGoes) {
+  FreshAccount();
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_EQ(PositionRows(), 4) << "the day's four positions";
+  SelectPosition(kCuYesterday);  // the panel takes cu2309
+  // 开平: 3.平仓, the third of the list; 数量 2; the price stays 对手价.
+  Click(P::kStdOffset);
+  Pause(500);
+  Keys("Down Down Return");
+  Pause(500);
+  Click(P::kStdVolume);
+  Pause(300);
+  Keys("ctrl+a");
+  S().Screen().Type("2");
+  Pause(300);
+  // The panel prices the word from the pushed quote: one has come.
+  ASSERT_TRUE(WaitFor([] { return !PushedQuotes("CU2309").empty(); }, 30000)) << "no cu2309 quote pushed";
+  const std::size_t quotesBefore = PushedQuotes("CU2309").size();
+  const std::size_t before = RequestCount();
+  Click(P::kStdSell);
+  ASSERT_TRUE(WaitFor([&] { return !OrdersSince(before).empty(); }, 5000)) << "卖出 placed no order";
+  const std::vector<std::string> orders = OrdersOnceQuiet(before);
+  ASSERT_EQ(orders.size(), 1u) << orders.back();
+  EXPECT_EQ(WithoutPrice(orders[0]), "OrderInsert contract=cu2309 exchange=SHFE direction=1 offset=1 hedge=1 volume=2");
+  // The bid of the quote the terminal held when the order went: the last
+  // pushed before the click, or one pushed in between.
+  const std::vector<Pushed> quotes = PushedQuotes("CU2309");
+  const double price = Field(orders[0], "price");
+  bool atABid = false;
+  std::string seen;
+  for (std::size_t i = quotesBefore - 1; i < quotes.size(); ++i) {
+    atABid |= std::abs(quotes[i].bid - price) < 1e-6;
+    seen += " bid " + std::to_string(quotes[i].bid) + " ask " + std::to_string(quotes[i].ask) + ";";
+  }
+  EXPECT_TRUE(atABid) << "price " << price << ", quotes:" << seen;
+  EXPECT_TRUE(WaitFor([] { return PositionRows() == 3; }, 10000))
+      << "positions listed: " << PositionRows() << ", the closed long still there";
+}
+
+// The quick actions under the positions list, each on its selected row:
+// 快捷平仓 of the short SR309 buys both lots back (one close); 快捷反手 of the
+// long IF2309 sells it (a close) and sells one more (an open); 快捷锁仓 of
+// today's cu2309 long sells one to open. Each is what the broker got, and
+// the list shows it: the short gone, IF2309 now a short, a cu2309 short.
+TEST_F(OrderWalk, QuickCloseReverseAndLockSendTheirOrdersAndThePositionsFollow) {
+  FreshAccount();
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_EQ(PositionRows(), 4) << "the day's four positions";
+  ASSERT_EQ(ShortRows(), 1) << "SR309 the one short";
+
+  SelectPosition(kSr);
+  std::size_t before = RequestCount();
+  Click(P::kQuickClose);
+  ASSERT_TRUE(WaitFor([&] { return !OrdersSince(before).empty(); }, 8000)) << "快捷平仓 placed no order";
+  std::vector<std::string> orders = OrdersOnceQuiet(before);
+  ASSERT_EQ(orders.size(), 1u) << orders.back();
+  EXPECT_EQ(WithoutPrice(orders[0]), "OrderInsert contract=SR309 exchange=CZCE direction=0 offset=1 hedge=1 volume=2");
+  EXPECT_TRUE(WaitFor([] { return PositionRows() == 3 && ShortRows() == 0; }, 10000))
+      << "after the close: " << PositionRows() << " rows, " << ShortRows() << " short";
+
+  SelectPosition(kIf);
+  before = RequestCount();
+  Click(P::kQuickReverse);
+  ASSERT_TRUE(WaitFor([&] { return OrdersSince(before).size() >= 2; }, 15000))
+      << "快捷反手 placed " << OrdersSince(before).size() << " orders";
+  orders = OrdersOnceQuiet(before);
+  ASSERT_EQ(orders.size(), 2u) << orders.back();
+  EXPECT_EQ(WithoutPrice(orders[0]),
+            "OrderInsert contract=IF2309 exchange=CFFEX direction=1 offset=1 hedge=1 volume=1");
+  EXPECT_EQ(WithoutPrice(orders[1]),
+            "OrderInsert contract=IF2309 exchange=CFFEX direction=1 offset=0 hedge=1 volume=1");
+  EXPECT_TRUE(WaitFor([] { return PositionRows() == 3 && ShortRows() == 1; }, 10000))
+      << "after the reverse: " << PositionRows() << " rows, " << ShortRows() << " short";
+
+  SelectPosition(kCuToday);
+  before = RequestCount();
+  Click(P::kQuickLock);
+  ASSERT_TRUE(WaitFor([&] { return !OrdersSince(before).empty(); }, 8000)) << "快捷锁仓 placed no order";
+  orders = OrdersOnceQuiet(before);
+  ASSERT_EQ(orders.size(), 1u) << orders.back();
+  EXPECT_EQ(WithoutPrice(orders[0]), "OrderInsert contract=cu2309 exchange=SHFE direction=1 offset=0 hedge=1 volume=1");
+  EXPECT_TRUE(WaitFor([] { return PositionRows() == 4 && ShortRows() == 2; }, 10000))
+      << "after the lock: " << PositionRows() << " rows, " << ShortRows() << " short";
+}
+
+// The trading options dialog turns one-click orders off (一键下单, kept in
+// the account's Consign.ini on 确定): 买入 then asks first; 否 sends nothing,
+// 是 sends exactly the one order.
+TEST_F(OrderWalk, WithOneClickOrdersTurnedOffAnOrderGoesOnlyThroughItsConfirmation) {
+  FreshAccount();
+  ASSERT_FALSE(HasFatalFailure());
+  S().FocusMain();
+  Click(kOptionsItem);
+  const std::optional<ShownWindow> dialog = S().WaitWindow("交易参数设置", 5000);
+  ASSERT_TRUE(dialog) << "参数设置 opened no options dialog";
+  Pause(500);
+  S().Screen().Click(dialog->frame.topLeft() + kOneClickBox);
+  Pause(300);
+  S().Screen().Click(dialog->frame.topLeft() + kOptionsOk);
+  ASSERT_TRUE(S().WaitWindowGone("交易参数设置", 5000)) << "确定 left the options dialog open";
+  EXPECT_NE(ReadConsign().find("ExpressOrder=0"), std::string::npos) << "one-click orders not turned off on file";
+
+  PickStandardContract("rb2310");
+  TypeStandardPrice("3600");
+  std::size_t before = RequestCount();
+  Click(P::kStdBuy);
+  ASSERT_TRUE(S().AnswerBox("确认", "alt+n", 5000)) << "买入 asked nothing with one-click orders off";
+  ASSERT_TRUE(S().WaitWindowGone("确认", 3000));
+  EXPECT_TRUE(OrdersOnceQuiet(before).empty()) << "否 sent the order";
+
+  before = RequestCount();
+  Click(P::kStdBuy);
+  ASSERT_TRUE(S().AnswerBox("确认", "alt+y", 5000)) << "买入 asked nothing the second time";
+  ASSERT_TRUE(WaitFor([&] { return !OrdersSince(before).empty(); }, 5000)) << "是 sent no order";
+  const std::vector<std::string> orders = OrdersOnceQuiet(before);
+  ASSERT_EQ(orders.size(), 1u) << orders.back();
+  EXPECT_EQ(orders[0], "OrderInsert contract=rb2310 exchange=SHFE direction=0 offset=0 hedge=1 price=3600 volume=1");
+}
+
+// A transfer from the bank with both passwords typed into the bank page:
+// the broker gets one transfer of the amount, the page tells it went (no
+// red error), and neither password is left in the clear in any file the
+// session wrote (the program's output, the trade log, the stand-in's logs,
+// settings). The stand-in's account has passwords of its own for this.
+TEST_F(OrderWalk, ABankTransferWithBothPasswordsLeavesNeitherInAnyLog) {
+  constexpr char kFundPassword[] = "731946", kBankPassword[] = "582064";
+  const std::string config = BridgeSettingsPath();
+  FreshStart(0, [&] {
+    std::ofstream(AccountDir() + "/Consign.ini") << kConsign;
+    AddBridgeSettings(std::string("account=80001,111111,") + kFundPassword +
+                      ",\xc4\xa3\xc4\xe2\xd5\xcb\xbb\xa7\n"  // 模拟账户 (GBK)
+                      "banks=1:模拟银行一:6222000011112222:" +
+                      kBankPassword + "\n");
+  });
+  ASSERT_FALSE(HasFatalFailure());
+  S().FocusMain();
+  Click(kBankItem);
+  Pause(1500);
+  const auto field = [](QPoint at, const std::string& text) {
+    Click(at);
+    Pause(300);
+    Keys("ctrl+a");
+    S().Screen().Type(text);
+    Pause(200);
+  };
+  field(kFundPasswordField, kFundPassword);
+  field(kBankPasswordField, kBankPassword);
+  field(kAmountField, "100");
+  const std::size_t before = RequestCount();
+  Click(kBankToFutures);
+  ASSERT_TRUE(WaitFor([&] { return Requested("TransferBankToFuture", before); }, 5000)) << "银行 -> 期货 sent nothing";
+  EXPECT_TRUE(Quiet()) << "the stand-in left requests unanswered";
+  std::vector<std::string> transfers;
+  const std::vector<std::string> lines = Requests();
+  for (std::size_t i = before; i < lines.size(); ++i)
+    if (lines[i].rfind("Transfer", 0) == 0) transfers.push_back(lines[i]);
+  ASSERT_EQ(transfers.size(), 1u) << transfers.back();
+  EXPECT_EQ(transfers[0], "TransferBankToFuture amount=100");
+  // The answer: blue (done), not red (a refused password or amount).
+  const QImage notice = Look(kBankNotice);
+  EXPECT_EQ(CountColour(notice, qRgb(255, 0, 0), 60), 0) << "the transfer was refused";
+  EXPECT_GT(CountColour(notice, qRgb(0, 0, 255), 60), 10) << "the page tells nothing of the transfer";
+
+  // Every file of the session but the stand-in's own settings, the
+  // programs and the pictures.
+  ASSERT_EQ(S().CloseFromMenu(), 0) << S().ProgramErrors();  // what is written at the close is read too
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(S().Work())) {
+    if (!e.is_regular_file()) continue;
+    const std::string path = e.path().string(), name = e.path().filename().string();
+    if (path == config || e.path().extension() == ".png" || e.path().extension() == ".so" || name == "kalo" ||
+        name == "quoteserver")
+      continue;
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes.find(kFundPassword), std::string::npos) << "the fund password in " << path;
+    EXPECT_EQ(bytes.find(kBankPassword), std::string::npos) << "the bank password in " << path;
+  }
+  // The stand-in's own accounts again for the scenarios after.
+  DropBridgeSettings({"account", "banks"});
+}
+
+// The panel floated from its command strip draws its own blue caption band
+// over the pages; dragged by its bottom-right corner it grows by the drag;
+// docked again from its own strip, the band goes and the docked panel shows
+// as before.
+TEST_F(OrderWalk, ThePanelFloatsResizesAndDocksAgain) {
+  FreshAccount();
+  ASSERT_FALSE(HasFatalFailure());
+  S().FocusMain();
+  const QImage tree = Settled(kPanelTree, 1500);
+  EXPECT_EQ(FloatingFrame().width(), 0) << "docked, the panel draws a caption band";
+  Click(kFloatPanel);
+  ASSERT_TRUE(WaitFor([] { return FloatingFrame().width() > 400; }, 5000)) << "the panel did not float";
+  Settled(QRect(0, 0, kScreenW, 700), 1500);
+  const QRect floating = FloatingFrame();
+  ASSERT_GT(floating.height(), 100) << "no frame under the caption band";
+  // Its bottom-right corner dragged 100 to the right and 60 down.
+  const QPoint corner = floating.bottomRight();  // within the 3-pixel sizing border
+  S().Screen().Drag(At(corner), At(corner + QPoint(100, 60)));
+  ASSERT_TRUE(WaitFor([&] { return std::abs(FloatingFrame().width() - (floating.width() + 100)) <= 4; }, 5000))
+      << "dragged 100 wider, the panel is " << FloatingFrame().width() << " wide, was " << floating.width();
+  const QRect resized = FloatingFrame();
+  EXPECT_NEAR(resized.height(), floating.height() + 60, 4) << "dragged 60 lower";
+  EXPECT_EQ(resized.topLeft(), floating.topLeft()) << "the top-left corner moved";
+  // Docked from the floating panel's own strip, beside its right edge.
+  Click(QPoint(resized.right() - kDockFromRight, kDockY));
+  EXPECT_TRUE(WaitFor([] { return FloatingFrame().width() == 0; }, 5000)) << "docked, the caption band stays";
+  EXPECT_TRUE(WaitFor([&] { return Difference(Look(kPanelTree), tree) < 0.02; }, 5000))
+      << "docked, the page tree is not where it was";
+}
+
+}  // namespace
+}  // namespace walk

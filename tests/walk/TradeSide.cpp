@@ -1,0 +1,269 @@
+#include "TradeSide.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace walk {
+
+namespace fs = std::filesystem;
+using P = TradePanelLayout;
+
+int TradeSideTest::mode_ = -1;
+std::size_t TradeSideTest::programStart_ = 0;
+
+void TradeSideTest::OpenTradeSession(const std::string& group, const std::string& consign) {
+  mode_ = -1;
+  programStart_ = 0;
+  OpenPreparedSession(group, [&](WalkSession& s, std::string* why) {
+    fs::create_directories(s.UserDir() + "/80001");
+    std::ofstream(s.UserDir() + "/80001/Consign.ini") << consign;
+    // The stand-in's account trades the service's market as the session
+    // started it (its instruments) at the service's clock, not the real one:
+    // an order at the price the terminal shows meets the same book at the
+    // stand-in, so what fills is known. The library reads it when the
+    // program loads it.
+    const std::string log = s.ServerLog();
+    const std::string key = "clock offset ms: ";
+    const std::size_t at = log.find(key);
+    if (at == std::string::npos) {
+      *why = "the quote service told no clock offset";
+      return false;
+    }
+    std::ofstream(s.Work() + "/dist/bin/tradebridge.cfg", std::ios::app)
+        << "market_instruments=" << WalkSession::kFuturesInstruments << "\n"
+        << "market_clock_offset_ms=" << std::atoll(log.c_str() + at + key.size()) << "\n";
+    return true;
+  });
+}
+
+void TradeSideTest::AddBridgeSettings(const std::string& lines) {
+  std::ofstream(BridgeSettingsPath(), std::ios::app) << lines;
+}
+
+void TradeSideTest::DropBridgeSettings(const std::vector<std::string>& keys) {
+  std::ifstream in(BridgeSettingsPath());
+  std::string kept;
+  for (std::string line; std::getline(in, line);) {
+    const bool dropped =
+        std::any_of(keys.begin(), keys.end(), [&](const std::string& k) { return line.rfind(k + "=", 0) == 0; });
+    if (!dropped) kept += line + "\n";
+  }
+  in.close();
+  std::ofstream(BridgeSettingsPath()) << kept;
+}
+
+std::string TradeSideTest::RequestLogPath() { return S().Work() + "/dist/bin/tradebridge-requests.log"; }
+
+std::vector<std::string> TradeSideTest::Requests() {
+  std::vector<std::string> lines;
+  std::ifstream in(RequestLogPath());
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+bool TradeSideTest::Requested(const std::string& what, std::size_t from) {
+  const std::vector<std::string> lines = Requests();
+  for (std::size_t i = from; i < lines.size(); ++i)
+    if (lines[i].find(what) != std::string::npos) return true;
+  return false;
+}
+
+std::vector<std::string> TradeSideTest::OrdersSince(std::size_t from) {
+  std::vector<std::string> out;
+  const std::vector<std::string> lines = Requests();
+  for (std::size_t i = from; i < lines.size(); ++i)
+    if (lines[i].rfind("OrderInsert ", 0) == 0) out.push_back(lines[i]);
+  return out;
+}
+
+std::size_t TradeSideTest::AnswerCount() {
+  std::ifstream in(S().Work() + "/dist/bin/tradebridge-answers.log");
+  std::size_t n = 0;
+  for (std::string line; std::getline(in, line);) ++n;
+  return n;
+}
+
+bool TradeSideTest::Quiet() {
+  std::size_t requests = RequestCount(), answers = AnswerCount();
+  auto since = std::chrono::steady_clock::now();
+  const bool quiet = WaitFor(
+      [&] {
+        const std::size_t r = RequestCount(), a = AnswerCount();
+        if (r != requests || a != answers) {
+          requests = r;
+          answers = a;
+          since = std::chrono::steady_clock::now();
+        }
+        return a >= r && std::chrono::steady_clock::now() - since > std::chrono::seconds(2);
+      },
+      30000);
+  Settled(QRect(0, 740, kScreenW, 240), 3000);
+  return quiet && RequestCount() == requests;
+}
+
+std::vector<std::string> TradeSideTest::OrdersOnceQuiet(std::size_t from) {
+  EXPECT_TRUE(Quiet()) << "the stand-in left requests unanswered: " << RequestCount() << " asked, " << AnswerCount()
+                       << " answered";
+  return OrdersSince(from);
+}
+
+int TradeSideTest::ListRows(const QRect& column) {
+  const QImage image = Settled(column, 1500);
+  int rows = 0;
+  bool inRow = false;
+  for (int y = 0; y < image.height(); ++y) {
+    bool ink = false;
+    for (int x = 0; x < image.width() && !ink; ++x) ink = qGray(image.pixel(x, y)) < 200;
+    if (ink && !inRow) ++rows;
+    inRow = ink;
+  }
+  return rows;
+}
+
+std::vector<TradeSideTest::Pushed> TradeSideTest::PushedQuotes(const std::string& code) {
+  std::vector<Pushed> out;
+  std::istringstream log(S().ServerLog());
+  const std::string key = "quoteserver: quote: " + code + " ";
+  for (std::string line; std::getline(log, line);) {
+    if (line.rfind(key, 0) != 0) continue;
+    Pushed p;
+    p.last = std::atof(line.c_str() + key.size());
+    if (const std::size_t bid = line.find(" bid "); bid != std::string::npos) p.bid = std::atof(line.c_str() + bid + 5);
+    if (const std::size_t ask = line.find(" ask "); ask != std::string::npos) p.ask = std::atof(line.c_str() + ask + 5);
+    out.push_back(p);
+  }
+  return out;
+}
+
+TradeSideTest::Pushed TradeSideTest::LastPushed(const std::string& code) {
+  const std::vector<Pushed> all = PushedQuotes(code);
+  return all.empty() ? Pushed{} : all.back();
+}
+
+bool TradeSideTest::LoginPageShown() {
+  const QImage list = Look(P::kServers);
+  return CountColour(list, qRgb(255, 255, 255), 8) > list.width() * list.height() / 2;
+}
+
+bool TradeSideTest::TradeLogIn(int mode, std::string* why) {
+  S().FocusMain();
+  if (!LoginPageShown()) {
+    Keys("F12");
+    if (!WaitFor(LoginPageShown, 8000)) {
+      *why = "F12 shows no login page";
+      return false;
+    }
+  }
+  const std::size_t before = RequestCount();
+  // Each click given a moment, as a hand gives it: a field takes the keys
+  // only once it has the focus.
+  const auto click = [](QPoint at) {
+    Click(at);
+    Pause(250);
+  };
+  click(P::kServer);
+  click(P::kAccount);
+  Keys("ctrl+a");
+  S().Screen().Type("80001");
+  click(P::kPassword);
+  S().Screen().Type("111111");
+  click(P::kSecurityType);
+  Pause(300);
+  Keys("Down Return");  // 动态密码
+  Pause(300);
+  click(P::kCode);
+  S().Screen().Type("222222");
+  click(P::Mode(mode));
+  click(P::Mode(mode));
+  Click(P::kLoginButton);
+  // The notice, statement and after-login check pages are confirmed as they
+  // come: each page, once it holds still, with one click. The margin
+  // centre's form may open over the page and is closed as a trader closes it.
+  QImage confirmed;
+  const bool loggedIn = WaitFor(
+      [&] {
+        if (const std::optional<ShownWindow> form = S().Window("保证金监控中心")) S().Screen().CloseWindow(*form);
+        if (Requested("QueryInvestorPosition", before)) return true;
+        const std::optional<ShownWindow> main = S().Main();
+        if (main && main->title.find("模拟账户") != std::string::npos) {
+          const QImage page = Settled(kPanelPage, 1500);
+          if (Requested("QueryInvestorPosition", before)) return true;
+          if (confirmed.isNull() || Difference(page, confirmed) > 0.02) {
+            Click(P::kConfirm);
+            confirmed = page;
+          }
+        }
+        return false;
+      },
+      40000);
+  if (!loggedIn) {
+    *why = "the account's positions were never asked for";
+    return false;
+  }
+  mode_ = mode;
+  if (const std::optional<ShownWindow> form = S().WaitWindow("保证金监控中心", 2000)) S().Screen().CloseWindow(*form);
+  S().FocusMain();
+  Settled(QRect(0, 740, kScreenW, 240), 4000);
+  return true;
+}
+
+bool TradeSideTest::TradeLogOut() {
+  S().FocusMain();
+  Click(P::kClosePanel);
+  if (!S().AnswerBox("确认", "alt+y", 5000)) return false;
+  const bool out = WaitFor([] { return !TradeLoggedIn(); }, 8000);
+  if (out) mode_ = -1;
+  return out;
+}
+
+bool TradeSideTest::TradeLoggedIn() {
+  const std::optional<ShownWindow> main = S().Main();
+  return main && main->title != "卡洛星盘";
+}
+
+void TradeSideTest::UsePanel(int mode) {
+  if (TradeLoggedIn() && mode_ == mode) return;
+  if (TradeLoggedIn()) ASSERT_TRUE(TradeLogOut()) << "the trade side did not log out";
+  std::string why;
+  ASSERT_TRUE(TradeLogIn(mode, &why)) << why;
+}
+
+void TradeSideTest::FreshStart(int mode, const std::function<void()>& whileClosed) {
+  Restart(whileClosed);
+  if (::testing::Test::HasFatalFailure()) return;
+  mode_ = -1;
+  programStart_ = RequestCount();
+  UsePanel(mode);
+}
+
+void TradeSideTest::PickStandardContract(const std::string& code) {
+  S().FocusMain();
+  Click(P::kStdContract);
+  Keys("ctrl+a");
+  S().Screen().Type(code);
+  Keys("Tab");
+  Pause(2000);
+}
+
+void TradeSideTest::TypeStandardPrice(const std::string& text) {
+  Click(P::kStdPrice);
+  Pause(400);
+  Keys("End shift+Home");
+  S().Screen().Type(text);
+  Pause(300);
+}
+
+void TradeSideTest::SetUp() {
+  const bool running = SessionOpen() && S().ProgramRunning();
+  WalkTest::SetUp();
+  if (HasFatalFailure() || IsSkipped()) return;
+  // Started again by the fixture: the trade side is not logged in, and its
+  // stand-in broker starts afresh.
+  if (!TradeLoggedIn()) mode_ = -1;
+  if (!running) programStart_ = RequestCount();
+}
+
+}  // namespace walk
