@@ -1,16 +1,100 @@
 // The trader's dialogs and side panes, walked with real input: colours and
 // fonts, hot keys, the page manager, the quote board and printing a list.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
 #include "PageLayout.h"
 #include "WalkFixture.h"
 
 namespace walk {
 namespace {
 
+namespace fs = std::filesystem;
+using L = QuoteListLayout;
+constexpr int kToolsMenuX = 383;  // 工具 on the menu bar
+constexpr char kOptions[] = "参数设置";
+// In the options dialog, from its client's top left.
+constexpr QPoint kQuotePage{35, 30};           // the page list's 报价窗口
+constexpr QPoint kSelectedRowFrame{140, 116};  // 选中行带边框
+constexpr QPoint kColoursAndFonts{161, 396};   // 颜色和字体
+constexpr QPoint kOptionsOk{433, 396};         // 确定
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The value of a key in an ini file's text ("" when absent).
+std::string IniValue(const std::string& text, const std::string& key) {
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+  }
+  return "";
+}
+
 class DialogWalk : public WalkTest {
  protected:
   static void SetUpTestSuite() { OpenSession("dialog"); }
   static void TearDownTestSuite() { CloseSession(); }
+
+  static std::string UserFile(const std::string& name) { return S().UserDir() + "/" + name; }
+
+  // Opens an item of 工具 by its key; the dialog with that title.
+  static std::optional<ShownWindow> ToolsDialog(const char* key, const char* title) {
+    S().FocusMain();
+    Click(QPoint(kToolsMenuX, 11));
+    if (!WaitFor([&] { return !S().Screen().Popups().empty(); }, 5000)) return std::nullopt;
+    Keys(key);
+    std::optional<ShownWindow> dialog = S().WaitWindow(title, 8000);
+    if (dialog) WaitFor([&] { return S().Screen().Active() && S().Screen().Active()->id == dialog->id; }, 5000);
+    return dialog;
+  }
+  // The yellow pixels of a list row: the selected row's frame.
+  static int YellowInRow(int row) {
+    const QRect band(L::kCodeX, L::kFirstRowY + (row - 1) * L::kRowHeight - L::kRowHeight / 2, 300, L::kRowHeight);
+    return CountColour(Look(band), qRgb(255, 255, 0), 8);
+  }
 };
+
+// 选中行带边框 ticked in 参数设置 is written at once, the list frames its
+// selected row in yellow, and both hold after a new start; 颜色和字体 tells
+// when the configuration tool cannot be started.
+TEST_F(DialogWalk, TheSelectedRowFrameChosenInTheOptionsIsDrawnSavedAndKept) {
+  if (IniValue(ReadAll(UserFile("defui.ini")), "SelectedRowParam") != "")
+    Restart([] { fs::remove(UserFile("defui.ini")); });
+  Click(L::Row(3));
+  Settled(L::kPane, 1500);
+  ASSERT_LT(YellowInRow(3), 40) << "the selected row has no frame at first";
+
+  std::optional<ShownWindow> dialog = ToolsDialog("o", kOptions);
+  ASSERT_TRUE(dialog) << "工具 > 选项 opens " << kOptions;
+  S().Screen().Click(dialog->frame.topLeft() + kColoursAndFonts);
+  EXPECT_TRUE(S().AnswerBox("错误", "Return", 5000)) << "颜色和字体 tells that the configuration tool did not start";
+  S().WaitWindowGone("错误", 3000);
+  S().Screen().Click(dialog->frame.topLeft() + kQuotePage);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  S().Screen().Click(dialog->frame.topLeft() + kSelectedRowFrame);
+  EXPECT_TRUE(WaitFor([&] { return IniValue(ReadAll(UserFile("defui.ini")), "SelectedRowParam") == "3"; }, 5000))
+      << "the row style is written at once: defui.ini holds\n"
+      << ReadAll(UserFile("defui.ini"));
+  EXPECT_TRUE(WaitFor([&] { return YellowInRow(3) > 200; }, 5000))
+      << "the list frames the selected row (" << YellowInRow(3) << " yellow pixels)";
+  EXPECT_LT(YellowInRow(5), 40) << "other rows have no frame";
+  S().Screen().Click(dialog->frame.topLeft() + kOptionsOk);
+  ASSERT_TRUE(S().WaitWindowGone(kOptions, 5000)) << "确定 closes the dialog";
+
+  Restart();
+  EXPECT_EQ(IniValue(ReadAll(UserFile("defui.ini")), "SelectedRowParam"), "3") << "kept after a new start";
+  Click(L::Row(4));
+  EXPECT_TRUE(WaitFor([&] { return YellowInRow(4) > 200; }, 5000))
+      << "the selected row is framed after a new start (" << YellowInRow(4) << " yellow pixels)";
+}
 
 }  // namespace
 }  // namespace walk
