@@ -20,6 +20,10 @@ constexpr QPoint kQuotePage{35, 30};           // the page list's 报价窗口
 constexpr QPoint kSelectedRowFrame{140, 116};  // 选中行带边框
 constexpr QPoint kColoursAndFonts{161, 396};   // 颜色和字体
 constexpr QPoint kOptionsOk{433, 396};         // 确定
+constexpr char kHotKeys[] = "设置快捷键";
+// In the hot-key dialog: 分时图's key (the grid's second row) and 确定.
+constexpr QPoint kTrendKeyCell{207, 78};
+constexpr QPoint kHotKeysOk{288, 435};
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -94,6 +98,38 @@ TEST_F(DialogWalk, TheSelectedRowFrameChosenInTheOptionsIsDrawnSavedAndKept) {
   Click(L::Row(4));
   EXPECT_TRUE(WaitFor([&] { return YellowInRow(4) > 200; }, 5000))
       << "the selected row is framed after a new start (" << YellowInRow(4) << " yellow pixels)";
+}
+
+// A hot key given to 分时图 in 设置快捷键 is saved to HotKey.ini; pressed
+// on a row of the list it opens that row's intraday chart (the quote service
+// is asked for it), which it did not do before, and it still does after a
+// new start.
+TEST_F(DialogWalk, AHotKeyChangedInItsDialogDoesTheNewThingAndIsKept) {
+  if (fs::exists(UserFile("HotKey.ini"))) Restart([] { fs::remove(UserFile("HotKey.ini")); });
+  const auto trendAfterCtrlJ = [](int ms) {
+    Click(L::Row(3));  // 浦发银行
+    Settled(L::kPane, 1500);
+    const std::size_t from = S().ServerLog().size();
+    Keys("ctrl+j");
+    return WaitFor([&] { return S().ServerLog().find("request: trend 600000\n", from) != std::string::npos; }, ms);
+  };
+  ASSERT_FALSE(trendAfterCtrlJ(2500)) << "Ctrl+J opens nothing before it is given to a command";
+
+  std::optional<ShownWindow> dialog = ToolsDialog("h", kHotKeys);
+  ASSERT_TRUE(dialog) << "工具 > 热键定义 opens " << kHotKeys;
+  S().Screen().Click(dialog->frame.topLeft() + kTrendKeyCell);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  S().Screen().Type("CTRL+J");
+  S().Screen().Click(dialog->frame.topLeft() + kHotKeysOk);
+  ASSERT_TRUE(S().WaitWindowGone(kHotKeys, 5000)) << "确定 takes the key";
+  EXPECT_NE(ReadAll(UserFile("HotKey.ini")).find("=CTRL+J"), std::string::npos) << "HotKey.ini holds the new key:\n"
+                                                                                << ReadAll(UserFile("HotKey.ini"));
+  S().FocusMain();
+  EXPECT_TRUE(trendAfterCtrlJ(8000)) << "Ctrl+J opens the row's intraday chart";
+
+  Restart();
+  EXPECT_NE(ReadAll(UserFile("HotKey.ini")).find("=CTRL+J"), std::string::npos) << "kept after a new start";
+  EXPECT_TRUE(trendAfterCtrlJ(8000)) << "Ctrl+J opens the row's intraday chart after a new start";
 }
 
 }  // namespace
