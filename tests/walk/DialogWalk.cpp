@@ -1,5 +1,6 @@
 // The trader's dialogs and side panes, walked with real input: colours and
 // fonts, hot keys, the page manager, the quote board and printing a list.
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -20,6 +21,15 @@ constexpr QPoint kQuotePage{35, 30};           // the page list's 报价窗口
 constexpr QPoint kSelectedRowFrame{140, 116};  // 选中行带边框
 constexpr QPoint kColoursAndFonts{161, 396};   // 颜色和字体
 constexpr QPoint kOptionsOk{433, 396};         // 确定
+constexpr int kPageMenuX = 71;                 // 页面 on the menu bar
+constexpr char kPageManager[] = "页面管理";
+// In the page manager (and the name prompt, the same dialog), from its client's top left.
+constexpr QPoint kManagerSecondPage{40, 85};
+constexpr QPoint kManagerButton1{179, 200};  // 确定 as the name prompt, 删除 as the manager
+constexpr QPoint kManagerClose{259, 200};
+// The page bar: 默认页面 and the 我的页面 button (away from its drop-down arrow).
+constexpr QPoint kPageBarDefault{71, 47};
+constexpr QPoint kPageBarOther{130, 47};
 constexpr char kHotKeys[] = "设置快捷键";
 // In the hot-key dialog: 分时图's key (the grid's second row) and 确定.
 constexpr QPoint kTrendKeyCell{207, 78};
@@ -58,6 +68,13 @@ class DialogWalk : public WalkTest {
     std::optional<ShownWindow> dialog = S().WaitWindow(title, 8000);
     if (dialog) WaitFor([&] { return S().Screen().Active() && S().Screen().Active()->id == dialog->id; }, 5000);
     return dialog;
+  }
+  static void PageMenu(const char* key) {
+    S().FocusMain();
+    Click(QPoint(kPageMenuX, 11));
+    ASSERT_TRUE(WaitFor([&] { return !S().Screen().Popups().empty(); }, 5000)) << "页面 opens its menu";
+    Keys(key);
+    EXPECT_TRUE(WaitFor([&] { return S().Screen().Popups().empty(); }, 5000)) << "the menu closes";
   }
   // The yellow pixels of a list row: the selected row's frame.
   static int YellowInRow(int row) {
@@ -130,6 +147,84 @@ TEST_F(DialogWalk, AHotKeyChangedInItsDialogDoesTheNewThingAndIsKept) {
   Restart();
   EXPECT_NE(ReadAll(UserFile("HotKey.ini")).find("=CTRL+J"), std::string::npos) << "kept after a new start";
   EXPECT_TRUE(trendAfterCtrlJ(8000)) << "Ctrl+J opens the row's intraday chart after a new start";
+}
+
+// A page saved under a name of its own (另存页面) is left for the default
+// page and opened again from the page bar with its layout; the page manager
+// refuses to delete it while it is open and deletes its file once it is not.
+TEST_F(DialogWalk, APageSavedUnderANameIsLeftOpenedAgainAndDeletedInTheManager) {
+  const auto userPages = [] {
+    int n = 0;
+    for (const fs::directory_entry& e : fs::directory_iterator(S().UserDir())) n += e.path().extension() == ".ppg";
+    return n;
+  };
+  if (userPages() > 0 || fs::exists(UserFile("LP3.DAT")))
+    Restart([] {
+      for (const fs::directory_entry& e : fs::directory_iterator(S().UserDir()))
+        if (e.path().extension() == ".ppg" || e.path().filename() == "LP3.DAT" || e.path().filename() == "vxpage.idx")
+          fs::remove(e.path());
+    });
+  // The page file LP3.DAT names: the page in use.
+  const auto pageInUse = [] {
+    const std::string path = ReadAll(UserFile("LP3.DAT"));
+    return path.substr(0, path.find('\0'));
+  };
+  const QRect codes = L::Column(L::kCodeX, L::kCodeW, 6);
+  const QImage listCodes = InkMask(Settled(codes));
+  const auto listShown = [&](int ms) {
+    return WaitFor([&] { return Difference(InkMask(Look(codes)), listCodes) < 0.05; }, ms);
+  };
+  Click(L::Row(3));
+  const QImage list = Settled(L::kPane);
+  Keys("Return");
+  ASSERT_TRUE(WaitChange(L::kPane, list, 0.3, 10000)) << "Enter opens 浦发银行's chart in the list's pane";
+  const QImage chart = Settled(L::kPane);
+
+  PageMenu("e");  // 另存页面(&E)
+  std::optional<ShownWindow> prompt = S().WaitWindow(kPageManager, 8000);
+  ASSERT_TRUE(prompt) << "另存页面 asks for the page's name";
+  WaitFor([&] { return S().Screen().Active() && S().Screen().Active()->id == prompt->id; }, 5000);
+  S().Screen().Type("walkpage");
+  S().Screen().Click(prompt->frame.topLeft() + kManagerButton1);
+  ASSERT_TRUE(S().WaitWindowGone(kPageManager, 5000)) << "确定 takes the name";
+  ASSERT_TRUE(WaitFor([&] { return userPages() == 1; }, 5000)) << "the page is written to a page file of the user's";
+
+  Click(kPageBarDefault);
+  EXPECT_TRUE(listShown(10000)) << "默认页面 shows the list in the pane again";
+  EXPECT_TRUE(WaitFor([&] { return pageInUse() == "..\\cfg\\vxpage0.ppg"; }, 5000))
+      << "the install's page is the one in use: LP3.DAT names " << pageInUse();
+  Click(kPageBarOther);
+  double differs = 1;
+  EXPECT_TRUE(WaitFor([&] { return (differs = Difference(Look(L::kPane), chart)) < 0.15; }, 15000))
+      << "the saved page shows 浦发银行's chart in the pane again (" << differs << " of it differs)";
+  // The user's page, in the program's own path form (..\data\kalo\vxpage0.ppg).
+  const auto userPageInUse = [&] {
+    const std::string path = pageInUse(), name = "kalo\\vxpage0.ppg";
+    return path.rfind("..\\cfg\\", 0) != 0 && path.size() > name.size() &&
+           path.compare(path.size() - name.size(), name.size(), name) == 0;
+  };
+  EXPECT_TRUE(WaitFor(userPageInUse, 5000)) << "the saved page is the one in use: LP3.DAT names " << pageInUse();
+
+  // The manager: the open page is not deleted; once another page is open it is.
+  const auto deleteSecondPage = [&](const char* box, const char* answer) {
+    PageMenu("m");  // 页面管理(&M)
+    std::optional<ShownWindow> manager = S().WaitWindow(kPageManager, 8000);
+    if (!manager) return false;
+    WaitFor([&] { return S().Screen().Active() && S().Screen().Active()->id == manager->id; }, 5000);
+    S().Screen().Click(manager->frame.topLeft() + kManagerSecondPage);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    S().Screen().Click(manager->frame.topLeft() + kManagerButton1);  // 删除
+    const bool asked = S().AnswerBox(box, answer, 5000);
+    S().WaitWindowGone(box, 3000);
+    S().Screen().Click(manager->frame.topLeft() + kManagerClose);
+    return S().WaitWindowGone(kPageManager, 5000) && asked;
+  };
+  EXPECT_TRUE(deleteSecondPage("提示", "Return")) << "删除 of the page in use is refused with a note";
+  EXPECT_EQ(userPages(), 1) << "the page in use keeps its file";
+  Click(kPageBarDefault);
+  EXPECT_TRUE(listShown(10000)) << "默认页面 shows the list again";
+  EXPECT_TRUE(deleteSecondPage("确认", "alt+y")) << "删除 asks before it deletes the page";
+  EXPECT_TRUE(WaitFor([&] { return userPages() == 0; }, 5000)) << "the deleted page's file is gone";
 }
 
 }  // namespace
