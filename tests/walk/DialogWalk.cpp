@@ -30,6 +30,13 @@ constexpr QPoint kManagerClose{259, 200};
 // The page bar: 默认页面 and the 我的页面 button (away from its drop-down arrow).
 constexpr QPoint kPageBarDefault{71, 47};
 constexpr QPoint kPageBarOther{130, 47};
+constexpr char kAddDialog[] = "加入自选板块";
+constexpr char kPickBlock[] = "选择报价排板块";
+constexpr QPoint kBlockDialogOk{353, 263};  // 确定 in the block dialogs
+constexpr QPoint kPickFirstBlock{60, 44};   // the first block of their list
+// The quote board's first card, at the right edge of the window once shown, and its middle.
+constexpr QRect kBoard{910, 52, 170, 85};
+constexpr QPoint kFirstCard{995, 96};
 constexpr char kHotKeys[] = "设置快捷键";
 // In the hot-key dialog: 分时图's key (the grid's second row) and 确定.
 constexpr QPoint kTrendKeyCell{207, 78};
@@ -225,6 +232,66 @@ TEST_F(DialogWalk, APageSavedUnderANameIsLeftOpenedAgainAndDeletedInTheManager) 
   EXPECT_TRUE(listShown(10000)) << "默认页面 shows the list again";
   EXPECT_TRUE(deleteSecondPage("确认", "alt+y")) << "删除 asks before it deletes the page";
   EXPECT_TRUE(WaitFor([&] { return userPages() == 0; }, 5000)) << "the deleted page's file is gone";
+}
+
+// The quote board (报价排) shown from 系统 > 视图 with the user block chosen
+// in its own menu: its card names the block's instrument, and a double click
+// on it opens that instrument's chart (the quote service is asked for it);
+// it is there again after a new start, and 关闭 puts it away for the next.
+TEST_F(DialogWalk, TheQuoteBoardShowsTheChosenBlockAndOpensItsInstrument) {
+  const auto setting = [](const char* key) { return IniValue(ReadAll(UserFile("Setting.ini")), key); };
+  if (setting("QuoteBoard") == "1") Restart([] { fs::remove(UserFile("Setting.ini")); });
+  // 浦发银行 into the user block (Ctrl+Z on its row).
+  Click(L::Row(3));
+  Settled(L::kPane, 1500);
+  Keys("ctrl+z");
+  std::optional<ShownWindow> add = S().WaitWindow(kAddDialog, 8000);
+  ASSERT_TRUE(add) << "Ctrl+Z asks for the user block";
+  WaitFor([&] { return S().Screen().Active() && S().Screen().Active()->id == add->id; }, 5000);
+  S().Screen().Click(add->frame.topLeft() + kBlockDialogOk);
+  ASSERT_TRUE(S().WaitWindowGone(kAddDialog, 5000)) << "确定 adds the instrument";
+
+  const QImage before = Settled(kBoard, 1500);
+  S().FocusMain();
+  Click(QPoint(22, 11));  // 系统
+  ASSERT_TRUE(WaitFor([&] { return !S().Screen().Popups().empty(); }, 5000));
+  Keys("v");  // 视图(&V)
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  Keys("q");  // 报价排(&Q)
+  const auto chooseUserBlock = [&] {
+    S().Screen().Click(At(kFirstCard), 3);
+    ASSERT_TRUE(WaitFor([&] { return !S().Screen().Popups().empty(); }, 5000)) << "the board's menu";
+    Keys("b");  // 选择商品(&B)
+    std::optional<ShownWindow> pick = S().WaitWindow(kPickBlock, 8000);
+    ASSERT_TRUE(pick) << "选择商品 asks for the board's block";
+    S().Screen().Click(pick->frame.topLeft() + kPickFirstBlock);
+    S().Screen().Click(pick->frame.topLeft() + kBlockDialogOk);
+    ASSERT_TRUE(S().WaitWindowGone(kPickBlock, 5000)) << "确定 takes 我的板块";
+  };
+  chooseUserBlock();
+  EXPECT_TRUE(WaitChange(kBoard, before, 0.3, 5000)) << "the board shows a card at the window's right edge";
+  const auto cardOpensItsChart = [] {
+    const std::size_t from = S().ServerLog().size();
+    DoubleClick(kFirstCard);
+    return WaitFor(
+        [&] {
+          const std::string log = S().ServerLog();
+          return log.find("request: trend 600000\n", from) != std::string::npos ||
+                 log.find("request: bars-8 600000\n", from) != std::string::npos;
+        },
+        8000);
+  };
+  EXPECT_TRUE(cardOpensItsChart()) << "a double click on the board's card opens 浦发银行's chart";
+
+  Restart();
+  EXPECT_EQ(setting("QuoteBoard"), "1") << "the board is kept shown";
+  EXPECT_TRUE(cardOpensItsChart()) << "after a new start the board shows 浦发银行 again";
+  S().Screen().Click(At(kFirstCard), 3);
+  ASSERT_TRUE(WaitFor([&] { return !S().Screen().Popups().empty(); }, 5000)) << "the board's menu";
+  Keys("c");  // 关闭(&C)
+  EXPECT_TRUE(WaitFor([&] { return S().Screen().Popups().empty(); }, 5000));
+  Restart();
+  EXPECT_EQ(setting("QuoteBoard"), "0") << "关闭 puts the board away for the next start";
 }
 
 }  // namespace
