@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "PageLayout.h"
 #include "WalkFixture.h"
@@ -37,6 +39,7 @@ constexpr QPoint kPickFirstBlock{60, 44};   // the first block of their list
 // The quote board's first card, at the right edge of the window once shown, and its middle.
 constexpr QRect kBoard{910, 52, 170, 85};
 constexpr QPoint kFirstCard{995, 96};
+constexpr int kShownRows = 6;  // the page's list: 上海证券
 constexpr char kHotKeys[] = "设置快捷键";
 // In the hot-key dialog: 分时图's key (the grid's second row) and 确定.
 constexpr QPoint kTrendKeyCell{207, 78};
@@ -292,6 +295,122 @@ TEST_F(DialogWalk, TheQuoteBoardShowsTheChosenBlockAndOpensItsInstrument) {
   EXPECT_TRUE(WaitFor([&] { return S().Screen().Popups().empty(); }, 5000));
   Restart();
   EXPECT_EQ(setting("QuoteBoard"), "0") << "关闭 puts the board away for the next start";
+}
+
+// The printed page as the walk reads it: the picture pdftoppm renders of
+// its first page, in grey, and the bands of ink across it. The list is
+// printed a quarter turn round on portrait paper: its rows run down the page,
+// the header row rightmost and the block tabs leftmost.
+struct PrintedList {
+  QImage page;
+  QRect frame;                             // inside the frame drawn round the picture
+  std::vector<std::pair<int, int>> bands;  // first and last column of each run of inked columns
+
+  static bool Ink(QRgb p) { return qGray(p) < 200; }  // grey edges of thin lines count
+  int InkIn(int x, int y0, int y1) const {
+    int n = 0;
+    for (int y = y0; y <= y1; ++y) n += Ink(page.pixel(x, y)) ? 1 : 0;
+    return n;
+  }
+  // Runs of inked pixels down the columns of a band between two heights,
+  // gaps of one pixel closed.
+  int RunsDown(const std::pair<int, int>& band, int y0, int y1) const {
+    int runs = 0, gap = 2;
+    for (int y = y0; y <= y1; ++y) {
+      bool ink = false;
+      for (int x = band.first; x <= band.second && !ink; ++x) ink = Ink(page.pixel(x, y));
+      if (ink && gap > 1) ++runs;
+      gap = ink ? 0 : gap + 1;
+    }
+    return runs;
+  }
+
+  static std::optional<PrintedList> Read(const std::string& pdf, const std::string& prefix, std::string* why) {
+    if (RunToEnd({"/usr/bin/pdftoppm", "-r", "72", "-gray", "-png", "-singlefile", pdf, prefix}, prefix + ".log") !=
+        0) {
+      *why = "pdftoppm could not render " + pdf + ": " + ReadAll(prefix + ".log");
+      return std::nullopt;
+    }
+    PrintedList p;
+    p.page = QImage(QString::fromStdString(prefix + ".png")).convertToFormat(QImage::Format_RGB32);
+    if (p.page.isNull()) {
+      *why = "no picture of the page";
+      return std::nullopt;
+    }
+    // The frame: the outermost columns and rows inked over most of the page.
+    const int w = p.page.width(), h = p.page.height();
+    int left = -1, right = -1, top = -1, bottom = -1;
+    for (int x = 0; x < w; ++x)
+      if (p.InkIn(x, 0, h - 1) > h / 2) (left < 0 ? left : right) = x;
+    for (int y = 0; y < h; ++y) {
+      int n = 0;
+      for (int x = 0; x < w; ++x) n += Ink(p.page.pixel(x, y)) ? 1 : 0;
+      if (n > w / 2) (top < 0 ? top : bottom) = y;
+    }
+    if (left < 0 || right < 0 || top < 0 || bottom < 0) {
+      *why = "no frame round the printed picture";
+      return std::nullopt;
+    }
+    p.frame = QRect(QPoint(left + 2, top + 2), QPoint(right - 2, bottom - 2));
+    for (int x = p.frame.left(); x <= p.frame.right(); ++x) {
+      if (p.InkIn(x, p.frame.top(), p.frame.bottom()) == 0) continue;
+      if (!p.bands.empty() && x - p.bands.back().second <= 2)
+        p.bands.back().second = x;
+      else
+        p.bands.push_back({x, x});
+    }
+    return p;
+  }
+};
+
+// 系统 > 打印 on the quote list, printed to a file through the print dialog:
+// the PDF holds the list's header and its six rows, and the block tabs with
+// their names legible.
+TEST_F(DialogWalk, AQuoteListPrintedToAFileShowsItsRowsAndBlockTabs) {
+  const std::string pdf = S().Work() + "/home/print.pdf";  // the dialog's file in the program's home
+  fs::remove(pdf);
+  Click(L::Row(3));
+  Settled(L::kPane, 1500);
+  S().FocusMain();
+  Click(QPoint(22, 11));  // 系统
+  ASSERT_TRUE(WaitFor([&] { return !S().Screen().Popups().empty(); }, 5000));
+  Keys("p");  // 打印(&P)
+  std::optional<ShownWindow> dialog = S().WaitWindow("Print", 8000);
+  ASSERT_TRUE(dialog) << "打印 asks where to print";
+  WaitFor([&] { return S().Screen().Active() && S().Screen().Active()->id == dialog->id; }, 5000);
+  Keys("Return");  // Print, to the file it offers
+  ASSERT_TRUE(S().WaitWindowGone("Print", 5000));
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(pdf) && fs::file_size(pdf) > 1000; }, 15000)) << "no PDF at " << pdf;
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // written whole
+
+  std::string why;
+  const std::optional<PrintedList> printed = PrintedList::Read(pdf, S().Work() + "/printed", &why);
+  ASSERT_TRUE(printed) << why;
+  std::string bands;
+  for (const auto& [first, last] : printed->bands)
+    bands += " " + std::to_string(first) + "-" + std::to_string(last) + "(" +
+             std::to_string(printed->InkIn((first + last) / 2, printed->frame.top(), printed->frame.bottom())) + ")";
+  // Header and rows: bands that run across most of the list's width.
+  const int height = printed->frame.height();
+  int rows = 0;
+  for (std::size_t b = 1; b < printed->bands.size(); ++b) {
+    const auto& [first, last] = printed->bands[b];
+    int top = height, bottom = 0;
+    for (int x = first; x <= last; ++x)
+      for (int y = printed->frame.top(); y <= printed->frame.bottom(); ++y)
+        if (PrintedList::Ink(printed->page.pixel(x, y))) {
+          top = std::min(top, y - printed->frame.top());
+          bottom = std::max(bottom, y - printed->frame.top());
+        }
+    rows += bottom - top > height / 2 ? 1 : 0;
+  }
+  EXPECT_EQ(rows, 1 + kShownRows) << "the header and the list's rows, printed; bands of ink:" << bands;
+  // The tabs: the leftmost band; their three names (上海期货, 郑州商品, 上海证券)
+  // lie in its half where the strip's left end is, each a run of ink.
+  ASSERT_FALSE(printed->bands.empty()) << "nothing printed";
+  const int runs = printed->RunsDown(printed->bands.front(), printed->frame.top(), printed->frame.top() + height / 2);
+  EXPECT_GE(runs, 3) << "the block tabs' names are legible on paper (runs of ink down the strip:" << runs
+                     << "); bands:" << bands;
 }
 
 }  // namespace
