@@ -86,6 +86,16 @@ class DialogWalk : public WalkTest {
     Keys(key);
     EXPECT_TRUE(WaitFor([&] { return S().Screen().Popups().empty(); }, 5000)) << "the menu closes";
   }
+  // The quote service was asked, after byte `from` of its log, for the data
+  // of a chart of that instrument: an intraday chart asks for the latest
+  // ticks each time it opens (its day's minutes may come from the program's
+  // own files), a K-line for its bars.
+  static bool AskedForChart(const std::string& code, std::size_t from) {
+    const std::string log = S().ServerLog();
+    for (const char* kind : {"trend", "recent-ticks", "bars-8"})
+      if (log.find(std::string("request: ") + kind + " " + code + "\n", from) != std::string::npos) return true;
+    return false;
+  }
   // The yellow pixels of a list row: the selected row's frame.
   static int YellowInRow(int row) {
     const QRect band(L::kCodeX, L::kFirstRowY + (row - 1) * L::kRowHeight - L::kRowHeight / 2, 300, L::kRowHeight);
@@ -129,8 +139,8 @@ TEST_F(DialogWalk, TheSelectedRowFrameChosenInTheOptionsIsDrawnSavedAndKept) {
 
 // A hot key given to 分时图 in 设置快捷键 is saved to HotKey.ini; pressed
 // on a row of the list it opens that row's intraday chart (the quote service
-// is asked for it), which it did not do before, and it still does after a
-// new start.
+// is asked for its data), which it did not do before, and it still does after
+// a new start.
 TEST_F(DialogWalk, AHotKeyChangedInItsDialogDoesTheNewThingAndIsKept) {
   if (fs::exists(UserFile("HotKey.ini"))) Restart([] { fs::remove(UserFile("HotKey.ini")); });
   const auto trendAfterCtrlJ = [](int ms) {
@@ -138,7 +148,7 @@ TEST_F(DialogWalk, AHotKeyChangedInItsDialogDoesTheNewThingAndIsKept) {
     Settled(L::kPane, 1500);
     const std::size_t from = S().ServerLog().size();
     Keys("ctrl+j");
-    return WaitFor([&] { return S().ServerLog().find("request: trend 600000\n", from) != std::string::npos; }, ms);
+    return WaitFor([&] { return AskedForChart("600000", from); }, ms);
   };
   ASSERT_FALSE(trendAfterCtrlJ(2500)) << "Ctrl+J opens nothing before it is given to a command";
 
@@ -276,13 +286,7 @@ TEST_F(DialogWalk, TheQuoteBoardShowsTheChosenBlockAndOpensItsInstrument) {
   const auto cardOpensItsChart = [] {
     const std::size_t from = S().ServerLog().size();
     DoubleClick(kFirstCard);
-    return WaitFor(
-        [&] {
-          const std::string log = S().ServerLog();
-          return log.find("request: trend 600000\n", from) != std::string::npos ||
-                 log.find("request: bars-8 600000\n", from) != std::string::npos;
-        },
-        8000);
+    return WaitFor([&] { return AskedForChart("600000", from); }, 8000);
   };
   EXPECT_TRUE(cardOpensItsChart()) << "a double click on the board's card opens 浦发银行's chart";
 
@@ -367,6 +371,9 @@ struct PrintedList {
 // the PDF holds the list's header and its six rows, and the block tabs with
 // their names legible.
 TEST_F(DialogWalk, AQuoteListPrintedToAFileShowsItsRowsAndBlockTabs) {
+  // The list as the install shows it: no row style of an earlier scenario (a
+  // framed row would print as more lines).
+  if (fs::exists(UserFile("defui.ini"))) Restart([] { fs::remove(UserFile("defui.ini")); });
   const std::string pdf = S().Work() + "/home/print.pdf";  // the dialog's file in the program's home
   fs::remove(pdf);
   Click(L::Row(3));
