@@ -64,8 +64,32 @@ std::string IniValue(const std::string& text, const std::string& key) {
 
 class DialogWalk : public WalkTest {
  protected:
-  static void SetUpTestSuite() { OpenSession("dialog"); }
+  static void SetUpTestSuite() {
+    OpenSession("dialog");
+    // The install's list as the session starts: 上海证券 by 序.
+    if (S().Main()) listCodes_ = InkMask(Settled(ListCodes()));
+  }
   static void TearDownTestSuite() { CloseSession(); }
+
+  // Every scenario starts with the install's list in its pane (the menu bar
+  // itself follows the kind of the active view): a chart an earlier one left
+  // there goes with Esc, anything else with a new start.
+  void SetUp() override {
+    WalkTest::SetUp();
+    if (HasFatalFailure() || IsSkipped()) return;
+    Settled(L::kPane, 3000);  // a chart the last scenario opened has come
+    for (int i = 0; i < 3 && !ListShown(1500); ++i) {
+      Click(L::kPane.center());
+      Keys("Escape");
+    }
+    if (!ListShown(1500)) Restart();
+    ASSERT_TRUE(ListShown(5000)) << "the install's list in its pane";
+  }
+  static QRect ListCodes() { return L::Column(L::kCodeX, L::kCodeW, kShownRows); }
+  static bool ListShown(int ms) {
+    return WaitFor([] { return Difference(InkMask(Look(ListCodes())), listCodes_) < 0.05; }, ms);
+  }
+  static QImage listCodes_;
 
   static std::string UserFile(const std::string& name) { return S().UserDir() + "/" + name; }
 
@@ -102,6 +126,8 @@ class DialogWalk : public WalkTest {
     return CountColour(Look(band), qRgb(255, 255, 0), 8);
   }
 };
+
+QImage DialogWalk::listCodes_;
 
 // 选中行带边框 ticked in 参数设置 is written at once, the list frames its
 // selected row in yellow, and both hold after a new start; 颜色和字体 tells
@@ -145,10 +171,10 @@ TEST_F(DialogWalk, AHotKeyChangedInItsDialogDoesTheNewThingAndIsKept) {
   if (fs::exists(UserFile("HotKey.ini"))) Restart([] { fs::remove(UserFile("HotKey.ini")); });
   const auto trendAfterCtrlJ = [](int ms) {
     Click(L::Row(3));  // 浦发银行
-    Settled(L::kPane, 1500);
+    const QImage list = Settled(L::kPane, 1500);
     const std::size_t from = S().ServerLog().size();
     Keys("ctrl+j");
-    return WaitFor([&] { return AskedForChart("600000", from); }, ms);
+    return WaitFor([&] { return AskedForChart("600000", from); }, ms) && WaitChange(L::kPane, list, 0.3, ms);
   };
   ASSERT_FALSE(trendAfterCtrlJ(2500)) << "Ctrl+J opens nothing before it is given to a command";
 
@@ -189,11 +215,6 @@ TEST_F(DialogWalk, APageSavedUnderANameIsLeftOpenedAgainAndDeletedInTheManager) 
     const std::string path = ReadAll(UserFile("LP3.DAT"));
     return path.substr(0, path.find('\0'));
   };
-  const QRect codes = L::Column(L::kCodeX, L::kCodeW, 6);
-  const QImage listCodes = InkMask(Settled(codes));
-  const auto listShown = [&](int ms) {
-    return WaitFor([&] { return Difference(InkMask(Look(codes)), listCodes) < 0.05; }, ms);
-  };
   Click(L::Row(3));
   const QImage list = Settled(L::kPane);
   Keys("Return");
@@ -210,7 +231,7 @@ TEST_F(DialogWalk, APageSavedUnderANameIsLeftOpenedAgainAndDeletedInTheManager) 
   ASSERT_TRUE(WaitFor([&] { return userPages() == 1; }, 5000)) << "the page is written to a page file of the user's";
 
   Click(kPageBarDefault);
-  EXPECT_TRUE(listShown(10000)) << "默认页面 shows the list in the pane again";
+  EXPECT_TRUE(ListShown(10000)) << "默认页面 shows the list in the pane again";
   EXPECT_TRUE(WaitFor([&] { return pageInUse() == "..\\cfg\\vxpage0.ppg"; }, 5000))
       << "the install's page is the one in use: LP3.DAT names " << pageInUse();
   Click(kPageBarOther);
@@ -242,7 +263,7 @@ TEST_F(DialogWalk, APageSavedUnderANameIsLeftOpenedAgainAndDeletedInTheManager) 
   EXPECT_TRUE(deleteSecondPage("提示", "Return")) << "删除 of the page in use is refused with a note";
   EXPECT_EQ(userPages(), 1) << "the page in use keeps its file";
   Click(kPageBarDefault);
-  EXPECT_TRUE(listShown(10000)) << "默认页面 shows the list again";
+  EXPECT_TRUE(ListShown(10000)) << "默认页面 shows the list again";
   EXPECT_TRUE(deleteSecondPage("确认", "alt+y")) << "删除 asks before it deletes the page";
   EXPECT_TRUE(WaitFor([&] { return userPages() == 0; }, 5000)) << "the deleted page's file is gone";
 }
