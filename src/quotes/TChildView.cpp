@@ -65,11 +65,17 @@ void DeleteViewFonts() {
   g_fonts = ViewFontSet{};
 }
 
+void RebuildEnlargedPriceFont() {
+  if (g_fonts.panel3 == nullptr) return;  // made with the others when the first view comes
+  if (g_fonts.enlargedPrice != nullptr && g_fonts.enlargedPrice != g_fonts.panel3) DeleteObject(g_fonts.enlargedPrice);
+  const int zoom = mkt::ProfileInt(UserFile("defui.ini"), "UI", "BSZoom1", 6);
+  g_fonts.enlargedPrice = zoom > 0 ? CreateSchemeFont(5, zoom, true) : g_fonts.panel3;
+}
+
 void RebuildViewFonts() {
   DeleteViewFonts();
-  const int zoom = mkt::ProfileInt(UserFile("defui.ini"), "UI", "BSZoom1", 6);
   g_fonts.panel1 = CreateSchemeFont(3, 0, false);
   g_fonts.panel2 = CreateSchemeFont(4, 0, false);
   g_fonts.panel3 = CreateSchemeFont(5, 0, false);
-  g_fonts.enlargedPrice = zoom > 0 ? CreateSchemeFont(5, zoom, true) : g_fonts.panel3;
+  RebuildEnlargedPriceFont();
 }

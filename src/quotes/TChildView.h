@@ -33,6 +33,8 @@ struct ViewFontSet {
 };
 const ViewFontSet& ViewFonts();
 void RebuildViewFonts();
+// Only the enlarged price font, after BSZoom1 changed.
+void RebuildEnlargedPriceFont();
 void DeleteViewFonts();
 
 // A font of the scheme's table (FONTnn, 1-based) with `extra` added to its

@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <mutex>
+
 #include "ServerFixture.h"
 
 namespace quoteserver::test {
@@ -247,6 +250,40 @@ TEST(RealtimeLoginTest, TheLiveLoginIsItsSessionValueWhateverNameItCarries) {
   auto reply = address.read();
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->type, 3);
+}
+
+// With chart requests logged, each real-time subscription is logged too: the
+// codes of its list in order, unknown keys left out, so a test sees what the
+// terminal watches after every (re)login.
+TEST(RealtimeLoginTest, ASubscriptionIsLoggedWithItsCodesWhenRequestsAreLogged) {
+  for (const bool logged : {true, false}) {
+    ServerOptions o = testOptions(kMorningMs);
+    o.logRequests = logged;
+    auto lines = std::make_shared<std::vector<std::string>>();
+    auto guard = std::make_shared<std::mutex>();
+    o.log = [lines, guard](const std::string& line) {
+      std::lock_guard<std::mutex> hold(*guard);
+      lines->push_back(line);
+    };
+    auto server = startServer(o);
+    WireClient info(server->infoPort());
+    Bytes login = loginBoth(*server, info);
+    ASSERT_EQ(login.size(), 528u);
+    WireClient live(server->realtimePort());
+    live.send(0x67, liveLogin(le32(login, 518), "demo"));
+    live.send(100, subscription({{0, 2}, {3, 60000}, {2, 0}}, 3));
+    bool quoted = false;
+    while (!quoted) {
+      auto p = live.read();
+      if (!p) break;
+      for (std::size_t at = 0; at + 120 <= p->body.size(); at += 120)
+        quoted |= std::string(reinterpret_cast<const char*>(&p->body[at + 108])) == "CU2309";
+    }
+    ASSERT_TRUE(quoted);
+    std::lock_guard<std::mutex> hold(*guard);
+    const int subscriptions = static_cast<int>(std::count(lines->begin(), lines->end(), "subscription: 600000 CU2309"));
+    EXPECT_EQ(subscriptions, logged ? 1 : 0) << "requests logged: " << logged;
+  }
 }
 
 TEST(RealtimeCompressionTest, PushBodiesCanBeZlibOrLzw) {

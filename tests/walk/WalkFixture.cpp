@@ -21,6 +21,18 @@ void WalkTest::OpenSession(const std::string& group, bool startAndLogIn) {
   }
 }
 
+void WalkTest::OpenFaultySession(const std::string& group, const std::string& faults) {
+  why_.clear();
+  loggedInGroup_ = true;
+  session_ = WalkSession::OpenWithFaults(group, faults, &why_, &noDisplay_);
+  if (!session_) return;
+  if (!session_->StartProgram(&why_) || !session_->LogIn(&why_)) {
+    session_->KeepWork();
+    session_->StopProgram();
+    why_ = "the program did not start and log in: " + why_;
+  }
+}
+
 void WalkTest::CloseSession() {
   // Every group ends as a trader ends the day: through 系统 > 退出系统, with
   // code 0 (LeakSanitizer's report at the end makes it another), and no

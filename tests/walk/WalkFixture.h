@@ -22,6 +22,9 @@ class WalkTest : public ::testing::Test {
  protected:
   // Opens the group's session; starts the program and logs in when asked.
   static void OpenSession(const std::string& group, bool startAndLogIn = true);
+  // As OpenSession (started and logged in), with the quote service playing
+  // a fault script.
+  static void OpenFaultySession(const std::string& group, const std::string& faults);
   static void CloseSession();
   static WalkSession& S() { return *session_; }
   static bool SessionOpen() { return session_ != nullptr; }

@@ -60,6 +60,15 @@ std::unique_ptr<WalkSession> WalkSession::Open(const std::string& group, std::st
   return s;
 }
 
+std::unique_ptr<WalkSession> WalkSession::OpenWithFaults(const std::string& group, const std::string& faults,
+                                                         std::string* whyNot, bool* noDisplay) {
+  *noDisplay = false;
+  std::unique_ptr<WalkSession> s(new WalkSession());
+  s->faults_ = faults;
+  if (!s->Prepare(group, whyNot, noDisplay)) return nullptr;
+  return s;
+}
+
 bool WalkSession::Prepare(const std::string& group, std::string* whyNot, bool* noDisplay) {
   root_ = Env("KALO_WALK_ROOT");
   build_ = Env("KALO_WALK_BUILD");
@@ -168,6 +177,10 @@ bool WalkSession::StartServer(std::string* whyNot) {
   // the contract a stop is set on.
   std::ofstream(work_ + "/accounts") << "demo demo 20991231 all all 1C\n";
   argv.insert(argv.end(), {"--accounts", work_ + "/accounts", "--log-quotes", "CU2309"});
+  if (!faults_.empty()) {
+    std::ofstream(work_ + "/faults") << faults_;
+    argv.insert(argv.end(), {"--faults", work_ + "/faults"});
+  }
   for (const char* port : {"--address-port", "--info-port", "--realtime-port"}) {
     argv.push_back(port);
     argv.push_back("0");

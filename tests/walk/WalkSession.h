@@ -31,6 +31,10 @@ class WalkSession {
   // that the reason is that the display server or the window manager is not
   // installed (the suite skips; nothing else does).
   static std::unique_ptr<WalkSession> Open(const std::string& group, std::string* whyNot, bool* noDisplay);
+  // As Open, with the quote service playing a fault script (lines as its
+  // --faults file takes them).
+  static std::unique_ptr<WalkSession> OpenWithFaults(const std::string& group, const std::string& faults,
+                                                     std::string* whyNot, bool* noDisplay);
   ~WalkSession();
 
   // The instruments of each futures market the test quote service lists.
@@ -103,6 +107,7 @@ class WalkSession {
   std::string root_, build_, work_, dist_, userDir_, display_;
   std::string addressPort_, infoPort_, realtimePort_;
   std::vector<std::string> serverOptions_;  // the group's own options of the quote service
+  std::string faults_;                      // the quote service's fault script, when it plays one
   Child xvfb_, windowManager_, server_, program_;
   int programPid_ = 0;
   int starts_ = 0;

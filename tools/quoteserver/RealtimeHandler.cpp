@@ -47,6 +47,7 @@ bool RealtimeHandler::onPacket(const Packet& request, Connection& conn) {
       if (!loggedIn_) return false;
       std::size_t fresh = 0;
       const std::vector<const Instrument*> listed = subscribed(request, fresh);
+      if (ctx_.options.logRequests) logSubscription(listed);
       std::vector<Entry> next;
       for (std::size_t i = 0; i < listed.size(); ++i) {
         Entry e;
@@ -151,6 +152,13 @@ bool RealtimeHandler::onIdle(Connection& conn) {
     }
   }
   return pushRecords(conn, recs.data());
+}
+
+void RealtimeHandler::logSubscription(const std::vector<const Instrument*>& listed) const {
+  std::string line = "subscription:";
+  for (const Instrument* inst : listed)
+    if (inst) line += " " + inst->code;
+  ctx_.log(line);
 }
 
 void RealtimeHandler::logQuote(const Instrument& inst, const Quote& q) const {

@@ -47,7 +47,8 @@ struct ServerOptions {
   // that act near the market.
   std::vector<std::string> loggedQuotes;
   // Chart data requests go to the log (kind and code): a test sees which
-  // chart of which instrument the terminal opened.
+  // chart of which instrument the terminal opened; so do real-time
+  // subscriptions (their codes): what the terminal watches.
   bool logRequests = false;
   // Called on a builder thread before it makes an instrument's data (tests hold it there).
   std::function<void(const Instrument&)> beforeInstrumentData;

@@ -120,6 +120,10 @@ void KeyFilter::OnChar(const MSG& msg, bool& handled) {
     handled = true;
     return;
   }
+  // Control characters never open the wizard, whether Ctrl is still down or
+  // was let go while the box its key opened was up (Ctrl+Z's character comes
+  // after 加入自选板块 closes).
+  if (character < 0x20 || character == 0x7F) return;
   if (character == ' ' || target_.WizardVisible()) return;
 
   RECT frame{};

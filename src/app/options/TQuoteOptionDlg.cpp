@@ -14,6 +14,8 @@
 #include "platform/windows/MessageQueue.h"
 #include "platform/windows/WinApi.h"
 #include "platform/windows/WinMessages.h"
+#include "quotes/QuoteListSettings.h"
+#include "quotes/TChildView.h"
 
 namespace app {
 
@@ -403,12 +405,14 @@ void TQuoteOptionDlg::XPButton6Click() {
 void TQuoteOptionDlg::XPEditF4Change() {
   if (!attached_) return;
   mkt::WriteProfileString(Ui(), "UI", "BSZoom1", std::to_string(std::clamp(XPEditF4->value(), 0, 100)));
+  RebuildEnlargedPriceFont();
   if (repaintChartQuoteBoards) repaintChartQuoteBoards();
 }
 
 void TQuoteOptionDlg::XPEditF3Change() {
   if (!attached_) return;
   mkt::WriteProfileString(Ui(), "UI", "BSZoom2", std::to_string(std::clamp(XPEditF3->value(), 0, 100)));
+  LoadQuoteListSettings();  // the lists paint from the shared settings, not the file
   if (applyQuoteListSettings) applyQuoteListSettings();
 }
 
@@ -417,6 +421,7 @@ void TQuoteOptionDlg::XPCheckBoxF13Click() {
   const int flags = (XPCheckBoxF13->isChecked() ? 1 : 0) | (XPCheckBoxF14->isChecked() ? 2 : 0) |
                     (XPCheckBoxHighLightLimit->isChecked() ? 4 : 0);
   mkt::WriteProfileString(Ui(), "UI", "SelectedRowParam", std::to_string(flags));
+  LoadQuoteListSettings();
   if (applyQuoteListSettings) applyQuoteListSettings();
 }
 

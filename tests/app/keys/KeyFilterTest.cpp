@@ -193,6 +193,10 @@ TEST(KeyFilter, TypedCharactersOpenTheWizard) {
       {"a letter in the trading panel", f.panelEdit.Handle(), 'a', {}, false, "", true},
       {"a letter while the wizard is up", f.plain.Handle(), 'a', {}, true, "", true},
       {"Ctrl+A's character", f.plain.Handle(), 1, {VK_CONTROL}, false, "", true},
+      // Ctrl+Z's character comes after the box its key opened, Ctrl let go meanwhile.
+      {"Ctrl+Z's character after Ctrl went up", f.plain.Handle(), 26, {}, false, "", true},
+      {"Backspace", f.plain.Handle(), '\b', {}, false, "", true},
+      {"Tab", f.plain.Handle(), '\t', {}, false, "", true},
       {"Enter is swallowed", f.plain.Handle(), '\r', {}, false, "", false},
       {"Esc is swallowed", f.plain.Handle(), 0x1B, {}, false, "", false},
       {"Space passes", f.plain.Handle(), ' ', {}, false, "", true},

@@ -18,6 +18,8 @@
 #include "platform/windows/MessageLoop.h"
 #include "platform/windows/WinMessages.h"
 #include "platform/windows/Window.h"
+#include "quotes/QuoteListSettings.h"
+#include "quotes/TChildView.h"
 
 namespace {
 
@@ -151,6 +153,33 @@ TEST_F(OptionsDialogTest, FromAViewWithoutSaveAsDefaultsOnlyTheChartSettingsAreW
   EXPECT_EQ(Ui("InfoVisible"), "?");
   EXPECT_EQ(mkt::ProfileString(UserFile("defui.ini"), "UI", "DetailItem30", "?"), "?");
   EXPECT_EQ(Clr("ZoomLevel"), "10");
+}
+
+// What the dialog applies at once reaches the lists and the side panels at
+// once, not only the file: the selected-row style and zoom the quote lists
+// paint with, and the enlarged price font of the charts' side panels.
+TEST_F(OptionsDialogTest, TheSettingsAppliedAtOnceAreTakenByTheViewsAtOnce) {
+  mkt::WriteProfileString(UserFile("defui.ini"), "UI", "BSZoom1", "6");
+  LoadQuoteListSettings();
+  RebuildViewFonts();
+  ASSERT_NE(ViewFonts().enlargedPrice, ViewFonts().panel3);
+  std::vector<std::uint32_t> seenRowParam;
+  auto d = Open();
+  d->applyQuoteListSettings = [&] { seenRowParam.push_back(QuoteLists().selectedRowParam); };
+  d->XPCheckBoxF14->click();  // 选中行带边框 on
+  EXPECT_EQ(Ui("SelectedRowParam"), "3");
+  EXPECT_EQ(QuoteLists().selectedRowParam, 3u);
+  EXPECT_EQ(seenRowParam, (std::vector<std::uint32_t>{3u})) << "the lists repaint with the new style";
+  d->XPEditF3->setValue(5);
+  EXPECT_EQ(QuoteLists().bsZoom2, 5);
+  EXPECT_EQ(QuoteLists().selectedRowScale, 2.0f);
+  d->XPEditF3->setValue(0);
+  EXPECT_EQ(QuoteLists().selectedRowScale, 1.0f);
+  d->XPEditF4->setValue(0);  // no enlargement: the side panels' plain price font
+  EXPECT_EQ(ViewFonts().enlargedPrice, ViewFonts().panel3);
+  d->XPEditF4->setValue(8);
+  EXPECT_NE(ViewFonts().enlargedPrice, ViewFonts().panel3);
+  d->reject();
 }
 
 TEST_F(OptionsDialogTest, RestoringDefaultsThenCancelKeepsOnlyWhatIsAppliedAtOnce) {
