@@ -3,11 +3,21 @@
 // its data window, the intraday chart's side panel and its days of
 // history, ex-rights, drawn lines of other kinds, and the quote board that
 // was hidden while its block was deleted.
+#include <QFont>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QPainter>
+#include <algorithm>
+#include <cstdio>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "PageLayout.h"
 #include "WalkFixture.h"
+#include "quoteserver/PackedDate.h"
+#include "quoteserver/ServerClock.h"
+#include "quoteserver/SyntheticMarket.h"
 
 namespace walk {
 namespace {
@@ -20,6 +30,9 @@ struct KLineLayout {
   // The price pane's top-left corner below its legend, where neither the day
   // nor the 5-minute bars reach: no line there to select.
   static constexpr QPoint kMenuPoint{130, 448};
+  // The cross-hair's data window: its value cells, 28 pixels apart.
+  // (its frame's top left corner at 35, 445; the date is wider than the frame).
+  static constexpr QRect kDataWindow{33, 445, 62, 290};
 };
 using K = KLineLayout;
 
@@ -32,6 +45,107 @@ struct TrendLayout {
   static constexpr QPoint kMenuPoint{800, 58};  // the title strip, between its texts
 };
 using T = TrendLayout;
+
+// Reading the values the program draws: a text is drawn here as the
+// program draws it (its "Arial": DejaVu Sans at 12 pixels, no kerning) and
+// compared, as ink, with what the screen shows.
+QImage InkOf(const QImage& image) {
+  // The data window's frame is dark red (160, 0, 0): not text.
+  const auto brightness = [](QRgb p) {
+    const bool frame = qRed(p) >= 140 && qRed(p) <= 180 && qGreen(p) < 30 && qBlue(p) < 30;
+    return frame ? 0 : std::max({qRed(p), qGreen(p), qBlue(p)});
+  };
+  int brightest = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) brightest = std::max(brightest, brightness(image.pixel(x, y)));
+  // Text in any colour: what is near its brightest.
+  const int threshold = std::max(60, brightest * 2 / 3);
+  QImage mask(image.size(), QImage::Format_Mono);
+  mask.fill(0);
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (brightness(image.pixel(x, y)) > threshold) mask.setPixel(x, y, 1);
+  return mask;
+}
+
+// The smallest rectangle that holds the mask's ink (empty when none).
+QRect InkBox(const QImage& mask) {
+  QRect box;
+  for (int y = 0; y < mask.height(); ++y)
+    for (int x = 0; x < mask.width(); ++x)
+      if (mask.pixelIndex(x, y) != 0) box |= QRect(x, y, 1, 1);
+  return box;
+}
+
+QImage Drawn(const std::string& text) {
+  static int argc = 1;
+  static char name[] = "kalo_walk";
+  static char* argv[] = {name, nullptr};
+  if (QGuiApplication::instance() == nullptr) new QGuiApplication(argc, argv);
+  QFont font;
+  font.setFamilies({"DejaVu Sans", "WenQuanYi Micro Hei"});
+  font.setPixelSize(12);
+  font.setKerning(false);
+  QImage image(120, 20, QImage::Format_RGB32);
+  image.fill(Qt::black);
+  QPainter painter(&image);
+  painter.setFont(font);
+  painter.setPen(Qt::white);
+  painter.drawText(QPoint(4, 2 + QFontMetrics(font).ascent()), QString::fromStdString(text));
+  painter.end();
+  return InkOf(image);
+}
+
+// How far a text drawn here is from the ink of a cell: the share of ink
+// pixels the two do not share, their ink boxes laid on each other (and
+// moved by a pixel either way); 1 when either has no ink.
+double Distance(const QImage& cell, const std::string& text) {
+  const QImage seen = InkOf(cell), drawn = Drawn(text);
+  const QRect a = InkBox(seen), b = InkBox(drawn);
+  if (a.isEmpty() || b.isEmpty()) return 1.0;
+  double best = 1.0;
+  for (int dy = -1; dy <= 1; ++dy)
+    for (int dx = -1; dx <= 1; ++dx) {
+      int both = 0, either = 0;
+      const int w = std::max(a.width(), b.width()) + 2, h = std::max(a.height(), b.height()) + 2;
+      for (int y = -1; y < h; ++y)
+        for (int x = -1; x < w; ++x) {
+          const QPoint pa = a.topLeft() + QPoint(x, y), pb = b.topLeft() + QPoint(x + dx, y + dy);
+          const bool ia = seen.rect().contains(pa) && seen.pixelIndex(pa) != 0;
+          const bool ib = drawn.rect().contains(pb) && drawn.pixelIndex(pb) != 0;
+          both += ia && ib ? 1 : 0;
+          either += ia || ib ? 1 : 0;
+        }
+      if (either > 0) best = std::min(best, 1.0 - static_cast<double>(both) / either);
+    }
+  return best;
+}
+
+// Of several texts, the one a cell shows: the nearest; *distance is its
+// distance and *margin how much nearer it is than any other text.
+std::size_t Nearest(const QImage& cell, const std::vector<std::string>& texts, double* distance = nullptr,
+                    double* margin = nullptr) {
+  std::size_t best = 0;
+  double d = 2.0, second = 2.0;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const double now = Distance(cell, texts[i]);
+    if (now < d) {
+      if (texts[i] != texts[best]) second = d;
+      d = now, best = i;
+    } else if (now < second && texts[i] != texts[best]) {
+      second = now;
+    }
+  }
+  if (distance != nullptr) *distance = d;
+  if (margin != nullptr) *margin = second - d;
+  return best;
+}
+
+std::string Price(std::uint32_t raw, std::uint32_t divisor) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", static_cast<double>(raw) / divisor);
+  return text;
+}
 
 class ChartMenuWalk : public WalkTest {
  protected:
@@ -67,6 +181,19 @@ class ChartMenuWalk : public WalkTest {
       Keys(key);
       if (key == "Right") WaitFor([&] { return S().Screen().Popups().size() > menus; }, 3000);
     }
+  }
+  // The day bars of an instrument of the Shanghai market as the test quote
+  // service makes them (same seed, same clock): what the data window must show.
+  static std::vector<quoteserver::Bar> ServiceDayBars(const std::string& code, std::uint32_t* divisor) {
+    quoteserver::ServerClock clock(S().ServiceClockStart() * 1000);
+    quoteserver::SyntheticMarket market(1, clock, 4, 120);
+    const quoteserver::Instrument* inst = market.find(0, code);
+    if (inst == nullptr) return {};
+    *divisor = inst->divisor;
+    const std::int64_t ms = clock.nowMs();
+    return market.bars(*inst, 8,
+                       quoteserver::SyntheticMarket::momentKey(quoteserver::ServerClock::marketPackedAt(ms, 8),
+                                                               quoteserver::ServerClock::marketSecondAt(ms)));
   }
   static std::string Repeat(const std::string& key, int n) {
     std::string out;
@@ -119,6 +246,62 @@ TEST_F(ChartMenuWalk, TheTrendMenuChangesItsPanes) {
   EXPECT_TRUE(WaitFor([&] { return Difference(Ink(T::kVolumeTitle), volumeTitle) == 0; }, 8000))
       << "二图组合 shows the volume pane again";
   CloseMenus();
+  ASSERT_TRUE(S().ProgramRunning()) << S().ProgramErrors();
+}
+
+// The cross-hair put on the day K-line with Left and moved a bar at a time
+// by the keys: the data window shows the date and the prices of the bar
+// under it as the quote service made that bar.
+TEST_F(ChartMenuWalk, TheCrossHairsDataWindowShowsTheBarUnderIt) {
+  std::uint32_t divisor = 0;
+  const std::vector<quoteserver::Bar> bars = ServiceDayBars("000001", &divisor);
+  ASSERT_GT(bars.size(), 30u) << "the service's day bars of 上证指数";
+  std::vector<std::string> dates;
+  for (const quoteserver::Bar& b : bars) dates.push_back(std::to_string(quoteserver::PackedDate::yyyymmdd(b.time)));
+  Click(K::kMenuPoint);
+  Settled(K::kPane);
+  // The data window floats over the value axis: the date at its top, then
+  // each value below its caption.
+  const auto cell = [](int row) {
+    const QRect r = K::kDataWindow;
+    return Look(row == 0 ? QRect(r.x(), r.y() + 2, r.width(), 11) : QRect(r.x(), r.y() + 1 + row * 28, r.width(), 12));
+  };
+  // The bar the date names, and its prices in the window.
+  const auto checkBar = [&](const char* how) -> int {
+    double d = 1, margin = 0;
+    const std::size_t at = Nearest(cell(0), dates, &d, &margin);
+    // One column of the date's first digit lies under the window's frame.
+    const bool read = d < 0.1 && margin > 0.04;
+    EXPECT_TRUE(read) << how << ": the data window shows a date of the service's bars (nearest " << dates[at] << " at "
+                      << d << ", " << margin << " nearer than any other)";
+    if (!read) return -1;
+    const quoteserver::Bar& b = bars[at];
+    const std::uint32_t quoteserver::Bar::*fields[] = {&quoteserver::Bar::open, &quoteserver::Bar::high,
+                                                       &quoteserver::Bar::low, &quoteserver::Bar::close};
+    const char* names[] = {"开盘", "最高", "最低", "收盘"};
+    for (int f = 0; f < 4; ++f) {
+      const std::string want = Price(b.*fields[f], divisor);
+      std::vector<std::string> texts{want};
+      for (std::size_t n : {at - 1, at + 1})
+        if (n < bars.size()) texts.push_back(Price(bars[n].*fields[f], divisor));
+      const QImage shown = cell(f + 1);
+      EXPECT_LT(Distance(shown, want), 0.05) << how << ": " << names[f] << " of " << dates[at] << " is " << want;
+      EXPECT_EQ(texts[Nearest(shown, texts)], want) << how << ": " << names[f] << " of " << dates[at];
+    }
+    return static_cast<int>(at);
+  };
+  for (int i = 0; i < 8; ++i) Keys("Left");
+  Settled(K::kPane);
+  const int first = checkBar("the cross-hair moved back by Left");
+  ASSERT_GE(first, 1) << "no bar under the cross-hair";
+  Keys("Left");
+  EXPECT_TRUE(WaitFor([&] { return Nearest(cell(0), dates) == static_cast<std::size_t>(first - 1); }, 5000))
+      << "Left puts the cross-hair on the bar before " << dates[first];
+  checkBar("one bar further back");
+  Keys("Right Right");
+  EXPECT_TRUE(WaitFor([&] { return Nearest(cell(0), dates) == static_cast<std::size_t>(first + 1); }, 5000))
+      << "Right twice puts it on the bar after " << dates[first];
+  checkBar("two bars forward");
   ASSERT_TRUE(S().ProgramRunning()) << S().ProgramErrors();
 }
 

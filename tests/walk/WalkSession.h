@@ -36,6 +36,8 @@ class WalkSession {
   const std::string& Work() const { return work_; }
   const std::string& UserDir() const { return userDir_; }
   std::string ServerLog() const;
+  // Where the quote service's simulated clock started (UTC seconds).
+  long long ServiceClockStart() const { return clockStart_; }
   std::string ProgramErrors() const;
 
   // Starts the program and answers the start-up questions; true once the
@@ -96,6 +98,7 @@ class WalkSession {
   std::string addressPort_, infoPort_, realtimePort_;
   Child xvfb_, windowManager_, server_, program_;
   int programPid_ = 0;
+  long long clockStart_ = 0;
   int starts_ = 0;
   std::unique_ptr<XScreen> screen_;
   bool keep_ = false;
