@@ -33,6 +33,7 @@ struct KLineLayout {
   // The cross-hair's data window: its value cells, 28 pixels apart.
   // (its frame's top left corner at 35, 445; the date is wider than the frame).
   static constexpr QRect kDataWindow{33, 445, 62, 290};
+  static constexpr QRect kBoardTitle{335, 408, 250, 18};  // its side panel's quote board: name and code
 };
 using K = KLineLayout;
 
@@ -42,7 +43,9 @@ struct TrendLayout {
   static constexpr QRect kPane{600, 51, 415, 355};
   static constexpr QRect kVolumeTitle{655, 323, 60, 16};  // "成交量" at the lower pane's top
   static constexpr QPoint kInside{800, 200};
-  static constexpr QPoint kMenuPoint{800, 58};  // the title strip, between its texts
+  static constexpr QPoint kMenuPoint{800, 58};            // the title strip, between its texts
+  static constexpr QRect kTimeAxis{600, 389, 390, 15};    // the time labels below the panes
+  static constexpr QRect kBoardTitle{1022, 53, 245, 16};  // the side panel's quote board: name and code
 };
 using T = TrendLayout;
 
@@ -139,6 +142,37 @@ std::size_t Nearest(const QImage& cell, const std::vector<std::string>& texts, d
   if (distance != nullptr) *distance = d;
   if (margin != nullptr) *margin = second - d;
   return best;
+}
+
+// The groups of ink columns in a row of text (labels apart by more than
+// gap blank columns): how many labels the row shows.
+int Labels(const QImage& row, int gap = 8) {
+  const QImage ink = InkOf(row);
+  int labels = 0, blank = gap + 1;
+  for (int x = 0; x < ink.width(); ++x) {
+    bool any = false;
+    for (int y = 0; y < ink.height() && !any; ++y) any = ink.pixelIndex(x, y) != 0;
+    if (any && blank > gap) ++labels;
+    blank = any ? 0 : blank + 1;
+  }
+  return labels;
+}
+
+// Two pictures of text show the same text: their ink, laid on each other by
+// its boxes, differs in at most share of its pixels.
+bool SameText(const QImage& a, const QImage& b, double share = 0.05) {
+  const QImage ia = InkOf(a), ib = InkOf(b);
+  const QRect ba = InkBox(ia), bb = InkBox(ib);
+  if (ba.isEmpty() || bb.isEmpty() || ba.size() != bb.size()) return false;
+  int differ = 0, ink = 0;
+  for (int y = 0; y < ba.height(); ++y)
+    for (int x = 0; x < ba.width(); ++x) {
+      const bool pa = ia.pixelIndex(ba.topLeft() + QPoint(x, y)) != 0,
+                 pb = ib.pixelIndex(bb.topLeft() + QPoint(x, y)) != 0;
+      differ += pa != pb ? 1 : 0;
+      ink += pa || pb ? 1 : 0;
+    }
+  return ink > 0 && differ <= share * ink;
 }
 
 std::string Price(std::uint32_t raw, std::uint32_t divisor) {
@@ -302,6 +336,54 @@ TEST_F(ChartMenuWalk, TheCrossHairsDataWindowShowsTheBarUnderIt) {
   EXPECT_TRUE(WaitFor([&] { return Nearest(cell(0), dates) == static_cast<std::size_t>(first + 1); }, 5000))
       << "Right twice puts it on the bar after " << dates[first];
   checkBar("two bars forward");
+  ASSERT_TRUE(S().ProgramRunning()) << S().ProgramErrors();
+}
+
+// 信息窗口 in the intraday chart's menu hides its side panel (the chart
+// takes its place) and shows it again; the panel's quote board names the
+// chart's instrument as the K-line's board beside it names the same one.
+TEST_F(ChartMenuWalk, TheTrendsSidePanelHidesAndShowsWithItsInstrument) {
+  Click(T::kInside);
+  Settled(T::kPane);
+  const QImage board = Look(T::kBoardTitle);
+  ASSERT_TRUE(SameText(board, Look(K::kBoardTitle))) << "the side panel's board names 上证指数(000001)";
+  ASSERT_TRUE(OpenMenuAt(T::kMenuPoint));
+  // From the bottom: 属性, 联动, 信息窗口.
+  MenuKeys("Up Up Up Return");
+  EXPECT_TRUE(WaitFor([&] { return !SameText(Look(T::kBoardTitle), board, 0.3); }, 8000))
+      << "信息窗口 hides the side panel";
+  ASSERT_TRUE(OpenMenuAt(T::kMenuPoint));
+  MenuKeys("Up Up Up Return");
+  EXPECT_TRUE(WaitFor([&] { return SameText(Look(T::kBoardTitle), Look(K::kBoardTitle)); }, 8000))
+      << "信息窗口 shows the side panel again, naming 上证指数(000001)";
+  CloseMenus();
+  ASSERT_TRUE(S().ProgramRunning()) << S().ProgramErrors();
+}
+
+// 历史回忆 > 最近3日 asks the service for the two days before today and shows
+// three days side by side (three date labels under the panes); 当日走势
+// shows today's hours again.
+TEST_F(ChartMenuWalk, TheTrendsHistoryRecallShowsThePastDays) {
+  Click(T::kInside);
+  Settled(T::kPane);
+  const int todayLabels = Labels(Look(T::kTimeAxis));
+  ASSERT_GT(todayLabels, 3) << "today's hours under the panes";
+  const std::size_t from = LogNow();
+  ASSERT_TRUE(OpenMenuAt(T::kMenuPoint));
+  MenuKeys("h 3");
+  EXPECT_TRUE(WaitFor([&] { return Labels(Look(T::kTimeAxis)) == 3; }, 8000)) << "three days under the panes";
+  // The service's log names each past day asked for.
+  const std::string log = S().ServerLog().substr(from);
+  int days = 0;
+  for (std::size_t at = log.find("request: trend-day 000001\n"); at != std::string::npos;
+       at = log.find("request: trend-day 000001\n", at + 1))
+    ++days;
+  EXPECT_EQ(days, 2) << "the two past days were asked for";
+  CloseMenus();
+  ASSERT_TRUE(OpenMenuAt(T::kMenuPoint));
+  MenuKeys("h 1");
+  EXPECT_TRUE(WaitFor([&] { return Labels(Look(T::kTimeAxis)) == todayLabels; }, 8000)) << "today's hours again";
+  CloseMenus();
   ASSERT_TRUE(S().ProgramRunning()) << S().ProgramErrors();
 }
 
