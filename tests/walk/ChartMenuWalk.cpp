@@ -240,11 +240,10 @@ class ChartMenuWalk : public WalkTest {
 // names another period and the service is asked for 5-minute bars); 日线 in
 // the same menu brings the day chart back with its title.
 TEST_F(ChartMenuWalk, TheKLineMenuSwitchesThePeriod) {
-  Click(K::kInside);
-  Settled(K::kPane);
+  Click(K::kMenuPoint);
+  const QImage dayChart = Settled(K::kPane);
   const QImage dayTitle = Ink(K::kTitle);
-  const QImage dayChart = Look(K::kPane);
-  std::size_t from = LogNow();
+  const std::size_t from = LogNow();
   ASSERT_TRUE(OpenMenuAt(K::kMenuPoint)) << "a right click opens the K-line's menu";
   // 后退 变换画面 变更商品 加入自选 加入预警 | 技术分析 分析周期: the seventh entry; its
   // submenu: 1分钟 3分钟 任意分 5分钟 15分钟 30分钟 60分钟 120分钟 240分钟 日线.
@@ -254,12 +253,19 @@ TEST_F(ChartMenuWalk, TheKLineMenuSwitchesThePeriod) {
       << "the title names another period";
   EXPECT_TRUE(WaitChange(K::kPane, dayChart, 0.05, 8000)) << "the chart shows other bars";
   CloseMenus();
-  from = LogNow();
+  Settled(K::kPane);
+  const QImage menuTitle = Ink(K::kTitle);
   ASSERT_TRUE(OpenMenuAt(K::kMenuPoint));
   MenuKeys(Repeat("Down", 7) + "Right " + Repeat("Down", 9) + "Return");
   EXPECT_TRUE(WaitFor([&] { return Difference(Ink(K::kTitle), dayTitle) == 0; }, 8000))
       << "日线 names the day chart again";
   CloseMenus();
+  // The period the menu chose is the one the 5-minute shortcut (2 Enter) chooses.
+  ASSERT_TRUE(TypeIntoWizard("2")) << "2 opens the wizard and Enter takes its offer";
+  EXPECT_TRUE(WaitFor([&] { return Difference(Ink(K::kTitle), menuTitle) == 0; }, 8000))
+      << "5分钟 in the menu named the chart as the 5-minute shortcut does";
+  ASSERT_TRUE(TypeIntoWizard("6"));
+  EXPECT_TRUE(WaitFor([&] { return Difference(Ink(K::kTitle), dayTitle) == 0; }, 8000)) << "6 Enter names 日线";
   ASSERT_TRUE(S().ProgramRunning()) << S().ProgramErrors();
 }
 
