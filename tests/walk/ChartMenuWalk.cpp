@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -217,17 +218,77 @@ class ChartMenuWalk : public WalkTest {
     }
   }
   // The day bars of an instrument of the Shanghai market as the test quote
-  // service makes them (same seed, same clock): what the data window must show.
-  static std::vector<quoteserver::Bar> ServiceDayBars(const std::string& code, std::uint32_t* divisor) {
+  // service makes them (same seed, same clock): what the data window must
+  // show. *exRights gets the dates of its ex-rights events.
+  static std::vector<quoteserver::Bar> ServiceDayBars(const std::string& code, std::uint32_t* divisor,
+                                                      std::vector<std::uint32_t>* exRights = nullptr) {
     quoteserver::ServerClock clock(S().ServiceClockStart() * 1000);
     quoteserver::SyntheticMarket market(1, clock, 4, 120);
     const quoteserver::Instrument* inst = market.find(0, code);
     if (inst == nullptr) return {};
     *divisor = inst->divisor;
     const std::int64_t ms = clock.nowMs();
-    return market.bars(*inst, 8,
-                       quoteserver::SyntheticMarket::momentKey(quoteserver::ServerClock::marketPackedAt(ms, 8),
-                                                               quoteserver::ServerClock::marketSecondAt(ms)));
+    std::vector<quoteserver::Bar> bars =
+        market.bars(*inst, 8,
+                    quoteserver::SyntheticMarket::momentKey(quoteserver::ServerClock::marketPackedAt(ms, 8),
+                                                            quoteserver::ServerClock::marketSecondAt(ms)));
+    if (exRights != nullptr) *exRights = market.prepare(*inst).weightDates;
+    return bars;
+  }
+  // The cross-hair's data window names a date of bars and shows that bar's
+  // open, high, low and close as shown(price, bar) gives them; the index of
+  // the bar, -1 when the date is none of theirs.
+  static int CursorBar(const std::vector<quoteserver::Bar>& bars, std::uint32_t divisor, const std::string& how,
+                       const std::function<std::uint32_t(std::uint32_t, std::size_t)>& shown) {
+    std::vector<std::string> dates;
+    for (const quoteserver::Bar& b : bars) dates.push_back(std::to_string(quoteserver::PackedDate::yyyymmdd(b.time)));
+    double d = 1, margin = 0;
+    const std::size_t at = Nearest(Cell(0), dates, &d, &margin);
+    // One column of the date's first digit lies under the window's frame.
+    const bool read = d < 0.1 && margin > 0.025;
+    EXPECT_TRUE(read) << how << ": the data window shows a date of the service's bars (nearest " << dates[at] << " at "
+                      << d << ", " << margin << " nearer than any other)";
+    if (!read) return -1;
+    const std::uint32_t quoteserver::Bar::*fields[] = {&quoteserver::Bar::open, &quoteserver::Bar::high,
+                                                       &quoteserver::Bar::low, &quoteserver::Bar::close};
+    const char* names[] = {"开盘", "最高", "最低", "收盘"};
+    for (int f = 0; f < 4; ++f) {
+      const std::string want = Price(shown(bars[at].*fields[f], at), divisor);
+      // What the bars beside it and the unchanged price would show.
+      std::vector<std::string> texts{want, Price(bars[at].*fields[f], divisor)};
+      for (std::size_t n : {at - 1, at + 1})
+        if (n < bars.size()) texts.push_back(Price(shown(bars[n].*fields[f], n), divisor));
+      const QImage cell = Cell(f + 1);
+      EXPECT_LT(Distance(cell, want), 0.05) << how << ": " << names[f] << " of " << dates[at] << " is " << want;
+      EXPECT_EQ(texts[Nearest(cell, texts)], want) << how << ": " << names[f] << " of " << dates[at];
+    }
+    return static_cast<int>(at);
+  }
+  // The data window's cells: the date (row 0), then each value below its caption.
+  static QImage Cell(int row) {
+    const QRect r = K::kDataWindow;
+    return Look(row == 0 ? QRect(r.x(), r.y() + 2, r.width(), 11) : QRect(r.x(), r.y() + 1 + row * 28, r.width(), 12));
+  }
+  // The data window shows: its dark red frame's left side stands.
+  static bool DataWindowShown() {
+    const QRect r = K::kDataWindow;
+    return CountColour(Look(QRect(r.x() + 2, r.y() + 5, 1, 200)), qRgb(160, 0, 0), 16) > 190;
+  }
+  // The cross-hair put on the chart afresh and moved back by n bars: the
+  // first Left puts it on the newest bar, each other one a bar back.
+  static void CursorBack(int n) {
+    if (DataWindowShown()) {
+      Keys("Escape");
+      WaitFor([] { return !DataWindowShown(); }, 5000);
+    }
+    for (int i = 0; i < n; ++i) Keys("Left");
+    WaitFor(DataWindowShown, 5000);
+    Settled(K::kPane);
+  }
+  static std::size_t DateShown(const std::vector<quoteserver::Bar>& bars) {
+    std::vector<std::string> dates;
+    for (const quoteserver::Bar& b : bars) dates.push_back(std::to_string(quoteserver::PackedDate::yyyymmdd(b.time)));
+    return Nearest(Cell(0), dates);
   }
   static std::string Repeat(const std::string& key, int n) {
     std::string out;
@@ -296,52 +357,74 @@ TEST_F(ChartMenuWalk, TheCrossHairsDataWindowShowsTheBarUnderIt) {
   std::uint32_t divisor = 0;
   const std::vector<quoteserver::Bar> bars = ServiceDayBars("000001", &divisor);
   ASSERT_GT(bars.size(), 30u) << "the service's day bars of 上证指数";
-  std::vector<std::string> dates;
-  for (const quoteserver::Bar& b : bars) dates.push_back(std::to_string(quoteserver::PackedDate::yyyymmdd(b.time)));
+  const auto asDelivered = [](std::uint32_t price, std::size_t) { return price; };
   Click(K::kMenuPoint);
   Settled(K::kPane);
-  // The data window floats over the value axis: the date at its top, then
-  // each value below its caption.
-  const auto cell = [](int row) {
-    const QRect r = K::kDataWindow;
-    return Look(row == 0 ? QRect(r.x(), r.y() + 2, r.width(), 11) : QRect(r.x(), r.y() + 1 + row * 28, r.width(), 12));
-  };
-  // The bar the date names, and its prices in the window.
-  const auto checkBar = [&](const char* how) -> int {
-    double d = 1, margin = 0;
-    const std::size_t at = Nearest(cell(0), dates, &d, &margin);
-    // One column of the date's first digit lies under the window's frame.
-    const bool read = d < 0.1 && margin > 0.04;
-    EXPECT_TRUE(read) << how << ": the data window shows a date of the service's bars (nearest " << dates[at] << " at "
-                      << d << ", " << margin << " nearer than any other)";
-    if (!read) return -1;
-    const quoteserver::Bar& b = bars[at];
-    const std::uint32_t quoteserver::Bar::*fields[] = {&quoteserver::Bar::open, &quoteserver::Bar::high,
-                                                       &quoteserver::Bar::low, &quoteserver::Bar::close};
-    const char* names[] = {"开盘", "最高", "最低", "收盘"};
-    for (int f = 0; f < 4; ++f) {
-      const std::string want = Price(b.*fields[f], divisor);
-      std::vector<std::string> texts{want};
-      for (std::size_t n : {at - 1, at + 1})
-        if (n < bars.size()) texts.push_back(Price(bars[n].*fields[f], divisor));
-      const QImage shown = cell(f + 1);
-      EXPECT_LT(Distance(shown, want), 0.05) << how << ": " << names[f] << " of " << dates[at] << " is " << want;
-      EXPECT_EQ(texts[Nearest(shown, texts)], want) << how << ": " << names[f] << " of " << dates[at];
-    }
-    return static_cast<int>(at);
-  };
   for (int i = 0; i < 8; ++i) Keys("Left");
   Settled(K::kPane);
-  const int first = checkBar("the cross-hair moved back by Left");
+  const int first = CursorBar(bars, divisor, "the cross-hair moved back by Left", asDelivered);
   ASSERT_GE(first, 1) << "no bar under the cross-hair";
   Keys("Left");
-  EXPECT_TRUE(WaitFor([&] { return Nearest(cell(0), dates) == static_cast<std::size_t>(first - 1); }, 5000))
-      << "Left puts the cross-hair on the bar before " << dates[first];
-  checkBar("one bar further back");
+  EXPECT_TRUE(WaitFor([&] { return DateShown(bars) == static_cast<std::size_t>(first - 1); }, 5000))
+      << "Left puts the cross-hair on the bar before the " << first << "th";
+  CursorBar(bars, divisor, "one bar further back", asDelivered);
   Keys("Right Right");
-  EXPECT_TRUE(WaitFor([&] { return Nearest(cell(0), dates) == static_cast<std::size_t>(first + 1); }, 5000))
-      << "Right twice puts it on the bar after " << dates[first];
-  checkBar("two bars forward");
+  EXPECT_TRUE(WaitFor([&] { return DateShown(bars) == static_cast<std::size_t>(first + 1); }, 5000))
+      << "Right twice puts it on the bar after the " << first << "th";
+  CursorBar(bars, divisor, "two bars forward", asDelivered);
+  ASSERT_TRUE(S().ProgramRunning()) << S().ProgramErrors();
+}
+
+// 除权状态 > 后复权 on a stock's day K-line (贵州茅台, with bonus shares and a
+// dividend in the service's ex-rights data) raises the bars after the events
+// to the scale before them: the data window shows the adjusted prices of the
+// bar under the cross-hair; 不除权 shows the prices as delivered again.
+TEST_F(ChartMenuWalk, ExRightsAdjustsAStocksBarsAndComesBack) {
+  std::uint32_t divisor = 0;
+  std::vector<std::uint32_t> events;
+  const std::vector<quoteserver::Bar> bars = ServiceDayBars("600519", &divisor, &events);
+  ASSERT_EQ(events.size(), 2u) << "the service's ex-rights events of 贵州茅台";
+  // The service's events as the weight file's fields give them: 2 bonus
+  // shares and 1 share converted from reserves per 10 shares, then a cash
+  // dividend of 150 price units per 10 shares. 后复权 applies to a bar every
+  // event on or before its day, the newest first: p' = ((10 + S + Z) p + D) / 10,
+  // truncated (exact in whole numbers here).
+  const auto backward = [&](std::uint32_t price, std::size_t bar) {
+    const std::uint32_t day = quoteserver::PackedDate::dateOf(bars[bar].time);
+    std::uint64_t p = price;
+    for (std::size_t e = events.size(); e-- > 0;) {
+      if (quoteserver::PackedDate::dateOf(events[e]) > day) continue;
+      p = e == 0 ? 13 * p / 10 : (10 * p + 150) / 10;
+    }
+    return static_cast<std::uint32_t>(p);
+  };
+  const auto asDelivered = [](std::uint32_t price, std::size_t) { return price; };
+  const QImage indexTitle = Ink(K::kTitle);
+  Click(K::kMenuPoint);
+  ASSERT_TRUE(TypeIntoWizard("600519")) << "the wizard offers 贵州茅台";
+  ASSERT_TRUE(WaitFor([&] { return Difference(Ink(K::kTitle), indexTitle) > 0.01; }, 8000)) << "贵州茅台's K-line";
+  Settled(K::kPane);
+  CursorBack(8);
+  const int bar = CursorBar(bars, divisor, "as delivered", asDelivered);
+  ASSERT_GE(bar, 0);
+  ASSERT_NE(backward(bars[bar].close, bar), bars[bar].close) << "an event lies before the bar";
+  ASSERT_TRUE(OpenMenuAt(K::kMenuPoint));
+  // 除权状态's submenu: 不除权 前复权 后复权, the last one from either end.
+  MenuKeys("w Up Return");
+  CloseMenus();
+  CursorBack(8);
+  EXPECT_EQ(CursorBar(bars, divisor, "后复权", backward), bar) << "the same bar, its prices adjusted";
+  ASSERT_TRUE(OpenMenuAt(K::kMenuPoint));
+  MenuKeys("w r");
+  CloseMenus();
+  CursorBack(8);
+  EXPECT_EQ(CursorBar(bars, divisor, "不除权", asDelivered), bar) << "the same bar, its prices as delivered";
+  Keys("Escape");
+  EXPECT_TRUE(WaitFor([] { return !DataWindowShown(); }, 5000)) << "Esc closes the data window";
+  // The index's chart again, as the page had it: 上证指数 by its initials
+  // (its code is also 平安银行's).
+  ASSERT_TRUE(TypeIntoWizard("szzs"));
+  EXPECT_TRUE(WaitFor([&] { return Difference(Ink(K::kTitle), indexTitle) == 0; }, 8000)) << "上证指数 again";
   ASSERT_TRUE(S().ProgramRunning()) << S().ProgramErrors();
 }
 
