@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -35,6 +37,12 @@ struct KLineLayout {
   // (its frame's top left corner at 35, 445; the date is wider than the frame).
   static constexpr QRect kDataWindow{33, 445, 62, 290};
   static constexpr QRect kBoardTitle{335, 408, 250, 18};  // its side panel's quote board: name and code
+  static constexpr QRect kPrice{95, 448, 225, 155};       // the price pane's bars, below its legend
+  // The line tool box (Alt+F12): its caption strip, three tools a row.
+  static constexpr QRect kBoxCaption{1110, 56, 28, 10};
+  static constexpr QPoint kParallelTool{1140, 93};    // 平行线: the first row's third
+  static constexpr QPoint kFibonacciTool{1092, 160};  // 费波拉契周期: the fourth row's first
+  static constexpr QPoint kParallelFrom{110, 520}, kParallelTo{200, 480}, kFibonacciAt{150, 560};
 };
 using K = KLineLayout;
 
@@ -174,6 +182,37 @@ bool SameText(const QImage& a, const QImage& b, double share = 0.05) {
       ink += pa || pb ? 1 : 0;
     }
   return ink > 0 && differ <= share * ink;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The kinds of the drawn objects the line file holds, in its order: a
+// 4-byte mark, a count, then 356-byte records with the kind at 36.
+std::vector<int> Kinds(const std::string& path) {
+  const std::string data = ReadAll(path);
+  std::vector<int> kinds;
+  if (data.size() < 8 || data.compare(0, 4, "KSL6") != 0) return kinds;
+  for (std::size_t at = 8; at + 356 <= data.size(); at += 356)
+    kinds.push_back(static_cast<unsigned char>(data[at + 36]) | static_cast<unsigned char>(data[at + 37]) << 8);
+  return kinds;
+}
+
+// The share of the lines' pixels (where withLines differs from without)
+// that seen shows as withLines does.
+double LineShown(const QImage& without, const QImage& withLines, const QImage& seen) {
+  int line = 0, shown = 0;
+  for (int y = 0; y < withLines.height(); ++y)
+    for (int x = 0; x < withLines.width(); ++x) {
+      if (withLines.pixel(x, y) == without.pixel(x, y)) continue;
+      ++line;
+      shown += seen.pixel(x, y) == withLines.pixel(x, y) ? 1 : 0;
+    }
+  return line == 0 ? 0.0 : static_cast<double>(shown) / line;
 }
 
 std::string Price(std::uint32_t raw, std::uint32_t divisor) {
@@ -473,6 +512,47 @@ TEST_F(ChartMenuWalk, TheTrendsHistoryRecallShowsThePastDays) {
   MenuKeys("h 1");
   EXPECT_TRUE(WaitFor([&] { return Labels(Look(T::kTimeAxis)) == todayLabels; }, 8000)) << "today's hours again";
   CloseMenus();
+  ASSERT_TRUE(S().ProgramRunning()) << S().ProgramErrors();
+}
+
+// A parallel line (平行线: two clicks) and a Fibonacci time cycle
+// (费波拉契周期: one click) drawn with the mouse on the day K-line are kept
+// in the user's line file, each with its kind, and drawn again where they
+// were after the program is closed and started again.
+TEST_F(ChartMenuWalk, AParallelLineAndAFibonacciCycleAreKeptOverARestart) {
+  const std::string file = S().UserDir() + "/linerec.dat";
+  if (std::filesystem::exists(file)) Restart([&] { std::filesystem::remove(file); });
+  ASSERT_FALSE(HasFatalFailure());
+  Click(K::kMenuPoint);
+  const QImage bare = Settled(K::kPrice);
+  Keys("alt+F12");
+  const int caption = K::kBoxCaption.width() * K::kBoxCaption.height();
+  ASSERT_TRUE(WaitFor([&] { return CountColour(Look(K::kBoxCaption), qRgb(0x0A, 0x24, 0x6A), 8) == caption; }, 15000))
+      << "the line tool box shows";
+  Click(K::kParallelTool);
+  Click(K::kParallelFrom);
+  S().Screen().MoveTo(At((K::kParallelFrom + K::kParallelTo) / 2));
+  Click(K::kParallelTo);
+  ASSERT_TRUE(WaitFor([&] { return Kinds(file) == std::vector<int>{3}; }, 15000))
+      << "the line file holds the parallel line (kind 3)";
+  Click(K::kFibonacciTool);
+  Click(K::kFibonacciAt);
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        return Kinds(file) == std::vector<int>{3, 10};
+      },
+      15000))
+      << "the line file holds the parallel line and the Fibonacci cycle (kind 10)";
+  const std::string kept = ReadAll(file);
+  QImage drawn;
+  ASSERT_TRUE(WaitChange(K::kPrice, bare, 0.01, 8000, &drawn)) << "the lines show on the chart";
+  drawn = Settled(K::kPrice);
+  Restart();
+  ASSERT_FALSE(HasFatalFailure());
+  double shown = 0;
+  EXPECT_TRUE(WaitFor([&] { return (shown = LineShown(bare, drawn, Look(K::kPrice))) > 0.6; }, 30000))
+      << "after the restart the chart draws the lines where they were (" << shown << " of their pixels)";
+  EXPECT_EQ(ReadAll(file), kept) << "the line file is as the lines left it";
   ASSERT_TRUE(S().ProgramRunning()) << S().ProgramErrors();
 }
 
