@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +27,13 @@ namespace walk {
 namespace {
 
 // The default page's day K-line chart of 上证指数 in the bottom-left pane.
+// The quote board at the main window's right edge, its cards' price band
+// colour and the colour of its hint; in the block dialogs, their buttons.
+constexpr QRect kBoard{905, 50, 370, 120};
+constexpr QRgb kCardPrice = qRgb(0x60, 0x00, 0xC0);
+constexpr QRgb kHintYellow = qRgb(0xFF, 0xFF, 0x00);
+constexpr QPoint kSecondBlock{33, 52}, kDeleteButton{351, 84}, kDialogOk{351, 264};
+
 struct KLineLayout {
   static constexpr QRect kTitle{33, 408, 200, 18};  // "上证指数(000001)<日线>"
   static constexpr QRect kPane{33, 408, 285, 340};  // title, panes and time axis
@@ -215,6 +223,16 @@ double LineShown(const QImage& without, const QImage& withLines, const QImage& s
   return line == 0 ? 0.0 : static_cast<double>(shown) / line;
 }
 
+// The user's SETTING.INI (its case on disk is the one it was made with).
+std::string SettingFile(const std::string& userDir) {
+  for (const std::filesystem::directory_entry& e : std::filesystem::directory_iterator(userDir)) {
+    std::string name = e.path().filename().string();
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (name == "SETTING.INI") return e.path().string();
+  }
+  return userDir + "/SETTING.INI";
+}
+
 std::string Price(std::uint32_t raw, std::uint32_t divisor) {
   char text[32];
   std::snprintf(text, sizeof text, "%.2f", static_cast<double>(raw) / divisor);
@@ -328,6 +346,29 @@ class ChartMenuWalk : public WalkTest {
     std::vector<std::string> dates;
     for (const quoteserver::Bar& b : bars) dates.push_back(std::to_string(quoteserver::PackedDate::yyyymmdd(b.time)));
     return Nearest(Cell(0), dates);
+  }
+  // A key of [Parameter] in the user's SETTING.INI, read and set (the program closed).
+  static std::string Parameter(const std::string& key) {
+    const std::string ini = ReadAll(SettingFile(S().UserDir())), line = "\n" + key + "=";
+    const std::size_t at = ini.find(line);
+    if (at == std::string::npos) return "(none)";
+    const std::size_t from = at + line.size();
+    return ini.substr(from, ini.find_first_of("\r\n", from) - from);
+  }
+  static void SetParameter(const std::string& key, const std::string& value) {
+    const std::string path = SettingFile(S().UserDir());
+    std::string ini = ReadAll(path);
+    const std::string line = "\n" + key + "=";
+    const std::size_t at = ini.find(line);
+    if (at == std::string::npos) {
+      const std::size_t section = ini.find("[Parameter]\r\n");
+      ASSERT_NE(section, std::string::npos) << path;
+      ini.insert(section + 13, key + "=" + value + "\r\n");
+    } else {
+      const std::size_t from = at + line.size();
+      ini.replace(from, ini.find_first_of("\r\n", from) - from, value);
+    }
+    std::ofstream(path, std::ios::binary) << ini;
   }
   static std::string Repeat(const std::string& key, int n) {
     std::string out;
@@ -554,6 +595,69 @@ TEST_F(ChartMenuWalk, AParallelLineAndAFibonacciCycleAreKeptOverARestart) {
       << "after the restart the chart draws the lines where they were (" << shown << " of their pixels)";
   EXPECT_EQ(ReadAll(file), kept) << "the line file is as the lines left it";
   ASSERT_TRUE(S().ProgramRunning()) << S().ProgramErrors();
+}
+
+// The quote board (报价排) hidden while its block is deleted in the block
+// dialog: shown again it shows no block (none of the deleted block's cards,
+// the hint that it has none), and the close saves no block name for it.
+TEST_F(ChartMenuWalk, AHiddenQuoteBoardLetsGoOfItsDeletedBlock) {
+  // The board shown with a user block BOARD (浦发银行, 招商银行), set up with
+  // the program closed.
+  Restart([] {
+    const std::string blocks = S().UserDir() + "/blocks.ini";
+    std::string text = ReadAll(blocks);
+    if (text.empty()) text = "[FileInfo]\r\nVersion=1\r\n";
+    std::ofstream(blocks, std::ios::binary) << text << "[BOARD]\r\nI1=SH 600000\r\nI2=SH 600036\r\n";
+    SetParameter("QuoteBoard", "1");
+    SetParameter("QuoteBlock", "BOARD");
+  });
+  ASSERT_FALSE(HasFatalFailure());
+  const auto cards = [] { return CountColour(Look(kBoard), kCardPrice, 8); };
+  ASSERT_TRUE(WaitFor([&] { return cards() > 500; }, 15000)) << "the board shows BOARD's cards";
+  // Hidden through its own menu: 关闭(&C).
+  S().Screen().Click(At(kBoard.topLeft() + QPoint(40, 10)), 3);
+  ASSERT_TRUE(WaitFor([] { return !S().Screen().Popups().empty(); }, 5000)) << "the board's menu opens";
+  Keys("c");
+  ASSERT_TRUE(WaitFor([&] { return cards() == 0; }, 8000)) << "关闭 hides the board";
+
+  // 工具 > 板块设置: BOARD deleted.
+  S().FocusMain();
+  S().Screen().Click(At(QPoint(383, 11)));
+  ASSERT_TRUE(WaitFor([] { return !S().Screen().Popups().empty(); }, 5000)) << "工具 opens";
+  Keys("b");
+  const std::optional<ShownWindow> dialog = S().WaitWindow("编辑板块", 8000);
+  ASSERT_TRUE(dialog) << "板块设置 opens the block dialog";
+  S().Screen().Click(dialog->frame.topLeft() + kSecondBlock);
+  S().Screen().Click(dialog->frame.topLeft() + kDeleteButton);
+  ASSERT_TRUE(S().AnswerBox("确认", "alt+y")) << "删除 asks first";
+  ASSERT_TRUE(WaitFor([] { return ReadAll(S().UserDir() + "/blocks.ini").find("[BOARD]") == std::string::npos; }, 8000))
+      << "BOARD is gone from the user's blocks";
+  S().Screen().Click(dialog->frame.topLeft() + kDialogOk);
+  ASSERT_TRUE(S().WaitWindowGone("编辑板块", 8000));
+
+  // 系统 > 视图 > 报价排 (the submenu's last item) shows the board again.
+  ASSERT_TRUE(S().MenuItemFromBottom(22, 6)) << "系统 opens";
+  std::vector<QRect> menus;
+  ASSERT_TRUE(WaitFor([&] { return (menus = S().Screen().Popups()).size() >= 2; }, 5000)) << "视图 opens";
+  S().Screen().Click(QPoint(menus.back().x() + 40, menus.back().bottom() - 12));
+  // Shown: the page gives it the right edge (nothing but the board's black
+  // below its first row) and its hint says it has no block.
+  const QRect below(kBoard.x(), kBoard.bottom() + 1, kBoard.width(), 250);
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        return CountColour(Look(below), qRgb(0, 0, 0), 8) == below.width() * below.height() &&
+               CountColour(Look(kBoard), kHintYellow, 40) > 50;
+      },
+      8000))
+      << "the board shows again, with the hint that it has no block";
+  EXPECT_EQ(cards(), 0) << "no card of the deleted block";
+  ASSERT_TRUE(S().ProgramRunning()) << S().ProgramErrors();
+
+  // Hidden again for the other scenarios; the close saves no name for it.
+  S().Screen().Click(At(kBoard.topLeft() + QPoint(40, 10)), 3);
+  ASSERT_TRUE(WaitFor([] { return !S().Screen().Popups().empty(); }, 5000));
+  Keys("c");
+  Restart([] { EXPECT_EQ(Parameter("QuoteBlock"), "") << "the board's block saved at the close"; });
 }
 
 }  // namespace
