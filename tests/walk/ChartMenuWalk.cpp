@@ -58,7 +58,7 @@ using K = KLineLayout;
 struct TrendLayout {
   static constexpr QRect kTitle{600, 51, 300, 16};
   static constexpr QRect kPane{600, 51, 415, 355};
-  static constexpr QRect kVolumeTitle{655, 323, 60, 16};  // "成交量" at the lower pane's top
+  static constexpr QRect kVolumeTitle{650, 303, 45, 13};  // "成交量" at the lower pane's top
   static constexpr QPoint kInside{800, 200};
   static constexpr QPoint kMenuPoint{800, 58};            // the title strip, between its texts
   static constexpr QRect kTimeAxis{600, 389, 390, 15};    // the time labels below the panes
