@@ -331,15 +331,22 @@ class ChartMenuWalk : public WalkTest {
     const QRect r = K::kDataWindow;
     return CountColour(Look(QRect(r.x() + 2, r.y() + 5, 1, 200)), qRgb(160, 0, 0), 16) > 190;
   }
-  // The cross-hair put on the chart afresh and moved back by n bars: the
-  // first Left puts it on the newest bar, each other one a bar back.
+  // The cross-hair put on the chart's newest page afresh and moved back by
+  // n bars: Ctrl+End (with the cross-hair on) shows the newest page, Esc
+  // takes the cross-hair away, then the first Left puts it on the newest bar
+  // and each other one a bar back.
   static void CursorBack(int n) {
-    if (DataWindowShown()) {
+    const auto off = [] {
       Keys("Escape");
-      WaitFor([] { return !DataWindowShown(); }, 5000);
-    }
+      return WaitFor([] { return !DataWindowShown(); }, 5000);
+    };
+    if (!DataWindowShown()) Keys("Left");
+    ASSERT_TRUE(WaitFor(DataWindowShown, 5000)) << "Left shows the cross-hair and its data window";
+    Keys("ctrl+End");
+    Settled(K::kPane);
+    ASSERT_TRUE(off()) << "Esc takes the cross-hair away";
     for (int i = 0; i < n; ++i) Keys("Left");
-    WaitFor(DataWindowShown, 5000);
+    ASSERT_TRUE(WaitFor(DataWindowShown, 5000));
     Settled(K::kPane);
   }
   static std::size_t DateShown(const std::vector<quoteserver::Bar>& bars) {
@@ -440,8 +447,8 @@ TEST_F(ChartMenuWalk, TheCrossHairsDataWindowShowsTheBarUnderIt) {
   const auto asDelivered = [](std::uint32_t price, std::size_t) { return price; };
   Click(K::kMenuPoint);
   Settled(K::kPane);
-  for (int i = 0; i < 8; ++i) Keys("Left");
-  Settled(K::kPane);
+  CursorBack(8);
+  ASSERT_FALSE(HasFatalFailure());
   const int first = CursorBar(bars, divisor, "the cross-hair moved back by Left", asDelivered);
   ASSERT_GE(first, 1) << "no bar under the cross-hair";
   Keys("Left");
@@ -535,12 +542,13 @@ TEST_F(ChartMenuWalk, TheTrendsSidePanelHidesAndShowsWithItsInstrument) {
 TEST_F(ChartMenuWalk, TheTrendsHistoryRecallShowsThePastDays) {
   Click(T::kInside);
   Settled(T::kPane);
-  const int todayLabels = Labels(Look(T::kTimeAxis));
-  ASSERT_GT(todayLabels, 3) << "today's hours under the panes";
+  const QImage todayTitle = Ink(T::kTitle);
+  ASSERT_GT(Labels(Look(T::kTimeAxis)), 3) << "today's hours under the panes";
   const std::size_t from = LogNow();
   ASSERT_TRUE(OpenMenuAt(T::kMenuPoint));
   MenuKeys("h 3");
   EXPECT_TRUE(WaitFor([&] { return Labels(Look(T::kTimeAxis)) == 3; }, 8000)) << "three days under the panes";
+  EXPECT_GT(Difference(Ink(T::kTitle), todayTitle), 0.01) << "the title names the recalled days";
   // The service's log names each past day asked for.
   const std::string log = S().ServerLog().substr(from);
   int days = 0;
@@ -551,7 +559,11 @@ TEST_F(ChartMenuWalk, TheTrendsHistoryRecallShowsThePastDays) {
   CloseMenus();
   ASSERT_TRUE(OpenMenuAt(T::kMenuPoint));
   MenuKeys("h 1");
-  EXPECT_TRUE(WaitFor([&] { return Labels(Look(T::kTimeAxis)) == todayLabels; }, 8000)) << "today's hours again";
+  int labels = 0;
+  EXPECT_TRUE(WaitFor([&] { return (labels = Labels(Look(T::kTimeAxis))) > 3; }, 8000))
+      << "today's hours again (" << labels << " labels)";
+  EXPECT_TRUE(WaitFor([&] { return Difference(Ink(T::kTitle), todayTitle) == 0; }, 8000))
+      << "the title names today's trend again";
   CloseMenus();
   ASSERT_TRUE(S().ProgramRunning()) << S().ProgramErrors();
 }
