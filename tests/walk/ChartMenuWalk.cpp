@@ -26,7 +26,6 @@
 namespace walk {
 namespace {
 
-// The default page's day K-line chart of 上证指数 in the bottom-left pane.
 // The quote board at the main window's right edge, its cards' price band
 // colour and the colour of its hint; in the block dialogs, their buttons.
 constexpr QRect kBoard{905, 50, 370, 120};
@@ -34,6 +33,7 @@ constexpr QRgb kCardPrice = qRgb(0x60, 0x00, 0xC0);
 constexpr QRgb kHintYellow = qRgb(0xFF, 0xFF, 0x00);
 constexpr QPoint kSecondBlock{33, 52}, kDeleteButton{351, 84}, kDialogOk{351, 264};
 
+// The default page's day K-line chart of 上证指数 in the bottom-left pane.
 struct KLineLayout {
   static constexpr QRect kTitle{33, 408, 200, 18};  // "上证指数(000001)<日线>"
   static constexpr QRect kPane{33, 408, 285, 340};  // title, panes and time axis
@@ -41,8 +41,8 @@ struct KLineLayout {
   // The price pane's top-left corner below its legend, where neither the day
   // nor the 5-minute bars reach: no line there to select.
   static constexpr QPoint kMenuPoint{130, 448};
-  // The cross-hair's data window: its value cells, 28 pixels apart.
-  // (its frame's top left corner at 35, 445; the date is wider than the frame).
+  // The cross-hair's data window, its value cells 28 pixels apart (its
+  // frame's top-left corner at 35, 445; the date is wider than the frame).
   static constexpr QRect kDataWindow{33, 445, 62, 290};
   static constexpr QRect kBoardTitle{335, 408, 250, 18};  // its side panel's quote board: name and code
   static constexpr QRect kPrice{95, 448, 225, 155};       // the price pane's bars, below its legend
@@ -264,8 +264,8 @@ class ChartMenuWalk : public WalkTest {
       WaitFor([] { return S().Screen().Popups().empty(); }, 1000);
     }
   }
-  // Goes down the open menu by keys: each entry of steps is a key sequence
-  // (for example "Down Down Right"); waits for a submenu after each Right.
+  // Presses keys in the open menu one by one ("Down Down Right Return");
+  // after each Right waits for its submenu.
   static void MenuKeys(const std::string& keys) {
     std::istringstream words(keys);
     for (std::string key; words >> key;) {
