@@ -20,6 +20,12 @@ function(kalo_add_test_program folder)
   set(target kalo_${folder}_tests)
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  # Under ThreadSanitizer the races among the unsanitized libraries' own
+  # threads are left out of the reports (see the file); ours are all kept.
+  if(KALO_TSAN)
+    target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/TsanLibraryThreads.cpp)
+    target_link_libraries(${target} PRIVATE ${CMAKE_DL_LIBS})
+  endif()
   # The environment goes in through `env`: a list-valued ENVIRONMENT property
   # does not survive test discovery (only its first entry would be set). The
   # sanitizer settings live here so a bare `ctest` judges as CI does. The data

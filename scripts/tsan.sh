@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the platform and network tests with ThreadSanitizer in build/tsan and
-# runs the tests labelled platform or net; any data race fails its test.
-# Extra arguments go to ctest. Kept out of CI's quick run: it is a separate,
-# slower build.
+# Builds the platform, network, trade engine and trading panel tests with
+# ThreadSanitizer in build/tsan and runs them (labels platform, net, trade,
+# tradeui); any data race fails its test. The trade tests drive the stand-in
+# broker, which answers from a thread of its own.
+# Extra arguments go to ctest. .ci/run runs it after the main suite.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,7 +16,8 @@ export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKALO_TSAN=ON \
   -DKALO_BUILD_TESTS=ON -DKALO_BUILD_BENCH=OFF >/dev/null
-cmake --build "$BUILD" --parallel "$JOBS" --target kalo_platform_tests kalo_net_tests
+cmake --build "$BUILD" --parallel "$JOBS" --target kalo_platform_tests kalo_net_tests \
+  kalo_trade_tests kalo_tradeui_tests kalo_tradeui_reports_tests
 
 cd "$BUILD"
-ctest --output-on-failure --parallel "$JOBS" -L '^(platform|net)$' "$@"
+ctest --output-on-failure --parallel "$JOBS" -L '^(platform|net|trade|tradeui)$' "$@"

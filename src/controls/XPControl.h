@@ -29,6 +29,7 @@
 #include "platform/clock/Clock.h"
 #include "platform/painting/Dc.h"
 #include "platform/painting/Gdi.h"
+#include "platform/qt/KeyRepeat.h"
 #include "platform/windows/WinApi.h"
 
 namespace controls {
@@ -177,7 +178,10 @@ class XPControl : public Base {
   }
   // Keys go through the application's pre-dispatch hook like all input.
   void keyPressEvent(QKeyEvent* e) override { dispatchKeys(KeyMessagesOf(e, true)); }
-  void keyReleaseEvent(QKeyEvent* e) override { dispatchKeys(KeyMessagesOf(e, false)); }
+  // A held key is one key-up, at its real release.
+  void keyReleaseEvent(QKeyEvent* e) override {
+    platform::DeliverKeyRelease(this, *e, [this](QKeyEvent& up) { dispatchKeys(KeyMessagesOf(&up, false)); });
+  }
   // A key may destroy the control inside its own handler (Enter on a list
   // opens a chart in the list's pane): the key's further messages then go
   // nowhere, and nothing of the control is touched again.

@@ -890,6 +890,11 @@ void TMsgForm::PauseKeyFilter(bool on) {
 }
 
 bool TMsgForm::eventFilter(QObject* watched, QEvent* event) {
+  // Typing into the web page's fields: the hot keys stay out while it has the focus.
+  if (WebNewsBrowser != nullptr && watched == WebNewsBrowser) {
+    if (event->type() == QEvent::FocusIn) PauseKeyFilter(true);
+    if (event->type() == QEvent::FocusOut) PauseKeyFilter(false);
+  }
   if (SearchBox != nullptr && (watched == SearchBox || watched == SearchBox->lineEdit())) {
     switch (event->type()) {
       case QEvent::FocusIn:
@@ -923,6 +928,7 @@ void TMsgForm::StartWebPage() {
   WebNewsBrowser = new QTextBrowser(this);
   WebNewsBrowser->setOpenLinks(false);
   WebNewsBrowser->setContextMenuPolicy(Qt::CustomContextMenu);
+  WebNewsBrowser->installEventFilter(this);
   QObject::connect(WebNewsBrowser, &QTextBrowser::anchorClicked, WebNewsBrowser, [this](const QUrl& url) {
     Activate();
     FollowWebLink(url.toString().toStdString());

@@ -103,6 +103,31 @@ int TAlarm::Restore(const AlarmData& record) {
   return at;
 }
 
+int TAlarm::Replace(int index, const AlarmData& record) {
+  if (index < 0 || index >= alarms_.GetCount()) return Add(record);
+  alarms_.RemoveAt(index, 1);
+  AlarmData copy = record;
+  copy.fired = 0;
+  copy.firedAt = SYSTEMTIME{};
+  const int at = alarms_.Add(copy);
+  Save();
+  return at;
+}
+
+int TAlarm::Find(const AlarmData& record, int hint) const {
+  const auto same = [&record](const AlarmData& a) {
+    return a.instrument.Value() == record.instrument.Value() &&
+           std::memcmp(a.limits, record.limits, sizeof a.limits) == 0 &&
+           std::memcmp(a.sound, record.sound, sizeof a.sound) == 0;
+  };
+  const int n = alarms_.GetCount();
+  const AlarmData* all = alarms_.GetData();
+  if (hint >= 0 && hint < n && same(all[hint])) return hint;
+  for (int i = 0; i < n; ++i)
+    if (same(all[i])) return i;
+  return -1;
+}
+
 bool TAlarm::Remove(int index, int reserved) {
   if (reserved != 0 || index < 0 || index >= alarms_.GetCount()) return false;
   alarms_.RemoveAt(index, 1);

@@ -47,6 +47,13 @@ class TAlarm {
   // Appends a copy as it is, fired state and all (an edit that was cancelled
   // puts its alarm back unchanged); -1 when 100 exist.
   int Restore(const AlarmData& record);
+  // A confirmed edit: the alarm at `index` is taken out and the edited copy
+  // appended armed, in one save, so the file never lacks the alarm. Without
+  // an alarm at `index` the copy is only appended. The copy's index, or -1.
+  int Replace(int index, const AlarmData& record);
+  // The index of the alarm equal to `record` (instrument, limits, sound),
+  // looked for at `hint` first; -1 when there is none.
+  int Find(const AlarmData& record, int hint) const;
   // False for an index out of range or a non-zero reserved flag.
   bool Remove(int index, int reserved = 0);
   void RemoveAll();

@@ -209,14 +209,14 @@ void TAlartfm::ModifyClick() {
   if (i < 0) return;
   const AlarmData copy = AlarmEngine->Item(i);
   TModifyAlert editor(this, copy);
-  AlarmEngine->Remove(i);
-  FillGrid();
   QuoteHost().SetModalFlag(true);
   const int result = editor.ShowModal();
   QuoteHost().SetModalFlag(false);
-  // A confirmed edit arms the alarm again; a cancelled one puts the alarm
-  // back as it was, fired state included. Either moves to the end.
-  const int at = result == IDOK ? AlarmEngine->Add(editor.Record) : AlarmEngine->Restore(copy);
+  // The alarm stays in the list and in its file while it is edited, so a
+  // crash or Cancel loses nothing. A confirmed edit replaces it at the end of
+  // the list, armed again; the alarm is found again in case the list moved.
+  if (result != IDOK) return;
+  const int at = AlarmEngine->Replace(AlarmEngine->Find(copy, i), editor.Record);
   FillGrid();
   if (at >= 0) BaseGrid->setCurrentCell(at + 1, 0);
 }

@@ -4,6 +4,7 @@
 // typed character). Once the control is gone, none of the rest may reach it;
 // a control that lives on gets them all.
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <functional>
 #include <utility>
@@ -61,6 +62,56 @@ TEST_F(SelfClosingInputTest, MessagesOfAKeyStopWhenTheControlIsGone) {
     EXPECT_EQ(seen, c.expected);
     if (c.closeOn.first == 0) delete grid;
   }
+}
+
+// A grid that records its key-downs and key-ups.
+class KeyGrid : public TMsgDrawGrid {
+ public:
+  using TMsgDrawGrid::TMsgDrawGrid;
+  LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
+    if (msg == WM_KEYDOWN || msg == WM_KEYUP) seen.push_back(msg);
+    return TMsgDrawGrid::WndProc(msg, wParam, lParam);
+  }
+  std::vector<UINT> seen;
+};
+
+// A key held on a control, its repeats delivered as X does (marked, or as an
+// unmarked release and press at one moment), gives key-downs and one key-up
+// at the real release. A control closed while its release waits gets nothing.
+TEST_F(SelfClosingInputTest, AHeldKeyIsKeyDownsAndOneKeyUp) {
+  const auto send = [](QObject* to, QEvent::Type type, unsigned long at, bool marked) {
+    QKeyEvent e(type, Qt::Key_PageDown, Qt::NoModifier, QString(), marked);
+    e.setTimestamp(at);
+    QCoreApplication::sendEvent(to, &e);
+  };
+  const auto settle = [this] {
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 100) {
+      QCoreApplication::processEvents();
+      driver().ProcessPending();
+    }
+  };
+  for (const bool marked : {true, false}) {
+    SCOPED_TRACE(marked ? "repeats marked" : "repeats unmarked");
+    auto* grid = make<KeyGrid>(10, 10, 200, 100);
+    const unsigned long at = marked ? 10000 : 20000;
+    send(grid, QEvent::KeyPress, at, false);
+    for (unsigned long t = at + 500; t < at + 600; t += 33) {
+      send(grid, QEvent::KeyRelease, t, marked);
+      send(grid, QEvent::KeyPress, t, marked);
+      settle();
+    }
+    send(grid, QEvent::KeyRelease, at + 640, false);
+    settle();
+    EXPECT_EQ(grid->seen, (std::vector<UINT>{WM_KEYDOWN, WM_KEYDOWN, WM_KEYDOWN, WM_KEYDOWN, WM_KEYDOWN, WM_KEYUP}));
+    delete grid;
+  }
+  auto* grid = make<KeyGrid>(10, 10, 200, 100);
+  send(grid, QEvent::KeyPress, 30000, false);
+  send(grid, QEvent::KeyRelease, 30040, false);
+  delete grid;
+  settle();
 }
 
 }  // namespace

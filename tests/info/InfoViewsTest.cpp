@@ -534,6 +534,32 @@ TEST_F(InfoViewsTest, TheWebPageFollowsLinksAndGoesBackAndForward) {
   EXPECT_EQ(server.requests().size(), 4u);
 }
 
+// Typing into the news web page's fields: the hot keys stay out while the
+// page has the focus, and come back when it leaves.
+TEST_F(InfoViewsTest, TheNewsWebPageKeepsTheKeysWhileItHasTheFocus) {
+  const std::string body = "<html><body>page</body></html>";
+  loopback::HttpResponder server(
+      {"HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body}, 1);
+  std::filesystem::create_directories(env_.tree.path("cfg"));
+  const std::string setting = env_.cfg("Setting.ini");
+  ASSERT_TRUE(mkt::WriteProfileString(setting, "News", "WebNews", "1"));
+  ASSERT_TRUE(mkt::WriteProfileString(setting, "News", "URL", "http://" + server.hostPort() + "/a.htm"));
+  TMultiViewMain* started = Start();
+  ASSERT_NE(started, nullptr);
+  auto* news = Open<info::TMsgForm>(*started, VIEW_NEWS);
+  ASSERT_NE(news, nullptr);
+  ASSERT_NE(news->WebNewsBrowser, nullptr);
+  ASSERT_TRUE(Pump([&] { return news->WebNewsBrowser->toPlainText() == "page"; }));
+  const auto focus = [&](QWidget* to, QEvent::Type type) {
+    QFocusEvent event(type, Qt::MouseFocusReason);
+    QCoreApplication::sendEvent(to, &event);
+  };
+  focus(news->WebNewsBrowser, QEvent::FocusIn);
+  EXPECT_EQ(platform::KeyFilterPause(), 1) << "the page has the focus";
+  focus(news->WebNewsBrowser, QEvent::FocusOut);
+  EXPECT_EQ(platform::KeyFilterPause(), 0) << "the page was left";
+}
+
 TEST_F(InfoViewsTest, TextPanesZoomSaveAndPrint) {
   TMultiViewMain* started = Start();
   ASSERT_NE(started, nullptr);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -9,7 +10,10 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/clock/Clock.h"
 #include "platform/files/Library.h"
@@ -452,6 +456,60 @@ TEST(KeyRepeat, AHeldKeyPressesADialogsButtonOnce) {
     QApplication::sendEvent(field, &up);
   }
   EXPECT_EQ(clicks, 5);
+}
+
+// A held key reaches a form as repeated key-downs and one key-up at the real
+// release, however X delivers the repeats: releases marked as repeats, or a
+// release and a press at one moment that the toolkit left unmarked. The
+// forms act on the key-up (a chart follows the instrument once PgDn is let go).
+TEST(KeyRepeat, AHeldKeyReachesAFormAsKeyDownsAndOneKeyUp) {
+  ensureApp();
+  platform::QtBackend backend;
+  struct KeyForm : DemoForm {
+    std::vector<std::string> seen;
+    LRESULT WndProc(UINT msg, WPARAM w, LPARAM l) override {
+      if (msg == WM_KEYDOWN) seen.push_back((l & (1 << 30)) ? "repeat" : "down");
+      if (msg == WM_KEYUP) seen.push_back("up");
+      return DemoForm::WndProc(msg, w, l);
+    }
+  } form;
+  form.show();
+  const auto send = [&](QEvent::Type type, unsigned long at, bool marked) {
+    QKeyEvent e(type, Qt::Key_PageDown, Qt::NoModifier, QString(), marked);
+    e.setTimestamp(at);
+    QApplication::sendEvent(&form, &e);
+  };
+  // Lets every queued event and a due held release through.
+  const auto settle = [] {
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 100) pumpQt();
+  };
+  const std::vector<std::string> held{"down", "repeat", "repeat", "repeat", "repeat", "up"};
+  for (const bool marked : {true, false}) {
+    SCOPED_TRACE(marked ? "repeats marked" : "repeats unmarked");
+    form.seen.clear();
+    const unsigned long at = marked ? 10000 : 20000;
+    send(QEvent::KeyPress, at, false);
+    for (unsigned long t = at + 500; t < at + 600; t += 33) {
+      send(QEvent::KeyRelease, t, marked);
+      send(QEvent::KeyPress, t, marked);
+      settle();
+    }
+    EXPECT_EQ(std::count(form.seen.begin(), form.seen.end(), "up"), 0) << "no key-up while the key is held";
+    send(QEvent::KeyRelease, at + 640, false);
+    settle();
+    EXPECT_EQ(form.seen, held);
+  }
+  // Two presses of the trader's own, quickly after each other: each is a
+  // press and a release, in their order.
+  form.seen.clear();
+  send(QEvent::KeyPress, 30000, false);
+  send(QEvent::KeyRelease, 30040, false);
+  send(QEvent::KeyPress, 30060, false);
+  send(QEvent::KeyRelease, 30100, false);
+  settle();
+  EXPECT_EQ(form.seen, (std::vector<std::string>{"down", "up", "down", "up"}));
 }
 
 TEST(QtKeyMap, TableRows) {

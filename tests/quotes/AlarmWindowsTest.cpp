@@ -213,7 +213,7 @@ TEST_F(AlarmWindowsTest, SettingsWindowAddsModifiesDeletesAndClears) {
   ASSERT_FALSE(frame_.messages.empty());
   EXPECT_EQ(frame_.messages.back().msg, UM_ALARM_RESUBSCRIBE);
 
-  // 修改 of the first of three, cancelled: it moves to the end, still fired.
+  // 修改 of the first of three, cancelled: it stays where it was, still fired.
   AlarmData fired = Alarm(2, 0, kLimitVolume, 100.0f);
   fired.fired = kAlarmVolume;
   fired.firedAt.wYear = 2026;
@@ -227,14 +227,16 @@ TEST_F(AlarmWindowsTest, SettingsWindowAddsModifiesDeletesAndClears) {
   AnswerEditor({}, IDCANCEL);
   w.ModifyClick();
   ASSERT_EQ(AlarmEngine->Count(), 3);
-  EXPECT_EQ(AlarmEngine->Item(2).instrument.Value(), env_.Stk(2, 0).Value());
-  EXPECT_EQ(AlarmEngine->Item(2).fired, kAlarmVolume);
-  EXPECT_EQ(AlarmEngine->Item(2).firedAt.wYear, 2026);
-  EXPECT_EQ(w.BaseGrid->currentRow(), 3);
-  EXPECT_EQ(w.BaseGrid->Cell(0, 3), "cu1301");
-  // Confirmed, it is armed again with the new limits.
+  EXPECT_EQ(AlarmEngine->Item(0).instrument.Value(), env_.Stk(2, 0).Value());
+  EXPECT_EQ(AlarmEngine->Item(0).fired, kAlarmVolume);
+  EXPECT_EQ(AlarmEngine->Item(0).firedAt.wYear, 2026);
+  EXPECT_EQ(w.BaseGrid->currentRow(), 1);
+  EXPECT_EQ(w.BaseGrid->Cell(0, 1), "cu1301");
+  // Confirmed, it moves to the end, armed again with the new limits.
   AnswerEditor({{kLimitVolume, "250"}});
   w.ModifyClick();
+  EXPECT_EQ(AlarmEngine->Item(2).instrument.Value(), env_.Stk(2, 0).Value());
+  EXPECT_EQ(w.BaseGrid->currentRow(), 3);
   EXPECT_EQ(AlarmEngine->Item(2).fired, 0u);
   EXPECT_EQ(AlarmEngine->Item(2).limits[kLimitVolume], 250.0f);
   EXPECT_EQ(w.BaseGrid->Cell(5, 3), "250");
@@ -321,6 +323,45 @@ TEST_F(AlarmWindowsTest, EachChangeIsSavedAtOnceAndAFailedSaveIsTold) {
   EXPECT_EQ(fs::path(failed[0]).filename(), "ALARM.SET");
   fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
   platform::SetSaveFailureHandler({});
+}
+
+// An alarm under 修改 stays in the engine and in ALARM.SET while its editor
+// is open (a crash then loses nothing); Cancel leaves the file as it was, and
+// OK replaces the alarm in one save.
+TEST_F(AlarmWindowsTest, AnAlarmBeingModifiedIsNeverMissingFromTheFile) {
+  const std::string file = env_.env.user("ALARM.SET");
+  const auto onDisk = [&] {
+    std::ifstream f(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+  };
+  AlarmEngine->Add(Alarm(0, 1, kLimitLower, 9.0f));
+  AlarmEngine->Add(Alarm(0, 2, kLimitLower, 7.0f));
+  const std::string before = onDisk();
+  ShowAlarmSettings(nullptr);
+  TAlartfm& w = *AlarmSettingsWindow;
+  for (const int result : {IDCANCEL, IDOK}) {
+    SCOPED_TRACE(result == IDOK ? "OK" : "Cancel");
+    w.BaseGrid->setCurrentCell(1, 0);
+    int countMeanwhile = -1;
+    std::string fileMeanwhile;
+    Dialogs().AnswerDialog("TModifyAlert", result, [&](const platform::ModalDialogCall& call) {
+      countMeanwhile = AlarmEngine->Count();
+      fileMeanwhile = onDisk();
+      auto* d = static_cast<TModifyAlert*>(call.dialog);
+      d->Check[kLimitUpper]->setChecked(true);
+      d->CheckClick(kLimitUpper);
+      d->Edit[kLimitUpper]->setText(Q("9.9"));
+      if (result == IDOK) d->OkClick();
+    });
+    w.ModifyClick();
+    EXPECT_EQ(countMeanwhile, 2);
+    EXPECT_EQ(fileMeanwhile, before) << "the file while the editor is open";
+    ASSERT_EQ(AlarmEngine->Count(), 2);
+  }
+  EXPECT_EQ(AlarmEngine->Item(1).instrument.Value(), env_.Stk(0, 1).Value());
+  EXPECT_EQ(AlarmEngine->Item(1).limits[kLimitUpper], 9.9f);
+  EXPECT_EQ(onDisk().size(), before.size());
+  EXPECT_NE(onDisk(), before);
 }
 
 TEST_F(AlarmWindowsTest, FiredListNewestFirstWithTrendStopAndPicture) {

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "ChartText.h"
 #include "Child.h"
 #include "PageLayout.h"
 #include "WalkFixture.h"
@@ -113,6 +114,9 @@ TEST_F(AlarmWalk, ASevenLetterIndicatorTypedOnTheChartTakesItsPane) {
   const QImage macd = Settled(kKLineLowerPane);
   ASSERT_TRUE(TypeIntoWizard(kLongIndicator)) << kLongIndicator << " opens the wizard and Enter takes its offer";
   EXPECT_TRUE(WaitChange(kKLineLowerPane, macd, 0.1, 8000)) << "the pane draws " << kLongIndicator;
+  const QRect legend(92, 666, 228, 18);  // the pane's legend strip
+  EXPECT_TRUE(WaitFor([&] { return ShowsText(Look(legend), kLongIndicator); }, 8000))
+      << "the pane's legend names " << kLongIndicator;
   ASSERT_TRUE(TypeIntoWizard("MACD"));
   EXPECT_TRUE(WaitFor([&] { return Difference(Look(kKLineLowerPane), macd) < 0.05; }, 8000))
       << "the pane draws MACD as before";

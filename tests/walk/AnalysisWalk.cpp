@@ -3,6 +3,7 @@
 // pane's own indicator typed back, another instrument overlaid on the bars.
 #include <string>
 
+#include "ChartText.h"
 #include "PageLayout.h"
 #include "WalkFixture.h"
 
@@ -54,8 +55,12 @@ TEST_F(AnalysisWalk, AnIndicatorTypedByNameTakesThePaneAndGoesAgain) {
   ASSERT_TRUE(TypeIntoWizard("RSI"));
   QImage rsi;
   EXPECT_TRUE(WaitChange(K::kLowerPane, macd, 0.1, 8000, &rsi)) << "the pane draws RSI";
+  const QRect legend(92, 666, 228, 18);  // the pane's legend strip
+  EXPECT_TRUE(WaitFor([&] { return ShowsText(Look(legend), "RSI"); }, 8000)) << "the pane's legend names RSI";
+  EXPECT_FALSE(ShowsText(Look(legend), "MACD"));
   ASSERT_TRUE(TypeIntoWizard("MACD"));
   EXPECT_TRUE(WaitChange(K::kLowerPane, rsi, 0.1, 8000)) << "the pane leaves RSI";
+  EXPECT_TRUE(WaitFor([&] { return ShowsText(Look(legend), "MACD"); }, 8000)) << "the pane's legend names MACD";
   EXPECT_TRUE(WaitFor([&] { return Difference(Look(K::kLowerPane), macd) < 0.05; }, 8000))
       << "the pane draws MACD as before";
   ASSERT_TRUE(S().ProgramRunning()) << S().ProgramErrors();

@@ -173,6 +173,7 @@ bool WalkSession::StartServer(std::string* whyNot) {
     argv.push_back(port);
     argv.push_back("0");
   }
+  argv.insert(argv.end(), serverOptions_.begin(), serverOptions_.end());
   server_.Start(argv, {}, dist_ + "/bin", work_ + "/quoteserver.log");
   const std::regex listening("listening: address ([0-9]+), information ([0-9]+), real-time ([0-9]+)");
   std::smatch m;
@@ -196,6 +197,14 @@ bool WalkSession::StartServer(std::string* whyNot) {
     return false;
   }
   return true;
+}
+
+bool WalkSession::RestartServer(const std::vector<std::string>& options, std::string* why) {
+  server_.Stop();
+  serverOptions_ = options;
+  // The new start's ports are read from a log of its own.
+  fs::remove(work_ + "/quoteserver.log");
+  return StartServer(why);
 }
 
 WalkSession::~WalkSession() {

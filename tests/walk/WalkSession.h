@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Child.h"
 #include "XScreen.h"
@@ -83,6 +84,10 @@ class WalkSession {
   // fromBottom items above its last one; false when no menu opened.
   bool MenuItemFromBottom(int titleX, int fromBottom);
 
+  // Starts the test quote service again with these options added to its
+  // own (a group that needs a busier market, say); before the program starts.
+  bool RestartServer(const std::vector<std::string>& options, std::string* why);
+
   // Saves a picture into the work folder (for a failed check) and keeps the folder.
   void Keep(const QImage& picture, const std::string& name);
   void KeepWork() { keep_ = true; }
@@ -96,6 +101,7 @@ class WalkSession {
 
   std::string root_, build_, work_, dist_, userDir_, display_;
   std::string addressPort_, infoPort_, realtimePort_;
+  std::vector<std::string> serverOptions_;  // the group's own options of the quote service
   Child xvfb_, windowManager_, server_, program_;
   int programPid_ = 0;
   long long clockStart_ = 0;

@@ -5,7 +5,10 @@
 // key: one physical press, one action. GUI thread only.
 #pragma once
 
+#include <functional>
+
 class QKeyEvent;
+class QObject;
 
 namespace platform {
 
@@ -18,5 +21,14 @@ bool IsHeldKeyRepeat(const QKeyEvent& press);
 // a held key's repeats of Space, Enter and Return from pressing a button
 // again: a focused button, or the default button of a modal dialog.
 void InstallKeyRepeatGuard();
+
+// Hands a key release on to `deliver` only when it ends a physical press, so
+// that a held key gives repeated presses and one release, as the forms expect.
+// A release the toolkit marks as a repeat is dropped. Any other release is
+// held back until the events that came with it are handled: a press of the
+// same key at the same moment shows it was a repeat and drops it; any other
+// key event, or a short wait, hands it on first, so keys keep their order.
+// Nothing is handed on once `receiver` is gone. Installs the guard above.
+void DeliverKeyRelease(QObject* receiver, const QKeyEvent& release, std::function<void(QKeyEvent&)> deliver);
 
 }  // namespace platform

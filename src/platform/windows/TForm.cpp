@@ -124,7 +124,7 @@ bool TForm::dispatchKey(QKeyEvent* e, bool down) {
   const UINT msg = down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
   LPARAM lParam = 1;
   // A held key's repeat carries the previous-state bit, however X delivered it.
-  if (e->isAutoRepeat() || (down && IsHeldKeyRepeat(*e))) lParam |= 1 << 30;
+  if (down && IsHeldKeyRepeat(*e)) lParam |= 1 << 30;
   if (!down) lParam |= static_cast<LPARAM>(0xC0000000u);
   const HWND target = inputTarget();
   dispatch(target, msg, static_cast<WPARAM>(vk), lParam);
@@ -140,7 +140,12 @@ void TForm::keyPressEvent(QKeyEvent* e) {
 }
 
 void TForm::keyReleaseEvent(QKeyEvent* e) {
-  if (!dispatchKey(e, false)) QDialog::keyReleaseEvent(e);
+  if (VirtualKeyFromQt(e->key(), (e->modifiers() & Qt::KeypadModifier) != 0) == 0) {
+    QDialog::keyReleaseEvent(e);
+    return;
+  }
+  // A held key is one key-up, at its real release.
+  DeliverKeyRelease(this, *e, [this](QKeyEvent& up) { dispatchKey(&up, false); });
 }
 
 void TForm::dispatchMouse(UINT msg, QMouseEvent* e) {
