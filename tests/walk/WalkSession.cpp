@@ -166,7 +166,8 @@ bool WalkSession::StartServer(std::string* whyNot) {
   // The market in session whatever the hour the suite runs: the service's
   // clock starts at 10:00 market time (02:00 UTC) of the last weekday before
   // now, so every market shows quotes and today's minutes.
-  argv.insert(argv.end(), {"--clock", std::to_string(SessionClockStart())});
+  clockStart_ = SessionClockStart();
+  argv.insert(argv.end(), {"--clock", std::to_string(clockStart_)});
   // The index's pushed prices in the log: alarms are set near the market.
   argv.insert(argv.end(), {"--log-quotes", "000001"});
   // The chart data the program asks for (kind and code): which chart of

@@ -44,6 +44,8 @@ class WalkSession {
   const std::string& Work() const { return work_; }
   const std::string& UserDir() const { return userDir_; }
   std::string ServerLog() const;
+  // Where the quote service's simulated clock started (UTC seconds).
+  long long ServiceClockStart() const { return clockStart_; }
   std::string ProgramErrors() const;
 
   // Starts the program and answers the start-up questions; true once the
@@ -110,6 +112,7 @@ class WalkSession {
   std::string faults_;                      // the quote service's fault script, when it plays one
   Child xvfb_, windowManager_, server_, program_;
   int programPid_ = 0;
+  long long clockStart_ = 0;
   int starts_ = 0;
   std::unique_ptr<XScreen> screen_;
   bool keep_ = false;
