@@ -151,6 +151,14 @@ std::string answerLogFile() {
 
 std::string field(const char* bytes, std::size_t size) { return std::string(bytes, strnlen(bytes, size)); }
 
+// A transfer's line names its bank and amount; the passwords never reach the log.
+void logTransfer(const char* entry, const CKaloTransferBankField& bank, double amount) {
+  char line[160];
+  std::snprintf(line, sizeof line, "%s bank=%s amount=%.10g", entry, field(bank.BankID, sizeof bank.BankID).c_str(),
+                amount);
+  logRequest(line);
+}
+
 // A scripted refusal of the entry: its code, and its text (GBK) when given.
 std::int32_t refused(const char* entry, std::string* refusal = nullptr) {
   Bridge& b = bridge();
@@ -497,15 +505,25 @@ TB_EXPORT std::int32_t QueryFutureToBankLimit(const TradeBank* bank, const char*
 TB_EXPORT std::int32_t TransferBankToFuture(const TradeBank* bank, const char* account, const char* fundPassword,
                                             const char* bankPassword, double amount) {
   if (bank == nullptr) return kBadArgument;
-  return request("TransferBankToFuture", [copy = *bank, f = text(fundPassword), b = text(bankPassword),
-                                          amount](SimAccount& a) { a.Transfer(true, copy, f, b, amount); });
+  logTransfer("TransferBankToFuture", *bank, amount);
+  return request(
+      "TransferBankToFuture",
+      [copy = *bank, f = text(fundPassword), b = text(bankPassword), amount](SimAccount& a) {
+        a.Transfer(true, copy, f, b, amount);
+      },
+      true);
 }
 
 TB_EXPORT std::int32_t TransferFutureToBank(const TradeBank* bank, const char* account, const char* fundPassword,
                                             const char* bankPassword, double amount) {
   if (bank == nullptr) return kBadArgument;
-  return request("TransferFutureToBank", [copy = *bank, f = text(fundPassword), b = text(bankPassword),
-                                          amount](SimAccount& a) { a.Transfer(false, copy, f, b, amount); });
+  logTransfer("TransferFutureToBank", *bank, amount);
+  return request(
+      "TransferFutureToBank",
+      [copy = *bank, f = text(fundPassword), b = text(bankPassword), amount](SimAccount& a) {
+        a.Transfer(false, copy, f, b, amount);
+      },
+      true);
 }
 
 TB_EXPORT std::int32_t QueryCFMMC() {
