@@ -50,12 +50,12 @@ struct Bank {
   static constexpr QRect kNotice{158, 822, 420, 22};
 };
 
-// The check page's list and buttons (the panel's whole width while docked).
+// The check page's list and buttons (the panel's whole width while docked):
+// the 类型 column of its rows, the 删除 of its first row, and 确认.
 struct Check {
-  static constexpr QRect kRows{8, 790, 600, 120};
-  static constexpr int kFirstRowY = 800, kRowHeight = 18;
-  static constexpr int kDeleteX = 500;
-  static constexpr QPoint kConfirm{600, 955};
+  static constexpr QRect kTypes{36, 808, 50, 80};
+  static constexpr QPoint kDeleteFirst{513, 816};
+  static constexpr QPoint kConfirm{586, 962};
 };
 
 void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
@@ -230,15 +230,13 @@ int TextLines(const QImage& image, QRgb colour) {
 }
 
 // The files under a folder written at or after a time, with any that holds a text.
-std::vector<std::string> FilesHolding(const std::string& folder, const std::string& text,
-                                      fs::file_time_type since) {
+std::vector<std::string> FilesHolding(const std::string& folder, const std::string& text, fs::file_time_type since) {
   std::vector<std::string> found;
   std::error_code ec;
   for (auto it = fs::recursive_directory_iterator(folder, ec); it != fs::recursive_directory_iterator();
        it.increment(ec)) {
     // The walk's own pictures of the screen are not the program's files.
-    if (ec || !it->is_regular_file(ec) || it->last_write_time(ec) < since || it->path().extension() == ".png")
-      continue;
+    if (ec || !it->is_regular_file(ec) || it->last_write_time(ec) < since || it->path().extension() == ".png") continue;
     std::ifstream in(it->path(), std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (bytes.find(text) != std::string::npos) found.push_back(it->path().string());
@@ -342,7 +340,24 @@ TEST_F(TradePanelWalk, TheCheckPageListsTheKeptStopsAndDeleteTakesOneOutOfItsFil
   const auto size = [](const std::string& f) { return fs::exists(f) ? static_cast<long>(fs::file_size(f)) : -1L; };
   const long withOne = size(longStops);
   ASSERT_EQ(size(shortStops), withOne);
-  KeepScreen("check-page");
+  // One row for each stop, in blue.
+  const auto rows = [] { return TextLines(Look(Check::kTypes), qRgb(0, 0, 255)); };
+  ASSERT_TRUE(WaitFor([&] { return rows() == 2; }, 5000)) << "the check page lists " << rows() << " rows";
+
+  // 删除 of the first row (cu2309): its file keeps no stop, SR309's keeps its own.
+  Click(Check::kDeleteFirst);
+  EXPECT_TRUE(WaitFor([&] { return size(longStops) < withOne; }, 5000)) << "the deleted stop stays in its file";
+  EXPECT_EQ(size(shortStops), withOne) << "the other stop's file changed";
+  EXPECT_TRUE(WaitFor([&] { return rows() == 1; }, 3000)) << "the list shows " << rows() << " rows";
+
+  // 确认: the panel goes on to its pages, and the kept stop, far from the market, sends nothing.
+  Click(Check::kConfirm);
+  EXPECT_TRUE(WaitFor([&] { return rows() == 0; }, 5000)) << "确认 left the check page";
+  EXPECT_TRUE(Quiet()) << "the stand-in left requests unanswered";
+  const std::vector<std::string> orders = OrdersSince(start);
+  EXPECT_TRUE(orders.empty()) << orders.front();
+  EXPECT_EQ(size(shortStops), withOne) << "the kept stop's file changed";
+  EXPECT_FALSE(Requested("OrderAction", start)) << "a cancel went out";
 }
 
 }  // namespace
