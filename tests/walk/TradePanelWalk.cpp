@@ -208,6 +208,46 @@ class TradePanelWalk : public WalkTest {
     ASSERT_TRUE(TradeLogIn(&why)) << why;
   }
 
+  // The floating panel's outer frame line (its darkest blue), found on the
+  // screen: the rows and columns that hold a long run of it are its edges;
+  // the rectangle in the main window's client area, empty when none shows.
+  static QRect FloatingFrame() {
+    const std::optional<ShownWindow> main = S().Main();
+    if (!main) return {};
+    const QImage image = S().Screen().Grab(main->frame);
+    const auto frameBlue = [](QRgb p) {
+      return qRed(p) <= 3 && std::abs(qGreen(p) - 19) <= 3 && std::abs(qBlue(p) - 140) <= 3;
+    };
+    int top = -1, bottom = -1, left = -1, right = -1;
+    for (int y = 0; y < image.height(); ++y) {
+      int n = 0;
+      for (int x = 0; x < image.width(); ++x) n += frameBlue(image.pixel(x, y));
+      if (n > 200) {
+        if (top < 0) top = y;
+        bottom = y;
+      }
+    }
+    for (int x = 0; x < image.width(); ++x) {
+      int n = 0;
+      for (int y = 0; y < image.height(); ++y) n += frameBlue(image.pixel(x, y));
+      if (n > 150) {
+        if (left < 0) left = x;
+        right = x;
+      }
+    }
+    if (top < 0 || left < 0) return {};
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+  }
+  // Waits until the floating frame shows as wanted; the last one seen goes to *seen.
+  static bool WaitFrame(const std::function<bool(const QRect&)>& wanted, QRect* seen, int ms = 5000) {
+    return WaitFor(
+        [&] {
+          *seen = FloatingFrame();
+          return wanted(*seen);
+        },
+        ms);
+  }
+
   // The panel's pages below the quote pages, where the login pages show.
   static constexpr QRect kPanelPage{0, 745, kScreenW, 230};
 };
@@ -358,6 +398,78 @@ TEST_F(TradePanelWalk, TheCheckPageListsTheKeptStopsAndDeleteTakesOneOutOfItsFil
   EXPECT_TRUE(orders.empty()) << orders.front();
   EXPECT_EQ(size(shortStops), withOne) << "the kept stop's file changed";
   EXPECT_FALSE(Requested("OrderAction", start)) << "a cancel went out";
+}
+
+// The panel floated from its command strip opens in the middle of the
+// window; its caption dragged moves it, its corner dragged sizes it, an edge
+// stops at the smallest size; floating it stays over a restart, where it
+// was; its own float button docks it back under the pages, with the tree.
+TEST_F(TradePanelWalk, ThePanelFloatsMovesSizesDocksAndKeepsItsPlaceOverARestart) {
+  if (TradeLoggedIn()) ASSERT_TRUE(TradeLogOut()) << "the trade side did not log out";
+  Restart([] {
+    fs::remove_all(Account() + "/stoporder");
+    fs::remove(Account() + "/stopordr.ini");
+    std::ofstream(Account() + "/Consign.ini") << "[Config]\r\nExpressOrder=1\r\n";
+  });
+  if (HasFatalFailure()) return;
+  std::string why;
+  ASSERT_TRUE(TradeLogIn(&why)) << why;
+  ASSERT_TRUE(FloatingFrame().isEmpty()) << "the panel floats before it was floated";
+  const QImage tree = Settled(Docked::kTree, 2000);
+  const std::optional<ShownWindow> main = S().Main();
+  ASSERT_TRUE(main);
+  const QSize client = main->frame.size();
+
+  Click(Docked::kFloat);
+  QRect f;
+  ASSERT_TRUE(WaitFrame([](const QRect& r) { return !r.isEmpty(); }, &f)) << "浮动 floated no panel";
+  Pause(500);
+  f = FloatingFrame();
+  EXPECT_EQ(f, QRect((client.width() - 800) / 2, (client.height() - 269) / 2, 800, 269))
+      << "floated first, the panel is 800 by 269 in the middle of the window";
+  EXPECT_GT(Difference(Look(Docked::kTree), tree), 0.05) << "the docked tree still shows";
+
+  // The caption dragged up and left: the same size, moved by the drag.
+  const QRect placed = f;
+  S().Screen().Drag(At(f.topLeft() + QPoint(200, 10)), At(f.topLeft() + QPoint(50, -90)));
+  EXPECT_TRUE(WaitFrame([&](const QRect& r) { return r == placed.translated(-150, -100); }, &f))
+      << "dragged by its caption the panel is at " << f.x() << "," << f.y() << " " << f.width() << "x" << f.height();
+  // The bottom-right corner dragged out: bigger by the drag, the top-left kept.
+  const QRect moved = f;
+  S().Screen().Drag(At(f.bottomRight() - QPoint(1, 1)), At(f.bottomRight() + QPoint(119, 79)));
+  EXPECT_TRUE(WaitFrame([&](const QRect& r) { return r == moved.adjusted(0, 0, 120, 80); }, &f))
+      << "sized by its corner the panel is at " << f.x() << "," << f.y() << " " << f.width() << "x" << f.height();
+  // The right edge dragged far left stops at the smallest width, 320.
+  const QRect sized = f;
+  S().Screen().Drag(At(QPoint(f.right() - 1, f.top() + 120)), At(QPoint(f.left() + 60, f.top() + 120)));
+  EXPECT_TRUE(WaitFrame(
+      [&](const QRect& r) {
+        return r.topLeft() == sized.topLeft() && r.width() == 320 && r.height() == sized.height();
+      },
+      &f))
+      << "narrowed past its smallest size the panel is " << f.width() << " wide";
+
+  // Over a restart the panel floats again where the trader left it.
+  const QRect left = f;
+  Restart();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(TradeLogIn(&why)) << why;
+  EXPECT_TRUE(WaitFrame([&](const QRect& r) { return r == left; }, &f))
+      << "after a restart the panel is at " << f.x() << "," << f.y() << " " << f.width() << "x" << f.height()
+      << ", left at " << left.x() << "," << left.y() << " " << left.width() << "x" << left.height();
+
+  // Its own float button docks it: no floating frame, the tree back in its place.
+  Click(QPoint(f.right() - 15, f.top() + 79));
+  EXPECT_TRUE(WaitFrame([](const QRect& r) { return r.isEmpty(); }, &f)) << "the float button left the panel floating";
+  EXPECT_TRUE(WaitFor([&] { return Difference(Look(Docked::kTree), tree) < 0.02; }, 5000))
+      << "docked again, the tree is not where it was";
+
+  // Docked by the trader, it stays docked over a restart.
+  Restart();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(TradeLogIn(&why)) << why;
+  EXPECT_TRUE(FloatingFrame().isEmpty()) << "docked before the restart, the panel floats after it";
+  EXPECT_LT(Difference(Look(Docked::kTree), tree), 0.02) << "after the restart the docked tree is not where it was";
 }
 
 }  // namespace
