@@ -222,7 +222,7 @@ class TradePanelWalk : public WalkTest {
     for (int y = 0; y < image.height(); ++y) {
       int n = 0;
       for (int x = 0; x < image.width(); ++x) n += frameBlue(image.pixel(x, y));
-      if (n > 200) {
+      if (n > 150) {
         if (top < 0) top = y;
         bottom = y;
       }
