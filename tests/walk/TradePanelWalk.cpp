@@ -13,6 +13,7 @@
 #include <iterator>
 #include <vector>
 
+#include "ChartText.h"
 #include "WalkFixture.h"
 
 namespace walk {
@@ -309,8 +310,13 @@ TEST_F(TradePanelWalk, ABankTransferWithBothPasswordsReachesTheBrokerAndNoPasswo
     S().Screen().Type(amount);
     Pause(250);
   };
-  const auto blue = [] { return TextLines(Look(Bank::kNotice), qRgb(0, 0, 255)) > 0; };
-  const auto red = [] { return TextLines(Look(Bank::kNotice), qRgb(255, 0, 0)) > 0; };
+  // The notice line shows a text, blue for an answer, red for a refusal;
+  // the answer replaced the running text, which holds most of its words.
+  const auto notice = [](const char* text, QRgb colour) {
+    const QImage line = Look(Bank::kNotice);
+    return TextLines(line, colour) > 0 && ShowsText(line, text) && !ShowsText(line, "正在执行转帐（银行转期货）...") &&
+           !ShowsText(line, "正在执行转帐（期货转银行）...");
+  };
 
   std::size_t before = RequestCount();
   fill(kFundPassword, kBankPassword, "1234.5");
@@ -320,7 +326,8 @@ TEST_F(TradePanelWalk, ABankTransferWithBothPasswordsReachesTheBrokerAndNoPasswo
   EXPECT_TRUE(Quiet()) << "the stand-in left requests unanswered";
   EXPECT_TRUE(Requested("TransferBankToFuture bank=1 amount=1234.5", before)) << Requests().back();
   EXPECT_FALSE(S().Window("错误")) << "a transfer the stand-in took was reported as failed";
-  EXPECT_TRUE(WaitFor(blue, 3000) && !red()) << "the page shows no answer";
+  EXPECT_TRUE(WaitFor([&] { return notice("转帐（银行转期货）成功。", qRgb(0, 0, 255)); }, 3000))
+      << "the page does not show the transfer done";
   // The passwords are not kept on the page once used: the fields show no '*'.
   for (const QPoint field : {Bank::kFundPassword, Bank::kBankPassword}) {
     const QImage shown = Look(QRect(field.x() - 50, field.y() - 6, 100, 12));
@@ -338,6 +345,8 @@ TEST_F(TradePanelWalk, ABankTransferWithBothPasswordsReachesTheBrokerAndNoPasswo
   EXPECT_TRUE(Quiet()) << "the stand-in left requests unanswered";
   EXPECT_TRUE(Requested("TransferFutureToBank bank=1 amount=600", before)) << Requests().back();
   EXPECT_FALSE(S().Window("错误")) << "a transfer the stand-in took was reported as failed";
+  EXPECT_TRUE(WaitFor([&] { return notice("转帐（期货转银行）成功。", qRgb(0, 0, 255)); }, 3000))
+      << "the page does not show the transfer done";
 
   // A wrong bank password: the stand-in refuses, the trader is told in a box and on the page.
   before = RequestCount();
@@ -347,7 +356,8 @@ TEST_F(TradePanelWalk, ABankTransferWithBothPasswordsReachesTheBrokerAndNoPasswo
       << "the transfer with the wrong password was not sent";
   EXPECT_TRUE(S().WaitWindow("错误", 8000)) << "the refusal was not shown in a box";
   EXPECT_TRUE(S().AnswerBox("错误", "Return", 3000));
-  EXPECT_TRUE(WaitFor(red, 3000)) << "the page does not show the refusal in red";
+  EXPECT_TRUE(WaitFor([&] { return notice("银行密码错误", qRgb(255, 0, 0)); }, 3000))
+      << "the page does not show the broker's refusal in red";
 
   for (const char* secret : {kFundPassword, kBankPassword, "999999", kTradePassword}) {
     for (const std::string& folder : {S().Work()}) {
