@@ -4,10 +4,7 @@
 // and docked again. What the terminal sent is read from the stand-in
 // broker's request log (bin/tradebridge-requests.log of the install), kept
 // orders from the account's files, the panel's place from the screen.
-#include <sys/stat.h>
-
-#include <algorithm>
-#include <cstring>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
