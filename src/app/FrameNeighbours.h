@@ -56,6 +56,9 @@ class TradeSide {
   // The logged-in investor id (empty when none), then the logout.
   virtual std::string InvestorId() { return {}; }
   virtual void Finalize() {}
+  // The program ends: the shown trading panel's layout is kept in the
+  // account's file (investor: the id InvestorId gave before the logout).
+  virtual void StoreTradePanelLayout(const std::string& investor) {}
   virtual void FreeContractTable() {}
   virtual bool TradeLogOpen() { return false; }
   virtual void TradeLog(int code, const std::string& text) {}

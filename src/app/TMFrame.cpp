@@ -348,11 +348,14 @@ void TMFrame::FormClose() {
   trade_.StopTradeLink();
   AutoOrdersArmed_ = 0;
   trade_.ClearConditionOrders();
+  std::string investor;
   if (trade_.LibraryBound()) {
-    trade_.InvestorId();
+    investor = trade_.InvestorId();
     trade_.Finalize();
   }
   trade_.FreeContractTable();
+  // The trading panel opens where the trader left it at the next start.
+  if (!investor.empty()) trade_.StoreTradePanelLayout(investor);
 
   ReconnectLeft_ = -1;
   DeleteInfoClient();

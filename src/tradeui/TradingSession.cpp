@@ -518,7 +518,18 @@ void TradingSession::storeLayoutKeys(const std::string& ini) {
   WritePrivateProfileString("UI", "PPercentWidth", std::to_string(options_.pPercentWidth).c_str(), ini.c_str());
   WritePrivateProfileString("UI", "OrderTag", std::to_string(options_.orderTag).c_str(), ini.c_str());
   WritePrivateProfileString("UI", "HideTradePanel", view_->Collapsed() ? "1" : "0", ini.c_str());
-  WritePrivateProfileString("UI", "WndHeight", std::to_string(dockedHeight_).c_str(), ini.c_str());
+  // Where the panel is, for the next start: docked its height (also for the
+  // next account), floating its rectangle.
+  if (view_->Docked()) {
+    const std::string height = std::to_string(std::max(kMinDockedHeight, dockedHeight_));
+    WritePrivateProfileString("UI", "WndHeight", height.c_str(), ini.c_str());
+    WritePrivateProfileString("UI", "WndHeight", height.c_str(), UserIni().c_str());
+  } else {
+    const QRect r = view_->geometry();
+    char pos[64];
+    std::snprintf(pos, sizeof pos, "%i,%i,%i,%i", r.left(), r.top(), r.width(), r.height());
+    WritePrivateProfileString("UI", "FloatPos", pos, ini.c_str());
+  }
 }
 
 void TradingSession::FloatClick(bool sender) {
@@ -635,6 +646,11 @@ void TradingSession::ToggleTradingPanel() {
     view_->Panel7Resize();
   }
   market_.PanelChanged();
+}
+
+void TradingSession::StoreLayoutAtExit(const std::string& investor) {
+  if (!shown_ || investor.empty()) return;
+  storeLayoutKeys(AccountFilePath(paths_.dataPrefix, investor, "Consign.ini"));
 }
 
 void TradingSession::OpenTradePanel() {

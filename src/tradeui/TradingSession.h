@@ -120,6 +120,9 @@ class TradingSession final : private TradeFrame,
   void OnTradeEvent(WPARAM wParam, LPARAM lParam) { handler_.OnTradeEvent(wParam, lParam); }
   // The trade button: shows or hides the panel; hiding stores the layout keys.
   void ToggleTradingPanel();
+  // The program ends: the shown panel's layout goes into the account's file
+  // (investor: the account logged in until now).
+  void StoreLayoutAtExit(const std::string& investor);
   bool PanelShown() const { return shown_; }
   // Where the docked panel goes: its height (0 when hidden or floating).
   int DockedHeight() const;

@@ -550,6 +550,11 @@ TEST_F(TradeBridgeSession, TheRequestLogNamesEveryOrderCancelAndQueryItGets) {
   const CKaloOrderField resting = events[2].as<CKaloOrderField>();
   ASSERT_EQ(TraderDll().OrderAction(&resting, "手工撤单"), 0);
   ASSERT_EQ(TraderDll().QueryOrder(0), 0);
+  // Transfers name their bank and amount, never a password.
+  CKaloTransferBankField bank{};
+  bank.BankID[0] = '1';
+  ASSERT_EQ(TraderDll().TransferBankToFuture(&bank, "0001", "222222", "333333", 1234.5), 0);
+  ASSERT_EQ(TraderDll().TransferFutureToBank(&bank, "0001", "222222", "333333", 600), 0);
   sink_.Settle();
   std::ifstream in(log);
   std::vector<std::string> lines;
@@ -557,7 +562,10 @@ TEST_F(TradeBridgeSession, TheRequestLogNamesEveryOrderCancelAndQueryItGets) {
   const std::vector<std::string> expected{
       "OrderInsert contract=rb2310 exchange= direction=0 offset=0 hedge=1 price=3721 volume=3",
       "OrderInsert contract=cu2309 exchange= direction=1 offset=3 hedge=1 price=68490.5 volume=2",
-      "OrderAction contract=rb2310 ref=" + std::string(resting.OrderRef), "QueryOrder"};
+      "OrderAction contract=rb2310 ref=" + std::string(resting.OrderRef),
+      "QueryOrder",
+      "TransferBankToFuture bank=1 amount=1234.5",
+      "TransferFutureToBank bank=1 amount=600"};
   EXPECT_EQ(lines, expected);
 }
 

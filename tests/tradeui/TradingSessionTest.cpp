@@ -283,6 +283,45 @@ TEST_F(TradingSessionTest, PanelFloatsAndDocksKeepingItsRectangle) {
   EXPECT_EQ(next.DockedHeight(), 300);
 }
 
+// The layout kept when the panel is hidden or the program ends: the
+// floating rectangle while it floats, the docked height (also for the next
+// account) while docked.
+TEST_F(TradingSessionTest, HidingThePanelOrEndingTheProgramKeepsItsPlace) {
+  struct Case {
+    const char* how;
+    bool floating;
+  } cases[] = {{"hidden", true}, {"program ended", true}, {"hidden", false}, {"program ended", false}};
+  LogIn();
+  for (const Case& c : cases) {
+    const std::string ini = session_->PerAccountIni();
+    WritePrivateProfileString("UI", "FloatPos", "0,0,0,0", ini.c_str());
+    WritePrivateProfileString("UI", "WndHeight", "218", ini.c_str());
+    WritePrivateProfileString("UI", "WndHeight", "218", session_->UserIni().c_str());
+    if (c.floating) {
+      session_->FloatClick(true);
+      ASSERT_FALSE(View().Docked());
+      View().setGeometry(40, 50, 600, 400);
+    } else {
+      session_->SetDockedHeight(260);
+      ASSERT_GE(session_->DockedHeight(), 260) << c.how;  // the banner comes on top
+    }
+    if (std::string(c.how) == "hidden")
+      session_->ToggleTradingPanel();
+    else
+      session_->StoreLayoutAtExit(session_->Model().investorId);
+    char pos[64] = {};
+    GetPrivateProfileString("UI", "FloatPos", "", pos, sizeof pos, ini.c_str());
+    if (c.floating) {
+      EXPECT_STREQ(pos, "40,50,600,400") << c.how;
+    } else {
+      EXPECT_EQ(GetPrivateProfileInt("UI", "WndHeight", 0, ini.c_str()), 260u) << c.how;
+      EXPECT_EQ(GetPrivateProfileInt("UI", "WndHeight", 0, session_->UserIni().c_str()), 260u) << c.how;
+    }
+    if (c.floating) session_->FloatClick(true);
+    if (std::string(c.how) == "hidden") session_->ToggleTradingPanel();
+  }
+}
+
 // Dragging a floating panel's left or top edge past the minimum size stops
 // that edge; the opposite edge never moves. The right and bottom edges stop
 // the same way from their side.

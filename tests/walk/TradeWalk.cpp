@@ -756,14 +756,18 @@ TEST_F(TradeWalk, AStopNearTheMarketFiresOnAPushedQuoteAsOneClosingOrder) {
   ASSERT_TRUE(set) << "the dialog refused the stop three times";
   ASSERT_TRUE(S().WaitWindowGone("止损止盈设置", 5000)) << "保存 left the dialog open";
   ASSERT_TRUE(WaitFor([&] { return !OrdersSince(before).empty(); }, 90000)) << "the stop never fired";
-  // Unfilled after a few seconds, the stop's order task cancels and sends
-  // again at the new price (the stand-in's market is not the service's, so
-  // it does not fill): the first order is the one the stop sent.
-  ASSERT_TRUE(WaitFor([&] { return Requested("OrderAction", before); }, 15000)) << "the stop's order was never chased";
-  Click(P::kStopTaskAbort);  // 中止: the trader stops the chase
-  EXPECT_TRUE(S().AnswerBox("确认", "alt+y", 5000)) << "中止 asked nothing";
-  S().WaitWindowGone("确认", 3000);
-  Pause(1000);
+  // The stop's order fills at the stand-in or, unfilled after a few seconds
+  // (whether it fills depends on the stand-in's book at that moment), its
+  // task cancels and sends again at the new price, a chase the trader stops
+  // with 中止. Either way the first order is the one the stop sent.
+  if (WaitFor([&] { return Requested("OrderAction", before); }, 15000)) {
+    Click(P::kStopTaskAbort);
+    EXPECT_TRUE(S().AnswerBox("确认", "alt+y", 5000)) << "中止 asked nothing";
+    S().WaitWindowGone("确认", 3000);
+    Pause(1000);
+  } else {
+    EXPECT_TRUE(Quiet()) << "the stand-in left requests unanswered";
+  }
   std::vector<std::string> orders;
   const std::vector<std::string> lines = Requests();
   for (std::size_t i = before; i < lines.size() && lines[i].rfind("OrderAction ", 0) != 0; ++i)

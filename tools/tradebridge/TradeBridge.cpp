@@ -151,6 +151,14 @@ std::string answerLogFile() {
 
 std::string field(const char* bytes, std::size_t size) { return std::string(bytes, strnlen(bytes, size)); }
 
+// A transfer's line names its bank and amount; the passwords never reach the log.
+void logTransfer(const char* entry, const CKaloTransferBankField& bank, double amount) {
+  char line[160];
+  std::snprintf(line, sizeof line, "%s bank=%s amount=%.10g", entry, field(bank.BankID, sizeof bank.BankID).c_str(),
+                amount);
+  logRequest(line);
+}
+
 // A scripted refusal of the entry: its code, and its text (GBK) when given.
 std::int32_t refused(const char* entry, std::string* refusal = nullptr) {
   Bridge& b = bridge();
@@ -501,9 +509,7 @@ std::int32_t transfer(bool toFutures, const TradeBank* bank, const char* fundPas
                       double amount) {
   if (bank == nullptr) return kBadArgument;
   const char* entry = toFutures ? "TransferBankToFuture" : "TransferFutureToBank";
-  char line[96];
-  std::snprintf(line, sizeof line, "%s amount=%g", entry, amount);
-  logRequest(line);
+  logTransfer(entry, *bank, amount);
   return request(
       entry,
       [toFutures, copy = *bank, f = text(fundPassword), b = text(bankPassword), amount](SimAccount& a) {

@@ -145,6 +145,10 @@ bool ProgramTradeSide::LibraryBound() { return TraderDllBound(); }
 
 std::string ProgramTradeSide::InvestorId() { return session_ ? session_->Model().investorId : std::string(); }
 
+void ProgramTradeSide::StoreTradePanelLayout(const std::string& investor) {
+  if (session_) session_->StoreLayoutAtExit(investor);
+}
+
 void ProgramTradeSide::Finalize() {
   if (TraderDll().TradeFinalize != nullptr) TraderDll().TradeFinalize();
 }

@@ -40,6 +40,7 @@ class ProgramTradeSide final : public TradeSide {
   bool LibraryBound() override;
   std::string InvestorId() override;
   void Finalize() override;
+  void StoreTradePanelLayout(const std::string& investor) override;
   void FreeContractTable() override;
   bool TradeLogOpen() override;
   void TradeLog(int code, const std::string& text) override;
