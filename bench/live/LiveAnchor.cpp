@@ -65,20 +65,34 @@ class QuoteModel : public QAbstractTableModel {
     const double div = n.priceDivisor != 0 ? n.priceDivisor : 1;
     const auto price = [&](std::uint32_t p) { return QString::number(p / div, 'f', n.decimals); };
     switch (index.column()) {
-      case 0: return QString::fromLatin1(n.code, static_cast<int>(strnlen(n.code, sizeof n.code)));
-      case 1: return price(q.last);
-      case 2: return price(q.last - q.prevSettle);
-      case 3: return price(q.bids[0].price);
-      case 4: return QString::number(static_cast<qint64>(q.bids[0].volume));
-      case 5: return price(q.asks[0].price);
-      case 6: return QString::number(static_cast<qint64>(q.asks[0].volume));
-      case 7: return QString::number(static_cast<qint64>(q.volume));
-      case 8: return QString::number(static_cast<qint64>(q.currentVolume));
-      case 9: return QString::number(static_cast<qint64>(q.amount));
-      case 10: return price(q.open);
-      case 11: return price(q.high);
-      case 12: return price(q.low);
-      default: return price(q.prevSettle);
+      case 0:
+        return QString::fromLatin1(n.code, static_cast<int>(strnlen(n.code, sizeof n.code)));
+      case 1:
+        return price(q.last);
+      case 2:
+        return price(q.last - q.prevSettle);
+      case 3:
+        return price(q.bids[0].price);
+      case 4:
+        return QString::number(static_cast<qint64>(q.bids[0].volume));
+      case 5:
+        return price(q.asks[0].price);
+      case 6:
+        return QString::number(static_cast<qint64>(q.asks[0].volume));
+      case 7:
+        return QString::number(static_cast<qint64>(q.volume));
+      case 8:
+        return QString::number(static_cast<qint64>(q.currentVolume));
+      case 9:
+        return QString::number(static_cast<qint64>(q.amount));
+      case 10:
+        return price(q.open);
+      case 11:
+        return price(q.high);
+      case 12:
+        return price(q.low);
+      default:
+        return price(q.prevSettle);
     }
   }
   // The row of a pushed instrument, or -1.

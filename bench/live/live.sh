@@ -15,8 +15,10 @@
 #   bench/live/live.sh soak [MINUTES]  the program alone for MINUTES (default
 #                                      60: ten simulated trading hours), its
 #                                      resident memory every minute
-#   KALO_LIVE_NO_BUILD=1 skips the build; KALO_LIVE_PERF=FOLDER records the
-#   program with perf (call graphs) over each span into FOLDER/PHASE.data.
+#   KALO_LIVE_NO_BUILD=1 skips the build; KALO_LIVE_ONLY=live|closed runs one
+#   phase; KALO_LIVE_PERF=FOLDER records the program with perf (call graphs)
+#   over each span into FOLDER/PHASE.data; KALO_LIVE_KEEP=1 keeps the work folder;
+#   KALO_LIVE_PROGRAM=FILE runs another build of the probe (before and after a change).
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/../.." && pwd)"
 cd "$ROOT"
@@ -49,7 +51,7 @@ trap cleanup EXIT
 
 DIST="$WORK/dist"
 scripts/dist.sh install "$BUILD" "$DIST"
-cp "$BUILD/bin/kalo_startup_probe" "$DIST/bin/kalo-probe"
+cp "${KALO_LIVE_PROGRAM:-$BUILD/bin/kalo_startup_probe}" "$DIST/bin/kalo-probe"
 cp "$BUILD/bin/kalo_live_anchor" "$DIST/bin/kalo-live-anchor"
 export HOME="$WORK/home" XDG_DATA_HOME="$WORK/data" TZ=Asia/Shanghai QT_QPA_PLATFORM=xcb
 mkdir -p "$HOME"
@@ -128,7 +130,7 @@ stop() {
 measure() {
   local phase="$1" perf_pid=""
   if [ -n "${KALO_LIVE_PERF:-}" ]; then
-    perf record -q -g -F 499 -p "$PROGRAM" -o "$KALO_LIVE_PERF/$phase.data" -- sleep "$SPAN" 2>/dev/null &
+    perf record -q --call-graph dwarf,16384 -F 199 -p "$PROGRAM" -o "$KALO_LIVE_PERF/$phase.data" -- sleep "$SPAN" 2>/dev/null &
     perf_pid=$!
   fi
   local p0 a0 q0 p1 a1 q1 l0
@@ -149,7 +151,7 @@ measure() {
     }'
 }
 
-if [ "$MODE" = live ]; then
+if [ "$MODE" = live ] && [ "${KALO_LIVE_ONLY:-live}" = live ]; then
   # 10:00 market time on a Monday: stocks and futures trade throughout the span.
   start_service "$(date -u -d '2026-12-14 02:00:00' +%s)"
   start_program
@@ -158,6 +160,8 @@ if [ "$MODE" = live ]; then
   sleep 5
   measure live
   stop "$ANCHOR" "$PROGRAM" "$SERVER"
+fi
+if [ "$MODE" = live ] && [ "${KALO_LIVE_ONLY:-closed}" = closed ]; then
   # 16:30 market time: the day session has closed and the night one is hours away.
   start_service "$(date -u -d '2026-12-14 08:30:00' +%s)"
   start_program
@@ -166,7 +170,8 @@ if [ "$MODE" = live ]; then
   sleep 5
   measure closed
   stop "$ANCHOR" "$PROGRAM" "$SERVER"
-else
+fi
+if [ "$MODE" = soak ]; then
   # Soak: from 09:00 market time, ten simulated hours take the day and night sessions.
   start_service "$(date -u -d '2026-12-14 01:00:00' +%s)"
   start_program
