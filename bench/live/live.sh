@@ -18,6 +18,7 @@
 #   KALO_LIVE_NO_BUILD=1 skips the build; KALO_LIVE_ONLY=live|closed runs one
 #   phase; KALO_LIVE_PERF=FOLDER records the program with perf (call graphs)
 #   over each span into FOLDER/PHASE.data; KALO_LIVE_KEEP=1 keeps the work folder;
+#   KALO_LIVE_STRACE=FOLDER counts the program's system calls (strace -c);
 #   KALO_LIVE_PROGRAM=FILE runs another build of the probe (before and after a change).
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -129,6 +130,9 @@ stop() {
 # One span: both processes' CPU and memory, and the quotes the anchor was pushed.
 measure() {
   local phase="$1" perf_pid=""
+  if [ -n "${KALO_LIVE_STRACE:-}" ]; then
+    timeout "$SPAN" strace -c -f -p "$PROGRAM" -o "$KALO_LIVE_STRACE/$phase.strace" 2>/dev/null &
+  fi
   if [ -n "${KALO_LIVE_PERF:-}" ]; then
     perf record -q --call-graph dwarf,16384 -F 199 -p "$PROGRAM" -o "$KALO_LIVE_PERF/$phase.data" -- sleep "$SPAN" 2>/dev/null &
     perf_pid=$!
