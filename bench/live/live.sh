@@ -63,7 +63,8 @@ Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 2>"$WORK/xvfb.lo
 PIDS+=($!)
 exec 3>&-
 for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -1 "$WORK/display")"
+DISPLAY=":$(head -1 "$WORK/display")"
+export DISPLAY
 if command -v openbox >/dev/null; then
   openbox --sm-disable 2>"$WORK/openbox.log" &
   PIDS+=($!)
