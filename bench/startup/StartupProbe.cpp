@@ -5,7 +5,8 @@
 // offline label, and answers the box that says no live data will show) as
 // soon as the login dialog takes it, writes "first_paint_ms N"
 // to KALO_PROBE_REPORT and ends the process at once: what follows the first
-// paint is not measured.
+// paint is not measured. In mode "live" (bench/live/live.sh) it only presses
+// 联机, then takes itself out of the event path and lets the program run.
 #include <QApplication>
 #include <QEvent>
 #include <QMessageBox>
@@ -30,8 +31,8 @@ long long NowNs() {
 
 class StartupProbe : public QObject {
  public:
-  StartupProbe(QObject* parent, std::string report, bool online, long long launch)
-      : QObject(parent), report_(std::move(report)), online_(online), launch_(launch) {}
+  StartupProbe(QObject* parent, std::string report, bool online, bool live, long long launch)
+      : QObject(parent), report_(std::move(report)), online_(online || live), live_(live), launch_(launch) {}
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -42,7 +43,11 @@ class StartupProbe : public QObject {
         // after it has read its servers): tried every 5 ms until it answers.
         auto* timer = new QTimer(dialog);
         QObject::connect(timer, &QTimer::timeout, dialog, [this, dialog, timer] {
-          if (!dialog->isVisible() || (online_ && dialog->Connecting())) return timer->stop();
+          if (!dialog->isVisible() || (online_ && dialog->Connecting())) {
+            timer->stop();
+            if (live_) QCoreApplication::instance()->removeEventFilter(this);
+            return;
+          }
           Press(online_ ? dialog->Image4 : dialog->LabelOffline);
         });
         timer->start(5);
@@ -52,7 +57,7 @@ class StartupProbe : public QObject {
     if (event->type() == QEvent::Show && !online_) {
       if (auto* box = qobject_cast<QMessageBox*>(watched)) QTimer::singleShot(0, box, [box] { box->accept(); });
     }
-    if (event->type() == QEvent::Paint) {
+    if (event->type() == QEvent::Paint && !live_) {
       auto* widget = qobject_cast<QWidget*>(watched);
       if (!done_ && widget != nullptr && dynamic_cast<ReportGrid*>(widget->parentWidget()) != nullptr &&
           (!online_ || RealEvents().NextIndex() > 0)) {
@@ -87,6 +92,7 @@ class StartupProbe : public QObject {
 
   std::string report_;
   bool online_;
+  bool live_;
   long long launch_;
   bool done_ = false;
   bool pressed_ = false;
@@ -98,7 +104,8 @@ void StartProbe() {
   if (report == nullptr || launch == nullptr) return;
   const char* mode = std::getenv("KALO_PROBE_MODE");
   const bool online = mode != nullptr && std::string(mode) == "online";
-  auto* probe = new StartupProbe(QCoreApplication::instance(), report, online, std::atoll(launch));
+  const bool live = mode != nullptr && std::string(mode) == "live";
+  auto* probe = new StartupProbe(QCoreApplication::instance(), report, online, live, std::atoll(launch));
   QCoreApplication::instance()->installEventFilter(probe);
 }
 

@@ -138,7 +138,8 @@ TMFrame::TMFrame(FrameParts parts)
   };
   LayoutBars();
   LoadSkin();
-  timer2On_ = SetTimer(Handle(), kTimer2, 30, nullptr) != 0;
+  // Timer2 is armed while it has something to do (a wheel scroll waiting for
+  // its resubscription, a headline in the ticker): an idle program is not woken.
 }
 
 TMFrame::~TMFrame() {
@@ -341,6 +342,7 @@ void TMFrame::FormClose() {
   timer1On_ = false;
   if (timer2On_) KillTimer(Handle(), kTimer2);
   timer2On_ = false;
+  closing_ = true;
   // The support client started at log-in would outlive the program.
   if (platform::ShellHost* shell = platform::CurrentShellHost())
     shell->QuitProgram(platform::MapProgramName(kSupportClient));

@@ -174,6 +174,8 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   void NotifyViews(int code, const STKPTR& instrument, std::uint32_t arg1, std::uint32_t arg2);
   void Timer1Timer();
   void Timer2Timer();
+  // Arms Timer2 unless it runs already or the window is closing.
+  void ArmTimer2();
   // The connection indicator's next phase while both clients are up.
   void AdvanceIndicator(bool blocked);
 
@@ -195,7 +197,10 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   // The 报价网格 item changed: every quote list of the page follows it.
   void SetReportGrid(bool on);
   bool ReportGridChecked() const;
-  void SetWheelStamp(DWORD tick) { wheelStamp_ = tick; }
+  void SetWheelStamp(DWORD tick) {
+    wheelStamp_ = tick;
+    if (tick != 0) ArmTimer2();
+  }
   DWORD WheelStamp() const { return wheelStamp_; }
   // The order panels' contract; a change resubscribes the live quotes,
   // which always carry it.
@@ -429,6 +434,7 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   std::vector<TickerItem> Headlines_;  // the ticker: current item first
   int tickerOffset_ = 0;
   bool timer2On_ = false;
+  bool closing_ = false;  // FormClose ran: no timer is armed again
   bool timer1On_ = false;
   bool closed_ = false;
   bool inLogin_ = false;
@@ -455,7 +461,7 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   std::unique_ptr<MainMenu> menu_;
   std::shared_ptr<FrameMenus> menus_;  // complete in its own unit only
   std::unique_ptr<controls::TMenuItem> barsPopup_;
-  std::shared_ptr<FrameLineTools> lineTools_;  // complete in its own unit only
+  std::shared_ptr<FrameLineTools> lineTools_;        // complete in its own unit only
   std::shared_ptr<SaveFailureNotice> saveFailures_;  // tells the user of failed saves; complete in its own unit only
 };
 

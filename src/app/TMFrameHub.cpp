@@ -244,6 +244,7 @@ void TMFrame::OnNewsHeadline(LPARAM lParam) {
   const std::string text(record->title, strnlen(record->title, sizeof record->title));
   Headlines_.push_back(TickerItem{dialogs_.TextWidth(text.c_str()), text});
   if (Headlines_.size() == 1) tickerOffset_ = 0;
+  ArmTimer2();
 
   const std::uint32_t type = record->Type();
   const std::uint32_t low = record->time & 0xFFFFF;

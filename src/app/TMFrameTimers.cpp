@@ -13,6 +13,7 @@
 #include "market/TradingCalendar.h"
 #include "pages/ViewHistory.h"
 #include "platform/clock/Clock.h"
+#include "platform/clock/TimerTable.h"
 #include "platform/windows/MessageQueue.h"
 #include "platform/windows/MouseState.h"
 #include "platform/windows/WindowState.h"
@@ -167,13 +168,25 @@ void TMFrame::Timer1Timer() {
   trade_.FocusKeyboardOrderWhenIdle(idle, GetActiveWindow() == Handle());
 }
 
+void TMFrame::ArmTimer2() {
+  if (timer2On_ || closing_ || Handle() == 0) return;
+  timer2On_ = SetTimer(Handle(), kTimer2, 30, nullptr) != 0;
+}
+
 void TMFrame::Timer2Timer() {
   if (wheelStamp_ != 0 && GetTickCount() - wheelStamp_ >= 350) {
     wheelStamp_ = 0;
     ForViews(VIEW_REPORT, [](PageView& v) { v.Call(ViewCall::kClearWheelScrolling); });
     SendMessage(Handle(), UM_RESUBSCRIBE, 0, 0);
   }
-  if (Headlines_.empty()) return;
+  if (Headlines_.empty()) {
+    // Nothing scrolls and no resubscription waits: the timer sleeps until there is.
+    if (wheelStamp_ == 0 && timer2On_) {
+      KillTimer(Handle(), kTimer2);
+      timer2On_ = false;
+    }
+    return;
+  }
   ++tickerOffset_;
   const int panel = dialogs_.NewsPanelWidth();
   if (tickerOffset_ >= Headlines_.front().width + panel) {

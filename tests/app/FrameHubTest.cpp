@@ -32,6 +32,7 @@
 #include "net/TRealDataClnt.h"
 #include "pages/ViewHistory.h"
 #include "pages/ViewRequest.h"
+#include "platform/clock/TimerTable.h"
 #include "platform/files/FileApi.h"
 #include "platform/qt/QtApplication.h"
 #include "platform/windows/MessageQueue.h"
@@ -741,6 +742,32 @@ TEST_F(FrameHubTest, WheelScrollsResubscribeOnce350msAfterTheLast) {
   // The last scroll was at 270 ms: one resubscription at the first tick 350 ms later.
   EXPECT_EQ(at, (std::vector<std::uint64_t>{630}));
   EXPECT_EQ(frame_->WheelStamp(), 0u);
+}
+
+// The 30 ms timer wakes the program only while it has something to do: a
+// wheel scroll waiting for its resubscription, or a headline in the ticker.
+TEST_F(FrameHubTest, TheThirtyMillisecondTimerRunsOnlyWhileItHasSomethingToDo) {
+  page_->Add("list", VIEW_REPORT);
+  const auto armed = [&] { return platform::TimerTable::Instance().Armed(frame_->Handle(), app::kTimer2); };
+  EXPECT_FALSE(armed()) << "nothing scrolled and no headline";
+  env_.driver.Clock().advance(1000);
+  frame_->SetWheelStamp(GetTickCount());
+  EXPECT_TRUE(armed());
+  env_.driver.RunFor(400);
+  EXPECT_EQ(frame_->WheelStamp(), 0u) << "the resubscription went out";
+  EXPECT_FALSE(armed());
+
+  NEWSHEAD h{};
+  std::memcpy(h.title, "abcd", 4);
+  Send(UM_NEWS_HEADLINE, 0, reinterpret_cast<LPARAM>(&h));
+  EXPECT_TRUE(armed());
+  env_.driver.RunFor(300);
+  EXPECT_EQ(frame_->TickerOffset(), 10);
+  EXPECT_TRUE(armed()) << "the last headline scrolls on";
+  frame_->FormClose();
+  EXPECT_FALSE(armed());
+  Send(UM_NEWS_HEADLINE, 0, reinterpret_cast<LPARAM>(&h));
+  EXPECT_FALSE(armed()) << "a headline after the close wakes nothing";
 }
 
 TEST_F(FrameHubTest, TickerScrollsItemsThroughThePanel) {

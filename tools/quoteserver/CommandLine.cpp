@@ -32,8 +32,10 @@ const char kUsage[] =
     "  --faults FILE          fault script (below)\n"
     "  --log-quotes CODE      log each pushed last, bid and ask price of that instrument\n"
     "  --log-requests         log each chart data request: its kind (trend, trend-day, bars-N,\n"
-    "                         ticks, recent-ticks) and instrument code, and the codes of each\n"
-    "                         real-time subscription\n"
+    "                         ticks, recent-ticks) and instrument code, and each real-time
+    "
+    "                         subscription list by code and by key (market:index ...)
+    "
     "  --compress             LZW bodies on the information port\n"
     "  --push-compress lzw|zlib\n"
     "  --max-body N           largest packet body, 270-8192 (default 8192)\n"

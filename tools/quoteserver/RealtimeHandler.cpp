@@ -47,7 +47,10 @@ bool RealtimeHandler::onPacket(const Packet& request, Connection& conn) {
       if (!loggedIn_) return false;
       std::size_t fresh = 0;
       const std::vector<const Instrument*> listed = subscribed(request, fresh);
-      if (ctx_.options.logRequests) logSubscription(listed);
+      if (ctx_.options.logRequests) {
+        logSubscription(listed);
+        logSubscriptionKeys(request);
+      }
       std::vector<Entry> next;
       for (std::size_t i = 0; i < listed.size(); ++i) {
         Entry e;
@@ -158,6 +161,22 @@ void RealtimeHandler::logSubscription(const std::vector<const Instrument*>& list
   std::string line = "subscription:";
   for (const Instrument* inst : listed)
     if (inst) line += " " + inst->code;
+  ctx_.log(line);
+}
+
+// "subscription market:index ..." in the list's order, so a benchmark can
+// watch what a terminal watches.
+void RealtimeHandler::logSubscriptionKeys(const Packet& request) const {
+  ByteReader r(request.body);
+  std::vector<std::pair<int, int>> keys;
+  for (int i = 0; i < 256; ++i) {
+    const int market = static_cast<int>(r.u8());
+    keys.emplace_back(market, static_cast<int>(r.u16()));
+  }
+  const std::size_t count = std::min<std::size_t>(r.u16(), 256);
+  std::string line = "subscription";
+  for (std::size_t i = 0; i < count; ++i)
+    line += " " + std::to_string(keys[i].first) + ":" + std::to_string(keys[i].second);
   ctx_.log(line);
 }
 

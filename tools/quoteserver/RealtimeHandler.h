@@ -36,7 +36,10 @@ class RealtimeHandler : public PortHandler {
   std::vector<const Instrument*> subscribed(const Packet& request, std::size_t& fresh) const;
   // The pushed last price to the log, for an instrument the options name.
   void logQuote(const Instrument& inst, const Quote& q) const;
+  // Each subscription list, by code ("subscription: CODE ...") and by key
+  // ("subscription market:index ..."), for the walk and the live benchmark.
   void logSubscription(const std::vector<const Instrument*>& listed) const;
+  void logSubscriptionKeys(const Packet& request) const;
   bool pushRecords(Connection& conn, const std::vector<std::uint8_t>& records);
   std::vector<Packet> frame(const Connection& conn, const std::vector<std::uint8_t>& records) const;
 

@@ -110,9 +110,10 @@ class StatusBarWidget : public QWidget {
   QImage image;
 
  protected:
-  void paintEvent(QPaintEvent*) override {
-    chrome_->statusPainter_.Paint(image, width(), height(), State());
-    QPainter(this).drawImage(0, 0, image);
+  void paintEvent(QPaintEvent* e) override {
+    // A panel's repaint (the ticker every 30 ms) paints and copies that panel only.
+    chrome_->statusPainter_.Paint(image, width(), height(), State(), e->rect());
+    QPainter(this).drawImage(e->rect().topLeft(), image, e->rect());
   }
   void mousePressEvent(QMouseEvent* e) override {
     if (e->button() == Qt::LeftButton && PageNameMenu(e->position().toPoint())) return;

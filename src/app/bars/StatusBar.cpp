@@ -81,30 +81,39 @@ StatusPanels LayOutStatusPanels(int width, int height, bool pageNameShown) {
 
 QPoint PageNameMenuPoint(const QRect& r) { return QPoint(r.left() + r.width() + 1, r.top() - 1); }
 
-void StatusBarPainter::EnsureBackground(int width, int height) {
-  if (!background_.isNull() && background_.width() == width && background_.height() == height) return;
+bool StatusBarPainter::EnsureBackground(int width, int height) {
+  if (!background_.isNull() && background_.width() == width && background_.height() == height) return false;
   panels_ = LayOutStatusPanels(width, height, pageNameShown_);
   const QColor fill = skin_ != nullptr ? ToQColor(skin_->statusCol) : QColor(Qt::black);
   background_ = skin_ != nullptr ? BuildStatusBackground(skin_->leftBottom, skin_->rightBottom, width, height, fill)
                                  : BuildStatusBackground({}, {}, width, height, fill);
+  return true;
 }
 
 void StatusBarPainter::Slice(QPainter& p, const QRect& r) { p.drawImage(r.topLeft(), background_, r); }
 
-void StatusBarPainter::Paint(QImage& out, int width, int height, const StatusBarState& state) {
+void StatusBarPainter::Paint(QImage& out, int width, int height, const StatusBarState& state, const QRect& dirty) {
   if (width <= 0 || height <= 0) return;
+  bool all = dirty.isEmpty();
   if (state.pageNameShown != pageNameShown_) {
     pageNameShown_ = state.pageNameShown;
     panels_ = LayOutStatusPanels(width, height, pageNameShown_);
+    all = true;
   }
-  EnsureBackground(width, height);
-  if (out.size() != QSize(width, height)) out = QImage(width, height, QImage::Format_RGB32);
+  if (EnsureBackground(width, height)) all = true;
+  if (out.size() != QSize(width, height)) {
+    out = QImage(width, height, QImage::Format_RGB32);
+    all = true;
+  }
+  // The panels tile the bar: painting those the change touches leaves the
+  // others' pixels as they were (the ticker's 30 ms step repaints it alone).
+  const auto wanted = [&](const QRect& r) { return all || r.intersects(dirty); };
   QPainter p(&out);
-  PaintStrip(p, panels_.strip, state);
-  PaintTickerPanel(p, panels_.ticker, state);
-  if (!panels_.pageName.isEmpty()) PaintPageName(p, panels_.pageName, state.pageName);
-  PaintIndicator(p, panels_.indicator, state.indicatorTag);
-  PaintClock(p, panels_.clock, state.utcMinute);
+  if (wanted(panels_.strip)) PaintStrip(p, panels_.strip, state);
+  if (wanted(panels_.ticker)) PaintTickerPanel(p, panels_.ticker, state);
+  if (!panels_.pageName.isEmpty() && wanted(panels_.pageName)) PaintPageName(p, panels_.pageName, state.pageName);
+  if (wanted(panels_.indicator)) PaintIndicator(p, panels_.indicator, state.indicatorTag);
+  if (wanted(panels_.clock)) PaintClock(p, panels_.clock, state.utcMinute);
 }
 
 void StatusBarPainter::PaintTicker(QImage& out, const StatusBarState& state) {

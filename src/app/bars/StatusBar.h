@@ -65,13 +65,16 @@ class StatusBarPainter {
     skin_ = skin;
     background_ = QImage();
   }
-  // Paints the whole bar into `out` (resized to width x height when needed).
-  void Paint(QImage& out, int width, int height, const StatusBarState& state);
+  // Paints the bar into `out` (resized to width x height when needed): the
+  // panels `dirty` touches, or all of them when `dirty` is empty or the
+  // picture, its size or the panels' layout is new.
+  void Paint(QImage& out, int width, int height, const StatusBarState& state, const QRect& dirty = QRect());
   // Only the ticker panel (the 30 ms step).
   void PaintTicker(QImage& out, const StatusBarState& state);
 
  private:
-  void EnsureBackground(int width, int height);
+  // True when the background was made anew.
+  bool EnsureBackground(int width, int height);
   void Slice(QPainter& p, const QRect& r);
   void PaintStrip(QPainter& p, const QRect& r, const StatusBarState& s);
   void PaintTickerPanel(QPainter& p, const QRect& r, const StatusBarState& s);

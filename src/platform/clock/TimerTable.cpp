@@ -45,6 +45,11 @@ bool TimerTable::Kill(HWND hwnd, std::uintptr_t id) {
   return true;
 }
 
+bool TimerTable::Armed(HWND hwnd, std::uintptr_t id) const {
+  return std::any_of(timers_.begin(), timers_.end(),
+                     [&](const Entry& e) { return e.timer.hwnd == hwnd && e.timer.id == id; });
+}
+
 void TimerTable::KillAllOf(HWND hwnd) {
   std::erase_if(timers_, [&](const Entry& e) { return e.timer.hwnd == hwnd; });
   timersChanged();

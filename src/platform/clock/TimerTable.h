@@ -37,6 +37,8 @@ class TimerTable {
   // The earliest timer due at nowMs that has not fired in this round (order above).
   std::optional<Timer> TakeDue(std::uint64_t nowMs, std::uint64_t round);
   std::size_t Count() const { return timers_.size(); }
+  // Whether the window's timer `id` is armed.
+  bool Armed(HWND hwnd, std::uintptr_t id) const;
 
  private:
   struct Entry {

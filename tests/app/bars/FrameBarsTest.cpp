@@ -242,6 +242,49 @@ TEST(StatusBarTest, PageNamePanelWhenShown) {
   colours[51] = saved52;
 }
 
+// The ticker moves every 30 ms: its repaint paints the ticker panel alone, to
+// the pixels a whole repaint gives it, and leaves the other panels as they were.
+TEST(StatusBarTest, APanelsRepaintPaintsThatPanelAlone) {
+  platform::EnsureQtApplication();
+  app::FrameSkin skin;
+  skin.statusText = RGB(200, 200, 200);
+  skin.statusTextRed = RGB(255, 0, 0);
+  skin.statusTextGreen = RGB(0, 255, 0);
+  app::StatusBarPainter painter;
+  painter.SetSkin(&skin);
+  const std::vector<app::TickerItem> headlines = {{300, "headline of the day"}};
+  app::StatusBarState state;
+  state.headlines = &headlines;
+  state.index[0] = {3000000, 3012340, 1e9f, 1000};
+  state.utcMinute = 2 * 60;
+  QImage before;
+  painter.Paint(before, 1000, 24, state);
+
+  app::StatusBarState next = state;
+  next.tickerOffset = 40;
+  next.index[0].last = 2990000;
+  next.utcMinute = 3 * 60;
+  const app::StatusPanels panels = app::LayOutStatusPanels(1000, 24);
+  QImage partial = before;
+  painter.Paint(partial, 1000, 24, next, panels.ticker);
+  QImage whole;
+  painter.Paint(whole, 1000, 24, next);
+  EXPECT_EQ(partial.copy(panels.ticker), whole.copy(panels.ticker));
+  EXPECT_NE(partial.copy(panels.ticker), before.copy(panels.ticker)) << "the ticker moved";
+  for (const QRect& other : {panels.strip, panels.indicator, panels.clock})
+    EXPECT_EQ(partial.copy(other), before.copy(other)) << other.x();
+  EXPECT_NE(whole.copy(panels.strip), before.copy(panels.strip)) << "a whole repaint shows the new index";
+
+  // A repaint without a panel named, or of a bar of another size, paints every panel.
+  QImage again = before;
+  painter.Paint(again, 1000, 24, next, QRect());
+  EXPECT_EQ(again, whole);
+  QImage wider = before;
+  painter.Paint(wider, 1100, 24, next, panels.ticker);
+  painter.Paint(whole, 1100, 24, next);
+  EXPECT_EQ(wider, whole);
+}
+
 // ---------------------------------------------------------------- menu models
 
 app::MenuSources ServerGroupOf(int blocks) {

@@ -1,0 +1,197 @@
+#!/usr/bin/env bash
+# A live trading day, measured from outside: the test quote service with a
+# simulated clock at 10x and 2,000 instruments in each futures market trading
+# 30 times a minute, the installed program (Release, logged in with 联机 by the
+# start-up probe in its "live" mode, on its default page) under Xvfb, and
+# beside it, on the same display and the same service, the anchor
+# (bench/live/LiveAnchor.cpp): a plain Qt program that subscribes the
+# instruments the program subscribed (the service's subscription log line)
+# through the program's own real-time client and shows them in a QTableView
+# with a QPainter intraday chart. Both processes' CPU time (/proc/PID/stat)
+# and resident memory (/proc/PID/status) are read over the same span.
+#
+#   bench/live/live.sh [SPAN]          the live day, then the market closed
+#                                      (SPAN seconds each, default 60)
+#   bench/live/live.sh soak [MINUTES]  the program alone for MINUTES (default
+#                                      60: ten simulated trading hours), its
+#                                      resident memory every minute
+#   KALO_LIVE_NO_BUILD=1 skips the build; KALO_LIVE_ONLY=live|closed runs one
+#   phase; KALO_LIVE_PERF=FOLDER records the program with perf (call graphs)
+#   over each span into FOLDER/PHASE.data; KALO_LIVE_KEEP=1 keeps the work folder;
+#   KALO_LIVE_STRACE=FOLDER counts the program's system calls (strace -c);
+#   KALO_LIVE_PROGRAM=FILE runs another build of the probe (before and after a change).
+set -euo pipefail
+ROOT="$(cd "$(dirname "$0")/../.." && pwd)"
+cd "$ROOT"
+MODE=live
+if [ "${1:-}" = soak ]; then
+  MODE=soak
+  SPAN=$((${2:-60} * 60))
+else
+  SPAN="${1:-60}"
+fi
+BUILD=build/bench
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/kalo-ccache}"
+export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=1
+if [ "${KALO_LIVE_NO_BUILD:-0}" != 1 ]; then
+  cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKALO_BUILD_TESTS=OFF -DKALO_BUILD_BENCH=ON >/dev/null
+  # shellcheck disable=SC2046 # the targets are words
+  cmake --build "$BUILD" --parallel 2 --target kalo_startup_probe kalo_live_anchor $(scripts/dist.sh targets)
+fi
+
+WORK="$(mktemp -d "${TMPDIR:-/tmp}/kalo-live.XXXXXX")"
+PIDS=()
+# shellcheck disable=SC2317 # run by the trap
+cleanup() {
+  local p
+  for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  if [ -n "${KALO_LIVE_KEEP:-}" ]; then echo "kept: $WORK"; else rm -rf "$WORK"; fi
+}
+trap cleanup EXIT
+
+DIST="$WORK/dist"
+scripts/dist.sh install "$BUILD" "$DIST"
+cp "${KALO_LIVE_PROGRAM:-$BUILD/bin/kalo_startup_probe}" "$DIST/bin/kalo-probe"
+cp "$BUILD/bin/kalo_live_anchor" "$DIST/bin/kalo-live-anchor"
+export HOME="$WORK/home" XDG_DATA_HOME="$WORK/data" TZ=Asia/Shanghai QT_QPA_PLATFORM=xcb
+mkdir -p "$HOME"
+
+# A display of its own, with a window manager so the program's window is maximised as on a desktop.
+exec 3>"$WORK/display"
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 2>"$WORK/xvfb.log" &
+PIDS+=($!)
+exec 3>&-
+for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.1; done
+DISPLAY=":$(head -1 "$WORK/display")"
+export DISPLAY
+if command -v openbox >/dev/null; then
+  openbox --sm-disable 2>"$WORK/openbox.log" &
+  PIDS+=($!)
+fi
+
+HZ="$(getconf CLK_TCK)"
+# CPU ticks (user + system) of a process.
+ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+rss_kb() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status"; }
+quotes() { sed -n 's/^quotes //p' "$WORK/anchor.report" 2>/dev/null || echo 0; }
+load() { cut -d' ' -f1-3 /proc/loadavg; }
+
+# Starts the service with its clock at UTC second $1; sets SERVER and the ports.
+start_service() {
+  : >"$WORK/quoteserver.log"
+  # shellcheck disable=SC2046 # the options are words
+  "$DIST/bin/quoteserver" $(scripts/dist.sh quoteserver-args) --address-port 0 --info-port 0 --realtime-port 0 \
+    --clock "$1" --clock-speed 10 --instruments 2000 --rate 30 --log-requests 2>"$WORK/quoteserver.log" &
+  SERVER=$!
+  PIDS+=("$SERVER")
+  for _ in $(seq 300); do
+    grep -qs '^quoteserver: listening:' "$WORK/quoteserver.log" && break
+    sleep 0.1
+  done
+  read -r ADDRESS_PORT INFO_PORT REALTIME_PORT < <(sed -n \
+    's/^quoteserver: listening: address \([0-9]*\), information \([0-9]*\), real-time \([0-9]*\).*/\1 \2 \3/p' \
+    "$WORK/quoteserver.log")
+  scripts/dist.sh configure "$DIST" "$XDG_DATA_HOME/kalo" "$ADDRESS_PORT" "$INFO_PORT" "$REALTIME_PORT"
+}
+
+# Starts the program logged in; sets PROGRAM. Waits for its first subscription.
+start_program() {
+  KALO_PROBE_REPORT=/dev/null KALO_PROBE_MODE=live KALO_LAUNCH_NS="$(date +%s%N)" \
+    "$DIST/bin/kalo-probe" >"$WORK/program.out" 2>&1 &
+  PROGRAM=$!
+  PIDS+=("$PROGRAM")
+  for _ in $(seq 600); do
+    grep -qs 'subscription ' "$WORK/quoteserver.log" && return 0
+    sleep 0.1
+  done
+  echo "live.sh: the program subscribed nothing in 60 s" >&2
+  exit 1
+}
+
+# Starts the anchor on the program's latest subscription; sets ANCHOR.
+start_anchor() {
+  local list
+  list="$(grep 'subscription ' "$WORK/quoteserver.log" | tail -1 | sed 's/.*subscription //')"
+  rm -f "$WORK/anchor.report"
+  (cd "$DIST/bin" && KALO_LIVE_SUBSCRIPTION="$list" KALO_LIVE_REPORT="$WORK/anchor.report" \
+    exec ./kalo-live-anchor >"$WORK/anchor.out" 2>&1) &
+  ANCHOR=$!
+  PIDS+=("$ANCHOR")
+  for _ in $(seq 300); do [ -s "$WORK/anchor.report" ] && break; sleep 0.1; done
+  SUBSCRIBED="$(echo "$list" | wc -w)"
+}
+
+stop() {
+  local p
+  for p in "$@"; do kill "$p" 2>/dev/null || true; done
+  for p in "$@"; do wait "$p" 2>/dev/null || true; done
+}
+
+# One span: both processes' CPU and memory, and the quotes the anchor was pushed.
+measure() {
+  local phase="$1" perf_pid=""
+  if [ -n "${KALO_LIVE_STRACE:-}" ]; then
+    timeout "$SPAN" strace -c -f -p "$PROGRAM" -o "$KALO_LIVE_STRACE/$phase.strace" 2>/dev/null &
+  fi
+  if [ -n "${KALO_LIVE_PERF:-}" ]; then
+    perf record -q --call-graph dwarf,16384 -F 199 -p "$PROGRAM" -o "$KALO_LIVE_PERF/$phase.data" -- sleep "$SPAN" 2>/dev/null &
+    perf_pid=$!
+  fi
+  local p0 a0 q0 p1 a1 q1 l0
+  l0="$(load)"
+  p0="$(ticks "$PROGRAM")" a0="$(ticks "$ANCHOR")" q0="$(quotes)"
+  sleep "$SPAN"
+  p1="$(ticks "$PROGRAM")" a1="$(ticks "$ANCHOR")" q1="$(quotes)"
+  [ -z "$perf_pid" ] || wait "$perf_pid" || true
+  awk -v phase="$phase" -v span="$SPAN" -v hz="$HZ" -v p="$((p1 - p0))" -v a="$((a1 - a0))" -v q="$((q1 - q0))" \
+    -v prss="$(rss_kb "$PROGRAM")" -v arss="$(rss_kb "$ANCHOR")" -v n="$SUBSCRIBED" -v l0="$l0" -v l1="$(load)" \
+    'BEGIN {
+      pc = 100 * p / hz / span; ac = 100 * a / hz / span
+      printf "%s (%d s, %d instruments, %d quotes pushed): program %.2f %% of a core, anchor %.2f %%", phase, span, n, q, pc, ac
+      if (a > 0) printf " (ratio %.2f)", p / a
+      printf "; CPU per pushed quote: program %s, anchor %s; resident: program %.0f MB, anchor %.0f MB; load %s -> %s\n",
+        (q > 0 ? sprintf("%.1f us", 1e6 * p / hz / q) : "-"), (q > 0 ? sprintf("%.1f us", 1e6 * a / hz / q) : "-"),
+        prss / 1024, arss / 1024, l0, l1
+    }'
+}
+
+if [ "$MODE" = live ] && [ "${KALO_LIVE_ONLY:-live}" = live ]; then
+  # 10:00 market time on a Monday: stocks and futures trade throughout the span.
+  start_service "$(date -u -d '2026-12-14 02:00:00' +%s)"
+  start_program
+  sleep 15 # the page settles and the list's subscription with it
+  start_anchor
+  sleep 5
+  measure live
+  stop "$ANCHOR" "$PROGRAM" "$SERVER"
+fi
+if [ "$MODE" = live ] && [ "${KALO_LIVE_ONLY:-closed}" = closed ]; then
+  # 16:30 market time: the day session has closed and the night one is hours away.
+  start_service "$(date -u -d '2026-12-14 08:30:00' +%s)"
+  start_program
+  sleep 15
+  start_anchor
+  sleep 5
+  measure closed
+  stop "$ANCHOR" "$PROGRAM" "$SERVER"
+fi
+if [ "$MODE" = soak ]; then
+  # Soak: from 09:00 market time, ten simulated hours take the day and night sessions.
+  start_service "$(date -u -d '2026-12-14 01:00:00' +%s)"
+  start_program
+  sleep 5
+  first="" tenth=""
+  for minute in $(seq "$((SPAN / 60))"); do
+    sleep 60
+    r="$(rss_kb "$PROGRAM")"
+    [ -n "$first" ] || first="$r"
+    [ "$minute" != 10 ] || tenth="$r"
+    echo "minute $minute: resident $((r / 1024)) MB; load $(load)"
+  done
+  last="$(rss_kb "$PROGRAM")"
+  [ -n "$tenth" ] || tenth="$first"
+  awk -v t="$tenth" -v l="$last" 'BEGIN {printf "resident after ten minutes %.0f MB, at the end %.0f MB: %+.1f %%\n",
+    t / 1024, l / 1024, 100 * (l - t) / t}'
+  stop "$PROGRAM" "$SERVER"
+fi
