@@ -32,10 +32,8 @@ const char kUsage[] =
     "  --faults FILE          fault script (below)\n"
     "  --log-quotes CODE      log each pushed last, bid and ask price of that instrument\n"
     "  --log-requests         log each chart data request: its kind (trend, trend-day, bars-N,\n"
-    "                         ticks, recent-ticks) and instrument code, and each real-time
-    "
-    "                         subscription list by code and by key (market:index ...)
-    "
+    "                         ticks, recent-ticks) and instrument code, and each real-time\n"
+    "                         subscription list by code and by key (market:index ...)\n"
     "  --compress             LZW bodies on the information port\n"
     "  --push-compress lzw|zlib\n"
     "  --max-body N           largest packet body, 270-8192 (default 8192)\n"
