@@ -48,6 +48,7 @@
 #include "platform/windows/WinApi.h"
 #include "quoteserver/QuoteServer.h"
 #include "trade/AutoOrderText.h"
+#include "trade/CleanStandInBroker.h"
 #include "trade/ConditionOrderFile.h"
 #include "trade/TraderDll.h"
 #include "tradeui/AutoOrderCheck.h"

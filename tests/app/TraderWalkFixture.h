@@ -16,6 +16,7 @@
 #include "kline/TTechForm.h"
 #include "platform/windows/WinApi.h"
 #include "quotes/TReport.h"
+#include "trade/CleanStandInBroker.h"
 #include "trade/TraderDll.h"
 #include "tradeui/TradePanelView.h"
 #include "tradeui/TradingSession.h"
