@@ -24,8 +24,11 @@ if [ "$#" -gt 0 ]; then
   exec ctest --output-on-failure --parallel "$(nproc)" "$@"
 fi
 # The walk scenarios drive real windows with real input and bounded waits: they
-# run after the rest, on a quieter machine. A walk failure fails like any other.
+# run after the rest, on a quieter machine, four groups side by side (each is
+# a display server, the program and a quote service of its own; more at once
+# would make the machine, not the program, the thing under test). A walk
+# failure fails like any other.
 rc=0
 ctest --output-on-failure --parallel "$(nproc)" -LE '^walk$' || rc=$?
-ctest --output-on-failure --parallel "$(nproc)" -L '^walk$' || rc=$?
+ctest --output-on-failure --parallel 4 -L '^walk$' || rc=$?
 exit "$rc"

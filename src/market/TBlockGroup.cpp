@@ -75,6 +75,15 @@ bool IsOldMarketLine(const std::string& line) {
          std::isdigit(static_cast<unsigned char>(line[1]));
 }
 
+// An unresolved member line is written back as it was read only when it holds
+// no control character: one that does (a stray CR at the end of a damaged
+// file) would read back as another line, and could then name a member.
+bool KeepsItsText(const std::string& value) {
+  for (unsigned char c : value)
+    if (c < 0x20 || c == 0x7F) return false;
+  return true;
+}
+
 // A member value is read up to 63 bytes.
 std::string GbkTruncateValue(const std::string& value) { return platform::GbkTruncate(value, 63); }
 
@@ -291,7 +300,7 @@ void TBlockGroup::LoadBlockIni(BlockGroupRecord& group, BlockType type) {
       if (ResolveMember(it->second, &market, &index)) {
         AddMember(*b, market, index);
         memberTexts_[MemberHandle(market, index)] = it->second;
-      } else {
+      } else if (KeepsItsText(it->second)) {
         unresolved_[b->id].push_back(it->second);
       }
     }
@@ -314,7 +323,7 @@ void TBlockGroup::LoadOldBlockIni(BlockGroupRecord& group, BlockType type) {
       if (ResolveMember(line, &market, &index)) {
         AddMember(*b, market, index);
       } else if (!IsOldMarketLine(line)) {
-        if (line.find(' ') != std::string::npos) unresolved_[b->id].push_back(line);
+        if (line.find(' ') != std::string::npos && KeepsItsText(line)) unresolved_[b->id].push_back(line);
       } else {
         // Older files name the market by its two-digit index; the code starts at the fifth character.
         TMarketData* m = TDataIO::Market((line[0] - '0') * 10 + (line[1] - '0'));

@@ -117,6 +117,20 @@ TEST_F(TBlockGroupTest, GroupsFromEverySourceInOrder) {
 // A member the name tables do not hold at the moment (its market's table not
 // loaded, or cut short while a code table is rebuilt) stays in the user's
 // file: the next save writes it back as it was read.
+// A damaged file's last line ends in a stray CR: the line names no member as
+// read, and written back it must not come to name one.
+TEST_F(TBlockGroupTest, AnUnresolvedLineWithAControlCharacterIsNotWrittenBackAsAnotherMember) {
+  BuildMarkets();
+  WriteFile(UserIni(), std::string("[FileInfo]\r\nVersion=1\r\n[Two]\r\nI1=sh 600000\r\0", 44));
+  TBlockGroup blocks;
+  ASSERT_NE(blocks.FindBlockByName("Two"), nullptr);
+  const int before = blocks.FindBlockByName("Two")->memberCount;
+  ASSERT_TRUE(blocks.SaveUserBlocks());
+  blocks.ReloadBlocks();
+  ASSERT_NE(blocks.FindBlockByName("Two"), nullptr);
+  EXPECT_EQ(blocks.FindBlockByName("Two")->memberCount, before);
+}
+
 TEST_F(TBlockGroupTest, OldUserFileIsConvertedAndMembersWithoutANameRecordKeptAtSave) {
   BuildMarkets();
   WriteFile(UserIni(), "[Old]\r\nsh 600000\r\n00  000001\r\nzz 1\r\n");
