@@ -518,18 +518,23 @@ void TradingSession::storeLayoutKeys(const std::string& ini) {
   WritePrivateProfileString("UI", "PPercentWidth", std::to_string(options_.pPercentWidth).c_str(), ini.c_str());
   WritePrivateProfileString("UI", "OrderTag", std::to_string(options_.orderTag).c_str(), ini.c_str());
   WritePrivateProfileString("UI", "HideTradePanel", view_->Collapsed() ? "1" : "0", ini.c_str());
-  // Where the panel is, for the next start: docked its height (also for the
-  // next account), floating its rectangle.
+  storePanelPlace(ini);
+}
+
+// Where the panel is, for the next start or the next switch between docked
+// and floating: docked its height (in the account's file when there is one,
+// and for the next account in the user's), floating its rectangle.
+void TradingSession::storePanelPlace(const std::string& ini) {
   if (view_->Docked()) {
     const std::string height = std::to_string(std::max(kMinDockedHeight, dockedHeight_));
-    WritePrivateProfileString("UI", "WndHeight", height.c_str(), ini.c_str());
+    if (!ini.empty()) WritePrivateProfileString("UI", "WndHeight", height.c_str(), ini.c_str());
     WritePrivateProfileString("UI", "WndHeight", height.c_str(), UserIni().c_str());
-  } else {
-    const QRect r = view_->geometry();
-    char pos[64];
-    std::snprintf(pos, sizeof pos, "%i,%i,%i,%i", r.left(), r.top(), r.width(), r.height());
-    WritePrivateProfileString("UI", "FloatPos", pos, ini.c_str());
+    return;
   }
+  const QRect r = view_->geometry();
+  char pos[64];
+  std::snprintf(pos, sizeof pos, "%i,%i,%i,%i", r.left(), r.top(), r.width(), r.height());
+  if (!ini.empty()) WritePrivateProfileString("UI", "FloatPos", pos, ini.c_str());
 }
 
 void TradingSession::FloatClick(bool sender) {
@@ -540,10 +545,7 @@ void TradingSession::FloatClick(bool sender) {
       if (!ini.empty()) WritePrivateProfileString("Script", "FloatUI", "0", ini.c_str());
     }
     if (view_->Docked()) return;
-    const QRect r = view_->geometry();
-    char pos[64];
-    std::snprintf(pos, sizeof pos, "%i,%i,%i,%i", r.left(), r.top(), r.width(), r.height());
-    if (!ini.empty()) WritePrivateProfileString("UI", "FloatPos", pos, ini.c_str());
+    storePanelPlace(ini);
     dockedHeight_ = tradeui::DockedHeight(
         ini.empty() ? dockedHeight_
                     : static_cast<int>(GetPrivateProfileInt("UI", "WndHeight", kMinDockedHeight, ini.c_str())));
@@ -555,9 +557,7 @@ void TradingSession::FloatClick(bool sender) {
   floating_ = true;
   if (!ini.empty()) WritePrivateProfileString("Script", "FloatUI", "1", ini.c_str());
   if (!view_->Docked()) return;
-  const std::string height = std::to_string(std::max(kMinDockedHeight, dockedHeight_));
-  if (!ini.empty()) WritePrivateProfileString("UI", "WndHeight", height.c_str(), ini.c_str());
-  WritePrivateProfileString("UI", "WndHeight", height.c_str(), UserIni().c_str());
+  storePanelPlace(ini);
   char stored[64] = {};
   if (!ini.empty()) GetPrivateProfileString("UI", "FloatPos", "0,0,0,0", stored, sizeof stored, ini.c_str());
   const auto r = CheckFloatPos(ParseFloatPos(stored), parent_->width(), parent_->height());

@@ -412,6 +412,7 @@ class TradingSession final : private TradeFrame,
   int cancelOrder(CKaloOrderField& order, const char* note);
   bool cancelWalk(const std::vector<int>& indexes, int* notCancellable, int* done);
   void storeLayoutKeys(const std::string& ini);
+  void storePanelPlace(const std::string& ini);
   void applyTaskOptions();
   void optionsChanged();
 
