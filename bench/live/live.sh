@@ -31,13 +31,9 @@ else
   SPAN="${1:-60}"
 fi
 BUILD=build/bench
-export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/kalo-ccache}"
-export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=1
-if [ "${KALO_LIVE_NO_BUILD:-0}" != 1 ]; then
-  cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKALO_BUILD_TESTS=OFF -DKALO_BUILD_BENCH=ON >/dev/null
-  # shellcheck disable=SC2046 # the targets are words
-  cmake --build "$BUILD" --parallel 2 --target kalo_startup_probe kalo_live_anchor $(scripts/dist.sh targets)
-fi
+# shellcheck source=bench/service.sh
+. bench/service.sh
+bench_build "${KALO_LIVE_NO_BUILD:-0}" 2 kalo_startup_probe kalo_live_anchor
 
 WORK="$(mktemp -d "${TMPDIR:-/tmp}/kalo-live.XXXXXX")"
 PIDS=()
@@ -77,22 +73,10 @@ rss_kb() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status"; }
 quotes() { sed -n 's/^quotes //p' "$WORK/anchor.report" 2>/dev/null || echo 0; }
 load() { cut -d' ' -f1-3 /proc/loadavg; }
 
-# Starts the service with its clock at UTC second $1; sets SERVER and the ports.
+# Starts the service with its clock at UTC second $1; sets SERVER.
 start_service() {
-  : >"$WORK/quoteserver.log"
-  # shellcheck disable=SC2046 # the options are words
-  "$DIST/bin/quoteserver" $(scripts/dist.sh quoteserver-args) --address-port 0 --info-port 0 --realtime-port 0 \
-    --clock "$1" --clock-speed 10 --instruments 2000 --rate 30 --log-requests 2>"$WORK/quoteserver.log" &
-  SERVER=$!
+  bench_start_service --clock "$1" --clock-speed 10 --instruments 2000 --rate 30 --log-requests
   PIDS+=("$SERVER")
-  for _ in $(seq 300); do
-    grep -qs '^quoteserver: listening:' "$WORK/quoteserver.log" && break
-    sleep 0.1
-  done
-  read -r ADDRESS_PORT INFO_PORT REALTIME_PORT < <(sed -n \
-    's/^quoteserver: listening: address \([0-9]*\), information \([0-9]*\), real-time \([0-9]*\).*/\1 \2 \3/p' \
-    "$WORK/quoteserver.log")
-  scripts/dist.sh configure "$DIST" "$XDG_DATA_HOME/kalo" "$ADDRESS_PORT" "$INFO_PORT" "$REALTIME_PORT"
 }
 
 # Starts the program logged in; sets PROGRAM. Waits for its first subscription.

@@ -17,13 +17,9 @@ ROOT="$(cd "$(dirname "$0")/../.." && pwd)"
 cd "$ROOT"
 ROUNDS="${1:-5}"
 BUILD=build/bench
-export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/kalo-ccache}"
-export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=1
-if [ "${KALO_STARTUP_NO_BUILD:-0}" != 1 ]; then
-  cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKALO_BUILD_TESTS=OFF -DKALO_BUILD_BENCH=ON >/dev/null
-  # shellcheck disable=SC2046 # the targets are words
-  cmake --build "$BUILD" --parallel 3 --target kalo_startup_probe kalo_startup_anchor $(scripts/dist.sh targets)
-fi
+# shellcheck source=bench/service.sh
+. bench/service.sh
+bench_build "${KALO_STARTUP_NO_BUILD:-0}" 3 kalo_startup_probe kalo_startup_anchor
 
 WORK="$(mktemp -d "${TMPDIR:-/tmp}/kalo-startup.XXXXXX")"
 SERVER=""
@@ -37,19 +33,9 @@ trap cleanup EXIT
 DIST="$WORK/dist"
 scripts/dist.sh install "$BUILD" "$DIST"
 cp "$BUILD/bin/kalo_startup_probe" "$DIST/bin/kalo-probe"
-# shellcheck disable=SC2046 # the options are words
-"$DIST/bin/quoteserver" $(scripts/dist.sh quoteserver-args) \
-  --address-port 0 --info-port 0 --realtime-port 0 2>"$WORK/quoteserver.log" &
-SERVER=$!
-for _ in $(seq 100); do
-  grep -qs '^quoteserver: listening:' "$WORK/quoteserver.log" && break
-  sleep 0.1
-done
-read -r ADDRESS_PORT INFO_PORT REALTIME_PORT < <(sed -n \
-  's/^quoteserver: listening: address \([0-9]*\), information \([0-9]*\), real-time \([0-9]*\).*/\1 \2 \3/p' \
-  "$WORK/quoteserver.log")
 export HOME="$WORK/home" XDG_DATA_HOME="$WORK/data"
-scripts/dist.sh configure "$DIST" "$XDG_DATA_HOME/kalo" "$ADDRESS_PORT" "$INFO_PORT" "$REALTIME_PORT"
+# shellcheck disable=SC2119 # no extra options
+bench_start_service
 # The program's own zone (no zone question), Qt's offscreen platform for both.
 export TZ=Asia/Shanghai QT_QPA_PLATFORM=offscreen
 
