@@ -3,7 +3,10 @@
 // bar time and price (what the drawn-line file stores) and as pixels, mapped
 // again from the pane geometry (CLineContext) before every drawing. Objects
 // being placed or moved draw in XOR so that drawing them again erases them.
-// Geometry, painting and hit tests switch on the kind code. GUI thread only.
+// Geometry, painting and hit tests switch on the kind code: the layout is in
+// DrawLineLayout.cpp, the painting in DrawLinePaint.cpp, the hit tests in
+// DrawLineHits.cpp and the shapes those share in DrawLineShapes.h. GUI thread
+// only.
 #pragma once
 
 #include <cstdint>
