@@ -10,7 +10,10 @@
 // The derived views paint their charts into the form's off-screen image and
 // call the base's constructor, Attach, ApplyDisplaySettings, FormResize,
 // FormClose and N5Click for the common part. Menu handlers and the trade
-// marks are in DrawViewMenu.cpp. GUI thread only.
+// marks are in DrawViewMenu.cpp; the steps both derived views take alike
+// (a shown instrument taken, linked charts told, the side panel's agents
+// renewed, the watch list, posted key presses) in DrawViewPlumbing.cpp.
+// GUI thread only.
 #pragma once
 
 #include <cstdint>
@@ -292,6 +295,36 @@ class TDrawView : public TChildView {
   void TakeBrowseList(const ViewRequest& request);
   // The dropped instrument n is shown.
   void StockDropped(std::uint32_t n);
+
+  // ---- what both chart views do alike (DrawViewPlumbing.cpp)
+  // Command 1 takes its instrument: the browse list (kept while the view
+  // steps through it itself, else the request's), the record's instrument and
+  // block, and the order panel's contract when the view is the active one.
+  void TakeShownInstrument(const STKPTR& instrument, int block, std::intptr_t request);
+  // Tells the main window the view shows another instrument, so that linked
+  // charts follow (sent: the main window reads the view at once).
+  void NotifyLinkedCharts();
+  // The side panel's agents read their data again.
+  void ReloadSideAgents();
+  // The side panel's agents subscribed anew for the view's instrument: trend
+  // and recent deals always, all the day's deals when big orders are marked
+  // or `allDeals` asks for them.
+  void ResubscribeSideAgents(bool allDeals);
+  // The agent whose data the deal list shows: the day's deals, else the
+  // recent ones.
+  bool IsDealListAgent(int agent) const {
+    return agent == TickAgent() || (TickAgent() == -1 && agent == TickDetailAgent());
+  }
+  // Adds the instrument (of class `cls`) to the watch list unless the list
+  // is full, the market right is missing or it is listed already.
+  static void AddWatchedInstrument(EArray<STKMS>* list, const STKPTR& instrument, int cls);
+  // A data agent's notice (wParam of UM_AGENT_DATA): 0 (new data) and 100
+  // (loaded) carry data, anything else is the loading progress in percent.
+  static bool IsLoadProgress(int notice) { return notice != 0 && notice != 100; }
+  // Shift and Ctrl as held now, as the view's own bits.
+  static int HeldModifiers(int shiftBit, int ctrlBit);
+  // A key press (down and up) posted to the view's own window.
+  void PostKeyPress(WPARAM key);
 
  private:
   void BuildMenu();

@@ -27,8 +27,6 @@
 
 namespace {
 
-// The main window's message for linked charts (its number is the frame's).
-constexpr UINT kLinkViewsMessage = 2551;
 // Posted to the view itself: the overlay axis notice is shown after a
 // render, never from inside one.
 constexpr UINT kReportAxisMessage = 0x0400 + 731;
@@ -95,8 +93,7 @@ void TRendForm::Attach() {
 
 void TRendForm::SubscribeViewData(int mode) {
   if (mode == 1) {
-    for (int agent : {TrendAgent(), TickDetailAgent(), TickAgent()})
-      if (agent >= 0) CDataAgent::Reload(agent);
+    ReloadSideAgents();
     return;
   }
   LoadProductSettings();
@@ -105,13 +102,7 @@ void TRendForm::SubscribeViewData(int mode) {
     std::memset(InstrumentCode, 0, sizeof InstrumentCode);
     std::memcpy(InstrumentCode, bytes + offsetof(STKNAME, code), sizeof(STKNAME) - offsetof(STKNAME, code));
   }
-  UnsubscribeAgent(kAgentTrend);
-  SubscribeAgent(kAgentTrend);
-  UnsubscribeAgent(kAgentRecentTicks);
-  SubscribeAgent(kAgentRecentTicks);
-  UnsubscribeAgent(kAgentTicks);
-  if (BigOrderThreshold > 1 || (m_Attr.flags & (kTrendDetailPage | kTrendPricePage | kTrendTickFlag)))
-    SubscribeAgent(kAgentTicks);
+  ResubscribeSideAgents((m_Attr.flags & (kTrendDetailPage | kTrendPricePage | kTrendTickFlag)) != 0);
   for (TrendOverlay& o : Overlays) {
     if (o.agent >= 0) CDataAgent::Unsubscribe(o.agent, static_cast<std::intptr_t>(Handle()), kSubscriberWindow);
     o.agent = CDataAgent::Subscribe(o.instrument.Value(), kAgentTrend, 0, static_cast<std::intptr_t>(Handle()),
@@ -125,14 +116,8 @@ void TRendForm::SubscribeViewData(int mode) {
 }
 
 void TRendForm::AddWatchedStocks(EArray<STKMS>* list) {
-  if (list == nullptr || list->GetCount() >= 256) return;
-  const STKPTR& s = m_Attr.instrument;
-  if (!QuoteHost().HasMarketRight(s.market, charts::ClassOf(s))) return;
-  for (int i = list->GetCount() - 1; i >= 0; --i) {
-    const STKMS e = list->GetItem(i);
-    if (e.market == s.market && e.index == s.index) return;
-  }
-  list->Add(STKMS{s.market, s.index});
+  if (list == nullptr) return;
+  AddWatchedInstrument(list, m_Attr.instrument, charts::ClassOf(m_Attr.instrument));
 }
 
 int TRendForm::HandleCommand(int code, STKPTR instrument, int value, std::intptr_t extra) {
@@ -144,12 +129,7 @@ int TRendForm::HandleCommand(int code, STKPTR instrument, int value, std::intptr
     case 1: {
       if (charts::SameInstrument(instrument, m_Attr.instrument)) break;
       if (IsIndex(instrument) && m_Attr.flags != 0) m_Attr.flags = 0;
-      if (!BrowseStepped) ReleaseBrowseList();
-      BrowseStepped = 0;
-      if (extra != 0) TakeBrowseList(*reinterpret_cast<const ViewRequest*>(extra));
-      m_Attr.instrument = instrument;
-      m_Attr.currentBlock = static_cast<std::uint32_t>(value);
-      if (m_bActive) QuoteHost().SelectOrderContract(instrument);
+      TakeShownInstrument(instrument, value, extra);
       SubscribeViewData(0);
       ReloadPastDays(true);
       Tick.FirstVisible = -1;
@@ -158,16 +138,12 @@ int TRendForm::HandleCommand(int code, STKPTR instrument, int value, std::intptr
       ScrollDealGridToLatest();
       PaintQuoteBoard();
       PriceVolumePaint();
-      SendMessage(QuoteHost().MainWindow(), kLinkViewsMessage, 0,
-                  reinterpret_cast<LPARAM>(static_cast<TMultiViewChild*>(this)));
+      NotifyLinkedCharts();
       if (!stepping_) PostMessage(QuoteHost().MainWindow(), UM_RESUBSCRIBE, 0, 0);
       break;
     }
     case 8:
-      if (value == 0) {
-        PostMessage(Handle(), WM_KEYDOWN, VK_PGDN, 0);
-        PostMessage(Handle(), WM_KEYUP, VK_PGDN, 0);
-      }
+      if (value == 0) PostKeyPress(VK_PGDN);
       break;
     case 18:
       HistoryDayArrived(static_cast<std::uint32_t>(value), instrument);
@@ -748,13 +724,13 @@ LRESULT TRendForm::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case UM_AGENT_DATA: {
       const int w = static_cast<int>(wParam);
-      if (w != 0 && w != 100) {
+      if (IsLoadProgress(w)) {
         SetLoadPercent(w);
         return 0;
       }
       LoadPercent = 100;
       const int agent = static_cast<int>(lParam);
-      if (agent == TickAgent() || (TickAgent() == -1 && agent == TickDetailAgent())) {
+      if (IsDealListAgent(agent)) {
         FillDealGrid(w == 100);
         PriceVolumePaint();
       }
@@ -783,9 +759,7 @@ LRESULT TRendForm::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       // On the price-volume page the keys the view leaves alone scroll its table.
       if (attached_ && (m_Attr.flags & kTrendPricePage) && !(m_Attr.flags & kTrendDetailPage))
         PricePageKey(int(wParam));
-      if (attached_)
-        FormKeyDown(static_cast<int>(wParam), ((GetKeyState(VK_SHIFT) & 0x8000) ? kKeyShift : 0) |
-                                                  ((GetKeyState(VK_CONTROL) & 0x8000) ? kKeyCtrl : 0));
+      if (attached_) FormKeyDown(static_cast<int>(wParam), HeldModifiers(kKeyShift, kKeyCtrl));
       return 0;
     case WM_KEYUP:
       if (attached_) FormKeyUp(static_cast<int>(wParam));

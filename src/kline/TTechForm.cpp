@@ -30,8 +30,6 @@
 
 namespace {
 
-// The main window's message for linked charts (its number is the frame's).
-constexpr UINT kLinkViewsMessage = 2551;
 // The main window's indicator-parameter notice and the statistics dialog's
 // interval (the two times as values).
 constexpr UINT kIndicatorParamsChanged = 2126;
@@ -133,12 +131,7 @@ int TTechForm::HandleCommand(int code, STKPTR instrument, int value, std::intptr
       break;
     case 1: {
       if (Same(instrument, m_Attr.instrument)) break;
-      if (!BrowseStepped) ReleaseBrowseList();
-      BrowseStepped = 0;
-      if (extra != 0) TakeBrowseList(*reinterpret_cast<const ViewRequest*>(extra));
-      m_Attr.instrument = instrument;
-      m_Attr.currentBlock = static_cast<std::uint32_t>(value);
-      if (m_bActive) QuoteHost().SelectOrderContract(instrument);
+      TakeShownInstrument(instrument, value, extra);
       model_->View().instrument = instrument.Value();
       model_->ScrollStart = -1;
       model_->LoadWeightFile();
@@ -148,25 +141,20 @@ int TTechForm::HandleCommand(int code, STKPTR instrument, int value, std::intptr
       model_->RecomputeIndicators(nullptr, false);
       RenderAndRefresh();
       UpdateDataWindow();
-      SendMessage(QuoteHost().MainWindow(), kLinkViewsMessage, 0,
-                  reinterpret_cast<LPARAM>(static_cast<TMultiViewChild*>(this)));
+      NotifyLinkedCharts();
       PostResubscribe();
       break;
     }
     case 8:
       if (value == 0) {
-        PostMessage(Handle(), WM_KEYDOWN, VK_NEXT, 0);
-        PostMessage(Handle(), WM_KEYUP, VK_NEXT, 0);
+        PostKeyPress(VK_NEXT);
       } else if (value == 3 && model_->OnSecondTick()) {
         RenderAndRefresh();
       }
       break;
-    case 15: {
-      const WPARAM key = value == 1 ? VK_UP : VK_DOWN;
-      PostMessage(Handle(), WM_KEYDOWN, key, 0);
-      PostMessage(Handle(), WM_KEYUP, key, 0);
+    case 15:
+      PostKeyPress(value == 1 ? VK_UP : VK_DOWN);
       break;
-    }
     case 14:
       if (!Same(instrument, m_Attr.instrument)) break;
       LoadInfoMineIndex(false);
@@ -200,14 +188,9 @@ void TTechForm::SetSubPanes(int count, const char* const* names) {
 void TTechForm::AddWatchedStocks(EArray<STKMS>* list) {
   if (list == nullptr) return;
   auto add = [list](STKPTR s) {
-    if (list->GetCount() >= 256 || s.IsNone()) return;
+    if (s.IsNone()) return;
     const STKNAME* name = TDataIO::GetNameRecord(s.Value());
-    if (!QuoteHost().HasMarketRight(s.market, name != nullptr ? name->cls : s.cls)) return;
-    for (int i = list->GetCount() - 1; i >= 0; --i) {
-      const STKMS e = list->GetItem(i);
-      if (e.market == s.market && e.index == s.index) return;
-    }
-    list->Add(STKMS{s.market, s.index});
+    AddWatchedInstrument(list, s, name != nullptr ? name->cls : s.cls);
   };
   add(m_Attr.instrument);
   for (const COverlappedStock* node = model_->Overlays.get(); node != nullptr; node = node->Next.get())
@@ -364,13 +347,13 @@ LRESULT TTechForm::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case UM_AGENT_DATA: {
       const int w = static_cast<int>(wParam);
-      if (w != 0 && w != 100) {
+      if (IsLoadProgress(w)) {
         SetLoadPercent(w);
         return 0;
       }
       loadPercent_ = 100;
       const int agent = static_cast<int>(lParam);
-      if (agent >= 0 && (agent == TickAgent() || (TickAgent() == -1 && agent == TickDetailAgent()))) {
+      if (agent >= 0 && IsDealListAgent(agent)) {
         FillDealGrid(w == 100);
         // The status line shows the last deal's figures when the panel is hidden.
         if (attached_ && pictureDc_ != nullptr && !PanelShown() && !HistoryTableShown()) {
@@ -396,8 +379,7 @@ LRESULT TTechForm::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_KEYDOWN:
       if (attached_) {
-        const int shift = ((GetKeyState(VK_SHIFT) & 0x8000) ? 1 : 0) | ((GetKeyState(VK_CONTROL) & 0x8000) ? 4 : 0);
-        FormKeyDown(static_cast<int>(wParam), shift);
+        FormKeyDown(static_cast<int>(wParam), HeldModifiers(1, 4));
       }
       return 0;
     case WM_KEYUP:
@@ -469,15 +451,9 @@ LRESULT TTechForm::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 
 void TTechForm::RefreshSidePanelAgents(int mode) {
   if (mode == 1) {
-    for (int agent : {TrendAgent(), TickDetailAgent(), TickAgent()})
-      if (agent >= 0) CDataAgent::Reload(agent);
+    ReloadSideAgents();
     return;
   }
-  UnsubscribeAgent(kAgentTrend);
-  SubscribeAgent(kAgentTrend);
-  UnsubscribeAgent(kAgentRecentTicks);
-  SubscribeAgent(kAgentRecentTicks);
-  UnsubscribeAgent(kAgentTicks);
-  if (BigOrderThreshold > 1) SubscribeAgent(kAgentTicks);
+  ResubscribeSideAgents(false);
   FillDealGrid(true);
 }
