@@ -24,7 +24,6 @@ namespace {
 class StartupSteps : public IStartupHooks {
  public:
   void StartClockCheck() override { net::StartClockAndTimeZoneCheck(); }
-  void LoadHotKeys() override { ::LoadHotKeys(); }
 };
 
 }  // namespace
@@ -38,6 +37,9 @@ int main(int argc, char** argv) {
   controls::InstallSkinMenuStyle();
   platform::QtBackend backend;
   UtilData();
+  // The hot keys are the program's own table (with the command table's
+  // default keys), read from the user folder the settings object settled.
+  LoadHotKeys();
 
   app::EntryEnvironment env;
   env.programFile = TUtilData::ModuleFileName();

@@ -1,6 +1,6 @@
-// The settings object: its constructor is the start-up sequence every later
-// part relies on (working folder, user data folder, default files, start page,
-// current time, colours, fonts, cycle order, hot keys, holidays, options).
+// The settings object: its constructor is the start-up sequence the rest of
+// the program relies on (working folder, user data folder, default files,
+// start page, current time, colours, fonts, cycle order, holidays, options).
 // One instance for the run, built on the GUI thread before the main window.
 #pragma once
 

@@ -212,5 +212,4 @@ void LoadUserSettings() {
   LoadColorScheme(g_settings.scheme);
   LoadFontScheme(g_settings.scheme);
   LoadCycleOrder();
-  if (g_hooks) g_hooks->LoadHotKeys();
 }

@@ -18,7 +18,6 @@ namespace {
 class RecordingHooks : public IStartupHooks {
  public:
   void StartClockCheck() override { steps.push_back("clock"); }
-  void LoadHotKeys() override { steps.push_back("hotkeys"); }
   std::vector<std::string> steps;
 };
 
@@ -59,7 +58,7 @@ TEST_F(StartUp, EmptyUserPathUsesTheApplicationDataFolderAndCopiesDefaults) {
   EXPECT_STREQ(reinterpret_cast<const char*>(lp3.data()), "..\\cfg\\vxpage0.ppg");
   ASSERT_EQ(env.Boxes().size(), 1u);
   EXPECT_EQ(env.Boxes()[0], "错误:文件 Vxpage0.ppg 不存在，页面无法正常显示。  ");
-  EXPECT_EQ(hooks.steps, (std::vector<std::string>{"clock", "hotkeys"}));
+  EXPECT_EQ(hooks.steps, (std::vector<std::string>{"clock"}));
   EXPECT_EQ(Settings().maxDataRecords, 9000);
   EXPECT_EQ(Settings().f10Mode, 1);
   EXPECT_EQ(Settings().resortTrade, 0);

@@ -35,7 +35,8 @@ class HotKeyTable {
 HotKeyTable& HotKeys();
 // The per-user "HotKey.ini".
 std::string HotKeyFile();
-// Start-up load and the hot-key dialog's save, on the process-wide table.
+// The program's start-up load (once the settings object has settled the user
+// folder) and the hot-key dialog's save, on the process-wide table.
 void LoadHotKeys();
 void SaveHotKeys();
 int FindHotKeyCommand(int vk);
