@@ -1,8 +1,10 @@
 // What the chart views need of the main window's trading panel, the alarm
 // engine and the instrument chooser, as one small interface the main window
 // implements (the blocks, modal flag, hot keys and view notices come through
-// QuoteViewHost). The base does nothing and answers "none": it stands in
-// until those parts exist, and tests start from it. GUI thread only.
+// QuoteViewHost). The base does nothing and answers "none": that is what a
+// chart view meets while no main window is set (before the main window is
+// made, after it is gone, in tests that build a view alone); tests override
+// what they check. GUI thread only.
 #pragma once
 
 #include <cstdint>
@@ -66,7 +68,7 @@ class ChartViewHost {
   }
 };
 
-// The host the chart views use; never null (a do-nothing one until set).
+// The host the chart views use; never null (the do-nothing base while none is set).
 ChartViewHost& ChartHost();
 // Sets the host (null: back to the do-nothing one). The caller keeps it alive.
 void SetChartHost(ChartViewHost* host);

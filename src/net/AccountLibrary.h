@@ -30,7 +30,8 @@ class AccountLibrary {
   static bool Load();
   // True while the library is in the process.
   static bool IsLoaded();
-  // Lets a stand-in take the library's place (null entries: absent again).
+  // Puts other entries in the library's place, as tests do (null entries:
+  // absent again).
   static void Install(AccountVerifyFn verify, AccountModifyFn modify);
   static AccountVerifyFn Verify();
   static AccountModifyFn Modify();
