@@ -18,7 +18,6 @@
 #include "platform/files/FileApi.h"
 #include "platform/painting/Dc.h"
 #include "platform/painting/GdiExtended.h"
-#include "platform/windows/KeyboardState.h"
 #include "platform/windows/MessageQueue.h"
 #include "platform/windows/WinApi.h"
 #include "platform/windows/WindowRegistry.h"

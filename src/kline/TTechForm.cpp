@@ -21,7 +21,6 @@
 #include "pages/TMultiViewMain.h"
 #include "platform/painting/Dc.h"
 #include "platform/painting/Gdi.h"
-#include "platform/windows/KeyboardState.h"
 #include "platform/windows/MessageQueue.h"
 #include "platform/windows/WinApi.h"
 #include "platform/windows/WindowRegistry.h"
