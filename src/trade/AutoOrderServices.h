@@ -1,6 +1,7 @@
 // What the automatic orders (order tasks, condition orders, opening-trigger
-// orders) ask of the parts around them, as small interfaces the main window
-// implements and tests replace with stand-ins. GUI thread only.
+// orders) ask of the parts around them, as small interfaces the trading
+// session implements and the tests answer with their own doubles. GUI thread
+// only.
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,14 @@
 // sequence, keeps the contract table, the order, trade and bank books in the
 // session model, and gives every buffer back to the library exactly once.
 // GUI thread only.
+//
+// The definitions are spread by event family: TradeEventHandler.cpp (the
+// dispatch of message 2566 and the shared steps), TradeEventsSession.cpp
+// (login, the confirm and exit buttons, connection, statement, contracts),
+// TradeEventsBooks.cpp (order, trade and position lists and pushes, refused
+// orders and cancels), TradeEventsLists.cpp (refreshes and refills of the
+// lists, their cell texts), TradeEventsBank.cpp (bank-futures transfers) and
+// TradeEventsNotices.cpp (notices, exchange status, account answers).
 #pragma once
 
 #include <string>
@@ -62,26 +70,32 @@ class TradeEventHandler {
   void postSelf(int event, bool error);
   void postContracts();
 
+  std::string readFileText(const std::string& path, bool remove) const;
+
+  // Session and login.
   void onConnectState(int state);
   void onSettlementInfo(bool error, LPARAM lParam);
   void onSettlementConfirm(bool error, LPARAM lParam);
-  void onOrderInsertError(bool error, LPARAM lParam);
-  void onOrderActionError(bool error, LPARAM lParam);
   void onContract(bool error, LPARAM lParam);
   void onContractListEnd();
   void onLoginInfo(bool error, LPARAM lParam);
-  void onTradingAccount(bool error, LPARAM lParam);
-  void onPosition(bool error, LPARAM lParam);
-  void onTrade(bool error, LPARAM lParam);
+  void continueAfterNotice();
+  void startSupportClient(const std::string& investorId);
+  // Books and their pushes.
+  void onOrderInsertError(bool error, LPARAM lParam);
+  void onOrderActionError(bool error, LPARAM lParam);
   void onOrder(bool error, LPARAM lParam);
-  void onChangePassword(bool error, LPARAM lParam);
-  void onMaxOrderVolume(bool error, LPARAM lParam);
-  void onBrokerNotice(bool error, LPARAM lParam);
-  void onExchangeStatus(LPARAM lParam);
-  void onCfmmc(bool error, LPARAM lParam);
-  // Pushes.
+  void onTrade(bool error, LPARAM lParam);
+  void onPosition(bool error, LPARAM lParam);
   void onOrderReturn(LPARAM lParam);
   void onTradeReturn(bool error, LPARAM lParam);
+  void normaliseOffset(Trade_Lite& trade) const;
+  int findOrder(const char* ref) const;
+  bool bookTrade(const Trade_Lite& trade);
+  // List refills.
+  void refillOrderList();
+  void refillTradeList();
+  void addTradeRow(int index, bool top);
   // Bank events.
   void onBank(bool error, LPARAM lParam);
   void onBankBalance(bool error, LPARAM lParam);
@@ -90,20 +104,17 @@ class TradeEventHandler {
   void onWithdrawalFloor(bool error, LPARAM lParam);
   void onBankAccount(bool error, LPARAM lParam);
   void onBankAccountUpdate(LPARAM lParam);
-
-  void continueAfterNotice();
   void askBankAccounts(bool showText, bool* pending);
   void askWithdrawalFloor();
   std::string bankItem(const CKaloTransferBankField& bank, bool withAccount) const;
   void bankChooserSelectFirst();
-  void startSupportClient(const std::string& investorId);
-  std::string readFileText(const std::string& path, bool remove) const;
-  void normaliseOffset(Trade_Lite& trade) const;
-  int findOrder(const char* ref) const;
-  void refillOrderList();
-  void refillTradeList();
-  void addTradeRow(int index, bool top);
-  bool bookTrade(const Trade_Lite& trade);
+  // Notices, exchange status and account answers.
+  void onTradingAccount(bool error, LPARAM lParam);
+  void onChangePassword(bool error, LPARAM lParam);
+  void onMaxOrderVolume(bool error, LPARAM lParam);
+  void onBrokerNotice(bool error, LPARAM lParam);
+  void onExchangeStatus(LPARAM lParam);
+  void onCfmmc(bool error, LPARAM lParam);
 
   TradeFrame& frame_;
   TradeView& view_;

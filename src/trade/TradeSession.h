@@ -163,9 +163,11 @@ class TradeView {
   virtual void ContractsChanged() {}
 };
 
-// What the main window provides to the trade engine. Parts of the engine
-// built later (position book, stops, condition and opening orders, order
-// tasks, after-login check) answer through it; every default does nothing.
+// What the main window's trading side (the trading session) provides to the
+// trade engine: instruments and quotes, the panel, and the position book,
+// stops, condition, opening-trigger and task orders and the after-login check
+// behind it. A hook with a body does nothing by default, so a test frame
+// overrides only what it records.
 class TradeFrame {
  public:
   virtual ~TradeFrame() = default;
