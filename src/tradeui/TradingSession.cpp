@@ -3,9 +3,7 @@
 // what the trade engine asks of the session itself (contract defaults, the
 // trade date, the settings line and the periodic refreshes).
 #include <QComboBox>
-#include <QPushButton>
 #include <cstdlib>
-#include <cstring>
 
 #include "market/TDataIO.h"
 #include "market/TMarketData.h"

@@ -3,14 +3,11 @@
 // and menus.
 #include <QApplication>
 #include <QCursor>
-#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
-#include <QScrollBar>
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 #include "platform/profile/Profile.h"
 #include "platform/shell/DialogHost.h"
@@ -18,7 +15,6 @@
 #include "platform/windows/WinMessages.h"
 #include "trade/AutoOrderText.h"
 #include "trade/OrderRecordText.h"
-#include "trade/TraderDll.h"
 #include "tradeui/TradingSession.h"
 #include "tradeui/TradingSessionKit.h"
 

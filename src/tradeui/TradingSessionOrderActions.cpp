@@ -7,14 +7,12 @@
 #include <QRadioButton>
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 #include "platform/shell/DialogHost.h"
 #include "platform/text/GbkCodec.h"
 #include "platform/windows/WinMessages.h"
 #include "trade/AutoOrderText.h"
 #include "trade/OrderRecordText.h"
-#include "trade/TradeLink.h"
 #include "trade/TraderDll.h"
 #include "tradeui/TradingSession.h"
 #include "tradeui/TradingSessionKit.h"

@@ -2,12 +2,10 @@
 // page switching with its guard and function keys, the notice and task
 // pages' confirmation, showing and hiding the panel, docked or floating,
 // with the layout keys it keeps, and where the focus goes back to.
-#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTextEdit>
-#include <QTreeWidget>
 #include <algorithm>
 #include <cstdio>
 

@@ -16,7 +16,6 @@
 
 #include "controls/PlainNumbers.h"
 #include "platform/text/GbkCodec.h"
-#include "trade/TradeContracts.h"
 #include "trade/TraderDll.h"
 #include "tradeui/TradingSession.h"
 #include "tradeui/TradingSessionKit.h"
