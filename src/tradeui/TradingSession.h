@@ -6,6 +6,21 @@
 // the unlock, and the order price display. The main window reaches it
 // through its own small interface; what the session needs of the market and
 // of the main window is TradeMarket. GUI thread only.
+//
+// Its code lives in files by concern:
+//   TradingSession.cpp             market tables, construction, view wiring,
+//                                  what the trade engine asks of the session
+//   TradingSessionLogin.cpp        login page, login, close and lock
+//   TradingSessionPages.cpp        pages, task page, the panel's place and focus
+//   TradingSessionPanels.cpp       order panels' wiring, shared field rules,
+//                                  shown prices, query and reset after orders
+//   TradingSessionEntryPanels.cpp  standard and keyboard panels
+//   TradingSessionFastOrders.cpp   fast-order row and quick-deal bar
+//   TradingSessionKeys.cpp         the panels' key filter and navigation
+//   TradingSessionLists.cpp        orders, trades and positions lists
+//   TradingSessionOrderActions.cpp cancel, modify, quick actions, stops, and
+//                                  the links from the views
+//   TradingSessionKit.h            small helpers these files share
 #pragma once
 
 #include <cstdint>
@@ -160,7 +175,7 @@ class TradingSession final : private TradeFrame,
   // Refills the orders, trades and positions lists from the books.
   void RefillLists() { RefreshOrderLists(); }
 
-  // ---- The orders, trades and positions lists (TradingSessionLists.cpp).
+  // ---- The orders, trades and positions lists.
   // The three lists refilled from the books, orders first (the queries
   // page's refresh chain ends here).
   void RefreshOrderLists();
@@ -266,7 +281,8 @@ class TradingSession final : private TradeFrame,
   void CollapseClick(bool byUser);
   // The keyboard block takes the focus back after the user was idle.
   void FocusKeyboardOrderWhenIdle(std::uint32_t idleMs, bool frameActive);
-  // What the order panels ask of the main window and of later parts.
+  // What the order panels ask of the main window and of the session's own
+  // pages and lists.
   std::function<void()> onConditionOrder;                  // the condition-order dialog
   std::function<void()> onCancelAll;                       // cancel every working order
   std::function<void()> onDisclaimer;                      // the trade disclaimer window
@@ -370,6 +386,8 @@ class TradingSession final : private TradeFrame,
 
   void wireView();
   void wireOrderPanels();
+  // The application's key filter of the panels (keys_).
+  void installKeyRouter();
   void wireEntry(ContractCombo* contract, QComboBox* kind, QLineEdit* price, UpDown* priceSpin, QLineEdit* volume,
                  UpDown* volumeSpin, QWidget* presets, std::function<void(const std::string&)>& onPreset,
                  QListWidget* priceList, QComboBox* hedge, bool keyboard);
