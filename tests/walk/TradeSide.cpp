@@ -20,20 +20,26 @@ void TradeSideTest::OpenTradeSession(const std::string& group, const std::string
   OpenPreparedSession(group, [&](WalkSession& s, std::string* why) {
     fs::create_directories(s.UserDir() + "/80001");
     std::ofstream(s.UserDir() + "/80001/Consign.ini") << consign;
+    // A busy market: each instrument trades every two seconds or so, so a
+    // scenario that waits for a quote of one contract has one within
+    // seconds (at the service's own rate a contract can go half a minute
+    // without a trade).
+    if (!s.RestartServer({"--rate", std::to_string(kMarketRate)}, why)) return false;
     // The stand-in's account trades the service's market as the session
-    // started it (its instruments) at the service's clock, not the real one:
-    // an order at the price the terminal shows meets the same book at the
-    // stand-in, so what fills is known. The library reads it when the
-    // program loads it.
-    const std::string log = s.ServerLog();
+    // started it (its instruments and rate) at the service's clock, not the
+    // real one: an order at the price the terminal shows meets the same
+    // book at the stand-in, so what fills is known. The library reads it
+    // when the program loads it.
     const std::string key = "clock offset ms: ";
-    const std::size_t at = log.find(key);
-    if (at == std::string::npos) {
+    std::string log;
+    std::size_t at = std::string::npos;
+    if (!WaitFor([&] { return (at = (log = s.ServerLog()).find(key)) != std::string::npos; }, 10000)) {
       *why = "the quote service told no clock offset";
       return false;
     }
     std::ofstream(s.Work() + "/dist/bin/tradebridge.cfg", std::ios::app)
         << "market_instruments=" << WalkSession::kFuturesInstruments << "\n"
+        << "market_rate=" << kMarketRate << "\n"
         << "market_clock_offset_ms=" << std::atoll(log.c_str() + at + key.size()) << "\n";
     return true;
   });

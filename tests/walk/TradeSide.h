@@ -67,7 +67,10 @@ class TradeSideTest : public WalkTest {
   // Opens the group's session with the account's options file written: the
   // settings of [Config] and [Script] lines given (one-click orders and the
   // stop settings a trader chose in an earlier session).
+  // The quote service and the stand-in's market trade at kMarketRate
+  // trades an instrument and minute.
   static void OpenTradeSession(const std::string& group, const std::string& consign);
+  static constexpr int kMarketRate = 30;
   static std::string AccountDir() { return S().UserDir() + "/80001"; }
   // The stand-in broker's settings file of the install, read whenever the
   // program loads the library: lines added, and the lines of some keys
