@@ -26,10 +26,8 @@ struct TradePanelLayout {
   static constexpr QPoint kLoginButton{638, 929};
   // The soft keypad's picture beside the password, the keypad, its first
   // key and its backspace.
-  static constexpr QPoint kSoftKey{752, 832};
   static constexpr QRect kKeypad{846, 793, 90, 124};
-  static constexpr QPoint kFirstKey{860, 807};
-  static constexpr QPoint kKeyBackspace{905, 900};
+  static constexpr QPoint kSoftKey{752, 832}, kFirstKey{860, 807}, kKeyBackspace{905, 900};
   static QPoint Mode(int mode) { return Login(170 + 74 * mode, 138); }  // 普通, 键盘下单, 快单手
   static constexpr QPoint kConfirm{616, 965};                           // 确认 of the notice and statement pages
   static constexpr QRect kServers{376, 791, 150, 124};
@@ -49,10 +47,9 @@ struct TradePanelLayout {
   static constexpr QPoint kStdCondition{367, 879};  // 条件单
   // The command strip's close: logs the trade side out.
   static constexpr QPoint kClosePanel{1267, 772};
-  // The orders list beside the standard panel: its first row and 撤单.
-  static constexpr QPoint kFirstOrder{543, 903};
+  // The orders list beside the standard panel: its rows, the first of them and 撤单.
   static constexpr QRect kOrderRows{470, 894, 560, 40};
-  static constexpr QPoint kCancel{483, 969};
+  static constexpr QPoint kFirstOrder{543, 903}, kCancel{483, 969};
   // The page tree: 交易, 当日委托, 当日成交, 持仓 and 交易统计.
   static constexpr QPoint kTradePage{45, 770};
   static constexpr QPoint kOrdersPage{60, 785};
@@ -77,17 +74,13 @@ struct TradePanelLayout {
   // 中止 of the order task page a fired stop shows.
   static constexpr QPoint kStopTaskAbort{645, 965};
   // The command strip's float button, and the floating panel's dock button.
-  static constexpr QPoint kFloatPanel{1267, 793};
-  static constexpr QPoint kDockPanel{1025, 447};
-  // The quick-deal bar over the pages while the panel floats.
+  static constexpr QPoint kFloatPanel{1267, 793}, kDockPanel{1025, 447};
+  // The quick-deal bar over the pages while the panel floats: its contract,
+  // price and 买开.
   static constexpr QRect kQuickDeal{0, 52, 720, 22};
-  static constexpr QPoint kDealContract{70, 63};
-  static constexpr QPoint kDealPrice{285, 63};
-  static constexpr QPoint kDealBuyOpen{375, 63};
-  // The fast-order panel (快单手).
-  static constexpr QPoint kFastContract{238, 777};
-  static constexpr QPoint kFastPrice{533, 777};
-  static constexpr QPoint kFastOrder{717, 777};
+  static constexpr QPoint kDealContract{70, 63}, kDealPrice{285, 63}, kDealBuyOpen{375, 63};
+  // The fast-order panel (快单手): contract, price and its order button.
+  static constexpr QPoint kFastContract{238, 777}, kFastPrice{533, 777}, kFastOrder{717, 777};
 };
 
 // In the stop dialog (止损止盈设置), from its client area's corner: the
