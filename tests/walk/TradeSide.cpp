@@ -181,7 +181,10 @@ bool TradeSideTest::TradeLogIn(int mode, std::string* why) {
   Keys("Down Return");  // 动态密码
   Pause(300);
   click(P::kCode);
-  S().Screen().Type("222222");
+  // The stand-in asks no dynamic password: any code that none of the
+  // account's passwords shares, so a look for a password written in the
+  // clear is not misled by it.
+  S().Screen().Type("555555");
   click(P::Mode(mode));
   click(P::Mode(mode));
   Click(P::kLoginButton);
