@@ -191,15 +191,16 @@ bool TradeSideTest::TradeLogIn(int mode, std::string* why) {
   // The notice and statement pages are confirmed as they come: each page,
   // once it holds still, with one click. A page waits only while the
   // login's questions stand where the trader answers: the stand-in has
-  // answered them all and the terminal has not yet asked for the account's
-  // contracts, after which the trade page shows with its own buttons under
-  // 确认's place. The margin centre's form may open over the page and is
-  // closed as a trader closes it.
+  // answered all this login asked and the terminal has not yet asked for
+  // the account's contracts or orders, after which the trade page shows
+  // with its own buttons under 确认's place. The margin centre's form may
+  // open over the page and is closed as a trader closes it.
   QImage confirmed;
   std::size_t clickedAt = 0;
+  const std::size_t answeredBefore = AnswerCount();
   const auto pageWaits = [&] {
-    const std::size_t asked = RequestCount();
-    return asked > before && AnswerCount() >= asked && !Requested("QueryContract", before);
+    return AnswerCount() - answeredBefore >= RequestCount() - before && !Requested("QueryContract", before) &&
+           !Requested("QueryOrder", before);
   };
   const bool loggedIn = WaitFor(
       [&] {
