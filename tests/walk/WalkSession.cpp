@@ -360,9 +360,20 @@ bool WalkSession::MenuItemFromBottom(int titleX, int fromBottom, std::string* wh
         "the main window does not take the focus; " + (active ? "\"" + active->title + "\"" : "no window") + " has it";
     return false;
   }
-  // A pop-up still open (a menu closing, a hint) is not the one the click
-  // opens: the menu is the new pop-up hanging from the title.
+  // A pop-up still open (a menu on its way out after its item was taken)
+  // holds the pointer: a click on the title would only close it, and the
+  // menu would not open. The click waits until it has gone; one that stays
+  // (a hint) is not the menu the click opens: that is the new pop-up
+  // hanging from the title.
+  WaitFor([&] { return screen_->Popups().empty(); }, 5000);
   const std::vector<QRect> before = screen_->Popups();
+  const auto list = [](const std::vector<QRect>& popups) {
+    std::string text;
+    for (const QRect& popup : popups)
+      text += " (" + std::to_string(popup.x()) + "," + std::to_string(popup.y()) + " " + std::to_string(popup.width()) +
+              "x" + std::to_string(popup.height()) + ")";
+    return text.empty() ? std::string(" none") : text;
+  };
   const QPoint title = main->frame.topLeft() + QPoint(titleX, 11);
   const auto opened = [&]() -> std::optional<QRect> {
     for (const QRect& popup : screen_->Popups()) {
@@ -390,12 +401,8 @@ bool WalkSession::MenuItemFromBottom(int titleX, int fromBottom, std::string* wh
       },
       5000);
   if (!shown) {
-    std::string seen;
-    for (const QRect& popup : screen_->Popups())
-      seen += " (" + std::to_string(popup.x()) + "," + std::to_string(popup.y()) + " " + std::to_string(popup.width()) +
-              "x" + std::to_string(popup.height()) + ")";
     *why = "the click on the menu title at " + std::to_string(titleX) +
-           " opened no menu under it; pop-ups shown:" + (seen.empty() ? " none" : seen);
+           " opened no menu under it; pop-ups before it:" + list(before) + ", after it:" + list(screen_->Popups());
     Keep(screen_->Grab(QRect(0, 0, kScreenWidth, kScreenHeight)), "menu-not-opened");
     return false;
   }
