@@ -187,7 +187,7 @@ TEST_F(AlarmWalk, AnAlarmAtADecimalLimitFiresWhenTheQuoteCrossesIt) {
   ASSERT_TRUE(S().ProgramRunning()) << S().ProgramErrors();
 
   // The alarms are written when the program closes: 000001 with both limits as typed.
-  EXPECT_EQ(S().CloseFromMenu(), 0) << S().ProgramErrors();
+  EXPECT_EQ(S().CloseFromMenu(), 0) << S().CloseFailure() << "\n" << S().ProgramErrors();
   std::ifstream in(S().UserDir() + "/ALARM.SET", std::ios::binary);
   const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const float limits[2] = {static_cast<float>(std::stod(upper)), static_cast<float>(std::stod(lower))};

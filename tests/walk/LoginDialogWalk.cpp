@@ -116,7 +116,7 @@ class LoginDialogWalk : public WalkTest {
   static void StartOn(const std::string& userServers, const std::string& installServers) {
     // A scenario that failed may have left the program at its login dialog or a box over it.
     if (S().ProgramRunning() && !S().Main()) S().StopProgram();
-    if (S().ProgramRunning()) ASSERT_EQ(S().CloseFromMenu(), 0) << S().ProgramErrors();
+    if (S().ProgramRunning()) ASSERT_EQ(S().CloseFromMenu(), 0) << S().CloseFailure() << "\n" << S().ProgramErrors();
     WriteAll(UserServerIni(), userServers);
     WriteAll(InstallServerIni(), installServers);
     std::string why;

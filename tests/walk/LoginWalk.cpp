@@ -24,7 +24,7 @@ class LoginWalk : public WalkTest {
 };
 
 TEST_F(LoginWalk, ConnectLogsInAndShowsTheMainWindow) {
-  if (S().ProgramRunning()) ASSERT_EQ(S().CloseFromMenu(), 0) << S().ProgramErrors();
+  if (S().ProgramRunning()) ASSERT_EQ(S().CloseFromMenu(), 0) << S().CloseFailure() << "\n" << S().ProgramErrors();
   const std::string before = S().ServerLog();
   StartAndLogIn();
   const std::string log = S().ServerLog().substr(before.size());
@@ -44,7 +44,7 @@ TEST_F(LoginWalk, ExitFromTheMenuEndsWithCodeZero) {
   ASSERT_TRUE(main) << "not logged in";
   const int code = S().CloseFromMenu();
   EXPECT_NE(code, WalkSession::kNotAsked) << "退出系统 asked nothing";
-  EXPECT_EQ(code, 0) << S().ProgramErrors();
+  EXPECT_EQ(code, 0) << S().CloseFailure() << "\n" << S().ProgramErrors();
   EXPECT_FALSE(S().SanitizerReport()) << S().ProgramErrors();
   // The program names it SETTING.INI; on disk it keeps the case it was made with.
   std::string path;

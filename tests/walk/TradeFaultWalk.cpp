@@ -12,69 +12,21 @@
 #include <iterator>
 #include <vector>
 
-#include "WalkFixture.h"
+#include "TradeSide.h"
 
 namespace walk {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Where the docked panel shows its parts, in the main window's client area
-// (the trading walk's layout).
-struct PanelLayout {
-  static constexpr QPoint kLoginGroup{376, 767};
-  static QPoint Login(int x, int y) { return kLoginGroup + QPoint(x, y); }
-  static constexpr QPoint kServer{416, 799};
-  static constexpr QPoint kAccount{671, 804};
-  static constexpr QPoint kPassword{671, 832};
-  static constexpr QPoint kSecurityType{646, 860};
-  static constexpr QPoint kCode{714, 860};
-  static constexpr QPoint kLoginButton{638, 929};
-  static QPoint Mode(int mode) { return Login(170 + 74 * mode, 138); }
-  static constexpr QPoint kConfirm{616, 965};
-  static constexpr QRect kServers{376, 791, 150, 124};
-  static constexpr QPoint kClosePanel{1267, 772};
-  // The standard panel.
-  static constexpr QPoint kStdContract{262, 777};
-  static constexpr QPoint kStdPrice{256, 878};
-  static constexpr QPoint kStdBuy{226, 925};
-  // The page tree: 交易 and 持仓.
-  static constexpr QPoint kTradePage{45, 770};
-  static constexpr QPoint kPositionsPage{50, 814};
-  // The first column of the positions page's list, from its first row down.
-  static constexpr QRect kPositionsColumn{474, 783, 40, 170};
-  // The trade page's positions list: its first row (cu2309) and 止损止盈.
-  static constexpr QPoint kFirstPosition{500, 790};
-  static constexpr QPoint kStopButton{743, 861};
-};
-
-// In the stop dialog (止损止盈设置), from its client area's corner.
-struct StopDialogLayout {
-  static constexpr int kRowY = 72;
-  static constexpr QPoint kVolume{140, kRowY};
-  static constexpr QPoint kStop{192, kRowY};
-  static constexpr QPoint kTrail{252, kRowY};
-  static constexpr QPoint kBelowRows{200, 170};
-  static constexpr QPoint kSave{307, 350};
-};
-
-using P = PanelLayout;
-
-void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+using P = TradePanelLayout;
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-std::vector<std::string> Lines(const std::string& path) {
-  std::vector<std::string> lines;
-  std::ifstream in(path);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-class TradeFaultWalk : public WalkTest {
+class TradeFaultWalk : public TradeSideTest {
  protected:
   static void SetUpTestSuite() {
     // A busy market: cu2309 trades every two seconds or so, and the
@@ -89,17 +41,7 @@ class TradeFaultWalk : public WalkTest {
   }
   static void TearDownTestSuite() { CloseSession(); }
 
-  static std::string ControlFile() { return S().Work() + "/dist/bin/tradebridge.cfg"; }
-  static std::string RequestLogPath() { return S().Work() + "/dist/bin/tradebridge-requests.log"; }
-  static std::vector<std::string> Requests() { return Lines(RequestLogPath()); }
-  static std::size_t RequestCount() { return Requests().size(); }
-  static std::size_t AnswerCount() { return Lines(S().Work() + "/dist/bin/tradebridge-answers.log").size(); }
-  static bool Requested(const std::string& what, std::size_t from = 0) {
-    const std::vector<std::string> lines = Requests();
-    for (std::size_t i = from; i < lines.size(); ++i)
-      if (lines[i].find(what) != std::string::npos) return true;
-    return false;
-  }
+  static std::string ControlFile() { return BridgeSettingsPath(); }
   // The requests logged from line `from` on that start with `what`.
   static std::vector<std::string> RequestsSince(std::size_t from, const std::string& what) {
     std::vector<std::string> out;
@@ -108,7 +50,6 @@ class TradeFaultWalk : public WalkTest {
       if (lines[i].rfind(what, 0) == 0) out.push_back(lines[i]);
     return out;
   }
-  static std::vector<std::string> OrdersSince(std::size_t from) { return RequestsSince(from, "OrderInsert "); }
 
   // The stand-in's faults for the next trade login: the install's own
   // settings and these lines.
@@ -121,120 +62,7 @@ class TradeFaultWalk : public WalkTest {
   // Waits until the stand-in has answered every request it got but the
   // `lost` ones the scenario's faults lost (and those earlier scenarios'
   // lost), and nothing more was asked for two seconds.
-  static bool Quiet(std::size_t lost = 0) {
-    std::size_t requests = RequestCount(), answers = AnswerCount();
-    auto since = std::chrono::steady_clock::now();
-    const bool quiet = WaitFor(
-        [&] {
-          const std::size_t r = RequestCount(), a = AnswerCount();
-          if (r != requests || a != answers) {
-            requests = r;
-            answers = a;
-            since = std::chrono::steady_clock::now();
-          }
-          return a + lost + lostBefore_ >= r && std::chrono::steady_clock::now() - since > std::chrono::seconds(2);
-        },
-        30000);
-    Settled(QRect(0, 740, kScreenW, 240), 3000);
-    return quiet && RequestCount() == requests;
-  }
-
-  // The rows a list shows: runs of pixel rows with text in its first column.
-  static int ListRows(const QRect& column) {
-    const QImage image = Settled(column, 1500);
-    int rows = 0;
-    bool inRow = false;
-    for (int y = 0; y < image.height(); ++y) {
-      bool ink = false;
-      for (int x = 0; x < image.width() && !ink; ++x) ink = qGray(image.pixel(x, y)) < 200;
-      if (ink && !inRow) ++rows;
-      inRow = ink;
-    }
-    return rows;
-  }
-  static int LastPushed(const std::string& code) {
-    const std::string log = S().ServerLog();
-    const std::string key = "quote: " + code + " ";
-    const std::size_t at = log.rfind(key);
-    return at == std::string::npos ? 0 : std::atoi(log.c_str() + at + key.size());
-  }
-
-  static bool LoginPageShown() {
-    const QImage list = Look(P::kServers);
-    return CountColour(list, qRgb(255, 255, 255), 8) > list.width() * list.height() / 2;
-  }
-  static bool TradeLoggedIn() {
-    const std::optional<ShownWindow> main = S().Main();
-    return main && main->title != "卡洛星盘";
-  }
-  static bool TradeLogOut() {
-    S().FocusMain();
-    Click(P::kClosePanel);
-    if (!S().AnswerBox("确认", "alt+y", 5000)) return false;
-    if (!WaitFor([] { return !TradeLoggedIn(); }, 8000)) return false;
-    // The panel shows its login page or closes (from the task page) a
-    // moment after the title changed: the next login finds it settled.
-    Settled(kPanelPage, 4000);
-    return true;
-  }
-
-  // Logs the trade side in with the demo account on the standard panel and
-  // confirms the statement; true once the account's positions were asked for.
-  static bool TradeLogIn(std::string* why) {
-    S().FocusMain();
-    if (!LoginPageShown()) {
-      Keys("F12");
-      if (!WaitFor(LoginPageShown, 8000)) {
-        *why = "F12 shows no login page";
-        return false;
-      }
-    }
-    const std::size_t before = RequestCount();
-    const auto click = [](QPoint at) {
-      Click(at);
-      Pause(250);
-    };
-    click(P::kServer);
-    click(P::kAccount);
-    Keys("ctrl+a");
-    S().Screen().Type("80001");
-    click(P::kPassword);
-    S().Screen().Type("111111");
-    click(P::kSecurityType);
-    Pause(300);
-    Keys("Down Return");  // 动态密码
-    Pause(300);
-    click(P::kCode);
-    S().Screen().Type("222222");
-    click(P::Mode(0));
-    click(P::Mode(0));
-    Click(P::kLoginButton);
-    QImage confirmed;
-    const bool loggedIn = WaitFor(
-        [&] {
-          if (const std::optional<ShownWindow> form = S().Window("保证金监控中心")) S().Screen().CloseWindow(*form);
-          if (Requested("QueryInvestorPosition", before)) return true;
-          const std::optional<ShownWindow> main = S().Main();
-          if (main && main->title.find("模拟账户") != std::string::npos) {
-            const QImage page = Settled(kPanelPage, 1500);
-            if (Requested("QueryInvestorPosition", before)) return true;
-            if (confirmed.isNull() || Difference(page, confirmed) > 0.02) {
-              Click(P::kConfirm);
-              confirmed = page;
-            }
-          }
-          return false;
-        },
-        40000);
-    if (!loggedIn) {
-      *why = "the account's positions were never asked for";
-      return false;
-    }
-    if (const std::optional<ShownWindow> form = S().WaitWindow("保证金监控中心", 2000)) S().Screen().CloseWindow(*form);
-    S().FocusMain();
-    Settled(QRect(0, 740, kScreenW, 240), 4000);
-    return true;
-  }
+  static bool Quiet(std::size_t lost = 0) { return TradeSideTest::Quiet(lost + lostBefore_); }
 
   // The trade side logged in afresh with the faults given: logged out first
   // when it is in, so the stand-in reads its control file again.
@@ -243,26 +71,7 @@ class TradeFaultWalk : public WalkTest {
     lostBefore_ = RequestCount() - AnswerCount();
     ScriptFaults(faults);
     std::string why;
-    ASSERT_TRUE(TradeLogIn(&why)) << why;
-  }
-
-  // Types a contract code into the standard panel's contract box and leaves
-  // it with Tab: the panel asks how many lots it can open.
-  static void PickStandardContract(const std::string& code) {
-    S().FocusMain();
-    Click(P::kStdContract);
-    Keys("ctrl+a");
-    S().Screen().Type(code);
-    Keys("Tab");
-    Pause(1500);
-  }
-  static void TypeStandardPrice(const std::string& price) {
-    S().FocusMain();
-    Click(P::kStdPrice);
-    Pause(400);
-    Keys("End shift+Home");
-    S().Screen().Type(price);
-    Pause(300);
+    ASSERT_TRUE(TradeLogIn(0, &why)) << why;
   }
 
   // The stop's close orders the exchange refuses before the stop is given up.
@@ -309,49 +118,6 @@ class TradeFaultWalk : public WalkTest {
     std::ofstream(AccountFile("Consign.ini"))
         << "[Config]\r\nExpressOrder=1\r\n[Script]\r\nStopTrigger=1\r\nStopTriggerMethodL=1\r\n";
   }
-  // Sets a stop on one lot of the long cu2309 position (the trade page's
-  // first row) one step under the last price, trailing by a step: it fires
-  // on the first step down. *before: the request log's length at 保存.
-  static void SetStopUnderTheMarket(std::size_t* before) {
-    constexpr int kStep = 34;  // cu2309's price step in the service's market
-    S().FocusMain();
-    Click(P::kTradePage);
-    Pause(800);
-    Click(P::kFirstPosition);
-    Pause(500);
-    Click(P::kStopButton);
-    std::optional<ShownWindow> dialog = S().WaitWindow("止损止盈设置", 5000);
-    ASSERT_TRUE(dialog) << "止损止盈 opened no dialog";
-    const auto cell = [&](QPoint at, const std::string& text) {
-      S().Screen().Click(dialog->frame.topLeft() + at);
-      Pause(400);
-      // Selected with keys the price cells take (they refuse ctrl+a).
-      Keys("End shift+Home");
-      S().Screen().Type(text);
-      S().Screen().Click(dialog->frame.topLeft() + StopDialogLayout::kBelowRows);
-      Pause(400);
-    };
-    cell(StopDialogLayout::kVolume, "1");
-    // A stop one step under the last price, trailing by a step; a push
-    // between reading and 保存 can leave it over the market, which the dialog
-    // refuses: it is typed again under the new price.
-    bool set = false;
-    for (int attempt = 0; attempt < 5 && !set; ++attempt) {
-      int last = 0;
-      ASSERT_TRUE(WaitFor([&] { return (last = LastPushed("CU2309")) > 0; }, 20000)) << "no cu2309 price pushed";
-      cell(StopDialogLayout::kStop, std::to_string(last - kStep));
-      if (S().AnswerBox("警告", "Return", 800)) continue;
-      cell(StopDialogLayout::kTrail, std::to_string(kStep));
-      if (S().AnswerBox("警告", "Return", 800)) continue;
-      *before = RequestCount();
-      S().Screen().Click(dialog->frame.topLeft() + StopDialogLayout::kSave);
-      if (S().AnswerBox("警告", "Return", 800)) continue;
-      set = true;
-    }
-    ASSERT_TRUE(set) << "the dialog refused the stop five times";
-    ASSERT_TRUE(S().WaitWindowGone("止损止盈设置", 5000)) << "保存 left the dialog open";
-  }
-
   // The account's files in the user folder.
   static std::string AccountFile(const std::string& name) { return S().UserDir() + "/80001/" + name; }
 
@@ -361,7 +127,6 @@ class TradeFaultWalk : public WalkTest {
     if (SessionOpen()) ScriptFaults({});
   }
 
-  static constexpr QRect kPanelPage{0, 745, kScreenW, 230};
   // The order task page: its text and 确定.
   static constexpr QRect kTaskText{40, 762, 1100, 180};
   static constexpr QPoint kTaskConfirm{616, 965};
@@ -430,7 +195,7 @@ TEST_F(TradeFaultWalk, AStopRefusedAtLimitDownSendsABoundedNumberOfOrdersAndSays
   LogInWithFaults({"limits=cu2309,200000,300000"});
   if (HasFatalFailure()) return;
   std::size_t before = 0;
-  SetStopUnderTheMarket(&before);
+  SetStopUnderTheMarket(&before, 5);
   if (HasFatalFailure()) return;
   ASSERT_TRUE(WaitFor([&] { return !OrdersSince(before).empty(); }, 60000)) << "the stop never fired";
   // Refused again and again, the stop is given up (the day's trade log says
@@ -475,7 +240,7 @@ TEST_F(TradeFaultWalk, NoStopFiresWhileTheConnectionIsDownAndOnceItIsBackItFires
   PickStandardContract("rb2310");  // the panel's query meets the drop
   ASSERT_TRUE(S().AnswerBox("警告", "Return", 5000)) << "the trader was not told the connection dropped";
   std::size_t saved = 0;
-  SetStopUnderTheMarket(&saved);
+  SetStopUnderTheMarket(&saved, 5);
   if (HasFatalFailure()) return;
   // Back after thirty-five seconds: the refresh asks for the orders first.
   ASSERT_TRUE(WaitFor([&] { return Requested("QueryOrder", start); }, 45000)) << "the connection never came back";

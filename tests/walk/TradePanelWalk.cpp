@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "ChartText.h"
-#include "WalkFixture.h"
+#include "TradeSide.h"
 
 namespace walk {
 namespace {
@@ -20,20 +20,8 @@ namespace fs = std::filesystem;
 
 // Where the docked panel shows its parts, in the main window's client area.
 struct Docked {
-  static constexpr QPoint kServer{416, 799};
-  static constexpr QPoint kAccount{671, 804};
-  static constexpr QPoint kPassword{671, 832};
-  static constexpr QPoint kSecurityType{646, 860};
-  static constexpr QPoint kCode{714, 860};
-  static constexpr QPoint kLoginButton{638, 929};
-  static constexpr QPoint kStandardMode{546, 905};  // 普通 of the login page
-  static constexpr QPoint kConfirm{616, 965};       // 确认 of the notice and statement pages
-  static constexpr QRect kServers{376, 791, 150, 124};
-  // The page tree: 交易 and 银期转帐.
-  static constexpr QPoint kTradePage{45, 770};
+  // The page tree's 银期转帐.
   static constexpr QPoint kBankPage{60, 891};
-  // The command strip's float button.
-  static constexpr QPoint kFloat{1267, 793};
   // The page tree's column, which shows only while the panel is docked.
   static constexpr QRect kTree{2, 760, 110, 200};
 };
@@ -56,14 +44,12 @@ struct Check {
   static constexpr QPoint kConfirm{586, 962};
 };
 
-void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
 // The passwords the stand-in's demo account knows, as the trader types them.
 constexpr char kTradePassword[] = "111111";
 constexpr char kFundPassword[] = "222222";
 constexpr char kBankPassword[] = "333333";
 
-class TradePanelWalk : public WalkTest {
+class TradePanelWalk : public TradeSideTest {
  protected:
   static void SetUpTestSuite() {
     OpenSession("tradepanel");
@@ -74,114 +60,13 @@ class TradePanelWalk : public WalkTest {
   }
   static void TearDownTestSuite() { CloseSession(); }
 
-  static std::string Account() { return S().UserDir() + "/80001"; }
-  static std::vector<std::string> Requests() {
-    std::vector<std::string> lines;
-    std::ifstream in(S().Work() + "/dist/bin/tradebridge-requests.log");
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-  }
-  static std::size_t RequestCount() { return Requests().size(); }
-  static std::size_t AnswerCount() {
-    std::ifstream in(S().Work() + "/dist/bin/tradebridge-answers.log");
-    std::size_t n = 0;
-    for (std::string line; std::getline(in, line);) ++n;
-    return n;
-  }
-  static bool Requested(const std::string& what, std::size_t from = 0) {
-    const std::vector<std::string> lines = Requests();
-    for (std::size_t i = from; i < lines.size(); ++i)
-      if (lines[i].find(what) != std::string::npos) return true;
-    return false;
-  }
-  static std::vector<std::string> OrdersSince(std::size_t from) {
-    std::vector<std::string> out;
-    const std::vector<std::string> lines = Requests();
-    for (std::size_t i = from; i < lines.size(); ++i)
-      if (lines[i].rfind("OrderInsert ", 0) == 0) out.push_back(lines[i]);
-    return out;
-  }
-  // The stand-in has answered every request and nothing more was asked for
-  // two seconds.
-  static bool Quiet() {
-    std::size_t requests = RequestCount(), answers = AnswerCount();
-    auto since = std::chrono::steady_clock::now();
-    return WaitFor(
-        [&] {
-          const std::size_t r = RequestCount(), a = AnswerCount();
-          if (r != requests || a != answers) {
-            requests = r;
-            answers = a;
-            since = std::chrono::steady_clock::now();
-          }
-          return a >= r && std::chrono::steady_clock::now() - since > std::chrono::seconds(2);
-        },
-        30000);
-  }
-
-  static bool LoginPageShown() {
-    const QImage list = Look(Docked::kServers);
-    return CountColour(list, qRgb(255, 255, 255), 8) > list.width() * list.height() / 2;
-  }
-  // The window's title names the account while the trade side is logged in.
-  static bool TradeLoggedIn() {
-    const std::optional<ShownWindow> main = S().Main();
-    return main && main->title != "卡洛星盘";
-  }
-
   // Logs the trade side in with the demo account in the standard panel and
   // confirms the notice and statement pages; true once the account's
-  // positions were asked for (the check page, when any, comes after).
+  // positions were asked for and the bank chain that ends the login has
+  // been answered (the check page, when any, comes after).
   static bool TradeLogIn(std::string* why) {
-    S().FocusMain();
-    if (!LoginPageShown()) {
-      Keys("F12");
-      if (!WaitFor(LoginPageShown, 8000)) {
-        *why = "F12 shows no login page";
-        return false;
-      }
-    }
     const std::size_t before = RequestCount();
-    const auto click = [](QPoint at) {
-      Click(at);
-      Pause(250);
-    };
-    click(Docked::kServer);
-    click(Docked::kAccount);
-    Keys("ctrl+a");
-    S().Screen().Type("80001");
-    click(Docked::kPassword);
-    S().Screen().Type(kTradePassword);
-    click(Docked::kSecurityType);
-    Pause(300);
-    Keys("Down Return");  // 动态密码
-    Pause(300);
-    click(Docked::kCode);
-    S().Screen().Type("555555");
-    click(Docked::kStandardMode);
-    click(Docked::kStandardMode);
-    Click(Docked::kLoginButton);
-    QImage confirmed;
-    const bool loggedIn = WaitFor(
-        [&] {
-          if (const std::optional<ShownWindow> form = S().Window("保证金监控中心")) S().Screen().CloseWindow(*form);
-          if (Requested("QueryInvestorPosition", before)) return true;
-          const std::optional<ShownWindow> main = S().Main();
-          if (main && main->title.find("模拟账户") != std::string::npos) {
-            const QImage page = Settled(kPanelPage, 1500);
-            if (Requested("QueryInvestorPosition", before)) return true;
-            if (confirmed.isNull() || Difference(page, confirmed) > 0.02) {
-              Click(Docked::kConfirm);
-              confirmed = page;
-            }
-          }
-          return false;
-        },
-        40000);
-    if (!loggedIn) {
-      *why = "the account's positions were never asked for";
-      return false;
-    }
+    if (!TradeSideTest::TradeLogIn(0, why)) return false;
     // The bank chain ends the login: the withdrawal floor is the last question.
     if (!WaitFor([&] { return Requested("QueryFutureToBankLimit", before); }, 15000)) {
       *why = "the login never asked for the withdrawal floor";
@@ -190,14 +75,7 @@ class TradePanelWalk : public WalkTest {
     if (const std::optional<ShownWindow> form = S().WaitWindow("保证金监控中心", 2000)) S().Screen().CloseWindow(*form);
     S().FocusMain();
     Quiet();
-    Settled(kPanelPage, 4000);
     return true;
-  }
-  static bool TradeLogOut() {
-    S().FocusMain();
-    Click(QPoint(1267, 772));  // the command strip's close
-    if (!S().AnswerBox("确认", "alt+y", 5000)) return false;
-    return WaitFor([] { return !TradeLoggedIn(); }, 8000);
   }
   // The trade side logged in, whatever the scenario before left.
   static void UsePanel() {
@@ -245,9 +123,6 @@ class TradePanelWalk : public WalkTest {
         },
         ms);
   }
-
-  // The panel's pages below the quote pages, where the login pages show.
-  static constexpr QRect kPanelPage{0, 745, kScreenW, 230};
 };
 
 // Pixel rows of a region holding text of a colour, counted as runs (one per line).
@@ -362,7 +237,7 @@ TEST_F(TradePanelWalk, ABankTransferWithBothPasswordsReachesTheBrokerAndNoPasswo
       EXPECT_TRUE(files.empty()) << "a password in the clear in " << files.front();
     }
   }
-  Click(Docked::kTradePage);
+  Click(TradePanelLayout::kTradePage);
   Pause(500);
 }
 
@@ -373,16 +248,17 @@ TEST_F(TradePanelWalk, ABankTransferWithBothPasswordsReachesTheBrokerAndNoPasswo
 TEST_F(TradePanelWalk, TheCheckPageListsTheKeptStopsAndDeleteTakesOneOutOfItsFile) {
   if (TradeLoggedIn()) ASSERT_TRUE(TradeLogOut()) << "the trade side did not log out";
   Restart([] {
-    fs::remove_all(Account() + "/stoporder");
+    fs::remove_all(AccountDir() + "/stoporder");
     // cu2309 long and SR309 short, each a stop far from the market.
-    std::ofstream(Account() + "/stopordr.ini") << "[Stop]\r\ncu230921=60000,0,0,68400,0\r\nSR30931=8000,0,0,6900,0\r\n";
+    std::ofstream(AccountDir() + "/stopordr.ini")
+        << "[Stop]\r\ncu230921=60000,0,0,68400,0\r\nSR30931=8000,0,0,6900,0\r\n";
   });
   if (HasFatalFailure()) return;
   const std::size_t start = RequestCount();
   std::string why;
   ASSERT_TRUE(TradeLogIn(&why)) << why;
-  const std::string longStops = Account() + "/stoporder/cu230921.sto";
-  const std::string shortStops = Account() + "/stoporder/SR30931.sto";
+  const std::string longStops = AccountDir() + "/stoporder/cu230921.sto";
+  const std::string shortStops = AccountDir() + "/stoporder/SR30931.sto";
   ASSERT_TRUE(fs::exists(longStops) && fs::exists(shortStops)) << "the kept stops were not read";
   const auto size = [](const std::string& f) { return fs::exists(f) ? static_cast<long>(fs::file_size(f)) : -1L; };
   const long withOne = size(longStops);
@@ -414,9 +290,9 @@ TEST_F(TradePanelWalk, TheCheckPageListsTheKeptStopsAndDeleteTakesOneOutOfItsFil
 TEST_F(TradePanelWalk, ThePanelFloatsMovesSizesDocksAndKeepsItsPlaceOverARestart) {
   if (TradeLoggedIn()) ASSERT_TRUE(TradeLogOut()) << "the trade side did not log out";
   Restart([] {
-    fs::remove_all(Account() + "/stoporder");
-    fs::remove(Account() + "/stopordr.ini");
-    std::ofstream(Account() + "/Consign.ini") << "[Config]\r\nExpressOrder=1\r\n";
+    fs::remove_all(AccountDir() + "/stoporder");
+    fs::remove(AccountDir() + "/stopordr.ini");
+    std::ofstream(AccountDir() + "/Consign.ini") << "[Config]\r\nExpressOrder=1\r\n";
   });
   if (HasFatalFailure()) return;
   std::string why;
@@ -427,7 +303,7 @@ TEST_F(TradePanelWalk, ThePanelFloatsMovesSizesDocksAndKeepsItsPlaceOverARestart
   ASSERT_TRUE(main);
   const QSize client = main->frame.size();
 
-  Click(Docked::kFloat);
+  Click(TradePanelLayout::kFloatPanel);
   QRect f;
   ASSERT_TRUE(WaitFrame([](const QRect& r) { return !r.isEmpty(); }, &f)) << "浮动 floated no panel";
   Pause(500);

@@ -20,20 +20,26 @@ void TradeSideTest::OpenTradeSession(const std::string& group, const std::string
   OpenPreparedSession(group, [&](WalkSession& s, std::string* why) {
     fs::create_directories(s.UserDir() + "/80001");
     std::ofstream(s.UserDir() + "/80001/Consign.ini") << consign;
+    // A busy market: each instrument trades every two seconds or so, so a
+    // scenario that waits for a quote of one contract has one within
+    // seconds (at the service's own rate a contract can go half a minute
+    // without a trade).
+    if (!s.RestartServer({"--rate", std::to_string(kMarketRate)}, why)) return false;
     // The stand-in's account trades the service's market as the session
-    // started it (its instruments) at the service's clock, not the real one:
-    // an order at the price the terminal shows meets the same book at the
-    // stand-in, so what fills is known. The library reads it when the
-    // program loads it.
-    const std::string log = s.ServerLog();
+    // started it (its instruments and rate) at the service's clock, not the
+    // real one: an order at the price the terminal shows meets the same
+    // book at the stand-in, so what fills is known. The library reads it
+    // when the program loads it.
     const std::string key = "clock offset ms: ";
-    const std::size_t at = log.find(key);
-    if (at == std::string::npos) {
+    std::string log;
+    std::size_t at = std::string::npos;
+    if (!WaitFor([&] { return (at = (log = s.ServerLog()).find(key)) != std::string::npos; }, 10000)) {
       *why = "the quote service told no clock offset";
       return false;
     }
     std::ofstream(s.Work() + "/dist/bin/tradebridge.cfg", std::ios::app)
         << "market_instruments=" << WalkSession::kFuturesInstruments << "\n"
+        << "market_rate=" << kMarketRate << "\n"
         << "market_clock_offset_ms=" << std::atoll(log.c_str() + at + key.size()) << "\n";
     return true;
   });
@@ -86,7 +92,7 @@ std::size_t TradeSideTest::AnswerCount() {
   return n;
 }
 
-bool TradeSideTest::Quiet() {
+bool TradeSideTest::Quiet(std::size_t unanswered) {
   std::size_t requests = RequestCount(), answers = AnswerCount();
   auto since = std::chrono::steady_clock::now();
   const bool quiet = WaitFor(
@@ -97,7 +103,7 @@ bool TradeSideTest::Quiet() {
           answers = a;
           since = std::chrono::steady_clock::now();
         }
-        return a >= r && std::chrono::steady_clock::now() - since > std::chrono::seconds(2);
+        return a + unanswered >= r && std::chrono::steady_clock::now() - since > std::chrono::seconds(2);
       },
       30000);
   Settled(QRect(0, 740, kScreenW, 240), 3000);
@@ -175,25 +181,39 @@ bool TradeSideTest::TradeLogIn(int mode, std::string* why) {
   Keys("Down Return");  // 动态密码
   Pause(300);
   click(P::kCode);
-  S().Screen().Type("222222");
+  // The stand-in asks no dynamic password: any code that none of the
+  // account's passwords shares, so a look for a password written in the
+  // clear is not misled by it.
+  S().Screen().Type("555555");
   click(P::Mode(mode));
   click(P::Mode(mode));
   Click(P::kLoginButton);
-  // The notice, statement and after-login check pages are confirmed as they
-  // come: each page, once it holds still, with one click. The margin
-  // centre's form may open over the page and is closed as a trader closes it.
+  // The notice and statement pages are confirmed as they come: each page,
+  // once it holds still, with one click. A page waits only while the
+  // login's questions stand where the trader answers: the stand-in has
+  // answered all this login asked and the terminal has not yet asked for
+  // the account's contracts or orders, after which the trade page shows
+  // with its own buttons under 确认's place. The margin centre's form may
+  // open over the page and is closed as a trader closes it.
   QImage confirmed;
+  std::size_t clickedAt = 0;
+  const std::size_t answeredBefore = AnswerCount();
+  const auto pageWaits = [&] {
+    return AnswerCount() - answeredBefore >= RequestCount() - before && !Requested("QueryContract", before) &&
+           !Requested("QueryOrder", before);
+  };
   const bool loggedIn = WaitFor(
       [&] {
         if (const std::optional<ShownWindow> form = S().Window("保证金监控中心")) S().Screen().CloseWindow(*form);
         if (Requested("QueryInvestorPosition", before)) return true;
         const std::optional<ShownWindow> main = S().Main();
-        if (main && main->title.find("模拟账户") != std::string::npos) {
+        if (main && main->title.find("模拟账户") != std::string::npos && pageWaits()) {
           const QImage page = Settled(kPanelPage, 1500);
-          if (Requested("QueryInvestorPosition", before)) return true;
-          if (confirmed.isNull() || Difference(page, confirmed) > 0.02) {
+          if (!pageWaits()) return false;
+          if (confirmed.isNull() || RequestCount() != clickedAt || Difference(page, confirmed) > 0.02) {
             Click(P::kConfirm);
             confirmed = page;
+            clickedAt = RequestCount();
           }
         }
         return false;
@@ -214,9 +234,12 @@ bool TradeSideTest::TradeLogOut() {
   S().FocusMain();
   Click(P::kClosePanel);
   if (!S().AnswerBox("确认", "alt+y", 5000)) return false;
-  const bool out = WaitFor([] { return !TradeLoggedIn(); }, 8000);
-  if (out) mode_ = -1;
-  return out;
+  if (!WaitFor([] { return !TradeLoggedIn(); }, 8000)) return false;
+  mode_ = -1;
+  // The panel shows its login page or closes (from the task page) a moment
+  // after the title changed: the next login finds it settled.
+  Settled(kPanelPage, 4000);
+  return true;
 }
 
 bool TradeSideTest::TradeLoggedIn() {
@@ -249,11 +272,54 @@ void TradeSideTest::PickStandardContract(const std::string& code) {
 }
 
 void TradeSideTest::TypeStandardPrice(const std::string& text) {
+  S().FocusMain();
   Click(P::kStdPrice);
   Pause(400);
   Keys("End shift+Home");
   S().Screen().Type(text);
   Pause(300);
+}
+
+void TradeSideTest::SetStopUnderTheMarket(std::size_t* before, int attempts) {
+  using D = StopDialogLayout;
+  constexpr int kStep = 34;  // cu2309's price step in the service's market
+  S().FocusMain();
+  Click(P::kTradePage);
+  Pause(800);
+  Click(P::kFirstPosition);
+  Pause(500);
+  Click(P::kStopButton);
+  const std::optional<ShownWindow> dialog = S().WaitWindow("止损止盈设置", 5000);
+  ASSERT_TRUE(dialog) << "止损止盈 opened no dialog";
+  const auto cell = [&](QPoint at, const std::string& text) {
+    S().Screen().Click(dialog->frame.topLeft() + at);
+    Pause(400);
+    // The cell's editor has no select-all key: a value typed again after a
+    // refusal must replace the one before, not follow it.
+    Keys("End shift+Home");
+    S().Screen().Type(text);
+    // Leaving the cell's editor (a click on the list below the rows) takes
+    // the value; Return would be 保存's.
+    S().Screen().Click(dialog->frame.topLeft() + D::kBelowRows);
+    Pause(400);
+  };
+  cell(D::kVolume, "1");
+  bool set = false;
+  for (int attempt = 0; attempt < attempts && !set; ++attempt) {
+    int last = 0;
+    ASSERT_TRUE(WaitFor([&] { return (last = static_cast<int>(LastPushed("CU2309").last)) > 0; }, 20000))
+        << "no cu2309 price pushed";
+    cell(D::kStop, std::to_string(last - kStep));
+    if (S().AnswerBox("警告", "Return", 800)) continue;
+    cell(D::kTrail, std::to_string(kStep));
+    if (S().AnswerBox("警告", "Return", 800)) continue;
+    *before = RequestCount();
+    S().Screen().Click(dialog->frame.topLeft() + D::kSave);
+    if (S().AnswerBox("警告", "Return", 800)) continue;
+    set = true;
+  }
+  ASSERT_TRUE(set) << "the dialog refused the stop " << attempts << " times";
+  ASSERT_TRUE(S().WaitWindowGone("止损止盈设置", 5000)) << "保存 left the dialog open";
 }
 
 void TradeSideTest::SetUp() {

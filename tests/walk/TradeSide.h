@@ -24,13 +24,18 @@ struct TradePanelLayout {
   static constexpr QPoint kSecurityType{646, 860};
   static constexpr QPoint kCode{714, 860};
   static constexpr QPoint kLoginButton{638, 929};
+  // The soft keypad's picture beside the password, the keypad, its first
+  // key and its backspace.
+  static constexpr QRect kKeypad{846, 793, 90, 124};
+  static constexpr QPoint kSoftKey{752, 832}, kFirstKey{860, 807}, kKeyBackspace{905, 900};
   static QPoint Mode(int mode) { return Login(170 + 74 * mode, 138); }  // 普通, 键盘下单, 快单手
   static constexpr QPoint kConfirm{616, 965};                           // 确认 of the notice and statement pages
   static constexpr QRect kServers{376, 791, 150, 124};
   // The keyboard panel.
   static constexpr QPoint kKeyContract{1060, 777};
   static constexpr QPoint kKeyPrice{1055, 873};
-  static constexpr QPoint kKeyCondition{1188, 965};  // 条件单 of the order block
+  static constexpr QPoint kKeyQuery{1095, 965};      // 查可开 of the order block
+  static constexpr QPoint kKeyCondition{1188, 965};  // and its 条件单
   // The standard panel: contract, 开平, 数量, 报价 (限价 or 市价), price, 买入 and 卖出.
   static constexpr QPoint kStdContract{262, 777};
   static constexpr QPoint kStdOffset{262, 803};
@@ -42,12 +47,18 @@ struct TradePanelLayout {
   static constexpr QPoint kStdCondition{367, 879};  // 条件单
   // The command strip's close: logs the trade side out.
   static constexpr QPoint kClosePanel{1267, 772};
-  // The page tree: 交易, 当日委托, 当日成交, 持仓.
+  // The orders list beside the standard panel: its rows, the first of them and 撤单.
+  static constexpr QRect kOrderRows{470, 894, 560, 40};
+  static constexpr QPoint kFirstOrder{543, 903}, kCancel{483, 969};
+  // The page tree: 交易, 当日委托, 当日成交, 持仓 and 交易统计.
   static constexpr QPoint kTradePage{45, 770};
   static constexpr QPoint kOrdersPage{60, 785};
   static constexpr QPoint kTradesPage{60, 799};
   static constexpr QPoint kPositionsPage{50, 814};
+  static constexpr QPoint kReportItem{60, 906};
   // The first column of the list of those pages, from its first row down.
+  static constexpr QRect kOrdersColumn{474, 783, 50, 170};
+  static constexpr QRect kTradesColumn{454, 783, 50, 170};
   static constexpr QRect kPositionsColumn{474, 783, 40, 170};
   // The trade page's positions list: its rows and the buttons under it
   // (快捷平仓, 快捷反手, 快捷锁仓, 全部平仓, 止损止盈).
@@ -60,6 +71,27 @@ struct TradePanelLayout {
   static constexpr QPoint kQuickReverse{551, 861};
   static constexpr QPoint kQuickLock{615, 861};
   static constexpr QPoint kStopButton{743, 861};
+  // 中止 of the order task page a fired stop shows.
+  static constexpr QPoint kStopTaskAbort{645, 965};
+  // The command strip's float button, and the floating panel's dock button.
+  static constexpr QPoint kFloatPanel{1267, 793}, kDockPanel{1025, 447};
+  // The quick-deal bar over the pages while the panel floats: its contract,
+  // price and 买开.
+  static constexpr QRect kQuickDeal{0, 52, 720, 22};
+  static constexpr QPoint kDealContract{70, 63}, kDealPrice{285, 63}, kDealBuyOpen{375, 63};
+  // The fast-order panel (快单手): contract, price and its order button.
+  static constexpr QPoint kFastContract{238, 777}, kFastPrice{533, 777}, kFastOrder{717, 777};
+};
+
+// In the stop dialog (止损止盈设置), from its client area's corner: the
+// first row's cells, a point on the list below the rows, and 保存.
+struct StopDialogLayout {
+  static constexpr int kRowY = 72;
+  static constexpr QPoint kVolume{140, kRowY};
+  static constexpr QPoint kStop{192, kRowY};
+  static constexpr QPoint kTrail{252, kRowY};
+  static constexpr QPoint kBelowRows{200, 170};
+  static constexpr QPoint kSave{307, 350};
 };
 
 class TradeSideTest : public WalkTest {
@@ -67,7 +99,10 @@ class TradeSideTest : public WalkTest {
   // Opens the group's session with the account's options file written: the
   // settings of [Config] and [Script] lines given (one-click orders and the
   // stop settings a trader chose in an earlier session).
+  // The quote service and the stand-in's market trade at kMarketRate
+  // trades an instrument and minute.
   static void OpenTradeSession(const std::string& group, const std::string& consign);
+  static constexpr int kMarketRate = 30;
   static std::string AccountDir() { return S().UserDir() + "/80001"; }
   // The stand-in broker's settings file of the install, read whenever the
   // program loads the library: lines added, and the lines of some keys
@@ -83,10 +118,11 @@ class TradeSideTest : public WalkTest {
   static std::vector<std::string> OrdersSince(std::size_t from);
   static std::size_t RequestCount() { return Requests().size(); }
   static std::size_t AnswerCount();
-  // Waits until the stand-in has answered every request it got and nothing
-  // more was asked for two seconds, with the panel's part of the window
-  // holding still: whatever the terminal sends on the answers has been sent.
-  static bool Quiet();
+  // Waits until the stand-in has answered every request it got (but the
+  // `unanswered` ones a broker's fault lost) and nothing more was asked for
+  // two seconds, with the panel's part of the window holding still:
+  // whatever the terminal sends on the answers has been sent.
+  static bool Quiet(std::size_t unanswered = 0);
   // The orders sent from line `from` on, once everything sent was answered.
   static std::vector<std::string> OrdersOnceQuiet(std::size_t from);
   // The rows a list shows: runs of pixel rows with text in its first column.
@@ -120,6 +156,14 @@ class TradeSideTest : public WalkTest {
   static void PickStandardContract(const std::string& code);
   // Types into the standard panel's price field, replacing what it held.
   static void TypeStandardPrice(const std::string& text);
+
+  // Sets a stop on one lot of the long cu2309 position (the trade page's
+  // first row) one step under the last price pushed, trailing by a step: it
+  // fires on the first step down. A push between reading the price and 保存
+  // can leave the stop over the market, which the dialog refuses as it
+  // refuses a trader's: the stop is typed again under the new price, up to
+  // `attempts` times. *before: the request log's length at 保存.
+  static void SetStopUnderTheMarket(std::size_t* before, int attempts);
 
   static void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 

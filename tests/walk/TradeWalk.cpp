@@ -14,95 +14,16 @@
 #include <iterator>
 #include <vector>
 
-#include "WalkFixture.h"
+#include "TradeSide.h"
 
 namespace walk {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Where the docked panel shows its parts, in the main window's client area.
-struct PanelLayout {
-  static constexpr QPoint kLoginGroup{376, 767};  // the login page's group
-  static QPoint Login(int x, int y) { return kLoginGroup + QPoint(x, y); }
-  static constexpr QPoint kServer{416, 799};
-  static constexpr QPoint kAccount{671, 804};
-  static constexpr QPoint kPassword{671, 832};
-  static constexpr QPoint kSecurityType{646, 860};
-  static constexpr QPoint kCode{714, 860};
-  static constexpr QPoint kLoginButton{638, 929};
-  // The soft keypad's picture beside the password, the keypad, its first
-  // key and its backspace.
-  static constexpr QPoint kSoftKey{752, 832};
-  static constexpr QRect kKeypad{846, 793, 90, 124};
-  static constexpr QPoint kFirstKey{860, 807};
-  static constexpr QPoint kKeyBackspace{905, 900};
-  static QPoint Mode(int mode) { return Login(170 + 74 * mode, 138); }  // 普通, 键盘下单, 快单手
-  static constexpr QPoint kConfirm{616, 965};                           // 确认 of the notice and statement pages
-  static constexpr QRect kServers{376, 791, 150, 124};
-  // The keyboard panel.
-  static constexpr QPoint kKeyContract{1060, 777};
-  static constexpr QPoint kKeyPrice{1055, 873};
-  static constexpr QPoint kKeyQuery{1095, 965};      // 查可开 of the order block
-  static constexpr QPoint kKeyCondition{1188, 965};  // and its 条件单
-  // The standard panel.
-  static constexpr QPoint kStdContract{262, 777};
-  static constexpr QPoint kStdPrice{256, 878};
-  static constexpr QPoint kStdBuy{226, 925};
-  // The command strip's close: logs the trade side out.
-  static constexpr QPoint kClosePanel{1267, 772};
-  // The orders list beside the standard panel: its first row and 撤单.
-  static constexpr QPoint kFirstOrder{543, 903};
-  static constexpr QRect kOrderRows{470, 894, 560, 40};
-  static constexpr QPoint kCancel{483, 969};
-  // The page tree: 交易, 当日委托, 当日成交, 持仓 and 交易统计.
-  static constexpr QPoint kTradePage{45, 770};
-  static constexpr QPoint kOrdersPage{60, 785};
-  static constexpr QPoint kTradesPage{60, 799};
-  static constexpr QPoint kPositionsPage{50, 814};
-  static constexpr QPoint kReportItem{60, 906};
-  // The first column of the list of those pages, from its first row down.
-  static constexpr QRect kOrdersColumn{474, 783, 50, 170};
-  static constexpr QRect kTradesColumn{454, 783, 50, 170};
-  static constexpr QRect kPositionsColumn{474, 783, 40, 170};
-  // The trade page's positions list: its first row (cu2309, yesterday's
-  // part) and 止损止盈 below it.
-  static constexpr QPoint kFirstPosition{500, 790};
-  static constexpr QPoint kStopButton{743, 861};
-  // 中止 of the order task page a fired stop shows.
-  static constexpr QPoint kStopTaskAbort{645, 965};
-  // The standard panel's 报价 (限价 or 市价).
-  static constexpr QPoint kStdPriceKind{265, 853};
-  // The command strip's float button, and the floating panel's.
-  static constexpr QPoint kFloatPanel{1267, 793};
-  static constexpr QPoint kDockPanel{1025, 447};
-  // The quick-deal bar over the pages while the panel floats.
-  static constexpr QRect kQuickDeal{0, 52, 720, 22};
-  static constexpr QPoint kDealContract{70, 63};
-  static constexpr QPoint kDealPrice{285, 63};
-  static constexpr QPoint kDealBuyOpen{375, 63};
-  // The fast-order panel (快单手).
-  static constexpr QPoint kFastContract{238, 777};
-  static constexpr QPoint kFastPrice{533, 777};
-  static constexpr QPoint kFastOrder{717, 777};
-};
+using P = TradePanelLayout;
 
-// In the stop dialog (止损止盈设置), from its client area's corner: the
-// first row's cells and 保存.
-struct StopDialogLayout {
-  static constexpr int kRowY = 72;
-  static constexpr QPoint kVolume{140, kRowY};
-  static constexpr QPoint kStop{192, kRowY};
-  static constexpr QPoint kTrail{252, kRowY};
-  static constexpr QPoint kBelowRows{200, 170};
-  static constexpr QPoint kSave{307, 350};
-};
-
-using P = PanelLayout;
-
-void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-class TradeWalk : public WalkTest {
+class TradeWalk : public TradeSideTest {
  protected:
   static void SetUpTestSuite() {
     OpenSession("trade");
@@ -114,157 +35,6 @@ class TradeWalk : public WalkTest {
     }
   }
   static void TearDownTestSuite() { CloseSession(); }
-
-  static std::string RequestLogPath() { return S().Work() + "/dist/bin/tradebridge-requests.log"; }
-  static std::vector<std::string> Requests() {
-    std::vector<std::string> lines;
-    std::ifstream in(RequestLogPath());
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-  }
-  static bool Requested(const std::string& what, std::size_t from = 0) {
-    const std::vector<std::string> lines = Requests();
-    for (std::size_t i = from; i < lines.size(); ++i)
-      if (lines[i].find(what) != std::string::npos) return true;
-    return false;
-  }
-  // The order inserts logged from line `from` on.
-  static std::vector<std::string> OrdersSince(std::size_t from) {
-    std::vector<std::string> out;
-    const std::vector<std::string> lines = Requests();
-    for (std::size_t i = from; i < lines.size(); ++i)
-      if (lines[i].rfind("OrderInsert ", 0) == 0) out.push_back(lines[i]);
-    return out;
-  }
-  static std::size_t RequestCount() { return Requests().size(); }
-  static std::size_t AnswerCount() {
-    std::ifstream in(S().Work() + "/dist/bin/tradebridge-answers.log");
-    std::size_t n = 0;
-    for (std::string line; std::getline(in, line);) ++n;
-    return n;
-  }
-  // Waits until the stand-in has answered every request it got and nothing
-  // more was asked for two seconds, with the panel's part of the window
-  // holding still: whatever the terminal sends on the answers has been sent.
-  static bool Quiet() {
-    std::size_t requests = RequestCount(), answers = AnswerCount();
-    auto since = std::chrono::steady_clock::now();
-    const bool quiet = WaitFor(
-        [&] {
-          const std::size_t r = RequestCount(), a = AnswerCount();
-          if (r != requests || a != answers) {
-            requests = r;
-            answers = a;
-            since = std::chrono::steady_clock::now();
-          }
-          return a >= r && std::chrono::steady_clock::now() - since > std::chrono::seconds(2);
-        },
-        30000);
-    Settled(QRect(0, 740, kScreenW, 240), 3000);
-    return quiet && RequestCount() == requests;
-  }
-  // The orders sent from line `from` on, once everything sent was answered.
-  static std::vector<std::string> OrdersOnceQuiet(std::size_t from) {
-    EXPECT_TRUE(Quiet()) << "the stand-in left requests unanswered: " << RequestCount() << " asked, " << AnswerCount()
-                         << " answered";
-    return OrdersSince(from);
-  }
-
-  // The rows a list shows: runs of pixel rows with text in its first
-  // column (white between rows).
-  static int ListRows(const QRect& column) {
-    const QImage image = Settled(column, 1500);
-    int rows = 0;
-    bool inRow = false;
-    for (int y = 0; y < image.height(); ++y) {
-      bool ink = false;
-      for (int x = 0; x < image.width() && !ink; ++x) ink = qGray(image.pixel(x, y)) < 200;
-      if (ink && !inRow) ++rows;
-      inRow = ink;
-    }
-    return rows;
-  }
-  // The last price the quote service pushed for an instrument (its
-  // --log-quotes lines), 0 when none yet.
-  static int LastPushed(const std::string& code) {
-    const std::string log = S().ServerLog();
-    const std::string key = "quote: " + code + " ";
-    const std::size_t at = log.rfind(key);
-    return at == std::string::npos ? 0 : std::atoi(log.c_str() + at + key.size());
-  }
-
-  // The panel's login page shows: its server list, white.
-  static bool LoginPageShown() {
-    const QImage list = Look(P::kServers);
-    return CountColour(list, qRgb(255, 255, 255), 8) > list.width() * list.height() / 2;
-  }
-
-  // Logs the trade side in with the demo account in the given mode (0
-  // 普通, 1 键盘下单), the code box taking a dynamic password (the stand-in
-  // asks none), and confirms the statement; true once the account's lists
-  // were asked for.
-  static bool TradeLogIn(int mode, std::string* why) {
-    S().FocusMain();
-    if (!LoginPageShown()) {
-      Keys("F12");
-      if (!WaitFor(LoginPageShown, 8000)) {
-        *why = "F12 shows no login page";
-        return false;
-      }
-    }
-    const std::size_t before = RequestCount();
-    // Each click given a moment, as a hand gives it: a field takes the keys
-    // only once it has the focus.
-    const auto click = [](QPoint at) {
-      Click(at);
-      Pause(250);
-    };
-    click(P::kServer);
-    click(P::kAccount);
-    Keys("ctrl+a");
-    S().Screen().Type("80001");
-    click(P::kPassword);
-    S().Screen().Type("111111");
-    click(P::kSecurityType);
-    Pause(300);
-    Keys("Down Return");  // 动态密码
-    Pause(300);
-    click(P::kCode);
-    S().Screen().Type("222222");
-    click(P::Mode(mode));
-    click(P::Mode(mode));
-    Click(P::kLoginButton);
-    // The notice and statement pages are confirmed as they come (a later
-    // login of the day shows the notice only): each page, once it holds
-    // still, is confirmed with one click. The margin centre's form may open
-    // over the page and is closed as a trader closes it.
-    QImage confirmed;
-    const bool loggedIn = WaitFor(
-        [&] {
-          if (const std::optional<ShownWindow> form = S().Window("保证金监控中心")) S().Screen().CloseWindow(*form);
-          if (Requested("QueryInvestorPosition", before)) return true;
-          const std::optional<ShownWindow> main = S().Main();
-          if (main && main->title.find("模拟账户") != std::string::npos) {
-            const QImage page = Settled(kPanelPage, 1500);
-            if (Requested("QueryInvestorPosition", before)) return true;
-            if (confirmed.isNull() || Difference(page, confirmed) > 0.02) {
-              Click(P::kConfirm);
-              confirmed = page;
-            }
-          }
-          return false;
-        },
-        40000);
-    if (!loggedIn) {
-      *why = "the account's positions were never asked for";
-      return false;
-    }
-    mode_ = mode;
-    if (const std::optional<ShownWindow> form = S().WaitWindow("保证金监控中心", 2000)) S().Screen().CloseWindow(*form);
-    S().FocusMain();
-    Settled(QRect(0, 740, kScreenW, 240), 4000);
-    return true;
-  }
 
   // Clicks into the keyboard panel's price field and empties it, so the
   // digits typed next are the price.
@@ -287,53 +57,9 @@ class TradeWalk : public WalkTest {
     Pause(3000);
   }
 
-  // Logs the trade side out through the panel's close button, as the trader
-  // does before logging in with another panel.
-  static bool TradeLogOut() {
-    S().FocusMain();
-    Click(P::kClosePanel);
-    if (!S().AnswerBox("确认", "alt+y", 5000)) return false;
-    // Logged out, the window's title no longer names the account.
-    const bool out = WaitFor([] { return !TradeLoggedIn(); }, 8000);
-    if (out) mode_ = -1;
-    return out;
-  }
-  // The window's title names the account while the trade side is logged in.
-  static bool TradeLoggedIn() {
-    const std::optional<ShownWindow> main = S().Main();
-    return main && main->title != "卡洛星盘";
-  }
-  // The trade side logged in with the panel of that mode, whatever the
-  // scenario before left.
-  static void UsePanel(int mode) {
-    if (TradeLoggedIn() && mode_ == mode) return;
-    if (TradeLoggedIn()) ASSERT_TRUE(TradeLogOut()) << "the trade side did not log out";
-    std::string why;
-    ASSERT_TRUE(TradeLogIn(mode, &why)) << why;
-  }
-
-  void SetUp() override {
-    const bool running = SessionOpen() && S().ProgramRunning();
-    WalkTest::SetUp();
-    if (HasFatalFailure() || IsSkipped()) return;
-    // Started again by the fixture: the trade side is not logged in, and its
-    // stand-in broker starts afresh.
-    if (!TradeLoggedIn()) mode_ = -1;
-    if (!running) programStart_ = RequestCount();
-  }
-
-  // The panel's pages below the quote pages, where the login pages show.
-  static constexpr QRect kPanelPage{0, 745, kScreenW, 230};
   // The keyboard panel's price field, its text.
   static constexpr QRect kKeyPriceField{1021, 867, 80, 13};
-  // The panel mode the trade side is logged in with; -1 when it is not.
-  static int mode_;
-  // The request log's length when the program (and its stand-in) last started.
-  static std::size_t programStart_;
 };
-
-int TradeWalk::mode_ = -1;
-std::size_t TradeWalk::programStart_ = 0;
 
 // The login page's soft keypad: its picture opens it, a key of it keeps it
 // open, and a click into another field closes it.
@@ -713,48 +439,9 @@ TEST_F(TradeWalk, AFilledOrderShowsInTheTradesAndPositionsListsAndTheRestingOnes
 // order (a sell, not an open) of the stop's volume reaches the broker.
 TEST_F(TradeWalk, AStopNearTheMarketFiresOnAPushedQuoteAsOneClosingOrder) {
   UsePanel(0);
-  constexpr int kStep = 34;  // cu2309's price step in the service's market
-  S().FocusMain();
-  Click(P::kTradePage);
-  Pause(800);
-  Click(P::kFirstPosition);
-  Pause(500);
-  Click(P::kStopButton);
-  std::optional<ShownWindow> dialog = S().WaitWindow("止损止盈设置", 5000);
-  ASSERT_TRUE(dialog) << "止损止盈 opened no dialog";
-  const auto cell = [&](QPoint at, const std::string& text) {
-    S().Screen().Click(dialog->frame.topLeft() + at);
-    Pause(400);
-    // The cell's editor has no select-all key: a value typed again after a
-    // refusal must replace the one before, not follow it.
-    Keys("End shift+Home");
-    S().Screen().Type(text);
-    // Leaving the cell's editor (a click on the list below the rows) takes
-    // the value; Return would be 保存's.
-    S().Screen().Click(dialog->frame.topLeft() + StopDialogLayout::kBelowRows);
-    Pause(400);
-  };
-  cell(StopDialogLayout::kVolume, "1");
-  // The last price as the service pushed it; a push between reading and
-  // 保存 can leave the stop above the market, which the dialog refuses (on
-  // the cell or on 保存) as it refuses a trader's: the stop is typed again
-  // under the new price.
-  bool set = false;
   std::size_t before = 0;
-  for (int attempt = 0; attempt < 3 && !set; ++attempt) {
-    int last = 0;
-    ASSERT_TRUE(WaitFor([&] { return (last = LastPushed("CU2309")) > 0; }, 20000)) << "no cu2309 price pushed";
-    cell(StopDialogLayout::kStop, std::to_string(last - kStep));
-    if (S().AnswerBox("警告", "Return", 800)) continue;
-    cell(StopDialogLayout::kTrail, std::to_string(kStep));
-    if (S().AnswerBox("警告", "Return", 800)) continue;
-    before = RequestCount();
-    S().Screen().Click(dialog->frame.topLeft() + StopDialogLayout::kSave);
-    if (S().AnswerBox("警告", "Return", 800)) continue;
-    set = true;
-  }
-  ASSERT_TRUE(set) << "the dialog refused the stop three times";
-  ASSERT_TRUE(S().WaitWindowGone("止损止盈设置", 5000)) << "保存 left the dialog open";
+  SetStopUnderTheMarket(&before, 3);
+  if (HasFatalFailure()) return;
   ASSERT_TRUE(WaitFor([&] { return !OrdersSince(before).empty(); }, 90000)) << "the stop never fired";
   // The stop's order fills at the stand-in or, unfilled after a few seconds
   // (whether it fills depends on the stand-in's book at that moment), its

@@ -39,7 +39,7 @@ void WalkTest::CloseSession() {
   // start of the group left a sanitizer report.
   if (session_ && session_->Started() && why_.empty()) {
     const int code = session_->ProgramRunning() ? session_->CloseFromMenu() : session_->ProgramExitCode();
-    EXPECT_EQ(code, 0) << (code == WalkSession::kNotAsked ? "退出系统 asked nothing" : "") << "\n"
+    EXPECT_EQ(code, 0) << (code == WalkSession::kNotAsked ? "退出系统 asked nothing" : session_->CloseFailure()) << "\n"
                        << session_->ProgramErrors();
     const std::string reports = session_->SanitizerReports();
     EXPECT_TRUE(reports.empty()) << reports;
@@ -62,7 +62,7 @@ void WalkTest::SetUp() {
 }
 
 void WalkTest::Restart(const std::function<void()>& whileClosed) {
-  ASSERT_EQ(S().CloseFromMenu(), 0) << S().ProgramErrors();
+  ASSERT_EQ(S().CloseFromMenu(), 0) << S().CloseFailure() << "\n" << S().ProgramErrors();
   if (whileClosed) whileClosed();
   std::string why;
   ASSERT_TRUE(S().StartProgram(&why)) << why;

@@ -7,6 +7,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -338,27 +340,103 @@ void WalkSession::DismissNotes(int ms) {
 }
 
 bool WalkSession::MenuItemFromBottom(int titleX, int fromBottom) {
+  return MenuItemFromBottom(titleX, fromBottom, nullptr);
+}
+
+bool WalkSession::MenuItemFromBottom(int titleX, int fromBottom, std::string* why) {
+  std::string ignored;
+  if (why == nullptr) why = &ignored;
   const std::optional<ShownWindow> main = Main();
-  if (!main) return false;
+  if (!main) {
+    *why = "the main window does not show";
+    return false;
+  }
+  // The click on the title goes to the main window only once it has the
+  // focus; a window that holds it (a box, a dialog) would take it.
   FocusMain();
-  screen_->Click(main->frame.topLeft() + QPoint(titleX, 11));
-  std::vector<QRect> popups;
-  if (!WaitFor([&] { return !(popups = screen_->Popups()).empty(); }, 5000)) return false;
+  if (!WaitFor([&] { return screen_->Active() && screen_->Active()->id == main->id; }, 5000)) {
+    const std::optional<ShownWindow> active = screen_->Active();
+    *why =
+        "the main window does not take the focus; " + (active ? "\"" + active->title + "\"" : "no window") + " has it";
+    return false;
+  }
+  // A pop-up still open (a menu on its way out after its item was taken)
+  // holds the pointer: a click on the title would only close it, and the
+  // menu would not open. The click waits until it has gone; one that stays
+  // (a hint) is not the menu the click opens: that is the new pop-up
+  // hanging from the title.
+  WaitFor([&] { return screen_->Popups().empty(); }, 5000);
+  const std::vector<QRect> before = screen_->Popups();
+  const auto list = [](const std::vector<QRect>& popups) {
+    std::string text;
+    for (const QRect& popup : popups)
+      text += " (" + std::to_string(popup.x()) + "," + std::to_string(popup.y()) + " " + std::to_string(popup.width()) +
+              "x" + std::to_string(popup.height()) + ")";
+    return text.empty() ? std::string(" none") : text;
+  };
+  const QPoint title = main->frame.topLeft() + QPoint(titleX, 11);
+  const auto opened = [&]() -> std::optional<QRect> {
+    for (const QRect& popup : screen_->Popups()) {
+      const bool old = std::find(before.begin(), before.end(), popup) != before.end();
+      if (!old && popup.left() <= title.x() && popup.right() > title.x() &&
+          std::abs(popup.top() - (title.y() + 11)) < 12)
+        return popup;
+    }
+    return std::nullopt;
+  };
+  screen_->Click(title);
   constexpr int kItemHeight = 22;
-  const QRect menu = popups.back();
-  screen_->Click(QPoint(menu.x() + 40, menu.bottom() - 12 - fromBottom * kItemHeight));
+  // Open once it holds its place and size and its item is drawn: ink in the
+  // item's row on the menu's background.
+  std::optional<QRect> menu, last;
+  const bool shown = WaitFor(
+      [&] {
+        last = menu;
+        menu = opened();
+        if (!menu || menu != last) return false;
+        const QImage item = screen_->Grab(
+            QRect(menu->x() + 4, menu->bottom() - 20 - fromBottom * kItemHeight, menu->width() - 8, kItemHeight - 4));
+        const QRgb background = item.pixel(item.width() - 1, 0);
+        return item.width() * item.height() - CountColour(item, background, 40) > 20;
+      },
+      5000);
+  if (!shown) {
+    *why = "the click on the menu title at " + std::to_string(titleX) +
+           " opened no menu under it; pop-ups before it:" + list(before) + ", after it:" + list(screen_->Popups());
+    Keep(screen_->Grab(QRect(0, 0, kScreenWidth, kScreenHeight)), "menu-not-opened");
+    return false;
+  }
+  screen_->Click(QPoint(menu->x() + 40, menu->bottom() - 12 - fromBottom * kItemHeight));
   return true;
 }
 
 int WalkSession::CloseFromMenu() {
+  closeWhy_.clear();
   const std::optional<ShownWindow> main = Main();
-  if (!main) return program_.Running() ? kNotEnded : program_.ExitCode();
+  if (!main) {
+    if (program_.Running()) closeWhy_ = "the program runs without its main window";
+    return program_.Running() ? kNotEnded : program_.ExitCode();
+  }
   // 退出系统 is the last item of 系统, the menu bar's first title.
-  if (!MenuItemFromBottom(22, 0)) return kNotEnded;
+  if (!MenuItemFromBottom(22, 0, &closeWhy_)) {
+    closeWhy_ = "系统 > 退出系统 not clicked: " + closeWhy_;
+    return kNotEnded;
+  }
   // The walk's pages are never the default page: the one question is
   // whether to exit, and the program must ask it.
-  if (!AnswerBox("确认", "alt+y")) return program_.WaitExit(5000) ? kNotAsked : kNotEnded;
-  if (!program_.WaitExit(60000)) return kNotEnded;
+  if (!AnswerBox("确认", "alt+y")) {
+    if (program_.WaitExit(5000)) return kNotAsked;
+    const std::optional<ShownWindow> active = screen_->Active();
+    closeWhy_ = "退出系统 was clicked on the open 系统 menu and nothing asked to exit; the menu is " +
+                std::string(screen_->Popups().empty() ? "closed" : "still open") + ", " +
+                (active ? "\"" + active->title + "\"" : "no window") + " has the focus";
+    Keep(screen_->Grab(QRect(0, 0, kScreenWidth, kScreenHeight)), "exit-not-asked");
+    return kNotEnded;
+  }
+  if (!program_.WaitExit(60000)) {
+    closeWhy_ = "确认 answered 是 and the program did not end within a minute";
+    return kNotEnded;
+  }
   return program_.ExitCode();
 }
 

@@ -61,6 +61,8 @@ class WalkSession {
   // kNotAsked when it ended without asking.
   static constexpr int kNotEnded = -1000, kNotAsked = -1001;
   int CloseFromMenu();
+  // Why the last CloseFromMenu did not close the program; empty when it did.
+  const std::string& CloseFailure() const { return closeWhy_; }
   // Stops the program if it still runs (after a failed scenario).
   void StopProgram() { program_.Stop(); }
   int ProgramExitCode() const { return program_.ExitCode(); }
@@ -89,7 +91,11 @@ class WalkSession {
   // Opens a menu of the main window's menu bar by its title's place (x of
   // its middle from the window's left) and clicks the item that lies
   // fromBottom items above its last one; false when no menu opened.
+  // It clicks the item only once the main window has the focus and the
+  // menu hangs open from that title with the item drawn; why says what it
+  // waited for in vain.
   bool MenuItemFromBottom(int titleX, int fromBottom);
+  bool MenuItemFromBottom(int titleX, int fromBottom, std::string* why);
 
   // Starts the test quote service again with these options added to its
   // own (a group that needs a busier market, say); before the program starts.
@@ -116,6 +122,7 @@ class WalkSession {
   int starts_ = 0;
   std::unique_ptr<XScreen> screen_;
   bool keep_ = false;
+  std::string closeWhy_;
 };
 
 }  // namespace walk

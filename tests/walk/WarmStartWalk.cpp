@@ -33,7 +33,7 @@ class WarmStartWalk : public WalkTest {
     const bool filled = WaitFor([&] { return (missing = RowsWithoutQuotes()).empty(); }, 15000);
     EXPECT_TRUE(filled) << "start " << start << ": rows of 上海证券 still showing ---:" << missing;
     if (!filled) KeepScreen("start" + std::to_string(start));
-    EXPECT_EQ(S().CloseFromMenu(), 0) << S().ProgramErrors();
+    EXPECT_EQ(S().CloseFromMenu(), 0) << S().CloseFailure() << "\n" << S().ProgramErrors();
     EXPECT_FALSE(S().SanitizerReport()) << S().ProgramErrors();
   }
 };
