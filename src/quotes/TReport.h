@@ -87,7 +87,7 @@ class TReport : public TChildView {
   bool SortAfterReconnect();
   void RemoveBlockTab(int blockId);
 
-  // ---- operations other parts call
+  // ---- operations the main window and the list's own files call
   void SortRows(std::uint8_t notice);
   // Applies a ranking answer; false when it was not used.
   bool ReadSortSnapshot(const std::string& path);
