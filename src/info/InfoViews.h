@@ -1,6 +1,8 @@
 // The information views of the page: the F10 text view (kind 8196), the
 // news view (8195) and the exchange notice view (8197). Each paints itself:
 // a header, then either a list of lines or a text, stepped with the keys.
+// The shared pane in InfoPane.cpp, its text layout and selection in
+// InfoPaneText.cpp; the views in F10View.cpp, NewsView.cpp, NoticeView.cpp.
 #pragma once
 
 #include <QTextBrowser>

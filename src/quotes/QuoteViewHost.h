@@ -1,8 +1,9 @@
-// What the quote views need of the main window and of later parts (block
-// dialogs, hot keys, the order panel), as one small interface the main
-// window implements. The base does nothing and answers "none": it is the
-// stand-in until those parts exist, and what tests start from.
-// GUI thread only.
+// What the quote views need of the main window (the block tables and block
+// dialogs, hot keys, the order panel's contract, the tool buttons), as one
+// small interface: the views sit below the main window and reach it only
+// through this, which the main window implements. The base does nothing and
+// answers "none": it serves a view with no main window set, and tests start
+// from it. GUI thread only.
 #pragma once
 
 #include <cstdint>

@@ -5,8 +5,11 @@
 // cells stay highlighted for 16 ticks of that timer;
 // sorts locally or through the quote server's ranking, feeds the real-time
 // subscription with its visible rows, and opens charts for its rows.
-// Painting in TReportPaint.cpp, sorting in TReportSort.cpp, input in
-// TReportInput.cpp. GUI thread only.
+// The view, its commands and the subscription in TReport.cpp; the selected
+// row and the tick in TReportRows.cpp; painting in TReportPaint.cpp; keys and
+// mouse in TReportInput.cpp; layout and scroll bars in TReportScrollBars.cpp;
+// block tabs in TReportTabs.cpp; dropped, hidden and user-block instruments
+// in TReportBlocks.cpp; sorting in TReportSort.cpp. GUI thread only.
 #pragma once
 
 #include <QImage>
@@ -84,7 +87,7 @@ class TReport : public TChildView {
   bool SortAfterReconnect();
   void RemoveBlockTab(int blockId);
 
-  // ---- operations other parts call
+  // ---- operations the main window and the list's own files call
   void SortRows(std::uint8_t notice);
   // Applies a ranking answer; false when it was not used.
   bool ReadSortSnapshot(const std::string& path);

@@ -1,7 +1,7 @@
 // The quote list's work on blocks: an instrument dropped on the list (into a
 // user block, inserted or moved to the row under the mouse), hiding and
-// unhiding instruments of market and system blocks, deleting the current row
-// from a user block, and dragging a row out.
+// unhiding instruments of market and system blocks, adding the current row to
+// or deleting it from a user block, and dragging a row out.
 #include <algorithm>
 #include <cstring>
 
@@ -12,6 +12,7 @@
 #include "platform/dragdrop/DragDrop.h"
 #include "platform/shell/DialogHost.h"
 #include "platform/windows/WindowState.h"
+#include "quotes/BlockSteps.h"
 #include "quotes/QuoteViewHost.h"
 #include "quotes/ReportGrid.h"
 #include "quotes/SortSnapshot.h"
@@ -172,4 +173,14 @@ void TReport::DeleteCurrentFromUserBlock() {
   m_Attr.sortColumn = sortColumn;
   if (rowCount_ > 0) SelectRow(std::max(found - 1, 0) + 1);
   SortRows(0);
+}
+
+void TReport::AddToBlock(int blockId) {
+  GridModel& g = grid_->model;
+  TBlockGroup* blocks = Blocks();
+  const BlockRecord* b = blocks != nullptr ? blocks->FindBlockById(blockId) : nullptr;
+  if (Failed() || b == nullptr || b->members == nullptr || g.Row() < 1 || g.Row() > rowCount_) return;
+  const STKPTR s = RowInstrument(rows_[g.Row() - 1]);
+  AddToUserBlock(*blocks, blockId, s);
+  QuoteHost().NotifyViews(10, s, blockId, 0);
 }

@@ -1,6 +1,7 @@
 // The quote list's painting: every cell from the live records at paint time,
-// the header, the selected row's background and frame, grid lines, and the
-// quick-change column after a refresh.
+// the header, the selected row's background and frame, grid lines, the
+// quick-change column after a refresh, the columns and fonts at the list's
+// zoom, and printing.
 #include <algorithm>
 #include <cstring>
 
@@ -316,4 +317,30 @@ void TReport::Print() {
   });
   printTabColours_.reset();
   tabs_->update();
+}
+
+void TReport::MakeFonts() {
+  DeleteFonts();
+  ForgetShownCells();  // new fonts may take the old ones' addresses
+  const int step = m_Attr.zoom - 1;
+  nameFont_ = CreateSchemeFont(12, step, false);
+  numberFont_ = CreateSchemeFont(13, step, false);
+  headerFont_ = CreateSchemeFont(14, step, false);
+  bigNumberFont_ = CreateSchemeFont(13, step + QuoteLists().bsZoom2, true);
+  // The selected row grows to hold the enlarged bid and ask figures.
+  QuoteListSettings& q = QuoteLists();
+  if (q.bsZoom2 > 0) {
+    const int others =
+        std::max({TextSize(nameFont_, "字").cy, TextSize(headerFont_, "字").cy, TextSize(numberFont_, "8").cy});
+    q.selectedRowScale = static_cast<float>(TextSize(bigNumberFont_, "8").cy + 8) / static_cast<float>(others + 6);
+  } else {
+    q.selectedRowScale = 1.0f;
+  }
+}
+
+void TReport::DeleteFonts() {
+  for (HFONT* f : {&nameFont_, &numberFont_, &headerFont_, &bigNumberFont_}) {
+    if (*f != nullptr) DeleteObject(*f);
+    *f = nullptr;
+  }
 }

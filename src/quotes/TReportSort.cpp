@@ -1,6 +1,7 @@
 // The quote list's sorting: local sorts of the rows, ranking requests to the
-// quote server and the answers (sort snapshots), hidden instruments, and the
-// quick-change refresh of the visible rows.
+// quote server and the answers (sort snapshots), hidden instruments, the
+// quick-change refresh of the visible rows, and sorting again after a
+// reconnection or a reload.
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
@@ -165,4 +166,20 @@ void TReport::RefreshQuickChange() {
   if (list == nullptr) return;
   std::memcpy(list, keys.data(), sizeof(STKMS) * keys.size());
   info->RequestRanking(0, kColQuickChange, static_cast<int>(keys.size()), list, m_nRequestTag, 1);
+}
+
+bool TReport::SortAfterReconnect() {
+  const int column = static_cast<int>(m_Attr.sortColumn);
+  if (Failed() || column == 0 || column == 1 || column == 9 || column == 30 || column == 31) return false;
+  ++sortSequence_;
+  SortRows(1);
+  return true;
+}
+
+void TReport::ReloadAndSort(int column) {
+  goToTop_ = 1;
+  sortDirection_ = 1;
+  m_Attr.sortColumn = static_cast<uint32_t>(column);
+  ++sortSequence_;
+  SortRows(1);
 }
