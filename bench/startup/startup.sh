@@ -12,6 +12,9 @@
 #   bench/startup/startup.sh [ROUNDS]
 #   KALO_STARTUP_PERF=FOLDER records each start of the program with perf
 #   (call graphs) into FOLDER/offline.N.data and FOLDER/online.N.data.
+#   KALO_STARTUP_COMPARE=FOLDER: a second install tree (scripts/dist.sh
+#   install, its kalo_startup_probe copied in as bin/kalo-probe), e.g. of the
+#   code before a change, started in the same rounds right after this one's.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/../.." && pwd)"
 cd "$ROOT"
@@ -36,6 +39,8 @@ cp "$BUILD/bin/kalo_startup_probe" "$DIST/bin/kalo-probe"
 export HOME="$WORK/home" XDG_DATA_HOME="$WORK/data"
 # shellcheck disable=SC2119 # no extra options
 bench_start_service
+COMPARE="${KALO_STARTUP_COMPARE:-}"
+if [ -n "$COMPARE" ]; then cp "$DIST/bin/server.ini" "$COMPARE/bin/server.ini"; fi
 # The program's own zone (no zone question), Qt's offscreen platform for both.
 export TZ=Asia/Shanghai QT_QPA_PLATFORM=offscreen
 
@@ -54,16 +59,30 @@ measure() {
 
 median() { tr ' ' '\n' | grep -v '^-$' | sort -n | awk '{a[NR]=$1} END {if (NR) print a[int((NR+1)/2)]; else print "-"}'; }
 
-# A first start warms the page cache and writes the user's first files.
-measure "$DIST/bin/kalo-probe" offline 0 >/dev/null
-ANCHOR=() OFFLINE=() ONLINE=()
+# A first start logs in: it fetches the market list and code tables that an
+# offline start reads (a fresh install has none to browse), warms the page
+# cache and writes the user's first files.
+measure "$DIST/bin/kalo-probe" online 0 >/dev/null
+if [ -n "$COMPARE" ]; then measure "$COMPARE/bin/kalo-probe" online c0 >/dev/null; fi
+ANCHOR=() OFFLINE=() ONLINE=() COFFLINE=() CONLINE=()
 for round in $(seq "$ROUNDS"); do
   a="$(measure "$BUILD/bin/kalo_startup_anchor" anchor "$round")"
   f="$(measure "$DIST/bin/kalo-probe" offline "$round")"
   n="$(measure "$DIST/bin/kalo-probe" online "$round")"
-  echo "round $round: anchor $a ms, offline $f ms, online $n ms; $(uptime | sed 's/.*load/load/')"
+  line="round $round: anchor $a ms, offline $f ms, online $n ms"
+  if [ -n "$COMPARE" ]; then
+    cf="$(measure "$COMPARE/bin/kalo-probe" offline "c$round")"
+    cn="$(measure "$COMPARE/bin/kalo-probe" online "c$round")"
+    line="$line; compared: offline $cf ms, online $cn ms"
+    COFFLINE+=("$cf") CONLINE+=("$cn")
+  fi
+  echo "$line; $(uptime | sed 's/.*load/load/')"
   ANCHOR+=("$a") OFFLINE+=("$f") ONLINE+=("$n")
 done
+ratio() { awk -v t="$1" -v a="$2" 'BEGIN {if (t == "-" || a == "-") print "-"; else printf "%.2f", t / a}'; }
 A="$(echo "${ANCHOR[*]}" | median)" F="$(echo "${OFFLINE[*]}" | median)" N="$(echo "${ONLINE[*]}" | median)"
-echo "medians: anchor $A ms, offline $F ms ($(awk -v f="$F" -v a="$A" 'BEGIN {printf "%.2f", f / a}')x)," \
-  "online $N ms ($(awk -v n="$N" -v a="$A" 'BEGIN {printf "%.2f", n / a}')x)"
+echo "medians: anchor $A ms, offline $F ms ($(ratio "$F" "$A")x), online $N ms ($(ratio "$N" "$A")x)"
+if [ -n "$COMPARE" ]; then
+  CF="$(echo "${COFFLINE[*]}" | median)" CN="$(echo "${CONLINE[*]}" | median)"
+  echo "compared: offline $CF ms ($(ratio "$CF" "$A")x), online $CN ms ($(ratio "$CN" "$A")x)"
+fi

@@ -1,5 +1,7 @@
 #include "market/CacheFile.h"
 
+#include <cstring>
+
 #include "core/FileHelpers.h"
 #include "platform/files/FileApi.h"
 #include "platform/files/SaveFile.h"
@@ -28,6 +30,17 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
 bool SaveWholeFile(const std::string& path, const void* data, std::size_t bytes) {
   platform::SaveFile save(path);
   return save.open() && save.write(data, bytes) && save.commit();
+}
+
+bool KeepOrSaveWholeFile(const std::string& path, const void* data, std::size_t bytes) {
+  {
+    CacheFile f(path, CacheFile::kRead);
+    if (f.Size() == static_cast<std::int64_t>(bytes)) {
+      std::vector<std::uint8_t> held(bytes);
+      if (bytes == 0 || (f.ReadAt(0, held.data(), bytes) && std::memcmp(held.data(), data, bytes) == 0)) return true;
+    }
+  }
+  return SaveWholeFile(path, data, bytes);
 }
 
 CacheFile::~CacheFile() { Close(); }

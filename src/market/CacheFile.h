@@ -19,6 +19,9 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path);
 // Writes a temporary file beside the target and renames it over: after return
 // either the old or the new content survives a crash.
 bool SaveWholeFile(const std::string& path, const void* data, std::size_t bytes);
+// SaveWholeFile unless the file holds exactly these bytes already: a table
+// downloaded again unchanged costs no write and no flush to the disk.
+bool KeepOrSaveWholeFile(const std::string& path, const void* data, std::size_t bytes);
 
 // One open file, closed by the destructor. Reads and writes are positional and
 // whole: they return false unless every byte moved.

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "market/CacheFile.h"
+#include "market/IInfoRequests.h"
 #include "market/ProfileAccess.h"
 #include "market/ReferZoneTable.h"
 #include "market/UtilSettings.h"
@@ -115,7 +116,11 @@ int TDataIO::InitMarkets(bool deleteFirst, HWND window) {
   Directory& d = Dir();
   if (deleteFirst) DeleteMarkets();
   LoadReferZoneTable(&ReferZones());
-  if (!LoadMarketInfo()) return 0;
+  if (!LoadMarketInfo()) {
+    // Offline on an install that never logged in: say why there is nothing to browse.
+    if (!InfoClient()) ShowErrorBox("市场信息不存在，不能脱机浏览。请连接服务器查看。  ");
+    return 0;
+  }
   ClearFuturesMarkets();
   for (int i = 0; i < d.count; ++i) {
     auto market = std::unique_ptr<TMarketData>(new (std::nothrow) TMarketData(i, d.records[i]));

@@ -460,7 +460,8 @@ void InfoReplies::OnShortCodes(const BYTE* body, int length) {
   if (Last()) {
     const std::string path = data->MarketFile("nametble");
     if (!path.empty()) {
-      mkt::SaveWholeFile(path, data->ShortCodes(), static_cast<std::size_t>(data->Count()) * sizeof(STKSHORTCODE));
+      mkt::KeepOrSaveWholeFile(path, data->ShortCodes(),
+                               static_cast<std::size_t>(data->Count()) * sizeof(STKSHORTCODE));
     }
     Post(UM_SERVER_DATA, 51 << 16, body[0]);
   }

@@ -220,7 +220,7 @@ int StartupSync::DownloadNameTableCount(int marketIndex) {
   const std::string names = market->MarketFile("nametbl");
   if (!names.empty()) {
     mkt::CreateDirectories(names.substr(0, names.find_last_of('\\')));
-    mkt::SaveWholeFile(names, market->Names(), static_cast<std::size_t>(count) * sizeof(STKNAME));
+    mkt::KeepOrSaveWholeFile(names, market->Names(), static_cast<std::size_t>(count) * sizeof(STKNAME));
   }
   if (market->Info().type == kMarketFutures && market->ShortCodes()) {
     REQITEM item;
@@ -235,8 +235,8 @@ int StartupSync::DownloadNameTableCount(int marketIndex) {
       if (head.index + 1 == head.count) break;
       if (!ReadPacket()) return -1;
     }
-    mkt::SaveWholeFile(market->MarketFile("nametble"), market->ShortCodes(),
-                       static_cast<std::size_t>(count) * sizeof(STKSHORTCODE));
+    mkt::KeepOrSaveWholeFile(market->MarketFile("nametble"), market->ShortCodes(),
+                             static_cast<std::size_t>(count) * sizeof(STKSHORTCODE));
   }
   return count;
 }

@@ -64,61 +64,26 @@ TradePanelPages::TradePanelPages(TradingSession& session, TradeMarket& market, T
   TradeSessionModel& model = session_.Model();
   check_ = std::make_unique<AutoOrderCheck>(model, session_.Handler().Log(), session_.Desk(),
                                             [this](std::uint32_t item) { return decimals(item); });
-  checkPage_ = new AutoOrderCheckPage(v.CheckPage(), *check_);
-  checkPage_->onExit = [this] { session_.Handler().ExitPressed(); };
-  checkPage_->onSelectInstrument = [this](std::uint32_t item) {
-    // A position of an instrument outside the markets has no view to show.
-    if ((item >> 24) == 0xFF || !options_.syncContract || !session_.onShowContract) return;
-    session_.onShowContract(item);
-  };
-
-  ConditionPageContext c{
-      model,
-      session_.Handler().Log(),
-      session_.Desk(),
-      [this](std::uint32_t item) { return decimals(item); },
-      [this] { return (market_.Rights() & 0x08) != 0; },
-      [this](const CContractInfo& contract, int index) { return modifyConditionOrder(contract, index); },
-      [this](const std::string& code) {
-        QComboBox* box = session_.View().entry->contract;
-        if (box->currentText().toStdString() != code) box->setCurrentText(QString::fromStdString(code));
-      }};
-  conditionPage_ = new ConditionOrderPage(&v, c);
-  conditionPage_->hide();
+  // The pages the view leaves to others; the widgets come when first needed.
   v.ownedPages.insert(22);
-
-  const int interval = QueryIntervalMs(session_.InstallIni());
-  bankPage_ = new BankTransferPage(&v, model, interval);
-  bankPage_->hide();
   v.ownedPages.insert(17);
-  auto refreshLists = [this] {
-    if (session_.refreshOrderListsHook)
-      session_.refreshOrderListsHook();
-    else
-      session_.RefillLists();
-  };
-  QueryPageContext q{model,
-                     session_.Handler(),
-                     static_cast<std::uint32_t>(interval),
-                     GetPrivateProfileInt("UI", "ChangeP", 1, session_.InstallIni().c_str()) != 0,
-                     [this] { return market_.TradingHoursNow(); },
-                     [this] { session_.Desk().ReleaseAllStops(); },
-                     refreshLists,
-                     [this] {
-                       if (stopDialog_ != nullptr) stopDialog_->reject();
-                     },
-                     [this] { session_.FocusOrderPanel(); },
-                     [this] { session_.FocusTradePanel(); }};
-  queryPage_ = new QueryPage(&v, std::move(q));
-  queryPage_->hide();
   v.ownedPages.insert(16);
+  queryIntervalMs_ = QueryIntervalMs(session_.InstallIni());
+  passwordChangeAllowed_ = GetPrivateProfileInt("UI", "ChangeP", 1, session_.InstallIni().c_str()) != 0;
   v.onOtherText = [this](TradeText control, const std::string& utf8, TextColor color) {
-    if (control == TradeText::kQueryNote || control == TradeText::kQueryMemo)
-      queryPage_->SetText(control, utf8, color);
-    else
-      bankPage_->SetText(control, utf8, color);
+    const bool query = control == TradeText::kQueryNote || control == TradeText::kQueryMemo;
+    QueryPage* page = query ? queryPage_ : nullptr;
+    BankTransferPage* bank = query ? nullptr : bankPage_;
+    if (page != nullptr) return page->SetText(control, utf8, color);
+    if (bank != nullptr) return bank->SetText(control, utf8, color);
+    (query ? queryTexts_ : bankTexts_)[control] = {utf8, color};
   };
-  v.onBanksChanged = [this] { bankPage_->BanksChanged(); };
+  v.onBanksChanged = [this] {
+    if (bankPage_ != nullptr)
+      bankPage_->BanksChanged();
+    else
+      banksPending_ = true;
+  };
   v.onLaidOut = [this] { laidOut(); };
 }
 
@@ -132,9 +97,81 @@ TradePanelPages::~TradePanelPages() {
   view_->onBanksChanged = nullptr;
 }
 
+AutoOrderCheckPage* TradePanelPages::CheckPage() {
+  if (checkPage_ != nullptr) return checkPage_;
+  checkPage_ = new AutoOrderCheckPage(session_.View().CheckPage(), *check_);
+  checkPage_->onExit = [this] { session_.Handler().ExitPressed(); };
+  checkPage_->onSelectInstrument = [this](std::uint32_t item) {
+    // A position of an instrument outside the markets has no view to show.
+    if ((item >> 24) == 0xFF || !options_.syncContract || !session_.onShowContract) return;
+    session_.onShowContract(item);
+  };
+  return checkPage_;
+}
+
+ConditionOrderPage* TradePanelPages::ConditionPage() {
+  if (conditionPage_ != nullptr) return conditionPage_;
+  ConditionPageContext c{
+      session_.Model(),
+      session_.Handler().Log(),
+      session_.Desk(),
+      [this](std::uint32_t item) { return decimals(item); },
+      [this] { return (market_.Rights() & 0x08) != 0; },
+      [this](const CContractInfo& contract, int index) { return modifyConditionOrder(contract, index); },
+      [this](const std::string& code) {
+        QComboBox* box = session_.View().entry->contract;
+        if (box->currentText().toStdString() != code) box->setCurrentText(QString::fromStdString(code));
+      }};
+  conditionPage_ = new ConditionOrderPage(&session_.View(), c);
+  conditionPage_->hide();
+  return conditionPage_;
+}
+
+BankTransferPage* TradePanelPages::BankPage() {
+  if (bankPage_ != nullptr) return bankPage_;
+  bankPage_ = new BankTransferPage(&session_.View(), session_.Model(), queryIntervalMs_);
+  bankPage_->hide();
+  if (banksPending_) bankPage_->BanksChanged();
+  banksPending_ = false;
+  for (const auto& [control, text] : bankTexts_) bankPage_->SetText(control, text.first, text.second);
+  bankTexts_.clear();
+  return bankPage_;
+}
+
+QueryPage* TradePanelPages::Queries() {
+  if (queryPage_ != nullptr) return queryPage_;
+  auto refreshLists = [this] {
+    if (session_.refreshOrderListsHook)
+      session_.refreshOrderListsHook();
+    else
+      session_.RefillLists();
+  };
+  QueryPageContext q{session_.Model(),
+                     session_.Handler(),
+                     static_cast<std::uint32_t>(queryIntervalMs_),
+                     passwordChangeAllowed_,
+                     [this] { return market_.TradingHoursNow(); },
+                     [this] { session_.Desk().ReleaseAllStops(); },
+                     refreshLists,
+                     [this] {
+                       if (stopDialog_ != nullptr) stopDialog_->reject();
+                     },
+                     [this] { session_.FocusOrderPanel(); },
+                     [this] { session_.FocusTradePanel(); }};
+  queryPage_ = new QueryPage(&session_.View(), std::move(q));
+  queryPage_->hide();
+  for (const auto& [control, text] : queryTexts_) queryPage_->SetText(control, text.first, text.second);
+  queryTexts_.clear();
+  return queryPage_;
+}
+
+int TradePanelPages::PagesBuilt() const {
+  return (checkPage_ != nullptr) + (conditionPage_ != nullptr) + (bankPage_ != nullptr) + (queryPage_ != nullptr);
+}
+
 int TradePanelPages::decimals(std::uint32_t item) const { return market_.PriceDecimals(item); }
 
-void TradePanelPages::refreshLists(bool manual) { queryPage_->RefreshLists(manual); }
+void TradePanelPages::refreshLists(bool manual) { Queries()->RefreshLists(manual); }
 
 void TradePanelPages::laidOut() {
   TradePanelView& v = session_.View();
@@ -142,15 +179,17 @@ void TradePanelPages::laidOut() {
   const int page = v.Page();
   if (g.checkPage.visible) {
     const int w = g.checkPage.w, h = g.checkPage.h;
-    checkPage_->setGeometry(0, 26, w, std::max(0, h - 26 - 36));
-    checkPage_->show();
+    AutoOrderCheckPage* check = CheckPage();
+    check->setGeometry(0, 26, w, std::max(0, h - 26 - 36));
+    check->show();
     v.checkConfirm->setGeometry(w / 2 - 102, h - 30, 64, 24);
-    checkPage_->deleteAll->setGeometry(w / 2 - 32, h - 30, 64, 24);
-    checkPage_->exit->setGeometry(w / 2 + 38, h - 30, 64, 24);
+    check->deleteAll->setGeometry(w / 2 - 32, h - 30, 64, 24);
+    check->exit->setGeometry(w / 2 + 38, h - 30, 64, 24);
   }
-  Place(conditionPage_, page == 22 ? g.lists : Box{});
-  Place(bankPage_, page == 17 ? g.pageControl : Box{});
-  Place(queryPage_, page == 16 ? g.pageControl : Box{});
+  // A page not built yet has nothing to hide.
+  Place(page == 22 ? ConditionPage() : conditionPage_, page == 22 ? g.lists : Box{});
+  Place(page == 17 ? BankPage() : bankPage_, page == 17 ? g.pageControl : Box{});
+  Place(page == 16 ? Queries() : queryPage_, page == 16 ? g.pageControl : Box{});
   // Each login starts the queries page afresh: tab 0 with the day's date.
   if (page < 12) queriesFresh_ = false;
   if (page == 16 && !queriesFresh_) {
@@ -169,10 +208,11 @@ void TradePanelPages::laidOut() {
   }
 }
 
-void TradePanelPages::FillCheckList() { checkPage_->Fill(); }
+void TradePanelPages::FillCheckList() { CheckPage()->Fill(); }
 
 void TradePanelPages::ConditionOrdersChanged() {
-  if (conditionPage_->isVisible() && conditionPage_->Tab() == 0) conditionPage_->Refill();
+  // A page not built yet is filled when it is first shown.
+  if (conditionPage_ != nullptr && conditionPage_->isVisible() && conditionPage_->Tab() == 0) conditionPage_->Refill();
 }
 
 ConditionDialogContext TradePanelPages::conditionContext() {
@@ -248,7 +288,7 @@ void TradePanelPages::NewConditionOrder(bool buy, char offset) {
   if (RunDialog(dialog) != IDOK) return;
   session_.Desk().Automation().Conditions().SaveConditionOrders();
   session_.ResetOrderPanelAsAfterOrder();
-  conditionPage_->SelectTab(0);
+  ConditionPage()->SelectTab(0);
   session_.ShowTradePage(4);
   conditionPage_->Refill();
   conditionPage_->List()->setFocus();

@@ -2,16 +2,21 @@
 // entry: the after-login check page, the condition-order page and dialog,
 // the bank-futures transfer page, the stop dialog of a position, the trading
 // options dialog and the margin-centre form. The session holds one and
-// forwards the trade engine's hooks to it. GUI thread only.
+// forwards the trade engine's hooks to it. The four pages are built when
+// first needed (shown, filled or asked for): a trader who never logs in to
+// trading never pays for them. GUI thread only.
 #pragma once
 
 #include <QMetaObject>
 #include <QPointer>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "trade/PositionBook.h"
 #include "trade/TradeRecords.h"
+#include "trade/TradeSession.h"
 #include "tradeui/MarginCentreForm.h"
 #include "tradeui/TradeOptions.h"
 
@@ -50,10 +55,13 @@ class TradePanelPages {
   void ShowMarginForm(const CfmmcLoginInfo& info);
   MarginCentreForm* MarginForm() const { return marginForm_; }
 
-  AutoOrderCheckPage* CheckPage() const { return checkPage_; }
-  ConditionOrderPage* ConditionPage() const { return conditionPage_; }
-  BankTransferPage* BankPage() const { return bankPage_; }
-  QueryPage* Queries() const { return queryPage_; }
+  // Each page, built now when it was not yet.
+  AutoOrderCheckPage* CheckPage();
+  ConditionOrderPage* ConditionPage();
+  BankTransferPage* BankPage();
+  QueryPage* Queries();
+  // How many of the four pages have been built so far.
+  int PagesBuilt() const;
   // The refresh buttons of the orders, trades and positions lists: the three
   // are queried again, in this order, within the queries' minimum interval.
   void RefreshListsClick() { refreshLists(true); }
@@ -79,6 +87,13 @@ class TradePanelPages {
   QueryPage* queryPage_ = nullptr;
   QPointer<MarginCentreForm> marginForm_;
   bool queriesFresh_ = false;  // the queries page was set up since the login
+  int queryIntervalMs_ = 0;
+  bool passwordChangeAllowed_ = true;
+  // What the session told the bank and queries pages before they were
+  // built: the last text of each control, given to the page when it is.
+  using PendingTexts = std::map<TradeText, std::pair<std::string, TextColor>>;
+  PendingTexts bankTexts_, queryTexts_;
+  bool banksPending_ = false;
 };
 
 }  // namespace tradeui

@@ -74,12 +74,26 @@ TEST(MarketDirectory, FailuresAreReported) {
     TDataIO io(window.Handle());
     EXPECT_EQ(TDataIO::Status(), -1);
   }
+  const std::size_t before = env.Boxes().size();                    // the missing list said why (below)
   fixtures::WriteMkinfo(env.cfg("mkinfo.cfg"), {Desc(0, 1, "a")});  // no name table, offline
   EXPECT_EQ(TDataIO::InitMarkets(true, window.Handle()), 0);
   ASSERT_FALSE(window.messages.empty());
   EXPECT_EQ(window.messages.back().msg, UM_MARKETS_FAILED);
-  ASSERT_EQ(env.Boxes().size(), 1u);
-  EXPECT_EQ(env.Boxes()[0], "错误:市场信息不存在，不能脱机浏览。请连接服务器查看。  ");
+  ASSERT_EQ(env.Boxes().size(), before + 1);
+  EXPECT_EQ(env.Boxes().back(), "错误:市场信息不存在，不能脱机浏览。请连接服务器查看。  ");
+}
+
+// A fresh install has no market list until the first login: browsing
+// offline then tells the trader why there is nothing to browse, as a
+// missing name table does. Online, the login's own failure report stands.
+TEST(MarketDirectory, OfflineWithoutTheMarketListSaysWhy) {
+  MarketTestEnv env;
+  EXPECT_EQ(TDataIO::InitMarkets(true, 0), 0);
+  EXPECT_EQ(env.ShownBoxes(), " [错误:市场信息不存在，不能脱机浏览。请连接服务器查看。  ]");
+  SetInfoClient(&env.requests);
+  EXPECT_EQ(TDataIO::InitMarkets(true, 0), 0);
+  EXPECT_EQ(env.Boxes().size(), 1u) << "online: no offline advice";
+  SetInfoClient(nullptr);
 }
 
 TEST(MarketDirectory, OnlineBuildDownloadsNamesAndFinance) {

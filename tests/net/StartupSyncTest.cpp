@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -185,6 +188,50 @@ TEST_F(StartupSyncTest, NameTablesAndFinanceLoaded) {
 }  // namespace
 
 namespace {
+
+// Each login downloads the code tables again; one the cache holds already is
+// left as it is (no new file, no flush), one that differs is replaced.
+TEST_F(StartupSyncTest, AnUnchangedCodeTableIsNotWrittenAgain) {
+  Start();
+  ASSERT_EQ(sync_.UpdateConfigFiles(progress_.Handle()), 0);
+  RequestQueue queue;
+  InfoRequestService service(queue, &client_, &sync_);
+  SetInfoClient(&service);
+  ASSERT_EQ(TDataIO::InitMarkets(true, 0), 1);
+  // The name and short-code tables of every market, by their file's identity.
+  auto tables = [this] {
+    std::map<std::string, ino_t> out;
+    for (int m = 0; m < TDataIO::MarketCount(); ++m) {
+      const MKINFO& r = TDataIO::MarketRecord(m);
+      for (const char* kind : {"nametbl", "nametble"}) {
+        const std::string rel = "data/" + std::string(r.folder) + "/" + kind + "." + std::string(r.ext);
+        struct stat st {};
+        if (::stat(env_.tree.path(rel).c_str(), &st) == 0) out[rel] = st.st_ino;
+      }
+    }
+    return out;
+  };
+  const std::map<std::string, ino_t> first = tables();
+  ASSERT_GE(first.size(), 2u);
+  ASSERT_TRUE(std::any_of(first.begin(), first.end(),
+                          [](const auto& t) { return t.first.find("nametble") != std::string::npos; }));
+  // A table damaged on disk since.
+  const std::string damaged = first.begin()->first;
+  const std::string good = Read(damaged);
+  std::string bad = good;
+  bad[0] = static_cast<char>(bad[0] ^ 0x55);
+  Write(damaged, bad);
+
+  ASSERT_EQ(TDataIO::InitMarkets(true, 0), 1);
+  const std::map<std::string, ino_t> second = tables();
+  ASSERT_EQ(second.size(), first.size());
+  for (const auto& [rel, inode] : first) {
+    if (rel == damaged) continue;
+    EXPECT_EQ(second.at(rel), inode) << rel << " was written again";
+  }
+  EXPECT_EQ(Read(damaged), good) << "the damaged table is replaced";
+  SetInfoClient(nullptr);
+}
 
 TEST_F(StartupSyncTest, AFileThatCannotBeStoredIsAFailure) {
   Start();

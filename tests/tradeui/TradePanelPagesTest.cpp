@@ -33,6 +33,7 @@
 #include "tradeui/OrderEntryRules.h"
 #include "tradeui/OrderLists.h"
 #include "tradeui/OrderPanels.h"
+#include "tradeui/QueryPage.h"
 #include "tradeui/StopOrderDialog.h"
 #include "tradeui/TradeOptionsDialog.h"
 #include "tradeui/TradePanelView.h"
@@ -138,6 +139,49 @@ void ConditionPageOrders(std::vector<ConditionOrder>& orders, std::uint32_t item
     o.Item = item;
     orders.push_back(o);
   }
+}
+
+// The panel's own pages cost the start nothing until the trader needs them:
+// what the session told them before is there when they are first shown.
+TEST_F(PanelPagesTest, TheOwnPagesAreBuiltWhenFirstNeededWithWhatTheyWereToldBefore) {
+  // The pages are told apart by their type (they declare no meta-object of their own).
+  auto pagesOf = [this]<typename Page>(Page*) {
+    std::vector<Page*> out;
+    for (QWidget* w : View().findChildren<QWidget*>())
+      if (auto* page = dynamic_cast<Page*>(w)) out.push_back(page);
+    return out;
+  };
+  auto built = [&] {
+    return pagesOf(static_cast<QueryPage*>(nullptr)).size() + pagesOf(static_cast<BankTransferPage*>(nullptr)).size() +
+           pagesOf(static_cast<ConditionOrderPage*>(nullptr)).size() +
+           pagesOf(static_cast<AutoOrderCheckPage*>(nullptr)).size();
+  };
+  EXPECT_EQ(built(), 0u) << "no page built by the panel's creation";
+  View().SetText(TradeText::kBankBalance, "81234.50", TextColor::kNormal);
+  EXPECT_EQ(built(), 0u) << "a text alone builds no page";
+
+  LogInTo(12);
+  EXPECT_TRUE(pagesOf(static_cast<QueryPage*>(nullptr)).empty());
+  // 查询 from the page tree: the page, built now, is shown.
+  View().tree->setCurrentRow(5);
+  Pump();
+  ASSERT_EQ(session_->Model().page, 16);
+  const std::vector<QueryPage*> queries = pagesOf(static_cast<QueryPage*>(nullptr));
+  ASSERT_EQ(queries.size(), 1u);
+  EXPECT_TRUE(queries.front()->isVisible());
+  EXPECT_EQ(queries.front(), session_->Pages().Queries());
+  // 银期转帐 likewise, with the balance told before; the queries page hides again.
+  View().tree->setCurrentRow(8);
+  Pump();
+  const std::vector<BankTransferPage*> banks = pagesOf(static_cast<BankTransferPage*>(nullptr));
+  ASSERT_EQ(banks.size(), 1u);
+  EXPECT_TRUE(banks.front()->isVisible());
+  EXPECT_FALSE(queries.front()->isVisible());
+  EXPECT_EQ(banks.front()->balance->text().toStdString(), "81234.50");
+  // Told once built: straight to the page.
+  View().SetText(TradeText::kBankBalance, "100.00", TextColor::kNormal);
+  EXPECT_EQ(banks.front()->balance->text().toStdString(), "100.00");
+  EXPECT_EQ(pagesOf(static_cast<BankTransferPage*>(nullptr)).size(), 1u) << "built once";
 }
 
 TEST_F(PanelPagesTest, TheCheckPageListsTheKeptOrdersOnceAndDeletesOnlyWhatItShows) {
