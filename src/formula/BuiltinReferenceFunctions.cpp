@@ -331,6 +331,28 @@ bool PairsAsSma(const ColumnLane& a, const ColumnLane& b, std::uint32_t begin) {
   return a.run == RunSmaLane && b.run == RunSmaLane && a.ctx.index + begin != 0 && b.ctx.index + begin != 0;
 }
 
+// Two EMA lanes of fixed N in one loop, as RunSmaPair.
+void RunFixedEmaPair(ColumnLane& a, ColumnLane& b, std::uint32_t begin, std::uint32_t end) {
+  const double* xa = a.xs;
+  const double* xb = b.xs;
+  double* oa = a.out;
+  double* ob = b.out;
+  const double na = a.n > 0 ? std::trunc(a.n) : 0.0, nb = b.n > 0 ? std::trunc(b.n) : 0.0;
+  const double keepA = na - 1, scaleA = 1 / (na + 1), keepB = nb - 1, scaleB = 1 / (nb + 1);
+  double ya = a.y, yb = b.y;
+  for (std::uint32_t j = begin; j < end; ++j) {
+    oa[j] = ya = (2 * xa[j] + keepA * ya) * scaleA;
+    ob[j] = yb = (2 * xb[j] + keepB * yb) * scaleB;
+  }
+  a.y = ya;
+  b.y = yb;
+}
+
+bool PairsAsFixedEma(const ColumnLane& a, const ColumnLane& b, std::uint32_t begin, std::uint32_t end) {
+  return a.run == RunFixedEmaLane && b.run == RunFixedEmaLane && a.ctx.index + begin != 0 && b.ctx.index + begin != 0 &&
+         LanesApart(b.out, a.xs, begin, end);
+}
+
 void FinishRecursionLane(ColumnLane& lane) {
   KeepBlockCheckpoint(lane, 0, 0);
   EvalContext at = lane.ctx;
@@ -415,6 +437,11 @@ void RunLanes(ColumnLane* lanes, std::size_t count) {
       for (std::size_t k = 0; k < count; ++k) {
         if (k + 1 < count && PairsAsSma(lanes[k], lanes[k + 1], begin)) {
           RunSmaPair(lanes[k], lanes[k + 1], begin, end);
+          ++k;
+        } else if (k + 1 < count && PairsAsFixedEma(lanes[k], lanes[k + 1], begin, end)) {
+          RunFixedEmaPair(lanes[k], lanes[k + 1], begin, end);
+          ++k;
+        } else if (k + 1 < count && RunWindowPair(lanes[k], lanes[k + 1], begin, end)) {
           ++k;
         } else {
           lanes[k].run(lanes[k], begin, end);
