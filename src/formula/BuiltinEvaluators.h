@@ -157,6 +157,8 @@ inline bool LanesApart(const double* p, const double* q, std::uint32_t begin, st
   const std::uintptr_t bytes = (end - begin) * sizeof(double);
   return pb + bytes <= qb || qb + bytes <= pb;
 }
+// Lanes that wait at most, side by side.
+inline constexpr std::size_t kMaxWaitingLanes = 64;
 // Runs lanes of one block side by side, a few bars of each in turn, in their
 // order (a lane may read the values of an earlier one at the same bars),
 // then finishes them in that order.

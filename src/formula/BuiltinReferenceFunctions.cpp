@@ -308,30 +308,10 @@ void RunSmaLane(ColumnLane& lane, std::uint32_t begin, std::uint32_t end) {
   RunRecursion(lane, begin, end, [&](std::uint32_t j, double y) { return SmaStep(xs[j], y, n, m); });
 }
 
-// Two SMA lanes in one loop, the first's step before the second's at each
-// bar (the second may read the first's values): each value is the one its
-// own loop gives, while the processor overlaps the two chains. Not at the
-// pass's first bar, where the recursion starts from X.
-void RunSmaPair(ColumnLane& a, ColumnLane& b, std::uint32_t begin, std::uint32_t end) {
-  const double* xa = a.xs;
-  const double* xb = b.xs;
-  double* oa = a.out;
-  double* ob = b.out;
-  const double na = a.n, ma = a.m, nb = b.n, mb = b.m;
-  double ya = a.y, yb = b.y;
-  for (std::uint32_t j = begin; j < end; ++j) {
-    oa[j] = ya = SmaStep(xa[j], ya, na, ma);
-    ob[j] = yb = SmaStep(xb[j], yb, nb, mb);
-  }
-  a.y = ya;
-  b.y = yb;
-}
-
-bool PairsAsSma(const ColumnLane& a, const ColumnLane& b, std::uint32_t begin) {
-  return a.run == RunSmaLane && b.run == RunSmaLane && a.ctx.index + begin != 0 && b.ctx.index + begin != 0;
-}
-
-// Two EMA lanes of fixed N in one loop, as RunSmaPair.
+// Two EMA lanes of fixed N in one loop, the first's step before the second's
+// at each bar (the second may read the first's values), each with its own
+// steps, while the processor overlaps the two chains. Not at the pass's
+// first bar, where the recursion starts from X.
 void RunFixedEmaPair(ColumnLane& a, ColumnLane& b, std::uint32_t begin, std::uint32_t end) {
   const double* xa = a.xs;
   const double* xb = b.xs;
@@ -426,22 +406,98 @@ namespace {
 constexpr std::uint32_t kLaneBars = 16;
 }  // namespace
 
+namespace {
+
+constexpr std::size_t kSmaGroup = 4;
+
+// SMA lanes in one loop, in their order at each bar (a later one may read
+// an earlier one's values), each with its own steps.
+template <std::size_t N>
+void RunSmaGroup(ColumnLane* const* group, std::uint32_t begin, std::uint32_t end) {
+  const double* xs[N];
+  double* out[N];
+  double n[N], m[N], y[N];
+  for (std::size_t g = 0; g < N; ++g) {
+    xs[g] = group[g]->xs;
+    out[g] = group[g]->out;
+    n[g] = group[g]->n;
+    m[g] = group[g]->m;
+    y[g] = group[g]->y;
+  }
+  for (std::uint32_t j = begin; j < end; ++j) {
+    for (std::size_t g = 0; g < N; ++g) out[g][j] = y[g] = SmaStep(xs[g][j], y[g], n[g], m[g]);
+  }
+  for (std::size_t g = 0; g < N; ++g) group[g]->y = y[g];
+}
+
+bool GroupsAsSma(const ColumnLane& lane, std::uint32_t begin) {
+  return lane.run == RunSmaLane && lane.ctx.index + begin != 0;
+}
+
+// Whether lane `later` may run before `earlier` over bars begin .. end - 1:
+// neither reads what the other writes.
+bool Independent(const ColumnLane& earlier, const ColumnLane& later, std::uint32_t begin, std::uint32_t end) {
+  auto apart = [&](const double* in, const double* out) { return !in || LanesApart(in, out, begin, end); };
+  return apart(later.xs, earlier.out) && apart(later.ps, earlier.out) && apart(earlier.xs, later.out) &&
+         apart(earlier.ps, later.out);
+}
+
+// SMA lane k and the later SMA lanes that can run with it, up to kSmaGroup:
+// one joins when every lane it would overtake (not in the group) is
+// independent of it. Returns how many are in `group`.
+std::size_t GatherSmaGroup(ColumnLane* lanes, std::size_t count, std::size_t k, std::uint32_t begin, std::uint32_t end,
+                           const bool* ran, ColumnLane** group) {
+  std::size_t size = 0;
+  group[size++] = &lanes[k];
+  for (std::size_t j = k + 1; j < count && size < kSmaGroup; ++j) {
+    if (ran[j] || !GroupsAsSma(lanes[j], begin)) continue;
+    bool free = true;
+    for (std::size_t i = k + 1; i < j && free; ++i) {
+      bool member = ran[i];
+      for (std::size_t g = 1; g < size; ++g) member = member || group[g] == &lanes[i];
+      free = member || Independent(lanes[i], lanes[j], begin, end);
+    }
+    if (free) group[size++] = &lanes[j];
+  }
+  return size;
+}
+
+}  // namespace
+
 void RunLanes(ColumnLane* lanes, std::size_t count) {
   if (count == 0) return;
   const std::uint32_t bars = lanes[0].count;
   if (count == 1) {
     lanes[0].run(lanes[0], 0, bars);
   } else {
+    // SMA lanes that ran ahead of their turn in this chunk, in a group.
+    bool ran[kMaxWaitingLanes] = {};
+    const bool grouping = count <= kMaxWaitingLanes;
     for (std::uint32_t begin = 0; begin < bars; begin += kLaneBars) {
       const std::uint32_t end = std::min(bars, begin + kLaneBars);
+      if (grouping) std::fill(ran, ran + count, false);
       for (std::size_t k = 0; k < count; ++k) {
-        if (k + 1 < count && PairsAsSma(lanes[k], lanes[k + 1], begin)) {
-          RunSmaPair(lanes[k], lanes[k + 1], begin, end);
-          ++k;
-        } else if (k + 1 < count && PairsAsFixedEma(lanes[k], lanes[k + 1], begin, end)) {
+        if (grouping && ran[k]) continue;
+        if (grouping && GroupsAsSma(lanes[k], begin)) {
+          ColumnLane* group[kSmaGroup];
+          const std::size_t size = GatherSmaGroup(lanes, count, k, begin, end, ran, group);
+          if (size > 1) {
+            for (std::size_t g = 0; g < size; ++g) ran[group[g] - lanes] = true;
+            if (size == 2) {
+              RunSmaGroup<2>(group, begin, end);
+            } else if (size == 3) {
+              RunSmaGroup<3>(group, begin, end);
+            } else {
+              RunSmaGroup<4>(group, begin, end);
+            }
+            continue;
+          }
+        }
+        const bool pairable = k + 1 < count && !(grouping && ran[k + 1]);
+        if (pairable && PairsAsFixedEma(lanes[k], lanes[k + 1], begin, end)) {
           RunFixedEmaPair(lanes[k], lanes[k + 1], begin, end);
           ++k;
-        } else if (k + 1 < count && RunWindowPair(lanes[k], lanes[k + 1], begin, end)) {
+        } else if (pairable && RunWindowPair(lanes[k], lanes[k + 1], begin, end)) {
           ++k;
         } else {
           lanes[k].run(lanes[k], begin, end);
