@@ -1,6 +1,7 @@
 #include "net/LCompressLite.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace {
@@ -14,6 +15,13 @@ constexpr std::uint32_t kFirstEntry = 259;
 constexpr int kStartWidth = 9;
 // Room that must be left in the output before another code is read.
 constexpr int kOutputMargin = 5;
+// Every byte value at its own offset, and room behind the last for a
+// 16-byte copy: the source of a literal code's one byte.
+constexpr auto kLiterals = [] {
+  std::array<BYTE, 256 + 16> bytes{};
+  for (int i = 0; i < 256; ++i) bytes[i] = static_cast<BYTE>(i);
+  return bytes;
+}();
 // Bounds of a string's decoding: its code, the stack length, a prefix link.
 constexpr std::uint32_t kCodeLimit = 35023;
 constexpr int kStackLimit = 35023;
@@ -30,6 +38,7 @@ class LCompressLite::BitReader {
   BitReader(const BYTE* input, int length) : input_(input), length_(length) {}
 
   std::uint32_t read(int width) {
+    if (width <= 24) return take24(width);  // every width a well-formed body uses
     std::uint32_t code = 0;
     while (width > 0) {
       const int take = std::min(width, 24);
@@ -105,7 +114,6 @@ int LCompressLite::Decode(const BYTE* input, int inputLength, BYTE* output, int 
     if (count >= outputCapacity) return kOutputFull;
     output[count++] = static_cast<BYTE>(first);
     std::uint32_t previous = first;
-    BYTE previousFirst = static_cast<BYTE>(first);
     // Where the previous string lies in the output (while the block is well formed).
     std::uint32_t previousStart = static_cast<std::uint32_t>(count - 1);
     std::uint32_t previousLength = 1;
@@ -136,45 +144,43 @@ int LCompressLite::Decode(const BYTE* input, int inputLength, BYTE* output, int 
       // the previous string, then its own first character).
       const bool repeat = code == next;
       const std::uint32_t walked = repeat ? previous : code;
-      std::uint32_t start = 0, length = 1;
-      if (walked > 255) {
-        if (walked >= kCodeLimit) return kBadCode;
-        const Span span = spans_[walked];
-        // The walk fails on a bad link, or when its stack would reach its bound.
-        if ((span.length & kBadWalk) != 0 || span.length + (repeat ? 1u : 0u) > static_cast<std::uint32_t>(kStackLimit))
-          return kBadCode;
-        start = span.start;
-        length = span.length;
-      }
+      if (walked >= kCodeLimit) return kBadCode;
+      // A literal is copied from the table of bytes, a string from the
+      // output, chosen without a branch (which literals and strings, mixed,
+      // would mispredict); a literal's span below 259 is never written, so
+      // it passes the checks.
+      const bool literal = walked <= 255;
+      const Span span = spans_[walked];
+      // The walk fails on a bad link, or when its stack would reach its bound.
+      if ((span.length & kBadWalk) != 0 || span.length + (repeat ? 1u : 0u) > static_cast<std::uint32_t>(kStackLimit))
+        return kBadCode;
+      const std::uint32_t length = literal ? 1 : span.length;
+      const BYTE* from = literal ? kLiterals.data() + walked : output + span.start;
       const std::uint32_t total = length + (repeat ? 1 : 0);
       if (total > static_cast<std::uint32_t>(outputCapacity - count)) return kOutputFull;
       BYTE* to = output + count;
-      if (walked <= 255) {
-        to[0] = static_cast<BYTE>(walked);
-      } else if (length <= 16 && outputCapacity - count >= 16) {
-        // The stretch lies wholly before `to`; a fixed 16-byte copy through
-        // registers may carry bytes past the string, inside the buffer, that
-        // later strings overwrite.
+      if (length <= 16 && outputCapacity - count >= 16) {
+        // A string's stretch lies wholly before `to`; a fixed 16-byte copy
+        // through registers may carry bytes past the string, inside the
+        // buffer, that later strings overwrite.
         BYTE chunk[16];
-        std::memcpy(chunk, output + start, 16);
+        std::memcpy(chunk, from, 16);
         std::memcpy(to, chunk, 16);
       } else {
-        std::memcpy(to, output + start, length);
+        std::memcpy(to, from, length);
       }
       if (repeat) to[length] = to[0];
-      const BYTE stringFirst = to[0];
-
       if (next >= static_cast<std::uint32_t>(kDictionarySize)) return kBadCode;
-      dictionary_[next] = Entry{previous, stringFirst};
+      dictionary_[next] = Entry{previous, to[0]};
       const bool bad = previous > kMaxPrefix || (previous > 255 && (spans_[previous].length & kBadWalk) != 0);
       spans_[next] = Span{previousStart, (previousLength + 1) | (bad ? kBadWalk : 0u)};
       ++next;
       previous = code;
-      previousFirst = stringFirst;
       previousStart = static_cast<std::uint32_t>(count);
       previousLength = total;
       count += static_cast<int>(total);
     }
+    BYTE previousFirst = output[previousStart];  // the previous string's first character
     // The rest of a damaged block (from the code that made it so): every
     // string walked through the dictionary.
     while (walk) {
