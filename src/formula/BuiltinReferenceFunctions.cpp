@@ -430,36 +430,108 @@ void RunSmaGroup(ColumnLane* const* group, std::uint32_t begin, std::uint32_t en
   for (std::size_t g = 0; g < N; ++g) group[g]->y = y[g];
 }
 
-bool GroupsAsSma(const ColumnLane& lane, std::uint32_t begin) {
-  return lane.run == RunSmaLane && lane.ctx.index + begin != 0;
-}
+bool GroupsAsSma(const ColumnLane& lane) { return lane.run == RunSmaLane; }
 
-// Whether lane `later` may run before `earlier` over bars begin .. end - 1:
-// neither reads what the other writes.
-bool Independent(const ColumnLane& earlier, const ColumnLane& later, std::uint32_t begin, std::uint32_t end) {
-  auto apart = [&](const double* in, const double* out) { return !in || LanesApart(in, out, begin, end); };
+// Whether lane `later` may run before `earlier` over the block: neither
+// reads what the other writes.
+bool Independent(const ColumnLane& earlier, const ColumnLane& later) {
+  const std::uint32_t bars = earlier.count;
+  auto apart = [&](const double* in, const double* out) { return !in || LanesApart(in, out, 0, bars); };
   return apart(later.xs, earlier.out) && apart(later.ps, earlier.out) && apart(earlier.xs, later.out) &&
          apart(earlier.ps, later.out);
 }
 
-// SMA lane k and the later SMA lanes that can run with it, up to kSmaGroup:
-// one joins when every lane it would overtake (not in the group) is
-// independent of it. Returns how many are in `group`.
-std::size_t GatherSmaGroup(ColumnLane* lanes, std::size_t count, std::size_t k, std::uint32_t begin, std::uint32_t end,
-                           const bool* ran, ColumnLane** group) {
-  std::size_t size = 0;
-  group[size++] = &lanes[k];
-  for (std::size_t j = k + 1; j < count && size < kSmaGroup; ++j) {
-    if (ran[j] || !GroupsAsSma(lanes[j], begin)) continue;
-    bool free = true;
-    for (std::size_t i = k + 1; i < j && free; ++i) {
-      bool member = ran[i];
-      for (std::size_t g = 1; g < size; ++g) member = member || group[g] == &lanes[i];
-      free = member || Independent(lanes[i], lanes[j], begin, end);
+// The order lanes run in within each chunk: every SMA lane gathers the later
+// SMA lanes (up to kSmaGroup) that may overtake the lanes between them, to
+// run with it in one loop; the rest run in turn. A step is `size` lanes
+// from members[first].
+struct LanePlan {
+  struct Step {
+    std::uint8_t first;
+    std::uint8_t size;
+  };
+  std::uint8_t members[kMaxWaitingLanes];
+  Step steps[kMaxWaitingLanes];
+  std::size_t count = 0;
+  bool grouped = false;
+  bool fromBarZero = false;  // a lane's block starts the pass
+
+  void Make(ColumnLane* lanes, std::size_t n) {
+    bool placed[kMaxWaitingLanes] = {};
+    for (std::size_t k = 0; k < n; ++k) fromBarZero = fromBarZero || lanes[k].ctx.index == 0;
+    std::size_t used = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+      if (placed[k]) continue;
+      Step& step = steps[count++];
+      step.first = static_cast<std::uint8_t>(used);
+      step.size = 1;
+      members[used++] = static_cast<std::uint8_t>(k);
+      placed[k] = true;
+      if (!GroupsAsSma(lanes[k])) continue;
+      for (std::size_t j = k + 1; j < n && step.size < kSmaGroup; ++j) {
+        if (placed[j] || !GroupsAsSma(lanes[j])) continue;
+        bool free = true;
+        for (std::size_t i = k + 1; i < j && free; ++i) free = placed[i] || Independent(lanes[i], lanes[j]);
+        if (!free) continue;
+        members[used++] = static_cast<std::uint8_t>(j);
+        placed[j] = true;
+        ++step.size;
+        grouped = true;
+      }
     }
-    if (free) group[size++] = &lanes[j];
   }
-  return size;
+};
+
+void RunInOrder(ColumnLane* lanes, std::size_t count, std::uint32_t begin, std::uint32_t end) {
+  for (std::size_t k = 0; k < count; ++k) {
+    if (k + 1 < count && PairsAsFixedEma(lanes[k], lanes[k + 1], begin, end)) {
+      RunFixedEmaPair(lanes[k], lanes[k + 1], begin, end);
+      ++k;
+    } else if (k + 1 < count && RunWindowPair(lanes[k], lanes[k + 1], begin, end)) {
+      ++k;
+    } else {
+      lanes[k].run(lanes[k], begin, end);
+    }
+  }
+}
+
+void RunPlan(ColumnLane* lanes, const LanePlan& plan, std::uint32_t begin, std::uint32_t end) {
+  for (std::size_t s = 0; s < plan.count; ++s) {
+    const LanePlan::Step& step = plan.steps[s];
+    ColumnLane* group[kSmaGroup];
+    for (std::size_t g = 0; g < step.size; ++g) group[g] = &lanes[plan.members[step.first + g]];
+    switch (step.size) {
+      case 4:
+        RunSmaGroup<4>(group, begin, end);
+        continue;
+      case 3:
+        RunSmaGroup<3>(group, begin, end);
+        continue;
+      case 2:
+        RunSmaGroup<2>(group, begin, end);
+        continue;
+      default:
+        break;
+    }
+    // A lane alone: with the one after it when that one follows it in the
+    // block's order too and the two pair.
+    ColumnLane& lane = *group[0];
+    if (s + 1 < plan.count && plan.steps[s + 1].size == 1) {
+      ColumnLane& after = lanes[plan.members[plan.steps[s + 1].first]];
+      if (&after == &lane + 1) {
+        if (PairsAsFixedEma(lane, after, begin, end)) {
+          RunFixedEmaPair(lane, after, begin, end);
+          ++s;
+          continue;
+        }
+        if (RunWindowPair(lane, after, begin, end)) {
+          ++s;
+          continue;
+        }
+      }
+    }
+    lane.run(lane, begin, end);
+  }
 }
 
 }  // namespace
@@ -470,38 +542,16 @@ void RunLanes(ColumnLane* lanes, std::size_t count) {
   if (count == 1) {
     lanes[0].run(lanes[0], 0, bars);
   } else {
-    // SMA lanes that ran ahead of their turn in this chunk, in a group.
-    bool ran[kMaxWaitingLanes] = {};
-    const bool grouping = count <= kMaxWaitingLanes;
+    LanePlan plan;
+    if (count <= kMaxWaitingLanes) plan.Make(lanes, count);
     for (std::uint32_t begin = 0; begin < bars; begin += kLaneBars) {
       const std::uint32_t end = std::min(bars, begin + kLaneBars);
-      if (grouping) std::fill(ran, ran + count, false);
-      for (std::size_t k = 0; k < count; ++k) {
-        if (grouping && ran[k]) continue;
-        if (grouping && GroupsAsSma(lanes[k], begin)) {
-          ColumnLane* group[kSmaGroup];
-          const std::size_t size = GatherSmaGroup(lanes, count, k, begin, end, ran, group);
-          if (size > 1) {
-            for (std::size_t g = 0; g < size; ++g) ran[group[g] - lanes] = true;
-            if (size == 2) {
-              RunSmaGroup<2>(group, begin, end);
-            } else if (size == 3) {
-              RunSmaGroup<3>(group, begin, end);
-            } else {
-              RunSmaGroup<4>(group, begin, end);
-            }
-            continue;
-          }
-        }
-        const bool pairable = k + 1 < count && !(grouping && ran[k + 1]);
-        if (pairable && PairsAsFixedEma(lanes[k], lanes[k + 1], begin, end)) {
-          RunFixedEmaPair(lanes[k], lanes[k + 1], begin, end);
-          ++k;
-        } else if (pairable && RunWindowPair(lanes[k], lanes[k + 1], begin, end)) {
-          ++k;
-        } else {
-          lanes[k].run(lanes[k], begin, end);
-        }
+      // The pass's first bar starts each recursion from X: the lanes in
+      // their order there.
+      if (plan.grouped && (begin != 0 || !plan.fromBarZero)) {
+        RunPlan(lanes, plan, begin, end);
+      } else {
+        RunInOrder(lanes, count, begin, end);
       }
     }
   }
