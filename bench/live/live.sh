@@ -14,12 +14,17 @@
 #                                      (SPAN seconds each, default 60)
 #   bench/live/live.sh soak [MINUTES]  the program alone for MINUTES (default
 #                                      60: ten simulated trading hours), its
-#                                      resident memory every minute
+#                                      resident memory every minute, its quote
+#                                      list zoomed to the page on a futures block
+#                                      of 200 visible rows; at the end the rows'
+#                                      最新 against the service's last logged
+#                                      price of each (no quote lost)
 #   KALO_LIVE_NO_BUILD=1 skips the build; KALO_LIVE_ONLY=live|closed runs one
 #   phase; KALO_LIVE_PERF=FOLDER records the program with perf (call graphs)
 #   over each span into FOLDER/PHASE.data; KALO_LIVE_KEEP=1 keeps the work folder;
 #   KALO_LIVE_STRACE=FOLDER counts the program's system calls (strace -c);
-#   KALO_LIVE_PROGRAM=FILE runs another build of the probe (before and after a change).
+#   KALO_LIVE_PROGRAM=FILE runs another build of the probe (before and after a change);
+#   KALO_LIVE_SOAK_START=HH:MM starts the soak at that market time (default 09:00).
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/../.." && pwd)"
 cd "$ROOT"
@@ -55,7 +60,10 @@ mkdir -p "$HOME"
 
 # A display of its own, with a window manager so the program's window is maximised as on a desktop.
 exec 3>"$WORK/display"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 2>"$WORK/xvfb.log" &
+# The soak's screen is tall enough for 200 rows of the list zoomed to the page.
+SCREEN=1920x1080x24
+[ "$MODE" != soak ] || SCREEN=1920x4800x24
+Xvfb -displayfd 3 -screen 0 "$SCREEN" -nolisten tcp -noreset 2>"$WORK/xvfb.log" &
 PIDS+=($!)
 exec 3>&-
 for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.1; done
@@ -66,6 +74,8 @@ if command -v openbox >/dev/null; then
   PIDS+=($!)
 fi
 
+PROBE_MODE=live
+[ "$MODE" != soak ] || PROBE_MODE=soak
 HZ="$(getconf CLK_TCK)"
 # CPU ticks (user + system) of a process.
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
@@ -73,15 +83,17 @@ rss_kb() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status"; }
 quotes() { sed -n 's/^quotes //p' "$WORK/anchor.report" 2>/dev/null || echo 0; }
 load() { cut -d' ' -f1-3 /proc/loadavg; }
 
-# Starts the service with its clock at UTC second $1; sets SERVER.
+# Starts the service with its clock at UTC second $1 (the rest: more options); sets SERVER.
 start_service() {
-  bench_start_service --clock "$1" --clock-speed 10 --instruments 2000 --rate 30 --log-requests
+  local clock="$1"
+  shift
+  bench_start_service --clock "$clock" --clock-speed 10 --instruments 2000 --rate 30 --log-requests "$@"
   PIDS+=("$SERVER")
 }
 
 # Starts the program logged in; sets PROGRAM. Waits for its first subscription.
 start_program() {
-  KALO_PROBE_REPORT=/dev/null KALO_PROBE_MODE=live KALO_LAUNCH_NS="$(date +%s%N)" \
+  KALO_PROBE_REPORT=/dev/null KALO_PROBE_MODE="$PROBE_MODE" KALO_PROBE_DUMP="$WORK/list" KALO_LAUNCH_NS="$(date +%s%N)" \
     "$DIST/bin/kalo-probe" >"$WORK/program.out" 2>&1 &
   PROGRAM=$!
   PIDS+=("$PROGRAM")
@@ -160,9 +172,41 @@ if [ "$MODE" = live ] && [ "${KALO_LIVE_ONLY:-closed}" = closed ]; then
   measure closed
   stop "$ANCHOR" "$PROGRAM" "$SERVER"
 fi
+# The soak's list as shown now ("CODE LAST" a row) into $WORK/list; false
+# when the program did not write it within 20 s.
+dump_list() {
+  rm -f "$WORK/list"
+  : >"$WORK/list.request"
+  for _ in $(seq 200); do [ -s "$WORK/list" ] && return 0; sleep 0.1; done
+  return 1
+}
+
 if [ "$MODE" = soak ]; then
-  # Soak: from 09:00 market time, ten simulated hours take the day and night sessions.
-  start_service "$(date -u -d '2026-12-14 01:00:00' +%s)"
+  # Soak: from 09:00 market time, ten simulated hours take the day session and
+  # end with the market closed, so the last prices stand still when compared.
+  # KALO_LIVE_SOAK_START=HH:MM (market time) starts elsewhere (a short check
+  # of the script: 14:52 for one minute ends after the close).
+  clock="$(TZ=Asia/Shanghai date -d "2026-12-14 ${KALO_LIVE_SOAK_START:-09:00}:00" +%s)"
+  # A first start learns which instruments the zoomed list shows (the same
+  # market every start: the service's seed), so the service can log their prices.
+  start_service "$clock"
+  start_program
+  rows=0
+  for _ in $(seq 12); do
+    sleep 5
+    dump_list || continue
+    rows="$(wc -l <"$WORK/list")"
+    [ "$rows" -lt 200 ] || break
+  done
+  if [ "$rows" -lt 200 ]; then
+    echo "live.sh: the zoomed list shows $rows rows, not 200" >&2
+    exit 1
+  fi
+  stop "$PROGRAM" "$SERVER"
+  codes=()
+  # The list shows futures codes in lower case; the service names them in upper case.
+  while read -r code _; do codes+=(--log-quotes "${code^^}"); done < <(head -200 "$WORK/list")
+  start_service "$clock" "${codes[@]}"
   start_program
   sleep 5
   first="" tenth=""
@@ -177,5 +221,28 @@ if [ "$MODE" = soak ]; then
   [ -n "$tenth" ] || tenth="$first"
   awk -v t="$tenth" -v l="$last" 'BEGIN {printf "resident after ten minutes %.0f MB, at the end %.0f MB: %+.1f %%\n",
     t / 1024, l / 1024, 100 * (l - t) / t}'
+  # The list's prices once the service's last push has reached it.
+  sleep 5
+  dump_list || { echo "live.sh: the program did not write its list" >&2; exit 1; }
+  sed -n 's/^quoteserver: quote: \([^ ]*\) \([^ ]*\) bid .*/\1 \2/p' "$WORK/quoteserver.log" >"$WORK/pushed"
+  awk -v growth="$(awk -v t="$tenth" -v l="$last" 'BEGIN {print 100 * (l - t) / t}')" '
+    FILENAME == ARGV[1] { pushed[$1] = $2; n[$1]++; next }
+    FNR <= 200 {
+      rows++
+      code = toupper($1)
+      if (!(code in pushed)) { never++; next }
+      if ($2 + 0 != pushed[code] + 0) {
+        lost++
+        if (lost <= 10) printf "lost: %s shows %s, last pushed %s\n", code, $2, pushed[code]
+      }
+      quotes += n[code]
+    }
+    END {
+      printf "list: %d rows, %d quotes pushed to them, %d rows never pushed, %d rows not showing their last push\n",
+        rows, quotes, never, lost
+      ok = lost == 0 && never == 0 && growth <= 5
+      print ok ? "soak: passed" : "soak: FAILED"
+      exit ok ? 0 : 1
+    }' "$WORK/pushed" "$WORK/list"
   stop "$PROGRAM" "$SERVER"
 fi

@@ -7,8 +7,13 @@
 // to KALO_PROBE_REPORT and ends the process at once: what follows the first
 // paint is not measured. In mode "live" (bench/live/live.sh) it only presses
 // 联机, then takes itself out of the event path and lets the program run.
+// Mode "soak" (live.sh soak) does the same, then, as a trader would, has the
+// quote list fill the page (its pane's zoom button) on the first futures
+// block, and writes the rows the list shows (code and 最新 as painted) to
+// KALO_PROBE_DUMP whenever the file KALO_PROBE_DUMP.request appears.
 #include <QApplication>
 #include <QEvent>
+#include <QFile>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QTimer>
@@ -20,7 +25,12 @@
 
 #include "app/login/TClientRight.h"
 #include "market/LiveQuotes.h"
+#include "market/TBlockGroup.h"
+#include "platform/text/GbkCodec.h"
+#include "quotes/CellFormat.h"
+#include "quotes/QuoteViewHost.h"
 #include "quotes/ReportGrid.h"
+#include "quotes/TReport.h"
 
 namespace {
 
@@ -98,13 +108,70 @@ class StartupProbe : public QObject {
   bool pressed_ = false;
 };
 
+// The soak's quote list: zoomed to the page on the first futures block, and
+// its shown rows written out on request.
+class SoakList : public QObject {
+ public:
+  SoakList(QObject* parent, std::string dump) : QObject(parent), dump_(std::move(dump)) {
+    auto* timer = new QTimer(this);
+    QObject::connect(timer, &QTimer::timeout, this, [this] { Step(); });
+    timer->start(1000);
+  }
+
+ private:
+  static TReport* FindList() {
+    for (QWidget* w : QApplication::allWidgets())
+      if (auto* report = dynamic_cast<TReport*>(w); report != nullptr && report->isVisible()) return report;
+    return nullptr;
+  }
+
+  void Step() {
+    TReport* list = FindList();
+    if (list == nullptr) return;
+    if (!placed_) {
+      TBlockGroup* blocks = QuoteHost().Blocks();
+      const BlockRecord* futures =
+          blocks != nullptr ? blocks->FindBlockByName(platform::GBK("上海期货").c_str()) : nullptr;
+      if (futures == nullptr) return;
+      if (!list->m_bMaximized) list->NMVCZoomClick();
+      list->ShowBlockTab(futures->id, false);
+      placed_ = true;
+      return;
+    }
+    const QString request = QString::fromStdString(dump_ + ".request");
+    if (!QFile::exists(request)) return;
+    QFile::remove(request);
+    // The rows the grid shows: from its top row, as many as fit.
+    const std::vector<STKPTR> rows = list->Rows();
+    const int top = list->Model().TopRow() - 1;  // grid row 0 is the header
+    const int shown = list->Model().VisibleRowCount();
+    const std::string part = dump_ + ".part";
+    if (FILE* f = std::fopen(part.c_str(), "w")) {
+      CellContext context;
+      for (int i = top; i < top + shown && i < static_cast<int>(rows.size()); ++i) {
+        context.gridRow = i + 1;
+        std::fprintf(f, "%s %s\n", FormatCell(9, rows[i], context).text.c_str(),
+                     FormatCell(6, rows[i], context).text.c_str());
+      }
+      std::fclose(f);
+      std::rename(part.c_str(), dump_.c_str());
+    }
+  }
+
+  std::string dump_;
+  bool placed_ = false;
+};
+
 void StartProbe() {
   const char* report = std::getenv("KALO_PROBE_REPORT");
   const char* launch = std::getenv("KALO_LAUNCH_NS");
   if (report == nullptr || launch == nullptr) return;
   const char* mode = std::getenv("KALO_PROBE_MODE");
   const bool online = mode != nullptr && std::string(mode) == "online";
-  const bool live = mode != nullptr && std::string(mode) == "live";
+  const bool soak = mode != nullptr && std::string(mode) == "soak";
+  const bool live = soak || (mode != nullptr && std::string(mode) == "live");
+  if (const char* dump = std::getenv("KALO_PROBE_DUMP"); soak && dump != nullptr)
+    new SoakList(QCoreApplication::instance(), dump);
   auto* probe = new StartupProbe(QCoreApplication::instance(), report, online, live, std::atoll(launch));
   QCoreApplication::instance()->installEventFilter(probe);
 }

@@ -148,6 +148,17 @@ bool StartRecursionLane(BuiltinEvaluator evaluator, const EvalContext& ctx, cons
 // SMA with the same N and M at every bar of the block.
 bool StartSmaLane(const EvalContext& ctx, const CVxIndexFunctionParam* x, double n, double m, const double* xs,
                   std::uint32_t count, double* out, ColumnLane* lane);
+// Two MA lanes of full windows in one loop, each with its own steps in its
+// own order; false, nothing run, when the pair does not qualify.
+bool RunWindowPair(ColumnLane& a, ColumnLane& b, std::uint32_t begin, std::uint32_t end);
+// Whether the values p and q hold for bars begin .. end - 1 lie apart.
+inline bool LanesApart(const double* p, const double* q, std::uint32_t begin, std::uint32_t end) {
+  const auto pb = reinterpret_cast<std::uintptr_t>(p + begin), qb = reinterpret_cast<std::uintptr_t>(q + begin);
+  const std::uintptr_t bytes = (end - begin) * sizeof(double);
+  return pb + bytes <= qb || qb + bytes <= pb;
+}
+// Lanes that wait at most, side by side.
+inline constexpr std::size_t kMaxWaitingLanes = 64;
 // Runs lanes of one block side by side, a few bars of each in turn, in their
 // order (a lane may read the values of an earlier one at the same bars),
 // then finishes them in that order.

@@ -308,27 +308,29 @@ void RunSmaLane(ColumnLane& lane, std::uint32_t begin, std::uint32_t end) {
   RunRecursion(lane, begin, end, [&](std::uint32_t j, double y) { return SmaStep(xs[j], y, n, m); });
 }
 
-// Two SMA lanes in one loop, the first's step before the second's at each
-// bar (the second may read the first's values): each value is the one its
-// own loop gives, while the processor overlaps the two chains. Not at the
-// pass's first bar, where the recursion starts from X.
-void RunSmaPair(ColumnLane& a, ColumnLane& b, std::uint32_t begin, std::uint32_t end) {
+// Two EMA lanes of fixed N in one loop, the first's step before the second's
+// at each bar (the second may read the first's values), each with its own
+// steps, while the processor overlaps the two chains. Not at the pass's
+// first bar, where the recursion starts from X.
+void RunFixedEmaPair(ColumnLane& a, ColumnLane& b, std::uint32_t begin, std::uint32_t end) {
   const double* xa = a.xs;
   const double* xb = b.xs;
   double* oa = a.out;
   double* ob = b.out;
-  const double na = a.n, ma = a.m, nb = b.n, mb = b.m;
+  const double na = a.n > 0 ? std::trunc(a.n) : 0.0, nb = b.n > 0 ? std::trunc(b.n) : 0.0;
+  const double keepA = na - 1, scaleA = 1 / (na + 1), keepB = nb - 1, scaleB = 1 / (nb + 1);
   double ya = a.y, yb = b.y;
   for (std::uint32_t j = begin; j < end; ++j) {
-    oa[j] = ya = SmaStep(xa[j], ya, na, ma);
-    ob[j] = yb = SmaStep(xb[j], yb, nb, mb);
+    oa[j] = ya = (2 * xa[j] + keepA * ya) * scaleA;
+    ob[j] = yb = (2 * xb[j] + keepB * yb) * scaleB;
   }
   a.y = ya;
   b.y = yb;
 }
 
-bool PairsAsSma(const ColumnLane& a, const ColumnLane& b, std::uint32_t begin) {
-  return a.run == RunSmaLane && b.run == RunSmaLane && a.ctx.index + begin != 0 && b.ctx.index + begin != 0;
+bool PairsAsFixedEma(const ColumnLane& a, const ColumnLane& b, std::uint32_t begin, std::uint32_t end) {
+  return a.run == RunFixedEmaLane && b.run == RunFixedEmaLane && a.ctx.index + begin != 0 && b.ctx.index + begin != 0 &&
+         LanesApart(b.out, a.xs, begin, end);
 }
 
 void FinishRecursionLane(ColumnLane& lane) {
@@ -404,21 +406,152 @@ namespace {
 constexpr std::uint32_t kLaneBars = 16;
 }  // namespace
 
+namespace {
+
+constexpr std::size_t kSmaGroup = 4;
+
+// SMA lanes in one loop, in their order at each bar (a later one may read
+// an earlier one's values), each with its own steps.
+template <std::size_t N>
+void RunSmaGroup(ColumnLane* const* group, std::uint32_t begin, std::uint32_t end) {
+  const double* xs[N];
+  double* out[N];
+  double n[N], m[N], y[N];
+  for (std::size_t g = 0; g < N; ++g) {
+    xs[g] = group[g]->xs;
+    out[g] = group[g]->out;
+    n[g] = group[g]->n;
+    m[g] = group[g]->m;
+    y[g] = group[g]->y;
+  }
+  for (std::uint32_t j = begin; j < end; ++j) {
+    for (std::size_t g = 0; g < N; ++g) out[g][j] = y[g] = SmaStep(xs[g][j], y[g], n[g], m[g]);
+  }
+  for (std::size_t g = 0; g < N; ++g) group[g]->y = y[g];
+}
+
+bool GroupsAsSma(const ColumnLane& lane) { return lane.run == RunSmaLane; }
+
+// Whether lane `later` may run before `earlier` over the block: neither
+// reads what the other writes.
+bool Independent(const ColumnLane& earlier, const ColumnLane& later) {
+  const std::uint32_t bars = earlier.count;
+  auto apart = [&](const double* in, const double* out) { return !in || LanesApart(in, out, 0, bars); };
+  return apart(later.xs, earlier.out) && apart(later.ps, earlier.out) && apart(earlier.xs, later.out) &&
+         apart(earlier.ps, later.out);
+}
+
+// The order lanes run in within each chunk: every SMA lane gathers the later
+// SMA lanes (up to kSmaGroup) that may overtake the lanes between them, to
+// run with it in one loop; the rest run in turn. A step is `size` lanes
+// from members[first].
+struct LanePlan {
+  struct Step {
+    std::uint8_t first;
+    std::uint8_t size;
+  };
+  std::uint8_t members[kMaxWaitingLanes];
+  Step steps[kMaxWaitingLanes];
+  std::size_t count = 0;
+  bool grouped = false;
+  bool fromBarZero = false;  // a lane's block starts the pass
+
+  void Make(ColumnLane* lanes, std::size_t n) {
+    bool placed[kMaxWaitingLanes] = {};
+    for (std::size_t k = 0; k < n; ++k) fromBarZero = fromBarZero || lanes[k].ctx.index == 0;
+    std::size_t used = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+      if (placed[k]) continue;
+      Step& step = steps[count++];
+      step.first = static_cast<std::uint8_t>(used);
+      step.size = 1;
+      members[used++] = static_cast<std::uint8_t>(k);
+      placed[k] = true;
+      if (!GroupsAsSma(lanes[k])) continue;
+      for (std::size_t j = k + 1; j < n && step.size < kSmaGroup; ++j) {
+        if (placed[j] || !GroupsAsSma(lanes[j])) continue;
+        bool free = true;
+        for (std::size_t i = k + 1; i < j && free; ++i) free = placed[i] || Independent(lanes[i], lanes[j]);
+        if (!free) continue;
+        members[used++] = static_cast<std::uint8_t>(j);
+        placed[j] = true;
+        ++step.size;
+        grouped = true;
+      }
+    }
+  }
+};
+
+void RunInOrder(ColumnLane* lanes, std::size_t count, std::uint32_t begin, std::uint32_t end) {
+  for (std::size_t k = 0; k < count; ++k) {
+    if (k + 1 < count && PairsAsFixedEma(lanes[k], lanes[k + 1], begin, end)) {
+      RunFixedEmaPair(lanes[k], lanes[k + 1], begin, end);
+      ++k;
+    } else if (k + 1 < count && RunWindowPair(lanes[k], lanes[k + 1], begin, end)) {
+      ++k;
+    } else {
+      lanes[k].run(lanes[k], begin, end);
+    }
+  }
+}
+
+void RunPlan(ColumnLane* lanes, const LanePlan& plan, std::uint32_t begin, std::uint32_t end) {
+  for (std::size_t s = 0; s < plan.count; ++s) {
+    const LanePlan::Step& step = plan.steps[s];
+    ColumnLane* group[kSmaGroup];
+    for (std::size_t g = 0; g < step.size; ++g) group[g] = &lanes[plan.members[step.first + g]];
+    switch (step.size) {
+      case 4:
+        RunSmaGroup<4>(group, begin, end);
+        continue;
+      case 3:
+        RunSmaGroup<3>(group, begin, end);
+        continue;
+      case 2:
+        RunSmaGroup<2>(group, begin, end);
+        continue;
+      default:
+        break;
+    }
+    // A lane alone: with the one after it when that one follows it in the
+    // block's order too and the two pair.
+    ColumnLane& lane = *group[0];
+    if (s + 1 < plan.count && plan.steps[s + 1].size == 1) {
+      ColumnLane& after = lanes[plan.members[plan.steps[s + 1].first]];
+      if (&after == &lane + 1) {
+        if (PairsAsFixedEma(lane, after, begin, end)) {
+          RunFixedEmaPair(lane, after, begin, end);
+          ++s;
+          continue;
+        }
+        if (RunWindowPair(lane, after, begin, end)) {
+          ++s;
+          continue;
+        }
+      }
+    }
+    lane.run(lane, begin, end);
+  }
+}
+
+}  // namespace
+
 void RunLanes(ColumnLane* lanes, std::size_t count) {
   if (count == 0) return;
   const std::uint32_t bars = lanes[0].count;
   if (count == 1) {
     lanes[0].run(lanes[0], 0, bars);
   } else {
+    LanePlan plan;
+    if (count <= kMaxWaitingLanes) plan.Make(lanes, count);
     for (std::uint32_t begin = 0; begin < bars; begin += kLaneBars) {
       const std::uint32_t end = std::min(bars, begin + kLaneBars);
-      for (std::size_t k = 0; k < count; ++k) {
-        if (k + 1 < count && PairsAsSma(lanes[k], lanes[k + 1], begin)) {
-          RunSmaPair(lanes[k], lanes[k + 1], begin, end);
-          ++k;
-        } else {
-          lanes[k].run(lanes[k], begin, end);
-        }
+      // The pass's first bar starts each recursion from X: the lanes in
+      // their order there.
+      if (plan.grouped && (begin != 0 || !plan.fromBarZero)) {
+        RunPlan(lanes, plan, begin, end);
+      } else {
+        RunInOrder(lanes, count, begin, end);
       }
     }
   }

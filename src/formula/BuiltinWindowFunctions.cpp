@@ -206,13 +206,19 @@ void Push(WindowState& st, double v) {
   } else if constexpr (kRunningSum<agg>) {
     if (!full) {
       st.sum = Fold<agg>(st.sum, v, st.filled);
-    } else if (++st.sinceResum >= st.count) {
-      st.sum = 0;
-      for (std::uint32_t b = bar + 1 - st.count, j = 1; b != bar + 1; ++b, ++j)
-        st.sum = Fold<agg>(st.sum, st.ring[b], j);
-      st.sinceResum = 0;
     } else {
-      st.sum = Fold<agg>(st.sum, v, st.filled) - Fold<agg>(0.0, dropped, 1);
+      // Every N values the sum is taken afresh over the window, which then
+      // holds exactly the values since the last time: summed as they come,
+      // in the same order from 0, it is the same sum without a pass over the
+      // window.
+      st.sum2 = Fold<agg>(st.sum2, v, st.sinceResum + std::uint64_t{1});
+      if (++st.sinceResum >= st.count) {
+        st.sum = st.sum2;
+        st.sum2 = 0;
+        st.sinceResum = 0;
+      } else {
+        st.sum = Fold<agg>(st.sum, v, st.filled) - Fold<agg>(0.0, dropped, 1);
+      }
     }
   } else if constexpr (agg == Agg::kWeighted) {
     if (st.count == 0) {
@@ -588,6 +594,7 @@ void RunRunningSum(ColumnLane& lane, std::uint32_t begin, std::uint32_t end) {
   std::uint32_t filled = st.filled;
   std::uint32_t since = st.sinceResum;
   double sum = st.sum;
+  double fresh = st.sum2;
   // A full window divides by N: done after the loop, several values at a time.
   const bool steady = filled == n;
   for (std::uint32_t j = begin; j < end; ++j, ++bar) {
@@ -598,12 +605,15 @@ void RunRunningSum(ColumnLane& lane, std::uint32_t begin, std::uint32_t end) {
     if (!full) {
       ++filled;
       sum = Fold<agg>(sum, v, filled);
-    } else if (++since >= n) {
-      sum = 0;
-      for (std::uint32_t b = bar + 1 - n, k = 1; b != bar + 1; ++b, ++k) sum = Fold<agg>(sum, ring[b], k);
-      since = 0;
     } else {
-      sum = Fold<agg>(sum, v, filled) - Fold<agg>(0.0, dropped, 1);
+      fresh = Fold<agg>(fresh, v, since + std::uint64_t{1});
+      if (++since >= n) {
+        sum = fresh;
+        fresh = 0;
+        since = 0;
+      } else {
+        sum = Fold<agg>(sum, v, filled) - Fold<agg>(0.0, dropped, 1);
+      }
     }
     lane.out[j] = agg == Agg::kMean && !steady ? sum / static_cast<double>(filled) : sum;
   }
@@ -615,6 +625,7 @@ void RunRunningSum(ColumnLane& lane, std::uint32_t begin, std::uint32_t end) {
   st.filled = filled;
   st.sinceResum = since;
   st.sum = sum;
+  st.sum2 = fresh;
 }
 
 template <Agg agg>
@@ -639,6 +650,66 @@ void RunWindowLane(ColumnLane& lane, std::uint32_t begin, std::uint32_t end) {
     lane.out[j] = root ? StandardDeviation(v) : v;
   }
 }
+
+// One step of a full window's running sum, as RunRunningSum takes it.
+struct MeanSteps {
+  BarRing ring;
+  std::uint32_t n;
+  std::uint32_t since;
+  double sum;
+  double fresh;
+  double Step(std::uint32_t bar, double v) {
+    const double dropped = ring[bar - n];
+    ring[bar] = v;
+    fresh = Fold<Agg::kMean>(fresh, v, since + std::uint64_t{1});
+    if (++since >= n) {
+      sum = fresh;
+      fresh = 0;
+      since = 0;
+    } else {
+      sum = Fold<Agg::kMean>(sum, v, n) - Fold<Agg::kMean>(0.0, dropped, 1);
+    }
+    return sum;
+  }
+};
+
+}  // namespace
+
+bool RunWindowPair(ColumnLane& a, ColumnLane& b, std::uint32_t begin, std::uint32_t end) {
+  constexpr auto kMeanLane = RunWindowLane<Agg::kMean, false>;
+  if (a.run != kMeanLane || b.run != kMeanLane || a.state == b.state) return false;
+  WindowState& sa = *static_cast<WindowState*>(a.state);
+  WindowState& sb = *static_cast<WindowState*>(b.state);
+  if (sa.count == 0 || sb.count == 0 || sa.filled != sa.count || sb.filled != sb.count || sa.nextBar != sb.nextBar)
+    return false;
+  // The sums are divided by N after the loop, so the second may not read
+  // the first's values of these bars, nor write what the first reads.
+  if (!LanesApart(b.xs, a.out, begin, end) || !LanesApart(b.out, a.xs, begin, end)) return false;
+  MeanSteps ma{sa.ring, sa.count, sa.sinceResum, sa.sum, sa.sum2};
+  MeanSteps mb{sb.ring, sb.count, sb.sinceResum, sb.sum, sb.sum2};
+  const double* xa = a.xs;
+  const double* xb = b.xs;
+  double* oa = a.out;
+  double* ob = b.out;
+  std::uint32_t bar = sa.nextBar;
+  for (std::uint32_t j = begin; j < end; ++j, ++bar) {
+    oa[j] = ma.Step(bar, xa[j]);
+    ob[j] = mb.Step(bar, xb[j]);
+  }
+  const double ka = ma.n, kb = mb.n;
+  for (std::uint32_t j = begin; j < end; ++j) oa[j] = oa[j] / ka;
+  for (std::uint32_t j = begin; j < end; ++j) ob[j] = ob[j] / kb;
+  sa.nextBar = sb.nextBar = bar;
+  sa.sinceResum = ma.since;
+  sb.sinceResum = mb.since;
+  sa.sum = ma.sum;
+  sb.sum = mb.sum;
+  sa.sum2 = ma.fresh;
+  sb.sum2 = mb.fresh;
+  return true;
+}
+
+namespace {
 
 template <Agg agg>
 void FinishWindowLane(ColumnLane& lane) {

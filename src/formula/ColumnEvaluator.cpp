@@ -69,7 +69,7 @@ constexpr Entry OfLane(const double* data) { return {false, 0.0, data, true}; }
 // evaluation stacks its own above). GUI thread only.
 class WaitingLanes {
  public:
-  static constexpr std::size_t kMax = 64;
+  static constexpr std::size_t kMax = kMaxWaitingLanes;
   std::size_t size() const { return count_; }
   ColumnLane* Add() {
     if (count_ == kMax) return nullptr;

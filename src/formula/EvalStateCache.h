@@ -51,7 +51,8 @@ struct WindowState {
   std::uint32_t front;       // HHV, LLV: the candidates' positions, oldest first
   std::uint32_t back;
   double sum;                 // the running sum (of the values, or of their distances from `reference`)
-  double sum2;                // WMA: the weighted sum; statistics: the sum of the squared distances
+  double sum2;                // WMA: the weighted sum; statistics: the sum of the squared distances;
+                              // SUM, COUNT, MA: the values since the last fresh sum, summed
   double reference;           // statistics: the value the distances are taken from
   double newest;              // statistics: the last value that came in
   std::uint32_t ranged;       // the count changed under the site: bars from `base` on kept, windows taken by range

@@ -1,6 +1,7 @@
 #include "net/LCompressLite.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace {
@@ -14,6 +15,13 @@ constexpr std::uint32_t kFirstEntry = 259;
 constexpr int kStartWidth = 9;
 // Room that must be left in the output before another code is read.
 constexpr int kOutputMargin = 5;
+// Every byte value at its own offset, and room behind the last for a
+// 16-byte copy: the source of a literal code's one byte.
+constexpr auto kLiterals = [] {
+  std::array<BYTE, 256 + 16> bytes{};
+  for (int i = 0; i < 256; ++i) bytes[i] = static_cast<BYTE>(i);
+  return bytes;
+}();
 // Bounds of a string's decoding: its code, the stack length, a prefix link.
 constexpr std::uint32_t kCodeLimit = 35023;
 constexpr int kStackLimit = 35023;
@@ -30,6 +38,7 @@ class LCompressLite::BitReader {
   BitReader(const BYTE* input, int length) : input_(input), length_(length) {}
 
   std::uint32_t read(int width) {
+    if (width <= 24) return take24(width);  // every width a well-formed body uses
     std::uint32_t code = 0;
     while (width > 0) {
       const int take = std::min(width, 24);
@@ -73,21 +82,15 @@ LCompressLite::LCompressLite() {
   std::memset(spans_, 0, sizeof spans_);
 }
 
-void LCompressLite::clearDictionary() {
-  // Same effect as clearing the whole table: nothing above dirtyEnd_ was written.
-  if (dirtyEnd_ > static_cast<int>(kFirstEntry)) {
-    std::memset(dictionary_ + kFirstEntry, 0, (dirtyEnd_ - kFirstEntry) * sizeof(Entry));
-  }
-  dirtyEnd_ = 0;
-}
-
-int LCompressLite::decodeString(std::uint32_t c, int start) {
+int LCompressLite::decodeString(std::uint32_t c, int start, std::uint32_t next) {
   if (c >= kCodeLimit) return -1;
   int length = start;
   while (c > 255) {
-    stack_[length++] = static_cast<BYTE>(dictionary_[c].last);
+    // An entry the block has not defined yet reads as a cleared one.
+    const Entry e = c < next ? dictionary_[c] : Entry{0, 0};
+    stack_[length++] = static_cast<BYTE>(e.last);
     if (length >= kStackLimit) return -1;
-    c = dictionary_[c].prefix;
+    c = e.prefix;
     if (c > kMaxPrefix) return -1;
   }
   stack_[length++] = static_cast<BYTE>(c);
@@ -100,7 +103,8 @@ int LCompressLite::Decode(const BYTE* input, int inputLength, BYTE* output, int 
   int count = 0;
 
   while (reader.position() < inputLength) {  // one block per dictionary
-    clearDictionary();
+    // The block's dictionary is the entries below `next`: nothing above it is
+    // read, so what earlier blocks left there needs no clearing.
     int width = kStartWidth;
     std::uint32_t next = kFirstEntry;
     const std::uint32_t first = reader.read(width);
@@ -110,16 +114,16 @@ int LCompressLite::Decode(const BYTE* input, int inputLength, BYTE* output, int 
     if (count >= outputCapacity) return kOutputFull;
     output[count++] = static_cast<BYTE>(first);
     std::uint32_t previous = first;
-    BYTE previousFirst = static_cast<BYTE>(first);
     // Where the previous string lies in the output (while the block is well formed).
     std::uint32_t previousStart = static_cast<std::uint32_t>(count - 1);
     std::uint32_t previousLength = 1;
-    bool walk = false;  // a code beyond the next free one came: strings are walked from here on
 
     bool reset = false;
+    std::uint32_t code = 0;
+    bool walk = false;  // a code beyond the next free one came: strings are walked from here on
     while (!reset && reader.position() < inputLength) {
       if (outputCapacity - kOutputMargin < count) return kOutputFull;
-      const std::uint32_t code = reader.read(width);
+      code = reader.read(width);
       if (code == kEndCode) {
         *outLength = count;
         return kOk;
@@ -132,60 +136,60 @@ int LCompressLite::Decode(const BYTE* input, int inputLength, BYTE* output, int 
         ++width;
         continue;
       }
-      walk = walk || code > next;
-      if (!walk) {
-        // The string is a stretch of earlier output (for the next free code:
-        // the previous string, then its own first character).
-        const bool repeat = code == next;
-        const std::uint32_t walked = repeat ? previous : code;
-        std::uint32_t start = 0, length = 1;
-        if (walked > 255) {
-          if (walked >= kCodeLimit) return kBadCode;
-          const Span span = spans_[walked];
-          // The walk fails on a bad link, or when its stack would reach its bound.
-          if ((span.length & kBadWalk) != 0 ||
-              span.length + (repeat ? 1u : 0u) > static_cast<std::uint32_t>(kStackLimit))
-            return kBadCode;
-          start = span.start;
-          length = span.length;
-        }
-        const std::uint32_t total = length + (repeat ? 1 : 0);
-        if (total > static_cast<std::uint32_t>(outputCapacity - count)) return kOutputFull;
-        BYTE* to = output + count;
-        if (walked <= 255) {
-          to[0] = static_cast<BYTE>(walked);
-        } else if (length <= 16 && outputCapacity - count >= 16) {
-          // The stretch lies wholly before `to`; a fixed 16-byte copy through
-          // registers may carry bytes past the string, inside the buffer, that
-          // later strings overwrite.
-          BYTE chunk[16];
-          std::memcpy(chunk, output + start, 16);
-          std::memcpy(to, chunk, 16);
-        } else {
-          std::memcpy(to, output + start, length);
-        }
-        if (repeat) to[length] = to[0];
-        const BYTE stringFirst = to[0];
-
-        if (next >= static_cast<std::uint32_t>(kDictionarySize)) return kBadCode;
-        dictionary_[next] = Entry{previous, stringFirst};
-        const bool bad = previous > kMaxPrefix || (previous > 255 && (spans_[previous].length & kBadWalk) != 0);
-        spans_[next] = Span{previousStart, (previousLength + 1) | (bad ? kBadWalk : 0u)};
-        ++next;
-        dirtyEnd_ = std::max(dirtyEnd_, static_cast<int>(next));
-        previous = code;
-        previousFirst = stringFirst;
-        previousStart = static_cast<std::uint32_t>(count);
-        previousLength = total;
-        count += static_cast<int>(total);
-        continue;
+      if (code > next) {
+        walk = true;
+        break;
       }
+      // The string is a stretch of earlier output (for the next free code:
+      // the previous string, then its own first character).
+      const bool repeat = code == next;
+      const std::uint32_t walked = repeat ? previous : code;
+      if (walked >= kCodeLimit) return kBadCode;
+      // A literal is copied from the table of bytes, a string from the
+      // output, chosen without a branch (which literals and strings, mixed,
+      // would mispredict); a literal's span below 259 is never written, so
+      // it passes the checks.
+      const bool literal = walked <= 255;
+      const Span span = spans_[walked];
+      // The walk fails on a bad link, or when its stack would reach its bound.
+      if ((span.length & kBadWalk) != 0 || span.length + (repeat ? 1u : 0u) > static_cast<std::uint32_t>(kStackLimit))
+        return kBadCode;
+      const std::uint32_t length = literal ? 1 : span.length;
+      const BYTE* from = literal ? kLiterals.data() + walked : output + span.start;
+      const std::uint32_t total = length + (repeat ? 1 : 0);
+      if (total > static_cast<std::uint32_t>(outputCapacity - count)) return kOutputFull;
+      BYTE* to = output + count;
+      if (length <= 16 && outputCapacity - count >= 16) {
+        // A string's stretch lies wholly before `to`; a fixed 16-byte copy
+        // through registers may carry bytes past the string, inside the
+        // buffer, that later strings overwrite.
+        BYTE chunk[16];
+        std::memcpy(chunk, from, 16);
+        std::memcpy(to, chunk, 16);
+      } else {
+        std::memcpy(to, from, length);
+      }
+      if (repeat) to[length] = to[0];
+      if (next >= static_cast<std::uint32_t>(kDictionarySize)) return kBadCode;
+      dictionary_[next] = Entry{previous, to[0]};
+      const bool bad = previous > kMaxPrefix || (previous > 255 && (spans_[previous].length & kBadWalk) != 0);
+      spans_[next] = Span{previousStart, (previousLength + 1) | (bad ? kBadWalk : 0u)};
+      ++next;
+      previous = code;
+      previousStart = static_cast<std::uint32_t>(count);
+      previousLength = total;
+      count += static_cast<int>(total);
+    }
+    BYTE previousFirst = output[previousStart];  // the previous string's first character
+    // The rest of a damaged block (from the code that made it so): every
+    // string walked through the dictionary.
+    while (walk) {
       int length;
       if (code >= next) {  // not defined yet: the previous string plus its own first character
         stack_[0] = previousFirst;
-        length = decodeString(previous, 1);
+        length = decodeString(previous, 1, next);
       } else {
-        length = decodeString(code, 0);
+        length = decodeString(code, 0, next);
       }
       if (length < 0) return kBadCode;
       if (length > outputCapacity - count) return kOutputFull;
@@ -195,9 +199,26 @@ int LCompressLite::Decode(const BYTE* input, int inputLength, BYTE* output, int 
       if (next >= static_cast<std::uint32_t>(kDictionarySize)) return kBadCode;
       dictionary_[next] = Entry{previous, stringFirst};
       ++next;
-      dirtyEnd_ = std::max(dirtyEnd_, static_cast<int>(next));
       previous = code;
       previousFirst = stringFirst;
+
+      walk = false;
+      while (!reset && reader.position() < inputLength) {
+        if (outputCapacity - kOutputMargin < count) return kOutputFull;
+        code = reader.read(width);
+        if (code == kEndCode) {
+          *outLength = count;
+          return kOk;
+        }
+        if (code == kResetCode) {
+          reset = true;
+        } else if (code == kWidenCode) {
+          ++width;
+        } else {
+          walk = true;
+          break;
+        }
+      }
     }
     if (!reset) break;
   }

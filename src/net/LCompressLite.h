@@ -61,13 +61,12 @@ class LCompressLite {
 
   // Pushes the characters of code c onto the stack from position start, last
   // character first. Returns the new stack length, or -1 when c cannot be decoded.
-  int decodeString(std::uint32_t c, int start);
-  void clearDictionary();
+  // Entries from `next` on are not the block's and read as cleared ones.
+  int decodeString(std::uint32_t c, int start, std::uint32_t next);
 
   BYTE stack_[kStackSize];
+  // Entries below 259 are never written; from 259, those below the block's
+  // next free code are the block's, the rest left by earlier blocks.
   Entry dictionary_[kDictionarySize];
   Span spans_[kDictionarySize];
-  // Entries below 259 are never written; entries from 259 up to this bound may
-  // hold values from an earlier block and are cleared at the next block start.
-  int dirtyEnd_ = 0;
 };
