@@ -1,10 +1,11 @@
 #pragma once
-// What the main window needs of the parts that are built later: the trading
-// side, the alarm engine, the data agents, the quote board and the page
-// container. Each is a small interface whose base implementation is the
-// stand-in used until its own part exists (it holds nothing and does
-// nothing); tests derive from them to feed the subscription sources. The
-// page container and the data agents' side are FramePages and FrameAgents.
+// What the main window needs of its neighbours: the trading side, the alarm
+// engine, the data agents, the quote board, the status bar's dialogs and the
+// page container with its views. The program's implementations are
+// ProgramTradeSide, FrameAlarms, FrameAgents, QuoteBoard, ChromeDialogs and
+// FramePages (its views through PaneAdapter); tests put their own in through
+// FrameParts to feed the subscription sources and record what the frame asks.
+// A method a neighbour has no use for keeps the base's empty answer.
 
 #include <cstdint>
 #include <cstring>
@@ -167,7 +168,7 @@ class QuoteBoardSide {
 
 using ::ViewCall;
 
-// One view of the page. The base is the stand-in of a view of no kind.
+// One view of the page; the base answers as a view of no kind.
 class PageView {
  public:
   virtual ~PageView() = default;
@@ -233,8 +234,8 @@ class FrameDialogs {
   virtual void RefillChooser() {}
   // The status bar's index strip figures go to 0 (a new trading day).
   virtual void ResetIndexStrip() {}
-  // Measures a headline in the ticker's 12-pixel font (GBK text); the
-  // stand-in counts 6 pixels a byte (12 for a double-byte character).
+  // Measures a headline in the ticker's 12-pixel font (GBK text); the base
+  // counts 6 pixels a byte (12 for a double-byte character).
   virtual int TextWidth(const char* text) { return 6 * static_cast<int>(std::strlen(text)); }
 };
 

@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "app/FrameAlarms.h"
 #include "app/FramePages.h"
 #include "app/FramePlacement.h"
 #include "app/FrameQuoteHost.h"
@@ -21,6 +22,7 @@
 #include "app/pagebar/PageBar.h"
 #include "app/pagebar/PageCommands.h"
 #include "app/pagebar/PageTable.h"
+#include "app/trade/ProgramTradeSide.h"
 #include "app/wizard/ProgramInstruments.h"
 #include "app/wizard/TSmartKB.h"
 #include "controls/EMenuBar.h"
@@ -104,12 +106,17 @@ TMFrame* MainFrame() { return g_frame; }
 TMFrame::TMFrame(FrameParts parts)
     : platform::TForm(nullptr, 0),
       parts_(std::move(parts)),
+      ownTrade_(parts_.trade ? nullptr : std::make_unique<ProgramTradeSide>()),
+      ownAlarms_(parts_.alarms ? nullptr : std::make_unique<FrameAlarms>([this]() -> PageResolver* {
+        auto* pages = dynamic_cast<FramePages*>(PageWindow_.get());
+        return pages != nullptr ? &pages->Resolver() : nullptr;
+      })),
       ownBoard_(parts_.quoteBoard ? nullptr : std::make_unique<QuoteBoard>(*this)),
-      trade_(parts_.trade ? *parts_.trade : standInTrade_),
-      alarms_(parts_.alarms ? *parts_.alarms : standInAlarms_),
+      trade_(parts_.trade ? *parts_.trade : *ownTrade_),
+      alarms_(parts_.alarms ? *parts_.alarms : *ownAlarms_),
       agents_(parts_.agents ? *parts_.agents : frameAgents_),
       board_(parts_.quoteBoard ? *parts_.quoteBoard : *ownBoard_),
-      dialogs_(parts_.dialogs ? *parts_.dialogs : standInDialogs_) {
+      dialogs_(parts_.dialogs ? *parts_.dialogs : chromeDialogs_) {
   g_frame = this;
   saveFailures_ = std::make_shared<SaveFailureNotice>(Handle());
   quoteHost_ = std::make_unique<FrameQuoteHost>(*this, [this]() -> TMultiViewMain* {
@@ -118,7 +125,6 @@ TMFrame::TMFrame(FrameParts parts)
   });
   setWindowTitle(QString::fromUtf8(kTitle));
   resize(1024, 720);
-  // Tool bar, page bar, skin and the menu bar come with the layout part.
   TradeLogHandle_ = 0;
   OrderRecords_ = std::make_unique<EArray<CKaloOrderField>>(128);
   TradeRecords_ = std::make_unique<EArray<Trade_Lite>>(256);
@@ -131,8 +137,8 @@ TMFrame::TMFrame(FrameParts parts)
   CreateCommandSide();
   CreateWizard();
   chrome_ = std::make_unique<FrameChrome>(this, Handle());
-  standInDialogs_.SetChrome(chrome_.get());
-  standInDialogs_.SetOwner(this);
+  chromeDialogs_.SetChrome(chrome_.get());
+  chromeDialogs_.SetOwner(this);
   info::TQQMsgDlg::onNewsFlash = [this](const std::string& headline) {
     if (auto* pages = dynamic_cast<FramePages*>(Pages())) info::OpenFlashedHeadline(pages->Page(), headline);
   };
@@ -145,8 +151,8 @@ TMFrame::TMFrame(FrameParts parts)
 TMFrame::~TMFrame() {
   wizard_.reset();
   hotkeyHelp_.reset();
-  standInDialogs_.SetChrome(nullptr);
-  standInDialogs_.SetOwner(nullptr);
+  chromeDialogs_.SetChrome(nullptr);
+  chromeDialogs_.SetOwner(nullptr);
   // The message and information-mine windows go with the frame they belong to.
   info::TQQMsgDlg::onNewsFlash = nullptr;
   info::CloseServerMessageWindows();

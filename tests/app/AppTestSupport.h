@@ -1,5 +1,5 @@
 #pragma once
-// Stand-ins for the main window's later neighbours, fed by the tests.
+// The main window's neighbours as the tests feed them.
 
 #include <QString>
 #include <filesystem>
@@ -14,7 +14,7 @@
 #include "app/TMFrame.h"
 #include "platform/windows/MessageLoop.h"
 #include "app/ProgramViews.h"
-#include "app/StandInViews.h"
+#include "app/support/StandInViews.h"
 #include "platform/windows/TestDriver.h"
 #include "platform/windows/WinMessages.h"
 #include "trade/TraderDll.h"

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "app/FrameCommandTarget.h"
 #include "app/InfoSession.h"
 #include "app/TMFrame.h"
 #include "app/commands/CommandExecutor.h"
 #include "app/commands/CommandTable.h"
 #include "app/commands/CommandTarget.h"
+#include "app/support/IdleParts.h"
 #include "controls/EMenuBar.h"
 #include "core/PackedTime.h"
 #include "market/LiveQuotes.h"
@@ -791,28 +791,19 @@ TEST_F(FrameHubTest, TickerScrollsItemsThroughThePanel) {
 
 namespace {
 
-// The later parts' side of the commands: records the frame handlers it gets.
-class LaterCommands : public app::IdleCommandTarget {
- public:
-  void RunFrameHandler(FrameHandler handler) override { handlers.push_back(static_cast<int>(handler)); }
-  std::vector<int> handlers;
-};
-
-TEST(FrameCommandsTest, FrameAnswersItsOwnHandlersAndPassesTheRest) {
+TEST(FrameCommandsTest, FrameAnswersItsOwnHandlers) {
   platform::EnsureQtApplication();
   MarketTestEnv env;
-  LaterCommands later;
+  apptest::IdleParts idle;
   app::FrameParts parts;
-  parts.commands = &later;
   parts.loadIndexStores = [] {};
+  idle.Fill(parts);
   app::TMFrame frame(std::move(parts));
 
   frame.Commands().ExecuteCommand(kCmdPageCycling);
   EXPECT_TRUE(frame.PageCycling());
   frame.Commands().ExecuteCommand(kCmdPageCycling);
   EXPECT_FALSE(frame.PageCycling());
-  frame.Commands().ExecuteCommand(kCmdFullScreen);
-  EXPECT_EQ(later.handlers, (std::vector<int>{static_cast<int>(FrameHandler::kFullScreen)}));
 
   frame.CommandSide().SetWheelStamp(1234);
   EXPECT_EQ(frame.WheelStamp(), 1234u);
