@@ -132,7 +132,7 @@ class RecPage : public app::PageWindow {
   Log& log_;
 };
 
-class RecTrade : public app::TradeSide {
+class RecTrade : public apptest::IdleTrade {
  public:
   explicit RecTrade(Log& log) : log_(log) {}
   bool LibraryBound() override { return bound; }
@@ -167,7 +167,7 @@ class RecTrade : public app::TradeSide {
   Log& log_;
 };
 
-class RecAlarms : public app::AlarmSide {
+class RecAlarms : public apptest::IdleAlarms {
  public:
   explicit RecAlarms(Log& log) : log_(log) {}
   bool Exists() override { return true; }
@@ -181,7 +181,7 @@ class RecAlarms : public app::AlarmSide {
   Log& log_;
 };
 
-class RecAgents : public app::DataAgentSide {
+class RecAgents : public apptest::IdleAgents {
  public:
   explicit RecAgents(Log& log) : log_(log) {}
   void DispatchQuote(const STKPTR& s, const STKREAL&, std::uint32_t flags) override {
@@ -199,7 +199,7 @@ class RecAgents : public app::DataAgentSide {
   Log& log_;
 };
 
-class RecBoard : public app::QuoteBoardSide {
+class RecBoard : public apptest::IdleBoard {
  public:
   explicit RecBoard(Log& log) : log_(log) {}
   bool Visible() override { return visible; }
