@@ -5,7 +5,9 @@
 // ProgramTradeSide, FrameAlarms, FrameAgents, QuoteBoard, ChromeDialogs and
 // FramePages (its views through PaneAdapter); tests put their own in through
 // FrameParts to feed the subscription sources and record what the frame asks.
-// A method a neighbour has no use for keeps the base's empty answer.
+// The trading side, the alarm engine, the data agents and the quote board
+// answer every call themselves; the dialogs, the page and its views keep the
+// base's empty answer for a call they have no use for.
 
 #include <cstdint>
 #include <cstring>
@@ -83,7 +85,8 @@ class TradeSide {
   virtual void RefreshOrderPrice(const STKPTR& instrument, const STKREAL& quote) = 0;
   // Shows or hides the trading panel (the trade tool button).
   virtual void ToggleTradingPanel() = 0;
-  // A trading panel control lost the focus to newFocus (message 2567).
+  // A trading panel control lost the focus to newFocus (message 2567); the
+  // program's trading side takes no action on it.
   virtual void FocusLeft(HWND control, HWND newFocus) {}
   // The per-second trade work and the relink after code tables changed.
   virtual void TradePeriodicWork() = 0;
