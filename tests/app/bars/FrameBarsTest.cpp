@@ -19,6 +19,7 @@
 #include "app/bars/ToolBar.h"
 #include "app/menus/FrameMenus.h"
 #include "app/support/CommandTestEnv.h"
+#include "app/support/IdleParts.h"
 #include "market/ProfileAccess.h"
 #include "market/UtilSettings.h"
 #include "pages/PagePaths.h"
@@ -655,6 +656,7 @@ class DressedWindowTest : public ::testing::Test {
     app::FrameParts parts;
     parts.loadIndexStores = [] {};
     parts.skinRoot = apptest::InstallTemplateFile("bin/skin");
+    idle_.Fill(parts);
     frame_ = std::make_unique<app::TMFrame>(std::move(parts));
     frame_->resize(1000, 640);
     frame_->show();
@@ -667,6 +669,7 @@ class DressedWindowTest : public ::testing::Test {
     return frame_->grab().toImage();
   }
   MarketTestEnv env_;
+  apptest::IdleParts idle_;  // outlives the frame
   std::unique_ptr<app::TMFrame> frame_;
 };
 
