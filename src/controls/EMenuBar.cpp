@@ -177,6 +177,7 @@ EMenuBar::~EMenuBar() {
 void EMenuBar::SetSkin(const MenuBarSkin& skin) {
   skin_ = skin;
   cacheWidth_ = cacheHeight_ = 0;  // re-made at the next paint
+  LayoutItems();                   // the skin's margin and font place the titles
 }
 
 void EMenuBar::SetCaption(const char* text) {

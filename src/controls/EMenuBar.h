@@ -92,7 +92,7 @@ class EMenuBar : public EWnd {
   explicit EMenuBar(TMenuItem* ownerMenu);
   ~EMenuBar() override;
 
-  void SetSkin(const MenuBarSkin& skin);  // drops the cached background
+  void SetSkin(const MenuBarSkin& skin);  // drops the cached background, lays the titles out
   void SetFrame(MainWindowFrame* frame) { frame_ = frame; }
   void SetCaption(const char* text);
   const char* Caption() const { return m_szCaption; }

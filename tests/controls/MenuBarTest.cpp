@@ -406,6 +406,27 @@ TEST_F(MenuBarTest, APressOnAPictureOlderThanTheTitles) {
   }
 }
 
+// Another skin brings another margin and font: the titles are laid out with
+// them at once, and a press on a title drawn with the new skin opens it.
+TEST_F(MenuBarTest, AnotherSkinLaysTheTitlesOutWithItsMarginAndFont) {
+  Titles titles;
+  makeBar(0, &titles.root);
+  MenuBarSkin other = skin_;
+  other.menuBarMargin = 30;
+  other.fontSize = 20;
+  bar_->SetSkin(other);
+  skin_ = other;  // textWidth measures with the new font
+  const std::vector<RECT> rects = bar_->ItemRects();
+  ASSERT_EQ(rects.size(), 2u);
+  EXPECT_EQ(rects[0].left, 30);
+  EXPECT_EQ(rects[0].right, 30 + textWidth("File") + 24);
+  EXPECT_EQ(rects[1].right, rects[1].left + textWidth("Help") + 24);
+  EXPECT_EQ(rects[0].bottom, kBarHeight - 2);
+  EMenuBar::SetPopupTracker([](QMenu&, QPoint) { return 0; });
+  barMouse(WM_LBUTTONDOWN, rects[1].right - 3, 10);
+  EXPECT_EQ(titles.clicked, std::vector<std::string>{"Help"});
+}
+
 TEST_F(MenuBarTest, DefaultSkinPicture) {
   for (const char* c : {"File", "View", "Help"}) menu_.Add(c);
   menu_.Add(QString::fromUtf8("特色功能"));
