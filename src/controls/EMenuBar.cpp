@@ -459,8 +459,7 @@ void EMenuBar::lButtonDown(int x, int y) {
     const int seen = itemAt(x, y);
     const QString seenCaption = seen >= 0 ? laidOut_[static_cast<std::size_t>(seen)].caption : QString();
     layOutIfChanged();
-    const int item = seen >= 0 ? itemAt(x, y) : -1;
-    if (item < 0 && seen < 0) {
+    if (seen < 0) {
       // Dragging the window by the bar: the window system's own move when
       // it takes it, otherwise the bar moves the window itself.
       if (!mainMaximized() && frame_ != nullptr && frame_->StartSystemMove()) return;
@@ -468,6 +467,7 @@ void EMenuBar::lButtonDown(int x, int y) {
       dragStart_ = POINT{x, y};
       return;
     }
+    const int item = itemAt(x, y);
     TMenuItem* menuItem = item >= 0 ? visibleItem(item) : nullptr;
     if (menuItem == nullptr || menuItem->Caption != seenCaption) {
       UpdateWindow(m_hWnd);  // another title is there now: show it, open nothing
