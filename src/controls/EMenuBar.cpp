@@ -177,6 +177,7 @@ EMenuBar::~EMenuBar() {
 void EMenuBar::SetSkin(const MenuBarSkin& skin) {
   skin_ = skin;
   cacheWidth_ = cacheHeight_ = 0;  // re-made at the next paint
+  LayoutItems();                   // the skin's margin and font place the titles
 }
 
 void EMenuBar::SetCaption(const char* text) {
@@ -213,6 +214,21 @@ TMenuItem* EMenuBar::visibleItem(int index) const {
   return nullptr;
 }
 
+bool EMenuBar::layoutCurrent() const {
+  std::size_t n = 0;
+  for (int i = 0; menu_ != nullptr && i < menu_->Count(); ++i) {
+    const TMenuItem* item = menu_->Item(i);
+    if (!item->Visible) continue;
+    if (n >= laidOut_.size() || laidOut_[n].item != item || laidOut_[n].caption != item->Caption) return false;
+    ++n;
+  }
+  return n == laidOut_.size();
+}
+
+void EMenuBar::layOutIfChanged() {
+  if (!layoutCurrent()) LayoutItems();
+}
+
 void EMenuBar::countFitting() {
   const int limit = m_nWidth - widthOf(skin_.rightTop);
   fitCount_ = 0;
@@ -242,13 +258,14 @@ void EMenuBar::LayoutItems() {
     DrawTextA(dc, text.data(), static_cast<int>(text.size()), &calc, DT_CALCRECT | DT_SINGLELINE);
     const int right = x + (calc.right - calc.left) + 24;
     rects_.push_back(RECT{x, 2, right, m_nHeight - 2});
-    laidOut_.push_back(item);
+    laidOut_.push_back(LaidOut{item, item->Caption});
     x = right;
   }
   SelectObject(dc, old);
   DeleteObject(font);
   DeleteDC(dc);
   countFitting();
+  if (m_hWnd != 0) InvalidateRect(m_hWnd, nullptr, FALSE);
 }
 
 void EMenuBar::Resize(int width, int height) {
@@ -319,6 +336,7 @@ void EMenuBar::drawBitmap(HDC dc, HBITMAP bitmap, int x, int y) {
 }
 
 void EMenuBar::paint() {
+  layOutIfChanged();  // the picture always shows the titles as they are
   HDC dc = GetDC();
   if (dc == nullptr) return;
   const int w = m_nWidth, h = m_nHeight;
@@ -408,6 +426,7 @@ void EMenuBar::mouseMove(int x, int y, WPARAM keys) {
     TRACKMOUSEEVENT track{sizeof(TRACKMOUSEEVENT), TME_LEAVE, m_hWnd, 0};
     tracking_ = TrackMouseEvent(&track) != 0;
   }
+  layOutIfChanged();
   const int hot = itemAt(x, y);
   if (hot != hotItem_) {
     invalidateItem(hotItem_);
@@ -434,8 +453,13 @@ void EMenuBar::lButtonDown(int x, int y) {
   const int r = widthOf(skin_.rightTop), m = widthOf(skin_.minNormal), mx = widthOf(skin_.maxNormal),
             c = widthOf(skin_.closeNormal);
   if (x < w - r + 6) {
-    const int item = itemAt(x, y);
-    if (item < 0) {
+    // The user aimed at the picture: when the titles changed since it was
+    // laid out, the press counts only if the title drawn under the pointer
+    // is still the one there.
+    const int seen = itemAt(x, y);
+    const QString seenCaption = seen >= 0 ? laidOut_[static_cast<std::size_t>(seen)].caption : QString();
+    layOutIfChanged();
+    if (seen < 0) {
       // Dragging the window by the bar: the window system's own move when
       // it takes it, otherwise the bar moves the window itself.
       if (!mainMaximized() && frame_ != nullptr && frame_->StartSystemMove()) return;
@@ -443,24 +467,22 @@ void EMenuBar::lButtonDown(int x, int y) {
       dragStart_ = POINT{x, y};
       return;
     }
-    // Items hidden or shown since the last layout move every rectangle: lay
-    // out afresh and let the user aim again.
-    TMenuItem* menuItem = visibleItem(item);
-    if (menuItem == nullptr || static_cast<std::size_t>(item) >= laidOut_.size() ||
-        laidOut_[static_cast<std::size_t>(item)] != menuItem) {
-      LayoutItems();
-      InvalidateRect(m_hWnd, nullptr, FALSE);
+    const int item = itemAt(x, y);
+    TMenuItem* menuItem = item >= 0 ? visibleItem(item) : nullptr;
+    if (menuItem == nullptr || menuItem->Caption != seenCaption) {
+      UpdateWindow(m_hWnd);  // another title is there now: show it, open nothing
       return;
     }
     hotItem_ = item;
     RedrawNow();
-    menuItem->Click();  // the program may prepare the submenu here
-    QMenu popup;
-    BuildPopupMenu(&popup, menuItem, 1);
+    // Under the title; taken before its handler, which may change the titles.
     RECT bar{};
     GetWindowRect(m_hWnd, &bar);
     const RECT& at = rects_[static_cast<std::size_t>(item)];
     const QPoint screen(bar.left + at.left, bar.top + at.bottom);
+    menuItem->Click();  // the program may prepare the submenu here
+    QMenu popup;
+    BuildPopupMenu(&popup, menuItem, 1);
     int chosen = 0;
     if (tracker()) {
       chosen = tracker()(popup, screen);

@@ -92,11 +92,14 @@ class EMenuBar : public EWnd {
   explicit EMenuBar(TMenuItem* ownerMenu);
   ~EMenuBar() override;
 
-  void SetSkin(const MenuBarSkin& skin);  // drops the cached background
+  void SetSkin(const MenuBarSkin& skin);  // drops the cached background, lays the titles out
   void SetFrame(MainWindowFrame* frame) { frame_ = frame; }
   void SetCaption(const char* text);
   const char* Caption() const { return m_szCaption; }
 
+  // Lays the titles out for the menu's visible items as they are now and asks
+  // for a new picture. The bar also does it by itself when it finds them
+  // changed (shown, hidden, renamed or made anew) at a paint, a move or a press.
   void LayoutItems();
   void Resize(int width, int height);
   // Re-makes the cached background for a size (painting does it on demand).
@@ -118,6 +121,8 @@ class EMenuBar : public EWnd {
   int heightOf(HBITMAP bitmap) const;
   int itemAt(int x, int y) const;
   TMenuItem* visibleItem(int index) const;
+  bool layoutCurrent() const;
+  void layOutIfChanged();
   void countFitting();
   void paint();
   void drawBitmap(HDC dc, HBITMAP bitmap, int x, int y);
@@ -141,7 +146,13 @@ class EMenuBar : public EWnd {
   std::vector<std::uint8_t> cacheBits_;
   HBITMAP cache_ = nullptr;
   std::vector<RECT> rects_;
-  std::vector<const TMenuItem*> laidOut_;  // the item of each rectangle when laid out (compared only)
+  // The item of each rectangle when laid out (compared only, it may be gone)
+  // and the caption drawn for it.
+  struct LaidOut {
+    const TMenuItem* item;
+    QString caption;
+  };
+  std::vector<LaidOut> laidOut_;
 };
 
 }  // namespace controls

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QTemporaryDir>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -295,24 +296,135 @@ TEST_F(MenuBarTest, ClickOpensThePopupAndRunsTheChosenItem) {
   EXPECT_EQ(tree.clicked, std::vector<std::string>{"One"});
 }
 
-// Items hidden after the layout: a click on a rectangle that has no item any
-// more, or now another item, opens nothing and lays the bar out again.
-TEST_F(MenuBarTest, ClickAfterItemsWereHiddenSinceTheLayout) {
-  Tree tree;
-  makeBar(skin_.menuBarMargin, &tree.root);
-  int opened = 0;
-  EMenuBar::SetPopupTracker([&](QMenu&, QPoint) { return ++opened, 0; });
-  const RECT file = bar_->ItemRects()[0], help = bar_->ItemRects()[1];
-  tree.root.Item(1)->Visible = false;  // the second rectangle has no item now
-  barMouse(WM_LBUTTONDOWN, help.left + 3, 10);
-  tree.root.Item(1)->Visible = true;
-  tree.root.Item(0)->Visible = false;  // the first rectangle would now be Help's
-  barMouse(WM_LBUTTONDOWN, file.left + 3, 10);
-  EXPECT_EQ(opened, 0);
-  EXPECT_TRUE(tree.clicked.empty());
-  ASSERT_EQ(bar_->ItemRects().size(), 1u);  // laid out afresh: Help alone
-  barMouse(WM_LBUTTONDOWN, bar_->ItemRects()[0].left + 3, 10);
-  EXPECT_EQ(tree.clicked, std::vector<std::string>{"Help"});
+// Top-level File, View (hidden) and Help, each with one child; a click on a
+// title notes its caption.
+struct Titles {
+  TMenuItem root;
+  std::vector<std::string> clicked;
+  Titles() { Fill(); }
+  void Fill() {
+    for (const char* caption : {"File", "View", "Help"}) {
+      TMenuItem* title = root.Add(caption, [this](TMenuItem* it) { clicked.push_back(it->Caption.toStdString()); });
+      title->Add("Item");
+    }
+    root.Item(1)->Visible = false;
+  }
+  std::vector<std::string> Shown() const {
+    std::vector<std::string> out;
+    for (int i = 0; i < root.Count(); ++i)
+      if (root.Item(i)->Visible) out.push_back(root.Item(i)->Caption.toStdString());
+    return out;
+  }
+};
+
+// The ways the main menu's titles change: shown, hidden, renamed, all made
+// anew (the same captions in new items).
+struct TitleChange {
+  const char* what;
+  std::function<void(Titles&)> apply;
+};
+const TitleChange kTitleChanges[] = {
+    {"shown", [](Titles& t) { t.root.Item(1)->Visible = true; }},
+    {"hidden", [](Titles& t) { t.root.Item(0)->Visible = false; }},
+    {"renamed", [](Titles& t) { t.root.Item(0)->Caption = "File and more"; }},
+    {"made anew",
+     [](Titles& t) {
+       t.root.Clear();
+       t.Fill();
+       t.root.Item(1)->Visible = true;
+     }},
+};
+
+// Whatever changed the titles, the next picture of the bar is laid out for
+// them, and a press on each drawn title opens that title's menu.
+TEST_F(MenuBarTest, TitlesChangedSinceTheLayoutAreDrawnWhereTheyOpen) {
+  for (const TitleChange& change : kTitleChanges) {
+    Titles titles;
+    makeBar(skin_.menuBarMargin, &titles.root);
+    int opened = 0;
+    EMenuBar::SetPopupTracker([&](QMenu&, QPoint) { return ++opened, 0; });
+    change.apply(titles);
+    InvalidateRect(bar_->m_hWnd, nullptr, FALSE);  // the window system asks for a picture
+    driver().ProcessPending();
+    const std::vector<std::string> shown = titles.Shown();
+    const std::vector<RECT> rects = bar_->ItemRects();
+    ASSERT_EQ(rects.size(), shown.size()) << change.what;
+    int x = 0;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+      EXPECT_EQ(rects[i].left, x) << change.what << " " << shown[i];
+      x += textWidth(QString::fromStdString(shown[i])) + 24;
+      EXPECT_EQ(rects[i].right, x) << change.what << " " << shown[i];
+      barMouse(WM_LBUTTONDOWN, rects[i].left + 3, 10);
+      barMouse(WM_LBUTTONUP, rects[i].left + 3, 10);
+    }
+    EXPECT_EQ(titles.clicked, shown) << change.what;
+    EXPECT_EQ(opened, static_cast<int>(shown.size())) << change.what;
+  }
+}
+
+// A press that lands before the bar was drawn again: the title under the
+// pointer opens when it is still the one drawn there; where another title
+// now takes the place, nothing opens, the bar shows the titles as they are,
+// and the next press opens what it shows.
+TEST_F(MenuBarTest, APressOnAPictureOlderThanTheTitles) {
+  struct Row {
+    const char* what;
+    std::function<void(Titles&)> apply;
+    std::size_t pressed;  // the drawn rectangle pressed
+    std::vector<std::string> opens;
+  };
+  const Row rows[] = {
+      {"all made anew, File pressed", kTitleChanges[3].apply, 0, {"File"}},
+      {"File renamed, Help pressed", kTitleChanges[2].apply, 1, {}},
+      {"View shown before Help, Help pressed", kTitleChanges[0].apply, 1, {}},
+      {"View shown after File, File pressed", kTitleChanges[0].apply, 0, {"File"}},
+  };
+  for (const Row& row : rows) {
+    Titles titles;
+    makeBar(skin_.menuBarMargin, &titles.root);
+    const std::vector<RECT> drawn = bar_->ItemRects();
+    QPoint at;
+    EMenuBar::SetPopupTracker([&](QMenu&, QPoint screen) { return at = screen, 0; });
+    row.apply(titles);
+    barMouse(WM_LBUTTONDOWN, drawn[row.pressed].left + 3, 10);
+    barMouse(WM_LBUTTONUP, drawn[row.pressed].left + 3, 10);
+    EXPECT_EQ(titles.clicked, row.opens) << row.what;
+    const std::vector<std::string> shown = titles.Shown();
+    ASSERT_EQ(bar_->ItemRects().size(), shown.size()) << row.what;  // laid out afresh
+    RECT window{};
+    GetWindowRect(bar_->m_hWnd, &window);
+    if (!row.opens.empty()) {
+      EXPECT_EQ(at, QPoint(window.left + bar_->ItemRects()[0].left, window.top + bar_->ItemRects()[0].bottom))
+          << row.what;
+    }
+    // The next press, on the picture as it is now, opens the title under it.
+    titles.clicked.clear();
+    const RECT last = bar_->ItemRects().back();
+    barMouse(WM_LBUTTONDOWN, last.left + 3, 10);
+    barMouse(WM_LBUTTONUP, last.left + 3, 10);
+    EXPECT_EQ(titles.clicked, std::vector<std::string>{shown.back()}) << row.what;
+  }
+}
+
+// Another skin brings another margin and font: the titles are laid out with
+// them at once, and a press on a title drawn with the new skin opens it.
+TEST_F(MenuBarTest, AnotherSkinLaysTheTitlesOutWithItsMarginAndFont) {
+  Titles titles;
+  makeBar(0, &titles.root);
+  MenuBarSkin other = skin_;
+  other.menuBarMargin = 30;
+  other.fontSize = 20;
+  bar_->SetSkin(other);
+  skin_ = other;  // textWidth measures with the new font
+  const std::vector<RECT> rects = bar_->ItemRects();
+  ASSERT_EQ(rects.size(), 2u);
+  EXPECT_EQ(rects[0].left, 30);
+  EXPECT_EQ(rects[0].right, 30 + textWidth("File") + 24);
+  EXPECT_EQ(rects[1].right, rects[1].left + textWidth("Help") + 24);
+  EXPECT_EQ(rects[0].bottom, kBarHeight - 2);
+  EMenuBar::SetPopupTracker([](QMenu&, QPoint) { return 0; });
+  barMouse(WM_LBUTTONDOWN, rects[1].right - 3, 10);
+  EXPECT_EQ(titles.clicked, std::vector<std::string>{"Help"});
 }
 
 TEST_F(MenuBarTest, DefaultSkinPicture) {
