@@ -1,8 +1,11 @@
 # What every test runs under: a zone other than UTC+8, Qt's offscreen
-# platform, and sanitizers that fail the test on any report.
+# platform, and sanitizers that fail the test on any report. The leak
+# checker's own reading of dynamic thread-local blocks can take a stray heap
+# block for an old-style block header and crash the checker at exit (GCC 12's
+# runtime); intercept_tls_get_addr=0 turns that reading off.
 set(KALO_TEST_ENV
   env TZ=America/New_York QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8
-      ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1
+      ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:intercept_tls_get_addr=0
       UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
       LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/lsan.supp:print_suppressions=0
       TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${CMAKE_SOURCE_DIR}/scripts/tsan.supp)

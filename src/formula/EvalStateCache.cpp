@@ -213,6 +213,11 @@ void FinishSeriesState(StateList list, SeriesState* block, const EvalContext& ct
 
 std::uint32_t StateBlocksInUse() { return Cache().inUse(); }
 
+void ReleaseStateBlocks() {
+  for (int list = 0; list < static_cast<int>(StateList::kListCount); ++list)
+    Cache().ReleaseAll(static_cast<StateList>(list));
+}
+
 SeriesState* SeriesOf(StateList list, const EvalContext& ctx, const CVxIndexFunctionParam* key, SeriesBuilder build) {
   if (ctx.barCount == 0 || !ctx.bars) return nullptr;
   if (SeriesState* series = FindSeriesState(list, ctx, key)) return series;

@@ -184,3 +184,7 @@ bool FindCheckpoint(const EvalContext& ctx, const CVxIndexFunctionParam* key, do
 
 // Blocks in use across all lists (tests check that passes give them back).
 std::uint32_t StateBlocksInUse();
+// Gives back every block of every list. A pass that skips a call site at its
+// last bar (an untaken branch) leaves that site's block until the next pass
+// of its list; a test that counts blocks starts from none.
+void ReleaseStateBlocks();

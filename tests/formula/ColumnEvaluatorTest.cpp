@@ -22,6 +22,7 @@ struct ColumnFixture : ::testing::Test {
   CVxIndex indicator;
 
   ColumnFixture() {
+    ReleaseStateBlocks();  // an earlier test's pass may have left blocks for the next pass to drop
     std::vector<std::uint32_t> closes;
     for (std::uint32_t i = 0; i < 300; ++i) closes.push_back(1000 + (i * 37) % 23);
     bars = MakeBars(closes);

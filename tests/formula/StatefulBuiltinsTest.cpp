@@ -398,6 +398,7 @@ TEST_F(Roads, EventRecursiveAndParabolicFunctions) {
 
 // A full pass gives every block back at its last bar.
 TEST(StateCache, AFullPassReturnsItsBlocks) {
+  ReleaseStateBlocks();  // an earlier test's pass may have left blocks this pass would drop
   const std::uint32_t before = StateBlocksInUse();
   const std::vector<KLineBar> bars = RandomBars(300, 3);
   FormulaValues("X:MA(C,5)+HHV(H,10)+EMA(C,3)+STD(C,20)+SAR(10,2,20)+ZIG(3,5)+CROSS(C,O)+BACKSET(C>O,2);", bars);

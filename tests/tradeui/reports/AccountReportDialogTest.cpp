@@ -45,6 +45,9 @@ class AccountReport : public ::testing::Test {
     driver_.Clock().setUtcMs(platform::UtcMsFromSystemTime(SYSTEMTIME{2023, 9, 0, 2, 2, 0, 0, 0}));
     frame_.handler = &handler_;
     ASSERT_EQ(LoadTraderDll(), 1);
+    // The library may stay loaded from an earlier test, its counters with it:
+    // each test measures its own buffers from here.
+    base_ = TradeEventSink::Counters();
     handler_.Login(1, "80001", "111111", "");
     Pump();
     ASSERT_EQ(handler_.Model().page, tradepage::kLoggedIn);
@@ -71,6 +74,12 @@ class AccountReport : public ::testing::Test {
     FAIL() << "the walk never came to rest";
   }
   std::int64_t Events() { return TradeEventSink::Counters().events; }
+  // Every buffer the library gave out since the test began went back once, and nothing else did.
+  void ExpectBuffersBack(const char* why) {
+    const auto c = TradeEventSink::Counters();
+    EXPECT_EQ(c.badFrees - base_.badFrees, 0) << why;
+    EXPECT_EQ(c.freed - base_.freed, c.allocated - base_.allocated) << why;
+  }
   std::vector<std::string> CachedDays() const {
     std::vector<std::string> days;
     for (const auto& e : fs::directory_iterator(folder_.path("data") + "/80001/settle"))
@@ -98,6 +107,7 @@ class AccountReport : public ::testing::Test {
   RecordingFrame frame_;
   TradeEventHandler handler_{frame_, view_, paths_};
   ReportSetup setup_;
+  TradeBridgeCounters base_{};
 };
 
 TEST_F(AccountReport, AMonthThroughTheLibraryThenWhollyFromTheCache) {
@@ -201,9 +211,7 @@ TEST_F(AccountReport, MissingDaysDamagedCacheAndFailuresEndTheWalkCleanly) {
 
   // Every buffer went back to the library once.
   Pump();
-  const auto c = TradeEventSink::Counters();
-  EXPECT_EQ(c.badFrees, 0);
-  EXPECT_EQ(c.freed, c.allocated);
+  ExpectBuffersBack("");
 }
 
 // A dialog closed while its query was out: the answer that comes later is
@@ -230,8 +238,7 @@ TEST_F(AccountReport, AStatementAskedByAClosedDialogNeverFillsAnotherDay) {
   ASSERT_TRUE(ReadWholeFile(dialog.ReportFile(), &report));
   EXPECT_EQ(report.find("20230828"), std::string::npos);
   Pump();
-  const auto c = TradeEventSink::Counters();
-  EXPECT_EQ(c.freed, c.allocated) << "the late answer's buffer went back too";
+  ExpectBuffersBack("the late answer's buffer went back too");
 }
 
 // A statement event nobody asked for names a file: the report leaves it alone.
