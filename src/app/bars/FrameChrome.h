@@ -100,6 +100,7 @@ class FrameChrome {
   std::unique_ptr<controls::EMenuBar> menuBar_;
   std::unique_ptr<controls::QtMainWindowFrame> windowFrame_;
   ToolBarState tools_;
+  ToolButtonHints hints_;
   std::vector<QRect> toolRects_;
   StatusBarPainter statusPainter_;
   ToolBarWidget* toolBar_ = nullptr;

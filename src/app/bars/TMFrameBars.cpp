@@ -424,6 +424,7 @@ void TMFrame::BuildMenus() {
   MenuFiles files;
   files.userFolder = UserFile("");
   menus_ = std::make_shared<FrameMenus>(*menu_, CommandSide(), *executor_, *side, files);
+  menu_->Relabel(HotKeys());
   menus_->SetCurrentScheme(s.currentScheme);
 
   const std::string user = UserFile("SETTING.INI");
@@ -452,7 +453,8 @@ void TMFrame::BuildMenus() {
           barsPopup_->Add(QString::fromUtf8(text), [this, c](controls::TMenuItem*) { RunMenuCommand(c); });
       it->Checked = menu_->Checked(checkOf);
     };
-    add("全屏显示    Ctrl+P", "MenuItem95", MenuCommand::kFullScreen);
+    // Its full-screen item shows the menu's caption with the key.
+    add(menu_->Find("MenuItem95")->Caption.toUtf8().constData(), "MenuItem95", MenuCommand::kFullScreen);
     add("工具栏(&T)", "MenuItem100", MenuCommand::kToolBar);
     add("状态栏(&S)", "MenuItem103", MenuCommand::kStatusBar);
     QMenu popup;

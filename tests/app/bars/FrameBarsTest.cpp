@@ -17,6 +17,8 @@
 #include "app/TMFrame.h"
 #include "app/bars/StatusBar.h"
 #include "app/bars/ToolBar.h"
+#include "app/keys/HotKeyTable.h"
+#include "app/keys/HotkeyCaptions.h"
 #include "app/menus/FrameMenus.h"
 #include "app/support/CommandTestEnv.h"
 #include "app/support/IdleParts.h"
@@ -712,6 +714,40 @@ TEST_F(DressedWindowTest, BothLayoutsWithTheFourPanePage) {
     frame_.reset();
     env_.driver.ProcessPending();
   }
+}
+
+// The menu captions and tool-button hints that carry a key show the keys of
+// HotKey.ini when the window is built and follow when the keys change.
+TEST_F(DressedWindowTest, KeyCaptionsFollowTheHotKeys) {
+  std::ofstream(HotKeyFile(), std::ios::binary) << "[HotKey]\r\nh60=ctrl+w\r\nh3=Z+ENTER\r\n";
+  LoadHotKeys();
+  Show(1, false);
+  app::MainMenu& menu = *frame_->Menu();
+  auto caption = [&](const char* name) { return menu.Find(name)->Caption.toStdString(); };
+  EXPECT_EQ(caption("N57"), "关闭窗口      CTRL+W");
+  EXPECT_EQ(caption("MenuItem95"), "全屏显示      CTRL+P");
+  EXPECT_EQ(menu.Find("MenuItem118")->Item(6)->Caption.toStdString(), "3分钟     Z");
+
+  std::ofstream(HotKeyFile(), std::ios::binary) << "[HotKey]\r\nh59=ctrl+q\r\nh44=F8\r\nh72=\r\n";
+  LoadHotKeys();
+  UpdateHotkeyCaptions(frame_->CommandSide(), HotKeys());  // as the hot-key dialog's OK does
+  const std::pair<const char*, const char*> kWanted[] = {
+      {"MenuItem95", "全屏显示      CTRL+Q"},
+      {"N26", "即时新闻      F8"},
+      {"N57", "关闭窗口      CTRL+F4"},
+      {"N81", "指标管理      "},
+      {"N78", "指标管理      "},
+      {"N54", "窗口放大还原    F7"},
+  };
+  for (const auto& [name, text] : kWanted) EXPECT_EQ(caption(name), text) << name;
+  EXPECT_EQ(menu.Find("MenuItem118")->Item(6)->Caption.toStdString(), "3分钟     ");
+  EXPECT_EQ(app::ToolButtonHint(app::ToolButtonNamed("ToolButton5")), "新闻 F8");
+  EXPECT_EQ(app::ToolButtonHint(app::ToolButtonNamed("ToolButton17")), "交易 F12");
+
+  std::filesystem::remove(HotKeyFile());
+  LoadHotKeys();
+  UpdateHotkeyCaptions(frame_->CommandSide(), HotKeys());
+  EXPECT_EQ(app::ToolButtonHint(app::ToolButtonNamed("ToolButton5")), "新闻 F9");
 }
 
 TEST_F(DressedWindowTest, AMenuOpen) {
