@@ -2,6 +2,8 @@
 
 #include "app/keys/HotKeyTable.h"
 #include "app/pagebar/PageBar.h"
+#include "market/UtilSettings.h"
+#include "quotes/TChildView.h"
 
 #include <QContextMenuEvent>
 #include <QEvent>
@@ -335,6 +337,17 @@ QImage FrameChrome::StatusBarImage() {
   QImage image;
   statusPainter_.Paint(image, statusBar_->width(), statusBar_->height(), statusBar_->State());
   return image;
+}
+
+void ChromeDialogs::ReloadSchemes() {
+  LoadColorScheme(Settings().scheme);
+  LoadFontScheme(Settings().scheme);
+  RebuildViewFonts();
+}
+
+void ChromeDialogs::ResetIndexStrip() {
+  if (resetIndexStrip_) resetIndexStrip_();
+  RepaintPanel(2);
 }
 
 }  // namespace app
