@@ -66,9 +66,13 @@ void FrameCommandTarget::RunFrameHandler(FrameHandler handler) {
     case FrameHandler::kAlarmSettings:
       frame_.RunMenuCommand(MenuCommand::kAlarmSettings);
       return;
+    case FrameHandler::kFullScreen:
+      // The menu item keeps the state: its check mark is what full screen is.
+      frame_.RunMenuCommand(MenuCommand::kFullScreen);
+      return;
     default:
-      // Full screen, the page buttons, refresh and the floating panel's hide
-      // take no frame handler.
+      // The page buttons, refresh and the floating panel's hide take no
+      // frame handler.
       return;
   }
 }
@@ -83,9 +87,9 @@ HWND FrameCommandTarget::PageWindow() const {
 }
 
 // The outside order program runs from the trade menu's items
-// (FrameMenus::RunOrderProgram) and full screen from its menu item, not here.
+// (FrameMenus::RunOrderProgram), not here.
 void FrameCommandTarget::RunOutsideOrderProgram(int) {}
-bool FrameCommandTarget::FullScreen() const { return false; }
+bool FrameCommandTarget::FullScreen() const { return frame_.FullScreen(); }
 void FrameCommandTarget::RebuildUserBlockMenu() { frame_.RebuildUserBlockMenu(); }
 int FrameCommandTarget::ChooseUserBlock() {
   if (frame_.BlockTables() == nullptr) return 0;

@@ -306,6 +306,8 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   void StatusDoubleClick(int panel, int x);
   Thotkeydlg* HotkeyHelp() { return hotkeyHelp_.get(); }
   MainMenu* Menu() { return menu_.get(); }
+  // 全屏显示 is checked: the window fills the screen.
+  bool FullScreen() const;
   FrameMenus* Menus() { return menus_.get(); }
   int SkinLayout() const { return skinLayout_; }
   void SetSkinNumbers(int layout, int skin) {
