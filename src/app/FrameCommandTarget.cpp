@@ -70,9 +70,15 @@ void FrameCommandTarget::RunFrameHandler(FrameHandler handler) {
       // The menu item keeps the state: its check mark is what full screen is.
       frame_.RunMenuCommand(MenuCommand::kFullScreen);
       return;
+    case FrameHandler::kNextPage:
+    case FrameHandler::kPreviousPage:
+      frame_.StepUserPage(handler == FrameHandler::kPreviousPage);
+      return;
+    case FrameHandler::kRefresh:
+      frame_.RunMenuCommand(MenuCommand::kRefresh);
+      return;
     default:
-      // The page buttons, refresh and the floating panel's hide take no
-      // frame handler.
+      // The floating panel's hide takes no frame handler.
       return;
   }
 }

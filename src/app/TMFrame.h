@@ -296,6 +296,9 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   PageTable* PageIndex() { return pageTable_.get(); }
   // Opens the page-table entry as its page button would.
   void OpenPageIndex(int index);
+  // The next page of the page index after the one shown (back: the one
+  // before), wrapping at either end; nothing when the index is empty.
+  void StepUserPage(bool back);
   // The page commands and the page bar (made with the page window).
   PageCommands* PageMenus() { return pageMenus_.get(); }
   PageBar* PageBarWidget() { return pageBar_; }

@@ -124,4 +124,62 @@ TEST_F(FrameCommandSideTest, FullScreenKeyTogglesAndSystemCommandsLeaveItFirst) 
   EXPECT_TRUE(frame_->Closed());
 }
 
+TEST_F(FrameCommandSideTest, PageCyclingKeysAndButtonStepThroughThePageIndex) {
+  MakeFrame(nullptr);
+  // Two user pages beside the install page, so forward and back differ.
+  app::PageCommands* pages = frame_->PageMenus();
+  ASSERT_NE(pages, nullptr);
+  for (const char* name : {"我的行情", "我的图表"}) {
+    pages->NewPage();
+    ShowInActivePane(VIEW_REPORT);
+    env_.driver.Dialogs().AnswerDialog("TPageMngr", IDOK, [name](const platform::ModalDialogCall& call) {
+      auto* dialog = dynamic_cast<app::TPageMngr*>(static_cast<platform::TForm*>(call.dialog));
+      ASSERT_NE(dialog, nullptr);
+      dialog->Edit1->setText(QString::fromUtf8(name));
+      dialog->Button1Click();
+    });
+    pages->SavePage();
+    ASSERT_FALSE(Page().PagePath().empty());
+  }
+  PageTable& index = *frame_->PageIndex();
+  const int n = index.Count();
+  ASSERT_GE(n, 3);
+  const int start = index.FindPath(Page().PagePath());
+  ASSERT_GE(start, 0);
+
+  auto at = [&](int step) { return index.Path(((start + step) % n + n) % n); };
+  frame_->Commands().ExecuteCommand(kCmdNextPage);
+  env_.driver.ProcessPending();
+  EXPECT_TRUE(SamePagePath(Page().PagePath(), at(1)));
+  frame_->Commands().ExecuteCommand(kCmdPreviousPage);
+  env_.driver.ProcessPending();
+  EXPECT_TRUE(SamePagePath(Page().PagePath(), at(0)));
+  frame_->Commands().ExecuteCommand(kCmdPreviousPage);
+  env_.driver.ProcessPending();
+  EXPECT_TRUE(SamePagePath(Page().PagePath(), at(-1)));
+  // The tool button: forward, and back with Shift held.
+  frame_->ToolButtonClick(10, false);
+  env_.driver.ProcessPending();
+  EXPECT_TRUE(SamePagePath(Page().PagePath(), at(0)));
+  frame_->ToolButtonClick(10, true);
+  env_.driver.ProcessPending();
+  EXPECT_TRUE(SamePagePath(Page().PagePath(), at(-1)));
+}
+
+TEST_F(FrameCommandSideTest, RefreshKeyReachesTheActiveChartOnly) {
+  ChartRefreshSide side;
+  MakeFrame(&side);
+  struct Case {
+    int kind;
+    int refreshed;
+  } cases[] = {{VIEW_TREND, 1}, {VIEW_KLINE, 1}, {VIEW_REPORT, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    ShowInActivePane(c.kind);
+    side.refreshed = 0;
+    frame_->Commands().ExecuteCommand(kCmdRefresh);
+    EXPECT_EQ(side.refreshed, c.refreshed);
+  }
+}
+
 }  // namespace
