@@ -10,6 +10,7 @@
 #include "app/keys/HotKeyTable.h"
 #include "app/keys/HotkeyCaptions.h"
 #include "app/keys/KeyFilter.h"
+#include "app/menus/FrameMenus.h"
 #include "pages/TMVCmdBox.h"
 #include "pages/TMultiViewChild.h"
 #include "pages/TMultiViewMain.h"
@@ -92,9 +93,10 @@ HWND FrameCommandTarget::PageWindow() const {
   return pages != nullptr && pages->Page() != nullptr ? pages->Page()->Handle() : 0;
 }
 
-// The outside order program runs from the trade menu's items
-// (FrameMenus::RunOrderProgram), not here.
-void FrameCommandTarget::RunOutsideOrderProgram(int) {}
+// The same programs as the trade menu's items.
+void FrameCommandTarget::RunOutsideOrderProgram(int tag) {
+  if (FrameMenus* menus = frame_.Menus()) menus->RunOrderProgram(tag);
+}
 bool FrameCommandTarget::FullScreen() const { return frame_.FullScreen(); }
 void FrameCommandTarget::RebuildUserBlockMenu() { frame_.RebuildUserBlockMenu(); }
 int FrameCommandTarget::ChooseUserBlock() {

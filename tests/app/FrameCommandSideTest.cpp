@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,8 @@
 #include "pages/PagePaths.h"
 #include "pages/TMultiViewMain.h"
 #include "platform/qt/QtApplication.h"
+#include "platform/shell/ShellHost.h"
+#include "platform/shell/ShellRecorder.h"
 #include "platform/windows/MessageQueue.h"
 #include "platform/windows/WinMessages.h"
 
@@ -180,6 +183,20 @@ TEST_F(FrameCommandSideTest, RefreshKeyReachesTheActiveChartOnly) {
     frame_->Commands().ExecuteCommand(kCmdRefresh);
     EXPECT_EQ(side.refreshed, c.refreshed);
   }
+}
+
+// F11: the outside order program of TRADING.INI, the second one while no
+// trade library is loaded (the first then sits on the trade button).
+TEST_F(FrameCommandSideTest, OutsideOrderKeyStartsTheConfiguredProgram) {
+  std::ofstream(env_.cfg("TRADING.INI"), std::ios::binary)
+      << "[CONSIGN]\r\nName0=A\r\nExe0=..\\orders\\a.exe\r\nName1=B\r\nExe1=..\\orders\\b.exe\r\n";
+  MakeFrame(nullptr);
+  ASSERT_FALSE(frame_->TradeLibraryBound());
+  const std::size_t before = env_.driver.Shell().Events().size();
+  frame_->Commands().ExecuteCommand(kCmdOutsideOrder);
+  ASSERT_EQ(env_.driver.Shell().Events().size(), before + 1);
+  EXPECT_EQ(env_.driver.Shell().Events().back().kind, platform::ShellRecorder::Kind::kProcess);
+  EXPECT_EQ(env_.driver.Shell().Events().back().target, platform::MapProgramName("..\\orders\\b.exe"));
 }
 
 }  // namespace
