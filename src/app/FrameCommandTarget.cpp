@@ -10,6 +10,7 @@
 #include "app/keys/HotKeyTable.h"
 #include "app/keys/HotkeyCaptions.h"
 #include "app/keys/KeyFilter.h"
+#include "app/menus/FrameMenus.h"
 #include "pages/TMVCmdBox.h"
 #include "pages/TMultiViewChild.h"
 #include "pages/TMultiViewMain.h"
@@ -66,9 +67,19 @@ void FrameCommandTarget::RunFrameHandler(FrameHandler handler) {
     case FrameHandler::kAlarmSettings:
       frame_.RunMenuCommand(MenuCommand::kAlarmSettings);
       return;
+    case FrameHandler::kFullScreen:
+      // The menu item keeps the state: its check mark is what full screen is.
+      frame_.RunMenuCommand(MenuCommand::kFullScreen);
+      return;
+    case FrameHandler::kNextPage:
+    case FrameHandler::kPreviousPage:
+      frame_.StepUserPage(handler == FrameHandler::kPreviousPage);
+      return;
+    case FrameHandler::kRefresh:
+      frame_.RunMenuCommand(MenuCommand::kRefresh);
+      return;
     default:
-      // Full screen, the page buttons, refresh and the floating panel's hide
-      // take no frame handler.
+      // The floating panel's hide takes no frame handler.
       return;
   }
 }
@@ -82,10 +93,11 @@ HWND FrameCommandTarget::PageWindow() const {
   return pages != nullptr && pages->Page() != nullptr ? pages->Page()->Handle() : 0;
 }
 
-// The outside order program runs from the trade menu's items
-// (FrameMenus::RunOrderProgram) and full screen from its menu item, not here.
-void FrameCommandTarget::RunOutsideOrderProgram(int) {}
-bool FrameCommandTarget::FullScreen() const { return false; }
+// The same programs as the trade menu's items.
+void FrameCommandTarget::RunOutsideOrderProgram(int tag) {
+  if (FrameMenus* menus = frame_.Menus()) menus->RunOrderProgram(tag);
+}
+bool FrameCommandTarget::FullScreen() const { return frame_.FullScreen(); }
 void FrameCommandTarget::RebuildUserBlockMenu() { frame_.RebuildUserBlockMenu(); }
 int FrameCommandTarget::ChooseUserBlock() {
   if (frame_.BlockTables() == nullptr) return 0;

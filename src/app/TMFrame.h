@@ -296,6 +296,9 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   PageTable* PageIndex() { return pageTable_.get(); }
   // Opens the page-table entry as its page button would.
   void OpenPageIndex(int index);
+  // The next page of the page index after the one shown (back: the one
+  // before), wrapping at either end; nothing when the index is empty.
+  void StepUserPage(bool back);
   // The page commands and the page bar (made with the page window).
   PageCommands* PageMenus() { return pageMenus_.get(); }
   PageBar* PageBarWidget() { return pageBar_; }
@@ -306,6 +309,8 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   void StatusDoubleClick(int panel, int x);
   Thotkeydlg* HotkeyHelp() { return hotkeyHelp_.get(); }
   MainMenu* Menu() { return menu_.get(); }
+  // 全屏显示 is checked: the window fills the screen.
+  bool FullScreen() const;
   FrameMenus* Menus() { return menus_.get(); }
   int SkinLayout() const { return skinLayout_; }
   void SetSkinNumbers(int layout, int skin) {
