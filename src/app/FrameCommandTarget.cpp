@@ -103,8 +103,9 @@ int FrameCommandTarget::ChooseUserBlock() {
   if (frame_.BlockTables() == nullptr) return 0;
   return quotes::ChooseBlockInList(frame_.Handle(), *frame_.BlockTables(), "加入自选板块", kBlockUser, kBlockUser);
 }
-// The frame's menu captions keep the key text they were built with; the
-// views re-label their own (ApplyViewHotkeyCaptions).
+// The frame's menu and tool-button hints take their captions from the hot-key
+// table's own listeners (app/keys); the views re-label their own
+// (ApplyViewHotkeyCaptions).
 void FrameCommandTarget::SetHotkeyCaption(const char*, const std::string&) {}
 
 // The trading panel routes its own keys, wheel and focus (its session's key
