@@ -158,7 +158,6 @@ class TReport : public TChildView {
   const BlockRecord* ShownBlock() const { return shownBlock_; }
   std::uint8_t SortDirection() const { return sortDirection_; }
   std::int32_t SortSequence() const { return sortSequence_; }
-  std::uint16_t FlashCounter() const { return flashCounter_; }
   void SetFlashCounter(std::uint16_t c) { flashCounter_ = c; }
   bool IsRowFlashing(ReportRow& row) const;
   bool IsCellFlashing(int column, ReportRow& row) const;
@@ -166,8 +165,6 @@ class TReport : public TChildView {
   const ScrollBarState& HScroll() const { return hbar_; }
   // The grid's picture as painted so far.
   const QImage& GridImage() const;
-  std::uint32_t InvertDisplay() const { return invertDisplay_; }
-  void SetInvertDisplay(std::uint32_t v) { invertDisplay_ = v; }
 
  private:
   // painting
