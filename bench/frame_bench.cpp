@@ -20,7 +20,6 @@
 #include "MarketFixtures.h"
 #include "TempInstallTree.h"
 #include "app/TMFrame.h"
-#include "app/support/IdleParts.h"
 #include "market/LiveQuotes.h"
 #include "market/TDataIO.h"
 #include "market/TMarketData.h"
@@ -60,7 +59,7 @@ class BenchPage : public app::PageWindow {
   std::vector<std::unique_ptr<BenchView>> views;
 };
 
-class BenchAlarms : public apptest::IdleAlarms {
+class BenchAlarms : public app::AlarmSide {
  public:
   bool Exists() override { return true; }
   void CheckQuote(const STKPTR& s, const STKREAL& q) override {
@@ -71,18 +70,18 @@ class BenchAlarms : public apptest::IdleAlarms {
   std::vector<STKMS> alarms;
 };
 
-class BenchAgents : public apptest::IdleAgents {
+class BenchAgents : public app::DataAgentSide {
  public:
   void DispatchQuote(const STKPTR& s, const STKREAL&, std::uint32_t) override { g_sink = g_sink + s.index; }
 };
 
-class BenchBoard : public apptest::IdleBoard {
+class BenchBoard : public app::QuoteBoardSide {
  public:
   bool Visible() override { return true; }
   void RedrawCell(const STKPTR& s) override { g_sink = g_sink + s.market; }
 };
 
-class BenchTrade : public apptest::IdleTrade {
+class BenchTrade : public app::TradeSide {
  public:
   void CheckStopsOnTick(const STKPTR& s, const STKREAL&, const STKNAME&) override { g_sink = g_sink + s.cls; }
 };

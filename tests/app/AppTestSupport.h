@@ -1,5 +1,5 @@
 #pragma once
-// The main window's neighbours as the tests feed them.
+// Stand-ins for the main window's later neighbours, fed by the tests.
 
 #include <QString>
 #include <filesystem>
@@ -11,11 +11,10 @@
 #include <thread>
 
 #include "app/FrameNeighbours.h"
-#include "app/ProgramViews.h"
 #include "app/TMFrame.h"
-#include "app/support/IdleParts.h"
-#include "app/support/StandInViews.h"
 #include "platform/windows/MessageLoop.h"
+#include "app/ProgramViews.h"
+#include "app/StandInViews.h"
 #include "platform/windows/TestDriver.h"
 #include "platform/windows/WinMessages.h"
 #include "trade/TraderDll.h"
@@ -36,7 +35,7 @@ inline std::string InstallTemplateFile(const std::string& rel) {
   return (data.parent_path() / "../../dist-template" / rel).lexically_normal().string();
 }
 
-class ListTrade : public IdleTrade {
+class ListTrade : public app::TradeSide {
  public:
   std::vector<std::string> LinkSubscriptionCodes() override { return links; }
   std::vector<STKMS> PositionInstruments() override { return positions; }
@@ -51,13 +50,13 @@ class ListTrade : public IdleTrade {
   int linkStarts = 0, linkStops = 0;
 };
 
-class ListAlarms : public IdleAlarms {
+class ListAlarms : public app::AlarmSide {
  public:
   std::vector<STKMS> UnfiredAlarmInstruments() override { return alarms; }
   std::vector<STKMS> alarms;
 };
 
-class ListAgents : public IdleAgents {
+class ListAgents : public app::DataAgentSide {
  public:
   std::vector<STKMS> AgentInstruments() override { return agents; }
   void ReloadAll() override { ++reloads; }
@@ -65,7 +64,7 @@ class ListAgents : public IdleAgents {
   int reloads = 0;
 };
 
-class ListBoard : public IdleBoard {
+class ListBoard : public app::QuoteBoardSide {
  public:
   std::vector<STKMS> VisibleMembers() override { return members; }
   std::vector<STKMS> members;

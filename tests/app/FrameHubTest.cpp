@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "app/FrameCommandTarget.h"
 #include "app/InfoSession.h"
 #include "app/TMFrame.h"
 #include "app/commands/CommandExecutor.h"
 #include "app/commands/CommandTable.h"
 #include "app/commands/CommandTarget.h"
-#include "app/support/IdleParts.h"
 #include "controls/EMenuBar.h"
 #include "core/PackedTime.h"
 #include "market/LiveQuotes.h"
@@ -132,7 +132,7 @@ class RecPage : public app::PageWindow {
   Log& log_;
 };
 
-class RecTrade : public apptest::IdleTrade {
+class RecTrade : public app::TradeSide {
  public:
   explicit RecTrade(Log& log) : log_(log) {}
   bool LibraryBound() override { return bound; }
@@ -167,7 +167,7 @@ class RecTrade : public apptest::IdleTrade {
   Log& log_;
 };
 
-class RecAlarms : public apptest::IdleAlarms {
+class RecAlarms : public app::AlarmSide {
  public:
   explicit RecAlarms(Log& log) : log_(log) {}
   bool Exists() override { return true; }
@@ -181,7 +181,7 @@ class RecAlarms : public apptest::IdleAlarms {
   Log& log_;
 };
 
-class RecAgents : public apptest::IdleAgents {
+class RecAgents : public app::DataAgentSide {
  public:
   explicit RecAgents(Log& log) : log_(log) {}
   void DispatchQuote(const STKPTR& s, const STKREAL&, std::uint32_t flags) override {
@@ -199,7 +199,7 @@ class RecAgents : public apptest::IdleAgents {
   Log& log_;
 };
 
-class RecBoard : public apptest::IdleBoard {
+class RecBoard : public app::QuoteBoardSide {
  public:
   explicit RecBoard(Log& log) : log_(log) {}
   bool Visible() override { return visible; }
@@ -791,19 +791,28 @@ TEST_F(FrameHubTest, TickerScrollsItemsThroughThePanel) {
 
 namespace {
 
-TEST(FrameCommandsTest, FrameAnswersItsOwnHandlers) {
+// The later parts' side of the commands: records the frame handlers it gets.
+class LaterCommands : public app::IdleCommandTarget {
+ public:
+  void RunFrameHandler(FrameHandler handler) override { handlers.push_back(static_cast<int>(handler)); }
+  std::vector<int> handlers;
+};
+
+TEST(FrameCommandsTest, FrameAnswersItsOwnHandlersAndPassesTheRest) {
   platform::EnsureQtApplication();
   MarketTestEnv env;
-  apptest::IdleParts idle;
+  LaterCommands later;
   app::FrameParts parts;
+  parts.commands = &later;
   parts.loadIndexStores = [] {};
-  idle.Fill(parts);
   app::TMFrame frame(std::move(parts));
 
   frame.Commands().ExecuteCommand(kCmdPageCycling);
   EXPECT_TRUE(frame.PageCycling());
   frame.Commands().ExecuteCommand(kCmdPageCycling);
   EXPECT_FALSE(frame.PageCycling());
+  frame.Commands().ExecuteCommand(kCmdFullScreen);
+  EXPECT_EQ(later.handlers, (std::vector<int>{static_cast<int>(FrameHandler::kFullScreen)}));
 
   frame.CommandSide().SetWheelStamp(1234);
   EXPECT_EQ(frame.WheelStamp(), 1234u);

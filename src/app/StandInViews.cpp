@@ -1,4 +1,4 @@
-#include "app/support/StandInViews.h"
+#include "app/StandInViews.h"
 
 #include <cstring>
 
