@@ -75,10 +75,13 @@ bool IsOldMarketLine(const std::string& line) {
          std::isdigit(static_cast<unsigned char>(line[1]));
 }
 
-// An unresolved member line is written back as it was read only when it holds
-// no control character: one that does (a stray CR at the end of a damaged
-// file) would read back as another line, and could then name a member.
+// An unresolved member line is written back as it was read only when it would
+// read back as the same text: one holding a control character (a stray CR at
+// the end of a damaged file) would read back as another line, and one with a
+// blank at either end (left there by a NUL the reader stopped at) would be
+// trimmed on the next read; either could then name a member.
 bool KeepsItsText(const std::string& value) {
+  if (value.empty() || value.front() == ' ' || value.back() == ' ') return false;
   for (unsigned char c : value)
     if (c < 0x20 || c == 0x7F) return false;
   return true;
