@@ -20,6 +20,7 @@
 #include "MarketFixtures.h"
 #include "TempInstallTree.h"
 #include "app/TMFrame.h"
+#include "app/support/IdleParts.h"
 #include "market/LiveQuotes.h"
 #include "market/TDataIO.h"
 #include "market/TMarketData.h"
@@ -59,7 +60,7 @@ class BenchPage : public app::PageWindow {
   std::vector<std::unique_ptr<BenchView>> views;
 };
 
-class BenchAlarms : public app::AlarmSide {
+class BenchAlarms : public apptest::IdleAlarms {
  public:
   bool Exists() override { return true; }
   void CheckQuote(const STKPTR& s, const STKREAL& q) override {
@@ -70,18 +71,18 @@ class BenchAlarms : public app::AlarmSide {
   std::vector<STKMS> alarms;
 };
 
-class BenchAgents : public app::DataAgentSide {
+class BenchAgents : public apptest::IdleAgents {
  public:
   void DispatchQuote(const STKPTR& s, const STKREAL&, std::uint32_t) override { g_sink = g_sink + s.index; }
 };
 
-class BenchBoard : public app::QuoteBoardSide {
+class BenchBoard : public apptest::IdleBoard {
  public:
   bool Visible() override { return true; }
   void RedrawCell(const STKPTR& s) override { g_sink = g_sink + s.market; }
 };
 
-class BenchTrade : public app::TradeSide {
+class BenchTrade : public apptest::IdleTrade {
  public:
   void CheckStopsOnTick(const STKPTR& s, const STKREAL&, const STKNAME&) override { g_sink = g_sink + s.cls; }
 };

@@ -1,26 +1,28 @@
 #include "app/FrameCommandTarget.h"
 
-#include "app/bars/ToolBar.h"
-
-#include "quotes/BlockDialogs.h"
+#include <algorithm>
+#include <cstring>
 
 #include "app/FramePages.h"
-#include "app/PageCommandTarget.h"
 #include "app/TMFrame.h"
+#include "app/bars/ToolBar.h"
 #include "app/commands/CommandExecutor.h"
 #include "app/keys/HotKeyTable.h"
 #include "app/keys/HotkeyCaptions.h"
 #include "app/keys/KeyFilter.h"
+#include "app/menus/FrameMenus.h"
+#include "pages/TMVCmdBox.h"
+#include "pages/TMultiViewChild.h"
+#include "pages/TMultiViewMain.h"
 #include "platform/windows/MessageQueue.h"
 #include "platform/windows/WinMessages.h"
+#include "quotes/BlockDialogs.h"
 #include "quotes/InstrumentChooser.h"
 
 namespace app {
 
 void TMFrame::CreateCommandSide() {
-  // Without parts of its own the commands act on the frame's page.
-  pageCommands_ = std::make_shared<PageCommandTarget>([this] { return dynamic_cast<FramePages*>(PageWindow_.get()); });
-  commandTarget_ = std::make_shared<FrameCommandTarget>(*this, parts_.commands ? *parts_.commands : *pageCommands_);
+  commandTarget_ = std::make_shared<FrameCommandTarget>(*this);
   // The executor works before the block tables exist; FormCreate gives it them.
   executor_ = std::make_shared<CommandExecutor>(*commandTarget_, nullptr);
   UpdateHotkeyCaptions(*commandTarget_, HotKeys());
@@ -65,8 +67,20 @@ void FrameCommandTarget::RunFrameHandler(FrameHandler handler) {
     case FrameHandler::kAlarmSettings:
       frame_.RunMenuCommand(MenuCommand::kAlarmSettings);
       return;
+    case FrameHandler::kFullScreen:
+      // The menu item keeps the state: its check mark is what full screen is.
+      frame_.RunMenuCommand(MenuCommand::kFullScreen);
+      return;
+    case FrameHandler::kNextPage:
+    case FrameHandler::kPreviousPage:
+      frame_.StepUserPage(handler == FrameHandler::kPreviousPage);
+      return;
+    case FrameHandler::kRefresh:
+      frame_.RunMenuCommand(MenuCommand::kRefresh);
+      return;
     default:
-      later_.RunFrameHandler(handler);
+      // The floating panel's hide takes no frame handler.
+      return;
   }
 }
 
@@ -74,77 +88,255 @@ bool FrameCommandTarget::TradeLibraryLoaded() const { return frame_.TradeLibrary
 bool FrameCommandTarget::TickChartPreferred() const { return frame_.TickChartPreferred(); }
 void FrameCommandTarget::SetWheelStamp(DWORD tick) { frame_.SetWheelStamp(tick); }
 
-HWND FrameCommandTarget::PageWindow() const { return later_.PageWindow(); }
-void FrameCommandTarget::RunOutsideOrderProgram(int tag) { later_.RunOutsideOrderProgram(tag); }
-bool FrameCommandTarget::FullScreen() const { return later_.FullScreen(); }
-void FrameCommandTarget::RebuildUserBlockMenu() {
-  frame_.RebuildUserBlockMenu();
-  later_.RebuildUserBlockMenu();
+HWND FrameCommandTarget::PageWindow() const {
+  FramePages* pages = Pages();
+  return pages != nullptr && pages->Page() != nullptr ? pages->Page()->Handle() : 0;
 }
+
+// The same programs as the trade menu's items.
+void FrameCommandTarget::RunOutsideOrderProgram(int tag) {
+  if (FrameMenus* menus = frame_.Menus()) menus->RunOrderProgram(tag);
+}
+bool FrameCommandTarget::FullScreen() const { return frame_.FullScreen(); }
+void FrameCommandTarget::RebuildUserBlockMenu() { frame_.RebuildUserBlockMenu(); }
 int FrameCommandTarget::ChooseUserBlock() {
-  if (frame_.BlockTables() == nullptr) return later_.ChooseUserBlock();
+  if (frame_.BlockTables() == nullptr) return 0;
   return quotes::ChooseBlockInList(frame_.Handle(), *frame_.BlockTables(), "加入自选板块", kBlockUser, kBlockUser);
 }
-void FrameCommandTarget::SetHotkeyCaption(const char* format, const std::string& caption) {
-  later_.SetHotkeyCaption(format, caption);
-}
-void FrameCommandTarget::ApplyViewHotkeyCaptions() { later_.ApplyViewHotkeyCaptions(); }
-HWND FrameCommandTarget::TradingPanel() const { return later_.TradingPanel(); }
-bool FrameCommandTarget::TradingPanelChecked() const { return later_.TradingPanelChecked(); }
-int FrameCommandTarget::OrderEntryMode() const { return later_.OrderEntryMode(); }
-bool FrameCommandTarget::TradingPanelExpanded() const { return later_.TradingPanelExpanded(); }
-void FrameCommandTarget::FocusKeyboardOrderButtons() { later_.FocusKeyboardOrderButtons(); }
-bool FrameCommandTarget::TradingPanelAutoHides() const { return later_.TradingPanelAutoHides(); }
-bool FrameCommandTarget::TradingPanelTakesKey(const MSG& msg, HWND focus) {
-  return later_.TradingPanelTakesKey(msg, focus);
-}
-bool FrameCommandTarget::StepPriceAtFocus(HWND focus, int step) { return later_.StepPriceAtFocus(focus, step); }
+// The frame's menu and tool-button hints take their captions from the hot-key
+// table's own listeners (app/keys); the views re-label their own
+// (ApplyViewHotkeyCaptions).
+void FrameCommandTarget::SetHotkeyCaption(const char*, const std::string&) {}
+
+// The trading panel routes its own keys, wheel and focus (its session's key
+// router over the whole application): the key filter and the commands find
+// no panel window here and leave its controls alone.
+HWND FrameCommandTarget::TradingPanel() const { return 0; }
+bool FrameCommandTarget::TradingPanelChecked() const { return false; }
+int FrameCommandTarget::OrderEntryMode() const { return 0; }
+bool FrameCommandTarget::TradingPanelExpanded() const { return false; }
+void FrameCommandTarget::FocusKeyboardOrderButtons() {}
+bool FrameCommandTarget::TradingPanelAutoHides() const { return false; }
+bool FrameCommandTarget::TradingPanelTakesKey(const MSG&, HWND) { return false; }
+bool FrameCommandTarget::StepPriceAtFocus(HWND, int) { return false; }
+
 bool FrameCommandTarget::InstrumentChooserOpen() const { return quotes::SelStockDlg != nullptr; }
-ViewId FrameCommandTarget::ActiveView() const { return later_.ActiveView(); }
-std::vector<ViewId> FrameCommandTarget::PageViews() const { return later_.PageViews(); }
-ViewId FrameCommandTarget::MaximisedView() const { return later_.MaximisedView(); }
-void FrameCommandTarget::InitViewAttributes(VIEW_ATTR_13* attr, int kind) { later_.InitViewAttributes(attr, kind); }
-ViewId FrameCommandTarget::FindView(int kind, bool any) const { return later_.FindView(kind, any); }
+
+// ---------------------------------------------------------------- the page and its views
+
+FramePages* FrameCommandTarget::Pages() const { return dynamic_cast<FramePages*>(frame_.Pages()); }
+
+namespace {
+
+ViewId IdOf(const TMultiViewChild* view) { return reinterpret_cast<ViewId>(view); }
+
+}  // namespace
+
+TMultiViewChild* FrameCommandTarget::View(ViewId id) const {
+  FramePages* pages = Pages();
+  TMultiViewMain* page = pages != nullptr ? pages->Page() : nullptr;
+  auto* view = reinterpret_cast<TMultiViewChild*>(id);
+  return page != nullptr && page->HasView(view) ? view : nullptr;
+}
+
+void FrameCommandTarget::ApplyViewHotkeyCaptions() {
+  FramePages* pages = Pages();
+  if (pages == nullptr || pages->Page() == nullptr) return;
+  for (TMultiViewChild* v : pages->Page()->Views()) v->ApplyHotkeyCaptions();
+}
+
+ViewId FrameCommandTarget::ActiveView() const {
+  FramePages* pages = Pages();
+  return pages != nullptr && pages->Page() != nullptr ? IdOf(pages->Page()->ActiveView()) : kNoView;
+}
+
+std::vector<ViewId> FrameCommandTarget::PageViews() const {
+  std::vector<ViewId> ids;
+  FramePages* pages = Pages();
+  if (pages == nullptr || pages->Page() == nullptr) return ids;
+  for (TMultiViewChild* v : pages->Page()->Views()) ids.push_back(IdOf(v));
+  return ids;
+}
+
+ViewId FrameCommandTarget::MaximisedView() const {
+  FramePages* pages = Pages();
+  return pages != nullptr && pages->Page() != nullptr ? IdOf(pages->Page()->MaximisedView()) : kNoView;
+}
+
+void FrameCommandTarget::InitViewAttributes(VIEW_ATTR_13* attr, int kind) {
+  FramePages* pages = Pages();
+  if (pages == nullptr) return;
+  ::InitViewAttributes(static_cast<int16_t>(kind), attr, pages->Resolver());
+}
+
+ViewId FrameCommandTarget::FindView(int kind, bool any) const {
+  FramePages* pages = Pages();
+  if (pages == nullptr || pages->Page() == nullptr) return kNoView;
+  return IdOf(pages->Page()->FindView(static_cast<int16_t>(kind), any));
+}
+
 int FrameCommandTarget::ShowInLinkedViews(const ViewRequest& request, bool maximise) {
-  return later_.ShowInLinkedViews(request, maximise);
+  FramePages* pages = Pages();
+  return pages != nullptr ? pages->ShowInLinkedViews(request, maximise) : 0;
 }
-ViewId FrameCommandTarget::SwitchPaneView(const ViewRequest& request) { return later_.SwitchPaneView(request); }
-int FrameCommandTarget::Kind(ViewId view) const { return later_.Kind(view); }
-HWND FrameCommandTarget::Window(ViewId view) const { return later_.Window(view); }
-STKPTR FrameCommandTarget::Instrument(ViewId view) const { return later_.Instrument(view); }
-std::uint32_t FrameCommandTarget::Board(ViewId view) const { return later_.Board(view); }
-void FrameCommandTarget::ViewCommand(ViewId view, int code, const STKPTR& instrument, std::uint32_t arg,
+
+ViewId FrameCommandTarget::SwitchPaneView(const ViewRequest& request) {
+  FramePages* pages = Pages();
+  PageView* made = pages != nullptr ? pages->SwitchPaneView(request) : nullptr;
+  return made != nullptr ? made->Id() : kNoView;
+}
+
+int FrameCommandTarget::Kind(ViewId id) const {
+  const TMultiViewChild* v = View(id);
+  return v != nullptr ? v->m_Attr.kind : 0;
+}
+
+HWND FrameCommandTarget::Window(ViewId id) const {
+  const TMultiViewChild* v = View(id);
+  return v != nullptr ? v->Handle() : 0;
+}
+
+STKPTR FrameCommandTarget::Instrument(ViewId id) const {
+  const TMultiViewChild* v = View(id);
+  return v != nullptr ? v->m_Attr.instrument : STKPTR{};
+}
+
+std::uint32_t FrameCommandTarget::Board(ViewId id) const {
+  const TMultiViewChild* v = View(id);
+  return v != nullptr ? v->m_Attr.currentBlock : 0;
+}
+
+void FrameCommandTarget::ViewCommand(ViewId id, int code, const STKPTR& instrument, std::uint32_t arg,
                                      const ViewRequest* request) {
-  later_.ViewCommand(view, code, instrument, arg, request);
+  if (TMultiViewChild* v = View(id)) v->HandleCommand(code, instrument, arg, request);
 }
-void FrameCommandTarget::Activate(ViewId view) { later_.Activate(view); }
-void FrameCommandTarget::RunViewHandler(ViewId view, ViewHandler handler) { later_.RunViewHandler(view, handler); }
-bool FrameCommandTarget::NewestHistory(ViewId view, int kind, VIEW_ATTR_13* out) const {
-  return later_.NewestHistory(view, kind, out);
+
+void FrameCommandTarget::Activate(ViewId id) {
+  if (TMultiViewChild* v = View(id)) v->Activate();
 }
-void FrameCommandTarget::ClearNewestHistoryFlags(ViewId view, int kind) { later_.ClearNewestHistoryFlags(view, kind); }
-HWND FrameCommandTarget::CaptionStrip(ViewId view) const { return later_.CaptionStrip(view); }
-void FrameCommandTarget::AddToBlock(ViewId view, int blockId) { later_.AddToBlock(view, blockId); }
-bool FrameCommandTarget::InTickMode(ViewId trend) const { return later_.InTickMode(trend); }
-int FrameCommandTarget::Period(ViewId kline) const { return later_.Period(kline); }
-void FrameCommandTarget::SetPeriod(ViewId kline, int period) { later_.SetPeriod(kline, period); }
-void FrameCommandTarget::ShowSubPage(ViewId chart, int code) { later_.ShowSubPage(chart, code); }
-int FrameCommandTarget::SubPage(ViewId chart) const { return later_.SubPage(chart); }
-bool FrameCommandTarget::SideDealListExpanded(ViewId chart) const { return later_.SideDealListExpanded(chart); }
-ExRights FrameCommandTarget::Adjustment(ViewId kline) const { return later_.Adjustment(kline); }
-void FrameCommandTarget::SetAdjustment(ViewId kline, ExRights adjustment) { later_.SetAdjustment(kline, adjustment); }
-InstrumentList FrameCommandTarget::OwnList(ViewId chartOrF10) const { return later_.OwnList(chartOrF10); }
-std::vector<STKPTR> FrameCommandTarget::Rows(ViewId list) const { return later_.Rows(list); }
-int FrameCommandTarget::CurrentGridRow(ViewId list) const { return later_.CurrentGridRow(list); }
-std::vector<std::uint16_t> FrameCommandTarget::Tabs(ViewId list) const { return later_.Tabs(list); }
-void FrameCommandTarget::SetTabs(ViewId list, const std::vector<std::uint16_t>& tabs) { later_.SetTabs(list, tabs); }
-void FrameCommandTarget::SetCurrentBoard(ViewId list, int board) { later_.SetCurrentBoard(list, board); }
-void FrameCommandTarget::ShowBlockTab(ViewId list, int board) { later_.ShowBlockTab(list, board); }
-std::uint32_t FrameCommandTarget::ListFlags(ViewId list) const { return later_.ListFlags(list); }
-HWND FrameCommandTarget::Grid(ViewId list) const { return later_.Grid(list); }
-void FrameCommandTarget::SetWheelScrolling(ViewId list) { later_.SetWheelScrolling(list); }
-bool FrameCommandTarget::RankingSelection(ViewId ranking, STKPTR* out) const {
-  return later_.RankingSelection(ranking, out);
+
+void FrameCommandTarget::RunViewHandler(ViewId id, ViewHandler handler) {
+  if (TMultiViewChild* v = View(id)) v->RunHandler(handler);
+}
+
+bool FrameCommandTarget::NewestHistory(ViewId id, int kind, VIEW_ATTR_13* out) const {
+  const TMultiViewChild* v = View(id);
+  if (v == nullptr || v->m_pHistory == nullptr) return false;
+  const int newest = v->m_pHistory->FindNewest(static_cast<int16_t>(kind));
+  if (newest < 0) return false;
+  std::memcpy(static_cast<void*>(out), &v->m_pHistory->At(newest), sizeof(VIEW_ATTR_13));
+  return true;
+}
+
+void FrameCommandTarget::ClearNewestHistoryFlags(ViewId id, int kind) {
+  TMultiViewChild* v = View(id);
+  if (v == nullptr || v->m_pHistory == nullptr) return;
+  const int newest = v->m_pHistory->FindNewest(static_cast<int16_t>(kind));
+  if (newest >= 0) v->m_pHistory->Edit(newest).flags = 0;
+}
+
+HWND FrameCommandTarget::CaptionStrip(ViewId id) const {
+  const TMultiViewChild* v = View(id);
+  return v != nullptr && v->m_pCmdBox != nullptr ? v->m_pCmdBox->m_hWnd : 0;
+}
+
+void FrameCommandTarget::AddToBlock(ViewId id, int blockId) {
+  if (TMultiViewChild* v = View(id)) v->AddToBlock(blockId);
+}
+
+bool FrameCommandTarget::InTickMode(ViewId id) const {
+  const TMultiViewChild* v = View(id);
+  return v != nullptr && v->TickMode();
+}
+
+int FrameCommandTarget::Period(ViewId id) const {
+  const TMultiViewChild* v = View(id);
+  return v != nullptr ? v->Period() : 0;
+}
+
+void FrameCommandTarget::SetPeriod(ViewId id, int period) {
+  if (TMultiViewChild* v = View(id)) v->SetPeriod(period);
+}
+
+void FrameCommandTarget::ShowSubPage(ViewId id, int code) {
+  if (TMultiViewChild* v = View(id)) v->ShowSubPage(code);
+}
+
+int FrameCommandTarget::SubPage(ViewId id) const {
+  const TMultiViewChild* v = View(id);
+  return v != nullptr ? v->SubPage() : 0;
+}
+
+bool FrameCommandTarget::SideDealListExpanded(ViewId id) const {
+  const TMultiViewChild* v = View(id);
+  return v != nullptr && v->SideDealListExpanded();
+}
+
+ExRights FrameCommandTarget::Adjustment(ViewId id) const {
+  const TMultiViewChild* v = View(id);
+  return v != nullptr ? v->Adjustment() : ExRights::kNone;
+}
+
+void FrameCommandTarget::SetAdjustment(ViewId id, ExRights adjustment) {
+  if (TMultiViewChild* v = View(id)) v->SetAdjustment(adjustment);
+}
+
+InstrumentList FrameCommandTarget::OwnList(ViewId id) const {
+  const TMultiViewChild* v = View(id);
+  return v != nullptr ? v->HandOver() : InstrumentList{};
+}
+
+std::vector<STKPTR> FrameCommandTarget::Rows(ViewId id) const {
+  const TMultiViewChild* v = View(id);
+  return v != nullptr ? v->Rows() : std::vector<STKPTR>{};
+}
+
+int FrameCommandTarget::CurrentGridRow(ViewId id) const {
+  const TMultiViewChild* v = View(id);
+  return v != nullptr ? v->CurrentGridRow() : 0;
+}
+
+std::vector<std::uint16_t> FrameCommandTarget::Tabs(ViewId id) const {
+  const TMultiViewChild* v = View(id);
+  if (v == nullptr) return {};
+  const int count = std::clamp(v->m_Attr.blockCount, 0, kViewBlockSlots);
+  return std::vector<std::uint16_t>(v->m_Attr.blocks, v->m_Attr.blocks + count);
+}
+
+void FrameCommandTarget::SetTabs(ViewId id, const std::vector<std::uint16_t>& tabs) {
+  TMultiViewChild* v = View(id);
+  if (v == nullptr) return;
+  const size_t count = std::min<size_t>(tabs.size(), kViewBlockSlots);
+  std::memset(v->m_Attr.blocks, 0, sizeof(v->m_Attr.blocks));
+  std::copy_n(tabs.begin(), count, v->m_Attr.blocks);
+  v->m_Attr.blockCount = static_cast<int32_t>(count);
+}
+
+void FrameCommandTarget::SetCurrentBoard(ViewId id, int board) {
+  if (TMultiViewChild* v = View(id)) v->SetCurrentBoard(board);
+}
+
+void FrameCommandTarget::ShowBlockTab(ViewId id, int board) {
+  if (TMultiViewChild* v = View(id)) v->ShowBlockTab(board);
+}
+
+std::uint32_t FrameCommandTarget::ListFlags(ViewId id) const {
+  const TMultiViewChild* v = View(id);
+  return v != nullptr ? v->ListFlags() : 0;
+}
+
+HWND FrameCommandTarget::Grid(ViewId id) const {
+  const TMultiViewChild* v = View(id);
+  return v != nullptr ? v->Grid() : 0;
+}
+
+void FrameCommandTarget::SetWheelScrolling(ViewId id) {
+  if (TMultiViewChild* v = View(id)) v->SetWheelScrolling();
+}
+
+bool FrameCommandTarget::RankingSelection(ViewId id, STKPTR* out) const {
+  const TMultiViewChild* v = View(id);
+  return v != nullptr && v->RankingSelection(out);
 }
 
 }  // namespace app

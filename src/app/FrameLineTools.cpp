@@ -39,11 +39,11 @@ FrameLineTools::~FrameLineTools() {
   SetLineTextPrompt(nullptr);
 }
 
-int FrameLineTools::ChosenTool() const { return frame_.Menus() != nullptr ? frame_.Menus()->LineTool() : standInTool_; }
+int FrameLineTools::ChosenTool() const { return frame_.Menus() != nullptr ? frame_.Menus()->LineTool() : chosenTool_; }
 
 void FrameLineTools::SetChosenTool(int tool) {
   if (frame_.Menus() != nullptr) frame_.Menus()->SetLineTool(tool);
-  standInTool_ = tool;
+  chosenTool_ = tool;
 }
 
 DrawToolTarget* FrameLineTools::ActiveChart() {

@@ -45,7 +45,7 @@ class FrameLineTools final : public QObject, public LineToolHost {
 
   TMFrame& frame_;
   std::unique_ptr<TLineToolBox> palette_;
-  int standInTool_ = -1;  // while the frame has no menus
+  int chosenTool_ = -1;  // kept here while the frame has no menus
 };
 
 }  // namespace app

@@ -1,10 +1,13 @@
 #pragma once
-// What the main window needs of the parts that are built later: the trading
-// side, the alarm engine, the data agents, the quote board and the page
-// container. Each is a small interface whose base implementation is the
-// stand-in used until its own part exists (it holds nothing and does
-// nothing); tests derive from them to feed the subscription sources. The
-// page container and the data agents' side are FramePages and FrameAgents.
+// What the main window needs of its neighbours: the trading side, the alarm
+// engine, the data agents, the quote board, the status bar's dialogs and the
+// page container with its views. The program's implementations are
+// ProgramTradeSide, FrameAlarms, FrameAgents, QuoteBoard, ChromeDialogs and
+// FramePages (its views through PaneAdapter); tests put their own in through
+// FrameParts to feed the subscription sources and record what the frame asks.
+// The trading side, the alarm engine, the data agents and the quote board
+// answer every call themselves; the dialogs, the page and its views keep the
+// base's empty answer for a call they have no use for.
 
 #include <cstdint>
 #include <cstring>
@@ -34,78 +37,79 @@ class TradeSide {
   virtual ~TradeSide() = default;
   // The main window's form is created: the trading panel is made in it and
   // its login page set up (the trade library bound when it can be).
-  virtual void CreatePanel(TMFrame& frame) {}
+  virtual void CreatePanel(TMFrame& frame) = 0;
   // The docked panel's height at the bottom of the page area (0: hidden or
   // floating), and the page area it docks in or floats over.
-  virtual int DockedPanelHeight() { return 0; }
+  virtual int DockedPanelHeight() = 0;
   // The quick-deal bar's height at the top of the page area (0: not shown).
-  virtual int QuickDealHeight() { return 0; }
-  virtual void PlacePanel(int left, int top, int width, int height) {}
+  virtual int QuickDealHeight() = 0;
+  virtual void PlacePanel(int left, int top, int width, int height) = 0;
   // Contract codes the outside trading program asked quotes for (at most 64),
   // copied under the link's lock.
-  virtual std::vector<std::string> LinkSubscriptionCodes() { return {}; }
+  virtual std::vector<std::string> LinkSubscriptionCodes() = 0;
   // Instruments of the positions (market 255: not mapped) and of the
   // conditional orders.
-  virtual std::vector<STKMS> PositionInstruments() { return {}; }
-  virtual std::vector<STKMS> ConditionOrderInstruments() { return {}; }
-  virtual void StartTradeLink() {}
-  virtual void StopTradeLink() {}
-  virtual void ClearConditionOrders() {}
+  virtual std::vector<STKMS> PositionInstruments() = 0;
+  virtual std::vector<STKMS> ConditionOrderInstruments() = 0;
+  virtual void StartTradeLink() = 0;
+  virtual void StopTradeLink() = 0;
+  virtual void ClearConditionOrders() = 0;
   // The broker trade library is bound.
-  virtual bool LibraryBound() { return false; }
+  virtual bool LibraryBound() = 0;
   // The logged-in investor id (empty when none), then the logout.
-  virtual std::string InvestorId() { return {}; }
-  virtual void Finalize() {}
+  virtual std::string InvestorId() = 0;
+  virtual void Finalize() = 0;
   // The program ends: the shown trading panel's layout is kept in the
   // account's file (investor: the id InvestorId gave before the logout).
-  virtual void StoreTradePanelLayout(const std::string& investor) {}
-  virtual void FreeContractTable() {}
-  virtual bool TradeLogOpen() { return false; }
-  virtual void TradeLog(int code, const std::string& text) {}
+  virtual void StoreTradePanelLayout(const std::string& investor) = 0;
+  virtual void FreeContractTable() = 0;
+  virtual bool TradeLogOpen() = 0;
+  virtual void TradeLog(int code, const std::string& text) = 0;
 
   // The window the trade link tells of its lists (message 2565); set before
   // the link starts.
-  virtual void SetTradeLinkWindow(HWND window) {}
+  virtual void SetTradeLinkWindow(HWND window) = 0;
   // The oldest contract pick of the link not taken yet; false when none waits.
-  virtual bool TakeLinkContractPick(LinkContractPick* pick) { return false; }
+  virtual bool TakeLinkContractPick(LinkContractPick* pick) = 0;
   // Sends a contract's quote to the outside trading program.
-  virtual void SendLinkQuote(std::uint32_t instrument, const STKREAL& quote) {}
+  virtual void SendLinkQuote(std::uint32_t instrument, const STKREAL& quote) = 0;
   // A trade library event (message 2566).
-  virtual void OnTradeEvent(WPARAM wParam, LPARAM lParam) {}
+  virtual void OnTradeEvent(WPARAM wParam, LPARAM lParam) = 0;
   // Stops and conditional orders of the instrument, on every full quote.
-  virtual void CheckStopsOnTick(const STKPTR& instrument, const STKREAL& quote, const STKNAME& name) {}
+  virtual void CheckStopsOnTick(const STKPTR& instrument, const STKREAL& quote, const STKNAME& name) = 0;
   // The trading panel: its order entry style (0 standard, 1 keyboard, 2 fast,
   // 3 arbitrage), the text of the standard panel's price edit (UTF-8) and the
   // refill of the order price from a quote.
-  virtual int OrderEntryStyle() { return 0; }
-  virtual const char* StandardPriceText() { return ""; }
-  virtual void RefreshOrderPrice(const STKPTR& instrument, const STKREAL& quote) {}
+  virtual int OrderEntryStyle() = 0;
+  virtual const char* StandardPriceText() = 0;
+  virtual void RefreshOrderPrice(const STKPTR& instrument, const STKREAL& quote) = 0;
   // Shows or hides the trading panel (the trade tool button).
-  virtual void ToggleTradingPanel() {}
-  // A trading panel control lost the focus to newFocus (message 2567).
+  virtual void ToggleTradingPanel() = 0;
+  // A trading panel control lost the focus to newFocus (message 2567); the
+  // program's trading side takes no action on it.
   virtual void FocusLeft(HWND control, HWND newFocus) {}
   // The per-second trade work and the relink after code tables changed.
-  virtual void TradePeriodicWork() {}
-  virtual void RemapTradeContracts() {}
+  virtual void TradePeriodicWork() = 0;
+  virtual void RemapTradeContracts() = 0;
   // The views reach the order panel: a picked instrument becomes the order
   // contract (true when it is a trade contract), a price clicked on a chart
   // goes into the panel, a double-click on a chart orders, and the charts
   // fetch the positions and working orders of their contract.
-  virtual bool SelectOrderContract(const STKPTR& instrument) { return false; }
-  virtual bool SetOrderPriceFromView(const STKPTR& instrument, double price) { return false; }
-  virtual void OrderFromChart() {}
-  virtual void GetChartTradeMarks(const char* code, const char* secondCode, PositionMark* positions,
-                                  int positionRoom, OrderMark* orders, int orderRoom) {}
+  virtual bool SelectOrderContract(const STKPTR& instrument) = 0;
+  virtual bool SetOrderPriceFromView(const STKPTR& instrument, double price) = 0;
+  virtual void OrderFromChart() = 0;
+  virtual void GetChartTradeMarks(const char* code, const char* secondCode, PositionMark* positions, int positionRoom,
+                                  OrderMark* orders, int orderRoom) = 0;
   // Trading is unlocked and its login complete.
-  virtual bool TradingOpen() { return false; }
+  virtual bool TradingOpen() = 0;
   // The idle lock: the account's AutoLockSystem minutes (0 or below never)
   // and the lock itself.
-  virtual int AutoLockMinutes() { return 0; }
-  virtual void LockTrading() {}
+  virtual int AutoLockMinutes() = 0;
+  virtual void LockTrading() = 0;
   // The keyboard-order buttons take the focus back after the user was idle
   // for the account's FocusInputOrder seconds (when the panel shows them and
   // the main window is active).
-  virtual void FocusKeyboardOrderWhenIdle(DWORD idleMs, bool frameActive) {}
+  virtual void FocusKeyboardOrderWhenIdle(DWORD idleMs, bool frameActive) = 0;
 };
 
 // The alarm engine: the instruments of the alarms that have not fired yet.
@@ -113,39 +117,39 @@ class AlarmSide {
  public:
   virtual ~AlarmSide() = default;
   // frame: the main window, which the engine tells of fired alarms.
-  virtual void Create(HWND frame) {}
-  virtual void Destroy() {}
-  virtual std::vector<STKMS> UnfiredAlarmInstruments() { return {}; }
+  virtual void Create(HWND frame) = 0;
+  virtual void Destroy() = 0;
+  virtual std::vector<STKMS> UnfiredAlarmInstruments() = 0;
   // The engine exists (it may be absent before start-up and after shutdown).
-  virtual bool Exists() { return false; }
-  virtual void CheckQuote(const STKPTR& instrument, const STKREAL& quote) {}
+  virtual bool Exists() = 0;
+  virtual void CheckQuote(const STKPTR& instrument, const STKREAL& quote) = 0;
   // Clears the fired bits and the per-day state of every alarm (new day).
-  virtual void ClearFiredStates() {}
+  virtual void ClearFiredStates() = 0;
   // Saves and reloads the alarms (the file keeps instruments by code).
-  virtual void Save() {}
-  virtual void Load() {}
-  virtual void OnTimer() {}
+  virtual void Save() = 0;
+  virtual void Load() = 0;
+  virtual void OnTimer() = 0;
   // An alarm fired: the fired-alarm window is refilled or created and shown,
   // an open alarm settings window refills its grid.
-  virtual void ShowFired() {}
+  virtual void ShowFired() = 0;
   // The menu items 预警设置(&S) and 预警列表(&L): the settings window, the
   // fired-alarm window (refilled or created, and shown).
-  virtual void ShowSettings() {}
-  virtual void ShowList() {}
+  virtual void ShowSettings() = 0;
+  virtual void ShowList() = 0;
 };
 
 // The data agents of every market and class.
 class DataAgentSide {
  public:
   virtual ~DataAgentSide() = default;
-  virtual std::vector<STKMS> AgentInstruments() { return {}; }
+  virtual std::vector<STKMS> AgentInstruments() = 0;
   // Every agent reloads its market (after a reconnection).
-  virtual void ReloadAll() {}
+  virtual void ReloadAll() = 0;
   // A pushed quote and a finished download for the agents of the instrument.
-  virtual void DispatchQuote(const STKPTR& instrument, const STKREAL& quote, std::uint32_t flags) {}
-  virtual void DispatchDownload(const STKPTR& instrument, int kind, int cycle, int percent) {}
+  virtual void DispatchQuote(const STKPTR& instrument, const STKREAL& quote, std::uint32_t flags) = 0;
+  virtual void DispatchDownload(const STKPTR& instrument, int kind, int cycle, int percent) = 0;
   // The agents of one market and class reload (new code table, new day).
-  virtual void ReloadMarket(int market, int cls) {}
+  virtual void ReloadMarket(int market, int cls) = 0;
 };
 
 // The quote board: whether it is visible with a block, and that block's
@@ -153,21 +157,21 @@ class DataAgentSide {
 class QuoteBoardSide {
  public:
   virtual ~QuoteBoardSide() = default;
-  virtual std::vector<STKMS> VisibleMembers() { return {}; }
-  virtual bool Visible() { return false; }
-  virtual void RedrawCell(const STKPTR& instrument) {}
+  virtual std::vector<STKMS> VisibleMembers() = 0;
+  virtual bool Visible() = 0;
+  virtual void RedrawCell(const STKPTR& instrument) = 0;
   // Lays the board out for its block (fixed) and repaints it.
-  virtual void Relayout() {}
+  virtual void Relayout() = 0;
   // Takes the colour scheme's board colour and measures the board again.
-  virtual void ApplyScheme() {}
+  virtual void ApplyScheme() = 0;
   // Takes its strip at the right of the page area (left, top, width,
   // height) and returns the width it took (0 when hidden).
-  virtual int TakeRoom(int left, int top, int width, int height) { return 0; }
+  virtual int TakeRoom(int left, int top, int width, int height) = 0;
 };
 
 using ::ViewCall;
 
-// One view of the page. The base is the stand-in of a view of no kind.
+// One view of the page; the base answers as a view of no kind.
 class PageView {
  public:
   virtual ~PageView() = default;
@@ -233,8 +237,8 @@ class FrameDialogs {
   virtual void RefillChooser() {}
   // The status bar's index strip figures go to 0 (a new trading day).
   virtual void ResetIndexStrip() {}
-  // Measures a headline in the ticker's 12-pixel font (GBK text); the
-  // stand-in counts 6 pixels a byte (12 for a double-byte character).
+  // Measures a headline in the ticker's 12-pixel font (GBK text); the base
+  // counts 6 pixels a byte (12 for a double-byte character).
   virtual int TextWidth(const char* text) { return 6 * static_cast<int>(std::strlen(text)); }
 };
 

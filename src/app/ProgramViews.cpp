@@ -1,6 +1,5 @@
 #include "app/ProgramViews.h"
 
-#include "app/StandInViews.h"
 #include "app/options/KLinePropertiesPage.h"
 #include "charts/TRendForm.h"
 #include "formula/MarketTablesLookup.h"
@@ -12,7 +11,6 @@
 namespace app {
 
 std::vector<ViewRegistration> ProgramViewTable() {
-  // A view class takes its kind's row in place of its stand-in.
   return {
       {VIEW_TREND, [](const ViewBuildArgs& a) { return new TRendForm(a); }},
       {VIEW_KLINE, [](const ViewBuildArgs& a) { return new TTechForm(a); }},

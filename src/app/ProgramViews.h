@@ -1,8 +1,7 @@
 #pragma once
 // The program's view registration table: one row per view kind, naming the
-// constructor the page's view factory calls for it. Kinds whose view class
-// is not built yet have a stand-in (StandInViews.h). A new view replaces its
-// kind's stand-in in this one place (see src/pages/README.md).
+// constructor the page's view factory calls for it. A new view kind gets its
+// row in this one place (see src/pages/README.md).
 
 #include <cstdint>
 #include <vector>

@@ -4,14 +4,14 @@
 // connection up (reconnection, the connect menu item), builds the real-time
 // subscription and shuts down in order, saving its settings.
 //
-// The menus, tool and status bars, the quote board, the trading panel and the
-// alarm windows belong to later parts; the frame reaches them through the
-// small interfaces of FrameNeighbours.h, whose stand-ins do nothing until
-// then. The page container (FramePages) and the data agents' side
-// (FrameAgents) are the same interfaces' real implementations. The message
-// hub (TMFrameHub.cpp), the quote and download fan-out (TMFrameFanout.cpp)
-// and the two timers (TMFrameTimers.cpp) live in their own units; the
-// commands and the key filter reach the frame through FrameCommandTarget.
+// It reaches its neighbours (the trading side, the alarm engine, the data
+// agents, the quote board, the status bar's dialogs and the page container)
+// through the interfaces of FrameNeighbours.h, and makes the program's own
+// part for each neighbour a caller leaves out (FrameParts). The message hub
+// (TMFrameHub.cpp), the quote and download fan-out (TMFrameFanout.cpp) and
+// the two timers (TMFrameTimers.cpp) live in their own units; the commands
+// and the key filter reach the frame, its page and the trading panel through
+// FrameCommandTarget.
 
 #include <atomic>
 #include <cstdint>
@@ -76,26 +76,26 @@ using LoginDialogRunner = std::function<int(bool again, LoginService& service)>;
 // window of FramePages.h.
 using PageWindowFactory = std::function<std::unique_ptr<PageWindow>()>;
 
-// The later parts the frame talks to; null members take the stand-ins.
+// The frame's neighbours, for a caller (a test, a benchmark) that puts its
+// own in place of the program's; every member left empty or null is the
+// program's own part.
 struct FrameParts {
+  // null: the login dialog (TClientRight).
   LoginDialogRunner loginDialog;
+  // null: the page window of FramePages.h.
   PageWindowFactory pageWindow;
-  // Loads the indicator formula stores (default: the install's and the user's).
+  // Loads the indicator formula stores (null: the install's and the user's).
   std::function<void()> loadIndexStores;
-  TradeSide* trade = nullptr;
-  AlarmSide* alarms = nullptr;
-  DataAgentSide* agents = nullptr;  // null: the process's agent array
-  QuoteBoardSide* quoteBoard = nullptr;
-  FrameDialogs* dialogs = nullptr;
-  // The page, views, trading panel and dialogs as the commands and the key
-  // filter see them; null: the frame's page (PageCommandTarget.h), with the
-  // trading panel and the dialogs as idle stand-ins.
-  CommandTarget* commands = nullptr;
+  TradeSide* trade = nullptr;            // null: the trading panel and its session (ProgramTradeSide)
+  AlarmSide* alarms = nullptr;           // null: the alarm engine and its windows (FrameAlarms)
+  DataAgentSide* agents = nullptr;       // null: the process's agent array (FrameAgents)
+  QuoteBoardSide* quoteBoard = nullptr;  // null: the quote board (QuoteBoard)
+  FrameDialogs* dialogs = nullptr;       // null: the status bar and the frame's dialogs (ChromeDialogs)
   // Registers the view classes with the page's view factory before the start
   // page opens; null: the program's table (ProgramViews.h).
   std::function<void(ViewFactory&)> views;
   // The dialogs, alarm windows, formula dialogs and chart operations the
-  // menus reach; null: the frame's own side with idle stand-ins.
+  // menus reach; null: the frame's own (TMFrameBars.cpp).
   MenuSide* menuSide = nullptr;
   // Skin root folder (default ".\skin").
   std::string skinRoot = ".\\skin";
@@ -296,6 +296,9 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   PageTable* PageIndex() { return pageTable_.get(); }
   // Opens the page-table entry as its page button would.
   void OpenPageIndex(int index);
+  // The next page of the page index after the one shown (back: the one
+  // before), wrapping at either end; nothing when the index is empty.
+  void StepUserPage(bool back);
   // The page commands and the page bar (made with the page window).
   PageCommands* PageMenus() { return pageMenus_.get(); }
   PageBar* PageBarWidget() { return pageBar_; }
@@ -306,6 +309,8 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   void StatusDoubleClick(int panel, int x);
   Thotkeydlg* HotkeyHelp() { return hotkeyHelp_.get(); }
   MainMenu* Menu() { return menu_.get(); }
+  // 全屏显示 is checked: the window fills the screen.
+  bool FullScreen() const;
   FrameMenus* Menus() { return menus_.get(); }
   int SkinLayout() const { return skinLayout_; }
   void SetSkinNumbers(int layout, int skin) {
@@ -371,11 +376,11 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   void ViewNotices();
 
   FrameParts parts_;
-  ChromeDialogs standInDialogs_;
-  TradeSide standInTrade_;
-  AlarmSide standInAlarms_;
+  // The program's own parts, made for the members FrameParts leaves null.
+  ChromeDialogs chromeDialogs_;
+  std::unique_ptr<TradeSide> ownTrade_;
+  std::unique_ptr<AlarmSide> ownAlarms_;
   FrameAgents frameAgents_;
-  QuoteBoardSide standInBoard_;
   std::unique_ptr<QuoteBoard> ownBoard_;
   TradeSide& trade_;
   AlarmSide& alarms_;
@@ -383,7 +388,6 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   QuoteBoardSide& board_;
   FrameDialogs& dialogs_;
   // The command side lives in its own unit (shared_ptr: complete there only).
-  std::shared_ptr<CommandTarget> pageCommands_;
   std::shared_ptr<FrameCommandTarget> commandTarget_;
   std::shared_ptr<CommandExecutor> executor_;
   std::shared_ptr<KeyFilter> keyFilter_;

@@ -66,6 +66,8 @@ LRESULT FrameBorderHit(int x, int y, int width, int height) {
   return top ? HTTOP : bottom ? HTBOTTOM : HTNOWHERE;
 }
 
+bool TMFrame::FullScreen() const { return menu_ && menu_->Checked("MenuItem95"); }
+
 bool TMFrame::HubMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
   *result = 0;
   switch (msg) {
@@ -201,13 +203,25 @@ bool TMFrame::HubMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result
       PaintBorderRings(Canvas(), borderColours_);
       update();
       return true;
-    case WM_SYSCOMMAND:
-      // Inherited; the first restore is remembered for the minimum size.
-      if ((wParam & 0xFFF0) == SC_RESTORE && !g_restoredOnce) {
+    case WM_SYSCOMMAND: {
+      const WPARAM command = wParam & 0xFFF0;
+      // Minimising, restoring or maximising a full-screen window leaves full
+      // screen first, so the bounds it had before come back.
+      const bool sizing = command == SC_MINIMIZE || command == SC_RESTORE || command == SC_MAXIMIZE;
+      if (sizing && FullScreen() ) RunMenuCommand(MenuCommand::kFullScreen);
+      // The window's own caption buttons (the menu bar's) end here.
+      if (command == SC_MINIMIZE) showMinimized();
+      if (command == SC_MAXIMIZE) showMaximized();
+      if (command == SC_RESTORE) showNormal();
+      if (command == SC_CLOSE ) PostMessage(Handle(), WM_CLOSE, 0, 0);
+      // The first restore is remembered for the minimum size.
+      if (command == SC_RESTORE && !g_restoredOnce) {
         g_restoredOnce = true;
         ApplyWindowLimits();
       }
-      return false;
+      *result = 0;
+      return sizing || command == SC_CLOSE;
+    }
     default:
       return false;
   }

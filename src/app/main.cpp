@@ -4,12 +4,8 @@
 #include <vector>
 
 #include "app/EntryPoint.h"
-#include "app/FrameAlarms.h"
-#include "app/FramePages.h"
-#include "app/ProgramViews.h"
 #include "app/TMFrame.h"
 #include "app/keys/HotKeyTable.h"
-#include "app/trade/ProgramTradeSide.h"
 #include "controls/SkinMenuStyle.h"
 #include "market/IStartupHooks.h"
 #include "market/TUtilData.h"
@@ -44,20 +40,9 @@ int main(int argc, char** argv) {
   app::EntryEnvironment env;
   env.programFile = TUtilData::ModuleFileName();
   env.runMainWindow = [&backend] {
-    // The page's views come from the program's registration table.
-    app::FrameParts parts;
-    parts.views = app::RegisterProgramViews;
-    // The trading panel and its session live as long as the main window.
-    app::ProgramTradeSide tradeSide;
-    parts.trade = &tradeSide;
-    app::TMFrame* framePtr = nullptr;
-    app::FrameAlarms alarms([&framePtr]() -> PageResolver* {
-      auto* pages = framePtr != nullptr ? dynamic_cast<app::FramePages*>(framePtr->Pages()) : nullptr;
-      return pages != nullptr ? &pages->Resolver() : nullptr;
-    });
-    parts.alarms = &alarms;
-    app::TMFrame frame(std::move(parts));
-    framePtr = &frame;
+    // The frame makes its own parts: the page's views, the trading panel
+    // and its session, the alarm engine.
+    app::TMFrame frame;
     frame.FormCreate();
     if (!frame.CloseWithoutAsking()) {
       frame.show();

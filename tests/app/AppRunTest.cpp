@@ -15,6 +15,7 @@
 #include "AppTestSupport.h"
 #include "app/TMFrame.h"
 #include "app/commands/CommandTarget.h"
+#include "app/support/IdleParts.h"
 #include "market/MarketTestEnv.h"
 #include "market/ProfileAccess.h"
 #include "market/TMarketData.h"
@@ -95,6 +96,7 @@ class AppRunTest : public ::testing::Test {
       return apptest::LoginOnline(service, probe_->Handle());
     };
     if (ownPage) parts.pageWindow = [this] { return std::make_unique<apptest::WatchingPage>(pagePath_, &watched_); };
+    idle_.Fill(parts);
     frame_ = std::make_unique<app::TMFrame>(std::move(parts));
   }
 
@@ -105,6 +107,7 @@ class AppRunTest : public ::testing::Test {
   std::unique_ptr<QuoteServer> server_;
   apptest::ListTrade trade_;
   std::unique_ptr<ProgressProbe> probe_;
+  apptest::IdleParts idle_;  // outlives the frame
   std::unique_ptr<app::TMFrame> frame_;
   std::vector<STKMS> watched_;
   std::string pagePath_;

@@ -1,5 +1,5 @@
 #pragma once
-// Stand-ins for the main window's later neighbours, fed by the tests.
+// The main window's neighbours as the tests feed them.
 
 #include <QString>
 #include <filesystem>
@@ -11,10 +11,11 @@
 #include <thread>
 
 #include "app/FrameNeighbours.h"
-#include "app/TMFrame.h"
-#include "platform/windows/MessageLoop.h"
 #include "app/ProgramViews.h"
-#include "app/StandInViews.h"
+#include "app/TMFrame.h"
+#include "app/support/IdleParts.h"
+#include "app/support/StandInViews.h"
+#include "platform/windows/MessageLoop.h"
 #include "platform/windows/TestDriver.h"
 #include "platform/windows/WinMessages.h"
 #include "trade/TraderDll.h"
@@ -35,7 +36,7 @@ inline std::string InstallTemplateFile(const std::string& rel) {
   return (data.parent_path() / "../../dist-template" / rel).lexically_normal().string();
 }
 
-class ListTrade : public app::TradeSide {
+class ListTrade : public IdleTrade {
  public:
   std::vector<std::string> LinkSubscriptionCodes() override { return links; }
   std::vector<STKMS> PositionInstruments() override { return positions; }
@@ -50,13 +51,13 @@ class ListTrade : public app::TradeSide {
   int linkStarts = 0, linkStops = 0;
 };
 
-class ListAlarms : public app::AlarmSide {
+class ListAlarms : public IdleAlarms {
  public:
   std::vector<STKMS> UnfiredAlarmInstruments() override { return alarms; }
   std::vector<STKMS> alarms;
 };
 
-class ListAgents : public app::DataAgentSide {
+class ListAgents : public IdleAgents {
  public:
   std::vector<STKMS> AgentInstruments() override { return agents; }
   void ReloadAll() override { ++reloads; }
@@ -64,7 +65,7 @@ class ListAgents : public app::DataAgentSide {
   int reloads = 0;
 };
 
-class ListBoard : public app::QuoteBoardSide {
+class ListBoard : public IdleBoard {
  public:
   std::vector<STKMS> VisibleMembers() override { return members; }
   std::vector<STKMS> members;

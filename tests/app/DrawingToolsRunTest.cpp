@@ -20,6 +20,7 @@
 #include "app/TMFrame.h"
 #include "app/bars/ToolBar.h"
 #include "app/menus/FrameMenus.h"
+#include "app/support/IdleParts.h"
 #include "charts/TDatePickerDlg.h"
 #include "controls/XPButton.h"
 #include "kline/TCaptureDlg.h"
@@ -76,6 +77,7 @@ class DrawingToolsRunTest : public ::testing::Test {
     parts.loadIndexStores = [] {};
     parts.views = RegisterViews;
     parts.skinRoot = apptest::InstallTemplateFile("bin/skin");
+    idle_.Fill(parts);
     frame_ = std::make_unique<app::TMFrame>(std::move(parts));
     frame_->resize(900, 600);
     frame_->show();
@@ -104,6 +106,7 @@ class DrawingToolsRunTest : public ::testing::Test {
   TLineToolBox* Palette() { return frame_->LineTools().Palette(); }
 
   MarketTestEnv env_;
+  apptest::IdleParts idle_;  // outlives the frame
   std::unique_ptr<app::TMFrame> frame_;
   TMultiViewMain* page_ = nullptr;
   RecordingKLine* kline_ = nullptr;

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "app/FrameCommandTarget.h"
 #include "app/InfoSession.h"
 #include "app/TMFrame.h"
 #include "app/commands/CommandExecutor.h"
 #include "app/commands/CommandTable.h"
 #include "app/commands/CommandTarget.h"
+#include "app/support/IdleParts.h"
 #include "controls/EMenuBar.h"
 #include "core/PackedTime.h"
 #include "market/LiveQuotes.h"
@@ -132,7 +132,7 @@ class RecPage : public app::PageWindow {
   Log& log_;
 };
 
-class RecTrade : public app::TradeSide {
+class RecTrade : public apptest::IdleTrade {
  public:
   explicit RecTrade(Log& log) : log_(log) {}
   bool LibraryBound() override { return bound; }
@@ -167,7 +167,7 @@ class RecTrade : public app::TradeSide {
   Log& log_;
 };
 
-class RecAlarms : public app::AlarmSide {
+class RecAlarms : public apptest::IdleAlarms {
  public:
   explicit RecAlarms(Log& log) : log_(log) {}
   bool Exists() override { return true; }
@@ -181,7 +181,7 @@ class RecAlarms : public app::AlarmSide {
   Log& log_;
 };
 
-class RecAgents : public app::DataAgentSide {
+class RecAgents : public apptest::IdleAgents {
  public:
   explicit RecAgents(Log& log) : log_(log) {}
   void DispatchQuote(const STKPTR& s, const STKREAL&, std::uint32_t flags) override {
@@ -199,7 +199,7 @@ class RecAgents : public app::DataAgentSide {
   Log& log_;
 };
 
-class RecBoard : public app::QuoteBoardSide {
+class RecBoard : public apptest::IdleBoard {
  public:
   explicit RecBoard(Log& log) : log_(log) {}
   bool Visible() override { return visible; }
@@ -791,28 +791,19 @@ TEST_F(FrameHubTest, TickerScrollsItemsThroughThePanel) {
 
 namespace {
 
-// The later parts' side of the commands: records the frame handlers it gets.
-class LaterCommands : public app::IdleCommandTarget {
- public:
-  void RunFrameHandler(FrameHandler handler) override { handlers.push_back(static_cast<int>(handler)); }
-  std::vector<int> handlers;
-};
-
-TEST(FrameCommandsTest, FrameAnswersItsOwnHandlersAndPassesTheRest) {
+TEST(FrameCommandsTest, FrameAnswersItsOwnHandlers) {
   platform::EnsureQtApplication();
   MarketTestEnv env;
-  LaterCommands later;
+  apptest::IdleParts idle;
   app::FrameParts parts;
-  parts.commands = &later;
   parts.loadIndexStores = [] {};
+  idle.Fill(parts);
   app::TMFrame frame(std::move(parts));
 
   frame.Commands().ExecuteCommand(kCmdPageCycling);
   EXPECT_TRUE(frame.PageCycling());
   frame.Commands().ExecuteCommand(kCmdPageCycling);
   EXPECT_FALSE(frame.PageCycling());
-  frame.Commands().ExecuteCommand(kCmdFullScreen);
-  EXPECT_EQ(later.handlers, (std::vector<int>{static_cast<int>(FrameHandler::kFullScreen)}));
 
   frame.CommandSide().SetWheelStamp(1234);
   EXPECT_EQ(frame.WheelStamp(), 1234u);

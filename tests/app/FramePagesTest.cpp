@@ -16,6 +16,7 @@
 #include "app/FramePageTables.h"
 #include "app/FramePages.h"
 #include "app/TMFrame.h"
+#include "app/support/IdleParts.h"
 #include "market/CDataAgent.h"
 #include "market/MarketTestEnv.h"
 #include "market/ProfileAccess.h"
@@ -73,6 +74,7 @@ class FramePagesTest : public ::testing::Test {
     app::FrameParts parts;
     parts.loadIndexStores = [] {};
     parts.views = apptest::RegisterStandInViews;
+    idle_.Fill(parts);
     frame_ = std::make_unique<app::TMFrame>(std::move(parts));
     frame_->resize(width, height);
     frame_->show();
@@ -89,6 +91,7 @@ class FramePagesTest : public ::testing::Test {
   }
 
   MarketTestEnv env_;
+  apptest::IdleParts idle_;  // outlives the frame
   std::unique_ptr<app::TMFrame> frame_;
 };
 

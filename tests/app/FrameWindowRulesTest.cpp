@@ -8,6 +8,7 @@
 
 #include "app/FrameWindowRules.h"
 #include "app/TMFrame.h"
+#include "app/support/IdleParts.h"
 #include "market/MarketTestEnv.h"
 #include "platform/qt/QtApplication.h"
 #include "platform/windows/WinMessages.h"
@@ -128,9 +129,11 @@ TEST(FrameWindowMessagesTest, SizeQuestionAndBorderPaintGoThroughTheHub) {
   platform::EnsureQtApplication();
   MarketTestEnv env;
   platform::SetMonitors({{{0, 0, 1600, 900}, {0, 0, 1600, 860}}});
+  apptest::IdleParts idle;
   app::FrameParts parts;
   parts.loadIndexStores = [] {};
   {
+    idle.Fill(parts);
     app::TMFrame frame(std::move(parts));
     frame.resize(320, 200);
     frame.show();

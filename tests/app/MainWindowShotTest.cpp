@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "app/TMFrame.h"
+#include "app/support/IdleParts.h"
 #include "market/MarketTestEnv.h"
 #include "platform/qt/QtApplication.h"
 
@@ -16,8 +17,10 @@ TEST(MainWindowShot, CaptionShowsTheChineseTitle) {
   const std::filesystem::path out = std::filesystem::current_path() / "main_window.png";
   platform::EnsureQtApplication();
   MarketTestEnv env;
+  apptest::IdleParts idle;
   app::FrameParts parts;
   parts.loadIndexStores = [] {};
+  idle.Fill(parts);
   app::TMFrame frame(std::move(parts));
   frame.resize(800, 600);
   frame.show();

@@ -21,6 +21,7 @@
 #include "app/ProgramViews.h"
 #include "app/TMFrame.h"
 #include "app/keys/HotKeyTable.h"
+#include "app/support/IdleParts.h"
 #include "kline/TTechForm.h"
 #include "market/MarketTestEnv.h"
 #include "market/UtilSettings.h"
@@ -97,6 +98,7 @@ class OnlineFrameTest : public ::testing::Test {
     parts.loadIndexStores = indexStores_;
     if (alarms_) parts.alarms = &frameAlarms_;
     parts.loginDialog = [](bool, app::LoginService& service) { return LoginOnline(service, 0); };
+    idle_.Fill(parts);
     frame_ = std::make_unique<app::TMFrame>(std::move(parts));
     frame_->FormCreate();
     frame_->setWindowState(Qt::WindowNoState);
@@ -184,6 +186,7 @@ class OnlineFrameTest : public ::testing::Test {
     auto* pages = frame_ ? dynamic_cast<app::FramePages*>(frame_->Pages()) : nullptr;
     return pages != nullptr ? &pages->Resolver() : nullptr;
   }};
+  apptest::IdleParts idle_;  // outlives the frame
   std::unique_ptr<app::TMFrame> frame_;
 };
 

@@ -17,6 +17,7 @@
 #include "AppTestSupport.h"
 #include "app/FramePages.h"
 #include "app/TMFrame.h"
+#include "app/support/IdleParts.h"
 #include "market/MarketTestEnv.h"
 #include "market/TDataIO.h"
 #include "market/TMarketData.h"
@@ -98,6 +99,7 @@ class QuoteServiceFrameTest : public ::testing::Test {
       return outcome.load();
     };
     DressParts(parts);
+    idle_.Fill(parts);
     frame_ = std::make_unique<app::TMFrame>(std::move(parts));
     frame_->FormCreate();
     ASSERT_EQ(frame_->GetConnectionState(), 3);
@@ -142,6 +144,7 @@ class QuoteServiceFrameTest : public ::testing::Test {
   std::unique_ptr<quoteserver::QuoteServer> server_;
   apptest::ListTrade trade_;
   std::unique_ptr<ReadyWindow> ready_;
+  apptest::IdleParts idle_;  // outlives the frame
   std::unique_ptr<app::TMFrame> frame_;
 };
 

@@ -30,6 +30,7 @@
 #include "app/FramePages.h"
 #include "app/ProgramViews.h"
 #include "app/TMFrame.h"
+#include "app/support/IdleParts.h"
 #include "app/trade/ProgramTradeSide.h"
 #include "formula/VxIndexManager.h"
 #include "kline/TTechForm.h"
@@ -104,6 +105,7 @@ class TradePanelEndToEnd : public ::testing::Test {
     parts.loginDialog = [this](bool, app::LoginService& service) {
       return apptest::LoginOnline(service, frame_->Handle());
     };
+    idle_.Fill(parts);
     frame_ = std::make_unique<app::TMFrame>(std::move(parts));
   }
   bool Pump(const std::function<bool()>& done) { return PumpUntil(env_.driver, done, 10'000); }
@@ -163,6 +165,7 @@ class TradePanelEndToEnd : public ::testing::Test {
   MarketTestEnv env_;
   std::unique_ptr<QuoteServer> server_;
   app::ProgramTradeSide trade_;
+  apptest::IdleParts idle_;  // outlives the frame
   std::unique_ptr<app::TMFrame> frame_;
 };
 

@@ -17,9 +17,10 @@
 #include "AppTestSupport.h"
 #include "app/FramePages.h"
 #include "app/ProgramViews.h"
-#include "app/StandInViews.h"
+#include "app/support/StandInViews.h"
 #include "app/TMFrame.h"
 #include "app/keys/HotKeyTable.h"
+#include "app/support/IdleParts.h"
 #include "market/MarketTestEnv.h"
 #include "market/TMarketData.h"
 #include "net/InfoSettings.h"
@@ -90,6 +91,7 @@ class ViewSeamsTest : public ::testing::Test {
       connect.join();
       return outcome.load();
     };
+    idle_.Fill(parts);
     frame_ = std::make_unique<app::TMFrame>(std::move(parts));
     frame_->FormCreate();
     frame_->setWindowState(Qt::WindowNoState);
@@ -110,6 +112,7 @@ class ViewSeamsTest : public ::testing::Test {
   MarketTestEnv env_;
   std::unique_ptr<QuoteServer> server_;
   apptest::ListTrade trade_;
+  apptest::IdleParts idle_;  // outlives the frame
   std::unique_ptr<app::TMFrame> frame_;
   std::uint8_t futures_ = 0;
 };

@@ -20,6 +20,7 @@
 #include "app/ProgramViews.h"
 #include "app/TMFrame.h"
 #include "app/keys/HotKeyTable.h"
+#include "app/support/IdleParts.h"
 #include "controls/XPButton.h"
 #include "controls/XPEdit.h"
 #include "info/InfoViews.h"
@@ -107,6 +108,7 @@ class InfoViewsTest : public ::testing::Test {
       connect.join();
       return outcome.load();
     };
+    idle_.Fill(parts);
     frame_ = std::make_unique<app::TMFrame>(std::move(parts));
     frame_->FormCreate();
     frame_->setWindowState(Qt::WindowNoState);
@@ -167,6 +169,7 @@ class InfoViewsTest : public ::testing::Test {
 
   MarketTestEnv env_;
   std::unique_ptr<QuoteServer> server_;
+  apptest::IdleParts idle_;  // outlives the frame
   std::unique_ptr<app::TMFrame> frame_;
 };
 

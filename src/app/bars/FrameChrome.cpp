@@ -1,6 +1,9 @@
 #include "app/bars/FrameChrome.h"
 
+#include "app/keys/HotKeyTable.h"
 #include "app/pagebar/PageBar.h"
+#include "market/UtilSettings.h"
+#include "quotes/TChildView.h"
 
 #include <QContextMenuEvent>
 #include <QEvent>
@@ -91,7 +94,7 @@ class ToolBarWidget : public QWidget {
  private:
   void ShowHint(int button, QPoint at) {
     if (button < 0) return QToolTip::hideText();
-    const QString hint = QString::fromUtf8(ToolButtons()[button].hint).left(63);
+    const QString hint = QString::fromStdString(ToolButtonHint(button)).left(63);
     // Key hints of the trade buttons start with '^' and are not shown.
     if (hint.isEmpty() || hint.startsWith(QLatin1Char('^'))) return QToolTip::hideText();
     QWidget* frame = parentWidget();
@@ -147,6 +150,7 @@ class StatusBarWidget : public QWidget {
 };
 
 FrameChrome::FrameChrome(QWidget* frame, HWND frameHandle) : frame_(frame), frameHandle_(frameHandle) {
+  hints_.Relabel(HotKeys());
   toolBar_ = new ToolBarWidget(frame, this);
   statusBar_ = new StatusBarWidget(frame, this);
   statusPainter_.SetSkin(&skin_);
@@ -333,6 +337,17 @@ QImage FrameChrome::StatusBarImage() {
   QImage image;
   statusPainter_.Paint(image, statusBar_->width(), statusBar_->height(), statusBar_->State());
   return image;
+}
+
+void ChromeDialogs::ReloadSchemes() {
+  LoadColorScheme(Settings().scheme);
+  LoadFontScheme(Settings().scheme);
+  RebuildViewFonts();
+}
+
+void ChromeDialogs::ResetIndexStrip() {
+  if (resetIndexStrip_) resetIndexStrip_();
+  RepaintPanel(2);
 }
 
 }  // namespace app

@@ -100,6 +100,7 @@ class FrameChrome {
   std::unique_ptr<controls::EMenuBar> menuBar_;
   std::unique_ptr<controls::QtMainWindowFrame> windowFrame_;
   ToolBarState tools_;
+  ToolButtonHints hints_;
   std::vector<QRect> toolRects_;
   StatusBarPainter statusPainter_;
   ToolBarWidget* toolBar_ = nullptr;
@@ -134,10 +135,18 @@ class ChromeDialogs : public FrameDialogs {
   void ShowInstantMessage(std::uint32_t kind) override;
   // An open instrument chooser refills its market tree (code tables rebuilt).
   void RefillChooser() override;
+  // The current scheme's colours and fonts again, and the views' fonts made
+  // from them (the scheme was changed by the configuration tool).
+  void ReloadSchemes() override;
+  // What clears the frame's index figures for a new trading day; the strip
+  // then repaints.
+  void SetIndexStripReset(std::function<void()> reset) { resetIndexStrip_ = std::move(reset); }
+  void ResetIndexStrip() override;
 
  private:
   FrameChrome* chrome_ = nullptr;
   QWidget* owner_ = nullptr;
+  std::function<void()> resetIndexStrip_;
 };
 
 // Where a hint tooltip of the size goes for the cursor (frame client

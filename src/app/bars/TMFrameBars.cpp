@@ -35,6 +35,7 @@
 #include "platform/clock/Clock.h"
 #include "platform/files/FileApi.h"
 #include "platform/text/GbkCodec.h"
+#include "platform/windows/MessageLoop.h"
 #include "platform/windows/WinApi.h"
 #include "quotes/TChildView.h"
 #include "quotes/TReport.h"
@@ -222,6 +223,8 @@ class FrameMenuSide : public MenuSide {
     for (TMultiViewChild* v : PageViews()) v->m_bLinked = on ? 1 : 0;
   }
   // 循环报价: the seconds between pages, shown with the current period.
+  // Lets the view switch finish (its posted messages) before the command goes on.
+  void Settle(int ms) override { platform::ProcessMessagesFor(static_cast<std::uint32_t>(ms)); }
   bool AskPageTime(int current, std::string* text) override {
     formulaui::TInputTextDlg dialog(&frame_);
     dialog.SetPrompt("循环报价时间设定", "请输入秒数:", nullptr, formulaui::TInputTextDlg::kPlainText, 10);
@@ -424,6 +427,7 @@ void TMFrame::BuildMenus() {
   MenuFiles files;
   files.userFolder = UserFile("");
   menus_ = std::make_shared<FrameMenus>(*menu_, CommandSide(), *executor_, *side, files);
+  menu_->Relabel(HotKeys());
   menus_->SetCurrentScheme(s.currentScheme);
 
   const std::string user = UserFile("SETTING.INI");
@@ -444,6 +448,14 @@ void TMFrame::BuildMenus() {
   chrome_->onToolButton = [this](int button, bool shift) { ToolButtonClick(button, shift); };
   chrome_->onStatusDoubleClick = [this](int panel, int x) { StatusDoubleClick(panel, x); };
   chrome_->statusState = [this] { return StatusState(); };
+  // All three figures go: none of yesterday's shows as today's.
+  chromeDialogs_.SetIndexStripReset([this] {
+    for (IndexQuote& q : StatusIndex_) {
+      const std::int32_t code = q.codeIndex;
+      q = IndexQuote{};
+      q.codeIndex = code;
+    }
+  });
   chrome_->onBarsContextMenu = [this](QPoint at) {
     // The bars' own pop-up: full screen, tool bar, status bar.
     barsPopup_ = std::make_unique<controls::TMenuItem>();
@@ -452,7 +464,8 @@ void TMFrame::BuildMenus() {
           barsPopup_->Add(QString::fromUtf8(text), [this, c](controls::TMenuItem*) { RunMenuCommand(c); });
       it->Checked = menu_->Checked(checkOf);
     };
-    add("全屏显示    Ctrl+P", "MenuItem95", MenuCommand::kFullScreen);
+    // Its full-screen item shows the menu's caption with the key.
+    add(menu_->Find("MenuItem95")->Caption.toUtf8().constData(), "MenuItem95", MenuCommand::kFullScreen);
     add("工具栏(&T)", "MenuItem100", MenuCommand::kToolBar);
     add("状态栏(&S)", "MenuItem103", MenuCommand::kStatusBar);
     QMenu popup;

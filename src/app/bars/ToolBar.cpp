@@ -126,6 +126,31 @@ int ToolButtonNamed(const char* name) {
   return -1;
 }
 
+namespace {
+
+std::vector<std::string>& Hints() {
+  static std::vector<std::string> hints = [] {
+    std::vector<std::string> h;
+    for (const ToolButtonDef& d : ToolButtons()) h.emplace_back(d.hint);
+    return h;
+  }();
+  return hints;
+}
+
+}  // namespace
+
+std::string ToolButtonHint(int button) {
+  if (button < 0 || button >= static_cast<int>(Hints().size())) return {};
+  return Hints()[button];
+}
+
+void ToolButtonHints::SetHotkeyCaption(const char* format, const std::string& caption) {
+  const HotkeyFormatParts parts = SplitHotkeyFormat(format);
+  if (parts.blanks != 1) return;  // a menu caption
+  for (std::string& hint : Hints())
+    if (CaptionShowsFormat(hint, parts)) hint = caption;
+}
+
 int PeriodToolButton(int period) {
   const auto& defs = ToolButtons();
   // CycleTick shares the cycle action with tag 0; periods start at 1.

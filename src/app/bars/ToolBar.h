@@ -5,7 +5,10 @@
 
 #include <QImage>
 #include <QRect>
+#include <string>
 #include <vector>
+
+#include "app/keys/HotkeyCaptions.h"
 
 #include "app/skin/FrameSkin.h"
 
@@ -57,6 +60,15 @@ struct ToolBarState {
 // The button of a name ("CycleReport"), and that of a chart period (1-14);
 // -1 none.
 int ToolButtonNamed(const char* name);
+
+// The hint a button shows now: its own, with the key the hot keys last gave
+// it for the buttons that carry one ("新闻 F9").
+std::string ToolButtonHint(int button);
+// Keeps the buttons' key hints with the hot keys while it lives.
+class ToolButtonHints : public HotkeyCaptionHolder {
+ public:
+  void SetHotkeyCaption(const char* format, const std::string& caption) override;
+};
 int PeriodToolButton(int period);
 
 // Whether button i shows in the state.

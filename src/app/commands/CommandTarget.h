@@ -1,6 +1,6 @@
 // What the command executor and the keyboard filter need of the main window,
-// its page and the views on it. TMFrame implements it; tests use a recording
-// stand-in. Views are named by an opaque ViewId that the implementation
+// its page and the views on it. FrameCommandTarget answers for the frame;
+// the command and key tests record the calls with their own. Views are named by an opaque ViewId that the implementation
 // chooses (the pane's view object); it also travels as lParam of the pane
 // messages posted to the page. GUI thread only.
 #pragma once

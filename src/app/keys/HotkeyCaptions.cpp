@@ -1,5 +1,6 @@
 #include "app/keys/HotkeyCaptions.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "app/commands/CommandTarget.h"
@@ -30,9 +31,47 @@ std::string HotkeyCaptionText(const HotkeyCaption& caption, const HotKeyTable& k
   return text;
 }
 
+namespace {
+
+std::vector<HotkeyCaptionHolder*>& Holders() {
+  static std::vector<HotkeyCaptionHolder*> holders;
+  return holders;
+}
+
+}  // namespace
+
+HotkeyCaptionHolder::HotkeyCaptionHolder() { Holders().push_back(this); }
+
+HotkeyCaptionHolder::~HotkeyCaptionHolder() { std::erase(Holders(), this); }
+
+void HotkeyCaptionHolder::Relabel(const HotKeyTable& keys) {
+  for (const HotkeyCaption& caption : HotkeyCaptionTable())
+    SetHotkeyCaption(caption.format, HotkeyCaptionText(caption, keys));
+}
+
 void UpdateHotkeyCaptions(CommandTarget& target, const HotKeyTable& keys) {
   for (const HotkeyCaption& caption : HotkeyCaptionTable()) {
     target.SetHotkeyCaption(caption.format, HotkeyCaptionText(caption, keys));
   }
+  // Over a copy: a holder made or gone while another relabels is no harm.
+  const std::vector<HotkeyCaptionHolder*> holders = Holders();
+  for (HotkeyCaptionHolder* holder : holders) holder->Relabel(keys);
   target.ApplyViewHotkeyCaptions();
+}
+
+HotkeyFormatParts SplitHotkeyFormat(const char* format) {
+  const std::string_view f = format;
+  const std::size_t at = f.find("%s");
+  const std::string_view head = f.substr(0, at);
+  const std::size_t end = head.find_last_not_of(' ');
+  HotkeyFormatParts parts;
+  parts.text = std::string(head.substr(0, end == std::string_view::npos ? 0 : end + 1));
+  parts.blanks = head.size() - parts.text.size();
+  return parts;
+}
+
+bool CaptionShowsFormat(const std::string& caption, const HotkeyFormatParts& format) {
+  if (format.text.empty() || caption.compare(0, format.text.size(), format.text) != 0) return false;
+  // The text must end where the blanks start: "1分钟" is not "15分钟".
+  return caption.size() == format.text.size() || caption[format.text.size()] == ' ';
 }

@@ -2,7 +2,7 @@
 // What the login dialog asks of the main window while it connects: the login
 // to the quote service and, on the dialog's connect thread, the building of
 // the market tables and the real-time client. The main window implements it;
-// tests implement it with a stand-in.
+// tests implement it with their own.
 
 #include <cstdint>
 

@@ -133,6 +133,28 @@ std::vector<TMenuItem*> MainMenu::CommandItems() {
   return out;
 }
 
+void MainMenu::SetHotkeyCaption(const char* format, const std::string& caption) {
+  const HotkeyFormatParts parts = SplitHotkeyFormat(format);
+  if (parts.blanks < 2) return;  // a tool-button hint
+  const QString text = QString::fromStdString(caption);
+  for (const auto& [it, c] : commands_) {
+    switch (c) {
+      case MenuCommand::kNone:
+      case MenuCommand::kBlock:
+      case MenuCommand::kWeb:
+      case MenuCommand::kIndicator:
+      case MenuCommand::kOrderProgram:
+      case MenuCommand::kScheme:
+      case MenuCommand::kReferZone:
+      case MenuCommand::kHistoryRecall:
+        continue;
+      default:
+        break;
+    }
+    if (CaptionShowsFormat(it->Caption.toStdString(), parts)) const_cast<TMenuItem*>(it)->Caption = text;
+  }
+}
+
 TMenuItem* MainMenu::Find(const std::string& name) const {
   for (const auto& [n, it] : names_)
     if (n == name) return it;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/keys/HotkeyCaptions.h"
 #include "controls/MenuItem.h"
 
 namespace app {
@@ -105,9 +106,14 @@ struct IndicatorGroup {
 };
 
 // The built tree and the items the handlers change later.
-class MainMenu {
+class MainMenu : public HotkeyCaptionHolder {
  public:
   MainMenu(const MenuSources& sources, MenuHandler handler);
+
+  // The items that show a command's key after blanks take the caption of
+  // their format ("全屏显示      %s"); items built from settings and files
+  // (blocks, web links, indicators, order programs) keep theirs.
+  void SetHotkeyCaption(const char* format, const std::string& caption) override;
 
   controls::TMenuItem& Root() { return root_; }
   MenuCommand CommandOf(const controls::TMenuItem* item) const;

@@ -1,9 +1,9 @@
 #pragma once
 // What the menus and the tool bar need beyond the page and its views: the
-// frame's own switches, and the parts built elsewhere (dialogs, alarm
-// windows, the formula dialogs, chart operations beyond the view seam, the
-// trading panel). The base does nothing: the stand-in until each part is
-// there. GUI thread only.
+// frame's own switches, and the dialogs, alarm windows, formula dialogs,
+// chart operations beyond the view seam and the trading panel. The frame's
+// own implementation is in TMFrameBars.cpp; the menu tests record the calls
+// with theirs. GUI thread only.
 
 #include <cstdint>
 #include <string>

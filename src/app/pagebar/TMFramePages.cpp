@@ -45,6 +45,21 @@ void TMFrame::OpenPageIndex(int index) {
   if (pageMenus_) pageMenus_->OpenPageClick(index + 1, PageSender::kNone);
 }
 
+void TMFrame::StepUserPage(bool back) {
+  if (!pageTable_ || pageTable_->Count() == 0) return;
+  const int count = pageTable_->Count();
+  const std::string path = PageWindow_ ? PageWindow_->PagePath() : std::string();
+  // A page without a file, or one the index does not hold, starts before the first.
+  const int at = path.empty() ? -1 : pageTable_->FindPath(path);
+  int next;
+  if (back) {
+    next = at <= 0 ? count - 1 : at - 1;
+  } else {
+    next = at + 1 >= count ? 0 : at + 1;
+  }
+  OpenPageIndex(next);
+}
+
 // 导入页面(&I): the user pages and the install pages past the bar's 13.
 void TMFrame::RefreshPageMenu() {
   if (!menu_ || !pageMenus_) return;

@@ -1,8 +1,8 @@
 #pragma once
 // The main window's trading side in the program: the trading panel with its
 // session (trade event handler, trade desk, options, manual orders) and the
-// process's trade link. Created with the main window's form; until then
-// every call is the stand-in's.
+// process's trade link. The panel is made with the main window's form
+// (CreatePanel); before that the calls answer as with no panel.
 
 #include <memory>
 #include <string>

@@ -17,9 +17,14 @@
 #include "app/TMFrame.h"
 #include "app/bars/StatusBar.h"
 #include "app/bars/ToolBar.h"
+#include "app/keys/HotKeyTable.h"
+#include "app/keys/HotkeyCaptions.h"
 #include "app/menus/FrameMenus.h"
 #include "app/support/CommandTestEnv.h"
+#include "app/support/IdleParts.h"
 #include "market/ProfileAccess.h"
+#include "market/TDataIO.h"
+#include "market/TMarketData.h"
 #include "market/UtilSettings.h"
 #include "pages/PagePaths.h"
 #include "pages/TMultiViewMain.h"
@@ -27,6 +32,7 @@
 #include "platform/painting/GdiWindowDcs.h"
 #include "platform/qt/QtApplication.h"
 #include "platform/text/GbkCodec.h"
+#include "platform/windows/MessageLoop.h"
 
 namespace {
 
@@ -655,6 +661,7 @@ class DressedWindowTest : public ::testing::Test {
     app::FrameParts parts;
     parts.loadIndexStores = [] {};
     parts.skinRoot = apptest::InstallTemplateFile("bin/skin");
+    idle_.Fill(parts);
     frame_ = std::make_unique<app::TMFrame>(std::move(parts));
     frame_->resize(1000, 640);
     frame_->show();
@@ -667,6 +674,7 @@ class DressedWindowTest : public ::testing::Test {
     return frame_->grab().toImage();
   }
   MarketTestEnv env_;
+  apptest::IdleParts idle_;  // outlives the frame
   std::unique_ptr<app::TMFrame> frame_;
 };
 
@@ -709,6 +717,97 @@ TEST_F(DressedWindowTest, BothLayoutsWithTheFourPanePage) {
     frame_.reset();
     env_.driver.ProcessPending();
   }
+}
+
+// The menu captions and tool-button hints that carry a key show the keys of
+// HotKey.ini when the window is built and follow when the keys change.
+TEST_F(DressedWindowTest, KeyCaptionsFollowTheHotKeys) {
+  std::ofstream(HotKeyFile(), std::ios::binary) << "[HotKey]\r\nh60=ctrl+w\r\nh3=Z+ENTER\r\n";
+  LoadHotKeys();
+  Show(1, false);
+  app::MainMenu& menu = *frame_->Menu();
+  auto caption = [&](const char* name) { return menu.Find(name)->Caption.toStdString(); };
+  EXPECT_EQ(caption("N57"), "关闭窗口      CTRL+W");
+  EXPECT_EQ(caption("MenuItem95"), "全屏显示      CTRL+P");
+  EXPECT_EQ(menu.Find("MenuItem118")->Item(6)->Caption.toStdString(), "3分钟     Z");
+
+  std::ofstream(HotKeyFile(), std::ios::binary) << "[HotKey]\r\nh59=ctrl+q\r\nh44=F8\r\nh72=\r\n";
+  LoadHotKeys();
+  UpdateHotkeyCaptions(frame_->CommandSide(), HotKeys());  // as the hot-key dialog's OK does
+  const std::pair<const char*, const char*> kWanted[] = {
+      {"MenuItem95", "全屏显示      CTRL+Q"},
+      {"N26", "即时新闻      F8"},
+      {"N57", "关闭窗口      CTRL+F4"},
+      {"N81", "指标管理      "},
+      {"N78", "指标管理      "},
+      {"N54", "窗口放大还原    F7"},
+  };
+  for (const auto& [name, text] : kWanted) EXPECT_EQ(caption(name), text) << name;
+  EXPECT_EQ(menu.Find("MenuItem118")->Item(6)->Caption.toStdString(), "3分钟     ");
+  EXPECT_EQ(app::ToolButtonHint(app::ToolButtonNamed("ToolButton5")), "新闻 F8");
+  EXPECT_EQ(app::ToolButtonHint(app::ToolButtonNamed("ToolButton17")), "交易 F12");
+
+  std::filesystem::remove(HotKeyFile());
+  LoadHotKeys();
+  UpdateHotkeyCaptions(frame_->CommandSide(), HotKeys());
+  EXPECT_EQ(app::ToolButtonHint(app::ToolButtonNamed("ToolButton5")), "新闻 F9");
+}
+
+// The configuration tool's scheme change reloads the current scheme's
+// colours and fonts.
+TEST_F(DressedWindowTest, ASchemeChangedElsewhereIsReloaded) {
+  Show(1, false);
+  const std::string section = std::to_string(Settings().scheme);
+  for (LPARAM kind : {0, 1}) {
+    const std::string colour = std::to_string(4660 + kind);
+    mkt::WriteProfileString(UserFile("clrfont.ini"), "Color" + section, "COLOR01", colour);
+    mkt::WriteProfileString(UserFile("clrfont.ini"), "Font" + section, "FONT01",
+                            "0," + std::to_string(14 + kind) + ",A");
+    SendMessage(frame_->Handle(), app::UM_THEME_CHANGED, 0, kind);
+    EXPECT_EQ(Settings().colors[0], static_cast<COLORREF>(4660 + kind)) << kind;
+    EXPECT_EQ(Settings().fonts[0].size, 14 + kind) << kind;
+  }
+}
+
+// A new trading day clears the status bar's index figures; the strip still
+// follows its indices.
+TEST_F(DressedWindowTest, ANewTradingDayClearsTheIndexStrip) {
+  std::vector<fixtures::NameDesc> m0;
+  for (int i = 0; i < 8; ++i) m0.push_back({0, 0, "C" + std::to_string(1000 + i), "N", 1, 1, 0, i});
+  m0.push_back({0, 0, "000001", "N", 1, 1, 0, 8});
+  m0.push_back({0, 0, "000300", "N", 1, 1, 0, 9});
+  const fixtures::ClassDesc cls;
+  ASSERT_TRUE(env_.Build({fixtures::MarketDesc{0, 2, "F", "f", "ff", 8, 40, {cls}},
+                          fixtures::MarketDesc{1, 2, "G", "g", "gg", 8, 20, {cls}}},
+                         {m0, {{1, 0, "399001", "N", 1, 1, 0, 0}}}));
+  TDataIO::Market(0)->Quotes()[9].last = 300;
+  TDataIO::Market(0)->Quotes()[8].last = 108;
+  TDataIO::Market(0)->Quotes()[8].prevClose = 100;
+  TDataIO::Market(1)->Quotes()[0].last = 208;
+  Show(1, false);
+  frame_->LookUpStatusIndices();
+  ASSERT_EQ(frame_->StatusIndex(0).last, 108u);
+  ASSERT_EQ(frame_->StatusIndex(1).last, 208u);
+  ASSERT_EQ(frame_->StatusIndex(2).last, 300u);
+  frame_->Dialogs().ResetIndexStrip();
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(frame_->StatusIndex(i).last, 0u) << i;
+    EXPECT_EQ(frame_->StatusIndex(i).prevClose, 0u) << i;
+    EXPECT_EQ(frame_->StatusIndex(i).amount, 0.0f) << i;
+  }
+  EXPECT_EQ(frame_->StatusIndex(0).codeIndex, 8);
+  EXPECT_EQ(frame_->StatusIndex(1).codeIndex, 0);
+  EXPECT_EQ(frame_->StatusIndex(2).codeIndex, 9);
+}
+
+// 历史回忆 first lets the switch to the trend view settle: what was pending
+// runs before the recall.
+TEST_F(DressedWindowTest, HistoryRecallLetsTheViewSwitchSettle) {
+  Show(1, false);
+  auto ran = std::make_shared<bool>(false);
+  PostTask([ran] { *ran = true; });
+  frame_->Menu()->Find("HR1")->Click();
+  EXPECT_TRUE(*ran);
 }
 
 TEST_F(DressedWindowTest, AMenuOpen) {

@@ -18,6 +18,7 @@
 #include "app/pagebar/PageBar.h"
 #include "app/pagebar/PageCommands.h"
 #include "app/pagebar/TPageMngr.h"
+#include "app/support/IdleParts.h"
 #include "app/wizard/TSmartKB.h"
 #include "controls/SkinMenuStyle.h"
 #include "market/MarketTestEnv.h"
@@ -58,6 +59,7 @@ class FramePageBarTest : public ::testing::Test {
     app::FrameParts parts;
     parts.loadIndexStores = [] {};
     parts.views = apptest::RegisterStandInViews;
+    idle_.Fill(parts);
     frame_ = std::make_unique<app::TMFrame>(std::move(parts));
     frame_->resize(1000, 640);
     frame_->show();
@@ -73,6 +75,7 @@ class FramePageBarTest : public ::testing::Test {
   TMultiViewMain& Page() { return *dynamic_cast<app::FramePages*>(frame_->Pages())->Page(); }
 
   MarketTestEnv env_;
+  apptest::IdleParts idle_;  // outlives the frame
   std::unique_ptr<app::TMFrame> frame_;
 };
 

@@ -1,7 +1,7 @@
 #pragma once
-// Stand-ins for the page's views until their own parts exist: a pane of each
-// view kind that keeps the view record and pane data it was built from (so a
-// page read and saved again keeps its content) and shows its kind's name.
+// Counting views for the tests of the frame and the page seams: a pane of
+// each view kind that keeps the view record and pane data it was built from
+// (so a page read and saved again keeps its content) and shows its kind's name.
 // They take the commands the main window sends and count them, keep the
 // instrument list a request hands over, and a stand-in quote list can open
 // a chart the way a list does on Enter.

@@ -1,4 +1,4 @@
-#include "app/StandInViews.h"
+#include "app/support/StandInViews.h"
 
 #include <cstring>
 
