@@ -185,7 +185,7 @@ TEST_F(TradeFaultWalk, TwoDropsAndAFillDuringTheRefreshListEachPositionOnce) {
 // A stop on a long cu2309 position whose closing sell the exchange refuses
 // at every firing: the control file puts the contract's limit-down above the
 // market, so every price the terminal can send is under it, as at limit-down
-// with a price offset. Trailing a step under the market, the stop is past
+// with a price offset. Trailing under the market, the stop is past
 // the price again at each step down; it sends a bounded number of orders
 // (the request log), then it is removed and the trader is told why on the
 // task page (and in the day's trade log, with the exchange's reason).

@@ -283,6 +283,9 @@ void TradeSideTest::TypeStandardPrice(const std::string& text) {
 void TradeSideTest::SetStopUnderTheMarket(std::size_t* before, int attempts) {
   using D = StopDialogLayout;
   constexpr int kStep = 34;  // cu2309's price step in the service's market
+  // Two steps under the last price the service pushed: the program may not
+  // have drawn that push yet, and the market moves while the cells are typed.
+  constexpr int kMargin = 2;
   S().FocusMain();
   Click(P::kTradePage);
   Pause(800);
@@ -309,7 +312,7 @@ void TradeSideTest::SetStopUnderTheMarket(std::size_t* before, int attempts) {
     int last = 0;
     ASSERT_TRUE(WaitFor([&] { return (last = static_cast<int>(LastPushed("CU2309").last)) > 0; }, 20000))
         << "no cu2309 price pushed";
-    cell(D::kStop, std::to_string(last - kStep));
+    cell(D::kStop, std::to_string(last - kMargin * kStep));
     if (S().AnswerBox("警告", "Return", 800)) continue;
     cell(D::kTrail, std::to_string(kStep));
     if (S().AnswerBox("警告", "Return", 800)) continue;

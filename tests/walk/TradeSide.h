@@ -158,11 +158,11 @@ class TradeSideTest : public WalkTest {
   static void TypeStandardPrice(const std::string& text);
 
   // Sets a stop on one lot of the long cu2309 position (the trade page's
-  // first row) one step under the last price pushed, trailing by a step: it
-  // fires on the first step down. A push between reading the price and 保存
-  // can leave the stop over the market, which the dialog refuses as it
-  // refuses a trader's: the stop is typed again under the new price, up to
-  // `attempts` times. *before: the request log's length at 保存.
+  // first row) two steps under the last price pushed, trailing by a step: it
+  // fires once the price falls two steps from its high. A fall between
+  // reading the price and 保存 can leave the stop over the market, which the
+  // dialog refuses as it refuses a trader's: the stop is typed again under
+  // the new price, up to `attempts` times. *before: the request log's length at 保存.
   static void SetStopUnderTheMarket(std::size_t* before, int attempts);
 
   static void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }

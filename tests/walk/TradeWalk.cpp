@@ -434,8 +434,8 @@ TEST_F(TradeWalk, AFilledOrderShowsInTheTradesAndPositionsListsAndTheRestingOnes
   Pause(800);
 }
 
-// A stop set on a long position one step under the market, trailing by a
-// step: the next pushed quote at or under it fires it, and one closing
+// A stop set on a long position two steps under the market, trailing by a
+// step: the first pushed quote at or under it fires it, and one closing
 // order (a sell, not an open) of the stop's volume reaches the broker.
 TEST_F(TradeWalk, AStopNearTheMarketFiresOnAPushedQuoteAsOneClosingOrder) {
   UsePanel(0);
