@@ -80,8 +80,21 @@ class PanelWalk : public TradeSideTest {
   static constexpr QRect kCheckRows{34, 808, 500, 14};
   static constexpr QPoint kCheckConfirm{585, 964};
 
+  // The dialog's summary line once it holds still: the dialog writes it when
+  // its contract is looked up, which a busy program does after it is shown.
   static QImage Summary(const ShownWindow& dialog) {
-    return S().Screen().Grab(kSummary.translated(dialog.frame.topLeft()));
+    const QRect at = kSummary.translated(dialog.frame.topLeft());
+    QImage last = S().Screen().Grab(at);
+    WaitFor(
+        [&] {
+          Pause(250);
+          QImage now = S().Screen().Grab(at);
+          const bool still = Difference(now, last) == 0;
+          last = now;
+          return still;
+        },
+        5000);
+    return last;
   }
   // Types a contract code into the keyboard panel's contract box and leaves it with Tab.
   static void PickKeyboardContract(const std::string& code) {
@@ -164,7 +177,6 @@ TEST_F(PanelWalk, KeyboardPanelConditionOrderShowsAndArmsItsOwnContract) {
       S().Screen().CloseWindow(*note);
       ADD_FAILURE() << "条件单 refused " << code;
     }
-    if (dialog) Pause(600);
     return dialog;
   };
   const auto cancel = [](const ShownWindow& dialog) {
