@@ -108,14 +108,15 @@ int FrameCommandTarget::ChooseUserBlock() {
 // (ApplyViewHotkeyCaptions).
 void FrameCommandTarget::SetHotkeyCaption(const char*, const std::string&) {}
 
-// The trading panel routes its own keys, wheel and focus (its session's key
-// router over the whole application): the key filter and the commands find
-// no panel window here and leave its controls alone.
+// The trading panel routes its own keys, wheel, focus and the presses that
+// put its floating panel away (its session's router over the whole
+// application): the key filter and the commands find no panel window here
+// and leave its controls alone. What F12 asks of it goes to its side.
 HWND FrameCommandTarget::TradingPanel() const { return 0; }
-bool FrameCommandTarget::TradingPanelChecked() const { return false; }
-int FrameCommandTarget::OrderEntryMode() const { return 0; }
-bool FrameCommandTarget::TradingPanelExpanded() const { return false; }
-void FrameCommandTarget::FocusKeyboardOrderButtons() {}
+bool FrameCommandTarget::TradingPanelChecked() const { return frame_.Trade().PanelShown(); }
+int FrameCommandTarget::OrderEntryMode() const { return frame_.Trade().OrderEntryStyle(); }
+bool FrameCommandTarget::TradingPanelExpanded() const { return frame_.Trade().PanelExpanded(); }
+void FrameCommandTarget::FocusKeyboardOrderButtons() { frame_.Trade().FocusKeyboardOrderButtons(); }
 bool FrameCommandTarget::TradingPanelAutoHides() const { return false; }
 bool FrameCommandTarget::TradingPanelTakesKey(const MSG&, HWND) { return false; }
 bool FrameCommandTarget::StepPriceAtFocus(HWND, int) { return false; }

@@ -85,6 +85,12 @@ class TradeSide {
   virtual void RefreshOrderPrice(const STKPTR& instrument, const STKREAL& quote) = 0;
   // Shows or hides the trading panel (the trade tool button).
   virtual void ToggleTradingPanel() = 0;
+  // The panel shows; its order area is expanded (its "<" button); F12 gives
+  // the keyboard panel's order buttons the focus (the panel checks that it
+  // shows them).
+  virtual bool PanelShown() = 0;
+  virtual bool PanelExpanded() = 0;
+  virtual void FocusKeyboardOrderButtons() = 0;
   // A trading panel control lost the focus to newFocus (message 2567); the
   // program's trading side takes no action on it.
   virtual void FocusLeft(HWND control, HWND newFocus) {}

@@ -281,6 +281,14 @@ class TradingSession final : private TradeFrame,
   void CollapseClick(bool byUser);
   // The keyboard block takes the focus back after the user was idle.
   void FocusKeyboardOrderWhenIdle(std::uint32_t idleMs, bool frameActive);
+  // The trade button showed the panel: in keyboard order, with the order
+  // area expanded and the panel inside the main window, the keyboard block
+  // takes the focus, as a click on it would.
+  void FocusKeyboardOrderButtons();
+  // A mouse press on `widget`: a press on the main window outside the
+  // floating panel puts the panel away, as its hide button does, when the
+  // account's FloatUIAutoHide asks for it.
+  void PressOn(QWidget* widget);
   // What the order panels ask of the main window and of the session's own
   // pages and lists.
   std::function<void()> onConditionOrder;                  // the condition-order dialog

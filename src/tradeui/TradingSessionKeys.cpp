@@ -62,6 +62,8 @@ class TradingSession::KeyRouter : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     NoteQtInput(watched, event);
+    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType())
+      s_.PressOn(static_cast<QWidget*>(watched));
     if (event->type() != QEvent::KeyPress || platform::ModalFlag() != 0) return false;
     auto* key = static_cast<QKeyEvent*>(event);
     const bool keypad = (key->modifiers() & Qt::KeypadModifier) != 0;
@@ -335,6 +337,22 @@ void TradingSession::FocusKeyboardOrderWhenIdle(std::uint32_t idleMs, bool frame
   if (idleMs < static_cast<std::uint32_t>(std::max(0, options_.focusInputOrder)) * 1000u) return;
   // As a click on the block: "查可开", so that the next digit typed is no order.
   view_->keyboard->query->setFocus();
+}
+
+void TradingSession::FocusKeyboardOrderButtons() {
+  if (!shown_ || uiMode_ != kUiKeyboard || view_->Collapsed() || !view_->keyboard->isVisible()) return;
+  // A floating panel moved partly off the main window is not clicked into.
+  if (!parent_->rect().contains(view_->geometry())) return;
+  view_->keyboard->query->setFocus(Qt::MouseFocusReason);
+}
+
+void TradingSession::PressOn(QWidget* widget) {
+  if (!floating_ || view_->Docked() || !shown_ || !view_->isVisible() || !options_.floatUIAutoHide) return;
+  // The panel's own strip, pages and quick-deal bar, its lists' pop-ups and
+  // its dialogs are all the panel's; only the main window's other windows
+  // put it away.
+  if (Inside(widget, view_) || Inside(widget, quickDeal_) || widget->window() != parent_->window()) return;
+  ToggleTradingPanel();
 }
 
 }  // namespace tradeui

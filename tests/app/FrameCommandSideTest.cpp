@@ -58,9 +58,10 @@ class FrameCommandSideTest : public ::testing::Test {
     frame_.reset();
     env_.driver.ProcessPending();
   }
-  // side: null for the frame's own menu side.
-  void MakeFrame(app::MenuSide* side) {
+  // side: null for the frame's own menu side; trade: null for an idle one.
+  void MakeFrame(app::MenuSide* side, app::TradeSide* trade = nullptr) {
     app::FrameParts parts;
+    parts.trade = trade;
     parts.loadIndexStores = [] {};
     parts.views = apptest::RegisterStandInViews;
     parts.menuSide = side;
@@ -85,7 +86,8 @@ class FrameCommandSideTest : public ::testing::Test {
   }
 
   MarketTestEnv env_;
-  apptest::IdleParts idle_;  // outlives the frame
+  apptest::IdleParts idle_;                // outlives the frame
+  std::unique_ptr<app::TradeSide> trade_;  // so does a test's own trade side
   std::unique_ptr<app::TMFrame> frame_;
 };
 
@@ -197,6 +199,38 @@ TEST_F(FrameCommandSideTest, OutsideOrderKeyStartsTheConfiguredProgram) {
   ASSERT_EQ(env_.driver.Shell().Events().size(), before + 1);
   EXPECT_EQ(env_.driver.Shell().Events().back().kind, platform::ShellRecorder::Kind::kProcess);
   EXPECT_EQ(env_.driver.Shell().Events().back().target, platform::MapProgramName("..\\orders\\b.exe"));
+}
+
+class KeyboardPanelTrade : public apptest::IdleTrade {
+ public:
+  void ToggleTradingPanel() override { shown = !shown; }
+  bool PanelShown() override { return shown; }
+  bool PanelExpanded() override { return expanded; }
+  int OrderEntryStyle() override { return style; }
+  void FocusKeyboardOrderButtons() override { ++focused; }
+  bool shown = false, expanded = true;
+  int style = 1, focused = 0;
+};
+
+// F12 that shows the panel in keyboard order gives its order buttons the
+// focus; hiding it, another order mode or a collapsed order area do not.
+TEST_F(FrameCommandSideTest, TradeKeyShowingTheKeyboardPanelFocusesItsOrderButtons) {
+  trade_ = std::make_unique<KeyboardPanelTrade>();
+  KeyboardPanelTrade& trade = static_cast<KeyboardPanelTrade&>(*trade_);
+  MakeFrame(nullptr, &trade);
+  frame_->Commands().ExecuteCommand(kCmdTrading);
+  ASSERT_TRUE(trade.shown);
+  EXPECT_EQ(trade.focused, 1);
+  frame_->Commands().ExecuteCommand(kCmdTrading);
+  EXPECT_EQ(trade.focused, 1) << "hidden";
+  trade.style = 0;
+  frame_->Commands().ExecuteCommand(kCmdTrading);
+  EXPECT_EQ(trade.focused, 1) << "standard panel";
+  trade.style = 1;
+  trade.expanded = false;
+  frame_->Commands().ExecuteCommand(kCmdTrading);
+  frame_->Commands().ExecuteCommand(kCmdTrading);
+  EXPECT_EQ(trade.focused, 1) << "order area collapsed";
 }
 
 }  // namespace

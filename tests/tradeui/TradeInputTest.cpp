@@ -601,5 +601,65 @@ TEST_F(TradeInputTest, AnEmptiedKeyboardPriceTakesATypedPrice) {
   EXPECT_EQ(k.price->text().toStdString(), "对手价");
 }
 
+// Floating, with the account's FloatUIAutoHide on (its default), a press on
+// another window of the main window puts the panel away; a press on the
+// panel or its quick-deal bar does not, nor any press with the option off or
+// the panel docked.
+TEST_F(TradeInputTest, APressElsewhereOnTheMainWindowPutsTheFloatingPanelAway) {
+  QWidget elsewhere(frameWidget_.get());
+  elsewhere.setGeometry(0, 0, 50, 50);
+  elsewhere.show();
+  LogIn(0);
+  ASSERT_TRUE(session_->PanelShown());
+  Click(&elsewhere);
+  EXPECT_TRUE(session_->PanelShown()) << "docked, the panel stays";
+
+  session_->FloatClick(true);
+  ASSERT_TRUE(View().isVisible());
+  Click(View().entry->volume);
+  Click(session_->QuickDeal().volume);
+  EXPECT_TRUE(session_->PanelShown()) << "a press on the panel or its bar keeps it";
+  Click(&elsewhere);
+  EXPECT_FALSE(session_->PanelShown());
+  EXPECT_FALSE(View().isVisible());
+}
+
+TEST_F(TradeInputTest, WithoutAutoHideTheFloatingPanelStaysAtAPressElsewhere) {
+  fs::create_directories(paths_.dataPrefix + "80001");
+  const std::string ini = paths_.dataPrefix + "80001/Consign.ini";
+  ASSERT_TRUE(WritePrivateProfileString("Script", "FloatUIAutoHide", "0", ini.c_str()));
+  QWidget elsewhere(frameWidget_.get());
+  elsewhere.setGeometry(0, 0, 50, 50);
+  elsewhere.show();
+  LogIn(0);
+  session_->FloatClick(true);
+  Click(&elsewhere);
+  EXPECT_TRUE(session_->PanelShown());
+  EXPECT_TRUE(View().isVisible());
+}
+
+// The trade button showing the panel in keyboard order gives the keyboard
+// block the focus; not in another order mode, nor with the order area
+// collapsed.
+TEST_F(TradeInputTest, TheTradeButtonGivesTheKeyboardBlockTheFocus) {
+  LogIn(1);
+  KeyboardOrderPanel& k = *View().keyboard;
+  Focus(k.price);
+  session_->FocusKeyboardOrderButtons();
+  EXPECT_EQ(Focused(), k.query);
+
+  Focus(k.price);
+  session_->CollapseClick(false);
+  session_->FocusKeyboardOrderButtons();
+  EXPECT_NE(Focused(), k.query) << "collapsed";
+}
+
+TEST_F(TradeInputTest, TheTradeButtonLeavesTheFocusOfTheStandardPanel) {
+  LogIn(0);
+  Focus(View().entry->price);
+  session_->FocusKeyboardOrderButtons();
+  EXPECT_EQ(Focused(), View().entry->price);
+}
+
 }  // namespace
 }  // namespace tradeui_testing

@@ -194,6 +194,14 @@ void ProgramTradeSide::ToggleTradingPanel() {
   if (session_) session_->ToggleTradingPanel();
 }
 
+bool ProgramTradeSide::PanelShown() { return session_ && session_->PanelShown(); }
+
+bool ProgramTradeSide::PanelExpanded() { return session_ && !session_->View().Collapsed(); }
+
+void ProgramTradeSide::FocusKeyboardOrderButtons() {
+  if (session_) session_->FocusKeyboardOrderButtons();
+}
+
 void ProgramTradeSide::TradePeriodicWork() {
   if (session_) session_->TradePeriodicWork();
 }

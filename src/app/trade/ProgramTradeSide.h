@@ -53,6 +53,9 @@ class ProgramTradeSide final : public TradeSide {
   const char* StandardPriceText() override;
   void RefreshOrderPrice(const STKPTR& instrument, const STKREAL& quote) override;
   void ToggleTradingPanel() override;
+  bool PanelShown() override;
+  bool PanelExpanded() override;
+  void FocusKeyboardOrderButtons() override;
   void TradePeriodicWork() override;
   bool TradingOpen() override;
   int AutoLockMinutes() override;

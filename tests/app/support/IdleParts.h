@@ -39,6 +39,9 @@ class IdleTrade : public app::TradeSide {
   const char* StandardPriceText() override { return ""; }
   void RefreshOrderPrice(const STKPTR& instrument, const STKREAL& quote) override {}
   void ToggleTradingPanel() override {}
+  bool PanelShown() override { return false; }
+  bool PanelExpanded() override { return false; }
+  void FocusKeyboardOrderButtons() override {}
   void TradePeriodicWork() override {}
   void RemapTradeContracts() override {}
   bool SelectOrderContract(const STKPTR& instrument) override { return false; }
