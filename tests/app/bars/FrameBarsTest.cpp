@@ -4,6 +4,8 @@
 // and web addresses through the platform's shell, and pictures of the window.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QImage>
 #include <QMenu>
 #include <QPainter>
