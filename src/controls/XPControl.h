@@ -237,6 +237,10 @@ class XPControl : public Base {
       case QEvent::Hide:
       case QEvent::ParentChange:
         handle_.Follow(this);
+        // A self-painted control's picture covers all of it: Qt need not
+        // paint what lies beneath it first.
+        if constexpr (!kScrollArea)
+          if (e->type() == QEvent::Show && SelfPainted()) this->setAttribute(Qt::WA_OpaquePaintEvent);
         if (e->type() == QEvent::Resize && SelfPainted()) Repaint();
         break;
       case QEvent::EnabledChange:

@@ -334,6 +334,19 @@ TEST_F(ListGridTest, StringGridHitsAndKeysFollowThePaintedRows) {
 
 class PanelTest : public ControlsTest {};
 
+// Counts the paint events of the widget it watches.
+class PaintCounter final : public QObject {
+ public:
+  explicit PaintCounter(int* paints) : paints_(paints) {}
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) ++*paints_;
+    return false;
+  }
+
+ private:
+  int* paints_;
+};
+
 TEST_F(PanelTest, PlainColourWithoutOnDrawAndOwnerPaintingWithIt) {
   auto* panel = make<TOwnerDrawPanel>(10, 10, 80, 40);
   panel->SetColor(RGB(10, 20, 30));
@@ -348,6 +361,25 @@ TEST_F(PanelTest, PlainColourWithoutOnDrawAndOwnerPaintingWithIt) {
   EXPECT_EQ(At(panel->Picture(), 40, 20), Rgb(200, 0, 0));
   EXPECT_EQ(seen.right, 80);
   EXPECT_EQ(seen.bottom, 40);
+}
+
+// A shown panel's repaint shows the owner's picture over a form that is not
+// repainted beneath it first.
+TEST_F(PanelTest, AShownPanelRepaintsOverAnUntouchedForm) {
+  auto* panel = make<TOwnerDrawPanel>(10, 10, 80, 40);
+  settle();
+  panel->OnDraw = [&](TObject*, HDC dc, RECT* rect) { Fill(dc, *rect, RGB(0, 0, 200)); };
+  int formPaints = 0;
+  PaintCounter counter(&formPaints);
+  form().installEventFilter(&counter);
+  panel->Repaint();
+  panel->repaint();
+  form().removeEventFilter(&counter);
+  EXPECT_EQ(formPaints, 0);
+  const QImage shown = form().grab().toImage();
+  EXPECT_EQ(At(shown, 10, 10), Rgb(0, 0, 200));
+  EXPECT_EQ(At(shown, 89, 49), Rgb(0, 0, 200));
+  EXPECT_EQ(At(shown, 5, 5), At(shown, 95, 55));  // the form around it
 }
 
 TEST_F(PanelTest, InputHitTestCursorAndMinimumSize) {

@@ -151,6 +151,61 @@ TEST(QtBackend, AFormKeepsWhatWasDrawnThroughResizesAndIsWhiteElsewhere) {
   EXPECT_EQ(form.grab().toImage().pixel(100, 50), qRgb(0x33, 0x66, 0xCC));
 }
 
+// A form inside another covers its own area with its picture (white where a
+// picture set smaller does not reach): a repaint of it paints it alone, not
+// the form beneath first, and the window shows each form's own pixels.
+TEST(QtBackend, AFormInsideAnotherRepaintsAloneAndShowsItsOwnPixels) {
+  ensureApp();
+  platform::QtBackend backend;
+  platform::TForm outer;
+  outer.resize(200, 100);
+  platform::TForm inner(&outer);
+  inner.setWindowFlags(Qt::Widget);
+  inner.setGeometry(50, 20, 80, 40);
+  outer.show();
+  inner.show();
+  QCoreApplication::processEvents();
+  auto fill = [](platform::TForm& form, COLORREF colour) {
+    HDC dc = GetDC(form.Handle());
+    HBRUSH brush = CreateSolidBrush(colour);
+    const RECT all{0, 0, form.width(), form.height()};
+    FillRect(dc, &all, brush);
+    DeleteObject(brush);
+    ReleaseDC(form.Handle(), dc);
+  };
+  fill(outer, RGB(0xCC, 0x33, 0x33));
+  fill(inner, RGB(0x33, 0x66, 0xCC));
+  outer.repaint();
+
+  struct PaintCounter final : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+  } counter;
+  outer.installEventFilter(&counter);
+  inner.repaint();
+  outer.removeEventFilter(&counter);
+  EXPECT_EQ(counter.paints, 0);
+
+  QImage shown = outer.grab().toImage();
+  EXPECT_EQ(shown.pixel(10, 10), qRgb(0xCC, 0x33, 0x33));
+  EXPECT_EQ(shown.pixel(50, 20), qRgb(0x33, 0x66, 0xCC));
+  EXPECT_EQ(shown.pixel(129, 59), qRgb(0x33, 0x66, 0xCC));
+  EXPECT_EQ(shown.pixel(130, 60), qRgb(0xCC, 0x33, 0x33));
+
+  QImage small(30, 10, QImage::Format_RGB32);
+  small.fill(qRgb(0x11, 0x88, 0x11));
+  inner.Canvas() = small;
+  inner.repaint();
+  shown = outer.grab().toImage();
+  EXPECT_EQ(shown.pixel(50 + 29, 20 + 9), qRgb(0x11, 0x88, 0x11));
+  EXPECT_EQ(shown.pixel(50 + 30, 20 + 5), qRgb(0xFF, 0xFF, 0xFF));
+  EXPECT_EQ(shown.pixel(50 + 5, 20 + 10), qRgb(0xFF, 0xFF, 0xFF));
+  EXPECT_EQ(shown.pixel(129, 59), qRgb(0xFF, 0xFF, 0xFF));
+}
+
 TEST(QtBackend, RealMessageBoxServesAWorkersSendAndReturnsTheButton) {
   ensureApp();
   platform::QtBackend backend;

@@ -54,6 +54,7 @@ class ToolBarWidget : public QWidget {
   ToolBarWidget(QWidget* parent, FrameChrome* chrome) : QWidget(parent), chrome_(chrome) {
     setObjectName("ToolBar1");
     setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);  // its picture covers it: the frame beneath is not repainted first
   }
 
  protected:
@@ -109,6 +110,7 @@ class StatusBarWidget : public QWidget {
  public:
   StatusBarWidget(QWidget* parent, FrameChrome* chrome) : QWidget(parent), chrome_(chrome) {
     setObjectName("StatusBar");
+    setAttribute(Qt::WA_OpaquePaintEvent);  // its panels tile it: the frame beneath is not repainted first
   }
   QImage image;
 

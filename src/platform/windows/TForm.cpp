@@ -74,6 +74,9 @@ bool shownEvent(const QEvent* e) {
 TForm::TForm(QWidget* parent, HWND owner) : QDialog(parent), owner_(owner) {
   setMouseTracking(true);
   setFocusPolicy(Qt::StrongFocus);
+  // The form paints every pixel of its area: Qt need not paint what lies
+  // beneath first (the parent forms' pictures) whenever it repaints.
+  setAttribute(Qt::WA_OpaquePaintEvent);
   WindowParams params;
   params.className = "TForm";
   params.width = width();
@@ -283,9 +286,13 @@ void TForm::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   if (canvas_.isNull()) {
     painter.fillRect(rect(), Qt::white);  // nothing drawn yet
-  } else {
-    painter.drawImage(0, 0, canvas_);
+    return;
   }
+  painter.drawImage(0, 0, canvas_);
+  // A picture set smaller than the form: the rest is white, as on a form not drawn yet.
+  if (canvas_.width() < width()) painter.fillRect(canvas_.width(), 0, width() - canvas_.width(), height(), Qt::white);
+  if (canvas_.height() < height())
+    painter.fillRect(0, canvas_.height(), std::min(canvas_.width(), width()), height() - canvas_.height(), Qt::white);
 }
 
 void TForm::PeerSetVisible(bool visible) { setVisible(visible); }

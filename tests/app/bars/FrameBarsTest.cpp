@@ -4,6 +4,8 @@
 // and web addresses through the platform's shell, and pictures of the window.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QImage>
 #include <QMenu>
 #include <QPainter>
@@ -15,6 +17,7 @@
 #include "app/AppTestSupport.h"
 #include "app/FramePages.h"
 #include "app/TMFrame.h"
+#include "app/bars/FrameChrome.h"
 #include "app/bars/StatusBar.h"
 #include "app/bars/ToolBar.h"
 #include "app/keys/HotKeyTable.h"
@@ -289,6 +292,38 @@ TEST(StatusBarTest, APanelsRepaintPaintsThatPanelAlone) {
   painter.Paint(wider, 1100, 24, next, panels.ticker);
   painter.Paint(whole, 1100, 24, next);
   EXPECT_EQ(wider, whole);
+}
+
+// The tool bar and the status bar cover their areas: a repaint of either
+// (the ticker's step, the clock) does not repaint the frame beneath it first.
+TEST(StatusBarTest, TheBarsRepaintOverAnUntouchedFrame) {
+  platform::EnsureQtApplication();
+  QWidget frame;
+  frame.resize(800, 600);
+  app::FrameChrome chrome(&frame, 0);
+  chrome.LayoutBars(1);
+  frame.show();
+  QCoreApplication::processEvents();
+  struct PaintCounter final : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+  } counter;
+  frame.installEventFilter(&counter);
+  for (const char* name : {"ToolBar1", "StatusBar"}) {
+    auto* bar = frame.findChild<QWidget*>(name);
+    ASSERT_NE(bar, nullptr) << name;
+    ASSERT_FALSE(bar->geometry().isEmpty()) << name;
+    bar->repaint();
+  }
+  frame.removeEventFilter(&counter);
+  EXPECT_EQ(counter.paints, 0);
+  // What the status bar shows is its own picture.
+  auto* status = frame.findChild<QWidget*>("StatusBar");
+  const QImage shown = status->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  EXPECT_EQ(shown, chrome.StatusBarImage().copy(0, 0, shown.width(), shown.height()));
 }
 
 // ---------------------------------------------------------------- menu models
