@@ -33,7 +33,6 @@ class TDataIO {
   static int MarketCount();
   static const MKINFO& MarketRecord(int index);
   static int Status();
-  static bool IsBuilding();
 
   // ---- look-ups (handles as 32-bit STKPTR values)
   static STKNAME* GetNameRecord(std::uint32_t handle);
