@@ -533,7 +533,7 @@ TEST(MessageCore, AWindowEndsItselfAfterItsOwnHandlerReturned) {
     std::vector<std::string>* log;
     explicit SelfClosing(std::vector<std::string>* l) : log(l) {
       onMessage = [this](UINT msg, WPARAM, LPARAM, LRESULT&) {
-        if (msg == WM_CLOSE) DeleteLater(this);
+        if (msg == WM_CLOSE) PostTask([this] { delete this; });
         if (msg == UM_TEST) log->push_back("late message");
         return msg == WM_CLOSE || msg == UM_TEST;
       };
