@@ -41,7 +41,6 @@ class TXPButton : public XPControl<QPushButton> {
 
   // The look the next paint chooses.
   ButtonLook CurrentLook() const;
-  bool Hovered() const { return state_.hover; }
   bool Pressed() const { return state_.pressed; }
 
  protected:

@@ -71,8 +71,6 @@ class XPControl : public Base {
 
   // Free for the owner (forms keep numbers and indexes here).
   int Tag = 0;
-  QString Hint() const { return this->toolTip(); }
-  void SetHint(const QString& hint) { this->setToolTip(hint); }
 
   virtual LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) { return Inherited(msg, wParam, lParam); }
 
@@ -255,8 +253,6 @@ class XPControl : public Base {
   virtual void EnabledChanged() {
     if (SelfPainted()) Repaint();
   }
-
-  ControlHandle& handleObject() { return handle_; }
 
  private:
   LRESULT inheritedMouse(UINT msg, WPARAM wParam, LPARAM lParam) {

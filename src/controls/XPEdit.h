@@ -64,7 +64,6 @@ class TXPRichEdit : public XPControl<QTextEdit> {
  public:
   explicit TXPRichEdit(QWidget* owner = nullptr);
 
-  TBorderStyle BorderStyle() const { return border_; }
   void SetBorderStyle(TBorderStyle style);
 
  protected:

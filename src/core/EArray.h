@@ -29,7 +29,6 @@ class EArray {
 
   int GetCount() const { return count_; }
   int GetCapacity() const { return capacity_; }
-  int GetStep() const { return step_; }
   T* GetData() const { return items_; }
   // No bounds check: callers keep 0 <= i < GetCount().
   T GetItem(int i) const { return items_[i]; }

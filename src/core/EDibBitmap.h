@@ -31,7 +31,6 @@ class EDibBitmap {
   int GetHeight() const { return height_; }
   int GetStride() const { return stride_; }
   int GetImageSize() const { return imageSize_; }
-  Layout GetLayout() const { return layout_; }
   int GetBytesPerPixel() const { return layout_ == Layout::kTopDown32 ? 4 : 3; }
 
   // The first byte of row y (0 is the top row), blue first; the caller keeps

@@ -11,7 +11,6 @@
 #include "formula/CVxIndexExpression.h"
 #include "formula/CompileState.h"
 #include "formula/CompilerMessages.h"
-#include "formula/EditText.h"
 #include "formula/FormulaLexer.h"
 #include "formula/ResumableCalls.h"
 #include "formula/VxIndex.h"
@@ -282,9 +281,4 @@ bool CompileFormula(CVxIndex* index, const char* text, bool skipInstrumentCheck)
   MarkResumableCalls(index);
   if (AnyStatementLooksAhead(index)) index->flags |= kIndexLookAhead;
   return true;
-}
-
-bool CompileFormulaFromEdit(CVxIndex* index, HWND edit, bool skipInstrumentCheck) {
-  std::string text = ReadEditText(edit);
-  return CompileFormula(index, text.c_str(), skipInstrumentCheck);
 }

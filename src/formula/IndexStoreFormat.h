@@ -26,7 +26,6 @@ class StoreReader {
   // A view of the next n bytes, consumed.
   bool Take(std::size_t n, std::string_view* out);
   std::size_t Remaining() const { return bytes_.size() - pos_; }
-  bool AtEnd() const { return pos_ == bytes_.size(); }
 
  private:
   std::string_view bytes_;

@@ -42,7 +42,6 @@ struct Directory {
   int count = 0;
   MKINFO records[kMaxMarkets] = {};
   int status = 0;
-  int building = 0;
   MarketList futures;
   MarketList extraCodes;
 };
@@ -90,7 +89,6 @@ TDataIO::TDataIO(HWND progressWindow) {
   Directory& d = Dir();
   d.status = 0;
   d.count = 0;
-  d.building = 1;
   for (auto& m : d.table) m.reset();
   if (!InitMarkets(true, progressWindow)) d.status = -1;
 }
@@ -139,7 +137,6 @@ int TDataIO::InitMarkets(bool deleteFirst, HWND window) {
   }
   LoadExtraCodeMarkets();
   ::SendMessage(window, UM_MARKETS_READY, 0, 0);
-  d.building = 0;
   return 1;
 }
 
@@ -151,7 +148,6 @@ TMarketData* TDataIO::Market(int index) {
 int TDataIO::MarketCount() { return Dir().count; }
 const MKINFO& TDataIO::MarketRecord(int index) { return Dir().records[index]; }
 int TDataIO::Status() { return Dir().status; }
-bool TDataIO::IsBuilding() { return Dir().building != 0; }
 
 STKNAME* TDataIO::GetNameRecord(std::uint32_t handle) {
   TMarketData* m = Market(static_cast<int>(handle & 0xFF));
@@ -250,5 +246,3 @@ int TDataIO::AddFuturesMarket(int market) { return Dir().futures.Add(market); }
 void TDataIO::ClearFuturesMarkets() { Dir().futures = MarketList{}; }
 int TDataIO::GetExtraCodeMarketCount() { return Dir().extraCodes.count; }
 int TDataIO::GetExtraCodeMarket(int i) { return Dir().extraCodes.Get(i); }
-int TDataIO::AddExtraCodeMarket(int market) { return Dir().extraCodes.Add(market); }
-void TDataIO::ClearExtraCodeMarkets() { Dir().extraCodes = MarketList{}; }

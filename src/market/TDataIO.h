@@ -33,7 +33,6 @@ class TDataIO {
   static int MarketCount();
   static const MKINFO& MarketRecord(int index);
   static int Status();
-  static bool IsBuilding();
 
   // ---- look-ups (handles as 32-bit STKPTR values)
   static STKNAME* GetNameRecord(std::uint32_t handle);
@@ -54,8 +53,6 @@ class TDataIO {
   static void ClearFuturesMarkets();
   static int GetExtraCodeMarketCount();
   static int GetExtraCodeMarket(int i);
-  static int AddExtraCodeMarket(int market);
-  static void ClearExtraCodeMarkets();
 
   // ---- reads that may queue a download (tag 0: read only)
   static int ReadTickFile(std::vector<STKTICK>& buffer, std::uint32_t handle, int* count, std::uint32_t tag);

@@ -16,7 +16,7 @@
 #include "market/UtilSettings.h"
 #include "platform/clock/Clock.h"
 #include "platform/files/FileApi.h"
-#include "platform/files/FileMapping.h"
+#include "platform/files/ZeroPages.h"
 #include "platform/shell/DialogHost.h"
 #include "platform/windows/MessageQueue.h"
 #include "platform/windows/WinMessages.h"

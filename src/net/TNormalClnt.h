@@ -55,10 +55,6 @@ class TNormalClnt : public ESock, private PacketHandler {
   // Returns the plain length (CurrentBody()), or -1.
   int ReadBody();
 
-  // Consumes what the receive buffer holds; false means drop the connection.
-  bool AnalyzeInfoHead() { return codec_.AnalyzeHead(); }
-  int AnalyzeInfoBody(const BYTE* data, int available) { return codec_.AnalyzeBody(data, available); }
-
   void OnRead(int error) override;
   void OnWrite(int error) override;
   void OnOutOfBand(int error) override {}

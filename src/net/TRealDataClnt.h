@@ -98,8 +98,6 @@ class TRealDataClnt : public ESock, private PacketHandler {
 
   bool IsOpen() const { return m_hSocket != INVALID_SOCKET; }
   bool Congested() const { return congested_; }
-  DWORD LastTraffic() const { return lastTraffic_; }
-  DWORD LastSlowNotice() const { return lastSlowNotice_; }
   const EArray<STKMS>* Subscription() const { return subscription_.get(); }
   const char* ErrorText() const { return errorText_; }
   const PacketCodec& Codec() const { return codec_; }

@@ -71,7 +71,6 @@ class TMultiViewMain : public platform::TForm, private PaneHost {
   TMultiViewChild* ActiveView() const;
   TMultiViewChild* MaximisedView() const;
   const std::string& PagePath() const { return m_sPagePath; }
-  uint32_t PageMode() const { return m_nPageMode; }
   bool Dragging() const { return m_bDragging != 0; }
   // Changed since opened or saved (splits, closes, border drags, view switches).
   bool Modified() const { return modified_; }

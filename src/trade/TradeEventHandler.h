@@ -79,7 +79,6 @@ class TradeEventHandler {
   void onContract(bool error, LPARAM lParam);
   void onContractListEnd();
   void onLoginInfo(bool error, LPARAM lParam);
-  void continueAfterNotice();
   void startSupportClient(const std::string& investorId);
   // Books and their pushes.
   void onOrderInsertError(bool error, LPARAM lParam);

@@ -164,8 +164,6 @@ void TradeEventHandler::ExitPressed() {
   frame_.SetTradePanelState(0);
 }
 
-void TradeEventHandler::continueAfterNotice() { ConfirmPressed(); }
-
 void TradeEventHandler::CheckListConfirmed() {
   model_.reloginMark = false;
   setPage(tradepage::kLoggedIn);

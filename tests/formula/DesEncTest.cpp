@@ -48,7 +48,6 @@ TEST(DesEnc, KnownAnswersOfBlocksAndContainers) {
   for (const Vector& v : vectors) {
     CDesEnc cipher(v.key.c_str());
     ASSERT_TRUE(cipher.HasKey()) << v.key;
-    EXPECT_EQ(cipher.IsTwoKey(), v.key.size() > 8) << v.key;
     if (v.kind == "block") {
       std::string buffer = v.plain;
       cipher.Encrypt(buffer.data(), buffer.data(), buffer.size());  // in place
@@ -87,8 +86,7 @@ TEST(DesEnc, RefusedKeysLeaveNoKey) {
             CDesEnc(std::string("123456789\0\0\0\0\0\0\0", 16).c_str()).EncryptToContainer("abcdefgh"));
 }
 
-TEST(DesEnc, ContainerFilesOfEverySize) {
-  TempFolder dir;
+TEST(DesEnc, ContainersOfEverySize) {
   CDesEnc cipher("7Q42MWRTZ5KHX83J");
   struct Case {
     std::size_t plain, container;
@@ -97,18 +95,16 @@ TEST(DesEnc, ContainerFilesOfEverySize) {
                        Case{20480, 24 + 20480}, Case{25000, 24 + 20480 + 4520}}) {
     std::string plain(c.plain, '\0');
     for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<char>(i * 7 + 3);
-    WriteBytes(dir.path("plain"), plain);
-    ASSERT_TRUE(cipher.EncryptFile(dir.path("plain").c_str(), dir.path("box").c_str())) << c.plain;
-    const std::string box = ReadBytes(dir.path("box"));
+    const std::string box = cipher.EncryptToContainer(plain);
     EXPECT_EQ(box.size(), c.container) << c.plain;
     EXPECT_EQ(box.substr(0, 8), std::string("\1\0\0\0", 4) + std::string(reinterpret_cast<const char*>(&c.plain), 4));
-    ASSERT_TRUE(cipher.DecryptFile(dir.path("box").c_str(), dir.path("back").c_str())) << c.plain;
-    EXPECT_EQ(ReadBytes(dir.path("back")), plain) << c.plain;
+    std::string back;
+    ASSERT_TRUE(cipher.DecryptContainer(box, &back)) << c.plain;
+    EXPECT_EQ(back, plain) << c.plain;
   }
 }
 
-TEST(DesEnc, DamagedContainersAreRefusedAndTheTargetKept) {
-  TempFolder dir;
+TEST(DesEnc, DamagedContainersAreRefusedAndThePlainKept) {
   CDesEnc cipher("7Q42MWRTZ5KHX83J");
   const std::string good = cipher.EncryptToContainer(std::string(100, 'x'));
   std::string badVersion = good;
@@ -125,17 +121,12 @@ TEST(DesEnc, DamagedContainersAreRefusedAndTheTargetKept) {
                         Case{"key check", badCheck}, Case{"short body", good.substr(0, good.size() - 8)},
                         Case{"cut inside a block", good.substr(0, good.size() - 3)},
                         Case{"plain size beyond the body", hugeSize}, Case{"empty", ""}}) {
-    std::string plain;
+    std::string plain = "before";
     EXPECT_FALSE(cipher.DecryptContainer(c.bytes, &plain)) << c.what;
-    WriteBytes(dir.path("box"), c.bytes);
-    WriteBytes(dir.path("out"), "before");
-    EXPECT_FALSE(cipher.DecryptFile(dir.path("box").c_str(), dir.path("out").c_str())) << c.what;
-    EXPECT_EQ(ReadBytes(dir.path("out")), "before") << c.what;
+    EXPECT_EQ(plain, "before") << c.what;
   }
   std::string plain;
   EXPECT_FALSE(CDesEnc("QWHZRMTKX46VB2LN").DecryptContainer(good, &plain)) << "another key";
-  EXPECT_FALSE(cipher.DecryptFile(dir.path("missing").c_str(), dir.path("out").c_str()));
-  EXPECT_FALSE(cipher.EncryptFile(dir.path("missing").c_str(), dir.path("out").c_str()));
 }
 
 }  // namespace

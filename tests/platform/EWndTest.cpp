@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/painting/WindowDcProvider.h"
 #include "platform/windows/TestDriver.h"
 #include "platform/windows/WinApi.h"
 
@@ -96,6 +97,9 @@ TEST(EWnd, DeletingAnAutoDeleteObjectWhoseWindowLivesDeletesItOnce) {
 
 TEST(EWnd, RefreshPaintsAtOnce) {
   platform::TestDriver driver;
+  // A test run before may have left a painting layer installed.
+  platform::WindowDcProvider* const installed = platform::CurrentWindowDcProvider();
+  platform::SetWindowDcProvider(nullptr);
   struct Painter : EWnd {
     std::vector<UINT> order;
     LRESULT WndProc(UINT msg, WPARAM w, LPARAM l) override {
@@ -109,6 +113,7 @@ TEST(EWnd, RefreshPaintsAtOnce) {
   w.Refresh();
   EXPECT_EQ(w.order, (std::vector<UINT>{WM_ERASEBKGND, WM_PAINT}));
   EXPECT_EQ(w.GetDC(), nullptr);  // no painting layer installed in this test
+  platform::SetWindowDcProvider(installed);
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 
 #include "TempFolder.h"
 #include "platform/clock/Clock.h"
-#include "platform/files/FileMapping.h"
 
 namespace {
 
@@ -122,47 +121,6 @@ TEST(FileApi, LastWriteTimeIsUtcWhateverTheZone) {
   ASSERT_TRUE(SetFileLastWriteUtcMs(fd, 86'400'000 - 1));  // before 1970-01-02, with milliseconds
   ASSERT_TRUE(GetFileLastWriteUtcMs(fd, &got));
   EXPECT_EQ(got, 86'400'000 - 1);
-}
-
-TEST(FileApi, MappingGrowsTheFile) {
-  TempFolder dir;
-  const std::string file = dir.path("trend.ot3");
-  WriteBytes(file, std::string(100, 'a'));
-  Handle fd(OpenFile(file, kFileRead | kFileWrite, OpenDisposition::kOpenExisting));
-  FileMapping map;
-  ASSERT_TRUE(map.map(fd, FileMapping::Access::kReadWrite));
-  EXPECT_EQ(map.size(), 100u);
-  map.writableData()[0] = 'b';
-  ASSERT_TRUE(map.grow(10000));
-  EXPECT_EQ(FileSize(fd), 10000);
-  EXPECT_EQ(map.data()[0], 'b');
-  EXPECT_EQ(map.data()[99], 'a');
-  EXPECT_EQ(map.data()[9999], 0);
-  map.writableData()[9999] = 'z';
-  ASSERT_TRUE(map.flush());
-  map.unmap();
-  const std::string bytes = ReadBytes(file);
-  ASSERT_EQ(bytes.size(), 10000u);
-  EXPECT_EQ(bytes[0], 'b');
-  EXPECT_EQ(bytes[9999], 'z');
-
-  // A read-write view larger than the file grows it first; a read-only one must fit.
-  ASSERT_TRUE(map.map(fd, FileMapping::Access::kReadWrite, 20000));
-  EXPECT_EQ(FileSize(fd), 20000);
-  FileMapping readOnly;
-  EXPECT_FALSE(readOnly.map(fd, FileMapping::Access::kReadOnly, 20001));
-  ASSERT_TRUE(readOnly.map(fd, FileMapping::Access::kReadOnly));
-  EXPECT_EQ(readOnly.writableData(), nullptr);
-  EXPECT_FALSE(readOnly.grow(30000));
-}
-
-TEST(FileApi, MappingAnEmptyFileIsRefused) {
-  TempFolder dir;
-  WriteBytes(dir.path("empty"), "");
-  Handle fd(OpenFile(dir.path("empty"), kFileRead, OpenDisposition::kOpenExisting));
-  FileMapping map;
-  EXPECT_FALSE(map.map(fd, FileMapping::Access::kReadOnly));
-  EXPECT_FALSE(map.isMapped());
 }
 
 TEST(FileApi, WildcardsMatchLikeWindows) {

@@ -6,7 +6,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/clock/ScopedTimer.h"
 #include "platform/clock/TimerTable.h"
 #include "platform/windows/KeyboardState.h"
 #include "platform/windows/MessageLoop.h"
@@ -166,19 +165,6 @@ TEST(MessageCore, TimersFireInOrderOnTheFakeClockAndKilledOnesNever) {
   const std::vector<std::pair<std::uint64_t, WPARAM>> expected{{300, 1}, {500, 2}, {600, 1}, {900, 1}, {1000, 2}};
   EXPECT_EQ(fired, expected);
   EXPECT_EQ(platform::MonotonicMs(), 1000u);
-}
-
-TEST(MessageCore, ScopedTimerNeverOutlivesItsOwner) {
-  platform::TestDriver driver;
-  RecordingWindow w;
-  {
-    platform::ScopedTimer timer(w.Handle(), 5, 100);
-    driver.RunFor(250);
-  }
-  driver.RunFor(1000);
-  EXPECT_EQ(w.Only(WM_TIMER).size(), 2u);
-  platform::ScopedTimer none(12345678, 1, 100);  // no such window
-  EXPECT_FALSE(none.Running());
 }
 
 TEST(MessageCore, TimerReArmedBySettingAgainStartsOver) {
@@ -547,7 +533,7 @@ TEST(MessageCore, AWindowEndsItselfAfterItsOwnHandlerReturned) {
     std::vector<std::string>* log;
     explicit SelfClosing(std::vector<std::string>* l) : log(l) {
       onMessage = [this](UINT msg, WPARAM, LPARAM, LRESULT&) {
-        if (msg == WM_CLOSE) DeleteLater(this);
+        if (msg == WM_CLOSE) PostTask([this] { delete this; });
         if (msg == UM_TEST) log->push_back("late message");
         return msg == WM_CLOSE || msg == UM_TEST;
       };

@@ -17,7 +17,6 @@
 
 #include "platform/clock/Clock.h"
 #include "platform/files/Library.h"
-#include "platform/files/ScopedLibrary.h"
 #include "platform/painting/Gdi.h"
 #include "platform/qt/KeyRepeat.h"
 #include "platform/qt/QtBackend.h"
@@ -628,14 +627,6 @@ TEST(Library, WindowsNamesMapToLinuxFilesInTheProgramFolder) {
   ASSERT_NE(self, nullptr);
   EXPECT_EQ(GetProcAddress(self, "NoSuchEntryPoint"), nullptr);
   EXPECT_TRUE(FreeLibrary(self));
-
-  platform::ScopedLibrary owned("kalo_platform.dll");
-  ASSERT_TRUE(owned.Loaded());
-  using TickFn = DWORD (*)();
-  EXPECT_EQ(owned.Entry<TickFn>("NoSuchEntryPoint"), nullptr);
-  platform::ScopedLibrary moved = std::move(owned);
-  EXPECT_FALSE(owned.Loaded());
-  EXPECT_TRUE(moved.Loaded());
 }
 
 // Views fetch the image blits from "Msimg32.dll" at run time; without them

@@ -363,9 +363,8 @@ TEST(TradeDeskMarkets, TheAutomationWatchesFuturesAndTheExtraCodeMarkets) {
   forex.type = kMarketForex;
   indexes.type = kMarketGlobalIndex;
   stocks.folder = "s", futures.folder = "f", forex.folder = "x", indexes.folder = "g";
+  fixtures::WriteText(env.cfg("MarketEx.ini"), "[Option]\r\nExtraOnlineCodeAsk=2\r\n");
   ASSERT_TRUE(env.Build({stocks, futures, forex, indexes}, {}));
-  TDataIO::ClearExtraCodeMarkets();
-  TDataIO::AddExtraCodeMarket(2);
   const struct {
     int market;
     bool watched;
@@ -374,7 +373,6 @@ TEST(TradeDeskMarkets, TheAutomationWatchesFuturesAndTheExtraCodeMarkets) {
     EXPECT_EQ(IsAutomationMarketItem(0x00070000u | static_cast<std::uint32_t>(row.market)), row.watched)
         << "market " << row.market;
   }
-  TDataIO::ClearExtraCodeMarkets();
 }
 
 }  // namespace

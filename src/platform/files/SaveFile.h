@@ -42,7 +42,6 @@ class SaveFile {
   // Drops the new content; the target stays as it was.
   void rollback();
 
-  const std::string& targetPath() const { return target_; }
   // Why the last step failed ("" when none did).
   const std::string& errorString() const { return error_; }
 

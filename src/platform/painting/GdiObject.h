@@ -43,7 +43,6 @@ class GdiObject {
   bool monochrome() const { return monochrome_; }
   bool hasAlpha() const { return hasAlpha_; }  // a DIB section: the fourth byte is alpha
   const QRect& region() const { return region_; }
-  void setRegion(const QRect& rect) { region_ = rect; }
   const LOGFONTA& description() const { return description_; }
   // Geometric pens (ExtCreatePen): dash runs scale with the width and
   // ends are flat; PS_ALTERNATE sets every other pixel.

@@ -100,10 +100,6 @@ class PixelSurface {
     p[2] = static_cast<std::uint8_t>(colour);
     if (bytesPerPixel_ == 4) p[3] = 0xFF;
   }
-  // Combines the pen word (PixelWord) with a pixel of 32-bit memory.
-  void combineWord(int x, int y, std::uint32_t pen, int rop2) const {
-    CombineWord(reinterpret_cast<std::uint32_t*>(at(x, y)), pen, rop2);
-  }
   // Combines `pen` with the pixel by a binary raster operation (R2_*).
   void combine(int x, int y, COLORREF pen, int rop2) const {
     if (rop2 == R2_COPYPEN) {

@@ -25,10 +25,7 @@ bool ConfirmPrint(HWND owner) {
   return gHost->ConfirmPrint(owner);
 }
 
-bool PdfPrintHost::ConfirmPrint(HWND) {
-  ++dialogs_;
-  return confirm_;
-}
+bool PdfPrintHost::ConfirmPrint(HWND) { return confirm_; }
 
 void PdfPrintHost::Configure(QPrinter& printer) {
   printer.setOutputFormat(QPrinter::PdfFormat);
@@ -101,6 +98,5 @@ int PrintJob::PageHeight() const { return impl_->height(); }
 HDC PrintJob::Canvas() const { return impl_->canvas(); }
 bool PrintJob::NewPage() { return impl_->newPage(); }
 bool PrintJob::EndDoc() { return impl_->end(true); }
-void PrintJob::Abort() { impl_->end(false); }
 
 }  // namespace platform

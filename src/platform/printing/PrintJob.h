@@ -38,14 +38,12 @@ class PdfPrintHost final : public PrintHost {
  public:
   explicit PdfPrintHost(std::string path) : path_(std::move(path)) {}
   void SetConfirm(bool confirm) { confirm_ = confirm; }
-  int DialogsShown() const { return dialogs_; }
   bool ConfirmPrint(HWND owner) override;
   void Configure(QPrinter& printer) override;
 
  private:
   std::string path_;
   bool confirm_ = true;
-  int dialogs_ = 0;
 };
 
 class PrintJob {
@@ -70,8 +68,6 @@ class PrintJob {
   bool NewPage();
   // Prints the last page and ends the document.
   bool EndDoc();
-  // Ends the document without printing the current page.
-  void Abort();
 
  private:
   class Impl;

@@ -99,7 +99,6 @@ const IniDocument::Section* IniDocument::find(std::string_view section) const {
   return it == sections_.end() ? nullptr : &it->second;
 }
 
-bool IniDocument::hasSection(std::string_view section) const { return find(section) != nullptr; }
 
 std::optional<std::string_view> IniDocument::value(std::string_view section, std::string_view key) const {
   const Section* s = find(section);

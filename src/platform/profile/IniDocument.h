@@ -23,7 +23,6 @@ class IniDocument {
 
   // Look-ups. Values are trimmed of spaces but keep their quotes. A key line
   // without "=" has no value (value() is empty) but is listed as a key.
-  bool hasSection(std::string_view section) const;
   std::optional<std::string_view> value(std::string_view section, std::string_view key) const;
   std::vector<std::string_view> sectionNames() const;  // distinct, in file order
   std::vector<std::string_view> keyNames(std::string_view section) const;

@@ -16,9 +16,6 @@ std::optional<COLORREF> ScriptedCommonDialogs::ChooseColour(HWND, COLORREF initi
   return next(colours_);
 }
 
-std::optional<FontChoice> ScriptedCommonDialogs::ChooseFont(HWND, const FontChoice& initial) {
-  fontRequests_.push_back(initial);
-  return next(fonts_);
-}
+std::optional<FontChoice> ScriptedCommonDialogs::ChooseFont(HWND, const FontChoice&) { return next(fonts_); }
 
 }  // namespace platform

@@ -24,7 +24,6 @@ class ScriptedCommonDialogs final : public CommonDialogHost {
 
   const std::vector<FileDialogRequest>& FileRequests() const { return fileRequests_; }
   const std::vector<COLORREF>& ColourRequests() const { return colourRequests_; }
-  const std::vector<FontChoice>& FontRequests() const { return fontRequests_; }
   int Unanswered() const { return unanswered_; }
 
   std::optional<std::string> ChooseFile(const FileDialogRequest& request) override;
@@ -49,7 +48,6 @@ class ScriptedCommonDialogs final : public CommonDialogHost {
   std::deque<std::optional<FontChoice>> fonts_;
   std::vector<FileDialogRequest> fileRequests_;
   std::vector<COLORREF> colourRequests_;
-  std::vector<FontChoice> fontRequests_;
   int unanswered_ = 0;
 };
 

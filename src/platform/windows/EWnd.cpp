@@ -16,10 +16,9 @@ ATOM classAtom = 0;
 EWnd* creating = nullptr;      // the object whose window is being created, until its WM_CREATE
 EWnd* insideCreate = nullptr;  // the object inside Create: never auto-deleted under the caller's feet
 
-// Handle -> object. Not the program's EMap: that map lives in core, which is
-// built on this library, so the platform cannot link it; the standard map
-// keeps the same contract (bucket count set at class registration, all
-// memory given back when the last window goes).
+// Handle -> object. The standard map keeps the handle map's contract (bucket
+// count set at class registration, all memory given back when the last window
+// goes).
 std::unordered_map<HWND, EWnd*>& handleMap() {
   static auto* map = new std::unordered_map<HWND, EWnd*>;
   return *map;

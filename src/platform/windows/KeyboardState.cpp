@@ -52,8 +52,6 @@ void KeyboardState::SetToggled(int vk, bool on) {
   k = on ? (k | kToggled) : (k & ~kToggled);
 }
 
-bool KeyboardState::IsDown(int vk) const { return (keys_[vk & 0xFF] & kDown) != 0; }
-bool KeyboardState::IsToggled(int vk) const { return (keys_[vk & 0xFF] & kToggled) != 0; }
 
 SHORT KeyboardState::Get(int vk) const {
   const unsigned char k = keys_[vk & 0xFF];

@@ -20,8 +20,6 @@ class KeyboardState {
   void Track(UINT msg, WPARAM vk);
   void SetDown(int vk, bool down);
   void SetToggled(int vk, bool on);
-  bool IsDown(int vk) const;
-  bool IsToggled(int vk) const;
   SHORT Get(int vk) const;
   void Reset();
 

@@ -109,10 +109,3 @@ void ResetMessageLoop();
 // Posts a task to run on the GUI thread in queue order. Any thread.
 void PostTask(std::function<void()> task);
 
-// Deletes the object from the queue, after the handler that asks has
-// returned: how a window, client or view that must go away inside its own
-// WndProc or socket handler ends itself. GUI thread.
-template <class T>
-void DeleteLater(T* object) {
-  PostTask([object] { delete object; });
-}
