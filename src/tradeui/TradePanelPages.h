@@ -60,8 +60,6 @@ class TradePanelPages {
   ConditionOrderPage* ConditionPage();
   BankTransferPage* BankPage();
   QueryPage* Queries();
-  // How many of the four pages have been built so far.
-  int PagesBuilt() const;
   // The refresh buttons of the orders, trades and positions lists: the three
   // are queried again, in this order, within the queries' minimum interval.
   void RefreshListsClick() { refreshLists(true); }

@@ -284,7 +284,6 @@ class TradingSession final : private TradeFrame,
   // What the order panels ask of the main window and of the session's own
   // pages and lists.
   std::function<void()> onConditionOrder;                  // the condition-order dialog
-  std::function<void()> onCancelAll;                       // cancel every working order
   std::function<void()> onDisclaimer;                      // the trade disclaimer window
   std::function<void(std::uint32_t item)> onShowContract;  // the active view follows the contract
   std::function<bool()> focusInLists;                      // the focus is on a positions, orders or trades list
