@@ -111,7 +111,6 @@ class ConditionOrderDialog : public QDialog {
   void SetNewOrder(const CContractInfo* contract, int direction, int offset, const std::string& price, int volume);
   // Changing the record at `index` of the list.
   void SetOrder(const CContractInfo* contract, int index);
-  bool Advanced() const { return advanced_; }
   void SetAdvanced(bool on);
   // The OK button: checks, stores, closes with Accepted; false when it stays open.
   bool Confirm();

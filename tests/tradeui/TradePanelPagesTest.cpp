@@ -42,6 +42,15 @@ namespace {
 
 using namespace tradeui_testing;
 
+// The condition-order dialog shows its advanced view: its switch offers the
+// simple one and the contract box is there; the simple view shows the summary.
+bool ShowsAdvancedView(const ConditionOrderDialog& d) {
+  const bool advanced = d.viewSwitch->text().toStdString() == "简化";
+  EXPECT_EQ(d.contractBox->isHidden(), !advanced);
+  EXPECT_EQ(d.summary->isHidden(), advanced);
+  return advanced;
+}
+
 // Pictures go beside the test program's working folder of the start.
 const fs::path kPictureFolder = fs::current_path();
 
@@ -524,7 +533,7 @@ TEST_F(PanelPagesTest, AConditionOrderMadeInTheDialogFiresAtItsPrice) {
   driver_.Dialogs().AnswerDialog("TSetConditionOrderDlg", IDOK, [&](const platform::ModalDialogCall& call) {
     auto& d = *static_cast<ConditionOrderDialog*>(call.dialog);
     shown = &d;
-    EXPECT_FALSE(d.Advanced()) << "SetCO 0: the simple view";
+    EXPECT_FALSE(ShowsAdvancedView(d)) << "SetCO 0: the simple view";
     EXPECT_EQ(d.Summary(), "rb2310，价格 对手价，数量 1");
     EXPECT_FALSE(d.Form().cancelAfter);
     EXPECT_EQ(d.Form().validity, 1);
@@ -562,7 +571,7 @@ TEST_F(PanelPagesTest, AConditionOrderMadeInTheDialogFiresAtItsPrice) {
   session_->Pages().ConditionPage()->List()->topLevelItem(0)->setSelected(true);
   driver_.Dialogs().AnswerDialog("TSetConditionOrderDlg", IDOK, [&](const platform::ModalDialogCall& call) {
     auto& d = *static_cast<ConditionOrderDialog*>(call.dialog);
-    EXPECT_TRUE(d.Advanced());
+    EXPECT_TRUE(ShowsAdvancedView(d));
     EXPECT_EQ(d.conditionPrice->text().toStdString(), "3730.0");
     EXPECT_TRUE(IsPaused(orders[0])) << "the order rests while it is changed";
     d.conditionPrice->setText("3725");
