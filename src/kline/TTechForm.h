@@ -196,7 +196,6 @@ class TTechForm : public TDrawView, public IKLineHost, public DrawToolTarget {
   // The palette's delete-all (it asked already) and the projection table switch.
   void DeleteAllLines() override;
   void SetTimeProjection(bool on) override;
-  bool TimeProjectionShown() const { return timeProjection_; }
   KLineDrawHooks& DrawHooks() { return drawHooks_; }
   void ReloadLines() override;
   bool SaveLines();
