@@ -512,8 +512,6 @@ void ConditionOrderDialog::priceLeft() {
   priceBox->setCurrentText(Q(ctx_.defaultPrice == 1 ? "挂单价" : "对手价"));
 }
 
-std::string ConditionOrderDialog::Summary() const { return S(summary->text()); }
-
 void ConditionOrderDialog::refreshSummary() {
   if (summary == nullptr || volumeBox == nullptr) return;
   if (contract_ == nullptr) {

@@ -118,7 +118,6 @@ class ConditionOrderDialog : public QDialog {
   void SetForm(const ConditionForm& f);
   void SetContractText(const std::string& utf8);
   const CContractInfo* Contract() const { return contract_; }
-  std::string Summary() const;
 
   QComboBox* contractBox = nullptr;  // XPComboBox4
   QLabel* summary = nullptr;         // Label2

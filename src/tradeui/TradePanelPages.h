@@ -53,7 +53,6 @@ class TradePanelPages {
   void PositionFilled(const InvestorPosition_Lite& entry, const StopOrder& added);
   // The margin-monitoring centre's login form, open beside the panel until the trader closes it.
   void ShowMarginForm(const CfmmcLoginInfo& info);
-  MarginCentreForm* MarginForm() const { return marginForm_; }
 
   // Each page, built now when it was not yet.
   AutoOrderCheckPage* CheckPage();

@@ -129,7 +129,6 @@ class TradingSession final : private TradeFrame,
   TradeDesk& Desk() { return desk_; }
   const TradeOptions& Options() const { return options_; }
   TradeSessionModel& Model() { return handler_.Model(); }
-  ManualOrders& Manual() { return manual_; }
 
   // Message 2566.
   void OnTradeEvent(WPARAM wParam, LPARAM lParam) { handler_.OnTradeEvent(wParam, lParam); }
@@ -228,7 +227,6 @@ class TradingSession final : private TradeFrame,
 
   // ---- The order-entry panels (a null sender, byUser false, marks a call by the program).
   // Standard panel.
-  void StdContractDropDown();
   // The product list (standard and keyboard panels) or the whole contract list.
   void ProductDropDown(ContractCombo* combo);
   void ContractDropDown(ContractCombo* combo);

@@ -51,6 +51,13 @@ bool ShowsAdvancedView(const ConditionOrderDialog& d) {
   return advanced;
 }
 
+// The stop dialog's 查看帮助 link, found by its control name.
+QLabel* StopHelpLink(const StopOrderDialog& d) {
+  auto* link = d.findChild<QLabel*>("Label9");
+  EXPECT_NE(link, nullptr);
+  return link;
+}
+
 // Pictures go beside the test program's working folder of the start.
 const fs::path kPictureFolder = fs::current_path();
 
@@ -516,7 +523,7 @@ TEST_F(PanelPagesTest, TheKeyboardPanelsConditionOrderTakesItsOwnEntries) {
   bool buy = true;
   driver_.Dialogs().AnswerDialog("TSetConditionOrderDlg", IDCANCEL, [&](const platform::ModalDialogCall& call) {
     auto& d = *static_cast<ConditionOrderDialog*>(call.dialog);
-    summary = d.Summary();
+    summary = d.summary->text().toStdString();
     buy = d.Form().buy;
   });
   k.condition->click();
@@ -534,7 +541,7 @@ TEST_F(PanelPagesTest, AConditionOrderMadeInTheDialogFiresAtItsPrice) {
     auto& d = *static_cast<ConditionOrderDialog*>(call.dialog);
     shown = &d;
     EXPECT_FALSE(ShowsAdvancedView(d)) << "SetCO 0: the simple view";
-    EXPECT_EQ(d.Summary(), "rb2310，价格 对手价，数量 1");
+    EXPECT_EQ(d.summary->text().toStdString(), "rb2310，价格 对手价，数量 1");
     EXPECT_FALSE(d.Form().cancelAfter);
     EXPECT_EQ(d.Form().validity, 1);
     EXPECT_FALSE(d.Confirm()) << "no condition price";
@@ -751,7 +758,7 @@ TEST_F(PanelPagesTest, TheStopDialogsSpinsAndWheelStepByTheTick) {
   bool linkShown = true;
   driver_.Dialogs().AnswerDialog("TSetStopOrderDlg", IDCANCEL, [&](const platform::ModalDialogCall& call) {
     auto& d = *static_cast<StopOrderDialog*>(call.dialog);
-    linkShown = !d.HelpLink()->isHidden();
+    linkShown = !StopHelpLink(d)->isHidden();
     d.EditCell(0, 2);
     ASSERT_NE(d.Spin(), nullptr);
     EXPECT_FALSE(d.Spin()->isHidden()) << "the up-down beside the editor";
@@ -782,8 +789,8 @@ TEST_F(PanelPagesTest, TheStopDialogsSpinsAndWheelStepByTheTick) {
   driver_.Shell().Clear();
   driver_.Dialogs().AnswerDialog("TSetStopOrderDlg", IDCANCEL, [&](const platform::ModalDialogCall& call) {
     auto& d = *static_cast<StopOrderDialog*>(call.dialog);
-    linkShown = !d.HelpLink()->isHidden();
-    emit d.HelpLink()->linkActivated("#");
+    linkShown = !StopHelpLink(d)->isHidden();
+    emit StopHelpLink(d)->linkActivated("#");
   });
   session_->Pages().ShowStopOrderDialog(p);
   EXPECT_TRUE(linkShown);
