@@ -79,7 +79,6 @@ class TAlarm {
   void StopSounds();
   // Posts UM_RESUBSCRIBE to the main window: the armed alarms changed.
   void Resubscribe() const;
-  HWND FrameWindow() const { return frame_; }
 
   // The sound table under its lock, and the thread (tests).
   AlarmSoundTable* Sounds() { return sounds_.get(); }
