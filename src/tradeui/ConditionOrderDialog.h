@@ -133,8 +133,6 @@ class ConditionOrderDialog : public QDialog {
   QLabel* helpLink = nullptr;  // Label46
   // One step (+1, -1) of a price field, as its spin and the wheel give it.
   void StepPriceField(QLineEdit* field, int step);
-  // The arrow buttons beside the price, volume, ticks and seconds fields.
-  const std::vector<QWidget*>& Spins() const { return spins_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -171,7 +169,6 @@ class ConditionOrderDialog : public QDialog {
   QWidget* cancelRow_ = nullptr;
   QLabel* contractLabel_ = nullptr;
   QWidget* buttons_ = nullptr;
-  std::vector<QWidget*> spins_;
 };
 
 }  // namespace tradeui

@@ -827,7 +827,9 @@ TEST_F(PanelPagesTest, TheConditionDialogsDropDownSpinsAndHelp) {
     picked = d.contractBox->currentText().toStdString();
     d.SetContractText("rb2310");
     // Five price spins and the three count spins.
-    EXPECT_EQ(d.Spins().size(), 8u);
+    int spins = 0;
+    for (QWidget* w : d.findChildren<QWidget*>()) spins += dynamic_cast<UpDown*>(w) != nullptr ? 1 : 0;
+    EXPECT_EQ(spins, 8);
     d.conditionPrice->clear();
     d.StepPriceField(d.conditionPrice, 1);  // from nothing: the ask
     stepped.push_back(d.conditionPrice->text().toStdString());
