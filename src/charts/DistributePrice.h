@@ -32,7 +32,6 @@ class CDistributePrice {
 
   bool LoadTicks(const STKTICK* deals, int count, const ChartViewAttr& attr);
   void Compute(const ChartViewAttr& attr);
-  void ClearBars() { Bars.clear(); }
 
   // ---- the upper table: row r > 0 shows bar r - 1
   struct UpperRow {

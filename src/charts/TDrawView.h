@@ -228,7 +228,6 @@ class TDrawView : public TChildView {
   // Adds an item (a derived view's own) at index `at` (clamped) under
   // `parent` (-1: the top level, else the submenu item's index); its index.
   int InsertMenuItem(int at, UINT_PTR id, const char* caption, int parent = -1);
-  bool InfoChecked() const { return infoChecked_; }
   bool PanelShown() const;
   int PanelWidth() const;
   RECT PanelRect() const;
@@ -245,9 +244,7 @@ class TDrawView : public TChildView {
   int SubscribeAgent(int kind);
   // Gives up the agent of this kind, if any.
   void UnsubscribeAgent(int kind);
-  bool HasDropTarget() const { return dropTarget_ != nullptr; }
   const TMVCmdBox* ChartCmdBox() const { return chartCmdBox_.get(); }
-  const std::vector<STKPTR>* BrowseItems() const { return browse_.items.get(); }
 
   RECT CrossHairRect{};
   std::uint32_t* BigDealIndex = nullptr;

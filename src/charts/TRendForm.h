@@ -224,7 +224,6 @@ class TRendForm : public TDrawView {
   int PaneCount() const { return paneCount_; }
   double PaneRatio(int i) const { return PaneRatios[i]; }
   const RECT& Chart() const { return ChartRect; }
-  HBITMAP Offscreen() const { return OffscreenBitmap; }
   int Renders() const { return renders_; }
   bool TickShown() const { return (m_Attr.flags & kTrendTickFlag) != 0; }
 

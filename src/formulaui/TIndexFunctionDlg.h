@@ -20,7 +20,6 @@ class TIndexFunctionDlg : public platform::TForm {
   void FillFunctionList(int category);
   void ShowFunctionHelp();
   const BuiltinFunction& Selected() const { return selected_; }
-  int ShownCategory() const { return category_; }
 
   QLabel* Label1;
   controls::TXPListBox* ListBox1;

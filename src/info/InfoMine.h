@@ -42,7 +42,6 @@ class TInfoLinkDlg : public platform::TForm {
   // Opens the selected line's entry (double click, Enter).
   void OpenSelected();
   std::uint32_t Count() const { return count_; }
-  int ItemKind() const { return itemKind_; }
   bool TextShown() const;
 
   QListWidget* ListBox1;
@@ -63,7 +62,6 @@ class TInfoLinkDlg : public platform::TForm {
   std::int8_t itemKind_ = 0;
   std::vector<unsigned char> entries_;
   std::uint32_t count_ = 0;
-  int openEntry_ = -1;
   DWORD lastTextPress_ = 0;
 };
 

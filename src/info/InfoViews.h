@@ -58,7 +58,6 @@ class InfoPaneView : public TMultiViewChild {
   // Font zoom (code 15): one step up (direction above 0, below step 10) or
   // down (below 0, above step 0); text and rows grow with the font.
   void Zoom(int direction);
-  int ZoomStep() const { return zoomStep_; }
   // Renders the view into an image of its client size (tests, screenshots).
   void PaintTo(HDC dc);
   // What Print prints: the text shown, or the list from its first visible

@@ -23,8 +23,6 @@ class TSelNewsTypes : public platform::TForm {
   bool Changed() const { return changed_; }
   // The chosen types as a filter.
   NewsFilter Chosen() const;
-  const std::vector<int>& ChosenTypes() const { return chosen_; }
-  const std::vector<int>& AvailableTypes() const { return available_; }
 
   void AddClick();     // 添加 <-
   void RemoveClick();  // 删除 ->

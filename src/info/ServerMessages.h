@@ -80,7 +80,6 @@ class TQQMsgDlg : public platform::TForm {
 
   void SetKind(int kind);
   int Kind() const { return kind_; }
-  bool Reminder() const { return reminder_ != 0; }
   const std::string& Link() const { return link_; }
   const QImage& Picture() const { return picture_; }
   // A click or double click on the picture at window pixels.

@@ -165,7 +165,6 @@ class KLineModel {
   std::int32_t ScrollStart = -1;
   bool PendingTickRecompute = false;
   bool PendingLookAheadRecompute = false;
-  int LoadProgress = 100;
   double SpreadMin = 0, SpreadMax = 0, RatioMin = 0, RatioMax = 0;
   // Per bar of the second contract: 1 when the main bars have no bar at its
   // time; such bars carry no spread and stay out of the ranges.

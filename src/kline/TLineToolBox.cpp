@@ -120,7 +120,7 @@ QIcon ToolIcon(int tag) {
     case 17:
       arrow(180);
       break;
-    case 18:
+    case kDeleteLineTool:
       p.setPen(QPen(Qt::red, 2));
       p.drawLine(4, 4, 14, 14);
       p.drawLine(14, 4, 4, 14);

@@ -116,13 +116,6 @@ void TTechForm::Attach() {
   SetTimer(Handle(), kSecondTimer, kSecondInterval, nullptr);
 }
 
-void TTechForm::LoadAndRender(bool resetPosition) {
-  model_->LoadBars(true, resetPosition, kHistoryMore);
-  model_->RecomputeIndicators(nullptr, false);
-  ReloadLines();
-  RenderAndRefresh();
-}
-
 int TTechForm::HandleCommand(int code, STKPTR instrument, int value, std::intptr_t extra) {
   switch (code) {
     case 0:

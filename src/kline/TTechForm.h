@@ -68,7 +68,6 @@ class TTechForm : public TDrawView, public IKLineHost, public DrawToolTarget {
   void MoveCursor(int x, int y);
   // The pointer left the window: the cursor pieces go.
   void LeaveCursor();
-  POINT CrossPoint() const { return crossPoint_; }
   const RECT* CursorLabelRects() const { return cursorLabelRects_; }
   // What the data window shows now (empty texts while it is hidden).
   const DataWindowContent& DataWindow() const { return dataWindow_; }
@@ -88,13 +87,11 @@ class TTechForm : public TDrawView, public IKLineHost, public DrawToolTarget {
 
   // ---- information mine and tips
   void LoadInfoMineIndex(bool request);
-  const std::vector<InfoMineRecord>& InfoMine() const { return infoMine_; }
   // The hover tip at (x, y): ex-rights events in the strip at the bottom of
   // the main pane, information-mine titles in the strip under its title line.
   std::string TipTextAt(int x, int y) const;
   // WM_MOUSEHOVER: shows or hides the main window's tooltip.
   void OnHover(int x, int y);
-  POINT TipPoint() const { return tipPoint_; }
 
   // The x of slot k's centre and the position under an x (-1 outside).
   int SlotCentre(std::int32_t k) const;
@@ -179,8 +176,6 @@ class TTechForm : public TDrawView, public IKLineHost, public DrawToolTarget {
   void NLineClick();
   // An indicator item of the 技术分析 groups: the name is its caption's first 16 characters.
   void RefreshIndex(const std::string& captionGbk);
-  // The group items of the last menu shown (GBK captions) by command id.
-  const std::vector<std::string>& IndicatorItems() const { return indicatorItems_; }
   void SetLineToolsChecked(bool on) override { lineToolsChecked_ = on; }
 
   // ---- the mouse and drawn objects (TTechMouse.cpp)
@@ -201,7 +196,6 @@ class TTechForm : public TDrawView, public IKLineHost, public DrawToolTarget {
   // The palette's delete-all (it asked already) and the projection table switch.
   void DeleteAllLines() override;
   void SetTimeProjection(bool on) override;
-  bool TimeProjectionShown() const { return timeProjection_; }
   KLineDrawHooks& DrawHooks() { return drawHooks_; }
   void ReloadLines() override;
   bool SaveLines();
@@ -234,11 +228,8 @@ class TTechForm : public TDrawView, public IKLineHost, public DrawToolTarget {
   // The pane's and the chart's command boxes (hidden over the table).
   void ShowCmdBoxes(bool shown);
   HistoryTableInput HistoryInput() const;
-  void LoadAndRender(bool resetPosition);
   // Copies the rendered picture to the window and draws the transient pieces on top.
   void RefreshChart();
-  void PaintTitle(HDC dc);
-  void PaintTimeAxis(HDC dc);
   void PaintProgress(HDC dc);
   void ReleasePicture();
   void PaintMarks(HDC dc, std::uint32_t first, std::uint32_t visible);

@@ -77,10 +77,8 @@ class TAlarm {
 
   // "中止声音": every pending sound dropped; one that plays ends normally.
   void StopSounds();
-  void SetFrameWindow(HWND frame) { frame_ = frame; }
   // Posts UM_RESUBSCRIBE to the main window: the armed alarms changed.
   void Resubscribe() const;
-  HWND FrameWindow() const { return frame_; }
 
   // The sound table under its lock, and the thread (tests).
   AlarmSoundTable* Sounds() { return sounds_.get(); }

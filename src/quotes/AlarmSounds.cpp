@@ -55,11 +55,6 @@ bool AlarmSoundTable::Empty() const {
   return std::all_of(std::begin(queues_), std::end(queues_), [](const auto& q) { return q[0] == nullptr; });
 }
 
-int AlarmSoundTable::QueueLength(int queue) const {
-  const auto& q = queues_[queue];
-  return static_cast<int>(std::find(std::begin(q), std::end(q), nullptr) - std::begin(q));
-}
-
 namespace {
 
 // The longest a wave file holds the queue: a longer one still plays, the

@@ -40,8 +40,6 @@ class AlarmSoundTable {
   // Empties every slot and queue ("中止声音").
   void Clear();
   bool Empty() const;
-  int SlotCount(int slot) const { return slots_[slot].count; }
-  int QueueLength(int queue) const;
 
  private:
   struct Slot {

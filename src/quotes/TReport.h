@@ -267,9 +267,7 @@ class TReport : public TChildView {
   // A thumb held with the mouse: its bar (0 none), the press offset along the
   // bar and the position when pressed.
   int thumbBar_ = 0, thumbGrab_ = 0, thumbStartPos_ = 0;
-  bool layingOut_ = false;  // the vertical bar is held: ScrollTracking
-  int savedTopRow_ = 0;
+  bool layingOut_ = false;   // the vertical bar is held: ScrollTracking
   std::int8_t gridTag_ = 0;  // -1 outside, 0 header, 1 data row pressed
-  bool fontZoomChanged_ = false;
   std::unique_ptr<StockDropTarget> dropTarget_;
 };

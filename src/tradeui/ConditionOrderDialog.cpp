@@ -512,8 +512,6 @@ void ConditionOrderDialog::priceLeft() {
   priceBox->setCurrentText(Q(ctx_.defaultPrice == 1 ? "挂单价" : "对手价"));
 }
 
-std::string ConditionOrderDialog::Summary() const { return S(summary->text()); }
-
 void ConditionOrderDialog::refreshSummary() {
   if (summary == nullptr || volumeBox == nullptr) return;
   if (contract_ == nullptr) {
@@ -737,7 +735,6 @@ void ConditionOrderDialog::addSpin(QWidget* parent, QLineEdit* field, int x, int
   auto* spin = new UpDown(parent);
   spin->setGeometry(x, y, 16, 22);
   spin->onStep = [this, field](int step) { StepPriceField(field, step); };
-  spins_.push_back(spin);
 }
 
 void ConditionOrderDialog::addCountSpin(QWidget* parent, QLineEdit* field, int x, int y, int lowest, int highest) {
@@ -748,7 +745,6 @@ void ConditionOrderDialog::addCountSpin(QWidget* parent, QLineEdit* field, int x
     if (!controls::ParsePlainCount(S(field->text()), &v)) v = lowest - step;
     field->setText(QString::number(std::clamp(v + step, lowest, highest)));
   };
-  spins_.push_back(spin);
 }
 
 void ConditionOrderDialog::wheelEvent(QWheelEvent* e) {

@@ -111,7 +111,6 @@ class ConditionOrderDialog : public QDialog {
   void SetNewOrder(const CContractInfo* contract, int direction, int offset, const std::string& price, int volume);
   // Changing the record at `index` of the list.
   void SetOrder(const CContractInfo* contract, int index);
-  bool Advanced() const { return advanced_; }
   void SetAdvanced(bool on);
   // The OK button: checks, stores, closes with Accepted; false when it stays open.
   bool Confirm();
@@ -119,7 +118,6 @@ class ConditionOrderDialog : public QDialog {
   void SetForm(const ConditionForm& f);
   void SetContractText(const std::string& utf8);
   const CContractInfo* Contract() const { return contract_; }
-  std::string Summary() const;
 
   QComboBox* contractBox = nullptr;  // XPComboBox4
   QLabel* summary = nullptr;         // Label2
@@ -135,8 +133,6 @@ class ConditionOrderDialog : public QDialog {
   QLabel* helpLink = nullptr;  // Label46
   // One step (+1, -1) of a price field, as its spin and the wheel give it.
   void StepPriceField(QLineEdit* field, int step);
-  // The arrow buttons beside the price, volume, ticks and seconds fields.
-  const std::vector<QWidget*>& Spins() const { return spins_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -173,7 +169,6 @@ class ConditionOrderDialog : public QDialog {
   QWidget* cancelRow_ = nullptr;
   QLabel* contractLabel_ = nullptr;
   QWidget* buttons_ = nullptr;
-  std::vector<QWidget*> spins_;
 };
 
 }  // namespace tradeui

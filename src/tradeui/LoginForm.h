@@ -13,7 +13,6 @@ namespace tradeui {
 inline constexpr int kKeypadPasswordMax = 63;
 inline constexpr int kPasswordMax = 47;
 inline constexpr int kAccountMax = 31;
-inline constexpr int kCodeMax = 15;
 
 // The digit each of the ten keypad keys shows (key position -> digit): for
 // digit d = 0..9 the key at random mod (10 - d) of the keys left takes it.
@@ -41,7 +40,6 @@ class UnlockSecret {
   void Keep(const std::string& password);
   bool Matches(const std::string& password) const;
   void Wipe();
-  bool Kept() const { return kept_; }
 
  private:
   std::array<unsigned char, 16> salt_{};

@@ -12,7 +12,6 @@ namespace tradeui {
 
 // The five price words in index order (PriceKindStd, PriceKindKbd, DefaultPrice).
 inline constexpr const char* kPriceWords[5] = {"对手价", "挂单价", "最新价", "涨停价", "跌停价"};
-inline constexpr const char* kMarketChoice = "3.市价";
 // A price as the price fields take it (the fields' one number rule).
 using controls::ParsePlainDecimal;
 

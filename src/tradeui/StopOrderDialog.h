@@ -109,8 +109,6 @@ class StopOrderDialog : public QDialog {
   QTreeWidget* List() const { return list_; }
   QLineEdit* Editor() const { return edit_; }
   QWidget* Spin() const { return spin_; }
-  QComboBox* ValidityEditor() const { return validity_; }
-  QLabel* HelpLink() const { return help_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -165,10 +165,6 @@ QueryPage* TradePanelPages::Queries() {
   return queryPage_;
 }
 
-int TradePanelPages::PagesBuilt() const {
-  return (checkPage_ != nullptr) + (conditionPage_ != nullptr) + (bankPage_ != nullptr) + (queryPage_ != nullptr);
-}
-
 int TradePanelPages::decimals(std::uint32_t item) const { return market_.PriceDecimals(item); }
 
 void TradePanelPages::refreshLists(bool manual) { Queries()->RefreshLists(manual); }

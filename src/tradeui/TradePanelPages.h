@@ -53,15 +53,12 @@ class TradePanelPages {
   void PositionFilled(const InvestorPosition_Lite& entry, const StopOrder& added);
   // The margin-monitoring centre's login form, open beside the panel until the trader closes it.
   void ShowMarginForm(const CfmmcLoginInfo& info);
-  MarginCentreForm* MarginForm() const { return marginForm_; }
 
   // Each page, built now when it was not yet.
   AutoOrderCheckPage* CheckPage();
   ConditionOrderPage* ConditionPage();
   BankTransferPage* BankPage();
   QueryPage* Queries();
-  // How many of the four pages have been built so far.
-  int PagesBuilt() const;
   // The refresh buttons of the orders, trades and positions lists: the three
   // are queried again, in this order, within the queries' minimum interval.
   void RefreshListsClick() { refreshLists(true); }

@@ -76,7 +76,6 @@ class TradePanelView : public QWidget, public TradeView {
   // The page shown: the login page while the panel is locked, whatever page
   // the session is on behind the lock.
   int Page() const { return page_; }
-  void SetPage(int page) { page_ = page; }
   void SetLocked(bool locked);
   bool Locked() const { return locked_; }
   // Docked under the page or floating over the main window.
@@ -166,7 +165,7 @@ class TradePanelView : public QWidget, public TradeView {
   std::function<bool(int index)> onTreeChanging;
   std::function<void(int index)> onTreeChanged;
   std::function<void(bool buy)> onOrder;
-  std::function<void()> onEntryChanged, onCollapse;
+  std::function<void()> onCollapse;
   std::function<void()> refillOrders, refillTrades, onContractsChanged;
   std::function<void(QRect)> onFloatingMoved;
   std::function<void(int page)> onPageShown;

@@ -129,7 +129,6 @@ class TradingSession final : private TradeFrame,
   TradeDesk& Desk() { return desk_; }
   const TradeOptions& Options() const { return options_; }
   TradeSessionModel& Model() { return handler_.Model(); }
-  ManualOrders& Manual() { return manual_; }
 
   // Message 2566.
   void OnTradeEvent(WPARAM wParam, LPARAM lParam) { handler_.OnTradeEvent(wParam, lParam); }
@@ -228,7 +227,6 @@ class TradingSession final : private TradeFrame,
 
   // ---- The order-entry panels (a null sender, byUser false, marks a call by the program).
   // Standard panel.
-  void StdContractDropDown();
   // The product list (standard and keyboard panels) or the whole contract list.
   void ProductDropDown(ContractCombo* combo);
   void ContractDropDown(ContractCombo* combo);
@@ -292,7 +290,6 @@ class TradingSession final : private TradeFrame,
   // What the order panels ask of the main window and of the session's own
   // pages and lists.
   std::function<void()> onConditionOrder;                  // the condition-order dialog
-  std::function<void()> onCancelAll;                       // cancel every working order
   std::function<void()> onDisclaimer;                      // the trade disclaimer window
   std::function<void(std::uint32_t item)> onShowContract;  // the active view follows the contract
   std::function<bool()> focusInLists;                      // the focus is on a positions, orders or trades list

@@ -233,8 +233,6 @@ void TradingSession::HedgeChange(int index, bool keyboardPanel) {
   quiet_ = was;
 }
 
-void TradingSession::StdContractDropDown() { ProductDropDown(view_->entry->contract); }
-
 void TradingSession::ContractDropDown(ContractCombo* c) {
   const QString kept = c->currentText();
   QSignalBlocker quiet(c);

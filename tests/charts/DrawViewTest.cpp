@@ -37,6 +37,20 @@ void Render(TDrawView& v, platform::TestDriver& driver) {
   driver.ProcessPending();
 }
 
+// Whether a live window takes drops: another target cannot be registered
+// while one is.
+bool TakesDrops(HWND window) {
+  struct Probe : platform::DropTarget {
+    DWORD DragEnter(const platform::DragData&, POINT, DWORD, DWORD) override { return DROPEFFECT_NONE; }
+    DWORD DragOver(POINT, DWORD, DWORD) override { return DROPEFFECT_NONE; }
+    void DragLeave() override {}
+    DWORD Drop(const platform::DragData&, POINT, DWORD, DWORD) override { return DROPEFFECT_NONE; }
+  } probe;
+  if (!IsWindow(window) || !RegisterDragDrop(window, &probe)) return IsWindow(window);
+  RevokeDragDrop(window);
+  return false;
+}
+
 int DifferentPixels(const QImage& a, const QImage& b) {
   int n = 0;
   for (int y = 0; y < a.height(); ++y)
@@ -84,7 +98,8 @@ TEST_F(DrawViewTest, SidePanelLiesRightOrLeftAndHidesWhenTheViewIsNarrow) {
   const int limit = left.PanelWidth() + 100;
   Resize(left, limit, 300, e.env.driver);
   EXPECT_FALSE(left.PanelShown());
-  EXPECT_TRUE(left.InfoChecked());
+  left.PopupMenu1Popup();
+  EXPECT_TRUE(left.MenuItem(kMenuN5)->checked);
   Resize(left, limit + 1, 300, e.env.driver);
   EXPECT_TRUE(left.PanelShown());
   // Unchecked, growing brings nothing back.
@@ -186,7 +201,8 @@ TEST_F(DrawViewTest, ClosingReleasesEveryAgentSubscription) {
   SendMessage(window, WM_CLOSE, 0, 0);  // the pane's close, before the view goes
   EXPECT_FALSE(subscribed(ticks) || subscribed(detail) || subscribed(trend));
   EXPECT_EQ(v.TickAgent(), -1);
-  EXPECT_FALSE(v.HasDropTarget());
+  ASSERT_TRUE(IsWindow(window));
+  EXPECT_FALSE(TakesDrops(window));
   page_.reset();
   e.env.driver.ProcessPending();
   EXPECT_FALSE(subscribed(ticks) || subscribed(detail) || subscribed(trend));
@@ -215,9 +231,10 @@ TEST_F(DrawViewTest, BrowseListSharedByTwoViewsIsFreedByTheLastOne) {
   page_->ClosePane(&first);
   e.env.driver.ProcessPending();
   ASSERT_EQ(page_->ViewCount(), 1);
-  // The other holder still reads its list (ASan would see a freed one).
-  ASSERT_NE(second.BrowseItems(), nullptr);
-  EXPECT_EQ(second.BrowseItems()->at(2).index, 1);
+  // The other holder still steps through its list (ASan would see a freed one).
+  ASSERT_TRUE(second.StepBrowseList(-1, &next));  // wraps to the last
+  EXPECT_EQ(next.index, 1);
+  EXPECT_EQ(next.market, kFuturesMarket);
   page_.reset();
   e.env.driver.ProcessPending();
   EXPECT_TRUE(watch.expired());
@@ -298,7 +315,7 @@ TEST_F(DrawViewTest, AddingToABlockTwiceKeepsOneMemberAndNotifiesBothTimes) {
 TEST_F(DrawViewTest, DroppedQuoteListRowSwitchesTheChartAndTheTransferFileGoes) {
   AppDataFolder appData(e.env.tree.path("appdata"));
   TestChartView& v = Open(e.Stk(kStockMarket, 1));
-  ASSERT_TRUE(v.HasDropTarget());
+  ASSERT_TRUE(TakesDrops(v.Handle()));
   struct Case {
     const char* text;
     POINT at;           // in the view

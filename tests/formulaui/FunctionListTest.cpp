@@ -89,7 +89,9 @@ class FunctionDialogTest : public FormulaUiTest {};
 
 TEST_F(FunctionDialogTest, OperatorCategoryShowsFifteenRowsAndTheirHelp) {
   formulaui::TIndexFunctionDlg dialog(nullptr);
-  EXPECT_EQ(dialog.ShownCategory(), 0);
+  // It opens on the first category with every function listed.
+  EXPECT_EQ(dialog.ListBox1->currentRow(), 0);
+  EXPECT_EQ(static_cast<std::size_t>(dialog.ListBox2->count()), FunctionListLines(0).size());
   EXPECT_EQ(dialog.ListBox1->count(), 11);
   EXPECT_EQ(dialog.ListBox1->item(9)->text(), Q("运算符"));
   dialog.ListBox1->setCurrentRow(9);

@@ -321,7 +321,8 @@ TEST_F(InfoViewsTest, NewsSearchHistoryAndTheTypeChoiceKeptForTheUser) {
     ASSERT_EQ(d->ListBox2->count(), 1);
     EXPECT_EQ(d->ListBox2->item(0)->text(), "Futures");
     d->AddClick();
-    EXPECT_EQ(d->ChosenTypes(), (std::vector<int>{1, 2}));
+    const info::NewsFilter chosen = d->Chosen();
+    for (int type = 1; type <= 128; ++type) EXPECT_EQ(chosen.Enabled(type), type == 1 || type == 2) << type;
   });
   news->SelectNewsTypes();
   EXPECT_EQ(mkt::ProfileString(env_.user("NEWSTYPE.INI"), "NEWSTYPE", "Filter", "", 63), "3,0,0,0");
@@ -580,7 +581,8 @@ TEST_F(InfoViewsTest, TextPanesZoomSaveAndPrint) {
   };
   for (const Step& s : {Step{1, 3, 3}, Step{-1, 1, 2}, Step{1, 20, 10}, Step{-1, 30, 0}, Step{0, 1, 0}}) {
     for (int i = 0; i < s.times; ++i) news->HandleCommand(15, STKPTR(), s.direction, 0);
-    EXPECT_EQ(news->ZoomStep(), s.step) << s.direction << " x" << s.times;
+    // Rows are 20 pixels apart at step 0 and one more per step.
+    EXPECT_EQ(news->TextLineTop(1) - news->TextLineTop(0), 20 + s.step) << s.direction << " x" << s.times;
   }
 
   // Save as: ".txt" added to a name without one, lines cut to 1023 bytes, CR LF.

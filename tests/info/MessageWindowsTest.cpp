@@ -178,19 +178,22 @@ TEST_F(MessageWindowsTest, PopupNewsRuleAndPaintedOverButtons) {
   EXPECT_FALSE(p->isVisible());
 }
 
+// The reminder box shows its green tick.
+bool ReminderTicked(const info::TQQMsgDlg* p) { return p->Picture().pixel(16, 264) == qRgb(33, 161, 33); }
+
 TEST_F(MessageWindowsTest, ReminderOfTheSlowNetworkNoticeIsStoredAsToday) {
   const std::string setting = UserFile("SETTING.INI");
   const std::uint32_t today = info::TodayNumber();
   Write('b', "网络繁忙");
   info::TQQMsgDlg* p = info::ShowInstantMessage(nullptr, info::TQQMsgDlg::kSlowNetwork);
-  EXPECT_FALSE(p->Reminder());
+  EXPECT_FALSE(ReminderTicked(p));
   EXPECT_EQ(p->Picture().pixel(12, 266), qRgb(255, 255, 255));
   p->ImageClick(12, 266);
-  EXPECT_TRUE(p->Reminder());
+  EXPECT_TRUE(ReminderTicked(p));
   EXPECT_EQ(p->Picture().pixel(16, 264), qRgb(33, 161, 33));
   EXPECT_EQ(p->Picture().pixel(12, 270), qRgb(33, 161, 33));
   p->ImageClick(50, 268);  // the label toggles too
-  EXPECT_FALSE(p->Reminder());
+  EXPECT_FALSE(ReminderTicked(p));
   EXPECT_EQ(p->Picture().pixel(16, 264), qRgb(255, 255, 255));
   p->ImageClick(12, 266);
   p->close();
@@ -199,7 +202,7 @@ TEST_F(MessageWindowsTest, ReminderOfTheSlowNetworkNoticeIsStoredAsToday) {
   // A pop-up made up to the stored date starts ticked; a later stored date is kept.
   mkt::WriteProfileString(setting, "PARAMETER", "Networkblocked", std::to_string(today + 1));
   p = info::ShowInstantMessage(nullptr, info::TQQMsgDlg::kSlowNetwork);
-  EXPECT_TRUE(p->Reminder());
+  EXPECT_TRUE(ReminderTicked(p));
   p->close();
   EXPECT_EQ(mkt::ProfileInt(setting, "PARAMETER", "Networkblocked", 0), static_cast<int>(today + 1));
 
@@ -207,7 +210,7 @@ TEST_F(MessageWindowsTest, ReminderOfTheSlowNetworkNoticeIsStoredAsToday) {
   mkt::WriteProfileString(setting, "PARAMETER", "Networkblocked", "0");
   p = info::ShowInstantMessage(nullptr, 7);
   p->ImageClick(12, 266);
-  EXPECT_FALSE(p->Reminder());
+  EXPECT_FALSE(ReminderTicked(p));
   p->close();
   EXPECT_EQ(mkt::ProfileInt(setting, "PARAMETER", "Networkblocked", 0), 0);
 }

@@ -532,8 +532,18 @@ TEST_F(ChartPicture, ThePaletteReachesTheChartAndGetsItsToolBack) {
   // A drawing finished or cancelled gives the palette's button back.
   v.DrawHooks().toolReleased();
   EXPECT_EQ(host.tool, kNoDrawTool);
+  // The time-projection table appears on the chart.
+  const auto picture = [&v] {
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < v.Picture().GetHeight(); ++y)
+      for (int x = 0; x < v.Picture().GetWidth(); ++x) pixels.push_back(At(v, x, y));
+    return pixels;
+  };
+  v.RenderChart();
+  const std::vector<COLORREF> without = picture();
   target.SetTimeProjection(true);
-  EXPECT_TRUE(v.TimeProjectionShown());
+  v.RenderChart();
+  EXPECT_NE(picture(), without);
   SetLineToolHost(nullptr);
 }
 

@@ -365,22 +365,30 @@ TEST(AlarmSoundTable, EverySoundThreeTimesOncePerPassAndFullTablesDrop) {
   EXPECT_TRUE(t.Empty());
   EXPECT_TRUE(t.Queue("a"));
   EXPECT_TRUE(t.Queue("b"));
-  EXPECT_EQ(t.SlotCount(0), 3);
   std::vector<std::string> order;
   std::string p;
   while (t.Take(&p)) order.push_back(p);
   EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "a", "b", "a", "b"}));
-  EXPECT_EQ(t.SlotCount(0), 0) << "the slot is free again";
-  // Twenty slots: the 21st pending sound is dropped.
-  for (int i = 0; i < 20; ++i) EXPECT_TRUE(t.Queue(std::to_string(i).c_str()));
+  // Twenty slots (the first two free again): the 21st pending sound is dropped.
+  std::vector<std::string> twenty;
+  for (int i = 0; i < 20; ++i) twenty.push_back(std::to_string(i));
+  for (const std::string& s : twenty) EXPECT_TRUE(t.Queue(s.c_str()));
   EXPECT_FALSE(t.Queue("dropped"));
-  EXPECT_EQ(t.QueueLength(2), 20);
   t.Take(&p);
   EXPECT_EQ(p, "0");
   EXPECT_FALSE(t.Queue("still no slot")) << "slot 0 plays twice more";
+  // Each of the three queues holds the twenty and nothing dropped.
+  order.clear();
+  while (t.Take(&p)) order.push_back(p);
+  std::vector<std::string> rest(twenty.begin() + 1, twenty.end());
+  for (int pass = 0; pass < 2; ++pass) rest.insert(rest.end(), twenty.begin(), twenty.end());
+  EXPECT_EQ(order, rest);
+  // Cleared with sounds pending: nothing is left and every slot is free.
+  for (const std::string& s : twenty) EXPECT_TRUE(t.Queue(s.c_str()));
   t.Clear();
   EXPECT_TRUE(t.Empty());
-  EXPECT_EQ(t.SlotCount(0), 0);
+  EXPECT_FALSE(t.Take(&p));
+  for (const std::string& s : twenty) EXPECT_TRUE(t.Queue(s.c_str())) << s;
 }
 
 TEST_F(AlarmEngineTest, TheSoundThreadPlaysThroughThePlatformAndStopsAtOnce) {

@@ -42,6 +42,22 @@ namespace {
 
 using namespace tradeui_testing;
 
+// The condition-order dialog shows its advanced view: its switch offers the
+// simple one and the contract box is there; the simple view shows the summary.
+bool ShowsAdvancedView(const ConditionOrderDialog& d) {
+  const bool advanced = d.viewSwitch->text().toStdString() == "简化";
+  EXPECT_EQ(d.contractBox->isHidden(), !advanced);
+  EXPECT_EQ(d.summary->isHidden(), advanced);
+  return advanced;
+}
+
+// The stop dialog's 查看帮助 link, found by its control name.
+QLabel* StopHelpLink(const StopOrderDialog& d) {
+  auto* link = d.findChild<QLabel*>("Label9");
+  EXPECT_NE(link, nullptr);
+  return link;
+}
+
 // Pictures go beside the test program's working folder of the start.
 const fs::path kPictureFolder = fs::current_path();
 
@@ -507,7 +523,7 @@ TEST_F(PanelPagesTest, TheKeyboardPanelsConditionOrderTakesItsOwnEntries) {
   bool buy = true;
   driver_.Dialogs().AnswerDialog("TSetConditionOrderDlg", IDCANCEL, [&](const platform::ModalDialogCall& call) {
     auto& d = *static_cast<ConditionOrderDialog*>(call.dialog);
-    summary = d.Summary();
+    summary = d.summary->text().toStdString();
     buy = d.Form().buy;
   });
   k.condition->click();
@@ -524,8 +540,8 @@ TEST_F(PanelPagesTest, AConditionOrderMadeInTheDialogFiresAtItsPrice) {
   driver_.Dialogs().AnswerDialog("TSetConditionOrderDlg", IDOK, [&](const platform::ModalDialogCall& call) {
     auto& d = *static_cast<ConditionOrderDialog*>(call.dialog);
     shown = &d;
-    EXPECT_FALSE(d.Advanced()) << "SetCO 0: the simple view";
-    EXPECT_EQ(d.Summary(), "rb2310，价格 对手价，数量 1");
+    EXPECT_FALSE(ShowsAdvancedView(d)) << "SetCO 0: the simple view";
+    EXPECT_EQ(d.summary->text().toStdString(), "rb2310，价格 对手价，数量 1");
     EXPECT_FALSE(d.Form().cancelAfter);
     EXPECT_EQ(d.Form().validity, 1);
     EXPECT_FALSE(d.Confirm()) << "no condition price";
@@ -562,7 +578,7 @@ TEST_F(PanelPagesTest, AConditionOrderMadeInTheDialogFiresAtItsPrice) {
   session_->Pages().ConditionPage()->List()->topLevelItem(0)->setSelected(true);
   driver_.Dialogs().AnswerDialog("TSetConditionOrderDlg", IDOK, [&](const platform::ModalDialogCall& call) {
     auto& d = *static_cast<ConditionOrderDialog*>(call.dialog);
-    EXPECT_TRUE(d.Advanced());
+    EXPECT_TRUE(ShowsAdvancedView(d));
     EXPECT_EQ(d.conditionPrice->text().toStdString(), "3730.0");
     EXPECT_TRUE(IsPaused(orders[0])) << "the order rests while it is changed";
     d.conditionPrice->setText("3725");
@@ -742,7 +758,7 @@ TEST_F(PanelPagesTest, TheStopDialogsSpinsAndWheelStepByTheTick) {
   bool linkShown = true;
   driver_.Dialogs().AnswerDialog("TSetStopOrderDlg", IDCANCEL, [&](const platform::ModalDialogCall& call) {
     auto& d = *static_cast<StopOrderDialog*>(call.dialog);
-    linkShown = !d.HelpLink()->isHidden();
+    linkShown = !StopHelpLink(d)->isHidden();
     d.EditCell(0, 2);
     ASSERT_NE(d.Spin(), nullptr);
     EXPECT_FALSE(d.Spin()->isHidden()) << "the up-down beside the editor";
@@ -773,8 +789,8 @@ TEST_F(PanelPagesTest, TheStopDialogsSpinsAndWheelStepByTheTick) {
   driver_.Shell().Clear();
   driver_.Dialogs().AnswerDialog("TSetStopOrderDlg", IDCANCEL, [&](const platform::ModalDialogCall& call) {
     auto& d = *static_cast<StopOrderDialog*>(call.dialog);
-    linkShown = !d.HelpLink()->isHidden();
-    emit d.HelpLink()->linkActivated("#");
+    linkShown = !StopHelpLink(d)->isHidden();
+    emit StopHelpLink(d)->linkActivated("#");
   });
   session_->Pages().ShowStopOrderDialog(p);
   EXPECT_TRUE(linkShown);
@@ -811,7 +827,9 @@ TEST_F(PanelPagesTest, TheConditionDialogsDropDownSpinsAndHelp) {
     picked = d.contractBox->currentText().toStdString();
     d.SetContractText("rb2310");
     // Five price spins and the three count spins.
-    EXPECT_EQ(d.Spins().size(), 8u);
+    int spins = 0;
+    for (QWidget* w : d.findChildren<QWidget*>()) spins += dynamic_cast<UpDown*>(w) != nullptr ? 1 : 0;
+    EXPECT_EQ(spins, 8);
     d.conditionPrice->clear();
     d.StepPriceField(d.conditionPrice, 1);  // from nothing: the ask
     stepped.push_back(d.conditionPrice->text().toStdString());

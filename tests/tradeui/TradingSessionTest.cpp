@@ -16,6 +16,17 @@ namespace {
 
 using namespace tradeui_testing;
 
+// The margin centre's form among the program's windows (none: null).
+MarginCentreForm* OpenMarginForm() {
+  MarginCentreForm* found = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* form = dynamic_cast<MarginCentreForm*>(w)) {
+      EXPECT_EQ(found, nullptr) << "one form at a time";
+      found = form;
+    }
+  return found;
+}
+
 TEST_F(TradingSessionTest, TheLoginPageWalksTheSequenceToTheLoggedInPanel) {
   EXPECT_GT(View().servers->count(), 0);
   EXPECT_EQ(View().Text(TradeText::kStatusLine), "电信、联通用户请分别登录电信、联通站点。");
@@ -45,7 +56,7 @@ TEST_F(TradingSessionTest, TheLoginPageWalksTheSequenceToTheLoggedInPanel) {
 TEST_F(TradingSessionTest, TheMarginCentreFormNeitherHoldsTheLoginNorReachesOutWithoutAnAddress) {
   LogIn();
   for (const auto& d : driver_.Dialogs().Dialogs()) EXPECT_NE(d.name, "TQueryCFMMCForm") << "shown modally";
-  QPointer<MarginCentreForm> form = session_->Pages().MarginForm();
+  QPointer<MarginCentreForm> form = OpenMarginForm();
   ASSERT_NE(form, nullptr);
   EXPECT_TRUE(form->isVisible());
   EXPECT_TRUE(form->Finished());
@@ -195,7 +206,8 @@ TEST_F(TradingSessionTest, TheAutomaticOffsetClosesTodayThenOlderThenOpens) {
   LogIn();
   Order("cu2309", "68490", "5");
   for (int i = 0; i < 3; ++i) driver_.Dialogs().AnswerBox(IDYES);
-  session_->Manual().PlaceAutoOffsetOrder(false, session_->Desk().Book().Entries());
+  View().entry->autoOffset->setChecked(true);
+  session_->StdOrder(false);
   Pump();
   const auto lines = LogLines();
   // cu2309 holds 1 long lot of today and 2 of before.
@@ -546,7 +558,7 @@ TEST_F(TradingSessionTest, StandardPanelHedgeDropDownQueryThrottleAndResetAfterA
   EXPECT_EQ(session_->Options().hedgeFlag, '1');
 
   // The drop-down lists the products, then the contracts of the one picked.
-  session_->StdContractDropDown();
+  e.contract->showPopup();
   const auto& products = session_->Model().products;
   ASSERT_FALSE(products.empty());
   EXPECT_EQ(e.contract->count(), static_cast<int>(products.size()));

@@ -40,7 +40,6 @@ class ReportWalk {
   const std::string& Current() const { return current_; }
   bool Running() const { return !current_.empty(); }
   const ReportRange& Range() const { return range_; }
-  int Steps() const { return k_; }
 
  private:
   ReportRange range_;

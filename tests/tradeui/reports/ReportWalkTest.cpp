@@ -20,7 +20,11 @@ std::vector<std::string> Walk(const ReportRange& range, const std::string& limit
   std::vector<std::string> days;
   while (walk.NextReportDay()) days.push_back(walk.Current());
   EXPECT_FALSE(walk.Running());
-  EXPECT_EQ(walk.Steps(), 0);
+  // Ended, it holds no place in the range: asked again it starts over.
+  if (!days.empty()) {
+    EXPECT_TRUE(walk.NextReportDay());
+    EXPECT_EQ(walk.Current(), days.front());
+  }
   return days;
 }
 
