@@ -258,8 +258,6 @@ class PageWindow {
   // trend and K-line views rebuild their data. Returns how many quote lists
   // asked the server (their replies subscribe again).
   virtual int RefreshAfterReconnect() { return 0; }
-  // Every news view refills its headline list.
-  virtual void RefreshNewsViews() {}
   // The main window's shutdown: the page is closed (and auto-saved) before
   // the container goes.
   virtual void Close() {}
