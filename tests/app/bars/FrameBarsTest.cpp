@@ -668,7 +668,8 @@ class DressedWindowTest : public ::testing::Test {
     env_.driver.ProcessPending();
     frame_->BuildMenus();
     frame_->FormShow();
-    frame_->SetUtcMinute(17 * 60 + 5);
+    constexpr std::int64_t kDayMs = 86'400'000;
+    env_.driver.Clock().setUtcMs(env_.driver.Clock().utcMs() / kDayMs * kDayMs + (17 * 60 + 5) * 60'000);
     env_.driver.ProcessPending();
     frame_->PaintFrame();
     return frame_->grab().toImage();
@@ -703,7 +704,7 @@ TEST_F(DressedWindowTest, BothLayoutsWithTheFourPanePage) {
     ASSERT_NE(pages, nullptr);
     EXPECT_EQ(pages->Page()->Views().size(), 4u);
     // The status bar's clock reads China Standard Time.
-    const QImage bar = chrome.StatusBarImage();
+    const QImage bar = shot.copy(status);
     ASSERT_EQ(bar.width(), 1000);
     const app::FrameSkin& skin = chrome.Skin();
     const QRgb text = app::ToQColor(skin.statusText).rgb() & 0xFFFFFF;
@@ -712,7 +713,7 @@ TEST_F(DressedWindowTest, BothLayoutsWithTheFourPanePage) {
       for (int x = 1000 - 36; x < 1000; ++x) inked += (bar.pixel(x, y) & 0xFFFFFF) == text;
     EXPECT_GT(inked, 10);
     // Layout 1 shows no trend and K-line buttons; layout 0 shows them.
-    EXPECT_EQ(chrome.ToolRects()[1].isEmpty(), layout == 1);
+    EXPECT_EQ(app::LayOutToolButtons(chrome.ToolState(), chrome.Skin())[1].isEmpty(), layout == 1);
     frame_->FormClose();
     frame_.reset();
     env_.driver.ProcessPending();
