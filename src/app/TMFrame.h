@@ -299,15 +299,13 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   // The next page of the page index after the one shown (back: the one
   // before), wrapping at either end; nothing when the index is empty.
   void StepUserPage(bool back);
-  // The page commands and the page bar (made with the page window).
+  // The page commands (made with the page window).
   PageCommands* PageMenus() { return pageMenus_.get(); }
-  PageBar* PageBarWidget() { return pageBar_; }
   // The dialogs the menus open (hot keys, hot-key help, cycle order,
   // options, the indicator manager); others stay with their parts.
   void ShowDialog(MenuCommand command);
   // A double-click on the index strip (panel 2) or the news ticker (panel 1).
   void StatusDoubleClick(int panel, int x);
-  Thotkeydlg* HotkeyHelp() { return hotkeyHelp_.get(); }
   MainMenu* Menu() { return menu_.get(); }
   // 全屏显示 is checked: the window fills the screen.
   bool FullScreen() const;
@@ -318,7 +316,6 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
     skinNumber_ = skin;
   }
   StatusBarState StatusState() const;
-  void SetUtcMinute(int minute) { utcMinute_ = minute; }
 
   // Paints the frame (the caption strip and the border) into the form's image.
   void PaintFrame();
@@ -448,7 +445,6 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   FrameBorderColours borderColours_;
   // Skin, bars and menus.
   int skinLayout_ = 1, skinNumber_ = 1;
-  int utcMinute_ = 0;
   std::unique_ptr<FrameChrome> chrome_;
   std::unique_ptr<MenuSide> ownMenuSide_;
   std::unique_ptr<TSmartKB> wizard_;
