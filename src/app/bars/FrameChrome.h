@@ -53,8 +53,6 @@ class FrameChrome {
 
   void SetToolBarVisible(bool on);
   void SetStatusBarVisible(bool on);
-  bool ToolBarVisible() const { return toolBarOn_; }
-  bool StatusBarVisible() const { return statusBarOn_; }
 
   // Where the page goes.
   // The page bar sits between the tool bar and the page: along the top of
