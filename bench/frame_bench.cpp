@@ -38,7 +38,7 @@ constexpr int kAlarms = 100;
 
 volatile std::uint32_t g_sink = 0;
 
-class BenchView : public app::PageView {
+class BenchView : public apptest::IdleView {
  public:
   BenchView(int kind, STKPTR instrument) : kind_(kind), instrument_(instrument) {}
   int Kind() const override { return kind_; }
@@ -52,7 +52,7 @@ class BenchView : public app::PageView {
   STKPTR instrument_;
 };
 
-class BenchPage : public app::PageWindow {
+class BenchPage : public apptest::IdlePage {
  public:
   std::string PagePath() const override { return "bench"; }
   int ViewCount() const override { return static_cast<int>(views.size()); }

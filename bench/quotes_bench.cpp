@@ -21,6 +21,7 @@
 #include "PageHostStandIn.h"
 #include "TempInstallTree.h"
 #include "app/TMFrame.h"
+#include "app/support/IdleParts.h"
 #include "market/LiveQuotes.h"
 #include "market/TBlockGroup.h"
 #include "market/TDataIO.h"
@@ -62,7 +63,7 @@ class ListHost : public QuoteViewHost {
 };
 
 // The main window's view of the page: the one quote list.
-class ListView : public app::PageView {
+class ListView : public apptest::IdleView {
  public:
   int Kind() const override { return VIEW_REPORT; }
   void HandleCommand(int code, const STKPTR& s, std::uint32_t a, std::uint32_t b) override {
@@ -71,7 +72,7 @@ class ListView : public app::PageView {
   TReport* report = nullptr;
 };
 
-class OnePage : public app::PageWindow {
+class OnePage : public apptest::IdlePage {
  public:
   explicit OnePage(ListView* v) : view_(v) {}
   std::string PagePath() const override { return "bench"; }

@@ -51,9 +51,11 @@ BENCHMARK(BM_StatusBarRepaintWithTicker)->Unit(benchmark::kMicrosecond);
 void BM_TickerPanelOnly(benchmark::State& st) {
   Bar bar;
   bar.painter.Paint(bar.image, 1280, 24, bar.state);
+  // The 30 ms step repaints the ticker panel's rectangle of the bar.
+  const QRect ticker = app::LayOutStatusPanels(1280, 24).ticker;
   for (auto _ : st) {
     bar.state.tickerOffset = (bar.state.tickerOffset + 1) % 900;
-    bar.painter.PaintTicker(bar.image, bar.state);
+    bar.painter.Paint(bar.image, 1280, 24, bar.state, ticker);
     benchmark::DoNotOptimize(bar.image.constBits());
   }
 }

@@ -36,10 +36,6 @@ std::string Upper(std::string s) {
 
 }  // namespace
 
-std::uint32_t BuildNumberOf(std::uint32_t versionMs, std::uint32_t versionLs) {
-  return (versionMs >> 16) * 10'000'000u + (versionMs & 0xFFFF) * 10'000u + (versionLs >> 16);
-}
-
 int ReadBuildNumber() {
   const unsigned n = platform::BuildNumber();
   if (n == 0) return 0;

@@ -15,9 +15,6 @@ namespace app {
 inline constexpr std::uint64_t kLowFreeSpaceBytes = 52'428'800;  // 50 MiB
 inline constexpr int kTradeLogKeepDays = 30;
 
-// The build number of a fixed file version (MS and LS words): major x
-// 10,000,000 + minor x 10,000 + build; the fourth number is not used.
-std::uint32_t BuildNumberOf(std::uint32_t versionMs, std::uint32_t versionLs);
 // Reads the program's own version; 1 and sets BuildNumber() on success.
 int ReadBuildNumber();
 std::uint32_t BuildNumber();

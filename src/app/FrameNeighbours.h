@@ -5,9 +5,8 @@
 // ProgramTradeSide, FrameAlarms, FrameAgents, QuoteBoard, ChromeDialogs and
 // FramePages (its views through PaneAdapter); tests put their own in through
 // FrameParts to feed the subscription sources and record what the frame asks.
-// The trading side, the alarm engine, the data agents and the quote board
-// answer every call themselves; the dialogs, the page and its views keep the
-// base's empty answer for a call they have no use for.
+// Every implementation answers every call itself, except the few with a
+// shared answer here (a view's message sending, the ticker's text measure).
 
 #include <cstdint>
 #include <cstring>
@@ -177,33 +176,33 @@ class QuoteBoardSide {
 
 using ::ViewCall;
 
-// One view of the page; the base answers as a view of no kind.
+// One view of the page.
 class PageView {
  public:
   virtual ~PageView() = default;
   // What names the view in the messages its pane sends (the pane's view
   // object for the page's views); the hub finds the sender by it.
-  virtual std::uintptr_t Id() const { return reinterpret_cast<std::uintptr_t>(this); }
-  virtual int Kind() const { return 0; }
-  virtual STKPTR Instrument() const { return STKPTR{}; }
+  virtual std::uintptr_t Id() const = 0;
+  virtual int Kind() const = 0;
+  virtual STKPTR Instrument() const = 0;
   // Shown on the page (not on a hidden tab).
-  virtual bool Shown() const { return true; }
-  virtual bool Linked() const { return false; }
-  virtual std::int32_t CurrentBlock() const { return -1; }
-  virtual void SetCurrentBlock(std::int32_t id) {}
-  virtual void HandleCommand(int code, const STKPTR& instrument, std::uint32_t arg1, std::uint32_t arg2) {}
-  virtual void Attach() {}
-  virtual void ApplyDisplaySettings() {}
-  virtual void Call(ViewCall call, std::int64_t arg = 0) {}
-  virtual bool InTickMode() const { return false; }
+  virtual bool Shown() const = 0;
+  virtual bool Linked() const = 0;
+  virtual std::int32_t CurrentBlock() const = 0;
+  virtual void SetCurrentBlock(std::int32_t id) = 0;
+  virtual void HandleCommand(int code, const STKPTR& instrument, std::uint32_t arg1, std::uint32_t arg2) = 0;
+  virtual void Attach() = 0;
+  virtual void ApplyDisplaySettings() = 0;
+  virtual void Call(ViewCall call, std::int64_t arg = 0) = 0;
+  virtual bool InTickMode() const = 0;
   // News views: the type filter (0 all), the article file shown ("" none)
   // and a line put at the top of the headline list.
-  virtual std::uint32_t NewsFilter() const { return 0; }
-  virtual std::string ArticleFile() const { return {}; }
-  virtual void InsertHeadline(const std::string& line, std::uint32_t id) {}
+  virtual std::uint32_t NewsFilter() const = 0;
+  virtual std::string ArticleFile() const = 0;
+  virtual void InsertHeadline(const std::string& line, std::uint32_t id) = 0;
   // Notice views: the exchange shown.
-  virtual std::uint32_t ExchangeNumber() const { return 0; }
-  virtual HWND Window() const { return 0; }
+  virtual std::uint32_t ExchangeNumber() const = 0;
+  virtual HWND Window() const = 0;
   // A message to the view's window, sent (handled at once) or posted.
   virtual void Send(UINT msg, WPARAM wParam, LPARAM lParam) {
     if (Window() != 0) SendMessage(Window(), msg, wParam, lParam);
@@ -221,28 +220,28 @@ class FrameDialogs {
   virtual ~FrameDialogs() = default;
   // A status bar panel repaints (2 index quotes, 3, 5 connection, 6 clock,
   // 7 news ticker).
-  virtual void RepaintPanel(int panel) {}
-  virtual int NewsPanelWidth() { return 200; }
+  virtual void RepaintPanel(int panel) = 0;
+  virtual int NewsPanelWidth() = 0;
   // Reloads the colour and font schemes and the fonts derived from them.
-  virtual void ReloadSchemes() {}
+  virtual void ReloadSchemes() = 0;
   // The information-mine window: open and visible, its instrument and item
   // kind, and its refills.
-  virtual bool InfoMineVisible() { return false; }
-  virtual bool InfoMineShows(const STKPTR& instrument, int itemKind) { return false; }
-  virtual void InfoMineFillList() {}
-  virtual void InfoMineRefreshOpenItem(const STKPTR& instrument, int itemKind) {}
-  virtual void InfoMineApplyDisplaySettings() {}
+  virtual bool InfoMineVisible() = 0;
+  virtual bool InfoMineShows(const STKPTR& instrument, int itemKind) = 0;
+  virtual void InfoMineFillList() = 0;
+  virtual void InfoMineRefreshOpenItem(const STKPTR& instrument, int itemKind) = 0;
+  virtual void InfoMineApplyDisplaySettings() = 0;
   // The system messages dialog (the 系统消息 menu item).
-  virtual void ShowSystemMessages() {}
-  virtual void ShowDisclaimer() {}
+  virtual void ShowSystemMessages() = 0;
+  virtual void ShowDisclaimer() = 0;
   // Replaces the server-message dialog by one of kind 'u' with the caption.
-  virtual void ShowUpdateNotice(const char* caption) {}
+  virtual void ShowUpdateNotice(const char* caption) = 0;
   // Replaces the instant message pop-up by one of the kind.
-  virtual void ShowInstantMessage(std::uint32_t kind) {}
+  virtual void ShowInstantMessage(std::uint32_t kind) = 0;
   // The instrument chooser refills its market tree when open.
-  virtual void RefillChooser() {}
+  virtual void RefillChooser() = 0;
   // The status bar's index strip figures go to 0 (a new trading day).
-  virtual void ResetIndexStrip() {}
+  virtual void ResetIndexStrip() = 0;
   // Measures a headline in the ticker's 12-pixel font (GBK text); the base
   // counts 6 pixels a byte (12 for a double-byte character).
   virtual int TextWidth(const char* text) { return 6 * static_cast<int>(std::strlen(text)); }
@@ -255,25 +254,23 @@ class PageWindow {
   // The current page's path ("" for none).
   virtual std::string PagePath() const = 0;
   // A pane of the page has no view yet.
-  virtual bool HasEmptyPane() const { return false; }
+  virtual bool HasEmptyPane() const = 0;
   // Saves the page asking for a name; false when the user gave none.
-  virtual bool SaveAskingName() { return false; }
+  virtual bool SaveAskingName() = 0;
   // Every view adds the instruments it watches, from the last view to the first.
-  virtual void AddWatchedStocks(EArray<STKMS>& list) {}
+  virtual void AddWatchedStocks(EArray<STKMS>& list) = 0;
   // After a reconnection: quote lists that sort through the server ask again,
   // trend and K-line views rebuild their data. Returns how many quote lists
   // asked the server (their replies subscribe again).
-  virtual int RefreshAfterReconnect() { return 0; }
-  // Every news view refills its headline list.
-  virtual void RefreshNewsViews() {}
+  virtual int RefreshAfterReconnect() = 0;
   // The main window's shutdown: the page is closed (and auto-saved) before
   // the container goes.
-  virtual void Close() {}
+  virtual void Close() = 0;
 
   // The views of the page in page order; the active one.
-  virtual int ViewCount() const { return 0; }
-  virtual PageView* ViewAt(int i) const { return nullptr; }
-  virtual PageView* ActiveView() const { return nullptr; }
+  virtual int ViewCount() const = 0;
+  virtual PageView* ViewAt(int i) const = 0;
+  virtual PageView* ActiveView() const = 0;
   // The view a message names (its Id); null when the page has no such view.
   PageView* ViewById(std::uintptr_t id) const {
     for (int i = ViewCount() - 1; i >= 0; --i) {
@@ -282,12 +279,12 @@ class PageWindow {
     }
     return nullptr;
   }
-  virtual bool HasMaximisedPane() const { return false; }
+  virtual bool HasMaximisedPane() const = 0;
   // Shows the request in the linked views; non-zero when one served it.
-  virtual int ShowInLinkedViews(const ViewRequest& request, bool maximise) { return 0; }
+  virtual int ShowInLinkedViews(const ViewRequest& request, bool maximise) = 0;
   // Replaces the active pane's view by one built from the request.
-  virtual PageView* SwitchPaneView(const ViewRequest& request) { return nullptr; }
-  virtual void Repaint() {}
+  virtual PageView* SwitchPaneView(const ViewRequest& request) = 0;
+  virtual void Repaint() = 0;
 };
 
 }  // namespace app

@@ -129,12 +129,6 @@ int FramePages::RefreshAfterReconnect() {
   return serverSorts;
 }
 
-void FramePages::RefreshNewsViews() {
-  if (!page_ || !newsHook_) return;
-  for (TMultiViewChild* v : page_->Views())
-    if (v->m_Attr.kind == VIEW_NEWS) newsHook_(*v);
-}
-
 int FramePages::ViewCount() const { return page_ ? page_->ViewCount() : 0; }
 
 PageView* FramePages::ViewAt(int i) const {

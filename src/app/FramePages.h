@@ -59,8 +59,6 @@ class FramePages : public PageWindow, public PageHost {
   // trend and K-line views run their kind's hook. Returns how many quote
   // lists asked the server to sort.
   int RefreshAfterReconnect() override;
-  // Every news view, in page order, runs the news hook.
-  void RefreshNewsViews() override;
   // The page's views, each through the adapter of its pane.
   int ViewCount() const override;
   PageView* ViewAt(int i) const override;
@@ -75,12 +73,10 @@ class FramePages : public PageWindow, public PageHost {
 
   // The views' own parts hook in here when they register their classes with
   // the factory: what a view of a kind does after a reconnection (true when
-  // a quote list asked the server to sort; its reply subscribes again), and
-  // how a news view refills its headlines. Without a hook a view does nothing.
+  // a quote list asked the server to sort; its reply subscribes again).
+  // Without a hook a view does nothing.
   using ReconnectHook = std::function<bool(TMultiViewChild& view)>;
-  using NewsHook = std::function<void(TMultiViewChild& view)>;
   void SetReconnectHook(int16_t kind, ReconnectHook hook);
-  void SetNewsHook(NewsHook hook) { newsHook_ = std::move(hook); }
   // The main window's view and period tools released (a view activated).
   void SetReleaseToolsHook(std::function<void()> hook) { releaseTools_ = std::move(hook); }
   // A pane became the active view (its kind): the main window's menus and
@@ -126,7 +122,6 @@ class FramePages : public PageWindow, public PageHost {
   std::unique_ptr<QWidget> client_;  // declared before the page: the page goes first
   std::unique_ptr<TMultiViewMain> page_;
   std::map<int16_t, ReconnectHook> reconnectHooks_;
-  NewsHook newsHook_;
   std::function<void()> releaseTools_;
   std::function<void(int kind)> viewActivated_;
   AskRecordHook askRecord_;

@@ -29,7 +29,6 @@ class ReconnectAttempt {
   ReconnectAttempt(const ReconnectAttempt&) = delete;
   ReconnectAttempt& operator=(const ReconnectAttempt&) = delete;
 
-  bool Done() const { return done_.load(); }
   // After UM_RECONNECT_DONE, on the GUI thread: what the steps made, logged
   // in; null for a step that failed or was not needed.
   std::unique_ptr<InfoSession> TakeInfo();

@@ -64,8 +64,6 @@ namespace app {
 
 namespace {
 
-TMFrame* g_frame = nullptr;
-
 constexpr const char* kTitle = "卡洛星盘";
 constexpr int kClassesPerMarket = 15;
 constexpr UINT kErrorBox = MB_TOPMOST | MB_ICONERROR;
@@ -75,8 +73,6 @@ constexpr const char* kSupportClient = "..\\svcclient\\svcclient.exe";
 std::string UserSetting() { return UserFile("SETTING.INI"); }
 
 }  // namespace
-
-TMFrame* MainFrame() { return g_frame; }
 
 // ---------------------------------------------------------------- construction
 
@@ -94,7 +90,6 @@ TMFrame::TMFrame(FrameParts parts)
       agents_(parts_.agents ? *parts_.agents : frameAgents_),
       board_(parts_.quoteBoard ? *parts_.quoteBoard : *ownBoard_),
       dialogs_(parts_.dialogs ? *parts_.dialogs : chromeDialogs_) {
-  g_frame = this;
   saveFailures_ = std::make_shared<SaveFailureNotice>(Handle());
   quoteHost_ = std::make_unique<FrameQuoteHost>(*this, [this]() -> TMultiViewMain* {
     auto* pages = dynamic_cast<FramePages*>(PageWindow_.get());
@@ -150,7 +145,6 @@ TMFrame::~TMFrame() {
   PageWindow_.reset();
   Blocks_.reset();
   OfflineData_.reset();
-  if (g_frame == this) g_frame = nullptr;
 }
 
 // ---------------------------------------------------------------- start-up

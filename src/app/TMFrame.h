@@ -191,7 +191,6 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   bool TrendChartPreferred() const { return trendFirst_; }
   void SetTickChartPreferred(bool on) { tickFirst_ = on; }
   void SetTrendChartPreferred(bool on) { trendFirst_ = on; }
-  bool AlarmSwitch() const { return alarmSwitch_; }
   AlarmSide& Alarms() { return alarms_; }
   void SetAlarmSwitch(bool on) { alarmSwitch_ = on; }
   // The 报价网格 item changed: every quote list of the page follows it.
@@ -201,7 +200,6 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
     wheelStamp_ = tick;
     if (tick != 0) ArmTimer2();
   }
-  DWORD WheelStamp() const { return wheelStamp_; }
   // The order panels' contract; a change resubscribes the live quotes,
   // which always carry it.
   void SetOrderContract(const STKPTR& instrument);
@@ -214,12 +212,9 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
     PageTime_ = page;
     RefreshTime_ = refresh;
   }
-  int IndicatorTag() const { return IndicatorTag_; }
   const std::string& IndicatorHint() const { return IndicatorHint_; }
   const std::vector<TickerItem>& Headlines() const { return Headlines_; }
   int TickerOffset() const { return tickerOffset_; }
-  std::uint32_t CodeTableCountdown(int market) const { return codeCountdown_[market]; }
-  std::uint32_t Market0Countdown() const { return market0Countdown_; }
   int BoardBlockId() const { return BoardBlockId_; }
   void* BoardBlockRecord() const { return BoardBlock_; }
   // The quote board: shown (报价排 checked), its column count, the board itself
@@ -238,7 +233,6 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
 
   // ---- state read by other parts and by tests
   InfoSession* Info() { return info_.get(); }
-  TRealDataClnt* RealData() { return realData_.get(); }
   PageWindow* Pages() { return PageWindow_.get(); }
   FrameDialogs& Dialogs() { return dialogs_; }
   TBlockGroup* BlockTables() { return Blocks_.get(); }
@@ -250,7 +244,6 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   const char* UserName() const { return UserName_; }
   const char* Password() const { return Password_; }
   int ServerMinute() const { return ServerMinute_; }
-  void SetServerMinute(int minute) { ServerMinute_ = minute; }
   std::uint32_t TickCount() const { return ticks_; }
   // True from the start of a login until the connect thread has handed its
   // clients over: nothing on the GUI thread reads them meanwhile.
@@ -262,9 +255,8 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
     std::uint32_t last = 0;
     float amount = 0.0f;
   };
-  const IndexQuote& StatusIndex(int i) const { return StatusIndex_[i]; }
 
-  // Takes over clients made elsewhere (the connect thread's hand-over; tests).
+  // Takes over clients connected elsewhere (tests hand in clients of their own peers).
   void AdoptClients(std::unique_ptr<InfoSession> info, std::unique_ptr<TRealDataClnt> realData);
   // Looks up the status bar's three index instruments in the market tables.
   void LookUpStatusIndices();
@@ -293,38 +285,28 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   // false when the character is to be left unhandled.
   bool RunKeyboardWizard(unsigned character, POINT topLeft, int activeKind);
   TSmartKB* Wizard() const { return wizard_.get(); }
-  PageTable* PageIndex() { return pageTable_.get(); }
   // Opens the page-table entry as its page button would.
   void OpenPageIndex(int index);
   // The next page of the page index after the one shown (back: the one
   // before), wrapping at either end; nothing when the index is empty.
   void StepUserPage(bool back);
-  // The page commands and the page bar (made with the page window).
+  // The page commands (made with the page window).
   PageCommands* PageMenus() { return pageMenus_.get(); }
-  PageBar* PageBarWidget() { return pageBar_; }
   // The dialogs the menus open (hot keys, hot-key help, cycle order,
   // options, the indicator manager); others stay with their parts.
   void ShowDialog(MenuCommand command);
   // A double-click on the index strip (panel 2) or the news ticker (panel 1).
   void StatusDoubleClick(int panel, int x);
-  Thotkeydlg* HotkeyHelp() { return hotkeyHelp_.get(); }
   MainMenu* Menu() { return menu_.get(); }
   // 全屏显示 is checked: the window fills the screen.
   bool FullScreen() const;
   FrameMenus* Menus() { return menus_.get(); }
-  int SkinLayout() const { return skinLayout_; }
-  void SetSkinNumbers(int layout, int skin) {
-    skinLayout_ = layout;
-    skinNumber_ = skin;
-  }
   StatusBarState StatusState() const;
-  void SetUtcMinute(int minute) { utcMinute_ = minute; }
 
   // Paints the frame (the caption strip and the border) into the form's image.
   void PaintFrame();
   // Asks the window's size limits and applies the drag limit to the window.
   void ApplyWindowLimits();
-  void SetBorderColours(const FrameBorderColours& colours) { borderColours_ = colours; }
 
  protected:
   // The window's close button and Escape ask to close the way WM_CLOSE does.
@@ -402,7 +384,6 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   std::unique_ptr<TDataIO> OfflineData_;  // the market data store, online or offline
   std::uint32_t TradeLogHandle_ = 0;
   STKPTR OrderContract_{};
-  std::int32_t PanelPercent_ = 0, PanelPercentWidth_ = 0;
   std::uint32_t AutoOrdersArmed_ = 0;
   std::unique_ptr<EArray<CKaloOrderField>> OrderRecords_;
   std::unique_ptr<EArray<Trade_Lite>> TradeRecords_;
@@ -420,7 +401,6 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   std::unique_ptr<InfoSession> info_;
   std::unique_ptr<TRealDataClnt> realData_;
   std::unique_ptr<InfoSession> pendingInfo_;
-  bool pendingRealData_ = false;
   std::atomic<bool> connecting_{false};
   std::atomic<bool> quitting_{false};
 
@@ -448,7 +428,6 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   FrameBorderColours borderColours_;
   // Skin, bars and menus.
   int skinLayout_ = 1, skinNumber_ = 1;
-  int utcMinute_ = 0;
   std::unique_ptr<FrameChrome> chrome_;
   std::unique_ptr<MenuSide> ownMenuSide_;
   std::unique_ptr<TSmartKB> wizard_;
@@ -468,9 +447,6 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   std::shared_ptr<FrameLineTools> lineTools_;        // complete in its own unit only
   std::shared_ptr<SaveFailureNotice> saveFailures_;  // tells the user of failed saves; complete in its own unit only
 };
-
-// The process-wide main window (null before it is created and after it is gone).
-TMFrame* MainFrame();
 
 }  // namespace app
 

@@ -290,7 +290,6 @@ void TMFrame::AskNews() {
   if (!info_) return;
   NewsIndex().requestPending = true;
   info_->Requests().RequestNewsList(false, 0);
-  if (PageWindow_) PageWindow_->RefreshNewsViews();
 }
 
 void TMFrame::C1Click() {

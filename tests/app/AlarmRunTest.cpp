@@ -16,11 +16,13 @@
 #include "app/FramePages.h"
 #include "app/TMFrame.h"
 #include "app/menus/FrameMenus.h"
+#include "market/LiveQuotes.h"
 #include "market/MarketTestEnv.h"
 #include "market/TDataIO.h"
 #include "market/TMarketData.h"
 #include "net/InfoSettings.h"
 #include "net/NetMessages.h"
+#include "net/TRealDataClnt.h"
 #include "pages/PagePaths.h"
 #include "pages/TMultiViewMain.h"
 #include "platform/LoopbackPeer.h"
@@ -100,9 +102,8 @@ TEST_F(AlarmRunTest, ALiveQuoteFiresTheAlarmThatSurvivesRebuildAndRestart) {
   MakeFrame();
   ASSERT_EQ(frame_->GetConnectionState(), 3);
   ASSERT_NE(quotes::AlarmEngine, nullptr);
-  ASSERT_TRUE(frame_->AlarmSwitch()) << "预警开关 is on at start";
   ASSERT_NE(frame_->Menu(), nullptr);
-  EXPECT_TRUE(frame_->Menu()->Checked("O1"));
+  ASSERT_TRUE(frame_->Menu()->Checked("O1")) << "预警开关 is on at start";
 
   // An alarm of the first contract that any price reaches; the subscription
   // takes the armed alarm's instrument.
@@ -164,11 +165,20 @@ TEST_F(AlarmRunTest, ALiveQuoteFiresTheAlarmThatSurvivesRebuildAndRestart) {
   ASSERT_NE(quotes::AlarmSettingsWindow, nullptr);
   EXPECT_TRUE(quotes::AlarmSettingsWindow->isVisible());
   EXPECT_EQ(quotes::AlarmSettingsWindow->BaseGrid->Cell(7, 1), "  ");
-  // The switch off: quotes reach the engine no more.
+  // The switch off: quotes reach the engine no more. The alarm armed again
+  // and a quote of its contract delivered as the push client does.
   frame_->RunMenuCommand(app::MenuCommand::kAlarmSwitch);
-  EXPECT_FALSE(frame_->AlarmSwitch());
+  EXPECT_FALSE(frame_->Menu()->Checked("O1"));
+  const quotes::AlarmData armed = quotes::AlarmEngine->Item(0);
+  ASSERT_EQ(quotes::AlarmEngine->Replace(0, armed), 0);
+  ASSERT_EQ(quotes::AlarmEngine->Item(0).fired, 0);
+  RealEvent quote{Contract(0), 0x21};
+  SendMessage(frame_->Handle(), UM_REALTIME_EVENT, kRealEventQuote, reinterpret_cast<LPARAM>(&quote));
+  EXPECT_EQ(quotes::AlarmEngine->Item(0).fired, 0) << "the switch is off";
   frame_->RunMenuCommand(app::MenuCommand::kAlarmSwitch);
-  EXPECT_TRUE(frame_->AlarmSwitch());
+  EXPECT_TRUE(frame_->Menu()->Checked("O1"));
+  SendMessage(frame_->Handle(), UM_REALTIME_EVENT, kRealEventQuote, reinterpret_cast<LPARAM>(&quote));
+  EXPECT_EQ(quotes::AlarmEngine->Item(0).fired, quotes::kAlarmPriceAbove) << "the switch is on";
 
   // A code-table rebuild saves and reloads: the alarm is matched again by
   // code (and armed again).

@@ -142,12 +142,12 @@ TEST_F(AppRunTest, OnlineStartReconnectCloseThenOfflineStartFromTheCache) {
 
   // The market moves until the service drops the push connection; the next
   // tick reconnects at once.
-  for (int minute = 0; minute < 20 && frame_->RealData() != nullptr; ++minute) {
+  for (int minute = 0; minute < 20 && (frame_->GetConnectionState() & 2) != 0; ++minute) {
     server_->clock().advance(60'000);
     PumpUntil(
-        env_.driver, [&] { return frame_->RealData() == nullptr; }, 500);
+        env_.driver, [&] { return (frame_->GetConnectionState() & 2) == 0; }, 500);
   }
-  ASSERT_EQ(frame_->RealData(), nullptr);
+  ASSERT_EQ(frame_->GetConnectionState() & 2, 0);
   EXPECT_EQ(frame_->GetConnectionState(), 1);
   env_.driver.RunFor(1000);  // the attempt runs on its own thread
   ASSERT_TRUE(Pump([&] { return frame_->GetConnectionState() == 3; }));

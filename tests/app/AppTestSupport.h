@@ -72,7 +72,7 @@ class ListBoard : public IdleBoard {
 };
 
 // A page whose views watch a fixed list of instruments.
-class WatchingPage : public app::PageWindow {
+class WatchingPage : public apptest::IdlePage {
  public:
   WatchingPage(std::string path, const std::vector<STKMS>* watched) : path_(std::move(path)), watched_(watched) {}
   std::string PagePath() const override { return path_; }

@@ -19,19 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(EntryPoint, BuildNumberFromTheFileVersion) {
-  struct Case {
-    std::uint32_t ms, ls, number;
-  };
-  for (const Case& c : {Case{6 << 16 | 3, 12 << 16 | 0, 60'030'012}, Case{6 << 16 | 3, 12 << 16 | 7, 60'030'012},
-                        Case{0, 0, 0}, Case{1 << 16 | 9999, 9999u << 16 | 1, 109'999'999}}) {
-    EXPECT_EQ(app::BuildNumberOf(c.ms, c.ls), c.number) << c.ms << " " << c.ls;
-  }
-  // Read back the way the version notice prints it.
-  const std::uint32_t n = app::BuildNumberOf(6 << 16 | 3, 12 << 16);
-  EXPECT_EQ(n / 10'000'000, 6u);
-  EXPECT_EQ(n % 10'000'000 / 10'000, 3u);
-  EXPECT_EQ(n % 10'000, 12u);
+TEST(EntryPoint, ReadsTheBuildNumber) {
   EXPECT_EQ(app::ReadBuildNumber(), 1);
   EXPECT_NE(app::BuildNumber(), 0u);
 }

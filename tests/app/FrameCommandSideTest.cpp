@@ -32,7 +32,7 @@
 
 namespace {
 
-class ChartRefreshSide : public app::MenuSide {
+class ChartRefreshSide : public apptest::IdleMenuSide {
  public:
   int refreshed = 0;
   void RefreshActiveChart() override { ++refreshed; }
@@ -146,7 +146,7 @@ TEST_F(FrameCommandSideTest, PageCyclingKeysAndButtonStepThroughThePageIndex) {
     pages->SavePage();
     ASSERT_FALSE(Page().PagePath().empty());
   }
-  PageTable& index = *frame_->PageIndex();
+  PageTable& index = pages->Table();
   const int n = index.Count();
   ASSERT_GE(n, 3);
   const int start = index.FindPath(Page().PagePath());

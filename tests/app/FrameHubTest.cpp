@@ -45,7 +45,7 @@ using Log = std::vector<std::string>;
 
 std::string Str(const STKPTR& s) { return std::to_string(s.market) + ":" + std::to_string(s.index); }
 
-class RecView : public app::PageView {
+class RecView : public apptest::IdleView {
  public:
   RecView(Log& log, std::string name, int kind) : log_(log), name_(std::move(name)), kind_(kind) {}
   int Kind() const override { return kind_; }
@@ -96,7 +96,7 @@ std::string CallText(const std::string& view, app::ViewCall call, std::int64_t a
 
 // A page of recording views. The view switch destroys the request's holder
 // the way a quote list that is replaced takes its request with it.
-class RecPage : public app::PageWindow {
+class RecPage : public apptest::IdlePage {
  public:
   explicit RecPage(Log& log) : log_(log) {}
   std::string PagePath() const override { return "page"; }
@@ -211,7 +211,7 @@ class RecBoard : public apptest::IdleBoard {
   Log& log_;
 };
 
-class RecDialogs : public app::FrameDialogs {
+class RecDialogs : public apptest::IdleDialogs {
  public:
   explicit RecDialogs(Log& log) : log_(log) {}
   void RepaintPanel(int panel) override { log_.push_back("panel " + std::to_string(panel)); }
@@ -323,7 +323,7 @@ TEST_F(FrameHubTest, PushedQuoteFansOutInOrder) {
   const Log full = {"chart cmd 0 0:8 0 33", "list cmd 0 0:8 0 33", "stops 0:8", "order price 0:8",
                     "alarm check 0:8",      "agents quote 0:8 33", "panel 2",   "board cell 0:8"};
   EXPECT_EQ(Take(), full);
-  EXPECT_EQ(frame_->StatusIndex(0).last, 108u);
+  EXPECT_EQ(frame_->StatusState().index[0].last, 108u);
 
   // A patch of the static block does not run the stop engine; an instrument
   // that is neither the order contract nor an index skips those steps.
@@ -671,13 +671,13 @@ TEST_F(FrameHubTest, IndicatorCountsPhasesAndFollowsTheBlockedFlag) {
                         {false, 3, "已联机，网络正常"}, {false, 4, "已联机，网络正常"}, {false, 1, "已联机，网络正常"}};
   for (const Step& s : steps) {
     frame_->AdvanceIndicator(s.blocked);
-    EXPECT_EQ(frame_->IndicatorTag(), s.tag);
+    EXPECT_EQ(frame_->StatusState().indicatorTag, s.tag);
     EXPECT_EQ(frame_->IndicatorHint(), s.hint);
   }
   // A lost connection shows "not connected".
   env_.driver.Dialogs().AnswerBox(IDNO);
   Send(UM_SERVER_DISCONNECTED, 1, 0);
-  EXPECT_EQ(frame_->IndicatorTag(), 0);
+  EXPECT_EQ(frame_->StatusState().indicatorTag, 0);
   EXPECT_EQ(frame_->IndicatorHint(), "未联机");
 }
 
@@ -741,7 +741,12 @@ TEST_F(FrameHubTest, WheelScrollsResubscribeOnce350msAfterTheLast) {
   }
   // The last scroll was at 270 ms: one resubscription at the first tick 350 ms later.
   EXPECT_EQ(at, (std::vector<std::uint64_t>{630}));
-  EXPECT_EQ(frame_->WheelStamp(), 0u);
+  // The stamp is spent: later ticks resubscribe no more.
+  for (int step = 0; step < 20; ++step) {
+    env_.driver.Clock().advance(30);
+    frame_->Timer2Timer();
+    for (const std::string& line : Take()) EXPECT_NE(line, cleared);
+  }
 }
 
 // The 30 ms timer wakes the program only while it has something to do: a
@@ -751,10 +756,13 @@ TEST_F(FrameHubTest, TheThirtyMillisecondTimerRunsOnlyWhileItHasSomethingToDo) {
   const auto armed = [&] { return platform::TimerTable::Instance().Armed(frame_->Handle(), app::kTimer2); };
   EXPECT_FALSE(armed()) << "nothing scrolled and no headline";
   env_.driver.Clock().advance(1000);
+  Take();
   frame_->SetWheelStamp(GetTickCount());
   EXPECT_TRUE(armed());
   env_.driver.RunFor(400);
-  EXPECT_EQ(frame_->WheelStamp(), 0u) << "the resubscription went out";
+  const Log lines = Take();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), CallText("list", app::ViewCall::kClearWheelScrolling)), 1)
+      << "the resubscription went out";
   EXPECT_FALSE(armed());
 
   NEWSHEAD h{};
@@ -805,8 +813,11 @@ TEST(FrameCommandsTest, FrameAnswersItsOwnHandlers) {
   frame.Commands().ExecuteCommand(kCmdPageCycling);
   EXPECT_FALSE(frame.PageCycling());
 
+  // A wheel scroll through the command side wakes the frame's 30 ms timer.
+  const auto armed = [&] { return platform::TimerTable::Instance().Armed(frame.Handle(), app::kTimer2); };
+  EXPECT_FALSE(armed());
   frame.CommandSide().SetWheelStamp(1234);
-  EXPECT_EQ(frame.WheelStamp(), 1234u);
+  EXPECT_TRUE(armed());
   EXPECT_EQ(frame.CommandSide().MainWindow(), frame.Handle());
   frame.SetTickChartPreferred(false);
   EXPECT_FALSE(frame.CommandSide().TickChartPreferred());

@@ -225,11 +225,6 @@ TEST_F(FramePagesTest, ViewsRefreshAfterAReconnectionThroughTheirKindsHooks) {
   EXPECT_EQ(order, (std::vector<int16_t>{VIEW_KLINE, VIEW_TREND, VIEW_REPORT})) << "last to first";
   serverSort = false;
   EXPECT_EQ(pages.RefreshAfterReconnect(), 0);
-
-  std::vector<TMultiViewChild*> refilled;
-  pages.SetNewsHook([&](TMultiViewChild& v) { refilled.push_back(&v); });
-  pages.RefreshNewsViews();
-  EXPECT_EQ(refilled, std::vector<TMultiViewChild*>{page.Views()[3]});
 }
 
 TEST_F(FramePagesTest, ScreenshotOfTheMainWindowWithTheFourPanePage) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <vector>
 
@@ -132,6 +134,11 @@ TEST(FrameWindowMessagesTest, SizeQuestionAndBorderPaintGoThroughTheHub) {
   apptest::IdleParts idle;
   app::FrameParts parts;
   parts.loadIndexStores = [] {};
+  // Skin 1 of layout 1 (the frame's first) has its own border colours.
+  parts.skinRoot = env.tree.path("skin");
+  std::filesystem::create_directories(env.tree.path("skin/1/1"));
+  std::ofstream(env.tree.path("skin/1/1/skin.ini"), std::ios::binary)
+      << "[Color]\r\nWindowBorderOuter=255\r\nWindowBorderMiddle=65280\r\nWindowBorderInner=16711680\r\n";
   {
     idle.Fill(parts);
     app::TMFrame frame(std::move(parts));
@@ -148,8 +155,7 @@ TEST(FrameWindowMessagesTest, SizeQuestionAndBorderPaintGoThroughTheHub) {
     EXPECT_EQ(info.ptMinTrackSize.x, app::RestoredOnce() ? 250 : 640);
     EXPECT_EQ(info.ptMinTrackSize.y, app::RestoredOnce() ? 275 : 460);
 
-    // The rings survive the frame's own painting and come back on WM_NCPAINT.
-    frame.SetBorderColours(app::FrameBorderColours{0x0000FF, 0x00FF00, 0xFF0000});
+    // The skin's rings survive the frame's own painting and come back on WM_NCPAINT.
     frame.PaintFrame();
     ExpectRings(frame.Canvas(), qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), std::nullopt);
     frame.Canvas().fill(QColor(0x10, 0x20, 0x30));

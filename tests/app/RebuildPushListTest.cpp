@@ -83,6 +83,7 @@ class RebuildPushListTest : public ::testing::Test {
     ASSERT_TRUE(realData->ConnectAndLogin(user));
     ASSERT_TRUE(peer_.Accept());
     peer_.Receive(96);  // the live login
+    realData_ = realData.get();
     frame_->AdoptClients(std::make_unique<app::InfoSession>(frame_->Handle()), std::move(realData));
   }
   void TearDown() override {
@@ -113,6 +114,7 @@ class RebuildPushListTest : public ::testing::Test {
   ListBoard board_;
   std::vector<STKMS> watched_;
   std::unique_ptr<app::TMFrame> frame_;
+  TRealDataClnt* realData_ = nullptr;  // the frame's, handed over in SetUp
 };
 
 TEST_F(RebuildPushListTest, SourcesInOrderWithRightsAndDuplicateFilters) {
@@ -165,9 +167,9 @@ TEST_F(RebuildPushListTest, IncrementalListsSendNewEntriesFirstRemovalsAloneOrNo
   EXPECT_EQ(s.entries, (std::vector<STKMS>{M0(0), M0(1), M0(2)}));
   EXPECT_EQ(s.newCount, 3);
 
-  const EArray<STKMS>* before = frame_->RealData()->Subscription();
+  const EArray<STKMS>* before = realData_->Subscription();
   frame_->RebuildPushList(true);  // the same set: nothing is sent
-  EXPECT_EQ(frame_->RealData()->Subscription(), before);
+  EXPECT_EQ(realData_->Subscription(), before);
 
   watched_ = {M0(0), M0(8), M0(1), M0(2), M0(9)};
   frame_->RebuildPushList(true);

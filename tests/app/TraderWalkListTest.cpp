@@ -204,7 +204,8 @@ TEST_F(TraderWalkListTest, AnAlarmSetFromTheListFires) {
   GridMouse(*list, WM_RBUTTONDOWN, second.left + 4, (second.top + second.bottom) / 2);
   ASSERT_EQ(quotes::AlarmEngine->Count(), 1) << "the alarm is set";
   EXPECT_EQ(quotes::AlarmEngine->Item(0).instrument.Value(), contract.Value()) << "on the row pressed";
-  EXPECT_TRUE(frame_->AlarmSwitch()) << "alarms are on";
+  ASSERT_NE(frame_->Menu(), nullptr);
+  EXPECT_TRUE(frame_->Menu()->Checked("O1")) << "alarms are on";
   // The service trades on only when its clock moves: the quotes that filled
   // the list may all have arrived before the alarm was set.
   ASSERT_TRUE(Pump([&] {

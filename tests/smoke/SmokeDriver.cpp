@@ -41,6 +41,13 @@
 
 namespace {
 
+// The program's main window among the top-level windows, or null.
+app::TMFrame* MainFrame() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* frame = dynamic_cast<app::TMFrame*>(w)) return frame;
+  return nullptr;
+}
+
 class SmokeUser : public QObject {
  public:
   SmokeUser(QObject* parent, const char* reportPath, bool trade)
@@ -126,7 +133,7 @@ class SmokeUser : public QObject {
   void LogIn(app::TClientRight* dialog) {
     loginPressed_ = true;
     pressedAt_ = std::chrono::steady_clock::now();
-    Note("servers", std::to_string(dialog->ServerCount()));
+    Note("servers", std::to_string(dialog->ListBox1->count()));
     Note("user", platform::GbkFromQString(dialog->Edit1->text()));
     Note("password-filled", dialog->Edit2->text().isEmpty() ? "no" : "yes");
     Note("save-account", dialog->CheckBox1->isChecked() ? "yes" : "no");
@@ -182,7 +189,7 @@ class SmokeUser : public QObject {
   }
 
   static void PressKey(int key, const QString& text = {}) {
-    QWidget* target = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : app::MainFrame();
+    QWidget* target = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : MainFrame();
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
     QCoreApplication::sendEvent(target, &press);
@@ -374,7 +381,7 @@ class SmokeUser : public QObject {
       return;
     }
     if (closing_) return;
-    app::TMFrame* frame = app::MainFrame();
+    app::TMFrame* frame = MainFrame();
     if (frame != nullptr && frame->isVisible()) return Watch(frame);
     // No main window a minute after 联机: the login failed; the user gives up
     // with the dialog's quit command, so the program still ends.

@@ -329,18 +329,6 @@ void FrameChrome::RepaintPanel(int panel) {
 
 int FrameChrome::TickerWidth() const { return statusBar_->Panels().ticker.width(); }
 
-QImage FrameChrome::ToolBarImage() {
-  QImage image(toolBar_->size(), QImage::Format_RGB32);
-  if (!image.isNull()) PaintToolBar(image, tools_, skin_, toolRects_);
-  return image;
-}
-
-QImage FrameChrome::StatusBarImage() {
-  QImage image;
-  statusPainter_.Paint(image, statusBar_->width(), statusBar_->height(), statusBar_->State());
-  return image;
-}
-
 void ChromeDialogs::ReloadSchemes() {
   LoadColorScheme(Settings().scheme);
   LoadFontScheme(Settings().scheme);

@@ -50,12 +50,9 @@ class FrameChrome {
   ToolBarState& ToolState() { return tools_; }
   // Keeps the active view's button down (-1 releases it) and repaints.
   void PressViewTool(int button);
-  const std::vector<QRect>& ToolRects() const { return toolRects_; }
 
   void SetToolBarVisible(bool on);
   void SetStatusBarVisible(bool on);
-  bool ToolBarVisible() const { return toolBarOn_; }
-  bool StatusBarVisible() const { return statusBarOn_; }
 
   // Where the page goes.
   // The page bar sits between the tool bar and the page: along the top of
@@ -82,11 +79,6 @@ class FrameChrome {
   std::function<void(QPoint screen)> onBarsContextMenu;
   // The page-name panel asks for the page pop-up at a screen point.
   std::function<void(QPoint screen)> onPageNameMenu;
-
-  // The bars as painted now (tests and screenshots).
-  QImage ToolBarImage();
-  QImage StatusBarImage();
-  StatusBarPainter& StatusPainter() { return statusPainter_; }
 
  private:
   QRect BesideBars() const;

@@ -116,12 +116,6 @@ void StatusBarPainter::Paint(QImage& out, int width, int height, const StatusBar
   if (wanted(panels_.clock)) PaintClock(p, panels_.clock, state.utcMinute);
 }
 
-void StatusBarPainter::PaintTicker(QImage& out, const StatusBarState& state) {
-  if (out.isNull() || background_.size() != out.size()) return;
-  QPainter p(&out);
-  PaintTickerPanel(p, panels_.ticker, state);
-}
-
 void StatusBarPainter::PaintStrip(QPainter& p, const QRect& r, const StatusBarState& s) {
   if (r.width() <= 0) return;
   Slice(p, r);

@@ -69,8 +69,6 @@ class StatusBarPainter {
   // panels `dirty` touches, or all of them when `dirty` is empty or the
   // picture, its size or the panels' layout is new.
   void Paint(QImage& out, int width, int height, const StatusBarState& state, const QRect& dirty = QRect());
-  // Only the ticker panel (the 30 ms step).
-  void PaintTicker(QImage& out, const StatusBarState& state);
 
  private:
   // True when the background was made anew.

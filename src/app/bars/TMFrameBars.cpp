@@ -566,7 +566,7 @@ StatusBarState TMFrame::StatusState() const {
   s.tickerOffset = tickerOffset_;
   s.indicatorTag = IndicatorTag_;
   if (pageMenus_) s.pageName = pageMenus_->Bar().userPageName;
-  s.utcMinute = utcMinute_ != 0 ? utcMinute_ : static_cast<int>((platform::UtcNowMs() / 60000) % 1440);
+  s.utcMinute = static_cast<int>((platform::UtcNowMs() / 60000) % 1440);
   return s;
 }
 

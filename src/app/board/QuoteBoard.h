@@ -91,9 +91,7 @@ class QuoteBoard : public QWidget, public QuoteBoardSide {
 
   int Columns() const { return grid_.columns; }
   int Rows() const { return grid_.rows; }
-  int ColumnWidth() const { return columnWidth_; }
   int RowHeight() const { return rowHeight_; }
-  int BoardWidth() const { return grid_.width; }
   // The cell at a point of the board (false outside the cells).
   bool CellAt(QPoint p, int* column, int* row) const;
   QRect CellRect(int column, int row) const;
@@ -103,9 +101,8 @@ class QuoteBoard : public QWidget, public QuoteBoardSide {
   QMenu* Menu() const { return menu_.get(); }
   QWidget* Splitter() const { return splitter_; }
 
-  // Picks a user block (its id, -1 for none); the quote side's chooser by default.
+  // Picks a user block (its id, -1 for none): the quote side's chooser.
   using BlockChooser = std::function<int(HWND owner, const char* caption)>;
-  void SetBlockChooser(BlockChooser chooser) { chooser_ = std::move(chooser); }
   // Shows the pop-up menu at a screen point; replaceable for scripted runs.
   using MenuTracker = std::function<void(QMenu& menu, QPoint screen)>;
   void SetMenuTracker(MenuTracker tracker) { tracker_ = std::move(tracker); }
@@ -138,7 +135,7 @@ class QuoteBoard : public QWidget, public QuoteBoardSide {
   int currentIndex_ = -1;  // the card last clicked
   QImage image_;
   std::unique_ptr<platform::Dc> canvasDc_;
-  const uchar* canvasBits_ = nullptr;  // the pixels canvasDc_ draws on
+  const uchar* canvasBits_ = nullptr;     // the pixels canvasDc_ draws on
   std::unique_ptr<ViewRequest> request_;  // the double-click's request, the board's own
   BlockChooser chooser_;
   MenuTracker tracker_;

@@ -141,7 +141,6 @@ void LoopbackListener::Run() {
     sockets.peer = accept(sockets.listener, nullptr, nullptr);
     if (sockets.peer == INVALID_SOCKET) return Finish(kListenerAccept);
     if (peerCheck_(sockets.peer)) break;
-    ++strangers_;
     closesocket(sockets.peer);
     sockets.peer = INVALID_SOCKET;
   }

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -57,8 +56,6 @@ class LoopbackListener {
   // Waits until the line arrived or an error is known (the accept and the
   // receives are bounded, so this ends). True with the line (its line feed kept).
   bool WaitForLine(std::string* line, int* error);
-  // Connections turned away so far.
-  int Strangers() const { return strangers_.load(); }
 
  private:
   void Run();
@@ -67,7 +64,6 @@ class LoopbackListener {
   const int waitMs_;
   const int firstPort_;
   const PeerCheck peerCheck_;
-  std::atomic<int> strangers_{0};
   std::mutex mutex_;
   std::condition_variable changed_;
   int port_ = 0;

@@ -33,7 +33,6 @@ class LoginProgress {
 
   int Left() const { return left_; }
   int Width() const { return width_; }
-  int StopPoint() const { return stop_; }
 
  private:
   int width_;

@@ -65,7 +65,6 @@ class TClientRight : public platform::TForm {
   ~TClientRight() override;
 
   int ShowModal();
-  int ModalResult() const { return modalResult_; }
 
   // ---- the form's handlers
   void FormCreate();
@@ -86,11 +85,8 @@ class TClientRight : public platform::TForm {
   std::function<void()> StartWebNewsProbe;
 
   // ---- state the tests read
-  int ServerCount() const { return serverCount_; }
   int SelectedIndex() const;
-  const ServerTable& Servers() const { return servers_; }
   bool Connecting() const { return attempt_ != Attempt::kNone; }
-  bool SpeedTestRunning() const { return speedPending_ > 0; }
   const LoginProgress& Progress() const { return progress_; }
 
   // ---- the controls (named as on the form)
@@ -135,10 +131,8 @@ class TClientRight : public platform::TForm {
   void StartAttempt(Attempt attempt, std::uint8_t loginMode, bool verify);
   void AttemptDone(Attempt attempt, int result);
   void NextServer();
-  void MarketsBuilt(int result);
   void SpeedResult(int averageMs, int index);
   void ReleaseWorker(int waitMs);
-  void DragWindow();
 
   LoginService& service_;
   bool again_;

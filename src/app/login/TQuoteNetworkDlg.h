@@ -28,8 +28,6 @@ class TQuoteNetworkDlg : public platform::TForm {
   void N3Click();         // delete
   void XPButton2Click();  // OK: writes the list and the proxy settings
 
-  const ServerTable& Servers() const { return servers_; }
-
   controls::TXPListBox* ListBox1;
   controls::TXPButton* Button5;
   controls::TXPButton* XPButton1;

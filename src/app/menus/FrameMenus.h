@@ -43,13 +43,11 @@ class FrameMenus {
   static std::vector<std::string> OrderProgramCaptions(const std::string& tradingIni, bool tradeLibrary,
                                                        const std::string& key83, const std::string& key48);
 
-  int CurrentScheme() const { return scheme_; }
   void SetCurrentScheme(int s) { scheme_ = s; }
   // The chosen drawing tool (-1 none), shared with the palette and the charts.
   int LineTool() const { return lineTool_; }
   void SetLineTool(int tool) { lineTool_ = tool; }
   int PageTime() const { return pageTime_; }
-  void SetPageTime(int t) { pageTime_ = t; }
 
  private:
   ViewId Active() const { return target_.ActiveView(); }

@@ -127,12 +127,6 @@ MenuCommand MainMenu::CommandOf(const TMenuItem* item) const {
   return MenuCommand::kNone;
 }
 
-std::vector<TMenuItem*> MainMenu::CommandItems() {
-  std::vector<TMenuItem*> out;
-  for (const auto& [it, c] : commands_) out.push_back(const_cast<TMenuItem*>(it));
-  return out;
-}
-
 void MainMenu::SetHotkeyCaption(const char* format, const std::string& caption) {
   const HotkeyFormatParts parts = SplitHotkeyFormat(format);
   if (parts.blanks < 2) return;  // a tool-button hint

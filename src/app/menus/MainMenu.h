@@ -18,29 +18,104 @@ namespace app {
 enum class MenuCommand {
   kNone,
   // 系统
-  kOpenSystem, kConnect, kUpdate, kMaximisePane, kLinkage, kScreenshot, kPrint, kExit,
-  kTrendFirst, kTickFirst, kReportGrid, kFullScreen, kToolBar, kStatusBar, kQuoteBoard,
+  kOpenSystem,
+  kConnect,
+  kUpdate,
+  kMaximisePane,
+  kLinkage,
+  kScreenshot,
+  kPrint,
+  kExit,
+  kTrendFirst,
+  kTickFirst,
+  kReportGrid,
+  kFullScreen,
+  kToolBar,
+  kStatusBar,
+  kQuoteBoard,
   // 页面
-  kNewPage, kSavePage, kSavePageAs, kManagePages, kAutoSavePage, kSplitHorizontal, kSplitVertical,
-  kShowReport, kShowTick, kShowMinuteTrend, kShowKLine, kClosePane,
+  kNewPage,
+  kSavePage,
+  kSavePageAs,
+  kManagePages,
+  kAutoSavePage,
+  kSplitHorizontal,
+  kSplitVertical,
+  kShowReport,
+  kShowTick,
+  kShowMinuteTrend,
+  kShowKLine,
+  kClosePane,
   // 新闻
-  kNews, kBackground, kInfoMine, kShanghaiNotices, kShenzhenNotices, kSystemMessages,
+  kNews,
+  kBackground,
+  kInfoMine,
+  kShanghaiNotices,
+  kShenzhenNotices,
+  kSystemMessages,
   // 分析
-  kOpenAnalysis, kOverlay, kOverlayAxis, kArbitrage, kZoneStat, kMainAxis, kOpenInvert, kInvertAxis,
-  kInvertSubCharts, kIndicatorParams, kReferenceLines, kPeriod, kExRights, kOpenLineMenu, kLine, kSpiral,
-  kIndicatorManager, kIndicator,
+  kOpenAnalysis,
+  kOverlay,
+  kOverlayAxis,
+  kArbitrage,
+  kZoneStat,
+  kMainAxis,
+  kOpenInvert,
+  kInvertAxis,
+  kInvertSubCharts,
+  kIndicatorParams,
+  kReferenceLines,
+  kPeriod,
+  kExRights,
+  kOpenLineMenu,
+  kLine,
+  kSpiral,
+  kIndicatorManager,
+  kIndicator,
   // 特色功能
-  kOpenFeatures, kHistoryRecall, kPriceVolume, kFeatureOverlay, kFeatureArbitrage, kFeatureIndicatorManager,
+  kOpenFeatures,
+  kHistoryRecall,
+  kPriceVolume,
+  kFeatureOverlay,
+  kFeatureArbitrage,
+  kFeatureIndicatorManager,
   // 板块
   kBlock,
   // 工具
-  kOpenTools, kOptions, kBlockSettings, kReportColumns, kCycleOrder, kHotkeys, kReferZone, kScheme, kColourTool,
-  kUserFolder, kAlarmSwitch, kAlarmSettings, kAlarmList, kRefresh, kChangePassword, kPageCycling, kNetProbe,
-  kCalculator, kOpenMarket, kRemapContracts,
+  kOpenTools,
+  kOptions,
+  kBlockSettings,
+  kReportColumns,
+  kCycleOrder,
+  kHotkeys,
+  kReferZone,
+  kScheme,
+  kColourTool,
+  kUserFolder,
+  kAlarmSwitch,
+  kAlarmSettings,
+  kAlarmList,
+  kRefresh,
+  kChangePassword,
+  kPageCycling,
+  kNetProbe,
+  kCalculator,
+  kOpenMarket,
+  kRemapContracts,
   // 交易, web menu
-  kTrade, kOrderProgram, kWeb, kMobile,
+  kTrade,
+  kOrderProgram,
+  kWeb,
+  kMobile,
   // 帮助
-  kManual, kFaq, kHotkeyHelp, kDisclaimer, kUserInfo, kSupport, kFeedback, kAbout,
+  kManual,
+  kFaq,
+  kHotkeyHelp,
+  kDisclaimer,
+  kUserInfo,
+  kSupport,
+  kFeedback,
+  kAbout,
   kCount
 };
 
@@ -117,8 +192,6 @@ class MainMenu : public HotkeyCaptionHolder {
 
   controls::TMenuItem& Root() { return root_; }
   MenuCommand CommandOf(const controls::TMenuItem* item) const;
-  // Every item that runs a command, depth first (the tests walk it).
-  std::vector<controls::TMenuItem*> CommandItems();
   // The item of a name ("N37", "MenuItem95", ...), or null.
   controls::TMenuItem* Find(const std::string& name) const;
 
@@ -136,9 +209,8 @@ class MainMenu : public HotkeyCaptionHolder {
                            MenuCommand command, int tag = 0);
   void ClearSubmenu(controls::TMenuItem* sub);
   void FillBlocks(controls::TMenuItem* m, const std::vector<MenuSources::BlockGroup>& blocks);
-  void BuildSystem(), BuildPage(), BuildBlocks(const MenuSources& s), BuildAnalysis(), BuildNews(),
-      BuildFeatures(), BuildWeb(const MenuSources& s), BuildTrade(const MenuSources& s),
-      BuildTools(const MenuSources& s), BuildHelp();
+  void BuildSystem(), BuildPage(), BuildBlocks(const MenuSources&s), BuildAnalysis(), BuildNews(), BuildFeatures(),
+      BuildWeb(const MenuSources&s), BuildTrade(const MenuSources&s), BuildTools(const MenuSources&s), BuildHelp();
 
   controls::TMenuItem root_;
   MenuHandler handler_;

@@ -43,7 +43,6 @@ class TQuoteOptionDlg : public platform::TForm {
   // The quote-board item list of a chart view (tab 0), disabled with its move
   // buttons when the view's items are locked.
   void ShowChartItems(const std::uint8_t items[kItemsPerList], bool locked);
-  const std::array<std::uint8_t, kItemsPerList>& ItemList(int tab) const { return lists_[tab]; }
 
   // ---- published handlers
   void XPListBox1Click();

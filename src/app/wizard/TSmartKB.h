@@ -62,10 +62,8 @@ class TSmartKB : public platform::TForm {
   WizardAction Action() const { return action_; }
   WizardKind ChosenKind() const { return chosenKind_; }
   int ChosenIndex() const { return chosenIndex_; }
-  void SetChosenIndex(int index) { chosenIndex_ = index; }
   ViewRequest& Request() { return *request_; }
 
-  const WizardMatcher& Matcher() const { return matcher_; }
   int Row() const { return row_; }
   void SetRow(int row);
   int RowCount() const;

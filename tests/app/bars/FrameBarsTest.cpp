@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -25,10 +26,12 @@
 #include "app/menus/FrameMenus.h"
 #include "app/support/CommandTestEnv.h"
 #include "app/support/IdleParts.h"
+#include "market/LiveQuotes.h"
 #include "market/ProfileAccess.h"
 #include "market/TDataIO.h"
 #include "market/TMarketData.h"
 #include "market/UtilSettings.h"
+#include "net/TRealDataClnt.h"
 #include "pages/PagePaths.h"
 #include "pages/TMultiViewMain.h"
 #include "platform/files/FileApi.h"
@@ -403,7 +406,7 @@ TEST(MenuModelTest, IndicatorItemsGiveBackWholeChineseNames) {
 // ---------------------------------------------------------------- the commands
 
 // Everything the menus ask of the parts that are not built yet, one line a call.
-class RecordingSide : public app::MenuSide {
+class RecordingSide : public apptest::IdleMenuSide {
  public:
   std::vector<std::string> calls;
   std::string pageTimeText;
@@ -477,6 +480,19 @@ class MenuCommandsTest : public ::testing::Test {
     out.insert(out.end(), side_.calls.begin(), side_.calls.end());
     return out;
   }
+  // Every item of the tree that runs a command, depth first.
+  std::vector<controls::TMenuItem*> CommandItems() {
+    std::vector<controls::TMenuItem*> out;
+    std::function<void(controls::TMenuItem&)> walk = [&](controls::TMenuItem& parent) {
+      for (int i = 0; i < parent.Count(); ++i) {
+        controls::TMenuItem* item = parent.Item(i);
+        if (menu_->CommandOf(item) != MenuCommand::kNone) out.push_back(item);
+        walk(*item);
+      }
+    };
+    walk(menu_->Root());
+    return out;
+  }
   void Reset() {
     env_.target.calls.clear();
     env_.target.page_.messages.clear();
@@ -512,7 +528,7 @@ TEST_F(MenuCommandsTest, EveryMenuCommandReachesItsHandlerOrTheActiveView) {
       MenuCommand::kOpenSystem, MenuCommand::kOpenAnalysis, MenuCommand::kOpenFeatures,
       MenuCommand::kOpenTools,  MenuCommand::kScheme,       MenuCommand::kOpenInvert};
   std::set<MenuCommand> reached = {MenuCommand::kOpenAnalysis, MenuCommand::kOpenFeatures};
-  for (controls::TMenuItem* item : menu_->CommandItems()) {
+  for (controls::TMenuItem* item : CommandItems()) {
     const MenuCommand c = menu_->CommandOf(item);
     // The openers rebuild the indicator items this walk holds: run above.
     if (c == MenuCommand::kOpenAnalysis || c == MenuCommand::kOpenFeatures) continue;
@@ -641,10 +657,17 @@ TEST_F(MenuCommandsTest, PageCyclingOnlyForAPositivePeriod) {
 }
 
 TEST_F(MenuCommandsTest, SchemeButtonCyclesAndTheCurrentSchemeOnlyChecks) {
+  // The scheme the menu shows checked.
+  auto checked = [&] {
+    controls::TMenuItem* schemes = menu_->Find("N33");
+    for (int i = 0; i < schemes->Count(); ++i)
+      if (schemes->Item(i)->Checked) return schemes->Item(i)->Tag;
+    return -1;
+  };
   std::vector<int> seen;
   for (int i = 0; i < 4; ++i) {
     menus_->NextScheme();
-    seen.push_back(menus_->CurrentScheme());
+    seen.push_back(checked());
   }
   EXPECT_EQ(seen, (std::vector<int>{1, 2, 0, 1}));
   EXPECT_TRUE(menu_->Find("N33")->Item(1)->Checked);
@@ -703,7 +726,6 @@ class DressedWindowTest : public ::testing::Test {
     env_.driver.ProcessPending();
     frame_->BuildMenus();
     frame_->FormShow();
-    frame_->SetUtcMinute(17 * 60 + 5);
     env_.driver.ProcessPending();
     frame_->PaintFrame();
     return frame_->grab().toImage();
@@ -737,8 +759,8 @@ TEST_F(DressedWindowTest, BothLayoutsWithTheFourPanePage) {
     auto* pages = dynamic_cast<app::FramePages*>(frame_->Pages());
     ASSERT_NE(pages, nullptr);
     EXPECT_EQ(pages->Page()->Views().size(), 4u);
-    // The status bar's clock reads China Standard Time.
-    const QImage bar = chrome.StatusBarImage();
+    // The status bar's clock is painted at its right end.
+    const QImage bar = shot.copy(status);
     ASSERT_EQ(bar.width(), 1000);
     const app::FrameSkin& skin = chrome.Skin();
     const QRgb text = app::ToQColor(skin.statusText).rgb() & 0xFFFFFF;
@@ -747,7 +769,7 @@ TEST_F(DressedWindowTest, BothLayoutsWithTheFourPanePage) {
       for (int x = 1000 - 36; x < 1000; ++x) inked += (bar.pixel(x, y) & 0xFFFFFF) == text;
     EXPECT_GT(inked, 10);
     // Layout 1 shows no trend and K-line buttons; layout 0 shows them.
-    EXPECT_EQ(chrome.ToolRects()[1].isEmpty(), layout == 1);
+    EXPECT_EQ(app::LayOutToolButtons(chrome.ToolState(), chrome.Skin())[1].isEmpty(), layout == 1);
     frame_->FormClose();
     frame_.reset();
     env_.driver.ProcessPending();
@@ -821,18 +843,25 @@ TEST_F(DressedWindowTest, ANewTradingDayClearsTheIndexStrip) {
   TDataIO::Market(1)->Quotes()[0].last = 208;
   Show(1, false);
   frame_->LookUpStatusIndices();
-  ASSERT_EQ(frame_->StatusIndex(0).last, 108u);
-  ASSERT_EQ(frame_->StatusIndex(1).last, 208u);
-  ASSERT_EQ(frame_->StatusIndex(2).last, 300u);
+  ASSERT_EQ(frame_->StatusState().index[0].last, 108u);
+  ASSERT_EQ(frame_->StatusState().index[1].last, 208u);
+  ASSERT_EQ(frame_->StatusState().index[2].last, 300u);
   frame_->Dialogs().ResetIndexStrip();
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(frame_->StatusIndex(i).last, 0u) << i;
-    EXPECT_EQ(frame_->StatusIndex(i).prevClose, 0u) << i;
-    EXPECT_EQ(frame_->StatusIndex(i).amount, 0.0f) << i;
+    EXPECT_EQ(frame_->StatusState().index[i].last, 0u) << i;
+    EXPECT_EQ(frame_->StatusState().index[i].prevClose, 0u) << i;
+    EXPECT_EQ(frame_->StatusState().index[i].amount, 0.0f) << i;
   }
-  EXPECT_EQ(frame_->StatusIndex(0).codeIndex, 8);
-  EXPECT_EQ(frame_->StatusIndex(1).codeIndex, 0);
-  EXPECT_EQ(frame_->StatusIndex(2).codeIndex, 9);
+  // The strip still follows its indices: a live quote of each shows again.
+  const STKPTR indices[3] = {STKPTR(0, 0, 8), STKPTR(1, 0, 0), STKPTR(0, 0, 9)};
+  for (const STKPTR& instrument : indices) {
+    RealEvent e{instrument, 0x21};
+    SendMessage(frame_->Handle(), UM_REALTIME_EVENT, kRealEventQuote, reinterpret_cast<LPARAM>(&e));
+  }
+  EXPECT_EQ(frame_->StatusState().index[0].last, 108u);
+  EXPECT_EQ(frame_->StatusState().index[0].prevClose, 100u);
+  EXPECT_EQ(frame_->StatusState().index[1].last, 208u);
+  EXPECT_EQ(frame_->StatusState().index[2].last, 300u);
 }
 
 // 历史回忆 first lets the switch to the trend view settle: what was pending

@@ -78,6 +78,7 @@ TEST(QuoteBoardRules, LayoutColumnsRowsAndWidth) {
 // instruments of market 0.
 class QuoteBoardRunTest : public apptest::QuoteServiceFrameTest {
  protected:
+  int ColumnWidth() const { return board_->CellRect(0, 0).width(); }
   void SetUp() override {
     QuoteServiceFrameTest::SetUp();
     if (HasFatalFailure()) return;
@@ -121,10 +122,10 @@ TEST_F(QuoteBoardRunTest, BoardTakesTheRightEdgeAndShowsTheBlockAsCards) {
   ASSERT_TRUE(board_->isVisible());
   EXPECT_EQ(board_->Columns(), 2);
   EXPECT_EQ(board_->Rows(), 3);
-  EXPECT_GE(board_->ColumnWidth(), board_->RowHeight());  // never narrower than tall
+  EXPECT_GE(ColumnWidth(), board_->RowHeight());  // never narrower than tall
   const QRect pageArea = frame_->Chrome()->PageArea();
   EXPECT_EQ(board_->geometry().right(), pageArea.right());
-  EXPECT_EQ(board_->width(), 2 * board_->ColumnWidth());
+  EXPECT_EQ(board_->width(), 2 * ColumnWidth());
   EXPECT_EQ(board_->Splitter()->geometry().right() + 1, board_->geometry().left());
   // The page gave the board and the splitter its room.
   EXPECT_EQ(frame_->PageAreaBesideTrade().width(), pageArea.width() - board_->width() - 2);
@@ -284,7 +285,7 @@ TEST_F(QuoteBoardRunTest, MenuColumnsEmptyBlockHintAndClosing) {
   ShowBlock("空板块");
   EXPECT_EQ(board_->Rows(), 1);
   // "请向报价排板块中添加品种。" in colour 24.
-  EXPECT_GT(Inked(board_->Image(), RECT{0, 0, board_->ColumnWidth(), board_->RowHeight()}, RGB(255, 255, 0)), 10);
+  EXPECT_GT(Inked(board_->Image(), RECT{0, 0, ColumnWidth(), board_->RowHeight()}, RGB(255, 255, 0)), 10);
 
   ShowBlock("报价");
   QStringList captions;
@@ -300,10 +301,10 @@ TEST_F(QuoteBoardRunTest, MenuColumnsEmptyBlockHintAndClosing) {
   // Three columns fit this window (1000 wide); refusals are in the rules above.
   board_->N110Click(3);
   EXPECT_EQ(board_->Columns(), 3);
-  EXPECT_EQ(board_->width(), 3 * board_->ColumnWidth());
+  EXPECT_EQ(board_->width(), 3 * ColumnWidth());
   EXPECT_EQ(frame_->QuoteColumns(), 3);
   // The splitter dragged wide: three columns at most.
-  board_->Splitter1Moved(5 * board_->ColumnWidth());
+  board_->Splitter1Moved(5 * ColumnWidth());
   EXPECT_EQ(board_->Columns(), 3);
   board_->N41Click();
   EXPECT_FALSE(board_->isVisible());

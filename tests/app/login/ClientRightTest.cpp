@@ -22,6 +22,16 @@ class ClientRightTest : public LoginTest {
     return dialog;
   }
   std::string Line(TClientRight& d, int i) { return platform::GbkFromQString(d.ListBox1->item(i)->text()); }
+  // A server line still reads "testing".
+  bool SpeedTestShown(TClientRight& d) {
+    const std::string testing = GBK("正在测试");
+    for (int i = 0; i < d.ListBox1->count(); ++i) {
+      const std::string line = Line(d, i);
+      if (line.size() >= testing.size() && line.compare(line.size() - testing.size(), testing.size(), testing) == 0)
+        return true;
+    }
+    return false;
+  }
 
   StandInService service_{std::this_thread::get_id()};
   int probes_ = 0;
@@ -82,7 +92,7 @@ TEST_F(ClientRightTest, AccountRefusedByTheLibraryStopsBeforeTheLogin) {
   EXPECT_EQ(driver().Dialogs().Boxes()[0].caption, "登录失败");
   EXPECT_TRUE(service_.Calls().empty());
   EXPECT_TRUE(d->Button1->isEnabled());
-  EXPECT_EQ(d->ModalResult(), 0);
+  EXPECT_EQ(d->result(), 0);
 }
 
 TEST_F(ClientRightTest, ConnectWithoutServersAsksForOne) {
@@ -107,8 +117,8 @@ TEST_F(ClientRightTest, ConnectLogsInOnTheConnectThreadAndEndsOnline) {
   d->Button1Click(d->Button1);
   EXPECT_TRUE(d->Connecting());
   EXPECT_FALSE(d->Button1->isEnabled());
-  ASSERT_TRUE(PumpUntil([&] { return d->ModalResult() != 0; }));
-  EXPECT_EQ(d->ModalResult(), app::kLoginOnline);
+  ASSERT_TRUE(PumpUntil([&] { return d->result() != 0; }));
+  EXPECT_EQ(d->result(), app::kLoginOnline);
   ASSERT_EQ(service_.Calls().size(), 1u);
   const auto call = service_.Calls()[0];
   EXPECT_TRUE(call.offGuiThread);
@@ -141,8 +151,8 @@ TEST_F(ClientRightTest, StoredAccountSurvivesTheFirstStartAndARestart) {
     EXPECT_EQ(d->Edit1->text(), "demo");
     EXPECT_EQ(d->Edit2->text(), "demo");
     d->Button1Click(d->Button1);
-    ASSERT_TRUE(PumpUntil([&] { return d->ModalResult() != 0; }));
-    EXPECT_EQ(d->ModalResult(), app::kLoginOnline);
+    ASSERT_TRUE(PumpUntil([&] { return d->result() != 0; }));
+    EXPECT_EQ(d->result(), app::kLoginOnline);
     EXPECT_TRUE(platform::IsProtectedText(UserIni("Server", "Password")));
     std::string name, password;
     ASSERT_TRUE(SessionAccount(&name, &password));
@@ -168,7 +178,7 @@ TEST_F(ClientRightTest, PasswordIsStoredOnlyWhenTheUserAsksForIt) {
     d->Edit1->setText("trader");
     d->Edit2->setText("pw1234");
     d->Button1Click(d->Button1);
-    ASSERT_TRUE(PumpUntil([&] { return d->ModalResult() != 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return d->result() != 0; }));
     EXPECT_EQ(UserIni("Server", "SavePass"), r.save ? "1" : "0");
     EXPECT_EQ(ReadProtectedIniText("Server", "Password", 11, UserFile("SERVER.INI").c_str()), r.stored ? "pw1234" : "");
     // The login still gets the account typed for this run.
@@ -199,7 +209,7 @@ TEST_F(ClientRightTest, FailingServersCycleToTheFinalCachedAttempt) {
   EXPECT_EQ(d->SelectedIndex(), 2);
   EXPECT_EQ(d->Edit1->text(), "trader");
   EXPECT_EQ(BoxTexts().back(), "无法连接服务器，请检查网络。如需使用交易系统，请点击“脱机浏览”。  ");
-  EXPECT_EQ(d->ModalResult(), 0);
+  EXPECT_EQ(d->result(), 0);
   EXPECT_TRUE(d->Button1->isEnabled());
   EXPECT_EQ(service_.Creates(), 0);
 }
@@ -222,7 +232,7 @@ TEST_F(ClientRightTest, NetworkErrorRetriesWithTheOtherNetworkType) {
   auto e = Make();
   e->Button1Click(e->Button1);
   ASSERT_TRUE(PumpUntil([&] { return service_.Calls().size() == 7 && !e->Connecting(); }));
-  EXPECT_EQ(e->ModalResult(), 0);
+  EXPECT_EQ(e->result(), 0);
   EXPECT_TRUE(e->Button1->isEnabled());
 }
 
@@ -233,7 +243,7 @@ TEST_F(ClientRightTest, RefusedLoginLeavesTheDialogOpenAndReady) {
   d->Button1Click(d->Button1);
   ASSERT_TRUE(PumpUntil([&] { return !d->Connecting(); }));
   EXPECT_EQ(service_.Calls().size(), 1u);  // no other server for a refusal
-  EXPECT_EQ(d->ModalResult(), 0);
+  EXPECT_EQ(d->result(), 0);
   EXPECT_TRUE(d->Button1->isEnabled());
   EXPECT_TRUE(d->Button4->isEnabled());
   EXPECT_EQ(d->Label6->text(), QString::fromUtf8("提示: 出错"));
@@ -255,14 +265,14 @@ TEST_F(ClientRightTest, DialogStaysResponsiveAndCancelsTheCycle) {
   driver().RunFor(1000);
   EXPECT_GT(d->Progress().Left(), before);
   d->LabelQuitClick();
-  EXPECT_EQ(d->ModalResult(), 0);  // cancels; it does not quit under a running login
+  EXPECT_EQ(d->result(), 0);  // cancels; it does not quit under a running login
   service_.Release();
   ASSERT_TRUE(PumpUntil([&] { return !d->Connecting(); }));
   driver().ProcessPending();
   EXPECT_EQ(service_.Calls().size(), 1u);
   EXPECT_TRUE(d->Button1->isEnabled());
   d->LabelQuitClick();
-  EXPECT_EQ(d->ModalResult(), app::kLoginExit);
+  EXPECT_EQ(d->result(), app::kLoginExit);
 }
 
 TEST_F(ClientRightTest, FailedBuildDoesNotEndOnline) {
@@ -270,8 +280,8 @@ TEST_F(ClientRightTest, FailedBuildDoesNotEndOnline) {
   service_.buildSucceeds = false;
   auto d = Make();
   d->Button1Click(d->Button1);
-  ASSERT_TRUE(PumpUntil([&] { return d->ModalResult() != 0; }));
-  EXPECT_EQ(d->ModalResult(), app::kLoginExit);
+  ASSERT_TRUE(PumpUntil([&] { return d->result() != 0; }));
+  EXPECT_EQ(d->result(), app::kLoginExit);
 }
 
 TEST_F(ClientRightTest, OfflineAndExitResults) {
@@ -279,19 +289,19 @@ TEST_F(ClientRightTest, OfflineAndExitResults) {
   {
     auto d = Make();
     d->LabelOfflineClick();
-    EXPECT_EQ(d->ModalResult(), app::kLoginOffline);
+    EXPECT_EQ(d->result(), app::kLoginOffline);
   }
   {
     auto d = Make();
     d->LabelQuitClick();
-    EXPECT_EQ(d->ModalResult(), app::kLoginExit);
+    EXPECT_EQ(d->result(), app::kLoginExit);
   }
   auto again = Make(true);
   EXPECT_EQ(again->LabelQuit->text(), QString::fromUtf8("取      消"));
   again->LabelOfflineClick();
-  EXPECT_EQ(again->ModalResult(), 0);  // no offline browsing when connecting again
+  EXPECT_EQ(again->result(), 0);  // no offline browsing when connecting again
   again->Button1Click(again->Button1);
-  ASSERT_TRUE(PumpUntil([&] { return again->ModalResult() != 0; }));
+  ASSERT_TRUE(PumpUntil([&] { return again->result() != 0; }));
   EXPECT_TRUE(service_.Calls()[0].skipVersionCheck);
   EXPECT_FALSE(again->Button3->isEnabled());
 }
@@ -311,7 +321,7 @@ TEST_F(ClientRightTest, SpeedTestGradesEveryServerAndSelectsTheFastest) {
   };
   d->Button5Click();
   EXPECT_EQ(Line(*d, 0), "S0" + std::string(25, ' ') + GBK("正在测试"));
-  ASSERT_TRUE(PumpUntil([&] { return !d->SpeedTestRunning(); }));
+  ASSERT_TRUE(PumpUntil([&] { return !SpeedTestShown(*d); }));
   EXPECT_EQ(Line(*d, 0), "S0" + std::string(23, ' ') + "70" + GBK("ms  一般"));
   EXPECT_EQ(Line(*d, 1), "S1" + std::string(25, ' ') + GBK("测试失败"));
   EXPECT_EQ(Line(*d, 2), "S2" + std::string(23, ' ') + "20" + GBK("ms  很快"));
@@ -347,8 +357,8 @@ TEST_F(ClientRightTest, EnterMovesFromNameToPasswordThenConnects) {
   EXPECT_EQ(GetFocus(), d->Edit2->Handle());
   driver().Key(VK_RETURN);
   driver().ProcessPending();
-  ASSERT_TRUE(PumpUntil([&] { return d->ModalResult() != 0; }));
-  EXPECT_EQ(d->ModalResult(), app::kLoginOnline);
+  ASSERT_TRUE(PumpUntil([&] { return d->result() != 0; }));
+  EXPECT_EQ(d->result(), app::kLoginOnline);
 }
 
 // The production ping against the test quote service on loopback.
@@ -359,7 +369,7 @@ TEST_F(ClientRightTest, SpeedTestPingsTheQuoteService) {
         "[RIGHT]\r\nsvraddr0=127.0.0.1\r\ncompany0=S0\r\nsvrport0=" + std::to_string(server.infoPort()) + "\r\n");
   auto d = Make();
   d->Button5Click();
-  ASSERT_TRUE(PumpUntil([&] { return !d->SpeedTestRunning(); }));
+  ASSERT_TRUE(PumpUntil([&] { return !SpeedTestShown(*d); }));
   const std::string line = Line(*d, 0);
   EXPECT_EQ(line.substr(line.size() - GBK("ms  很快").size()), GBK("ms  很快")) << line;
 }

@@ -4,11 +4,12 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <cstring>
 #include <fstream>
 
-#include "app/InfoSession.h"
 #include "LoginTestSupport.h"
+#include "app/InfoSession.h"
 #include "app/QuoteServiceFrame.h"
 #include "app/login/AccountVerifier.h"
 #include "app/login/QuotePasswordChange.h"
@@ -69,7 +70,13 @@ TEST(PasswordListenerTest, TakesTheFirstFreePortFromItsStart) {
 }
 
 TEST(PasswordListenerTest, AStrangersConnectionIsClosedUnreadAndTheLibrarysLineStillArrives) {
-  LoopbackListener listener(5000);
+  // The production peer check, counting the connections it turns away.
+  std::atomic<int> strangers{0};
+  LoopbackListener listener(5000, LoopbackListener::kFirstPort, [&](SOCKET peer) {
+    const bool ours = platform::LoopbackPeerInThisProcess(peer);
+    if (!ours) ++strangers;
+    return ours;
+  });
   int error = 0;
   const int port = listener.WaitForPort(&error);
   ASSERT_NE(port, 0);
@@ -87,7 +94,7 @@ TEST(PasswordListenerTest, AStrangersConnectionIsClosedUnreadAndTheLibrarysLineS
   std::string line;
   EXPECT_TRUE(listener.WaitForLine(&line, &error));
   EXPECT_EQ(line, "KXM|trader|a|b\n");
-  EXPECT_EQ(listener.Strangers(), 1);
+  EXPECT_EQ(strangers.load(), 1);
   library.join();
 }
 

@@ -1,6 +1,7 @@
 // The server and proxy settings dialog, the server dialog and the password
 // dialog.
 #include "LoginTestSupport.h"
+#include "app/login/ServerList.h"
 #include "app/login/TChangeDiag.h"
 #include "app/login/TForm_AddSrv.h"
 #include "app/login/TQuoteNetworkDlg.h"
@@ -28,6 +29,13 @@ class ServerDialogsTest : public LoginTest {
       (secondNetwork ? form->RadioButton2 : form->RadioButton1)->setChecked(true);
     });
   }
+  // The list as OK writes it and the login dialog reads it back.
+  app::ServerTable Saved(TQuoteNetworkDlg& d) {
+    d.XPButton2Click();
+    app::ServerTable table{};
+    app::ReadServerTable(table);
+    return table;
+  }
   std::vector<std::string> Names(TQuoteNetworkDlg& d) {
     std::vector<std::string> names;
     for (int i = 0; i < d.ListBox1->count(); ++i) names.push_back(d.ListBox1->item(i)->text().toStdString());
@@ -44,14 +52,15 @@ TEST_F(ServerDialogsTest, AddingInsertsAtTheSelectionWithItsLoginSettings) {
   d.N2Click();
   EXPECT_EQ(Names(d), (std::vector<std::string>{"S0", "S1", "新站", "S2", "S3"}));
   EXPECT_EQ(d.ListBox1->currentRow(), 2);
-  const app::ServerEntry& added = d.Servers()[2];
+  const app::ServerTable saved = Saved(d);
+  const app::ServerEntry& added = saved[2];
   EXPECT_STREQ(added.address, "9.9.9.9");
   EXPECT_EQ(added.port, 7709);
   EXPECT_EQ(added.network, 2);
   EXPECT_STREQ(added.loginServer, "L2");
   EXPECT_EQ(added.loginPort, 7002);
   EXPECT_STREQ(added.relayHost, "relay2");
-  EXPECT_STREQ(d.Servers()[3].address, "10.0.0.2");
+  EXPECT_STREQ(saved[3].address, "10.0.0.2");
 }
 
 TEST_F(ServerDialogsTest, AddingToAFullListDoesNothing) {
@@ -72,8 +81,9 @@ TEST_F(ServerDialogsTest, ModifyingAndDeletingServers) {
   d.XPButton1Click();
   EXPECT_EQ(shown, "修改服务器|S1|7001|2");
   EXPECT_EQ(Names(d), (std::vector<std::string>{"S0", "改", "S2"}));
-  EXPECT_EQ(d.Servers()[1].network, 1);
-  EXPECT_EQ(d.Servers()[1].port, 7100);
+  const app::ServerTable saved = Saved(d);
+  EXPECT_EQ(saved[1].network, 1);
+  EXPECT_EQ(saved[1].port, 7100);
 
   driver().Dialogs().AnswerBox(IDNO);
   d.N3Click();
@@ -87,7 +97,7 @@ TEST_F(ServerDialogsTest, ModifyingAndDeletingServers) {
   driver().Dialogs().AnswerBox(IDYES);
   d.N3Click();
   EXPECT_EQ(Names(d), (std::vector<std::string>{"改"}));
-  EXPECT_STREQ(d.Servers()[0].address, "8.8.8.8");
+  EXPECT_STREQ(Saved(d)[0].address, "8.8.8.8");
 }
 
 TEST_F(ServerDialogsTest, OkWritesTheListAndTheProxySettings) {

@@ -180,13 +180,15 @@ TEST(LoginProgressTest, BarStopsThreeQuartersToTheTarget) {
   EXPECT_EQ(bar.Left(), -656);
   EXPECT_FALSE(bar.Tick());  // no step yet
   bar.Step(1, 2);
-  EXPECT_EQ(bar.StopPoint(), 246);
   int ticks = 0;
   while (bar.Tick()) ++ticks;
   EXPECT_EQ(ticks, 246);
+  EXPECT_EQ(bar.Left() + bar.Width(), 246);  // its right edge stopped there
   bar.Step(2, 2);
   EXPECT_EQ(bar.Left(), 328 - 656);  // back to one width before the last target
-  EXPECT_EQ(bar.StopPoint(), 328 + (656 - 328) * 3 / 4);
+  while (bar.Tick()) {
+  }
+  EXPECT_EQ(bar.Left() + bar.Width(), 328 + (656 - 328) * 3 / 4);
   bar.Reset();
   EXPECT_EQ(bar.Left(), -656);
 }

@@ -224,11 +224,12 @@ TEST_F(OptionsDialogTest, ItemListMovesAndTabs) {
   d->XPButton3Click();
   EXPECT_EQ(first(), (std::vector<int>{1, 3, 4, 2, 5}));
   d->XPCheckListBox1->item(4)->setCheckState(Qt::Checked);
-  d->XPTabControl1->setCurrentIndex(1);  // the ticks of the first tab are kept
-  EXPECT_EQ(d->ItemList(0)[0], 1);
-  EXPECT_EQ(d->ItemList(0)[1], 3);
-  EXPECT_EQ(d->ItemList(0)[4], 5);
+  d->XPTabControl1->setCurrentIndex(1);
   EXPECT_EQ(d->XPCheckListBox1->item(1)->text().isEmpty(), false);
+  // Back on the first tab its ticks and their order were kept.
+  d->XPTabControl1->setCurrentIndex(0);
+  EXPECT_EQ(first(), (std::vector<int>{1, 3, 4, 2, 5}));
+  EXPECT_EQ(d->XPCheckListBox1->item(4)->checkState(), Qt::Checked);
 }
 
 TEST_F(OptionsDialogTest, SkinListOfTheLayoutAndAPicture) {

@@ -41,6 +41,13 @@ std::string ReadAll(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The frame's page bar among its child widgets.
+app::PageBar* PageBarOf(app::TMFrame& frame) {
+  for (QWidget* w : frame.findChildren<QWidget*>())
+    if (auto* bar = dynamic_cast<app::PageBar*>(w)) return bar;
+  return nullptr;
+}
+
 class FramePageBarTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -219,7 +226,9 @@ TEST_F(FramePageBarTest, ANewPageSavedLeftAndReopenedFromThePageBar) {
   const QRect bar = frame_->Chrome()->PageBarRect();
   ASSERT_FALSE(bar.isNull());
   EXPECT_EQ(frame_->Chrome()->PageArea().top(), bar.bottom() + 1);
-  const QImage barImage = frame_->PageBarWidget()->Render();
+  app::PageBar* pageBar = PageBarOf(*frame_);
+  ASSERT_NE(pageBar, nullptr);
+  const QImage barImage = pageBar->Render();
   const app::FrameSkin& skin = frame_->Chrome()->Skin();
   // The pressed "我的页面" (second button) starts in the selected colour; the bar's own background elsewhere.
   EXPECT_EQ(barImage.pixel(80 + 2, 0) & 0xFFFFFF, app::ToQColor(skin.pageBarSelectedTop).rgb() & 0xFFFFFF);
@@ -306,7 +315,7 @@ TEST_F(FramePageBarTest, StatusBarDoubleClicksOpenTheIndexTrendAndTheNews) {
 
 TEST_F(FramePageBarTest, TheDropDownIsTheSkinnedMenuFromTheBarAndFromThePageName) {
   controls::InstallSkinMenuStyle();  // as the program does at start
-  app::PageBar* bar = frame_->PageBarWidget();
+  app::PageBar* bar = PageBarOf(*frame_);
   ASSERT_NE(bar, nullptr);
   std::vector<QPoint> at;
   QImage picture;
