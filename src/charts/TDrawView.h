@@ -189,6 +189,9 @@ class TDrawView : public TChildView {
   void FillDealGrid(bool force);
   void ScrollDealGridToLatest();
   void StepDealGridRow(int key);
+  // The side panel shows and its deal list is held for browsing (a double
+  // click on it): Up and Down step the list's rows, not the chart.
+  bool DealListBrowsed() const { return DealGridPaused != 0 && PanelShown(); }
   void Panel1Resize();
   void StringGrid1SelectCell(int row);
   void StringGrid1TopLeftChanged();

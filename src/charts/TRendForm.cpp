@@ -525,7 +525,7 @@ void TRendForm::FormKeyDown(int key, int shift) {
       return;
     case VK_UP_KEY:
     case VK_DOWN_KEY:
-      if ((DealGridPaused && PanelShown()) || page) return;
+      if (DealListBrowsed() || page) return;
       if (TickShown()) {
         float& z = Tick.Zoom;
         if (key == VK_UP_KEY) {

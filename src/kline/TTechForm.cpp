@@ -132,6 +132,10 @@ int TTechForm::HandleCommand(int code, STKPTR instrument, int value, std::intptr
       LoadInfoMineIndex(true);
       model_->RecomputeIndicators(nullptr, false);
       RenderAndRefresh();
+      // The side panel follows at once: its deal list back to the newest
+      // deal, its board naming the new instrument.
+      ScrollDealGridToLatest();
+      PaintQuoteBoard();
       UpdateDataWindow();
       NotifyLinkedCharts();
       PostResubscribe();

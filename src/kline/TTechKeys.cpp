@@ -179,11 +179,13 @@ void TTechForm::FormKeyDown(int key, int shift) {
       return;
     }
     case VK_UP:
+      if (DealListBrowsed()) return StepDealGridRow(key);
       if (n == 0 || m.ZoomLevel >= kZoomLevels - 1) return;
       m.SetZoomLevel(m.ZoomLevel + 1);
       RenderAndRefresh();
       return;
     case VK_DOWN: {
+      if (DealListBrowsed()) return StepDealGridRow(key);
       if (n == 0 || m.ZoomLevel <= 0) return;
       m.SetZoomLevel(m.ZoomLevel - 1);
       const std::int32_t fill = static_cast<std::int32_t>(m.PlotWidth() * kNewestBarsFill / Pitch());

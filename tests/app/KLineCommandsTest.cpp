@@ -797,6 +797,61 @@ TEST_F(KLineCommandsTest, ZoomingOutPastTheLoadedBarsAsksForHistory) {
   EXPECT_EQ(requests.more.size(), 1u) << "no level below 0";
 }
 
+// Another instrument shown in the chart (a typed code, a linked view): the
+// side panel's board names it at once and its deal list follows the newest
+// deal again, held for browsing before or not.
+TEST_F(KLineCommandsTest, ShowingAnotherInstrumentRepaintsTheSideBoardAndItsNewestDeal) {
+  TTechForm* chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  ASSERT_TRUE(chart->PanelShown());
+  controls::TOwnerDrawPanel* board = chart->MsgPage();
+  const QImage before = board->grab().toImage();
+  chart->StringGrid1DblClick();
+  ASSERT_EQ(chart->DealGridPaused, 1);
+  STKPTR other = chart->m_Attr.instrument;
+  other.index = static_cast<std::uint16_t>(other.index + 1);
+  chart->HandleCommand(1, other, 0, 0);
+  const QImage shown = board->grab().toImage();
+  board->Repaint();
+  EXPECT_EQ(shown, board->grab().toImage()) << "the board still shows the instrument before";
+  EXPECT_NE(shown, before);
+  EXPECT_EQ(chart->DealGridPaused, 0) << "the deal list still holds a row of the instrument before";
+}
+
+// With the side panel's deal list in browse mode (a double click on it), Up
+// and Down step its selected deal and leave the chart's zoom alone; out of
+// browse mode they zoom.
+TEST_F(KLineCommandsTest, UpAndDownStepTheBrowsedDealListInsteadOfZooming) {
+  TTechForm* chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  KLineModel& m = chart->Model();
+  ASSERT_TRUE(chart->PanelShown());
+  DealGridState& g = chart->DealGrid;
+  SetFocus(chart->Handle());
+  auto press = [&](int vk) {
+    env_.driver.Key(vk, chart->Handle());
+    env_.driver.ProcessPending();
+  };
+  m.SetZoomLevel(10);
+  chart->StringGrid1DblClick();
+  ASSERT_EQ(chart->DealGridPaused, 1);
+  // Ten deals held, the newest selected.
+  g.rowCount = 11;
+  g.fixedRows = 1;
+  g.row = 10;
+  const int newest = g.row;
+  press(VK_UP);
+  press(VK_UP);
+  EXPECT_EQ(g.row, newest - 2);
+  press(VK_DOWN);
+  EXPECT_EQ(g.row, newest - 1);
+  EXPECT_EQ(m.ZoomLevel, 10) << "browsing the deals zooms nothing";
+  chart->StringGrid1DblClick();
+  ASSERT_EQ(chart->DealGridPaused, 0);
+  press(VK_UP);
+  EXPECT_EQ(m.ZoomLevel, 11);
+}
+
 // Enter with the cursor on a day bar opens that day's minute trend in the
 // pane; on a minute chart it does not.
 TEST_F(KLineCommandsTest, EnterOnADayBarWithTheCursorOpensThatDaysMinuteTrend) {

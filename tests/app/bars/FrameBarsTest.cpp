@@ -323,10 +323,12 @@ TEST(StatusBarTest, TheBarsRepaintOverAnUntouchedFrame) {
   }
   frame.removeEventFilter(&counter);
   EXPECT_EQ(counter.paints, 0);
-  // What the status bar shows is its own picture.
+  // What the window shows there is the status bar's own picture, the same
+  // as the bar drawn alone.
   auto* status = frame.findChild<QWidget*>("StatusBar");
-  const QImage shown = status->grab().toImage().convertToFormat(QImage::Format_RGB32);
-  EXPECT_EQ(shown, chrome.StatusBarImage().copy(0, 0, shown.width(), shown.height()));
+  const QImage alone = status->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage shown = frame.grab(status->geometry()).toImage().convertToFormat(QImage::Format_RGB32);
+  EXPECT_EQ(shown, alone);
 }
 
 // ---------------------------------------------------------------- menu models
