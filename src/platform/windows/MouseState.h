@@ -24,9 +24,9 @@ class MouseState {
   // with no button held, stays until it lets go.
   HWND SetCapture(HWND hwnd);
   void ReleaseCapture();
-  // The window can no longer take the mouse (hidden, disabled, or a pop-up
-  // menu or modal dialog took the mouse): a capture it or a window inside it
-  // holds is released.
+  // The window can no longer take the mouse (it was hidden or disabled):
+  // a capture that it or a window inside it holds is released, and the
+  // holder is told.
   void Withdraw(HWND hwnd);
   void TrackLeave(HWND hwnd) { leaveTracked_ = hwnd; }
   HWND LeaveTracked() const { return leaveTracked_; }
