@@ -704,5 +704,33 @@ TEST_F(ChartMenuWalk, AMenuTitleOpensAfterADialogTookAHeldButtonsRelease) {
   ASSERT_TRUE(S().ProgramRunning()) << S().ProgramErrors();
 }
 
+// 系统 clicked, its menu closed with Esc and 系统 clicked again at once (a
+// double click to the display server): the second click opens the menu too.
+TEST_F(ChartMenuWalk, ATitleClickedAgainRightAfterEscOpensItsMenu) {
+  const std::optional<ShownWindow> main = S().Main();
+  ASSERT_TRUE(main);
+  S().FocusMain();
+  ASSERT_TRUE(WaitFor([&] { return S().Screen().Active() && S().Screen().Active()->id == main->id; }, 5000));
+  ASSERT_TRUE(WaitFor([] { return S().Screen().Popups().empty(); }, 5000));
+  // Polled closely, so that the second click comes within the double-click time.
+  const auto soon = [](const std::function<bool()>& condition) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!condition())
+      if (std::chrono::steady_clock::now() >= end)
+        return false;
+      else
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return true;
+  };
+  const auto title = At(QPoint(22, 11));
+  S().Screen().Click(title);
+  ASSERT_TRUE(soon([] { return !S().Screen().Popups().empty(); })) << "the first click opens 系统";
+  Keys("Escape");
+  ASSERT_TRUE(soon([] { return S().Screen().Popups().empty(); })) << "Esc closes it";
+  S().Screen().Click(title);
+  EXPECT_TRUE(WaitFor([] { return !S().Screen().Popups().empty(); }, 5000)) << "the second click opens 系统 again";
+  CloseMenus();
+}
+
 }  // namespace
 }  // namespace walk
