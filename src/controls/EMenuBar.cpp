@@ -516,11 +516,17 @@ void EMenuBar::lButtonDown(int x, int y) {
 
 void EMenuBar::lButtonDblClk(int x, int y) {
   const HWND main = mainWindow();
-  if (main == 0) return;
   if (x >= 1 && x < 20 && y >= 1 && y < m_nHeight) {
-    SendMessage(main, WM_SYSCOMMAND, SC_CLOSE, 0);
+    if (main != 0) SendMessage(main, WM_SYSCOMMAND, SC_CLOSE, 0);
     return;
   }
+  // A quick second click on a title (its menu closed again in between) is
+  // still a click on the title: it opens the menu.
+  if (x < m_nWidth - widthOf(skin_.rightTop) + 6 && itemAt(x, y) >= 0) {
+    lButtonDown(x, y);
+    return;
+  }
+  if (main == 0) return;
   if (x < m_nWidth - widthOf(skin_.rightTop) + 7 && itemAt(x, y) < 0)
     SendMessage(main, WM_SYSCOMMAND, mainMaximized() ? SC_RESTORE : SC_MAXIMIZE, 0);
 }

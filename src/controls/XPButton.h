@@ -89,6 +89,14 @@ void TrackButtonMouse(Control* control, HoverPress& state, UINT msg, WPARAM wPar
     case WM_MOUSELEAVE:
       changed = state.MouseLeave();
       break;
+    case WM_CAPTURECHANGED:
+      // The mouse was taken mid-press (a box or a menu opened): the press
+      // ends without a click, so no later release can click it.
+      if (state.pressed && static_cast<HWND>(lParam) != control->Handle()) {
+        changed = state.LButtonUp();
+        control->setDown(false);
+      }
+      break;
     default:
       break;
   }

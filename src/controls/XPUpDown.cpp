@@ -93,6 +93,14 @@ LRESULT TXPUpDown::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       hover_ = false;
       SetState(0);
       return 0;
+    case WM_CAPTURECHANGED:
+      // The mouse was taken (a box or menu opened): the press ends here.
+      if (repeatHalf_ != 0 && static_cast<HWND>(lParam) != Handle()) {
+        KillTimer(Handle(), kRepeatTimer);
+        repeatHalf_ = 0;
+        SetState(0);
+      }
+      break;
     case WM_TIMER:
       if (wParam != kRepeatTimer) break;
       // Steps repeat only while the press stays on the half it began on.

@@ -322,6 +322,11 @@ LRESULT InfoPaneView::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
       }
       return TMultiViewChild::WndProc(msg, wParam, lParam);
+    case WM_CAPTURECHANGED:
+      // The mouse was taken mid-selection (a box or a menu opened): the
+      // selection stays as it is and no longer follows the pointer.
+      if (static_cast<HWND>(lParam) != Handle()) selecting_ = false;
+      return TMultiViewChild::WndProc(msg, wParam, lParam);
     case WM_RBUTTONDOWN:
       Activate();
       PopupMenuAt(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));

@@ -567,11 +567,15 @@ void TMultiViewMain::LButtonDown(int x, int y) {
 
 void TMultiViewMain::LButtonUp() {
   if (!m_bDragging) return;
+  FinishDrag();
+  ReleaseCapture();
+}
+
+void TMultiViewMain::FinishDrag() {
   if (TTranspWnd* overlay = TTranspWnd::Current()) overlay->HideOverlay();
   FormResize();
   m_bDragging = 0;
   drag_ = PaneDrag{};
-  ReleaseCapture();
 }
 
 // ---- Pane messages ----
@@ -744,6 +748,11 @@ LRESULT TMultiViewMain::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONUP:
       LButtonUp();
       return 0;
+    case WM_CAPTURECHANGED:
+      // The mouse was taken mid-drag (a box or a menu opened): its release
+      // will not come, so the drag ends where it stands.
+      if (m_bDragging && static_cast<HWND>(lParam) != Handle()) FinishDrag();
+      break;
     case WM_CLOSE:  // answers 1 when the close was cancelled
       return FormClose() == PageCloseResult::kCancel ? 1 : 0;
     default:

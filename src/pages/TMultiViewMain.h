@@ -113,6 +113,7 @@ class TMultiViewMain : public platform::TForm, private PaneHost {
   void MouseMove(WPARAM keys, int x, int y);
   void LButtonDown(int x, int y);
   void LButtonUp();
+  void FinishDrag();  // the overlay goes and the panes take the places dragged so far
   void DrawDragLine();
   void PaneMenuSwitch(UINT msg, WPARAM wParam, TMultiViewChild* pane);
   void PaneBack(TMultiViewChild* pane);

@@ -184,6 +184,20 @@ TEST_F(XPButtonTest, DragOutAndReleaseDoesNotClick) {
   EXPECT_FALSE(button->Pressed());
 }
 
+// A box that opens while the button is held takes the mouse and the
+// release: the press ends there, and a release that comes later over the
+// button clicks nothing.
+TEST_F(XPButtonTest, APressABoxInterruptedNeverClicks) {
+  auto* button = make<TXPButton>(10, 10, 75, 23);
+  int clicks = 0;
+  QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+  mouse(WM_LBUTTONDOWN, 20, 20);
+  MessageBox(0, "text", "caption", MB_OK);
+  EXPECT_FALSE(button->Pressed());
+  mouse(WM_LBUTTONUP, 20, 20);
+  EXPECT_EQ(clicks, 0);
+}
+
 TEST_F(XPButtonTest, DoubleClickCountsAsSecondPress) {
   auto* button = make<TXPButton>(10, 10, 75, 23);
   int clicks = 0;

@@ -206,6 +206,19 @@ TEST_F(EditSpinTest, UpDownStepsRepeatsAndHonoursTheVeto) {
   }
 }
 
+// A box that opens while an arrow is held takes the mouse and its release:
+// the steps stop there, however long the pointer then rests on the arrow.
+TEST_F(EditSpinTest, UpDownStopsRepeatingWhenABoxTakesTheMouse) {
+  auto* spin = make<TXPUpDown>(100, 10, 15, 21);
+  spin->Max = 100;
+  mouse(WM_LBUTTONDOWN, 105, 12);
+  EXPECT_EQ(spin->Position(), 1);
+  MessageBox(0, "text", "caption", MB_OK);
+  driver().RunFor(TXPUpDown::kRepeatDelayMs + TXPUpDown::kRepeatIntervalMs * 5);
+  EXPECT_EQ(spin->Position(), 1);
+  EXPECT_NE(spin->State(), 1) << "the arrow no longer looks held";
+}
+
 TEST_F(EditSpinTest, UpDownOddHeightMiddleRowHighlightsNeither) {
   auto* spin = make<TXPUpDown>(100, 10, 15, 21);  // rows 0-9 upper, 11-20 lower
   mouse(WM_MOUSEMOVE, 105, 10 + 10);

@@ -296,6 +296,32 @@ TEST_F(MenuBarTest, ClickOpensThePopupAndRunsTheChosenItem) {
   EXPECT_EQ(tree.clicked, std::vector<std::string>{"One"});
 }
 
+// A title clicked again within the double-click time (the menu the first
+// click opened closed with Esc in between) opens its menu again.
+TEST_F(MenuBarTest, AQuickSecondClickOnATitleOpensItsMenuAgain) {
+  Tree tree;
+  bar_ = std::make_unique<EMenuBar>(&tree.root);
+  bar_->SetSkin(skin_);
+  bar_->SetFrame(&frame_);
+  bar_->Create(0, WS_CHILD | WS_VISIBLE, 0, 0, kBarWidth, kBarHeight, panel_.m_hWnd);
+  bar_->LayoutItems();
+  bar_->Resize(kBarWidth, kBarHeight);
+  int opened = 0;
+  EMenuBar::SetPopupTracker([&](QMenu&, QPoint) {
+    ++opened;
+    return 0;
+  });
+  const RECT help = bar_->ItemRects()[1];  // clear of the close box at the bar's left end
+  const int x = (help.left + help.right) / 2;
+  mainForm().seen.clear();
+  barMouse(WM_LBUTTONDOWN, x, 10);
+  barMouse(WM_LBUTTONUP, x, 10);
+  barMouse(WM_LBUTTONDBLCLK, x, 10);
+  barMouse(WM_LBUTTONUP, x, 10);
+  EXPECT_EQ(opened, 2);
+  EXPECT_TRUE(mainForm().seen.empty()) << "no maximise or close";
+}
+
 // Top-level File, View (hidden) and Help, each with one child; a click on a
 // title notes its caption.
 struct Titles {

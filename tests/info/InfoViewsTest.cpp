@@ -501,6 +501,13 @@ TEST_F(InfoViewsTest, CopyTakesTheSelectionMadeWithTheMouse) {
     pane->CopyText();
     EXPECT_EQ(platform::ClipboardText().value_or(""),
               platform::GBK("第一行") + "\r\nsecond line\r\n" + platform::GBK("第三行") + "\r\n");
+    // A box that opens mid-drag takes the mouse: the pointer moving on with
+    // no button held selects nothing more.
+    env_.driver.RunFor(1000);
+    SendMessage(pane->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at(2, 0));
+    MessageBox(0, "text", "caption", MB_OK);
+    SendMessage(pane->Handle(), WM_MOUSEMOVE, 0, at(600, 2));
+    EXPECT_EQ(pane->SelectedText(), "");
   }
 }
 

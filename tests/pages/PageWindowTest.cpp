@@ -248,6 +248,27 @@ TEST_F(PageWindowTest, DragOfASplitLineDrawsOnTheOverlayAndPlacesPanesAtRelease)
   EXPECT_EQ(rectOf(left->Handle()).right, before.right + 40);
 }
 
+// A box that opens mid-drag takes the mouse and the release: the drag ends
+// there (the overlay goes, the panes take the place dragged so far), and a
+// later release does not move the line again.
+TEST_F(PageWindowTest, ASplitLineDragEndsWhenABoxTakesTheMouse) {
+  TMultiViewMain& p = twoPanes();
+  TMultiViewChild* left = p.Views()[0];
+  const int x = left->node->left + left->node->width - 1;
+  const RECT before = rectOf(left->Handle());
+  mouse(WM_LBUTTONDOWN, p.Handle(), x, 200);
+  ASSERT_TRUE(p.Dragging());
+  platform::MouseState::Instance().Route(p.Handle(), WM_MOUSEMOVE, MK_LBUTTON, x + 40, 200);
+  driver_->ProcessPending();
+  MessageBox(0, "text", "caption", MB_OK);
+  EXPECT_FALSE(p.Dragging());
+  EXPECT_FALSE(IsWindowVisible(TTranspWnd::Current()->Handle()));
+  EXPECT_EQ(rectOf(left->Handle()).right, before.right + 40);
+  mouse(WM_MOUSEMOVE, p.Handle(), x + 80, 200);
+  mouse(WM_LBUTTONUP, p.Handle(), x + 80, 200);
+  EXPECT_EQ(rectOf(left->Handle()).right, before.right + 40);
+}
+
 TEST_F(PageWindowTest, BorderDragMakesANewPaneOfAtLeastTheMinimum) {
   TMultiViewMain& p = open(kPageNewEmpty);
   mouse(WM_LBUTTONDOWN, p.Handle(), 0, 200);

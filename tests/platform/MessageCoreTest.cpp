@@ -2,11 +2,14 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
 #include "platform/clock/TimerTable.h"
+#include "platform/menus/Menu.h"
+#include "platform/shell/DialogHost.h"
 #include "platform/windows/KeyboardState.h"
 #include "platform/windows/MessageLoop.h"
 #include "platform/windows/MessageQueue.h"
@@ -15,6 +18,7 @@
 #include "platform/windows/WinMessages.h"
 #include "platform/windows/Window.h"
 #include "platform/windows/WindowRegistry.h"
+#include "platform/windows/WindowState.h"
 
 namespace {
 
@@ -424,6 +428,134 @@ TEST(MessageCore, MouseGoesToTheChildUnderThePointerOrTheCaptureAndLeaveIsTracke
   LASTINPUTINFO info{sizeof info, 0};
   ASSERT_TRUE(GetLastInputInfo(&info));
   EXPECT_EQ(info.dwTime, GetTickCount());
+}
+
+// Two side-by-side panes; the left one, inside a panel, captures the mouse on
+// a press and lets it go on the release, as a header or a thumb does.
+struct CapturePanes {
+  RecordingWindow top;
+  ChildAt panel{top.Handle(), 0, 0, 40, 50};
+  std::unique_ptr<ChildAt> left = std::make_unique<ChildAt>(panel.Handle(), 0, 0, 40, 50);
+  ChildAt right{top.Handle(), 50, 0, 40, 50};
+  CapturePanes() {
+    left->onMessage = [this](UINT msg, WPARAM, LPARAM, LRESULT&) {
+      if (msg == WM_LBUTTONDOWN) SetCapture(left->Handle());
+      if (msg == WM_LBUTTONUP && GetCapture() == left->Handle()) ReleaseCapture();
+      return false;
+    };
+  }
+  int count(const RecordingWindow& w, UINT msg) const { return static_cast<int>(w.Only(msg).size()); }
+};
+
+TEST(MessageCore, ACaptureWhoseReleaseNeverCameDoesNotTakeTheNextClick) {
+  // Ways a press can lose its release, or its holder the mouse, before the
+  // button comes up. Afterwards a click on the other pane is that pane's.
+  struct Way {
+    const char* name;
+    std::function<void(platform::TestDriver&, CapturePanes&)> act;
+    bool releasedAtOnce;  // the holder is told before any more input comes
+    UINT down, up;        // the click that follows
+  };
+  HMENU menu = CreatePopupMenu();
+  AppendMenuA(menu, MF_STRING, 7, "x");
+  const std::vector<Way> ways{
+      {"the release went to another program", [](auto&, auto&) {}, false, WM_LBUTTONDOWN, WM_LBUTTONUP},
+      {"a right click after the lost release", [](auto&, auto&) {}, false, WM_RBUTTONDOWN, WM_RBUTTONUP},
+      {"a pop-up menu opened",
+       [&](auto& d, auto& p) {
+         d.Menus().ChooseId(0, [&](const auto&) { EXPECT_EQ(GetCapture(), HWND(0)) << "while the menu is open"; });
+         TrackPopupMenu(menu, 0, 0, 0, 0, p.left->Handle(), nullptr);
+       },
+       true, WM_LBUTTONDOWN, WM_LBUTTONUP},
+      {"a message box opened",
+       [](auto& d, auto& p) {
+         d.Dialogs().AnswerBox(IDOK, [](const auto&) { EXPECT_EQ(GetCapture(), HWND(0)) << "while the box is open"; });
+         MessageBox(p.left->Handle(), "text", "caption", MB_OK);
+       },
+       true, WM_LBUTTONDOWN, WM_LBUTTONUP},
+      {"a modal dialog opened",
+       [](auto& d, auto& p) {
+         d.Dialogs().AnswerDialog("", IDOK, [](const auto&) { EXPECT_EQ(GetCapture(), HWND(0)); });
+         platform::RunModalDialog({"TAsk", "", p.left->Handle(), nullptr}, [] { return IDOK; });
+       },
+       true, WM_LBUTTONDOWN, WM_LBUTTONUP},
+      {"the holder hidden", [](auto&, auto& p) { ShowWindow(p.left->Handle(), SW_HIDE); }, true, WM_LBUTTONDOWN,
+       WM_LBUTTONUP},
+      {"the holder's panel disabled", [](auto&, auto& p) { EnableWindow(p.panel.Handle(), FALSE); }, true,
+       WM_LBUTTONDOWN, WM_LBUTTONUP},
+      {"the holder destroyed", [](auto&, auto& p) { p.left.reset(); }, true, WM_LBUTTONDOWN, WM_LBUTTONUP},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    platform::TestDriver driver;
+    CapturePanes panes;
+    driver.Mouse(WM_LBUTTONDOWN, panes.top.Handle(), 10, 10);
+    driver.ProcessPending();
+    ASSERT_EQ(GetCapture(), panes.left->Handle());
+    way.act(driver, panes);
+    driver.ProcessPending();
+    if (way.releasedAtOnce) {
+      EXPECT_EQ(GetCapture(), HWND(0));
+      if (panes.left) {
+        EXPECT_EQ(panes.count(*panes.left, WM_CAPTURECHANGED), 1);
+      }
+    }
+    driver.Mouse(way.down, panes.top.Handle(), 60, 20);
+    driver.Mouse(way.up, panes.top.Handle(), 60, 20);
+    driver.ProcessPending();
+    EXPECT_EQ(mouseOf(panes.right),
+              (std::vector<std::pair<UINT, LPARAM>>{{way.down, at(10, 20)}, {way.up, at(10, 20)}}));
+    EXPECT_EQ(GetCapture(), HWND(0));
+    if (panes.left) {
+      EXPECT_EQ(panes.count(*panes.left, WM_CAPTURECHANGED), 1) << "the holder is told once";
+      EXPECT_EQ(panes.count(*panes.left, WM_LBUTTONDOWN), 1);
+    }
+  }
+  DestroyMenu(menu);
+}
+
+TEST(MessageCore, ACaptureStaysWhileItsButtonIsHeldOrItsHolderKeepsIt) {
+  const auto pressRight = [](HWND top) {
+    platform::MouseState::Instance().Route(top, WM_RBUTTONDOWN, MK_LBUTTON | MK_RBUTTON, 60, 20);
+  };
+  {
+    SCOPED_TRACE("a second button pressed while the first is held");
+    platform::TestDriver driver;
+    CapturePanes panes;
+    driver.Mouse(WM_LBUTTONDOWN, panes.top.Handle(), 10, 10);
+    driver.ProcessPending();
+    pressRight(panes.top.Handle());
+    EXPECT_EQ(panes.count(*panes.left, WM_RBUTTONDOWN), 1);
+    EXPECT_EQ(GetCapture(), panes.left->Handle());
+    EXPECT_TRUE(mouseOf(panes.right).empty());
+  }
+  {
+    SCOPED_TRACE("a holder that keeps the capture past its release, waiting for the click outside");
+    platform::TestDriver driver;
+    CapturePanes panes;
+    panes.left->onMessage = [&](UINT msg, WPARAM, LPARAM, LRESULT&) {
+      if (msg == WM_LBUTTONDOWN && GetCapture() == 0) SetCapture(panes.left->Handle());
+      return false;
+    };
+    driver.Mouse(WM_LBUTTONDOWN, panes.top.Handle(), 10, 10);
+    driver.Mouse(WM_LBUTTONUP, panes.top.Handle(), 10, 10);
+    driver.Mouse(WM_LBUTTONDOWN, panes.top.Handle(), 60, 20);
+    driver.ProcessPending();
+    EXPECT_EQ(panes.count(*panes.left, WM_LBUTTONDOWN), 2);
+    EXPECT_EQ(GetCapture(), panes.left->Handle());
+    EXPECT_TRUE(mouseOf(panes.right).empty());
+  }
+  {
+    SCOPED_TRACE("a capture taken with no button held");
+    platform::TestDriver driver;
+    CapturePanes panes;
+    panes.left->onMessage = nullptr;
+    SetCapture(panes.left->Handle());
+    driver.Mouse(WM_LBUTTONDOWN, panes.top.Handle(), 60, 20);
+    driver.ProcessPending();
+    EXPECT_EQ(panes.count(*panes.left, WM_LBUTTONDOWN), 1);
+    EXPECT_TRUE(mouseOf(panes.right).empty());
+  }
 }
 
 TEST(MessageCore, WheelGoesToTheFocusWindowWithDeltaAndKeys) {

@@ -330,6 +330,7 @@ TEST(QtBackend, AnEmbeddedFormIsAChildWindowWhereQtShowsIt) {
   EXPECT_EQ(screen.right - screen.left, 100);
   const auto click = [&](int x, int y) {
     platform::MouseState::Instance().Route(top.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, x, y);
+    platform::MouseState::Instance().Route(top.Handle(), WM_LBUTTONUP, 0, x, y);
   };
   click(15 + 7, 36 + 8);
   area.move(20, 40);  // the client area moves (the frame's bars changed)

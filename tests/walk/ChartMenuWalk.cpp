@@ -672,5 +672,65 @@ TEST_F(ChartMenuWalk, AHiddenQuoteBoardLetsGoOfItsDeletedBlock) {
   Restart([] { EXPECT_EQ(Parameter("QuoteBlock"), "") << "the board's block saved at the close"; });
 }
 
+// A dialog that opens while a button is held takes its release: the press
+// that began on the quote list's header must not keep the mouse. The next
+// click on 系统 opens its menu, and the header keeps its column order.
+TEST_F(ChartMenuWalk, AMenuTitleOpensAfterADialogTookAHeldButtonsRelease) {
+  using L = QuoteListLayout;
+  const QRect header(L::kPane.x(), L::kHeaderY - 8, L::kPane.width(), 16);
+  S().FocusMain();
+  Click(L::Row(1));  // the list has the keyboard
+  const QImage before = Settled(header);
+  S().Screen().ButtonDown(At(QPoint(L::kOpenX + L::kOpenW / 2, L::kHeaderY)));
+  Keys("ctrl+m");  // 添加板块 asks for the block in a dialog
+  const std::optional<ShownWindow> dialog = S().WaitWindow("选择板块", 8000);
+  S().Screen().ButtonUp();
+  ASSERT_TRUE(dialog) << "Ctrl+M on the list opens the block chooser";
+  S().Screen().CloseWindow(*dialog);
+  ASSERT_TRUE(S().WaitWindowGone("选择板块", 5000)) << "the chooser closes";
+
+  const std::optional<ShownWindow> main = S().Main();
+  ASSERT_TRUE(main);
+  S().FocusMain();
+  ASSERT_TRUE(WaitFor([&] { return S().Screen().Active() && S().Screen().Active()->id == main->id; }, 5000));
+  ASSERT_TRUE(WaitFor([] { return S().Screen().Popups().empty(); }, 5000));
+  Click(QPoint(22, 11));  // 系统
+  EXPECT_TRUE(WaitFor([] { return !S().Screen().Popups().empty(); }, 5000))
+      << "the first click on 系统 after the dialog opens its menu";
+  CloseMenus();
+  const QImage after = Settled(header);
+  EXPECT_LT(Difference(before, after), 0.01) << "the header's columns are where they were";
+  if (HasFailure()) S().Keep(after, "header-after");
+  ASSERT_TRUE(S().ProgramRunning()) << S().ProgramErrors();
+}
+
+// 系统 clicked, its menu closed with Esc and 系统 clicked again at once (a
+// double click to the display server): the second click opens the menu too.
+TEST_F(ChartMenuWalk, ATitleClickedAgainRightAfterEscOpensItsMenu) {
+  const std::optional<ShownWindow> main = S().Main();
+  ASSERT_TRUE(main);
+  S().FocusMain();
+  ASSERT_TRUE(WaitFor([&] { return S().Screen().Active() && S().Screen().Active()->id == main->id; }, 5000));
+  ASSERT_TRUE(WaitFor([] { return S().Screen().Popups().empty(); }, 5000));
+  // Polled closely, so that the second click comes within the double-click time.
+  const auto soon = [](const std::function<bool()>& condition) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!condition())
+      if (std::chrono::steady_clock::now() >= end)
+        return false;
+      else
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return true;
+  };
+  const auto title = At(QPoint(22, 11));
+  S().Screen().Click(title);
+  ASSERT_TRUE(soon([] { return !S().Screen().Popups().empty(); })) << "the first click opens 系统";
+  Keys("Escape");
+  ASSERT_TRUE(soon([] { return S().Screen().Popups().empty(); })) << "Esc closes it";
+  S().Screen().Click(title);
+  EXPECT_TRUE(WaitFor([] { return !S().Screen().Popups().empty(); }, 5000)) << "the second click opens 系统 again";
+  CloseMenus();
+}
+
 }  // namespace
 }  // namespace walk

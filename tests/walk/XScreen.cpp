@@ -260,6 +260,19 @@ void XScreen::Drag(QPoint from, QPoint to) {
   WaitButton(display_, 1, false);
 }
 
+void XScreen::ButtonDown(QPoint at, int button) {
+  MoveTo(at);
+  xdo_mouse_down(xdo_, CURRENTWINDOW, button);
+  Sync();
+  WaitButton(display_, button, true);
+}
+
+void XScreen::ButtonUp(int button) {
+  xdo_mouse_up(xdo_, CURRENTWINDOW, button);
+  Sync();
+  WaitButton(display_, button, false);
+}
+
 int CountColour(const QImage& image, QRgb colour, int tolerance) {
   int n = 0;
   for (int y = 0; y < image.height(); ++y)

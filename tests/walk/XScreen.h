@@ -68,6 +68,10 @@ class XScreen {
   void KeyUp(const std::string& key);
   // Presses the left button at `from`, moves to `to` in steps and lets go there.
   void Drag(QPoint from, QPoint to);
+  // A button pressed at a point and held (the display server has it down),
+  // and let go wherever the pointer then is.
+  void ButtonDown(QPoint at, int button = 1);
+  void ButtonUp(int button = 1);
 
  private:
   void Sync();

@@ -197,7 +197,11 @@ int ProcessPending() {
 
 int RunModalLoop(const std::function<bool()>& done) {
   AssertGuiThread("RunModalLoop");
-  ModalScope scope;
+  // A nested loop: modal for the depth count, but it leaves the mouse where it is.
+  ++state().modalDepth;
+  struct Leave {
+    ~Leave() { --state().modalDepth; }
+  } leave;
   int result = 0;
   while (!done()) {
     if (ProcessOne()) continue;  // one at a time, so done() is seen as soon as it holds
@@ -230,7 +234,12 @@ void ProcessMessagesFor(std::uint32_t ms) {
 }
 
 int ModalLoopDepth() { return state().modalDepth; }
-ModalScope::ModalScope() { ++state().modalDepth; }
+ModalScope::ModalScope() {
+  ++state().modalDepth;
+  // The box, dialog, menu or drag takes the mouse: a press held elsewhere
+  // never sees its release, so its capture ends here and its holder is told.
+  MouseState::Instance().ReleaseCapture();
+}
 ModalScope::~ModalScope() { --state().modalDepth; }
 
 unsigned char& ModalFlag() { return state().modalFlag; }

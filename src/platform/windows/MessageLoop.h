@@ -83,7 +83,8 @@ int RunModalLoop(const std::function<bool()>& done);
 void ProcessMessagesFor(std::uint32_t ms);
 // How many modal loops (including message boxes and modal dialogs) are running.
 int ModalLoopDepth();
-// RAII for the depth count, used by the dialog host around boxes and dialogs.
+// RAII for the depth count, used by the dialog host around boxes and dialogs,
+// popup menus and drags; each takes the mouse, so the capture is released.
 class ModalScope {
  public:
   ModalScope();

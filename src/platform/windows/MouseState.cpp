@@ -22,6 +22,29 @@ bool contains(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right &&
 
 LPARAM pointParam(POINT p) { return static_cast<LPARAM>(MAKELONG(p.x & 0xFFFF, p.y & 0xFFFF)); }
 
+constexpr WPARAM kButtons = MK_LBUTTON | MK_RBUTTON | MK_MBUTTON;
+
+// The button a press, release or double click is about (0 for a move).
+WPARAM buttonOf(UINT msg) {
+  switch (msg) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+      return MK_LBUTTON;
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_RBUTTONDBLCLK:
+      return MK_RBUTTON;
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+      return MK_MBUTTON;
+    default:
+      return 0;
+  }
+}
+
+bool isRelease(UINT msg) { return msg == WM_LBUTTONUP || msg == WM_RBUTTONUP || msg == WM_MBUTTONUP; }
+
 }  // namespace
 
 MouseState& MouseState::Instance() {
@@ -31,6 +54,7 @@ MouseState& MouseState::Instance() {
 
 HWND MouseState::SetCapture(HWND hwnd) {
   const HWND old = capture_;
+  captureHeld_ = hwnd != 0 ? held_ : 0;
   if (old == hwnd) return old;
   capture_ = hwnd;
   if (old != 0) WindowRegistry::Instance().Deliver(old, WM_CAPTURECHANGED, 0, static_cast<LPARAM>(hwnd));
@@ -38,6 +62,14 @@ HWND MouseState::SetCapture(HWND hwnd) {
 }
 
 void MouseState::ReleaseCapture() { SetCapture(0); }
+
+void MouseState::Withdraw(HWND hwnd) {
+  for (HWND h = capture_; h != 0; h = GetParent(h))
+    if (h == hwnd) {
+      ReleaseCapture();
+      return;
+    }
+}
 
 void MouseState::sendLeave() {
   const HWND tracked = leaveTracked_;
@@ -85,6 +117,14 @@ void MouseState::Route(HWND topLevel, UINT msg, WPARAM keys, int x, int y) {
   GetWindowRect(topLevel, &frame);
   const POINT screen{frame.left + x, frame.top + y};
   lastScreen_ = screen;
+  const WPARAM button = buttonOf(msg);
+  // A press that finds none of the capture's buttons held: their release went
+  // elsewhere. Moves are not trusted for this (not every source reports held
+  // buttons on them).
+  if (capture_ != 0 && button != 0 && !isRelease(msg) && captureHeld_ != 0 && (keys & ~button & captureHeld_) == 0)
+    ReleaseCapture();
+  held_ = keys & kButtons;
+  if (isRelease(msg)) captureHeld_ &= ~button;
   POINT local{x, y};
   HWND target = capture_;
   if (target != 0) {
@@ -112,13 +152,17 @@ void MouseState::Route(HWND topLevel, UINT msg, WPARAM keys, int x, int y) {
 }
 
 void MouseState::Forget(HWND hwnd) {
-  if (capture_ == hwnd) capture_ = 0;
+  if (capture_ == hwnd) {
+    capture_ = 0;
+    captureHeld_ = 0;
+  }
   if (leaveTracked_ == hwnd) leaveTracked_ = 0;
   if (hoverTracked_ == hwnd) hoverTracked_ = 0;  // its timers die with it
 }
 
 void MouseState::Reset() {
   capture_ = leaveTracked_ = hoverTracked_ = 0;
+  held_ = captureHeld_ = 0;
   hoverMs_ = 0;
 }
 

@@ -16,8 +16,18 @@ class MouseState {
   static MouseState& Instance();
 
   HWND Capture() const { return capture_; }
-  HWND SetCapture(HWND hwnd);  // WM_CAPTURECHANGED to the window that loses it
+  // WM_CAPTURECHANGED to the window that loses it. A capture taken while
+  // buttons are held lasts until their release reaches us; when a later
+  // press shows them up without that release (a pop-up, a modal dialog or
+  // another program took it), the capture is stale and that press goes where
+  // the pointer is. A capture the holder keeps past its release, or takes
+  // with no button held, stays until it lets go.
+  HWND SetCapture(HWND hwnd);
   void ReleaseCapture();
+  // The window can no longer take the mouse (it was hidden or disabled):
+  // a capture that it or a window inside it holds is released, and the
+  // holder is told.
+  void Withdraw(HWND hwnd);
   void TrackLeave(HWND hwnd) { leaveTracked_ = hwnd; }
   HWND LeaveTracked() const { return leaveTracked_; }
   // One WM_MOUSEHOVER when the mouse rests in the window for hoverMs (0:
@@ -44,6 +54,8 @@ class MouseState {
   void armHover(POINT local);
   static void hoverDue(HWND hwnd, UINT msg, std::uintptr_t id, DWORD tick);
   HWND capture_ = 0;
+  WPARAM held_ = 0;         // the buttons held, as the input being routed says
+  WPARAM captureHeld_ = 0;  // the buttons held when the capture was taken, not yet released
   HWND leaveTracked_ = 0;
   HWND hoverTracked_ = 0;
   POINT lastScreen_{0, 0};

@@ -313,6 +313,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     }
     WindowRegistry::Instance().Deliver(hwnd, WM_SHOWWINDOW, now ? 1 : 0, 0);
     if (now) InvalidateRect(hwnd, nullptr, TRUE);
+    if (!now) platform::MouseState::Instance().Withdraw(hwnd);
   }
   return was ? TRUE : FALSE;
 }

@@ -163,6 +163,7 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
   if (!rec) return FALSE;
   const bool wasDisabled = rec->disabled;
   rec->disabled = !enable;
+  if (!enable) platform::MouseState::Instance().Withdraw(hwnd);
   if (enable)
     rec->style &= ~WS_DISABLED;
   else
