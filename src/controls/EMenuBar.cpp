@@ -189,8 +189,10 @@ void EMenuBar::SetCaption(const char* text) {
 }
 
 HWND EMenuBar::mainWindow() const {
-  const HWND panel = m_hWnd != 0 ? GetParent(m_hWnd) : 0;
-  return panel != 0 ? GetParent(panel) : 0;
+  // The top-level window the bar sits in, on a panel of it or on it directly.
+  HWND window = m_hWnd != 0 ? GetParent(m_hWnd) : 0;
+  while (window != 0 && GetParent(window) != 0) window = GetParent(window);
+  return window;
 }
 
 int EMenuBar::widthOf(HBITMAP bitmap) const {

@@ -174,6 +174,29 @@ TEST_F(MenuBarTest, CaptionButtonsAndHotAreas) {
   }
 }
 
+// The program puts the bar straight on its main window, with no panel
+// between: the caption buttons and the hot areas reach that window all the
+// same.
+TEST_F(MenuBarTest, CaptionButtonsReachAMainWindowTheBarSitsOnDirectly) {
+  menu_.Add("File");
+  ShowWindow(panel_.m_hWnd, SW_HIDE);
+  bar_ = std::make_unique<EMenuBar>(&menu_);
+  bar_->SetSkin(skin_);
+  bar_->SetFrame(&frame_);
+  bar_->Create(0, WS_CHILD | WS_VISIBLE, 0, 0, kBarWidth, kBarHeight, mainForm().Handle());
+  bar_->LayoutItems();
+  bar_->Resize(kBarWidth, kBarHeight);
+  const int e = kBarWidth - 240;
+  const std::vector<std::pair<UINT, WPARAM>> expected[] = {{{WM_SYSCOMMAND, SC_CLOSE}}, {{UM_START_SUPPORT, 1}}};
+  const int xs[] = {590, e + 6};
+  for (int i = 0; i < 2; ++i) {
+    mainForm().seen.clear();
+    barMouse(WM_LBUTTONDOWN, xs[i], 5);
+    barMouse(WM_LBUTTONUP, xs[i], 5);
+    EXPECT_EQ(mainForm().seen, expected[i]) << xs[i];
+  }
+}
+
 TEST_F(MenuBarTest, DraggingAndDoubleClicks) {
   menu_.Add("File");
   EMenuBar& bar = makeBar();
