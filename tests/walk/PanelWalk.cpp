@@ -195,7 +195,14 @@ TEST_F(PanelWalk, KeyboardPanelConditionOrderShowsAndArmsItsOwnContract) {
   EXPECT_GT(Difference(rb, sr), 0.01) << "the summary does not follow the panel's contract";
   dialog = open("rb2310");
   ASSERT_TRUE(dialog) << "条件单 opened no dialog for rb2310 again";
-  EXPECT_LT(Difference(Summary(*dialog), rb), 0.001) << "the same contract shows another summary";
+  const QImage again = Summary(*dialog);
+  EXPECT_LT(Difference(again, rb), 0.001) << "the same contract shows another summary";
+  if (Difference(again, rb) >= 0.001) {
+    // Both summaries and the whole dialog beside the failure's picture.
+    S().Keep(rb, "summary-first");
+    S().Keep(again, "summary-again");
+    S().Keep(S().Screen().Grab(dialog->frame), "summary-dialog");
+  }
   // 最新价 >= far over the market: armed, it stays armed.
   S().Screen().Click(dialog->frame.topLeft() + kConditionPrice);
   Pause(300);
