@@ -835,11 +835,11 @@ TEST_F(KLineCommandsTest, UpAndDownStepTheBrowsedDealListInsteadOfZooming) {
   m.SetZoomLevel(10);
   chart->StringGrid1DblClick();
   ASSERT_EQ(chart->DealGridPaused, 1);
-  // Ten deals held, the newest selected.
-  g.rowCount = 11;
-  g.fixedRows = 1;
-  g.row = 10;
+  // Held, the list subscribes the deals: the service's arrive, the newest selected.
+  ASSERT_TRUE(Pump([&] { return g.rowCount > 3; })) << "the service's deals are listed";
+  env_.driver.ProcessPending();
   const int newest = g.row;
+  ASSERT_EQ(newest, g.rowCount - 1);
   press(VK_UP);
   press(VK_UP);
   EXPECT_EQ(g.row, newest - 2);
