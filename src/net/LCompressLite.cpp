@@ -101,6 +101,29 @@ int LCompressLite::Decode(const BYTE* input, int inputLength, BYTE* output, int 
   if (inputLength < kSignatureSize || std::memcmp(input, kSignature, kSignatureSize) != 0) return kBadSignature;
   BitReader reader(input, inputLength);
   int count = 0;
+  // The next string code of the block, the control codes between acted on:
+  // a widening code widens, a reset or the input's end ends the block, the
+  // end code ends the decoding.
+  enum class Read { kString, kBlockEnd, kFinished, kFull };
+  const auto readString = [&](int& width, std::uint32_t& code, bool& reset) {
+    while (reader.position() < inputLength) {
+      if (outputCapacity - kOutputMargin < count) return Read::kFull;
+      code = reader.read(width);
+      if (code == kEndCode) return Read::kFinished;
+      if (code == kResetCode) {
+        reset = true;
+        return Read::kBlockEnd;
+      }
+      if (code != kWidenCode) return Read::kString;
+      ++width;
+    }
+    return Read::kBlockEnd;
+  };
+  const auto finish = [&](Read read) {
+    if (read == Read::kFull) return kOutputFull;
+    *outLength = count;
+    return kOk;
+  };
 
   while (reader.position() < inputLength) {  // one block per dictionary
     // The block's dictionary is the entries below `next`: nothing above it is
@@ -121,21 +144,10 @@ int LCompressLite::Decode(const BYTE* input, int inputLength, BYTE* output, int 
     bool reset = false;
     std::uint32_t code = 0;
     bool walk = false;  // a code beyond the next free one came: strings are walked from here on
-    while (!reset && reader.position() < inputLength) {
-      if (outputCapacity - kOutputMargin < count) return kOutputFull;
-      code = reader.read(width);
-      if (code == kEndCode) {
-        *outLength = count;
-        return kOk;
-      }
-      if (code == kResetCode) {
-        reset = true;
-        continue;
-      }
-      if (code == kWidenCode) {
-        ++width;
-        continue;
-      }
+    for (;;) {
+      const Read read = readString(width, code, reset);
+      if (read == Read::kBlockEnd) break;
+      if (read != Read::kString) return finish(read);
       if (code > next) {
         walk = true;
         break;
@@ -202,23 +214,9 @@ int LCompressLite::Decode(const BYTE* input, int inputLength, BYTE* output, int 
       previous = code;
       previousFirst = stringFirst;
 
-      walk = false;
-      while (!reset && reader.position() < inputLength) {
-        if (outputCapacity - kOutputMargin < count) return kOutputFull;
-        code = reader.read(width);
-        if (code == kEndCode) {
-          *outLength = count;
-          return kOk;
-        }
-        if (code == kResetCode) {
-          reset = true;
-        } else if (code == kWidenCode) {
-          ++width;
-        } else {
-          walk = true;
-          break;
-        }
-      }
+      const Read read = readString(width, code, reset);
+      if (read == Read::kFinished || read == Read::kFull) return finish(read);
+      walk = read == Read::kString;
     }
     if (!reset) break;
   }

@@ -250,6 +250,8 @@ class TradingSession final : private TradeFrame,
   void KbdPriceSpin(int direction);
   void KbdQuery(bool byUser);
   void KbdOrder(int button);
+  // The keyboard block is on screen: panel shown, order area expanded.
+  bool KeyboardBlockOnScreen() const;
   void CancelAllOrders();
   // Fast-order panel.
   void FastContractChange();

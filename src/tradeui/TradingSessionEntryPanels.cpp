@@ -349,7 +349,7 @@ void TradingSession::KbdQuery(bool byUser) {
     // Back to the order block, as a click on it: the next digit is an order
     // key, not a character for the contract box.
     const int page = handler_.Model().page;
-    if (page >= 12 && page <= 15 && view_->isVisible() && !view_->Collapsed() && k.isVisible())
+    if (page >= 12 && page <= 15 && KeyboardBlockOnScreen())
       k.query->setFocus();
     else
       RefocusTradePanel();

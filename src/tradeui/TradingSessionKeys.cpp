@@ -326,10 +326,12 @@ bool TradingSession::OrderPanelKey(QWidget* focus, int qtKey, bool keypad, bool 
   return false;
 }
 
+bool TradingSession::KeyboardBlockOnScreen() const {
+  return view_->isVisible() && !view_->Collapsed() && view_->keyboard->isVisible();
+}
+
 void TradingSession::FocusKeyboardOrderWhenIdle(std::uint32_t idleMs, bool frameActive) {
-  if (uiMode_ != kUiKeyboard || view_->Collapsed() || !view_->isVisible() || !view_->keyboard->isVisible() ||
-      !frameActive)
-    return;
+  if (uiMode_ != kUiKeyboard || !KeyboardBlockOnScreen() || !frameActive) return;
   if (Inside(QApplication::focusWidget(), view_->keyboard->block)) return;
   // An entry typed into and not finished keeps the focus, however long the
   // pause: the digit that finishes a price must never press an order button.
@@ -340,7 +342,7 @@ void TradingSession::FocusKeyboardOrderWhenIdle(std::uint32_t idleMs, bool frame
 }
 
 void TradingSession::FocusKeyboardOrderButtons() {
-  if (!shown_ || uiMode_ != kUiKeyboard || view_->Collapsed() || !view_->keyboard->isVisible()) return;
+  if (!shown_ || uiMode_ != kUiKeyboard || !KeyboardBlockOnScreen()) return;
   // A floating panel moved partly off the main window is not clicked into.
   if (!parent_->rect().contains(view_->geometry())) return;
   view_->keyboard->query->setFocus(Qt::MouseFocusReason);
