@@ -75,6 +75,8 @@ class PanelWalk : public TradeSideTest {
   // condition price, and the summary line over it (contract, price, volume).
   static constexpr QPoint kConditionPrice{319, 55};
   static constexpr QRect kSummary{4, 6, 340, 22};
+  // The keyboard panel's fields and order block, in the main window.
+  static constexpr QRect kKeyboardPanel{960, 760, 300, 220};
 
   // The login's check page: the rows of its list, and 确认.
   static constexpr QRect kCheckRows{34, 808, 500, 14};
@@ -168,9 +170,15 @@ TEST_F(PanelWalk, AnArmedConditionFiresOnAPushedQuoteAsOneOrder) {
 TEST_F(PanelWalk, KeyboardPanelConditionOrderShowsAndArmsItsOwnContract) {
   NoConditions(1);
   ASSERT_FALSE(HasFatalFailure());
+  // The keyboard panel as each opening found it, after the contract was
+  // picked and after the price was typed: kept beside a failure.
+  static std::vector<QImage> panels;
+  panels.clear();
   const auto open = [](const std::string& code) -> std::optional<ShownWindow> {
     PickKeyboardContract(code);
+    panels.push_back(Look(kKeyboardPanel));
     TypeKeyboardPrice("3600");
+    panels.push_back(Look(kKeyboardPanel));
     Click(P::kKeyCondition);
     const std::optional<ShownWindow> dialog = S().WaitWindow("条件单设置", 5000);
     if (const std::optional<ShownWindow> note = S().Window("提示")) {
@@ -202,6 +210,8 @@ TEST_F(PanelWalk, KeyboardPanelConditionOrderShowsAndArmsItsOwnContract) {
     S().Keep(rb, "summary-first");
     S().Keep(again, "summary-again");
     S().Keep(S().Screen().Grab(dialog->frame), "summary-dialog");
+    for (std::size_t i = 0; i < panels.size(); ++i)
+      S().Keep(panels[i], "panel-" + std::to_string(i / 2 + 1) + (i % 2 == 0 ? "-picked" : "-priced"));
   }
   // 最新价 >= far over the market: armed, it stays armed.
   S().Screen().Click(dialog->frame.topLeft() + kConditionPrice);
