@@ -65,12 +65,13 @@ class MenuBarTest : public ControlsTest {
     mainForm_.reset();
     ControlsTest::TearDown();
   }
-  EMenuBar& makeBar(int margin = 0, TMenuItem* items = nullptr) {
+  // The bar on the test's panel, or on `parent` when one is given.
+  EMenuBar& makeBar(int margin = 0, TMenuItem* items = nullptr, HWND parent = 0) {
     skin_.menuBarMargin = margin;
     bar_ = std::make_unique<EMenuBar>(items ? items : &menu_);
     bar_->SetSkin(skin_);
     bar_->SetFrame(&frame_);
-    bar_->Create(0, WS_CHILD | WS_VISIBLE, 0, 0, kBarWidth, kBarHeight, panel_.m_hWnd);
+    bar_->Create(0, WS_CHILD | WS_VISIBLE, 0, 0, kBarWidth, kBarHeight, parent != 0 ? parent : panel_.m_hWnd);
     bar_->LayoutItems();
     bar_->Resize(kBarWidth, kBarHeight);
     return *bar_;
@@ -180,12 +181,7 @@ TEST_F(MenuBarTest, CaptionButtonsAndHotAreas) {
 TEST_F(MenuBarTest, CaptionButtonsReachAMainWindowTheBarSitsOnDirectly) {
   menu_.Add("File");
   ShowWindow(panel_.m_hWnd, SW_HIDE);
-  bar_ = std::make_unique<EMenuBar>(&menu_);
-  bar_->SetSkin(skin_);
-  bar_->SetFrame(&frame_);
-  bar_->Create(0, WS_CHILD | WS_VISIBLE, 0, 0, kBarWidth, kBarHeight, mainForm().Handle());
-  bar_->LayoutItems();
-  bar_->Resize(kBarWidth, kBarHeight);
+  makeBar(0, nullptr, mainForm().Handle());
   const int e = kBarWidth - 240;
   const std::vector<std::pair<UINT, WPARAM>> expected[] = {{{WM_SYSCOMMAND, SC_CLOSE}}, {{UM_START_SUPPORT, 1}}};
   const int xs[] = {590, e + 6};
