@@ -229,6 +229,7 @@ void TMsgForm::BuildTabRows() {
     SelectNewsTypes();
     return true;
   };
+  Panel1->show();  // the form is up already: children made now stay hidden unless shown
   // A press beside the strips activates the view as one on the list does.
   for (controls::TOwnerDrawPanel* panel : {Panel1, Panel2, Panel3, Panel4}) {
     panel->OnLButtonDown = [this](controls::TObject*, int, int) { Activate(); };
