@@ -53,6 +53,7 @@ TMsgForm::TMsgForm(const ViewBuildArgs& a) : InfoPaneView(a, VIEW_NEWS) {
   SearchBox->lineEdit()->installEventFilter(this);
   LoadSearchHistory();
   LayOutTabRows();
+  Panel1->show();  // the form is up already: what is made in it stays hidden unless shown
   ApplyDisplaySettings();
   // A pane switched to a web page names its address; otherwise the
   // operator's web news, when configured, takes the pane.
@@ -229,7 +230,6 @@ void TMsgForm::BuildTabRows() {
     SelectNewsTypes();
     return true;
   };
-  Panel1->show();  // the form is up already: children made now stay hidden unless shown
   // A press beside the strips activates the view as one on the list does.
   for (controls::TOwnerDrawPanel* panel : {Panel1, Panel2, Panel3, Panel4}) {
     panel->OnLButtonDown = [this](controls::TObject*, int, int) { Activate(); };

@@ -358,6 +358,7 @@ TEST_F(InfoViewsTest, PickingATypeOrBranchOnTheNewsStripsListsItsHeadlines) {
   EXPECT_EQ(types->Titles(), (QStringList{QString::fromUtf8("所有类型"), "Own", "Futures", "Stocks"}));
   EXPECT_EQ(branches->Titles(), QStringList{QString::fromUtf8(" 全部 ")});
   EXPECT_TRUE(branches->Font().bold());
+  EXPECT_TRUE(types->isVisible() && branches->isVisible() && news->SearchBox->isVisible());
 
   // Newest first: the index's headlines of a type whose titles hold a keyword.
   const auto headlines = [](uint32_t type, const std::string& keyword) {
