@@ -254,20 +254,22 @@ void TMsgForm::LayOutTabRows() {
 
 void TMsgForm::ApplyDisplaySettings() {
   for (controls::TOwnerDrawPanel* panel : {Panel1, Panel2, Panel3, Panel4}) panel->SetColor(Colour(27));
-  SearchPageTab->SetColor(Colour(27));
-  SearchPageTab->SetActiveButtonColor(Colour(57));
-  SearchPageTab->SetActiveFontColor(Colour(58));
-  SearchPageTab->SetArrowColor(Colour(57));
-  SearchPageTab->SetButtonColor(Colour(58));
-  SearchPageTab->SetFontColor(Colour(57));
+  // Scheme colour keys: background, active title, active text, arrows, titles, text.
+  struct StripColours {
+    int back, activeButton, activeText, arrows, buttons, text;
+  };
+  const auto colour = [](controls::TVXPageTab* strip, const StripColours& c) {
+    strip->SetColor(Colour(c.back));
+    strip->SetActiveButtonColor(Colour(c.activeButton));
+    strip->SetActiveFontColor(Colour(c.activeText));
+    strip->SetArrowColor(Colour(c.arrows));
+    strip->SetButtonColor(Colour(c.buttons));
+    strip->SetFontColor(Colour(c.text));
+  };
+  colour(SearchPageTab, {27, 57, 58, 57, 58, 57});
   // The branch titles sit flat on the background; only their text shows.
-  BranchPageTab->SetColor(Colour(27));
-  BranchPageTab->SetActiveButtonColor(Colour(27));
+  colour(BranchPageTab, {27, 27, 59, 60, 27, 60});
   BranchPageTab->SetBorderColor(Colour(27));
-  BranchPageTab->SetButtonColor(Colour(27));
-  BranchPageTab->SetActiveFontColor(Colour(59));
-  BranchPageTab->SetArrowColor(Colour(60));
-  BranchPageTab->SetFontColor(Colour(60));
   InfoPaneView::ApplyDisplaySettings();
 }
 

@@ -408,6 +408,14 @@ TEST_F(InfoViewsTest, PickingATypeOrBranchOnTheNewsStripsListsItsHeadlines) {
   EXPECT_EQ(branches->Titles(), QStringList{QString::fromUtf8(" 全部 ")});
   EXPECT_EQ(branches->ActiveIndex(), 0);
   EXPECT_EQ(listed(), headlines(3, ""));
+
+  // A headline opened from elsewhere (the pop-up, the main window): its
+  // type's tab becomes the active one and the article shows.
+  SendMessage(news->Handle(), info::UM_SHOW_NEWS_ITEM, 2, futures.back());
+  EXPECT_EQ(types->ActiveIndex(), 2);
+  EXPECT_EQ(branches->Titles().size(), 3);
+  EXPECT_TRUE(news->textShown);
+  EXPECT_EQ(news->ArticleFile(), QString::asprintf("%08u.txt", static_cast<unsigned>(futures.back())).toStdString());
 }
 
 // The type strip's menu, from a right click on the strip or Ctrl+A while the
