@@ -346,7 +346,17 @@ LRESULT TVXPageTab::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       pressed_ = SpinButton::kNone;
       Repaint();
       break;
+    case WM_RBUTTONDOWN:
+      if (OnPopupMenu) {
+        Fire(OnPopupMenu, this, XOf(lParam), YOf(lParam));
+        return 0;
+      }
+      break;
     case WM_KEYDOWN:
+      if (GetKeyState(VK_CONTROL) < 0 && OnShortCut) {
+        const auto shortcut = OnShortCut;  // the menu's item may replace the handler
+        if (shortcut(this, wParam)) return 0;
+      }
       keyDown(wParam);
       return 0;
     default:

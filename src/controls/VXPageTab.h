@@ -55,6 +55,11 @@ class TVXPageTab : public XPControl<QWidget> {
   void SetActiveTabItem(int index);
 
   TTitleChangeEvent OnTitleChange;
+  // The owner's context menu for the strip: shown on a right click (at the
+  // client point), and its shortcuts tried on a key pressed with Ctrl while
+  // the strip has the focus (true when the key was one of them).
+  std::function<void(TObject* sender, int x, int y)> OnPopupMenu;
+  std::function<bool(TObject* sender, WPARAM key)> OnShortCut;
 
   int FirstVisible() const { return first_; }
   int VisibleEnd() const { return end_; }

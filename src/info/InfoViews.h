@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "controls/OwnerDrawPanel.h"
+#include "controls/VXPageTab.h"
 #include "controls/XPButton.h"
 #include "controls/XPComboBox.h"
 #include "info/InfoRules.h"
@@ -177,9 +179,12 @@ class TMsgForm : public InfoPaneView {
   std::string ArticleFile() const override { return textShown ? articleName_ : std::string(); }
   void InsertHeadline(const std::string& line, uint32_t id) override;
   void RunHandler(ViewHandler handler) override;
+  void ApplyDisplaySettings() override;
 
   void FillNewsList();
   void ShowArticle();
+  // A search tab (type) chosen: its branches on the branch strip, branch 0
+  // chosen. The strip shows the tab active.
   void ChooseType(int tab);
   void ChooseBranch(int branch);
   void ShowNewsItem(uint32_t type, uint32_t id);
@@ -197,6 +202,14 @@ class TMsgForm : public InfoPaneView {
   void ReloadNewsTypes();
   std::vector<SearchTab> tabs;
   NewsTypeConfig types;
+  // The tab rows above the list: the types (whose menu offers the type
+  // dialog) on top, the chosen type's branches below beside the search box.
+  controls::TOwnerDrawPanel* Panel1 = nullptr;
+  controls::TOwnerDrawPanel* Panel3 = nullptr;
+  controls::TOwnerDrawPanel* Panel4 = nullptr;
+  controls::TOwnerDrawPanel* Panel2 = nullptr;
+  controls::TVXPageTab* SearchPageTab = nullptr;
+  controls::TVXPageTab* BranchPageTab = nullptr;
   // Most recent first; "" unused.
   std::array<std::string, 5> history;
   controls::TXPComboBox* SearchBox = nullptr;
@@ -221,13 +234,17 @@ class TMsgForm : public InfoPaneView {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  protected:
-  int HeaderHeight() const override { return 44; }
-  void PaintHeader(HDC dc, int width) override;
-  bool HeaderClick(int x, int y) override;
+  int HeaderHeight() const override { return 49; }
   void OpenLine(int line) override;
 
  private:
-  void LayOutSearch();
+  void BuildTabRows();
+  void LayOutTabRows();
+  void FillSearchTabs();
+  void SetBranchTabs();
+  // A title the user picked on a strip.
+  void TitlePicked(controls::TVXPageTab* strip, int index);
+  void SearchTabMenu(int x, int y);
   void FillSearchBox();
   void StartWebPage();
   void FetchWebPage();  // the page at webAddress_ into the web view
@@ -237,7 +254,6 @@ class TMsgForm : public InfoPaneView {
   std::string webAddress_;
   // Per view: two news views never share their choice.
   uint32_t newsType_ = 0;
-  int tab_ = 0;
   int branch_ = 0;
   std::string search_;
   std::string articleName_;

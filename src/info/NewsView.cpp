@@ -38,11 +38,12 @@ namespace info {
 TMsgForm::TMsgForm(const ViewBuildArgs& a) : InfoPaneView(a, VIEW_NEWS) {
   // The headline buffer is checked: without it the view lists nothing.
   buffer_.reset(new (std::nothrow) NEWSHEAD[kNewsKeptInFile]);
+  BuildTabRows();
   ReloadNewsTypes();
-  SearchBox = new controls::TXPComboBox(this);
+  SearchBox = new controls::TXPComboBox(Panel2);
   SearchBox->setEditable(true);
   SearchBox->setMaxVisibleItems(5);
-  SearchButton = new controls::TXPButton(this);
+  SearchButton = new controls::TXPButton(Panel2);
   SearchButton->setText(QString::fromUtf8("查找"));
   QObject::connect(SearchButton, &QPushButton::clicked, SearchButton,
                    [this] { SearchClick(platform::GbkFromQString(SearchBox->currentText())); });
@@ -51,7 +52,9 @@ TMsgForm::TMsgForm(const ViewBuildArgs& a) : InfoPaneView(a, VIEW_NEWS) {
   SearchBox->installEventFilter(this);
   SearchBox->lineEdit()->installEventFilter(this);
   LoadSearchHistory();
-  LayOutSearch();
+  LayOutTabRows();
+  Panel1->show();  // the form is up already: what is made in it stays hidden unless shown
+  ApplyDisplaySettings();
   // A pane switched to a web page names its address; otherwise the
   // operator's web news, when configured, takes the pane.
   webAddress_.assign(m_Attr.webAddress, strnlen(m_Attr.webAddress, sizeof m_Attr.webAddress));
@@ -106,8 +109,7 @@ std::string WebPageFile(HWND view) {
 }  // namespace
 
 void TMsgForm::StartWebPage() {
-  SearchBox->hide();
-  SearchButton->hide();
+  Panel1->hide();
   WebNewsBrowser = new QTextBrowser(this);
   WebNewsBrowser->setOpenLinks(false);
   WebNewsBrowser->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -203,8 +205,111 @@ void TMsgForm::ShowWebPage(const std::string& file) {
 }
 
 void TMsgForm::ReloadNewsTypes() {
-  tabs = NewsSearchTabs("..\\CFG\\NewsType.INI");
   types = LoadNewsTypes("..\\CFG\\NewsType.INI");
+  FillSearchTabs();
+}
+
+void TMsgForm::BuildTabRows() {
+  Panel1 = new controls::TOwnerDrawPanel(this);
+  Panel3 = new controls::TOwnerDrawPanel(Panel1);
+  SearchPageTab = new controls::TVXPageTab(Panel3);
+  Panel4 = new controls::TOwnerDrawPanel(Panel3);
+  BranchPageTab = new controls::TVXPageTab(Panel1);
+  Panel2 = new controls::TOwnerDrawPanel(Panel1);
+  SearchPageTab->setObjectName("SearchPageTab");
+  BranchPageTab->setObjectName("BranchPageTab");
+  QFont plain = SearchPageTab->Font();
+  plain.setBold(false);
+  SearchPageTab->SetFont(&plain);
+  for (controls::TVXPageTab* strip : {SearchPageTab, BranchPageTab}) {
+    strip->OnTitleChange = [this, strip](controls::TObject*, int index) { TitlePicked(strip, index); };
+  }
+  SearchPageTab->OnPopupMenu = [this](controls::TObject*, int x, int y) { SearchTabMenu(x, y); };
+  SearchPageTab->OnShortCut = [this](controls::TObject*, WPARAM key) {
+    if (key != 'A') return false;
+    SelectNewsTypes();
+    return true;
+  };
+  // A press beside the strips activates the view as one on the list does.
+  for (controls::TOwnerDrawPanel* panel : {Panel1, Panel2, Panel3, Panel4}) {
+    panel->OnLButtonDown = [this](controls::TObject*, int, int) { Activate(); };
+  }
+}
+
+void TMsgForm::LayOutTabRows() {
+  RECT rc{};
+  GetClientRect(Handle(), &rc);
+  const int width = static_cast<int>(rc.right);
+  constexpr int kRow = 24, kSearchWidth = 212, kGap = 4;
+  Panel1->setGeometry(0, 0, width, HeaderHeight());
+  Panel3->setGeometry(0, 0, width, kRow);
+  SearchPageTab->setGeometry(0, 0, std::max(0, width - kGap), kRow);
+  Panel4->setGeometry(std::max(0, width - kGap), 0, kGap, kRow);
+  const int searchLeft = std::max(0, width - kSearchWidth);
+  BranchPageTab->setGeometry(0, HeaderHeight() - kRow, searchLeft, kRow);
+  Panel2->setGeometry(searchLeft, kRow, width - searchLeft, HeaderHeight() - kRow);
+  SearchBox->setGeometry(0, 3, 150, 20);
+  SearchButton->setGeometry(154, 3, 54, 20);
+}
+
+void TMsgForm::ApplyDisplaySettings() {
+  for (controls::TOwnerDrawPanel* panel : {Panel1, Panel2, Panel3, Panel4}) panel->SetColor(Colour(27));
+  // Scheme colour keys: background, active title, active text, arrows, titles, text.
+  struct StripColours {
+    int back, activeButton, activeText, arrows, buttons, text;
+  };
+  const auto colour = [](controls::TVXPageTab* strip, const StripColours& c) {
+    strip->SetColor(Colour(c.back));
+    strip->SetActiveButtonColor(Colour(c.activeButton));
+    strip->SetActiveFontColor(Colour(c.activeText));
+    strip->SetArrowColor(Colour(c.arrows));
+    strip->SetButtonColor(Colour(c.buttons));
+    strip->SetFontColor(Colour(c.text));
+  };
+  colour(SearchPageTab, {27, 57, 58, 57, 58, 57});
+  // The branch titles sit flat on the background; only their text shows.
+  colour(BranchPageTab, {27, 27, 59, 60, 27, 60});
+  BranchPageTab->SetBorderColor(Colour(27));
+  InfoPaneView::ApplyDisplaySettings();
+}
+
+void TMsgForm::FillSearchTabs() {
+  tabs = NewsSearchTabs("..\\CFG\\NewsType.INI");
+  QStringList titles;
+  for (const SearchTab& t : tabs) titles << platform::QStringFromGbk(t.name);
+  SearchPageTab->SetTitles(&titles);
+}
+
+void TMsgForm::SetBranchTabs() {
+  QStringList titles{QString::fromUtf8(" 全部 ")};
+  if (const NewsTypeInfo* t = types.Find(static_cast<int>(newsType_))) {
+    for (const NewsBranch& b : t->branches) {
+      if (b.title.empty()) break;
+      titles << platform::QStringFromGbk(b.title);
+    }
+  }
+  BranchPageTab->SetTitles(&titles);
+}
+
+void TMsgForm::TitlePicked(controls::TVXPageTab* strip, int index) {
+  // The list takes the keys again, not the strip that was clicked.
+  Activate();
+  SetFocus(Handle());
+  if (strip == SearchPageTab)
+    ChooseType(index);
+  else
+    ChooseBranch(index);
+}
+
+void TMsgForm::SearchTabMenu(int x, int y) {
+  Activate();
+  HMENU menu = CreatePopupMenu();
+  AppendMenuA(menu, MF_STRING, 1, platform::GBK("新闻类型(&T)\tCtrl+A").c_str());
+  POINT at{x, y};
+  ClientToScreen(SearchPageTab->Handle(), &at);
+  const UINT chosen = static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD, at.x, at.y, 0, Handle(), nullptr));
+  DestroyMenu(menu);
+  if (chosen == 1) SelectNewsTypes();
 }
 
 void TMsgForm::SelectNewsTypes() {
@@ -216,13 +321,6 @@ void TMsgForm::SelectNewsTypes() {
   if (!changed) return;
   ReloadNewsTypes();
   ChooseType(0);
-}
-
-void TMsgForm::LayOutSearch() {
-  RECT rc{};
-  GetClientRect(Handle(), &rc);
-  SearchBox->setGeometry(std::max(0, static_cast<int>(rc.right) - 212), 22, 150, 20);
-  SearchButton->setGeometry(std::max(0, static_cast<int>(rc.right) - 58), 22, 54, 20);
 }
 
 void TMsgForm::LoadSearchHistory() {
@@ -265,10 +363,20 @@ void TMsgForm::Attach() {
   if (WebNewsBrowser == nullptr) ChooseType(0);
 }
 
+namespace {
+// Shows a title active without reporting it as the user's pick.
+void ShowActive(controls::TVXPageTab* strip, int index) {
+  controls::TTitleChangeEvent keep = std::exchange(strip->OnTitleChange, nullptr);
+  strip->SetActiveTabItem(index);
+  strip->OnTitleChange = std::move(keep);
+}
+}  // namespace
+
 void TMsgForm::ChooseType(int tab) {
   if (tab < 0 || tab >= static_cast<int>(tabs.size())) tab = 0;
-  tab_ = tab;
+  ShowActive(SearchPageTab, tab);
   newsType_ = tabs.empty() ? 0 : tabs[static_cast<std::size_t>(tab)].type;
+  SetBranchTabs();
   ChooseBranch(0);
 }
 
@@ -366,7 +474,7 @@ LRESULT TMsgForm::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     ShowNewsItem(static_cast<uint32_t>(wParam), static_cast<uint32_t>(lParam));
     return 0;
   }
-  if (msg == WM_SIZE && SearchBox != nullptr) LayOutSearch();
+  if (msg == WM_SIZE && Panel1 != nullptr) LayOutTabRows();
   if (msg == WM_SIZE && WebNewsBrowser != nullptr) {
     RECT rc{};
     GetClientRect(Handle(), &rc);
@@ -379,17 +487,6 @@ LRESULT TMsgForm::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     else if (WebNewsBrowser != nullptr)
       WebNewsBrowser->setPlainText(QString::fromUtf8("无法获取新闻页面。"));
     platform::DeleteFilePath(file);
-    return 0;
-  }
-  if (msg == WM_RBUTTONDOWN && static_cast<short>(HIWORD(lParam)) < 22) {
-    // The search tabs' menu.
-    HMENU menu = CreatePopupMenu();
-    AppendMenuA(menu, MF_STRING, 1, platform::GBK("新闻类型(&T)\tCtrl+A").c_str());
-    POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-    ClientToScreen(Handle(), &at);
-    const UINT chosen = static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD, at.x, at.y, 0, Handle(), nullptr));
-    DestroyMenu(menu);
-    if (chosen == 1) SelectNewsTypes();
     return 0;
   }
   return InfoPaneView::WndProc(msg, wParam, lParam);
@@ -442,56 +539,6 @@ void TMsgForm::Call(ViewCall call, std::int64_t) {
 
 void TMsgForm::RunHandler(ViewHandler handler) {
   if (handler == ViewHandler::kNewsBack) ShowList();
-}
-
-void TMsgForm::PaintHeader(HDC dc, int width) {
-  int x = 4;
-  for (std::size_t i = 0; i < tabs.size() && x < width; ++i) {
-    SetTextColor(dc, static_cast<int>(i) == tab_ ? Colour(58) : Colour(57));
-    Text(dc, x, 3, tabs[i].name);
-    x += static_cast<int>(tabs[i].name.size()) * 7 + 12;
-  }
-  const NewsTypeInfo* t = types.Find(static_cast<int>(newsType_));
-  std::vector<std::string> titles{platform::GBK(" 全部 ")};
-  if (t != nullptr) {
-    for (const NewsBranch& b : t->branches) titles.push_back(b.title);
-  }
-  x = 4;
-  for (std::size_t i = 0; i < titles.size(); ++i) {
-    SetTextColor(dc, static_cast<int>(i) == branch_ ? Colour(59) : Colour(60));
-    Text(dc, x, 24, titles[i]);
-    x += static_cast<int>(titles[i].size()) * 7 + 12;
-  }
-}
-
-bool TMsgForm::HeaderClick(int x, int y) {
-  if (y < 22) {
-    int left = 4;
-    for (std::size_t i = 0; i < tabs.size(); ++i) {
-      const int right = left + static_cast<int>(tabs[i].name.size()) * 7 + 12;
-      if (x >= left && x < right) {
-        ChooseType(static_cast<int>(i));
-        return true;
-      }
-      left = right;
-    }
-    return true;
-  }
-  const NewsTypeInfo* t = types.Find(static_cast<int>(newsType_));
-  std::vector<std::size_t> widths{6};
-  if (t != nullptr) {
-    for (const NewsBranch& b : t->branches) widths.push_back(b.title.size());
-  }
-  int left = 4;
-  for (std::size_t i = 0; i < widths.size(); ++i) {
-    const int right = left + static_cast<int>(widths[i]) * 7 + 12;
-    if (x >= left && x < right) {
-      ChooseBranch(static_cast<int>(i));
-      return true;
-    }
-    left = right;
-  }
-  return true;
 }
 
 }  // namespace info

@@ -21,6 +21,8 @@
 #include "app/TMFrame.h"
 #include "app/keys/HotKeyTable.h"
 #include "app/support/IdleParts.h"
+#include "controls/ControlHandle.h"
+#include "controls/VXPageTab.h"
 #include "controls/XPButton.h"
 #include "controls/XPEdit.h"
 #include "info/InfoViews.h"
@@ -335,6 +337,127 @@ TEST_F(InfoViewsTest, NewsSearchHistoryAndTheTypeChoiceKeptForTheUser) {
   });
   news->SelectNewsTypes();
   EXPECT_EQ(news->tabs.size(), 3u);
+}
+
+// The news view's title strips: the types of NewsType.INI (the operator's
+// first) on top, the chosen type's branches below. A title picked with the
+// mouse fills the list with that type's, then that branch's, headlines.
+TEST_F(InfoViewsTest, PickingATypeOrBranchOnTheNewsStripsListsItsHeadlines) {
+  std::filesystem::create_directories(env_.tree.path("cfg"));
+  std::ofstream(env_.cfg("NewsType.INI"), std::ios::binary)
+      << "[NEWSTYPE]\r\nFilter=6,0,0,0\r\nID2=Futures\r\nID2_BRANCH1=Ones,1\r\nID2_BRANCH2=Nines,9\r\nID3=Stocks\r\n"
+      << "[OEMNEWS]\r\nID3=Own\r\n";
+  TMultiViewMain* started = Start();
+  ASSERT_NE(started, nullptr);
+  ASSERT_TRUE(Pump([] { return NewsIndex().Count() > 0 && !NewsIndex().requestPending; }));
+  auto* news = Open<info::TMsgForm>(*started, VIEW_NEWS);
+  ASSERT_NE(news, nullptr);
+  auto* types = news->findChild<controls::TVXPageTab*>("SearchPageTab");
+  auto* branches = news->findChild<controls::TVXPageTab*>("BranchPageTab");
+  ASSERT_TRUE(types != nullptr && branches != nullptr);
+  EXPECT_EQ(types->Titles(), (QStringList{QString::fromUtf8("所有类型"), "Own", "Futures", "Stocks"}));
+  EXPECT_EQ(branches->Titles(), QStringList{QString::fromUtf8(" 全部 ")});
+  EXPECT_TRUE(branches->Font().bold());
+  EXPECT_TRUE(types->isVisible() && branches->isVisible() && news->SearchBox->isVisible());
+
+  // Newest first: the index's headlines of a type whose titles hold a keyword.
+  const auto headlines = [](uint32_t type, const std::string& keyword) {
+    std::vector<int32_t> ids;
+    for (int k = NewsIndex().Count() - 1; k >= 0; --k) {
+      const NEWSHEAD& r = NewsIndex().Records()[k];
+      const std::string title(r.title, strnlen(r.title, sizeof r.title));
+      if (r.Type() == type && title.find(keyword) != std::string::npos) ids.push_back(static_cast<int32_t>(r.id));
+    }
+    return ids;
+  };
+  const auto listed = [&] {
+    std::vector<int32_t> ids;
+    for (const info::NewsLine& line : news->lines)
+      if (line.value >= 0) ids.push_back(line.value);
+    return ids;
+  };
+  // A real click: it goes to whatever lies on top at the title's middle.
+  const auto click = [&](controls::TVXPageTab* strip, int title) {
+    const RECT r = strip->TitleRect(title);
+    const QPoint at = strip->mapTo(strip->window(), QPoint((r.left + r.right) / 2, strip->height() / 2));
+    const HWND top = controls::ControlHandle::HandleOf(strip->window());
+    env_.driver.Mouse(WM_LBUTTONDOWN, top, at.x(), at.y());
+    env_.driver.Mouse(WM_LBUTTONUP, top, at.x(), at.y());
+    env_.driver.ProcessPending();
+  };
+
+  click(types, 2);
+  EXPECT_EQ(types->ActiveIndex(), 2);
+  EXPECT_EQ(news->NewsFilter(), 2u);
+  const std::vector<int32_t> futures = headlines(2, "");
+  ASSERT_FALSE(futures.empty());
+  EXPECT_EQ(listed(), futures);
+  EXPECT_EQ(branches->Titles(), (QStringList{QString::fromUtf8(" 全部 "), " Ones ", " Nines "}));
+  EXPECT_EQ(GetFocus(), news->Handle()) << "Enter and the arrows go to the list again";
+
+  click(branches, 1);
+  EXPECT_EQ(branches->ActiveIndex(), 1);
+  const std::vector<int32_t> ones = headlines(2, "1");
+  ASSERT_FALSE(ones.empty());
+  ASSERT_LT(ones.size(), futures.size());
+  EXPECT_EQ(listed(), ones);
+
+  // Another type: its own branches (none here), all of its headlines.
+  click(types, 1);
+  EXPECT_EQ(news->NewsFilter(), 3u);
+  EXPECT_EQ(branches->Titles(), QStringList{QString::fromUtf8(" 全部 ")});
+  EXPECT_EQ(branches->ActiveIndex(), 0);
+  EXPECT_EQ(listed(), headlines(3, ""));
+
+  // A headline opened from elsewhere (the pop-up, the main window): its
+  // type's tab becomes the active one and the article shows.
+  SendMessage(news->Handle(), info::UM_SHOW_NEWS_ITEM, 2, futures.back());
+  EXPECT_EQ(types->ActiveIndex(), 2);
+  EXPECT_EQ(branches->Titles().size(), 3);
+  EXPECT_TRUE(news->textShown);
+  EXPECT_EQ(news->ArticleFile(), QString::asprintf("%08u.txt", static_cast<unsigned>(futures.back())).toStdString());
+}
+
+// The type strip's menu, from a right click on the strip or Ctrl+A while the
+// strip has the focus, opens the type dialog; the strip shows the choice.
+TEST_F(InfoViewsTest, TheTypeStripsMenuOpensTheTypeDialog) {
+  std::filesystem::create_directories(env_.tree.path("cfg"));
+  std::ofstream(env_.cfg("NewsType.INI"), std::ios::binary)
+      << "[NEWSTYPE]\r\nFilter=1,0,0,0\r\nID1=Stocks\r\nID2=Futures\r\n";
+  TMultiViewMain* started = Start();
+  ASSERT_NE(started, nullptr);
+  auto* news = Open<info::TMsgForm>(*started, VIEW_NEWS);
+  ASSERT_NE(news, nullptr);
+  auto* types = news->findChild<controls::TVXPageTab*>("SearchPageTab");
+  ASSERT_NE(types, nullptr);
+  const QString all = QString::fromUtf8("所有类型");
+  ASSERT_EQ(types->Titles(), (QStringList{all, "Stocks"}));
+
+  int dialogs = 0;
+  env_.driver.Menus().ChooseText("新闻类型(&T)\tCtrl+A");
+  env_.driver.Dialogs().AnswerDialog("SelNewsTypes", IDOK, [&](const platform::ModalDialogCall& call) {
+    ++dialogs;
+    static_cast<info::TSelNewsTypes*>(call.dialog)->AddClick();  // Futures
+  });
+  const QPoint at = types->mapTo(types->window(), QPoint(types->TitleRect(1).left + 6, types->height() / 2));
+  env_.driver.Mouse(WM_RBUTTONDOWN, controls::ControlHandle::HandleOf(types->window()), at.x(), at.y());
+  env_.driver.ProcessPending();
+  ASSERT_EQ(dialogs, 1) << "the right click's menu";
+  EXPECT_EQ(types->Titles(), (QStringList{all, "Stocks", "Futures"}));
+
+  env_.driver.Dialogs().AnswerDialog("SelNewsTypes", IDOK, [&](const platform::ModalDialogCall& call) {
+    ++dialogs;
+    static_cast<info::TSelNewsTypes*>(call.dialog)->RemoveClick();  // Stocks
+  });
+  // Straight to the strip: the main window's hot keys claim Ctrl+A first
+  // while a hot key (套利分析 by default) is set on it.
+  env_.driver.KeyDown(VK_CONTROL, types->Handle());
+  env_.driver.ProcessPending();
+  SendMessage(types->Handle(), WM_KEYDOWN, 'A', 0);
+  env_.driver.KeyUp(VK_CONTROL, types->Handle());
+  env_.driver.ProcessPending();
+  ASSERT_EQ(dialogs, 2) << "Ctrl+A on the strip";
+  EXPECT_EQ(types->Titles(), (QStringList{all, "Futures"}));
 }
 
 // Typing in the news search box: F1-F12, Alt keys and hot keys stay in the
