@@ -78,9 +78,6 @@ void FrameCommandTarget::RunFrameHandler(FrameHandler handler) {
     case FrameHandler::kRefresh:
       frame_.RunMenuCommand(MenuCommand::kRefresh);
       return;
-    default:
-      // The floating panel's hide takes no frame handler.
-      return;
   }
 }
 
@@ -110,16 +107,11 @@ void FrameCommandTarget::SetHotkeyCaption(const char*, const std::string&) {}
 
 // The trading panel routes its own keys, wheel, focus and the presses that
 // put its floating panel away (its session's router over the whole
-// application): the key filter and the commands find no panel window here
-// and leave its controls alone. What F12 asks of it goes to its side.
-HWND FrameCommandTarget::TradingPanel() const { return 0; }
+// application). What F12 asks of it goes to its side.
 bool FrameCommandTarget::TradingPanelChecked() const { return frame_.Trade().PanelShown(); }
 int FrameCommandTarget::OrderEntryMode() const { return frame_.Trade().OrderEntryStyle(); }
 bool FrameCommandTarget::TradingPanelExpanded() const { return frame_.Trade().PanelExpanded(); }
 void FrameCommandTarget::FocusKeyboardOrderButtons() { frame_.Trade().FocusKeyboardOrderButtons(); }
-bool FrameCommandTarget::TradingPanelAutoHides() const { return false; }
-bool FrameCommandTarget::TradingPanelTakesKey(const MSG&, HWND) { return false; }
-bool FrameCommandTarget::StepPriceAtFocus(HWND, int) { return false; }
 
 bool FrameCommandTarget::InstrumentChooserOpen() const { return quotes::SelStockDlg != nullptr; }
 

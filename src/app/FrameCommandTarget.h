@@ -38,14 +38,10 @@ class FrameCommandTarget final : public CommandTarget {
   void ApplyViewHotkeyCaptions() override;
 
   // ---- the trading panel
-  HWND TradingPanel() const override;
   bool TradingPanelChecked() const override;
   int OrderEntryMode() const override;
   bool TradingPanelExpanded() const override;
   void FocusKeyboardOrderButtons() override;
-  bool TradingPanelAutoHides() const override;
-  bool TradingPanelTakesKey(const MSG& msg, HWND focus) override;
-  bool StepPriceAtFocus(HWND focus, int step) override;
 
   // ---- dialogs (TMFrameWizard.cpp holds the wizard's)
   bool InstrumentChooserOpen() const override;

@@ -289,6 +289,10 @@ class TradingSession final : private TradeFrame,
   // floating panel puts the panel away, as its hide button does, when the
   // account's FloatUIAutoHide asks for it.
   void PressOn(QWidget* widget);
+  // A wheel turn (delta as Qt gives it) anywhere in the application: with
+  // the focus on the standard or the keyboard panel's price, that price
+  // steps once, up or down, and the turn is taken (true).
+  bool WheelAtFocus(int delta);
   // What the order panels ask of the main window and of the session's own
   // pages and lists.
   std::function<void()> onConditionOrder;                  // the condition-order dialog

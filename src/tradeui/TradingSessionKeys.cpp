@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QWheelEvent>
 #include <algorithm>
 #include <unordered_set>
 
@@ -64,6 +65,8 @@ class TradingSession::KeyRouter : public QObject {
     NoteQtInput(watched, event);
     if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType())
       s_.PressOn(static_cast<QWidget*>(watched));
+    if (event->type() == QEvent::Wheel && s_.WheelAtFocus(static_cast<QWheelEvent*>(event)->angleDelta().y()))
+      return true;
     if (event->type() != QEvent::KeyPress || platform::ModalFlag() != 0) return false;
     auto* key = static_cast<QKeyEvent*>(event);
     const bool keypad = (key->modifiers() & Qt::KeypadModifier) != 0;
@@ -355,6 +358,21 @@ void TradingSession::PressOn(QWidget* widget) {
   // put it away.
   if (Inside(widget, view_) || Inside(widget, quickDeal_) || widget->window() != parent_->window()) return;
   ToggleTradingPanel();
+}
+
+bool TradingSession::WheelAtFocus(int delta) {
+  QWidget* focus = QApplication::focusWidget();
+  if (delta == 0 || focus == nullptr) return false;
+  const int step = delta > 0 ? 1 : -1;
+  if (focus == view_->entry->price) {
+    StdPriceSpin(step);
+  } else if (focus == view_->keyboard->price) {
+    KbdPriceSpin(step);
+  } else {
+    return false;
+  }
+  // Taken: the chart or list under the mouse is not scrolled as well.
+  return true;
 }
 
 }  // namespace tradeui

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QWheelEvent>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -185,6 +186,58 @@ TEST_F(TraderWalkTradingTest, KeyboardPanelTypedPriceAndHeldKeyAreOneOrder) {
   ASSERT_EQ(s.Model().orders.size(), before + 1) << "one press and three repeats: one order";
   EXPECT_DOUBLE_EQ(s.Model().orders.back().Price, 3721);
   EXPECT_EQ(s.Model().orders.back().Direction, '0');
+}
+
+// Keys typed into the order panel's price field stay in the panel: a quote
+// hot key there (Ctrl+P full screen, keypad minus quote cycling) runs
+// nothing and a letter opens no keyboard wizard; a function key still goes
+// to the main window. The wheel with the focus on the price steps it by the
+// tick, wherever the mouse is, and only it.
+TEST_F(TraderWalkTradingTest, KeysAndTheWheelOnThePanelsPriceStayInThePanel) {
+  ASSERT_NE(Start(), nullptr);
+  tradeui::TradePanelView& panel = tradeSide.Session()->View();
+  ASSERT_TRUE(LogIn());
+  QLineEdit* price = panel.entry->price;
+  panel.entry->contract->setCurrentText("rb2310");
+  env_.driver.ProcessPending();
+  SetActiveWindow(frame_->Handle());
+  price->window()->activateWindow();
+  QApplication::setActiveWindow(price->window());
+  price->setFocus(Qt::MouseFocusReason);
+  ASSERT_EQ(QApplication::focusWidget(), price);
+  price->setText("3700");
+  const std::size_t dialogs = env_.driver.Dialogs().Dialogs().size();
+  const auto send = [&](int key, Qt::KeyboardModifiers mods, const QString& text) {
+    QKeyEvent down(QEvent::KeyPress, key, mods, text);
+    QApplication::sendEvent(price, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, mods, text);
+    QApplication::sendEvent(price, &up);
+    env_.driver.ProcessPending();
+  };
+  send(Qt::Key_P, Qt::ControlModifier, QString());
+  send(Qt::Key_Minus, Qt::KeypadModifier, "-");
+  send(Qt::Key_A, Qt::NoModifier, "a");
+  EXPECT_FALSE(frame_->FullScreen()) << "Ctrl+P";
+  EXPECT_FALSE(frame_->PageCycling()) << "keypad minus";
+  EXPECT_EQ(env_.driver.Dialogs().Dialogs().size(), dialogs) << "no wizard";
+  EXPECT_EQ(QApplication::focusWidget(), price);
+
+  const auto wheel = [&](QWidget* over, int delta) {
+    QWheelEvent e(QPointF(2, 2), over->mapToGlobal(QPointF(2, 2)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(over, &e);
+    env_.driver.ProcessPending();
+  };
+  price->setText("3700");
+  wheel(price, 120);
+  EXPECT_EQ(price->text().toStdString(), "3701.00");
+  wheel(frame_.get(), -240);
+  EXPECT_EQ(price->text().toStdString(), "3700.00") << "one step a turn, the mouse over the main window";
+
+  // A function key still reaches the main window: F12 puts the panel away.
+  ASSERT_TRUE(tradeSide.Session()->PanelShown());
+  send(Qt::Key_F12, Qt::NoModifier, QString());
+  EXPECT_FALSE(tradeSide.Session()->PanelShown());
 }
 
 // With one-click orders a double click on 买入, as the window system sends

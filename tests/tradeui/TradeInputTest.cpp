@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -600,6 +601,39 @@ TEST_F(TradeInputTest, AnEmptiedKeyboardPriceTakesATypedPrice) {
   Pump();
   EXPECT_EQ(k.price->text().toStdString(), "对手价");
 }
+
+// The wheel steps the price that has the focus by the tick, once a turn,
+// wherever the mouse is: the standard panel's and the keyboard panel's. With
+// the focus elsewhere in the panel it steps nothing.
+class PanelPriceWheelTest : public TradeInputTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PanelPriceWheelTest, TheWheelStepsTheFocusedPrice) {
+  QWidget elsewhere(frameWidget_.get());
+  elsewhere.setGeometry(0, 0, 50, 50);
+  elsewhere.show();
+  const auto wheel = [&](QWidget* over, int delta) {
+    QWheelEvent e(QPointF(2, 2), over->mapToGlobal(QPointF(2, 2)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(over, &e);
+    Pump();
+  };
+  const bool standard = GetParam() == 0;
+  LogIn(GetParam());
+  PickContract(standard ? View().entry->contract : View().keyboard->contract, "rb2310");
+  QLineEdit* price = standard ? View().entry->price : View().keyboard->price;
+  Focus(price);
+  price->setText("3700");
+  wheel(price, 120);
+  EXPECT_EQ(price->text().toStdString(), "3701.00");
+  wheel(&elsewhere, -240);
+  wheel(&elsewhere, -120);
+  EXPECT_EQ(price->text().toStdString(), "3699.00");
+  Focus(standard ? View().entry->volume : View().keyboard->volume);
+  wheel(price, 120);
+  EXPECT_EQ(price->text().toStdString(), "3699.00") << "the focus on the volume";
+}
+
+INSTANTIATE_TEST_SUITE_P(StandardAndKeyboard, PanelPriceWheelTest, ::testing::Values(0, 1));
 
 // Floating, with the account's FloatUIAutoHide on (its default), a press on
 // another window of the main window puts the panel away; a press on the

@@ -1,8 +1,8 @@
 // What the command executor and the keyboard filter need of the main window,
 // its page and the views on it. FrameCommandTarget answers for the frame;
-// the command and key tests record the calls with their own. Views are named by an opaque ViewId that the implementation
-// chooses (the pane's view object); it also travels as lParam of the pane
-// messages posted to the page. GUI thread only.
+// the command and key tests record the calls with their own. Views are named by an opaque ViewId that the
+// implementation chooses (the pane's view object); it also travels as lParam of the pane messages posted to the page.
+// GUI thread only.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +30,6 @@ enum class FrameHandler {
   kExit,              // 退出系统
   kAlarmSettings,     // 预警设置
   kCycleOrderDialog,  // the cycle-order dialog
-  kHideTradingPanel,  // the floating panel's hide button
   kConnect,           // 连接主站 / 断开连接: connect to the quote service again, or disconnect
   kLineTools,         // 画线工具 (Alt+F12): show or hide the drawing-tool palette
 };
@@ -61,19 +60,10 @@ class CommandTarget {
   virtual void ApplyViewHotkeyCaptions() = 0;
 
   // ---- the trading panel
-  virtual HWND TradingPanel() const = 0;
   virtual bool TradingPanelChecked() const = 0;   // menu item 交易 checked
   virtual int OrderEntryMode() const = 0;         // 0 standard, 1 keyboard order, 2 fast order
   virtual bool TradingPanelExpanded() const = 0;  // collapse button "<" with Tag 0
   virtual void FocusKeyboardOrderButtons() = 0;
-  // The floating panel hides itself on clicks elsewhere (FloatUIAutoHide),
-  // is visible and is not docked at the bottom.
-  virtual bool TradingPanelAutoHides() const = 0;
-  // The panel's own keyboard navigation; true when it took the key.
-  virtual bool TradingPanelTakesKey(const MSG& msg, HWND focus) = 0;
-  // Focus on a panel price edit: its spin steps once (+1 or -1). False when
-  // the focus is on neither price edit.
-  virtual bool StepPriceAtFocus(HWND focus, int step) = 0;
 
   // ---- dialogs of other parts
   virtual bool InstrumentChooserOpen() const = 0;

@@ -20,13 +20,6 @@ constexpr std::uint32_t kListPagesOnWheel = 0x80 | 0x100;
 constexpr int kWizardRightGap = 3;
 constexpr int kWizardBottomGap = 19;
 
-bool IsSameOrInside(HWND window, HWND ancestor) {
-  for (HWND w = window; w != 0; w = GetParent(w)) {
-    if (w == ancestor) return true;
-  }
-  return false;
-}
-
 void PostKeyPress(HWND window, int vk) {
   PostMessage(window, WM_KEYDOWN, static_cast<WPARAM>(vk), 1);
   PostMessage(window, WM_KEYUP, static_cast<WPARAM>(vk), static_cast<LPARAM>(0xC0000001u));
@@ -60,10 +53,6 @@ void KeyFilter::FilterAppMessage(MSG& msg, bool& handled) {
       return OnSysCommand(msg, handled);
     case WM_MOUSEMOVE:
       return OnMouseMove(msg);
-    case WM_LBUTTONDOWN:
-    case WM_RBUTTONDOWN:
-    case WM_MBUTTONDOWN:
-      return OnButtonDown(msg);
     case WM_MOUSEWHEEL:
       return OnWheel(msg, handled);
     default:
@@ -77,11 +66,6 @@ bool KeyFilter::KeysIgnored() const {
 
 bool KeyFilter::TypingTarget(HWND focus) const { return focus != 0 && SendMessage(focus, kLineCountQuery, 0, 0) >= 1; }
 
-bool KeyFilter::InTradingPanel(HWND window) const {
-  const HWND panel = target_.TradingPanel();
-  return panel != 0 && IsSameOrInside(window, panel);
-}
-
 bool KeyFilter::RunHotKey(int vk) {
   const int command = FindHotKeyCommand(vk);
   if (command == 0) return false;
@@ -93,15 +77,13 @@ void KeyFilter::OnKeyDown(const MSG& msg, bool& handled) {
   if (KeysIgnored()) return;
   const HWND focus = GetFocus();
   const int vk = static_cast<int>(msg.wParam);
-  bool taken = target_.TradingPanelTakesKey(msg, focus);
   // Function keys work everywhere, an edit control included.
-  if (!taken && vk >= VK_F1 && vk <= VK_F12) taken = RunHotKey(vk);
-  if (taken) {
+  if (vk >= VK_F1 && vk <= VK_F12 && RunHotKey(vk)) {
     if (target_.WizardVisible()) target_.CloseWizard();
     handled = true;
     return;
   }
-  if (TypingTarget(focus) || InTradingPanel(focus)) return;
+  if (TypingTarget(focus)) return;
   if (RunHotKey(vk)) handled = true;
 }
 
@@ -112,8 +94,7 @@ void KeyFilter::OnSysKeyDown(const MSG& msg, bool& handled) {
 
 void KeyFilter::OnChar(const MSG& msg, bool& handled) {
   if (platform::ModalFlag() != 0 || platform::KeyFilterPause() != 0) return;
-  const HWND focus = GetFocus();
-  if (TypingTarget(focus) || InTradingPanel(focus)) return;
+  if (TypingTarget(GetFocus())) return;
   const unsigned character = static_cast<unsigned>(msg.wParam);
   if (character >= 1 && character <= 26 && GetKeyState(VK_CONTROL) < 0) return;
   if (character == '\r' || character == 0x1B) {
@@ -153,21 +134,12 @@ void KeyFilter::OnMouseMove(const MSG& msg) {
   }
 }
 
-void KeyFilter::OnButtonDown(const MSG& msg) {
-  if (!target_.TradingPanelAutoHides()) return;
-  if (InTradingPanel(msg.hwnd) || !IsSameOrInside(msg.hwnd, target_.MainWindow())) return;
-  target_.RunFrameHandler(FrameHandler::kHideTradingPanel);
-}
-
 void KeyFilter::OnWheel(const MSG& msg, bool& handled) {
   const bool up = static_cast<short>(HIWORD(msg.wParam)) > 0;
-  const HWND focus = GetFocus();
-  if (target_.StepPriceAtFocus(focus, up ? 1 : -1)) return;
   const ViewId view = target_.ActiveView();
   if (view == kNoView) return;
   const HWND active = GetActiveWindow();
   if (active != target_.MainWindow() && active != target_.Window(view)) return;
-  if (InTradingPanel(focus)) return;
 
   switch (target_.Kind(view)) {
     case VIEW_KLINE:

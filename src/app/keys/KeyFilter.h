@@ -2,8 +2,7 @@
 // hot keys run commands, a typed character opens the keyboard wizard, the
 // wheel scrolls charts and quote lists, and a few mouse and system commands
 // are adjusted. What it takes never reaches its window. Installed once as the
-// platform's application message hook; the trading panel's own keyboard
-// navigation is asked first. GUI thread only.
+// platform's application message hook. GUI thread only.
 #pragma once
 
 #include "app/commands/CommandExecutor.h"
@@ -29,12 +28,10 @@ class KeyFilter {
   void OnChar(const MSG& msg, bool& handled);
   void OnSysCommand(const MSG& msg, bool& handled);
   void OnMouseMove(const MSG& msg);
-  void OnButtonDown(const MSG& msg);
   void OnWheel(const MSG& msg, bool& handled);
   bool RunHotKey(int vk);
   bool KeysIgnored() const;
   bool TypingTarget(HWND focus) const;
-  bool InTradingPanel(HWND window) const;
 
   CommandTarget& target_;
   CommandExecutor& executor_;

@@ -13,8 +13,8 @@
 namespace {
 
 // A page on the fake loop with the filter installed, the main window 800 x 600
-// at (100, 50) and active, and three focus targets: a plain child of the main
-// window (focused), an edit control and an edit inside the trading panel.
+// at (100, 50) and active, and two focus targets: a plain child of the main
+// window (focused) and an edit control.
 struct FilterEnv {
   FilterEnv() {
     HotKeys().Load(HotKeyFile());  // no file: the default keys
@@ -34,10 +34,10 @@ struct FilterEnv {
   }
   LoggingWindow& Focused() {
     const HWND focus = GetFocus();
-    return focus == edit.Handle() ? edit : (focus == panelEdit.Handle() ? panelEdit : plain);
+    return focus == edit.Handle() ? edit : plain;
   }
   void ClearWindows() {
-    for (LoggingWindow* w : {&plain, &edit, &panelEdit, &t.target.main_}) w->messages.clear();
+    for (LoggingWindow* w : {&plain, &edit, &t.target.main_}) w->messages.clear();
     t.target.calls.clear();
   }
 
@@ -45,7 +45,6 @@ struct FilterEnv {
   KeyFilter filter{t.target, t.exec};
   LoggingWindow plain{t.target.MainWindow()};
   LoggingWindow edit{t.target.MainWindow(), 1};  // answers the line-count query: an edit control
-  LoggingWindow panelEdit{t.target.TradingPanel(), 1};
 };
 
 bool GotKey(const LoggingWindow& w, int vk) {
@@ -98,7 +97,6 @@ TEST(KeyFilter, HotKeysNeedTheirExactModifiersAndStayOutOfEditControls) {
       {"Ctrl+P", f.plain.Handle(), {VK_CONTROL}, 'P', "frame full screen", false},
       {"Ctrl+Shift+P", f.plain.Handle(), {VK_CONTROL, VK_SHIFT}, 'P', "", true},
       {"Ctrl+P in an edit", f.edit.Handle(), {VK_CONTROL}, 'P', "", true},
-      {"Ctrl+P in the trading panel", f.panelEdit.Handle(), {VK_CONTROL}, 'P', "", true},
       {"minus", f.plain.Handle(), {}, VK_SUBTRACT, "frame page cycling", false},
       {"Alt+F4 as a system key", f.plain.Handle(), {VK_MENU}, VK_F4, "frame exit", false},
       {"Alt+F4 in an edit", f.edit.Handle(), {VK_MENU}, VK_F4, "frame exit", false},
@@ -119,14 +117,14 @@ TEST(KeyFilter, HotKeysNeedTheirExactModifiersAndStayOutOfEditControls) {
   }
 }
 
-TEST(KeyFilter, TradingPanelNavigationComesFirstAndClosesTheWizard) {
+TEST(KeyFilter, ATakenFunctionKeyClosesTheWizard) {
   FilterEnv f;
   f.t.target.AddView(VIEW_TREND);
-  f.t.target.panelTakesKeys = true;
   f.t.target.wizardVisible = true;
   f.Driver().Key(VK_F5);
   f.Driver().ProcessPending();
-  EXPECT_EQ(f.t.target.calls, (std::vector<std::string>{"panel key " + std::to_string(VK_F5), "close wizard"}));
+  EXPECT_TRUE(f.t.HasEffect("switch kind 4098"));
+  EXPECT_EQ(f.t.target.calls.back(), "close wizard");
   EXPECT_FALSE(GotKey(f.plain, VK_F5));
 }
 
@@ -190,7 +188,6 @@ TEST(KeyFilter, TypedCharactersOpenTheWizard) {
   } kCases[] = {
       {"a letter on a quote list", f.plain.Handle(), 'a', {}, false, opened.c_str(), false},
       {"a letter in an edit control", f.edit.Handle(), 'a', {}, false, "", true},
-      {"a letter in the trading panel", f.panelEdit.Handle(), 'a', {}, false, "", true},
       {"a letter while the wizard is up", f.plain.Handle(), 'a', {}, true, "", true},
       {"Ctrl+A's character", f.plain.Handle(), 1, {VK_CONTROL}, false, "", true},
       // Ctrl+Z's character comes after the box its key opened, Ctrl let go meanwhile.
@@ -204,14 +201,13 @@ TEST(KeyFilter, TypedCharactersOpenTheWizard) {
   for (const auto& c : kCases) {
     f.t.target.calls.clear();
     f.t.target.wizardVisible = c.wizardVisible;
-    for (LoggingWindow* w : {&f.plain, &f.edit, &f.panelEdit}) w->messages.clear();
+    for (LoggingWindow* w : {&f.plain, &f.edit}) w->messages.clear();
     SetFocus(c.focus);
     for (int m : c.held) f.Driver().KeyDown(m);
     f.Driver().Char(c.character);
     for (int m : c.held) f.Driver().KeyUp(m);
     f.Driver().ProcessPending();
-    const LoggingWindow& focused =
-        c.focus == f.plain.Handle() ? f.plain : (c.focus == f.edit.Handle() ? f.edit : f.panelEdit);
+    const LoggingWindow& focused = c.focus == f.plain.Handle() ? f.plain : f.edit;
     if (*c.call) {
       EXPECT_EQ(f.t.target.calls, (std::vector<std::string>{c.call})) << c.name;
     } else {
@@ -311,18 +307,6 @@ TEST(KeyFilter, WheelScrollsChartsAndQuoteLists) {
   }
 }
 
-TEST(KeyFilter, WheelOnAPanelPriceStepsItsSpin) {
-  FilterEnv f;
-  f.t.target.AddView(VIEW_KLINE);
-  f.t.target.priceEdit = f.panelEdit.Handle();
-  SetFocus(f.panelEdit.Handle());
-  f.Driver().Wheel(120, POINT{0, 0});
-  f.Driver().Wheel(-240, POINT{0, 0});
-  f.Driver().ProcessPending();
-  EXPECT_EQ(f.t.target.calls, (std::vector<std::string>{"price step 1", "price step -1"}));
-  EXPECT_TRUE(f.t.target.View(1).window.Of(WM_KEYDOWN).empty());
-}
-
 TEST(KeyFilter, WheelIsLeftAloneWhenAnotherWindowIsActive) {
   FilterEnv f;
   const ViewId v = f.t.target.AddView(VIEW_KLINE);
@@ -348,32 +332,6 @@ TEST(KeyFilter, MouseMoveTellsTheOtherViewsLastFirst) {
   EXPECT_TRUE(f.t.target.View(2).window.Of(WM_NCMOUSEMOVE).empty());
   EXPECT_EQ(f.t.target.View(3).window.Of(WM_NCMOUSEMOVE).size(), 1u);
   EXPECT_EQ(f.t.target.View(2).window.Of(WM_MOUSEMOVE).size(), 1u) << "the move itself is not taken";
-}
-
-TEST(KeyFilter, ClickOutsideTheFloatingPanelHidesIt) {
-  FilterEnv f;
-  LoggingWindow outside;  // not the main window's
-  const struct {
-    const char* name;
-    bool autoHides;
-    HWND where;
-    UINT button;
-    bool hides;
-  } kCases[] = {
-      {"left on a main-window child", true, f.plain.Handle(), WM_LBUTTONDOWN, true},
-      {"right on the main window", true, f.t.target.MainWindow(), WM_RBUTTONDOWN, true},
-      {"middle on a main-window child", true, f.plain.Handle(), WM_MBUTTONDOWN, true},
-      {"inside the panel", true, f.panelEdit.Handle(), WM_LBUTTONDOWN, false},
-      {"on another top-level window", true, outside.Handle(), WM_LBUTTONDOWN, false},
-      {"panel that does not hide itself", false, f.plain.Handle(), WM_LBUTTONDOWN, false},
-  };
-  for (const auto& c : kCases) {
-    f.t.target.calls.clear();
-    f.t.target.panelAutoHides = c.autoHides;
-    PostMessage(c.where, c.button, 0, 0);
-    f.Driver().ProcessPending();
-    EXPECT_EQ(f.t.target.calls == std::vector<std::string>{"frame hide trading panel"}, c.hides) << c.name;
-  }
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ struct FakeView {
 
 class RecordingTarget final : public CommandTarget {
  public:
-  RecordingTarget() : page_(main_.Handle()), panel_(main_.Handle()) {}
+  RecordingTarget() : page_(main_.Handle()) {}
 
   // ---- building the page
   ViewId AddView(int kind) {
@@ -98,7 +98,6 @@ class RecordingTarget final : public CommandTarget {
   std::vector<std::string> calls;
   LoggingWindow main_;
   LoggingWindow page_;
-  LoggingWindow panel_;
 
   // Knobs.
   bool tickPreferred = false;
@@ -108,12 +107,9 @@ class RecordingTarget final : public CommandTarget {
   bool tradingChecked = false;
   int orderEntryMode = 0;
   bool panelExpanded = true;
-  bool panelAutoHides = false;
   bool chooserOpen = false;
   bool wizardVisible = false;
   bool wizardHandles = true;  // what RunWizard answers
-  bool panelTakesKeys = false;
-  HWND priceEdit = 0;  // a panel price edit whose spin the wheel steps
   int chosenBlock = -1;
   bool modalFlagDuringDialog = false;
   DWORD wheelStamp = 0;
@@ -138,22 +134,10 @@ class RecordingTarget final : public CommandTarget {
   void SetHotkeyCaption(const char*, const std::string& caption) override { captions.push_back(caption); }
   void ApplyViewHotkeyCaptions() override { calls.push_back("view captions"); }
 
-  HWND TradingPanel() const override { return panel_.Handle(); }
   bool TradingPanelChecked() const override { return tradingChecked; }
   int OrderEntryMode() const override { return orderEntryMode; }
   bool TradingPanelExpanded() const override { return panelExpanded; }
   void FocusKeyboardOrderButtons() override { calls.push_back("focus order buttons"); }
-  bool TradingPanelAutoHides() const override { return panelAutoHides; }
-  bool TradingPanelTakesKey(const MSG& msg, HWND) override {
-    if (!panelTakesKeys) return false;
-    calls.push_back("panel key " + std::to_string(msg.wParam));
-    return true;
-  }
-  bool StepPriceAtFocus(HWND focus, int step) override {
-    if (focus == 0 || focus != priceEdit) return false;
-    calls.push_back("price step " + std::to_string(step));
-    return true;
-  }
 
   bool InstrumentChooserOpen() const override { return chooserOpen; }
   bool WizardVisible() const override { return wizardVisible; }
@@ -280,9 +264,9 @@ class RecordingTarget final : public CommandTarget {
   }
 
   static const char* FrameName(FrameHandler h) {
-    static const char* const kNames[] = {
-        "trading panel", "page cycling",   "full screen", "next page",          "previous page", "refresh",
-        "exit",          "alarm settings", "cycle order", "hide trading panel", "connect",       "line tools"};
+    static const char* const kNames[] = {"trading panel", "page cycling", "full screen", "next page",
+                                         "previous page", "refresh",      "exit",        "alarm settings",
+                                         "cycle order",   "connect",      "line tools"};
     return kNames[static_cast<int>(h)];
   }
   static const char* HandlerName(ViewHandler h) {
