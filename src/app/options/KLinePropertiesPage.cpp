@@ -42,11 +42,7 @@ void ReadKLinePropertiesPage(const TQuoteOptionDlg& d, KLinePropertyValues* v) {
   v->axisRight = d.XPCheckBox4->isChecked();
   v->dealsBottomUp = d.XPCheckBox7->isChecked();
   v->enterSwitches = d.XPCheckBox10->isChecked();
-  std::memset(v->items, 0, sizeof v->items);
-  int n = 0;
-  for (int i = 0; i < d.XPCheckListBox1->count() && n < 32; ++i)
-    if (d.XPCheckListBox1->item(i)->checkState() == Qt::Checked)
-      v->items[n++] = static_cast<std::uint8_t>(d.XPCheckListBox1->item(i)->data(Qt::UserRole).toInt());
+  d.TickedItems(v->items);
 }
 
 void InstallKLinePropertiesPage() {
