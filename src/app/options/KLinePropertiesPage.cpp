@@ -1,7 +1,6 @@
 #include "app/options/KLinePropertiesPage.h"
 
 #include <QLabel>
-#include <cstring>
 
 #include "app/options/TQuoteOptionDlg.h"
 #include "formula/VxIndexManager.h"
