@@ -138,4 +138,20 @@ void TXPCheckListBox::Move(int from, int to) {
   insertItem(to, it);
 }
 
+void TXPCheckListBox::MoveSelectedUp() {
+  for (int i = 1; i < count(); ++i) {
+    if (!item(i)->isSelected() || item(i - 1)->isSelected()) continue;
+    Move(i, i - 1);
+    item(i - 1)->setSelected(true);
+  }
+}
+
+void TXPCheckListBox::MoveSelectedDown() {
+  for (int i = count() - 2; i >= 0; --i) {
+    if (!item(i)->isSelected() || item(i + 1)->isSelected()) continue;
+    Move(i, i + 1);
+    item(i + 1)->setSelected(true);
+  }
+}
+
 }  // namespace controls

@@ -84,6 +84,11 @@ class TXPCheckListBox : public XPControl<QListWidget> {
   void SetChecked(int index, bool checked);
   // Moves an entry (text, object, tick) to another index.
   void Move(int from, int to);
+  // Every selected entry whose neighbour above (below) is not selected moves
+  // one place up (down), so each selected run moves as one; the moved
+  // entries stay selected.
+  void MoveSelectedUp();
+  void MoveSelectedDown();
 
  protected:
   FlatFrame Frame() const override { return FlatFrame::kSingle; }

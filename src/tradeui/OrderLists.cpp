@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "platform/text/GbkCodec.h"
+#include "platform/text/GbkQt.h"
 
 namespace tradeui {
 
@@ -228,27 +229,35 @@ void TradeListView::contextMenuEvent(QContextMenuEvent* e) {
 
 // ---- Choice buttons.
 
-ChoiceButton::ChoiceButton(QWidget* parent, const char* caption, const char* name)
-    : QPushButton(QString::fromUtf8(caption), parent) {
-  setObjectName(name);
-  setCheckable(true);
-  setAutoExclusive(true);
-  setFocusPolicy(Qt::NoFocus);
+namespace {
+
+// Bold 12-pixel 宋体, dark when chosen and grey when not, one character a
+// line, centred across the button and around its middle.
+void DrawChoiceCaption(const QAbstractButton* button, HDC dc, const RECT& r) {
+  HFONT font = CreateFontA(-12, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, platform::GBK("宋体").c_str());
+  HGDIOBJ old = SelectObject(dc, font);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, button->isChecked() ? RGB(64, 64, 64) : RGB(160, 160, 160));
+  const int x = r.left + (r.right - r.left - 12) / 2;
+  const int y = r.top + (r.bottom - r.top - 26) / 2 + 5;
+  const QString text = button->text();
+  for (int i = 0; i < text.size() && i < 2; ++i) {
+    const std::string one = platform::GbkFromQString(text.mid(i, 1));
+    TextOutA(dc, x, y + 14 * i, one.data(), static_cast<int>(one.size()));
+  }
+  SelectObject(dc, old);
+  DeleteObject(font);
 }
 
-void ChoiceButton::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.fillRect(rect(), Qt::white);
-  QFont f(QStringLiteral("宋体"));
-  f.setPixelSize(12);
-  f.setBold(true);
-  p.setFont(f);
-  p.setPen(isChecked() ? QColor(64, 64, 64) : QColor(160, 160, 160));
-  const QString t = text();
-  const int x = (width() - 12) / 2;
-  const int y = (height() - 26) / 2 + 5;
-  for (int i = 0; i < t.size() && i < 2; ++i)
-    p.drawText(QRect(x, y + 14 * i, 14, 14), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, t.mid(i, 1));
+}  // namespace
+
+ChoiceButton* NewChoiceButton(QWidget* parent, const char* caption, const char* name) {
+  auto* button = new ChoiceButton(parent);
+  button->setText(QString::fromUtf8(caption));
+  button->setObjectName(name);
+  button->setFocusPolicy(Qt::NoFocus);
+  button->OnDrawCaption = [button](QObject*, HDC dc, RECT* rect) { DrawChoiceCaption(button, dc, *rect); };
+  return button;
 }
 
 // ---- Orders part.
@@ -256,8 +265,8 @@ void ChoiceButton::paintEvent(QPaintEvent*) {
 OrdersPart::OrdersPart(QWidget* parent) : QWidget(parent) {
   setObjectName("OwnerDrawPanel2");
   side = SidePanel(this, "OwnerDrawPanel4");
-  cancellable = new ChoiceButton(side, "可撤", "XPPushRadioButton3");
-  all = new ChoiceButton(side, "全部", "XPPushRadioButton4");
+  cancellable = NewChoiceButton(side, "可撤", "XPPushRadioButton3");
+  all = NewChoiceButton(side, "全部", "XPPushRadioButton4");
   all->setChecked(true);
   side->installEventFilter(this);
   list = new TradeListView(this, ListKind::kOrders, "XPListView1");
@@ -270,10 +279,10 @@ OrdersPart::OrdersPart(QWidget* parent) : QWidget(parent) {
       if (onButton) onButton(i);
     });
   }
-  connect(cancellable, &QPushButton::clicked, this, [this] {
+  connect(cancellable, &QAbstractButton::clicked, this, [this] {
     if (onFilter) onFilter(true);
   });
-  connect(all, &QPushButton::clicked, this, [this] {
+  connect(all, &QAbstractButton::clicked, this, [this] {
     if (onFilter) onFilter(false);
   });
 }
@@ -351,8 +360,8 @@ void TradesPart::resizeEvent(QResizeEvent*) {
 PositionsPart::PositionsPart(QWidget* parent) : QWidget(parent) {
   setObjectName("OwnerDrawPanel3");
   side = SidePanel(this, "OwnerDrawPanel5");
-  holdings = new ChoiceButton(side, "持仓", "XPPushRadioButton1");
-  arbitrage = new ChoiceButton(side, "套利", "XPPushRadioButton2");
+  holdings = NewChoiceButton(side, "持仓", "XPPushRadioButton1");
+  arbitrage = NewChoiceButton(side, "套利", "XPPushRadioButton2");
   holdings->setChecked(true);
   list = new TradeListView(this, ListKind::kPositions, "XPListView3");
   static const char* captions[6] = {"快捷平仓", "快捷反手", "快捷锁仓", "全部平仓", "止损止盈", "刷新"};
@@ -364,7 +373,7 @@ PositionsPart::PositionsPart(QWidget* parent) : QWidget(parent) {
     });
   }
   for (ChoiceButton* b : {holdings, arbitrage}) {
-    connect(b, &QPushButton::clicked, this, [this] {
+    connect(b, &QAbstractButton::clicked, this, [this] {
       side->update();
       if (onChoice) onChoice(Holdings());
     });

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/XPPushRadioButton.h"
 #include "tradeui/OrderListRows.h"
 
 class QLabel;
@@ -67,14 +68,10 @@ class TradeListView : public QTreeView {
   TradeListModel* model_;
 };
 
-// "可撤"/"全部", "持仓"/"套利": vertical two-character push buttons.
-class ChoiceButton : public QPushButton {
- public:
-  ChoiceButton(QWidget* parent, const char* caption, const char* name);
-
- protected:
-  void paintEvent(QPaintEvent*) override;
-};
+// "可撤"/"全部", "持仓"/"套利": push radio buttons of a side panel, their
+// two-character caption written down them, one character a line.
+using ChoiceButton = controls::TXPPushRadioButton;
+ChoiceButton* NewChoiceButton(QWidget* parent, const char* caption, const char* name);
 
 // The orders part (OwnerDrawPanel2): side panel with 可撤/全部, the list, the command row.
 class OrdersPart : public QWidget {

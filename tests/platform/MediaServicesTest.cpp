@@ -1,5 +1,4 @@
-// Printing (to a PDF, rendered back to an image), the HTML report view with
-// a BMP picture, and sounds.
+// Printing (to a PDF, rendered back to an image) and sounds.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -11,10 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "GdiCanvas.h"
 #include "TempFolder.h"
 #include "platform/printing/PrintJob.h"
-#include "platform/shell/HtmlReportView.h"
 #include "platform/shell/ShellHost.h"
 #include "platform/windows/TestDriver.h"
 #include "platform/windows/WinMessages.h"
@@ -30,25 +27,6 @@ void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
 
 void Put32(std::vector<std::uint8_t>& v, std::uint32_t x) {
   for (int i = 0; i < 4; ++i) v.push_back(static_cast<std::uint8_t>(x >> (8 * i)));
-}
-
-// A 24-bit BMP of one colour, laid out by hand: file header, info header, rows.
-std::vector<std::uint8_t> SolidBmp(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-  const int row = (w * 3 + 3) & ~3;
-  std::vector<std::uint8_t> v{'B', 'M'};
-  Put32(v, static_cast<std::uint32_t>(54 + row * h));
-  Put32(v, 0);
-  Put32(v, 54);
-  Put32(v, 40);
-  Put32(v, static_cast<std::uint32_t>(w));
-  Put32(v, static_cast<std::uint32_t>(h));
-  v.insert(v.end(), {1, 0, 24, 0});
-  for (int i = 0; i < 6; ++i) Put32(v, 0);
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) v.insert(v.end(), {b, g, r});
-    v.resize(v.size() + static_cast<std::size_t>(row - w * 3), 0);
-  }
-  return v;
 }
 
 // Renders the first page of a PDF with the poppler tool, at 30 dots an inch.
@@ -112,29 +90,6 @@ TEST(Printing, NothingIsPrintedWithoutConfirmationOrHost) {
   EXPECT_FALSE(job.BeginDoc("x"));
   EXPECT_EQ(job.Canvas(), nullptr);
   EXPECT_FALSE(job.NewPage());
-}
-
-TEST(HtmlReport, RendersAReportWithItsBmpPictureOffscreen) {
-  platform::TestDriver driver;
-  TempFolder folder;
-  std::filesystem::create_directories(folder.path("images"));
-  WriteBytes(folder.path("images/Report_05.bmp"), SolidBmp(40, 30, 255, 0, 0));
-  std::ofstream(folder.path("toji.html"))
-      << "<html><body style='background:#ffffff'><p>统计</p>"
-         "<img src='images/Report_05.bmp' width='40' height='30'>"
-         "<p><a href='https://example.invalid/report'>web</a> <a href='file:///etc/passwd'>x</a></p></body></html>";
-  platform::HtmlReportView view;
-  ASSERT_TRUE(view.Open(folder.path("toji.html")));
-  EXPECT_FALSE(view.Open(folder.path("missing.html")));
-  Canvas canvas(300, 200);
-  view.Paint(canvas.dc(), 0, 0, 300, 200);
-  EXPECT_GE(canvas.Count(RGB(255, 0, 0)), 40 * 30 / 2);  // the picture is there
-
-  view.FollowLink("https://example.invalid/report");
-  view.FollowLink("ftp://example.invalid/x");
-  const auto& events = driver.Shell().Events();
-  ASSERT_EQ(events.size(), 1u);  // only the web address went to the browser
-  EXPECT_EQ(events[0].target, "https://example.invalid/report");
 }
 
 TEST(Sound, OnlyWaveFilesArePlayedAndEachCallIsRecorded) {

@@ -295,6 +295,33 @@ TEST_F(OrderListsTest, TheListsArePicturedWithTheirShadesAndColours) {
   EXPECT_GT(count(View().lists->orders->side, exactly(QColor(160, 160, 160))), 5) << "可撤 not checked";
 }
 
+// 持仓/套利 and 全部/可撤 are push radio buttons: the chosen one shows the
+// pressed face, the other the raised one; choosing 套利 empties the list.
+TEST_F(OrderListsTest, TheChosenListChoiceShowsThePressedFace) {
+  LogIn();
+  ASSERT_GT(Positions().RowCount(), 0);
+  QCoreApplication::processEvents();
+  // The face's top line just inside the border: pressed it is the shaded line.
+  auto face = [](QWidget* button) { return button->grab().toImage().pixelColor(10, 2).name().toStdString(); };
+  const std::string pressed = "#d1ccc1";
+  PositionsPart& positions = *View().lists->positions;
+  EXPECT_EQ(face(positions.holdings), pressed);
+  EXPECT_NE(face(positions.arbitrage), pressed);
+  positions.arbitrage->click();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(face(positions.arbitrage), pressed);
+  EXPECT_NE(face(positions.holdings), pressed);
+  EXPECT_EQ(Positions().RowCount(), 0) << "套利 chosen: no holdings listed";
+  positions.holdings->click();
+  EXPECT_GT(Positions().RowCount(), 0);
+
+  OrdersPart& orders = *View().lists->orders;
+  session_->SetOrderFilter(true);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(face(orders.cancellable), pressed);
+  EXPECT_NE(face(orders.all), pressed);
+}
+
 }  // namespace
 
 // A box of the orders list stays open while pushes change the book: what the

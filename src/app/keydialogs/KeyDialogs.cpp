@@ -194,17 +194,14 @@ TCycleOrder::TCycleOrder(QWidget* parent, HWND owner) : platform::TForm(parent, 
   Label1 = new QLabel(Q("按下 F8 键后，周期将按以下次序（由上至下）循环。其中未勾选的周期将被跳过。"), this);
   Label1->setWordWrap(true);
   Label1->setGeometry(8, 8, 284, 40);
-  CheckListBox1 = new QListWidget(this);
+  CheckListBox1 = new controls::TXPCheckListBox(this);
   CheckListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
   CheckListBox1->setGeometry(8, 52, 190, 318);
   const UtilSettings& s = Settings();
   for (int i = 0; i < kPeriodCount; ++i) {
     const int period = s.cycleOrder[i];
     if (period > 14) continue;
-    auto* item = new QListWidgetItem(Q(kCycleLabels[period]), CheckListBox1);
-    item->setData(Qt::UserRole, period);
-    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-    item->setCheckState(s.cycleFlags[i] ? Qt::Checked : Qt::Unchecked);
+    CheckListBox1->AddItem(Q(kCycleLabels[period]), period, s.cycleFlags[i] != 0);
   }
   UpButton = new QPushButton(Q("上移"), this);
   UpButton->setGeometry(208, 52, 84, 25);
@@ -221,39 +218,16 @@ TCycleOrder::TCycleOrder(QWidget* parent, HWND owner) : platform::TForm(parent, 
   QObject::connect(Button2, &QPushButton::clicked, [this] { SetModalResult(IDCANCEL); });
 }
 
-void TCycleOrder::Exchange(int a, int b) {
-  QListWidgetItem* x = CheckListBox1->item(a);
-  QListWidgetItem* y = CheckListBox1->item(b);
-  const QString text = x->text();
-  const QVariant data = x->data(Qt::UserRole);
-  const Qt::CheckState check = x->checkState();
-  const bool selected = x->isSelected();
-  x->setText(y->text());
-  x->setData(Qt::UserRole, y->data(Qt::UserRole));
-  x->setCheckState(y->checkState());
-  x->setSelected(y->isSelected());
-  y->setText(text);
-  y->setData(Qt::UserRole, data);
-  y->setCheckState(check);
-  y->setSelected(selected);
-}
+void TCycleOrder::MoveUpClick() { CheckListBox1->MoveSelectedUp(); }
 
-void TCycleOrder::MoveUpClick() {
-  for (int i = 1; i < CheckListBox1->count(); ++i)
-    if (CheckListBox1->item(i)->isSelected() && !CheckListBox1->item(i - 1)->isSelected()) Exchange(i, i - 1);
-}
-
-void TCycleOrder::MoveDownClick() {
-  for (int i = CheckListBox1->count() - 2; i >= 0; --i)
-    if (CheckListBox1->item(i)->isSelected() && !CheckListBox1->item(i + 1)->isSelected()) Exchange(i, i + 1);
-}
+void TCycleOrder::MoveDownClick() { CheckListBox1->MoveSelectedDown(); }
 
 bool TCycleOrder::OkClick() {
   UtilSettings& s = Settings();
   int checked = 0;
   for (int i = 0; i < CheckListBox1->count() && i < kPeriodCount; ++i) {
-    s.cycleOrder[i] = static_cast<std::uint8_t>(CheckListBox1->item(i)->data(Qt::UserRole).toInt());
-    s.cycleFlags[i] = CheckListBox1->item(i)->checkState() == Qt::Checked ? 1 : 0;
+    s.cycleOrder[i] = static_cast<std::uint8_t>(CheckListBox1->Object(i));
+    s.cycleFlags[i] = CheckListBox1->Checked(i) ? 1 : 0;
     checked += s.cycleFlags[i];
   }
   if (checked > 1) {

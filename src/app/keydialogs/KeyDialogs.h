@@ -5,7 +5,6 @@
 #pragma once
 
 #include <QLabel>
-#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
@@ -13,6 +12,7 @@
 #include <functional>
 
 #include "app/keys/HotKeyTable.h"
+#include "controls/XPListBox.h"
 #include "platform/windows/TForm.h"
 
 namespace app {
@@ -67,14 +67,11 @@ class TCycleOrder : public platform::TForm {
   bool OkClick();
 
   QLabel* Label1;
-  QListWidget* CheckListBox1;
+  controls::TXPCheckListBox* CheckListBox1;
   QPushButton* UpButton;
   QPushButton* DownButton;
   QPushButton* Button1;
   QPushButton* Button2;
-
- private:
-  void Exchange(int a, int b);
 };
 
 // The indicator manager dialog in manage mode (its lock held around it).

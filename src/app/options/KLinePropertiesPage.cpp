@@ -1,7 +1,6 @@
 #include "app/options/KLinePropertiesPage.h"
 
 #include <QLabel>
-#include <cstring>
 
 #include "app/options/TQuoteOptionDlg.h"
 #include "formula/VxIndexManager.h"
@@ -42,11 +41,7 @@ void ReadKLinePropertiesPage(const TQuoteOptionDlg& d, KLinePropertyValues* v) {
   v->axisRight = d.XPCheckBox4->isChecked();
   v->dealsBottomUp = d.XPCheckBox7->isChecked();
   v->enterSwitches = d.XPCheckBox10->isChecked();
-  std::memset(v->items, 0, sizeof v->items);
-  int n = 0;
-  for (int i = 0; i < d.XPCheckListBox1->count() && n < 32; ++i)
-    if (d.XPCheckListBox1->item(i)->checkState() == Qt::Checked)
-      v->items[n++] = static_cast<std::uint8_t>(d.XPCheckListBox1->item(i)->data(Qt::UserRole).toInt());
+  d.TickedItems(v->items);
 }
 
 void InstallKLinePropertiesPage() {

@@ -205,7 +205,7 @@ TQuoteOptionDlg::TQuoteOptionDlg(QWidget* parent, HWND mainWindow, const CVxInde
   XPTabControl1 = new QTabBar(Panel1);
   XPTabControl1->setGeometry(270, 0, 160, 22);
   XPTabControl1->addTab(Q("期货"));
-  XPCheckListBox1 = new QListWidget(Panel1);
+  XPCheckListBox1 = new controls::TXPCheckListBox(Panel1);
   XPCheckListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
   XPCheckListBox1->setGeometry(270, 24, 110, 110);
   XPButton3 = new QPushButton(Q("上移"), Panel1);
@@ -365,11 +365,13 @@ QString TQuoteOptionDlg::ItemLabel(int item) const {
   return l != nullptr ? Q(l) : QString();
 }
 
-void TQuoteOptionDlg::AddItem(int item, bool ticked) {
-  auto* it = new QListWidgetItem(ItemLabel(item), XPCheckListBox1);
-  it->setData(Qt::UserRole, item);
-  it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
-  it->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
+void TQuoteOptionDlg::AddItem(int item, bool ticked) { XPCheckListBox1->AddItem(ItemLabel(item), item, ticked); }
+
+void TQuoteOptionDlg::TickedItems(std::uint8_t out[kItemsPerList]) const {
+  std::fill(out, out + kItemsPerList, 0);
+  int n = 0;
+  for (int i = 0; i < XPCheckListBox1->count() && n < kItemsPerList; ++i)
+    if (XPCheckListBox1->Checked(i)) out[n++] = static_cast<std::uint8_t>(XPCheckListBox1->Object(i));
 }
 
 void TQuoteOptionDlg::XPListBox1Click() {
@@ -425,14 +427,7 @@ void TQuoteOptionDlg::XPCheckBoxF13Click() {
   if (applyQuoteListSettings) applyQuoteListSettings();
 }
 
-void TQuoteOptionDlg::XPTabControl1Changing() {
-  std::array<std::uint8_t, kItemsPerList>& list = lists_[shownTab_];
-  list.fill(0);
-  int n = 0;
-  for (int i = 0; i < XPCheckListBox1->count() && n < kItemsPerList; ++i)
-    if (XPCheckListBox1->item(i)->checkState() == Qt::Checked)
-      list[n++] = static_cast<std::uint8_t>(XPCheckListBox1->item(i)->data(Qt::UserRole).toInt());
-}
+void TQuoteOptionDlg::XPTabControl1Changing() { TickedItems(lists_[shownTab_].data()); }
 
 void TQuoteOptionDlg::XPTabControl1Change() {
   shownTab_ = std::max(0, XPTabControl1->currentIndex());
@@ -446,25 +441,9 @@ void TQuoteOptionDlg::XPTabControl1Change() {
     if (std::find(list.begin(), list.end(), item) == list.end()) AddItem(item, false);
 }
 
-void TQuoteOptionDlg::XPButton3Click() {
-  auto* l = XPCheckListBox1;
-  for (int i = 1; i < l->count(); ++i) {
-    if (!l->item(i)->isSelected() || l->item(i - 1)->isSelected()) continue;
-    QListWidgetItem* moved = l->takeItem(i);
-    l->insertItem(i - 1, moved);
-    moved->setSelected(true);
-  }
-}
+void TQuoteOptionDlg::XPButton3Click() { XPCheckListBox1->MoveSelectedUp(); }
 
-void TQuoteOptionDlg::XPButton4Click() {
-  auto* l = XPCheckListBox1;
-  for (int i = l->count() - 2; i >= 0; --i) {
-    if (!l->item(i)->isSelected() || l->item(i + 1)->isSelected()) continue;
-    QListWidgetItem* moved = l->takeItem(i);
-    l->insertItem(i + 1, moved);
-    moved->setSelected(true);
-  }
-}
+void TQuoteOptionDlg::XPButton4Click() { XPCheckListBox1->MoveSelectedDown(); }
 
 void TQuoteOptionDlg::XPButton5Click() {
   XPCheckListBox1->clear();
@@ -475,7 +454,7 @@ void TQuoteOptionDlg::XPButton5Click() {
   // The labels follow the dialog's instrument.
   for (int i = 0; i < XPCheckListBox1->count(); ++i) {
     QListWidgetItem* it = XPCheckListBox1->item(i);
-    const int item = it->data(Qt::UserRole).toInt();
+    const int item = XPCheckListBox1->Object(i);
     const bool stocks = marketType_ == 1 || marketType_ == 6;
     if (item == 2) it->setText(Q(marketType_ == 2 ? "结算" : "均价"));
     if (item == 11) it->setText(Q(stocks ? "金额" : "持仓"));

@@ -18,6 +18,7 @@
 #include <functional>
 #include <string>
 
+#include "controls/XPListBox.h"
 #include "platform/windows/TForm.h"
 
 class CVxIndexManager;
@@ -43,6 +44,8 @@ class TQuoteOptionDlg : public platform::TForm {
   // The quote-board item list of a chart view (tab 0), disabled with its move
   // buttons when the view's items are locked.
   void ShowChartItems(const std::uint8_t items[kItemsPerList], bool locked);
+  // The item numbers of the ticked entries, in list order, zero-filled.
+  void TickedItems(std::uint8_t out[kItemsPerList]) const;
 
   // ---- published handlers
   void XPListBox1Click();
@@ -80,7 +83,7 @@ class TQuoteOptionDlg : public platform::TForm {
   QCheckBox* XPCheckBox14;
   QSpinBox* XPEditF4;
   QTabBar* XPTabControl1;
-  QListWidget* XPCheckListBox1;
+  controls::TXPCheckListBox* XPCheckListBox1;
   QPushButton* XPButton3;
   QPushButton* XPButton4;
   QGroupBox* GroupBox2;

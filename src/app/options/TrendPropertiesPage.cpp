@@ -44,11 +44,8 @@ void ReadTrendPropertiesPage(const TQuoteOptionDlg& d, TrendOptions* o) {
   o->redGreenVolume = d.XPCheckBox12->isChecked();
   o->raisedInterest = d.XPCheckBox13->isChecked();
   o->items.clear();
-  for (int i = 0; i < d.XPCheckListBox1->count(); ++i) {
-    const QListWidgetItem* item = d.XPCheckListBox1->item(i);
-    o->items.push_back(
-        {static_cast<std::uint8_t>(item->data(Qt::UserRole).toInt()), item->checkState() == Qt::Checked});
-  }
+  for (int i = 0; i < d.XPCheckListBox1->count(); ++i)
+    o->items.push_back({static_cast<std::uint8_t>(d.XPCheckListBox1->Object(i)), d.XPCheckListBox1->Checked(i)});
 }
 
 bool RunTrendPropertiesPage(HWND owner, const STKPTR& instrument, TrendOptions* options) {

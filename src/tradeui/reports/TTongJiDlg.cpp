@@ -16,6 +16,7 @@
 #include "platform/files/SaveFile.h"
 #include "platform/painting/GdiObject.h"
 #include "platform/shell/DialogHost.h"
+#include "platform/shell/ShellHost.h"
 #include "platform/text/GbkCodec.h"
 #include "platform/windows/MessageQueue.h"
 #include "platform/windows/WinMessages.h"
@@ -88,6 +89,16 @@ ReportSetup DefaultReportSetup(const std::string& dataPrefix) {
   return setup;
 }
 
+ReportBrowser::ReportBrowser(QWidget* parent) : QTextBrowser(parent) {
+  setOpenLinks(false);
+  setOpenExternalLinks(false);
+  connect(this, &QTextBrowser::anchorClicked, this, [](const QUrl& url) {
+    const std::string address = url.toString().toStdString();
+    if (!platform::IsWebAddress(address)) return;
+    if (platform::ShellHost* shell = platform::CurrentShellHost()) shell->OpenUrl(address);
+  });
+}
+
 bool ReportBrowser::ShowReport(const std::string& path) {
   std::string bytes;
   if (!ReadWholeFile(path, &bytes)) return false;
@@ -153,7 +164,6 @@ TTongJiDlg::TTongJiDlg(QWidget* owner, ReportSetup setup) : platform::TForm(owne
   XPButton1->setDefault(true);
   CppWebBrowser1 = new ReportBrowser(this);
   CppWebBrowser1->setGeometry(0, 77, 840, 660 - 77);
-  CppWebBrowser1->setOpenLinks(false);
 
   SYSTEMTIME now;
   GetLocalTime(&now);

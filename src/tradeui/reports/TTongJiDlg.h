@@ -36,10 +36,11 @@ struct ReportSetup {
 ReportSetup DefaultReportSetup(const std::string& dataPrefix);
 
 // A text browser for the local report: GBK pages, pictures and the style
-// sheet named with Windows paths relative to the page.
+// sheet named with Windows paths relative to the page. A clicked web address
+// goes to the user's browser; no other link is followed.
 class ReportBrowser : public QTextBrowser {
  public:
-  explicit ReportBrowser(QWidget* parent) : QTextBrowser(parent) {}
+  explicit ReportBrowser(QWidget* parent);
   bool ShowReport(const std::string& path);
 
  protected:

@@ -5,6 +5,7 @@
 #include "app/commands/CommandTable.h"
 #include "app/keydialogs/KeyDialogs.h"
 #include "app/keys/HotKeyTable.h"
+#include "app/support/CheckListInput.h"
 #include "market/MarketTestEnv.h"
 #include "market/ProfileAccess.h"
 #include "platform/qt/QtApplication.h"
@@ -110,6 +111,28 @@ TEST_F(KeyDialogsTest, CycleOrderMovesRunsAndRefusesOnePeriod) {
   dialog.CheckListBox1->item(2)->setCheckState(Qt::Checked);
   EXPECT_TRUE(dialog.OkClick());
   EXPECT_NE(mkt::ProfileString(UserFile("SETTING.INI"), "Parameter", "CycleOrder", "?"), "?");
+}
+
+// The period list is the house's flat check list: a click on a period's box
+// ticks it, and the order and ticks it then shows are what OK saves.
+TEST_F(KeyDialogsTest, CycleOrderTakesAClickedTickAndSavesWhatTheListShows) {
+  for (int i = 0; i < kPeriodCount; ++i) {
+    Settings().cycleOrder[i] = static_cast<std::uint8_t>(i);
+    Settings().cycleFlags[i] = i == 0;
+  }
+  app::TCycleOrder dialog(nullptr, 0);
+  dialog.show();
+  env.driver.ProcessPending();
+  QListWidget* list = dialog.CheckListBox1;
+  EXPECT_EQ(apptest::LeftEdgeOf(list), "#7f9db9") << "the flat frame";
+  apptest::ClickTickBox(env.driver, list, 2, &dialog, dialog.Handle());  // 3分钟
+  ASSERT_EQ(list->item(2)->checkState(), Qt::Checked);
+  list->clearSelection();
+  list->item(2)->setSelected(true);
+  dialog.MoveUpClick();
+  ASSERT_TRUE(dialog.OkClick());
+  const std::string saved = mkt::ProfileString(UserFile("SETTING.INI"), "Parameter", "CycleOrder", "?");
+  EXPECT_EQ(saved.rfind("1T,13,01,", 0), 0u) << saved;  // 闪电图, then the ticked 3分钟 above 1分钟
 }
 
 TEST(HotkeyHelp, HeadedAndLinedUp) {

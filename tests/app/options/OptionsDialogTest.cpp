@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "app/options/TQuoteOptionDlg.h"
+#include "app/support/CheckListInput.h"
 #include "formula/VxIndexManager.h"
 #include "market/MarketTestEnv.h"
 #include "market/ProfileAccess.h"
@@ -230,6 +231,27 @@ TEST_F(OptionsDialogTest, ItemListMovesAndTabs) {
   d->XPTabControl1->setCurrentIndex(0);
   EXPECT_EQ(first(), (std::vector<int>{1, 3, 4, 2, 5}));
   EXPECT_EQ(d->XPCheckListBox1->item(4)->checkState(), Qt::Checked);
+}
+
+// The side-panel items sit in the house's flat check list: a click on an
+// item's box ticks it, and OK saves the ticked items in the order shown.
+TEST_F(OptionsDialogTest, AClickedTickMovedUpIsSavedInTheListsOrder) {
+  mkt::WriteProfileString(UserFile("defui.ini"), "UI", "DetailItem30", "1,2,3");
+  auto d = Open();
+  d->XPListBox1->setCurrentRow(2);
+  d->show();
+  env.driver.ProcessPending();
+  QListWidget* list = d->XPCheckListBox1;
+  EXPECT_EQ(apptest::LeftEdgeOf(list), "#7f9db9") << "the flat frame";
+  ASSERT_EQ(list->item(3)->data(Qt::UserRole).toInt(), 4);  // 昨结, not ticked
+  apptest::ClickTickBox(env.driver, list, 3, d.get(), d->Handle());
+  ASSERT_EQ(list->item(3)->checkState(), Qt::Checked);
+  list->clearSelection();
+  list->item(3)->setSelected(true);
+  d->XPButton3Click();
+  d->XPButton3Click();
+  ASSERT_TRUE(d->XPButton1Click());
+  EXPECT_EQ(Ui("DetailItem30"), "1,4,2,3");
 }
 
 TEST_F(OptionsDialogTest, SkinListOfTheLayoutAndAPicture) {

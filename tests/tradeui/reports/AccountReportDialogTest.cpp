@@ -349,5 +349,25 @@ TEST_F(AccountReport, ClosingTheDialogStopsTheHandOver) {
   EXPECT_EQ(CurrentSettlementReceiver(), nullptr);
 }
 
+// The report's browser opens its own local page and the pictures beside it;
+// a web address clicked in it goes to the user's browser, any other link is
+// not followed.
+TEST(ReportBrowserLinks, OnlyWebAddressesLeaveTheReport) {
+  platform::EnsureQtApplication();
+  platform::TestDriver driver;
+  platform::testing::TempFolder folder;
+  std::ofstream(folder.path("toji.html")) << "<html><body><p>report</p></body></html>";
+  ReportBrowser browser(nullptr);
+  ASSERT_TRUE(browser.ShowReport(folder.path("toji.html")));
+  EXPECT_FALSE(browser.ShowReport(folder.path("missing.html")));
+  for (const char* link : {"https://example.invalid/report", "ftp://example.invalid/x", "file:///etc/passwd",
+                           "../../etc/passwd", "javascript:alert(1)"})
+    emit browser.anchorClicked(QUrl(QString::fromUtf8(link)));
+  const auto& events = driver.Shell().Events();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].target, "https://example.invalid/report");
+  EXPECT_NE(browser.toPlainText().indexOf("report"), -1) << "the report stays shown";
+}
+
 }  // namespace
 }  // namespace tradeui
