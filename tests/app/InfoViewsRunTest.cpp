@@ -48,7 +48,8 @@ TEST_F(InfoViewsRunTest, NewsNoticesAndF10ArePicturedInTheMainWindow) {
   ASSERT_TRUE(Pump([&] { return list->RowCount() > 1 && NewsIndex().Count() > 0 && !NewsIndex().requestPending; }));
 
   // F9: the headlines, newest first, on the pane's background under the
-  // header's tabs; the first line selected.
+  // header's two rows of tabs; the first line selected.
+  constexpr int kNewsTop = 49;
   FocusActive(page);
   Press(VK_F9);
   auto* news = dynamic_cast<info::TMsgForm*>(page.ActiveView());
@@ -59,10 +60,11 @@ TEST_F(InfoViewsRunTest, NewsNoticesAndF10ArePicturedInTheMainWindow) {
   }));
   QImage shot = Shoot(news, "run_news_list.png");
   const int rows = std::min<int>(static_cast<int>(news->lines.size()), 6);
-  const int listBottom = 44 + 20 * rows;
-  EXPECT_GT(Ink(shot, news, 44, news->height(), 27), Area(news, 44, news->height()) / 2) << "the pane's background";
+  const int listBottom = kNewsTop + 20 * rows;
+  EXPECT_GT(Ink(shot, news, kNewsTop, news->height(), 27), Area(news, kNewsTop, news->height()) / 2)
+      << "the pane's background";
   EXPECT_GT(Ink(shot, news, 64, listBottom, 28), 20 * (rows - 1)) << "the headlines in their colour";
-  EXPECT_EQ(Ink(shot, news, 44, news->height(), 46), 0) << "no article text on the list";
+  EXPECT_EQ(Ink(shot, news, kNewsTop, news->height(), 46), 0) << "no article text on the list";
 
   // Enter on the first headline: its article in the text colour, no list.
   news->selected = 0;
@@ -71,8 +73,8 @@ TEST_F(InfoViewsRunTest, NewsNoticesAndF10ArePicturedInTheMainWindow) {
   ASSERT_TRUE(news->textShown);
   ASSERT_TRUE(Pump([&] { return !news->textLines.empty(); })) << "the article arrives";
   shot = Shoot(news, "run_news_article.png");
-  EXPECT_GT(Ink(shot, news, 44, news->height(), 46), 20) << "the article's text";
-  EXPECT_EQ(Ink(shot, news, 44, news->height(), 28), 0) << "the list is gone";
+  EXPECT_GT(Ink(shot, news, kNewsTop, news->height(), 46), 20) << "the article's text";
+  EXPECT_EQ(Ink(shot, news, kNewsTop, news->height(), 28), 0) << "the list is gone";
   FocusActive(page);
   Press(VK_ESCAPE);
 
