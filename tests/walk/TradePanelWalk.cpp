@@ -80,10 +80,13 @@ class TradePanelWalk : public TradeSideTest {
   // The trade side logged in with the standard panel docked and shown,
   // whatever the scenario before left.
   static void UsePanel() {
-    if (panelMoved_) {
+    if (panelMoved_ || (!TradeLoggedIn() && KeptStops())) {
       // The account's file may float the panel at the next login; the
       // panel may be put away or floating where its strip's close is not.
-      Restart([] { std::ofstream(AccountDir() + "/Consign.ini") << kPlainOptions; });
+      Restart([] {
+        ForgetStops();
+        std::ofstream(AccountDir() + "/Consign.ini") << kPlainOptions;
+      });
       if (HasFatalFailure()) return;
       panelMoved_ = false;
     }
@@ -100,8 +103,11 @@ class TradePanelWalk : public TradeSideTest {
     const auto write = [&] {
       std::ofstream(AccountDir() + "/Consign.ini") << kPlainOptions << "[Script]\r\n" << script;
     };
-    if (panelMoved_) {
-      Restart(write);
+    if (panelMoved_ || KeptStops()) {
+      Restart([&] {
+        ForgetStops();
+        write();
+      });
       if (HasFatalFailure()) return;
     } else {
       if (TradeLoggedIn()) {
@@ -113,6 +119,22 @@ class TradePanelWalk : public TradeSideTest {
     panelMoved_ = true;
     std::string why;
     ASSERT_TRUE(TradeSideTest::TradeLogIn(mode, &why)) << why;
+  }
+  // Stops kept from an earlier login: the next login lists them on its
+  // check page before the panel's own pages (and before it floats). A
+  // position's file without a stop holds only its 8-byte mark.
+  static bool KeptStops() {
+    std::error_code ec;
+    if (fs::exists(AccountDir() + "/stopordr.ini")) return true;
+    for (auto it = fs::directory_iterator(AccountDir() + "/stoporder", ec); !ec && it != fs::directory_iterator();
+         it.increment(ec))
+      if (it->is_regular_file(ec) && it->file_size(ec) > 8) return true;
+    return false;
+  }
+  // With the program closed.
+  static void ForgetStops() {
+    fs::remove_all(AccountDir() + "/stoporder");
+    fs::remove(AccountDir() + "/stopordr.ini");
   }
   static constexpr char kPlainOptions[] = "[Config]\r\nExpressOrder=1\r\n";
   // The panel was floated, put away or its options changed by a scenario
@@ -404,8 +426,8 @@ constexpr QPoint kKLine{150, 660};
 
 // The floating panel goes away at a press on another window of the main
 // window, as its hide button puts it away, and F12 brings it back where it
-// was; presses on the panel itself or on its quick-deal bar keep it. Docked,
-// a press on the quotes leaves it.
+// was; presses on the panel itself, its quick-deal bar or its dialog keep
+// it. Docked, a press on the quotes leaves it.
 TEST_F(TradePanelWalk, AFloatingPanelGoesAwayAtAPressOnTheQuotesOrTheChartButNotOnItself) {
   LogInWith(0, "FloatUI=1\r\n");
   ASSERT_FALSE(HasFatalFailure());
@@ -428,6 +450,19 @@ TEST_F(TradePanelWalk, AFloatingPanelGoesAwayAtAPressOnTheQuotesOrTheChartButNot
     if (FloatingFrame().isEmpty()) Keys("F12");
     WaitFrame([&](const QRect& r) { return r == placed; }, &f);
   }
+
+  // A dialog of the panel's (条件单's, or the note that no contract is chosen): a press on it keeps the panel.
+  Click(placed.topLeft() + QPoint(231, 162));
+  std::optional<ShownWindow> dialog;
+  ASSERT_TRUE(WaitFor([&] { return (dialog = S().Window("条件单设置")) || (dialog = S().Window("提示")); }, 5000))
+      << "条件单 opened nothing";
+  S().Screen().Click(dialog->frame.topLeft() + QPoint(12, 12));
+  S().Screen().CloseWindow(*dialog);
+  ASSERT_TRUE(S().WaitWindowGone(dialog->title, 5000)) << dialog->title << " stays open";
+  EXPECT_TRUE(Holds([&] { return FloatingFrame() == placed; }, 1500))
+      << "a press on the panel's " << dialog->title << " put the panel away";
+  if (FloatingFrame().isEmpty()) Keys("F12");
+  WaitFrame([&](const QRect& r) { return r == placed; }, &f);
 
   for (const auto& [at, what] : {std::pair{kQuoteList, "the quote list"}, std::pair{kKLine, "the K-line chart"}}) {
     Click(at);
