@@ -85,7 +85,7 @@ class TradePanelWalk : public TradeSideTest {
       // panel may be put away or floating where its strip's close is not.
       Restart([] {
         ForgetStops();
-        std::ofstream(AccountDir() + "/Consign.ini") << kPlainOptions;
+        WriteOptions("");
       });
       if (HasFatalFailure()) return;
       panelMoved_ = false;
@@ -100,9 +100,7 @@ class TradePanelWalk : public TradeSideTest {
   // The trade side logged in afresh in a mode with the account's options
   // file holding these [Script] lines besides one-click orders.
   static void LogInWith(int mode, const std::string& script) {
-    const auto write = [&] {
-      std::ofstream(AccountDir() + "/Consign.ini") << kPlainOptions << "[Script]\r\n" << script;
-    };
+    const auto write = [&] { WriteOptions("[Script]\r\n" + script); };
     if (panelMoved_ || KeptStops()) {
       Restart([&] {
         ForgetStops();
@@ -136,7 +134,18 @@ class TradePanelWalk : public TradeSideTest {
     fs::remove_all(AccountDir() + "/stoporder");
     fs::remove(AccountDir() + "/stopordr.ini");
   }
-  static constexpr char kPlainOptions[] = "[Config]\r\nExpressOrder=1\r\n";
+  // The account's options file: one-click orders and these lines. The day
+  // the margin centre was last asked stays, as the program wrote it: asked
+  // again at every login, its form would open over the notice page.
+  static void WriteOptions(const std::string& lines) {
+    const std::string path = AccountDir() + "/Consign.ini";
+    std::string asked;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("LASTCFMMC=", 0) == 0) asked = line + "\n";
+    in.close();
+    std::ofstream(path) << "[Config]\r\nExpressOrder=1\r\n" << asked << lines;
+  }
   // The panel was floated, put away or its options changed by a scenario
   // that did not get to dock it again under the standard options.
   static bool panelMoved_;

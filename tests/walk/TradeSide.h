@@ -34,9 +34,10 @@ struct TradePanelLayout {
   // The keyboard panel.
   static constexpr QPoint kKeyContract{1060, 777};
   static constexpr QPoint kKeyPrice{1055, 873};
-  static constexpr QPoint kKeyQuery{1095, 965};         // 查可开 of the order block
-  static constexpr QPoint kKeyCondition{1188, 965};     // and its 条件单
-  static constexpr QRect kKeyBlock{967, 887, 280, 92};  // the block of its nine buttons
+  static constexpr QPoint kKeyQuery{1095, 965};      // 查可开 of the order block
+  static constexpr QPoint kKeyCondition{1188, 965};  // and its 条件单
+  // The order block of its nine buttons.
+  static constexpr QRect kKeyBlock{967, 887, 280, 92};
   // The standard panel: contract, 开平, 数量, 报价 (限价 or 市价), price, 买入 and 卖出.
   static constexpr QPoint kStdContract{262, 777};
   static constexpr QPoint kStdOffset{262, 803};
