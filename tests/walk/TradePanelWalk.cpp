@@ -77,12 +77,78 @@ class TradePanelWalk : public TradeSideTest {
     Quiet();
     return true;
   }
-  // The trade side logged in, whatever the scenario before left.
+  // The trade side logged in with the standard panel docked and shown,
+  // whatever the scenario before left.
   static void UsePanel() {
+    if (panelMoved_ || (!TradeLoggedIn() && KeptStops())) {
+      // The account's file may float the panel at the next login; the
+      // panel may be put away or floating where its strip's close is not.
+      Restart([] {
+        ForgetStops();
+        WriteOptions("");
+      });
+      if (HasFatalFailure()) return;
+      panelMoved_ = false;
+    }
+    if (TradeLoggedIn() && mode_ != 0) {
+      ASSERT_TRUE(TradeLogOut()) << "the trade side did not log out";
+    }
     if (TradeLoggedIn()) return;
     std::string why;
     ASSERT_TRUE(TradeLogIn(&why)) << why;
   }
+  // The trade side logged in afresh in a mode with the account's options
+  // file holding these [Script] lines besides one-click orders.
+  static void LogInWith(int mode, const std::string& script) {
+    const auto write = [&] { WriteOptions("[Script]\r\n" + script); };
+    if (panelMoved_ || KeptStops()) {
+      Restart([&] {
+        ForgetStops();
+        write();
+      });
+      if (HasFatalFailure()) return;
+    } else {
+      if (TradeLoggedIn()) {
+        ASSERT_TRUE(TradeLogOut()) << "the trade side did not log out";
+      }
+      write();
+    }
+    // Until the scenario has docked it again.
+    panelMoved_ = true;
+    std::string why;
+    ASSERT_TRUE(TradeSideTest::TradeLogIn(mode, &why)) << why;
+  }
+  // Stops kept from an earlier login: the next login lists them on its
+  // check page before the panel's own pages (and before it floats). A
+  // position's file without a stop holds only its 8-byte mark.
+  static bool KeptStops() {
+    std::error_code ec;
+    if (fs::exists(AccountDir() + "/stopordr.ini")) return true;
+    for (auto it = fs::directory_iterator(AccountDir() + "/stoporder", ec); !ec && it != fs::directory_iterator();
+         it.increment(ec))
+      if (it->is_regular_file(ec) && it->file_size(ec) > 8) return true;
+    return false;
+  }
+  // With the program closed.
+  static void ForgetStops() {
+    fs::remove_all(AccountDir() + "/stoporder");
+    fs::remove(AccountDir() + "/stopordr.ini");
+  }
+  // The account's options file: one-click orders and these lines. The day
+  // the margin centre was last asked stays, as the program wrote it: asked
+  // again at every login, its form would open over the notice page.
+  static void WriteOptions(const std::string& lines) {
+    const std::string path = AccountDir() + "/Consign.ini";
+    std::string asked;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("LASTCFMMC=", 0) == 0) asked = line + "\n";
+    in.close();
+    std::ofstream(path) << "[Config]\r\nExpressOrder=1\r\n" << asked << lines;
+  }
+  // The panel was floated, put away or its options changed by a scenario
+  // that did not get to dock it again under the standard options.
+  static bool panelMoved_;
 
   // The floating panel's outer frame line (its darkest blue), found on the
   // screen: the rows and columns that hold a long run of it are its edges;
@@ -114,6 +180,10 @@ class TradePanelWalk : public TradeSideTest {
     if (top < 0 || left < 0) return {};
     return QRect(QPoint(left, top), QPoint(right, bottom));
   }
+  // The condition holds all through ms (polled as WaitFor polls).
+  static bool Holds(const std::function<bool()>& condition, int ms) {
+    return !WaitFor([&] { return !condition(); }, ms);
+  }
   // Waits until the floating frame shows as wanted; the last one seen goes to *seen.
   static bool WaitFrame(const std::function<bool(const QRect&)>& wanted, QRect* seen, int ms = 5000) {
     return WaitFor(
@@ -124,6 +194,8 @@ class TradePanelWalk : public TradeSideTest {
         ms);
   }
 };
+
+bool TradePanelWalk::panelMoved_ = false;
 
 // Pixel rows of a region holding text of a colour, counted as runs (one per line).
 int TextLines(const QImage& image, QRgb colour) {
@@ -353,6 +425,121 @@ TEST_F(TradePanelWalk, ThePanelFloatsMovesSizesDocksAndKeepsItsPlaceOverARestart
   ASSERT_TRUE(TradeLogIn(&why)) << why;
   EXPECT_TRUE(FloatingFrame().isEmpty()) << "docked before the restart, the panel floats after it";
   EXPECT_LT(Difference(Look(Docked::kTree), tree), 0.02) << "after the restart the docked tree is not where it was";
+}
+
+// Where a trader presses on the page's other windows beside the floating
+// panel (which lies in the middle): the quote list under its rows and the
+// K-line chart.
+constexpr QPoint kQuoteList{300, 280};
+constexpr QPoint kKLine{150, 660};
+
+// The floating panel goes away at a press on another window of the main
+// window, as its hide button puts it away, and F12 brings it back where it
+// was; presses on the panel itself, its quick-deal bar or its dialog keep
+// it. Docked, a press on the quotes leaves it.
+TEST_F(TradePanelWalk, AFloatingPanelGoesAwayAtAPressOnTheQuotesOrTheChartButNotOnItself) {
+  LogInWith(0, "FloatUI=1\r\n");
+  ASSERT_FALSE(HasFatalFailure());
+  QRect f;
+  ASSERT_TRUE(WaitFrame([](const QRect& r) { return !r.isEmpty(); }, &f, 10000)) << "the panel does not float";
+  Settled(f, 2000);
+  const QRect placed = FloatingFrame();
+
+  // Its caption, its empty orders list and the quick-deal bar's contract: all the panel's.
+  const struct {
+    QPoint at;
+    const char* what;
+  } own[] = {{placed.topLeft() + QPoint(200, 10), "its caption"},
+             {placed.topLeft() + QPoint(480, 205), "its orders list"},
+             {TradePanelLayout::kDealContract, "the quick-deal bar"}};
+  for (const auto& press : own) {
+    Click(press.at);
+    EXPECT_TRUE(Holds([&] { return FloatingFrame() == placed; }, 1500))
+        << "a press on " << press.what << " put the panel away";
+    if (FloatingFrame().isEmpty()) Keys("F12");
+    WaitFrame([&](const QRect& r) { return r == placed; }, &f);
+  }
+
+  // A dialog of the panel's (条件单's, or the note that no contract is chosen): a press on it keeps the panel.
+  Click(placed.topLeft() + QPoint(231, 162));
+  std::optional<ShownWindow> dialog;
+  ASSERT_TRUE(WaitFor([&] { return (dialog = S().Window("条件单设置")) || (dialog = S().Window("提示")); }, 5000))
+      << "条件单 opened nothing";
+  S().Screen().Click(dialog->frame.topLeft() + QPoint(12, 12));
+  S().Screen().CloseWindow(*dialog);
+  ASSERT_TRUE(S().WaitWindowGone(dialog->title, 5000)) << dialog->title << " stays open";
+  EXPECT_TRUE(Holds([&] { return FloatingFrame() == placed; }, 1500))
+      << "a press on the panel's " << dialog->title << " put the panel away";
+  if (FloatingFrame().isEmpty()) Keys("F12");
+  WaitFrame([&](const QRect& r) { return r == placed; }, &f);
+
+  for (const auto& [at, what] : {std::pair{kQuoteList, "the quote list"}, std::pair{kKLine, "the K-line chart"}}) {
+    Click(at);
+    EXPECT_TRUE(WaitFrame([](const QRect& r) { return r.isEmpty(); }, &f))
+        << "a press on " << what << " left the floating panel";
+    EXPECT_TRUE(TradeLoggedIn()) << "putting the panel away logged the trade side out";
+    // F12 brings it back where it was.
+    if (f.isEmpty()) Keys("F12");
+    ASSERT_TRUE(WaitFrame([&](const QRect& r) { return r == placed; }, &f))
+        << "F12 shows the panel at " << f.x() << "," << f.y() << " " << f.width() << "x" << f.height();
+  }
+
+  // Docked, it stays at a press on the quotes.
+  Click(QPoint(placed.right() - 15, placed.top() + 79));
+  ASSERT_TRUE(WaitFrame([](const QRect& r) { return r.isEmpty(); }, &f)) << "the float button left the panel floating";
+  const QImage tree = Settled(Docked::kTree, 3000);
+  panelMoved_ = false;
+  Click(kQuoteList);
+  EXPECT_TRUE(Holds([&] { return Difference(Look(Docked::kTree), tree) < 0.02; }, 1500))
+      << "a press on the quotes put the docked panel away";
+}
+
+// With the account's option off the floating panel stays at presses on the
+// main window's other windows.
+TEST_F(TradePanelWalk, WithoutAutoHideTheFloatingPanelStaysAtAPressOnTheQuotes) {
+  LogInWith(0, "FloatUI=1\r\nFloatUIAutoHide=0\r\n");
+  ASSERT_FALSE(HasFatalFailure());
+  QRect f;
+  ASSERT_TRUE(WaitFrame([](const QRect& r) { return !r.isEmpty(); }, &f, 10000)) << "the panel does not float";
+  Settled(f, 2000);
+  const QRect placed = FloatingFrame();
+  for (const QPoint at : {kQuoteList, kKLine}) {
+    Click(at);
+    EXPECT_TRUE(Holds([&] { return FloatingFrame() == placed; }, 1500)) << "a press elsewhere put the panel away";
+    if (FloatingFrame().isEmpty()) Keys("F12");
+    WaitFrame([&](const QRect& r) { return r == placed; }, &f);
+  }
+  Click(QPoint(placed.right() - 15, placed.top() + 79));
+  ASSERT_TRUE(WaitFrame([](const QRect& r) { return r.isEmpty(); }, &f)) << "the float button left the panel floating";
+  panelMoved_ = false;
+}
+
+// F12 showing the keyboard panel gives its order block the keys, as a
+// click on the block does: the block turns its focus colour and the next
+// digit presses that order button. The idle step that would give the block
+// the focus back is put far off, so only F12 can have done it.
+TEST_F(TradePanelWalk, F12ShowingTheKeyboardPanelReadiesItsOrderBlockForTheNextKey) {
+  LogInWith(1, "FocusInputOrder=3600\r\n");
+  ASSERT_FALSE(HasFatalFailure());
+  const auto focused = [] { return CountColour(Look(TradePanelLayout::kKeyBlock), qRgb(252, 222, 139), 4) > 1000; };
+  PickKeyboardContract("rb2310");
+  TypeKeyboardPrice("3600");
+  ASSERT_FALSE(focused()) << "the order block has the focus while the price is typed";
+  const QImage shown = Settled(kPanelPage, 2000);
+
+  Keys("F12");
+  ASSERT_TRUE(WaitChange(kPanelPage, shown, 0.3, 5000)) << "F12 did not hide the panel";
+  const std::size_t before = RequestCount();
+  Keys("F12");
+  ASSERT_TRUE(WaitFor([&] { return Difference(Look(kPanelPage), shown) < 0.1; }, 5000)) << "F12 did not show the panel";
+  EXPECT_TRUE(WaitFor(focused, 3000)) << "F12 showed the keyboard panel without its order block focused";
+  Keys("1");
+  EXPECT_TRUE(WaitFor([&] { return !OrdersSince(before).empty(); }, 8000)) << "1 after F12 sent no order";
+  const std::vector<std::string> orders = OrdersOnceQuiet(before);
+  if (orders.empty()) Keys("Escape");  // the keyboard wizard the digit opened instead
+  ASSERT_EQ(orders.size(), 1u) << (orders.empty() ? "" : orders.back());
+  EXPECT_EQ(orders[0], "OrderInsert contract=rb2310 exchange=SHFE direction=0 offset=0 hedge=1 price=3600 volume=1");
+  panelMoved_ = false;
 }
 
 }  // namespace

@@ -280,6 +280,25 @@ void TradeSideTest::TypeStandardPrice(const std::string& text) {
   Pause(300);
 }
 
+void TradeSideTest::PickKeyboardContract(const std::string& code) {
+  S().FocusMain();
+  Click(P::kKeyContract);
+  Keys("ctrl+a");
+  S().Screen().Type(code);
+  Keys("Tab");
+  Pause(2500);
+}
+
+void TradeSideTest::TypeKeyboardPrice(const std::string& text) {
+  // The first click may only close a list that lies over the field.
+  Click(P::kKeyPrice);
+  Pause(400);
+  Click(P::kKeyPrice);
+  Keys("End shift+Home BackSpace");
+  S().Screen().Type(text);
+  Pause(300);
+}
+
 void TradeSideTest::SetStopUnderTheMarket(std::size_t* before, int attempts) {
   using D = StopDialogLayout;
   constexpr int kStep = 34;  // cu2309's price step in the service's market

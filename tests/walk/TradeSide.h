@@ -36,6 +36,8 @@ struct TradePanelLayout {
   static constexpr QPoint kKeyPrice{1055, 873};
   static constexpr QPoint kKeyQuery{1095, 965};      // 查可开 of the order block
   static constexpr QPoint kKeyCondition{1188, 965};  // and its 条件单
+  // The order block of its nine buttons.
+  static constexpr QRect kKeyBlock{967, 887, 280, 92};
   // The standard panel: contract, 开平, 数量, 报价 (限价 or 市价), price, 买入 and 卖出.
   static constexpr QPoint kStdContract{262, 777};
   static constexpr QPoint kStdOffset{262, 803};
@@ -156,6 +158,9 @@ class TradeSideTest : public WalkTest {
   static void PickStandardContract(const std::string& code);
   // Types into the standard panel's price field, replacing what it held.
   static void TypeStandardPrice(const std::string& text);
+  // The same two for the keyboard panel.
+  static void PickKeyboardContract(const std::string& code);
+  static void TypeKeyboardPrice(const std::string& text);
 
   // Sets a stop on one lot of the long cu2309 position (the trade page's
   // first row) two steps under the last price pushed, trailing by a step: it
