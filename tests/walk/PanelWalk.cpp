@@ -98,24 +98,6 @@ class PanelWalk : public TradeSideTest {
         5000);
     return last;
   }
-  // Types a contract code into the keyboard panel's contract box and leaves it with Tab.
-  static void PickKeyboardContract(const std::string& code) {
-    S().FocusMain();
-    Click(P::kKeyContract);
-    Keys("ctrl+a");
-    S().Screen().Type(code);
-    Keys("Tab");
-    Pause(2500);
-  }
-  static void TypeKeyboardPrice(const std::string& price) {
-    // The first click may only close a list that lies over the field.
-    Click(P::kKeyPrice);
-    Pause(400);
-    Click(P::kKeyPrice);
-    Keys("End shift+Home BackSpace");
-    S().Screen().Type(price);
-    Pause(300);
-  }
 };
 
 // A condition armed from the standard panel, 最新价 >= ten steps under the
