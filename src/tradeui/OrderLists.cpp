@@ -94,7 +94,13 @@ QWidget* SidePanel(QWidget* parent, const char* name) {
   return side;
 }
 
+// A hidden choice leaves the side panel to the other, at the top and the
+// panel's full height, so no bare panel is left to click.
 void PlaceChoices(QWidget* side, ChoiceButton* upper, ChoiceButton* lower) {
+  if (upper->isHidden() || lower->isHidden()) {
+    (upper->isHidden() ? lower : upper)->setGeometry(0, 0, side->width(), side->height());
+    return;
+  }
   const int h = side->height() / 2;
   upper->setGeometry(0, 0, side->width(), std::min(h, 44));
   lower->setGeometry(0, h, side->width(), std::min(side->height() - h, 44));
@@ -292,6 +298,11 @@ void OrdersPart::SetFilter(bool cancellableOnly) {
   side->update();
 }
 
+void OrdersPart::ShowAll(bool shown) {
+  all->setVisible(shown);
+  PlaceChoices(side, all, cancellable);
+}
+
 void OrdersPart::resizeEvent(QResizeEvent*) {
   LayOutPart(this, side, list, buttons.data(), buttons.size());
   PlaceChoices(side, all, cancellable);
@@ -381,6 +392,11 @@ PositionsPart::PositionsPart(QWidget* parent) : QWidget(parent) {
 }
 
 bool PositionsPart::Holdings() const { return holdings->isChecked(); }
+
+void PositionsPart::ShowArbitrage(bool shown) {
+  arbitrage->setVisible(shown);
+  PlaceChoices(side, holdings, arbitrage);
+}
 
 void PositionsPart::resizeEvent(QResizeEvent*) {
   LayOutPart(this, side, list, buttons.data(), buttons.size());

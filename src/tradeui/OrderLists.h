@@ -87,6 +87,8 @@ class OrdersPart : public QWidget {
   std::function<void(int button)> onButton;
   std::function<void(QPoint global)> onSideMenu;
   void SetFilter(bool cancellableOnly);
+  // 全部 shown or hidden; 可撤 takes the side panel alone while it is hidden.
+  void ShowAll(bool shown);
 
  protected:
   void resizeEvent(QResizeEvent*) override;
@@ -121,6 +123,8 @@ class PositionsPart : public QWidget {
   std::function<void(bool holdings)> onChoice;
   std::function<void(int button)> onButton;
   bool Holdings() const;
+  // 套利 shown or hidden; 持仓 takes the side panel alone while it is hidden.
+  void ShowArbitrage(bool shown);
 
  protected:
   void resizeEvent(QResizeEvent*) override;

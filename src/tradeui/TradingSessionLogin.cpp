@@ -139,6 +139,20 @@ void TradingSession::SetTradePanelState(int state) {
   market_.SetOrderContract(kNoOrderContract);
   desk_.SetServiceRights(market_.Rights());
   applyTaskOptions();
+  // The side choices follow the mode: the fast-order mode starts on live
+  // orders only, in its one-click layout; 套利 belongs to the arbitrage mode.
+  ListsArea& lists = *v.lists;
+  const bool fast = uiMode_ == kUiFast;
+  lists.orders->ShowAll(!fast);
+  handler_.SetCancellableFilter(fast || options_.orderTag / 10 % 10 == 1);
+  if (fast && !v.fast->oneClick->isChecked()) {
+    v.fast->oneClick->setChecked(true);
+    FastOneClick(true);
+  }
+  const bool arbitrage = uiMode_ == kUiArbitrage;
+  lists.positions->ShowArbitrage(arbitrage);
+  // A 套利 chosen in an earlier session must not leave the list empty with its button hidden.
+  if (!arbitrage) lists.positions->holdings->setChecked(true);
   RefillLists();
 }
 

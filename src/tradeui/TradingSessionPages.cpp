@@ -63,8 +63,11 @@ bool TradingSession::FunctionKey(int f) {
 void TradingSession::ShowTradePage(int index) {
   switch (index) {
     case 0:
+      // The fast-order mode keeps the trade page on live orders only.
+      if (uiMode_ == kUiFast) view_->lists->orders->ShowAll(false);
       return setPage(12);
     case 1:
+      if (uiMode_ == kUiFast) view_->lists->orders->ShowAll(true);
       return setPage(13);
     case 2:
       return setPage(14);

@@ -333,6 +333,10 @@ TEST_F(TradePanelEndToEnd, FastOrderRowSendsInOneClickAndIsPictured) {
   tradeui::FastOrderPanel& f = *Panel().fast;
   ASSERT_TRUE(f.isVisible());
   EXPECT_FALSE(Panel().entry->isVisible());
+  // The row starts in its one-click layout; the trader switches it off to use the row.
+  ASSERT_TRUE(f.oneClick->isChecked());
+  f.oneClick->click();
+  ASSERT_TRUE(f.send->isVisible());
   f.contract->setCurrentText("rb2310");
   f.volume->setText("2");
   f.price->setText("3722");

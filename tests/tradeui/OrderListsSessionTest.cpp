@@ -322,6 +322,71 @@ TEST_F(OrderListsTest, TheChosenListChoiceShowsThePressedFace) {
   EXPECT_NE(face(orders.all), pressed);
 }
 
+// The side choices after each login follow the mode: 套利 only for
+// arbitrage; the fast-order mode lists live orders only on the trade page,
+// without 全部, and starts in its one-click layout; the other modes take the
+// trade page's choice from the stored OrderTag (here: all orders). A lone
+// choice covers its side panel, so no bare panel half is left to click.
+TEST_F(OrderListsTest, TheSideChoicesFollowTheModeOfEachLogin) {
+  fs::create_directories(paths_.dataPrefix + "80001");
+  ASSERT_TRUE(WritePrivateProfileString("UI", "OrderTag", "1", (paths_.dataPrefix + "80001/Consign.ini").c_str()));
+  struct Case {
+    int mode;
+    bool arbitrage, all, cancellable, oneClick;
+  };
+  // 套利 is chosen in the arbitrage login: the next login shows 持仓 again.
+  const Case cases[] = {{3, true, true, false, false},
+                        {0, false, true, false, false},
+                        {1, false, true, false, false},
+                        {2, false, false, true, true}};
+  OrdersPart& orders = *View().lists->orders;
+  PositionsPart& positions = *View().lists->positions;
+  for (const Case& c : cases) {
+    SCOPED_TRACE("mode " + std::to_string(c.mode));
+    if (c.mode != 3) {
+      driver_.Dialogs().AnswerBox(IDYES);
+      session_->CloseClick(true);
+      Pump();
+      driver_.Dialogs().Clear();
+    }
+    LogIn(c.mode);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(!positions.arbitrage->isHidden(), c.arbitrage);
+    EXPECT_TRUE(positions.Holdings());
+    EXPECT_GT(Positions().RowCount(), 0);
+    EXPECT_EQ(!orders.all->isHidden(), c.all);
+    EXPECT_EQ(orders.cancellable->isChecked(), c.cancellable);
+    EXPECT_EQ(orders.all->isChecked(), !c.cancellable);
+    EXPECT_EQ(session_->Model().cancellableFilter, c.cancellable);
+    EXPECT_EQ(View().fast->oneClick->isChecked(), c.oneClick);
+    if (c.oneClick) EXPECT_TRUE(View().fast->send->isHidden()) << "the one-click layout";
+    if (c.arbitrage) {
+      positions.arbitrage->click();
+      ASSERT_FALSE(positions.Holdings());
+    } else {
+      EXPECT_EQ(positions.holdings->geometry(), positions.side->rect());
+    }
+    if (!c.all) EXPECT_EQ(orders.cancellable->geometry(), orders.side->rect());
+  }
+}
+
+// In the fast-order mode the orders page offers 全部 (and lists all orders,
+// as the stored choice says) and the trade page takes it away again.
+TEST_F(OrderListsTest, TheFastOrderModeOffersAllOrdersOnTheOrdersPageOnly) {
+  LogIn(2);
+  OrdersPart& orders = *View().lists->orders;
+  session_->ShowTradePage(1);
+  ASSERT_EQ(session_->Model().page, 13);
+  EXPECT_FALSE(orders.all->isHidden());
+  EXPECT_TRUE(orders.all->isChecked());
+  EXPECT_LT(orders.all->height(), orders.side->height()) << "全部 and 可撤 share the side";
+  session_->ShowTradePage(0);
+  ASSERT_EQ(session_->Model().page, 12);
+  EXPECT_TRUE(orders.all->isHidden());
+  EXPECT_TRUE(orders.cancellable->isChecked());
+  EXPECT_EQ(orders.cancellable->geometry(), orders.side->rect());
+}
+
 }  // namespace
 
 // A box of the orders list stays open while pushes change the book: what the

@@ -104,6 +104,13 @@ class TradeInputTest : public TradingSessionTest {
     MouseTo(w, QEvent::MouseButtonRelease, Qt::NoButton);
     Pump();
   }
+  // The fast-order mode, its row switched out of the one-click layout it
+  // starts in, so its send button shows.
+  void LogInFastRow() {
+    LogIn(2);
+    Click(View().fast->oneClick);
+    ASSERT_FALSE(View().fast->send->isHidden());
+  }
   // A double click as the window system sends it: down, up, double, up.
   void DoubleClick(QWidget* w) {
     MouseTo(w, QEvent::MouseButtonPress, Qt::LeftButton);
@@ -195,7 +202,7 @@ TEST_F(TradeInputTest, ADoubleClickOnBuyIsOneOrder) {
 }
 
 TEST_F(TradeInputTest, ADoubleClickOnTheFastRowsSendIsOneOrder) {
-  LogIn(2);
+  LogInFastRow();
   PickContract(View().fast->contract, "rb2310");
   View().fast->price->setText("3721");
   const std::size_t before = Orders();
@@ -336,7 +343,7 @@ TEST_F(TradeInputTest, AHeldSpaceOrEnterOnAnOrderButtonIsOneOrder) {
 }
 
 TEST_F(TradeInputTest, AHeldSpaceOnTheFastRowsSendIsOneOrder) {
-  LogIn(2);
+  LogInFastRow();
   PickContract(View().fast->contract, "rb2310");
   View().fast->price->setText("3721");
   const std::size_t before = Orders();
@@ -434,7 +441,7 @@ TEST_F(TradeInputTest, AVolumeOutOfRangeIsRefusedNotChanged) {
 
 // The fast row keeps the price the trader typed when the next quote comes.
 TEST_F(TradeInputTest, TheFastRowKeepsATypedPriceOverNewQuotes) {
-  LogIn(2);
+  LogInFastRow();
   FastOrderPanel& f = *View().fast;
   PickContract(f.contract, "rb2310");
   EXPECT_EQ(f.price->text().toStdString(), "3721.0") << "the ask until the trader types";
@@ -493,7 +500,7 @@ TEST_F(TradeInputTest, ALockedPanelPlacesNoOrderFromAQuickDealButtonClicked) {
 }
 
 TEST_F(TradeInputTest, EnterOnTheFastRowsSendPressesItOnce) {
-  LogIn(2);
+  LogInFastRow();
   PickContract(View().fast->contract, "rb2310");
   View().fast->price->setText("3721");
   const std::size_t before = Orders();

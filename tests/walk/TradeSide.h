@@ -81,8 +81,10 @@ struct TradePanelLayout {
   // price and 买开.
   static constexpr QRect kQuickDeal{0, 52, 720, 22};
   static constexpr QPoint kDealContract{70, 63}, kDealPrice{285, 63}, kDealBuyOpen{375, 63};
-  // The fast-order panel (快单手): contract, price and its order button.
+  // The fast-order panel (快单手): contract, price and its order button;
+  // 一键下单 where the one-click layout the row starts in puts it.
   static constexpr QPoint kFastContract{238, 777}, kFastPrice{533, 777}, kFastOrder{717, 777};
+  static constexpr QPoint kFastOneClick{420, 784};
 };
 
 // In the stop dialog (止损止盈设置), from its client area's corner: the

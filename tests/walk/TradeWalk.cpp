@@ -498,10 +498,13 @@ TEST_F(TradeWalk, TheAccountReportShowsTheAccountsStatement) {
   EXPECT_TRUE(S().WaitWindowGone("交易及账户报告", 5000));
 }
 
-// The fast-order panel (快单手): the contract, price and 下单 are one order.
+// The fast-order panel (快单手): the contract, price and 下单 are one order,
+// once 一键下单 (checked at the login) is switched off.
 TEST_F(TradeWalk, FastPanelOrderIsOneOrderAtTheTypedPrice) {
   UsePanel(2);
   S().FocusMain();
+  Click(P::kFastOneClick);
+  Pause(300);
   Click(P::kFastContract);
   Keys("ctrl+a");
   S().Screen().Type("rb2310");
