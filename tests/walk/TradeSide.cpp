@@ -280,21 +280,25 @@ void TradeSideTest::TypeStandardPrice(const std::string& text) {
   Pause(300);
 }
 
-void TradeSideTest::PickKeyboardContract(const std::string& code) {
+void TradeSideTest::PickKeyboardContract(const std::string& code, const char* leave) {
   S().FocusMain();
   Click(P::kKeyContract);
   Keys("ctrl+a");
   S().Screen().Type(code);
-  Keys("Tab");
-  Pause(2500);
+  Keys(leave);
+  Pause(3000);
 }
 
-void TradeSideTest::TypeKeyboardPrice(const std::string& text) {
+void TradeSideTest::SelectKeyboardPrice() {
   // The first click may only close a list that lies over the field.
   Click(P::kKeyPrice);
   Pause(400);
   Click(P::kKeyPrice);
   Keys("End shift+Home BackSpace");
+}
+
+void TradeSideTest::TypeKeyboardPrice(const std::string& text) {
+  SelectKeyboardPrice();
   S().Screen().Type(text);
   Pause(300);
 }

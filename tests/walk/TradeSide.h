@@ -160,9 +160,13 @@ class TradeSideTest : public WalkTest {
   static void PickStandardContract(const std::string& code);
   // Types into the standard panel's price field, replacing what it held.
   static void TypeStandardPrice(const std::string& text);
-  // The same two for the keyboard panel.
-  static void PickKeyboardContract(const std::string& code);
+  // The same two for the keyboard panel; its contract box is left with a key
+  // (Tab, or Return that moves on to 数量), as a trader without the mouse does.
+  static void PickKeyboardContract(const std::string& code, const char* leave = "Tab");
   static void TypeKeyboardPrice(const std::string& text);
+  // Clicks into the keyboard panel's price field and empties it, so the
+  // digits typed next are the price.
+  static void SelectKeyboardPrice();
 
   // Sets a stop on one lot of the long cu2309 position (the trade page's
   // first row) two steps under the last price pushed, trailing by a step: it

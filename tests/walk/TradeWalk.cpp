@@ -36,27 +36,6 @@ class TradeWalk : public TradeSideTest {
   }
   static void TearDownTestSuite() { CloseSession(); }
 
-  // Clicks into the keyboard panel's price field and empties it, so the
-  // digits typed next are the price.
-  static void SelectKeyPrice() {
-    // The first click may only close a list that lies over the field.
-    Click(P::kKeyPrice);
-    Pause(400);
-    Click(P::kKeyPrice);
-    Keys("End shift+Home BackSpace");
-  }
-  // Types a contract code into the keyboard panel's contract box and leaves
-  // it with a key (Tab, or Return that moves on to 数量), as a trader
-  // without the mouse does.
-  static void PickKeyboardContract(const std::string& code, const char* leave = "Tab") {
-    S().FocusMain();
-    Click(P::kKeyContract);
-    Keys("ctrl+a");
-    S().Screen().Type(code);
-    Keys(leave);
-    Pause(3000);
-  }
-
   // The keyboard panel's price field, its text.
   static constexpr QRect kKeyPriceField{1021, 867, 80, 13};
 };
@@ -128,7 +107,7 @@ TEST_F(TradeWalk, LogInFromThePanelConfirmsTheStatementAndShowsTheAccount) {
 TEST_F(TradeWalk, KeyboardPanelConditionOrderOpensForItsOwnContract) {
   UsePanel(1);
   PickKeyboardContract("rb2310");
-  SelectKeyPrice();
+  SelectKeyboardPrice();
   S().Screen().Type("3600");
   Pause(300);
   const std::size_t before = RequestCount();
@@ -169,7 +148,7 @@ TEST_F(TradeWalk, KeyboardPanelAConditionPriceTypedWithACommaIsArmedAtItsWholeVa
   };
   ASSERT_TRUE(levels().empty()) << "a condition armed before the scenario";
   PickKeyboardContract("rb2310");
-  SelectKeyPrice();
+  SelectKeyboardPrice();
   S().Screen().Type("3600");
   Pause(300);
   const std::size_t before = RequestCount();
@@ -210,7 +189,7 @@ TEST_F(TradeWalk, KeyboardPanelAPriceTypedSlowlyGoesOutOnceOnTheOrderKey) {
   UsePanel(1);
   PickKeyboardContract("rb2310");
   const std::size_t before = RequestCount();
-  SelectKeyPrice();
+  SelectKeyboardPrice();
   for (const char* digit : {"3", "6"}) {
     Keys(digit);
     Pause(1100);
@@ -248,17 +227,17 @@ TEST_F(TradeWalk, KeyboardPanelAHeldDigitKeyIsOneOrder) {
     }
     return columns;
   };
-  SelectKeyPrice();
+  SelectKeyboardPrice();
   S().Screen().Type("7");
   const int oneDigit = priceColumns();
   ASSERT_GT(oneDigit, 0) << "the price field shows the digit typed";
-  SelectKeyPrice();
+  SelectKeyboardPrice();
   S().Screen().KeyDown("7");
   Pause(1500);
   S().Screen().KeyUp("7");
   const int held = priceColumns();
   ASSERT_GE(held, 4 * oneDigit) << "a held key is not repeated: " << held << " columns of ink, one digit " << oneDigit;
-  SelectKeyPrice();
+  SelectKeyboardPrice();
   S().Screen().Type("3640");
   Keys("Return");  // the price is finished: the order block has the keys
   Pause(800);
@@ -530,7 +509,7 @@ TEST_F(TradeWalk, FastPanelOrderIsOneOrderAtTheTypedPrice) {
 TEST_F(TradeWalk, KeyboardPanelAfterTheQueryIntervalNoteTheOrderKeyIsOneOrder) {
   UsePanel(1);
   PickKeyboardContract("rb2310");
-  SelectKeyPrice();
+  SelectKeyboardPrice();
   S().Screen().Type("3600");
   const std::size_t before = RequestCount();
   Click(P::kKeyQuery);
