@@ -121,6 +121,10 @@ TMFrame::TMFrame(FrameParts parts)
 }
 
 TMFrame::~TMFrame() {
+  // A frame still shown (its close refused) hides while its parts are whole:
+  // the focus leaving a panel field runs that field's exit, which reaches
+  // back into the frame.
+  hide();
   wizard_.reset();
   hotkeyHelp_.reset();
   chromeDialogs_.SetChrome(nullptr);

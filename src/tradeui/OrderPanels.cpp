@@ -645,6 +645,12 @@ bool FastOrderPanel::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
+bool MainWindowKey(const QKeyEvent& e) {
+  const int key = e.key();
+  return (key >= Qt::Key_F1 && key <= Qt::Key_F12) || (e.modifiers() & Qt::AltModifier) || key == Qt::Key_Shift ||
+         key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta || key == Qt::Key_AltGr;
+}
+
 // ---- QuickDealBar.
 
 QuickDealBar::QuickDealBar(QWidget* parent) : QWidget(parent) {
@@ -673,6 +679,13 @@ QuickDealBar::QuickDealBar(QWidget* parent) : QWidget(parent) {
     buttons[i]->setObjectName(names[i]);
     buttons[i]->setGeometry(312 + 65 * i, 0, 65, kHeight);
   }
+}
+
+void QuickDealBar::keyPressEvent(QKeyEvent* e) {
+  if (MainWindowKey(*e))
+    QWidget::keyPressEvent(e);
+  else
+    e->accept();
 }
 
 }  // namespace tradeui

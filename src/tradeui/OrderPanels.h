@@ -15,6 +15,7 @@
 #include "tradeui/OrderEntryRules.h"
 
 class QCheckBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -193,6 +194,11 @@ class FastOrderPanel : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
+// Whether a key the order fields left goes on to the main window: only the
+// function keys, Alt combinations and the modifiers themselves do, so a quote
+// hot key or the keyboard wizard never fires while the trader types an order.
+bool MainWindowKey(const QKeyEvent& e);
+
 // ---- The quick-deal bar (PanelQuickDeal), in the main window.
 class QuickDealBar : public QWidget {
  public:
@@ -205,6 +211,9 @@ class QuickDealBar : public QWidget {
   UpDown* priceSpin = nullptr;        // XPUpDown2
   // In kQuickDealButtons order.
   std::array<OrderButton*, 6> buttons{};
+
+ protected:
+  void keyPressEvent(QKeyEvent*) override;
 };
 
 }  // namespace tradeui

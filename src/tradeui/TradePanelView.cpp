@@ -782,14 +782,8 @@ void TradePanelView::keyPressEvent(QKeyEvent* e) {
     e->accept();
     return;
   }
-  // A key the panel's controls left stays in the panel: only the function
-  // keys, Alt combinations and the modifiers themselves go on to the main
-  // window, so a quote hot key or the keyboard wizard never fires while the
-  // trader types into an order field.
-  const bool mainWindowKey = (key >= Qt::Key_F1 && key <= Qt::Key_F12) || (e->modifiers() & Qt::AltModifier) ||
-                             key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt ||
-                             key == Qt::Key_Meta || key == Qt::Key_AltGr;
-  if (mainWindowKey)
+  // A key the panel's controls left stays in the panel.
+  if (MainWindowKey(*e))
     QWidget::keyPressEvent(e);
   else
     e->accept();

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QToolButton>
 #include <QWheelEvent>
 #include <cstdlib>
 #include <filesystem>
@@ -238,6 +239,41 @@ TEST_F(TraderWalkTradingTest, KeysAndTheWheelOnThePanelsPriceStayInThePanel) {
   ASSERT_TRUE(tradeSide.Session()->PanelShown());
   send(Qt::Key_F12, Qt::NoModifier, QString());
   EXPECT_FALSE(tradeSide.Session()->PanelShown());
+}
+
+// The quick-deal bar of a floating panel sits in the main window itself: the
+// keys its fields leave stay in the bar all the same.
+TEST_F(TraderWalkTradingTest, KeysOnTheQuickDealBarStayInTheBar) {
+  ASSERT_NE(Start(), nullptr);
+  tradeui::TradePanelView& panel = tradeSide.Session()->View();
+  ASSERT_TRUE(LogIn());
+  panel.entry->contract->setCurrentText("rb2310");
+  panel.commandButtons[1]->click();
+  env_.driver.ProcessPending();
+  tradeui::QuickDealBar& bar = tradeSide.Session()->QuickDeal();
+  ASSERT_TRUE(bar.isVisible());
+  const std::size_t dialogs = env_.driver.Dialogs().Dialogs().size();
+  for (QWidget* field : std::initializer_list<QWidget*>{bar.price, bar.volume, bar.contract}) {
+    SCOPED_TRACE(field->objectName().toStdString());
+    SetActiveWindow(frame_->Handle());
+    QApplication::setActiveWindow(field->window());
+    field->setFocus(Qt::MouseFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    QWidget* to = field == bar.contract ? bar.contract->lineEdit() : field;
+    const auto send = [&](int key, Qt::KeyboardModifiers mods, const QString& text) {
+      QKeyEvent down(QEvent::KeyPress, key, mods, text);
+      QApplication::sendEvent(to, &down);
+      QKeyEvent up(QEvent::KeyRelease, key, mods, text);
+      QApplication::sendEvent(to, &up);
+      env_.driver.ProcessPending();
+    };
+    send(Qt::Key_P, Qt::ControlModifier, QString());
+    send(Qt::Key_Minus, Qt::KeypadModifier, "-");
+    send(Qt::Key_A, Qt::NoModifier, "a");
+    EXPECT_FALSE(frame_->FullScreen()) << "Ctrl+P";
+    EXPECT_FALSE(frame_->PageCycling()) << "keypad minus";
+    EXPECT_EQ(env_.driver.Dialogs().Dialogs().size(), dialogs) << "no wizard";
+  }
 }
 
 // With one-click orders a double click on 买入, as the window system sends
