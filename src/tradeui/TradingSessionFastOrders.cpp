@@ -23,6 +23,7 @@ using sessionkit::Field;
 using sessionkit::Formatted;
 using sessionkit::NumberAbove;
 using sessionkit::PlainPrice;
+using sessionkit::Refill;
 using sessionkit::Q;
 using sessionkit::S;
 using sessionkit::SetNote;
@@ -238,10 +239,10 @@ void TradingSession::SyncQuickDealFromPanel(bool contract, bool volume, bool pri
   const bool was = quiet_;
   quiet_ = true;
   if (contract) q.contract->setEditText(p.contract->currentText());
-  if (volume) q.volume->setText(p.volume->text());
+  if (volume) Refill(q.volume, p.volume->text());
   if (price) {
     q.price->setEnabled(p.price->isEnabled());
-    q.price->setText(p.price->text());
+    Refill(q.price, p.price->text());
   }
   quiet_ = was;
 }
@@ -253,11 +254,11 @@ void TradingSession::SyncPanelFromQuickDeal(bool contract, bool volume, bool pri
   const bool was = quiet_;
   quiet_ = true;
   if (contract) p.contract->setEditText(q.contract->currentText());
-  if (volume) p.volume->setText(q.volume->text());
+  if (volume) Refill(p.volume, q.volume->text());
   if (price) {
     p.kind->setCurrentIndex(q.price->isEnabled() ? 0 : 1);
     p.price->setEnabled(q.price->isEnabled());
-    p.price->setText(q.price->text());
+    Refill(p.price, q.price->text());
   }
   quiet_ = was;
 }

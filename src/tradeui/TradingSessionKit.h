@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QString>
 #include <QWidget>
 #include <algorithm>
@@ -48,6 +49,13 @@ inline std::string Formatted(const char* format, long long value) {
   char text[160];
   std::snprintf(text, sizeof text, format, value);
   return text;
+}
+
+// Writes a field the trader may be in only when its text changes: the same
+// text written again drops his selection and moves his caret to the end, so a
+// quote arriving as he selects the price word makes his digits follow it.
+inline void Refill(QLineEdit* field, const QString& text) {
+  if (field->text() != text) field->setText(text);
 }
 
 inline bool Inside(const QWidget* w, const QWidget* ancestor) {

@@ -609,6 +609,45 @@ TEST_F(TradeInputTest, AnEmptiedKeyboardPriceTakesATypedPrice) {
   EXPECT_EQ(k.price->text().toStdString(), "对手价");
 }
 
+// A quote pushed while the trader has the price selected to type over it
+// leaves his selection: what he types replaces the price word (a quote that
+// dropped the selection left "对手价3", which the panel put back to 对手价, and
+// the order went at the opposite price). The standard and keyboard panels'
+// prices and the quick-deal bar's, which follows the panel on each quote.
+struct SelectedPrice {
+  int mode;
+  bool bar;
+};
+class SelectedPriceTest : public TradeInputTest, public ::testing::WithParamInterface<SelectedPrice> {};
+
+TEST_P(SelectedPriceTest, AQuotePushedWhileThePriceIsSelectedKeepsTheSelection) {
+  const SelectedPrice c = GetParam();
+  LogIn(c.mode);
+  const bool standard = c.mode == 0;
+  PickContract(standard ? View().entry->contract : View().keyboard->contract, "rb2310");
+  if (c.bar) {
+    session_->FloatClick(true);
+    ASSERT_TRUE(session_->QuickDeal().isVisible());
+  }
+  QLineEdit* price = c.bar ? session_->QuickDeal().price : standard ? View().entry->price : View().keyboard->price;
+  Focus(price);
+  ASSERT_EQ(price->text().toStdString(), "对手价");
+  price->selectAll();
+  market_.Set("rb2310", 3722, 3722, 3723);
+  session_->RefreshOrderPrice(market_.items["rb2310"], market_.LiveQuote(market_.items["rb2310"]));
+  EXPECT_EQ(price->selectedText().toStdString(), "对手价");
+  Type("3650");
+  EXPECT_EQ(price->text().toStdString(), "3650");
+}
+
+INSTANTIATE_TEST_SUITE_P(PanelsAndBar, SelectedPriceTest,
+                         ::testing::Values(SelectedPrice{0, false}, SelectedPrice{1, false}, SelectedPrice{0, true},
+                                           SelectedPrice{1, true}),
+                         [](const ::testing::TestParamInfo<SelectedPrice>& i) {
+                           return std::string(i.param.mode == 0 ? "Standard" : "Keyboard") +
+                                  (i.param.bar ? "Bar" : "Panel");
+                         });
+
 // The wheel steps the price that has the focus by the tick, once a turn,
 // wherever the mouse is: the standard panel's and the keyboard panel's. With
 // the focus elsewhere in the panel it steps nothing.
