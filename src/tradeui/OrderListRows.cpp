@@ -128,6 +128,9 @@ std::vector<ListRow> BuildOrderRows(const std::vector<CKaloOrderField>& orders, 
     r.texts.push_back(Text(o.Note));
     r.texts.emplace_back(ListHedgeShortName(o.HedgeFlag));
     r.texts.push_back(o.Status == tradecode::kOpeningTrigger ? std::string("-") : Text(o.OrderRef));
+    // The exchange's number comes later: it is no part of the key.
+    r.key = Text(o.InstrumentID) + '\x1f' + Text(o.OrderRef) + '\x1f' + Text(o.InsertTime) + '\x1f' + o.Direction +
+            o.OffsetFlag;
     rows.push_back(std::move(r));
   }
   return rows;
@@ -141,6 +144,7 @@ ListRow TradeRow(const Trade_Lite& t, int index) {
   r.texts = {
       Text(t.TradeTime),     Text(t.InstrumentID),     ListDirectionText(t.Direction),  ListOffsetText(t.OffsetFlag),
       TrimmedPrice(t.Price), std::to_string(t.Volume), ListHedgeShortName(t.HedgeFlag), Text(t.OrderRef)};
+  r.key = Text(t.InstrumentID) + '\x1f' + Text(t.TradeID) + '\x1f' + t.Direction;
   return r;
 }
 
@@ -161,7 +165,8 @@ std::vector<ListRow> BuildTradeRows(const std::vector<Trade_Lite>& trades, Trade
     const Trade_Lite& t = trades[i];
     ListRow r = TradeRow(t, static_cast<int>(i));
     if (grouping != TradeGrouping::kDetail) {
-      const auto [it, added] = rowOf.emplace(GroupKey(grouping, r), rows.size());
+      r.key = GroupKey(grouping, r);
+      const auto [it, added] = rowOf.emplace(r.key, rows.size());
       if (!added) {
         ListRow& g = rows[it->second];
         // The shown texts are the running values: the average works on the trimmed price.
@@ -244,6 +249,7 @@ ListRow BuildPositionRow(const InvestorPosition_Lite& e, int index, const std::v
   r.texts[9] = stops[0];
   r.texts[10] = stops[1];
   r.texts[11] = ListHedgeName(e.hedge);
+  r.key = r.texts[0] + '\x1f' + e.direction + '\x1f' + r.texts[2] + '\x1f' + e.hedge;
   return r;
 }
 

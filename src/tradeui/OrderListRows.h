@@ -46,6 +46,9 @@ const std::vector<ListColumn>& ListColumns(ListKind kind);
 struct ListRow {
   int index = -1;
   std::vector<std::string> texts;
+  // What the row stands for (an order, a trade or a group, a position): a
+  // refill selects the rows of the same keys again.
+  std::string key;
 };
 
 // Orders, newest first; with `cancellableOnly` only those that can still be cancelled.

@@ -170,13 +170,53 @@ TradeListView::TradeListView(QWidget* parent, ListKind kind, const char* name)
     }
   }
   connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
-    if (current.isValid() && onCurrentRow) onCurrentRow(current.row());
+    if (current.isValid() && onCurrentRow && !restoring_) onCurrentRow(current.row());
   });
-  // A refill keeps the columns' widths and hidden columns.
+  // A refill keeps the columns' widths and hidden columns, and the rows the
+  // trader selected wherever they moved: a query answered or an order pushed
+  // between his click and his command must not leave it without its rows.
+  connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, [this] { KeepSelection(); });
   connect(model_, &QAbstractItemModel::modelReset, this, [this, kind] {
     const auto& cols = ListColumns(kind);
     for (std::size_t i = 0; i < cols.size(); ++i) setColumnHidden(static_cast<int>(i), cols[i].width == 0);
+    RestoreSelection();
   });
+}
+
+void TradeListView::KeepSelection() {
+  keptKeys_.clear();
+  keptCurrent_.clear();
+  const auto& rows = model_->Rows();
+  for (const QModelIndex& i : selectionModel()->selectedRows())
+    if (i.row() < static_cast<int>(rows.size())) keptKeys_.push_back(rows[static_cast<std::size_t>(i.row())].key);
+  const QModelIndex current = selectionModel()->currentIndex();
+  if (current.isValid() && current.row() < static_cast<int>(rows.size()))
+    keptCurrent_ = rows[static_cast<std::size_t>(current.row())].key;
+}
+
+void TradeListView::RestoreSelection() {
+  if (keptKeys_.empty() && keptCurrent_.empty()) return;
+  const auto& rows = model_->Rows();
+  // Each kept key takes the first row of that key not taken yet.
+  std::vector<bool> taken(rows.size(), false);
+  const auto rowOf = [&](const std::string& key, bool take) {
+    for (std::size_t r = 0; r < rows.size(); ++r)
+      if (!key.empty() && !taken[r] && rows[r].key == key) {
+        if (take) taken[r] = true;
+        return static_cast<int>(r);
+      }
+    return -1;
+  };
+  restoring_ = true;
+  const int current = rowOf(keptCurrent_, false);
+  if (current >= 0) selectionModel()->setCurrentIndex(model_->index(current, 0), QItemSelectionModel::NoUpdate);
+  for (const std::string& key : keptKeys_) {
+    const int r = rowOf(key, true);
+    if (r >= 0) selectionModel()->select(model_->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  }
+  restoring_ = false;
+  keptKeys_.clear();
+  keptCurrent_.clear();
 }
 
 std::string TradeListView::CellText(int row, int column) const {

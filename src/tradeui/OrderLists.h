@@ -66,6 +66,13 @@ class TradeListView : public QTreeView {
 
  private:
   TradeListModel* model_;
+  // The selection across a refill: the keys of the selected rows and of the
+  // current one; while it is put back, the rows tell nobody.
+  std::vector<std::string> keptKeys_;
+  std::string keptCurrent_;
+  bool restoring_ = false;
+  void KeepSelection();
+  void RestoreSelection();
 };
 
 // "可撤"/"全部", "持仓"/"套利": push radio buttons of a side panel, their

@@ -52,6 +52,19 @@ class OrderListsTest : public TradingSessionTest {
       if (l.rfind("3011|" + code + "|", 0) == 0 && l.find("|自动") != std::string::npos) out.push_back(l);
     return out;
   }
+  // A buy of rb2310 kept for the open, as the book holds it.
+  static CKaloOrderField KeptOrder(const char* ref) {
+    CKaloOrderField o{};
+    std::strcpy(o.InstrumentID, "rb2310");
+    std::strcpy(o.OrderRef, ref);
+    o.Direction = '0';
+    o.OffsetFlag = '0';
+    o.HedgeFlag = '1';
+    o.Status = 'p';
+    o.Volume = 1;
+    o.Price = 3600;
+    return o;
+  }
   // A buy of rb2310 far below the market: it rests in the book.
   std::string RestingBuy() {
     Order("rb2310", "3600", "1");
@@ -399,18 +412,7 @@ TEST_F(OrderListsTest, AnOrderAskedAboutIsFoundAgainAfterItsBox) {
   LogIn();
   session_->SetOrderFilter(false);
   auto& orders = session_->Model().orders;
-  auto kept = [](const char* ref) {
-    CKaloOrderField o{};
-    std::strcpy(o.InstrumentID, "rb2310");
-    std::strcpy(o.OrderRef, ref);
-    o.Direction = '0';
-    o.OffsetFlag = '0';
-    o.HedgeFlag = '1';
-    o.Status = 'p';
-    o.Volume = 1;
-    o.Price = 3600;
-    return o;
-  };
+  const auto kept = KeptOrder;
   // Double-click on the kept order B; kept order A goes out while the box is open.
   orders.push_back(kept("900001"));
   orders.push_back(kept("900002"));
@@ -437,4 +439,35 @@ TEST_F(OrderListsTest, AnOrderAskedAboutIsFoundAgainAfterItsBox) {
   session_->ModifyOrder();
   Pump();
   EXPECT_EQ(View().entry->contract->currentText().toStdString(), "rb2310") << "loaded after the box";
+}
+
+// A refill of a list (a position query answered, an order pushed) keeps the
+// rows the trader selected, found again by what they stand for wherever they
+// moved, and tells the panel nothing: 止损止盈 still finds the position he
+// clicked, and the contract he typed since stays in the panel.
+TEST_F(OrderListsTest, ARefillKeepsTheSelectedRowsAndLeavesThePanel) {
+  LogIn();
+  session_->SetOrderFilter(false);
+  const int srRow = PositionRow("SR309", '3');
+  ASSERT_GE(srRow, 0);
+  Positions().SelectRows({srRow});
+  const std::vector<int> selected = Positions().SelectedIndexes();
+  ASSERT_EQ(selected.size(), 1u);
+  View().entry->contract->setCurrentText("rb2310");
+  Pump();
+  session_->RefillPositionRows();
+  EXPECT_EQ(Positions().SelectedIndexes(), selected);
+  EXPECT_EQ(Positions().currentIndex().row(), srRow);
+  EXPECT_EQ(View().entry->contract->currentText().toStdString(), "rb2310") << "the refill picked a contract";
+
+  auto& orders = session_->Model().orders;
+  orders.push_back(KeptOrder("900001"));
+  session_->Handler().RefillOrderList();
+  Orders().SelectRows({RowOf(Orders(), OrderIndex("900001"))});
+  View().entry->contract->setCurrentText("rb2310");
+  Pump();
+  orders.push_back(KeptOrder("900002"));  // the newest row comes first: the kept one moves down
+  session_->Handler().RefillOrderList();
+  EXPECT_EQ(Orders().SelectedIndexes(), std::vector<int>{OrderIndex("900001")});
+  EXPECT_EQ(View().entry->contract->currentText().toStdString(), "rb2310");
 }
