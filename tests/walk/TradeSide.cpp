@@ -194,7 +194,8 @@ bool TradeSideTest::TradeLogIn(int mode, std::string* why) {
   // answered all this login asked and the terminal has not yet asked for
   // the account's contracts or orders, after which the trade page shows
   // with its own buttons under 确认's place. The margin centre's form may
-  // open over the page and is closed as a trader closes it.
+  // open over the page and is closed as a trader closes it; a click the
+  // form took is given again to the page under it.
   QImage confirmed;
   std::size_t clickedAt = 0;
   const std::size_t answeredBefore = AnswerCount();
@@ -204,7 +205,10 @@ bool TradeSideTest::TradeLogIn(int mode, std::string* why) {
   };
   const bool loggedIn = WaitFor(
       [&] {
-        if (const std::optional<ShownWindow> form = S().Window("保证金监控中心")) S().Screen().CloseWindow(*form);
+        if (const std::optional<ShownWindow> form = S().Window("保证金监控中心")) {
+          S().Screen().CloseWindow(*form);
+          confirmed = QImage();
+        }
         if (Requested("QueryInvestorPosition", before)) return true;
         const std::optional<ShownWindow> main = S().Main();
         if (main && main->title.find("模拟账户") != std::string::npos && pageWaits()) {
