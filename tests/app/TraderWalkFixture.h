@@ -3,7 +3,9 @@
 // service, driven key by key as the user goes, with pictures written into
 // the build folder.
 
+#include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -89,6 +91,25 @@ class TraderWalkTradingTest : public TraderWalkTest {
       if (p == 1 || p == 2 || p == 7 || p == 8) panel.confirm->click();
       return p == 12;
     });
+  }
+  // A key down and up to a widget, as the trader types it.
+  void SendKey(QWidget* to, int key, Qt::KeyboardModifiers mods, const QString& text) {
+    QKeyEvent down(QEvent::KeyPress, key, mods, text);
+    QApplication::sendEvent(to, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, mods, text);
+    QApplication::sendEvent(to, &up);
+    env_.driver.ProcessPending();
+  }
+  // The quote hot keys typed into an order field run nothing: no full screen
+  // (Ctrl+P), no page cycling (keypad minus), no keyboard wizard (a letter).
+  void ExpectHotKeysStayIn(QWidget* field) {
+    const std::size_t dialogs = env_.driver.Dialogs().Dialogs().size();
+    SendKey(field, Qt::Key_P, Qt::ControlModifier, QString());
+    SendKey(field, Qt::Key_Minus, Qt::KeypadModifier, "-");
+    SendKey(field, Qt::Key_A, Qt::NoModifier, "a");
+    EXPECT_FALSE(frame_->FullScreen()) << "Ctrl+P";
+    EXPECT_FALSE(frame_->PageCycling()) << "keypad minus";
+    EXPECT_EQ(env_.driver.Dialogs().Dialogs().size(), dialogs) << "no wizard";
   }
   app::ProgramTradeSide tradeSide;
 };

@@ -207,20 +207,7 @@ TEST_F(TraderWalkTradingTest, KeysAndTheWheelOnThePanelsPriceStayInThePanel) {
   price->setFocus(Qt::MouseFocusReason);
   ASSERT_EQ(QApplication::focusWidget(), price);
   price->setText("3700");
-  const std::size_t dialogs = env_.driver.Dialogs().Dialogs().size();
-  const auto send = [&](int key, Qt::KeyboardModifiers mods, const QString& text) {
-    QKeyEvent down(QEvent::KeyPress, key, mods, text);
-    QApplication::sendEvent(price, &down);
-    QKeyEvent up(QEvent::KeyRelease, key, mods, text);
-    QApplication::sendEvent(price, &up);
-    env_.driver.ProcessPending();
-  };
-  send(Qt::Key_P, Qt::ControlModifier, QString());
-  send(Qt::Key_Minus, Qt::KeypadModifier, "-");
-  send(Qt::Key_A, Qt::NoModifier, "a");
-  EXPECT_FALSE(frame_->FullScreen()) << "Ctrl+P";
-  EXPECT_FALSE(frame_->PageCycling()) << "keypad minus";
-  EXPECT_EQ(env_.driver.Dialogs().Dialogs().size(), dialogs) << "no wizard";
+  ExpectHotKeysStayIn(price);
   EXPECT_EQ(QApplication::focusWidget(), price);
 
   const auto wheel = [&](QWidget* over, int delta) {
@@ -237,7 +224,7 @@ TEST_F(TraderWalkTradingTest, KeysAndTheWheelOnThePanelsPriceStayInThePanel) {
 
   // A function key still reaches the main window: F12 puts the panel away.
   ASSERT_TRUE(tradeSide.Session()->PanelShown());
-  send(Qt::Key_F12, Qt::NoModifier, QString());
+  SendKey(price, Qt::Key_F12, Qt::NoModifier, QString());
   EXPECT_FALSE(tradeSide.Session()->PanelShown());
 }
 
@@ -252,27 +239,13 @@ TEST_F(TraderWalkTradingTest, KeysOnTheQuickDealBarStayInTheBar) {
   env_.driver.ProcessPending();
   tradeui::QuickDealBar& bar = tradeSide.Session()->QuickDeal();
   ASSERT_TRUE(bar.isVisible());
-  const std::size_t dialogs = env_.driver.Dialogs().Dialogs().size();
   for (QWidget* field : std::initializer_list<QWidget*>{bar.price, bar.volume, bar.contract}) {
     SCOPED_TRACE(field->objectName().toStdString());
     SetActiveWindow(frame_->Handle());
     QApplication::setActiveWindow(field->window());
     field->setFocus(Qt::MouseFocusReason);
     ASSERT_EQ(QApplication::focusWidget(), field);
-    QWidget* to = field == bar.contract ? bar.contract->lineEdit() : field;
-    const auto send = [&](int key, Qt::KeyboardModifiers mods, const QString& text) {
-      QKeyEvent down(QEvent::KeyPress, key, mods, text);
-      QApplication::sendEvent(to, &down);
-      QKeyEvent up(QEvent::KeyRelease, key, mods, text);
-      QApplication::sendEvent(to, &up);
-      env_.driver.ProcessPending();
-    };
-    send(Qt::Key_P, Qt::ControlModifier, QString());
-    send(Qt::Key_Minus, Qt::KeypadModifier, "-");
-    send(Qt::Key_A, Qt::NoModifier, "a");
-    EXPECT_FALSE(frame_->FullScreen()) << "Ctrl+P";
-    EXPECT_FALSE(frame_->PageCycling()) << "keypad minus";
-    EXPECT_EQ(env_.driver.Dialogs().Dialogs().size(), dialogs) << "no wizard";
+    ExpectHotKeysStayIn(field == bar.contract ? bar.contract->lineEdit() : field);
   }
 }
 

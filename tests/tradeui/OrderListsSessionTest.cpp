@@ -52,19 +52,8 @@ class OrderListsTest : public TradingSessionTest {
       if (l.rfind("3011|" + code + "|", 0) == 0 && l.find("|自动") != std::string::npos) out.push_back(l);
     return out;
   }
-  // A buy of rb2310 kept for the open, as the book holds it.
-  static CKaloOrderField KeptOrder(const char* ref) {
-    CKaloOrderField o{};
-    std::strcpy(o.InstrumentID, "rb2310");
-    std::strcpy(o.OrderRef, ref);
-    o.Direction = '0';
-    o.OffsetFlag = '0';
-    o.HedgeFlag = '1';
-    o.Status = 'p';
-    o.Volume = 1;
-    o.Price = 3600;
-    return o;
-  }
+  // A buy of rb2310 at 3600 kept for the open.
+  static CKaloOrderField KeptOrder(const char* ref) { return TradingSessionTest::KeptOrder("rb2310", ref, 3600); }
   // A buy of rb2310 far below the market: it rests in the book.
   std::string RestingBuy() {
     Order("rb2310", "3600", "1");

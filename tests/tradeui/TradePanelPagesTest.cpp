@@ -1214,17 +1214,7 @@ TEST_F(PanelPagesTest, TheCheckPageDeletesTheRowsOwnOrderAfterTheBookMoved) {
             ConditionSaveResult::kOk);
   LogInTo(9);
   auto& book = session_->Model().orders;
-  auto kept = [](const char* code, const char* ref) {
-    CKaloOrderField o{};
-    std::strcpy(o.InstrumentID, code);
-    std::strcpy(o.OrderRef, ref);
-    o.Direction = '0';
-    o.OffsetFlag = '0';
-    o.HedgeFlag = '1';
-    o.Status = 'p';
-    o.Volume = 1;
-    return o;
-  };
+  const auto kept = [](const char* code, const char* ref) { return KeptOrder(code, ref); };
   book.push_back(kept("rb2310", "900001"));
   book.push_back(kept("IF2309", "900002"));
   AutoOrderCheckPage& page = *session_->Pages().CheckPage();

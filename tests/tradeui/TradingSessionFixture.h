@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QWidget>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -170,6 +171,19 @@ class TradingSessionTest : public ::testing::Test {
     View().entry->price->setText(QString::fromUtf8(price));
     View().entry->volume->setText(volume);
     Pump();
+  }
+  // A one-lot buy to open kept for the open (status 'p'), as the book holds it.
+  static CKaloOrderField KeptOrder(const char* contract, const char* ref, double price = 0) {
+    CKaloOrderField o{};
+    std::strncpy(o.InstrumentID, contract, sizeof o.InstrumentID - 1);
+    std::strncpy(o.OrderRef, ref, sizeof o.OrderRef - 1);
+    o.Direction = '0';
+    o.OffsetFlag = '0';
+    o.HedgeFlag = '1';
+    o.Status = 'p';
+    o.Volume = 1;
+    o.Price = price;
+    return o;
   }
 
   platform::TestDriver driver_;
