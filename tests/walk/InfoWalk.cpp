@@ -2,7 +2,12 @@
 // with a headline's article, the exchange notices (71 Enter) with a notice's
 // text, and F10's company text of the selected row. Each shows its text in
 // the list's pane, and Esc brings the list back.
+#include <algorithm>
+#include <optional>
+#include <regex>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "PageLayout.h"
 #include "WalkFixture.h"
@@ -38,6 +43,44 @@ class InfoWalk : public WalkTest {
         },
         8000);
   }
+  // What the service was asked to open after a place in its log ("news-text"
+  // gives the article's id, "notice-text" the exchange and the notice's name).
+  static std::optional<std::string> Opened(const std::string& kind, std::size_t from) {
+    const std::string head = "request: " + kind + " ";
+    std::optional<std::string> what;
+    WaitFor(
+        [&] {
+          const std::string log = S().ServerLog();
+          const std::size_t at = log.find(head, from);
+          const std::size_t end = at == std::string::npos ? at : log.find('\n', at);
+          if (end == std::string::npos) return false;
+          what = log.substr(at + head.size(), end - at - head.size());
+          return true;
+        },
+        8000);
+    return what;
+  }
+  // The newest headline the service sent: the one the list shows first.
+  static unsigned NewestHeadline() {
+    const std::string log = S().ServerLog();
+    const std::regex line("sent: headlines([ 0-9]*)\n");
+    unsigned newest = 0;
+    for (std::sregex_iterator m(log.begin(), log.end(), line), end; m != end; ++m) {
+      std::istringstream ids((*m)[1].str());
+      for (unsigned id = 0; ids >> id;) newest = std::max(newest, id);
+    }
+    return newest;
+  }
+  // The exchange's notices as the service last sent them, oldest first.
+  static std::vector<std::string> SentNotices(const std::string& exchange) {
+    const std::string log = S().ServerLog(), head = "sent: notices " + exchange + " ";
+    const std::size_t at = log.rfind(head);
+    if (at == std::string::npos) return {};
+    std::istringstream names(log.substr(at + head.size(), log.find('\n', at) - at - head.size()));
+    std::vector<std::string> out;
+    for (std::string name; names >> name;) out.push_back(name);
+    return out;
+  }
   // Esc (as often as it takes, at most three times) gives the pane its list back.
   static bool BackToTheList(const QImage& codesMask) {
     for (int i = 0; i < 3; ++i) {
@@ -57,8 +100,11 @@ TEST_F(InfoWalk, F9ShowsTheNewsAndEnterAHeadlinesArticle) {
   ASSERT_TRUE(WaitChange(L::kPane, list, 0.1, 8000, &headlines)) << "F9 shows the news in the list's pane";
   headlines = Settled(L::kPane);
   EXPECT_GE(InkRows(Look(QRect(40, 90, 520, 280)), qRgb(0, 0, 0)), 100) << "a page of headlines";
+  const std::size_t before = S().ServerLog().size();
   Keys("Return");
   EXPECT_TRUE(WaitChange(L::kPane, headlines, 0.05, 8000)) << "Enter opens the first headline";
+  EXPECT_EQ(Opened("news-text", before), std::to_string(NewestHeadline()))
+      << "the article asked for is the first (newest) headline's";
   EXPECT_TRUE(ShowsText(QRect(40, 140, 520, 20))) << "the article's text shows";
   EXPECT_TRUE(BackToTheList(codes));
   ASSERT_TRUE(S().ProgramRunning()) << S().ProgramErrors();
@@ -72,8 +118,13 @@ TEST_F(InfoWalk, SeventyOneShowsTheNoticesAndEnterANoticesText) {
   QImage notices;
   ASSERT_TRUE(WaitChange(L::kPane, list, 0.1, 8000, &notices)) << "71 Enter shows the notices";
   notices = Settled(L::kPane);
+  const std::size_t before = S().ServerLog().size();
   Keys("Return");
   EXPECT_TRUE(WaitChange(L::kPane, notices, 0.02, 8000)) << "Enter opens the first notice";
+  // The list shows the newest notice first; the service sends them oldest first.
+  const std::vector<std::string> sent = SentNotices("0");
+  ASSERT_FALSE(sent.empty()) << "the service sent 上海信息's notices";
+  EXPECT_EQ(Opened("notice-text", before), "0 " + sent.back()) << "the text asked for is the first notice's";
   EXPECT_TRUE(ShowsText(QRect(40, 100, 520, 20))) << "the notice's text shows";
   EXPECT_TRUE(BackToTheList(codes));
   ASSERT_TRUE(S().ProgramRunning()) << S().ProgramErrors();

@@ -162,6 +162,20 @@ void InfoHandler::logRequest(const Packet& request) const {
       return named("ticks", 1);
     case 11:
       return named("recent-ticks", 0);
+    case 15: {  // an article: which one the reader opened
+      ByteReader r(request.body);
+      if (r.u8() != 2) return;
+      r.u8();  // the type
+      ctx_.log("request: news-text " + std::to_string(r.u32()));
+      return;
+    }
+    case 16: {  // a notice's text
+      ByteReader r(request.body);
+      if (r.u8() != 1) return;
+      const std::uint32_t exchange = r.u8();
+      ctx_.log("request: notice-text " + std::to_string(exchange) + " " + r.text(16));
+      return;
+    }
     default:
       return;
   }
@@ -566,6 +580,11 @@ std::vector<Packet> InfoHandler::news(const Packet& request) {
   if (list.empty()) return nothing("没有更多的新闻。");
   ByteWriter recs;
   for (const NewsItem* n : list) recs.u8(0).u8(n->type).u32(n->id).u32(n->dateTimeWord).fixedText(n->title, 80);
+  if (ctx_.options.logRequests) {
+    std::string ids;
+    for (const NewsItem* n : list) ids += " " + std::to_string(n->id);
+    ctx_.log("sent: headlines" + ids);
+  }
   return ctx_.framer().records(15, recs.data(), 90, 2, 2, [type](std::size_t, std::size_t, std::size_t) {
     return std::vector<std::uint8_t>{0, static_cast<std::uint8_t>(type)};
   });
@@ -586,9 +605,12 @@ std::vector<Packet> InfoHandler::notices(const Packet& request) {
   const auto list = ctx_.news.notices(static_cast<int>(exchange));
   if (list.empty()) return nothing("没有公告。");
   ByteWriter recs;
+  std::string names;
   for (const ExchangeNotice* n : list) {
     recs.u8(0x01).u8(0).u16(0).u16(0).fixedText(n->title, 80).u32(n->dateTimeWord).fixedGbk(n->name, 16).zeros(2);
+    names += " " + n->name;
   }
+  if (ctx_.options.logRequests) ctx_.log("sent: notices " + std::to_string(exchange) + names);
   return ctx_.framer().records(16, recs.data(), 108, 2, 2, head);
 }
 
