@@ -64,19 +64,40 @@ class PageWalk : public WalkTest {
 };
 
 // 保存页面 on the changed install page writes nothing over the install's
-// file, makes no file of the user's, and the program goes on.
+// file, makes no file of the user's, and the program goes on. The save is
+// silent there, so the same page with a blank pane shows that the command
+// does reach it: it is refused with a note, and still nothing is written,
+// nor by the save as the program closes.
 TEST_F(PageWalk, SavingTheInstallPageWritesNothing) {
   const std::string shipped = ReadAll(InstallPage());
   ASSERT_FALSE(shipped.empty()) << "no install page at " << InstallPage();
   OpenChartInListPane();
-  Settled(L::kPane);
+  const QImage chart = Settled(L::kPane);
   PageMenu("s");  // 保存页面(&S)
   EXPECT_FALSE(S().WaitWindow("提示", 1500)) << "nothing is asked";
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
   EXPECT_TRUE(ReadAll(InstallPage()) == shipped) << "保存页面 wrote over the install page";
   EXPECT_FALSE(fs::exists(UserPage())) << "保存页面 made a page of the user's";
   ASSERT_TRUE(S().ProgramRunning()) << S().ProgramErrors();
-  Keys("Escape");
+
+  // 切分窗口 > 横切: the chart's pane gives its lower half to a blank pane.
+  Click(QPoint(kPageMenuX, 11));
+  ASSERT_TRUE(WaitFor([&] { return !S().Screen().Popups().empty(); }, 5000)) << "页面 opens its menu";
+  Keys("p");
+  ASSERT_TRUE(WaitFor([&] { return S().Screen().Popups().size() > 1; }, 5000)) << "切分窗口 opens its menu";
+  Keys("h");
+  const QRect lower(L::kPane.x(), L::kPane.center().y() + 20, L::kPane.width(), L::kPane.height() / 2 - 20);
+  ASSERT_TRUE(WaitChange(lower, chart.copy(lower.translated(-L::kPane.topLeft())), 0.05, 5000))
+      << "横切 puts a blank pane under the chart";
+  PageMenu("s");
+  EXPECT_TRUE(S().AnswerBox("提示", "Return", 5000)) << "保存页面 refuses the page with a blank pane with a note";
+  EXPECT_TRUE(S().WaitWindowGone("提示", 3000));
+  EXPECT_TRUE(ReadAll(InstallPage()) == shipped) << "the refused save wrote over the install page";
+  EXPECT_FALSE(fs::exists(UserPage())) << "the refused save made a page of the user's";
+
+  Restart();  // the close saves the page as well; the next start is on the page as shipped
+  EXPECT_TRUE(ReadAll(InstallPage()) == shipped) << "the close wrote over the install page";
+  EXPECT_FALSE(fs::exists(UserPage())) << "the close made a page of the user's";
 }
 
 // 另存页面 names the page and writes the user's first page file; the chart
