@@ -10,6 +10,7 @@ namespace {
 
 using L = QuoteListLayout;
 constexpr int kShanghaiRows = 6;
+constexpr int kNumberX = 40;  // the 序 column, left of 代码
 
 class QuoteListWalk : public WalkTest {
  protected:
@@ -63,22 +64,28 @@ TEST_F(QuoteListWalk, DoubleClicksOnTheCodeHeaderSortBothWays) {
   }
 }
 
-// PgDn and PgUp page through a block longer than the list (in futures sorted
-// by code they jump a product group at a time, so the way back need not end
-// on the same rows).
+// PgDn and PgUp page through a block longer than the list, a list's height
+// at a time in the block's own order (the 序 column numbers the rows): PgDn
+// from the top shows the rows after it, PgUp from there the top again, not
+// the page after.
 TEST_F(QuoteListWalk, PageKeysPageThroughALongBlock) {
   Click(QPoint(L::kTabFutures, L::kTabsY));
   const QRect codes = Column(L::kCodeX, L::kCodeW, 10);
   ASSERT_TRUE(WaitFor([&] { return InkRows(Look(codes), Look(codes).pixel(0, 0)) > 100; }, 5000))
       << "上海期货 fills the list";
+  // The rows' numbers and codes, whatever row is selected.
+  const QRect numbered(kNumberX, codes.y(), L::kCodeX + L::kCodeW - kNumberX, codes.height());
   Click(L::Row(1));
-  const QImage shown = Settled(codes);
+  const QImage top = InkMask(Settled(numbered));
   Keys("Next");
-  QImage next;
-  EXPECT_TRUE(WaitChange(codes, shown, 0.05, 5000, &next)) << "PgDn shows other rows";
-  next = Settled(codes);
+  EXPECT_TRUE(WaitFor([&] { return Difference(InkMask(Look(numbered)), top) > 0.02; }, 5000))
+      << "PgDn shows other rows: they differ from the top in " << Difference(InkMask(Look(numbered)), top);
+  const QImage next = InkMask(Settled(numbered));
   Keys("Prior");
-  EXPECT_TRUE(WaitChange(codes, next, 0.05, 5000)) << "PgUp shows other rows again";
+  EXPECT_TRUE(WaitFor([&] { return Difference(InkMask(Look(numbered)), top) < 0.01; }, 5000))
+      << "PgUp shows the top rows again; the rows shown differ from them in "
+      << Difference(InkMask(Look(numbered)), top) << " and from the page PgDn showed in "
+      << Difference(InkMask(Look(numbered)), next);
   Click(QPoint(L::kTabShanghai, L::kTabsY));
 }
 

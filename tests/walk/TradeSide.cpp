@@ -352,6 +352,21 @@ void TradeSideTest::SetStopUnderTheMarket(std::size_t* before, int attempts) {
   ASSERT_TRUE(S().WaitWindowGone("止损止盈设置", 5000)) << "保存 left the dialog open";
 }
 
+QImage TradeSideTest::ConditionSummary(const ShownWindow& dialog) {
+  const QRect at = QRect(4, 6, 340, 22).translated(dialog.frame.topLeft());
+  QImage last = S().Screen().Grab(at);
+  WaitFor(
+      [&] {
+        Pause(250);
+        QImage now = S().Screen().Grab(at);
+        const bool still = Difference(now, last) == 0;
+        last = now;
+        return still;
+      },
+      5000);
+  return last;
+}
+
 void TradeSideTest::SetUp() {
   const bool running = SessionOpen() && S().ProgramRunning();
   WalkTest::SetUp();

@@ -176,6 +176,11 @@ class TradeSideTest : public WalkTest {
   // the new price, up to `attempts` times. *before: the request log's length at 保存.
   static void SetStopUnderTheMarket(std::size_t* before, int attempts);
 
+  // 条件单设置's summary line over its simple view (contract, price, volume)
+  // once it holds still: the dialog writes it when its contract is looked
+  // up, which a busy program does after the dialog shows.
+  static QImage ConditionSummary(const ShownWindow& dialog);
+
   static void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
   void SetUp() override;

@@ -102,24 +102,36 @@ TEST_F(TradeWalk, LogInFromThePanelConfirmsTheStatementAndShowsTheAccount) {
 }
 
 // 条件单 of the keyboard panel opens the condition-order dialog for the
-// contract typed into the keyboard panel (the standard panel, hidden in this
-// mode, holds none).
+// contract typed into the keyboard panel, not the one the standard panel
+// (hidden in this mode) holds from earlier: the dialog's summary line
+// follows the keyboard panel from rb2310 to SR309 and back.
 TEST_F(TradeWalk, KeyboardPanelConditionOrderOpensForItsOwnContract) {
   UsePanel(1);
-  PickKeyboardContract("rb2310");
-  SelectKeyboardPrice();
-  S().Screen().Type("3600");
-  Pause(300);
   const std::size_t before = RequestCount();
-  Click(P::kKeyCondition);
-  const std::optional<ShownWindow> dialog = S().WaitWindow("条件单设置", 5000);
-  if (const std::optional<ShownWindow> note = S().Window("提示")) {
-    S().Screen().CloseWindow(*note);
-    FAIL() << "条件单 asked for a contract";
-  }
-  ASSERT_TRUE(dialog) << "条件单 opened no dialog";
-  S().Screen().CloseWindow(*dialog);
-  EXPECT_TRUE(S().WaitWindowGone("条件单设置", 5000));
+  // The summary the dialog shows for the contract typed; empty when none opened.
+  const auto summaryFor = [](const std::string& code) {
+    PickKeyboardContract(code);
+    TypeKeyboardPrice("3600");
+    Click(P::kKeyCondition);
+    const std::optional<ShownWindow> dialog = S().WaitWindow("条件单设置", 5000);
+    if (const std::optional<ShownWindow> note = S().Window("提示")) {
+      S().Screen().CloseWindow(*note);
+      ADD_FAILURE() << "条件单 asked for a contract with " << code << " typed";
+    }
+    if (!dialog) return QImage();
+    const QImage summary = ConditionSummary(*dialog);
+    S().Screen().CloseWindow(*dialog);
+    EXPECT_TRUE(S().WaitWindowGone("条件单设置", 5000));
+    return summary;
+  };
+  const QImage rb = summaryFor("rb2310");
+  ASSERT_FALSE(rb.isNull()) << "条件单 opened no dialog for rb2310";
+  const QImage sr = summaryFor("SR309");
+  ASSERT_FALSE(sr.isNull()) << "条件单 opened no dialog for SR309";
+  EXPECT_GT(Difference(rb, sr), 0.01) << "the dialog shows the same contract for rb2310 and SR309";
+  const QImage again = summaryFor("rb2310");
+  ASSERT_FALSE(again.isNull()) << "条件单 opened no dialog for rb2310 again";
+  EXPECT_LT(Difference(again, rb), 0.001) << "rb2310 again shows another contract";
   // Closed without 确定, the dialog armed nothing and sent nothing.
   EXPECT_TRUE(OrdersOnceQuiet(before).empty()) << "条件单 closed placed an order";
 }
@@ -127,7 +139,8 @@ TEST_F(TradeWalk, KeyboardPanelConditionOrderOpensForItsOwnContract) {
 // A condition price typed as traders write it, "3,850": the field takes no
 // comma, so OK arms the condition at 3850 (rb2310 trades under it) or the
 // dialog refuses the price; nothing is sent either way (a condition at 3
-// would buy on the next quote). The armed conditions are read from
+// would buy on the next rb2310 quote, so two quotes pushed after 确定 are
+// waited for before nothing sent counts). The armed conditions are read from
 // the account's DEALLIST.SET (the magic, then 104-byte records: the contract
 // code first, the condition price a double at byte 32), and removed with the
 // program closed so no later login finds one.
@@ -173,6 +186,9 @@ TEST_F(TradeWalk, KeyboardPanelAConditionPriceTypedWithACommaIsArmedAtItsWholeVa
     const std::vector<double> armed = levels();
     EXPECT_EQ(armed, std::vector<double>{3850.0}) << "the condition price stored is " << (armed.empty() ? 0 : armed[0]);
   }
+  const std::size_t pushed = PushedQuotes("RB2310").size();
+  EXPECT_TRUE(WaitFor([&] { return PushedQuotes("RB2310").size() >= pushed + 2; }, 30000))
+      << "no rb2310 quotes pushed after 确定";
   const std::vector<std::string> orders = OrdersOnceQuiet(before);
   EXPECT_TRUE(orders.empty()) << "the condition fired: " << orders[0];
   // No armed condition for the scenarios after: its file goes with the program closed.

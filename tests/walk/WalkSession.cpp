@@ -180,6 +180,8 @@ bool WalkSession::StartServer(std::string* whyNot) {
   // the contract a stop is set on.
   std::ofstream(work_ + "/accounts") << "demo demo 20991231 all all 1C\n";
   argv.insert(argv.end(), {"--accounts", work_ + "/accounts", "--log-quotes", "CU2309"});
+  // And of the contract a condition is armed on.
+  argv.insert(argv.end(), {"--log-quotes", "RB2310"});
   if (!faults_.empty()) {
     std::ofstream(work_ + "/faults") << faults_;
     argv.insert(argv.end(), {"--faults", work_ + "/faults"});
