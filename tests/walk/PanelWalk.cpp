@@ -72,32 +72,14 @@ class PanelWalk : public TradeSideTest {
   }
 
   // In 条件单设置's simple view, from its client area's corner: the
-  // condition price, and the summary line over it (contract, price, volume).
+  // condition price.
   static constexpr QPoint kConditionPrice{319, 55};
-  static constexpr QRect kSummary{4, 6, 340, 22};
   // The keyboard panel's fields and order block, in the main window.
   static constexpr QRect kKeyboardPanel{960, 760, 300, 220};
 
   // The login's check page: the rows of its list, and 确认.
   static constexpr QRect kCheckRows{34, 808, 500, 14};
   static constexpr QPoint kCheckConfirm{585, 964};
-
-  // The dialog's summary line once it holds still: the dialog writes it when
-  // its contract is looked up, which a busy program does after it is shown.
-  static QImage Summary(const ShownWindow& dialog) {
-    const QRect at = kSummary.translated(dialog.frame.topLeft());
-    QImage last = S().Screen().Grab(at);
-    WaitFor(
-        [&] {
-          Pause(250);
-          QImage now = S().Screen().Grab(at);
-          const bool still = Difference(now, last) == 0;
-          last = now;
-          return still;
-        },
-        5000);
-    return last;
-  }
 };
 
 // A condition armed from the standard panel, 最新价 >= ten steps under the
@@ -176,16 +158,16 @@ TEST_F(PanelWalk, KeyboardPanelConditionOrderShowsAndArmsItsOwnContract) {
   const std::size_t before = RequestCount();
   std::optional<ShownWindow> dialog = open("rb2310");
   ASSERT_TRUE(dialog) << "条件单 opened no dialog for rb2310";
-  const QImage rb = Summary(*dialog);
+  const QImage rb = ConditionSummary(*dialog);
   ASSERT_TRUE(cancel(*dialog));
   dialog = open("SR309");
   ASSERT_TRUE(dialog) << "条件单 opened no dialog for SR309";
-  const QImage sr = Summary(*dialog);
+  const QImage sr = ConditionSummary(*dialog);
   ASSERT_TRUE(cancel(*dialog));
   EXPECT_GT(Difference(rb, sr), 0.01) << "the summary does not follow the panel's contract";
   dialog = open("rb2310");
   ASSERT_TRUE(dialog) << "条件单 opened no dialog for rb2310 again";
-  const QImage again = Summary(*dialog);
+  const QImage again = ConditionSummary(*dialog);
   EXPECT_LT(Difference(again, rb), 0.001) << "the same contract shows another summary";
   if (Difference(again, rb) >= 0.001) {
     // Both summaries and the whole dialog beside the failure's picture.
