@@ -37,6 +37,7 @@ constexpr char kLongIndicator[] = "TRENDMA";  // a sub-pane indicator longer tha
 // The default page's day K-line chart: a point inside it and its last indicator pane.
 constexpr QPoint kKLineInside{200, 530};
 constexpr QRect kKLineLowerPane{95, 665, 225, 78};
+constexpr QRect kKLineLowerLegend{92, 666, 228, 18};  // that pane's legend strip
 
 // The shipped indicator set with one group more holding the long-named indicator.
 bool AddLongIndicator(WalkSession& s, std::string* why) {
@@ -114,8 +115,7 @@ TEST_F(AlarmWalk, ASevenLetterIndicatorTypedOnTheChartTakesItsPane) {
   const QImage macd = Settled(kKLineLowerPane);
   ASSERT_TRUE(TypeIntoWizard(kLongIndicator)) << kLongIndicator << " opens the wizard and Enter takes its offer";
   EXPECT_TRUE(WaitChange(kKLineLowerPane, macd, 0.1, 8000)) << "the pane draws " << kLongIndicator;
-  const QRect legend(92, 666, 228, 18);  // the pane's legend strip
-  EXPECT_TRUE(WaitFor([&] { return ShowsText(Look(legend), kLongIndicator); }, 8000))
+  EXPECT_TRUE(WaitFor([&] { return ShowsText(Look(kKLineLowerLegend), kLongIndicator); }, 8000))
       << "the pane's legend names " << kLongIndicator;
   ASSERT_TRUE(TypeIntoWizard("MACD"));
   EXPECT_TRUE(WaitFor([&] { return Difference(Look(kKLineLowerPane), macd) < 0.05; }, 8000))
@@ -140,6 +140,9 @@ TEST_F(AlarmWalk, ASevenLetterIndicatorChosenFromTheMenuTakesItsPane) {
   S().Screen().Click(QPoint(own.left() + 30, own.top() + 12));
   EXPECT_TRUE(WaitFor([] { return S().Screen().Popups().empty(); }, 5000)) << "the menus close";
   EXPECT_TRUE(WaitChange(kKLineLowerPane, macd, 0.1, 8000)) << "the pane draws " << kLongIndicator;
+  // Another indicator would change the pane as well: its legend names the one clicked.
+  EXPECT_TRUE(WaitFor([&] { return ShowsText(Look(kKLineLowerLegend), kLongIndicator); }, 8000))
+      << "the pane's legend names " << kLongIndicator;
   ASSERT_TRUE(TypeIntoWizard("MACD"));
   EXPECT_TRUE(WaitFor([&] { return Difference(Look(kKLineLowerPane), macd) < 0.05; }, 8000))
       << "the pane draws MACD as before";
