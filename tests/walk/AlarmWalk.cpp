@@ -1,7 +1,7 @@
-// A price alarm as a trader sets it: 加入预警 on a quote-list row, limits
-// three tenths either side of the last price (read from the quote service's
-// log of what it pushed) ticked and typed into the conditions dialog, the
-// alarm window when the index's next tick crosses one of them, and ALARM.SET
+// A price alarm as a trader sets it: 加入预警 on a quote-list row, limits a
+// cent beyond the last price (read from the quote service's log of what it
+// pushed) and the two prices it pushes next ticked and typed into the
+// conditions dialog, the alarm window when a later tick crosses one, and ALARM.SET
 // as the program writes it when it closes. Esc cancels the dialog.
 // The install tree of this group also holds an indicator with a seven-letter
 // name (written into its system store before the start), typed on the day
@@ -22,6 +22,8 @@
 #include "Child.h"
 #include "PageLayout.h"
 #include "WalkFixture.h"
+#include "quoteserver/ServerClock.h"
+#include "quoteserver/SyntheticMarket.h"
 
 namespace walk {
 namespace {
@@ -37,6 +39,7 @@ constexpr char kLongIndicator[] = "TRENDMA";  // a sub-pane indicator longer tha
 // The default page's day K-line chart: a point inside it and its last indicator pane.
 constexpr QPoint kKLineInside{200, 530};
 constexpr QRect kKLineLowerPane{95, 665, 225, 78};
+constexpr QRect kKLineLowerLegend{92, 666, 228, 18};  // that pane's legend strip
 
 // The shipped indicator set with one group more holding the long-named indicator.
 bool AddLongIndicator(WalkSession& s, std::string* why) {
@@ -90,6 +93,32 @@ class AlarmWalk : public WalkTest {
     WaitFor([&] { return S().Screen().Active() && S().Screen().Active()->id == dialog->id; }, 5000);
     return dialog;
   }
+  // The index's prices to come after the ones the service pushed (pushed
+  // ends with them), as its market makes them (same seed, same clock), each
+  // with the ticks it comes after the last pushed one; a price repeated in a
+  // row counts once (the service may push a price twice). Empty when the
+  // pushed prices are not found among its ticks.
+  static std::vector<std::pair<std::string, int>> ComingIndexPrices(std::vector<std::string> pushed) {
+    quoteserver::ServerClock clock(S().ServiceClockStart() * 1000);
+    quoteserver::SyntheticMarket market(1, clock, 4, 120);
+    const quoteserver::Instrument* inst = market.find(0, "000001");
+    pushed.erase(std::unique(pushed.begin(), pushed.end()), pushed.end());
+    if (inst == nullptr || pushed.empty()) return {};
+    std::vector<std::string> prices;
+    std::vector<int> tick;
+    for (std::size_t i = 0; i < inst->ticks.size(); ++i) {
+      const std::string p = Price(static_cast<double>(inst->ticks[i].price) / inst->divisor);
+      if (!prices.empty() && prices.back() == p) continue;
+      prices.push_back(p);
+      tick.push_back(static_cast<int>(i));
+    }
+    const auto at = std::search(prices.begin(), prices.end(), pushed.begin(), pushed.end());
+    if (at == prices.end()) return {};
+    const std::size_t last = static_cast<std::size_t>(at - prices.begin()) + pushed.size() - 1;
+    std::vector<std::pair<std::string, int>> coming;
+    for (std::size_t i = last + 1; i < prices.size(); ++i) coming.emplace_back(prices[i], tick[i] - tick[last]);
+    return coming;
+  }
   static std::string Price(double v) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", v);
@@ -114,8 +143,7 @@ TEST_F(AlarmWalk, ASevenLetterIndicatorTypedOnTheChartTakesItsPane) {
   const QImage macd = Settled(kKLineLowerPane);
   ASSERT_TRUE(TypeIntoWizard(kLongIndicator)) << kLongIndicator << " opens the wizard and Enter takes its offer";
   EXPECT_TRUE(WaitChange(kKLineLowerPane, macd, 0.1, 8000)) << "the pane draws " << kLongIndicator;
-  const QRect legend(92, 666, 228, 18);  // the pane's legend strip
-  EXPECT_TRUE(WaitFor([&] { return ShowsText(Look(legend), kLongIndicator); }, 8000))
+  EXPECT_TRUE(WaitFor([&] { return ShowsText(Look(kKLineLowerLegend), kLongIndicator); }, 8000))
       << "the pane's legend names " << kLongIndicator;
   ASSERT_TRUE(TypeIntoWizard("MACD"));
   EXPECT_TRUE(WaitFor([&] { return Difference(Look(kKLineLowerPane), macd) < 0.05; }, 8000))
@@ -140,6 +168,9 @@ TEST_F(AlarmWalk, ASevenLetterIndicatorChosenFromTheMenuTakesItsPane) {
   S().Screen().Click(QPoint(own.left() + 30, own.top() + 12));
   EXPECT_TRUE(WaitFor([] { return S().Screen().Popups().empty(); }, 5000)) << "the menus close";
   EXPECT_TRUE(WaitChange(kKLineLowerPane, macd, 0.1, 8000)) << "the pane draws " << kLongIndicator;
+  // Another indicator would change the pane as well: its legend names the one clicked.
+  EXPECT_TRUE(WaitFor([&] { return ShowsText(Look(kKLineLowerLegend), kLongIndicator); }, 8000))
+      << "the pane's legend names " << kLongIndicator;
   ASSERT_TRUE(TypeIntoWizard("MACD"));
   EXPECT_TRUE(WaitFor([&] { return Difference(Look(kKLineLowerPane), macd) < 0.05; }, 8000))
       << "the pane draws MACD as before";
@@ -152,12 +183,26 @@ TEST_F(AlarmWalk, AnAlarmAtADecimalLimitFiresWhenTheQuoteCrossesIt) {
   const std::optional<ShownWindow> dialog = OpenConditions();
   ASSERT_TRUE(dialog);
 
-  // The limits around the last tick; every tick from it on is one the alarm may fire on.
+  // The limits around the last tick and the two the service pushes next,
+  // a cent beyond the nearest of them: a later tick crosses one. An alarm
+  // that fired on one of the next two would fire on a price inside.
   const std::string logged = S().ServerLog();
   const std::size_t lastTickAt = logged.rfind("quote: 000001 ");
   ASSERT_NE(lastTickAt, std::string::npos);
-  last = LastIndexPrice();
-  const std::string upper = Price(last + 0.3), lower = Price(last - 0.3);
+  std::vector<std::string> pushed;
+  for (const double t : IndexTicks()) pushed.push_back(Price(t));
+  pushed.erase(pushed.begin(), pushed.end() - std::min<std::ptrdiff_t>(6, std::ssize(pushed)));
+  const std::vector<std::pair<std::string, int>> coming = ComingIndexPrices(pushed);
+  ASSERT_GE(coming.size(), 3u) << "the service's next ticks of the index after" << ::testing::PrintToString(pushed);
+  double low = std::stod(pushed.back()), high = low;
+  for (int i = 0; i < 2; ++i)
+    low = std::min(low, std::stod(coming[i].first)), high = std::max(high, std::stod(coming[i].first));
+  const auto crosses = std::find_if(coming.begin() + 2, coming.end(), [&](const auto& p) {
+    return std::stod(p.first) > high + 0.005 || std::stod(p.first) < low - 0.005;
+  });
+  ASSERT_NE(crosses, coming.end());
+  const int ticksToCross = crosses->second;
+  const std::string upper = Price(high + 0.01), lower = Price(low - 0.01);
   const QPoint at = dialog->frame.topLeft();
   S().Screen().Click(at + kUpperCheck);
   S().Screen().Click(at + kUpperEdit);
@@ -168,10 +213,10 @@ TEST_F(AlarmWalk, AnAlarmAtADecimalLimitFiresWhenTheQuoteCrossesIt) {
   S().Screen().Click(at + kOk);
   ASSERT_TRUE(S().WaitWindowGone(kConditions, 5000)) << "确定 sets the alarm " << lower << " - " << upper;
 
-  // The index ticks every 15 seconds, by more than 0.3 each time. The tick
-  // that fired is the first one past a limit; the window must not show
-  // before the service pushed it (its log line is written before the push).
-  const std::optional<ShownWindow> fired = S().WaitWindow(kFired, 60000);
+  // The index ticks every 15 seconds. The tick that fired is the first one
+  // past a limit; the window must not show before the service pushed it (its
+  // log line is written before the push).
+  const std::optional<ShownWindow> fired = S().WaitWindow(kFired, 15000 * ticksToCross + 15000);
   const std::vector<double> ticks = IndexTicks(lastTickAt);
   std::string seen;
   for (const double t : ticks) seen += " " + Price(t);

@@ -13,6 +13,7 @@ namespace {
 // The default page's day K-line chart in the bottom-left pane.
 struct KLineLayout {
   static constexpr QRect kTitle{33, 408, 200, 18};      // "上证指数(000001)<日线>"
+  static constexpr QRect kTitleText{33, 406, 200, 24};  // the same with room above and below its text
   static constexpr QRect kPrice{95, 430, 225, 175};     // the price pane's bars
   static constexpr QRect kLowerPane{95, 665, 225, 78};  // the last indicator pane (MACD)
   static constexpr QPoint kInside{200, 530};
@@ -25,6 +26,20 @@ class AnalysisWalk : public WalkTest {
   static void TearDownTestSuite() { CloseSession(); }
 
   static QImage Title() { return InkMask(Look(K::kTitle), K::kTitle.height()); }
+  // The period the title names: of the chart's period labels, the one whose
+  // whole title is drawn nearest to the strip (titles use the Chinese face).
+  static std::string PeriodNamed() {
+    static const char* const kPeriods[] = {"1分",  "3分",  "5分",  "15分", "30分",  "60分",
+                                           "日线", "周线", "月线", "季线", "120分", "240分"};
+    const QImage strip = Look(K::kTitleText);
+    std::string nearest = "(none)";
+    double best = 0.15;
+    for (const char* period : kPeriods) {
+      const double d = CjkTextMismatch(strip, std::string("上证指数(000001)<") + period + ">", 12);
+      if (d < best) best = d, nearest = period;
+    }
+    return nearest;
+  }
 };
 
 // F8 steps to the next period and the typed shortcuts choose one: the
@@ -40,9 +55,11 @@ TEST_F(AnalysisWalk, ThePeriodChangesByItsKeysAndComesBack) {
   ASSERT_TRUE(TypeIntoWizard("2")) << "2 opens the wizard and Enter takes its offer";
   QImage minuteBars;
   EXPECT_TRUE(WaitChange(K::kPrice, dayBars, 0.05, 8000, &minuteBars)) << "2 Enter shows the 5-minute bars";
-  EXPECT_GT(Difference(Title(), dayTitle), 0.01) << "the title names 5分";
+  EXPECT_GT(Difference(Title(), dayTitle), 0.01) << "the title names another period";
+  EXPECT_TRUE(WaitFor([] { return PeriodNamed() == "5分"; }, 8000)) << "the title names 5分, not " << PeriodNamed();
   ASSERT_TRUE(TypeIntoWizard("6"));
   EXPECT_TRUE(WaitFor([&] { return Difference(Title(), dayTitle) < 0.01; }, 8000)) << "6 Enter names 日线 again";
+  EXPECT_EQ(PeriodNamed(), "日线");
   EXPECT_TRUE(WaitChange(K::kPrice, minuteBars, 0.05, 8000)) << "and shows day bars again";
   ASSERT_TRUE(S().ProgramRunning()) << S().ProgramErrors();
 }

@@ -211,12 +211,13 @@ std::vector<int> Kinds(const std::string& path) {
 }
 
 // The share of the lines' pixels (where withLines differs from without)
-// that seen shows as withLines does.
-double LineShown(const QImage& without, const QImage& withLines, const QImage& seen) {
+// that seen shows as withLines does; only the pixels part takes when given.
+double LineShown(const QImage& without, const QImage& withLines, const QImage& seen,
+                 const std::function<bool(int, int)>& part = {}) {
   int line = 0, shown = 0;
   for (int y = 0; y < withLines.height(); ++y)
     for (int x = 0; x < withLines.width(); ++x) {
-      if (withLines.pixel(x, y) == without.pixel(x, y)) continue;
+      if (withLines.pixel(x, y) == without.pixel(x, y) || (part && !part(x, y))) continue;
       ++line;
       shown += seen.pixel(x, y) == withLines.pixel(x, y) ? 1 : 0;
     }
@@ -588,6 +589,9 @@ TEST_F(ChartMenuWalk, AParallelLineAndAFibonacciCycleAreKeptOverARestart) {
   Click(K::kParallelTo);
   ASSERT_TRUE(WaitFor([&] { return Kinds(file) == std::vector<int>{3}; }, 15000))
       << "the line file holds the parallel line (kind 3)";
+  QImage parallel;
+  ASSERT_TRUE(WaitChange(K::kPrice, bare, 0.01, 8000, &parallel)) << "the parallel line shows on the chart";
+  parallel = Settled(K::kPrice);
   Click(K::kFibonacciTool);
   Click(K::kFibonacciAt);
   ASSERT_TRUE(WaitFor(
@@ -605,6 +609,13 @@ TEST_F(ChartMenuWalk, AParallelLineAndAFibonacciCycleAreKeptOverARestart) {
   double shown = 0;
   EXPECT_TRUE(WaitFor([&] { return (shown = LineShown(bare, drawn, Look(K::kPrice))) > 0.6; }, 30000))
       << "after the restart the chart draws the lines where they were (" << shown << " of their pixels)";
+  // Each line on its own: the parallel line's pixels are those it drew
+  // before the cycle came, the cycle's the rest.
+  const auto ofParallel = [&](int x, int y) { return parallel.pixel(x, y) != bare.pixel(x, y); };
+  const auto ofCycle = [&](int x, int y) { return !ofParallel(x, y); };
+  const QImage seen = Look(K::kPrice);
+  EXPECT_GT(LineShown(bare, drawn, seen, ofParallel), 0.6) << "the parallel line is drawn again where it was";
+  EXPECT_GT(LineShown(bare, drawn, seen, ofCycle), 0.6) << "the Fibonacci cycle is drawn again where it was";
   EXPECT_EQ(ReadAll(file), kept) << "the line file is as the lines left it";
   ASSERT_TRUE(S().ProgramRunning()) << S().ProgramErrors();
 }

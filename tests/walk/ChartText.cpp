@@ -57,10 +57,13 @@ Mask StripInk(const QImage& strip) {
 }
 
 // The text drawn white on black, cut to its ink's bounding box.
-Mask TextInk(const std::string& utf8, int pixelSize) {
+Mask TextInk(const std::string& utf8, int pixelSize, bool cjkOnly = false) {
   EnsureApplication();
   QFont font;
-  font.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("WenQuanYi Micro Hei")});
+  if (cjkOnly)
+    font.setFamilies({QStringLiteral("WenQuanYi Micro Hei")});
+  else
+    font.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("WenQuanYi Micro Hei")});
   font.setPixelSize(pixelSize);
   font.setKerning(false);
   const QString text = QString::fromUtf8(utf8.c_str());
@@ -90,10 +93,7 @@ Mask TextInk(const std::string& utf8, int pixelSize) {
   return ink;
 }
 
-}  // namespace
-
-double TextMismatch(const QImage& strip, const std::string& utf8, int pixelSize) {
-  const Mask text = TextInk(utf8, pixelSize);
+double Mismatch(const QImage& strip, const Mask& text) {
   const Mask ink = StripInk(strip);
   if (text.empty() || ink.empty()) return 1;
   const int h = static_cast<int>(text.size()), w = static_cast<int>(text[0].size());
@@ -112,6 +112,16 @@ double TextMismatch(const QImage& strip, const std::string& utf8, int pixelSize)
       if (either > 0) best = std::min(best, 1.0 - static_cast<double>(both) / either);
     }
   return best;
+}
+
+}  // namespace
+
+double TextMismatch(const QImage& strip, const std::string& utf8, int pixelSize) {
+  return Mismatch(strip, TextInk(utf8, pixelSize));
+}
+
+double CjkTextMismatch(const QImage& strip, const std::string& utf8, int pixelSize) {
+  return Mismatch(strip, TextInk(utf8, pixelSize, true));
 }
 
 bool ShowsText(const QImage& strip, const std::string& utf8, int pixelSize) {

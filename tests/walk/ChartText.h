@@ -13,6 +13,8 @@ namespace walk {
 // The best share of mismatched ink between the text and the strip at any
 // place (0: drawn exactly there; near 1: nowhere).
 double TextMismatch(const QImage& strip, const std::string& utf8, int pixelSize = 12);
+// The same for text drawn in the charts' Chinese face alone (their titles).
+double CjkTextMismatch(const QImage& strip, const std::string& utf8, int pixelSize);
 // The strip shows the text somewhere along it.
 bool ShowsText(const QImage& strip, const std::string& utf8, int pixelSize = 12);
 

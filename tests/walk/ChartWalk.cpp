@@ -2,6 +2,11 @@
 // a double click on a row, Esc back, F5 between the intraday and the K-line
 // chart, and an instrument opened by typing its code or the pinyin initials
 // of its name into the keyboard wizard.
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -32,6 +37,30 @@ class ChartWalk : public WalkTest {
     return WaitFor([&] { return S().ServerLog().find("request: " + what + "\n", from) != std::string::npos; }, ms);
   }
   static std::size_t LogNow() { return S().ServerLog().size(); }
+  // How many columns of a K-line chart's price area in the list's pane (a
+  // picture of that pane) something is drawn in: bars, their averages and
+  // marks; rows drawn across much of the area (grid and frame lines) aside.
+  static int DrawnColumns(const QImage& pane) {
+    const QRect area(62, 40, 233, 160);
+    const auto drawn = [&](int x, int y) {
+      const QRgb p = pane.pixel(x, y);
+      return std::max({qRed(p), qGreen(p), qBlue(p)}) > 60;
+    };
+    std::vector<bool> across(static_cast<std::size_t>(area.height()));
+    for (int y = 0; y < area.height(); ++y) {
+      int n = 0;
+      for (int x = area.left(); x <= area.right(); ++x) n += drawn(x, area.top() + y) ? 1 : 0;
+      across[static_cast<std::size_t>(y)] = n * 10 > area.width() * 4;
+    }
+    int columns = 0;
+    for (int x = area.left(); x <= area.right(); ++x)
+      for (int y = 0; y < area.height(); ++y)
+        if (!across[static_cast<std::size_t>(y)] && drawn(x, area.top() + y)) {
+          ++columns;
+          break;
+        }
+    return columns;
+  }
   // An intraday chart opened for `code` asked for its minutes: the whole day
   // ("trend") the first time, or, when the program still holds that day from
   // an earlier chart of this run, only the ticks since ("recent-ticks").
@@ -263,19 +292,27 @@ TEST_F(ChartWalk, EnterOnADailyBarOpensThatDaysTrend) {
 }
 
 // Ctrl+Left pages the day K-line back; past the oldest bar of the first
-// download it asks the service for older ones.
+// download it asks the service for older ones. The older bars, once they
+// come, are drawn: with the day file cut to its newest bars, the chart
+// fills its page again as it did.
 TEST_F(ChartWalk, CtrlLeftPastTheOldestBarAsksForOlderBars) {
-  ShowList();
-  const QImage list = Settled(L::kPane);
-  DoubleClick(L::Row(4));
-  ASSERT_TRUE(WaitChange(L::kPane, list, 0.3, 10000)) << "招商银行's chart opens";
-  Click(QPoint(L::kPane.center()));
-  const QImage intraday = Settled(L::kPane);
+  const auto openKLine = [] {
+    ShowList();
+    const QImage list = Settled(L::kPane);
+    DoubleClick(L::Row(4));
+    ASSERT_TRUE(WaitChange(L::kPane, list, 0.3, 10000)) << "招商银行's chart opens";
+    Click(QPoint(L::kPane.center()));
+    const QImage intraday = Settled(L::kPane);
+    Keys("F5");
+    ASSERT_TRUE(WaitChange(L::kPane, intraday, 0.05, 8000)) << "F5 shows the K-line chart";
+  };
   const std::size_t opened = LogNow();
-  Keys("F5");
-  ASSERT_TRUE(WaitChange(L::kPane, intraday, 0.05, 8000)) << "F5 shows the K-line chart";
+  openKLine();
+  ASSERT_FALSE(HasFatalFailure());
   ASSERT_TRUE(Asked("bars-8 600036", opened)) << "招商银行's day bars asked for";
   const QImage newest = Settled(L::kPane);
+  const int pageColumns = DrawnColumns(newest);
+  ASSERT_GT(pageColumns, 20) << "the page shows its bars";
   const int first = TimesAsked("bars-8 600036", opened);
   bool older = false;
   for (int i = 0; i < 60 && !older; ++i) {
@@ -284,6 +321,34 @@ TEST_F(ChartWalk, CtrlLeftPastTheOldestBarAsksForOlderBars) {
   }
   EXPECT_TRUE(older) << "Ctrl+Left past the oldest bar asked for older day bars";
   EXPECT_GT(Difference(Settled(L::kPane), newest), 0.05) << "the chart scrolled back";
+  ASSERT_TRUE(S().ProgramRunning()) << S().ProgramErrors();
+
+  // The day file keeps only its newest bars; the chart opened again asks for
+  // the older ones and draws them.
+  std::string file;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(S().Work())) {
+    std::string name = e.path().parent_path().filename().string() + "/" + e.path().filename().string();
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (name == "day/600036.da1") file = e.path().string();
+  }
+  ASSERT_FALSE(file.empty()) << "the program keeps 招商银行's day bars in a file of its own";
+  constexpr std::uintmax_t kBar = 40, kKept = 8;
+  ASSERT_GT(std::filesystem::file_size(file), 4 * kKept * kBar) << file;
+  Restart([&] {
+    std::ifstream in(file, std::ios::binary);
+    const std::string bars((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bars.substr(bars.size() - kKept * kBar);
+  });
+  ASSERT_FALSE(HasFatalFailure());
+  const std::size_t reopened = LogNow();
+  openKLine();
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_TRUE(Asked("bars-8 600036", reopened)) << "the older day bars asked for";
+  int columns = 0;
+  EXPECT_TRUE(WaitFor([&] { return (columns = DrawnColumns(Look(L::kPane))) * 10 >= pageColumns * 9; }, 10000))
+      << "the older bars fill the page again: " << columns << " columns drawn, " << pageColumns
+      << " before the file was cut";
   ASSERT_TRUE(S().ProgramRunning()) << S().ProgramErrors();
 }
 
