@@ -143,13 +143,7 @@ TEST_F(PanelWalk, KeyboardPanelConditionOrderShowsAndArmsItsOwnContract) {
     panels.push_back(Look(kKeyboardPanel));
     TypeKeyboardPrice("3600");
     panels.push_back(Look(kKeyboardPanel));
-    Click(P::kKeyCondition);
-    const std::optional<ShownWindow> dialog = S().WaitWindow("条件单设置", 5000);
-    if (const std::optional<ShownWindow> note = S().Window("提示")) {
-      S().Screen().CloseWindow(*note);
-      ADD_FAILURE() << "条件单 refused " << code;
-    }
-    return dialog;
+    return OpenKeyboardCondition(code);
   };
   const auto cancel = [](const ShownWindow& dialog) {
     S().Screen().CloseWindow(dialog);

@@ -367,6 +367,16 @@ QImage TradeSideTest::ConditionSummary(const ShownWindow& dialog) {
   return last;
 }
 
+std::optional<ShownWindow> TradeSideTest::OpenKeyboardCondition(const std::string& code) {
+  Click(P::kKeyCondition);
+  const std::optional<ShownWindow> dialog = S().WaitWindow("条件单设置", 5000);
+  if (const std::optional<ShownWindow> note = S().Window("提示")) {
+    S().Screen().CloseWindow(*note);
+    ADD_FAILURE() << "条件单 refused the dialog with " << code << " typed";
+  }
+  return dialog;
+}
+
 void TradeSideTest::SetUp() {
   const bool running = SessionOpen() && S().ProgramRunning();
   WalkTest::SetUp();

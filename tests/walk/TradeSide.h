@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,9 @@ class TradeSideTest : public WalkTest {
   // once it holds still: the dialog writes it when its contract is looked
   // up, which a busy program does after the dialog shows.
   static QImage ConditionSummary(const ShownWindow& dialog);
+  // 条件单 of the keyboard panel pressed with `code` in its contract box: the
+  // dialog it opened, if any; a 提示 refusing it is closed and is a failure.
+  static std::optional<ShownWindow> OpenKeyboardCondition(const std::string& code);
 
   static void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 

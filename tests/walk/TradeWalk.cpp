@@ -112,12 +112,7 @@ TEST_F(TradeWalk, KeyboardPanelConditionOrderOpensForItsOwnContract) {
   const auto summaryFor = [](const std::string& code) {
     PickKeyboardContract(code);
     TypeKeyboardPrice("3600");
-    Click(P::kKeyCondition);
-    const std::optional<ShownWindow> dialog = S().WaitWindow("条件单设置", 5000);
-    if (const std::optional<ShownWindow> note = S().Window("提示")) {
-      S().Screen().CloseWindow(*note);
-      ADD_FAILURE() << "条件单 asked for a contract with " << code << " typed";
-    }
+    const std::optional<ShownWindow> dialog = OpenKeyboardCondition(code);
     if (!dialog) return QImage();
     const QImage summary = ConditionSummary(*dialog);
     S().Screen().CloseWindow(*dialog);
