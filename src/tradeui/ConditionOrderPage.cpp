@@ -178,13 +178,18 @@ void ConditionOrderPage::SelectTab(int tab) {
 
 void ConditionOrderPage::Refill() {
   const bool history = Tab() == 1;
+  // A condition firing refills the list while the trader may have others
+  // selected for 暂停, 删除 or 立即触发: they stay selected, by their keys.
+  std::vector<std::uint64_t> kept;
+  for (int row = 0; row < list_->topLevelItemCount(); ++row) {
+    QTreeWidgetItem* item = list_->topLevelItem(row);
+    if (item->isSelected() && item->data(0, kKeyRole).isValid()) kept.push_back(item->data(0, kKeyRole).toULongLong());
+  }
   QSignalBlocker block(list_);
   list_->clear();
   QHeaderView* header = list_->header();
   auto caption = [this](int column, const char* text) { list_->headerItem()->setText(column, Q(text)); };
   if (!history) {
-    pause->setProperty("tag", 0);
-    pause->setText(Q("暂停"));
     remove->setText(Q("删除"));
     for (QPushButton* b : {pause, modify, remove, fire}) b->show();
     header->resizeSection(0, 60);
@@ -200,7 +205,9 @@ void ConditionOrderPage::Refill() {
       for (int c = 0; c < 8; ++c) item->setText(c, Q(cells[static_cast<std::size_t>(c)]));
       item->setData(0, kIndexRole, static_cast<int>(i));
       item->setData(0, kKeyRole, QVariant::fromValue<qulonglong>(o.Key));
+      item->setSelected(std::find(kept.begin(), kept.end(), o.Key) != kept.end());
     }
+    showPauseCaption();
   } else {
     for (QPushButton* b : {pause, modify, fire}) b->hide();
     remove->setText(Q("全部删除"));
@@ -352,8 +359,7 @@ void ConditionOrderPage::PauseOrEnable() {
   selectionChanged();
 }
 
-void ConditionOrderPage::selectionChanged() {
-  if (Tab() != 0) return;
+void ConditionOrderPage::showPauseCaption() {
   const auto selected = SelectedOrders();
   const auto& orders = ctx_.desk.Automation().Conditions().Orders();
   bool allPaused = !selected.empty();
@@ -363,6 +369,13 @@ void ConditionOrderPage::selectionChanged() {
   }
   pause->setProperty("tag", allPaused ? 1 : 0);
   pause->setText(Q(allPaused ? "启用" : "暂停"));
+}
+
+void ConditionOrderPage::selectionChanged() {
+  if (Tab() != 0) return;
+  showPauseCaption();
+  const auto selected = SelectedOrders();
+  const auto& orders = ctx_.desk.Automation().Conditions().Orders();
   if (!selected.empty() && ctx_.selectContract) {
     const int index = selected.front();
     if (index >= 0 && index < static_cast<int>(orders.size()))

@@ -66,6 +66,8 @@ class ConditionOrderPage : public QWidget {
 
  private:
   void selectionChanged();
+  // 暂停 or 启用, as the selected orders are.
+  void showPauseCaption();
   ConditionPageContext ctx_;
   QTreeWidget* list_ = nullptr;
 };

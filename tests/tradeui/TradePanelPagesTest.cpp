@@ -909,6 +909,38 @@ TEST_F(PanelPagesTest, AConditionOrderChangedWhileAnotherFiresKeepsToItsOwnRecor
   Pump();  // the fired orders' tasks run out
 }
 
+// A condition added or fired refills the page while the trader has others
+// selected: they stay selected, wherever their rows moved, with 暂停/启用 as
+// they are, and the panel's contract is left as the trader typed it.
+TEST_F(PanelPagesTest, TheConditionPageKeepsTheSelectionThroughARefill) {
+  LogIn();
+  auto& orders = session_->Desk().Automation().Conditions().Orders();
+  const auto add = [&](double level) {
+    ConditionOrder o = LiveOrder("IF2309", 0, 0);
+    o.Level = level;
+    o.Item = market_.items["IF2309"];
+    o.Key = static_cast<std::uint64_t>(level);
+    orders.push_back(o);
+  };
+  add(3900);
+  add(3901);
+  session_->ShowTradePage(4);
+  ConditionOrderPage& page = *session_->Pages().ConditionPage();
+  QTreeWidget& list = *page.List();
+  ASSERT_EQ(list.topLevelItemCount(), 2);
+  list.topLevelItem(1)->setSelected(true);  // the order at 3900
+  page.PauseOrEnable();
+  ASSERT_EQ(page.pause->text().toStdString(), "启用");
+  View().entry->contract->setCurrentText("rb2310");
+  Pump();
+  add(3902);  // on top: the selected row moves down
+  session_->Pages().ConditionOrdersChanged();
+  ASSERT_EQ(list.topLevelItemCount(), 3);
+  EXPECT_EQ(page.SelectedKeys(), std::vector<std::uint64_t>{3900});
+  EXPECT_EQ(page.pause->text().toStdString(), "启用");
+  EXPECT_EQ(View().entry->contract->currentText().toStdString(), "rb2310");
+}
+
 TEST_F(PanelPagesTest, TheConditionPageDeletesFiresAndPausesTheSelectedOrders) {
   LogIn();
   auto& conditions = session_->Desk().Automation().Conditions();
