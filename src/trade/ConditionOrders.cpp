@@ -128,13 +128,15 @@ bool ConditionOrders::refusedByStops(const ConditionOrder& o) const {
   const STKREAL& quote = q != nullptr ? *q : none;
   const double divisor = std::max<std::uint32_t>(1, quotes_.PriceDivisor(o.Item));
   const bool buy = o.Direction == tradecode::kBuy;
+  // The bid (ask) when one is quoted, else the last price, as the stops
+  // watch it; 0 when nothing is quoted, and nothing to compare then.
   auto watched = [&](int method) {
-    if (method != 1) return quote.last / divisor;
-    return (buy ? quote.bids[0].price : quote.asks[0].price) / divisor;
+    const std::uint32_t side = method == 1 ? (buy ? quote.bids[0].price : quote.asks[0].price) : 0;
+    return (side != 0 ? side : quote.last) / divisor;
   };
   if (o.StopLoss != 0) {
     const double p = watched(stopWatch_.stopLossMethod);
-    if (buy ? p <= o.StopLoss : p >= o.StopLoss) {
+    if (p > 0 && (buy ? p <= o.StopLoss : p >= o.StopLoss)) {
       log_.TradeLog(0, GBK("2|最新价已超过条件单的止损价"));
       MessageBox(TradeMessageOwner(), "最新价已达到或超过止损价，请先修改止损价。  ", "提示", MB_OK);
       return true;
@@ -142,7 +144,7 @@ bool ConditionOrders::refusedByStops(const ConditionOrder& o) const {
   }
   if (o.TakeProfit != 0) {
     const double p = watched(stopWatch_.takeProfitMethod);
-    if (buy ? p >= o.TakeProfit : p <= o.TakeProfit) {
+    if (p > 0 && (buy ? p >= o.TakeProfit : p <= o.TakeProfit)) {
       log_.TradeLog(0, GBK("2|最新价已超过条件单的止盈价"));
       MessageBox(TradeMessageOwner(), "最新价已达到或超过止盈价，请先修改止盈价。  ", "提示", MB_OK);
       return true;

@@ -396,8 +396,12 @@ TEST_F(ConditionOrdersTest, FiringByHandChecksTheStopsOfAnOpeningOrderFirst) {
     int lossMethod;
     bool refused;
     const char* box;
+    double bid = 3500, ask = 3502;
   };
   const Row rows[] = {
+      // No bid or ask quoted: the last price 3501 is watched, never 0.
+      {'0', 3500, 0, 1, false, nullptr, 0, 0},
+      {'1', 0, 3400, 0, false, nullptr, 0, 0},
       {'0', 3500, 0, 1, true, "最新价已达到或超过止损价，请先修改止损价。  "},  // bid 3500 <= 3500
       {'0', 3500, 0, 0, false, nullptr},                                        // last 3501 > 3500
       {'1', 3501, 0, 0, true, "最新价已达到或超过止损价，请先修改止损价。  "},  // last >= stop-loss of a sell
@@ -415,13 +419,13 @@ TEST_F(ConditionOrdersTest, FiringByHandChecksTheStopsOfAnOpeningOrderFirst) {
     o.StopLoss = row.stopLoss;
     o.TakeProfit = row.takeProfit;
     Conditions().Orders().push_back(o);
-    quotes_.Set(Item("IF2309"), 3501, 3500, 3502);
+    quotes_.Set(Item("IF2309"), 3501, row.bid, row.ask);
     EXPECT_EQ(Conditions().FireConditionOrder(0, nullptr), !row.refused);
     EXPECT_EQ(Conditions().Orders().size(), row.refused ? 1u : 0u);
     EXPECT_EQ(Tasks().GetCount(), row.refused ? 0 : 1);
     EXPECT_EQ(BoxesWith(row.box ? row.box : "最新价"), row.refused ? 1 : 0);
   }
-  EXPECT_EQ(HistoryCount(), 2);
+  EXPECT_EQ(HistoryCount(), 4);
   EXPECT_NE(ReadBytes(AccountFile("Dealed.dat"))[6 + 81] & kConditionFiredByHand, 0);
   EXPECT_EQ(platform::GbkToUtf8(Tasks().GetData()[0].Description),
             "条件单: IF2309(预埋), 止损 0.0 浮动 0.0 止盈 3501.0");
