@@ -5,9 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <new>
 
 #include "platform/profile/Profile.h"
+#include "platform/shell/DialogHost.h"
 #include "platform/text/GbkCodec.h"
+#include "platform/text/GbkText.h"
+#include "platform/windows/WinMessages.h"
 #include "trade/TradeFiles.h"
 
 namespace {
@@ -66,8 +70,7 @@ std::string ProductLabelOf(std::string_view code, std::string_view name) {
       label += c;
     }
   }
-  if (label.size() > 7) label.resize(7);
-  return label;
+  return platform::GbkTruncate(label, 7);  // never half a character
 }
 
 void BuildProductList(const std::vector<CContractInfo>& table, const InstrumentNameFn& name,
@@ -111,9 +114,16 @@ void LoadShortContractNames(const std::string& consignIni, std::vector<ShortCont
     const char* comma = std::strchr(value, ',');
     if (comma == nullptr || comma[1] == 0) continue;
     ShortContractName entry{};
-    CopyFieldText(entry.Name, sizeof entry.Name, value, static_cast<std::size_t>(comma - value));
+    // A short name is the trader's own text: cut whole characters only.
+    platform::GbkCopyToField(std::string_view(value, static_cast<std::size_t>(comma - value)), entry.Name,
+                             sizeof entry.Name);
     CopyFieldText(entry.Contract, sizeof entry.Contract, comma + 1, std::strlen(comma + 1));
-    out.push_back(entry);
+    try {
+      out.push_back(entry);
+    } catch (const std::bad_alloc&) {
+      MessageBox(0, "内存不足，部分快捷键设置未能读入。  ", "错误", MB_ICONWARNING | MB_TOPMOST);
+      break;
+    }
   }
 }
 

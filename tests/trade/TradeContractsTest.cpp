@@ -69,6 +69,19 @@ TEST(TradeContracts, ShortNamesSkipValuesWithoutAPair) {
   EXPECT_STREQ(again[1].Name, "longnam");
 }
 
+// Names are cut to 7 bytes whole characters at a time: a GBK character is
+// never split (neither in a short name nor in a product label).
+TEST(TradeContracts, CutNamesKeepWholeGbkCharacters) {
+  platform::testing::TempFolder folder;
+  const std::string ini = folder.path("Consign.ini");
+  std::ofstream(ini) << "[ShortCut]\r\nsc1=ab" << GBK("沪铜主力") << ",cu2309\r\n";
+  std::vector<ShortContractName> names;
+  LoadShortContractNames(ini, names);
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_EQ(std::string(names[0].Name), "ab" + GBK("沪铜"));
+  EXPECT_EQ(ProductLabelOf("abc123", GBK("沪铜")), "abc " + GBK("沪"));
+}
+
 TEST(TradeContracts, OptionShortcutsDefaultSaveAndUpdate) {
   platform::testing::TempFolder folder;
   const std::string path = folder.path("OptionShortcut.dat");
