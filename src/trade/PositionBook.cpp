@@ -167,19 +167,84 @@ bool PositionBook::AddPosition(const PositionReplyRecord& record) {
   return true;
 }
 
-void PositionBook::ClosePositionList() {
+void PositionBook::PositionListAsked() {
+  if (!listArriving_) tradesInWindow_ = false;
+  listArriving_ = true;
+}
+
+void PositionBook::StartPositionList() {
+  stops_->ReleaseAllPositionStops();
+  entries_.clear();
+  listArriving_ = true;
+  rebuilding_ = true;
+  bookKnown_ = false;
+}
+
+bool PositionBook::ClosePositionList() {
   listArriving_ = false;
+  rebuilding_ = false;
+  bookKnown_ = true;
   Sort();
   RecalcFrozenVolumes();
+  // Stops fired before the list still have their orders on the way.
+  SyncStopOrderedVolumes();
   stops_->LoadPositionStops(ctx_.host.TradeDate());
+  const bool whole = !tradesInWindow_;
+  tradesInWindow_ = false;
+  for (const Trade_Lite& t : waiting_)
+    if (t.OffsetFlag == tradecode::kOpen) owedStops_.push_back(t);
+  waiting_.clear();
+  if (whole) AttachOwedStops();
   ctx_.host.PositionListRefilled();
   ctx_.host.RebuildPushList();
+  return whole;
+}
+
+void PositionBook::PositionListFailed() {
+  listArriving_ = false;
+  tradesInWindow_ = false;
+  if (rebuilding_) {
+    rebuilding_ = false;
+    bookKnown_ = false;
+  }
+  std::vector<Trade_Lite> waiting;
+  waiting.swap(waiting_);
+  for (const Trade_Lite& t : waiting) ApplyTradeToPositions(t);
 }
 
 void PositionBook::ReleaseAllStops() {
   stops_->ReleaseAllPositionStops();
   entries_.clear();
-  listArriving_ = true;
+}
+
+void PositionBook::ForgetPositionList() {
+  listArriving_ = rebuilding_ = tradesInWindow_ = false;
+  bookKnown_ = false;
+  waiting_.clear();
+  owedStops_.clear();
+}
+
+void PositionBook::TradeWaits(const Trade_Lite& trade) {
+  if (listArriving_) {
+    tradesInWindow_ = true;
+    waiting_.push_back(trade);
+  } else if (trade.OffsetFlag == tradecode::kOpen) {
+    owedStops_.push_back(trade);
+  }
+}
+
+void PositionBook::AttachOwedStops() {
+  std::vector<Trade_Lite> owed;
+  owed.swap(owedStops_);
+  for (const Trade_Lite& t : owed) {
+    const CContractInfo* info = FindContractInfo(ctx_.model.contracts, Code(t.InstrumentID));
+    const int index = info != nullptr ? FindTradeEntry(t) : -1;
+    if (index < 0) continue;  // closed out since: nothing left to protect
+    if (stops_->AttachOpenedStops(index, t, *info).volume <= 0) continue;
+    stops_->SortPositionStops(index);
+    stops_->TrimPositionStops(index);
+    stops_->SavePositionStops(index, true);
+  }
 }
 
 TodayTrades PositionBook::SumTodayTrades(const std::string& contract, char direction, char hedge, bool todayOnly,
@@ -280,11 +345,14 @@ int PositionBook::FindTradeEntry(const Trade_Lite& trade) const {
 }
 
 void PositionBook::ApplyTradeToPositions(const Trade_Lite& trade) {
-  // The position list on its way was made after the trade: it holds it.
-  // Booked here too, the trade would count twice once the list is in.
-  if (listArriving_) return;
   const CContractInfo* info = FindContractInfo(ctx_.model.contracts, Code(trade.InstrumentID));
   if (info == nullptr) return;
+  // A list on its way may hold the trade or not; a book being rebuilt or not
+  // yet read has no entry to apply it to.
+  if (listArriving_ || !bookKnown_) {
+    TradeWaits(trade);
+    return;
+  }
   const bool closeToday = ctx_.host.ExchangeUsesCloseToday(info->ExchangeID);
   const int index = FindTradeEntry(trade);
   if (index >= 0) {

@@ -147,14 +147,27 @@ class PositionBook {
   PositionBook(const PositionBook&) = delete;
   PositionBook& operator=(const PositionBook&) = delete;
 
-  // Event 11: one record (false when it could not be kept), then the end of the list.
+  // A position query was accepted: until its list ends, trades wait (the
+  // list may or may not hold them). The book stays what it is until the
+  // list's first record.
+  void PositionListAsked();
+  // The list's first record (or the end of an empty list): every stop list
+  // released, the book emptied; the records rebuild it.
+  void StartPositionList();
+  // Event 11: one record (false when it could not be kept), then the end of
+  // the list. False when trades came while the list was on its way: the
+  // broker may have taken the list before or after them, so the positions
+  // must be asked for again.
   bool AddPosition(const PositionReplyRecord& record);
-  void ClosePositionList();
-  // Before a new position query: every stop list released, the book emptied;
-  // until the list has arrived the list alone says what is held.
+  bool ClosePositionList();
+  // The list was refused or failed: its window ends. A book it had begun to
+  // rebuild is no book until the next list; an untouched one takes the
+  // trades that waited.
+  void PositionListFailed();
+  // Every stop list released, the book emptied (logout, panel reset).
   void ReleaseAllStops();
-  // Logout: no list is awaited.
-  void ForgetPositionList() { listArriving_ = false; }
+  // Logout: no list is awaited and no book is known until the next list.
+  void ForgetPositionList();
   // Event 16: refreshes the averages of one position.
   void OnPositionRecord(const PositionReplyRecord& record);
   // Event 22: applies one trade.
@@ -211,9 +224,20 @@ class PositionBook {
   // The refusal count reached its limit: the position's stops go, the trader is told.
   void GiveUpStops(const PendingStopOrder& pending, const std::string& reason);
 
+  // Trades that arrive while no book is known (or it is being rebuilt) wait
+  // for the next list; the stops an opening fill attaches are owed until a
+  // list that surely holds the fill has ended.
+  void TradeWaits(const Trade_Lite& trade);
+  void AttachOwedStops();
+
   PositionContext& ctx_;
   std::vector<InvestorPosition_Lite> entries_;
   bool listArriving_ = false;  // a position list was asked for and has not ended yet
+  bool rebuilding_ = false;    // its records have begun to replace the book
+  bool bookKnown_ = true;      // the entries are a list plus the trades since
+  bool tradesInWindow_ = false;
+  std::vector<Trade_Lite> waiting_;    // trades of the open list's window, in order
+  std::vector<Trade_Lite> owedStops_;  // opening fills whose stops are not attached yet
   std::unique_ptr<PositionStops> stops_;
   std::vector<PendingStopOrder> pendingStops_;
   std::uint32_t nextTicket_ = 1;

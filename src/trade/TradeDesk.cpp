@@ -32,6 +32,9 @@ TradeDesk::TradeDesk(const TradeDeskServices& services)
       engine_(book_, *this),
       automation_(services_.model, services_.log, services_.quotes, services_.taskPage, *this, services_.dataPrefix) {
   automation_.Tasks().SetStopOutcome(this);
+  // No book until the login's position list: a fill pushed before it must
+  // not write a position's stop file from an empty book.
+  book_.ForgetPositionList();
   // Stops given up after refusals are automatic work: told on the task page.
   book_.SetStopNotice([this](const std::string& gbk) { automation_.Tasks().Tell(gbk); });
 }

@@ -86,8 +86,11 @@ class TradeDesk final : private StopEngineHooks, private AutoOrderPanel, private
   void LogAutomationSnapshots();
 
   // TradeFrame: the position book.
+  void PositionListAsked() { book_.PositionListAsked(); }
+  void StartPositionList() { book_.StartPositionList(); }
   bool AddPosition(const PositionReplyRecord& r) { return book_.AddPosition(r); }
-  void ClosePositionList() { book_.ClosePositionList(); }
+  bool ClosePositionList() { return book_.ClosePositionList(); }
+  void PositionListFailed() { book_.PositionListFailed(); }
   void ReleaseAllStops() { book_.ReleaseAllStops(); }
   void OnPositionRecord(const PositionReplyRecord& r) { book_.OnPositionRecord(r); }
   void ApplyTradeToPositions(const Trade_Lite& t) { book_.ApplyTradeToPositions(t); }

@@ -86,6 +86,9 @@ class TradeEventHandler {
   void onOrder(bool error, LPARAM lParam);
   void onTrade(bool error, LPARAM lParam);
   void onPosition(bool error, LPARAM lParam);
+  // A position query was accepted; the positions are owed and asked for again quietly.
+  void positionsAsked();
+  void askPositionsAgain();
   void onOrderReturn(LPARAM lParam);
   void onTradeReturn(bool error, LPARAM lParam);
   void normaliseOffset(Trade_Lite& trade) const;

@@ -294,6 +294,8 @@ void TradeEventHandler::onPosition(bool error, LPARAM lParam) {
     freeBuffer(lParam);
     model_.refreshMark = false;
     model_.positionListOpen = false;
+    frame_.PositionListFailed();
+    if (model_.page >= tradepage::kLoggedIn) model_.positionsOwed = true;
     if (model_.page == tradepage::kPositions) {
       failLogin(text);
     } else if (model_.page != tradepage::kPositionsPage) {
@@ -307,7 +309,7 @@ void TradeEventHandler::onPosition(bool error, LPARAM lParam) {
     // starts over rather than adding to the first.
     if (!model_.positionListOpen) {
       model_.positionListOpen = true;
-      frame_.ReleaseAllStops();
+      frame_.StartPositionList();
     }
     const auto* r = reinterpret_cast<const PositionReplyRecord*>(lParam);
     if (r->Volume >= 1 && !frame_.AddPosition(*r)) {
@@ -317,9 +319,13 @@ void TradeEventHandler::onPosition(bool error, LPARAM lParam) {
     freeBuffer(lParam);
     return;
   }
-  if (!model_.positionListOpen) frame_.ReleaseAllStops();  // an empty list: nothing is held
+  if (!model_.positionListOpen) frame_.StartPositionList();  // an empty list: nothing is held
   model_.positionListOpen = false;
-  frame_.ClosePositionList();
+  const bool whole = frame_.ClosePositionList();
+  if (whole) {
+    model_.positionsOwed = false;
+    model_.positionRetries = 0;
+  }
   if (model_.positionsMemoryMark) log_.TradeLog(0, GBK("2|内存不足，部分持仓未能保存"));
   if (model_.page == tradepage::kPositions) {
     model_.banks.clear();
@@ -336,6 +342,9 @@ void TradeEventHandler::onPosition(bool error, LPARAM lParam) {
   // A reconnect during this refresh: its lists may predate what the broker
   // holds now, so one more refresh follows, never two at once.
   if (model_.refreshAgain && model_.page >= tradepage::kLoggedIn) RefreshOrders(true);
+  // Trades came while the list was on its way: it may predate them. A
+  // refresh that runs asks for the positions itself.
+  if (!whole && !model_.refreshMark) askPositionsAgain();
   postContracts();
 }
 

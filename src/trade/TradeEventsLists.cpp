@@ -105,10 +105,32 @@ bool OrderRefLess(const CKaloOrderField& a, const CKaloOrderField& b) {
 
 void TradeEventHandler::CheckRefresh() {
   constexpr std::uint32_t kRefreshTimeoutMs = 15000;
-  if (!model_.refreshMark || model_.page < tradepage::kLoggedIn) return;
-  if (GetTickCount() - model_.refreshTick < kRefreshTimeoutMs) return;
-  model_.refreshMark = false;
-  RefreshOrders(true);
+  if (model_.page < tradepage::kLoggedIn) return;
+  if (model_.refreshMark) {
+    if (GetTickCount() - model_.refreshTick < kRefreshTimeoutMs) return;
+    model_.refreshMark = false;
+    RefreshOrders(true);
+    return;
+  }
+  // Owed positions (a refresh asks for them itself): 3 s after the last ask,
+  // the wait doubling up to 48 s while the broker keeps refusing.
+  if (!model_.positionsOwed) return;
+  const std::uint32_t wait = 3000u << std::min(model_.positionRetries, 4);
+  if (GetTickCount() - model_.positionsAskTick >= wait) askPositionsAgain();
+}
+
+void TradeEventHandler::positionsAsked() {
+  model_.positionsAskTick = GetTickCount();
+  // Records of an earlier list whose end never came are no part of the next one.
+  model_.positionListOpen = false;
+  frame_.PositionListAsked();
+}
+
+void TradeEventHandler::askPositionsAgain() {
+  model_.positionsOwed = true;
+  ++model_.positionRetries;
+  model_.positionsAskTick = GetTickCount();
+  if (TraderDll().QueryInvestorPosition(model_.page < 11 ? 1 : 0) == 0) positionsAsked();
 }
 
 void TradeEventHandler::RefreshOrders(bool manual) {
@@ -159,13 +181,15 @@ void TradeEventHandler::RefreshTrades(bool manual) {
 
 void TradeEventHandler::RefreshPositions(bool manual) {
   if (manual) model_.refreshMark = true;
-  model_.refreshTick = GetTickCount();
-  frame_.ReleaseAllStops();
+  model_.refreshTick = model_.positionsAskTick = GetTickCount();
+  // The book stays as it is until the list's first record: a refused query
+  // leaves every position and stop in place.
   const int result = TraderDll().QueryInvestorPosition(model_.page < 11 ? 1 : 0);
-  if (result == 0) return;
+  if (result == 0) return positionsAsked();
   const std::string text = Format("查询持仓失败 (%lld) ", result);
   if (model_.page < 11) return failLogin(text);
   model_.refreshMark = false;
+  model_.positionsOwed = true;
   if (model_.page != tradepage::kPositionsPage) {
     Box(text, "提示", MB_ICONERROR);
     frame_.RefocusOrderPanel();

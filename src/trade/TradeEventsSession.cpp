@@ -91,6 +91,8 @@ void TradeEventHandler::LogOut() {
   model_.refreshMark = false;
   model_.refreshAgain = false;
   model_.positionListOpen = false;
+  model_.positionsOwed = false;
+  model_.positionRetries = 0;
   model_.page = tradepage::kLogin;
   view_.SetText(TradeText::kConfirmButton, "确认", TextColor::kNormal);
   view_.SetText(TradeText::kExitButton, "退出", TextColor::kNormal);
@@ -368,13 +370,14 @@ void TradeEventHandler::onContractListEnd() {
 }
 
 void TradeEventHandler::startSupportClient(const std::string& investorId) {
-  // The id goes to the client as its own argument, and only a plain one.
+  // "-HIDE-<id>" as one argument, as the main window starts the client; only
+  // a plain id goes into it.
   if (investorId.empty()) return;
   for (char c : investorId) {
     if (!std::isalnum(static_cast<unsigned char>(c))) return;
   }
   if (auto* shell = platform::CurrentShellHost())
-    shell->StartProcess(paths_.supportClient, {"-HIDE-", investorId, "2"}, paths_.supportFolder);
+    shell->StartProcess(paths_.supportClient, {"-HIDE-" + investorId, "2"}, paths_.supportFolder);
 }
 
 void TradeEventHandler::onLoginInfo(bool error, LPARAM lParam) {

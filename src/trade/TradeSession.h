@@ -75,6 +75,12 @@ struct TradeSessionModel {
   bool refreshAgain = false;
   std::uint32_t refreshTick = 0;  // when the refresh last asked for a list
   bool positionListOpen = false;  // records of a position list have come, its end not yet
+  // The positions must be asked for again (a list refused, failed or taken
+  // while trades came); asked quietly from the periodic work until a list
+  // ends whole.
+  bool positionsOwed = false;
+  std::uint32_t positionsAskTick = 0;
+  int positionRetries = 0;
   bool ordersMemoryMark = false;
   bool tradesMemoryMark = false;
   bool positionsMemoryMark = false;
@@ -217,9 +223,13 @@ class TradeFrame {
   virtual void OrderListRefreshed() {}
 
   // The position book.
+  // A position list: asked for, its first record, its records, its end
+  // (false: trades came while it was on its way, ask again), or its failure.
+  virtual void PositionListAsked() {}
+  virtual void StartPositionList() {}
   virtual bool AddPosition(const PositionReplyRecord&) { return true; }
-  virtual void ClosePositionList() {}
-  virtual void ReleaseAllStops() {}
+  virtual bool ClosePositionList() { return true; }
+  virtual void PositionListFailed() {}
   virtual void OnPositionRecord(const PositionReplyRecord&) {}
   virtual void ApplyTradeToPositions(const Trade_Lite&) {}
   virtual void RecalcFrozenVolumes() {}

@@ -389,12 +389,12 @@ void QueryPage::RefreshLists(bool manual) {
       if (c_.refocusOrderPanel) c_.refocusOrderPanel();
       return;
     }
-    // The whole chain runs: the trades and positions go now, and come back
-    // after the orders.
+    // The whole chain runs: the trades go now and come back after the
+    // orders. The positions, with their stops, stay until their list's
+    // first record replaces them: a refused query must not leave none.
     c_.model.trades.clear();
     c_.model.tradeIds.clear();
     c_.model.tradeRows.clear();
-    if (c_.emptyPositions) c_.emptyPositions();
   }
   c_.handler.RefreshOrders(manual);
   if (c_.refreshLists) c_.refreshLists();

@@ -32,8 +32,6 @@ struct QueryPageContext {
   bool passwordChangeAllowed = true;  // [UI] ChangeP
   // The trading-time clock (the market table's entry 3) is missing or its market trades now.
   std::function<bool()> tradingNow;
-  // Positions emptied before a refresh (every stop list released with them).
-  std::function<void()> emptyPositions;
   // The three lists show the emptied books.
   std::function<void()> refreshLists;
   std::function<void()> closeStopDialog;

@@ -151,7 +151,6 @@ QueryPage* TradePanelPages::Queries() {
                      static_cast<std::uint32_t>(queryIntervalMs_),
                      passwordChangeAllowed_,
                      [this] { return market_.TradingHoursNow(); },
-                     [this] { session_.Desk().ReleaseAllStops(); },
                      refreshLists,
                      [this] {
                        if (stopDialog_ != nullptr) stopDialog_->reject();
@@ -354,17 +353,14 @@ bool TradePanelPages::ShowOptionsDialog() {
   return RunDialog(dialog) == IDOK;
 }
 
-// The form stands beside the trading panel: the login sequence and the
-// panel go on while it is open, and it goes when the trader closes it. The
-// centre's address is the installation's setting; none is built in.
+// Shown modally and freed when the trader closes it; the trade events that
+// come meanwhile are handled in its loop. The centre's address is the
+// installation's setting; none is built in.
 void TradePanelPages::ShowMarginForm(const CfmmcLoginInfo& info) {
   char base[512] = {};
   GetPrivateProfileString("Config", "CfmmcAddress", "", base, sizeof base, session_.InstallIni().c_str());
-  if (marginForm_ != nullptr) marginForm_->close();
-  marginForm_ = new MarginCentreForm(session_.View().window(), info, market_.BuildNumber(), std::string(base));
-  marginForm_->setAttribute(Qt::WA_DeleteOnClose);
-  marginForm_->setWindowFlag(Qt::Window);
-  marginForm_->show();
+  MarginCentreForm form(session_.View().window(), info, market_.BuildNumber(), std::string(base));
+  RunDialog(form);
 }
 
 }  // namespace tradeui

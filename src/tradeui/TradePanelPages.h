@@ -82,7 +82,6 @@ class TradePanelPages {
   ConditionOrderPage* conditionPage_ = nullptr;
   BankTransferPage* bankPage_ = nullptr;
   QueryPage* queryPage_ = nullptr;
-  QPointer<MarginCentreForm> marginForm_;
   bool queriesFresh_ = false;  // the queries page was set up since the login
   int queryIntervalMs_ = 0;
   bool passwordChangeAllowed_ = true;

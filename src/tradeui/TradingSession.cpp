@@ -3,6 +3,7 @@
 // what the trade engine asks of the session itself (contract defaults, the
 // trade date, the settings line and the periodic refreshes).
 #include <QComboBox>
+#include <QLabel>
 #include <cstdlib>
 
 #include "market/TDataIO.h"
@@ -300,17 +301,39 @@ void TradingSession::TradePeriodicWork() {
   desk_.Automation().Conditions().FireTimedConditionOrders();
 }
 
+void TradingSession::OnTradeEvent(WPARAM wParam, LPARAM lParam) {
+  const int before = handler_.Model().connectionState;
+  handler_.OnTradeEvent(wParam, lParam);
+  // An openable-volume query on its way when the connection dropped is never
+  // answered: the reconnect asks again instead of leaving the note waiting.
+  if (LOWORD(wParam) == teConnectState && before < 0 && handler_.Model().connectionState >= 1 &&
+      sessionkit::S(view_->entry->note->text()) == "正在查询可开数量...")
+    StdQuery(false);
+}
+
 void TradingSession::RefreshFlaggedPositions() {
   if (handler_.Model().page < 12) return;
   if (++flaggedCounter_ < 3) return;
   flaggedCounter_ = 0;
   auto& dll = TraderDll();
   if (dll.QuerySinglePosition == nullptr) return;
-  for (const InvestorPosition_Lite& p : desk_.Book().Entries()) {
+  std::map<std::string, int> asks;
+  for (InvestorPosition_Lite& p : desk_.Book().Entries()) {
     if (p.refreshFlag == 0) continue;
     const std::string code = Field(p.contract, sizeof p.contract);
+    const std::string key = code + p.direction + p.hedge;
+    // A reply whose volume never fits the book (or that never comes) is not
+    // asked for the whole session: the next position list sets the averages.
+    int& asked = asks[key];
+    if (asked == 0) asked = singleAsks_[key] + 1;
+    if (asked > kSingleQueryLimit) {
+      p.refreshFlag = 0;
+      continue;
+    }
     dll.QuerySinglePosition(code.c_str(), p.direction, p.hedge, 1);
   }
+  // A position no longer flagged starts counting afresh.
+  singleAsks_ = std::move(asks);
 }
 
 // ---- PositionHost.

@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -131,7 +132,7 @@ class TradingSession final : private TradeFrame,
   TradeSessionModel& Model() { return handler_.Model(); }
 
   // Message 2566.
-  void OnTradeEvent(WPARAM wParam, LPARAM lParam) { handler_.OnTradeEvent(wParam, lParam); }
+  void OnTradeEvent(WPARAM wParam, LPARAM lParam);
   // The trade button: shows or hides the panel; hiding stores the layout keys.
   void ToggleTradingPanel();
   // The program ends: the shown panel's layout goes into the account's file
@@ -348,8 +349,10 @@ class TradingSession final : private TradeFrame,
   void OnTaskOrderStatus(const CKaloOrderField* entry) override { desk_.OnTaskOrderStatus(entry); }
   void OrderListRefreshed() override { desk_.OrderListRefreshed(); }
   bool AddPosition(const PositionReplyRecord& r) override { return desk_.AddPosition(r); }
-  void ClosePositionList() override { desk_.ClosePositionList(); }
-  void ReleaseAllStops() override { desk_.ReleaseAllStops(); }
+  void PositionListAsked() override { desk_.PositionListAsked(); }
+  void StartPositionList() override { desk_.StartPositionList(); }
+  bool ClosePositionList() override { return desk_.ClosePositionList(); }
+  void PositionListFailed() override { desk_.PositionListFailed(); }
   void OnPositionRecord(const PositionReplyRecord& r) override { desk_.OnPositionRecord(r); }
   void ApplyTradeToPositions(const Trade_Lite& t) override { desk_.ApplyTradeToPositions(t); }
   void RecalcFrozenVolumes() override { desk_.RecalcFrozenVolumes(); }
@@ -465,6 +468,10 @@ class TradingSession final : private TradeFrame,
   int serverCount_ = 0;
   std::uint32_t orderContract_ = kNoOrderContract;
   int flaggedCounter_ = 0;
+  // Single-position queries asked in a row for a flagged position
+  // (contract, direction, hedge), at most kSingleQueryLimit.
+  static constexpr int kSingleQueryLimit = 3;
+  std::map<std::string, int> singleAsks_;
   std::vector<std::string> taskLines_;
   QRect area_;               // the main window's page area the panel docks in
   QuickDealBar* quickDeal_;  // owned by the parent widget

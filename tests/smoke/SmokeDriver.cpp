@@ -263,7 +263,7 @@ class SmokeUser : public QObject {
       return true;
     }
     tradeui::TradePanelView& panel = session->View();
-    // The margin centre's form may open beside the panel at the first login of the day.
+    // The margin centre's form may open over the panel at the first login of the day.
     for (QWidget* w : QApplication::topLevelWidgets()) {
       auto* form = dynamic_cast<tradeui::MarginCentreForm*>(w);
       if (form == nullptr || !form->isVisible() || !form->Finished()) continue;

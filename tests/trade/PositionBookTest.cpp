@@ -92,6 +92,21 @@ TEST_F(PositionBookTest, CloseTodayExchangeSplitsYesterdayAndTodayAndTradesHitTh
   EXPECT_EQ(Entry(0).volume + Entry(1).volume, 5);
 }
 
+// A list that rebuilds the book keeps the units of fired stops whose close
+// orders are still on their way: they are not free to close again.
+TEST_F(PositionBookTest, AListKeepsTheUnitsOfStopsOnTheirWay) {
+  ASSERT_TRUE(book_.AddPosition(Reply("rb2310", '2', 4, 100, 100)));
+  book_.ClosePositionList();
+  StopOrder node{};
+  node.stopPrice = 95;
+  node.volume = 3;
+  book_.NoteStopOrdered(0, node, 3);
+  book_.ReleaseAllStops();
+  ASSERT_TRUE(book_.AddPosition(Reply("rb2310", '2', 4, 100, 100)));
+  book_.ClosePositionList();
+  EXPECT_EQ(Entry(0).stopOrderedVolume, 3);
+}
+
 TEST_F(PositionBookTest, UndividedAveragesFollowTradesFromTheBasePrices) {
   ASSERT_TRUE(book_.AddPosition(Reply("rb2310", '2', 10, 100, 100)));
   book_.ClosePositionList();

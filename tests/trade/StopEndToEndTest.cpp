@@ -27,8 +27,10 @@ class BookFrame : public RecordingFrame {
     if (std::string(info.InstrumentID) == "rb2310") info.StopLossTicks[0] = 10;
   }
   bool AddPosition(const PositionReplyRecord& r) override { return book->AddPosition(r); }
-  void ClosePositionList() override { book->ClosePositionList(); }
-  void ReleaseAllStops() override { book->ReleaseAllStops(); }
+  void PositionListAsked() override { book->PositionListAsked(); }
+  void StartPositionList() override { book->StartPositionList(); }
+  bool ClosePositionList() override { return book->ClosePositionList(); }
+  void PositionListFailed() override { book->PositionListFailed(); }
   void OnPositionRecord(const PositionReplyRecord& r) override { book->OnPositionRecord(r); }
   void ApplyTradeToPositions(const Trade_Lite& t) override { book->ApplyTradeToPositions(t); }
   void RecalcFrozenVolumes() override { book->RecalcFrozenVolumes(); }

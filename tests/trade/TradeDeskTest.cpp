@@ -47,8 +47,10 @@ class DeskFrame : public RecordingFrame {
   }
   void OnTaskOrderStatus(const CKaloOrderField* entry) override { desk->OnTaskOrderStatus(entry); }
   bool AddPosition(const PositionReplyRecord& r) override { return desk->AddPosition(r); }
-  void ClosePositionList() override { desk->ClosePositionList(); }
-  void ReleaseAllStops() override { desk->ReleaseAllStops(); }
+  void PositionListAsked() override { desk->PositionListAsked(); }
+  void StartPositionList() override { desk->StartPositionList(); }
+  bool ClosePositionList() override { return desk->ClosePositionList(); }
+  void PositionListFailed() override { desk->PositionListFailed(); }
   void OnPositionRecord(const PositionReplyRecord& r) override { desk->OnPositionRecord(r); }
   void ApplyTradeToPositions(const Trade_Lite& t) override { desk->ApplyTradeToPositions(t); }
   void RecalcFrozenVolumes() override { desk->RecalcFrozenVolumes(); }
@@ -216,6 +218,32 @@ TEST_F(TradeDeskSession, AStopClosesThePositionThroughTheOrderTasks) {
   EXPECT_NE(close.OffsetFlag, tradecode::kOpen);
   EXPECT_EQ(close.Volume, 2);
   EXPECT_FALSE(desk_.HasAutoOrders());
+}
+
+// A fill pushed during a login before its position list has no book to go
+// to: it waits for the list, and the position's stored stops stay.
+TEST_F(TradeDeskSession, AFillPushedBeforeTheLoginsPositionListKeepsTheStoredStops) {
+  Login();
+  Quote("rb2310", 3721, 3720, 3721);
+  char ref[kOrderRefSize] = {};
+  char text[kOrderTextSize] = "手工下单";
+  ASSERT_EQ(TraderDll().OrderInsert("rb2310", "", 3721, 1, '0', '0', '1', ref, sizeof ref, text, sizeof text), 0);
+  ASSERT_EQ(TraderDll().OrderInsert("rb2310", "", 3600, 2, '0', '0', '1', ref, sizeof ref, text, sizeof text), 0);
+  Pump();
+  auto stopUnits = [this] {
+    const InvestorPosition_Lite* rb = Position("rb2310");
+    return rb != nullptr && rb->stops != nullptr ? rb->stops->GetStopVolume() : 0;
+  };
+  ASSERT_EQ(stopUnits(), 1);
+  handler_.LogOut();
+  desk_.Clear();
+  // The resting order fills while the next login asks for the trades.
+  TradeEventSink::Command("fault=fill-during QueryTrade");
+  Login();
+  const InvestorPosition_Lite* rb = Position("rb2310");
+  ASSERT_NE(rb, nullptr);
+  EXPECT_EQ(rb->volume, 3);
+  EXPECT_EQ(stopUnits(), 3) << "the stored stop for 1 and the new one for 2";
 }
 
 TEST_F(TradeDeskSession, AConditionOrderFiresThroughTheTaskRunnerAndOpensAStoppedPosition) {

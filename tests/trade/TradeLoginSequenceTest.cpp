@@ -118,9 +118,9 @@ TEST_F(TradeLoginSequence, BackendKindZeroLogsInWithoutInteraction) {
     if (walked.empty() || walked.back() != p) walked.push_back(p);
   }
   EXPECT_EQ(walked, (std::vector<int>{2, 7, 0, 8, 0, 3, 4, 5, 12}));
-  // The support client gets the investor id as an argument of its own.
+  // The support client gets "-HIDE-<id>" as one argument, as the main window gives it.
   ASSERT_EQ(driver_.Shell().Events().size(), 1u);
-  EXPECT_EQ(driver_.Shell().Events()[0].args, (std::vector<std::string>{"-HIDE-", "80001", "2"}));
+  EXPECT_EQ(driver_.Shell().Events()[0].args, (std::vector<std::string>{"-HIDE-80001", "2"}));
   ExpectEveryBufferGivenBackOnce();
 
   // A second login in the same run keeps nine key slots, not eighteen.

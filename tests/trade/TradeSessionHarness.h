@@ -58,7 +58,10 @@ class RecordingFrame : public TradeFrame {
   void SetTradePanelState(int state) override { panelStates.push_back(state); }
   bool HasAutoOrders() const override { return autoOrders; }
   void FillAutoOrderCheckList() override { ++checkListsFilled; }
-  void ClosePositionList() override { ++positionListsClosed; }
+  bool ClosePositionList() override {
+    ++positionListsClosed;
+    return true;
+  }
   bool AddPosition(const PositionReplyRecord&) override {
     ++positionsAdded;
     return true;

@@ -3,6 +3,7 @@
 // lists stay what the broker holds.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <string>
@@ -41,7 +42,28 @@ class BrokerFaultsTest : public TradingSessionTest {
     for (int i = 0; i < list->RowCount(); ++i) rows.push_back(list->CellText(i, 0));
     return rows;
   }
+  // Automatic stops of cu2309 for buys: a stop-loss `ticks` ticks under the fill.
+  void AutomaticStops(int ticks) {
+    for (auto& c : session_->Model().contracts) {
+      if (std::string(c.InstrumentID) != "cu2309") continue;
+      c.StopLossTicks[0] = ticks;
+      tick_ = c.PriceTick;
+    }
+    ASSERT_GT(tick_, 0);
+  }
+  // Units of the long position's stop-losses at the price.
+  int StopUnits(const std::string& contract, double price) {
+    for (const auto& e : session_->Desk().Book().Entries()) {
+      if (std::string(e.contract) != contract || e.direction != '2' || e.stops == nullptr) continue;
+      int units = 0;
+      for (const StopNode& n : e.stops->Nodes())
+        if (std::abs(n.order.stopPrice - price) < 1e-6) units += n.order.volume;
+      return units;
+    }
+    return 0;
+  }
   std::string requests_ = folder_.path("requests.log");
+  double tick_ = 0;
 };
 
 TEST_F(BrokerFaultsTest, PositionsAreBookedOnceAcrossReconnectsThatOverlapARefresh) {
@@ -84,8 +106,9 @@ TEST_F(BrokerFaultsTest, EachPositionListReplacesTheBookAndALostRefreshStartsAga
   EXPECT_EQ(Book(), before);
 }
 
-TEST_F(BrokerFaultsTest, AFillPushedWhileThePositionListArrivesIsBookedOnce) {
+TEST_F(BrokerFaultsTest, AFillPushedWhileThePositionListArrivesIsBookedOnceAndGetsItsStop) {
   LogIn();
+  AutomaticStops(10);
   auto before = Book();
   // A buy of 2 cu2309 resting under the market.
   Order("cu2309", "68000", "2");
@@ -108,6 +131,110 @@ TEST_F(BrokerFaultsTest, AFillPushedWhileThePositionListArrivesIsBookedOnce) {
   for (const auto& [key, counts] : before)
     if (key.rfind("cu2309 2", 0) == 0) held += counts.second;
   EXPECT_EQ(volume, held + 2);
+  // The opened units get the contract's automatic stop all the same.
+  EXPECT_EQ(StopUnits("cu2309", 68000 - 10 * tick_), 2);
+}
+
+// A fill made after the broker took the position list, pushed before the
+// list ends: the list does not hold it, so the positions are asked for again.
+TEST_F(BrokerFaultsTest, FillsMadeAfterThePositionListWasTakenAreNotLost) {
+  Script("request_log=" + requests_);
+  LogIn();
+  ASSERT_EQ(Book()["cu2309 2 1"].second, 2);
+  ASSERT_EQ(Book()["cu2309 2 2"].second, 1);
+  struct Step {
+    const char* price;
+    const char* volume;
+    bool buy;
+    char offset;
+    int yesterday, today;
+  } steps[] = {{"68510", "2", true, '0', 2, 3}, {"68490", "1", false, '1', 1, 3}};
+  for (const Step& s : steps) {
+    Order("cu2309", s.price, s.volume);
+    const int asked = Requests("QueryInvestorPosition");
+    // Three records, then the end of the list arrives late.
+    TradeEventSink::Command("fault=delay event=11 at=4 ms=300");
+    session_->Handler().RefreshPositions(true);
+    driver_.Dialogs().AnswerBox(IDYES);
+    ASSERT_EQ(session_->PlaceManualOrder(s.buy, s.offset), 1);
+    Pump();
+    auto book = Book();
+    EXPECT_EQ(book["cu2309 2 1"].second, s.yesterday) << s.price;
+    EXPECT_EQ(book["cu2309 2 2"].second, s.today) << s.price;
+    EXPECT_EQ(Requests("QueryInvestorPosition"), asked + 2);
+  }
+}
+
+// A position query refused at once, or answered with an error, leaves the
+// book and its stops in place, fills go on being booked, and the positions
+// are asked for again.
+TEST_F(BrokerFaultsTest, ARefusedOrFailedPositionListKeepsTheBookAndIsAskedAgain) {
+  Script("request_log=" + requests_);
+  LogIn();
+  AutomaticStops(10);
+  int today = Book()["cu2309 2 2"].second;
+  for (const char* fault : {"refuse.QueryInvestorPosition=7", "fail.QueryInvestorPosition=查询过于频繁"}) {
+    SCOPED_TRACE(fault);
+    const int stops = StopUnits("cu2309", 68510 - 10 * tick_);
+    const auto before = Book();
+    TradeEventSink::Command(fault);
+    driver_.Dialogs().AnswerBox(IDOK);
+    session_->Handler().RefreshPositions(true);
+    Pump();
+    EXPECT_EQ(Book(), before);
+    EXPECT_EQ(StopUnits("cu2309", 68510 - 10 * tick_), stops);
+    // A fill after the failure: booked, with its stop.
+    Order("cu2309", "68510", "1");
+    driver_.Dialogs().AnswerBox(IDYES);
+    ASSERT_EQ(session_->PlaceManualOrder(true, '0'), 1);
+    Pump();
+    EXPECT_EQ(Book()["cu2309 2 2"].second, ++today);
+    EXPECT_EQ(StopUnits("cu2309", 68510 - 10 * tick_), stops + 1);
+    // Asked again a little later, quietly, and the list comes.
+    std::string cleared(fault);
+    TradeEventSink::Command(cleared.substr(0, cleared.find('=') + 1).c_str());
+    const int asked = Requests("QueryInvestorPosition");
+    const std::size_t boxes = driver_.Dialogs().Boxes().size();
+    driver_.RunFor(3500);
+    session_->TradePeriodicWork();
+    Pump();
+    EXPECT_EQ(Requests("QueryInvestorPosition"), asked + 1);
+    EXPECT_EQ(Book()["cu2309 2 2"].second, today);
+    EXPECT_EQ(StopUnits("cu2309", 68510 - 10 * tick_), stops + 1);
+    EXPECT_EQ(driver_.Dialogs().Boxes().size(), boxes);
+    driver_.RunFor(60000);
+    session_->TradePeriodicWork();
+    Pump();
+    EXPECT_EQ(Requests("QueryInvestorPosition"), asked + 1) << "owed no more";
+  }
+}
+
+// A single-position reply that never fits the book is not asked for the
+// whole session.
+TEST_F(BrokerFaultsTest, AFlaggedPositionWhoseReplyNeverFitsIsAskedAFewTimesOnly) {
+  Script("request_log=" + requests_);
+  LogIn();
+  auto& entries = session_->Desk().Book().Entries();
+  ASSERT_FALSE(entries.empty());
+  entries[0].refreshFlag = 1;
+  entries[0].volume += 1;  // a fill the book took that the broker does not hold
+  for (int i = 0; i < 30; ++i) {
+    driver_.RunFor(1000);
+    session_->TradePeriodicWork();
+    Pump();
+  }
+  EXPECT_EQ(Requests("QuerySinglePosition"), 3);
+  EXPECT_EQ(entries[0].refreshFlag, 0);
+}
+
+// An openable-volume query lost with the connection is asked again when it
+// comes back: the note does not wait for an answer that never comes.
+TEST_F(BrokerFaultsTest, AnOpenableVolumeQueryLostInADropIsAskedAgain) {
+  LogIn();
+  TradeEventSink::Command("fault=drop on=QueryMaxOrderVolume");
+  Order("cu2309", "68510", "1");
+  const std::string note = View().entry->note->text().toStdString();
+  EXPECT_EQ(note.rfind("可开: ", 0), 0u) << note;
 }
 
 // Locked, the session goes on behind the login page the lock shows: a

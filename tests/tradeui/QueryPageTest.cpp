@@ -195,7 +195,8 @@ TEST_F(QueryPageTest, TheManualRefreshRunsOrdersTradesThenPositions) {
   EXPECT_TRUE(m.refreshMark);
   EXPECT_TRUE(m.orders.empty());
   EXPECT_TRUE(m.trades.empty());
-  EXPECT_TRUE(session_->Desk().Book().Entries().empty());
+  // The positions and their stops stay until the positions list comes.
+  EXPECT_EQ(session_->Desk().Book().Entries().size(), positions);
   // A second press while the chain runs (the interval passed) is refused.
   Advance(10'000);
   session_->Pages().RefreshListsClick();
@@ -213,6 +214,7 @@ TEST_F(QueryPageTest, TheManualRefreshRunsOrdersTradesThenPositions) {
   session_->Pages().RefreshListsClick();
   EXPECT_EQ(BoxTexts().back(), "查询当日委托失败 (5) ");
   EXPECT_FALSE(m.refreshMark);
+  EXPECT_EQ(session_->Desk().Book().Entries().size(), positions) << "the positions were never asked for";
   TradeEventSink::Command("refuse.QueryOrder=");
   Advance(10'000);
   session_->Pages().RefreshListsClick();
