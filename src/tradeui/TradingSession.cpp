@@ -304,11 +304,11 @@ void TradingSession::TradePeriodicWork() {
 void TradingSession::OnTradeEvent(WPARAM wParam, LPARAM lParam) {
   const int before = handler_.Model().connectionState;
   handler_.OnTradeEvent(wParam, lParam);
-  // An openable-volume query on its way when the connection dropped is never
-  // answered: the reconnect asks again instead of leaving the note waiting.
-  if (LOWORD(wParam) == teConnectState && before < 0 && handler_.Model().connectionState >= 1 &&
+  // An openable-volume query on its way when the connection drops is never
+  // answered: the note stops saying it waits (the trader may ask again).
+  if (LOWORD(wParam) == teConnectState && before >= 0 && handler_.Model().connectionState < 0 &&
       sessionkit::S(view_->entry->note->text()) == "正在查询可开数量...")
-    StdQuery(false);
+    view_->entry->note->clear();
 }
 
 void TradingSession::RefreshFlaggedPositions() {
