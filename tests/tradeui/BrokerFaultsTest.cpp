@@ -107,6 +107,7 @@ TEST_F(BrokerFaultsTest, EachPositionListReplacesTheBookAndALostRefreshStartsAga
 }
 
 TEST_F(BrokerFaultsTest, AFillPushedWhileThePositionListArrivesIsBookedOnceAndGetsItsStop) {
+  Script("request_log=" + requests_);
   LogIn();
   AutomaticStops(10);
   auto before = Book();
@@ -119,8 +120,11 @@ TEST_F(BrokerFaultsTest, AFillPushedWhileThePositionListArrivesIsBookedOnceAndGe
   // It fills as the positions are asked for again: its trade arrives before
   // the list, which already holds it.
   TradeEventSink::Command("fault=fill-during QueryInvestorPosition");
+  const int asked = Requests("QueryInvestorPosition");
   session_->Handler().RefreshPositions(true);
   Pump();
+  // The list may predate the fill: the positions are asked for once more.
+  EXPECT_EQ(Requests("QueryInvestorPosition"), asked + 2);
   const auto after = Book();
   int volume = 0;
   for (const auto& [key, counts] : after) {

@@ -144,9 +144,8 @@ std::size_t TradeFaultWalk::lostBefore_ = 0;
 // placed between the drops fills while the terminal refreshes after the
 // second: the fill's pushes arrive while the position list is on its way,
 // and the list already holds it. The trader is warned of the first drop; each
-// reconnect refreshes the lists once, and the positions are asked for once
-// more after the list the fill came during; the positions list then shows
-// each position once: the account's four and the new rb2310.
+// reconnect refreshes the lists once; the positions list then shows each
+// position once: the account's four and the new rb2310.
 TEST_F(TradeFaultWalk, TwoDropsAndAFillDuringTheRefreshListEachPositionOnce) {
   // A fresh stand-in: the account with its four positions and nothing resting.
   if (RequestCount() > 0) Restart();
@@ -174,8 +173,7 @@ TEST_F(TradeFaultWalk, TwoDropsAndAFillDuringTheRefreshListEachPositionOnce) {
   ASSERT_TRUE(WaitFor([&] { return Requested("QueryInvestorPosition", second); }, 10000))
       << "the second reconnect refreshed nothing";
   EXPECT_TRUE(Quiet(2)) << "the stand-in left requests unanswered";
-  EXPECT_EQ(RequestsSince(start, "QueryInvestorPosition").size(), 3u)
-      << "one refresh for each reconnect and one more for the fill";
+  EXPECT_EQ(RequestsSince(start, "QueryInvestorPosition").size(), 2u) << "one refresh for each reconnect";
   S().FocusMain();
   Click(P::kPositionsPage);
   EXPECT_TRUE(WaitFor([&] { return ListRows(P::kPositionsColumn) == 5; }, 8000))
