@@ -124,7 +124,10 @@ void TradeEventHandler::RefreshOrders(bool manual) {
   model_.orderRows.clear();
   view_.OrdersChanged();
   const int result = TraderDll().QueryOrder(model_.page < 11 ? 1 : 0);
-  if (result == 0) return;
+  if (result == 0) {
+    NoteOrderQuerySent(model_);
+    return;
+  }
   const std::string text = Format("查询当日委托失败 (%lld) ", result);
   if (model_.page < 11) return failLogin(text);
   // Nothing will answer: the refresh is over, or the next one is refused for ever.
