@@ -115,7 +115,7 @@ TEST_F(StopAndConditionFaultsTest, AStopWhoseCloseNeverReachedTheBrokerComesBack
 TEST_F(StopAndConditionFaultsTest, AConditionWhoseOrderNeverReachedTheBrokerComesBack) {
   ConditionOrder o{};
   autoorder::SetField(o.InstrumentID, "rb2310");
-  o.Direction = '0';
+  o.Direction = '1';  // a sell to open: at the bid the stand-in quotes, it fills
   o.OffsetFlag = '0';
   o.HedgeFlag = '1';
   o.TriggerKind = conditiontrigger::kPriceAtOrBelow;
@@ -125,7 +125,18 @@ TEST_F(StopAndConditionFaultsTest, AConditionWhoseOrderNeverReachedTheBrokerCome
   o.Level = 3700;
   o.CancelAfter = -1;
   ASSERT_EQ(WriteConditionList(Account("DEALLIST.SET"), {o}), ConditionSaveResult::kOk);
-  LogIn();
+  // The kept condition shows the after-login check: confirmed as it stands.
+  FillLoginPage();
+  session_->LoginClick();
+  for (int i = 0; i < 20 && session_->Model().page != 12; ++i) {
+    Pump();
+    const int page = session_->Model().page;
+    if (page == 1 || page == 2 || page == 7 || page == 8) session_->ConfirmClick();
+    if (page == 9) session_->Handler().CheckListConfirmed();
+  }
+  Pump();
+  ASSERT_EQ(session_->Model().page, 12);
+  ASSERT_TRUE(session_->Model().automationActive);
   auto& conditions = session_->Desk().Automation().Conditions();
   ASSERT_EQ(conditions.Orders().size(), 1u);
   const int before = OrderRequests();
@@ -171,6 +182,85 @@ TEST_F(StopAndConditionFaultsTest, AStopAtALockedLimitWaitsForABidAndFiresOnce) 
   RunTimer(1);
   EXPECT_EQ(OrderRequests(), before + 1) << "the stop-loss fired once";
   EXPECT_EQ(HeldVolume("rb2310"), 0);
+}
+
+// The exchange cancels a stop's close by itself after it queued, then trades
+// one lot of the next and cancels the rest: each time the stop comes back for
+// what did not trade, and the third firing closes what is left.
+TEST_F(StopAndConditionFaultsTest, TheExchangesOwnCancelsOfAStopsCloseGiveTheUntradedUnitsBack) {
+  LogIn();
+  HoldRb(2);
+  ASSERT_TRUE(session_->Desk().Book().Stops().AddPositionStop(Entry("rb2310"), 2, 3700, 0, 0, 0, 0));
+  struct Step {
+    const char* fault;
+    double last;
+    int held, covered;
+  } steps[] = {
+      {"fault=exchange-cancel", 3699, 2, 2},
+      {"fault=partial-cancel fill=1", 3698, 1, 1},
+      {nullptr, 3697, 0, 0},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.fault != nullptr ? step.fault : "no fault");
+    if (step.fault != nullptr) TradeEventSink::Command(step.fault);
+    Walk("rb2310", step.last, step.last - 1, step.last + 1);
+    RunTimer(2);
+    EXPECT_EQ(HeldVolume("rb2310"), step.held);
+    EXPECT_EQ(Covered("rb2310").first, step.covered);
+    EXPECT_TRUE(session_->Desk().Book().PendingStops().empty());
+  }
+}
+
+// Pushes the broker sends twice, an order's and a trade's: the books count
+// each once, and the stop closes the position once.
+TEST_F(StopAndConditionFaultsTest, PushesSentTwiceAreBookedOnce) {
+  LogIn();
+  const std::size_t trades = session_->Model().trades.size();
+  TradeEventSink::Command("fault=twice event=21");
+  TradeEventSink::Command("fault=twice event=22");
+  HoldRb(2);
+  EXPECT_EQ(session_->Model().trades.size(), trades + 1);
+  ASSERT_TRUE(session_->Desk().Book().Stops().AddPositionStop(Entry("rb2310"), 2, 3700, 0, 0, 0, 0));
+  TradeEventSink::Command("fault=twice event=21 at=2");
+  TradeEventSink::Command("fault=twice event=22");
+  Walk("rb2310", 3699, 3698, 3700);
+  RunTimer(2);
+  EXPECT_EQ(HeldVolume("rb2310"), 0);
+  EXPECT_EQ(Entry("rb2310"), -1);
+  EXPECT_EQ(session_->Model().trades.size(), trades + 2);
+  EXPECT_TRUE(session_->Desk().Book().PendingStops().empty());
+}
+
+// A front end that limits its query rate refuses the refresh's later
+// queries at once: the books and the stops stay what they were, and the next
+// refresh, a while later, brings the lists whole.
+TEST_F(StopAndConditionFaultsTest, QueriesRefusedForTheirRateLeaveTheBooksAsTheyWere) {
+  LogIn();
+  HoldRb(2);
+  ASSERT_TRUE(session_->Desk().Book().Stops().AddPositionStop(Entry("rb2310"), 2, 3700, 0, 0, 0, 0));
+  ASSERT_FALSE(session_->Desk().Book().Stops().SavePositionStops(Entry("rb2310"), false));
+  const std::size_t orders = session_->Model().orders.size(), trades = session_->Model().trades.size();
+  const std::size_t positions = session_->Desk().Book().Entries().size();
+  TradeEventSink::Command("fault=rate per=1");
+  ASSERT_EQ(TraderDll().QueryTradingAccount("", 1), 0);  // the one query of this second
+  driver_.Dialogs().AnswerBox(IDOK);
+  driver_.Dialogs().AnswerBox(IDOK);
+  session_->Handler().RefreshTrades(true);
+  session_->Handler().RefreshPositions(true);
+  Pump();
+  EXPECT_EQ(Count(BoxTexts(), "查询当日成交失败 (-3)"), 1);
+  EXPECT_EQ(Count(BoxTexts(), "查询持仓失败 (-3)"), 1);
+  EXPECT_EQ(session_->Model().orders.size(), orders);
+  EXPECT_EQ(session_->Model().trades.size(), trades) << "the refused trades query emptied nothing";
+  EXPECT_EQ(session_->Desk().Book().Entries().size(), positions);
+  EXPECT_EQ(HeldVolume("rb2310"), 2);
+  EXPECT_EQ(Covered("rb2310"), std::make_pair(2, 0)) << "the stops stay";
+  TradeEventSink::Command("fault=");
+  session_->Handler().RefreshOrders(true);
+  Pump();
+  EXPECT_EQ(session_->Model().trades.size(), trades);
+  EXPECT_EQ(HeldVolume("rb2310"), 2);
+  EXPECT_EQ(Covered("rb2310"), std::make_pair(2, 0));
 }
 
 }  // namespace
