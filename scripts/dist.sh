@@ -10,7 +10,8 @@
 #       copies the programs, libraries and default files of the build folder
 #       BUILD into the install tree DIST (bin/, cfg/, data/), and points the
 #       stand-in broker library at the test quote service's market
-#       (bin/tradebridge.cfg), so its account trades what the service quotes
+#       (bin/tradebridge.cfg), so its account trades what the service quotes,
+#       in the market's trading sessions
 #   scripts/dist.sh configure DIST USER_DIR ADDRESS_PORT INFO_PORT REALTIME_PORT
 #       points the install's server list at the test quote service on loopback
 #       (bin/server.ini [Server] and one [RIGHT] entry) and gives the user

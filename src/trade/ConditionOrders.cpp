@@ -1,6 +1,7 @@
 #include "trade/ConditionOrders.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "platform/clock/Clock.h"
@@ -204,7 +205,83 @@ void ConditionOrders::queueTask(const ConditionOrder& o, const CContractInfo& co
     task.TakeProfit = o.TakeProfit;
     task.TrailStep = o.TrailStep;
   }
-  tasks_.Add(task);
+  OnItsWay way;
+  way.ticket = nextTicket_++;
+  if (nextTicket_ == 0) nextTicket_ = 1;
+  way.order = o;
+  task.ConditionTicket = way.ticket;
+  onTheirWay_.push_back(way);
+  if (tasks_.Add(task) < 0) onTheirWay_.pop_back();
+}
+
+namespace {
+
+std::string refKey(std::string_view reference) {
+  std::string key;
+  for (char c : reference)
+    if (c != ' ') key += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return key;
+}
+
+}  // namespace
+
+void ConditionOrders::ConditionOrderAccepted(std::uint32_t ticket, const std::string& ref, std::uint32_t queries) {
+  for (OnItsWay& w : onTheirWay_) {
+    if (w.ticket != ticket) continue;
+    w.ref = refKey(ref);
+    w.queries = queries;
+  }
+}
+
+void ConditionOrders::ConditionOrderSettled(std::uint32_t ticket) {
+  std::erase_if(onTheirWay_, [ticket](const OnItsWay& w) { return w.ticket == ticket; });
+}
+
+void ConditionOrders::OrderPushed(std::string_view ref) {
+  const std::string key = refKey(ref);
+  if (key.empty()) return;
+  for (const OnItsWay& w : onTheirWay_)
+    if (w.ref == key) losses_.erase(w.order.Key);  // it got through: the count starts anew
+  std::erase_if(onTheirWay_, [&key](const OnItsWay& w) { return w.ref == key; });
+}
+
+void ConditionOrders::OrderRefused(std::string_view ref) {
+  const std::string key = refKey(ref);
+  if (!key.empty()) std::erase_if(onTheirWay_, [&key](const OnItsWay& w) { return w.ref == key; });
+}
+
+void ConditionOrders::SettleFromOrders() {
+  std::vector<OnItsWay> lost;
+  for (const OnItsWay& w : std::vector<OnItsWay>(onTheirWay_)) {
+    if (w.ref.empty()) continue;
+    const bool listed = std::any_of(model_.orders.begin(), model_.orders.end(),
+                                    [&w](const CKaloOrderField& o) { return refKey(FieldView(o.OrderRef)) == w.ref; });
+    if (listed) {
+      OrderPushed(w.ref);
+    } else if (OrderListShowsOrdersAcceptedAt(model_, w.queries)) {
+      lost.push_back(w);
+      ConditionOrderSettled(w.ticket);
+    }
+  }
+  for (const OnItsWay& w : lost) bringBack(w);
+  if (!lost.empty()) panel_.ConditionOrdersChanged();
+}
+
+void ConditionOrders::bringBack(const OnItsWay& lost) {
+  const std::string code(FieldView(lost.order.InstrumentID));
+  const int count = ++losses_[lost.order.Key];
+  if (count >= kConditionLossLimit) {
+    losses_.erase(lost.order.Key);
+    log_.TradeLog(0, GbkFormat("1|条件单委托连续%i次未到达交易所，条件单不再恢复|%s|%s", count, code.c_str(),
+                               lost.ref.c_str()));
+    tasks_.Tell(GbkFormat("错误: 条件单 %s 的委托已连续 %i 次未到达交易所（委托号-%s），该条件单不再恢复，请检查后重新设置。",
+                          code.c_str(), count, lost.ref.c_str()));
+    return;
+  }
+  orders_.push_back(lost.order);
+  SaveConditionOrders();
+  log_.TradeLog(0, GbkFormat("1|条件单委托%s未到达交易所，条件单已恢复|%s", lost.ref.c_str(), code.c_str()));
+  tasks_.Tell(GbkFormat("错误: 条件单 %s 的委托 %s 未到达交易所，该条件单已恢复。", code.c_str(), lost.ref.c_str()));
 }
 
 bool ConditionOrders::FireConditionOrder(int index, const CContractInfo* contract) {

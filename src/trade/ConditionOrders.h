@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,7 +25,11 @@ struct StopWatchOptions {
   int takeProfitMethod = 1;
 };
 
-class ConditionOrders {
+// Orders of one condition lost on their way in a row before it is no
+// longer brought back: with the broker unreachable each firing would be lost again.
+inline constexpr int kConditionLossLimit = 3;
+
+class ConditionOrders final : public ConditionTaskOutcome {
  public:
   ConditionOrders(TradeSessionModel& model, const TradeEventLog& log, const AutoOrderQuotes& quotes,
                   AutoOrderPanel& panel, OrderTasks& tasks, std::string dataPrefix);
@@ -34,7 +39,11 @@ class ConditionOrders {
   std::vector<ConditionOrder>& Orders() { return orders_; }
   const std::vector<ConditionOrder>& Orders() const { return orders_; }
   // Empties the array (logout, shutdown).
-  void RemoveAll() { orders_.clear(); }
+  void RemoveAll() {
+    orders_.clear();
+    onTheirWay_.clear();
+    losses_.clear();
+  }
 
   // Reads DEALLIST.SET for the trade date (yyyymmdd): day orders of earlier
   // dates and orders of contracts no longer tradable are dropped; a file of an
@@ -57,6 +66,17 @@ class ConditionOrders {
   // Once a second: orders whose time of day came within the last minute.
   void FireTimedConditionOrders();
 
+  // Fired orders on their way (ConditionTaskOutcome): an order pushed, or
+  // refused, settles its condition (used up, as fired); one that an order
+  // list asked for after its acceptance does not show never reached the
+  // exchange, and its condition comes back.
+  void ConditionOrderAccepted(std::uint32_t ticket, const std::string& ref, std::uint32_t queries) override;
+  void ConditionOrderSettled(std::uint32_t ticket) override;
+  void OrderPushed(std::string_view ref);
+  void OrderRefused(std::string_view ref);
+  void SettleFromOrders();
+  std::size_t OrdersOnTheirWay() const { return onTheirWay_.size(); }
+
   // Any order neither parked nor paused.
   bool HasActiveOrders() const;
   // 3007: the orders from the last to the first, then an empty text.
@@ -75,6 +95,14 @@ class ConditionOrders {
   void queueTask(const ConditionOrder& o, const CContractInfo& contract);
   std::string taskText(const ConditionOrder& o) const;
   void afterAutomaticFiring(bool anyFired, bool tasksWereEmpty);
+  // A fired order whose order never reached the exchange.
+  struct OnItsWay {
+    std::uint32_t ticket = 0;
+    std::string ref;  // blanks removed, upper case; empty until accepted
+    std::uint32_t queries = 0;
+    ConditionOrder order{};
+  };
+  void bringBack(const OnItsWay& lost);
 
   TradeSessionModel& model_;
   const TradeEventLog& log_;
@@ -85,6 +113,9 @@ class ConditionOrders {
   StopWatchOptions stopWatch_;
   std::vector<ConditionOrder> orders_;
   ConditionHistoryFile history_;  // Dealed.dat
+  std::vector<OnItsWay> onTheirWay_;
+  std::uint32_t nextTicket_ = 1;
+  std::map<std::uint64_t, int> losses_;  // lost orders in a row, by the condition's key
 };
 
 // The 3007 text of one order.

@@ -49,6 +49,12 @@ struct OrderScript {
   // A stop task: the position book's ticket of the fired stop it closes for
   // (0 none), so that a refused order gives the stop back.
   std::uint32_t StopTicket;
+  // A condition task: the condition orders' ticket of the fired order it
+  // places (0 none), so that an order lost on its way brings the condition back.
+  std::uint32_t ConditionTicket;
+  // How many order lists had been asked for when the library accepted the
+  // order: a later list without it shows it never reached the exchange.
+  std::uint32_t QueriesAtAcceptance;
   // A reply that may have been lost: the tick from which the task waits for
   // the order list it asked for again (0: none asked), and how often it asked.
   std::uint32_t SettleTick;

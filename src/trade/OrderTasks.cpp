@@ -139,7 +139,23 @@ void OrderTasks::erase(int i, bool refused, const std::string& reason) {
     else
       stopOutcome_->StopOrderSettled(ticket);
   }
+  if (task.ConditionTicket != 0 && conditionOutcome_ != nullptr) {
+    const std::uint32_t ticket = task.ConditionTicket;
+    task.ConditionTicket = 0;
+    conditionOutcome_->ConditionOrderSettled(ticket);
+  }
   tasks_.erase(tasks_.begin() + i);
+}
+
+void OrderTasks::failUnpriced(int i, const std::string& reason) {
+  OrderScript& task = tasks_[static_cast<std::size_t>(i)];
+  if (task.StopTicket != 0 && stopOutcome_ != nullptr) {
+    const std::uint32_t ticket = task.StopTicket;
+    task.StopTicket = 0;
+    line(GBK("未发出平仓单，止损止盈已恢复，有报价后再次触发。"));
+    stopOutcome_->StopOrderNotSent(ticket, reason);
+  }
+  fail(i, reason);
 }
 
 void OrderTasks::RemoveAll() {
@@ -188,6 +204,29 @@ void OrderTasks::StartOrAdvance(bool wasEmpty) {
     StartOrderTasks();
   else
     RunOrderTasks();
+}
+
+bool OrderTasks::CanPrice(const OrderScript& task, const STKREAL& quote) const {
+  const bool buy = isBuy(task);
+  const std::uint32_t bid = quote.bids[0].price, ask = quote.asks[0].price;
+  if (TaskActionOnLimit(options_, optionKind(task)) != 0 && (buy ? ask == 0 && bid != 0 : bid == 0 && ask != 0))
+    return true;  // placed at the only side quoted
+  switch (static_cast<TaskPriceMode>(task.PriceMode)) {
+    case TaskPriceMode::kFixed:
+      return true;
+    case TaskPriceMode::kOppositeTicks:
+    case TaskPriceMode::kOppositeOffset:
+      return (buy ? ask : bid) != 0;
+    case TaskPriceMode::kOwnSide:
+      return (buy ? bid : ask) != 0;
+    case TaskPriceMode::kLastOffset:
+      return quote.last != 0;
+    case TaskPriceMode::kLimitUp:
+      return quote.limitUp != 0;
+    case TaskPriceMode::kLimitDown:
+      return quote.limitDown != 0;
+  }
+  return true;  // an unknown mode fails in the runner, as a refusal
 }
 
 void OrderTasks::RunOrderTasks() {
@@ -267,16 +306,17 @@ bool OrderTasks::placeTask(int i, bool* openingOrderAdded) {
                           (mode == TaskPriceMode::kOwnSide && !buy);
     const char* missing = nullptr;  // log word
     const char* missingLine = nullptr;
+    // Nothing is sent without the price: not a refusal of the broker.
     if (needsBid && quote.bids[0].price == 0) {
       line(GBK("错误: 没有买盘，任务无法完成。"));
       logTask(task, 2, GBK("没有买盘，任务无法完成"));
-      fail(i);
+      failUnpriced(i, GBK("没有买盘"));
       return false;
     }
     if (needsAsk && quote.asks[0].price == 0) {
       line(GBK("错误: 没有卖盘，任务无法完成。"));
       logTask(task, 2, GBK("没有卖盘，任务无法完成"));
-      fail(i);
+      failUnpriced(i, GBK("没有卖盘"));
       return false;
     }
     if (mode == TaskPriceMode::kLastOffset && quote.last == 0) {
@@ -292,7 +332,7 @@ bool OrderTasks::placeTask(int i, bool* openingOrderAdded) {
     if (missing != nullptr) {
       logTask(task, 2, GbkFormat("%s为0，任务无法完成", GBK(missing).c_str()));
       line(GBK(missingLine));
-      fail(i);
+      failUnpriced(i, GbkFormat("%s为0", GBK(missing).c_str()));
       return false;
     }
     const double tick = contract->PriceTick;
@@ -372,9 +412,14 @@ bool OrderTasks::placeTask(int i, bool* openingOrderAdded) {
     }
     placedRefs_.insert(key);
     NoteOrderAccepted(model_, key);
+    task.QueriesAtAcceptance = model_.orderQueriesSent;
     if (task.StopTicket != 0 && stopOutcome_ != nullptr) {
       stopOutcome_->StopOrderAccepted(task.StopTicket, key);
       task.StopTicket = 0;  // the book follows the order by its reference now
+    }
+    if (task.ConditionTicket != 0 && conditionOutcome_ != nullptr) {
+      conditionOutcome_->ConditionOrderAccepted(task.ConditionTicket, key, task.QueriesAtAcceptance);
+      task.ConditionTicket = 0;  // followed by its reference from here
     }
     writeStopNote(task);
     log_.TradeLogPair(3012, "0|", ref(task));
@@ -624,7 +669,7 @@ void OrderTasks::requery(OrderScript& task) {
   ++task.Requeries;
   task.SettleTick = std::max<std::uint32_t>(GetTickCount(), 1);
   auto query = TraderDll().QueryOrder;
-  if (!model_.refreshMark && query != nullptr) query(0);
+  if (!model_.refreshMark && query != nullptr && query(0) == 0) NoteOrderQuerySent(model_);
 }
 
 void OrderTasks::SettleFromOrders() {
@@ -633,14 +678,30 @@ void OrderTasks::SettleFromOrders() {
   for (const OrderScript& task : tasks_) {
     if (task.Sent && task.OrderRef[0] != 0) refs.emplace_back(FieldView(task.OrderRef));
   }
+  bool ended = false;
   for (const std::string& r : refs) {
     const auto order = std::find_if(model_.orders.begin(), model_.orders.end(), [&r](const CKaloOrderField& o) {
       return autoorder::EqualsNoCase(FieldView(o.OrderRef), r);
     });
-    if (order == model_.orders.end()) continue;
-    const CKaloOrderField record = *order;
-    OnTaskOrderStatus(record);
+    if (order != model_.orders.end()) {
+      const CKaloOrderField record = *order;
+      OnTaskOrderStatus(record);
+      continue;
+    }
+    // Accepted before this list was asked for, yet not in it: the order was
+    // lost on its way (with the connection) and never reached the exchange.
+    const int i = find(r.c_str(), false);
+    if (i < 0) continue;
+    const OrderScript& task = tasks_[static_cast<std::size_t>(i)];
+    if (!task.Sent || task.HasPlacedOrder || !OrderListShowsOrdersAcceptedAt(model_, task.QueriesAtAcceptance))
+      continue;
+    takeTime();
+    line(GbkFormat("错误: 委托 %s 未到达交易所，[%s]无法完成。", ref(task).c_str(), desc(task).c_str()));
+    logTask(task, 2, GBK("委托未到达交易所，任务失败"));
+    fail(i);
+    ended = true;
   }
+  if (ended) RunOrderTasks();
 }
 
 void OrderTasks::CheckTaskTimeouts() {
@@ -715,6 +776,7 @@ void OrderTasks::CheckTaskTimeouts() {
       log_.TradeLog(3013, GbkFormat("%s|自动", ref(task).c_str()));
       const CKaloOrderField copy = *order;
       cancelledRefs_.insert(refKey(FieldView(task.OrderRef)));
+      NoteCancelAsked(model_, FieldView(task.OrderRef));
       const int r = dll.OrderAction != nullptr ? dll.OrderAction(&copy, GBK("自动撤单").c_str()) : -1;
       task.CancelSent = 1;
       task.SettleTick = std::max<std::uint32_t>(GetTickCount(), 1);

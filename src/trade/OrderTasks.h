@@ -30,8 +30,25 @@ class StopTaskOutcome {
   virtual void StopOrderAccepted(std::uint32_t ticket, const std::string& ref) = 0;
   // No order is working for the stop: refused, or the task failed before sending.
   virtual void StopOrderRefused(std::uint32_t ticket, const std::string& reason) = 0;
+  // The task could not price its order (the side it needs is not quoted):
+  // nothing was sent, so nothing was refused; the stop comes back uncounted.
+  virtual void StopOrderNotSent(std::uint32_t ticket, const std::string& reason) = 0;
   // Nothing more will be heard of the ticket (kept for the next open, or aborted).
   virtual void StopOrderSettled(std::uint32_t ticket) = 0;
+};
+
+// Where a condition task's order went: the condition orders keep the fired
+// order until its order shows up, and bring it back when the order never
+// reached the exchange.
+class ConditionTaskOutcome {
+ public:
+  virtual ~ConditionTaskOutcome() = default;
+  // The library accepted the order under this reference (blanks removed)
+  // while `queries` order lists had been asked for.
+  virtual void ConditionOrderAccepted(std::uint32_t ticket, const std::string& ref, std::uint32_t queries) = 0;
+  // No order went out (refused, failed, kept for the open, aborted): the
+  // condition stays used up, as a fired one.
+  virtual void ConditionOrderSettled(std::uint32_t ticket) = 0;
 };
 
 class OrderTasks {
@@ -42,6 +59,7 @@ class OrderTasks {
   // The account's options the runner reads (per kind, see TradeContracts.h).
   void SetOptions(const OrderTaskOptions& options) { options_ = options; }
   void SetStopOutcome(StopTaskOutcome* outcome) { stopOutcome_ = outcome; }
+  void SetConditionOutcome(ConditionTaskOutcome* outcome) { conditionOutcome_ = outcome; }
   const OrderTaskOptions& Options() const { return options_; }
 
   // The queue. Add appends (index, or -1 when memory runs out).
@@ -78,7 +96,8 @@ class OrderTasks {
   // list again: a lost push must not fail or hold it.
   void CheckTaskTimeouts();
   // The order list was asked for again and has arrived whole: each task's
-  // order in it counts as that order's status push.
+  // order in it counts as that order's status push; a task whose accepted
+  // order the list should hold and does not fails (it never was placed).
   void SettleFromOrders();
   // The task page's button: aborts a run after asking, or closes the page.
   void OnTaskButton();
@@ -87,6 +106,10 @@ class OrderTasks {
   void Tell(const std::string& gbk);
 
   int Failures() const { return failures_; }
+  // Whether the task's order could be priced on this quote: the side or the
+  // limit its price mode takes is quoted (with the kind's ActionOnLimit, the
+  // one side quoted does). A fixed price always can.
+  bool CanPrice(const OrderScript& task, const STKREAL& quote) const;
 
  private:
   struct Stamp;
@@ -113,6 +136,9 @@ class OrderTasks {
   // Erases the task at i; a stop task's unsent ticket is refused (the stop
   // comes back) or settled.
   void erase(int i, bool refused, const std::string& reason = {});
+  // The task at i could not be priced: it fails, and a stop it closes for
+  // comes back without counting as refused.
+  void failUnpriced(int i, const std::string& reason);
   int timeOutOption(const OrderScript& task) const;
 
   TradeSessionModel& model_;
@@ -124,6 +150,7 @@ class OrderTasks {
   OrderTaskOptions options_;
   std::vector<OrderScript> tasks_;
   StopTaskOutcome* stopOutcome_ = nullptr;
+  ConditionTaskOutcome* conditionOutcome_ = nullptr;
   // References of every order the tasks placed, and of those they sent an
   // automatic cancel for: late answers about them are the tasks' own.
   std::unordered_set<std::string> placedRefs_;

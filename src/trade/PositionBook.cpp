@@ -550,7 +550,7 @@ void PositionBook::SyncStopOrderedVolumes() {
   for (auto& e : entries_) {
     e.stopOrderedVolume = 0;
     for (const auto& p : pendingStops_) {
-      if (p.direction == e.direction && p.hedge == e.hedge && p.kind == e.kind &&
+      if (!p.working && p.direction == e.direction && p.hedge == e.hedge && p.kind == e.kind &&
           SameCode(p.contract, Code(e.contract)))
         e.stopOrderedVolume += p.node.volume;
     }
@@ -559,7 +559,9 @@ void PositionBook::SyncStopOrderedVolumes() {
 
 void PositionBook::StopOrderAccepted(std::uint32_t ticket, const std::string& ref) {
   for (auto& p : pendingStops_) {
-    if (p.ticket == ticket) p.ref = RefKey(ref);
+    if (p.ticket != ticket) continue;
+    p.ref = RefKey(ref);
+    p.queriesAtAcceptance = ctx_.model.orderQueriesSent;
   }
 }
 
@@ -578,7 +580,17 @@ void PositionBook::StopOrderRefused(std::uint32_t ticket, const std::string& rea
   const PendingStopOrder pending = *it;
   pendingStops_.erase(it);
   SyncStopOrderedVolumes();
-  RestoreStop(pending, reason);
+  RestoreStop(pending, reason, true);
+}
+
+void PositionBook::StopOrderNotSent(std::uint32_t ticket, const std::string& reason) {
+  const auto it = std::find_if(pendingStops_.begin(), pendingStops_.end(),
+                               [ticket](const PendingStopOrder& p) { return p.ticket == ticket; });
+  if (it == pendingStops_.end()) return;
+  const PendingStopOrder pending = *it;
+  pendingStops_.erase(it);
+  SyncStopOrderedVolumes();
+  RestoreStop(pending, reason, false);
 }
 
 bool PositionBook::StopOrderRefusedByRef(const std::string& ref, const std::string& reason) {
@@ -594,10 +606,22 @@ void PositionBook::SettlePendingStop(const CKaloOrderField& order) {
   const std::string key = RefKey(Code(order.OrderRef));
   const auto it = std::find_if(pendingStops_.begin(), pendingStops_.end(),
                                [&](const PendingStopOrder& p) { return !key.empty() && p.ref == key; });
-  if (it == pendingStops_.end()) return;
-  // Rejected by the exchange before anything traded: the stop comes back.
-  if (order.Volume != 0 && order.Status == tradecode::kCancelled && order.TradedVolume == 0) {
-    StopOrderRefused(it->ticket, std::string(Code(order.Note)));
+  if (it == pendingStops_.end() || order.Volume == 0) return;  // a fill notice: the order's own push follows
+  if (!tradecode::IsFinalStatus(order.Status)) {
+    // Working: the frozen volume holds its units from now on.
+    it->working = true;
+    SyncStopOrderedVolumes();
+    return;
+  }
+  const std::int32_t rest = order.Volume - order.TradedVolume;
+  if (order.Status == tradecode::kCancelled && rest > 0 && !CancelAsked(ctx_.model, key)) {
+    // Rejected or cancelled by the exchange itself, wholly or after part of
+    // it traded: the stop comes back for the units left untraded.
+    PendingStopOrder pending = *it;
+    pending.node.volume = std::min(pending.node.volume, rest);
+    pendingStops_.erase(it);
+    SyncStopOrderedVolumes();
+    RestoreStop(pending, std::string(Code(order.Note)), true);
     return;
   }
   StopOrderSettled(it->ticket);
@@ -611,13 +635,21 @@ void PositionBook::SettlePendingStopsFromOrders() {
     const auto& orders = ctx_.model.orders;
     const auto it = std::find_if(orders.begin(), orders.end(),
                                  [&ref](const CKaloOrderField& o) { return RefKey(Code(o.OrderRef)) == ref; });
-    if (it == orders.end()) continue;
-    const CKaloOrderField order = *it;
-    SettlePendingStop(order);
+    if (it != orders.end()) {
+      const CKaloOrderField order = *it;
+      SettlePendingStop(order);
+      continue;
+    }
+    // Accepted before this list was asked for, yet not in it: the close was
+    // lost on its way and never reached the exchange.
+    const auto lost = std::find_if(pendingStops_.begin(), pendingStops_.end(),
+                                   [&ref](const PendingStopOrder& p) { return p.ref == ref; });
+    if (lost != pendingStops_.end() && OrderListShowsOrdersAcceptedAt(ctx_.model, lost->queriesAtAcceptance))
+      StopOrderRefused(lost->ticket, FormatLogText(platform::GBK("委托%s未到达交易所"), ref.c_str()));
   }
 }
 
-void PositionBook::RestoreStop(const PendingStopOrder& pending, const std::string& reason) {
+void PositionBook::RestoreStop(const PendingStopOrder& pending, const std::string& reason, bool counted) {
   int index = -1;
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     const auto& e = entries_[i];
@@ -632,7 +664,8 @@ void PositionBook::RestoreStop(const PendingStopOrder& pending, const std::strin
                                        reason.c_str()));
     return;
   }
-  if (++stopRefusals_[StopPositionKey(pending.contract, pending.direction, pending.hedge)] >= kStopRefusalLimit) {
+  if (counted &&
+      ++stopRefusals_[StopPositionKey(pending.contract, pending.direction, pending.hedge)] >= kStopRefusalLimit) {
     GiveUpStops(pending, reason);
     return;
   }
@@ -648,34 +681,43 @@ void PositionBook::RestoreStop(const PendingStopOrder& pending, const std::strin
   if (!added) return;
   stops_->SortPositionStops(index);
   stops_->TrimPositionStops(index);
-  ctx_.log.TradeLog(
-      0, FormatLogText(platform::GBK("1|平仓单被拒绝，恢复止损止盈|%s|%c|%c|%i|%.3f|%.3f|%s"), pending.contract.c_str(),
-                       e.direction, e.hedge, s.volume, s.stopPrice, s.takeProfit, reason.c_str()));
+  ctx_.log.TradeLog(0, FormatLogText(platform::GBK(counted ? "1|平仓单被拒绝，恢复止损止盈|%s|%c|%c|%i|%.3f|%.3f|%s"
+                                                           : "1|平仓单未发出，恢复止损止盈|%s|%c|%c|%i|%.3f|%.3f|%s"),
+                                     pending.contract.c_str(), e.direction, e.hedge, s.volume, s.stopPrice,
+                                     s.takeProfit, reason.c_str()));
   ctx_.host.UpdatePositionStopColumns(index);
   stops_->SavePositionStops(index, true);
 }
 
 void PositionBook::GiveUpStops(const PendingStopOrder& pending, const std::string& reason) {
   stopRefusals_.erase(StopPositionKey(pending.contract, pending.direction, pending.hedge));
+  // Only the refused stop goes: the units that fired left the list then, and
+  // the units of the same stop still listed go now. The position's other
+  // stops and take-profits keep guarding it.
+  const StopOrder& s = pending.node;
+  const auto sameStop = [&s](const StopNode& n) {
+    return StopPriceKey(n.order.stopPrice) == StopPriceKey(s.stopPrice) &&
+           StopPriceKey(n.order.takeProfit) == StopPriceKey(s.takeProfit);
+  };
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     InvestorPosition_Lite& e = entries_[i];
     if (e.direction != pending.direction || e.hedge != pending.hedge || !SameCode(Code(e.contract), pending.contract) ||
         e.stops == nullptr)
       continue;
-    // The parts of a position share one list: emptied once, saved once.
-    if (!e.stops->Empty()) {
-      e.stops->Nodes().clear();
-      stops_->SavePositionStops(static_cast<int>(i), true);
-    }
+    // The parts of a position share one list: changed once, saved once.
+    if (std::erase_if(e.stops->Nodes(), sameStop) != 0) stops_->SavePositionStops(static_cast<int>(i), true);
     ctx_.host.UpdatePositionStopColumns(static_cast<int>(i));
   }
-  ctx_.log.TradeLog(
-      0, FormatLogText(platform::GBK("1|平仓单连续%i次被拒绝，止损止盈已删除|%s|%c|%c|%s"), kStopRefusalLimit,
-                       pending.contract.c_str(), pending.direction, pending.hedge, reason.c_str()));
+  const char* what = HasStopLoss(s) && HasTakeProfit(s) ? "止损止盈" : HasStopLoss(s) ? "止损" : "止盈";
+  ctx_.log.TradeLog(0, FormatLogText(platform::GBK("1|平仓单连续%i次被拒绝，该%s已删除|%s|%c|%c|%i|%.3f|%.3f|%s"),
+                                     kStopRefusalLimit, platform::GBK(what).c_str(), pending.contract.c_str(),
+                                     pending.direction, pending.hedge, s.volume, s.stopPrice, s.takeProfit,
+                                     reason.c_str()));
   if (stopNotice_) {
+    const double price = HasStopLoss(s) ? s.stopPrice : s.takeProfit;
     stopNotice_(FormatLogText(
-        platform::GBK("错误: %s(%s) 止损止盈的平仓单已连续 %i 次被拒绝，该持仓的止损止盈已删除，请检查后重新设置。%s"),
-        pending.contract.c_str(), platform::GBK(pending.direction == tradecode::kLong ? "多" : "空").c_str(),
-        kStopRefusalLimit, reason.c_str()));
+        platform::GBK("错误: %s(%s) %.3f 的%s平仓单已连续 %i 次被拒绝，该%s已删除（%i手），其余止损止盈不变，请检查后重新设置。%s"),
+        pending.contract.c_str(), platform::GBK(pending.direction == tradecode::kLong ? "多" : "空").c_str(), price,
+        platform::GBK(what).c_str(), kStopRefusalLimit, platform::GBK(what).c_str(), s.volume, reason.c_str()));
   }
 }

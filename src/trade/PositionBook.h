@@ -94,10 +94,15 @@ struct PositionContext {
 
 // A fired stop whose close order is on its way. Its units count as ordered
 // (stopOrderedVolume of the entry) until the order's first push, when the
-// frozen volume takes them over; a refused order gives the stop back.
+// frozen volume takes them over; a refused order gives the stop back, and so
+// does the exchange's own cancel of what the order left untraded.
 struct PendingStopOrder {
   std::uint32_t ticket = 0;
   std::string ref;  // blanks removed; empty until the library accepted the order
+  std::uint32_t queriesAtAcceptance = 0;  // order lists asked for when it was accepted
+  // The order is in the book, working: its units are frozen there, no longer
+  // counted as stop-ordered. It stays here until the order ends.
+  bool working = false;
   std::string contract;
   char direction = 0;
   char hedge = 0;
@@ -105,9 +110,10 @@ struct PendingStopOrder {
   StopOrder node{};  // the fired node; volume: the units ordered
 };
 
-// Close orders of a position's stops refused in a row before its stops are
-// given up: at a limit price or with the connection down every firing would
-// be refused again, one order per quote.
+// Close orders of a position's stops refused in a row (or lost on their way)
+// before the stop last refused is given up: at a limit price or with the
+// connection down every firing would be refused again, one order per quote.
+// A close that could not be priced was never sent and does not count.
 inline constexpr int kStopRefusalLimit = 3;
 
 // Which position the stop dialog edits: the engine leaves that position alone.
@@ -181,11 +187,15 @@ class PositionBook {
   std::uint32_t NoteStopOrdered(int index, const StopOrder& node, std::int32_t units);
   void StopOrderAccepted(std::uint32_t ticket, const std::string& ref);
   void StopOrderRefused(std::uint32_t ticket, const std::string& reason);
+  // Nothing was sent (no quote to price the close by): the stop comes back uncounted.
+  void StopOrderNotSent(std::uint32_t ticket, const std::string& reason);
   void StopOrderSettled(std::uint32_t ticket);
   // Where the trader is told that a position's stops were given up (GBK text).
   void SetStopNotice(std::function<void(const std::string&)> notice) { stopNotice_ = std::move(notice); }
   // The order list arrived whole: each fired stop's order in it counts as
-  // that order's first push (a lost push leaves no units reserved).
+  // that order's first push (a lost push leaves no units reserved); one the
+  // list should hold and does not never reached the exchange, and its stop
+  // comes back as from a refusal.
   void SettlePendingStopsFromOrders();
   // An accepted order refused afterwards (event 6): true when it closed for a stop.
   bool StopOrderRefusedByRef(const std::string& ref, const std::string& reason);
@@ -220,8 +230,10 @@ class PositionBook {
   void AddFrozen(const CKaloOrderField& order, bool missingContractIsClose, bool onlySide, char side);
   // The order's first push settles a stop on its way; a rejection gives it back.
   void SettlePendingStop(const CKaloOrderField& order);
-  void RestoreStop(const PendingStopOrder& pending, const std::string& reason);
-  // The refusal count reached its limit: the position's stops go, the trader is told.
+  // counted: a refusal of the broker (toward the bound), not a close never sent.
+  void RestoreStop(const PendingStopOrder& pending, const std::string& reason, bool counted);
+  // The refusal count reached its limit: the refused stop is not restored,
+  // the position's other stops stay, the trader is told.
   void GiveUpStops(const PendingStopOrder& pending, const std::string& reason);
 
   // Trades that arrive while no book is known (or it is being rebuilt) wait

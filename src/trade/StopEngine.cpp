@@ -192,6 +192,7 @@ void StopEngine::HandleEntry(Tick& tick, int index) {
     const Trigger trigger = TestNode(tick, nodes[n].order, isLong);
     if (!trigger.fires) {
       nodes[n].frozenNoted = false;
+      nodes[n].unpricedNoted = false;
       ++n;
       continue;
     }
@@ -220,6 +221,18 @@ StopEngine::FireResult StopEngine::FireNode(Tick& tick, int index, std::size_t n
   if (available < 1 && node.frozenNoted) return FireResult::kUntouched;
 
   const TradeEventLog& log = book_.Context().log;
+  StopTask task = MakeTask(index, s, stopLoss, level, std::max(1, std::min(available, s.volume)));
+  if (!hooks_.StopTaskPriceable(task, tick.real)) {
+    // At a locked limit the side the close needs has no quote: an order
+    // could not even be priced. The stop waits for that side, said once.
+    if (!node.unpricedNoted) {
+      log.TradeLog(0, FormatLogText(GBK("1|止损止盈已触发，但没有可用的报价，等待报价后平仓|%s|%c|%c|%i|%.3f|%.3f"),
+                                    e.contract, e.direction, e.hedge, s.volume, s.stopPrice, s.takeProfit));
+      node.unpricedNoted = true;
+    }
+    return FireResult::kUntouched;
+  }
+
   LogQuoteSnapshot(log, e.contract, tick.real, tick.history);
   const std::uint32_t created = s.created;  // CTime32 bits
   const std::int32_t logged = e.stops->RefCount() == 2 ? std::min(s.volume, available) : s.volume;
@@ -243,9 +256,9 @@ StopEngine::FireResult StopEngine::FireNode(Tick& tick, int index, std::size_t n
     node.frozenNoted = true;
     return FireResult::kUntouched;
   }
-  const std::int32_t volume = std::min(available, s.volume);
-  const std::uint32_t ticket = book_.NoteStopOrdered(index, s, volume);
-  QueueTask(index, s, stopLoss, level, volume, ticket);
+  task.volume = std::min(available, s.volume);
+  task.ticket = book_.NoteStopOrdered(index, s, task.volume);
+  hooks_.QueueStopTask(task);
   auto& nodes = e.stops->Nodes();
   if (available >= s.volume) {
     nodes.erase(nodes.begin() + static_cast<std::ptrdiff_t>(nodeIndex));
@@ -257,8 +270,8 @@ StopEngine::FireResult StopEngine::FireNode(Tick& tick, int index, std::size_t n
   return FireResult::kReduced;
 }
 
-void StopEngine::QueueTask(int index, const StopOrder& node, bool stopLoss, double level, std::int32_t volume,
-                           std::uint32_t ticket) {
+StopTask StopEngine::MakeTask(int index, const StopOrder& node, bool stopLoss, double level,
+                             std::int32_t volume) const {
   const InvestorPosition_Lite& e = book_.Entries()[index];
   const bool isLong = e.direction == tradecode::kLong;
   const auto& contracts = book_.Context().model.contracts;
@@ -280,7 +293,6 @@ void StopEngine::QueueTask(int index, const StopOrder& node, bool stopLoss, doub
   task.offset = e.kind == positionkind::kToday ? tradecode::kCloseToday : tradecode::kClose;
   task.hedge = e.hedge;
   task.volume = volume;
-  task.ticket = ticket;
   switch (stopLoss ? settings.stopLPrice : settings.stopPPrice) {
     case 1:
       task.priceMode = 3;
@@ -301,5 +313,5 @@ void StopEngine::QueueTask(int index, const StopOrder& node, bool stopLoss, doub
       task.timeOut = 0;
       break;
   }
-  hooks_.QueueStopTask(task);
+  return task;
 }

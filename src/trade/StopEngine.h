@@ -49,6 +49,10 @@ class StopEngineHooks {
   virtual void SendLinkQuote(std::uint32_t item, const STKREAL& real) {}
   virtual bool TaskQueueEmpty() = 0;
   virtual void QueueStopTask(const StopTask& task) = 0;
+  // Whether the task could price its order on this quote (the side it sells
+  // to or buys from is quoted, or the limit it goes at): a stop whose close
+  // cannot be priced waits instead of firing.
+  virtual bool StopTaskPriceable(const StopTask& task, const STKREAL& real) { return true; }
   virtual void StartOrderTasks() = 0;
   virtual void RunOrderTasks() = 0;
   // Fires the price condition orders of the instrument; true when any fired.
@@ -91,8 +95,7 @@ class StopEngine {
   Trigger TestNode(const Tick& tick, const StopOrder& s, bool isLong) const;
   enum class FireResult { kUntouched, kReduced, kRemoved };
   FireResult FireNode(Tick& tick, int index, std::size_t nodeIndex, bool stopLoss, double level);
-  void QueueTask(int index, const StopOrder& node, bool stopLoss, double level, std::int32_t volume,
-                 std::uint32_t ticket);
+  StopTask MakeTask(int index, const StopOrder& node, bool stopLoss, double level, std::int32_t volume) const;
 
   PositionBook& book_;
   StopEngineHooks& hooks_;

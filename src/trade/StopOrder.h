@@ -70,6 +70,8 @@ struct StopNode {
   StopOrder order{};
   // Already reported that every unit of the position was tied up when it fired.
   bool frozenNoted = false;
+  // Already reported that it fired with no quote to price its close by.
+  bool unpricedNoted = false;
 };
 
 // What a new node needs from outside: the time stamp, the trade date of a day

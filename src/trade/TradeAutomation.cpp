@@ -2,12 +2,16 @@
 
 #include <cstdlib>
 
+#include "trade/AutoOrderText.h"
+
 TradeAutomation::TradeAutomation(TradeSessionModel& model, const TradeEventLog& log, const AutoOrderQuotes& quotes,
                                  OrderTaskPage& page, AutoOrderPanel& panel, const std::string& dataPrefix)
     : panel_(panel),
       opening_(model, log, panel, dataPrefix),
       tasks_(model, log, quotes, page, opening_, dataPrefix),
-      conditions_(model, log, quotes, panel, tasks_, dataPrefix) {}
+      conditions_(model, log, quotes, panel, tasks_, dataPrefix) {
+  tasks_.SetConditionOutcome(&conditions_);
+}
 
 void TradeAutomation::LoadConditionOrders(const std::string& tradingDay) {
   conditions_.LoadConditionOrders(std::atoi(tradingDay.c_str()));
@@ -18,7 +22,9 @@ bool TradeAutomation::HasAutoOrders() const {
 }
 
 void TradeAutomation::OnTaskOrderStatus(const CKaloOrderField* entry) {
-  if (entry != nullptr) tasks_.OnTaskOrderStatus(*entry);
+  if (entry == nullptr) return;
+  conditions_.OrderPushed(autoorder::FieldView(entry->OrderRef));
+  tasks_.OnTaskOrderStatus(*entry);
 }
 
 void TradeAutomation::PeriodicWork() {

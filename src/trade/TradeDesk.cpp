@@ -41,6 +41,7 @@ TradeDesk::TradeDesk(const TradeDeskServices& services)
 
 bool TradeDesk::OnOrderRefused(const std::string& ref, const std::string& text) {
   const bool stop = book_.StopOrderRefusedByRef(ref, text);
+  automation_.Conditions().OrderRefused(ref);
   return automation_.Tasks().OnOrderRefused(ref, text) || stop;
 }
 
@@ -149,7 +150,9 @@ void TradeDesk::SendLinkQuote(std::uint32_t item, const STKREAL& real) { service
 
 bool TradeDesk::TaskQueueEmpty() { return automation_.Tasks().IsEmpty(); }
 
-void TradeDesk::QueueStopTask(const StopTask& task) {
+namespace {
+
+OrderScript StopScript(const StopTask& task) {
   OrderScript s{};
   autoorder::SetField(s.Contract, task.contract);
   autoorder::SetField(s.Description, task.text);
@@ -162,6 +165,17 @@ void TradeDesk::QueueStopTask(const StopTask& task) {
   s.Price = task.priceField;
   s.TimeOut = task.timeOut;
   s.StopTicket = task.ticket;
+  return s;
+}
+
+}  // namespace
+
+bool TradeDesk::StopTaskPriceable(const StopTask& task, const STKREAL& real) {
+  return automation_.Tasks().CanPrice(StopScript(task), real);
+}
+
+void TradeDesk::QueueStopTask(const StopTask& task) {
+  const OrderScript s = StopScript(task);
   // Without room in the queue the fired stop comes back at once.
   if (automation_.Tasks().Add(s) < 0 && task.ticket != 0) book_.StopOrderRefused(task.ticket, {});
 }

@@ -76,6 +76,7 @@ class TradeDesk final : private StopEngineHooks, private AutoOrderPanel, private
   void OrderListRefreshed() {
     automation_.Tasks().SettleFromOrders();
     book_.SettlePendingStopsFromOrders();
+    automation_.Conditions().SettleFromOrders();
   }
   // An accepted order refused afterwards: the task that placed it fails and a
   // stop it closed for comes back. True when automatic work owned the order.
@@ -119,6 +120,7 @@ class TradeDesk final : private StopEngineHooks, private AutoOrderPanel, private
   void SendLinkQuote(std::uint32_t item, const STKREAL& real) override;
   bool TaskQueueEmpty() override;
   void QueueStopTask(const StopTask& task) override;
+  bool StopTaskPriceable(const StopTask& task, const STKREAL& real) override;
   void StartOrderTasks() override;
   void RunOrderTasks() override;
   bool FirePriceConditions(std::uint32_t item, const STKREAL& real, const STKSNAP& history,
@@ -137,6 +139,9 @@ class TradeDesk final : private StopEngineHooks, private AutoOrderPanel, private
   }
   void StopOrderRefused(std::uint32_t ticket, const std::string& reason) override {
     book_.StopOrderRefused(ticket, reason);
+  }
+  void StopOrderNotSent(std::uint32_t ticket, const std::string& reason) override {
+    book_.StopOrderNotSent(ticket, reason);
   }
   void StopOrderSettled(std::uint32_t ticket) override { book_.StopOrderSettled(ticket); }
 

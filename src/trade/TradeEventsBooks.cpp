@@ -73,6 +73,24 @@ void NoteOrderAccepted(TradeSessionModel& model, std::string_view ref) {
   if (!key.empty()) model.awaitingReply.push_back(std::move(key));
 }
 
+namespace {
+
+std::string CancelKey(std::string_view ref) {
+  std::string key = StripBlanks(ref);
+  for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return key;
+}
+
+}  // namespace
+
+void NoteCancelAsked(TradeSessionModel& model, std::string_view ref) {
+  if (std::string key = CancelKey(ref); !key.empty()) model.cancelsAsked.insert(std::move(key));
+}
+
+bool CancelAsked(const TradeSessionModel& model, std::string_view ref) {
+  return model.cancelsAsked.count(CancelKey(ref)) != 0;
+}
+
 void TakeOrderReply(TradeSessionModel& model, std::string_view ref) {
   const std::string key = StripBlanks(ref);
   auto& queue = model.awaitingReply;
@@ -150,6 +168,7 @@ void TradeEventHandler::onOrder(bool error, LPARAM lParam) {
   if (error) {
     const std::string text = eventText(lParam, "查询当日委托失败，系统内存不足。");
     freeBuffer(lParam);
+    NoteOrderListAnswered(model_);
     model_.refreshMark = false;
     if (model_.page == tradepage::kOrders) {
       failLogin(text);
@@ -196,6 +215,7 @@ void TradeEventHandler::onOrder(bool error, LPARAM lParam) {
   frame_.RecalcFrozenVolumes();
   frame_.LoadOpeningOrders();
   refillOrderList();
+  NoteOrderListAnswered(model_);
   frame_.OrderListRefreshed();
   if (model_.page == tradepage::kOrders) {
     setPage(tradepage::kTrades);

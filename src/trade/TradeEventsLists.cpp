@@ -139,14 +139,20 @@ void TradeEventHandler::RefreshOrders(bool manual) {
     model_.refreshAgain = false;
   }
   model_.refreshTick = GetTickCount();
-  // The kept opening-trigger orders are the engine's own and stay in the
-  // book: a save of Pending.dat or an exchange opening while the list is on
-  // its way must still find them. The end of the list loads them again.
-  std::erase_if(model_.orders, [](const CKaloOrderField& o) { return o.Status != tradecode::kOpeningTrigger; });
-  model_.orderRows.clear();
-  view_.OrdersChanged();
+  // The book is emptied for the list only once the library took the query
+  // (its answer comes later, on this thread): a query refused at once, for
+  // its rate say, leaves the book as it was.
   const int result = TraderDll().QueryOrder(model_.page < 11 ? 1 : 0);
-  if (result == 0) return;
+  if (result == 0) {
+    NoteOrderQuerySent(model_);
+    // The kept opening-trigger orders are the engine's own and stay in the
+    // book: a save of Pending.dat or an exchange opening while the list is on
+    // its way must still find them. The end of the list loads them again.
+    std::erase_if(model_.orders, [](const CKaloOrderField& o) { return o.Status != tradecode::kOpeningTrigger; });
+    model_.orderRows.clear();
+    view_.OrdersChanged();
+    return;
+  }
   const std::string text = Format("查询当日委托失败 (%lld) ", result);
   if (model_.page < 11) return failLogin(text);
   // Nothing will answer: the refresh is over, or the next one is refused for ever.
@@ -160,12 +166,13 @@ void TradeEventHandler::RefreshOrders(bool manual) {
 void TradeEventHandler::RefreshTrades(bool manual) {
   if (manual) model_.refreshMark = true;
   model_.refreshTick = GetTickCount();
-  model_.trades.clear();
-  model_.tradeIds.clear();
-  model_.tradeRows.clear();
-  view_.TradesChanged();
   const int result = TraderDll().QueryTrade(nullptr, nullptr, model_.page < 11 ? 1 : 0);
   if (result == 0) {
+    // Emptied for the list only when it will come.
+    model_.trades.clear();
+    model_.tradeIds.clear();
+    model_.tradeRows.clear();
+    view_.TradesChanged();
     if (model_.page >= 11) view_.SetText(TradeText::kTradesNote, "正在查询当日成交...", TextColor::kBlue);
     return;
   }

@@ -83,9 +83,11 @@ int TradeEventHandler::Login(int server, const std::string& account, const std::
 }
 
 void TradeEventHandler::LogOut() {
-  if (TraderDll().TradeFinalize != nullptr) TraderDll().TradeFinalize();
+  FinalizeTrader();
   log_.CloseTradeLog();
   model_.awaitingReply.clear();
+  ForgetOrderQueries(model_);
+  model_.cancelsAsked.clear();
   model_.reloginMark = false;
   model_.automationActive = false;
   model_.refreshMark = false;
@@ -188,6 +190,8 @@ void TradeEventHandler::onConnectState(int state) {
     return;
   }
   const bool reconnect = model_.connectionState < 0 && state >= 1;
+  // The answers of the lists asked for before the drop went with the connection.
+  if (state < 0) ForgetOrderQueries(model_);
   model_.connectionState = state;
   model_.bannerHeight = state >= 0 ? 10 : 22;
   view_.ShowPage(model_.page);

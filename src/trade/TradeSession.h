@@ -112,6 +112,15 @@ struct TradeSessionModel {
   // neither an order push nor a refusal (event 6, which names its order) has
   // answered yet, oldest first.
   std::deque<std::string> awaitingReply;
+  // Order lists asked for (QueryOrder accepted) and answered (the list ended
+  // or failed), never more answered than asked. An order the library
+  // accepted while N lists had been asked for is in every answer after the
+  // N-th, if it reached the exchange at all: one missing there was never placed.
+  std::uint32_t orderQueriesSent = 0;
+  std::uint32_t orderListsAnswered = 0;
+  // References (blanks removed, upper case) of orders this session asked to
+  // cancel, by hand or by a task: any other cancel is the exchange's own.
+  std::unordered_set<std::string> cancelsAsked;
   std::vector<int> orderRows;  // book index of each orders-list row, top first
   bool cancellableFilter = false;
   std::vector<Trade_Lite> trades;
@@ -129,6 +138,21 @@ struct TradeSessionModel {
 // ignored); the handler takes it off at the order's first push or at its refusal.
 void NoteOrderAccepted(TradeSessionModel& model, std::string_view ref);
 void TakeOrderReply(TradeSessionModel& model, std::string_view ref);
+// The order list's counts (see orderQueriesSent): a query that went out, an
+// answer that came, and a connection lost with every answer still owed.
+inline void NoteOrderQuerySent(TradeSessionModel& model) { ++model.orderQueriesSent; }
+inline void NoteOrderListAnswered(TradeSessionModel& model) {
+  if (model.orderListsAnswered < model.orderQueriesSent) ++model.orderListsAnswered;
+}
+inline void ForgetOrderQueries(TradeSessionModel& model) { model.orderListsAnswered = model.orderQueriesSent; }
+// Every caller of OrderAction notes the order it asks to cancel.
+void NoteCancelAsked(TradeSessionModel& model, std::string_view ref);
+bool CancelAsked(const TradeSessionModel& model, std::string_view ref);
+// Whether the order list that has just been answered shows every order the
+// library accepted while `queriesAtAcceptance` lists had been asked for.
+inline bool OrderListShowsOrdersAcceptedAt(const TradeSessionModel& model, std::uint32_t queriesAtAcceptance) {
+  return model.orderListsAnswered > queriesAtAcceptance;
+}
 
 // Controls of the trading panel the handler writes or reads.
 enum class TradeText {

@@ -5,6 +5,7 @@
 
 #include "platform/files/Library.h"
 #include "platform/shell/DialogHost.h"
+#include "platform/windows/MessageQueue.h"
 #include "platform/windows/WinMessages.h"
 
 const char* const kTraderInitFailedText = "交易初始化失败，请重新安装本软件。  ";
@@ -111,7 +112,7 @@ int LoadTraderDllFrom(const std::string& companion, const std::string& bridge) {
     // Another library file: the one bound so far stays until this one is in.
     HMODULE module = LoadLibraryA(bridge.c_str());
     if (module == nullptr) return 0;
-    if (gTable.TradeFinalize != nullptr) gTable.TradeFinalize();
+    FinalizeTrader();
     clearTable();
     if (gBridge != nullptr) FreeLibrary(gBridge);
     gBridge = module;
@@ -137,8 +138,15 @@ int LoadTraderDllFrom(const std::string& companion, const std::string& bridge) {
   return 1;
 }
 
+void FinalizeTrader() {
+  if (gTable.TradeFinalize == nullptr) return;
+  gTable.TradeFinalize();
+  // Their buffers went back to the library with the session.
+  platform::MessageQueue::Instance().RemovePosts(kUmTradeEvent);
+}
+
 void UnloadTraderDll() {
-  if (gTable.TradeFinalize != nullptr) gTable.TradeFinalize();
+  FinalizeTrader();
   clearTable();
   if (gBridge != nullptr) FreeLibrary(gBridge);
   if (gCompanion != nullptr) FreeLibrary(gCompanion);

@@ -73,6 +73,10 @@ int LoadTraderDll();
 int LoadTraderDllFrom(const std::string& companion, const std::string& bridge);
 // Clears the table and lets both libraries go (at shutdown, and between tests).
 void UnloadTraderDll();
+// Ends the library's session (TradeFinalize, when bound). The library takes
+// back every event buffer not given back by then, so the trade events still
+// queued for the GUI thread go unread with it. GUI thread only.
+void FinalizeTrader();
 
 // The two texts of the binding (UTF-8; both end in two blanks).
 extern const char* const kTraderInitFailedText;

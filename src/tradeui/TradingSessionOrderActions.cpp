@@ -29,6 +29,7 @@ int TradingSession::cancelOrder(CKaloOrderField& order, const char* note) {
   handler_.Log().TradeLog(3013, autoorder::GbkFormat("%s|手动", Field(order.OrderRef, sizeof order.OrderRef).c_str()));
   auto& dll = TraderDll();
   const CKaloOrderField copy = order;
+  NoteCancelAsked(handler_.Model(), Field(order.OrderRef, sizeof order.OrderRef));
   return dll.OrderAction != nullptr ? dll.OrderAction(&copy, GBK(note).c_str()) : -1;
 }
 
@@ -116,6 +117,7 @@ void TradingSession::ModifyOrder() {
     CKaloOrderField copy = order;
     handler_.Log().TradeLog(3013, autoorder::GbkFormat("%s|手动改单", Field(copy.OrderRef, 13).c_str()));
     auto& dll = TraderDll();
+    NoteCancelAsked(handler_.Model(), Field(copy.OrderRef, sizeof copy.OrderRef));
     const int r = dll.OrderAction != nullptr ? dll.OrderAction(&copy, GBK("手工撤单").c_str()) : -1;
     if (r != 0) {
       handler_.Log().TradeLog(3014, autoorder::GbkFormat("1|%i", r));

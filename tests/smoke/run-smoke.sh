@@ -51,6 +51,9 @@ fail() {
 
 DIST="$WORK/dist"
 "$ROOT/scripts/dist.sh" install "$BUILD" "$DIST"
+# The smoke run buys and sells at whatever hour it runs: the stand-in's
+# exchanges match outside their sessions too.
+echo 'always_open=1' >>"$DIST/bin/tradebridge.cfg"
 cp "$PROGRAM" "$DIST/bin/kalo-smoke"
 
 # The service as scripts/run.sh starts it, on ports the kernel chooses.

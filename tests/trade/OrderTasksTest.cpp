@@ -138,10 +138,23 @@ TEST_F(OrderTasksTest, AMissingQuoteValueFailsTheTask) {
       {'0', TaskPriceMode::kLimitUp, 3500, 3499, 3501, 0, 3400, "涨停价为0，任务无法完成", "错误: 涨停价为 0"},
       {'1', TaskPriceMode::kLimitDown, 3500, 3499, 3501, 3600, 0, "跌停价为0，任务无法完成", "错误: 跌停价为 0"},
   };
+  // A stop task that cannot price its close sent nothing: its stop comes back
+  // as not sent, never as refused, and the engine is told beforehand.
+  struct Outcomes : StopTaskOutcome {
+    void StopOrderAccepted(std::uint32_t, const std::string&) override {}
+    void StopOrderRefused(std::uint32_t t, const std::string&) override { refused.push_back(t); }
+    void StopOrderNotSent(std::uint32_t t, const std::string&) override { notSent.push_back(t); }
+    void StopOrderSettled(std::uint32_t) override {}
+    std::vector<std::uint32_t> refused, notSent;
+  } outcomes;
+  Tasks().SetStopOutcome(&outcomes);
+  std::uint32_t ticket = 0;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.log);
     quotes_.Set(Item("IF2309"), row.last, row.bid, row.ask);
     quotes_.SetLimits(Item("IF2309"), row.up, row.down);
+    OrderScript stop = Task("IF2309", row.direction, tradecode::kClose, 1, row.mode, 0, -1, TaskKind::kStop);
+    EXPECT_FALSE(Tasks().CanPrice(stop, *quotes_.Quote(Item("IF2309"))));
     Run(Task("IF2309", row.direction, tradecode::kOpen, 1, row.mode));
     EXPECT_TRUE(Placed().empty());
     EXPECT_TRUE(Logged(std::string("3015|0|0|2|") + row.log));
@@ -149,7 +162,15 @@ TEST_F(OrderTasksTest, AMissingQuoteValueFailsTheTask) {
     EXPECT_TRUE(page_.Saw("所有任务均已结束，其中 1 个任务失败。"));
     EXPECT_EQ(page_.caption, "确定");
     EXPECT_EQ(page_.page, kTaskPage);  // a summary with failures stays on the page
+
+    stop.StopTicket = ++ticket;
+    Run(stop);
+    EXPECT_TRUE(Placed().empty());
+    EXPECT_EQ(outcomes.notSent.size(), ticket);
+    EXPECT_TRUE(page_.Saw("未发出平仓单，止损止盈已恢复，有报价后再次触发。"));
   }
+  EXPECT_TRUE(outcomes.refused.empty());
+  Tasks().SetStopOutcome(nullptr);
 }
 
 TEST_F(OrderTasksTest, AOneSidedMarketUsesTheOnlySideWhenTheOptionIsOn) {

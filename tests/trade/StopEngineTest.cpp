@@ -280,6 +280,40 @@ TEST_F(StopEngineTest, ARefusedStopFiresABoundedNumberOfTimes) {
   EXPECT_EQ(told.size(), 1u);
 }
 
+// A stop-loss refused at every firing is given up alone: the position's
+// take-profit stays, and the notice says which stop went. A close that was
+// never sent (no quote to price it) counts toward nothing.
+TEST_F(StopEngineTest, GivingUpARefusedStopKeepsThePositionsOtherStops) {
+  engine_.settings.stopTrigger = 1;
+  std::vector<std::string> told;
+  book_.SetStopNotice([&](const std::string& gbk) { told.push_back(platform::GbkToUtf8(gbk)); });
+  Hold("rb2310", '2', 2, 100, 0, 0, 0);
+  ASSERT_TRUE(book_.Stops().AddPositionStop(0, 2, 0, 0, 120, 0, 0));
+  for (int k = 0; k < 2 * kStopRefusalLimit; ++k) {
+    const std::size_t before = hooks_.tasks.size();
+    Quote(kRb, 99);
+    if (hooks_.tasks.size() == before) continue;
+    // Every other close could not even be priced.
+    if (k % 2 == 0)
+      book_.StopOrderNotSent(hooks_.tasks.back().ticket, platform::GBK("没有买盘"));
+    else
+      book_.StopOrderRefused(hooks_.tasks.back().ticket, platform::GBK("价格超出涨跌停板"));
+  }
+  EXPECT_EQ(hooks_.tasks.size(), std::size_t(2 * kStopRefusalLimit)) << "unsent closes are no refusals";
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].find("止损"), std::string::npos) << told[0];
+  EXPECT_NE(told[0].find("其余止损止盈不变"), std::string::npos) << told[0];
+  ASSERT_NE(Entry(0).stops, nullptr);
+  EXPECT_EQ(Entry(0).stops->GetStopVolume(), 0);
+  EXPECT_EQ(Entry(0).stops->GetTakeProfitVolume(), 2) << "the take-profit stays";
+  EXPECT_EQ(ReadStopFile(stopFile("rb231021.sto"), 0).size(), 1u);
+  const std::size_t settled = hooks_.tasks.size();
+  Quote(kRb, 98);
+  EXPECT_EQ(hooks_.tasks.size(), settled);
+  Quote(kRb, 121);
+  EXPECT_EQ(hooks_.tasks.size(), settled + 1) << "the take-profit still fires";
+}
+
 // While the trade connection is down every order would be refused: quotes fire
 // neither stops nor price conditions, and no task is made.
 TEST_F(StopEngineTest, NothingFiresWhileTheTradeConnectionIsDown) {
@@ -295,16 +329,44 @@ TEST_F(StopEngineTest, NothingFiresWhileTheTradeConnectionIsDown) {
   EXPECT_EQ(hooks_.tasks.size(), 1u) << "back once it is up";
 }
 
-TEST_F(StopEngineTest, ARejectionInTheBookGivesTheStopBackAFillDoesNot) {
+// The pushes of a stop's close order, as the exchange ends it: a rejection,
+// or its own cancel after the order queued (with some lots traded or none),
+// gives the stop back for the untraded units; a fill, or a cancel this
+// session asked for, settles it. While the order works, its units are held
+// by the frozen volume, not counted as stop-ordered too.
+TEST_F(StopEngineTest, TheExchangesOwnCancelOfAStopsCloseGivesTheRestBack) {
   engine_.settings.stopTrigger = 1;
-  for (char status : {tradecode::kCancelled, tradecode::kNoTradeQueueing}) {
+  struct Push {
+    char status;
+    int traded;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Push> pushes;
+    bool askedToCancel;
+    int given;  // units of stop back in the list
+  } cases[] = {
+      {"rejected at once", {{tradecode::kCancelled, 0}}, false, 2},
+      {"queued, then cancelled by the exchange", {{tradecode::kNoTradeQueueing, 0}, {tradecode::kCancelled, 0}}, false, 2},
+      {"one lot traded, the rest cancelled by the exchange",
+       {{tradecode::kNoTradeQueueing, 0}, {tradecode::kPartTradedQueueing, 1}, {tradecode::kCancelled, 1}},
+       false,
+       1},
+      {"queued, then filled", {{tradecode::kNoTradeQueueing, 0}, {tradecode::kAllTraded, 2}}, false, 0},
+      {"queued, then cancelled as asked", {{tradecode::kNoTradeQueueing, 0}, {tradecode::kCancelled, 0}}, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     book_.ReleaseAllStops();
+    book_.ClearPendingStops();
+    model_.cancelsAsked.clear();
     hooks_.tasks.clear();
     Hold("rb2310", '2', 2, 100, 0, 0, 0);
     Quote(kRb, 99);
     ASSERT_EQ(hooks_.tasks.size(), 1u);
     EXPECT_TRUE(Entry(0).stops->Empty());
     book_.StopOrderAccepted(hooks_.tasks[0].ticket, "  77");
+    if (c.askedToCancel) NoteCancelAsked(model_, "          77");
     CKaloOrderField pushed{};
     std::strcpy(pushed.OrderRef, "          77");
     std::strcpy(pushed.InstrumentID, "rb2310");
@@ -312,11 +374,18 @@ TEST_F(StopEngineTest, ARejectionInTheBookGivesTheStopBackAFillDoesNot) {
     pushed.OffsetFlag = tradecode::kClose;
     pushed.HedgeFlag = '1';
     pushed.Volume = 2;
-    pushed.Status = status;
-    std::strcpy(pushed.Note, platform::GBK("价格超出涨跌停板").c_str());
-    book_.RecalcFrozenVolume(pushed);
+    std::strcpy(pushed.Note, platform::GBK("交易所撤单").c_str());
+    for (const Push& p : c.pushes) {
+      pushed.Status = p.status;
+      pushed.TradedVolume = p.traded;
+      book_.RecalcFrozenVolume(pushed);
+      if (!tradecode::IsFinalStatus(p.status)) {
+        EXPECT_EQ(Entry(0).stopOrderedVolume, 0) << "held by the frozen volume alone";
+        EXPECT_EQ(book_.PendingStops().size(), 1u);
+      }
+    }
     EXPECT_TRUE(book_.PendingStops().empty());
-    EXPECT_EQ(Entry(0).stops->GetTotalVolume(), status == tradecode::kCancelled ? 2 : 0) << status;
+    EXPECT_EQ(Entry(0).stops->GetTotalVolume(), c.given);
   }
 }
 

@@ -5,10 +5,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <tuple>
 
@@ -68,7 +72,7 @@ class TradeBridgeSession : public ::testing::Test {
     sink_.Settle();
     const auto c = TradeEventSink::Counters();
     return {c.allocated - base_.allocated, c.freed - base_.freed, c.badFrees - base_.badFrees,
-            c.dropped - base_.dropped, c.events - base_.events};
+            c.dropped - base_.dropped, c.events - base_.events, c.reclaimed - base_.reclaimed};
   }
   void ExpectEveryBufferGivenBackOnce() {
     const auto c = Counted();
@@ -300,6 +304,45 @@ TEST_F(TradeBridgeSession, WrongPasswordFailsTheLoginAndSizedBuffersAreCut) {
   TraderDll().GetServerName(0, name, sizeof name);
   EXPECT_EQ(std::strlen(name), 4u);
   ExpectEveryBufferGivenBackOnce();
+}
+
+// A session that ends while answers wait in the GUI thread's queue, for a
+// window that is still there or already gone: the library takes back every
+// buffer not given back, with the file it names, and nothing of the ended
+// session is read after it.
+TEST_F(TradeBridgeSession, ASessionEndedWithAnswersQueuedTakesTheirBuffersBack) {
+  for (const bool windowGone : {false, true}) {
+    SCOPED_TRACE(windowGone ? "window gone" : "window there");
+    auto window = std::make_unique<TradeEventSink>();
+    Login();
+    ASSERT_EQ(TraderDll().TradeInitialize(window->Handle(), kUmTradeEvent, 1, "80001", "111111", "", ""), 0);
+    SettleTradeSession();
+    const std::size_t seen = window->events.size();
+    auto files = [] {
+      std::size_t n = 0;
+      for ([[maybe_unused]] const auto& f : fs::directory_iterator(TradeEventSink::TempFolder())) ++n;
+      return n;
+    };
+    const std::size_t filesBefore = files();
+    ASSERT_EQ(TraderDll().QueryTradingAccount("", 1), 0);
+    ASSERT_EQ(TraderDll().QueryInvestorPosition(0), 0);
+    TradeEventSink::waitIdle()();
+    if (windowGone) {
+      window.reset();
+      platform::ProcessPending();
+    }
+    FinalizeTrader();
+    platform::ProcessPending();
+    if (window) {
+      EXPECT_EQ(window->events.size(), seen) << "an event of the ended session was read";
+    }
+    const auto c = Counted();
+    EXPECT_GT(c.reclaimed, 0);
+    EXPECT_EQ(c.freed + c.dropped + c.reclaimed, c.allocated);
+    EXPECT_EQ(c.badFrees, 0);
+    EXPECT_EQ(files(), filesBefore) << "the funds file went with its buffer";
+    UnloadTraderDll();
+  }
 }
 
 TEST_F(TradeBridgeSession, EventsForAWindowThatIsGoneAreFreedByTheLibrary) {
@@ -812,7 +855,8 @@ class TradeBridgeOnTheServiceMarket : public TradeBridgeSession {
  protected:
   static constexpr std::uint64_t kSeed = 7;
   void SetUp() override {
-    std::ofstream(script_) << "market_seed=" << kSeed << "\n";
+    // Orders must fill whatever hour the test runs.
+    std::ofstream(script_) << "market_seed=" << kSeed << "\nalways_open=1\n";
     setenv("KALO_TRADEBRIDGE_SCRIPT", script_.c_str(), 1);
   }
   // The service's live quote of a futures instrument now.
@@ -838,6 +882,75 @@ TEST_F(TradeBridgeOnTheServiceMarket, AClockOffsetFollowsTheServicesSimulatedClo
   TraderDll().GetTradeDate(date, sizeof date);
   EXPECT_EQ(std::string(date), std::to_string(quoteserver::PackedDate::yyyymmdd(market.today(2))));
   ExpectEveryBufferGivenBackOnce();
+}
+
+// The service's clock offset that makes its market time now the given
+// Beijing time.
+std::int64_t OffsetToMarketTime(int year, int month, int day, int hour, int minute, int second) {
+  std::tm t{};
+  t.tm_year = year - 1900;
+  t.tm_mon = month - 1;
+  t.tm_mday = day;
+  t.tm_hour = hour - 8;
+  t.tm_min = minute;
+  t.tm_sec = second;
+  const std::int64_t target = static_cast<std::int64_t>(timegm(&t)) * 1000;
+  const std::int64_t now =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
+  return target - now;
+}
+
+// The exchange follows the service's sessions: in the midday break a buy at
+// the day's upper limit is taken and rests, a "match" leaves it resting, and
+// it fills when the afternoon session opens; with always_open=1 it fills at
+// once whatever the hour.
+TEST_F(TradeBridgeOnTheServiceMarket, OrdersRestWhileTheExchangeIsClosedAndFillAtTheOpen) {
+  struct Case {
+    const char* name;
+    int hour, minute, second;
+    bool alwaysOpen;
+    bool fillsAtOnce, fillsLater;
+  } cases[] = {
+      {"the midday break", 12, 23, 0, false, false, false},
+      {"two seconds before the afternoon session", 13, 29, 58, false, false, true},
+      {"the break, always open", 12, 23, 0, true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // 2023-09-06 is a Wednesday the service's market trades.
+    const std::int64_t offset = OffsetToMarketTime(2023, 9, 6, c.hour, c.minute, c.second);
+    std::ofstream(script_) << "market_seed=" << kSeed << "\nmarket_clock_offset_ms=" << offset << "\n"
+                           << (c.alwaysOpen ? "always_open=1\n" : "");
+    const quoteserver::ServerClock shifted(quoteserver::ServerClock::kShifted, offset);
+    const quoteserver::SyntheticMarket market(kSeed, shifted);
+    const quoteserver::Instrument* inst = market.instrumentsOf(2).front();  // a Shanghai future
+    ASSERT_FALSE(inst->shortCode.empty());
+    ASSERT_TRUE(market.isTradingDay(market.today(2)));
+    ASSERT_FALSE(market.inSessionNow(*inst));
+    Login();
+    sink_.Settle();
+    const quoteserver::Quote q = market.quoteAt(*inst, quoteserver::ServerContext::momentAt(shifted.nowMs()));
+    ASSERT_GT(q.limitUp, 0u);
+    Place(inst->shortCode.c_str(), static_cast<double>(q.limitUp) / inst->divisor, 1, '0', '0');
+    auto events = sink_.Settle();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events[0].as<CKaloOrderField>().Status, tradecode::kNoTradeQueueing);
+    auto traded = [](const std::vector<TradeEvent>& es) {
+      return std::any_of(es.begin(), es.end(), [](const TradeEvent& e) { return e.code == teTradeReturn; });
+    };
+    EXPECT_EQ(traded(events), c.fillsAtOnce);
+    if (c.fillsAtOnce) continue;
+    TradeEventSink::Command("match");
+    EXPECT_FALSE(traded(sink_.Settle())) << "the exchange is closed";
+    if (!c.fillsLater) continue;
+    bool filled = false;
+    for (int i = 0; i < 80 && !filled; ++i) {
+      usleep(100000);
+      filled = traded(sink_.Settle());
+    }
+    EXPECT_TRUE(filled) << "the session opened";
+  }
 }
 
 TEST_F(TradeBridgeOnTheServiceMarket, TheAccountTradesTheServiceInstrumentsOnItsDayAtItsPricesWithinItsLimits) {

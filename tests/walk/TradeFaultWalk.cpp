@@ -34,7 +34,8 @@ class TradeFaultWalk : public TradeSideTest {
     // again within seconds.
     OpenPreparedSession("tradefault", [](WalkSession& s, std::string* why) {
       if (!s.RestartServer({"--rate", "30"}, why)) return false;
-      std::ofstream(s.Work() + "/dist/bin/tradebridge.cfg", std::ios::app) << "market_rate=30\n";
+      // The walk trades at whatever hour it runs: every exchange stays open.
+      std::ofstream(s.Work() + "/dist/bin/tradebridge.cfg", std::ios::app) << "market_rate=30\nalways_open=1\n";
       installSettings_ = ReadAll(s.Work() + "/dist/bin/tradebridge.cfg");
       return true;
     });

@@ -37,7 +37,9 @@ void TradeSideTest::OpenTradeSession(const std::string& group, const std::string
       *why = "the quote service told no clock offset";
       return false;
     }
+    // The walks trade at whatever hour they run: every exchange stays open.
     std::ofstream(s.Work() + "/dist/bin/tradebridge.cfg", std::ios::app)
+        << "always_open=1\n"
         << "market_instruments=" << WalkSession::kFuturesInstruments << "\n"
         << "market_rate=" << kMarketRate << "\n"
         << "market_clock_offset_ms=" << std::atoll(log.c_str() + at + key.size()) << "\n";

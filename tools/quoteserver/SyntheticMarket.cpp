@@ -251,6 +251,16 @@ std::uint32_t SyntheticMarket::dayAt(int market, std::uint32_t packed) const {
   return previousTradingDay(date);
 }
 
+bool SyntheticMarket::inSession(const Instrument& inst, std::uint32_t packed) const {
+  if (inst.market >= markets_.size() || inst.cls >= markets_[inst.market].classes.size()) return false;
+  const std::uint32_t day = dayAt(inst.market, packed);
+  if (!isTradingDay(day)) return false;
+  const std::vector<std::uint32_t> minutes =
+      tradingMinutes(markets_[inst.market].classes[inst.cls], day, previousTradingDay(day));
+  const std::uint32_t minute = minuteAt(packed, PackedDate::minuteOfDay(packed));
+  return std::find(minutes.begin(), minutes.end(), minute) != minutes.end();
+}
+
 std::uint32_t SyntheticMarket::today(int market) const {
   if (market < 0 || market >= static_cast<int>(markets_.size())) return 0;
   return dayAt(market, clock_.marketPacked(markets_[market].hourOffset));

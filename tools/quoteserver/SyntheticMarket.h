@@ -84,6 +84,14 @@ class SyntheticMarket {
   bool isTradingDay(std::uint32_t date) const;
   std::uint32_t previousTradingDay(std::uint32_t date) const;
   std::uint32_t nextTradingDay(std::uint32_t date) const;
+  // Whether the instrument's class trades at the market minute `packed` (in
+  // one of its sessions of the trading day that minute belongs to; weekends
+  // and holidays never trade).
+  bool inSession(const Instrument& inst, std::uint32_t packed) const;
+  // The same at the clock's time now.
+  bool inSessionNow(const Instrument& inst) const {
+    return inSession(inst, clock_.marketPacked(markets_[inst.market].hourOffset));
+  }
   // The exchange holidays the market keeps (yyyymmdd), also served in the holiday file.
   const std::vector<std::uint32_t>& holidays() const { return holidays_; }
   std::uint64_t seed() const { return seed_; }

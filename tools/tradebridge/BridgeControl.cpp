@@ -144,6 +144,10 @@ bool BridgeSettings::Apply(const std::string& rawLine, std::string* error) {
     banks = SplitText(value, ',');
   else if (key == "drop_after_login")
     dropAfterLogin = value == "1";
+  else if (key == "always_open") {
+    if (value != "0" && value != "1") return bad("always_open is 0 or 1");
+    alwaysOpen = value == "1";
+  }
   else if (key == "closed") {
     closedExchanges.clear();
     for (const auto& e : SplitText(value, ','))

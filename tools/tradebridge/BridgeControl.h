@@ -9,7 +9,13 @@
 //                              service logs it as "clock offset ms: N"; default 0: real time)
 //                              With a market the contracts, their live quotes, the day's
 //                              limits and the trading day are the service's; quotes= and
-//                              limit_pct= no longer apply.
+//                              limit_pct= no longer apply. Its exchanges match orders only
+//                              in their trading sessions (not in a break, at night outside
+//                              a night session, on weekends or the service's holidays):
+//                              orders placed meanwhile are accepted and rest, and match
+//                              once the session opens.
+//   always_open=1              every exchange matches at any hour, whatever the market's
+//                              sessions (tests that need a fill whatever the clock)
 //   delay_ms=N                 real-time pause before each event
 //   backend=0|1|2              back-end kind (GetShortNameOfTradeSystem)
 //   trading_date=yyyymmdd      trading day
@@ -98,6 +104,7 @@ struct BridgeSettings {
   int maxVolume = 500;
   std::set<std::string> closedExchanges;
   bool dropAfterLogin = false;
+  bool alwaysOpen = false;  // always_open=1: orders match whatever the market's sessions
   int priceConvention = 1;
   std::vector<std::string> banks;  // "id:name:account[:password]"; empty: the defaults
   int floor = 0;

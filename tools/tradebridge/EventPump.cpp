@@ -52,6 +52,16 @@ void EventPump::Stop() {
   idleCv_.notify_all();
 }
 
+void EventPump::ReclaimAll() {
+  std::lock_guard lock(mu_);
+  for (const auto& [buffer, event] : live_) {
+    ++counters_.reclaimed;
+    removeNamedFile(event.first, event.second, static_cast<const char*>(buffer));
+    std::free(buffer);
+  }
+  live_.clear();
+}
+
 void EventPump::Queue(std::function<void()> job) {
   {
     std::lock_guard lock(mu_);
@@ -70,9 +80,24 @@ void EventPump::QueueAfter(int ms, std::function<void()> job) {
   cv_.notify_one();
 }
 
+void EventPump::QueueWatch(int ms, std::function<void()> job) {
+  {
+    std::lock_guard lock(mu_);
+    if (!running_) return;
+    Pending p{Clock::now() + std::chrono::milliseconds(ms), std::move(job)};
+    p.watch = true;
+    timed_.push_back(std::move(p));
+  }
+  cv_.notify_one();
+}
+
+bool EventPump::idleLocked() const {
+  return jobs_.empty() && std::all_of(timed_.begin(), timed_.end(), [](const Pending& p) { return p.watch; });
+}
+
 void EventPump::WaitIdle() {
   std::unique_lock lock(mu_);
-  idleCv_.wait(lock, [this] { return !running_ || (jobs_.empty() && timed_.empty() && !busy_); });
+  idleCv_.wait(lock, [this] { return !running_ || (idleLocked() && !busy_); });
 }
 
 void EventPump::run() {
@@ -96,8 +121,8 @@ void EventPump::run() {
           jobs_.pop_front();
           break;
         }
+        if (idleLocked()) idleCv_.notify_all();
         if (timed_.empty()) {
-          idleCv_.notify_all();
           cv_.wait(lock);
         } else {
           cv_.wait_until(lock, next->due);
@@ -116,7 +141,7 @@ void EventPump::discard(int code, int high, void* buffer) {
   std::free(buffer);
 }
 
-void EventPump::post(int code, int high, std::intptr_t lParam, void* buffer) {
+void EventPump::post(int code, int high, std::intptr_t lParam, void* buffer, std::size_t size) {
   if (const int delay = delayMs_.load(); delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
   const PushFate fate = faults_ != nullptr ? faults_->OnPush(code) : PushFate{};
   switch (fate.kind) {
@@ -137,6 +162,14 @@ void EventPump::post(int code, int high, std::intptr_t lParam, void* buffer) {
       held_.push_back({{}, {}, code, high, lParam, buffer});
       return;
     }
+    case PushFate::kTwice:
+      // The same record again, in a buffer of its own.
+      if (buffer == nullptr) {
+        deliver(code, high, lParam, nullptr);
+      } else if (void* copy = newBuffer(code, high, buffer, size)) {
+        deliver(code, high, reinterpret_cast<std::intptr_t>(copy), copy);
+      }
+      break;
     case PushFate::kPost:
       break;
   }
@@ -166,26 +199,30 @@ void EventPump::deliver(int code, int high, std::intptr_t lParam, void* buffer) 
   discard(code, high, buffer);
 }
 
-void EventPump::PostBuffer(int code, int high, const void* data, std::size_t size) {
+void* EventPump::newBuffer(int code, int high, const void* data, std::size_t size) {
   void* buffer = std::calloc(1, size == 0 ? 1 : size);
+  if (buffer == nullptr) return nullptr;
+  if (size != 0) std::memcpy(buffer, data, size);
+  std::lock_guard lock(mu_);
+  live_.emplace(buffer, std::make_pair(code, high));
+  ++counters_.allocated;
+  return buffer;
+}
+
+void EventPump::PostBuffer(int code, int high, const void* data, std::size_t size) {
+  void* buffer = newBuffer(code, high, data, size);
   if (buffer == nullptr) {
-    post(code, 1, 0, nullptr);
+    post(code, 1, 0, nullptr, 0);
     return;
   }
-  if (size != 0) std::memcpy(buffer, data, size);
-  {
-    std::lock_guard lock(mu_);
-    live_.insert(buffer);
-    ++counters_.allocated;
-  }
-  post(code, high, reinterpret_cast<std::intptr_t>(buffer), buffer);
+  post(code, high, reinterpret_cast<std::intptr_t>(buffer), buffer, size);
 }
 
 void EventPump::PostText(int code, int high, const std::string& text) {
   PostBuffer(code, high, text.c_str(), text.size() + 1);
 }
 
-void EventPump::PostNumber(int code, int high, std::intptr_t number) { post(code, high, number, nullptr); }
+void EventPump::PostNumber(int code, int high, std::intptr_t number) { post(code, high, number, nullptr, 0); }
 
 void EventPump::Free(void* buffer) {
   if (buffer == nullptr) return;

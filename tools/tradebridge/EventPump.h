@@ -1,7 +1,12 @@
 // The stand-in library's own thread. Requests queue jobs; each job runs on
 // this thread and posts trade events to the window the terminal gave at
 // login. Every event buffer is allocated here, counted, and given back once
-// through TraderDllFree. Thread-safe.
+// through TraderDllFree. A buffer stays the library's until it is given
+// back: one never posted (the window gone, a push lost, held or late) is
+// freed here at once or when the session ends, and one posted but not given
+// back by the end of the session (TradeFinalize) is reclaimed then; the
+// terminal drops the events still queued when it ends the session and never
+// reads them. Thread-safe.
 #pragma once
 
 #include <atomic>
@@ -11,8 +16,9 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
-#include <set>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -25,21 +31,31 @@ struct BufferCounters {
   std::int64_t freed = 0;     // given back through TraderDllFree
   std::int64_t badFrees = 0;  // unknown pointer or second free
   std::int64_t dropped = 0;   // freed by the library after a post failed
+  std::int64_t reclaimed = 0;  // posted, never given back, freed as the session ended
   std::int64_t events = 0;    // events posted
 };
 
 class EventPump {
  public:
   EventPump() = default;
-  ~EventPump() { Stop(); }
+  ~EventPump() {
+    Stop();
+    ReclaimAll();
+  }
 
   // Where events go; starts the thread when it is not running.
   void Start(std::uintptr_t window, unsigned message);
   // Drops jobs not yet run and joins the thread.
   void Stop();
+  // The session is over (after Stop): every buffer not given back is freed,
+  // with the temporary file it names.
+  void ReclaimAll();
   void Queue(std::function<void()> job);
   // Job thread: runs job on this thread ms milliseconds from now; WaitIdle waits for it.
   void QueueAfter(int ms, std::function<void()> job);
+  // The same for a watch that may wait for hours (the next session's open):
+  // WaitIdle does not wait for it; Stop drops it.
+  void QueueWatch(int ms, std::function<void()> job);
   // The faults that decide the fate of each push (lost, late, overtaken); null: none.
   void SetFaults(FaultPlan* faults) { faults_ = faults; }
   // Blocks until every queued job has run.
@@ -67,9 +83,14 @@ class EventPump {
     int high = 0;
     std::intptr_t lParam = 0;
     void* buffer = nullptr;
+    bool watch = false;  // a QueueWatch job: nobody waits for it
   };
+  // Under mu_: no job or timed work that WaitIdle waits for.
+  bool idleLocked() const;
   void run();
-  void post(int code, int high, std::intptr_t lParam, void* buffer);
+  void post(int code, int high, std::intptr_t lParam, void* buffer, std::size_t size);
+  // A new buffer holding size bytes of data, counted as live; null when memory ran out.
+  void* newBuffer(int code, int high, const void* data, std::size_t size);
   void deliver(int code, int high, std::intptr_t lParam, void* buffer);
   // Frees a buffer that will never be delivered (caller holds mu_).
   void discard(int code, int high, void* buffer);
@@ -88,7 +109,8 @@ class EventPump {
   unsigned message_ = 0;
   std::atomic<int> delayMs_{0};
   bool running_ = false;  // the thread accepts jobs
-  std::set<void*> live_;
+  // Buffers not given back yet, with the event code and error flag they went with.
+  std::map<void*, std::pair<int, int>> live_;
   BufferCounters counters_;
 };
 

@@ -1,5 +1,6 @@
 #include "FaultScript.h"
 
+#include <chrono>
 #include <sstream>
 
 namespace tradebridge {
@@ -43,13 +44,22 @@ std::optional<Fault> ParseFault(const std::string& value, std::string* error, bo
     f.kind = FaultKind::RefuseOrder;
   else if (word == "fill-during")
     f.kind = FaultKind::FillDuring;
+  else if (word == "twice")
+    f.kind = FaultKind::Twice;
+  else if (word == "rate")
+    f.kind = FaultKind::Rate;
+  else if (word == "exchange-cancel")
+    f.kind = FaultKind::ExchangeCancel;
+  else if (word == "partial-cancel")
+    f.kind = FaultKind::PartialCancel;
   else
     return fail("unknown fault " + word);
   bool haveMs = false;
   while (words >> word) {
     const auto eq = word.find('=');
     if (eq == std::string::npos) {
-      if (f.kind != FaultKind::FillDuring || !f.entry.empty()) return fail("unexpected word " + word);
+      if ((f.kind != FaultKind::FillDuring && f.kind != FaultKind::Rate) || !f.entry.empty())
+        return fail("unexpected word " + word);
       f.entry = word;
       continue;
     }
@@ -65,11 +75,15 @@ std::optional<Fault> ParseFault(const std::string& value, std::string* error, bo
       break;
     } else if (key == "at") {
       ok = toCount(v, f.at, 1);
-    } else if (key == "event" &&
-               (f.kind == FaultKind::Lose || f.kind == FaultKind::Delay || f.kind == FaultKind::Reorder)) {
+    } else if (key == "event" && (f.kind == FaultKind::Lose || f.kind == FaultKind::Delay ||
+                                  f.kind == FaultKind::Reorder || f.kind == FaultKind::Twice)) {
       ok = toCount(v, f.event, 1) && f.event <= 0xFFFF;
     } else if (key == "count" && f.kind == FaultKind::Lose) {
       ok = toCount(v, f.count, 1);
+    } else if (key == "fill" && f.kind == FaultKind::PartialCancel) {
+      ok = toCount(v, f.count, 1);
+    } else if (key == "per" && f.kind == FaultKind::Rate) {
+      ok = toCount(v, f.per, 1);
     } else if (key == "ms" && f.kind == FaultKind::Delay) {
       ok = toCount(v, f.ms, 1);
       haveMs = true;
@@ -91,7 +105,14 @@ std::optional<Fault> ParseFault(const std::string& value, std::string* error, bo
       break;
     case FaultKind::Lose:
     case FaultKind::Reorder:
+    case FaultKind::Twice:
       if (f.event == 0) return fail(name + " needs event=E");
+      break;
+    case FaultKind::Rate:
+      if (f.per == 0) return fail("rate needs per=N");
+      break;
+    case FaultKind::ExchangeCancel:
+    case FaultKind::PartialCancel:
       break;
     case FaultKind::Delay:
       if (f.event == 0 || !haveMs) return fail("delay needs event=E and ms=MS");
@@ -149,13 +170,16 @@ PushFate FaultPlan::OnPush(int event) {
   for (Armed& a : armed_) {
     const Fault& f = a.fault;
     if (a.done || f.event != event) continue;
-    if (f.kind != FaultKind::Lose && f.kind != FaultKind::Delay && f.kind != FaultKind::Reorder) continue;
+    if (f.kind != FaultKind::Lose && f.kind != FaultKind::Delay && f.kind != FaultKind::Reorder &&
+        f.kind != FaultKind::Twice)
+      continue;
     const int n = ++a.seen;
     if (n < f.at) continue;
     if (f.kind != FaultKind::Lose || n >= f.at + f.count - 1) a.done = true;
     if (fate.kind != PushFate::kPost) continue;
     fate.kind = f.kind == FaultKind::Lose    ? PushFate::kLose
                 : f.kind == FaultKind::Delay ? PushFate::kDelay
+                : f.kind == FaultKind::Twice ? PushFate::kTwice
                                              : PushFate::kReorder;
     fate.ms = f.ms;
   }
@@ -172,6 +196,36 @@ bool FaultPlan::RefuseOrder(std::string* text) {
     refuse = true;
   }
   return refuse;
+}
+
+bool FaultPlan::RateRefused(const std::string& entry, bool query) {
+  const std::int64_t second =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  std::lock_guard lock(mu_);
+  bool refused = false;
+  for (Armed& a : armed_) {
+    if (a.fault.kind != FaultKind::Rate || (a.fault.entry.empty() ? !query : a.fault.entry != entry)) continue;
+    if (a.second != second) {
+      a.second = second;
+      a.seen = 0;
+    }
+    if (++a.seen > a.fault.per) refused = true;
+  }
+  return refused;
+}
+
+int FaultPlan::ExchangeCancels(int* lots) {
+  std::lock_guard lock(mu_);
+  int act = 0;
+  for (Armed& a : armed_) {
+    const FaultKind k = a.fault.kind;
+    if (a.done || (k != FaultKind::ExchangeCancel && k != FaultKind::PartialCancel) || ++a.seen < a.fault.at) continue;
+    a.done = true;
+    if (act != 0) continue;
+    act = k == FaultKind::ExchangeCancel ? 1 : 2;
+    *lots = a.fault.count;
+  }
+  return act;
 }
 
 bool FaultPlan::FillDuring(const std::string& entry) {

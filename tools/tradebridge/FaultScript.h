@@ -28,9 +28,23 @@
 //       At the K-th request of Entry from now the oldest resting order fills
 //       in full at its limit price before the answer goes out: its pushes
 //       arrive while the query runs, and the answer already holds the fill.
+//   twice event=E [at=K]
+//       The K-th push of event E from now arrives twice (the same record in
+//       two buffers, each to be given back).
+//   rate [Entry] per=N
+//       More than N requests of Entry (without it: of any query) within one
+//       second are refused at once with -3, as a front end does that limits
+//       its query rate.
+//   exchange-cancel [at=K]
+//       The K-th order accepted from now is pushed queueing, then cancelled
+//       by the exchange itself (the reason in its note); it never trades.
+//   partial-cancel [at=K] [fill=N]
+//       The K-th order accepted from now trades N lots (default 1, at most
+//       all but one) at its limit price, then the exchange cancels the rest.
 // "fault=" with nothing after it disarms every fault.
 #pragma once
 
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -38,7 +52,7 @@
 
 namespace tradebridge {
 
-enum class FaultKind { Drop, Lose, Delay, Reorder, RefuseOrder, FillDuring };
+enum class FaultKind { Drop, Lose, Delay, Reorder, RefuseOrder, FillDuring, Twice, Rate, ExchangeCancel, PartialCancel };
 
 struct Fault {
   FaultKind kind = FaultKind::Drop;
@@ -46,7 +60,8 @@ struct Fault {
   int after = 0;      // drop: the request count that drops it (0: by entry)
   int event = 0;      // lose, delay, reorder
   int at = 1;
-  int count = 1;     // lose
+  int count = 1;     // lose; fill= of partial-cancel
+  int per = 0;       // rate: requests a second
   int ms = 0;        // delay; back= of drop
   std::string text;  // refuse-order, UTF-8
 };
@@ -57,7 +72,7 @@ std::optional<Fault> ParseFault(const std::string& value, std::string* error, bo
 
 // What becomes of one push.
 struct PushFate {
-  enum Kind { kPost, kLose, kDelay, kReorder } kind = kPost;
+  enum Kind { kPost, kLose, kDelay, kReorder, kTwice } kind = kPost;
   int ms = 0;
 };
 
@@ -79,12 +94,19 @@ class FaultPlan {
   bool RefuseOrder(std::string* text);
   // A request of `entry` runs: true when a resting order fills first.
   bool FillDuring(const std::string& entry);
+  // A request of `entry` (a query when `query`) arrived: true when it goes
+  // beyond the rate allowed.
+  bool RateRefused(const std::string& entry, bool query);
+  // What the exchange does with the order being accepted: nothing (0), cancel
+  // it after its queueing push (1), or trade *lots and cancel the rest (2).
+  int ExchangeCancels(int* lots);
 
  private:
   struct Armed {
     Fault fault;
     int seen = 0;  // requests, pushes or orders counted so far
     bool done = false;
+    std::int64_t second = -1;  // rate: the second counted
   };
   mutable std::mutex mu_;
   std::vector<Armed> armed_;

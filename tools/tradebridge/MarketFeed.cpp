@@ -76,6 +76,15 @@ std::optional<FeedQuote> MarketFeed::QuoteOf(const std::string& code) const {
   return std::nullopt;
 }
 
+bool MarketFeed::InSession(const std::string& code) const {
+  for (std::size_t i = 0; i < contracts_.size(); ++i) {
+    if (contracts_[i].code != code) continue;
+    const quoteserver::Instrument* inst = market_->listing(listings_[i].market, listings_[i].code);
+    return inst != nullptr && market_->inSessionNow(*inst);
+  }
+  return false;
+}
+
 std::string MarketFeed::TradingDay() const {
   return std::to_string(quoteserver::PackedDate::yyyymmdd(market_->today(dayMarket_)));
 }

@@ -54,6 +54,10 @@ class MarketFeed {
   const std::vector<FeedContract>& Contracts() const { return contracts_; }
   // The live quote of a contract now, as the service serves it.
   std::optional<FeedQuote> QuoteOf(const std::string& code) const;
+  // Whether the contract's exchange trades now (in a session of the
+  // contract's class: not in a break, the night outside its night session,
+  // a weekend or a holiday of the service's market).
+  bool InSession(const std::string& code) const;
   // The futures markets' trading day now, yyyymmdd.
   std::string TradingDay() const;
 

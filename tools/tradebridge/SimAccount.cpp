@@ -567,8 +567,8 @@ std::string SimAccount::exchangeCheck(const SimContract& c, double price, int vo
 }
 
 void SimAccount::InsertOrder(const std::string& ref, const std::string& contract, const std::string& exchange,
-                             double price, int volume, char direction, char offset, char hedge,
-                             const std::string& note) {
+                             double price, int volume, char direction, char offset, char hedge, const std::string& note,
+                             int exchangeCancels, int lots) {
   if (settings_.nullError.count("OrderInsert") != 0) return pump_.PostNull(teOrderInsertError, 1);
   if (const auto it = settings_.fail.find("OrderInsert"); it != settings_.fail.end()) return reject(ref, it->second);
   SyncMarket(contract);
@@ -612,6 +612,15 @@ void SimAccount::InsertOrder(const std::string& ref, const std::string& contract
   orders_.push_back(order);
   postOrder(order);
   (void)exchange;
+  if (exchangeCancels != 0) {
+    // The exchange's own cancel: after some lots traded (2), or none (1).
+    CKaloOrderField& kept = orders_.back();
+    if (exchangeCancels == 2 && volume > 1) fill(kept, std::clamp(lots, 1, volume - 1), refPrice);
+    kept.Status = tradecode::kCancelled;
+    put(kept.Note, GBK("交易所撤单"));
+    postOrder(kept);
+    return;
+  }
   matchResting();
 }
 
@@ -619,6 +628,22 @@ void SimAccount::Relogin(const BridgeSettings& settings) {
   settings_ = settings;
   lastStale_ = {};
   haveStale_ = false;
+  watchingOpen_ = false;  // the pump was stopped for the login: its watch went with it
+}
+
+bool SimAccount::sessionOpen(const std::string& code) const {
+  const std::shared_ptr<const MarketFeed> feed = ActiveFeed();
+  return feed == nullptr || settings_.alwaysOpen || feed->InSession(code);
+}
+
+void SimAccount::watchTheOpen() {
+  if (watchingOpen_) return;
+  watchingOpen_ = true;
+  pump_.QueueWatch(1000, [this] {
+    watchingOpen_ = false;
+    SyncMarket();
+    matchResting();
+  });
 }
 
 void SimAccount::matchResting() {
@@ -627,6 +652,12 @@ void SimAccount::matchResting() {
     const std::string code = trimmed(orders_[i].InstrumentID, sizeof orders_[i].InstrumentID);
     const auto q = settings_.quotes.find(code);
     if (q == settings_.quotes.end()) continue;
+    // An exchange in a break, at night or on a holiday takes orders and
+    // matches them when its session opens.
+    if (!sessionOpen(code)) {
+      watchTheOpen();
+      continue;
+    }
     const bool buy = tradecode::DirectionOf(orders_[i].Direction) == tradecode::kBuy;
     const double limit = orders_[i].Price;
     const double at = buy ? q->second.ask : q->second.bid;

@@ -65,8 +65,11 @@ class SimAccount {
   void QueryReport(const std::string& title, const std::string& from, const std::string& to);
   void QuerySettlement(const std::string& date, int kind);
   void ConfirmSettlement();
+  // exchangeCancels (a fault): 1 the exchange cancels the order after its
+  // queueing push, 2 it trades `lots` first (at most all but one) and cancels the rest.
   void InsertOrder(const std::string& ref, const std::string& contract, const std::string& exchange, double price,
-                   int volume, char direction, char offset, char hedge, const std::string& note);
+                   int volume, char direction, char offset, char hedge, const std::string& note,
+                   int exchangeCancels = 0, int lots = 0);
   void CancelOrder(const CKaloOrderField& order);
   void ChangePassword(bool fund, const std::string& oldPassword, const std::string& newPassword);
   void QueryBanks();
@@ -109,6 +112,12 @@ class SimAccount {
  private:
   bool scriptedFailure(const char* entry, int event);
   void matchResting();
+  // Whether the contract's exchange matches now: always without a market
+  // feed or with always_open=1, else in the market's trading sessions.
+  bool sessionOpen(const std::string& code) const;
+  // Orders rest while their exchange is closed: matched again a second from
+  // now, and so on until it opens.
+  void watchTheOpen();
   // A load of pushes for measuring delivery: orders (21), trades (22), then a position list (11).
   void burst(int orders, int trades, int positions);
   void fill(CKaloOrderField& order, int volume, double price);
@@ -155,6 +164,7 @@ class SimAccount {
   std::map<std::string, std::pair<double, double>> limits_;  // the feed's day limits: down, up
   CKaloOrderField lastStale_{};
   bool haveStale_ = false;
+  bool watchingOpen_ = false;  // a watch for the open is queued
 };
 
 }  // namespace tradebridge

@@ -39,6 +39,7 @@ using tradebridge::SimAccount;
 constexpr std::int32_t kNotLoggedIn = -1;
 constexpr std::int32_t kBadArgument = -2;
 constexpr std::int32_t kExchangeClosed = 7;
+constexpr std::int32_t kRateLimited = -3;
 constexpr std::int32_t kSetupFailed = 0x7ffffffb;
 
 struct Bridge {
@@ -192,6 +193,11 @@ std::int32_t request(const char* entry, Fn fn, bool logged = false) {
     queueDrop(backMs);
     return 0;
   }
+  // A front end that limits its query rate turns the request down at once.
+  if (b.faults.RateRefused(entry, std::string(entry).rfind("Query", 0) == 0)) {
+    appendLine(answers, answered);
+    return kRateLimited;
+  }
   const bool fillFirst = b.faults.FillDuring(entry);
   SimAccount* account = b.account;
   b.pump.Queue([account, fn, fillFirst, answers, answered] {
@@ -254,6 +260,7 @@ std::int32_t initialize(TradeHwnd window, std::uint32_t message, std::int32_t se
 std::int32_t finalize() {
   Bridge& b = bridge();
   b.pump.Stop();
+  b.pump.ReclaimAll();  // the session's buffers end with it
   std::lock_guard lock(b.mu);
   b.account = nullptr;
   b.loggedIn = false;
@@ -407,8 +414,10 @@ TB_EXPORT std::int32_t OrderInsert(const char* contract, const char* exchange, d
     });
     return 0;
   }
+  int lots = 0;
+  const int exchangeCancels = b.faults.ExchangeCancels(&lots);
   b.pump.Queue([=, r = std::string(refText), c = text(contract), e = text(exchange)] {
-    account->InsertOrder(r, c, e, price, volume, direction, offset, hedge, note);
+    account->InsertOrder(r, c, e, price, volume, direction, offset, hedge, note, exchangeCancels, lots);
     appendLine(answers, answered);
   });
   return 0;
@@ -538,7 +547,7 @@ TB_EXPORT std::int32_t QueryCFMMC() {
 TB_EXPORT void TradeBridgeGetCounters(TradeBridgeCounters* out) {
   if (out == nullptr) return;
   const auto c = bridge().pump.Counters();
-  *out = {c.allocated, c.freed, c.badFrees, c.dropped, c.events};
+  *out = {c.allocated, c.freed, c.badFrees, c.dropped, c.events, c.reclaimed};
 }
 
 TB_EXPORT void TradeBridgeCommand(const char* line) {
@@ -548,6 +557,7 @@ TB_EXPORT void TradeBridgeCommand(const char* line) {
   if (command == "reset") {
     // A clean stand-in: no session, no kept account, no run-time line or fault.
     b.pump.Stop();
+    b.pump.ReclaimAll();
     std::lock_guard lock(b.mu);
     b.account = nullptr;
     b.loggedIn = false;

@@ -11,6 +11,7 @@ struct TradeBridgeCounters {
   std::int64_t badFrees;   // unknown pointers or second frees
   std::int64_t dropped;    // freed by the library because the post failed
   std::int64_t events;     // events posted
+  std::int64_t reclaimed;  // posted, never given back, freed as the session ended
 };
 
 extern "C" {

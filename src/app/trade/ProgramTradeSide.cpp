@@ -150,7 +150,7 @@ void ProgramTradeSide::StoreTradePanelLayout(const std::string& investor) {
 }
 
 void ProgramTradeSide::Finalize() {
-  if (TraderDll().TradeFinalize != nullptr) TraderDll().TradeFinalize();
+  FinalizeTrader();
 }
 
 void ProgramTradeSide::FreeContractTable() {
