@@ -412,6 +412,7 @@ TEST_F(PanelPagesTest, AHugeStopVolumeIsCutToThePositionAndTheStopStays) {
       volumes.push_back(d.List()->topLevelItem(0)->text(1).toStdString());
     }
     EXPECT_EQ(d.List()->topLevelItem(0)->text(2).toStdString(), "3700.0");
+    Pump();  // the dialog's own loop shows the refusal of "1e300" before 保存 can save
     EXPECT_TRUE(d.SaveClicked());
   });
   session_->Pages().ShowStopOrderDialog(p);
