@@ -1,10 +1,10 @@
 #include "controls/PlainNumbers.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
-#include <string>
+#include <system_error>
 
 namespace controls {
 
@@ -21,8 +21,11 @@ bool ParsePlainDecimal(std::string_view text, double* value) {
     }
   }
   if (digits == 0) return false;
-  const double v = std::strtod(std::string(text).c_str(), nullptr);
-  if (!std::isfinite(v)) return false;
+  // from_chars reads the C notation whatever the locale; it takes no '+'
+  // and, like the check above, no blanks.
+  double v = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(v)) return false;
   *value = v;
   return true;
 }

@@ -79,22 +79,23 @@ void RouteMouseMessage(QWidget* widget, ControlHandle& handle, UINT msg, const Q
 
 void NoteMouseLeftWidget() { platform::MouseState::Instance().LeftTopLevel(); }
 
+std::vector<unsigned> TypedCharactersOf(const QKeyEvent* e) {
+  const int vk = platform::VirtualKeyFromQt(e->key(), (e->modifiers() & Qt::KeypadModifier) != 0);
+  if ((e->modifiers() & Qt::ControlModifier) && vk >= 'A' && vk <= 'Z') return {static_cast<unsigned>(vk - 'A' + 1)};
+  if (vk == kVkBack || vk == kVkReturn || vk == kVkEscape || vk == kVkTab) return {static_cast<unsigned>(vk)};
+  std::vector<unsigned> out;
+  for (QChar c : e->text())
+    if (c.unicode() >= 0x20 && c.unicode() != 0x7F) out.push_back(c.unicode());
+  return out;
+}
+
 std::vector<KeyMessage> KeyMessagesOf(const QKeyEvent* e, bool down) {
   platform::SyncModifiersFromQt(e->modifiers());
   const int vk = platform::VirtualKeyFromQt(e->key(), (e->modifiers() & Qt::KeypadModifier) != 0);
   std::vector<KeyMessage> out;
   if (vk != 0) out.push_back({down ? WM_KEYDOWN : WM_KEYUP, static_cast<WPARAM>(vk)});
   if (!down) return out;
-  if ((e->modifiers() & Qt::ControlModifier) && vk >= 'A' && vk <= 'Z') {
-    out.push_back({WM_CHAR, static_cast<WPARAM>(vk - 'A' + 1)});
-    return out;
-  }
-  if (vk == kVkBack || vk == kVkReturn || vk == kVkEscape || vk == kVkTab) {
-    out.push_back({WM_CHAR, static_cast<WPARAM>(vk)});
-    return out;
-  }
-  for (QChar c : e->text())
-    if (c.unicode() >= 0x20 && c.unicode() != 0x7F) out.push_back({WM_CHAR, c.unicode()});
+  for (const unsigned c : TypedCharactersOf(e)) out.push_back({WM_CHAR, static_cast<WPARAM>(c)});
   return out;
 }
 

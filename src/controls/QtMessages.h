@@ -34,6 +34,12 @@ struct KeyMessage {
   WPARAM wParam;
 };
 std::vector<KeyMessage> KeyMessagesOf(const QKeyEvent* e, bool down);
+// The characters a key press types, as an edit sees them (its WM_CHARs):
+// Ctrl+letter its control character; Backspace, Return, Escape and Tab
+// theirs; otherwise the printable characters of the key's text. Keys that
+// only move or edit (Delete, arrows, Home, End) type nothing, whatever text
+// the window system gives them (X gives Delete U+007F).
+std::vector<unsigned> TypedCharactersOf(const QKeyEvent* e);
 
 std::unique_ptr<QMouseEvent> MakeMouseEvent(QWidget* widget, UINT msg, WPARAM keys, QPoint local);
 // The stock widget's key event for WM_KEYDOWN, WM_KEYUP or WM_CHAR; null

@@ -1,6 +1,9 @@
 #include "controls/XPEdit.h"
 
 #include <QKeyEvent>
+#include <vector>
+
+#include "controls/QtMessages.h"
 
 namespace controls {
 
@@ -24,13 +27,15 @@ class PriceKeys : public QObject {
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
     if (event->type() != QEvent::KeyPress) return false;
-    const QString text = static_cast<QKeyEvent*>(event)->text();
-    if (text.isEmpty()) return false;  // arrows, Home, Delete and the like move or edit
-    const char32_t c = text.toUcs4().value(0);
-    if (c == U'\r' || c == U'\n' || c == U'\t' || c == 0x1B) return false;
+    // Judged by what the key types, not by its text: X gives Delete a text
+    // too, and a key that types nothing (arrows, Home, Delete) moves or edits.
+    const std::vector<unsigned> typed = TypedCharactersOf(static_cast<QKeyEvent*>(event));
+    if (typed.empty()) return false;
+    const unsigned c = typed.front();
+    if (c == '\r' || c == '\n' || c == '\t' || c == 0x1B) return false;
     const int start = field_->hasSelectedText() ? field_->selectionStart() : field_->cursorPosition();
     const int end = field_->hasSelectedText() ? field_->selectionEnd() : start;
-    return !PriceEditAccepts(field_->text(), start, end, static_cast<unsigned>(c));
+    return !PriceEditAccepts(field_->text(), start, end, c);
   }
 
  private:

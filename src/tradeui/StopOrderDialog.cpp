@@ -468,26 +468,31 @@ std::int32_t StopVolumeOfText(double typed, std::int32_t maximum) {
   return static_cast<std::int32_t>(std::clamp(typed, 0.0, static_cast<double>(limit)));
 }
 
-void StopOrderDialog::warn(int number) {
-  if (number != 0) postWarning(StopWarningText(number));
+void StopOrderDialog::warn(int number, bool refusal) {
+  if (number != 0) postWarning(StopWarningText(number), refusal);
 }
 
-void StopOrderDialog::postWarning(const char* text) {
+void StopOrderDialog::postWarning(const char* text, bool refusal) {
   // Shown by the dialog's own loop once the handler that refused has
   // returned: a box inside a fill's handling or a cell's focus change would
   // run the whole program under it. Gone with the dialog, as its messages are.
+  // Until a refused cell's box has been seen, 保存 does nothing: the Return
+  // that left the cell reaches the default button right after the refusal.
+  if (refusal) ++refusalsPending_;
   QPointer<StopOrderDialog> self(this);
-  PostTask([self, text] {
-    if (self) ::MessageBox(0, text, "警告", MB_ICONWARNING | MB_TOPMOST);
+  PostTask([self, text, refusal] {
+    if (!self) return;
+    ::MessageBox(0, text, "警告", MB_ICONWARNING | MB_TOPMOST);
+    if (self && refusal) --self->refusalsPending_;
   });
 }
 
-void StopOrderDialog::CommitEditor() {
+bool StopOrderDialog::CommitEditor() {
   const int row = editRow_, column = editColumn_;
   const std::string text = edit_->text().toStdString();
   const bool day = validity_->currentIndex() == 1;
   hideEditors();
-  if (row < 0) return;
+  if (row < 0) return true;
   // A cell takes its text only when all of it is a number; an empty price
   // cell clears the price. Anything else leaves the row as it was.
   double v = 0;
@@ -495,8 +500,8 @@ void StopOrderDialog::CommitEditor() {
   if (column == 1 ? !text.empty() && !controls::ParsePlainCount(text, &count)
                   : column >= 2 && column <= 4 && !text.empty() && !controls::ParsePlainDecimal(text, &v)) {
     Refill();
-    postWarning(column == 1 ? "请填入正确的数量。  " : "请填入正确的价格。  ");
-    return;
+    postWarning(column == 1 ? "请填入正确的数量。  " : "请填入正确的价格。  ", true);
+    return false;
   }
   int warning = 0;
   switch (column) {
@@ -519,7 +524,8 @@ void StopOrderDialog::CommitEditor() {
       break;
   }
   Refill();
-  warn(warning);
+  warn(warning, true);
+  return warning == 0;
 }
 
 void StopOrderDialog::SetUnit(int unit) {
@@ -537,7 +543,7 @@ void StopOrderDialog::DeleteAll() {
 }
 
 bool StopOrderDialog::SaveClicked() {
-  CommitEditor();
+  if (!CommitEditor() || refusalsPending_ > 0) return false;
   const std::string refusal = editor_.Save();
   if (!refusal.empty()) {
     ::MessageBox(0, refusal, "警告", MB_ICONWARNING | MB_TOPMOST);

@@ -92,11 +92,14 @@ class StopOrderDialog : public QDialog {
   void Refill();
   // A click on a cell: the editor for that column (1-5) of row `row`.
   void EditCell(int row, int column);
-  // Ends the open editor, committing its text.
-  void CommitEditor();
+  // Ends the open editor, committing its text; false when the cell refused
+  // it (its warning is posted).
+  bool CommitEditor();
   // The radio buttons: 0 自动, 1 1 手, 2 默认手数.
   void SetUnit(int unit);
   void DeleteAll();
+  // "保存": false, the dialog staying open, when the open cell or one left
+  // just before refused its value or the stops are on the wrong side.
   bool SaveClicked();
   // A fill reached the position.
   void PositionChanged(const InvestorPosition_Lite& entry, const StopOrder& added);
@@ -114,8 +117,9 @@ class StopOrderDialog : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void warn(int number);
-  void postWarning(const char* text);
+  // Posts warning `number` (0 none); `refusal` when a cell refused its value.
+  void warn(int number, bool refusal = false);
+  void postWarning(const char* text, bool refusal = false);
   void hideEditors();
 
   StopOrderEditor& editor_;
@@ -132,6 +136,7 @@ class StopOrderDialog : public QDialog {
   double tick_ = 0;
   std::vector<QRadioButton*> units_;
   int editRow_ = -1, editColumn_ = -1;
+  int refusalsPending_ = 0;  // refusals posted whose box has not been shown yet
 };
 
 }  // namespace tradeui

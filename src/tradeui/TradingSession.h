@@ -268,7 +268,8 @@ class TradingSession final : private TradeFrame,
   void BuildOrderKeyLabels();
   // Quick-deal bar: button i of kQuickDealButtons.
   QuickDealBar& QuickDeal() { return *quickDeal_; }
-  void SyncQuickDealFromPanel(bool contract, bool volume, bool price);
+  // fromQuote: a quote's refresh, which leaves a price the trader is in alone.
+  void SyncQuickDealFromPanel(bool contract, bool volume, bool price, bool fromQuote = false);
   void SyncPanelFromQuickDeal(bool contract, bool volume, bool price);
   void QdContractChange();
   void QdContractExit();
@@ -446,7 +447,13 @@ class TradingSession final : private TradeFrame,
   void storeLayoutKeys(const std::string& ini);
   void storePanelPlace(const std::string& ini);
   void applyTaskOptions();
-  void optionsChanged();
+  // What the options dialog may change, as it was before the dialog.
+  struct OptionsBefore {
+    int mode;
+    bool floatUI;
+  };
+  // The options dialog's OK: the panels take the stored options at once.
+  void optionsChanged(const OptionsBefore& before);
 
   QWidget* parent_;
   HWND window_;

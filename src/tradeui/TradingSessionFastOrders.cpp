@@ -24,6 +24,7 @@ using sessionkit::Formatted;
 using sessionkit::NumberAbove;
 using sessionkit::PlainPrice;
 using sessionkit::Refill;
+using sessionkit::RefillFromQuote;
 using sessionkit::Q;
 using sessionkit::S;
 using sessionkit::SetNote;
@@ -232,7 +233,7 @@ void TradingSession::BuildOrderKeyLabels() {
 
 int TradingSession::QuickDealHeight() const { return quickDeal_->isVisible() ? QuickDealBar::kHeight : 0; }
 
-void TradingSession::SyncQuickDealFromPanel(bool contract, bool volume, bool price) {
+void TradingSession::SyncQuickDealFromPanel(bool contract, bool volume, bool price, bool fromQuote) {
   if (uiMode_ != kUiStandard && uiMode_ != kUiKeyboard) return;
   const PanelFields p = Fields(uiMode_);
   QuickDealBar& q = *quickDeal_;
@@ -242,7 +243,10 @@ void TradingSession::SyncQuickDealFromPanel(bool contract, bool volume, bool pri
   if (volume) Refill(q.volume, p.volume->text());
   if (price) {
     q.price->setEnabled(p.price->isEnabled());
-    Refill(q.price, p.price->text());
+    if (fromQuote)
+      RefillFromQuote(q.price, p.price->text());
+    else
+      Refill(q.price, p.price->text());
   }
   quiet_ = was;
 }

@@ -58,6 +58,14 @@ inline void Refill(QLineEdit* field, const QString& text) {
   if (field->text() != text) field->setText(text);
 }
 
+// A quote's rewrite of a field, left out while the trader has text of it
+// selected or is typing in it: the rewrite would drop his selection, and
+// what he types next would join the new text.
+inline void RefillFromQuote(QLineEdit* field, const QString& text) {
+  if (field->hasSelectedText() || (field->hasFocus() && field->isModified())) return;
+  Refill(field, text);
+}
+
 inline bool Inside(const QWidget* w, const QWidget* ancestor) {
   return w != nullptr && (w == ancestor || ancestor->isAncestorOf(w));
 }

@@ -29,7 +29,9 @@ namespace tradeui {
 
 using platform::GBK;
 using platform::GbkToUtf8;
+using sessionkit::Field;
 using sessionkit::kUmTradeContractsMsg;
+using sessionkit::kVolumeMax;
 using sessionkit::Q;
 
 namespace {
@@ -169,20 +171,61 @@ void TradingSession::applyTaskOptions() {
   desk_.ApplyAccountOptions(PerAccountIni(), task);
 }
 
-void TradingSession::optionsChanged() {
+void TradingSession::optionsChanged(const OptionsBefore& before) {
   // The dialog stored the keys; the panel takes the new mode and layout, the
   // automation the new task and stop options, and the log the settings line.
+  TradePanelView& v = *view_;
   char left[8] = {};
   GetPrivateProfileString("UI", "Left", "0", left, sizeof left, PerAccountIni().c_str());
   options_.left = left[0] == '1';
   options_.layOut1 = static_cast<int>(GetPrivateProfileInt("UI", "LayOut1", options_.layOut1, PerAccountIni().c_str()));
   options_.layOut2 = static_cast<int>(GetPrivateProfileInt("UI", "LayOut2", options_.layOut2, PerAccountIni().c_str()));
   handler_.Model().uiMode = uiMode_;
-  view_->SetUiMode(uiMode_);
-  view_->SetListLayout(options_.left, options_.layOut1, options_.layOut2, options_.pPercent, options_.pPercentWidth);
+  v.SetUiMode(uiMode_);
+  v.SetListLayout(options_.left, options_.layOut1, options_.layOut2, options_.pPercent, options_.pPercentWidth);
+  // Both panels' prices start again from the default price word.
+  priceKindStd_ = priceKindKbd_ = std::clamp(options_.defaultPrice, 0, 4);
+  const QString word = Q(priceWordText(priceKindStd_));
+  quiet_ = true;
+  v.entry->price->setText(word);
+  v.keyboard->price->setText(word);
+  quiet_ = false;
   applyTaskOptions();
   handler_.Log().TradeLog(3004, TradeSettingsText(options_));
-  view_->Panel7Resize();
+  // Between the standard and the keyboard panel the order goes along.
+  KeyboardOrderPanel& k = *v.keyboard;
+  if (before.mode == kUiStandard && uiMode_ == kUiKeyboard) {
+    const CContractInfo* c = nullptr;
+    for (const CContractInfo& info : handler_.Model().contracts)
+      if (orderContract_ != kNoOrderContract && info.Item == orderContract_) c = &info;
+    quiet_ = true;
+    k.contract->setEditText(c == nullptr ? QString()
+                                         : Q(GbkToUtf8(Field(c->InstrumentID, sizeof c->InstrumentID))));
+    k.volume->setText(QString::number(c == nullptr ? 1 : std::clamp(c->DefaultOpenVolume, 1, kVolumeMax)));
+    k.price->clear();
+    k.kind->setCurrentIndex(0);
+    quiet_ = false;
+    KbdKindChange();
+  } else if (before.mode == kUiKeyboard && uiMode_ == kUiStandard) {
+    quiet_ = true;
+    v.entry->contract->setEditText(k.contract->currentText());
+    quiet_ = false;
+    StdReset(false);
+  }
+  if ((before.mode == kUiStandard || before.mode == kUiKeyboard) &&
+      (uiMode_ == kUiStandard || uiMode_ == kUiKeyboard) && before.mode != uiMode_)
+    SyncQuickDealFromPanel(true, true, true);
+  if ((before.mode == kUiKeyboard) != (uiMode_ == kUiKeyboard)) k.ShowKeyLabels(uiMode_ == kUiKeyboard);
+  if (before.mode != kUiKeyboard && uiMode_ == kUiKeyboard)
+    ::MessageBox(window_, "您已启用“键盘下单”。当下单区域激活时，按下“1”至“6”中任一按键委托将立即发出。  ", "警告",
+                 MB_ICONWARNING | MB_TOPMOST);
+  // The floating switch and the quick-deal bar take effect now.
+  if (options_.floatUI != before.floatUI) FloatClick(true);
+  options_.floatUI = floating_;
+  updateQuickDeal();
+  v.entry->note->clear();
+  RefreshOrderPrice(orderContract_, nullptr);
+  v.Panel7Resize();
 }
 
 // ---- Login, close and lock.

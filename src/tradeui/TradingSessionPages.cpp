@@ -41,7 +41,12 @@ bool TradingSession::TreeChanging(int index) {
     return false;
   }
   // The options dialog and the account report open instead of a page.
-  if (index == 6 && pages_->ShowOptionsDialog()) optionsChanged();
+  if (index == 6) {
+    // The dialog shows (and stores back) the panel's floating state as it is now.
+    options_.floatUI = floating_;
+    const OptionsBefore before{uiMode_, options_.floatUI};
+    if (pages_->ShowOptionsDialog()) optionsChanged(before);
+  }
   if (index == 9) ShowAccountReport(parent_, DefaultReportSetup(paths_.dataPrefix));
   if (index == 6 || index == 9) {
     RefocusTradePanel();

@@ -28,6 +28,7 @@ using sessionkit::kVolumeMax;
 using sessionkit::NumberAbove;
 using sessionkit::PlainPrice;
 using sessionkit::Refill;
+using sessionkit::RefillFromQuote;
 using sessionkit::Q;
 using sessionkit::S;
 
@@ -386,13 +387,13 @@ void TradingSession::RefreshOrderPrice(std::uint32_t item, const STKREAL*) {
     if (orderContract_ == kNoOrderContract) {
       e.SetHints("", "");
     } else if (e.kind->currentIndex() == 1) {
-      Refill(e.price, Q("市价"));
+      RefillFromQuote(e.price, Q("市价"));
       e.SetHints("", "");
     } else if (NumberAbove(StandardPriceText(), 0.0001, &typed)) {
       e.SetHints(HintText(typed, decimals), HintText(typed, decimals));
     } else {
       const int word = std::clamp(priceKindStd_, 0, 4);
-      Refill(e.price, Q(kPriceWords[word]));
+      RefillFromQuote(e.price, Q(kPriceWords[word]));
       const PriceHints h = PriceWordHints(word, q, options_.useLastClose);
       e.SetHints(HintText(h.buy, decimals), HintText(h.sell, decimals));
     }
@@ -416,11 +417,11 @@ void TradingSession::RefreshOrderPrice(std::uint32_t item, const STKREAL*) {
       k.bid->setText(Q(PlainPrice(bid, decimals)));
       k.ask->setText(Q(PlainPrice(ask, decimals)));
       if (k.kind->currentIndex() == 1) {
-        Refill(k.price, Q("市价"));
+        RefillFromQuote(k.price, Q("市价"));
       } else if (!NumberAbove(text, 0.0001, &typed) && !(text.empty() && k.price->hasFocus())) {
         // An emptied field the trader is still in waits for the price he
         // types; leaving it empty brings the word back.
-        Refill(k.price, Q(kPriceWords[std::clamp(priceKindKbd_, 0, 4)]));
+        RefillFromQuote(k.price, Q(kPriceWords[std::clamp(priceKindKbd_, 0, 4)]));
       }
     }
   } else if (uiMode_ == kUiFast) {
@@ -429,11 +430,11 @@ void TradingSession::RefreshOrderPrice(std::uint32_t item, const STKREAL*) {
       fastPriceTyped_ = false;
       f.price->clear();
     } else if (!fastPriceTyped_) {
-      Refill(f.price, Q(PlainPrice(f.direction->currentIndex() == 1 ? q.bid1 : q.ask1, decimals)));
+      RefillFromQuote(f.price, Q(PlainPrice(f.direction->currentIndex() == 1 ? q.bid1 : q.ask1, decimals)));
     }
   }
   quiet_ = was;
-  if (uiMode_ == kUiStandard || uiMode_ == kUiKeyboard) SyncQuickDealFromPanel(false, false, true);
+  if (uiMode_ == kUiStandard || uiMode_ == kUiKeyboard) SyncQuickDealFromPanel(false, false, true, true);
 }
 
 void TradingSession::ShowCloseableVolumes() {

@@ -1,6 +1,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <string>
+#include <vector>
 
 #include "ControlsFixture.h"
 #include "controls/SpinPainter.h"
@@ -83,6 +87,69 @@ TEST_F(EditSpinTest, PriceEditFiltersTextCommittedByAnInputMethod) {
     commit.setCommitString(QString::fromUtf8(row.commit));
     QCoreApplication::sendEvent(edit, &commit);
     EXPECT_EQ(edit->text(), QString::fromUtf8(row.after)) << row.commit;
+  }
+}
+
+// Editing keys reach a price field as X delivers them: a key code and the
+// text X gives it (Delete carries U+007F, Ctrl+letters their control
+// characters, arrows and Home none). Keys that move or edit work; the copy,
+// cut, paste, select-all and undo shortcuts type a control character and are
+// refused. The same for a form's line edit with the price keys and for the
+// control set's own price edit.
+TEST_F(EditSpinTest, PriceFieldsTakeEditingKeysAsXDeliversThem) {
+  struct Key {
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    const char* text;
+  };
+  const Key del{Qt::Key_Delete, Qt::NoModifier, "\x7f"}, back{Qt::Key_Backspace, Qt::NoModifier, "\b"},
+      home{Qt::Key_Home, Qt::NoModifier, ""}, end{Qt::Key_End, Qt::NoModifier, ""},
+      left{Qt::Key_Left, Qt::NoModifier, ""}, right{Qt::Key_Right, Qt::NoModifier, ""},
+      shiftHome{Qt::Key_Home, Qt::ShiftModifier, ""}, shiftRight{Qt::Key_Right, Qt::ShiftModifier, ""},
+      ctrlA{Qt::Key_A, Qt::ControlModifier, "\x01"}, ctrlC{Qt::Key_C, Qt::ControlModifier, "\x03"},
+      ctrlV{Qt::Key_V, Qt::ControlModifier, "\x16"}, ctrlX{Qt::Key_X, Qt::ControlModifier, "\x18"},
+      ctrlZ{Qt::Key_Z, Qt::ControlModifier, "\x1a"}, six{Qt::Key_6, Qt::NoModifier, "6"},
+      seven{Qt::Key_7, Qt::NoModifier, "7"}, minus{Qt::Key_Minus, Qt::NoModifier, "-"};
+  struct Case {
+    const char* name;
+    int caret;
+    std::vector<Key> keys;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"Delete", 2, {del, six}, "3660"},
+      {"BackSpace", 2, {back, six}, "3650"},
+      {"Home", 4, {home, minus}, "-3650"},
+      {"End", 0, {end, seven}, "36507"},
+      {"arrows", 4, {left, left, back, right, seven}, "3570"},
+      {"selection", 2, {shiftHome, del}, "50"},
+      {"selection typed over", 0, {shiftRight, shiftRight, seven}, "750"},
+      {"Ctrl+A", 4, {ctrlA, seven}, "36507"},
+      {"Ctrl+X", 0, {shiftRight, ctrlX}, "3650"},
+      {"Ctrl+C then Ctrl+V", 0, {shiftRight, ctrlC, end, ctrlV}, "3650"},
+      {"Ctrl+Z", 4, {seven, ctrlZ}, "36507"},
+  };
+  QLineEdit formField(&form());
+  TakePriceKeys(&formField);
+  formField.show();
+  auto* own = make<TXPPriceEdit>(10, 10, 100, 21);
+  for (QLineEdit* field : {&formField, static_cast<QLineEdit*>(own)}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(field == own ? "price edit, " : "form field, ") + c.name);
+      QApplication::clipboard()->setText("abc");
+      field->setText("3650");
+      field->setCursorPosition(c.caret);
+      for (const Key& k : c.keys) {
+        QKeyEvent press(QEvent::KeyPress, k.key, k.mods, QString::fromLatin1(k.text));
+        QCoreApplication::sendEvent(field, &press);
+        driver().ProcessPending();
+        QKeyEvent release(QEvent::KeyRelease, k.key, k.mods, QString::fromLatin1(k.text));
+        QCoreApplication::sendEvent(field, &release);
+        driver().ProcessPending();
+      }
+      EXPECT_EQ(field->text().toStdString(), c.after);
+      EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "abc");
+    }
   }
 }
 

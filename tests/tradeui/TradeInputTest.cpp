@@ -457,6 +457,35 @@ TEST_F(TradeInputTest, TheFastRowKeepsATypedPriceOverNewQuotes) {
   EXPECT_DOUBLE_EQ(session_->Model().orders.back().Price, 3716);
 }
 
+// A quote does not rewrite a price the trader has selected or is typing in:
+// what he types then replaces his selection, it does not join a new price.
+TEST_F(TradeInputTest, AQuoteLeavesTheFastPriceTheTraderSelectedAlone) {
+  LogInFastRow();
+  FastOrderPanel& f = *View().fast;
+  PickContract(f.contract, "rb2310");
+  Focus(f.price);
+  f.price->selectAll();
+  market_.Set("rb2310", 3724, 3724, 3725);
+  session_->RefreshOrderPrice(market_.items["rb2310"], market_.LiveQuote(market_.items["rb2310"]));
+  Type("3650");
+  EXPECT_EQ(f.price->text().toStdString(), "3650");
+}
+
+TEST_F(TradeInputTest, AQuoteLeavesTheStandardPriceTheTraderEmptiedAlone) {
+  LogIn(0);
+  StandardOrderPanel& e = *View().entry;
+  PickContract(e.contract, "rb2310");
+  Focus(e.price);
+  e.price->selectAll();
+  Down(Qt::Key_Backspace, "\b");
+  Up(Qt::Key_Backspace, "\b");
+  ASSERT_TRUE(e.price->text().isEmpty());
+  market_.Set("rb2310", 3724, 3724, 3725);
+  session_->RefreshOrderPrice(market_.items["rb2310"], market_.LiveQuote(market_.items["rb2310"]));
+  Type("3650");
+  EXPECT_EQ(e.price->text().toStdString(), "3650");
+}
+
 // Enter on a focused order button presses it, once however long it is held:
 // the standard panel's 买入, the quick-deal bar's buttons, the fast row's 下单.
 TEST_F(TradeInputTest, EnterOnAFocusedOrderButtonPressesItOnce) {

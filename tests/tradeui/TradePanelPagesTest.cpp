@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -411,6 +412,7 @@ TEST_F(PanelPagesTest, AHugeStopVolumeIsCutToThePositionAndTheStopStays) {
       volumes.push_back(d.List()->topLevelItem(0)->text(1).toStdString());
     }
     EXPECT_EQ(d.List()->topLevelItem(0)->text(2).toStdString(), "3700.0");
+    Pump();  // the dialog's own loop shows the refusal of "1e300" before 保存 can save
     EXPECT_TRUE(d.SaveClicked());
   });
   session_->Pages().ShowStopOrderDialog(p);
@@ -503,6 +505,51 @@ TEST_F(PanelPagesTest, AStopDialogFollowsFillsAndASaveOnTheWrongSideStaysOpen) {
   session_->Pages().ShowStopOrderDialog(p);
   EXPECT_EQ(session_->Desk().Book().Entries()[std::size_t(Entry("rb2310"))].stops, nullptr)
       << "nothing reached the position without 保存";
+}
+
+// Return in a stop cell first leaves the cell, then reaches 保存, the default
+// button. A price the cell refuses keeps the dialog open and its warning
+// shows; a price it takes is saved by the same Return.
+TEST_F(PanelPagesTest, ReturnInAStopCellSavesOnlyWhatTheCellTook) {
+  LogIn();
+  Order("rb2310", "对手价", "2");
+  driver_.Dialogs().AnswerBox(IDYES);
+  ASSERT_EQ(session_->PlaceManualOrder(true, '0'), 1);
+  Pump();
+  const int p = Entry("rb2310");
+  driver_.Dialogs().Clear();
+  const auto key = [](QWidget* to, Qt::Key k, const char* text) {
+    QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, QString::fromLatin1(text));
+    QCoreApplication::sendEvent(to, &press);
+    QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier, QString::fromLatin1(text));
+    QCoreApplication::sendEvent(to, &release);
+  };
+  const auto typeInStopCell = [&](StopOrderDialog& d, const std::string& price) {
+    d.EditCell(0, 2);
+    for (const char c : price) key(d.Editor(), Qt::Key(Qt::Key_0 + (c - '0')), std::string(1, c).c_str());
+    key(d.Editor(), Qt::Key_Return, "\r");
+  };
+  bool stayed = false, savedAfter = false;
+  std::vector<std::string> boxesWhileOpen;
+  driver_.Dialogs().AnswerDialog("TSetStopOrderDlg", IDOK, [&](const platform::ModalDialogCall& call) {
+    auto& d = *static_cast<StopOrderDialog*>(call.dialog);
+    d.show();
+    typeInStopCell(d, "3725");  // above the last price of a long position
+    stayed = d.isVisible() && d.result() != QDialog::Accepted;
+    EXPECT_EQ(Count(LogLines(), "3009|1|"), 0) << "nothing saved";
+    Pump();  // the dialog's own loop shows the warning it posted
+    boxesWhileOpen = Boxes();
+    typeInStopCell(d, "3700");
+    savedAfter = !d.isVisible() && d.result() == QDialog::Accepted;
+  });
+  session_->Pages().ShowStopOrderDialog(p);
+  EXPECT_TRUE(stayed) << "a refused stop closed the dialog";
+  EXPECT_EQ(boxesWhileOpen, (std::vector<std::string>{"止损价必须低于该合约的最新价，请重新设置。  "}));
+  EXPECT_TRUE(savedAfter);
+  const StopOrderPointer* stops = session_->Desk().Book().Entries()[std::size_t(p)].stops;
+  ASSERT_NE(stops, nullptr);
+  ASSERT_EQ(stops->Nodes().size(), 1u);
+  EXPECT_EQ(stops->Nodes()[0].order.stopPrice, 3700);
 }
 
 // 条件单 of the keyboard panel makes the order from the keyboard panel's own
@@ -1203,6 +1250,55 @@ TEST_F(PanelPagesTest, TheOptionsDialogLoadsAndStoresAndKeepsTheUsersMode) {
   EXPECT_STREQ(text, "0,5,0");
   ASSERT_EQ(session_->Model().shortNames.size(), 1u);
   EXPECT_EQ(Count(LogLines(), "3004|"), 2) << "the settings line again after OK";
+}
+
+// OK in the options dialog reaches the panels at once: keyboard orders
+// turned on take the order contract into the keyboard panel and warn that a
+// digit now sends an order; both prices show the default price word; the
+// standard panel's note is emptied. Turned off, the contract goes back.
+TEST_F(PanelPagesTest, TheOptionsDialogsOkReachesThePanelsAtOnce) {
+  fs::create_directories(paths_.dataPrefix + "80001");
+  WritePrivateProfileString("Script", "DefaultPrice", "1", Account("Consign.ini").c_str());
+  LogIn();
+  ASSERT_EQ(session_->UiMode(), 0);
+  Order("rb2310", "3700", "5");
+  ASSERT_NE(session_->OrderContract(), kNoOrderContract);
+  int defaultVolume = 0;
+  for (const auto& c : session_->Model().contracts)
+    if (std::string(c.InstrumentID) == "rb2310") defaultVolume = std::clamp(c.DefaultOpenVolume, 1, 32767);
+  ASSERT_GT(defaultVolume, 0);
+  View().entry->note->setText("x");
+  const auto options = [&](bool keyboard) {
+    driver_.Dialogs().Clear();
+    driver_.Dialogs().AnswerDialog("TOptionDlg", IDOK, [&](const platform::ModalDialogCall& call) {
+      auto& d = *static_cast<TradeOptionsDialog*>(call.dialog);
+      d.keyboardMode->setChecked(keyboard);
+      EXPECT_TRUE(d.Confirm());
+    });
+    EXPECT_FALSE(session_->TreeChanging(6));
+  };
+  const std::string warning = "您已启用“键盘下单”。当下单区域激活时，按下“1”至“6”中任一按键委托将立即发出。  ";
+
+  options(true);
+  EXPECT_EQ(session_->UiMode(), 1);
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{warning}));
+  KeyboardOrderPanel& k = *View().keyboard;
+  EXPECT_EQ(k.contract->currentText().toStdString(), "rb2310");
+  EXPECT_EQ(k.volume->text().toInt(), defaultVolume);
+  EXPECT_EQ(k.kind->currentIndex(), 0);
+  EXPECT_EQ(View().entry->price->text().toStdString(), "挂单价") << "the typed price gave way to the word";
+  EXPECT_EQ(k.price->text().toStdString(), "挂单价");
+  EXPECT_EQ(session_->QuickDeal().contract->currentText().toStdString(), "rb2310");
+  EXPECT_EQ(session_->QuickDeal().volume->text().toInt(), defaultVolume);
+  EXPECT_TRUE(View().entry->note->text().isEmpty());
+
+  k.contract->setEditText("rb2310");
+  options(false);
+  EXPECT_EQ(session_->UiMode(), 0);
+  EXPECT_TRUE(Boxes().empty()) << "no warning when keyboard orders go off";
+  EXPECT_EQ(View().entry->contract->currentText().toStdString(), "rb2310");
+  EXPECT_EQ(View().entry->volume->text().toInt(), defaultVolume);
+  EXPECT_EQ(View().entry->price->text().toStdString(), "挂单价");
 }
 
 }  // namespace

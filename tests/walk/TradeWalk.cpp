@@ -288,6 +288,32 @@ TEST_F(TradeWalk, StandardPanelADoubleClickOnBuyIsOneOrderAtTheTypedPriceAndVolu
   EXPECT_EQ(orders[0], "OrderInsert contract=rb2310 exchange=SHFE direction=0 offset=0 hedge=1 price=3630 volume=1");
 }
 
+// Delete in the standard panel's price, as X delivers it (with a text of its
+// own), takes out the digit after the caret: 3650 with the 5 deleted and a 6
+// typed in its place is an order at 3660.
+TEST_F(TradeWalk, StandardPanelDeleteInThePriceTakesOutTheDigitAfterTheCaret) {
+  UsePanel(0);
+  S().FocusMain();
+  Click(P::kStdContract);
+  Keys("ctrl+a");
+  S().Screen().Type("rb2310");
+  Keys("Tab");
+  Pause(2000);
+  Click(P::kStdPrice);
+  Pause(400);
+  Keys("End shift+Home");
+  S().Screen().Type("3650");
+  Keys("Home Right Right Delete");
+  S().Screen().Type("6");
+  Pause(300);
+  const std::size_t before = RequestCount();
+  DoubleClick(P::kStdBuy);
+  ASSERT_TRUE(WaitFor([&] { return !OrdersSince(before).empty(); }, 5000)) << "the double click placed no order";
+  const std::vector<std::string> orders = OrdersOnceQuiet(before);
+  ASSERT_EQ(orders.size(), 1u) << orders.back();
+  EXPECT_EQ(orders[0], "OrderInsert contract=rb2310 exchange=SHFE direction=0 offset=0 hedge=1 price=3660 volume=1");
+}
+
 // The standard panel: Enter from the price goes to 买入, and a Space held on
 // it (the display server repeating it some twenty times) is one order.
 TEST_F(TradeWalk, StandardPanelAHeldSpaceOnBuyIsOneOrder) {
@@ -422,6 +448,38 @@ TEST_F(TradeWalk, AFilledOrderShowsInTheTradesAndPositionsListsAndTheRestingOnes
       << "orders listed: " << ListRows(P::kOrdersColumn) << " for " << sent << " sent and the day's first";
   Click(P::kTradePage);
   Pause(800);
+}
+
+// A stop typed on the wrong side of the market (above it, for the long
+// cu2309) and confirmed with Return: the warning shows and the dialog stays
+// open; nothing of it reaches the position.
+TEST_F(TradeWalk, AStopOnTheWrongSideConfirmedWithReturnIsWarnedAndTheDialogStays) {
+  using D = StopDialogLayout;
+  UsePanel(0);
+  S().FocusMain();
+  Click(P::kTradePage);
+  Pause(800);
+  Click(P::kFirstPosition);
+  Pause(500);
+  Click(P::kStopButton);
+  const std::optional<ShownWindow> dialog = S().WaitWindow("止损止盈设置", 5000);
+  ASSERT_TRUE(dialog) << "止损止盈 opened no dialog";
+  int last = 0;
+  ASSERT_TRUE(WaitFor([&] { return (last = static_cast<int>(LastPushed("CU2309").last)) > 0; }, 20000))
+      << "no cu2309 price pushed";
+  S().Screen().Click(dialog->frame.topLeft() + D::kStop);
+  Pause(400);
+  Keys("End shift+Home");
+  S().Screen().Type(std::to_string(last + 1000));
+  Keys("Return");
+  EXPECT_TRUE(S().AnswerBox("警告", "Return", 3000)) << "no warning for a stop above the market";
+  Pause(400);
+  EXPECT_TRUE(S().Window("止损止盈设置")) << "Return closed the dialog as saved";
+  if (const std::optional<ShownWindow> still = S().Window("止损止盈设置")) {
+    S().Screen().Click(still->frame.topLeft() + D::kBelowRows);
+    Keys("Escape");
+    EXPECT_TRUE(S().WaitWindowGone("止损止盈设置", 5000)) << "Escape left the dialog open";
+  }
 }
 
 // A stop set on a long position two steps under the market, trailing by a

@@ -1,6 +1,7 @@
 #include "platform/qt/QtApplication.h"
 
 #include <QApplication>
+#include <clocale>
 
 #include "platform/qt/KeyRepeat.h"
 #include "platform/qt/TypeAhead.h"
@@ -15,8 +16,11 @@ void EnsureQtApplication() {
   // Kept for the whole run: Qt objects in static storage may outlive main().
   static QApplication* application = new QApplication(argc, argv);
   (void)application;
+  UseCNumberNotation();
   InstallTypeAhead();
   InstallKeyRepeatGuard();
 }
+
+void UseCNumberNotation() { std::setlocale(LC_NUMERIC, "C"); }
 
 }  // namespace platform

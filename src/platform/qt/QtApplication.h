@@ -9,5 +9,11 @@ namespace platform {
 // as its only argument); does nothing otherwise. GUI thread only. The object
 // lives until the process ends.
 void EnsureQtApplication();
+// Reads and writes numbers in the C notation ('.' point, no grouping) for the
+// whole process, whatever locale the environment names: the application
+// object sets the C library's locale from the environment, and every number
+// of the system's files, wire and screens has that one notation. Called by
+// EnsureQtApplication once the object exists.
+void UseCNumberNotation();
 
 }  // namespace platform

@@ -309,6 +309,19 @@ void TTongJiDlg::OnSettlementStatement(const std::string& fileOrText) {
   // Only the answer to the day this walk asked for is taken (the event
   // handler hands over no other).
   if (!awaiting_ || !walk_.Running()) return;
+  if (!IsStatementMissingText(fileOrText)) {
+    // Answers are paired with queries in order: one that comes after its
+    // query was given up is paired with the next day's. The statement names
+    // its own day; another day's is dropped, and the day asked for still
+    // waits for its own answer, which is due next.
+    std::string statement;
+    const std::string named = ReadWholeFile(fileOrText, &statement) ? StatementDay(statement) : std::string();
+    if (!named.empty() && named != walk_.Current()) {
+      DeleteLibraryTempFile(fileOrText);
+      NoteStatementQuery({StatementAsker::kReport, walk_.Current(), walkId_});
+      return;
+    }
+  }
   awaiting_ = false;
   WaitForAnswer(false);
   if (!IsStatementMissingText(fileOrText)) {
@@ -317,6 +330,20 @@ void TTongJiDlg::OnSettlementStatement(const std::string& fileOrText) {
   }
   walk_.NextReportDay();
   Continue();
+}
+
+std::string TTongJiDlg::StatementDay(const std::string& statement) const {
+  // Read by the parser of the back end into tables of its own: the report's
+  // tables and the parsers' running state stay as they were.
+  ReportTables scratch;
+  ReportAccount account = account_;
+  ParserState state = parserState_;
+  ParseStatementText(BackendKind(), {scratch, account, state}, statement);
+  if (scratch.TongJiRiQi.empty()) return {};
+  std::string day;
+  for (const char c : scratch.TongJiRiQi.front())
+    if (c >= '0' && c <= '9') day += c;
+  return day.size() == 8 ? day : std::string();
 }
 
 LRESULT TTongJiDlg::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -91,6 +91,8 @@ class TTongJiDlg : public platform::TForm, public SettlementReceiver {
   // Runs the walk from the current day: cached days at once, then one query.
   void Continue();
   void TakeStatement(const std::string& file);
+  // The day a statement names ("yyyymmdd"; empty when it names none).
+  std::string StatementDay(const std::string& statement) const;
   void OnWalkOver();
   void OnQueryFailed(WPARAM text);
   // The day's answer did not come in time: the day is given up, the walk goes on.

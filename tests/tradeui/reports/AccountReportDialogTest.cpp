@@ -314,6 +314,40 @@ TEST_F(AccountReport, ALostAnswerTimesOutAndAnUnreadableStatementIsReported) {
   EXPECT_EQ(CachedDays(), (std::vector<std::string>{"20230828", "20230829", "20230830", "20230831", "20230901"}));
 }
 
+// An answer that comes after its day was given up is paired with the next
+// day's query: the statement names its own day, so it is dropped and the
+// next day waits for its own answer.
+TEST_F(AccountReport, AnAnswerLaterThanItsWaitIsNotTakenForTheNextDay) {
+  TTongJiDlg dialog(nullptr, setup_);
+  dialog.XPRadioButton2->click();  // 20230828 .. 20230901
+  std::vector<LPARAM> held;
+  frame_.intercept = [&](WPARAM wParam, LPARAM lParam) {
+    if (LOWORD(wParam) != teSettlementInfo) return false;
+    held.push_back(lParam);
+    return true;
+  };
+  dialog.XPButton1Click();
+  Pump();
+  driver_.RunFor(61'000);  // 20230828 is given up, 20230829 asked
+  Pump();
+  ASSERT_EQ(dialog.Walk().Current(), "20230829");
+  ASSERT_EQ(held.size(), 2u);
+  frame_.intercept = nullptr;
+  handler_.OnTradeEvent(teSettlementInfo, held[0]);  // 20230828's, late
+  Pump();
+  EXPECT_EQ(dialog.Walk().Current(), "20230829") << "the late answer was taken for the next day";
+  handler_.OnTradeEvent(teSettlementInfo, held[1]);
+  Pump();
+  ExpectIdle(dialog);
+  EXPECT_EQ(CachedDays(), (std::vector<std::string>{"20230829", "20230830", "20230831", "20230901"}));
+  for (const std::string& day : CachedDays()) {
+    std::string statement;
+    ASSERT_TRUE(ReadSettleCache(folder_.path("data") + "/80001/settle/" + day, &statement));
+    EXPECT_NE(statement.find(day), std::string::npos) << "the cache of " << day << " holds another day";
+  }
+  ExpectBuffersBack("every answer's buffer went back");
+}
+
 // Another asker's query whose answer was lost long ago has run out: the
 // report's answer is the report's, not taken for that old query.
 TEST_F(AccountReport, AnAnswerLostLongAgoDoesNotTakeTheReportsAnswer) {
