@@ -1,6 +1,10 @@
 #include "platform/qt/QtApplication.h"
 
 #include <QApplication>
+#include <QIcon>
+#include <QImageReader>
+
+#include "platform/files/FileApi.h"
 
 #include "platform/qt/KeyRepeat.h"
 #include "platform/qt/TypeAhead.h"
@@ -17,6 +21,19 @@ void EnsureQtApplication() {
   (void)application;
   InstallTypeAhead();
   InstallKeyRepeatGuard();
+}
+
+void SetApplicationTitle(const std::string& title) {
+  EnsureQtApplication();
+  QGuiApplication::setApplicationDisplayName(QString::fromStdString(title));
+}
+
+bool SetApplicationIcon(const std::string& file) {
+  EnsureQtApplication();
+  const QString path = QString::fromStdString(ResolvePath(file));
+  if (QImageReader(path).read().isNull()) return false;
+  QGuiApplication::setWindowIcon(QIcon(path));  // every size the file holds
+  return true;
 }
 
 }  // namespace platform

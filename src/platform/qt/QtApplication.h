@@ -3,11 +3,20 @@
 // here, so there is never a second one.
 #pragma once
 
+#include <string>
+
 namespace platform {
 
 // Creates the application object when none exists yet (with the program name
 // as its only argument); does nothing otherwise. GUI thread only. The object
 // lives until the process ends.
 void EnsureQtApplication();
+
+// The application's title (UTF-8), as windows without their own show it.
+void SetApplicationTitle(const std::string& title);
+// Makes the icon file (a program path, through the path resolver) the
+// application's icon; false, with the icon unchanged, when the file is
+// missing or is no icon Qt can read.
+bool SetApplicationIcon(const std::string& file);
 
 }  // namespace platform
