@@ -11,6 +11,7 @@
 #include "TempInstallTree.h"
 #include "core/PackedTime.h"
 #include "market/TDataIO.h"
+#include "market/TMarketData.h"
 #include "market/UtilSettings.h"
 
 namespace {
@@ -85,6 +86,22 @@ void BM_InitMarketsNoSnapshots(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_InitMarketsNoSnapshots)->Unit(benchmark::kMillisecond);
+
+// What a (re)connection does to each market before the quotes flow again:
+// every class's quotes cleared and the quote file written, for a market of
+// 7168 instruments in two classes.
+void BM_ClearMarketQuotesAtReconnection(benchmark::State& state) {
+  BenchTree b;
+  const fixtures::MarketDesc market = Market(1, 7168);
+  std::vector<fixtures::NameDesc> names;
+  for (int k = 0; k < 7168; ++k) names.push_back({0, k % 2, "C" + std::to_string(k), "N", 100, 10, 2, k});
+  fixtures::WriteNameTable(b.data(market.folder + "/nametbl.x"), names);
+  fixtures::WriteMkinfo(b.tree.path("cfg/mkinfo.cfg"), {market});
+  if (!TDataIO::InitMarkets(false, 0)) state.SkipWithError("InitMarkets failed");
+  TMarketData* m = TDataIO::Market(0);
+  for (auto _ : state) m->ClearAllQuotes();
+}
+BENCHMARK(BM_ClearMarketQuotesAtReconnection)->Unit(benchmark::kMillisecond);
 
 // Futures market 2 with one instrument "CU" whose bar and trend files the benchmarks write
 // (markets 0 and 1 would make class 0 an index class).

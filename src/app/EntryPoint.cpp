@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <exception>
 
 #include "market/ProfileAccess.h"
 #include "market/UtilSettings.h"
 #include "platform/clock/Clock.h"
 #include "platform/files/FileApi.h"
+#include "platform/qt/QtApplication.h"
 #include "platform/shell/BuildNumber.h"
 #include "platform/shell/DialogHost.h"
 #include "platform/shell/ShellHost.h"
@@ -23,6 +25,7 @@ namespace {
 std::uint32_t g_buildNumber = 0;
 
 constexpr UINT kErrorBox = MB_TOPMOST | MB_ICONERROR;
+constexpr const char* kTitle = "卡洛星盘";
 constexpr UINT kWarningBox = MB_TOPMOST | MB_ICONWARNING;
 constexpr const char* kProbeFile = ".\\___wt___.dat";
 constexpr const char* kSwapIn = ".\\swapin.exe";
@@ -150,7 +153,15 @@ int RunEntry(const EntryEnvironment& env) {
     ErrorBox("文件版本信息获取失败，卡洛星盘无法运行 ");
     return 0;
   }
-  if (env.runMainWindow) env.runMainWindow();
+  // One guard over the main window's life: an exception that leaves its
+  // creation or its loop is shown, and the program ends.
+  try {
+    platform::SetApplicationTitle(kTitle);
+    platform::SetApplicationIcon(".\\kaloico.ico");  // a missing or unreadable icon leaves Qt's own
+    if (env.runMainWindow) env.runMainWindow();
+  } catch (const std::exception& e) {
+    ::MessageBox(0, e.what(), kTitle, kErrorBox);
+  }
   return 0;
 }
 

@@ -42,19 +42,18 @@ HWND FrameCommandTarget::MainWindow() const { return frame_.Handle(); }
 void FrameCommandTarget::RunFrameHandler(FrameHandler handler) {
   switch (handler) {
     case FrameHandler::kPageCycling:
-      frame_.SetPageCycling(!frame_.PageCycling());
+      // The menu item's handler: it asks for the period and keeps the check
+      // mark in step (a frame without menus has no such item).
+      if (FrameMenus* menus = frame_.Menus()) {
+        menus->Run(MenuCommand::kPageCycling, frame_.Menu() != nullptr ? frame_.Menu()->Find("N55") : nullptr);
+      }
       return;
     case FrameHandler::kExit:
       PostMessage(frame_.Handle(), WM_CLOSE, 0, 0);
       return;
     case FrameHandler::kTradingPanel:
-      // F12 is the trade button: the panel, the 交易 menu item's check and
-      // the button change together (without menus or a library there is
-      // only the panel).
-      if (frame_.Menu() == nullptr || !frame_.TradeLibraryBound()) return frame_.ToggleTradingPanel();
-      for (std::size_t i = 0; i < ToolButtons().size(); ++i)
-        if (ToolButtons()[i].action == ToolAction::kTrade) frame_.ToolButtonClick(static_cast<int>(i), false);
-      return;
+      // F12 is the trade button.
+      return frame_.PressTradeButton();
     case FrameHandler::kConnect:
       frame_.C1Click();
       return;

@@ -88,6 +88,9 @@ class TradeSide {
   // the keyboard panel's order buttons the focus (the panel checks that it
   // shows them).
   virtual bool PanelShown() = 0;
+  // The panel floats on a page past its login (page number above 10): the
+  // close keeps the panel to open at the next start.
+  virtual bool FloatsPastLogin() { return false; }
   virtual bool PanelExpanded() = 0;
   virtual void FocusKeyboardOrderButtons() = 0;
   // A trading panel control lost the focus to newFocus (message 2567); the

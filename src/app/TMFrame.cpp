@@ -65,7 +65,6 @@ namespace app {
 namespace {
 
 constexpr const char* kTitle = "卡洛星盘";
-constexpr int kClassesPerMarket = 15;
 constexpr UINT kErrorBox = MB_TOPMOST | MB_ICONERROR;
 constexpr int kCaptionStripHeight = 28;
 constexpr const char* kSupportClient = "..\\svcclient\\svcclient.exe";
@@ -177,9 +176,7 @@ void TMFrame::FormCreate() {
   if (realData_) {
     if (realData_->ConnectAndLogin(UserName_)) {
       ReconnectLeft_ = kReconnectBudget;
-      for (int m = 0; m < TDataIO::MarketCount(); ++m) {
-        for (int c = 0; c < kClassesPerMarket; ++c) TDataIO::Market(m)->ClearClassQuotes(c);
-      }
+      for (int m = 0; m < TDataIO::MarketCount(); ++m) TDataIO::Market(m)->ClearAllQuotes();
     } else {
       ::MessageBox(Handle(), "连接服务器失败，无法取得即时数据。  ", "网络错误", kErrorBox);
       DeleteRealDataClient();
@@ -189,6 +186,12 @@ void TMFrame::FormCreate() {
   const std::string setting = UserSetting();
   tickFirst_ = mkt::ProfileInt(setting, "Parameter", "TickFirst", 1) != 0;
   trendFirst_ = mkt::ProfileInt(setting, "Parameter", "TrendFirst", 1) != 0;
+  // 交易 starts checked when the last run ended with the panel put away: the
+  // trade-button press that follows then leaves the panel hidden.
+  if (menu_ && trade_.LibraryBound() && mkt::ProfileInt(setting, "PARAMETER", "Directbysell", 1) == 0) {
+    menu_->SetChecked("N37", true);
+    chrome_->ToolState().tradeDown = true;
+  }
   PostMessage(Handle(), UM_OPEN_TRADE_PANEL_AT_START, 0, 0);
   quoteBoard_ = mkt::ProfileInt(setting, "Parameter", "QuoteBoard", 0) != 0;
   quoteCols_ = std::max(1, mkt::ProfileInt(setting, "Parameter", "QuoteCol", 2));
@@ -355,13 +358,15 @@ void TMFrame::SaveSettings() {
   auto flag = [](bool on) { return std::string(on ? "1" : "0"); };
   mkt::WriteProfileString(setting, "Parameter", "TickFirst", flag(tickFirst_));
   mkt::WriteProfileString(setting, "Parameter", "TrendFirst", flag(trendFirst_));
+  const bool tradeChecked = menu_ && menu_->Checked("N37");
+  mkt::WriteProfileString(setting, "Parameter", "Directbysell", flag(tradeChecked || trade_.FloatsPastLogin()));
   mkt::WriteProfileString(setting, "Parameter", "LastTheme", std::to_string(Settings().scheme));
   mkt::WriteProfileString(setting, "Parameter", "QuoteBoard", flag(quoteBoard_));
   mkt::WriteProfileString(setting, "Parameter", "QuoteCol", std::to_string(quoteCols_));
   const auto* block = static_cast<const BlockRecord*>(BoardBlock_);
   mkt::WriteProfileString(setting, "Parameter", "QuoteBlock",
                           block != nullptr ? std::string(block->name, strnlen(block->name, sizeof block->name)) : "");
-  const int state = (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)) ? 2 : 0;
+  const int state = FullScreen() ? 1 : (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)) ? 2 : 0;
   const QRect g = geometry();
   char pos[64];
   std::snprintf(pos, sizeof pos, "%d,%d,%d,%d,%d", state, g.left(), g.top(), g.width(), g.height());

@@ -185,6 +185,7 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   CommandTarget& CommandSide();
   bool PageCycling() const { return PageCycling_ != 0; }
   void SetPageCycling(bool on) { PageCycling_ = on ? 1 : 0; }
+  void SetPageTime(int seconds) { PageTime_ = seconds; }
   void ToggleTradingPanel() { trade_.ToggleTradingPanel(); }
   bool TradeLibraryBound() { return trade_.LibraryBound(); }
   bool TickChartPreferred() const { return tickFirst_; }
@@ -207,12 +208,6 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   STKPTR OrderContract() const { return OrderContract_; }
   // The page's room: the bars' area less the docked trading panel, which is placed on the way.
   QRect PageAreaBesideTrade();
-  void SetNoticePeriods(int sort, int page, int refresh) {
-    SortTime_ = sort;
-    PageTime_ = page;
-    RefreshTime_ = refresh;
-  }
-  const std::string& IndicatorHint() const { return IndicatorHint_; }
   const std::vector<TickerItem>& Headlines() const { return Headlines_; }
   int TickerOffset() const { return tickerOffset_; }
   int BoardBlockId() const { return BoardBlockId_; }
@@ -273,6 +268,11 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   void ShowQuoteListOptions(HWND owner, std::uint32_t* property);
   void ShowChartTools(bool on, int which);
   void ToolButtonClick(int button, bool shift);
+  // The trade button (F12, the 交易 item, the menu bar's trade link): the
+  // item's check, the button and the panel change together; without a trade
+  // library the first order program starts. A frame without menus has only
+  // the panel to toggle.
+  void PressTradeButton();
   void RunMenuCommand(MenuCommand command);
   FrameChrome* Chrome() { return chrome_.get(); }
   // The drawing tools' side (palette, chosen tool), made on first use.
@@ -413,7 +413,7 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   std::uint32_t market0Countdown_ = 0;
   std::uint32_t codeCountdown_[256] = {};
   std::int32_t IndicatorTag_ = 0;
-  std::string IndicatorHint_;
+  std::string IndicatorHint_ = "未联机";
   DWORD wheelStamp_ = 0;
   std::vector<TickerItem> Headlines_;  // the ticker: current item first
   int tickerOffset_ = 0;

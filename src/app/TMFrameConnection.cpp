@@ -50,7 +50,6 @@ namespace app {
 namespace {
 
 constexpr const char* kNetFailure = "网络故障，与服务器的连接已断开。  ";
-constexpr int kClassesPerMarket = 15;
 constexpr UINT kErrorBox = MB_TOPMOST | MB_ICONERROR;
 
 // The three index instruments of the status bar: code and market.
@@ -278,9 +277,7 @@ void TMFrame::FinishReconnect() {
 void TMFrame::AfterReconnect() {
   if (trade_.TradeLogOpen()) trade_.TradeLog(3072, "1|1|");
   ReconnectLeft_ = kReconnectBudget;
-  for (int m = 0; m < TDataIO::MarketCount(); ++m) {
-    for (int c = 0; c < kClassesPerMarket; ++c) TDataIO::Market(m)->ClearClassQuotes(c);
-  }
+  for (int m = 0; m < TDataIO::MarketCount(); ++m) TDataIO::Market(m)->ClearAllQuotes();
   agents_.ReloadAll();
   const int serverSorts = PageWindow_ ? PageWindow_->RefreshAfterReconnect() : 0;
   if (serverSorts == 0) RebuildPushList(false);
@@ -302,7 +299,7 @@ void TMFrame::C1Click() {
     if (trade_.TradeLogOpen()) trade_.TradeLog(3072, "1|0|");
     DeleteRealDataClient();
     SetRealDataLinks(nullptr);
-    update();
+    ShowDisconnected();
     return;
   }
   DeleteInfoClient();

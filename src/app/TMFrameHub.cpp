@@ -84,14 +84,7 @@ bool TMFrame::HubMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result
     case UM_OPEN_TRADE_PANEL_AT_START:
       // As the trade button, so that the menu item and the button show it
       // (without menus there is only the panel to show).
-      if (!trade_.LibraryBound()) return true;
-      if (!menus_) {
-        trade_.ToggleTradingPanel();
-        return true;
-      }
-      for (std::size_t i = 0; i < ToolButtons().size(); ++i) {
-        if (ToolButtons()[i].action == ToolAction::kTrade) ToolButtonClick(static_cast<int>(i), false);
-      }
+      if (trade_.LibraryBound()) PressTradeButton();
       return true;
     case UM_REQUEST_SYSTEM_MESSAGES:
       if (info_) info_->Requests().RequestSystemMessages();
@@ -109,7 +102,7 @@ bool TMFrame::HubMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result
                               platform::ResolvePath("..\\svcclient\\"));
         }
       } else if (wParam == 1) {
-        trade_.ToggleTradingPanel();
+        PressTradeButton();
       }
       return true;
     case UM_SERVER_NOTICE:

@@ -8,10 +8,12 @@ namespace {
 
 constexpr std::size_t kCodeWidth = sizeof(STKNAME::code);
 
-// The code's bytes, ASCII letters folded, as one number; false when it is too
-// long for any name record.
-bool KeyOf(const char* code, std::size_t width, std::uint64_t* key) {
-  const std::size_t n = strnlen(code, width + 1);
+// The code's bytes (at most `readable` of them are read), ASCII letters
+// folded, as one number; false when it is too long for any name record. A
+// name record's code fills its field with no NUL after it when it has 7
+// characters: only the field is read there.
+bool KeyOf(const char* code, std::size_t readable, std::uint64_t* key) {
+  const std::size_t n = strnlen(code, readable);
   if (n > kCodeWidth) return false;
   std::uint64_t k = 0;
   for (std::size_t i = 0; i < n; ++i) {
@@ -38,7 +40,7 @@ void QuoteCodeIndex::rebuild(Table& table, const TMarketData& market) {
 
 int QuoteCodeIndex::Find(TMarketData& market, const char* code) {
   std::uint64_t key;
-  if (!code || !*code || !market.Names() || !KeyOf(code, kCodeWidth, &key)) return -1;
+  if (!code || !*code || !market.Names() || !KeyOf(code, kCodeWidth + 1, &key)) return -1;
   const auto m = static_cast<std::size_t>(market.MarketIndex());
   if (m >= tables_.size()) tables_.resize(m + 1);
   Table& table = tables_[m];

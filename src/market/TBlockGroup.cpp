@@ -75,6 +75,16 @@ bool IsOldMarketLine(const std::string& line) {
          std::isdigit(static_cast<unsigned char>(line[1]));
 }
 
+bool ResolveOldMarketLine(const std::string& line, int* market, int* index) {
+  if (!IsOldMarketLine(line)) return false;
+  TMarketData* m = TDataIO::Market((line[0] - '0') * 10 + (line[1] - '0'));
+  STKNAME* rec = m ? TDataIO::FindSecurityInMarketData(line.substr(4).c_str(), m) : nullptr;
+  if (!rec) return false;
+  *market = m->MarketIndex();
+  *index = static_cast<int>(rec - m->Names());
+  return true;
+}
+
 // An unresolved member line is written back as it was read only when it would
 // read back as the same text: one holding a control character (a stray CR at
 // the end of a damaged file) would read back as another line, and one with a
@@ -300,7 +310,8 @@ void TBlockGroup::LoadBlockIni(BlockGroupRecord& group, BlockType type) {
       const auto it = members.find(k);
       if (it == members.end() || it->second.empty()) break;
       int market, index;
-      if (ResolveMember(it->second, &market, &index)) {
+      // An old file's line kept unresolved at its conversion resolves once its market and code are there.
+      if (ResolveMember(it->second, &market, &index) || ResolveOldMarketLine(it->second, &market, &index)) {
         AddMember(*b, market, index);
         memberTexts_[MemberHandle(market, index)] = it->second;
       } else if (KeepsItsText(it->second)) {
@@ -325,13 +336,12 @@ void TBlockGroup::LoadOldBlockIni(BlockGroupRecord& group, BlockType type) {
       int market, index;
       if (ResolveMember(line, &market, &index)) {
         AddMember(*b, market, index);
-      } else if (!IsOldMarketLine(line)) {
-        if (line.find(' ') != std::string::npos && KeepsItsText(line)) unresolved_[b->id].push_back(line);
-      } else {
-        // Older files name the market by its two-digit index; the code starts at the fifth character.
-        TMarketData* m = TDataIO::Market((line[0] - '0') * 10 + (line[1] - '0'));
-        STKNAME* rec = m ? TDataIO::FindSecurityInMarketData(line.substr(4).c_str(), m) : nullptr;
-        if (rec) AddMember(*b, m->MarketIndex(), static_cast<int>(rec - m->Names()));
+      } else if (ResolveOldMarketLine(line, &market, &index)) {
+        // Older files name the market by its two-digit index.
+        AddMember(*b, market, index);
+      } else if ((IsOldMarketLine(line) || line.find(' ') != std::string::npos) && KeepsItsText(line)) {
+        // Kept as it was read: the conversion that follows must not lose it.
+        unresolved_[b->id].push_back(line);
       }
     }
   }

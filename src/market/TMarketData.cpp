@@ -204,11 +204,15 @@ int TMarketData::DownloadMarketNames() {
   return 0;
 }
 
-void TMarketData::ClearClassQuotes(int cls) {
+void TMarketData::ClearClassQuotes(int cls) { ClearQuotesOf(cls); }
+
+void TMarketData::ClearAllQuotes() { ClearQuotesOf(-1); }
+
+void TMarketData::ClearQuotesOf(int cls) {
   if (error_ != 0) return;
   bool keepInterest = info_.type == kMarketFutures || info_.type == kMarketSpot;
   for (int i = 0; i < count_; ++i) {
-    if (names_[i].cls != cls) continue;
+    if (cls >= 0 && names_[i].cls != cls) continue;
     float interest = quotes_[i].amount;
     std::memset(&quotes_[i], 0, sizeof(STKREAL));
     std::memset(&snapshots_[i], 0, sizeof(STKSNAP));

@@ -41,6 +41,9 @@ class TMarketData {
   void AdoptNames();
   int DownloadMarketNames();
   void ClearClassQuotes(int cls);
+  // Every class's live quotes and tick histories cleared, the quote file
+  // written once (a reconnection clears the whole market).
+  void ClearAllQuotes();
   void ResetClassForNewDay(int cls) { ClearClassQuotes(cls); }
 
   // ---- lookups
@@ -128,6 +131,8 @@ class TMarketData {
     int length;
   };
   int SessionCount(int cls) const;
+  // Clears the records of class cls (every record for -1) and writes the quote file.
+  void ClearQuotesOf(int cls);
   Span SessionSpan(int cls, int k) const;
   int ClassOf(int index) const;
   bool IsStale(const std::string& path, int cls) const;

@@ -148,10 +148,12 @@ void TRealDataClnt::dispatchRecord(const BYTE* r, int marketCount) {
   const unsigned head = U16(r);
   if (head < static_cast<unsigned>(marketCount)) {
     const bool noCode = r[108] == 0;
-    if (head == 0 && noCode) {
-      serverClock(r);
-    } else if (U16(r + 2) >= kAdviceBase) {
+    // An advice record holds no code field: byte +108 is inside its record and
+    // may be 0 in market 0 too. Its +2 (10000 and up) is never a minute of the day.
+    if (U16(r + 2) >= kAdviceBase) {
       advice(r);
+    } else if (head == 0 && noCode) {
+      serverClock(r);
     } else if (!noCode) {
       fullQuote(r, static_cast<int>(head));
     }

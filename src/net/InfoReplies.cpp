@@ -146,7 +146,10 @@ int InfoReplies::DispatchInfo(TNormalClnt& client, const BYTE* body, int length)
 int InfoReplies::Dispatch(TNormalClnt* client, const PKTHEAD& head, const BYTE* body, int length) {
   if (length <= 0 || !body) return 0;
   head_ = head;
-  if (First()) unmatched_ = false;
+  if (First()) {
+    unmatched_ = false;
+    newerHeadlines_ = false;
+  }
   switch (head.type) {
     case 2:
       OnServerText(client, body, length);
@@ -210,8 +213,23 @@ int InfoReplies::Dispatch(TNormalClnt* client, const PKTHEAD& head, const BYTE* 
   }
   // A reply that names no outstanding request (one that came after its request
   // was given up) completes nothing.
-  if (Last() && !unmatched_ && queue_.CompleteRequest(head) == 1 && requests_) requests_->RequestNewsList(false, 0);
+  if (Last() && !unmatched_ && queue_.CompleteRequest(head) == 1) {
+    // The server may say "nothing newer" with an empty page as well as with a
+    // server text: only a page that brought newer headlines asks for the next.
+    if (newerHeadlines_) {
+      if (requests_) requests_->RequestNewsList(false, 0);
+    } else {
+      EndHeadlineFetch();
+    }
+  }
   return 0;
+}
+
+void InfoReplies::EndHeadlineFetch() {
+  TNewsIndex& news = NewsIndex();
+  if (!news.requestPending) return;
+  news.requestPending = false;
+  Post(UM_SERVER_DATA, 15 << 16, 0);
 }
 
 void InfoReplies::OnServerText(TNormalClnt* client, const BYTE* body, int length) {
@@ -316,6 +334,7 @@ void InfoReplies::OnNews(const BYTE* body, int length) {
   if (body[0] == 0) {
     const int n = (length - 2) / 90;
     TNewsIndex& news = NewsIndex();
+    if (First()) newestBefore_ = news.EdgeId(false, 0);
     if (n > 0) {
       news.EnsureRoom(n);
       for (int i = 0; i < n; ++i) {
@@ -325,16 +344,25 @@ void InfoReplies::OnNews(const BYTE* body, int length) {
         head.time = Load<std::uint32_t>(rec + 6);
         head.id = Load<std::uint32_t>(rec + 2);
         std::memcpy(head.title, rec + 10, 79);
+        if (newestBefore_ < 0 || head.id > newestBefore_) newerHeadlines_ = true;
         news.Add(head, true);
       }
     }
     if (Last() && !news.requestPending) Post(UM_SERVER_DATA, 15 << 16, 0);
   } else if (body[0] == 2) {
     if (First()) {
-      // The first packet names the article when it is long enough to: the text
-      // goes under that id only while it is still asked for.
-      newsId_ = length >= 6 ? queue_.FindOutstandingNewsText(Load<std::uint32_t>(body + 2))
-                            : queue_.FindOutstandingNewsText();
+      // What the first packet holds is the server's own matter. When it names
+      // an article still asked for, the text is that one's; when it names one
+      // already answered or given up, the reply came late and is not stored
+      // under the next request; otherwise it answers the oldest request.
+      newsId_ = -1;
+      bool late = false;
+      if (length >= 6) {
+        const std::uint32_t named = Load<std::uint32_t>(body + 2);
+        newsId_ = queue_.FindOutstandingNewsText(named);
+        late = newsId_ < 0 && queue_.IsAnsweredNewsText(named);
+      }
+      if (newsId_ < 0 && !late) newsId_ = queue_.FindOutstandingNewsText();
       unmatched_ = newsId_ < 0;
     }
     if (newsId_ < 0) return;

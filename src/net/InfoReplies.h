@@ -80,6 +80,9 @@ class InfoReplies : public InfoDispatcher {
   void OnBrokerQueue(const BYTE* body, int length);
   void OnMessages(const BYTE* body, int length, int type);
   void UpdateQuote(const Target& t, std::uint32_t price, float volume);
+  // The newest headlines are all here: the flashes held back meanwhile may
+  // come in again and the views are told.
+  void EndHeadlineFetch();
   // Deletes the answer files of views that are gone; forgets those read.
   void DropUnreadAnswers();
 
@@ -91,6 +94,8 @@ class InfoReplies : public InfoDispatcher {
   bool unmatched_ = false;  // the message answers no outstanding request
   // State carried from the first packet of a message to the later ones.
   std::int64_t newsId_ = -1;
+  std::int64_t newestBefore_ = -1;  // the newest headline id before this message
+  bool newerHeadlines_ = false;     // this message brought a headline newer than that
   std::string noteName_;
   bool noteActive_ = false;
   std::int64_t mineWritten_ = 0;

@@ -303,6 +303,14 @@ std::int64_t RequestQueue::FindOutstandingNewsText(std::int64_t id) const {
   return -1;
 }
 
+bool RequestQueue::IsAnsweredNewsText(std::uint32_t id) const {
+  for (int i = 1; i <= Answered(); ++i) {
+    const REQITEM& item = ring_[static_cast<BYTE>(done_ - i)];
+    if (item.kind == kReqNews && item.variant == kNewsText && item.arg1 == id) return true;
+  }
+  return false;
+}
+
 bool RequestQueue::FindOutstandingNoteText(char name[16], int exchange) const {
   for (int i = 0; i < Outstanding(); ++i) {
     const REQITEM& item = Unanswered(i);

@@ -44,8 +44,9 @@ class RequestQueue {
   bool MergeRequest(REQITEM& item);
   void SendQueuedRequests();
   // Retires the oldest outstanding item when the reply type completes it (or
-  // is 2). Returns 1 when a page of newest headlines of every type arrived and
-  // the next page is to be asked for, else 0.
+  // is 2). Returns 1 when a page of newest headlines of every type arrived (the
+  // dispatcher asks for the next page when this one brought newer headlines),
+  // else 0.
   int CompleteRequest(const PKTHEAD& head);
   void ResetRequestQueue();
 
@@ -59,6 +60,9 @@ class RequestQueue {
   // The news id of the first outstanding news text (with an id given: that id
   // when a news text of it is outstanding), or -1.
   std::int64_t FindOutstandingNewsText(std::int64_t id = -1) const;
+  // True when a news text of that id is in the answered history (answered or
+  // given up).
+  bool IsAnsweredNewsText(std::uint32_t id) const;
   // Copies the name of the first outstanding notice text (of that exchange
   // when one is given); false when none.
   bool FindOutstandingNoteText(char name[16], int exchange = -1) const;

@@ -139,6 +139,8 @@ class TradingSession final : private TradeFrame,
   // (investor: the account logged in until now).
   void StoreLayoutAtExit(const std::string& investor);
   bool PanelShown() const { return shown_; }
+  // The panel floats (its FloatUI option) on a page past the login.
+  bool FloatsPastLogin() const { return floating_ && handler_.Model().page > 10; }
   // Where the docked panel goes: its height (0 when hidden or floating).
   int DockedHeight() const;
   // The docked panel's own height (the splitter drag), kept within the frame.

@@ -282,11 +282,15 @@ TEST_F(AppRunTest, ConnectMenuItemAsksBeforeDisconnectingThenLogsInAgain) {
   EXPECT_EQ(env_.Boxes().back(), "确认:断开与服务器的连接？  ");
   EXPECT_EQ(frame_->GetConnectionState(), 3);  // No leaves both connections
 
+  env_.driver.RunFor(1000);  // the connection light is lit
+  ASSERT_NE(frame_->StatusState().indicatorTag, 0);
   env_.driver.Dialogs().AnswerBox(IDYES);
   frame_->C1Click();
   EXPECT_EQ(frame_->GetConnectionState(), 0);
   EXPECT_EQ(frame_->ReconnectLeft(), -1);
   EXPECT_EQ(trade_.log, (std::vector<std::string>{"3072 1|0|"}));
+  EXPECT_EQ(frame_->StatusState().indicatorTag, 0) << "the light goes out";
+  EXPECT_EQ(frame_->StatusState().indicatorHint, "未联机");
   env_.driver.RunFor(30'000);  // the user disconnected: the timer leaves it
   EXPECT_EQ(frame_->GetConnectionState(), 0);
 

@@ -9,6 +9,11 @@
 #include <string>
 #include <vector>
 
+#include <QGuiApplication>
+#include <QIcon>
+#include <stdexcept>
+
+#include "AppTestSupport.h"
 #include "TempInstallTree.h"
 #include "app/FramePlacement.h"
 #include "market/UtilSettings.h"
@@ -135,6 +140,27 @@ TEST_F(EntrySequenceTest, UpdateHandOffOnlyWhenTheCopierExists) {
   ASSERT_EQ(driver_.Shell().Events().size(), 1u);
   EXPECT_EQ(app::SwapInCommandLine("kalo"), ".\\swapin.exe -start:kalo");
   EXPECT_EQ(app::SwapInCommandLine(""), ".\\swapin.exe");
+}
+
+// An exception that leaves the main window's creation is shown by the
+// entry's guard and the program ends; the install's icon becomes the
+// program's icon before the window is made.
+TEST_F(EntrySequenceTest, AnExceptionFromTheMainWindowIsShownAndTheIconIsTheInstalls) {
+  fs::copy_file(apptest::InstallTemplateFile("bin/kaloico.ico"), tree_.path("bin/kaloico.ico"));
+  app::EntryEnvironment env = Env();
+  bool iconSet = false;
+  env.runMainWindow = [&] {
+    iconSet = !QGuiApplication::windowIcon().isNull();
+    throw std::runtime_error("主窗口创建失败");
+  };
+  EXPECT_EQ(app::RunEntry(env), 0);
+  EXPECT_TRUE(iconSet);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0], "卡洛星盘:主窗口创建失败");
+  EXPECT_EQ(driver_.Dialogs().Boxes()[0].type, static_cast<UINT>(MB_TOPMOST | MB_ICONERROR));
+  EXPECT_EQ(QGuiApplication::applicationDisplayName(), QString::fromUtf8("卡洛星盘"));
+  const QList<QSize> sizes = QGuiApplication::windowIcon().availableSizes();
+  EXPECT_TRUE(sizes.contains(QSize(32, 32)) && sizes.contains(QSize(16, 16))) << "the icon file holds both sizes";
 }
 
 TEST_F(EntrySequenceTest, AFailedWriteProbeEndsTheStart) {

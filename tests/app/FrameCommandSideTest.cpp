@@ -21,6 +21,9 @@
 #include "app/pagebar/PageTable.h"
 #include "app/pagebar/TPageMngr.h"
 #include "app/support/IdleParts.h"
+#include "app/support/StandInViews.h"
+#include "controls/EMenuBar.h"
+#include "formulaui/TInputTextDlg.h"
 #include "market/MarketTestEnv.h"
 #include "pages/PagePaths.h"
 #include "pages/TMultiViewMain.h"
@@ -171,6 +174,44 @@ TEST_F(FrameCommandSideTest, PageCyclingKeysAndButtonStepThroughThePageIndex) {
   EXPECT_TRUE(SamePagePath(Page().PagePath(), at(-1)));
 }
 
+// The minus key is the 循环报价 item: it asks for the period, checks the
+// item, and the timer turns the pages at the period typed.
+TEST_F(FrameCommandSideTest, MinusKeyAsksForThePeriodAndThePagesTurnAtIt) {
+  MakeFrame(nullptr);
+  ASSERT_NE(frame_->Menu(), nullptr);
+  int asked = 0;
+  env_.driver.Dialogs().AnswerDialog("TInputTextDlg", IDOK, [&](const platform::ModalDialogCall& call) {
+    auto* input = dynamic_cast<formulaui::TInputTextDlg*>(static_cast<platform::TForm*>(call.dialog));
+    ASSERT_NE(input, nullptr);
+    EXPECT_EQ(input->Edit1->text().toStdString(), "15") << "the current period";
+    input->Edit1->setText("3");
+    ++asked;
+  });
+  frame_->Commands().ExecuteCommand(kCmdPageCycling);
+  env_.driver.ProcessPending();
+  EXPECT_EQ(asked, 1) << "循环报价 asks for the seconds";
+  EXPECT_TRUE(frame_->Menu()->Checked("N55"));
+  ASSERT_TRUE(frame_->PageCycling());
+
+  auto* view = dynamic_cast<app::StandInView*>(Page().Views().at(0));
+  ASSERT_NE(view, nullptr);
+  view->pageTurns.clear();
+  for (int tick = 0; tick < 9; ++tick) {
+    env_.driver.RunFor(1000);
+    frame_->Timer1Timer();
+  }
+  ASSERT_EQ(view->pageTurns.size(), 3u) << "a page every 3 seconds";
+  EXPECT_EQ(view->pageTurns[1] - view->pageTurns[0], 3000u);
+  EXPECT_EQ(view->pageTurns[2] - view->pageTurns[1], 3000u);
+
+  // Stopping from the same dialog turns the check and the cycling off.
+  env_.driver.Dialogs().AnswerDialog("TInputTextDlg", IDCANCEL);
+  frame_->Commands().ExecuteCommand(kCmdPageCycling);
+  env_.driver.ProcessPending();
+  EXPECT_FALSE(frame_->Menu()->Checked("N55"));
+  EXPECT_FALSE(frame_->PageCycling());
+}
+
 TEST_F(FrameCommandSideTest, RefreshKeyReachesTheActiveChartOnly) {
   ChartRefreshSide side;
   MakeFrame(&side);
@@ -203,14 +244,34 @@ TEST_F(FrameCommandSideTest, OutsideOrderKeyStartsTheConfiguredProgram) {
 
 class KeyboardPanelTrade : public apptest::IdleTrade {
  public:
+  bool LibraryBound() override { return bound; }
   void ToggleTradingPanel() override { shown = !shown; }
   bool PanelShown() override { return shown; }
   bool PanelExpanded() override { return expanded; }
   int OrderEntryStyle() override { return style; }
   void FocusKeyboardOrderButtons() override { ++focused; }
-  bool shown = false, expanded = true;
+  bool bound = true, shown = false, expanded = true;
   int style = 1, focused = 0;
 };
+
+// F12 and the menu bar's trade link are the trade button: without a trade
+// library it starts the first outside order program and checks nothing.
+TEST_F(FrameCommandSideTest, TradeButtonWithoutALibraryStartsTheFirstOrderProgram) {
+  std::ofstream(env_.cfg("TRADING.INI"), std::ios::binary) << "[CONSIGN]\r\nName0=A\r\nExe0=..\\orders\\a.exe\r\n";
+  KeyboardPanelTrade trade;
+  trade.bound = false;
+  MakeFrame(nullptr, &trade);
+  ASSERT_FALSE(frame_->TradeLibraryBound());
+  env_.driver.Shell().Clear();
+  frame_->Commands().ExecuteCommand(kCmdTrading);
+  SendMessage(frame_->Handle(), controls::UM_START_SUPPORT, 1, 0);
+  env_.driver.ProcessPending();
+  ASSERT_EQ(env_.driver.Shell().Events().size(), 2u);
+  for (const auto& e : env_.driver.Shell().Events())
+    EXPECT_EQ(e.target, platform::MapProgramName("..\\orders\\a.exe"));
+  EXPECT_FALSE(trade.shown) << "no panel without the library";
+  EXPECT_FALSE(frame_->Menu()->Checked("N37"));
+}
 
 // F12 that shows the panel in keyboard order gives its order buttons the
 // focus; hiding it, another order mode or a collapsed order area do not.

@@ -14,6 +14,7 @@
 
 #include "app/InfoSession.h"
 #include "app/TMFrame.h"
+#include "app/bars/StatusBar.h"
 #include "app/commands/CommandExecutor.h"
 #include "app/commands/CommandTable.h"
 #include "app/commands/CommandTarget.h"
@@ -366,6 +367,7 @@ TEST_F(FrameHubTest, StandardPanelFollowsPriceKindsOnly) {
 TEST_F(FrameHubTest, DayRolloverAtMarketMidnightOnly) {
   Send(UM_REALTIME_EVENT, kRealEventClock, 15 * 60 + 59);  // 23:59 in UTC+8
   EXPECT_EQ(Take(), (Log{"panel 6"}));
+  EXPECT_EQ(app::ClockText(frame_->StatusState().utcMinute), "23:59") << "the clock shows the feed's minute";
   Send(UM_REALTIME_EVENT, kRealEventClock, 16 * 60);  // 00:00
   EXPECT_EQ(Take(), (Log{"panel 6", "alarms cleared"}));
   EXPECT_EQ(frame_->ServerMinute(), 960);
@@ -672,19 +674,19 @@ TEST_F(FrameHubTest, IndicatorCountsPhasesAndFollowsTheBlockedFlag) {
   for (const Step& s : steps) {
     frame_->AdvanceIndicator(s.blocked);
     EXPECT_EQ(frame_->StatusState().indicatorTag, s.tag);
-    EXPECT_EQ(frame_->IndicatorHint(), s.hint);
+    EXPECT_EQ(frame_->StatusState().indicatorHint, s.hint);
   }
   // A lost connection shows "not connected".
   env_.driver.Dialogs().AnswerBox(IDNO);
   Send(UM_SERVER_DISCONNECTED, 1, 0);
   EXPECT_EQ(frame_->StatusState().indicatorTag, 0);
-  EXPECT_EQ(frame_->IndicatorHint(), "未联机");
+  EXPECT_EQ(frame_->StatusState().indicatorHint, "未联机");
 }
 
 TEST_F(FrameHubTest, ViewNoticeCadence) {
   page_->Add("list", VIEW_REPORT);
   page_->Add("chart", VIEW_KLINE);
-  frame_->SetNoticePeriods(30, 15, 20);
+  // The periods' defaults: sort 30, page 15, refresh 30 seconds.
   std::vector<int> sorts, pages, refreshes;
   int perSecond = 0;
   for (int tick = 1; tick <= 90; ++tick) {
@@ -700,13 +702,13 @@ TEST_F(FrameHubTest, ViewNoticeCadence) {
   }
   EXPECT_EQ(sorts, (std::vector<int>{30, 60, 90}));
   EXPECT_EQ(pages, (std::vector<int>{61, 76}));  // cycling only once switched on
-  EXPECT_EQ(refreshes, (std::vector<int>{20, 40, 60, 80}));
+  EXPECT_EQ(refreshes, (std::vector<int>{30, 60, 90}));
   EXPECT_EQ(perSecond, 90);
   EXPECT_EQ(trade_.periodic, 90);
 
   // Cycling needs a positive period.
   for (int period : {0, -5}) {
-    frame_->SetNoticePeriods(30, period, 20);
+    frame_->SetPageTime(period);
     for (int i = 0; i < 5; ++i) {
       frame_->Timer1Timer();
       for (const std::string& line : Take()) EXPECT_NE(line, "list cmd 8 0:65535 0 0") << period;
@@ -808,10 +810,11 @@ TEST(FrameCommandsTest, FrameAnswersItsOwnHandlers) {
   idle.Fill(parts);
   app::TMFrame frame(std::move(parts));
 
-  frame.Commands().ExecuteCommand(kCmdPageCycling);
-  EXPECT_TRUE(frame.PageCycling());
+  // Page cycling is the 循环报价 item's (its dialog and check mark): a frame
+  // without menus has nothing to run.
   frame.Commands().ExecuteCommand(kCmdPageCycling);
   EXPECT_FALSE(frame.PageCycling());
+  EXPECT_TRUE(env.driver.Dialogs().Dialogs().empty());
 
   // A wheel scroll through the command side wakes the frame's 30 ms timer.
   const auto armed = [&] { return platform::TimerTable::Instance().Armed(frame.Handle(), app::kTimer2); };

@@ -19,6 +19,8 @@
 #include "app/options/TQuoteOptionDlg.h"
 #include "app/trade/ProgramTradeSide.h"
 #include "app/wizard/TSmartKB.h"
+#include "controls/EMenuBar.h"
+#include "market/ProfileAccess.h"
 #include "charts/TRendForm.h"
 #include "formula/VxIndexManager.h"
 #include "info/InfoViews.h"
@@ -336,6 +338,54 @@ TEST_F(TraderWalkTradingTest, F12TogglesThePanelTheTradeMenuCheckAndTheButtonTog
     Press(VK_F12);
     EXPECT_EQ(state(), (std::vector<bool>{open, open, open}));
   }
+}
+
+// The menu bar's trade link is the same trade button; the close keeps
+// whether the panel was open (Directbysell), full screen as its own state.
+TEST_F(TraderWalkTradingTest, TheMenuBarsTradeLinkIsTheTradeButtonAndTheCloseKeepsThePanelAndFullScreen) {
+  TMultiViewMain* started = Start();
+  ASSERT_NE(started, nullptr);
+  tradeui::TradePanelView& panel = tradeSide.Session()->View();
+  auto state = [&] {
+    return std::vector<bool>{panel.isVisible(), frame_->Menu()->Checked("N37"),
+                             frame_->Chrome()->ToolState().tradeDown};
+  };
+  ASSERT_EQ(state(), (std::vector<bool>{true, true, true})) << "open at a first start";
+  for (bool open : {false, true, false}) {
+    SendMessage(frame_->Handle(), controls::UM_START_SUPPORT, 1, 0);
+    env_.driver.ProcessPending();
+    EXPECT_EQ(state(), (std::vector<bool>{open, open, open})) << "the trade link";
+  }
+  FocusActive(*started);
+  Press(VK_F12);
+  EXPECT_EQ(state(), (std::vector<bool>{true, true, true})) << "F12 after the link still opens";
+  SendMessage(frame_->Handle(), controls::UM_START_SUPPORT, 1, 0);
+  env_.driver.ProcessPending();
+  frame_->RunMenuCommand(app::MenuCommand::kFullScreen);
+  ASSERT_TRUE(frame_->FullScreen());
+  apptest::CloseTradingFrame(env_.driver, frame_);
+  const std::string setting = UserFile("SETTING.INI");
+  EXPECT_EQ(mkt::ProfileString(setting, "Parameter", "Directbysell", ""), "0") << "closed with the panel put away";
+  EXPECT_EQ(mkt::ProfileString(setting, "Parameter", "WndPos", "").substr(0, 2), "1,") << "closed in full screen";
+}
+
+// Put away at the last close, the panel stays away at the start, the item
+// unchecked and the button up; F12 brings all three back.
+TEST_F(TraderWalkTradingTest, APanelPutAwayAtTheCloseStaysAwayAtTheStart) {
+  std::ofstream(env_.user("SETTING.INI"), std::ios::binary) << "[PARAMETER]\r\nDirectbysell=0\r\n";
+  TMultiViewMain* started = Start();
+  ASSERT_NE(started, nullptr);
+  tradeui::TradePanelView& panel = tradeSide.Session()->View();
+  auto state = [&] {
+    return std::vector<bool>{panel.isVisible(), frame_->Menu()->Checked("N37"),
+                             frame_->Chrome()->ToolState().tradeDown};
+  };
+  EXPECT_EQ(state(), (std::vector<bool>{false, false, false}));
+  FocusActive(*started);
+  Press(VK_F12);
+  EXPECT_EQ(state(), (std::vector<bool>{true, true, true}));
+  apptest::CloseTradingFrame(env_.driver, frame_);
+  EXPECT_EQ(mkt::ProfileString(UserFile("SETTING.INI"), "Parameter", "Directbysell", ""), "1");
 }
 
 TEST_F(TraderWalkTradingTest, F12ShowsThePanelBesideTheListAndTheTraderLogsIn) {

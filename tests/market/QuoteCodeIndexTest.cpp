@@ -37,4 +37,24 @@ TEST(QuoteCodeIndexTest, AnswersAsTheTableDoesAndFollowsItsChanges) {
   EXPECT_EQ(index.Find(market, "ab1"), -1);
 }
 
+// A code of 7 characters fills its field with the name right behind it; it
+// is indexed like a short one. An indexed code keeps its row when a row
+// before it takes the same code in place (the table's walk would answer the
+// earlier row): that is how the index shows it answered without the walk.
+TEST(QuoteCodeIndexTest, SevenCharacterCodesAreIndexed) {
+  MarketTestEnv env;
+  ASSERT_TRUE(env.Build({fixtures::MarketDesc{}}, {{{0, 0, "x1", "a", 1, 1, 0, 0},
+                                                    {0, 0, "x2", "b", 1, 1, 0, 1},
+                                                    {0, 0, "SR12345", "Sugar", 1, 1, 0, 2},
+                                                    {0, 0, "cu", "Copper", 1, 1, 0, 3}}}));
+  TMarketData& market = *TDataIO::Market(0);
+  QuoteCodeIndex index;
+  ASSERT_EQ(index.Find(market, "SR12345"), 2);
+  ASSERT_EQ(index.Find(market, "cu"), 3);
+  std::memcpy(market.Names()[0].code, "SR12345", 7);
+  std::memcpy(market.Names()[1].code, "cu\0\0\0\0", 7);
+  EXPECT_EQ(index.Find(market, "cu"), 3);
+  EXPECT_EQ(index.Find(market, "sr12345"), 2);
+}
+
 }  // namespace

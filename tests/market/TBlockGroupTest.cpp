@@ -169,6 +169,28 @@ TEST_F(TBlockGroupTest, OldUserFileIsConvertedAndMembersWithoutANameRecordKeptAt
   EXPECT_EQ(mkt::ProfileString(UserIni(), FieldText(fresh->name), "I1", "none"), "none");
 }
 
+// An old file's line naming its market by index whose market or code is not
+// there yet survives the conversion, and becomes a member once it is.
+TEST_F(TBlockGroupTest, AnOldMarketIndexLineNotResolvedYetSurvivesTheConversion) {
+  BuildMarkets(6);
+  TDataIO::Market(1)->SetCount(5);  // F5 is not in the table yet
+  WriteFile(UserIni(), "[Old]\r\n01  F1\r\n01  F5\r\n07  X1\r\n");
+  TBlockGroup blocks;
+  ASSERT_NE(blocks.FindBlockByName("Old"), nullptr);
+  EXPECT_EQ(blocks.FindBlockByName("Old")->memberCount, 1);
+  EXPECT_EQ(mkt::ProfileInt(UserIni(), "FileInfo", "Version", 0), 1);
+  EXPECT_EQ(mkt::ProfileString(UserIni(), "Old", "I1", ""), "fu F1");
+  EXPECT_EQ(mkt::ProfileString(UserIni(), "Old", "I2", ""), "01  F5");
+  EXPECT_EQ(mkt::ProfileString(UserIni(), "Old", "I3", ""), "07  X1") << "a market not loaded";
+
+  TDataIO::Market(1)->SetCount(6);
+  blocks.ReloadBlocks();
+  EXPECT_EQ(blocks.FindBlockByName("Old")->memberCount, 2);
+  ASSERT_TRUE(blocks.SaveUserBlocks());
+  EXPECT_EQ(mkt::ProfileString(UserIni(), "Old", "I2", ""), "fu F5");
+  EXPECT_EQ(mkt::ProfileString(UserIni(), "Old", "I3", ""), "07  X1");
+}
+
 TEST_F(TBlockGroupTest, MemberLinesWithoutAnEqualsSignAreSkipped) {
   BuildMarkets();
   WriteFile(UserIni(), "[FileInfo]\r\nVersion=1\r\n[Mine]\r\nI1\r\nI7 sh 600000\r\nI1=sh 000001\r\nI2=sh 600000\r\n");

@@ -210,6 +210,28 @@ TEST(MarketTables, OfflineQuotesOnlyFromAWholeFile) {
   EXPECT_EQ(TDataIO::Market(0)->Quotes()[1].high, 0u);
 }
 
+// A reconnection clears the whole market: every class, also a record naming a
+// class the market record lacks, and the quote file holds what memory holds.
+TEST(MarketTables, ClearingAllQuotesClearsEveryClassAndItsFile) {
+  MarketTestEnv env;
+  auto d = Futures();
+  std::vector<fixtures::NameDesc> names = {{0, 0, "A", "A"}, {0, 1, "B", "B"}, {0, 7, "C", "C"}};
+  fixtures::QuoteDesc quote{1000, 1001, 1002, 999, 1000, 5, 6};
+  fixtures::WriteQuotes(env.data("fut", "real.ft"), {quote, quote, quote});
+  ASSERT_TRUE(env.Build({d}, {names}));
+  TMarketData* m = TDataIO::Market(0);
+  const float interest = m->Quotes()[2].amount;
+  ASSERT_NE(interest, 0.0f);
+  m->ClearAllQuotes();
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(+m->Quotes()[i].high, 0u) << i;
+    EXPECT_EQ(+m->Quotes()[i].amount, interest) << "a futures market keeps its open interest";
+  }
+  const auto bytes = fixtures::ReadBytes(env.data("fut", "real.ft"));
+  ASSERT_GE(bytes.size(), 3 * sizeof(STKREAL));
+  EXPECT_EQ(std::memcmp(bytes.data(), m->Quotes(), 3 * sizeof(STKREAL)), 0);
+}
+
 TEST(MarketTables, StaleTickFilesAreDeleted) {
   MarketTestEnv env;
   Settings().currentTime = Packed(2013, 8, 9, 2, 0);  // Friday 10:00 market time

@@ -348,6 +348,21 @@ TEST_F(DispatchTest, SpecialRecordsOfEveryKind) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(popup), {}), "NEWS:\r\n" + longTitle.substr(0, 79));
 }
 
+// A market-0 advice record whose byte +108 (inside its advice record) is 0
+// is advice, not the server clock.
+TEST_F(DispatchTest, MarketZeroAdviceIsNoClockWhateverItsByte108) {
+  env_.driver.RunFor(5000);
+  const std::uint32_t before = Settings().currentTime;
+  const std::string body = Advice(0, 1, 42);
+  ASSERT_EQ(body[108], 0);
+  EXPECT_EQ(Dispatch(body), static_cast<int>(body.size()));
+  env_.driver.ProcessPending();
+  EXPECT_EQ(links_.advices, (std::vector<std::string>{"0:600000:advice"}));
+  EXPECT_EQ(window_.Of(UM_SERVER_DATA, 33u << 16).size(), 1u);
+  EXPECT_TRUE(window_.Of(UM_REALTIME_EVENT, kRealEventClock).empty());
+  EXPECT_EQ(Settings().currentTime, before);
+}
+
 TEST_F(DispatchTest, IndexesOutOfRangeAreIgnored) {
   const std::string body = PartialUpdate(kMarkets, 200, "AU01", 1, 1, 1) + QuotePatch(kMarkets, 7, "AU01", 1, 1) +
                            Advice(1, 3, 1) + Advice(1, 9999, 1) + FullQuote(1, "NOPE", Quoted(5, 5)) +

@@ -25,7 +25,7 @@ TEST(CommandLineTest, GoodValuesAreTaken) {
   const CommandLine c = CommandLine::parse(
       {"--info-port",      "65535", "--address-port", "0",         "--seed", "42", "--bind",  "127.0.0.2",
        "--max-body",       "270",   "--instruments",  "5000",      "--rate", "30", "--clock", "1797206400",
-       "--account-prefix", "kx",    "--compress",     "--data-mb", "512"});
+       "--account-prefix", "kx",    "--compress",     "--data-mb", "512",   "--empty-headlines", "--bare-news-text"});
   ASSERT_EQ(c.outcome, Outcome::Run) << c.error;
   EXPECT_EQ(c.options.infoPort, 65535);
   EXPECT_EQ(c.options.addressPort, 0);
@@ -38,6 +38,8 @@ TEST(CommandLineTest, GoodValuesAreTaken) {
   EXPECT_EQ(c.options.accountPrefix, "kx");
   EXPECT_TRUE(c.options.compressInfo);
   EXPECT_EQ(c.options.instrumentDataBytes, std::size_t{512} << 20);
+  EXPECT_TRUE(c.options.emptyHeadlineList);
+  EXPECT_TRUE(c.options.bareNewsTextHead);
 }
 
 // Each bad option stops the start with one line naming it.

@@ -36,6 +36,8 @@ const char kUsage[] =
     "                         subscription list by code and by key (market:index ...); the\n"
     "                         headlines and notices sent and the article or notice opened\n"
     "  --compress             LZW bodies on the information port\n"
+    "  --empty-headlines      say \"nothing newer\" with an empty headline list, not a server text\n"
+    "  --bare-news-text       the first packet of a news text carries no article id\n"
     "  --push-compress lzw|zlib\n"
     "  --max-body N           largest packet body, 270-8192 (default 8192)\n"
     "  --help                 this text\n"
@@ -128,6 +130,14 @@ CommandLine CommandLine::parse(const std::vector<std::string>& args) {
     }
     if (arg == "--log-requests") {
       c.options.logRequests = true;
+      continue;
+    }
+    if (arg == "--empty-headlines") {
+      c.options.emptyHeadlineList = true;
+      continue;
+    }
+    if (arg == "--bare-news-text") {
+      c.options.bareNewsTextHead = true;
       continue;
     }
     bool known = false;

@@ -162,11 +162,17 @@ void InfoHandler::logRequest(const Packet& request) const {
       return named("ticks", 1);
     case 11:
       return named("recent-ticks", 0);
-    case 15: {  // an article: which one the reader opened
+    case 15: {  // an article: which one the reader opened; or a page of headlines
       ByteReader r(request.body);
-      if (r.u8() != 2) return;
+      const std::uint32_t variant = r.u8();
       r.u8();  // the type
-      ctx_.log("request: news-text " + std::to_string(r.u32()));
+      if (variant == 2) {
+        ctx_.log("request: news-text " + std::to_string(r.u32()));
+      } else if (variant == 0) {
+        const std::uint32_t older = r.u32();
+        ctx_.log(std::string("request: headlines ") + (older != 0 ? "older" : "newer") + " " +
+                 std::to_string(r.u32()));
+      }
       return;
     }
     case 16: {  // a notice's text
@@ -559,9 +565,11 @@ std::vector<Packet> InfoHandler::news(const Packet& request) {
   if (variant == 2) {
     const NewsItem* item = ctx_.news.find(r.u32());
     if (!item) return nothing("新闻不存在。");
-    // The first packet carries only the id; the text follows from the second.
+    // The first packet carries only the id (or nothing at all); the text
+    // follows from the second.
     ByteWriter first;
-    first.u8(2).u8(type).u32(item->id);
+    first.u8(2).u8(type);
+    if (!ctx_.options.bareNewsTextHead) first.u32(item->id);
     std::vector<std::vector<std::uint8_t>> bodies;
     bodies.push_back(first.take());
     const std::vector<std::uint8_t> text = gbkBytes(item->text);
@@ -577,7 +585,7 @@ std::vector<Packet> InfoHandler::news(const Packet& request) {
   const std::uint32_t older = r.u32();
   const std::uint32_t id = r.u32();
   const auto list = ctx_.news.headlines(static_cast<int>(type), id, older != 0, 20);
-  if (list.empty()) return nothing("没有更多的新闻。");
+  if (list.empty() && !ctx_.options.emptyHeadlineList) return nothing("没有更多的新闻。");
   ByteWriter recs;
   for (const NewsItem* n : list) recs.u8(0).u8(n->type).u32(n->id).u32(n->dateTimeWord).fixedText(n->title, 80);
   if (ctx_.options.logRequests) {

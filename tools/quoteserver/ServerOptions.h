@@ -36,6 +36,12 @@ struct ServerOptions {
   std::size_t maxBody = 8192;        // below 8192 forces multi-packet replies
   std::size_t codeTableChunk = 255;  // name records per code-table reply
   std::uint32_t serverVersion = 1;
+  // How "nothing newer" is said to a headline request: an empty headline list
+  // instead of a server text.
+  bool emptyHeadlineList = false;
+  // The first packet of a news text carries only its variant and news type,
+  // not the article's id.
+  bool bareNewsTextHead = false;
   // Further industry blocks served beyond the standard set (ids 1001 and up).
   int extraBlocks = 0;
   AccountBook accounts = AccountBook::demo();

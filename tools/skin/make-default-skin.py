@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Draws the install's default skin (pictures and skin.ini) into
-dist-template/bin/skin/<layout>/<skin>/. Every picture is drawn here from
-simple shapes; run again after changing it."""
+dist-template/bin/skin/<layout>/<skin>/, and the program's icon
+dist-template/bin/kaloico.ico. Every picture is drawn here from simple
+shapes; run again after changing it."""
 import os
 import struct
 import sys
@@ -84,6 +85,45 @@ def glyph(i, x, y):
     return ink if hit and y < 15 else WHITE
 
 
+def write_ico(path, sizes, pixel):
+    # One 32-bit image per size (colour with alpha, bottom-up, then an empty
+    # AND mask), as icon files hold them.
+    images = []
+    for n in sizes:
+        colour = bytearray()
+        for y in range(n - 1, -1, -1):
+            for x in range(n):
+                r, g, b, a = pixel(n, x, y)
+                colour += bytes((b, g, r, a))
+        mask = b"\0" * (((n + 31) // 32) * 4 * n)
+        info = struct.pack("<IiiHHIIiiII", 40, n, 2 * n, 1, 32, 0, len(colour) + len(mask), 0, 0, 0, 0)
+        images.append(info + colour + mask)
+    out = struct.pack("<HHH", 0, 1, len(sizes))
+    offset = 6 + 16 * len(sizes)
+    for n, data in zip(sizes, images):
+        out += struct.pack("<BBBBHHII", n % 256, n % 256, 0, 0, 1, 32, len(data), offset)
+        offset += len(data)
+    with open(path, "wb") as f:
+        f.write(out + b"".join(images))
+
+
+def program_icon(n, x, y):
+    # A navy disc with a gold ring and a four-pointed star in its middle.
+    s = n / 32.0
+    cx = cy = (n - 1) / 2.0
+    dx, dy = (x - cx) / s, (y - cy) / s
+    d = (dx * dx + dy * dy) ** 0.5
+    if d > 15.5:
+        return (0, 0, 0, 0)
+    gold = (255, 200, 60, 255)
+    if abs(dx) + abs(dy) * 4 <= 9 or abs(dy) + abs(dx) * 4 <= 9:
+        return gold
+    if 10.5 <= d <= 13:
+        return gold
+    top = blend(NAVY_TOP, NAVY_BOTTOM, y / max(1, n - 1))
+    return top + (255,)
+
+
 def skin_ini():
     # Colours as 0x00BBGGRR numbers.
     def c(r, g, b):
@@ -139,6 +179,7 @@ def main():
         write_bmp(os.path.join(d, "rightbottom.bmp"), 24, 24, vertical(24, (40, 46, 60), (20, 22, 30)))
         with open(os.path.join(d, "skin.ini"), "w", newline="") as f:
             f.write(skin_ini())
+    write_ico(os.path.join(OUT, "..", "kaloico.ico"), (16, 32, 48), program_icon)
     return 0
 
 

@@ -49,6 +49,18 @@ QPoint HintPosition(QPoint cursor, QSize tip, QSize frame) {
   return QPoint(x, y);
 }
 
+// The application's hint: at most 63 characters in the tooltip under the
+// cursor (a bar's own coordinates), kept inside the frame. Key hints of the
+// trade buttons start with '^' and are not shown; an empty hint hides it.
+static void ShowFrameHint(QWidget* bar, QPoint at, const QString& text) {
+  const QString hint = text.left(63);
+  if (hint.isEmpty() || hint.startsWith(QLatin1Char('^'))) return QToolTip::hideText();
+  QWidget* frame = bar->parentWidget();
+  const QPoint cursor = bar->mapTo(frame, at);
+  const QSize tip(QFontMetrics(QToolTip::font()).horizontalAdvance(hint) + 8, 20);
+  QToolTip::showText(frame->mapToGlobal(HintPosition(cursor, tip, frame->size())), hint, frame);
+}
+
 class ToolBarWidget : public QWidget {
  public:
   ToolBarWidget(QWidget* parent, FrameChrome* chrome) : QWidget(parent), chrome_(chrome) {
@@ -95,13 +107,7 @@ class ToolBarWidget : public QWidget {
  private:
   void ShowHint(int button, QPoint at) {
     if (button < 0) return QToolTip::hideText();
-    const QString hint = QString::fromStdString(ToolButtonHint(button)).left(63);
-    // Key hints of the trade buttons start with '^' and are not shown.
-    if (hint.isEmpty() || hint.startsWith(QLatin1Char('^'))) return QToolTip::hideText();
-    QWidget* frame = parentWidget();
-    const QPoint cursor = mapTo(frame, at);
-    const QSize tip(QFontMetrics(QToolTip::font()).horizontalAdvance(hint) + 8, 20);
-    QToolTip::showText(frame->mapToGlobal(HintPosition(cursor, tip, frame->size())), hint, frame);
+    ShowFrameHint(this, at, QString::fromStdString(ToolButtonHint(button)));
   }
   FrameChrome* chrome_;
 };
@@ -111,6 +117,7 @@ class StatusBarWidget : public QWidget {
   StatusBarWidget(QWidget* parent, FrameChrome* chrome) : QWidget(parent), chrome_(chrome) {
     setObjectName("StatusBar");
     setAttribute(Qt::WA_OpaquePaintEvent);  // its panels tile it: the frame beneath is not repainted first
+    setMouseTracking(true);                  // the connection panel's hint
   }
   QImage image;
 
@@ -123,6 +130,18 @@ class StatusBarWidget : public QWidget {
   void mousePressEvent(QMouseEvent* e) override {
     if (e->button() == Qt::LeftButton && PageNameMenu(e->position().toPoint())) return;
     QWidget::mousePressEvent(e);
+  }
+  // Over the connection panel its hint shows what the light means.
+  void mouseMoveEvent(QMouseEvent* e) override {
+    const QPoint at = e->position().toPoint();
+    const bool over = Panels().indicator.contains(at);
+    if (over) ShowFrameHint(this, at, QString::fromStdString(State().indicatorHint));
+    if (!over && overIndicator_) QToolTip::hideText();
+    overIndicator_ = over;
+  }
+  void leaveEvent(QEvent*) override {
+    if (overIndicator_) QToolTip::hideText();
+    overIndicator_ = false;
   }
   void mouseDoubleClickEvent(QMouseEvent* e) override {
     const StatusPanels p = Panels();
@@ -149,6 +168,7 @@ class StatusBarWidget : public QWidget {
 
  private:
   FrameChrome* chrome_;
+  bool overIndicator_ = false;
 };
 
 FrameChrome::FrameChrome(QWidget* frame, HWND frameHandle) : frame_(frame), frameHandle_(frameHandle) {

@@ -45,6 +45,7 @@ struct StatusBarState {
   const std::vector<TickerItem>* headlines = nullptr;
   int tickerOffset = 0;
   int indicatorTag = 0;
+  std::string indicatorHint;  // the connection panel's hint, UTF-8
   int utcMinute = 0;
   std::string pageName;        // the current user page's name, GBK
   bool pageNameShown = false;  // the page-name panel is hidden in this layout

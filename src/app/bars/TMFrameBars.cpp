@@ -44,8 +44,8 @@ namespace app {
 
 namespace {
 
-// The frame's own side of the menus: its switches, with the parts built
-// later (dialogs, alarm windows, chart operations) left idle.
+// The frame's own side of the menus: its switches, its dialogs and alarm
+// windows, the chart operations of the active view and the trading panel.
 class FrameMenuSide : public MenuSide {
  public:
   explicit FrameMenuSide(TMFrame& frame) : frame_(frame) {}
@@ -69,8 +69,11 @@ class FrameMenuSide : public MenuSide {
     }
   }
   void CloseMainWindow() override { PostMessage(frame_.Handle(), WM_CLOSE, 0, 0); }
-  void SetPageCycling(bool on) override { frame_.SetPageCycling(on); }
-  void ToggleTradingPanel() override { frame_.ToolButtonClick(14, false); }
+  void SetPageCycling(bool on, int seconds) override {
+    frame_.SetPageTime(seconds);
+    frame_.SetPageCycling(on);
+  }
+  void ToggleTradingPanel() override { frame_.PressTradeButton(); }
   void SetAlarmSwitch(bool on) override { frame_.SetAlarmSwitch(on); }
   void SetReportGrid(bool on) override { frame_.SetReportGrid(on); }
   void SetTrendFirst(bool on) override { frame_.SetTrendChartPreferred(on); }
@@ -482,6 +485,13 @@ void TMFrame::RunMenuCommand(MenuCommand command) {
   menus_->Run(command, nullptr);
 }
 
+void TMFrame::PressTradeButton() {
+  if (!menus_) return trade_.ToggleTradingPanel();
+  const auto& defs = ToolButtons();
+  for (std::size_t i = 0; i < defs.size(); ++i)
+    if (defs[i].action == ToolAction::kTrade) return ToolButtonClick(static_cast<int>(i), false);
+}
+
 void TMFrame::ToolButtonClick(int button, bool shift) {
   const auto& defs = ToolButtons();
   if (button < 0 || button >= static_cast<int>(defs.size()) || !menus_) return;
@@ -541,7 +551,9 @@ void TMFrame::ToolButtonClick(int button, bool shift) {
       }
       menu_->SetChecked("N37", !menu_->Checked("N37"));
       chrome_->ToolState().tradeDown = menu_->Checked("N37");
-      trade_.ToggleTradingPanel();
+      // Checked shows the panel, unchecked hides it: the check made at the
+      // start from Directbysell leaves a hidden panel hidden.
+      if (trade_.PanelShown() != menu_->Checked("N37")) trade_.ToggleTradingPanel();
       chrome_->Relayout();
       return;
     case ToolAction::kReport:
@@ -565,8 +577,9 @@ StatusBarState TMFrame::StatusState() const {
   s.headlines = &Headlines_;
   s.tickerOffset = tickerOffset_;
   s.indicatorTag = IndicatorTag_;
+  s.indicatorHint = IndicatorHint_;
   if (pageMenus_) s.pageName = pageMenus_->Bar().userPageName;
-  s.utcMinute = static_cast<int>((platform::UtcNowMs() / 60000) % 1440);
+  s.utcMinute = ServerMinute_;  // the feed's clock while connected, else the timer's
   return s;
 }
 

@@ -114,7 +114,7 @@ void FrameMenus::RunPageCyclingInput() {
     on = pageTime_ > 0;
   }
   menu_.SetChecked("N55", on);
-  side_.SetPageCycling(on);
+  side_.SetPageCycling(on, pageTime_);
 }
 
 void FrameMenus::RunOrderProgram(int tag) {

@@ -2,10 +2,10 @@
 // Carries out the main menu's and the tool bar's commands: the frame's own
 // switches, views opened for the current instrument, chart items forwarded
 // to the active view, the settings-built menus, the sibling programs (through
-// the platform's shell) and web addresses (http and https only). Parts that
-// are not built yet (dialogs, alarm windows, the formula dialogs, the
-// trading panel, chart operations beyond the view seam) are reached through
-// MenuSide, whose base does nothing. GUI thread only.
+// the platform's shell) and web addresses (http and https only). The
+// dialogs, alarm windows, formula dialogs, the trading panel and the chart
+// operations beyond the view seam are reached through MenuSide. GUI thread
+// only.
 
 #include <string>
 #include <vector>

@@ -39,7 +39,8 @@ class MenuSide {
   virtual void SetTrendFirst(bool) = 0;
   virtual void SetTickFirst(bool) = 0;
   virtual void CloseMainWindow() = 0;
-  virtual void SetPageCycling(bool on) = 0;
+  // Page cycling on or off; the timer turns the pages every `seconds`.
+  virtual void SetPageCycling(bool on, int seconds) = 0;
   virtual void ToggleTradingPanel() = 0;
   virtual void RefreshActiveChart() = 0;
   // The check mark of 预警开关(&O): live quotes reach the alarm engine.

@@ -196,6 +196,8 @@ void ProgramTradeSide::ToggleTradingPanel() {
 
 bool ProgramTradeSide::PanelShown() { return session_ && session_->PanelShown(); }
 
+bool ProgramTradeSide::FloatsPastLogin() { return session_ && session_->FloatsPastLogin(); }
+
 bool ProgramTradeSide::PanelExpanded() { return session_ && !session_->View().Collapsed(); }
 
 void ProgramTradeSide::FocusKeyboardOrderButtons() {

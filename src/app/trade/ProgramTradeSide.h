@@ -54,6 +54,7 @@ class ProgramTradeSide final : public TradeSide {
   void RefreshOrderPrice(const STKPTR& instrument, const STKREAL& quote) override;
   void ToggleTradingPanel() override;
   bool PanelShown() override;
+  bool FloatsPastLogin() override;
   bool PanelExpanded() override;
   void FocusKeyboardOrderButtons() override;
   void TradePeriodicWork() override;

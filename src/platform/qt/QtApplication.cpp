@@ -1,7 +1,11 @@
 #include "platform/qt/QtApplication.h"
 
 #include <QApplication>
+#include <QIcon>
+#include <QImageReader>
 #include <clocale>
+
+#include "platform/files/FileApi.h"
 
 #include "platform/qt/KeyRepeat.h"
 #include "platform/qt/TypeAhead.h"
@@ -22,5 +26,18 @@ void EnsureQtApplication() {
 }
 
 void UseCNumberNotation() { std::setlocale(LC_NUMERIC, "C"); }
+
+void SetApplicationTitle(const std::string& title) {
+  EnsureQtApplication();
+  QGuiApplication::setApplicationDisplayName(QString::fromStdString(title));
+}
+
+bool SetApplicationIcon(const std::string& file) {
+  EnsureQtApplication();
+  const QString path = QString::fromStdString(ResolvePath(file));
+  if (QImageReader(path).read().isNull()) return false;
+  QGuiApplication::setWindowIcon(QIcon(path));  // every size the file holds
+  return true;
+}
 
 }  // namespace platform

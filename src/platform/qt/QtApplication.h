@@ -3,6 +3,8 @@
 // here, so there is never a second one.
 #pragma once
 
+#include <string>
+
 namespace platform {
 
 // Creates the application object when none exists yet (with the program name
@@ -15,5 +17,12 @@ void EnsureQtApplication();
 // of the system's files, wire and screens has that one notation. Called by
 // EnsureQtApplication once the object exists.
 void UseCNumberNotation();
+
+// The application's title (UTF-8), as windows without their own show it.
+void SetApplicationTitle(const std::string& title);
+// Makes the icon file (a program path, through the path resolver) the
+// application's icon; false, with the icon unchanged, when the file is
+// missing or is no icon Qt can read.
+bool SetApplicationIcon(const std::string& file);
 
 }  // namespace platform

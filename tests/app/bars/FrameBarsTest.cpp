@@ -6,7 +6,10 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
+#include <QToolTip>
 #include <QMenu>
 #include <QPainter>
 #include <filesystem>
@@ -331,6 +334,32 @@ TEST(StatusBarTest, TheBarsRepaintOverAnUntouchedFrame) {
   EXPECT_EQ(shown, alone);
 }
 
+// The connection panel shows its hint when the mouse rests on it.
+TEST(StatusBarTest, TheConnectionPanelShowsItsHint) {
+  platform::EnsureQtApplication();
+  QWidget frame;
+  frame.resize(800, 600);
+  app::FrameChrome chrome(&frame, 0);
+  app::StatusBarState state;
+  state.indicatorHint = "已联机，行情堵塞";
+  chrome.statusState = [&] { return state; };
+  chrome.LayoutBars(1);
+  frame.show();
+  QCoreApplication::processEvents();
+  auto* status = frame.findChild<QWidget*>("StatusBar");
+  ASSERT_NE(status, nullptr);
+  const app::StatusPanels panels = app::LayOutStatusPanels(status->width(), status->height());
+  auto move = [&](QPoint at) {
+    QMouseEvent e(QEvent::MouseMove, QPointF(at), QPointF(status->mapToGlobal(at)), Qt::NoButton, Qt::NoButton,
+                  Qt::NoModifier);
+    QApplication::sendEvent(status, &e);
+  };
+  move(panels.clock.center());
+  EXPECT_NE(QToolTip::text(), QString::fromUtf8("已联机，行情堵塞")) << "the clock has no hint";
+  move(panels.indicator.center());
+  EXPECT_EQ(QToolTip::text(), QString::fromUtf8("已联机，行情堵塞"));
+}
+
 // ---------------------------------------------------------------- menu models
 
 app::MenuSources ServerGroupOf(int blocks) {
@@ -422,7 +451,9 @@ class RecordingSide : public apptest::IdleMenuSide {
   void SetLinkage(bool on) override { calls.push_back("linkage " + std::to_string(on)); }
   void SetReportGrid(bool on) override { calls.push_back("grid " + std::to_string(on)); }
   void CloseMainWindow() override { calls.push_back("close"); }
-  void SetPageCycling(bool on) override { calls.push_back("cycling " + std::to_string(on)); }
+  void SetPageCycling(bool on, int seconds) override {
+    calls.push_back("cycling " + std::to_string(on) + " " + std::to_string(seconds));
+  }
   void ToggleTradingPanel() override { calls.push_back("trading panel"); }
   void RefreshActiveChart() override { calls.push_back("refresh chart"); }
   void Dialog(MenuCommand c) override { calls.push_back("dialog " + std::to_string(int(c))); }
@@ -653,7 +684,7 @@ TEST_F(MenuCommandsTest, PageCyclingOnlyForAPositivePeriod) {
     menus_->Run(MenuCommand::kPageCycling, nullptr);
     EXPECT_EQ(menus_->PageTime(), c.pageTime) << c.text;
     EXPECT_EQ(menu_->Checked("N55"), c.on) << c.text;
-    EXPECT_EQ(side_.calls.back(), std::string("cycling ") + (c.on ? "1" : "0")) << c.text;
+    EXPECT_EQ(side_.calls.back(), std::string("cycling ") + (c.on ? "1 " : "0 ") + std::to_string(c.pageTime)) << c.text;
   }
   EXPECT_EQ(mkt::ProfileInt(files_.setting, "Parameter", "PageTime", 0), -5);
 }

@@ -162,7 +162,7 @@ class IdleMenuSide : public app::MenuSide {
   void SetTrendFirst(bool) override {}
   void SetTickFirst(bool) override {}
   void CloseMainWindow() override {}
-  void SetPageCycling(bool on) override {}
+  void SetPageCycling(bool, int) override {}
   void ToggleTradingPanel() override {}
   void RefreshActiveChart() override {}
   void SetAlarmSwitch(bool on) override {}

@@ -9,6 +9,7 @@
 #include "pages/TMultiViewMain.h"
 #include "pages/ViewHistory.h"
 #include "pages/ViewRequest.h"
+#include "platform/clock/Clock.h"
 #include "platform/painting/Gdi.h"
 #include "platform/text/GbkCodec.h"
 #include "platform/windows/MessageQueue.h"
@@ -37,6 +38,7 @@ StandInView::StandInView(int16_t kind, const ViewBuildArgs& a) : TMultiViewChild
 
 int StandInView::HandleCommand(int code, STKPTR instrument, int arg1, std::intptr_t arg2) {
   if (code >= 0 && code < static_cast<int>(commands.size())) ++commands[static_cast<size_t>(code)];
+  if (code == 8 && arg1 == 0) pageTurns.push_back(GetTickCount());
   if (code == 1) {
     CopyStk(&m_Attr.instrument, instrument);
     m_Attr.currentBlock = static_cast<uint32_t>(arg1);

@@ -36,6 +36,8 @@ class StandInView : public TMultiViewChild {
 
   // How many commands of each code (0 to 19) reached the view.
   std::array<int, 20> commands{};
+  // When the timer's page-cycle notices (command 8, sub-code 0) came.
+  std::vector<DWORD> pageTurns;
   int watchedCalls = 0;
   int wheelScrolls = 0;
   // A stand-in list's rows and current grid row (1 is the first data row).
