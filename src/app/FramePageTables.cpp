@@ -8,6 +8,7 @@
 #include "market/TDataIO.h"
 #include "market/TMarketData.h"
 #include "pages/TMultiViewChild.h"
+#include "quotes/BlockSteps.h"
 
 namespace app {
 
@@ -56,6 +57,13 @@ bool FramePageTables::BlockFirstMember(uint16_t id, STKPTR* out) {
   const BlockRecord* block = blocks != nullptr ? blocks->FindBlockById(id) : nullptr;
   if (block == nullptr || block->memberCount == 0 || block->members == nullptr) return false;
   *out = STKPTR(block->members[0].market, 0, block->members[0].index);
+  return true;
+}
+
+bool FramePageTables::BlockNeighbour(uint16_t id, const STKPTR& s, int step, STKPTR* out) {
+  const STKPTR next = step < 0 ? PrevStockInBlock(Blocks(), id, s) : NextStockInBlock(Blocks(), id, s);
+  if (next.market == s.market && next.index == s.index) return false;
+  *out = next;
   return true;
 }
 

@@ -24,6 +24,7 @@ class FramePageTables : public PageResolver {
   std::string InstrumentText(const STKPTR& s) override;
   bool FindInstrument(std::string_view text, STKPTR* out) override;
   bool BlockFirstMember(uint16_t id, STKPTR* out) override;
+  bool BlockNeighbour(uint16_t id, const STKPTR& s, int step, STKPTR* out) override;
   int IndicatorPaneType(std::string_view name) override;
   uint32_t DefaultProperty() override;
   std::string DefaultWebUrl() override;

@@ -13,6 +13,7 @@
 #include "charts/ChartInstrument.h"
 #include "charts/TRendForm.h"
 #include "core/PackedTime.h"
+#include "formulaui/IndexPainter.h"
 #include "market/ReferZoneTable.h"
 #include "market/TDataIO.h"
 #include "market/UtilSettings.h"
@@ -337,12 +338,8 @@ void TRendForm::PaintTrendChart(HDC dc) {
         Pen dot(PS_DOT, 1, Colour(44));
         SelectObject(dc, dot.get());
         Line(dc, x1, y, x2, y);
-        std::snprintf(fmt, sizeof fmt, "%%.%if %s%s%%i手", decimals, o.Direction == '0' ? "买" : "卖",
-                      o.Offset == '3'   ? "平今"
-                      : o.Offset == '1' ? "平"
-                                        : "开");
-        char text[64];
-        std::snprintf(text, sizeof text, fmt, o.Price / 1000.0, o.Volume);
+        // The lots still working, as the K-line's order lines show them.
+        const std::string text = platform::GbkToUtf8(OrderCaption(o, decimals));
         const int w = Width(dc, text);
         LabelBox(dc, p0, MultiTrend.LeftMargin, MultiTrend.RightMargin, lastRight, y, w, Colour(44), Colour(1));
         SetTextColor(dc, Colour(44));

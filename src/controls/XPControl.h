@@ -71,6 +71,9 @@ class XPControl : public Base {
 
   // Free for the owner (forms keep numbers and indexes here).
   int Tag = 0;
+  // The control's hint: its tool tip.
+  QString Hint() const { return this->toolTip(); }
+  void SetHint(const QString& hint) { this->setToolTip(hint); }
 
   virtual LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) { return Inherited(msg, wParam, lParam); }
 

@@ -1,6 +1,7 @@
 #include "controls/XPEdit.h"
 
 #include <QKeyEvent>
+#include <memory>
 #include <vector>
 
 #include "controls/QtMessages.h"
@@ -45,6 +46,31 @@ class PriceKeys : public QObject {
 }  // namespace
 
 void TakePriceKeys(QLineEdit* field, QObject* keysFrom) { new PriceKeys(field, keysFrom); }
+
+void FilterPastedPrice(QLineEdit* field) {
+  // The text before each change: a change is told first as an edit, then as
+  // a change, so an edit still finds the text it changed here.
+  auto before = std::make_shared<QString>(field->text());
+  QObject::connect(field, &QLineEdit::textChanged, field, [field, before] { *before = field->text(); });
+  QObject::connect(field, &QLineEdit::textEdited, field, [field, before](const QString& now) {
+    const QString& was = *before;
+    qsizetype head = 0, tail = 0;
+    while (head < was.size() && head < now.size() && was[head] == now[head]) ++head;
+    while (tail < was.size() - head && tail < now.size() - head &&
+           was[was.size() - 1 - tail] == now[now.size() - 1 - tail])
+      ++tail;
+    // The new characters are typed one by one into what the change left.
+    QString text = now.left(head) + now.right(tail);
+    int caret = static_cast<int>(head);
+    for (const QChar c : now.mid(head, now.size() - head - tail)) {
+      if (c.unicode() < 0x20 || !PriceEditAccepts(text, caret, caret, c.unicode())) continue;
+      text.insert(caret++, c);
+    }
+    if (text == now) return;
+    field->setText(text);
+    field->setCursorPosition(caret);
+  });
+}
 
 LRESULT TXPPriceEdit::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_CHAR) {

@@ -34,6 +34,10 @@ bool PriceEditAccepts(const QString& text, int selectionStart, int selectionEnd,
 // are also watched on `keysFrom` (an editable combo box hands its keys to its
 // line edit without filters).
 void TakePriceKeys(QLineEdit* field, QObject* keysFrom = nullptr);
+// Text the user puts into a number field other than by typing (a paste from
+// the menu, a drop) passes the price edit's key rule character by character,
+// as if typed: "3,500" becomes 3500, never 3. Text set by code stays as set.
+void FilterPastedPrice(QLineEdit* field);
 
 class TXPPriceEdit : public XPControl<QLineEdit> {
  public:
@@ -64,6 +68,7 @@ class TXPRichEdit : public XPControl<QTextEdit> {
  public:
   explicit TXPRichEdit(QWidget* owner = nullptr);
 
+  TBorderStyle BorderStyle() const { return border_; }
   void SetBorderStyle(TBorderStyle style);
 
  protected:

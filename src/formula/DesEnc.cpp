@@ -4,6 +4,9 @@
 #include <array>
 #include <cstring>
 
+#include "formula/IndexStoreFormat.h"
+#include "platform/files/SaveFile.h"
+
 // Bit n (1-based) of a value sits at bit n - 1 of the integer holding it: a
 // little-endian load of 8 bytes puts bit (n - 1) mod 8 of byte (n - 1) div 8
 // there, which is the numbering the file formats use.
@@ -255,4 +258,19 @@ bool CDesEnc::DecryptContainer(std::string_view container, std::string* plain) c
     std::memcpy(plain->data() + whole, tail.data(), plainSize - whole);
   }
   return true;
+}
+
+bool CDesEnc::EncryptFile(const char* plainPath, const char* containerPath) const {
+  std::string plain;
+  if (!hasKey_ || !containerPath || !ReadFileContents(plainPath, &plain)) return false;
+  if (plain.size() > UINT32_MAX) return false;
+  return platform::SaveFileContents(containerPath, EncryptToContainer(plain));
+}
+
+bool CDesEnc::DecryptFile(const char* containerPath, const char* plainPath) const {
+  std::string container;
+  std::string plain;
+  if (!hasKey_ || !plainPath || !ReadFileContents(containerPath, &container)) return false;
+  if (!DecryptContainer(container, &plain)) return false;
+  return platform::SaveFileContents(plainPath, plain);
 }

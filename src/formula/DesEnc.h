@@ -1,7 +1,7 @@
 // The cipher of the formula stores and the indicator export files: a block
 // cipher of the DES family in electronic-codebook mode (single with keys of up
 // to 8 characters, two-key triple with 9 to 16), and the container file that
-// carries a plain content enciphered with it. The cipher's bit order and round
+// carries a plain file enciphered with it. The cipher's bit order and round
 // structure are part of those file formats. The keys ship with every
 // installation, so this only obscures the files; it protects nothing.
 // One object belongs to one thread at a time; objects share no state.
@@ -40,6 +40,11 @@ class CDesEnc {
   // version is not 1, the key check fails or the body is shorter than the
   // plain size.
   bool DecryptContainer(std::string_view container, std::string* plain) const;
+
+  // The same between files; the destination is replaced crash-safely, so on
+  // failure it keeps what it held before.
+  bool EncryptFile(const char* plainPath, const char* containerPath) const;
+  bool DecryptFile(const char* containerPath, const char* plainPath) const;
 
  private:
   using Schedule = std::uint64_t[16];  // 48-bit subkeys, bit n - 1 holds bit n

@@ -11,6 +11,7 @@
 #include "formula/CVxIndexExpression.h"
 #include "formula/CompileState.h"
 #include "formula/CompilerMessages.h"
+#include "formula/EditText.h"
 #include "formula/FormulaLexer.h"
 #include "formula/ResumableCalls.h"
 #include "formula/VxIndex.h"
@@ -281,4 +282,9 @@ bool CompileFormula(CVxIndex* index, const char* text, bool skipInstrumentCheck)
   MarkResumableCalls(index);
   if (AnyStatementLooksAhead(index)) index->flags |= kIndexLookAhead;
   return true;
+}
+
+bool CompileFormulaFromEdit(CVxIndex* index, HWND edit, bool skipInstrumentCheck) {
+  std::string text = ReadEditText(edit);
+  return CompileFormula(index, text.c_str(), skipInstrumentCheck);
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "formula/CVxIndexExpression.h"
+#include "formula/EditText.h"
 #include "formula/FormulaCompiler.h"
 #include "formula/MarketLookup.h"
 #include "platform/text/GbkText.h"
@@ -140,6 +141,8 @@ void CVxIndex::SetUsage(const char* text) {
   if (!text || text[0] == '\0') return;
   usage.Assign(text, std::strlen(text));
 }
+
+void CVxIndex::SetUsageFromEdit(HWND edit) { SetUsage(ReadEditText(edit).c_str()); }
 
 void CVxIndex::SetError(const char* text, std::int32_t position, std::int32_t length) {
   platform::GbkCopyToField(text ? text : "", errorText, sizeof errorText);

@@ -73,6 +73,7 @@ class CVxIndex {
   void CopyAndCompile(const CVxIndex& definition);
   // An empty or absent text leaves the stored usage as it was.
   void SetUsage(const char* text);
+  void SetUsageFromEdit(HWND edit);
 
   void SetError(const char* text, std::int32_t position, std::int32_t length);
   void GetError(char* textOut, std::int32_t* positionOut, std::int32_t* lengthOut) const;

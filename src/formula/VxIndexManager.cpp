@@ -39,6 +39,13 @@ void CVxIndexGroup::AddIndex(std::unique_ptr<CVxIndex> indicator) {
   ++count;
 }
 
+void CVxIndexGroup::SetIndexList(std::unique_ptr<CVxIndex> head) {
+  DestroyChain(std::move(first));
+  first = std::move(head);
+  count = 0;
+  for (const CVxIndex* i = first.get(); i; i = i->next.get()) ++count;
+}
+
 CVxIndexManager::~CVxIndexManager() {
   JoinIndexSaveThreads();
   Clear();

@@ -25,6 +25,8 @@ class CVxIndexGroup {
 
   // Appends one definition at the end of the chain.
   void AddIndex(std::unique_ptr<CVxIndex> indicator);
+  // Makes the chain starting at first (null for none) the group's chain.
+  void SetIndexList(std::unique_ptr<CVxIndex> first);
 
   char name[kIndexGroupNameSize] = {};
   std::unique_ptr<CVxIndex> first;

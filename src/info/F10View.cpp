@@ -11,6 +11,9 @@
 #include "market/TDataIO.h"
 #include "market/TMarketData.h"
 #include "net/InfoRequestService.h"
+#include "pages/PageFile.h"
+#include "pages/PageHost.h"
+#include "pages/TMultiViewMain.h"
 #include "platform/files/FileApi.h"
 #include "platform/painting/Gdi.h"
 #include "platform/text/GbkCodec.h"
@@ -181,8 +184,16 @@ void TTextForm::PaintHeader(HDC dc, int width) {
         centred(95 + 75 * j, 2 + 24 * i, 170 + 75 * j, 26 + 24 * i, t, e == selectedItem ? Colour(60) : frame);
     }
   }
-  centred(105 + 75 * n, 2, 190 + 75 * n, 26, platform::GBK("▲"), frame);
-  centred(105 + 75 * n, 26, 190 + 75 * n, 50, platform::GBK("▼"), frame);
+  if (name != nullptr) {
+    // The step box names where each arrow goes.
+    const auto neighbour = [&](bool forward) {
+      int position = m_HandOver.position;
+      const STKNAME* next = TDataIO::GetNameRecord(Neighbour(forward, &position).Value());
+      return next != nullptr ? std::string(next->name, strnlen(next->name, sizeof next->name)) : std::string();
+    };
+    centred(105 + 75 * n, 2, 190 + 75 * n, 26, neighbour(false) + platform::GBK("▲"), frame);
+    centred(105 + 75 * n, 26, 190 + 75 * n, 50, neighbour(true) + platform::GBK("▼"), frame);
+  }
   if (width < 810) {
     SetTextColor(dc, frame);
     Text(dc, 10, 55, platform::GBK("请放大窗口查看完整内容。"));
@@ -217,15 +228,27 @@ bool TTextForm::Key(int vk) {
   return false;
 }
 
-void TTextForm::Step(bool forward) {
-  STKPTR next = m_Attr.instrument;
+STKPTR TTextForm::Neighbour(bool forward, int* position) const {
   if (m_HandOver.items && !m_HandOver.items->empty()) {
     const int count = static_cast<int>(m_HandOver.items->size());
-    m_HandOver.position = (m_HandOver.position + (forward ? 1 : count - 1)) % count;
-    next = (*m_HandOver.items)[static_cast<std::size_t>(m_HandOver.position)];
-  } else if (TMarketData* m = TDataIO::Market(m_Attr.instrument.market)) {
-    next = forward ? m->NextSecurity(m_Attr.instrument) : m->PrevSecurity(m_Attr.instrument);
+    *position = (*position + (forward ? 1 : count - 1)) % count;
+    return (*m_HandOver.items)[static_cast<std::size_t>(*position)];
   }
+  const STKPTR now = m_Attr.instrument;
+  STKPTR next = now;
+  // The view's block first; outside it (or without one) the market's order.
+  if (m_pPage != nullptr && m_pPage->Host() != nullptr &&
+      m_pPage->Host()->Resolver().BlockNeighbour(static_cast<uint16_t>(m_Attr.currentBlock), now, forward ? 1 : -1,
+                                                 &next))
+    return next;
+  if (TMarketData* m = TDataIO::Market(now.market)) next = forward ? m->NextSecurity(now) : m->PrevSecurity(now);
+  return next;
+}
+
+void TTextForm::Step(bool forward) {
+  int position = m_HandOver.position;
+  const STKPTR next = Neighbour(forward, &position);
+  m_HandOver.position = position;
   CopyStk(&m_Attr.instrument, next);
   Reload();
 }

@@ -217,7 +217,7 @@ void InfoPaneView::PopupMenuAt(int x, int y) {
   DestroyMenu(menu);
   switch (chosen) {
     case kBack:
-      if (textShown && Kind() != VIEW_F10)
+      if (textShown && TextHasList())
         ShowList();
       else
         PostMessage(PageHandle(), kPaneBack, 0, reinterpret_cast<LPARAM>(this));
@@ -278,21 +278,27 @@ LRESULT InfoPaneView::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             return 0;
           }
         }
-        // A quick second press in the text goes back to the list.
-        const DWORD now = GetTickCount();
-        if (lastTextPress_ != 0 && now - lastTextPress_ < 300) {
-          lastTextPress_ = 0;
-          ShowList();
-        } else {
-          lastTextPress_ = now;
-          // A press starts a selection; dragging extends it.
-          TextPlace at;
-          if (PlaceAt(x, y, &at)) {
-            selAnchor_ = selCaret_ = at;
-            selecting_ = true;
-            SetCapture(Handle());
-            Repaint();
+        if (TextHasList()) {
+          // A quick second press in the text goes back to the list.
+          const DWORD now = GetTickCount();
+          if (lastTextPress_ != 0 && now - lastTextPress_ < 300) {
+            lastTextPress_ = 0;
+            ShowList();
+            return 0;
           }
+          lastTextPress_ = now;
+        } else if (msg == WM_LBUTTONDBLCLK) {
+          // A text without a list selects the word, as a rich edit does.
+          SelectWordAt(x, y);
+          return 0;
+        }
+        // A press starts a selection; dragging extends it.
+        TextPlace at;
+        if (PlaceAt(x, y, &at)) {
+          selAnchor_ = selCaret_ = at;
+          selecting_ = true;
+          SetCapture(Handle());
+          Repaint();
         }
         return 0;
       }
@@ -345,7 +351,7 @@ void InfoPaneView::OnKey(int vk) {
   if (textShown) {
     const int rows = VisibleRows();
     const int last = std::max(0, TextRowCount() - rows);
-    if (vk == VK_ESCAPE || vk == VK_RETURN) {
+    if ((vk == VK_ESCAPE || vk == VK_RETURN) && TextHasList()) {
       ShowList();
     } else if (vk == VK_NEXT || vk == VK_DOWN) {
       textTop = std::min(last, textTop + (vk == VK_NEXT ? rows : 1));

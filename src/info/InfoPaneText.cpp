@@ -4,6 +4,7 @@
 #include "info/InfoViews.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "info/InfoViewsInternal.h"
 #include "platform/painting/Gdi.h"
@@ -100,6 +101,54 @@ bool InfoPaneView::PlaceAt(int x, int y, TextPlace* place) {
   ReleaseDC(Handle(), dc);
   *place = TextPlace{row.line, shown < 0 ? row.begin : at};
   return true;
+}
+
+namespace {
+
+// What a double click takes together: a run of ASCII letters and digits, or a
+// run of GBK characters outside the symbol rows (punctuation, full-width
+// forms, box drawing); anything else is a word of one character.
+int WordClass(const std::string& line, std::size_t at, std::size_t size) {
+  const unsigned char c = static_cast<unsigned char>(line[at]);
+  if (size == 1) return std::isalnum(c) != 0 || c == '_' ? 1 : 0;
+  return c >= 0xA1 && c <= 0xA9 ? 0 : 2;
+}
+
+// The bytes [begin, end) of the word at a byte offset of a GBK line (the
+// character there, or the one ending there when the offset ends a word).
+std::pair<std::size_t, std::size_t> WordAround(const std::string& line, std::size_t offset) {
+  struct Char {
+    std::size_t begin, size;
+    int cls;
+  };
+  std::vector<Char> chars;
+  for (std::size_t j = 0; j < line.size();) {
+    const std::size_t size = static_cast<unsigned char>(line[j]) >= 0x81 && j + 1 < line.size() ? 2 : 1;
+    chars.push_back({j, size, WordClass(line, j, size)});
+    j += size;
+  }
+  if (chars.empty()) return {0, 0};
+  std::size_t k = 0;
+  while (k + 1 < chars.size() && chars[k].begin + chars[k].size <= offset) ++k;
+  if (chars[k].cls == 0 && k > 0 && chars[k - 1].cls != 0 && chars[k].begin >= offset) --k;
+  std::size_t first = k, last = k;
+  if (chars[k].cls != 0) {
+    while (first > 0 && chars[first - 1].cls == chars[k].cls) --first;
+    while (last + 1 < chars.size() && chars[last + 1].cls == chars[k].cls) ++last;
+  }
+  return {chars[first].begin, chars[last].begin + chars[last].size};
+}
+
+}  // namespace
+
+void InfoPaneView::SelectWordAt(int x, int y) {
+  TextPlace at;
+  if (!PlaceAt(x, y, &at)) return;
+  const auto [begin, end] = WordAround(textLines[static_cast<std::size_t>(at.line)], at.offset);
+  selAnchor_ = TextPlace{at.line, begin};
+  selCaret_ = TextPlace{at.line, end};
+  selecting_ = false;
+  Repaint();
 }
 
 std::string InfoPaneView::SelectedText() const {

@@ -91,6 +91,9 @@ class InfoPaneView : public TMultiViewChild {
   virtual bool HeaderClick(int /*x*/, int /*y*/) { return false; }
   virtual void OpenLine(int /*line*/) {}
   virtual bool Key(int /*vk*/) { return false; }
+  // The text stands in for a list it goes back to (Esc, Enter, a quick
+  // second press); a text of its own keeps those for the text.
+  virtual bool TextHasList() const { return true; }
   int FontHeight() const { return 14 + zoomStep_; }
   int RowHeight() const { return FontHeight() + 6; }
   int VisibleRows() const;
@@ -101,6 +104,8 @@ class InfoPaneView : public TMultiViewChild {
   // The place of the text under a client point (the nearest one in the
   // shown rows); false outside the text.
   bool PlaceAt(int x, int y, TextPlace* place);
+  // Selects the word under a client point of the text.
+  void SelectWordAt(int x, int y);
   void PaintSelection(HDC dc, const TextRow& row, int rowIndex, int right);
   // The selection: from anchor to caret, in either order; none when equal.
   TextPlace selAnchor_, selCaret_;
@@ -156,8 +161,12 @@ class TTextForm : public InfoPaneView {
   void PaintHeader(HDC dc, int width) override;
   bool HeaderClick(int x, int y) override;
   bool Key(int vk) override;
+  bool TextHasList() const override { return false; }
 
  private:
+  // The instrument a step goes to: the browse list's neighbour (its position
+  // into *position), else the view's block's, else the market's.
+  STKPTR Neighbour(bool forward, int* position) const;
   void Step(bool forward);
   void Reload();
 };
@@ -249,6 +258,7 @@ class TMsgForm : public InfoPaneView {
   void StartWebPage();
   void FetchWebPage();  // the page at webAddress_ into the web view
   std::vector<std::string> webBack_, webForward_;
+  std::uint32_t webFetch_ = 0;  // the last page fetch asked for
   void PauseKeyFilter(bool on);
   bool pausedKeys_ = false;  // this view set the key filter's pause flag
   std::string webAddress_;

@@ -101,10 +101,11 @@ bool TMsgForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 namespace {
-// Where a fetched page of a view waits for the view.
-std::string WebPageFile(HWND view) {
+// Where a fetched page of a view waits for the view: one file a fetch, so a
+// fetch still running never writes over, or loses, another's page.
+std::string WebPageFile(HWND view, std::uint32_t fetch) {
   return platform::GetTempFolder() + "kalo_web" + std::to_string(platform::CurrentProcessId()) + "_" +
-         std::to_string(reinterpret_cast<std::uintptr_t>(view)) + ".htm";
+         std::to_string(reinterpret_cast<std::uintptr_t>(view)) + "_" + std::to_string(fetch) + ".htm";
 }
 }  // namespace
 
@@ -142,10 +143,13 @@ void TMsgForm::FetchWebPage() {
   const std::string host = rest.substr(0, slash);
   const std::string path = slash == std::string::npos ? std::string() : rest.substr(slash + 1);
   const HWND self = Handle();
-  const std::string file = WebPageFile(self);
-  std::thread([host, path, file, self] {
+  const std::uint32_t fetch = ++webFetch_;
+  const std::string file = WebPageFile(self, fetch);
+  std::thread([host, path, file, self, fetch] {
     const int ok = net::HttpGetToFile(host, path, file);
-    ::PostMessage(self, kWebPageFetched, static_cast<WPARAM>(ok), 0);
+    // A view closed meanwhile never takes the page: its file goes here.
+    if (!::PostMessage(self, kWebPageFetched, static_cast<WPARAM>(ok), static_cast<LPARAM>(fetch)))
+      platform::DeleteFilePath(file);
   }).detach();
 }
 
@@ -481,11 +485,15 @@ LRESULT TMsgForm::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     WebNewsBrowser->setGeometry(0, 0, rc.right, rc.bottom);
   }
   if (msg == kWebPageFetched) {
-    const std::string file = WebPageFile(Handle());
-    if (wParam != 0)
-      ShowWebPage(file);
-    else if (WebNewsBrowser != nullptr)
-      WebNewsBrowser->setPlainText(QString::fromUtf8("无法获取新闻页面。"));
+    const auto fetch = static_cast<std::uint32_t>(lParam);
+    const std::string file = WebPageFile(Handle(), fetch);
+    // Only the page asked for last is shown; an earlier one is dropped.
+    if (fetch == webFetch_) {
+      if (wParam != 0)
+        ShowWebPage(file);
+      else if (WebNewsBrowser != nullptr)
+        WebNewsBrowser->setPlainText(QString::fromUtf8("无法获取新闻页面。"));
+    }
     platform::DeleteFilePath(file);
     return 0;
   }

@@ -44,7 +44,8 @@ void TZQNote::LoadNoteList(int exchange) {
     lines.push_back({HeadlineLine(h), i});
   }
   if (InfoRequestService* req = Requests()) req->RequestNotesList(exchange);
-  ShowList();
+  // A list that arrives while a notice is read stays behind the notice.
+  Repaint();
 }
 
 void TZQNote::ShowNote(int record) {
@@ -86,10 +87,13 @@ void TZQNote::ChooseExchange(int exchange) {
 int TZQNote::HandleCommand(int code, STKPTR, int arg1, std::intptr_t) {
   if (code == 1 && (arg1 == 0 || arg1 == 2)) {
     exchange_ = static_cast<uint32_t>(arg1);
+    ShowList();  // its radio button chosen, as a click chooses it
     LoadNoteList(arg1);
   } else if (code == 8 && arg1 == 0 && textShown) {
     textTop = std::min(textTop + VisibleRows(), std::max(0, TextRowCount() - VisibleRows()));
     Repaint();
+  } else if (code == 15) {
+    Zoom(arg1);
   }
   return 0;
 }

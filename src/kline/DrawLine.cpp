@@ -316,6 +316,16 @@ void TLine::LayoutAndDraw(HDC dc, bool handles) {
   Draw(dc, handles);
 }
 
+bool TLine::Recompute() {
+  LinePoint& p = anchors[currentPart < anchorCount ? currentPart : 0];
+  if (state == 0) {
+    p.state = kPointUnset;
+  } else if (state == 2) {
+    LineToScreen(p, context);
+  }
+  return true;
+}
+
 bool TLine::ClampToPlot(POINT& p, bool clamp) const {
   const RECT& r = context.plot;
   const int lastX = SlotX(context, context.firstVisible + context.visibleCount - 1);

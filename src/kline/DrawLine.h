@@ -159,6 +159,7 @@ class TLine {
 
   // Anchor index, kLineBody or -1.
   int HitTest(int px, int py) const;
+  bool Recompute();
   // True when p lies outside the plot (left, right of the last visible slot's
   // centre, above, below); with clamp it is moved onto the nearest bound.
   bool ClampToPlot(POINT& p, bool clamp) const;

@@ -68,6 +68,8 @@ class TTechForm : public TDrawView, public IKLineHost, public DrawToolTarget {
   void MoveCursor(int x, int y);
   // The pointer left the window: the cursor pieces go.
   void LeaveCursor();
+  // The cross-hair's point, (-1, -1) for none.
+  POINT CrossPoint() const { return crossPoint_; }
   const RECT* CursorLabelRects() const { return cursorLabelRects_; }
   // What the data window shows now (empty texts while it is hidden).
   const DataWindowContent& DataWindow() const { return dataWindow_; }
@@ -92,6 +94,8 @@ class TTechForm : public TDrawView, public IKLineHost, public DrawToolTarget {
   std::string TipTextAt(int x, int y) const;
   // WM_MOUSEHOVER: shows or hides the main window's tooltip.
   void OnHover(int x, int y);
+  // Where the tip shown now was shown, (-1, -1) for none.
+  POINT TipPoint() const { return tipPoint_; }
 
   // The x of slot k's centre and the position under an x (-1 outside).
   int SlotCentre(std::int32_t k) const;
@@ -105,7 +109,8 @@ class TTechForm : public TDrawView, public IKLineHost, public DrawToolTarget {
   KLineModel& Model() { return *model_; }
   const EDibBitmap& Picture() const { return picture_; }
   int Renders() const { return renders_; }
-  int LoadPercent() const { return loadPercent_; }
+  // The bars' download in percent; 100 when complete.
+  int LoadProgress() const { return loadPercent_; }
   // The plot part of pane i (the pane less the value axis).
   RECT PlotRect(int pane) const;
   RECT AxisRect(int pane) const;

@@ -246,3 +246,5 @@ int TDataIO::AddFuturesMarket(int market) { return Dir().futures.Add(market); }
 void TDataIO::ClearFuturesMarkets() { Dir().futures = MarketList{}; }
 int TDataIO::GetExtraCodeMarketCount() { return Dir().extraCodes.count; }
 int TDataIO::GetExtraCodeMarket(int i) { return Dir().extraCodes.Get(i); }
+int TDataIO::AddExtraCodeMarket(int market) { return Dir().extraCodes.Add(market); }
+void TDataIO::ClearExtraCodeMarkets() { Dir().extraCodes = MarketList{}; }

@@ -53,6 +53,8 @@ class TDataIO {
   static void ClearFuturesMarkets();
   static int GetExtraCodeMarketCount();
   static int GetExtraCodeMarket(int i);
+  static int AddExtraCodeMarket(int market);
+  static void ClearExtraCodeMarkets();
 
   // ---- reads that may queue a download (tag 0: read only)
   static int ReadTickFile(std::vector<STKTICK>& buffer, std::uint32_t handle, int* count, std::uint32_t tag);

@@ -31,6 +31,9 @@ class PageResolver {
   virtual bool FindInstrument(std::string_view text, STKPTR* out) = 0;
   // The first member of a block; false when it has none.
   virtual bool BlockFirstMember(uint16_t /*id*/, STKPTR* /*out*/) { return false; }
+  // The member after (step 1) or before (-1) the instrument in a block,
+  // wrapping; false when the block does not hold it.
+  virtual bool BlockNeighbour(uint16_t /*id*/, const STKPTR& /*s*/, int /*step*/, STKPTR* /*out*/) { return false; }
   // Pane type of a known indicator (0 sub chart, 1 main-chart overlay, 2
   // main chart); -1 when the indicator manager does not know it.
   virtual int IndicatorPaneType(std::string_view /*name*/) { return -1; }

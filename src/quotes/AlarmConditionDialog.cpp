@@ -80,6 +80,7 @@ TModifyAlert::TModifyAlert(QWidget* owner, const AlarmData& record) : platform::
     Edit[i] = new controls::TXPPriceEdit(this);
     Edit[i]->setGeometry(150, y, 190, 21);
     Edit[i]->setMaxLength(31);
+    controls::FilterPastedPrice(Edit[i]);
     const bool on = AlarmLimitOn(record.limits[i]);
     if (on)
       Edit[i]->setText(i <= kLimitLower ? alarmkit::PriceText(record.limits[i], decimals)

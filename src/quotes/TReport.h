@@ -245,6 +245,10 @@ class TReport : public TChildView {
   // Set while the mouse wheel scrolls the list: the main window resubscribes
   // once after the wheel stops, not at every notch.
   bool wheelScrolling_ = false;
+  // Set when the trader moves the list with its scroll bar, cleared when the
+  // list places its selection: a ranking answer keeps the trader's scroll
+  // and otherwise puts the selected row on screen.
+  bool traderScrolled_ = false;
   int rowCount_ = 0;
   int shownTab_ = 0;
   ReportRow* rows_ = nullptr;      // kReportMaxRows entries

@@ -436,6 +436,8 @@ void TReport::LocateStock(std::uint32_t key) {
     SelectRow(row + 1);
     if (g.Row() < g.TopRow() || g.Row() >= g.TopRow() + g.VisibleRowCount())
       g.SetTopRow(std::max(1, g.Row() - g.VisibleRowCount() / 3));
+    // Placed on the instrument: a scroll before it is no longer kept.
+    traderScrolled_ = false;
     AfterUserMove(oldRow, oldTop, false);  // the order panel is not told
     return;
   }

@@ -30,6 +30,7 @@ void TReport::SelectRow(int gridRow) {
 
 void TReport::PlaceSelection() {
   GridModel& g = grid_->model;
+  traderScrolled_ = false;
   g.SetRowCount(std::max(rowCount_ + 1, 2));
   const int k = FindRow(m_Attr.instrument);
   if (goToTop_ || k < 0) {

@@ -270,6 +270,7 @@ void TReport::ScrollBar2Scroll(int code, int* position) {
     Activate();
   }
   if (g.TopRow() != oldTop) {
+    traderScrolled_ = true;
     grid_->PaintAll();
     TopLeftChanged();
   }

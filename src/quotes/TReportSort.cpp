@@ -88,9 +88,9 @@ bool TReport::ReadSortSnapshot(const std::string& path) {
   // stays selected; the answer only ranks the rows around it.
   const bool movedSince = remembered.market != serverSortFrom_.market || remembered.index != serverSortFrom_.index;
   if (movedSince) goToTop_ = 0;
-  // A re-rank leaves the list where the trader scrolled it; only a sort the
-  // trader asked to start at the top goes there.
-  const int keptTop = goToTop_ ? 0 : grid_->model.TopRow();
+  // A re-rank leaves the list where the trader scrolled it; any other answer
+  // (and a sort the trader asked to start at the top) places the selection.
+  const int keptTop = traderScrolled_ && !goToTop_ ? grid_->model.TopRow() : 0;
   const std::unordered_map<std::uint32_t, ReportRow> lit = LitRows();
   FillRowsFromBlock();
   RelightRows(lit);
@@ -101,6 +101,7 @@ bool TReport::ReadSortSnapshot(const std::string& path) {
   if (keptTop > 0) {
     GridModel& g = grid_->model;
     g.SetTopRow(std::clamp(keptTop, 1, std::max(1, rowCount_ - g.VisibleRowCount() + 1)));
+    traderScrolled_ = true;
   }
   if (rowCount_ > 0) m_Attr.instrument = RowInstrument(rows_[grid_->model.Row() - 1]);
   if (IsActiveView() && serverSortNotice_ != 0 && !movedSince &&

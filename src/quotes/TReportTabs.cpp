@@ -207,6 +207,7 @@ void TReport::TabsChange(bool tellOrderPanel) {
   SelectRow(k + 1);
   const int v = g.VisibleRowCount();
   g.SetTopRow(rowCount_ > v ? std::clamp(k + 1 - v / 3, 1, std::max(1, rowCount_ - v + 1)) : 1);
+  traderScrolled_ = false;
   UpdateVScrollBar();
   UpdateHScrollBar();
   if (m_bAttached) {

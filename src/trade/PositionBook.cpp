@@ -281,6 +281,18 @@ TodayTrades PositionBook::SumTodayTrades(const std::string& contract, char direc
   return result;
 }
 
+char* PositionBook::FindOrderText(const char* orderRef, char* out, std::size_t size) const {
+  for (const CKaloOrderField& o : ctx_.model.orders) {
+    if (size == 0 || !SameCode(Code(o.OrderRef), orderRef)) continue;
+    const std::size_t n = strnlen(o.OrderSysID, sizeof o.OrderSysID);
+    const std::size_t copied = std::min(n, size - 1);
+    std::memcpy(out, o.OrderSysID, copied);
+    out[copied] = 0;
+    break;
+  }
+  return out;
+}
+
 void PositionBook::OnPositionRecord(const PositionReplyRecord& record) {
   const std::string code(record.InstrumentID, strnlen(record.InstrumentID, sizeof record.InstrumentID));
   std::int64_t held = 0;

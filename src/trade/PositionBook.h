@@ -209,6 +209,9 @@ class PositionBook {
 
   TodayTrades SumTodayTrades(const std::string& contract, char direction, char hedge, bool todayOnly,
                              std::int32_t entryVolume) const;
+  // Copies the exchange order id of the order with that reference into `out`
+  // (left alone when none matches) and returns `out`.
+  char* FindOrderText(const char* orderRef, char* out, std::size_t size) const;
 
   std::vector<InvestorPosition_Lite>& Entries() { return entries_; }
   const std::vector<InvestorPosition_Lite>& Entries() const { return entries_; }

@@ -528,6 +528,29 @@ TEST_F(TrendViewTest, OrderAndPositionBoxesSitAtTheirPricesWithTheFloatingProfit
   EXPECT_EQ(Count(Picture(v), v.Chart(), Scheme(3)), 0);
 }
 
+// An order line counts the lots still working, as the K-line's does: an
+// order of 3 lots with 2 filled is labelled as an order of 1.
+TEST_F(TrendViewTest, AnOrderLineShowsTheLotsStillWorking) {
+  STKREAL& q = ChartTestEnv::Quote(kStocks, 0);
+  q.prevClose = 1000;
+  q.last = 1050;
+  TRendForm& v = Open(ChartTestEnv::Instrument(kStocks, 0));
+  Show(v, {1000, 990, 1010, 1050, 1020, 1030});
+  const auto withOrder = [&](std::int32_t volume, std::int32_t traded) {
+    v.OrderMarks[0] = OrderMark{};
+    v.OrderMarks[0].Direction = '0';
+    v.OrderMarks[0].Offset = '0';
+    v.OrderMarks[0].Volume = volume;
+    v.OrderMarks[0].Traded = traded;
+    v.OrderMarks[0].Price = 10100;
+    v.RebuildAndRender(false);
+    return Picture(v);
+  };
+  const QImage partlyFilled = withOrder(3, 2);
+  EXPECT_TRUE(partlyFilled == withOrder(1, 0)) << "labelled 1 lot";
+  EXPECT_FALSE(partlyFilled == withOrder(3, 0)) << "not the whole order's 3";
+}
+
 TEST_F(TrendViewTest, CrossHairDrawsTheDataWindowAndAxisLabelsAndErasingRestoresThePicture) {
   TRendForm& v = Open(ChartTestEnv::Instrument(kFutures, 0), kPropertyEnterCrossHair);
   Show(v, {3000, 3010, 3020, 2990});

@@ -164,6 +164,17 @@ TEST_F(EditSpinTest, EditFrameHasTwoRings) {
   auto* memo = make<TXPMemo>(10, 40, 100, 60);
   EXPECT_EQ(At(memo->Picture(), 0, 30), Rgb(127, 157, 185));
   EXPECT_EQ(At(memo->Picture(), 99, 30), Rgb(127, 157, 185));
+  // The rich edit has its ring only while its border style is single.
+  auto* rich = make<TXPRichEdit>(10, 110, 100, 60);
+  EXPECT_EQ(rich->BorderStyle(), TBorderStyle::bsSingle);
+  const QRgb ringed = At(rich->Picture(), 0, 30);
+  rich->SetBorderStyle(TBorderStyle::bsNone);
+  EXPECT_EQ(rich->BorderStyle(), TBorderStyle::bsNone);
+  EXPECT_NE(At(rich->Picture(), 0, 30), ringed);
+  // A control's hint is the tip it shows.
+  rich->SetHint(QString::fromUtf8("提示"));
+  EXPECT_EQ(rich->toolTip(), QString::fromUtf8("提示"));
+  EXPECT_EQ(rich->Hint(), QString::fromUtf8("提示"));
 }
 
 QImage PaintDrop(DropState state) {

@@ -23,7 +23,28 @@ SYSTEMTIME St(WORD y, WORD mo, WORD d, WORD h, WORD mi, WORD s, WORD ms = 0) {
 TEST(CTime32, BitLayout) {
   const CTime32 t(St(2013, 8, 9, 14, 35, 27, 999));
   EXPECT_EQ(t.GetValue(), (13u << 26) | (8u << 22) | (9u << 17) | (14u << 12) | (35u << 6) | 27u);
+  EXPECT_EQ(t.GetYear(), 2013u);
   EXPECT_EQ(CTime32().GetValue(), 0u);
+}
+
+TEST(CTime32, StepsBack) {
+  struct {
+    const char* name;
+    SYSTEMTIME from;
+    void (CTime32::*step)();
+    SYSTEMTIME to;
+  } cases[] = {
+      {"minute across the year", St(2013, 1, 1, 0, 0, 30), &CTime32::PrevMinute, St(2012, 12, 31, 23, 59, 30)},
+      {"minute within the hour", St(2013, 1, 1, 5, 7, 1), &CTime32::PrevMinute, St(2013, 1, 1, 5, 6, 1)},
+      {"hour across the day", St(2012, 3, 1, 0, 15, 0), &CTime32::PrevHour, St(2012, 2, 29, 23, 15, 0)},
+      {"day into a common February", St(2013, 3, 1, 8, 0, 0), &CTime32::PrevDay, St(2013, 2, 28, 8, 0, 0)},
+      {"day into a 30-day month", St(2013, 5, 1, 8, 0, 0), &CTime32::PrevDay, St(2013, 4, 30, 8, 0, 0)},
+  };
+  for (const auto& c : cases) {
+    CTime32 t(c.from);
+    (t.*c.step)();
+    EXPECT_EQ(t, CTime32(c.to)) << c.name;
+  }
 }
 
 TEST(CTime64, LayoutAndOrder) {

@@ -86,7 +86,8 @@ TEST(DesEnc, RefusedKeysLeaveNoKey) {
             CDesEnc(std::string("123456789\0\0\0\0\0\0\0", 16).c_str()).EncryptToContainer("abcdefgh"));
 }
 
-TEST(DesEnc, ContainersOfEverySize) {
+TEST(DesEnc, ContainerFilesOfEverySize) {
+  TempFolder dir;
   CDesEnc cipher("7Q42MWRTZ5KHX83J");
   struct Case {
     std::size_t plain, container;
@@ -95,16 +96,18 @@ TEST(DesEnc, ContainersOfEverySize) {
                        Case{20480, 24 + 20480}, Case{25000, 24 + 20480 + 4520}}) {
     std::string plain(c.plain, '\0');
     for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<char>(i * 7 + 3);
-    const std::string box = cipher.EncryptToContainer(plain);
+    WriteBytes(dir.path("plain"), plain);
+    ASSERT_TRUE(cipher.EncryptFile(dir.path("plain").c_str(), dir.path("box").c_str())) << c.plain;
+    const std::string box = ReadBytes(dir.path("box"));
     EXPECT_EQ(box.size(), c.container) << c.plain;
     EXPECT_EQ(box.substr(0, 8), std::string("\1\0\0\0", 4) + std::string(reinterpret_cast<const char*>(&c.plain), 4));
-    std::string back;
-    ASSERT_TRUE(cipher.DecryptContainer(box, &back)) << c.plain;
-    EXPECT_EQ(back, plain) << c.plain;
+    ASSERT_TRUE(cipher.DecryptFile(dir.path("box").c_str(), dir.path("back").c_str())) << c.plain;
+    EXPECT_EQ(ReadBytes(dir.path("back")), plain) << c.plain;
   }
 }
 
-TEST(DesEnc, DamagedContainersAreRefusedAndThePlainKept) {
+TEST(DesEnc, DamagedContainersAreRefusedAndTheTargetKept) {
+  TempFolder dir;
   CDesEnc cipher("7Q42MWRTZ5KHX83J");
   const std::string good = cipher.EncryptToContainer(std::string(100, 'x'));
   std::string badVersion = good;
@@ -121,12 +124,17 @@ TEST(DesEnc, DamagedContainersAreRefusedAndThePlainKept) {
                         Case{"key check", badCheck}, Case{"short body", good.substr(0, good.size() - 8)},
                         Case{"cut inside a block", good.substr(0, good.size() - 3)},
                         Case{"plain size beyond the body", hugeSize}, Case{"empty", ""}}) {
-    std::string plain = "before";
+    std::string plain;
     EXPECT_FALSE(cipher.DecryptContainer(c.bytes, &plain)) << c.what;
-    EXPECT_EQ(plain, "before") << c.what;
+    WriteBytes(dir.path("box"), c.bytes);
+    WriteBytes(dir.path("out"), "before");
+    EXPECT_FALSE(cipher.DecryptFile(dir.path("box").c_str(), dir.path("out").c_str())) << c.what;
+    EXPECT_EQ(ReadBytes(dir.path("out")), "before") << c.what;
   }
   std::string plain;
   EXPECT_FALSE(CDesEnc("QWHZRMTKX46VB2LN").DecryptContainer(good, &plain)) << "another key";
+  EXPECT_FALSE(cipher.DecryptFile(dir.path("missing").c_str(), dir.path("out").c_str()));
+  EXPECT_FALSE(cipher.EncryptFile(dir.path("missing").c_str(), dir.path("out").c_str()));
 }
 
 }  // namespace

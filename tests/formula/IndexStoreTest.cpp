@@ -158,6 +158,10 @@ TEST(IndexStore, LookupsByNumberAndCopies) {
   EXPECT_NE(target.variables, nullptr);
   EXPECT_FALSE(m.CopyIndex("NONE", &target));
   EXPECT_EQ(platform::GbkToUtf8(target.errorText), "指标未定义");
+
+  b->SetIndexList(nullptr);
+  EXPECT_EQ(b->count, 0);
+  EXPECT_EQ(m.GetIndexAt(3), nullptr);
 }
 
 TEST(IndexStore, NoUserStoreLoadsSilentlyAndTheFirstSaveCreatesIt) {

@@ -8,6 +8,7 @@
 
 #include "CompilerTestSupport.h"
 #include "formula/CVxIndexExpression.h"
+#include "formula/EditText.h"
 #include "formula/FormulaCompiler.h"
 #include "formula/FormulaMemory.h"
 #include "formula/VxIndex.h"
@@ -291,6 +292,24 @@ TEST(VxIndexDraw, GdiObjectIsDeletedWithTheRecord) {
   }
   SetDrawObjectDeleter(nullptr);
   EXPECT_EQ(deletedObjects, 1);
+}
+
+}  // namespace
+
+namespace {
+
+std::string EditWindowText(HWND edit) { return edit == 7 ? "k:c+1;" : ""; }
+
+TEST(VxIndex, CompileAndUsageFromAnEditWindow) {
+  SetEditTextReader(EditWindowText);
+  CVxIndex index;
+  EXPECT_TRUE(CompileFormulaFromEdit(&index, 7, false));
+  EXPECT_STREQ(index.Formula(), "K:C+1;");
+  EXPECT_FALSE(CompileFormulaFromEdit(&index, 8, false));
+  EXPECT_EQ(U(index.errorText), "指标公式不能为空。");
+  index.SetUsageFromEdit(7);
+  EXPECT_STREQ(index.Usage(), "k:c+1;");
+  SetEditTextReader(nullptr);
 }
 
 }  // namespace

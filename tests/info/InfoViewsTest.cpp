@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -31,6 +32,7 @@
 #include "market/IInfoRequests.h"
 #include "market/MarketTestEnv.h"
 #include "market/ProfileAccess.h"
+#include "market/TBlockGroup.h"
 #include "market/TDataIO.h"
 #include "market/TMarketData.h"
 #include "market/TNewsIndex.h"
@@ -44,11 +46,13 @@
 #include "platform/files/FileApi.h"
 #include "platform/painting/GdiWindowDcs.h"
 #include "platform/printing/PrintJob.h"
+#include "platform/process/ProcessList.h"
 #include "platform/qt/QtApplication.h"
 #include "platform/shell/ScriptedCommonDialogs.h"
 #include "platform/shell/ScriptedDialogs.h"
 #include "platform/text/GbkCodec.h"
 #include "platform/windows/MessageLoop.h"
+#include "platform/windows/MessageQueue.h"
 #include "platform/windows/WinApi.h"
 #include "quoteserver/QuoteServer.h"
 
@@ -232,6 +236,13 @@ TEST_F(InfoViewsTest, NoticePaneListsAndOpensNoticesOfExchangesZeroAndTwo) {
     SendMessage(notes->Handle(), WM_KEYDOWN, VK_RETURN, 0);
     EXPECT_TRUE(notes->textShown);
     EXPECT_EQ(notes->PendingName().substr(0, 3), "N" + std::to_string(exchange) + "_");
+    // The exchange's list arriving again (as the main window hands it on)
+    // leaves the notice being read in front.
+    notes->ShowText("notice");
+    notes->Call(ViewCall::kLoadNoteList, exchange);
+    EXPECT_TRUE(notes->textShown) << "the notice stays";
+    ASSERT_EQ(notes->textLines.size(), 1u);
+    EXPECT_EQ(notes->lines.size(), 3u) << "the list behind it is renewed";
   }
 }
 
@@ -288,6 +299,98 @@ TEST_F(InfoViewsTest, F10PaneFillsItsItemsAndTextFromTheService) {
   EXPECT_NE(f10->EntryTitle(0).find(platform::GBK("公司概况")), std::string::npos);
   ASSERT_TRUE(Pump([&] { return !f10->textLines.empty(); })) << "the first item's text";
   EXPECT_EQ(f10->textLines[0], platform::GBK("【公司概况】"));
+}
+
+// The F10 text has no list behind it: a double click selects the word under
+// the pointer and Enter leaves the text alone; in the news and notice panes
+// both still go back to the list.
+TEST_F(InfoViewsTest, ADoubleClickOrEnterInTheF10TextKeepsTheText) {
+  TMultiViewMain* started = Start();
+  ASSERT_NE(started, nullptr);
+  TMultiViewMain& page = *started;
+  auto* news = Open<info::TMsgForm>(page, VIEW_NEWS);
+  auto* notes = Open<info::TZQNote>(page, VIEW_NOTICE);
+  auto* f10 = Open<info::TTextForm>(page, VIEW_F10, 0, STKPTR(0, 0, 0));
+  ASSERT_TRUE(news && notes && f10);
+  const std::string text = "Revenue 3500\r\n" + platform::GBK("公司概况，主营业务") + "\r\n";
+  for (info::InfoPaneView* pane : {static_cast<info::InfoPaneView*>(f10), static_cast<info::InfoPaneView*>(news),
+                                   static_cast<info::InfoPaneView*>(notes)}) {
+    SCOPED_TRACE(pane->Kind());
+    const bool keeps = pane == f10;
+    const auto doubleClick = [&](int x, int row) {
+      const LPARAM at = (static_cast<LPARAM>(pane->TextLineTop(row) + 6) << 16) | x;
+      env_.driver.RunFor(1000);  // apart from any earlier press
+      SendMessage(pane->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+      SendMessage(pane->Handle(), WM_LBUTTONUP, 0, at);
+      SendMessage(pane->Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+      SendMessage(pane->Handle(), WM_LBUTTONUP, 0, at);
+    };
+    pane->ShowText(text);
+    doubleClick(18, 0);
+    EXPECT_EQ(pane->textShown, keeps) << "a double click";
+    if (keeps) {
+      EXPECT_EQ(pane->SelectedText(), "Revenue");
+      doubleClick(18, 1);
+      EXPECT_EQ(pane->SelectedText(), platform::GBK("公司概况")) << "up to the full-width comma";
+      ASSERT_EQ(pane->textLines.size(), 2u);
+    }
+    pane->ShowText(text);
+    SendMessage(pane->Handle(), WM_KEYDOWN, VK_RETURN, 0);
+    EXPECT_EQ(pane->textShown, keeps) << "Enter";
+    if (keeps) EXPECT_EQ(pane->textLines.size(), 2u);
+  }
+}
+
+// Page Up and Page Down without a browse list walk the view's block, and the
+// market only for an instrument outside it; the step box names the
+// instruments the two steps go to.
+TEST_F(InfoViewsTest, F10StepsThroughItsBlockAndNamesTheNeighbours) {
+  TMultiViewMain* started = Start();
+  ASSERT_NE(started, nullptr);
+  TMultiViewMain& page = *started;
+  TMarketData* market = TDataIO::Market(0);
+  ASSERT_NE(market, nullptr);
+  ASSERT_GE(market->Count(), 4);
+  TBlockGroup* blocks = frame_->BlockTables();
+  ASSERT_NE(blocks, nullptr);
+  BlockRecord* block = blocks->AllocBlock();
+  ASSERT_NE(block, nullptr);
+  const auto stk = [](int index) { return STKPTR(0, 0, static_cast<std::uint16_t>(index)); };
+  for (int index : {3, 0, 2}) {
+    const STKPTR s = stk(index);
+    block->members[block->memberCount] = BlockMember{s.market, s.cls, s.index, block->memberCount, {}};
+    ++block->memberCount;
+  }
+  auto* f10 = Open<info::TTextForm>(page, VIEW_F10, block->id, stk(0));
+  ASSERT_NE(f10, nullptr);
+  ASSERT_EQ(f10->m_Attr.currentBlock, block->id);
+  const auto shown = [&] { return static_cast<int>(f10->m_Attr.instrument.index); };
+  const auto press = [&](int vk) { SendMessage(f10->Handle(), WM_KEYDOWN, vk, 0); };
+
+  // The step box, wide enough for a name and its arrow.
+  f10->resize(1000, 400);
+  env_.driver.ProcessPending();
+  const QImage image = Image(f10);
+  const int n = std::min(8, (f10->width() - 210) / 75);
+  const QRgb back = image.pixel(image.width() - 2, image.height() - 2);
+  for (const int top : {2, 26}) {
+    int left = image.width(), right = -1;
+    for (int y = top + 3; y < top + 21; ++y)
+      for (int x = 108 + 75 * n; x < 187 + 75 * n; ++x)
+        if (image.pixel(x, y) != back) left = std::min(left, x), right = std::max(right, x);
+    EXPECT_GT(right - left, 30) << "a name before the arrow, row " << top;
+  }
+
+  press(VK_NEXT);
+  EXPECT_EQ(shown(), 2) << "the block's next member";
+  press(VK_NEXT);
+  EXPECT_EQ(shown(), 3) << "wrapping in the block";
+  press(VK_PRIOR);
+  EXPECT_EQ(shown(), 2);
+  f10->HandleCommand(1, stk(1), static_cast<int>(block->id), 0);
+  ASSERT_EQ(shown(), 1);
+  press(VK_NEXT);
+  EXPECT_EQ(shown(), static_cast<int>(market->NextSecurity(stk(1)).index)) << "outside the block: the market";
 }
 
 TEST_F(InfoViewsTest, NewsSearchHistoryAndTheTypeChoiceKeptForTheUser) {
@@ -668,6 +771,40 @@ TEST_F(InfoViewsTest, TheWebPageFollowsLinksAndGoesBackAndForward) {
   EXPECT_EQ(server.requests().size(), 4u);
 }
 
+// Two pages asked for one after the other and both fetched before the pane
+// takes either: each fetch has its own file, the page asked for last is the
+// one shown, and no fetched file is left behind.
+TEST_F(InfoViewsTest, TwoPageFetchesInFlightShowTheLastPageAndLeaveNoFile) {
+  const std::string body = "<html><body>page</body></html>";
+  loopback::HttpResponder server(
+      {"HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body}, 3);
+  std::filesystem::create_directories(env_.tree.path("cfg"));
+  const std::string setting = env_.cfg("Setting.ini");
+  ASSERT_TRUE(mkt::WriteProfileString(setting, "News", "WebNews", "1"));
+  ASSERT_TRUE(mkt::WriteProfileString(setting, "News", "URL", "http://" + server.hostPort() + "/a.htm"));
+  TMultiViewMain* started = Start();
+  ASSERT_NE(started, nullptr);
+  auto* news = Open<info::TMsgForm>(*started, VIEW_NEWS);
+  ASSERT_NE(news, nullptr);
+  ASSERT_NE(news->WebNewsBrowser, nullptr);
+  const auto showsPage = [&] { return news->WebNewsBrowser->toPlainText() == "page"; };
+  ASSERT_TRUE(Pump(showsPage));
+
+  auto& queue = platform::MessageQueue::Instance();
+  const std::size_t before = queue.PostedCount();
+  news->FollowWebLink("b.htm");
+  news->FollowWebLink("c.htm");
+  ASSERT_FALSE(showsPage());
+  for (int i = 0; i < 1000 && (server.requests().size() < 3 || queue.PostedCount() < before + 2); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(Pump(showsPage));
+  env_.driver.ProcessPending();
+  EXPECT_TRUE(showsPage()) << "the later fetch's page";
+  const std::string prefix = "kalo_web" + std::to_string(platform::CurrentProcessId()) + "_";
+  for (const auto& entry : std::filesystem::directory_iterator(platform::GetTempFolder()))
+    EXPECT_NE(entry.path().filename().string().rfind(prefix, 0), 0u) << entry.path();
+}
+
 // Typing into the news web page's fields: the hot keys stay out while the
 // page has the focus, and come back when it leaves.
 TEST_F(InfoViewsTest, TheNewsWebPageKeepsTheKeysWhileItHasTheFocus) {
@@ -705,14 +842,21 @@ TEST_F(InfoViewsTest, TextPanesZoomSaveAndPrint) {
   text += std::string(1500, 'w') + "\r\n";
   news->ShowText(text);
 
-  // Font zoom (code 15) steps between 0 and 10.
+  // Font zoom (code 15) steps between 0 and 10, in every text pane.
+  auto* notes = Open<info::TZQNote>(page, VIEW_NOTICE);
+  auto* f10 = Open<info::TTextForm>(page, VIEW_F10, 0, STKPTR(0, 0, 0));
+  ASSERT_TRUE(notes && f10);
   struct Step {
     int direction, times, step;
   };
-  for (const Step& s : {Step{1, 3, 3}, Step{-1, 1, 2}, Step{1, 20, 10}, Step{-1, 30, 0}, Step{0, 1, 0}}) {
-    for (int i = 0; i < s.times; ++i) news->HandleCommand(15, STKPTR(), s.direction, 0);
-    // Rows are 20 pixels apart at step 0 and one more per step.
-    EXPECT_EQ(news->TextLineTop(1) - news->TextLineTop(0), 20 + s.step) << s.direction << " x" << s.times;
+  for (info::InfoPaneView* pane : {static_cast<info::InfoPaneView*>(news), static_cast<info::InfoPaneView*>(notes),
+                                   static_cast<info::InfoPaneView*>(f10)}) {
+    for (const Step& s : {Step{1, 3, 3}, Step{-1, 1, 2}, Step{1, 20, 10}, Step{-1, 30, 0}, Step{0, 1, 0}}) {
+      for (int i = 0; i < s.times; ++i) pane->HandleCommand(15, STKPTR(), s.direction, 0);
+      // Rows are 20 pixels apart at step 0 and one more per step.
+      EXPECT_EQ(pane->TextLineTop(1) - pane->TextLineTop(0), 20 + s.step)
+          << pane->Kind() << ": " << s.direction << " x" << s.times;
+    }
   }
 
   // Save as: ".txt" added to a name without one, lines cut to 1023 bytes, CR LF.

@@ -15,6 +15,7 @@
 #include "formula/VxIndexManager.h"
 #include "formulaui/IndexPane.h"
 #include "kline/DrawToolTarget.h"
+#include "kline/ExRights.h"
 #include "kline/KLineProperties.h"
 #include "kline/TTechForm.h"
 #include "market/CDataAgent.h"
@@ -233,6 +234,39 @@ TEST_F(ChartPicture, ReversedAxisPutsTheHighestBarAtTheBottom) {
 // 螺历 on: the projection table sits in the main plot's corner under the
 // title, framed in COLOR13 on COLOR01 with its dates in COLOR30, and follows
 // the cursor bar.
+// The view keeps the cross-hair's point, the point of the tip it shows and
+// how far its bars have come down; -1 and 100 when there is none.
+TEST_F(ChartPicture, TheCrossHairTheTipAndTheDownloadAreKept) {
+  TTechForm& v = Open(0);
+  const RECT plot = v.PlotRect(0);
+  const auto at = [](POINT p) { return std::pair<int, int>(p.x, p.y); };
+  EXPECT_EQ(at(v.CrossPoint()), std::make_pair(-1, -1));
+  v.SetCursorMode(true);
+  const int x = v.SlotCentre(10), y = (plot.top + plot.bottom) / 2;
+  v.MoveCursor(x, y);
+  EXPECT_EQ(at(v.CrossPoint()), std::make_pair(x, y));
+  v.LeaveCursor();
+  EXPECT_EQ(at(v.CrossPoint()), std::make_pair(-1, -1));
+
+  // An ex-rights event on bar 10 has a tip in the strip at the pane's foot.
+  WeightRecord w{};
+  w.date = v.Model().Bars[10].time;
+  w.dividend = 5;
+  v.Model().Weights = {w};
+  const int strip = v.Model().PaneRects[0].bottom - 5;
+  EXPECT_EQ(at(v.TipPoint()), std::make_pair(-1, -1));
+  v.OnHover(x, strip);
+  EXPECT_EQ(at(v.TipPoint()), std::make_pair(x, strip));
+  v.OnHover(x, y);
+  EXPECT_EQ(at(v.TipPoint()), std::make_pair(-1, -1));
+
+  EXPECT_EQ(v.LoadProgress(), 100);
+  SendMessage(v.Handle(), UM_AGENT_DATA, 40, -1);
+  EXPECT_EQ(v.LoadProgress(), 40);
+  SendMessage(v.Handle(), UM_AGENT_DATA, 100, -1);
+  EXPECT_EQ(v.LoadProgress(), 100);
+}
+
 TEST_F(ChartPicture, ProjectionTableSitsInThePlotCornerAndFollowsTheCursorBar) {
   TTechForm& v = Open(0);
   const RECT plot = v.PlotRect(0);

@@ -705,4 +705,26 @@ TEST_F(DrawLineTest, MovingByBodyOrAnchorKeepsTheObjectOnBarsAndPrices) {
   EXPECT_EQ(line->anchors[1].time, 1050u);
 }
 
+// While an object is placed, Recompute clears its current anchor; while it
+// is moved, it maps that anchor again from its bar and price onto the chart
+// as it is now.
+TEST_F(DrawLineTest, RecomputeClearsAPlacedAnchorAndMapsAMovedOneAgain) {
+  Chart chart;
+  auto line = chart.Placed(1, SlotX(chart.c, 10), 300, SlotX(chart.c, 40), 200);
+  ASSERT_EQ(line->anchorCount, 2);
+  line->currentPart = 1;
+  line->state = 2;
+  const int firstX = line->anchors[0].x;
+  chart.Geometry(16, 20);  // scrolled on by 20 bars
+  line->context = chart.c;
+  EXPECT_TRUE(line->Recompute());
+  EXPECT_EQ(line->anchors[1].x, SlotX(chart.c, 40));
+  EXPECT_EQ(line->anchors[1].y, 200);
+  EXPECT_EQ(line->anchors[0].x, firstX) << "the other anchor is left as it was";
+  line->state = 0;
+  EXPECT_TRUE(line->Recompute());
+  EXPECT_EQ(line->anchors[1].state, kPointUnset);
+  EXPECT_EQ(line->anchors[0].state, kPointFixed);
+}
+
 }  // namespace

@@ -123,6 +123,11 @@ TEST(MarketDirectory, ExtraCodeMarketsAndFuturesMarkets) {
   ASSERT_EQ(TDataIO::GetExtraCodeMarketCount(), 2);
   EXPECT_EQ(TDataIO::GetExtraCodeMarket(0), 3);
   EXPECT_EQ(TDataIO::GetExtraCodeMarket(1), 5);
+  EXPECT_EQ(TDataIO::AddExtraCodeMarket(5), 1) << "already listed";
+  EXPECT_EQ(TDataIO::AddExtraCodeMarket(7), 2);
+  EXPECT_EQ(TDataIO::GetExtraCodeMarket(2), 7);
+  TDataIO::ClearExtraCodeMarkets();
+  EXPECT_EQ(TDataIO::GetExtraCodeMarketCount(), 0);
   // Futures markets above index 0, in build order: 3, 6, 9 (market 0 is not listed).
   ASSERT_EQ(TDataIO::GetFuturesMarketCount(), 3);
   EXPECT_EQ(TDataIO::GetFuturesMarket(2), 9);

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "QuoteTestEnv.h"
+#include "platform/clipboard/Clipboard.h"
 #include "platform/files/SaveFailures.h"
 #include "platform/qt/QtApplication.h"
 #include "platform/shell/DialogHost.h"
@@ -362,6 +363,33 @@ TEST_F(AlarmWindowsTest, AnAlarmBeingModifiedIsNeverMissingFromTheFile) {
   EXPECT_EQ(AlarmEngine->Item(1).limits[kLimitUpper], 9.9f);
   EXPECT_EQ(onDisk().size(), before.size());
   EXPECT_NE(onDisk(), before);
+}
+
+// A limit pasted into the editor passes the price edit's key rule character
+// by character, as typed ones do: "3,500" is 3500, never 3.
+TEST_F(AlarmWindowsTest, APastedLimitPassesThePriceKeyRule) {
+  TModifyAlert d(nullptr, Alarm(0, 1, kLimitUpper, 12.5f));
+  struct Case {
+    const char* pasted;
+    const char* shown;
+    float limit;
+  };
+  for (const Case& c : {Case{"3,500", "3500", 3500.0f}, Case{" 1.2.5 ", "1.25", 1.25f}, Case{"-7 lots", "-7", -7.0f},
+                        Case{"12-3", "123", 123.0f}}) {
+    SCOPED_TRACE(c.pasted);
+    d.Edit[kLimitUpper]->clear();
+    ASSERT_TRUE(platform::SetClipboardText(c.pasted));
+    d.Edit[kLimitUpper]->paste();  // what the edit's own menu does
+    EXPECT_EQ(d.Edit[kLimitUpper]->text().toStdString(), c.shown);
+    d.OkClick();
+    EXPECT_EQ(d.Record.limits[kLimitUpper], c.limit);
+  }
+  d.Edit[kLimitUpper]->setText("12.50");
+  d.Edit[kLimitUpper]->setCursorPosition(2);
+  ASSERT_TRUE(platform::SetClipboardText("3.4"));
+  d.Edit[kLimitUpper]->paste();
+  EXPECT_EQ(d.Edit[kLimitUpper]->text().toStdString(), "1234.50") << "a second point is refused";
+  EXPECT_EQ(d.Edit[kLimitUpper]->cursorPosition(), 4);
 }
 
 TEST_F(AlarmWindowsTest, FiredListNewestFirstWithTrendStopAndPicture) {

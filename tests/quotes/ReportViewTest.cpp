@@ -453,6 +453,68 @@ TEST_F(ReportViewTest, ARankingAnswerKeepsTheScrollAndHighlightsAndRanksByKey) {
   }
 }
 
+// Only a list the trader scrolled with its bar keeps its scroll through
+// ranking answers, and only until it is placed again; any other answer (the
+// first after opening or a tab switch, a sort tick of a list nobody
+// scrolled) shows the selected row.
+TEST_F(ReportViewTest, ARankingAnswerShowsTheSelectedRowUnlessTheTraderScrolled) {
+  TReport& r = Open(kFutures, {kFutures, kStocks});
+  ASSERT_EQ(r.RowCount(), kFutureRows);
+  ASSERT_LT(r.Model().VisibleRowCount() * 2, kFutureRows);
+  r.m_Attr.sortColumn = 6;
+  const std::string path = e.env.tree.path("rank.tmp");
+  // Ranks the first instrument last (largest first: each value its code
+  // index + 1) or first.
+  const auto rank = [&](bool firstLast) {
+    std::string answer;
+    for (int i = 0; i < kFutureRows; ++i) {
+      const std::uint16_t index = static_cast<std::uint16_t>(i);
+      const float a = static_cast<float>(firstLast ? i + 1 : kFutureRows - i);
+      answer += static_cast<char>(kFutures);
+      answer.append(reinterpret_cast<const char*>(&index), 2);
+      answer.append(reinterpret_cast<const char*>(&a), 4);
+      answer += '\0';
+    }
+    std::ofstream(path, std::ios::binary) << answer;
+    return r.ReadSortSnapshot(path);
+  };
+  const auto selectedOnScreen = [&] {
+    const GridModel& g = r.Model();
+    return g.Row() >= g.TopRow() && g.Row() < g.TopRow() + g.VisibleRowCount();
+  };
+
+  ASSERT_EQ(Selected().index, 0);
+  ASSERT_TRUE(rank(true));
+  ASSERT_EQ(r.Model().Row(), kFutureRows);
+  EXPECT_TRUE(selectedOnScreen()) << "the first answer after opening";
+  r.LocateStock(static_cast<std::uint32_t>(kFutures));  // the list goes to the foot, unscrolled
+  ASSERT_GT(r.Model().TopRow(), 1);
+  ASSERT_TRUE(rank(false));
+  ASSERT_EQ(r.Model().Row(), 1);
+  EXPECT_TRUE(selectedOnScreen()) << "a sort tick of a list nobody scrolled";
+
+  RECT client{};
+  GetClientRect(r.Handle(), &client);
+  const int placed = r.Model().TopRow(), x = client.right - 8;
+  int y = 0, bar = 0;  // the bar's upper arrow, or the lower one at the top
+  while (y < r.Model().ClientHeight() && r.ScrollCodeAt(x, y, &bar) != (placed > 1 ? 0 : 1)) ++y;
+  Mouse(WM_LBUTTONDOWN, x, y);
+  Mouse(WM_LBUTTONUP, x, y);
+  const int scrolled = r.Model().TopRow();
+  ASSERT_EQ(scrolled, placed > 1 ? placed - 1 : placed + 1);
+  ASSERT_TRUE(rank(true));
+  EXPECT_EQ(r.Model().TopRow(), scrolled) << "scrolled";
+  ASSERT_TRUE(rank(false));
+  EXPECT_EQ(r.Model().TopRow(), scrolled) << "still scrolled at the next tick";
+
+  ASSERT_TRUE(r.ShowBlockTab(kStocks, false));
+  ASSERT_TRUE(r.ShowBlockTab(kFutures, false));
+  ASSERT_EQ(Selected().index, 0);
+  ASSERT_TRUE(rank(true));
+  ASSERT_EQ(r.Model().Row(), kFutureRows);
+  EXPECT_TRUE(selectedOnScreen()) << "the first answer after a tab switch";
+}
+
 TEST_F(ReportViewTest, DraggingTheVerticalThumbScrollsWithItAndSettlesOnARow) {
   TReport& r = Open(kFutures);
   ASSERT_TRUE(r.VScroll().visible);

@@ -312,4 +312,15 @@ TEST(PositionProfitsTest, ProfitCellsByOpenAndHoldingPrice) {
   }
 }
 
+TEST_F(PositionBookTest, FindOrderTextCopiesTheExchangeIdOfTheOrder) {
+  CKaloOrderField o{};
+  std::strcpy(o.OrderRef, "A12");
+  std::strcpy(o.OrderSysID, "   884412");
+  model_.orders.push_back(o);
+  char out[32] = "unchanged";
+  EXPECT_STREQ(book_.FindOrderText("a12", out, sizeof out), "   884412");
+  std::strcpy(out, "unchanged");
+  EXPECT_STREQ(book_.FindOrderText("A13", out, sizeof out), "unchanged");
+}
+
 }  // namespace
