@@ -884,6 +884,86 @@ TEST_F(KLineCommandsTest, EnterOnADayBarWithTheCursorOpensThatDaysMinuteTrend) {
   EXPECT_TRUE(trend->MultiTrend.GetDay(0)->IsHistoryDay);
 }
 
+// Where several bars share a pixel (the smallest zoom levels), Left sets the
+// cursor's bar without moving the pointer; Enter opens the day the cursor
+// shows, not the one under the pointer.
+TEST_F(KLineCommandsTest, EnterOpensTheDayTheCursorShowsAtTheSmallestZooms) {
+  env_.driver.Clock().setUtcMs(apptest::kMorningMs);
+  ASSERT_NE(OpenChart(), nullptr);
+  for (const int zoom : {0, 3, 7}) {
+    for (int steps = 2; steps <= 5; ++steps) {
+      SCOPED_TRACE(testing::Message() << "zoom " << zoom << ", " << steps << " steps");
+      auto* chart = dynamic_cast<TTechForm*>(page_->ActiveView());
+      ASSERT_NE(chart, nullptr);
+      KLineModel& m = chart->Model();
+      auto press = [&](int vk) {
+        SetFocus(chart->Handle());
+        env_.driver.Key(vk, chart->Handle());
+        env_.driver.ProcessPending();
+      };
+      if (chart->CursorMode()) press(VK_ESCAPE);
+      m.SetZoomLevel(zoom);
+      m.ScrollStart = -1;
+      chart->RenderAndRefresh();
+      for (int k = 0; k < steps; ++k) press(VK_LEFT);
+      ASSERT_TRUE(chart->CursorMode());
+      const std::int32_t bar = m.CursorBar;
+      ASSERT_GE(bar, 0);
+      const std::uint32_t day = m.Axis.Data()[bar] & ~std::uint32_t{0x7FF};
+      press(VK_RETURN);
+      auto* trend = dynamic_cast<TRendForm*>(page_->ActiveView());
+      ASSERT_NE(trend, nullptr) << "the pane shows a trend chart";
+      ASSERT_EQ(trend->MultiTrend.GetDayCount(), 1);
+      EXPECT_EQ(trend->MultiTrend.GetDay(0)->TradingDate, day);
+      SetFocus(trend->Handle());
+      env_.driver.Key(VK_ESCAPE, trend->Handle());
+      env_.driver.ProcessPending();
+    }
+  }
+}
+
+// While a split line or the time axis is dragged, Home, End, Left and Right
+// (with or without Ctrl) move neither the cursor nor the page.
+TEST_F(KLineCommandsTest, CursorKeysWaitWhileASplitOrTheTimeAxisIsDragged) {
+  TTechForm* chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  KLineModel& m = chart->Model();
+  ASSERT_GE(m.PaneCount, 2);
+  m.SetZoomLevel(kZoomLevels - 1);  // bars to scroll through
+  chart->RenderAndRefresh();
+  auto press = [&](int vk, int modifier = 0) {
+    SetFocus(chart->Handle());
+    if (modifier) env_.driver.KeyDown(modifier, chart->Handle());
+    env_.driver.Key(vk, chart->Handle());
+    if (modifier) env_.driver.KeyUp(modifier, chart->Handle());
+    env_.driver.ProcessPending();
+  };
+  const int x = (chart->PlotRect(0).left + chart->PlotRect(0).right) / 2;
+  const struct {
+    const char* drag;
+    int y;
+  } rows[] = {{"split", m.PaneRects[0].bottom - 1}, {"time axis", m.ChartRect.bottom - 8}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.drag);
+    press(VK_LEFT);
+    press(VK_LEFT);  // the cursor on the bar before the newest
+    ASSERT_TRUE(chart->CursorMode());
+    m.ScrollStart = static_cast<std::int32_t>(m.FirstVisibleBar());
+    const std::int32_t cursor = m.CursorBar, scroll = m.ScrollStart;
+    MouseAt(WM_LBUTTONDOWN, chart->Handle(), x, row.y);
+    ASSERT_TRUE(chart->Mouse().dragKind != 0 || chart->Mouse().dragging);
+    for (const auto& [vk, modifier] : std::vector<std::pair<int, int>>{
+             {VK_HOME, 0}, {VK_END, 0}, {VK_LEFT, 0}, {VK_RIGHT, 0}, {VK_HOME, VK_CONTROL}, {VK_END, VK_SHIFT},
+             {VK_LEFT, VK_CONTROL}, {VK_RIGHT, VK_SHIFT}}) {
+      press(vk, modifier);
+      EXPECT_EQ(m.CursorBar, cursor) << vk << " " << modifier;
+      EXPECT_EQ(m.ScrollStart, scroll) << vk << " " << modifier;
+    }
+    MouseAt(WM_LBUTTONUP, chart->Handle(), x, row.y);
+    press(VK_ESCAPE);
+  }
+}
+
 // Ctrl+Left and Shift+Left past the oldest loaded bar ask the service for
 // older bars and stop at the oldest; a step within the loaded bars does not ask.
 TEST_F(KLineCommandsTest, ScrollingPastTheOldestLoadedBarAsksForHistory) {
