@@ -9,8 +9,8 @@
 
 #include "formula/BitSet.h"
 #include "formula/BuiltinFunctionTable.h"
-#include "formula/CompileState.h"
 #include "formula/ColumnEvaluator.h"
+#include "formula/CompileState.h"
 #include "formula/DrawKindTable.h"
 #include "formula/Evaluator.h"
 #include "formula/FormulaDataSource.h"

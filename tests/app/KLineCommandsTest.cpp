@@ -938,6 +938,9 @@ TEST_F(KLineCommandsTest, CursorKeysWaitWhileASplitOrTheTimeAxisIsDragged) {
     if (modifier) env_.driver.KeyUp(modifier, chart->Handle());
     env_.driver.ProcessPending();
   };
+  const std::pair<int, int> keys[] = {{VK_HOME, 0},          {VK_END, 0},           {VK_LEFT, 0},
+                                      {VK_RIGHT, 0},         {VK_HOME, VK_CONTROL}, {VK_END, VK_SHIFT},
+                                      {VK_LEFT, VK_CONTROL}, {VK_RIGHT, VK_SHIFT}};
   const int x = (chart->PlotRect(0).left + chart->PlotRect(0).right) / 2;
   const struct {
     const char* drag;
@@ -952,9 +955,7 @@ TEST_F(KLineCommandsTest, CursorKeysWaitWhileASplitOrTheTimeAxisIsDragged) {
     const std::int32_t cursor = m.CursorBar, scroll = m.ScrollStart;
     MouseAt(WM_LBUTTONDOWN, chart->Handle(), x, row.y);
     ASSERT_TRUE(chart->Mouse().dragKind != 0 || chart->Mouse().dragging);
-    for (const auto& [vk, modifier] : std::vector<std::pair<int, int>>{
-             {VK_HOME, 0}, {VK_END, 0}, {VK_LEFT, 0}, {VK_RIGHT, 0}, {VK_HOME, VK_CONTROL}, {VK_END, VK_SHIFT},
-             {VK_LEFT, VK_CONTROL}, {VK_RIGHT, VK_SHIFT}}) {
+    for (const auto& [vk, modifier] : keys) {
       press(vk, modifier);
       EXPECT_EQ(m.CursorBar, cursor) << vk << " " << modifier;
       EXPECT_EQ(m.ScrollStart, scroll) << vk << " " << modifier;
@@ -1147,7 +1148,9 @@ TEST_F(KLineCommandsTest, DrawnObjectsSurviveEveryRunOfRefusedSavesSwitchesPanes
       {"draw 2; switch 2 KDJ; panes 1; switch 1 MACD; draw 0", {{"K", 1}, {"MACD", 1}}, {}},
       // Objects held back by refused saves come back with their contract.
       {"draw 1; fail; draw 1; next; prev; ok; draw 1", {{"VOL", 3}}, {}},
-      {"fail; draw 0; next; draw 1; prev; draw 2; next; ok; draw 2", {{"K", 1}, {"MACD", 1}}, {{"VOL", 1}, {"MACD", 1}}},
+      {"fail; draw 0; next; draw 1; prev; draw 2; next; ok; draw 2",
+       {{"K", 1}, {"MACD", 1}},
+       {{"VOL", 1}, {"MACD", 1}}},
       {"fail; draw 2; switch 2 KDJ; draw 2; next; draw 1; prev; ok; draw 1",
        {{"MACD", 1}, {"KDJ", 1}, {"VOL", 1}},
        {{"VOL", 1}}},

@@ -146,8 +146,8 @@ void CalculateBarByBar(CVxIndex& ind, const STKNAME& name, const std::vector<KLi
   }
   ind.instrument = &name;
   for (CVxIndexVariable* v = ind.variables.get(); v; v = v->next.get()) {
-    EvalContext ctx = MakeEvalContext(&ind, name.code, 7, 1, &name, bars.data(), n,
-                                      static_cast<std::int32_t>(name.priceDivisor));
+    EvalContext ctx =
+        MakeEvalContext(&ind, name.code, 7, 1, &name, bars.data(), n, static_cast<std::int32_t>(name.priceDivisor));
     const VariableTable table(&ind);
     table.AttachTo(ctx);
     ctx.calcSerial = NextCalcSerial();
@@ -196,9 +196,11 @@ TEST_F(CalcFixture, StatementsReadingOtherBarsOfEarlierStatementsSeeThemComplete
         for (std::uint32_t i = 0; i < 1500; ++i) {
           const double got = ValueAt(blocks, v, i);
           const double want = ValueAt(single, v, i);
-          if (!(std::fabs(got - want) <= 1e-9 * std::max(1.0, std::fabs(want))) && !(std::isnan(got) && std::isnan(want))) {
-            if (++wrong <= 3) ADD_FAILURE() << formula << " " << name->code << " variable " << v << " bar " << i
-                                            << ": " << got << ", bar by bar " << want;
+          if (!(std::fabs(got - want) <= 1e-9 * std::max(1.0, std::fabs(want))) &&
+              !(std::isnan(got) && std::isnan(want))) {
+            if (++wrong <= 3)
+              ADD_FAILURE() << formula << " " << name->code << " variable " << v << " bar " << i << ": " << got
+                            << ", bar by bar " << want;
           }
         }
       }
