@@ -89,9 +89,10 @@ class ZigBuilder {
   // The price that turns a leg: the low after a rising leg, the high after a falling one.
   std::uint32_t Turn(std::uint32_t j, bool rising) const { return Extreme(j, !rising); }
   // Computed in double, so prices on either side of the candidate compare by
-  // their sign; a zero candidate price has no percentage and never turns.
+  // their sign. A candidate without data (price 0) ends a falling leg at the
+  // next bar with a price (an infinite rise), as the division says; were it
+  // never to turn, the leg would hold at 0 to the end of the series.
   bool Reverses(double top, double turn, bool rising) const {
-    if (top == 0) return false;
     const double change = rising ? (top - turn) / top : (turn - top) / top;
     return change >= threshold_;
   }

@@ -4,10 +4,13 @@
 #include "formula/CalculateIndex.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "formula/BitSet.h"
+#include "formula/BuiltinFunctionTable.h"
 #include "formula/ColumnEvaluator.h"
+#include "formula/CompileState.h"
 #include "formula/DrawKindTable.h"
 #include "formula/Evaluator.h"
 #include "formula/FormulaDataSource.h"
@@ -105,8 +108,37 @@ bool SizeDrawStorage(CVxIndex* ind, std::uint32_t barCount, std::uint32_t start,
 // Consecutive variables whose expressions qualify for block evaluation are
 // computed together block by block, so each block's prices are divided once
 // for all of them. Values are those of computing them one after the other:
-// they read other variables only at the bar being computed.
+// a variable reads the earlier ones of its run at the bar being computed or
+// at bars before it, which earlier blocks have finished. One that reads an
+// earlier variable of the run within a look-ahead call (at bars no block has
+// reached yet) starts a run of its own, after that variable is complete.
+// (The compiler lets a statement name earlier statements only.)
 constexpr std::uint32_t kMaxBlockRun = 64;
+
+bool LooksAhead(const CVxIndexFunction& call) {
+  BuiltinFunction fn;
+  return !FindBuiltinFunction(call.name, &fn) || (fn.flags & kBuiltinLookAhead) != 0;
+}
+
+// The lowest ordinal of a variable that `expr` reads within a look-ahead
+// call (`ahead`: within one already), INT64_MAX when none.
+std::int64_t FirstReadAhead(const CVxIndexExpression* expr, bool ahead, int level) {
+  std::int64_t first = INT64_MAX;
+  if (!expr || level > formula::kMaxCallDepth + 1) return first;
+  for (std::uint32_t i = 0; i < expr->count; ++i) {
+    const RpnItem& item = expr->items[i];
+    if (item.kind == kRpnVariable && ahead) {
+      first = std::min<std::int64_t>(first, item.ordinal);
+    } else if (item.kind == kRpnFunction) {
+      const CVxIndexExpressionFunction* call = expr->CallAt(item.ordinal);
+      if (!call) continue;
+      const bool callAhead = ahead || LooksAhead(*call);
+      for (const CVxIndexFunctionParam* a = call->args; a; a = a->next)
+        first = std::min(first, FirstReadAhead(a, callAhead, level + 1));
+    }
+  }
+  return first;
+}
 
 bool BlockEvaluable(const CVxIndexVariable* v, const EvalContext& ctx, std::uint32_t end) {
   return v->results && CVxIndexVariable::HasNumericResults(v->style) &&
@@ -124,12 +156,19 @@ void CalculateVariables(CVxIndex* ind, const char* code, std::uint8_t dataKind, 
   table.AttachTo(ctx);
 
   CVxIndexVariable* v = ind->variables.get();
+  std::int64_t ordinal = 0;  // v's
   while (v) {
     CVxIndexVariable* run[kMaxBlockRun];
     std::uint32_t runLength = 0;
+    const std::int64_t runFirst = ordinal;
     while (v && runLength < kMaxBlockRun && barCount - start >= kMinColumnBars && BlockEvaluable(v, ctx, barCount)) {
+      if (runLength > 0) {
+        const std::int64_t ahead = FirstReadAhead(v->expression.get(), false, 0);
+        if (ahead >= runFirst && ahead < ordinal) break;
+      }
       run[runLength++] = v;
       v = v->next.get();
+      ++ordinal;
     }
     if (runLength == 0) {
       ind->currentVariable = v;
@@ -140,6 +179,7 @@ void CalculateVariables(CVxIndex* ind, const char* code, std::uint8_t dataKind, 
       }
       ind->currentVariable = nullptr;
       v = v->next.get();
+      ++ordinal;
       continue;
     }
     ctx.calcSerial = NextCalcSerial();

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 #include "controls/PlainNumbers.h"
 #include "controls/XPButton.h"
@@ -48,13 +49,22 @@ QString NumberText(double value) {
   return QString::fromLatin1(text, static_cast<int>(end - text));
 }
 
+bool EntryNumber(const QString& text, double* value) {
+  const std::string entry = text.trimmed().toStdString();
+  std::string_view number(entry);
+  if (!number.empty() && number[0] == '+') {
+    number.remove_prefix(1);
+    if (!number.empty() && number[0] == '-') return false;  // one sign at most
+  }
+  return controls::ParsePlainDecimal(number, value);
+}
+
 bool CellNumber(const QString& text, double* value) {
-  const std::string cell = text.trimmed().toStdString();
-  if (cell.empty()) {
+  if (text.trimmed().isEmpty()) {
     *value = 0;
     return true;
   }
-  return controls::ParsePlainDecimal(cell, value);
+  return EntryNumber(text, value);
 }
 
 EditSpan GbkSpanInText(const QString& text, int bytePos, int byteLength) {

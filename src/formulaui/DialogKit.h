@@ -27,8 +27,12 @@ HWND HandleOf(QWidget* widget);
 // The shortest plain-digit text that reads back as the same value ("12.5",
 // "-3", "1000000").
 QString NumberText(double value);
-// The value of a whole cell read as a number (blanks around it ignored): an
-// empty cell reads as 0; false for any text that is not a plain decimal.
+// A number typed into a dialog, one rule for every entry and cell: blanks
+// around it are ignored, a "+" or "-" may lead, and the rest is a plain
+// decimal; false for anything else, an empty text included.
+bool EntryNumber(const QString& text, double* value);
+// The value of a whole cell read as a number by that rule; an empty (or
+// blank) cell reads as 0.
 bool CellNumber(const QString& text, double* value);
 // Character positions in the edit text of a byte span of its GBK form.
 struct EditSpan {

@@ -7,6 +7,7 @@
 #include <QTextCursor>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
 #include "formula/CVxIndexExpression.h"
@@ -205,6 +206,8 @@ void TIndexEditorDlg::PopupMenu1Popup() {
 
 void TIndexEditorDlg::SetIndex(const CVxIndex& indicator) {
   index_.Assign(indicator);
+  std::memcpy(keptName_, index_.name, sizeof keptName_);
+  keptFlags_ = index_.flags;
   Edit1->setText(platform::QStringFromGbk(FieldText(index_.name, sizeof index_.name)));
   Edit3->setText(platform::QStringFromGbk(FieldText(index_.password, sizeof index_.password)));
   Edit2->setText(platform::QStringFromGbk(FieldText(index_.description, sizeof index_.description)));
@@ -325,7 +328,15 @@ void TIndexEditorDlg::Button1Click() {
     if (manager_->FindIndex(name.c_str())) return Warn("指标名称已被占用，请使用其它名称。  ", Edit1);
   }
   if (!CheckFormula()) return;
-  if (Edit1->isEnabled()) platform::GbkCopyToField(name, index_.name, sizeof index_.name);
+  if (Edit1->isEnabled()) {
+    platform::GbkCopyToField(name, index_.name, sizeof index_.name);
+  } else {
+    std::memcpy(index_.name, keptName_, sizeof index_.name);
+  }
+  // The bits the dialog shows are set below, the compiler sets its own; the
+  // rest (the store it belongs to) are the definition's.
+  constexpr std::uint32_t kShownOrCompiled = kIndexPaneMask | kIndexProtected | kIndexRelativeOverlay | kIndexLookAhead;
+  index_.flags |= keptFlags_ & ~kShownOrCompiled;
   platform::GbkCopyToField(platform::GbkFromQString(Edit2->text()), index_.description, sizeof index_.description);
   const bool protect = CheckBox1->isChecked();
   platform::GbkCopyToField(protect ? platform::GbkFromQString(Edit3->text()) : std::string(), index_.password,

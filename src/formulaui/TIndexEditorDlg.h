@@ -89,6 +89,10 @@ class TIndexEditorDlg : public platform::TForm {
 
   CVxIndex index_;
   CVxIndexManager* manager_;
+  // What the dialog does not edit of an existing indicator: a refused check
+  // clears the whole copy, and OK puts these back.
+  char keptName_[kIndexNameSize] = {};
+  std::uint32_t keptFlags_ = 0;
 };
 
 }  // namespace formulaui

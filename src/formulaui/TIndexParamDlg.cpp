@@ -101,20 +101,20 @@ void TIndexParamDlg::LayOut() {
 
 double TIndexParamDlg::ParamValue(int i) const {
   double value = 0;
-  if (i >= 0 && i < count_) controls::ParsePlainDecimal(Edit[i]->text().toStdString(), &value);
+  if (i >= 0 && i < count_) EntryNumber(Edit[i]->text(), &value);
   return value;
 }
 
 void TIndexParamDlg::Button1Click() {
   for (int i = 0; i < count_; ++i) {
-    if (Edit[i]->text().isEmpty()) {
+    if (Edit[i]->text().trimmed().isEmpty()) {
       MessageBox(Handle(), "参数值不能留空。  ", "错误", MB_OK | MB_ICONERROR);
       Edit[i]->setFocus();
       return;
     }
     // All of the entry is the number or it is none: "3,5" is never 3.
     double typed = 0;
-    if (!controls::ParsePlainDecimal(Edit[i]->text().toStdString(), &typed)) {
+    if (!EntryNumber(Edit[i]->text(), &typed)) {
       MessageBox(Handle(), "参数值必须是数字。  ", "错误", MB_OK | MB_ICONERROR);
       Edit[i]->setFocus();
       return;

@@ -138,28 +138,41 @@ LineFileRead ReadLineRecords(const std::string& path, std::vector<LKEEPER>* reco
   return LineFileRead::kRead;
 }
 
+void ReplaceChartRecords(std::vector<LKEEPER>* records, const LineChart& chart,
+                         const std::vector<std::unique_ptr<TLine>>& lines) {
+  records->erase(
+      std::remove_if(records->begin(), records->end(), [&chart](const LKEEPER& r) { return Replaced(chart, r); }),
+      records->end());
+  for (const auto& line : lines)
+    if (line) records->push_back(RecordOf(chart, *line));
+}
+
 bool SaveDrawnLines(const std::string& path, const LineChart& chart, const std::vector<std::unique_ptr<TLine>>& lines) {
   std::vector<LKEEPER> records;
   const LineFileRead read = ReadLineRecords(path, &records);
   if (read == LineFileRead::kFailed) return false;
   if (read == LineFileRead::kOtherFormat) SetAside(path);
-  records.erase(
-      std::remove_if(records.begin(), records.end(), [&chart](const LKEEPER& r) { return Replaced(chart, r); }),
-      records.end());
   if (read != LineFileRead::kRead && lines.empty()) return true;
-  for (const auto& line : lines)
-    if (line) records.push_back(RecordOf(chart, *line));
+  ReplaceChartRecords(&records, chart, lines);
   return WriteRecords(path, records);
 }
 
 bool PurgeDrawnLines(const std::string& path, const LineChart& chart) { return SaveDrawnLines(path, chart, {}); }
 
-std::vector<std::unique_ptr<TLine>> LoadDrawnLines(const std::string& path, const LineChart& chart) {
-  std::vector<std::unique_ptr<TLine>> lines;
+std::vector<LKEEPER> ReadFiledRecords(const std::string& path) {
   std::vector<LKEEPER> records;
   const LineFileRead read = ReadLineRecords(path, &records);
   if (read == LineFileRead::kOtherFormat) SetAside(path);
-  if (read != LineFileRead::kRead) return lines;
+  if (read != LineFileRead::kRead) records.clear();
+  return records;
+}
+
+std::vector<std::unique_ptr<TLine>> LoadDrawnLines(const std::string& path, const LineChart& chart) {
+  return LinesOfRecords(ReadFiledRecords(path), chart);
+}
+
+std::vector<std::unique_ptr<TLine>> LinesOfRecords(const std::vector<LKEEPER>& records, const LineChart& chart) {
+  std::vector<std::unique_ptr<TLine>> lines;
   for (const LKEEPER& r : records) {
     if (!chart.Owns(r)) continue;
     const int pane = chart.PaneOf(r);

@@ -62,6 +62,15 @@ bool PurgeDrawnLines(const std::string& path, const LineChart& chart);
 // the pane geometry. A file of another format is set aside as "<path>.bad".
 std::vector<std::unique_ptr<TLine>> LoadDrawnLines(const std::string& path, const LineChart& chart);
 
+// The file's records as a load reads them: none when the file is missing or
+// unreadable; a file of another format is set aside as LoadDrawnLines does.
+std::vector<LKEEPER> ReadFiledRecords(const std::string& path);
+// The chart's objects among `records`, as LoadDrawnLines gives them.
+std::vector<std::unique_ptr<TLine>> LinesOfRecords(const std::vector<LKEEPER>& records, const LineChart& chart);
+// What SaveDrawnLines does to the file's records, done to `records`.
+void ReplaceChartRecords(std::vector<LKEEPER>* records, const LineChart& chart,
+                         const std::vector<std::unique_ptr<TLine>>& lines);
+
 enum class LineFileRead { kMissing, kOtherFormat, kFailed, kRead };
 // Every whole record of the file (count bounded by the file's size, text
 // fields terminated); records are only given for kRead.

@@ -114,6 +114,7 @@ void TTechForm::SelectIndicator(const char* name, bool compute) {
         if (compute && m.PaneIndex[1]) m.Calculate(m.PaneIndex[1].get(), true, false);
         if (m.PaneIndex[1]) m.AssignPaneColours(1);
         m.PaneCount = 2;
+        if (attached_) AddFiledLines(1, 2);
         m.ActivePane = 1;
         m.PaneRatios[0] = 0.6;
         m.PaneRatios[1] = 0.4;
@@ -125,7 +126,7 @@ void TTechForm::SelectIndicator(const char* name, bool compute) {
       const int pane = m.ActivePane > 0 ? m.ActivePane : 1;
       if (Same(chosen, m.PaneNames[pane])) break;
       // The pane's drawn lines belong to the indicator they were drawn on.
-      const bool filed = attached_ && SetAsidePaneLines(pane);
+      if (attached_) SetAsidePaneLines(pane);
       SetName(m.PaneNames[pane], chosen);
       if (!m.PaneIndex[pane]) m.PaneIndex[pane] = std::make_unique<CVxIndex>();
       CVxIndex* target = m.PaneIndex[pane].get();
@@ -134,7 +135,8 @@ void TTechForm::SelectIndicator(const char* name, bool compute) {
         if (compute) m.Calculate(target, false, false);
       }
       m.AssignPaneColours(pane);
-      if (filed) LoadFiledLines();
+      // Also after a failed save: the objects it held back are read with the file.
+      if (attached_) LoadFiledLines();
       if (compute) RenderAndRefresh();
       break;
     }

@@ -209,9 +209,13 @@ class TTechForm : public TDrawView, public IKLineHost, public DrawToolTarget {
   // Before another indicator takes the pane: its lines are saved under the
   // indicator they were drawn on and leave the list (true when saved).
   bool SetAsidePaneLines(int pane);
-  // After a pane took another indicator: the list is the file's again, each
-  // object in the first pane that shows its indicator.
+  // After a pane took another indicator: the list is the file's again (with
+  // what failed saves hold back), each object in the first pane that shows
+  // its indicator.
   void LoadFiledLines();
+  // Adds the filed objects of panes fromPane .. toPane - 1, which the list
+  // holds none of (panes that have just been given their indicators).
+  void AddFiledLines(int fromPane, int toPane);
   // Every drawn object over the rendered chart.
   void DrawLines(HDC dc);
   // The active sub pane's frame and the drawn objects, last in a render.
@@ -266,6 +270,8 @@ class TTechForm : public TDrawView, public IKLineHost, public DrawToolTarget {
   RECT LinePlot(int pane) const;
   RECT ActiveFrame(int pane) const;
   int PaneAt(int x, int y) const;
+  // The file's records as the saves still owed would leave them.
+  std::vector<LKEEPER> FiledRecords() const;
   int BarAt(int x) const;
   bool OnTimeAxis(int x, int y) const;
   // The pane-split or the time-axis drag is on: the cursor keys wait.

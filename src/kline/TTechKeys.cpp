@@ -58,8 +58,10 @@ void TTechForm::FormKeyDown(int key, int shift) {
   switch (key) {
     case VK_RETURN:
       if (crossHair_ && !Dragging() && n > 0 && DayBased(m.View().period)) {
-        // The cursor's day opens as that day's minute trend in this pane.
-        const std::int32_t bar = BarAt(lastMouse_.x);
+        // The cursor's day opens as that day's minute trend in this pane: the
+        // bar the cursor shows, which the keys may have set where several
+        // bars share the pointer's pixel.
+        const std::int32_t bar = m.CursorBar >= 0 && m.CursorBar < count ? m.CursorBar : BarAt(lastMouse_.x);
         if (bar >= 0 && bar < count) {
           PostMessage(PageHandle(), UM_PANE_SHOW_TREND, static_cast<WPARAM>(m.Axis.Data()[bar]),
                       reinterpret_cast<LPARAM>(static_cast<TMultiViewChild*>(this)));
@@ -106,7 +108,7 @@ void TTechForm::FormKeyDown(int key, int shift) {
     }
     case VK_HOME:
     case VK_END:
-      if (!crossHair_ || n == 0) return;
+      if (!crossHair_ || n == 0 || Dragging()) return;
       if (shift & (kShift | kCtrl)) {
         m.ScrollStart = key == VK_HOME ? 0 : -1;
         RenderAndRefresh();
@@ -120,7 +122,7 @@ void TTechForm::FormKeyDown(int key, int shift) {
       return;
     case VK_LEFT:
     case VK_RIGHT: {
-      if (n == 0) return;
+      if (n == 0 || Dragging()) return;
       const bool left = key == VK_LEFT;
       if (shift & (kShift | kCtrl)) {
         std::int32_t s = m.ScrollStart == -1 ? newest : m.ScrollStart;

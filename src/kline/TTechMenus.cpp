@@ -354,7 +354,9 @@ void TTechForm::N7Click(int panes) {
     mouse_.hotLine = 0;
     SaveLines();
   }
+  const int before = m.PaneCount;
   m.SetPaneCount(panes);
+  if (attached_ && panes > before) AddFiledLines(before, panes);
   mouse_.subPaneMaximized = false;
   RenderAndRefresh();
 }

@@ -179,9 +179,33 @@ void TTechForm::ReloadLines() {
   LoadFiledLines();
 }
 
+std::vector<LKEEPER> TTechForm::FiledRecords() const {
+  // Objects that failed saves hold back are newer than the file: they are
+  // read as the save that takes them will write them.
+  std::vector<LKEEPER> records = ReadFiledRecords(LineFilePath());
+  for (const UnsavedLines& u : unsavedLines_) ReplaceChartRecords(&records, u.chart, u.lines);
+  return records;
+}
+
 void TTechForm::LoadFiledLines() {
-  lines_ = LoadDrawnLines(LineFilePath(), LineChartKey());
+  lines_ = LinesOfRecords(FiledRecords(), LineChartKey());
   linesOwner_ = LineChartKey();
+  mouse_.hotLine = 0;
+  mouse_.lineIndex = static_cast<int>(lines_.size());
+}
+
+void TTechForm::AddFiledLines(int fromPane, int toPane) {
+  if (model_->Instrument == nullptr) return;
+  const LineChart chart = LineChartKey();
+  std::vector<LKEEPER> records = FiledRecords();
+  std::erase_if(records, [&](const LKEEPER& r) {
+    const int pane = chart.PaneOf(r);
+    return !chart.Owns(r) || pane < fromPane || pane >= toPane;
+  });
+  for (auto& line : LinesOfRecords(records, chart)) {
+    if (static_cast<int>(lines_.size()) >= kMaxLines) break;
+    lines_.push_back(std::move(line));
+  }
   mouse_.hotLine = 0;
   mouse_.lineIndex = static_cast<int>(lines_.size());
 }

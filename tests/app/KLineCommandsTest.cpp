@@ -14,6 +14,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <optional>
+#include <sstream>
 
 #include "../formula/IndexStoreTestSupport.h"
 #include "OnlineFrameTest.h"
@@ -881,6 +884,87 @@ TEST_F(KLineCommandsTest, EnterOnADayBarWithTheCursorOpensThatDaysMinuteTrend) {
   EXPECT_TRUE(trend->MultiTrend.GetDay(0)->IsHistoryDay);
 }
 
+// Where several bars share a pixel (the smallest zoom levels), Left sets the
+// cursor's bar without moving the pointer; Enter opens the day the cursor
+// shows, not the one under the pointer.
+TEST_F(KLineCommandsTest, EnterOpensTheDayTheCursorShowsAtTheSmallestZooms) {
+  env_.driver.Clock().setUtcMs(apptest::kMorningMs);
+  ASSERT_NE(OpenChart(), nullptr);
+  for (const int zoom : {0, 3, 7}) {
+    for (int steps = 2; steps <= 5; ++steps) {
+      SCOPED_TRACE(testing::Message() << "zoom " << zoom << ", " << steps << " steps");
+      auto* chart = dynamic_cast<TTechForm*>(page_->ActiveView());
+      ASSERT_NE(chart, nullptr);
+      KLineModel& m = chart->Model();
+      auto press = [&](int vk) {
+        SetFocus(chart->Handle());
+        env_.driver.Key(vk, chart->Handle());
+        env_.driver.ProcessPending();
+      };
+      if (chart->CursorMode()) press(VK_ESCAPE);
+      m.SetZoomLevel(zoom);
+      m.ScrollStart = -1;
+      chart->RenderAndRefresh();
+      for (int k = 0; k < steps; ++k) press(VK_LEFT);
+      ASSERT_TRUE(chart->CursorMode());
+      const std::int32_t bar = m.CursorBar;
+      ASSERT_GE(bar, 0);
+      const std::uint32_t day = m.Axis.Data()[bar] & ~std::uint32_t{0x7FF};
+      press(VK_RETURN);
+      auto* trend = dynamic_cast<TRendForm*>(page_->ActiveView());
+      ASSERT_NE(trend, nullptr) << "the pane shows a trend chart";
+      ASSERT_EQ(trend->MultiTrend.GetDayCount(), 1);
+      EXPECT_EQ(trend->MultiTrend.GetDay(0)->TradingDate, day);
+      SetFocus(trend->Handle());
+      env_.driver.Key(VK_ESCAPE, trend->Handle());
+      env_.driver.ProcessPending();
+    }
+  }
+}
+
+// While a split line or the time axis is dragged, Home, End, Left and Right
+// (with or without Ctrl) move neither the cursor nor the page.
+TEST_F(KLineCommandsTest, CursorKeysWaitWhileASplitOrTheTimeAxisIsDragged) {
+  TTechForm* chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  KLineModel& m = chart->Model();
+  ASSERT_GE(m.PaneCount, 2);
+  m.SetZoomLevel(kZoomLevels - 1);  // bars to scroll through
+  chart->RenderAndRefresh();
+  auto press = [&](int vk, int modifier = 0) {
+    SetFocus(chart->Handle());
+    if (modifier) env_.driver.KeyDown(modifier, chart->Handle());
+    env_.driver.Key(vk, chart->Handle());
+    if (modifier) env_.driver.KeyUp(modifier, chart->Handle());
+    env_.driver.ProcessPending();
+  };
+  const std::pair<int, int> keys[] = {{VK_HOME, 0},          {VK_END, 0},           {VK_LEFT, 0},
+                                      {VK_RIGHT, 0},         {VK_HOME, VK_CONTROL}, {VK_END, VK_SHIFT},
+                                      {VK_LEFT, VK_CONTROL}, {VK_RIGHT, VK_SHIFT}};
+  const int x = (chart->PlotRect(0).left + chart->PlotRect(0).right) / 2;
+  const struct {
+    const char* drag;
+    int y;
+  } rows[] = {{"split", m.PaneRects[0].bottom - 1}, {"time axis", m.ChartRect.bottom - 8}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.drag);
+    press(VK_LEFT);
+    press(VK_LEFT);  // the cursor on the bar before the newest
+    ASSERT_TRUE(chart->CursorMode());
+    m.ScrollStart = static_cast<std::int32_t>(m.FirstVisibleBar());
+    const std::int32_t cursor = m.CursorBar, scroll = m.ScrollStart;
+    MouseAt(WM_LBUTTONDOWN, chart->Handle(), x, row.y);
+    ASSERT_TRUE(chart->Mouse().dragKind != 0 || chart->Mouse().dragging);
+    for (const auto& [vk, modifier] : keys) {
+      press(vk, modifier);
+      EXPECT_EQ(m.CursorBar, cursor) << vk << " " << modifier;
+      EXPECT_EQ(m.ScrollStart, scroll) << vk << " " << modifier;
+    }
+    MouseAt(WM_LBUTTONUP, chart->Handle(), x, row.y);
+    press(VK_ESCAPE);
+  }
+}
+
 // Ctrl+Left and Shift+Left past the oldest loaded bar ask the service for
 // older bars and stop at the oldest; a step within the loaded bars does not ask.
 TEST_F(KLineCommandsTest, ScrollingPastTheOldestLoadedBarAsksForHistory) {
@@ -1034,6 +1118,127 @@ TEST_F(KLineCommandsTest, DrawnObjectsAreNeitherDoubledNorDroppedAroundFailedSav
   }
   chart->FormClose();  // as the window's destruction does
   EXPECT_EQ(filed(second, "VOL"), 1) << "the chart's filed object is still there";
+}
+
+// The drawn objects of a contract and period are never lost, whatever runs of
+// saves, refused writes, indicator switches, pane changes and visits to
+// another contract come before a save that works. Each row starts on the
+// first contract with 主图, VOL and MACD and an empty file; "fail" makes the
+// file refuse every write until "ok"; "draw P" places a line in pane P; the
+// row ends with a save that works, after which the file holds every object
+// drawn, under the indicator it was drawn on.
+TEST_F(KLineCommandsTest, DrawnObjectsSurviveEveryRunOfRefusedSavesSwitchesPanesAndVisits) {
+  TTechForm* chart = OpenChart();
+  ASSERT_NE(chart, nullptr);
+  const char* const subs[] = {"VOL", "MACD"};
+  const std::string path = LineFilePath();
+  const struct {
+    const char* steps;
+    std::map<std::string, int> first;  // objects filed by pane indicator
+    std::map<std::string, int> second;
+  } rows[] = {
+      // A refused save at a switch: the indicator switched to shows its objects, and keeps them.
+      {"switch 2 KDJ; draw 2; switch 2 MACD; draw 2; fail; switch 2 KDJ; ok; draw 1",
+       {{"KDJ", 1}, {"MACD", 1}, {"VOL", 1}},
+       {}},
+      {"fail; draw 2; switch 2 KDJ; switch 2 MACD; ok; draw 1", {{"MACD", 1}, {"VOL", 1}}, {}},
+      // A pane that comes back by 视图组合 shows and keeps its indicator's objects.
+      {"draw 2; switch 2 KDJ; panes 2; panes 3; draw 1", {{"MACD", 1}, {"VOL", 1}}, {}},
+      {"draw 2; switch 2 KDJ; panes 2; fail; panes 3; draw 0; ok; draw 1", {{"MACD", 1}, {"VOL", 1}, {"K", 1}}, {}},
+      {"draw 2; switch 2 KDJ; panes 1; switch 1 MACD; draw 0", {{"K", 1}, {"MACD", 1}}, {}},
+      // Objects held back by refused saves come back with their contract.
+      {"draw 1; fail; draw 1; next; prev; ok; draw 1", {{"VOL", 3}}, {}},
+      {"fail; draw 0; next; draw 1; prev; draw 2; next; ok; draw 2",
+       {{"K", 1}, {"MACD", 1}},
+       {{"VOL", 1}, {"MACD", 1}}},
+      {"fail; draw 2; switch 2 KDJ; draw 2; next; draw 1; prev; ok; draw 1",
+       {{"MACD", 1}, {"KDJ", 1}, {"VOL", 1}},
+       {{"VOL", 1}}},
+  };
+  std::string firstCode;
+  LineChart keys[2];
+  int at = 0;  // the contract shown: 0 the first, 1 the second
+  auto step = [&](int vk, int to) {
+    SetFocus(chart->Handle());
+    env_.driver.Key(vk, chart->Handle());
+    env_.driver.ProcessPending();
+    at = to;
+    ASSERT_TRUE(Pump([&] {
+      env_.driver.RunFor(100);
+      return chart->Model().BarCount > 20;
+    }));
+  };
+  auto click = [&](int x, int y) {
+    MouseAt(WM_MOUSEMOVE, chart->Handle(), x, y);
+    MouseAt(WM_LBUTTONDOWN, chart->Handle(), x, y);
+    MouseAt(WM_LBUTTONUP, chart->Handle(), x, y);
+  };
+  int drawn = 0;
+  auto draw = [&](int pane) {
+    const std::size_t before = chart->Lines().size();
+    chart->SetDrawTool(kLineHorizontal);
+    const RECT plot = chart->PlotRect(pane);
+    const int x = plot.left + 20 + (drawn++ % 20) * 7;
+    const int y = (plot.top + kPaneTitleHeight + plot.bottom) / 2;
+    click(x, y);
+    if (chart->Mouse().hotLine == 1) click(x + 40, y);
+    ASSERT_EQ(chart->Lines().size(), before + 1) << "placed in pane " << pane;
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.steps);
+    if (at == 1) step(VK_PRIOR, 0);
+    if (firstCode.empty()) firstCode = chart->LineChartKey().code;
+    ASSERT_EQ(chart->LineChartKey().code, firstCode);
+    KLineModel& m = chart->Model();
+    chart->SetSubPanes(3, subs);
+    m.ActivePane = 1;
+    platform::DeleteFilePath(path);
+    chart->ReloadLines();
+    ASSERT_TRUE(chart->Lines().empty());
+    keys[0] = chart->LineChartKey();
+    std::optional<platform::ScopedFileFault> refusing;
+    std::istringstream steps(row.steps);
+    std::string item;
+    while (std::getline(steps, item, ';')) {
+      std::istringstream words(item);
+      std::string verb, name;
+      int n = 0;
+      words >> verb >> n >> name;
+      SCOPED_TRACE(item);
+      if (verb == "draw") {
+        draw(n);
+      } else if (verb == "fail") {
+        refusing.emplace(platform::FileFaultOp::kWrite, 1, platform::FileFaultMode::kCrash);
+      } else if (verb == "ok") {
+        refusing.reset();
+      } else if (verb == "switch") {
+        m.ActivePane = n;
+        chart->SelectIndicator(name.c_str(), true);
+        ASSERT_STREQ(m.PaneNames[n], name.c_str());
+      } else if (verb == "panes") {
+        chart->N7Click(n);
+        ASSERT_EQ(m.PaneCount, n);
+      } else if (verb == "next" || verb == "prev") {
+        step(verb == "next" ? VK_NEXT : VK_PRIOR, verb == "next" ? 1 : 0);
+        if (at == 1) keys[1] = chart->LineChartKey();
+        ASSERT_EQ(chart->LineChartKey().code == firstCode, at == 0);
+      } else {
+        FAIL() << "no such step";
+      }
+    }
+    refusing.reset();
+    ASSERT_TRUE(chart->SaveLines());
+    std::vector<LKEEPER> records;
+    ASSERT_EQ(ReadLineRecords(path, &records), LineFileRead::kRead);
+    for (int k = 0; k < 2; ++k) {
+      std::map<std::string, int> filed;
+      for (const LKEEPER& r : records)
+        if (!keys[k].code.empty() && keys[k].Owns(r)) ++filed[r.pane];
+      EXPECT_EQ(filed, k == 0 ? row.first : row.second) << (k == 0 ? "first contract" : "second contract");
+    }
+    keys[1] = LineChart{};
+    env_.driver.Dialogs().Clear();
+  }
 }
 
 }  // namespace

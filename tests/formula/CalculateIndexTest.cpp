@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "FormulaTestSupport.h"
 #include "formula/BuiltinFunctionTable.h"
+#include "formula/Evaluator.h"
 #include "formula/FormulaCompiler.h"
 #include "formula/FormulaMemory.h"
+#include "formula/VariableTable.h"
 
 using namespace formula_test;
 
@@ -131,6 +134,78 @@ TEST_F(CalcFixture, StatementsSeeEarlierResultsAndLaterPreviousOnes) {
       ASSERT_EQ(ValueAt(ind, 4, i), d * b) << pass << " bar " << i;
     }
     prevC2 = c2;
+  }
+}
+
+// The statements of `ind` one after the other, each bar by bar over all bars:
+// what a full pass must give, however it groups its statements.
+void CalculateBarByBar(CVxIndex& ind, const STKNAME& name, const std::vector<KLineBar>& bars) {
+  const auto n = static_cast<std::uint32_t>(bars.size());
+  for (CVxIndexVariable* v = ind.variables.get(); v; v = v->next.get()) {
+    if (!v->results) v->results = FormulaMemAlloc(sizeof(double) * kCalcStorageStep);
+  }
+  ind.instrument = &name;
+  for (CVxIndexVariable* v = ind.variables.get(); v; v = v->next.get()) {
+    EvalContext ctx =
+        MakeEvalContext(&ind, name.code, 7, 1, &name, bars.data(), n, static_cast<std::int32_t>(name.priceDivisor));
+    const VariableTable table(&ind);
+    table.AttachTo(ctx);
+    ctx.calcSerial = NextCalcSerial();
+    ind.currentVariable = v;
+    for (std::uint32_t i = 0; i < n; ++i) {
+      ctx.index = i;
+      static_cast<double*>(v->results)[i] = EvaluateRpn(v->expression.get(), ctx);
+    }
+    ind.currentVariable = nullptr;
+  }
+}
+
+// Statements that read another statement at other bars (back, ahead, or the
+// whole series) see it complete, over several blocks of bars and on a second
+// instrument after a first, as when each statement is computed bar by bar.
+TEST_F(CalcFixture, StatementsReadingOtherBarsOfEarlierStatementsSeeThemComplete) {
+  const char* const formulas[] = {
+      "A:C-O;B:REF(A,5)+REF(A,700);",
+      "A:C-O;B:REFX(A,5);",
+      "A:C-O;B:BACKSET(A>0,2);",
+      "A:C-O;B:FILTER(A>0,3);",
+      "A:C-O;B:HHV(A,20)+LLV(A,600);",
+      "A:C-O;B:SUM(A,0)+SUM(A,700);",
+      "A:C-O;B:BARSLAST(A>0)+BARSSINCE(A>3);",
+      "A:C-O;B:VALUEWHEN(A>0,C)+COUNT(A>0,10);",
+      "A:C-O;B:CROSS(A,0)+LONGCROSS(A,0,3);",
+      "A:C-O;B:MA(A,5)+EMA(A,9)+SMA(A,7,2)+WMA(A,4)+DMA(A/100+0.5,0.3);",
+      "A:C-O;B:ZIG(3,5)*(A>0)+SAR(10,2,20)*(A<0);",
+      "A:C-O;B:MA(REFX(A,3),5);",
+      "A:C-O;B:REFX(MA(A,3),5)+A;",
+      "A:C-O;B:=EMA(A,5);D:REFX(B,3)+BACKSET(B>A,4);E:FILTER(D>0,2)+B;",
+  };
+  const STKNAME first = MakeName(3, 0, "CU1009", 100, 0);
+  const STKNAME second = MakeName(3, 0, "AL1011", 100, 1);
+  const std::vector<KLineBar> firstBars = RandomBars(1500, 11);
+  const std::vector<KLineBar> secondBars = RandomBars(1500, 12);
+  for (const char* formula : formulas) {
+    CVxIndex blocks, single;
+    ASSERT_TRUE(CompileFormula(&blocks, formula, true)) << formula << ": " << blocks.errorText;
+    ASSERT_TRUE(CompileFormula(&single, formula, true)) << formula;
+    for (const auto& [name, series] : {std::pair{&first, &firstBars}, std::pair{&second, &secondBars}}) {
+      CalculateIndex(&blocks, kWindow, name->code, 7, 1, name, series->data(), 1500, false, false);
+      CalculateBarByBar(single, *name, *series);
+      int wrong = 0;
+      for (int v = 0; blocks.GetVariable(v); ++v) {
+        for (std::uint32_t i = 0; i < 1500; ++i) {
+          const double got = ValueAt(blocks, v, i);
+          const double want = ValueAt(single, v, i);
+          if (!(std::fabs(got - want) <= 1e-9 * std::max(1.0, std::fabs(want))) &&
+              !(std::isnan(got) && std::isnan(want))) {
+            if (++wrong <= 3)
+              ADD_FAILURE() << formula << " " << name->code << " variable " << v << " bar " << i << ": " << got
+                            << ", bar by bar " << want;
+          }
+        }
+      }
+      EXPECT_EQ(wrong, 0) << formula << " " << name->code;
+    }
   }
 }
 

@@ -446,9 +446,11 @@ TEST(WholeSeries, ZigZag) {
   EXPECT_EQ(FormulaValues("X:ZIG(3,5);", MakeBars({100, 110, 107, 120}), 0, 1),
             (std::vector<double>{100, 100 + 20.0 / 3, 100 + 40.0 / 3, 120}));
   EXPECT_EQ(FormulaValues("X:ZIG(3,5);", MakeBars({123}), 0, 1), (std::vector<double>{123}));
-  // Bars without data (price 0) never divide: the leg down to 0 holds, the
-  // last bar ends the line.
+  // A bar without data (price 0) ends a falling leg; the next bar with a
+  // price turns it, and the legs after it turn as anywhere else.
   EXPECT_EQ(FormulaValues("X:ZIG(3,5);", MakeBars({100, 0, 0, 50}), 0, 1), (std::vector<double>{100, 50, 0, 50}));
+  EXPECT_EQ(FormulaValues("X:ZIG(3,5);", MakeBars({100, 110, 104, 0, 90, 120, 60, 130}), 0, 1),
+            (std::vector<double>{100, 110, 55, 0, 60, 120, 60, 130}));
   EXPECT_EQ(FormulaValues("X:ZIG(3,5);", MakeBars({0, 0, 0, 0}), 0, 1), (std::vector<double>{0, 0, 0, 0}));
 }
 

@@ -224,6 +224,29 @@ TEST_F(EditorTest, AnExistingIndicatorKeepsItsName) {
   EXPECT_EQ(d.Index().flags & kIndexProtected, 0u);
 }
 
+// A formula refused by 测试 or by 确定 clears the edited copy; the OK after
+// the mend still stores the indicator under its name and in its own store.
+TEST_F(EditorTest, AnExistingIndicatorKeepsItsNameAndStoreAfterARefusedCheck) {
+  for (const bool refusedByOk : {true, false}) {
+    auto existing = MakeDefinition("KDJ", "K1:C;", kIndexSystem | kIndexPaneMain);
+    TIndexEditorDlg d(nullptr, &manager_);
+    d.SetIndex(*existing);
+    d.RichEdit1->setPlainText("K1:C+;");
+    if (refusedByOk) {
+      d.Button1Click();
+    } else {
+      EXPECT_FALSE(d.CheckFormula());
+    }
+    EXPECT_NE(d.result(), IDOK);
+    d.RichEdit1->setPlainText("K1:C*2;");
+    d.Button1Click();
+    ASSERT_EQ(d.result(), IDOK) << refusedByOk;
+    EXPECT_STREQ(d.Index().name, "KDJ") << refusedByOk;
+    EXPECT_EQ(d.Index().flags & (kIndexSystem | kIndexPaneMask), kIndexSystem | kIndexPaneMain) << refusedByOk;
+    EXPECT_STREQ(d.Index().Formula(), "K1:C*2;") << refusedByOk;
+  }
+}
+
 TEST_F(EditorTest, PopupMenuEnablesWhatApplies) {
   TIndexEditorDlg d(nullptr, &manager_);
   d.PopupMenu1Popup();

@@ -1,5 +1,6 @@
 // The parameter, reference-line and prompt dialogs.
 #include "FormulaUiTestSupport.h"
+#include "formulaui/DialogKit.h"
 #include "formulaui/TIndexParamDlg.h"
 #include "formulaui/TIndexRefLineDlg.h"
 #include "formulaui/TInputTextDlg.h"
@@ -95,7 +96,7 @@ TEST_F(ParamDialogTest, RangeCheckAsksAndFixes) {
 TEST_F(ParamDialogTest, EntriesTakeOnlyPlainNumbers) {
   auto ind = MakeDefinition("RSI", "A:C;");
   AddParam(*ind, "N", 1, 100, 14);
-  for (const char* typed : {"3,5", "nan", "inf", "-inf", "0x10", "1e2", "250x", " 5", "abc"}) {
+  for (const char* typed : {"3,5", "nan", "inf", "-inf", "0x10", "1e2", "250x", "+-5", "++5", "5 5", "abc"}) {
     SCOPED_TRACE(typed);
     TIndexParamDlg d(nullptr, ind.get(), 8);
     d.Edit[0]->setText(typed);
@@ -114,6 +115,35 @@ TEST_F(ParamDialogTest, EntriesTakeOnlyPlainNumbers) {
   d.Button1Click();
   EXPECT_EQ(d.Edit[0]->text(), Q("1"));
   EXPECT_EQ(d.result(), IDOK);
+}
+
+// The entries take a number as the formula editor's parameter cells do:
+// blanks around it and a leading sign are no reason to refuse it.
+TEST_F(ParamDialogTest, EntriesReadNumbersAsTheEditorsCellsDo) {
+  auto ind = MakeDefinition("RSI", "A:C;");
+  AddParam(*ind, "N", -100, 100, 14);
+  const struct {
+    const char* typed;
+    double value;
+  } rows[] = {{" 5", 5}, {"5 ", 5}, {"+5", 5}, {" +7.5 ", 7.5}, {"-3", -3}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.typed);
+    double cell = 0;
+    ASSERT_TRUE(formulaui::CellNumber(Q(r.typed), &cell));
+    EXPECT_EQ(cell, r.value);
+    TIndexParamDlg d(nullptr, ind.get(), 8);
+    d.Edit[0]->setText(Q(r.typed));
+    d.Button1Click();
+    EXPECT_TRUE(dialogs().Boxes().empty());
+    EXPECT_EQ(d.result(), IDOK);
+    EXPECT_EQ(d.ParamValue(0), r.value);
+    dialogs().Clear();
+  }
+  TIndexParamDlg d(nullptr, ind.get(), 8);
+  d.Edit[0]->setText("   ");
+  d.Button1Click();
+  ASSERT_FALSE(dialogs().Boxes().empty());
+  EXPECT_EQ(BoxTexts().back(), "参数值不能留空。  ");
 }
 
 TEST_F(ParamDialogTest, RestoreDefaultsThenCancelLeavesTheIndicator) {

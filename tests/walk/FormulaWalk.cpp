@@ -2,7 +2,8 @@
 // 新建), saved, typed on the day K-line chart, where the pane's legend names
 // it and its line, and still there after a restart; then deleted in the
 // indicator manager, gone from the user's store and from what the chart
-// offers. Each scenario starts without indicators of the user's.
+// offers; changed with a typing error that 确定 refuses, mended and taken, it
+// keeps its name. Each scenario starts without indicators of the user's.
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -30,6 +31,7 @@ constexpr QRect kLowerLegend{92, 666, 228, 18};
 
 struct ManagerLayout {
   static constexpr QPoint kNew{363, 60};
+  static constexpr QPoint kModify{363, 92};
   static constexpr QPoint kDelete{363, 124};
   static constexpr QPoint kOk{363, 330};
   static constexpr QPoint kOwnTab{98, 38};  // 自编
@@ -169,6 +171,43 @@ TEST_F(FormulaWalk, TheIndicatorManagerListsTheIndicatorAndDeletesIt) {
   EXPECT_TRUE(WaitFor([&] { return (now = PlainSize(UserStore())) == withIt - kEntrySize; }, 8000))
       << "the store loses the indicator's entry: " << withIt << " -> " << now;
   EXPECT_FALSE(WizardOffers(kName)) << "the chart no longer offers " << kName;
+  ASSERT_TRUE(S().ProgramRunning()) << S().ProgramErrors();
+}
+
+// 修改 in 指标管理 with a typing error in the formula: 确定 refuses it and the
+// editor stays open; mended, 确定 takes it. 自编 still lists the indicator by
+// its name, and on the chart the legend names it and its changed line.
+TEST_F(FormulaWalk, AChangeRefusedForATypingErrorThenMendedKeepsTheIndicatorsName) {
+  constexpr char kMendedLine[] = "WMEND";
+  WriteIndicator();
+  if (HasFatalFailure()) return;
+  std::optional<ShownWindow> manager = OpenManager();
+  ASSERT_TRUE(manager) << "Ctrl+F opens 指标管理";
+  S().Screen().Click(manager->frame.topLeft() + ManagerLayout::kOwnTab);
+  const QRect firstRow(manager->frame.x() + 10, manager->frame.y() + 50, 300, 16);
+  ASSERT_TRUE(WaitFor([&] { return ShowsText(S().Screen().Grab(firstRow), kName); }, 5000)) << "自编 lists " << kName;
+  S().Screen().Click(manager->frame.topLeft() + ManagerLayout::kFirstRow);
+  S().Screen().Click(manager->frame.topLeft() + ManagerLayout::kModify);
+  const std::optional<ShownWindow> editor = S().WaitWindow(kEditor, 8000);
+  ASSERT_TRUE(editor) << "修改 opens the formula editor";
+  auto enterFormula = [&](const char* text) {
+    S().Screen().Click(editor->frame.topLeft() + EditorLayout::kFormula);
+    Keys("ctrl+a");
+    S().Screen().Type(text);
+    S().Screen().Click(editor->frame.topLeft() + EditorLayout::kOk);
+  };
+  enterFormula("WMEND:MA(CLOSE,4)+;");
+  EXPECT_FALSE(S().WaitWindowGone(kEditor, 2000)) << "确定 refuses the typing error";
+  enterFormula("WMEND:MA(CLOSE,4);");
+  ASSERT_TRUE(S().WaitWindowGone(kEditor, 5000)) << "确定 takes the mended formula";
+  EXPECT_TRUE(WaitFor([&] { return ShowsText(S().Screen().Grab(firstRow), kName); }, 5000))
+      << "自编 still lists " << kName << " (" << TextMismatch(S().Screen().Grab(firstRow), kName) << ")";
+  S().Screen().Click(manager->frame.topLeft() + ManagerLayout::kOk);
+  ASSERT_TRUE(S().WaitWindowGone(kManager, 5000)) << "确定 closes 指标管理";
+  Click(kKLineInside);
+  ASSERT_TRUE(TypeIntoWizard(kName)) << "the wizard offers " << kName;
+  EXPECT_TRUE(LegendShows(kName)) << "the legend names " << kName << " (" << TextMismatch(Legend(), kName) << ")";
+  EXPECT_TRUE(LegendShows(kMendedLine)) << "the legend names its changed line " << kMendedLine;
   ASSERT_TRUE(S().ProgramRunning()) << S().ProgramErrors();
 }
 
