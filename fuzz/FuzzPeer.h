@@ -35,6 +35,7 @@ class Peer {
   }
   ~Peer() {
     stop_ = true;
+    ::shutdown(listener_, SHUT_RDWR);  // wakes the thread's wait at once
     thread_.join();
     for (int fd : connections_) ::close(fd);
     ::close(listener_);

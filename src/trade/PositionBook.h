@@ -23,12 +23,6 @@ class PositionStops;
 // The quote item of a contract the market tables do not know: market 255, class 255, index 0xFFFF.
 inline constexpr std::uint32_t kNoQuoteItem = 0xFFFFFFFFu;
 
-// A volume worked out in 64 bits, held to what an entry's 32-bit field keeps:
-// the library's volumes are added up, and a damaged one must not wrap a total.
-inline std::int32_t HeldVolume(std::int64_t volume) {
-  return volume > INT32_MAX ? INT32_MAX : volume < INT32_MIN ? INT32_MIN : static_cast<std::int32_t>(volume);
-}
-
 // Kinds of a book entry.
 namespace positionkind {
 inline constexpr std::uint8_t kUndivided = 0;
