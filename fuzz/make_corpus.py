@@ -471,3 +471,260 @@ put("blockfiles", "hostile-index", part(b"") + part(b"") + part(block_index([(k,
 put("blockfiles", "long-names-and-gaps", part(b"") + part(b"[FileInfo]\r\nVersion=1\r\n[" + b"N" * 40 + b"]\r\n"
     b"I1=sh 600000\r\nI0=sh 000001\r\nI-3=sh 000001\r\nIx=fu IF2603\r\nI2=\r\nI3=fu IF2603\r\n"
     b"[\xb0\xa1\xb0\xa1\xb0\xa1\xb0\xa1\xb0\xa1\xb0\xa1\xb0\xa1\xb0\xa1]\r\nI1=fu IF2603 \r\n"))
+
+
+# Broker library events: [page] then [event index][flags][length u16][bytes];
+# the index is the row of the target's event table.
+TRADE_EVENTS = [2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 35, 36,
+                37, 38]
+
+
+def trade_event(code, body=b"", error=False, null=False):
+    return bytes([TRADE_EVENTS.index(code), (1 if error else 0) | (2 if null else 0)]) + struct.pack("<H", len(body)) + body
+
+
+def order_field(ref, code, direction, offset, status, price, volume, traded=0, after=0, sysid=b"", exchange="SHFE",
+                time=b"09:01:02", trade_id=b"", kind=b"2"):
+    return (text(exchange, 8) + text(code, 8) + b"\0" * 24 + text("note", 64) + ref.rjust(12, b" ").ljust(13, b"\0")
+            + direction + offset + b"1" + sysid.ljust(21, b"\0") + b"0" + status + kind
+            + struct.pack("<diiiIi", price, volume, traded, after, 0, 0) + time.ljust(9, b"\0") + b"\0" * 9
+            + trade_id.ljust(21, b"\0") + b"\0" * 5)
+
+
+def trade_reply(code, ref, trade_id, direction, offset, price, volume, time=b"09:01:03"):
+    return (text(code, 8) + ref.rjust(12, b" ").ljust(13, b"\0") + trade_id.ljust(21, b"\0") + direction
+            + b"S1".ljust(21, b"\0") + offset + b"1" + b"\0" * 6 + struct.pack("<di", price, volume)
+            + time.ljust(9, b"\0") + b"\0" * 3)
+
+
+def position_reply(code, direction, volume, first, second, kind=0, ref=0.0):
+    return text(code, 8) + direction + b"1" + bytes([kind, 0]) + struct.pack("<iddd", volume, first, second, ref)
+
+
+def contract_reply(code, exchange, multiple, tick, tradable=1):
+    return text(code, 8) + text(exchange, 8) + b"\0" * 16 + struct.pack("<i4xdi", multiple, tick, tradable)
+
+
+def bank(bid, name, account=b""):
+    return text(bid, 4) + text("0001", 5) + name.ljust(48, b"\0") + account.ljust(31, b"\0") + b"\0"
+
+
+put("tradeevents", "login-sequence", b"\x00"
+    + trade_event(2, struct.pack("<i", 1)) + trade_event(9, b"11" + "登录提示".encode("gbk"))
+    + trade_event(4, "结算单\r\n权益 100000.00\r\n".encode("gbk")) + trade_event(5)
+    + trade_event(8, contract_reply("cu2309", "SHFE", 5, 10)) + trade_event(8, contract_reply("rb2310", "SHFE", 10, 1))
+    + trade_event(8, contract_reply("SR309", "CZCE", 10, 1, 0)) + trade_event(8, null=True)
+    + trade_event(13, order_field(b"1", "cu2309", b"0", b"0", b"3", 68000, 2)) + trade_event(13, null=True)
+    + trade_event(12, trade_reply("rb2310", b"2", b"T1", b"0", b"0", 3700, 3)) + trade_event(12, null=True)
+    + trade_event(11, position_reply("rb2310", b"2", 3, 111000, 111000, 1)) + trade_event(11, null=True)
+    + trade_event(23, bank("1", "工商银行".encode("gbk"))) + trade_event(23, null=True)
+    + trade_event(37, bank("1", b"", b"6222000011112222")) + trade_event(37, null=True)
+    + trade_event(36, struct.pack("<i", 500)))
+put("tradeevents", "pushes-logged-in", b"\x0c"
+    + trade_event(21, order_field(b"7", "rb2310", b"0", b"0", b"3", 3700, 2, exchange="SHFE"))
+    + trade_event(21, order_field(b"7", "rb2310", b"0", b"0", b"1", 3700, 0, traded=1, after=1, trade_id=b"T7"))
+    + trade_event(22, trade_reply("rb2310", b"7", b"T8", b"0", b"0", 3701, 1))
+    + trade_event(16, position_reply("rb2310", b"2", 2, 3700.5, 3700.5))
+    + trade_event(22, trade_reply("rb2310", b"9", b"T9", b"1", b"3", 3705, 1))
+    + trade_event(30, struct.pack("<i", 1 | (0 << 16))) + trade_event(10, struct.pack("<dd", 12345.5, 10000)
+                                                                        + "资金\r\n".encode("gbk"))
+    + trade_event(6, b"7".rjust(12) + b"\0" + "超过可平仓数量".encode("gbk"), error=True)
+    + trade_event(7, b"7".rjust(12) + b"\0" + "撤单失败".encode("gbk"), error=True)
+    + trade_event(15, b"rb2310\0\0\0" + b"01\0" + struct.pack("<i", 12)) + trade_event(29, "系统消息".encode("gbk")))
+put("tradeevents", "hostile-numbers", b"\x0c"
+    + trade_event(11, position_reply("rb2310", b"2", 0x7fffffff, float("nan"), float("inf"), 2, -1e308))
+    + trade_event(11, position_reply("rb2310", b"3", 5, 1e308, -1e308, 1)) + trade_event(11, null=True)
+    + trade_event(16, position_reply("rb2310", b"2", 0x7fffffff, float("nan"), 1e300, 2, 1e300))
+    + trade_event(22, trade_reply("rb2310", b"1", b"X1", b"0", b"0", float("nan"), 0x7fffffff))
+    + trade_event(22, trade_reply("rb2310", b"1", b"X2", b"1", b"1", 1e308, 0x7fffffff))
+    + trade_event(21, order_field(b"3", "cu2309", b"\x80", b"9", b"3", float("-inf"), -5, traded=0x7fffffff,
+                                  after=-0x80000000))
+    + trade_event(21, b"\xff" * 216) + trade_event(13, b"\xff" * 216) + trade_event(12, b"\xff" * 96)
+    + trade_event(8, b"\xff" * 52) + trade_event(23, b"\xff" * 89) + trade_event(38, b"\xff" * 89)
+    + trade_event(35, b"\xff" * 52) + trade_event(24, b"\xff" * 24) + trade_event(9, b"\xff" * 300))
+put("tradeevents", "errors-and-relogin", b"\x0c" + trade_event(30, struct.pack("<i", 0))
+    + trade_event(2, struct.pack("<i", -1)) + trade_event(2, struct.pack("<i", 2))
+    + trade_event(13, "查询失败".encode("gbk"), error=True) + trade_event(12, b"x", error=True)
+    + trade_event(11, b"", error=True) + trade_event(14, b"", error=True) + trade_event(14, struct.pack("<i", 1))
+    + trade_event(25, "转帐记录".encode("gbk")) + trade_event(26, "成功".encode("gbk"))
+    + trade_event(28, b"") + trade_event(3, b"", error=True))
+
+
+def reply_packet(ptype, body, count=1, index=0):
+    return bytes([ptype, count, index]) + struct.pack("<H", len(body)) + body
+
+
+# Start-up downloads: [steps] then packets.
+names = b"".join(bytes([0, 1]) + text(c, 7) + text(n, 9) + struct.pack("<IIBBH2x", 100, 1, 2, 0, i)
+                 for i, (c, n) in enumerate([("000001", "IDX"), ("600000", "PF")]))
+put("startupsync", "version-newer", b"\x01" + reply_packet(202, struct.pack("<I", 200)))
+put("startupsync", "config-file", b"\x02" + reply_packet(206, b"\0" * 32 + struct.pack("<II", 10, 20230901)
+                                                         + b"\0" * 4 + b"[A]\r\nk=1\r\n")
+    + b"".join(reply_packet(205, b"") for _ in range(6))
+    + reply_packet(110, struct.pack("<I", 9) + b"\x03" + struct.pack("<I", 7) + text("B7", 17) + struct.pack("<I", 2))
+    + reply_packet(111, b"\0" + struct.pack("<IH", 7, 1) + struct.pack("<H", 1000) + text("600000", 7)))
+put("startupsync", "code-tables", b"\x04" + reply_packet(51, b"\0" * 5 + struct.pack("<H", 2) + names)
+    + reply_packet(51, b"\0" * 5 + struct.pack("<H", 2) + names)
+    + reply_packet(34, b"\0" + text("IF", 7) + text("IF2603", 7) + text("ZZ", 7) + text("NONE", 7)))
+put("startupsync", "finance", b"\x08" + reply_packet(14, b"\0" + struct.pack("<H", 0) + b"\0" * 6
+                                                     + struct.pack("<H", 1) + b"\x01" * 32
+                                                     + struct.pack("<H", 65535) + b"\x02" * 32, 2, 0)
+    + reply_packet(14, struct.pack("<H", 0) + b"\x03" * 32, 2, 1))
+
+
+# Login: [mode] then per connection [handshake: length u16][packet count][packets].
+login_info = bytearray(528)
+login_info[514:518] = bytes([10, 1, 2, 3])
+put("loginreplies", "two-stage", b"\x00" + part(b"") + b"\x01" + reply_packet(3, bytes(login_info))
+    + part(b"") + b"\x01" + reply_packet(3, b""))
+put("loginreplies", "refused", b"\x00" + part(b"") + b"\x01" + reply_packet(2, b"\0\0\0" + "帐号已过期".encode("gbk")))
+put("loginreplies", "refusal-without-nul", b"\x04" + part(b"") + b"\x01" + reply_packet(2, b"\0\0\0" + b"x" * 300))
+put("loginreplies", "short-login-info", b"\x00" + part(b"") + b"\x01" + reply_packet(3, bytes(login_info[:100])))
+put("loginreplies", "data-server-reply", b"\x04" + part(b"") + b"\x01" + reply_packet(207, b"\x7f\0\0\x01"))
+put("loginreplies", "socks5", b"\x01" + part(b"\x05\x02\x01\x00\x05\x00\x00\x01\x7f\x00\x00\x01\x00\x50") + b"\x01"
+    + reply_packet(3, bytes(login_info)) + part(b"\x05\x00\x05\x00\x00\x01\x7f\x00\x00\x01\x00\x50") + b"\x01"
+    + reply_packet(3, b""))
+put("loginreplies", "socks4", b"\x06" + part(b"\x00\x5a\x00\x50\x7f\x00\x00\x01") + b"\x01"
+    + reply_packet(207, b"\x7f\0\0\x01"))
+put("loginreplies", "http-proxy", b"\x07" + part(b"HTTP/1.1 200 Connection established\r\n\r\n") + b"\x01"
+    + reply_packet(207, b"\x7f\0\0\x01"))
+put("loginreplies", "http-407", b"\x07" + part(b"HTTP/1.0 407 Proxy Authentication Required\r\n\r\n"))
+put("loginreplies", "relay", b"\x14" + part(b"\x00" * 16) + b"\x01" + reply_packet(207, b"\x7f\0\0\x01"))
+put("loginreplies", "cached-info", b"\x20" + part(bytes(login_info)) + b"\x01" + reply_packet(3, b""))
+put("loginreplies", "password-change", b"\x08" + part(b"") + b"\x01" + reply_packet(2, b"\0\0\0bad"))
+
+
+# K-line marks: [decimals][divisor u32] then the weight file and the information-mine index as parts.
+def packed(y, mo, d, h=0, mi=0):
+    return ((y - 2000) << 26) | (mo << 22) | (d << 17) | (h << 12) | (mi << 6)
+
+
+def weight(date, bonus=0, rights=0, price=0, dividend=0, conversion=0, total=0, traded=0):
+    return struct.pack("<8I4x", date, bonus, rights, price, dividend, conversion, total, traded)
+
+
+def mine(ymd, title, time=93000):
+    r = bytearray(256)
+    r[3:7] = struct.pack("<I", ymd)
+    r[7:11] = struct.pack("<I", time)
+    r[11:11 + len(title)] = title
+    return bytes(r)
+
+
+put("klinemarks", "two-events", b"\x02" + struct.pack("<I", 1000)
+    + part(weight(packed(2019, 12, 24), bonus=20000, dividend=1500) + weight(packed(2019, 12, 30), rights=30000,
+                                                                               price=8000, total=500, traded=300))
+    + part(mine(20191223, "公告一".encode("gbk")) + mine(20191226, "公告二".encode("gbk"))))
+put("klinemarks", "hostile", b"\xf0" + struct.pack("<I", 0)
+    + part(weight(0xffffffff, 0xffffffff, 0xffffffff, 0xffffffff, 0xffffffff, 0xffffffff) + weight(0) + b"\x01" * 20)
+    + part(b"\xff" * 256 * 3 + b"\x02" * 100))
+put("klinemarks", "many-mines-unsorted", b"\x03" + struct.pack("<I", 100) + part(b"")
+    + part(b"".join(mine(20200000 - i * 37, b"T" * 80) for i in range(140))))
+
+
+# Account verification: [mode] then the library's line, the handshake reply, the server's reply.
+put("accountverifier", "carried", b"\x00" + part(b"V|demo|demo|8\n") + part(b"") + part(b"x|0|ok|\n"))
+put("accountverifier", "refused", b"\x00" + part(b"V|demo|demo|8\n") + part(b"")
+    + part(b"x|-1|" + "密码错误".encode("gbk") + b"|\n"))
+put("accountverifier", "line-without-feed", b"\x00" + part(b"V" * 200) + part(b"") + part(b"x|0|\n"))
+put("accountverifier", "reply-fills-buffer", b"\x00" + part(b"V\n") + part(b"") + part(b"x|1|" + b"m" * 600))
+put("accountverifier", "socks5", b"\x01" + part(b"V\n") + part(b"\x05\x02\x01\x00\x05\x00\x00\x01\x7f\0\0\x01\0\x50")
+    + part(b"x|0|\n"))
+put("accountverifier", "http", b"\x03" + part(b"V\n") + part(b"HTTP/1.1 200 OK\r\n\r\n") + part(b"x|2|note\n"))
+put("accountverifier", "relay", b"\x10" + part(b"V\n") + part(b"\0" * 16) + part(b"x|0|\n"))
+put("accountverifier", "direct-without-nul", b"\x40" + part(b"") + part(b"") + part(b"\x01" + b"n" * 600))
+
+
+# Network replies: [mode] then the reply.
+host_list = b"[Group1]\r\ns1=http://News1.Example/a/\r\ns2=news2.example\r\n[Group2]\r\ns1=news3.example\r\n"
+put("netreplies", "http-host-list", b"\x04HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % len(host_list) + host_list)
+put("netreplies", "http-not-a-list", b"\x04HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello")
+put("netreplies", "http-no-length", b"\x00HTTP/1.0 200 OK\r\n\r\nbody without an end")
+put("netreplies", "http-short-body", b"\x00HTTP/1.0 200 OK\r\nContent-Length: 99999999999999999999\r\n\r\nabc")
+put("netreplies", "http-404", b"\x00HTTP/1.0 404 Not Found\r\nContent-Length: 3\r\n\r\nabc")
+ntp = bytes([0x1C, 2, 0, 0]) + b"\0" * 20 + b"\0" * 8 + struct.pack(">II", 3912345678, 0) * 2
+put("netreplies", "time-server", b"\x05" + ntp)
+put("netreplies", "time-server-other-zone", b"\x0d" + ntp)
+put("netreplies", "time-server-short", b"\x05" + ntp[:40])
+put("netreplies", "time-server-not-ours", b"\x01" + ntp)
+put("netreplies", "host-list", b"\x02" + host_list + b"[Group2]\r\ns2=/\r\ns3=http://\r\n")
+put("netreplies", "ping-reply", b"\x03" + b"\0\0\0\0\x4c\x4b" + b"\0" * 38)
+
+
+# Information files: [mode] then the file (news types: two parts).
+def notice(title, name, time=0x5e000000):
+    r = bytearray(108)
+    r[2:4] = struct.pack("<H", 7)
+    r[8:8 + len(title)] = title
+    r[88:88 + len(name)] = name
+    r[104:108] = struct.pack("<I", time)
+    return bytes(r)
+
+
+put("infofiles", "info-mine-index", b"\x00" + mine(20191223, "公告一".encode("gbk")) + mine(20191226, b"T" * 200)
+    + b"\x01" * 100)
+put("infofiles", "notice-list", b"\x01" + notice("交易所通知".encode("gbk"), b"N0_1.txt")
+    + notice(b"x" * 90, b"../../etc/passwd") + notice(b"", b"a" * 16) + notice(b"dots", b"..") + b"\x07" * 50)
+put("infofiles", "news-types", b"\x02" + part(("[NEWSTYPE]\r\nFilter=7,0,0,-1\r\nID1=综合\r\nID1_BRANCH1=期货,铜,铝\r\n"
+                                              "ID2=" + "长" * 20 + "\r\nID2_BRANCH1=名字很长很长很长,k\r\nID3=三\r\n"
+                                              "ID3_BRANCH1=only\r\n[OEMNEWS]\r\nID128=oem\r\n").encode("gbk"))
+    + part(b"[NEWSTYPE]\r\nFilter=99999999999,-5\r\n"))
+put("infofiles", "news-types-many-keywords", b"\x02" + part(b"[NEWSTYPE]\r\nFilter=-1,-1,-1,-1\r\nID1=a\r\nID1_BRANCH1=b"
+                                                            + b",kkkkkkkkkkkkkkkkkkkkkkkkk" * 30 + b"\r\n") + part(b""))
+
+
+# Sealed values: [room] then the stored text.
+put("sealedtext", "plain", b"\x0bdemo")
+put("sealedtext", "sealed-form-bad-base64", b"\x1fKP1:!!!!")
+put("sealedtext", "sealed-form-short", b"\x1fKP1:QUJD")
+put("sealedtext", "sealed-form-altered", b"\x1fKP1:" + b"QUJD" * 20)
+put("sealedtext", "gbk-cut", b"\x03" + "密码".encode("gbk"))
+
+
+# Page bar files: the index, a user page file, the start page, each a part.
+def page_index(paths):
+    return struct.pack("<I", 1) + b"".join(p.ljust(260, b"\0")[:260] for p in paths)
+
+
+def page_header(name, body=b"", magic=b"vxpage13"):
+    return magic + name.ljust(64, b"\0")[:64] + struct.pack("<I", len(body)) + body
+
+
+put("pagetable", "index-and-page", part(page_index([b"..\\cfg\\user\\vxpage1.ppg", b"..\\data\\vxpage5.ppg", b"",
+                                                     b"..\\cfg\\vxpage0.ppg"]))
+    + part(page_header("我的页面".encode("gbk"), b"\0" * 40)) + part(b"..\\cfg\\user\\vxpage1.ppg".ljust(260, b"\0")))
+put("pagetable", "bad-page-set-aside", part(page_index([b"..\\cfg\\user\\vxpage1.ppg"]))
+    + part(page_header(b"N" * 64, b"\0" * 10)[:80]) + part(b"x" * 300))
+put("pagetable", "other-version", part(b"\x02\0\0\0" + b"p" * 260) + part(page_header(b"old", magic=b"vxpage05"))
+    + part(b""))
+
+
+# Trade account settings: Consign.ini, stopordr.ini, OptionShortcut.dat as parts.
+put("tradeconfig", "account", part(("[AutoBuyStop]\r\nrb=10,20,5\r\ncu=-1,x,3\r\n[AutoSellStop]\r\nrb=0,0,9\r\n"
+                                    "IF=99999999999,1,1\r\n[ShortCut]\r\nsc1=螺纹,rb2310\r\nsc2=,\r\nsc3=铜\r\n"
+                                    "[Script]\r\nStopTrigger=-5\r\nStopLPrice=9\r\nPriceOffsetS=2147483647\r\n"
+                                    "[DefVol]\r\nrb=3\r\n").encode("gbk"))
+    + part(b"[Stop]\r\nrb231021=3650,5,3800,3700\r\nrb231031=3760,0,3600,0\r\ncu230921=nan,inf,1e308,-1\r\n")
+    + part(b"a\x01\0\0\0\0\0\0" + b"b" + b"\xff" * 7 + b"\x05"))
+put("tradeconfig", "entry-stops-hostile", part(b"") + part(b"[Stop]\r\nrb231021=1e400,1e400,1e400,1e400\r\n"
+                                                             b"rb231031=-3,-3,-3,-3\r\ncu230921=1,2,3\r\n"
+                                                             b"cu230921=1,2,3,4,5\r\n") + part(b"\0" * 7))
+
+
+# Skin folders: [unused] then skin.ini and [picture index][length u16][bytes] pictures.
+def bmp(width, height, colour=(0x20, 0x40, 0x80)):
+    row = bytes(colour) * width
+    row += b"\0" * ((4 - len(row) % 4) % 4)
+    pixels = row * height
+    return (b"BM" + struct.pack("<IHHI", 54 + len(pixels), 0, 0, 54)
+            + struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(pixels), 2835, 2835, 0, 0) + pixels)
+
+
+skin_ini = b"[Color]\r\nStatusCol=255\r\nToolBarMask=16777215\r\n[UI]\r\nToolBarImageWidth=16\r\nToolBarImageHeight=16\r\n"
+put("skin", "pictures", b"\0" + part(skin_ini) + b"\x00" + part(bmp(64, 16)) + b"\x01" + part(bmp(30, 20))
+    + b"\x02" + part(bmp(40, 20, (0x80, 0x40, 0x20))) + b"\x03" + part(bmp(8, 22)))
+put("skin", "huge-sizes", b"\0" + part(b"[UI]\r\nToolBarImageWidth=2000000000\r\nToolBarImageHeight=2000000000\r\n"
+                                       b"ToolBarButtonWidth=-5\r\nToolBarButtonHeight=99999999\r\n"
+                                       b"StatusBarHeight=-1\r\nToolBarWidth=2147483647\r\n")
+    + b"\x00" + part(bmp(64, 16)))
+put("skin", "broken-picture", b"\0" + part(b"") + b"\x00" + part(bmp(64, 16)[:70]) + b"\x01" + part(b"BM" + b"\xff" * 60))

@@ -589,7 +589,9 @@ void OrderTasks::OnTaskOrderStatus(const CKaloOrderField& entry) {
       break;
     case tradecode::kCancelled:
       if (task.CancelSent != 0) {
-        const int rest = std::max(0, task.Volume - record.TradedVolume);
+        // A damaged traded count never makes the task order more than it asked for.
+        const int rest = HeldVolume(std::clamp<std::int64_t>(
+            static_cast<std::int64_t>(task.Volume) - record.TradedVolume, 0, std::max(0, task.Volume)));
         task.Volume = rest;
         std::memset(task.OrderRef, 0, sizeof task.OrderRef);
         task.HasPlacedOrder = false;

@@ -53,7 +53,7 @@ char ClosedSide(const CKaloOrderField& o) {
 }
 
 double Derived(std::int32_t volume, double average, std::int32_t t, double a) {
-  return (volume * average - t * a) / (volume - t);
+  return (volume * average - t * a) / (static_cast<double>(volume) - t);
 }
 
 }  // namespace
@@ -275,7 +275,7 @@ TodayTrades PositionBook::SumTodayTrades(const std::string& contract, char direc
     amount += left * t.Price;
   }
   if (volume > 0) {
-    result.volume = static_cast<std::int32_t>(volume);
+    result.volume = HeldVolume(volume);
     result.averagePrice = amount / volume;
   }
   return result;
@@ -381,9 +381,10 @@ void PositionBook::ApplyTradeToPositions(const Trade_Lite& trade) {
 void PositionBook::OpenOnEntry(int index, const Trade_Lite& trade) {
   auto& e = entries_[index];
   const std::int32_t q = trade.Volume;
-  e.avgOpenPrice = (e.volume * e.avgOpenPrice + q * trade.Price) / (e.volume + q);
-  e.avgHoldPrice = (e.volume * e.avgHoldPrice + q * trade.Price) / (e.volume + q);
-  e.volume += q;
+  const double total = static_cast<double>(e.volume) + q;
+  e.avgOpenPrice = (e.volume * e.avgOpenPrice + q * trade.Price) / total;
+  e.avgHoldPrice = (e.volume * e.avgHoldPrice + q * trade.Price) / total;
+  e.volume = HeldVolume(static_cast<std::int64_t>(e.volume) + q);
   const StopOrder added = stops_->AttachOpenedStops(index, trade, *ContractOf(e));
   if (added.volume > 0) {
     stops_->SortPositionStops(index);
@@ -410,8 +411,8 @@ void PositionBook::CloseOnEntry(int index, const Trade_Lite& trade) {
   } else {
     const TodayTrades today = SumTodayTrades(e.contract, e.direction, e.hedge, false, e.volume);
     const std::int32_t t = today.volume;
-    e.avgOpenPrice = ((e.volume - t) * e.baseOpenPrice + t * today.averagePrice) / e.volume;
-    e.avgHoldPrice = ((e.volume - t) * e.baseHoldPrice + t * today.averagePrice) / e.volume;
+    e.avgOpenPrice = ((static_cast<double>(e.volume) - t) * e.baseOpenPrice + t * today.averagePrice) / e.volume;
+    e.avgHoldPrice = ((static_cast<double>(e.volume) - t) * e.baseHoldPrice + t * today.averagePrice) / e.volume;
     if (t < e.volume) e.refreshFlag = 1;
   }
   if (stops_->TrimPositionStops(index)) stops_->SavePositionStops(index, true);
@@ -486,13 +487,13 @@ void PositionBook::AddFrozen(const CKaloOrderField& order, bool missingContractI
   if (offset != tradecode::kClose && offset != tradecode::kCloseToday) return;
   const char closed = ClosedSide(order);
   if (onlySide && closed != side) return;
-  const std::int32_t units = order.Volume - order.TradedVolume;
+  const std::int64_t units = static_cast<std::int64_t>(order.Volume) - order.TradedVolume;
   if (units <= 0) return;  // nothing open: nothing held, never a negative hold
   for (auto& e : entries_) {
     if (e.direction != closed || e.hedge != order.HedgeFlag || !SameCode(Code(e.contract), Code(order.InstrumentID)))
       continue;
     const bool todayPart = e.kind == positionkind::kToday;
-    if ((offset == tradecode::kCloseToday) == todayPart) e.frozenVolume += units;
+    if ((offset == tradecode::kCloseToday) == todayPart) e.frozenVolume = HeldVolume(e.frozenVolume + units);
   }
 }
 

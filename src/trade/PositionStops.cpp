@@ -1,8 +1,8 @@
 #include "trade/PositionStops.h"
 
 #include <cctype>
-#include <cstdlib>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string_view>
@@ -71,11 +71,11 @@ std::string PositionStops::StopFilePath(const InvestorPosition_Lite& e) const {
 }
 
 std::int32_t PositionStops::PositionVolume(const InvestorPosition_Lite& entry) const {
-  std::int32_t total = 0;
+  std::int64_t total = 0;
   for (const auto& e : book_.Entries()) {
     if (e.item == entry.item && e.direction == entry.direction && e.hedge == entry.hedge) total += e.volume;
   }
-  return total;
+  return HeldVolume(total);
 }
 
 bool PositionStops::AddPositionStop(int index, std::int32_t volume, double stopPrice, double trailStep,

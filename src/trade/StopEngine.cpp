@@ -212,7 +212,7 @@ StopEngine::FireResult StopEngine::FireNode(Tick& tick, int index, std::size_t n
   InvestorPosition_Lite& e = entries[index];
   StopNode& node = e.stops->Nodes()[nodeIndex];
   const StopOrder s = node.order;
-  const std::int32_t available = e.volume - e.frozenVolume - e.stopOrderedVolume;
+  const std::int32_t available = HeldVolume(static_cast<std::int64_t>(e.volume) - e.frozenVolume - e.stopOrderedVolume);
   const bool shared = e.stops->Shared();
   if (available <= 0 && shared) return FireResult::kUntouched;  // the node waits for the position's other part
   // Every unit is tied up by a working close order: the node stays, so the

@@ -401,21 +401,21 @@ void TradeEventHandler::onOrderReturn(LPARAM lParam) {
     t.Volume = r.TradedVolume;
     if (e >= 0) {
       CKaloOrderField& book = model_.orders[static_cast<std::size_t>(e)];
-      const int open = book.Volume - book.TradedVolume;
-      const int filled = r.OpenAfterFill + r.TradedVolume;
+      const std::int64_t open = static_cast<std::int64_t>(book.Volume) - book.TradedVolume;
+      const std::int64_t filled = static_cast<std::int64_t>(r.OpenAfterFill) + r.TradedVolume;
       if (open > filled) {
         book.Status = r.Status;
         book.SubStatus = r.SubStatus;
         std::memcpy(book.Note, r.Note, sizeof book.Note);
         std::memcpy(book.OrderSysID, r.OrderSysID, sizeof book.OrderSysID);
-        book.TradedVolume = book.Volume - r.OpenAfterFill;
+        book.TradedVolume = HeldVolume(static_cast<std::int64_t>(book.Volume) - r.OpenAfterFill);
         book.OpenAfterFill = 0;
       } else if (open == filled) {
         book.Status = r.Status;
         book.SubStatus = r.SubStatus;
         std::memcpy(book.Note, r.Note, sizeof book.Note);
         std::memcpy(book.OrderSysID, r.OrderSysID, sizeof book.OrderSysID);
-        book.TradedVolume += r.TradedVolume;
+        book.TradedVolume = HeldVolume(static_cast<std::int64_t>(book.TradedVolume) + r.TradedVolume);
         book.OpenAfterFill = 0;
       }
       CopyOrderFields(r, book);

@@ -126,7 +126,7 @@ void TradingSession::ModifyOrder() {
         return;
     }
   }
-  int volume = order.Volume - order.TradedVolume;
+  int volume = HeldVolume(static_cast<std::int64_t>(order.Volume) - order.TradedVolume);
   const CContractInfo* info = FindContract(handler_.Model().contracts, Field(order.InstrumentID, 8));
   if (volume < 1) volume = std::clamp(info != nullptr ? info->DefaultOpenVolume : 1, 1, 32767);
   const bool buy = tradecode::DirectionOf(order.Direction) == '0';

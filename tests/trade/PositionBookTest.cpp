@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <limits>
 
 #include "platform/profile/Profile.h"
 
@@ -173,6 +175,35 @@ TEST_F(PositionBookTest, ClosingTheYesterdayPartKeepsTheSharedStopsTrimmedToTheT
   EXPECT_TRUE(book_.Entries().empty());
   EXPECT_TRUE(ReadStopFile(stopFile("cu230921.sto"), 20230901).empty());
   EXPECT_EQ(std::filesystem::file_size(stopFile("cu230921.sto")), 8u);
+}
+
+// Volumes at the 32-bit limit, as a damaged reply or push may carry them,
+// never overflow the book: a position's total over its parts, a part growing
+// by a fill and the units tied up by close orders stop at the limit.
+TEST_F(PositionBookTest, VolumesAtTheIntegerLimitStopThere) {
+  constexpr std::int32_t kMost = std::numeric_limits<std::int32_t>::max();
+  ASSERT_TRUE(book_.AddPosition(Reply("cu2309", '2', kMost, 68000, 68000)));
+  book_.ClosePositionList();
+  ASSERT_EQ(book_.Entries().size(), 1u);
+  ASSERT_TRUE(book_.Stops().AddPositionStop(0, 5, 67000, 0, 0, 0, 0));
+  Book(Trade("cu2309", '0', '0', 68100, kMost));  // today's part, sharing the stops of the whole position
+  ASSERT_EQ(book_.Entries().size(), 2u);
+  Book(Trade("cu2309", '0', '0', 68300, kMost));  // onto today's part
+  for (const InvestorPosition_Lite& e : book_.Entries()) EXPECT_EQ(e.volume, kMost) << int(e.kind);
+
+  CKaloOrderField close{};
+  std::strncpy(close.InstrumentID, "cu2309", sizeof close.InstrumentID);
+  close.Direction = tradecode::kSell;
+  close.OffsetFlag = tradecode::kCloseToday;
+  close.HedgeFlag = '1';
+  close.Status = tradecode::kNoTradeQueueing;
+  close.Volume = kMost;
+  model_.orders.push_back(close);
+  close.TradedVolume = -2;  // a damaged push: more open than the order's volume
+  model_.orders.push_back(close);
+  book_.RecalcFrozenVolumes();
+  for (const InvestorPosition_Lite& e : book_.Entries())
+    EXPECT_EQ(e.frozenVolume, e.kind == positionkind::kToday ? kMost : 0) << int(e.kind);
 }
 
 TEST_F(PositionBookTest, OpeningTradeCreatesAnEntryWithTheContractsAutomaticStops) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -133,6 +134,10 @@ TEST_F(TradeReturns, FillNotificationsBecomeTradesAndMoveTheOrder) {
       {"the book missed earlier fills", true, 0, 3, 5, 5},
       {"the book already counts the fill", true, 6, 3, 2, 6},
       {"order unknown to the book", false, 0, 3, 0, 3},
+      // Damaged notices: the counts are worked out without wrapping.
+      {"a fill beyond the 32-bit limit", true, 2, std::numeric_limits<int>::max(), 5, 2},
+      {"an open count below the 32-bit limit", true, 2, 3, std::numeric_limits<int>::min(),
+       std::numeric_limits<int>::max()},
   };
   int trades = 0;
   for (const auto& c : cases) {
@@ -157,7 +162,7 @@ TEST_F(TradeReturns, FillNotificationsBecomeTradesAndMoveTheOrder) {
     EXPECT_EQ(handler_.Model().trades.back().Volume, c.fill);
     EXPECT_STREQ(handler_.Model().trades.back().TradeID, ("T" + std::to_string(trades)).c_str());
   }
-  EXPECT_EQ(frame_.appliedTrades.size(), 4u);
+  EXPECT_EQ(frame_.appliedTrades.size(), 6u);
 }
 
 TEST_F(TradeReturns, AFillReportedTwiceIsBookedOnce) {

@@ -24,7 +24,12 @@ FrameSkin LoadFrameSkin(const std::string& folder) {
   auto colour = [ini](const char* key, COLORREF def) {
     return static_cast<COLORREF>(GetPrivateProfileInt("Color", key, static_cast<int>(def), ini));
   };
-  auto size = [ini](const char* key, int def) { return static_cast<int>(GetPrivateProfileInt("UI", key, def, ini)); };
+  // A size beyond any screen (or below zero) is unreadable and keeps its
+  // default: the bars add and multiply these, which must never overflow.
+  auto size = [ini](const char* key, int def) {
+    const int value = static_cast<int>(GetPrivateProfileInt("UI", key, def, ini));
+    return value >= 0 && value <= kMaxSkinSize ? value : def;
+  };
   s.ctrlBorder = colour("CtrlBorder", s.ctrlBorder);
   s.hotBackground = colour("HotBackground", s.hotBackground);
   s.tabSet = colour("TabSet", s.tabSet);

@@ -91,6 +91,35 @@ TEST(FrameSkinTest, TheShippedSkinLoadsWhole) {
   EXPECT_NE(s.statusText, 0u);
 }
 
+// Sizes of a damaged or hostile skin.ini stay within a screen's reach: the
+// tool bar is laid out and painted over them in both layouts without an
+// overflow, and such a size keeps its default.
+TEST(FrameSkinTest, SizesBeyondAScreenAreHeldToOne) {
+  const fs::path folder = TempFolder("huge");
+  std::ofstream(folder / "skin.ini") << "[UI]\r\nToolBarImageWidth=2000000000\r\nToolBarImageHeight=2147483647\r\n"
+                                        "ToolBarButtonWidth=2147483647\r\nToolBarButtonHeight=99999999\r\n"
+                                        "ToolBarWidth=2147483647\r\nToolBarHeight=-7\r\nStatusBarHeight=4000000000\r\n";
+  app::FrameSkin s = app::LoadFrameSkin(folder.string());
+  for (int size : {s.toolBarImageWidth, s.toolBarImageHeight, s.toolBarButtonWidth, s.toolBarButtonHeight,
+                   s.toolBarWidth, s.toolBarHeight, s.statusBarHeight}) {
+    EXPECT_GE(size, 0);
+    EXPECT_LE(size, app::kMaxSkinSize);
+  }
+  EXPECT_EQ(s.toolBarButtonWidth, 28);
+  EXPECT_EQ(s.toolBarHeight, 0);
+  s.toolBar = QImage(64, 16, QImage::Format_RGB32);
+  s.toolBar.fill(Qt::blue);
+  for (int layout : {0, 1}) {
+    app::ToolBarState state;
+    state.layout = layout;
+    state.hot = 2;
+    const std::vector<QRect> rects = app::LayOutToolButtons(state, s);
+    QImage bar(layout == 0 ? 40 : 1200, layout == 0 ? 900 : 40, QImage::Format_RGB32);
+    app::PaintToolBar(bar, state, s, rects);
+  }
+  fs::remove_all(folder);
+}
+
 // The blend between the end pictures, at widths around the pictures' sum:
 // no division by zero or below, the pictures at their ends, the blend going
 // from the left picture's last column to the right picture's first.
