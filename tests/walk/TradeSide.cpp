@@ -18,8 +18,7 @@ void TradeSideTest::OpenTradeSession(const std::string& group, const std::string
   mode_ = -1;
   programStart_ = 0;
   OpenPreparedSession(group, [&](WalkSession& s, std::string* why) {
-    fs::create_directories(s.UserDir() + "/80001");
-    std::ofstream(s.UserDir() + "/80001/Consign.ini") << consign;
+    UseConsign(consign);
     // A busy market: each instrument trades every two seconds or so, so a
     // scenario that waits for a quote of one contract has one within
     // seconds (at the service's own rate a contract can go half a minute
@@ -42,6 +41,24 @@ void TradeSideTest::OpenTradeSession(const std::string& group, const std::string
         << "market_rate=" << kMarketRate << "\n"
         << "market_clock_offset_ms=" << std::atoll(log.c_str() + at + key.size()) << "\n";
     return true;
+  });
+}
+
+void TradeSideTest::UseConsign(const std::string& consign) {
+  const auto write = [consign] {
+    fs::create_directories(AccountDir());
+    std::ofstream(AccountDir() + "/Consign.ini") << consign;
+  };
+  write();
+  // A failed scenario may have left a stop or a condition armed, which the
+  // next login would list on its check page or fire: the account goes back
+  // to none.
+  SetFreshFiles([write] {
+    write();
+    std::error_code ignored;
+    fs::remove_all(AccountDir() + "/stoporder", ignored);
+    for (const char* file : {"stopordr.ini", "DEALLIST.SET", "Dealed.dat", "Pending.dat"})
+      fs::remove(AccountDir() + "/" + file, ignored);
   });
 }
 
@@ -378,13 +395,20 @@ std::optional<ShownWindow> TradeSideTest::OpenKeyboardCondition(const std::strin
 }
 
 void TradeSideTest::SetUp() {
-  const bool running = SessionOpen() && S().ProgramRunning();
+  const int pid = SessionOpen() && S().ProgramRunning() ? S().ProgramPid() : 0;
   WalkTest::SetUp();
   if (HasFatalFailure() || IsSkipped()) return;
   // Started again by the fixture: the trade side is not logged in, and its
   // stand-in broker starts afresh.
   if (!TradeLoggedIn()) mode_ = -1;
-  if (!running) programStart_ = RequestCount();
+  if (S().ProgramPid() != pid) programStart_ = RequestCount();
+  // A scenario closes what it opened; one that ended early may not have.
+  for (const char* title : {"条件单设置", "止损止盈设置", "交易及账户报告", "保证金监控中心", "提示", "警告", "确认"}) {
+    if (const std::optional<ShownWindow> w = S().Window(title)) {
+      S().Screen().CloseWindow(*w);
+      S().WaitWindowGone(title, 3000);
+    }
+  }
 }
 
 }  // namespace walk

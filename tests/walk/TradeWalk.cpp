@@ -27,12 +27,9 @@ class TradeWalk : public TradeSideTest {
  protected:
   static void SetUpTestSuite() {
     OpenSession("trade");
-    if (!S().UserDir().empty()) {
-      fs::create_directories(S().UserDir() + "/80001");
-      // Stops watch the bid and fire on the first price at or past them.
-      std::ofstream(S().UserDir() + "/80001/Consign.ini")
-          << "[Config]\r\nExpressOrder=1\r\n[Script]\r\nStopTrigger=1\r\nStopTriggerMethodL=1\r\n";
-    }
+    // Stops watch the bid and fire on the first price at or past them.
+    if (SessionOpen() && !S().UserDir().empty())
+      UseConsign("[Config]\r\nExpressOrder=1\r\n[Script]\r\nStopTrigger=1\r\nStopTriggerMethodL=1\r\n");
   }
   static void TearDownTestSuite() { CloseSession(); }
 
@@ -154,6 +151,9 @@ TEST_F(TradeWalk, KeyboardPanelAConditionPriceTypedWithACommaIsArmedAtItsWholeVa
     }
     return out;
   };
+  // A condition armed before (a scenario that failed before its end) goes
+  // with the program closed.
+  if (!levels().empty()) FreshStart(1, [&] { fs::remove(list); });
   ASSERT_TRUE(levels().empty()) << "a condition armed before the scenario";
   PickKeyboardContract("rb2310");
   SelectKeyboardPrice();
@@ -291,8 +291,8 @@ TEST_F(TradeWalk, StandardPanelADoubleClickOnBuyIsOneOrderAtTheTypedPriceAndVolu
 // The standard panel: Enter from the price goes to 买入, and a Space held on
 // it (the display server repeating it some twenty times) is one order.
 TEST_F(TradeWalk, StandardPanelAHeldSpaceOnBuyIsOneOrder) {
-  ASSERT_TRUE(Requested("QueryInvestorPosition")) << "not logged in";
-  S().FocusMain();
+  UsePanel(0);
+  PickStandardContract("rb2310");
   Click(P::kStdPrice);
   Pause(400);
   Keys("End shift+Home");
