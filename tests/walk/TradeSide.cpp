@@ -59,6 +59,8 @@ void TradeSideTest::UseConsign(const std::string& consign) {
     fs::remove_all(AccountDir() + "/stoporder", ignored);
     for (const char* file : {"stopordr.ini", "DEALLIST.SET", "Dealed.dat", "Pending.dat"})
       fs::remove(AccountDir() + "/" + file, ignored);
+    // Nor an exchange the stand-in keeps closed.
+    DropBridgeSettings({"closed"});
   });
 }
 
