@@ -175,7 +175,11 @@ bool TradeSideTest::LoginPageShown() {
 
 bool TradeSideTest::TradeLogIn(int mode, std::string* why) {
   S().FocusMain();
-  if (!LoginPageShown()) {
+  // The strip's close hides a panel that F12 showed, a moment after it
+  // showed the login page: a page that goes away within a second and a
+  // half was on its way out, and F12 brings it back.
+  const bool stays = LoginPageShown() && !WaitFor([] { return !LoginPageShown(); }, 1500);
+  if (!stays) {
     Keys("F12");
     if (!WaitFor(LoginPageShown, 8000)) {
       *why = "F12 shows no login page";
@@ -259,8 +263,8 @@ bool TradeSideTest::TradeLogOut() {
   if (!S().AnswerBox("确认", "alt+y", 5000)) return false;
   if (!WaitFor([] { return !TradeLoggedIn(); }, 8000)) return false;
   mode_ = -1;
-  // The panel shows its login page or closes (from the task page) a moment
-  // after the title changed: the next login finds it settled.
+  // The panel shows its login page or, when F12 showed it, goes away a
+  // moment after the title changed: the next login finds it settled.
   Settled(kPanelPage, 4000);
   return true;
 }
