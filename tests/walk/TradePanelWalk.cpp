@@ -53,10 +53,7 @@ class TradePanelWalk : public TradeSideTest {
  protected:
   static void SetUpTestSuite() {
     OpenSession("tradepanel");
-    if (!S().UserDir().empty()) {
-      fs::create_directories(S().UserDir() + "/80001");
-      std::ofstream(S().UserDir() + "/80001/Consign.ini") << "[Config]\r\nExpressOrder=1\r\n";
-    }
+    if (SessionOpen() && !S().UserDir().empty()) UseConsign("[Config]\r\nExpressOrder=1\r\n");
   }
   static void TearDownTestSuite() { CloseSession(); }
 

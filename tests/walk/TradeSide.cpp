@@ -18,8 +18,7 @@ void TradeSideTest::OpenTradeSession(const std::string& group, const std::string
   mode_ = -1;
   programStart_ = 0;
   OpenPreparedSession(group, [&](WalkSession& s, std::string* why) {
-    fs::create_directories(s.UserDir() + "/80001");
-    std::ofstream(s.UserDir() + "/80001/Consign.ini") << consign;
+    UseConsign(consign);
     // A busy market: each instrument trades every two seconds or so, so a
     // scenario that waits for a quote of one contract has one within
     // seconds (at the service's own rate a contract can go half a minute
@@ -44,6 +43,26 @@ void TradeSideTest::OpenTradeSession(const std::string& group, const std::string
         << "market_rate=" << kMarketRate << "\n"
         << "market_clock_offset_ms=" << std::atoll(log.c_str() + at + key.size()) << "\n";
     return true;
+  });
+}
+
+void TradeSideTest::UseConsign(const std::string& consign) {
+  const auto write = [consign] {
+    fs::create_directories(AccountDir());
+    std::ofstream(AccountDir() + "/Consign.ini") << consign;
+  };
+  write();
+  // A failed scenario may have left a stop or a condition armed, which the
+  // next login would list on its check page or fire: the account goes back
+  // to none.
+  SetFreshFiles([write] {
+    write();
+    std::error_code ignored;
+    fs::remove_all(AccountDir() + "/stoporder", ignored);
+    for (const char* file : {"stopordr.ini", "DEALLIST.SET", "Dealed.dat", "Pending.dat"})
+      fs::remove(AccountDir() + "/" + file, ignored);
+    // Nor an exchange the stand-in keeps closed.
+    DropBridgeSettings({"closed"});
   });
 }
 
@@ -158,7 +177,11 @@ bool TradeSideTest::LoginPageShown() {
 
 bool TradeSideTest::TradeLogIn(int mode, std::string* why) {
   S().FocusMain();
-  if (!LoginPageShown()) {
+  // The strip's close hides a panel that F12 showed, a moment after it
+  // showed the login page: a page that goes away within a second and a
+  // half was on its way out, and F12 brings it back.
+  const bool stays = LoginPageShown() && !WaitFor([] { return !LoginPageShown(); }, 1500);
+  if (!stays) {
     Keys("F12");
     if (!WaitFor(LoginPageShown, 8000)) {
       *why = "F12 shows no login page";
@@ -242,8 +265,8 @@ bool TradeSideTest::TradeLogOut() {
   if (!S().AnswerBox("确认", "alt+y", 5000)) return false;
   if (!WaitFor([] { return !TradeLoggedIn(); }, 8000)) return false;
   mode_ = -1;
-  // The panel shows its login page or closes (from the task page) a moment
-  // after the title changed: the next login finds it settled.
+  // The panel shows its login page or, when F12 showed it, goes away a
+  // moment after the title changed: the next login finds it settled.
   Settled(kPanelPage, 4000);
   return true;
 }
@@ -380,13 +403,20 @@ std::optional<ShownWindow> TradeSideTest::OpenKeyboardCondition(const std::strin
 }
 
 void TradeSideTest::SetUp() {
-  const bool running = SessionOpen() && S().ProgramRunning();
+  const int pid = SessionOpen() && S().ProgramRunning() ? S().ProgramPid() : 0;
   WalkTest::SetUp();
   if (HasFatalFailure() || IsSkipped()) return;
   // Started again by the fixture: the trade side is not logged in, and its
   // stand-in broker starts afresh.
   if (!TradeLoggedIn()) mode_ = -1;
-  if (!running) programStart_ = RequestCount();
+  if (S().ProgramPid() != pid) programStart_ = RequestCount();
+  // A scenario closes what it opened; one that ended early may not have.
+  for (const char* title : {"条件单设置", "止损止盈设置", "交易及账户报告", "保证金监控中心", "提示", "警告", "确认"}) {
+    if (const std::optional<ShownWindow> w = S().Window(title)) {
+      S().Screen().CloseWindow(*w);
+      S().WaitWindowGone(title, 3000);
+    }
+  }
 }
 
 }  // namespace walk

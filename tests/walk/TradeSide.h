@@ -109,6 +109,9 @@ class TradeSideTest : public WalkTest {
   static void OpenTradeSession(const std::string& group, const std::string& consign);
   static constexpr int kMarketRate = 30;
   static std::string AccountDir() { return S().UserDir() + "/80001"; }
+  // Writes the account's options file as the group starts it; a fresh start
+  // after a failed scenario writes it again, with no stop or condition kept.
+  static void UseConsign(const std::string& consign);
   // The stand-in broker's settings file of the install, read whenever the
   // program loads the library: lines added, and the lines of some keys
   // dropped again ("closed", "account").
@@ -187,6 +190,8 @@ class TradeSideTest : public WalkTest {
 
   static void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+  // The program started afresh when it had to be; a dialog or box an earlier
+  // scenario left open closed.
   void SetUp() override;
 
   // The panel's pages below the quote pages, where the login pages show.

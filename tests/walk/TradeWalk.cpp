@@ -26,13 +26,15 @@ using P = TradePanelLayout;
 class TradeWalk : public TradeSideTest {
  protected:
   static void SetUpTestSuite() {
-    OpenSession("trade");
-    if (!S().UserDir().empty()) {
-      fs::create_directories(S().UserDir() + "/80001");
-      // Stops watch the bid and fire on the first price at or past them.
-      std::ofstream(S().UserDir() + "/80001/Consign.ini")
-          << "[Config]\r\nExpressOrder=1\r\n[Script]\r\nStopTrigger=1\r\nStopTriggerMethodL=1\r\n";
-    }
+    // A busy market: cu2309 trades every two seconds or so, so a stop two
+    // steps under the market meets a fall to it within a minute (at the
+    // service's own rate it can go half a minute without a trade and hold
+    // near its high for minutes). Stops watch the bid and fire on the first
+    // price at or past them.
+    OpenPreparedSession("trade", [](WalkSession& s, std::string* why) {
+      UseConsign("[Config]\r\nExpressOrder=1\r\n[Script]\r\nStopTrigger=1\r\nStopTriggerMethodL=1\r\n");
+      return s.RestartServer({"--rate", std::to_string(kMarketRate)}, why);
+    });
   }
   static void TearDownTestSuite() { CloseSession(); }
 
@@ -154,6 +156,9 @@ TEST_F(TradeWalk, KeyboardPanelAConditionPriceTypedWithACommaIsArmedAtItsWholeVa
     }
     return out;
   };
+  // A condition armed before (a scenario that failed before its end) goes
+  // with the program closed.
+  if (!levels().empty()) FreshStart(1, [&] { fs::remove(list); });
   ASSERT_TRUE(levels().empty()) << "a condition armed before the scenario";
   PickKeyboardContract("rb2310");
   SelectKeyboardPrice();
@@ -317,8 +322,8 @@ TEST_F(TradeWalk, StandardPanelDeleteInThePriceTakesOutTheDigitAfterTheCaret) {
 // The standard panel: Enter from the price goes to 买入, and a Space held on
 // it (the display server repeating it some twenty times) is one order.
 TEST_F(TradeWalk, StandardPanelAHeldSpaceOnBuyIsOneOrder) {
-  ASSERT_TRUE(Requested("QueryInvestorPosition")) << "not logged in";
-  S().FocusMain();
+  UsePanel(0);
+  PickStandardContract("rb2310");
   Click(P::kStdPrice);
   Pause(400);
   Keys("End shift+Home");
@@ -404,13 +409,16 @@ TEST_F(TradeWalk, TheQuickDealBarOfAFloatingPanelSendsOneOrder) {
 }
 
 // A market order that fills shows as a trade and a position (rb2310 is a
-// fifth position beside the account's four), and the orders list shows
-// every order the group sent, the resting ones among them.
+// position beside those the account held: its four, or three once a stop
+// closed today's cu2309), and the orders list shows every order the group
+// sent, the resting ones among them.
 TEST_F(TradeWalk, AFilledOrderShowsInTheTradesAndPositionsListsAndTheRestingOnesInTheOrders) {
   UsePanel(0);
   S().FocusMain();
   Click(P::kTradesPage);
   const int tradesBefore = ListRows(P::kTradesColumn);
+  Click(P::kPositionsPage);
+  const int positionsBefore = ListRows(P::kPositionsColumn);
   Click(P::kTradePage);
   Pause(800);
   Click(P::kStdContract);
@@ -440,8 +448,8 @@ TEST_F(TradeWalk, AFilledOrderShowsInTheTradesAndPositionsListsAndTheRestingOnes
   EXPECT_TRUE(WaitFor([&] { return ListRows(P::kTradesColumn) == tradesBefore + 1; }, 8000))
       << "trades listed: " << ListRows(P::kTradesColumn) << ", before " << tradesBefore;
   Click(P::kPositionsPage);
-  EXPECT_TRUE(WaitFor([&] { return ListRows(P::kPositionsColumn) == 5; }, 8000))
-      << "positions listed: " << ListRows(P::kPositionsColumn);
+  EXPECT_TRUE(WaitFor([&] { return ListRows(P::kPositionsColumn) == positionsBefore + 1; }, 8000))
+      << "positions listed: " << ListRows(P::kPositionsColumn) << ", before " << positionsBefore;
   Click(P::kOrdersPage);
   const int sent = static_cast<int>(OrdersSince(programStart_).size());
   EXPECT_TRUE(WaitFor([&] { return ListRows(P::kOrdersColumn) == sent + 1; }, 8000))
@@ -490,7 +498,18 @@ TEST_F(TradeWalk, AStopNearTheMarketFiresOnAPushedQuoteAsOneClosingOrder) {
   std::size_t before = 0;
   SetStopUnderTheMarket(&before, 3);
   if (HasFatalFailure()) return;
-  ASSERT_TRUE(WaitFor([&] { return !OrdersSince(before).empty(); }, 90000)) << "the stop never fired";
+  const std::size_t pushedAtSave = PushedQuotes("CU2309").size();
+  // What the market did meanwhile tells a stop the program missed from a
+  // market that never fell to it.
+  const auto pushedSince = [&] {
+    const std::vector<Pushed> all = PushedQuotes("CU2309");
+    std::string text;
+    for (std::size_t i = pushedAtSave; i < all.size(); ++i)
+      text += " " + std::to_string(static_cast<int>(all[i].last)) + "/" + std::to_string(static_cast<int>(all[i].bid));
+    return text;
+  };
+  ASSERT_TRUE(WaitFor([&] { return !OrdersSince(before).empty(); }, 90000))
+      << "the stop never fired; cu2309 pushed (last/bid) since 保存:" << pushedSince();
   // The stop's order fills at the stand-in or, unfilled after a few seconds
   // (whether it fills depends on the stand-in's book at that moment), its
   // task cancels and sends again at the new price, a chase the trader stops

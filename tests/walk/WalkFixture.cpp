@@ -8,9 +8,13 @@ std::unique_ptr<WalkSession> WalkTest::session_;
 std::string WalkTest::why_;
 bool WalkTest::noDisplay_ = false;
 bool WalkTest::loggedInGroup_ = false;
+bool WalkTest::failed_ = false;
+std::function<void()> WalkTest::freshFiles_;
 
 void WalkTest::OpenSession(const std::string& group, bool startAndLogIn) {
   why_.clear();
+  failed_ = false;
+  freshFiles_ = nullptr;
   loggedInGroup_ = startAndLogIn;
   session_ = WalkSession::Open(group, &why_, &noDisplay_);
   if (!session_ || !startAndLogIn) return;
@@ -23,6 +27,8 @@ void WalkTest::OpenSession(const std::string& group, bool startAndLogIn) {
 
 void WalkTest::OpenFaultySession(const std::string& group, const std::string& faults) {
   why_.clear();
+  failed_ = false;
+  freshFiles_ = nullptr;
   loggedInGroup_ = true;
   session_ = WalkSession::OpenWithFaults(group, faults, &why_, &noDisplay_);
   if (!session_) return;
@@ -52,9 +58,29 @@ void WalkTest::SetUp() {
   if (!session_ && noDisplay_) GTEST_SKIP() << "the walk cannot run here: " << why_;
   ASSERT_TRUE(session_) << why_;
   ASSERT_TRUE(why_.empty()) << why_;
+  if (loggedInGroup_ && failed_ && session_->ProgramRunning()) {
+    // What the failed scenario left open (a dialog, a menu) would take the
+    // menu's keys: closed first.
+    Keys("Escape");
+    for (const ShownWindow& w : session_->OtherWindows()) session_->Screen().CloseWindow(w);
+    WaitFor([&] { return session_->OtherWindows().empty(); }, 3000);
+    const int code = session_->CloseFromMenu();
+    if (code == WalkSession::kNotEnded) {
+      session_->StopProgram();
+    } else {
+      EXPECT_EQ(code, 0) << "closing after the failed scenario: " << session_->CloseFailure() << "\n"
+                         << session_->ProgramErrors();
+    }
+    if (freshFiles_) freshFiles_();
+    std::string why;
+    ASSERT_TRUE(session_->StartProgram(&why)) << why;
+    ASSERT_TRUE(session_->LogIn(&why)) << why;
+  }
+  failed_ = false;
   if (loggedInGroup_ && !session_->ProgramRunning()) {
     ASSERT_EQ(session_->ProgramExitCode(), 0) << "the program ended before this scenario:\n"
                                               << session_->ProgramErrors();
+    if (freshFiles_) freshFiles_();
     std::string why;
     ASSERT_TRUE(session_->StartProgram(&why)) << why;
     ASSERT_TRUE(session_->LogIn(&why)) << why;
@@ -70,6 +96,7 @@ void WalkTest::Restart(const std::function<void()>& whileClosed) {
 }
 
 void WalkTest::TearDown() {
+  if (HasFailure()) failed_ = true;
   if (session_ && HasFailure()) {
     const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     KeepScreen("failed-" + name);

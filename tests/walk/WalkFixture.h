@@ -31,7 +31,14 @@ class WalkTest : public ::testing::Test {
 
   // Starts the program again and logs in when an earlier scenario of a
   // logged-in group closed it (with code 0): each scenario finds it running.
+  // After a failed scenario the program is started afresh (its windows
+  // closed, then 退出系统; stopped when it will not close), the group's
+  // files put back first (SetFreshFiles), so a failure leaves nothing
+  // half-done to the scenarios after it.
   void SetUp() override;
+  // What a fresh start after a failed scenario puts back in the user folder
+  // while the program is closed (the group's options as the group began).
+  static void SetFreshFiles(const std::function<void()>& files) { freshFiles_ = files; }
   void TearDown() override;
 
   // The whole screen, saved into the work folder under name.
@@ -77,6 +84,8 @@ class WalkTest : public ::testing::Test {
   static std::string why_;
   static bool noDisplay_;
   static bool loggedInGroup_;
+  static bool failed_;  // the scenario before failed
+  static std::function<void()> freshFiles_;
 };
 
 }  // namespace walk

@@ -302,6 +302,13 @@ std::optional<ShownWindow> WalkSession::Main() {
   return std::nullopt;
 }
 
+std::vector<ShownWindow> WalkSession::OtherWindows() {
+  std::vector<ShownWindow> out;
+  for (const ShownWindow& w : screen_->Windows())
+    if (w.pid == programPid_ && w.title.rfind(kMainTitle, 0) != 0) out.push_back(w);
+  return out;
+}
+
 std::optional<ShownWindow> WalkSession::WaitWindow(const std::string& text, int ms) {
   std::optional<ShownWindow> found;
   WaitFor([&] { return (found = Window(text)).has_value(); }, ms);

@@ -75,6 +75,8 @@ class WalkSession {
 
   // The main window (title 卡洛星盘), when shown.
   std::optional<ShownWindow> Main();
+  // The program's other shown windows: dialogs, boxes and floating frames.
+  std::vector<ShownWindow> OtherWindows();
   // A shown window of the program whose title contains text.
   std::optional<ShownWindow> Window(const std::string& text);
   // Waits for a window of the program with that title text to show (or, with
