@@ -96,6 +96,8 @@ std::string TradeEventHandler::readFileText(const std::string& path, bool remove
 
 LRESULT TradeEventHandler::OnTradeEvent(WPARAM wParam, LPARAM lParam) {
   if (!TraderDllBound()) return 0;
+  // Queued before the session ended: its buffer went back with the session.
+  if (TradeEventIsStale(wParam)) return 0;
   const int event = static_cast<int>(wParam & 0xFFFF);
   const int high = static_cast<int>((wParam >> 16) & 0xFFFF);
   const bool error = high != 0;

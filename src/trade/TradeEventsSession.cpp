@@ -83,7 +83,7 @@ int TradeEventHandler::Login(int server, const std::string& account, const std::
 }
 
 void TradeEventHandler::LogOut() {
-  FinalizeTrader();
+  FinalizeTrader(frame_.Window());
   log_.CloseTradeLog();
   model_.awaitingReply.clear();
   ForgetOrderQueries(model_);

@@ -64,6 +64,9 @@ HMODULE gCompanion = nullptr;
 HMODULE gBridge = nullptr;
 std::string gBridgeName;
 HWND gOwner = 0;
+// An event code beyond the library's: the fence behind an ended session's events.
+constexpr WPARAM kSessionFence = 0xFFFF;
+int gFences = 0;  // fences posted and not yet come back
 
 void setEntry(int index, void* entry) {
   std::memcpy(reinterpret_cast<char*>(&gTable) + index * sizeof(void*), &entry, sizeof(void*));
@@ -112,7 +115,8 @@ int LoadTraderDllFrom(const std::string& companion, const std::string& bridge) {
     // Another library file: the one bound so far stays until this one is in.
     HMODULE module = LoadLibraryA(bridge.c_str());
     if (module == nullptr) return 0;
-    FinalizeTrader();
+    FinalizeTrader(0);
+    gFences = 0;
     clearTable();
     if (gBridge != nullptr) FreeLibrary(gBridge);
     gBridge = module;
@@ -138,15 +142,27 @@ int LoadTraderDllFrom(const std::string& companion, const std::string& bridge) {
   return 1;
 }
 
-void FinalizeTrader() {
+void FinalizeTrader(HWND eventWindow) {
   if (gTable.TradeFinalize == nullptr) return;
   gTable.TradeFinalize();
-  // Their buffers went back to the library with the session.
-  platform::MessageQueue::Instance().RemovePosts(kUmTradeEvent);
+  // The events still queued went back to the library with the session; the
+  // queue keeps its order, so everything before the fence is of that session.
+  if (eventWindow != 0 && PostMessage(eventWindow, kUmTradeEvent, kSessionFence, 0)) ++gFences;
+}
+
+bool TradeEventIsStale(WPARAM wParam) {
+  if ((wParam & 0xFFFF) == kSessionFence) {
+    if (gFences > 0) --gFences;
+    return true;
+  }
+  return gFences > 0;
 }
 
 void UnloadTraderDll() {
-  FinalizeTrader();
+  // Nothing reads trade events once the library is gone (the handler checks
+  // the binding first): no fence.
+  FinalizeTrader(0);
+  gFences = 0;
   clearTable();
   if (gBridge != nullptr) FreeLibrary(gBridge);
   if (gCompanion != nullptr) FreeLibrary(gCompanion);

@@ -75,8 +75,14 @@ int LoadTraderDllFrom(const std::string& companion, const std::string& bridge);
 void UnloadTraderDll();
 // Ends the library's session (TradeFinalize, when bound). The library takes
 // back every event buffer not given back by then, so the trade events still
-// queued for the GUI thread go unread with it. GUI thread only.
-void FinalizeTrader();
+// queued for `eventWindow` (the window the session posted to; 0 when it is
+// gone) go unread: a fence is posted behind them, and until it comes back
+// TradeEventIsStale says so of every trade event. GUI thread only.
+void FinalizeTrader(HWND eventWindow);
+// Whether a trade event (message 2566's wParam) belongs to a session already
+// ended: true for the fence itself, which it takes off, and for every event
+// queued before it. Its lParam must not be read or given back.
+bool TradeEventIsStale(WPARAM wParam);
 
 // The two texts of the binding (UTF-8; both end in two blanks).
 extern const char* const kTraderInitFailedText;

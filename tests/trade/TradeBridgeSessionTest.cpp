@@ -331,7 +331,7 @@ TEST_F(TradeBridgeSession, ASessionEndedWithAnswersQueuedTakesTheirBuffersBack) 
       window.reset();
       platform::ProcessPending();
     }
-    FinalizeTrader();
+    FinalizeTrader(window ? window->Handle() : 0);
     platform::ProcessPending();
     if (window) {
       EXPECT_EQ(window->events.size(), seen) << "an event of the ended session was read";

@@ -83,6 +83,7 @@ class TradeEventSink : public platform::Window {
 
   LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
     if (msg != kUmTradeEvent) return platform::Window::WndProc(msg, wParam, lParam);
+    if (TradeEventIsStale(wParam)) return 0;  // of an ended session: its buffer went back with it
     TradeEvent e;
     e.code = LOWORD(wParam);
     e.high = HIWORD(wParam);

@@ -150,7 +150,8 @@ void ProgramTradeSide::StoreTradePanelLayout(const std::string& investor) {
 }
 
 void ProgramTradeSide::Finalize() {
-  FinalizeTrader();
+  // The session posted to the main window: what it left queued there goes unread.
+  FinalizeTrader(session_ && frame_ != nullptr ? frame_->Handle() : 0);
 }
 
 void ProgramTradeSide::FreeContractTable() {

@@ -1,6 +1,5 @@
 #include "platform/windows/MessageQueue.h"
 
-#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -196,19 +195,6 @@ std::size_t MessageQueue::PostedCount() const {
 void MessageQueue::SetAcceptingCalls(bool accepting) {
   std::lock_guard lock(mu_);
   acceptingCalls_ = accepting;
-}
-
-std::size_t MessageQueue::RemovePosts(UINT message) {
-  const auto matches = [message](const Item& item) { return item.task == nullptr && item.msg.message == message; };
-  std::lock_guard lock(mu_);
-  std::size_t removed = std::erase_if(items_, matches);
-  // Of the batch taken, only what the GUI thread has not served yet.
-  const auto rest = taken_.begin() + static_cast<std::ptrdiff_t>(gCursor.next);
-  const auto kept = std::remove_if(rest, taken_.end(), matches);
-  removed += static_cast<std::size_t>(taken_.end() - kept);
-  taken_.erase(kept, taken_.end());
-  takenCount_.store(taken_.size(), std::memory_order_relaxed);
-  return removed;
 }
 
 void MessageQueue::Clear() {

@@ -74,9 +74,6 @@ class MessageQueue {
   std::size_t PostedCount() const;
   // Drops every post and releases every waiting caller (their calls do not run).
   void Clear();
-  // GUI thread: drops every queued post of message number `message`, to any
-  // window, without looking at its parameters; returns how many went.
-  std::size_t RemovePosts(UINT message);
   // While closed (the loop has shut down) calls from other threads fail at
   // once instead of waiting for a GUI thread that will never come.
   void SetAcceptingCalls(bool accepting);
