@@ -258,7 +258,8 @@ class KeyboardPanelTrade : public apptest::IdleTrade {
 // library it starts the first outside order program and checks nothing.
 TEST_F(FrameCommandSideTest, TradeButtonWithoutALibraryStartsTheFirstOrderProgram) {
   std::ofstream(env_.cfg("TRADING.INI"), std::ios::binary) << "[CONSIGN]\r\nName0=A\r\nExe0=..\\orders\\a.exe\r\n";
-  KeyboardPanelTrade trade;
+  trade_ = std::make_unique<KeyboardPanelTrade>();
+  KeyboardPanelTrade& trade = static_cast<KeyboardPanelTrade&>(*trade_);
   trade.bound = false;
   MakeFrame(nullptr, &trade);
   ASSERT_FALSE(frame_->TradeLibraryBound());

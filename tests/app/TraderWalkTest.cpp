@@ -363,7 +363,8 @@ TEST_F(TraderWalkTradingTest, TheMenuBarsTradeLinkIsTheTradeButtonAndTheCloseKee
   env_.driver.ProcessPending();
   frame_->RunMenuCommand(app::MenuCommand::kFullScreen);
   ASSERT_TRUE(frame_->FullScreen());
-  apptest::CloseTradingFrame(env_.driver, frame_);
+  frame_->FormClose();  // the close's settings, without its questions
+  frame_.reset();
   const std::string setting = UserFile("SETTING.INI");
   EXPECT_EQ(mkt::ProfileString(setting, "Parameter", "Directbysell", ""), "0") << "closed with the panel put away";
   EXPECT_EQ(mkt::ProfileString(setting, "Parameter", "WndPos", "").substr(0, 2), "1,") << "closed in full screen";
@@ -384,7 +385,8 @@ TEST_F(TraderWalkTradingTest, APanelPutAwayAtTheCloseStaysAwayAtTheStart) {
   FocusActive(*started);
   Press(VK_F12);
   EXPECT_EQ(state(), (std::vector<bool>{true, true, true}));
-  apptest::CloseTradingFrame(env_.driver, frame_);
+  frame_->FormClose();  // the close's settings, without its questions
+  frame_.reset();
   EXPECT_EQ(mkt::ProfileString(UserFile("SETTING.INI"), "Parameter", "Directbysell", ""), "1");
 }
 

@@ -37,7 +37,7 @@ const char kUsage[] =
     "                         headlines and notices sent and the article or notice opened\n"
     "  --compress             LZW bodies on the information port\n"
     "  --empty-headlines      say \"nothing newer\" with an empty headline list, not a server text\n"
-    "  --bare-news-text       the first packet of a news text carries no article id\n"
+    "  --bare-news-text       the first packet of a news text carries part of its title, not its id\n"
     "  --push-compress lzw|zlib\n"
     "  --max-body N           largest packet body, 270-8192 (default 8192)\n"
     "  --help                 this text\n"

@@ -569,7 +569,11 @@ std::vector<Packet> InfoHandler::news(const Packet& request) {
     // follows from the second.
     ByteWriter first;
     first.u8(2).u8(type);
-    if (!ctx_.options.bareNewsTextHead) first.u32(item->id);
+    if (ctx_.options.bareNewsTextHead) {
+      first.fixedText(item->title, 40);  // something else than the id
+    } else {
+      first.u32(item->id);
+    }
     std::vector<std::vector<std::uint8_t>> bodies;
     bodies.push_back(first.take());
     const std::vector<std::uint8_t> text = gbkBytes(item->text);

@@ -39,8 +39,8 @@ struct ServerOptions {
   // How "nothing newer" is said to a headline request: an empty headline list
   // instead of a server text.
   bool emptyHeadlineList = false;
-  // The first packet of a news text carries only its variant and news type,
-  // not the article's id.
+  // The first packet of a news text carries its variant, its news type and
+  // the start of the article's title, not the article's id.
   bool bareNewsTextHead = false;
   // Further industry blocks served beyond the standard set (ids 1001 and up).
   int extraBlocks = 0;
