@@ -40,7 +40,7 @@ void FreeBuffer(void* buffer) {
 
 void* Hand(const void* bytes, std::size_t size, std::size_t room) {
   void* buffer = std::calloc(1, room == 0 ? 1 : room);
-  std::memcpy(buffer, bytes, std::min(size, room));
+  if (size != 0 && room != 0) std::memcpy(buffer, bytes, std::min(size, room));
   gOwned.insert(buffer);
   return buffer;
 }
@@ -266,7 +266,7 @@ LPARAM Buffer(Shape shape, std::size_t size, std::string_view bytes) {
   switch (shape) {
     case Shape::kNumber: {
       std::int32_t n = 0;
-      std::memcpy(&n, bytes.data(), std::min(bytes.size(), sizeof n));
+      if (!bytes.empty()) std::memcpy(&n, bytes.data(), std::min(bytes.size(), sizeof n));
       return static_cast<LPARAM>(n);
     }
     case Shape::kText:
@@ -282,7 +282,7 @@ LPARAM Buffer(Shape shape, std::size_t size, std::string_view bytes) {
     }
     case Shape::kLoginRecord: {  // the two flag digits, then the notice file's text
       TradeLoginRecord r{};
-      std::memcpy(r.Flags, bytes.data(), std::min(bytes.size(), sizeof r.Flags));
+      if (!bytes.empty()) std::memcpy(r.Flags, bytes.data(), std::min(bytes.size(), sizeof r.Flags));
       const std::string path = LibraryFile(bytes.size() > 2 ? bytes.substr(2) : std::string_view());
       std::snprintf(r.NoticeFile, sizeof r.NoticeFile, "%s", path.c_str());
       return reinterpret_cast<LPARAM>(Hand(&r, sizeof r, sizeof r));
@@ -291,7 +291,7 @@ LPARAM Buffer(Shape shape, std::size_t size, std::string_view bytes) {
       std::string buffer = LibraryFile(bytes.size() > 16 ? bytes.substr(16) : std::string_view());
       buffer.push_back('\0');
       char amounts[16] = {};
-      std::memcpy(amounts, bytes.data(), std::min(bytes.size(), sizeof amounts));
+      if (!bytes.empty()) std::memcpy(amounts, bytes.data(), std::min(bytes.size(), sizeof amounts));
       buffer.append(amounts, sizeof amounts);
       return reinterpret_cast<LPARAM>(Hand(buffer.data(), buffer.size(), buffer.size()));
     }

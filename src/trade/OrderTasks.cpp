@@ -12,6 +12,7 @@
 #include "platform/text/GbkCodec.h"
 #include "platform/windows/WinMessages.h"
 #include "trade/AutoOrderText.h"
+#include "trade/HeldVolume.h"
 #include "trade/TradeEventHandler.h"
 #include "trade/TradeFiles.h"
 #include "trade/TraderDll.h"

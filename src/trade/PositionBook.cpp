@@ -9,6 +9,7 @@
 #include "core/CTime32.h"
 #include "platform/clock/Clock.h"
 #include "platform/text/GbkCodec.h"
+#include "trade/HeldVolume.h"
 #include "trade/PositionStops.h"
 #include "trade/TradeContracts.h"
 #include "trade/TradeLog.h"

@@ -10,6 +10,7 @@
 #include "platform/files/FileApi.h"
 #include "platform/profile/Profile.h"
 #include "platform/text/GbkCodec.h"
+#include "trade/HeldVolume.h"
 #include "trade/TradeFiles.h"
 #include "trade/TradeLog.h"
 

@@ -6,6 +6,7 @@
 
 #include "platform/profile/Profile.h"
 #include "platform/text/GbkCodec.h"
+#include "trade/HeldVolume.h"
 #include "trade/PositionStops.h"
 #include "trade/TradeLog.h"
 

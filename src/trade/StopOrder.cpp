@@ -42,7 +42,14 @@ bool TakeExcess(std::vector<StopNode>& nodes, std::int32_t excess, Pred from) {
 
 }  // namespace
 
-std::int64_t StopPriceKey(double price) { return static_cast<std::int64_t>(std::floor(price * 1000 + 0.01)); }
+std::int64_t StopPriceKey(double price) {
+  const double key = std::floor(price * 1000 + 0.01);
+  // A price that is not a number is none; one beyond the key's range keeps its end.
+  if (!(key == key)) return 0;
+  if (key >= 9.2e18) return INT64_MAX;
+  if (key <= -9.2e18) return INT64_MIN;
+  return static_cast<std::int64_t>(key);
+}
 
 int CompareStops(char direction, const StopOrder& a, const StopOrder& b) {
   const bool longSide = direction == '2';
@@ -79,7 +86,8 @@ bool StopOrderPointer::AddStop(std::int32_t volume, double stopPrice, double tra
     const std::int64_t trailKey = StopPriceKey(trailStep);
     for (StopNode& node : nodes_) {
       StopOrder& s = node.order;
-      if (s.volume + volume <= 100 && SameKeys(s, stopKey, trailKey, takeKey) && (s.validDay == 0) == (validity == 0)) {
+      if (static_cast<std::int64_t>(s.volume) + volume <= 100 && SameKeys(s, stopKey, trailKey, takeKey) &&
+          (s.validDay == 0) == (validity == 0)) {
         s.volume += volume;
         s.created = stamp.now;
         return true;

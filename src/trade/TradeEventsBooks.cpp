@@ -12,6 +12,7 @@
 #include "platform/shell/ShellHost.h"
 #include "platform/text/GbkCodec.h"
 #include "platform/windows/WinMessages.h"
+#include "trade/HeldVolume.h"
 #include "trade/TradeContracts.h"
 #include "trade/TradeEventHandler.h"
 #include "trade/TradeEventsInternal.h"

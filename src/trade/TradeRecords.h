@@ -34,13 +34,6 @@ inline constexpr char DirectionOf(char directionByte) { return static_cast<char>
 inline constexpr bool IsFinalStatus(char status) { return status == kAllTraded || status == kCancelled; }
 }  // namespace tradecode
 
-// A volume worked out in 64 bits, held to what a record's 32-bit field keeps:
-// the library's volumes are added up and taken apart, and a damaged one must
-// not wrap the result.
-inline constexpr std::int32_t HeldVolume(std::int64_t volume) {
-  return volume > INT32_MAX ? INT32_MAX : volume < INT32_MIN ? INT32_MIN : static_cast<std::int32_t>(volume);
-}
-
 #pragma pack(push, 1)
 
 // One order (216 bytes): events 13 and 21, OrderAction, the order book and Pending.dat.

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "PositionFixture.h"
@@ -59,6 +60,20 @@ TEST(StopOrderPointerTest, NewNodeTakesItsTrailingReferenceAndDayFromOutside) {
   EXPECT_EQ(a.created, 0x1234u);
   EXPECT_DOUBLE_EQ(list.Nodes()[1].order.trailStep, 0);
   EXPECT_EQ(list.Nodes()[1].order.validDay, 0);
+}
+
+// Stops worked out from a damaged trade (a price far beyond any market, not
+// a number, a volume at the 32-bit limit) are added without an undefined
+// conversion or sum; the merge still never goes past one hundred units.
+TEST(StopOrderPointerTest, PricesAndVolumesBeyondAnyMarketAddWithoutOverflow) {
+  StopOrderPointer list;
+  ASSERT_TRUE(list.AddStop(1, 3.85e33, 0, 0, 0, 1, Stamp()));
+  ASSERT_TRUE(list.AddStop(1, 3.85e33, 0, -3.85e33, 0, 1, Stamp()));
+  ASSERT_TRUE(list.AddStop(1, std::numeric_limits<double>::quiet_NaN(), 0, 3500, 0, 1, Stamp()));
+  ASSERT_TRUE(list.AddStop(std::numeric_limits<std::int32_t>::max(), 3480, 0, 0, 0, 1, Stamp()));
+  ASSERT_TRUE(list.AddStop(std::numeric_limits<std::int32_t>::max(), 3480, 0, 0, 0, 1, Stamp()));
+  for (const StopNode& n : list.Nodes()) EXPECT_GE(n.order.volume, 1);
+  EXPECT_EQ(list.Nodes().size(), 5u);
 }
 
 TEST(StopOrderPointerTest, SortPutsTheNearestStopFirstThenTakeProfits) {

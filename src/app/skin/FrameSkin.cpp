@@ -10,6 +10,9 @@ namespace app {
 
 namespace {
 
+// The largest size a skin may give (pixels).
+constexpr int kMaxSkinSize = 4096;
+
 QImage LoadPicture(const std::string& folder, const char* name) {
   QImage image(QString::fromStdString(platform::ResolvePath(folder + "/" + name)));
   return image.isNull() ? QImage() : image.convertToFormat(QImage::Format_RGB32);

@@ -41,10 +41,6 @@ struct FrameSkin {
   QImage toolBar, leftBottom, rightBottom;
 };
 
-// The largest size a skin may give (pixels); a larger or negative one keeps
-// the default.
-inline constexpr int kMaxSkinSize = 4096;
-
 // Reads "skin.ini" and the pictures of a folder (a Windows-style path is fine).
 FrameSkin LoadFrameSkin(const std::string& folder);
 

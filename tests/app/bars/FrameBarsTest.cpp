@@ -103,7 +103,7 @@ TEST(FrameSkinTest, SizesBeyondAScreenAreHeldToOne) {
   for (int size : {s.toolBarImageWidth, s.toolBarImageHeight, s.toolBarButtonWidth, s.toolBarButtonHeight,
                    s.toolBarWidth, s.toolBarHeight, s.statusBarHeight}) {
     EXPECT_GE(size, 0);
-    EXPECT_LE(size, app::kMaxSkinSize);
+    EXPECT_LE(size, 4096);  // a screen's reach
   }
   EXPECT_EQ(s.toolBarButtonWidth, 28);
   EXPECT_EQ(s.toolBarHeight, 0);
