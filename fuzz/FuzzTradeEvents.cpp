@@ -252,7 +252,7 @@ const EventShape kEvents[] = {
     {teCfmmc, Shape::kRecord, sizeof(CfmmcLoginInfo), Shape::kText},
     {teFutureToBankLimit, Shape::kRecord, sizeof(std::int32_t), Shape::kText},
     {teBankAccount, Shape::kRecord, sizeof(CKaloTransferBankField), Shape::kText},
-    {teBankAccountUpdate, Shape::kRecord, sizeof(CKaloTransferBankField), Shape::kText},
+    {teBankAccountUpdate, Shape::kRecord, sizeof(CKaloTransferBankField), Shape::kRecord},
 };
 
 std::string LibraryFile(std::string_view bytes) {
