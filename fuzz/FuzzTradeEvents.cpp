@@ -186,8 +186,11 @@ class Frame : public TradeFrame {
   }
   void OnTaskOrderStatus(const CKaloOrderField* entry) override { desk->OnTaskOrderStatus(entry); }
   bool AddPosition(const PositionReplyRecord& r) override { return desk->AddPosition(r); }
-  void ClosePositionList() override { desk->ClosePositionList(); }
-  void ReleaseAllStops() override { desk->ReleaseAllStops(); }
+  void OrderListRefreshed() override { desk->OrderListRefreshed(); }
+  void PositionListAsked() override { desk->PositionListAsked(); }
+  void StartPositionList() override { desk->StartPositionList(); }
+  bool ClosePositionList() override { return desk->ClosePositionList(); }
+  void PositionListFailed() override { desk->PositionListFailed(); }
   void OnPositionRecord(const PositionReplyRecord& r) override { desk->OnPositionRecord(r); }
   void ApplyTradeToPositions(const Trade_Lite& t) override { desk->ApplyTradeToPositions(t); }
   void RecalcFrozenVolumes() override { desk->RecalcFrozenVolumes(); }
