@@ -29,7 +29,9 @@ void UseCNumberNotation() { std::setlocale(LC_NUMERIC, "C"); }
 
 void SetApplicationTitle(const std::string& title) {
   EnsureQtApplication();
-  QGuiApplication::setApplicationDisplayName(QString::fromStdString(title));
+  // The name, not the display name: Qt adds a display name to every window's
+  // title, and the windows keep the titles they are given.
+  QGuiApplication::setApplicationName(QString::fromStdString(title));
 }
 
 bool SetApplicationIcon(const std::string& file) {
