@@ -237,14 +237,16 @@ class TradeSimulation : public ::testing::Test {
         "fault=drop on=QueryInvestorPosition",
         "fault=fill-during QueryInvestorPosition",
         "fault=fill-during QueryOrder",
+        "fault=delay event=11 at=2 ms=200",
         "fault=rate per=1",
         "refuse.QueryInvestorPosition=7",
         "fail.QueryInvestorPosition=查询过于频繁",
         "refuse.OrderInsert=-1|报单被拒绝",
     };
-    // A record of a position list sent twice, or overtaken by the list's end:
-    // the engine does not stand them yet, so they are drawn only when asked for.
-    static const char* const kListFaults[] = {"fault=delay event=11 at=2 ms=200", "fault=twice event=11 at=2"};
+    // A record of a position list sent twice within the list: the book cannot
+    // tell it from a second record of the same position, so it is drawn only
+    // when asked for.
+    static const char* const kListFaults[] = {"fault=twice event=11 at=2"};
     const int plain = static_cast<int>(std::size(kFaults));
     const int n = listFaults_ ? plain + static_cast<int>(std::size(kListFaults)) : plain;
     const int k = Draw(n);
@@ -493,6 +495,20 @@ TEST_F(TradeSimulation, RandomSeedsKeepTheBooksWhatTheBrokerHolds) {
     ADD_FAILURE() << "seed " << seed << " (" << steps << " steps): " << failure_ << "\nsequence:\n" << Sequence();
   }
   std::printf("trade simulation: %d of %d seeds ran clean (%d steps each, first %d)\n", clean, count, steps, first);
+}
+
+// Found by the simulation: a position record that arrives after its list's
+// end took the book down to that one position.
+TEST_F(TradeSimulation, APositionRecordOvertakenByItsListsEndLeavesTheBookWhole) {
+  ASSERT_TRUE(Start(1)) << failure_;
+  for (int round = 0; round < 2; ++round) {
+    TradeBridgeCommandLine("fault=delay event=11 at=2 ms=200");
+    log_.push_back("broker: fault=delay event=11 at=2 ms=200");
+    Handler().RefreshPositions(true);
+    ASSERT_TRUE(Pump());
+    ASSERT_TRUE(Quiet("")) << failure_;
+    EXPECT_TRUE(CheckBooks()) << failure_ << "\nsequence:\n" << Sequence();
+  }
 }
 
 }  // namespace
