@@ -315,6 +315,7 @@ void TradeEventHandler::onPosition(bool error, LPARAM lParam) {
     freeBuffer(lParam);
     model_.refreshMark = false;
     model_.positionListOpen = false;
+    if (model_.positionListsAwaited > 0) --model_.positionListsAwaited;
     frame_.PositionListFailed();
     if (model_.page >= tradepage::kLoggedIn) model_.positionsOwed = true;
     if (model_.page == tradepage::kPositions) {
@@ -323,6 +324,14 @@ void TradeEventHandler::onPosition(bool error, LPARAM lParam) {
       Box(lParam != 0 ? text : text + "  ", "提示", MB_ICONERROR | MB_TOPMOST);
       frame_.RefocusOrderPanel();
     }
+    return;
+  }
+  if (!model_.positionListOpen && model_.positionListsAwaited == 0 && model_.page >= tradepage::kLoggedIn) {
+    // A record or an end of a list already ended: the book keeps what it
+    // holds, and the positions are asked for again in case it missed one.
+    freeBuffer(lParam);
+    if (!model_.positionsOwed) model_.positionsAskTick = GetTickCount();
+    model_.positionsOwed = true;
     return;
   }
   if (lParam != 0) {
@@ -342,6 +351,7 @@ void TradeEventHandler::onPosition(bool error, LPARAM lParam) {
   }
   if (!model_.positionListOpen) frame_.StartPositionList();  // an empty list: nothing is held
   model_.positionListOpen = false;
+  if (model_.positionListsAwaited > 0) --model_.positionListsAwaited;
   const bool whole = frame_.ClosePositionList();
   if (whole) {
     model_.positionsOwed = false;

@@ -123,6 +123,7 @@ void TradeEventHandler::positionsAsked() {
   model_.positionsAskTick = GetTickCount();
   // Records of an earlier list whose end never came are no part of the next one.
   model_.positionListOpen = false;
+  ++model_.positionListsAwaited;
   frame_.PositionListAsked();
 }
 

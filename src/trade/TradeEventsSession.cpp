@@ -93,6 +93,7 @@ void TradeEventHandler::LogOut() {
   model_.refreshMark = false;
   model_.refreshAgain = false;
   model_.positionListOpen = false;
+  model_.positionListsAwaited = 0;
   model_.positionsOwed = false;
   model_.positionRetries = 0;
   model_.page = tradepage::kLogin;
@@ -191,7 +192,10 @@ void TradeEventHandler::onConnectState(int state) {
   }
   const bool reconnect = model_.connectionState < 0 && state >= 1;
   // The answers of the lists asked for before the drop went with the connection.
-  if (state < 0) ForgetOrderQueries(model_);
+  if (state < 0) {
+    ForgetOrderQueries(model_);
+    model_.positionListsAwaited = 0;
+  }
   model_.connectionState = state;
   model_.bannerHeight = state >= 0 ? 10 : 22;
   view_.ShowPage(model_.page);

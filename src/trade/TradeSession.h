@@ -75,6 +75,10 @@ struct TradeSessionModel {
   bool refreshAgain = false;
   std::uint32_t refreshTick = 0;  // when the refresh last asked for a list
   bool positionListOpen = false;  // records of a position list have come, its end not yet
+  // Position lists asked for whose end or failure has not come. A record or
+  // an end while none is awaited is a push of a list already ended (late or
+  // sent twice): it must not start a list of its own.
+  int positionListsAwaited = 0;
   // The positions must be asked for again (a list refused, failed or taken
   // while trades came); asked quietly from the periodic work until a list
   // ends whole.
