@@ -17,6 +17,7 @@
 #include "TempInstallTree.h"
 #include "app/FramePlacement.h"
 #include "market/UtilSettings.h"
+#include "platform/qt/QtApplication.h"
 #include "platform/windows/TestDriver.h"
 #include "platform/windows/WinApi.h"
 
@@ -158,7 +159,7 @@ TEST_F(EntrySequenceTest, AnExceptionFromTheMainWindowIsShownAndTheIconIsTheInst
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Boxes()[0], "卡洛星盘:主窗口创建失败");
   EXPECT_EQ(driver_.Dialogs().Boxes()[0].type, static_cast<UINT>(MB_TOPMOST | MB_ICONERROR));
-  EXPECT_EQ(QGuiApplication::applicationDisplayName(), QString::fromUtf8("卡洛星盘"));
+  EXPECT_EQ(platform::ApplicationTitle(), "卡洛星盘");
   const QList<QSize> sizes = QGuiApplication::windowIcon().availableSizes();
   EXPECT_TRUE(sizes.contains(QSize(32, 32)) && sizes.contains(QSize(16, 16))) << "the icon file holds both sizes";
 }

@@ -27,12 +27,19 @@ void EnsureQtApplication() {
 
 void UseCNumberNotation() { std::setlocale(LC_NUMERIC, "C"); }
 
-void SetApplicationTitle(const std::string& title) {
-  EnsureQtApplication();
-  // The name, not the display name: Qt adds a display name to every window's
-  // title, and the windows keep the titles they are given.
-  QGuiApplication::setApplicationName(QString::fromStdString(title));
+namespace {
+std::string& Title() {
+  static std::string title;
+  return title;
 }
+}  // namespace
+
+// Kept here only, not given to Qt: a display name would be added to every
+// window's title, and the application's name becomes the windows' class,
+// which changes how the window manager stacks the program's windows.
+void SetApplicationTitle(const std::string& title) { Title() = title; }
+
+const std::string& ApplicationTitle() { return Title(); }
 
 bool SetApplicationIcon(const std::string& file) {
   EnsureQtApplication();

@@ -18,8 +18,10 @@ void EnsureQtApplication();
 // EnsureQtApplication once the object exists.
 void UseCNumberNotation();
 
-// The application's title (UTF-8), as windows without their own show it.
+// The application's title (UTF-8), as the program names itself. Empty until
+// set. GUI thread only.
 void SetApplicationTitle(const std::string& title);
+const std::string& ApplicationTitle();
 // Makes the icon file (a program path, through the path resolver) the
 // application's icon; false, with the icon unchanged, when the file is
 // missing or is no icon Qt can read.
