@@ -11,6 +11,7 @@
 #include "platform/text/GbkCodec.h"
 #include "platform/windows/MessageQueue.h"
 #include "platform/windows/WinMessages.h"
+#include "trade/SettlementReceiver.h"
 #include "trade/TradeEventsInternal.h"
 #include "trade/TradeFiles.h"
 #include "trade/TraderDll.h"
@@ -90,7 +91,8 @@ std::string TradeEventHandler::readFileText(const std::string& path, bool remove
     std::ifstream in(path, std::ios::binary);
     if (in) text.assign(std::istreambuf_iterator<char>(in), {});
   }
-  if (remove) std::remove(path.c_str());
+  // Only the library's own temporary file goes: the path is the library's word.
+  if (remove) DeleteLibraryTempFile(path);
   return text;
 }
 

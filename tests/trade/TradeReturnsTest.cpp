@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <memory>
 #include <string>
@@ -13,6 +16,7 @@
 #include "TradeSessionHarness.h"
 #include "market/UtilSettings.h"
 #include "platform/TempFolder.h"
+#include "platform/text/GbkCodec.h"
 #include "platform/windows/TestDriver.h"
 #include "trade/TraderDll.h"
 
@@ -327,3 +331,35 @@ TEST_F(TradeReturns, NightTradesOpenTheTradingDay) {
 }
 
 }  // namespace
+
+// The library names the files its answers are in, and the handler deletes them
+// once read; only files inside the temporary folder the library writes to.
+TEST_F(TradeReturns, OnlyTheLibrarysTemporaryFilesAreDeletedAfterReading) {
+  namespace fs = std::filesystem;
+  fs::create_directories(folder_.path("tmp"));
+  const char* oldTmp = std::getenv("TMPDIR");
+  const std::string restore = oldTmp ? oldTmp : "";
+  ::setenv("TMPDIR", folder_.path("tmp").c_str(), 1);
+  struct Case {
+    std::string file;
+    bool deleted;
+  };
+  for (const Case& c : {Case{folder_.path("tmp/funds.txt"), true}, Case{folder_.path("cfg/user.ini"), false},
+                        Case{folder_.path("tmp/../cfg/user.ini"), false}}) {
+    fs::create_directories(fs::path(c.file).parent_path());
+    { std::ofstream(c.file, std::ios::binary) << platform::GBK("可用资金"); }
+    std::vector<char> buffer(c.file.begin(), c.file.end());
+    buffer.push_back('\0');
+    buffer.resize(buffer.size() + 2 * sizeof(double));
+    const auto before = gFreed.size();
+    handler_.OnTradeEvent(MakeTradeEventWParam(teTradingAccount, false), reinterpret_cast<LPARAM>(buffer.data()));
+    EXPECT_EQ(gFreed.size(), before + 1);
+    EXPECT_EQ(view_.Text(TradeText::kQueryMemo), "可用资金") << c.file;
+    EXPECT_EQ(fs::exists(c.file), !c.deleted) << c.file;
+  }
+  if (oldTmp) {
+    ::setenv("TMPDIR", restore.c_str(), 1);
+  } else {
+    ::unsetenv("TMPDIR");
+  }
+}
