@@ -71,10 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   platform::SaveFileContents(
       env.tree.path("bin/server.ini"),
       "[Server]\r\nNetTimeout=300\r\n" + (relay ? "GC=127.0.0.1\r\nGCPort=" + port + "\r\n" : std::string()));
-  platform::SaveFileContents(env.tree.path("user/SERVER.INI"), "[ProxyServer]\r\nUseProxy=" + std::to_string(mode & 3) +
-                                                                   "\r\nAddress=127.0.0.1\r\nPort=" + port +
-                                                                   "\r\nCertUser=1\r\nUserName=pu\r\nPassword=pp\r\n" +
-                                                                   (relay ? "GreenWay=1\r\n" : ""));
+  platform::SaveFileContents(env.tree.path("user/SERVER.INI"), fuzzing::ProxyLines(mode & 3, port, relay));
   app::VerifyTarget target;
   target.userName = "demo";
   target.password = "demo";

@@ -77,10 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                              "\r\nNetTimeout=300\r\n" +
                                              ((mode & 0x04) != 0 ? "NOJH=1\r\nDirectIP=127.0.0.1\r\n" : "") +
                                              ((mode & 0x10) != 0 ? "GC=127.0.0.1\r\nGCPort=" + port + "\r\n" : ""));
-  Write(env.tree.path("user/SERVER.INI"),
-        "[Server]\r\nUserName=demo\r\nPassword=demo\r\n[ProxyServer]\r\nUseProxy=" + std::to_string(mode & 3) +
-            "\r\nAddress=127.0.0.1\r\nPort=" + port + "\r\nCertUser=1\r\nUserName=pu\r\nPassword=pp\r\n" +
-            ((mode & 0x10) != 0 ? "GreenWay=1\r\n" : ""));
+  Write(env.tree.path("user/SERVER.INI"), "[Server]\r\nUserName=demo\r\nPassword=demo\r\n" +
+                                              fuzzing::ProxyLines(mode & 3, port, (mode & 0x10) != 0));
   if ((mode & 0x20) != 0) {
     Write(env.tree.path("cfg/dsinfo.dat"), cached);
   } else {

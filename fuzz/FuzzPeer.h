@@ -101,4 +101,12 @@ inline std::string Packets(const std::uint8_t* data, std::size_t size, std::size
   return stream;
 }
 
+// The user's SERVER.INI lines that send the login's connections through the
+// peer on `port`: the proxy kind (0 none, 1 SOCKS5, 2 SOCKS4, 3 HTTP) with a
+// user and password, and the relay when asked for.
+inline std::string ProxyLines(int kind, const std::string& port, bool relay) {
+  return "[ProxyServer]\r\nUseProxy=" + std::to_string(kind) + "\r\nAddress=127.0.0.1\r\nPort=" + port +
+         "\r\nCertUser=1\r\nUserName=pu\r\nPassword=pp\r\n" + (relay ? "GreenWay=1\r\n" : "");
+}
+
 }  // namespace fuzzing

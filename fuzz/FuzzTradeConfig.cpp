@@ -21,22 +21,6 @@
 
 namespace {
 
-struct Host : PositionHost {
-  explicit Host(const TradeSessionModel& m) : model(m) {}
-  bool ExchangeUsesCloseToday(const std::string& exchange) override { return exchange == "SHFE"; }
-  std::uint32_t FindQuoteItem(const std::string& contract) override {
-    const CContractInfo* info = FindContractInfo(model.contracts, contract);
-    return info != nullptr ? info->Item : kNoQuoteItem;
-  }
-  const STKREAL* LiveQuote(std::uint32_t) override { return &quote; }
-  const STKSNAP* QuoteHistory(std::uint32_t) override { return &history; }
-  std::uint32_t PriceDivisor(std::uint32_t) override { return 1000; }
-  std::int32_t TradeDate() override { return 20230901; }
-  const TradeSessionModel& model;
-  STKREAL quote{};
-  STKSNAP history{};
-};
-
 PositionReplyRecord Position(const char* code, char direction, int volume, double price) {
   PositionReplyRecord r{};
   std::strncpy(r.InstrumentID, code, sizeof r.InstrumentID);
@@ -80,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // The position list arrives: every position takes its stops from the old file.
-  Host host(s.model);
+  tradefuzz::Host host(s.model);
   PositionContext context{s.model, s.log, host, tradefuzz::Folder(), true, 1};
   PositionBook book(context);
   book.ReleaseAllStops();

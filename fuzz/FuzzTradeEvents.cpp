@@ -142,22 +142,6 @@ struct View : TradeView {
   std::map<int, std::string> texts;
 };
 
-struct Host : PositionHost {
-  explicit Host(const TradeSessionModel& m) : model(m) {}
-  bool ExchangeUsesCloseToday(const std::string& exchange) override { return exchange == "SHFE"; }
-  std::uint32_t FindQuoteItem(const std::string& contract) override {
-    const CContractInfo* info = FindContractInfo(model.contracts, contract);
-    return info != nullptr ? info->Item : kNoQuoteItem;
-  }
-  const STKREAL* LiveQuote(std::uint32_t) override { return &quote; }
-  const STKSNAP* QuoteHistory(std::uint32_t) override { return &history; }
-  std::uint32_t PriceDivisor(std::uint32_t) override { return 1000; }
-  std::int32_t TradeDate() override { return 20230901; }
-  const TradeSessionModel& model;
-  STKREAL quote{};
-  STKSNAP history{};
-};
-
 class Codes final : public LinkCodeSource {
  public:
   std::string ShortCodeOf(std::uint32_t) override { return {}; }
@@ -310,7 +294,7 @@ struct Session {
   View view;
   Frame frame;
   TradeEventHandler handler{frame, view, paths};
-  Host host{handler.Model()};
+  tradefuzz::Host host{handler.Model()};
   tradefuzz::Quotes quotes;
   tradefuzz::Page page;
   AutoOrderPanel panel;
@@ -328,18 +312,7 @@ struct Session {
     TradeSessionModel& m = handler.Model();
     m.investorId = "80001";
     m.tradingDay = "20230901";
-    const char* codes[][2] = {{"cu2309", "SHFE"}, {"rb2310", "SHFE"}, {"SR309", "CZCE"}, {"IF2309", "CFFEX"}};
-    std::uint16_t index = 0;
-    for (const auto& c : codes) {
-      CContractInfo info{};
-      std::strncpy(info.InstrumentID, c[0], sizeof info.InstrumentID - 1);
-      std::strncpy(info.ExchangeID, c[1], sizeof info.ExchangeID - 1);
-      info.PriceTick = 1;
-      info.VolumeMultiple = 10;
-      info.StopLossTicks[0] = info.StopLossTicks[1] = 5;
-      info.Item = static_cast<std::uint32_t>(index++) << 16;
-      m.contracts.push_back(info);
-    }
+    tradefuzz::AddContracts(m.contracts, 5);
     host.quote.last = 3700000;
     host.quote.bids[0].price = 3699000;
     host.quote.asks[0].price = 3701000;

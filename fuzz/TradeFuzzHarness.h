@@ -12,10 +12,12 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "FuzzParts.h"
 #include "platform/files/SaveFile.h"
 #include "platform/windows/TestDriver.h"
+#include "trade/PositionBook.h"
 #include "trade/TradeAutomation.h"
 #include "trade/TradeContracts.h"
 #include "trade/TradeLog.h"
@@ -65,6 +67,41 @@ class Page : public OrderTaskPage {
   void ShowPage(int) override {}
 };
 
+// The four contracts the targets trade (tick 1, 10 units a lot), each with
+// its quote item; stopTicks the default stop distance of both sides.
+inline void AddContracts(std::vector<CContractInfo>& out, std::int32_t stopTicks) {
+  const char* codes[][2] = {{"cu2309", "SHFE"}, {"rb2310", "SHFE"}, {"SR309", "CZCE"}, {"IF2309", "CFFEX"}};
+  std::uint16_t index = 0;
+  for (const auto& c : codes) {
+    CContractInfo info{};
+    std::strncpy(info.InstrumentID, c[0], sizeof info.InstrumentID - 1);
+    std::strncpy(info.ExchangeID, c[1], sizeof info.ExchangeID - 1);
+    info.PriceTick = 1;
+    info.VolumeMultiple = 10;
+    info.StopLossTicks[0] = info.StopLossTicks[1] = stopTicks;
+    info.Item = static_cast<std::uint32_t>(index++) << 16;
+    out.push_back(info);
+  }
+}
+
+// The positions book's view of the market: SHFE closes today's lots apart,
+// every contract of the table has one quote, prices in thousandths.
+struct Host : PositionHost {
+  explicit Host(const TradeSessionModel& m) : model(m) {}
+  bool ExchangeUsesCloseToday(const std::string& exchange) override { return exchange == "SHFE"; }
+  std::uint32_t FindQuoteItem(const std::string& contract) override {
+    const CContractInfo* info = FindContractInfo(model.contracts, contract);
+    return info != nullptr ? info->Item : kNoQuoteItem;
+  }
+  const STKREAL* LiveQuote(std::uint32_t) override { return &quote; }
+  const STKSNAP* QuoteHistory(std::uint32_t) override { return &history; }
+  std::uint32_t PriceDivisor(std::uint32_t) override { return 1000; }
+  std::int32_t TradeDate() override { return 20230901; }
+  const TradeSessionModel& model;
+  STKREAL quote{};
+  STKSNAP history{};
+};
+
 // One session: the model with a contract table, the automation around it.
 struct Session {
   platform::TestDriver driver;
@@ -85,17 +122,7 @@ struct Session {
     model.investorId = "80001";
     model.tradingDay = "20230901";
     model.automationActive = true;
-    const char* codes[][2] = {{"cu2309", "SHFE"}, {"rb2310", "SHFE"}, {"SR309", "CZCE"}, {"IF2309", "CFFEX"}};
-    std::uint16_t index = 0;
-    for (const auto& c : codes) {
-      CContractInfo info{};
-      std::strncpy(info.InstrumentID, c[0], sizeof info.InstrumentID - 1);
-      std::strncpy(info.ExchangeID, c[1], sizeof info.ExchangeID - 1);
-      info.PriceTick = 1;
-      info.VolumeMultiple = 10;
-      info.Item = static_cast<std::uint32_t>(index++) << 16;
-      model.contracts.push_back(info);
-    }
+    AddContracts(model.contracts, 0);
     SetQuote(3700, 3699, 3701);
   }
   ~Session() { TraderDll() = {}; }

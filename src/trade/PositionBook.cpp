@@ -588,23 +588,21 @@ void PositionBook::StopOrderSettled(std::uint32_t ticket) {
 }
 
 void PositionBook::StopOrderRefused(std::uint32_t ticket, const std::string& reason) {
-  const auto it = std::find_if(pendingStops_.begin(), pendingStops_.end(),
-                               [ticket](const PendingStopOrder& p) { return p.ticket == ticket; });
-  if (it == pendingStops_.end()) return;
-  const PendingStopOrder pending = *it;
-  pendingStops_.erase(it);
-  SyncStopOrderedVolumes();
-  RestoreStop(pending, reason, true);
+  TakeBackStop(ticket, reason, true);
 }
 
 void PositionBook::StopOrderNotSent(std::uint32_t ticket, const std::string& reason) {
+  TakeBackStop(ticket, reason, false);
+}
+
+void PositionBook::TakeBackStop(std::uint32_t ticket, const std::string& reason, bool refused) {
   const auto it = std::find_if(pendingStops_.begin(), pendingStops_.end(),
                                [ticket](const PendingStopOrder& p) { return p.ticket == ticket; });
   if (it == pendingStops_.end()) return;
   const PendingStopOrder pending = *it;
   pendingStops_.erase(it);
   SyncStopOrderedVolumes();
-  RestoreStop(pending, reason, false);
+  RestoreStop(pending, reason, refused);
 }
 
 bool PositionBook::StopOrderRefusedByRef(const std::string& ref, const std::string& reason) {

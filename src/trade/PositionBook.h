@@ -233,6 +233,9 @@ class PositionBook {
   void AddFrozen(const CKaloOrderField& order, bool missingContractIsClose, bool onlySide, char side);
   // The order's first push settles a stop on its way; a rejection gives it back.
   void SettlePendingStop(const CKaloOrderField& order);
+  // The stop on its way under that ticket comes back (refused: as
+  // StopOrderRefused, else as StopOrderNotSent).
+  void TakeBackStop(std::uint32_t ticket, const std::string& reason, bool refused);
   // counted: a refusal of the broker (toward the bound), not a close never sent.
   void RestoreStop(const PendingStopOrder& pending, const std::string& reason, bool counted);
   // The refusal count reached its limit: the refused stop is not restored,
