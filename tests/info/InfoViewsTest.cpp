@@ -312,6 +312,8 @@ TEST_F(InfoViewsTest, ADoubleClickOrEnterInTheF10TextKeepsTheText) {
   auto* notes = Open<info::TZQNote>(page, VIEW_NOTICE);
   auto* f10 = Open<info::TTextForm>(page, VIEW_F10, 0, STKPTR(0, 0, 0));
   ASSERT_TRUE(news && notes && f10);
+  // The service's first item comes on its own: our text goes in after it.
+  ASSERT_TRUE(Pump([&] { return !f10->textLines.empty(); })) << "the first item's text";
   const std::string text = "Revenue 3500\r\n" + platform::GBK("公司概况，主营业务") + "\r\n";
   for (info::InfoPaneView* pane : {static_cast<info::InfoPaneView*>(f10), static_cast<info::InfoPaneView*>(news),
                                    static_cast<info::InfoPaneView*>(notes)}) {
@@ -606,6 +608,7 @@ TEST_F(InfoViewsTest, AddressesInTheTextOfEveryPaneOpenOnAClick) {
   auto* notes = Open<info::TZQNote>(page, VIEW_NOTICE);
   auto* f10 = Open<info::TTextForm>(page, VIEW_F10, 0, STKPTR(0, 0, 0));
   ASSERT_TRUE(news && notes && f10);
+  ASSERT_TRUE(Pump([&] { return !f10->textLines.empty(); })) << "the service's first item, before our text";
   // The overlong address last: it runs on over several rows.
   const std::string text = platform::GBK("http://news.example/a?id=1 原文\r\n网址：www.example.org\r\n") +
                            "mailto:desk@example.org\r\n" + platform::GBK("普通文字 ftp://files.example/\r\n") +
