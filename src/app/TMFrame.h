@@ -273,6 +273,9 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   // library the first order program starts. A frame without menus has only
   // the panel to toggle.
   void PressTradeButton();
+  // The trading panel was shown or hidden (by the button or by the panel's
+  // own close): the 交易 item's check and the button go with it.
+  void TradePanelShownChanged(bool shown);
   void RunMenuCommand(MenuCommand command);
   FrameChrome* Chrome() { return chrome_.get(); }
   // The drawing tools' side (palette, chosen tool), made on first use.

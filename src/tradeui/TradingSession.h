@@ -73,6 +73,8 @@ class TradeMarket {
   virtual void SetOrderContract(std::uint32_t item) {}
   virtual void SetTitle(const std::string& utf8) {}
   virtual void PanelChanged() {}
+  // The panel was put away (by the trade button or by its own close).
+  virtual void PanelHidden() {}
   virtual std::uint32_t BuildNumber() const { return 0; }
   // The queries page's trading-time clock (the market table's entry 3): true
   // when the entry is missing or its market trades now.
@@ -93,6 +95,7 @@ class MarketTables final : public TradeMarket {
   std::function<void(std::uint32_t)> setOrderContract;
   std::function<void(const std::string&)> setTitle;
   std::function<void()> panelChanged;
+  std::function<void()> panelHidden;
   void SetOrderContract(std::uint32_t item) override {
     if (setOrderContract) setOrderContract(item);
   }
@@ -101,6 +104,9 @@ class MarketTables final : public TradeMarket {
   }
   void PanelChanged() override {
     if (panelChanged) panelChanged();
+  }
+  void PanelHidden() override {
+    if (panelHidden) panelHidden();
   }
 };
 

@@ -140,6 +140,7 @@ void TradingSession::ToggleTradingPanel() {
     view_->Panel7Resize();
   }
   market_.PanelChanged();
+  if (!shown_) market_.PanelHidden();
 }
 
 void TradingSession::OpenTradePanel() {

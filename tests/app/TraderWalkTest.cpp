@@ -340,6 +340,25 @@ TEST_F(TraderWalkTradingTest, F12TogglesThePanelTheTradeMenuCheckAndTheButtonTog
   }
 }
 
+// The panel's own close puts it away as the trade button does: the item and
+// the button follow, and the next F12 shows it again.
+TEST_F(TraderWalkTradingTest, ThePanelsOwnCloseLeavesF12ToShowItAgain) {
+  TMultiViewMain* started = Start();
+  ASSERT_NE(started, nullptr);
+  tradeui::TradePanelView& panel = tradeSide.Session()->View();
+  auto state = [&] {
+    return std::vector<bool>{panel.isVisible(), frame_->Menu()->Checked("N37"),
+                             frame_->Chrome()->ToolState().tradeDown};
+  };
+  ASSERT_EQ(state(), (std::vector<bool>{true, true, true})) << "open at start";
+  tradeSide.Session()->CloseClick(true);
+  env_.driver.ProcessPending();
+  EXPECT_EQ(state(), (std::vector<bool>{false, false, false})) << "closed by its own close";
+  FocusActive(*started);
+  Press(VK_F12);
+  EXPECT_EQ(state(), (std::vector<bool>{true, true, true})) << "F12 shows it again";
+}
+
 // The menu bar's trade link is the same trade button; the close keeps
 // whether the panel was open (Directbysell), full screen as its own state.
 TEST_F(TraderWalkTradingTest, TheMenuBarsTradeLinkIsTheTradeButtonAndTheCloseKeepsThePanelAndFullScreen) {

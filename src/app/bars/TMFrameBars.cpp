@@ -492,6 +492,14 @@ void TMFrame::PressTradeButton() {
     if (defs[i].action == ToolAction::kTrade) return ToolButtonClick(static_cast<int>(i), false);
 }
 
+void TMFrame::TradePanelShownChanged(bool shown) {
+  if (!menu_ || !chrome_) return;
+  if (menu_->Checked("N37") == shown && chrome_->ToolState().tradeDown == shown) return;
+  menu_->SetChecked("N37", shown);
+  chrome_->ToolState().tradeDown = shown;
+  chrome_->Relayout();
+}
+
 void TMFrame::ToolButtonClick(int button, bool shift) {
   const auto& defs = ToolButtons();
   if (button < 0 || button >= static_cast<int>(defs.size()) || !menus_) return;

@@ -47,6 +47,9 @@ void ProgramTradeSide::CreatePanel(TMFrame& frame) {
     QResizeEvent event(frame.size(), frame.size());
     QCoreApplication::sendEvent(&frame, &event);
   };
+  // The panel's own close hides it too: the trade item and button follow,
+  // so the next press shows it again.
+  market_->panelHidden = [&frame] { frame.TradePanelShownChanged(false); };
   TradeSessionPaths paths;
   paths.dataPrefix = ForwardSlashes(Settings().userFolder);
   session_ = std::make_unique<tradeui::TradingSession>(&frame, frame.Handle(), *market_, paths);
