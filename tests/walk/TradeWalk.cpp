@@ -31,10 +31,7 @@ class TradeWalk : public TradeSideTest {
     // service's own rate it can go half a minute without a trade and hold
     // near its high for minutes). Stops watch the bid and fire on the first
     // price at or past them.
-    OpenPreparedSession("trade", [](WalkSession& s, std::string* why) {
-      UseConsign("[Config]\r\nExpressOrder=1\r\n[Script]\r\nStopTrigger=1\r\nStopTriggerMethodL=1\r\n");
-      return s.RestartServer({"--rate", std::to_string(kMarketRate)}, why);
-    });
+    OpenTradeSession("trade", "[Config]\r\nExpressOrder=1\r\n[Script]\r\nStopTrigger=1\r\nStopTriggerMethodL=1\r\n");
   }
   static void TearDownTestSuite() { CloseSession(); }
 
@@ -355,7 +352,7 @@ TEST_F(TradeWalk, CancellingARestingOrderSendsOneCancelAndItsRowGoes) {
   Click(P::kStdPrice);
   Pause(400);
   Keys("End shift+Home");
-  S().Screen().Type("3630");
+  S().Screen().Type("3520");  // well under rb2310's market, inside its limits
   Pause(300);
   const std::size_t placed = RequestCount();
   Click(P::kStdBuy);
@@ -408,10 +405,10 @@ TEST_F(TradeWalk, TheQuickDealBarOfAFloatingPanelSendsOneOrder) {
       << "docked, the quick-deal bar stays";
 }
 
-// A market order that fills shows as a trade and a position (rb2310 is a
-// position beside those the account held: its four, or three once a stop
-// closed today's cu2309), and the orders list shows every order the group
-// sent, the resting ones among them.
+// A market order that fills shows as a trade and a position (hc2310, which
+// no other scenario trades, is a position beside those the account held),
+// and the orders list shows every order the group sent, the resting ones
+// among them.
 TEST_F(TradeWalk, AFilledOrderShowsInTheTradesAndPositionsListsAndTheRestingOnesInTheOrders) {
   UsePanel(0);
   S().FocusMain();
@@ -423,7 +420,7 @@ TEST_F(TradeWalk, AFilledOrderShowsInTheTradesAndPositionsListsAndTheRestingOnes
   Pause(800);
   Click(P::kStdContract);
   Keys("ctrl+a");
-  S().Screen().Type("rb2310");
+  S().Screen().Type("hc2310");
   Keys("Tab");
   Pause(1500);
   // 报价: 3.市价, the second of the list.
@@ -436,7 +433,7 @@ TEST_F(TradeWalk, AFilledOrderShowsInTheTradesAndPositionsListsAndTheRestingOnes
   ASSERT_TRUE(WaitFor([&] { return !OrdersSince(before).empty(); }, 5000)) << "the market order was not placed";
   const std::vector<std::string> orders = OrdersOnceQuiet(before);
   ASSERT_EQ(orders.size(), 1u) << orders.back();
-  EXPECT_EQ(orders[0].rfind("OrderInsert contract=rb2310 exchange=SHFE direction=0 offset=0 hedge=1 price=-", 0), 0u)
+  EXPECT_EQ(orders[0].rfind("OrderInsert contract=hc2310 exchange=SHFE direction=0 offset=0 hedge=1 price=-", 0), 0u)
       << orders[0];
   // Back to 1.限价 for the scenarios after.
   Click(P::kStdPriceKind);
