@@ -243,13 +243,12 @@ class TradeSimulation : public ::testing::Test {
         "refuse.QueryInvestorPosition=7",
         "fail.QueryInvestorPosition=查询过于频繁",
         "refuse.OrderInsert=-1|报单被拒绝",
+        "fault=twice event=11 at=2",
     };
-    // A record of a position list sent twice within the list (the book cannot
-    // tell it from a second record of the same position), or overtaken by the
-    // list's end (the position's saved stops do not come back with the next
-    // list): the engine does not stand them yet, so they are drawn only when
-    // asked for.
-    static const char* const kListFaults[] = {"fault=twice event=11 at=2", "fault=delay event=11 at=2 ms=200"};
+    // A record of a position list overtaken by the list's end (the
+    // position's saved stops do not come back with the next list): the
+    // engine does not stand it yet, so it is drawn only when asked for.
+    static const char* const kListFaults[] = {"fault=delay event=11 at=2 ms=200"};
     const int plain = static_cast<int>(std::size(kFaults));
     const int n = listFaults_ ? plain + static_cast<int>(std::size(kListFaults)) : plain;
     const int k = Draw(n);
@@ -540,6 +539,20 @@ TEST_F(TradeSimulation, APositionRecordOvertakenByItsListsEndLeavesTheBookWhole)
   for (int round = 0; round < 2; ++round) {
     TradeBridgeCommandLine("fault=delay event=11 at=2 ms=200");
     log_.push_back("broker: fault=delay event=11 at=2 ms=200");
+    Handler().RefreshPositions(true);
+    ASSERT_TRUE(Pump());
+    ASSERT_TRUE(Quiet("")) << failure_;
+    EXPECT_TRUE(CheckBooks()) << failure_ << "\nsequence:\n" << Sequence();
+  }
+}
+
+// Found by the simulation: a record the broker pushed twice within one
+// position list was booked twice, so the book held double the volume.
+TEST_F(TradeSimulation, APositionRecordPushedTwiceWithinItsListIsBookedOnce) {
+  ASSERT_TRUE(Start(1)) << failure_;
+  for (const char* fault : {"fault=twice event=11 at=1", "fault=twice event=11 at=2"}) {
+    TradeBridgeCommandLine(fault);
+    log_.push_back(std::string("broker: ") + fault);
     Handler().RefreshPositions(true);
     ASSERT_TRUE(Pump());
     ASSERT_TRUE(Quiet("")) << failure_;
