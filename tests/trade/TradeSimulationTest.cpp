@@ -244,6 +244,7 @@ class TradeSimulation : public ::testing::Test {
         "fail.QueryInvestorPosition=查询过于频繁",
         "refuse.OrderInsert=-1|报单被拒绝",
         "fault=twice event=11 at=2",
+        "fault=next-day",
     };
     // A record of a position list overtaken by the list's end (the
     // position's saved stops do not come back with the next list): the
@@ -558,6 +559,47 @@ TEST_F(TradeSimulation, APositionRecordPushedTwiceWithinItsListIsBookedOnce) {
     ASSERT_TRUE(Quiet("")) << failure_;
     EXPECT_TRUE(CheckBooks()) << failure_ << "\nsequence:\n" << Sequence();
   }
+}
+
+// The broker moves on to the next trading day while the trader stays logged
+// in: what was opened today is yesterday's, the day's orders and trades are
+// gone, and a stop set for the day ends with it.
+TEST_F(TradeSimulation, ANewTradingDayWhileLoggedInRollsTheBooksAndEndsTheDayStops) {
+  ASSERT_TRUE(Start(1)) << failure_;
+  PositionBook& book = Desk().Book();
+  int index = -1;
+  for (std::size_t i = 0; i < book.Entries().size(); ++i)
+    if (book.Entries()[i].kind == positionkind::kToday && book.Entries()[i].volume >= 1) index = static_cast<int>(i);
+  ASSERT_GE(index, 0) << "the account starts with a position opened today";
+  const InvestorPosition_Lite held = book.Entries()[static_cast<std::size_t>(index)];
+  const double price = held.direction == '2' ? last_[held.contract] - 50 : last_[held.contract] + 50;
+  // One unit under a day stop, one under a permanent one, kept in the stop file.
+  ASSERT_TRUE(book.Stops().AddPositionStop(index, 1, price, 0, 0, 0, 1));
+  ASSERT_TRUE(book.Stops().AddPositionStop(index, 1, price - 10, 0, 0, 0, 0));
+  ASSERT_FALSE(book.Stops().SavePositionStops(index, false));
+
+  TradeBridgeCommandLine("fault=next-day");
+  ASSERT_TRUE(Pump());
+  ASSERT_TRUE(Quiet("")) << failure_;
+  ASSERT_TRUE(CheckBooks()) << failure_;
+  EXPECT_EQ(Handler().Model().tradingDay, "20230904");
+  for (const auto& e : book.Entries())
+    EXPECT_NE(e.kind, positionkind::kToday) << e.contract << " " << e.direction << ": a today part on a new day";
+  EXPECT_TRUE(Handler().Model().trades.empty()) << "the day's trades are the old day's";
+  for (const auto& o : Handler().Model().orders) EXPECT_EQ(o.Status, tradecode::kOpeningTrigger) << o.OrderRef;
+  const StopOrderPointer* stops = nullptr;
+  for (const auto& e : book.Entries())
+    if (std::string(e.contract) == held.contract && e.direction == held.direction && e.stops != nullptr) stops = e.stops;
+  ASSERT_NE(stops, nullptr) << "the permanent stop is gone";
+  EXPECT_EQ(stops->GetStopVolume(), 1) << "the day stop outlived its day";
+
+  // The trader presses 刷新 on the positions alone: they split as on the new day too.
+  Handler().RefreshPositions(true);
+  ASSERT_TRUE(Pump());
+  ASSERT_TRUE(Quiet("")) << failure_;
+  ASSERT_TRUE(CheckBooks()) << failure_;
+  for (const auto& e : book.Entries())
+    EXPECT_NE(e.kind, positionkind::kToday) << e.contract << " " << e.direction << ": a today part on a new day";
 }
 
 }  // namespace
