@@ -222,7 +222,9 @@ bool PositionBook::ClosePositionList() {
   // Stops fired before the list still have their orders on the way.
   SyncStopOrderedVolumes();
   stops_->LoadPositionStops(ctx_.host.TradeDate());
-  const bool whole = !tradesInWindow_;
+  // A position with stops missing from the list is asked for once more
+  // before its stops are taken for gone.
+  const bool whole = !tradesInWindow_ && !stops_->OrphansAwaitConfirmation();
   tradesInWindow_ = false;
   for (const Trade_Lite& t : waiting_)
     if (t.OffsetFlag == tradecode::kOpen) owedStops_.push_back(t);

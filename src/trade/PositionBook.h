@@ -163,7 +163,8 @@ class PositionBook {
   // Event 11: one record (false when it could not be kept), then the end of
   // the list. False when trades came while the list was on its way: the
   // broker may have taken the list before or after them, so the positions
-  // must be asked for again.
+  // must be asked for again; so must they when the list lacked a position
+  // whose stop file still holds live stops.
   bool AddPosition(const PositionReplyRecord& record);
   bool ClosePositionList();
   // The list was refused or failed: its window ends. A book it had begun to

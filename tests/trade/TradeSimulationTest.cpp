@@ -753,4 +753,48 @@ TEST_F(TradeSimulation, AStopsRefusedCloseIsToldOnceToItsOrder) {
   EXPECT_TRUE(refused) << "the stop's close was not refused:\n" << Sequence();
 }
 
+// Found by the simulation with list faults: a position whose record came
+// after its list's end lost its stop file to that list, and its stops did not
+// come back with the next list.
+TEST_F(TradeSimulation, AListThatLacksAHeldPositionDoesNotCostItsStops) {
+  listFaults_ = true;
+  for (const std::uint32_t seed : {8u, 18u})
+    EXPECT_TRUE(RunSeed(seed, kSteps)) << "seed " << seed << ": " << failure_ << "\nsequence:\n" << Sequence();
+}
+
+// A position closed behind the engine's back (its fills never reached it)
+// loses its stop file once a second list confirms it is gone: stops of the
+// old position must not come back on a new one.
+TEST_F(TradeSimulation, APositionClosedOutOfSightLosesItsStopFile) {
+  ASSERT_TRUE(Start(1)) << failure_;
+  PositionBook& book = Desk().Book();
+  int index = -1;
+  for (std::size_t i = 0; i < book.Entries().size(); ++i)
+    if (std::string(book.Entries()[i].contract) == "SR309") index = static_cast<int>(i);
+  ASSERT_GE(index, 0);
+  const InvestorPosition_Lite e = book.Entries()[static_cast<std::size_t>(index)];
+  ASSERT_TRUE(book.Stops().AddPositionStop(index, 1, e.direction == '2' ? 6800 : 6900, 0, 0, 0, 0));
+  ASSERT_FALSE(book.Stops().SavePositionStops(index, false));
+  const std::string file = book.Stops().StopFilePath(e);
+  ASSERT_TRUE(std::filesystem::exists(file));
+
+  // The whole position is closed; neither its order nor its fill is heard of.
+  TradeBridgeCommandLine("fault=lose event=21 count=10");
+  TradeBridgeCommandLine("fault=lose event=22 count=10");
+  SetQuote("SR309", 6850, 6849, 6851);
+  char ref[kOrderRefSize] = {};
+  char text[kOrderTextSize] = "手工下单";
+  const bool isLong = e.direction == '2';
+  ASSERT_EQ(TraderDll().OrderInsert("SR309", "", isLong ? 6840 : 6860, e.volume, isLong ? '1' : '0', '1', e.hedge, ref,
+                                    sizeof ref, text, sizeof text),
+            0);
+  ASSERT_TRUE(Pump());
+  TradeBridgeCommandLine("fault=");
+  Handler().RefreshPositions(true);
+  ASSERT_TRUE(Pump());
+  ASSERT_TRUE(Quiet("")) << failure_;
+  for (const auto& entry : book.Entries()) EXPECT_NE(std::string(entry.contract), "SR309");
+  EXPECT_FALSE(std::filesystem::exists(file)) << "the stops of a closed position were kept";
+}
+
 }  // namespace
