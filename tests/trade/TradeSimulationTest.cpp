@@ -263,9 +263,9 @@ class TradeSimulation : public ::testing::Test {
         "fault=twice event=11 at=2",
         "fault=next-day",
     };
-    // A record of a position list overtaken by the list's end (the
-    // position's saved stops do not come back with the next list): the
-    // engine does not stand it yet, so it is drawn only when asked for.
+    // A record of a position list overtaken by the list's end: drawn only
+    // when asked for (KALO_TRADE_SIM_LIST_FAULTS), so that the seeds kept
+    // below replay as they were found.
     static const char* const kListFaults[] = {"fault=delay event=11 at=2 ms=200"};
     const int plain = static_cast<int>(std::size(kFaults));
     const int n = listFaults_ ? plain + static_cast<int>(std::size(kListFaults)) : plain;
