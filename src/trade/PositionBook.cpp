@@ -131,6 +131,25 @@ void PositionBook::ConvertReplyPrices(const PositionReplyRecord& r, const CContr
 
 bool PositionBook::AddPosition(const PositionReplyRecord& record) {
   if (record.Volume < 1) return true;
+  // A record that comes again within its list (the broker pushed it twice)
+  // states the same position again: it replaces what the earlier one booked.
+  // The list's entries carry no stops yet, so they go without a trace.
+  std::string key(Code(record.InstrumentID));
+  for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  key += {'|', record.PosiDirection, record.HedgeFlag, static_cast<char>('0' + record.DateKind)};
+  if (rebuilding_ && listKeys_.size() == entries_.size()) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      if (listKeys_[i] == key) continue;
+      if (kept != i) {
+        entries_[kept] = entries_[i];
+        listKeys_[kept] = std::move(listKeys_[i]);
+      }
+      ++kept;
+    }
+    entries_.resize(kept);
+    listKeys_.resize(kept);
+  }
   InvestorPosition_Lite entry(record, ctx_.host.FindQuoteItem(std::string(Code(record.InstrumentID))));
   const CContractInfo* info = ContractOf(entry);
   ConvertReplyPrices(record, info, &entry.avgOpenPrice, &entry.avgHoldPrice);
@@ -162,10 +181,21 @@ bool PositionBook::AddPosition(const PositionReplyRecord& record) {
       }
       entries_.push_back(entry);
     }
+    tagListEntries(key);
   } catch (const std::bad_alloc&) {
+    tagListEntries(key);
     return false;
   }
   return true;
+}
+
+void PositionBook::tagListEntries(const std::string& key) {
+  if (!rebuilding_) return;
+  try {
+    listKeys_.resize(entries_.size(), key);
+  } catch (const std::bad_alloc&) {
+    listKeys_.clear();  // out of step: later repeats are booked as they come
+  }
 }
 
 void PositionBook::PositionListAsked() {
@@ -176,6 +206,7 @@ void PositionBook::PositionListAsked() {
 void PositionBook::StartPositionList() {
   stops_->ReleaseAllPositionStops();
   entries_.clear();
+  listKeys_.clear();
   listArriving_ = true;
   rebuilding_ = true;
   bookKnown_ = false;
@@ -184,13 +215,16 @@ void PositionBook::StartPositionList() {
 bool PositionBook::ClosePositionList() {
   listArriving_ = false;
   rebuilding_ = false;
+  listKeys_.clear();
   bookKnown_ = true;
   Sort();
   RecalcFrozenVolumes();
   // Stops fired before the list still have their orders on the way.
   SyncStopOrderedVolumes();
   stops_->LoadPositionStops(ctx_.host.TradeDate());
-  const bool whole = !tradesInWindow_;
+  // A position with stops missing from the list is asked for once more
+  // before its stops are taken for gone.
+  const bool whole = !tradesInWindow_ && !stops_->OrphansAwaitConfirmation();
   tradesInWindow_ = false;
   for (const Trade_Lite& t : waiting_)
     if (t.OffsetFlag == tradecode::kOpen) owedStops_.push_back(t);
@@ -204,6 +238,7 @@ bool PositionBook::ClosePositionList() {
 void PositionBook::PositionListFailed() {
   listArriving_ = false;
   tradesInWindow_ = false;
+  listKeys_.clear();
   if (rebuilding_) {
     rebuilding_ = false;
     bookKnown_ = false;
@@ -216,6 +251,7 @@ void PositionBook::PositionListFailed() {
 void PositionBook::ReleaseAllStops() {
   stops_->ReleaseAllPositionStops();
   entries_.clear();
+  listKeys_.clear();
 }
 
 void PositionBook::ForgetPositionList() {

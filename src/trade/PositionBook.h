@@ -163,7 +163,8 @@ class PositionBook {
   // Event 11: one record (false when it could not be kept), then the end of
   // the list. False when trades came while the list was on its way: the
   // broker may have taken the list before or after them, so the positions
-  // must be asked for again.
+  // must be asked for again; so must they when the list lacked a position
+  // whose stop file still holds live stops.
   bool AddPosition(const PositionReplyRecord& record);
   bool ClosePositionList();
   // The list was refused or failed: its window ends. A book it had begun to
@@ -247,6 +248,8 @@ class PositionBook {
   // list that surely holds the fill has ended.
   void TradeWaits(const Trade_Lite& trade);
   void AttachOwedStops();
+  // The list's entries appended since the last tag came from the record `key`.
+  void tagListEntries(const std::string& key);
 
   PositionContext& ctx_;
   std::vector<InvestorPosition_Lite> entries_;
@@ -254,6 +257,9 @@ class PositionBook {
   bool rebuilding_ = false;    // its records have begun to replace the book
   bool bookKnown_ = true;      // the entries are a list plus the trades since
   bool tradesInWindow_ = false;
+  // While a list rebuilds the book: the record (contract, direction, hedge
+  // flag, date kind) each entry came from, entry by entry.
+  std::vector<std::string> listKeys_;
   std::vector<Trade_Lite> waiting_;    // trades of the open list's window, in order
   std::vector<Trade_Lite> owedStops_;  // opening fills whose stops are not attached yet
   std::unique_ptr<PositionStops> stops_;

@@ -220,7 +220,13 @@ void PositionStops::LogStopSnapshot() const {
   LogStopOrders(book_.Context().log, rows);
 }
 
-void PositionStops::DeleteOrphanFiles() {
+void PositionStops::DeleteOrphanFiles(std::int32_t tradeDay) {
+  // A list may lack a position that is still held (a record overtaken by
+  // the list's end, a list cut short): live stops of a missing position are
+  // kept until a list asked for after this one lacks it too. Only then, or
+  // when the file holds no live stop, is the position taken for closed.
+  std::set<std::string> unconfirmed;
+  unconfirmed.swap(unconfirmedOrphans_);
   const std::string folder = AccountFolder();
   if (folder.empty()) return;
   for (const platform::DirEntry& file : platform::ListDirectory(folder + "stoporder/*.sto")) {
@@ -233,6 +239,11 @@ void PositionStops::DeleteOrphanFiles() {
       held = held || (e.direction == direction && e.hedge == hedge && SameCodeNoCase(CodeOf(e), code));
     }
     if (held) continue;
+    const std::string path = folder + "stoporder/" + file.name;
+    if (unconfirmed.count(path) == 0 && !ReadStopFile(path, tradeDay).empty()) {
+      unconfirmedOrphans_.insert(path);
+      continue;
+    }
     book_.Context().log.TradeLog(0, FormatLogText(GBK("1|由于没有持仓，删除%s%s%s止损设置"), code.c_str(),
                                                   GBK(direction == tradecode::kLong ? "买" : "卖").c_str(),
                                                   GBK(hedge == tradecode::kSpeculation ? "投机" : "保值").c_str()));
@@ -274,7 +285,7 @@ void PositionStops::ReadEntryStops(int index, std::int32_t tradeDay, bool* outOf
 
 bool PositionStops::LoadPositionStops(std::int32_t tradeDay) {
   bool outOfMemory = false;
-  DeleteOrphanFiles();
+  DeleteOrphanFiles(tradeDay);
   auto& entries = book_.Entries();
   for (std::size_t i = 0; i < entries.size(); ++i) {
     ReleaseEntry(static_cast<int>(i));

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 
 #include "trade/PositionBook.h"
@@ -34,6 +35,10 @@ class PositionStops {
   // Reads the stop files of the current book for trade date `tradeDay`; true
   // when memory ran out for some node.
   bool LoadPositionStops(std::int32_t tradeDay);
+  // The last load kept the stop file of a position its list lacked: a list
+  // asked for after it decides (held again: the stops come back; still
+  // missing: the file goes).
+  bool OrphansAwaitConfirmation() const { return !unconfirmedOrphans_.empty(); }
   // Writes the file of one entry (-1: of every entry); true on a write
   // failure. With `log` the stop snapshot follows.
   bool SavePositionStops(int index, bool log);
@@ -54,8 +59,10 @@ class PositionStops {
  private:
   std::int32_t PositionVolume(const InvestorPosition_Lite& entry) const;
   std::string AccountFolder() const;
-  void DeleteOrphanFiles();
+  void DeleteOrphanFiles(std::int32_t tradeDay);
   void ReadEntryStops(int index, std::int32_t tradeDay, bool* outOfMemory);
 
   PositionBook& book_;
+  // Stop files (paths) with live stops whose position the last list lacked.
+  std::set<std::string> unconfirmedOrphans_;
 };

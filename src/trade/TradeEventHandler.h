@@ -89,6 +89,9 @@ class TradeEventHandler {
   // A position query was accepted; the positions are owed and asked for again quietly.
   void positionsAsked();
   void askPositionsAgain();
+  // The library's trade date moved on while logged in: the new day is taken
+  // and true returned; the day's books are then to be asked for anew.
+  bool tradingDayMoved();
   void onOrderReturn(LPARAM lParam);
   void onTradeReturn(bool error, LPARAM lParam);
   void normaliseOffset(Trade_Lite& trade) const;

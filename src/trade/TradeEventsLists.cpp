@@ -112,11 +112,28 @@ void TradeEventHandler::CheckRefresh() {
     RefreshOrders(true);
     return;
   }
+  if (tradingDayMoved()) return RefreshOrders(true);
   // Owed positions (a refresh asks for them itself): 3 s after the last ask,
   // the wait doubling up to 48 s while the broker keeps refusing.
   if (!model_.positionsOwed) return;
   const std::uint32_t wait = 3000u << std::min(model_.positionRetries, 4);
   if (GetTickCount() - model_.positionsAskTick >= wait) askPositionsAgain();
+}
+
+// The broker moved on to a new trading day under a session that stayed
+// logged in: the orders and trades in the books are the old day's, and a
+// position list split by them would take yesterday's units for today's (and
+// close orders for them would name the wrong part). Orders come first, then
+// trades, then positions, as at login; the list reloads the stops for the
+// new day, so day stops of the old one end.
+bool TradeEventHandler::tradingDayMoved() {
+  if (model_.page < tradepage::kLoggedIn || model_.tradingDay.empty() || TraderDll().GetTradeDate == nullptr)
+    return false;
+  char day[kTradeDateSize] = {};
+  TraderDll().GetTradeDate(day, sizeof day);
+  if (day[0] == '\0' || model_.tradingDay == day) return false;
+  model_.tradingDay = day;
+  return true;
 }
 
 void TradeEventHandler::positionsAsked() {
@@ -135,6 +152,8 @@ void TradeEventHandler::askPositionsAgain() {
 }
 
 void TradeEventHandler::RefreshOrders(bool manual) {
+  // On a new day the whole chain runs, down to the positions.
+  if (tradingDayMoved()) manual = true;
   if (manual) {
     model_.refreshMark = true;
     model_.refreshAgain = false;
@@ -165,6 +184,7 @@ void TradeEventHandler::RefreshOrders(bool manual) {
 }
 
 void TradeEventHandler::RefreshTrades(bool manual) {
+  if (tradingDayMoved()) return RefreshOrders(true);
   if (manual) model_.refreshMark = true;
   model_.refreshTick = GetTickCount();
   const int result = TraderDll().QueryTrade(nullptr, nullptr, model_.page < 11 ? 1 : 0);
@@ -188,6 +208,7 @@ void TradeEventHandler::RefreshTrades(bool manual) {
 }
 
 void TradeEventHandler::RefreshPositions(bool manual) {
+  if (tradingDayMoved()) return RefreshOrders(true);
   if (manual) model_.refreshMark = true;
   model_.refreshTick = model_.positionsAskTick = GetTickCount();
   // The book stays as it is until the list's first record: a refused query

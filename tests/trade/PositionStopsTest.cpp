@@ -243,7 +243,14 @@ TEST_F(PositionStopsTest, LoadRewritesVersionOneAsVersionTwoAndDropsOrphanFiles)
   WriteBytes(stopFile("cu230933.sto"), StopFileBytes(2, {a}));  // no such position
   WriteBytes(stopFile("x21.sto"), StopFileBytes(2, {a}));       // name too short: left alone
   ASSERT_TRUE(book_.AddPosition(Reply("rb2310", '2', 3, 3500, 3500)));
-  book_.ClosePositionList();
+  // A list may lack a position still held: the missing one's live stops wait
+  // for a list asked for after it, which is what the false asks for.
+  EXPECT_FALSE(book_.ClosePositionList());
+  EXPECT_TRUE(fs::exists(stopFile("cu230933.sto")));
+  EXPECT_FALSE(Contains(LogLines(), "0|1|由于没有持仓，删除cu2309卖保值止损设置"));
+  book_.StartPositionList();
+  ASSERT_TRUE(book_.AddPosition(Reply("rb2310", '2', 3, 3500, 3500)));
+  EXPECT_TRUE(book_.ClosePositionList());
 
   ASSERT_NE(Entry(0).stops, nullptr);
   // Sorted (3490 first) and trimmed to the 3 units held: the nearest gives a unit up.

@@ -3,6 +3,7 @@
 // broker library: quote items are those the handler gave the contract table,
 // and close-today is what the library says of the exchange.
 
+#include <cstdlib>
 #include <string>
 
 #include "PositionFixture.h"
@@ -18,6 +19,13 @@ struct SessionHost : FakePositionHost {
   std::uint32_t FindQuoteItem(const std::string& contract) override {
     const CContractInfo* info = FindContractInfo(model.contracts, contract);
     return info != nullptr ? info->Item : kNoQuoteItem;
+  }
+  // As the main window does: the library's trade date of the moment.
+  std::int32_t TradeDate() override {
+    char day[16] = {};
+    if (TraderDll().GetTradeDate == nullptr) return tradeDate;
+    TraderDll().GetTradeDate(day, sizeof day);
+    return std::atoi(day);
   }
   const TradeSessionModel& model;
 };

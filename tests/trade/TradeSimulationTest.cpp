@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "PositionFixture.h"
 #include "SessionPositionHost.h"
 #include "market/LiveQuotes.h"
+#include "platform/text/GbkCodec.h"
 #include "trade/PositionStops.h"
 #include "trade/TradeDesk.h"
 #include "trade/TradeLink.h"
@@ -55,6 +57,7 @@ class SimFrame : public RecordingFrame {
   void ApplyTradeToPositions(const Trade_Lite& t) override { desk->ApplyTradeToPositions(t); }
   void RecalcFrozenVolumes() override { desk->RecalcFrozenVolumes(); }
   void RecalcFrozenVolume(const CKaloOrderField& o) override { desk->RecalcFrozenVolume(o); }
+  void OrderListRefreshed() override { desk->OrderListRefreshed(); }
 
   TradeDesk* desk = nullptr;
 };
@@ -116,6 +119,13 @@ constexpr int kTraded = 2;  // orders and quotes go to the first ones; the other
 // book's yesterday/today entries split a position differently, so the
 // comparison is of the totals.
 using Holdings = std::map<std::string, int>;
+
+std::string StripBlanks(std::string_view text) {
+  std::string out;
+  for (char c : text)
+    if (c != ' ') out += c;
+  return out;
+}
 
 std::string Key(const char* contract, char direction) { return std::string(contract) + " " + direction; }
 
@@ -179,6 +189,13 @@ class TradeSimulation : public ::testing::Test {
     armed_.clear();
     stopUnits_.clear();
     seenLines_ = 0;
+    traderRefs_.clear();
+    stopUnitsSet_.clear();
+    ruleUnits_.clear();
+    refusals_.clear();
+    seenBoxes_ = driver_.Dialogs().Boxes().size();
+    refusalLines_ = 0;
+    session_->frame.intercept = watcher();
     return CheckBooks();
   }
 
@@ -205,10 +222,10 @@ class TradeSimulation : public ::testing::Test {
   void SetQuote(const char* code, double last, double bid, double ask) {
     last_[code] = last;
     const std::uint32_t item = Item(code);
+    // Through the quote history, as the live-quote client stores a quote:
+    // stops confirm a price over the quotes before it.
+    session_->host.Tick(item, last, bid, ask);
     STKREAL& q = session_->host.quotes[item];
-    q.last = FakePositionHost::Raw(last);
-    q.bids[0].price = FakePositionHost::Raw(bid);
-    q.asks[0].price = FakePositionHost::Raw(ask);
     q.bids[0].volume = bid > 0 ? 5 : 0;
     q.asks[0].volume = ask > 0 ? 5 : 0;
     char line[128];
@@ -243,13 +260,13 @@ class TradeSimulation : public ::testing::Test {
         "refuse.QueryInvestorPosition=7",
         "fail.QueryInvestorPosition=查询过于频繁",
         "refuse.OrderInsert=-1|报单被拒绝",
+        "fault=twice event=11 at=2",
+        "fault=next-day",
     };
-    // A record of a position list sent twice within the list (the book cannot
-    // tell it from a second record of the same position), or overtaken by the
-    // list's end (the position's saved stops do not come back with the next
-    // list): the engine does not stand them yet, so they are drawn only when
-    // asked for.
-    static const char* const kListFaults[] = {"fault=twice event=11 at=2", "fault=delay event=11 at=2 ms=200"};
+    // A record of a position list overtaken by the list's end: drawn only
+    // when asked for (KALO_TRADE_SIM_LIST_FAULTS), so that the seeds kept
+    // below replay as they were found.
+    static const char* const kListFaults[] = {"fault=delay event=11 at=2 ms=200"};
     const int plain = static_cast<int>(std::size(kFaults));
     const int n = listFaults_ ? plain + static_cast<int>(std::size(kListFaults)) : plain;
     const int k = Draw(n);
@@ -294,6 +311,7 @@ class TradeSimulation : public ::testing::Test {
     const int rc =
         TraderDll().OrderInsert(c.code, "", price, volume, buy ? '0' : '1', offset, '1', ref, sizeof ref, text, sizeof text);
     ++trader_;
+    if (rc == 0) traderRefs_.insert(StripBlanks(ref));
     std::ostringstream s;
     s << "trader: order " << c.code << (buy ? " buy " : " sell ") << offset << " " << price << " x" << volume
       << " -> " << rc << " ref=" << ref;
@@ -335,6 +353,7 @@ class TradeSimulation : public ::testing::Test {
     bool ok = Desk().Book().Stops().AddPositionStop(index, units, price, 0, 0, 0, 0);
     if (ok && Desk().Book().Stops().SavePositionStops(index, false)) ok = false;
     if (ok) stopUnits_[Key(e.contract, e.direction)] += units;
+    if (ok) stopUnitsSet_[Key(e.contract, e.direction)] += units;
     std::ostringstream s;
     s << "trader: stop " << e.contract << " " << e.direction << " kind " << int(e.kind) << " x" << units << " at "
       << price << (ok ? "" : " (refused)");
@@ -422,7 +441,7 @@ class TradeSimulation : public ::testing::Test {
     };
     const int rc = TraderDll().QueryInvestorPosition(0);
     const bool pumped = Pump();
-    session_->frame.intercept = nullptr;
+    session_->frame.intercept = watcher();
     return rc == 0 && pumped && ended && !failed;
   }
 
@@ -469,6 +488,90 @@ class TradeSimulation : public ::testing::Test {
         return Fail(std::string("stop-ordered volume left on ") + e.contract + ": " +
                     std::to_string(e.stopOrderedVolume));
     }
+    return CheckOrdersMeant() && CheckRefusalsTold();
+  }
+
+  // Watches the refusals of accepted orders (event 6) on their way to the
+  // engine, which still gets them.
+  std::function<bool(WPARAM, LPARAM)> watcher() {
+    return [this](WPARAM wParam, LPARAM lParam) {
+      const bool error = ((wParam >> 16) & 0xFFFF) != 0;
+      if ((wParam & 0xFFFF) == teOrderInsertError && error && lParam != 0) {
+        const char* record = reinterpret_cast<const char*>(lParam);
+        refusals_.push_back({StripBlanks(std::string_view(record, strnlen(record, kOrderRefusalTextOffset))),
+                             platform::GbkToUtf8(record + kOrderRefusalTextOffset)});
+      }
+      return false;
+    };
+  }
+
+  // No order went to the broker that the trader or a stop did not mean, and
+  // none twice: every order that is not the trader's closes a position the
+  // trader set stops on, and what such orders traded or still work never
+  // comes to more units than he put under stops there.
+  bool CheckOrdersMeant() {
+    std::vector<CKaloOrderField> orders;
+    bool ended = false, failed = false;
+    session_->frame.intercept = [&](WPARAM wParam, LPARAM lParam) {
+      const bool error = ((wParam >> 16) & 0xFFFF) != 0;
+      if ((wParam & 0xFFFF) != teOrder) return false;
+      if (error) {
+        failed = true;
+        if (lParam != 0) TraderDll().TraderDllFree(reinterpret_cast<void*>(lParam));
+      } else if (lParam == 0) {
+        ended = true;
+      } else {
+        CKaloOrderField o;
+        std::memcpy(&o, reinterpret_cast<const void*>(lParam), sizeof o);
+        TraderDll().TraderDllFree(reinterpret_cast<void*>(lParam));
+        orders.push_back(o);
+      }
+      return true;
+    };
+    const int rc = TraderDll().QueryOrder(0);
+    const bool pumped = Pump();
+    session_->frame.intercept = watcher();
+    if (rc != 0 || !pumped || !ended || failed) return Fail("the broker's order list could not be read");
+    for (const CKaloOrderField& o : orders) {
+      const std::string ref = StripBlanks(std::string_view(o.OrderRef, strnlen(o.OrderRef, sizeof o.OrderRef)));
+      if (traderRefs_.count(ref) != 0 || ref == "1") continue;  // the trader's, or the account's first
+      const char side = (o.Direction & 0x7F) == '1' ? '2' : '3';  // a sell closes a long
+      const std::string key = Key(std::string(o.InstrumentID, strnlen(o.InstrumentID, sizeof o.InstrumentID)).c_str(), side);
+      if (o.OffsetFlag == '0' || stopUnitsSet_.count(key) == 0)
+        return Fail("order " + ref + " on " + key + " (offset " + o.OffsetFlag + ") was sent by nobody's stop");
+      ruleUnits_[ref] = {key, tradecode::IsFinalStatus(o.Status) ? o.TradedVolume : o.Volume};
+    }
+    std::map<std::string, int> units;
+    for (const auto& [ref, u] : ruleUnits_) units[u.first] += u.second;
+    for (const auto& [key, n] : units)
+      if (n > stopUnitsSet_[key])
+        return Fail("the stops of " + key + " ordered " + std::to_string(n) + " units of the " +
+                    std::to_string(stopUnitsSet_[key]) + " the trader put under them");
+    return true;
+  }
+
+  // Every refusal of an accepted order is told once, to the order it names:
+  // the trader's own in a box, an automatic one on the task page.
+  bool CheckRefusalsTold() {
+    const auto& boxes = driver_.Dialogs().Boxes();
+    const auto& lines = session_->page.allLines;
+    std::vector<std::string> told;
+    for (std::size_t i = seenBoxes_; i < boxes.size(); ++i) told.push_back(boxes[i].text);
+    seenBoxes_ = boxes.size();
+    std::vector<std::string> pageLines(lines.begin() + static_cast<std::ptrdiff_t>(refusalLines_), lines.end());
+    refusalLines_ = lines.size();
+    std::vector<std::pair<std::string, std::string>> refusals;
+    refusals.swap(refusals_);
+    for (const auto& [ref, text] : refusals) {
+      auto count = [&](const std::vector<std::string>& in) {
+        return std::count_if(in.begin(), in.end(), [&](const std::string& t) { return t.find(text) != std::string::npos; });
+      };
+      const bool trader = traderRefs_.count(ref) != 0;
+      log_.push_back("refusal of " + ref + (trader ? " (trader)" : " (automatic)") + ": " + text + " boxes " +
+                     std::to_string(count(told)) + ", page lines " + std::to_string(count(pageLines)));
+      if (trader ? count(told) != 1 || count(pageLines) != 0 : count(told) != 0 || count(pageLines) != 1)
+        return Fail("the refusal of order " + ref + " was not told once, to its order");
+    }
     return true;
   }
 
@@ -508,6 +611,11 @@ class TradeSimulation : public ::testing::Test {
   bool listFaults_ = false;
   std::map<std::string, int> stopUnits_;  // stop-loss units the trader set, by position
   std::size_t seenLines_ = 0;
+  std::set<std::string> traderRefs_;          // orders the trader placed, blanks removed
+  std::map<std::string, int> stopUnitsSet_;   // every stop unit the trader ever set, by position
+  std::map<std::string, std::pair<std::string, int>> ruleUnits_;  // automatic orders: position, units
+  std::vector<std::pair<std::string, std::string>> refusals_;    // event 6: reference, text
+  std::size_t seenBoxes_ = 0, refusalLines_ = 0;
 };
 
 int EnvInt(const char* name, int fallback) {
@@ -545,6 +653,148 @@ TEST_F(TradeSimulation, APositionRecordOvertakenByItsListsEndLeavesTheBookWhole)
     ASSERT_TRUE(Quiet("")) << failure_;
     EXPECT_TRUE(CheckBooks()) << failure_ << "\nsequence:\n" << Sequence();
   }
+}
+
+// Found by the simulation: a record the broker pushed twice within one
+// position list was booked twice, so the book held double the volume.
+TEST_F(TradeSimulation, APositionRecordPushedTwiceWithinItsListIsBookedOnce) {
+  ASSERT_TRUE(Start(1)) << failure_;
+  for (const char* fault : {"fault=twice event=11 at=1", "fault=twice event=11 at=2"}) {
+    TradeBridgeCommandLine(fault);
+    log_.push_back(std::string("broker: ") + fault);
+    Handler().RefreshPositions(true);
+    ASSERT_TRUE(Pump());
+    ASSERT_TRUE(Quiet("")) << failure_;
+    EXPECT_TRUE(CheckBooks()) << failure_ << "\nsequence:\n" << Sequence();
+  }
+}
+
+// The broker moves on to the next trading day while the trader stays logged
+// in: what was opened today is yesterday's, the day's orders and trades are
+// gone, and a stop set for the day ends with it.
+TEST_F(TradeSimulation, ANewTradingDayWhileLoggedInRollsTheBooksAndEndsTheDayStops) {
+  ASSERT_TRUE(Start(1)) << failure_;
+  PositionBook& book = Desk().Book();
+  int index = -1;
+  for (std::size_t i = 0; i < book.Entries().size(); ++i)
+    if (book.Entries()[i].kind == positionkind::kToday && book.Entries()[i].volume >= 1) index = static_cast<int>(i);
+  ASSERT_GE(index, 0) << "the account starts with a position opened today";
+  const InvestorPosition_Lite held = book.Entries()[static_cast<std::size_t>(index)];
+  const double price = held.direction == '2' ? last_[held.contract] - 50 : last_[held.contract] + 50;
+  // One unit under a day stop, one under a permanent one, kept in the stop file.
+  ASSERT_TRUE(book.Stops().AddPositionStop(index, 1, price, 0, 0, 0, 1));
+  ASSERT_TRUE(book.Stops().AddPositionStop(index, 1, price - 10, 0, 0, 0, 0));
+  ASSERT_FALSE(book.Stops().SavePositionStops(index, false));
+
+  TradeBridgeCommandLine("fault=next-day");
+  ASSERT_TRUE(Pump());
+  ASSERT_TRUE(Quiet("")) << failure_;
+  ASSERT_TRUE(CheckBooks()) << failure_;
+  EXPECT_EQ(Handler().Model().tradingDay, "20230904");
+  for (const auto& e : book.Entries())
+    EXPECT_NE(e.kind, positionkind::kToday) << e.contract << " " << e.direction << ": a today part on a new day";
+  EXPECT_TRUE(Handler().Model().trades.empty()) << "the day's trades are the old day's";
+  for (const auto& o : Handler().Model().orders) EXPECT_EQ(o.Status, tradecode::kOpeningTrigger) << o.OrderRef;
+  const StopOrderPointer* stops = nullptr;
+  for (const auto& e : book.Entries())
+    if (std::string(e.contract) == held.contract && e.direction == held.direction && e.stops != nullptr) stops = e.stops;
+  ASSERT_NE(stops, nullptr) << "the permanent stop is gone";
+  EXPECT_EQ(stops->GetStopVolume(), 1) << "the day stop outlived its day";
+
+  // The trader presses 刷新 on the positions alone: they split as on the new day too.
+  Handler().RefreshPositions(true);
+  ASSERT_TRUE(Pump());
+  ASSERT_TRUE(Quiet("")) << failure_;
+  ASSERT_TRUE(CheckBooks()) << failure_;
+  for (const auto& e : book.Entries())
+    EXPECT_NE(e.kind, positionkind::kToday) << e.contract << " " << e.direction << ": a today part on a new day";
+}
+
+// Seeds that once found a fault, run as they were found.
+TEST_F(TradeSimulation, SeedsThatFoundFaultsRunClean) {
+  // 160, 290: a stop fired into a request the dropped connection lost (the
+  // session here did not pass the order list's arrival on to the desk).
+  for (const std::uint32_t seed : {160u, 290u})
+    EXPECT_TRUE(RunSeed(seed, kSteps)) << "seed " << seed << ": " << failure_ << "\nsequence:\n" << Sequence();
+}
+
+// A stop's close refused after the library took it: the refusal is told on
+// the task page, once, and no box blames the trader's orders for it.
+TEST_F(TradeSimulation, AStopsRefusedCloseIsToldOnceToItsOrder) {
+  ASSERT_TRUE(Start(1)) << failure_;
+  PositionBook& book = Desk().Book();
+  int index = -1;
+  for (std::size_t i = 0; i < book.Entries().size(); ++i)
+    if (std::string(book.Entries()[i].contract) == "rb2310" && book.Entries()[i].volume >= 1) index = static_cast<int>(i);
+  if (index < 0) {
+    // The account holds no rb2310: the trader buys one.
+    char ref[kOrderRefSize] = {};
+    char text[kOrderTextSize] = "手工下单";
+    ASSERT_EQ(TraderDll().OrderInsert("rb2310", "", 3722, 1, '0', '0', '1', ref, sizeof ref, text, sizeof text), 0);
+    traderRefs_.insert(StripBlanks(ref));
+    ASSERT_TRUE(Quiet("")) << failure_;
+    for (std::size_t i = 0; i < book.Entries().size(); ++i)
+      if (std::string(book.Entries()[i].contract) == "rb2310" && book.Entries()[i].volume >= 1) index = static_cast<int>(i);
+  }
+  ASSERT_GE(index, 0);
+  const InvestorPosition_Lite e = book.Entries()[static_cast<std::size_t>(index)];
+  const bool isLong = e.direction == '2';
+  ASSERT_TRUE(book.Stops().AddPositionStop(index, 1, isLong ? 3715 : 3725, 0, 0, 0, 0));
+  ASSERT_FALSE(book.Stops().SavePositionStops(index, false));
+  stopUnits_[Key(e.contract, e.direction)] += 1;
+  stopUnitsSet_[Key(e.contract, e.direction)] += 1;
+
+  TradeBridgeCommandLine("fault=refuse-order");
+  for (int i = 0; i < 4; ++i) SetQuote("rb2310", isLong ? 3710 : 3730, isLong ? 3709 : 3729, isLong ? 3711 : 3731);
+  ASSERT_TRUE(Quiet("")) << failure_;
+  EXPECT_TRUE(CheckBooks()) << failure_ << "\nsequence:\n" << Sequence();
+  bool refused = false;
+  for (const std::string& line : log_) refused = refused || line.rfind("refusal of", 0) == 0;
+  EXPECT_TRUE(refused) << "the stop's close was not refused:\n" << Sequence();
+}
+
+// Found by the simulation with list faults: a position whose record came
+// after its list's end lost its stop file to that list, and its stops did not
+// come back with the next list.
+TEST_F(TradeSimulation, AListThatLacksAHeldPositionDoesNotCostItsStops) {
+  listFaults_ = true;
+  for (const std::uint32_t seed : {8u, 18u})
+    EXPECT_TRUE(RunSeed(seed, kSteps)) << "seed " << seed << ": " << failure_ << "\nsequence:\n" << Sequence();
+}
+
+// A position closed behind the engine's back (its fills never reached it)
+// loses its stop file once a second list confirms it is gone: stops of the
+// old position must not come back on a new one.
+TEST_F(TradeSimulation, APositionClosedOutOfSightLosesItsStopFile) {
+  ASSERT_TRUE(Start(1)) << failure_;
+  PositionBook& book = Desk().Book();
+  int index = -1;
+  for (std::size_t i = 0; i < book.Entries().size(); ++i)
+    if (std::string(book.Entries()[i].contract) == "SR309") index = static_cast<int>(i);
+  ASSERT_GE(index, 0);
+  const InvestorPosition_Lite e = book.Entries()[static_cast<std::size_t>(index)];
+  ASSERT_TRUE(book.Stops().AddPositionStop(index, 1, e.direction == '2' ? 6800 : 6900, 0, 0, 0, 0));
+  ASSERT_FALSE(book.Stops().SavePositionStops(index, false));
+  const std::string file = book.Stops().StopFilePath(e);
+  ASSERT_TRUE(std::filesystem::exists(file));
+
+  // The whole position is closed; neither its order nor its fill is heard of.
+  TradeBridgeCommandLine("fault=lose event=21 count=10");
+  TradeBridgeCommandLine("fault=lose event=22 count=10");
+  SetQuote("SR309", 6850, 6849, 6851);
+  char ref[kOrderRefSize] = {};
+  char text[kOrderTextSize] = "手工下单";
+  const bool isLong = e.direction == '2';
+  ASSERT_EQ(TraderDll().OrderInsert("SR309", "", isLong ? 6840 : 6860, e.volume, isLong ? '1' : '0', '1', e.hedge, ref,
+                                    sizeof ref, text, sizeof text),
+            0);
+  ASSERT_TRUE(Pump());
+  TradeBridgeCommandLine("fault=");
+  Handler().RefreshPositions(true);
+  ASSERT_TRUE(Pump());
+  ASSERT_TRUE(Quiet("")) << failure_;
+  for (const auto& entry : book.Entries()) EXPECT_NE(std::string(entry.contract), "SR309");
+  EXPECT_FALSE(std::filesystem::exists(file)) << "the stops of a closed position were kept";
 }
 
 }  // namespace

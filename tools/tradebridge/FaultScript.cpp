@@ -52,6 +52,8 @@ std::optional<Fault> ParseFault(const std::string& value, std::string* error, bo
     f.kind = FaultKind::ExchangeCancel;
   else if (word == "partial-cancel")
     f.kind = FaultKind::PartialCancel;
+  else if (word == "next-day")
+    f.kind = FaultKind::NextDay;
   else
     return fail("unknown fault " + word);
   bool haveMs = false;
@@ -113,6 +115,7 @@ std::optional<Fault> ParseFault(const std::string& value, std::string* error, bo
       break;
     case FaultKind::ExchangeCancel:
     case FaultKind::PartialCancel:
+    case FaultKind::NextDay:
       break;
     case FaultKind::Delay:
       if (f.event == 0 || !haveMs) return fail("delay needs event=E and ms=MS");

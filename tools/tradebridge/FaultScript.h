@@ -41,6 +41,11 @@
 //   partial-cancel [at=K] [fill=N]
 //       The K-th order accepted from now trades N lots (default 1, at most
 //       all but one) at its limit price, then the exchange cancels the rest.
+//   next-day
+//       The broker moves on to the next trading day (the next weekday) at
+//       once, while the session stays logged in: every position held is
+//       yesterday's, the day's orders and trades lists start empty, and the
+//       library's trade date is the new day's. Nothing is pushed.
 // "fault=" with nothing after it disarms every fault.
 #pragma once
 
@@ -52,7 +57,7 @@
 
 namespace tradebridge {
 
-enum class FaultKind { Drop, Lose, Delay, Reorder, RefuseOrder, FillDuring, Twice, Rate, ExchangeCancel, PartialCancel };
+enum class FaultKind { Drop, Lose, Delay, Reorder, RefuseOrder, FillDuring, Twice, Rate, ExchangeCancel, PartialCancel, NextDay };
 
 struct Fault {
   FaultKind kind = FaultKind::Drop;

@@ -910,6 +910,37 @@ void SimAccount::FillOldestResting() {
   }
 }
 
+std::string NextTradingDay(const std::string& day) {
+  int y = 0, m = 0, d = 0;
+  if (day.size() != 8 || std::sscanf(day.c_str(), "%4d%2d%2d", &y, &m, &d) != 3) return day;
+  std::tm t{};
+  t.tm_year = y - 1900;
+  t.tm_mon = m - 1;
+  t.tm_mday = d + 1;
+  t.tm_hour = 12;
+  std::mktime(&t);
+  while (t.tm_wday == 0 || t.tm_wday == 6) {
+    ++t.tm_mday;
+    std::mktime(&t);
+  }
+  char out[16];
+  std::snprintf(out, sizeof out, "%04d%02d%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
+  return out;
+}
+
+void SimAccount::NextDay(const std::string& day) {
+  settings_.tradingDate = day;
+  for (auto& p : positions_) {
+    p.yesterday += p.today;
+    p.today = 0;
+  }
+  std::erase_if(positions_, [](const SimPosition& p) { return p.Volume() < 1; });
+  orders_.clear();
+  trades_.clear();
+  haveStale_ = false;
+  basePrices_.clear();  // the new day's limits come from its first price
+}
+
 void SimAccount::Command(const std::string& command) {
   std::istringstream in(command);
   std::string verb;

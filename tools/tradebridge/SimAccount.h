@@ -47,6 +47,9 @@ struct SimBank {
 // The bank password of a bank whose setup names none.
 inline constexpr const char* kDefaultBankPassword = "333333";
 
+// The weekday after a yyyymmdd date (unchanged when it is no date).
+std::string NextTradingDay(const std::string& day);
+
 // The folder the library writes the files it names in events to (mode 0700).
 std::string TempFolderOfLibrary();
 
@@ -82,6 +85,9 @@ class SimAccount {
                 const std::string& bankPassword, double amount);
   void QueryCfmmc();
   void BrokerNotice();
+  // The broker's trading day moves on to `day` (yyyymmdd): today's
+  // positions become yesterday's, the day's orders and trades are gone.
+  void NextDay(const std::string& day);
   // Actions of the control channel.
   void Command(const std::string& command);
   // Whether the word-first command is one of the actions Command takes.

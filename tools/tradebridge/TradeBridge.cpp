@@ -577,6 +577,17 @@ TB_EXPORT void TradeBridgeCommand(const char* line) {
       std::fprintf(stderr, "tradebridge: bad command \"%s\": %s\n", command.c_str(), why.c_str());
       std::abort();
     }
+    if (isFault && fault && fault->kind == tradebridge::FaultKind::NextDay) {
+      // Not armed: the day moves on now. The new date holds for later logins too.
+      b.settings.tradingDate = tradebridge::NextTradingDay(b.settings.tradingDate);
+      b.settings.tradingDateGiven = true;
+      b.lines.push_back("trading_date=" + b.settings.tradingDate);
+      if (b.loggedIn) {
+        SimAccount* account = b.account;
+        b.pump.Queue([account, day = b.settings.tradingDate] { account->NextDay(day); });
+      }
+      return;
+    }
     if (isFault && b.loggedIn) {
       // Armed now, counting from here; one given before the login is armed by the login.
       if (clear)
