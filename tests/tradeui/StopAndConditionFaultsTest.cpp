@@ -211,6 +211,29 @@ TEST_F(StopAndConditionFaultsTest, TheExchangesOwnCancelsOfAStopsCloseGiveTheUnt
   }
 }
 
+// The exchange's limit-down sits above the market, so it cancels every close
+// the stop sends (the reason in the order's note): the stop comes back after
+// each refusal and fires again at the next quote past it, and after the third
+// it is removed and the trader told why. The position stays held.
+TEST_F(StopAndConditionFaultsTest, AStopWhoseClosesTheExchangeRefusesAtItsLimitsIsGivenUpAfterThree) {
+  LogIn();
+  HoldRb(2);
+  ASSERT_TRUE(session_->Desk().Book().Stops().AddPositionStop(Entry("rb2310"), 2, 3700, 0, 0, 0, 0));
+  const int before = OrderRequests();
+  TradeEventSink::Command("limits=rb2310,5000,6000");
+  for (int k = 0; k < 8; ++k) {
+    Walk("rb2310", 3699 - k, 3698 - k, 3700 - k);
+    RunTimer(1);
+    EXPECT_EQ(OrderRequests() - before, std::min(k + 1, kStopRefusalLimit)) << "quote " << k;
+  }
+  EXPECT_EQ(HeldVolume("rb2310"), 2);
+  EXPECT_EQ(Covered("rb2310"), std::make_pair(0, 0)) << "the stop is given up";
+  EXPECT_TRUE(session_->Desk().Book().PendingStops().empty());
+  EXPECT_NE(TaskPage().find("连续 3 次被拒绝"), std::string::npos) << TaskPage();
+  EXPECT_NE(TaskPage().find("超出涨跌停板"), std::string::npos) << TaskPage();
+  TradeEventSink::Command("limits=rb2310,");
+}
+
 // Pushes the broker sends twice, an order's and a trade's: the books count
 // each once, and the stop closes the position once.
 TEST_F(StopAndConditionFaultsTest, PushesSentTwiceAreBookedOnce) {

@@ -89,10 +89,11 @@ class TradeFaultWalk : public TradeSideTest {
   // exchange's reason.
   static bool GaveUp() {
     const std::string logs = TradeLogs();
-    // "平仓单连续3次被拒绝，止损止盈已删除|cu2309|" and "报单价格超出涨跌停板", in GBK.
+    // "平仓单连续3次被拒绝，该止损已删除|cu2309|" (the stop set is a stop-loss
+    // alone) and "报单价格超出涨跌停板", in GBK.
     const std::string removed =
         "\xc6\xbd\xb2\xd6\xb5\xa5\xc1\xac\xd0\xf8" + std::to_string(kRefusals) +
-        "\xb4\xce\xb1\xbb\xbe\xdc\xbe\xf8\xa3\xac\xd6\xb9\xcb\xf0\xd6\xb9\xd3\xaf\xd2\xd1\xc9\xbe\xb3\xfd|cu2309|";
+        "\xb4\xce\xb1\xbb\xbe\xdc\xbe\xf8\xa3\xac\xb8\xc3\xd6\xb9\xcb\xf0\xd2\xd1\xc9\xbe\xb3\xfd|cu2309|";
     const std::string reason = "\xb1\xa8\xb5\xa5\xbc\xdb\xb8\xf1\xb3\xac\xb3\xf6\xd5\xc7\xb5\xf8\xcd\xa3\xb0\xe5";
     const std::size_t at = logs.find(removed);
     if (at == std::string::npos) return false;
