@@ -292,7 +292,9 @@ TEST_F(TradeWalk, StandardPanelADoubleClickOnBuyIsOneOrderAtTheTypedPriceAndVolu
 
 // Delete in the standard panel's price, as X delivers it (with a text of its
 // own), takes out the digit after the caret: 3650 with the 5 deleted and a 6
-// typed in its place is an order at 3660.
+// typed in its place is an order at 3660. Left and Right in this field step
+// the price by a tick, so the caret is put after the 36 as a trader does it
+// there: the 50 typed first, then Home and the 36.
 TEST_F(TradeWalk, StandardPanelDeleteInThePriceTakesOutTheDigitAfterTheCaret) {
   UsePanel(0);
   S().FocusMain();
@@ -304,8 +306,10 @@ TEST_F(TradeWalk, StandardPanelDeleteInThePriceTakesOutTheDigitAfterTheCaret) {
   Click(P::kStdPrice);
   Pause(400);
   Keys("End shift+Home");
-  S().Screen().Type("3650");
-  Keys("Home Right Right Delete");
+  S().Screen().Type("50");
+  Keys("Home");
+  S().Screen().Type("36");
+  Keys("Delete");
   S().Screen().Type("6");
   Pause(300);
   const std::size_t before = RequestCount();
