@@ -18,6 +18,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "ChartText.h"
 #include "TradeSide.h"
 
 namespace walk {
@@ -81,9 +82,10 @@ class OrderWalk : public TradeSideTest {
     return PositionRowsWith(P::kPositionSides, [](QRgb c) { return qGreen(c) > 90 && qRed(c) < 90 && qBlue(c) < 90; });
   }
   // The page tree's 参数设置: the trading options dialog; in it, from its
-  // client area's corner, the 一键下单 box and 确定.
+  // client area's corner, the 一键下单 and 键盘下单 boxes and 确定.
   static constexpr QPoint kOptionsItem{60, 862};
   static constexpr QPoint kOneClickBox{22, 252};
+  static constexpr QPoint kKeyboardBox{22, 72};
   static constexpr QPoint kOptionsOk{516, 420};
   // The page tree's 银期转帐, and on its page the two passwords, the
   // amount, 银行 -> 期货 and the notice line over the fields.
@@ -262,6 +264,47 @@ TEST_F(OrderWalk, WithOneClickOrdersTurnedOffAnOrderGoesOnlyThroughItsConfirmati
   Click(P::kStdBuy);
   ASSERT_TRUE(S().AnswerBox("确认", "alt+y", 5000)) << "买入 asked nothing the second time";
   ASSERT_TRUE(WaitFor([&] { return !OrdersSince(before).empty(); }, 5000)) << "是 sent no order";
+  const std::vector<std::string> orders = OrdersOnceQuiet(before);
+  ASSERT_EQ(orders.size(), 1u) << orders.back();
+  EXPECT_EQ(orders[0], "OrderInsert contract=rb2310 exchange=SHFE direction=0 offset=0 hedge=1 price=3600 volume=1");
+}
+
+// 键盘下单 turned on in the trading options dialog: on 确定 the trader is
+// warned that in the order area a digit key now sends its order at once,
+// and the keyboard panel takes the standard one's place. There, with a
+// contract and a price typed, one digit key sends exactly one order.
+TEST_F(OrderWalk, KeyboardOrdersTurnedOnInTheOptionsWarnAndThenADigitKeySendsOneOrder) {
+  FreshAccount();
+  ASSERT_FALSE(HasFatalFailure());
+  S().FocusMain();
+  Click(kOptionsItem);
+  const std::optional<ShownWindow> dialog = S().WaitWindow("交易参数设置", 5000);
+  ASSERT_TRUE(dialog) << "参数设置 opened no options dialog";
+  Pause(500);
+  S().Screen().Click(dialog->frame.topLeft() + kKeyboardBox);
+  Pause(300);
+  S().Screen().Click(dialog->frame.topLeft() + kOptionsOk);
+  ASSERT_TRUE(S().WaitWindowGone("交易参数设置", 5000)) << "确定 left the options dialog open";
+  // Whatever follows, the panel is no longer the standard one.
+  mode_ = 1;
+  const std::optional<ShownWindow> warning = S().WaitWindow("警告", 5000);
+  ASSERT_TRUE(warning) << "turning keyboard orders on gave no warning";
+  Pause(500);
+  const QImage box = S().Screen().Grab(warning->frame);
+  // (The box wraps its line after 立即.)
+  for (const char* words : {"您已启用", "当下单区域激活时", "中任一按键委托将立即"})
+    EXPECT_TRUE(ShowsText(box, words)) << "the warning does not say " << words;
+  if (HasFailure()) KeepScreen("keyboard-warning");
+  ASSERT_TRUE(S().AnswerBox("警告", "Return", 3000));
+  ASSERT_TRUE(S().WaitWindowGone("警告", 3000)) << "the warning stayed open";
+
+  PickKeyboardContract("rb2310");
+  TypeKeyboardPrice("3600");
+  Keys("Return");  // the price is finished: 查可开
+  Pause(800);
+  const std::size_t before = RequestCount();
+  Keys("1");  // 买开仓
+  ASSERT_TRUE(WaitFor([&] { return !OrdersSince(before).empty(); }, 5000)) << "the digit key placed no order";
   const std::vector<std::string> orders = OrdersOnceQuiet(before);
   ASSERT_EQ(orders.size(), 1u) << orders.back();
   EXPECT_EQ(orders[0], "OrderInsert contract=rb2310 exchange=SHFE direction=0 offset=0 hedge=1 price=3600 volume=1");

@@ -23,7 +23,9 @@ void TradeSideTest::OpenTradeSession(const std::string& group, const std::string
     // scenario that waits for a quote of one contract has one within
     // seconds (at the service's own rate a contract can go half a minute
     // without a trade).
-    if (!s.RestartServer({"--rate", std::to_string(kMarketRate)}, why)) return false;
+    if (!s.RestartServer({"--rate", std::to_string(kMarketRate), "--quote-control", s.Work() + "/quote-control.txt"},
+                         why))
+      return false;
     // The stand-in's account trades the service's market as the session
     // started it (its instruments and rate) at the service's clock, not the
     // real one: an order at the price the terminal shows meets the same
@@ -332,12 +334,11 @@ void TradeSideTest::TypeKeyboardPrice(const std::string& text) {
   Pause(300);
 }
 
-void TradeSideTest::SetStopUnderTheMarket(std::size_t* before, int attempts) {
+void TradeSideTest::SetStopUnderTheMarket(std::size_t* before, int attempts, int steps, bool trailing) {
   using D = StopDialogLayout;
   constexpr int kStep = 34;  // cu2309's price step in the service's market
   // Two steps under the last price the service pushed: the program may not
   // have drawn that push yet, and the market moves while the cells are typed.
-  constexpr int kMargin = 2;
   S().FocusMain();
   Click(P::kTradePage);
   Pause(800);
@@ -364,10 +365,12 @@ void TradeSideTest::SetStopUnderTheMarket(std::size_t* before, int attempts) {
     int last = 0;
     ASSERT_TRUE(WaitFor([&] { return (last = static_cast<int>(LastPushed("CU2309").last)) > 0; }, 20000))
         << "no cu2309 price pushed";
-    cell(D::kStop, std::to_string(last - kMargin * kStep));
+    cell(D::kStop, std::to_string(last - steps * kStep));
     if (S().AnswerBox("警告", "Return", 800)) continue;
-    cell(D::kTrail, std::to_string(kStep));
-    if (S().AnswerBox("警告", "Return", 800)) continue;
+    if (trailing) {
+      cell(D::kTrail, std::to_string(kStep));
+      if (S().AnswerBox("警告", "Return", 800)) continue;
+    }
     *before = RequestCount();
     S().Screen().Click(dialog->frame.topLeft() + D::kSave);
     if (S().AnswerBox("警告", "Return", 800)) continue;
