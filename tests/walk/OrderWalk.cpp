@@ -10,6 +10,7 @@
 // The account starts the day with four positions, listed in this order:
 // cu2309 long 2 of yesterday, cu2309 long 1 of today, IF2309 long 1 and
 // SR309 short 2.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include <functional>
 #include <iterator>
 #include <sstream>
+#include <vector>
 
 #include "ChartText.h"
 #include "TradeSide.h"
@@ -47,6 +49,21 @@ class OrderWalk : public TradeSideTest {
       return;
     }
     UsePanel(0);
+  }
+
+  // The standard panel logged in afresh with stops that watch the bid and
+  // fire on the first price at or past them, and the stand-in playing these
+  // faults from the login on (taken out of its settings again once it has
+  // read them).
+  static void FreshStopAccount(const std::vector<std::string>& faults) {
+    FreshStart(0, [&] {
+      std::ofstream(AccountDir() + "/Consign.ini") << kConsign << "[Script]\r\nStopTrigger=1\r\nStopTriggerMethodL=1\r\n";
+      DropBridgeSettings({"fault"});
+      std::string lines;
+      for (const std::string& fault : faults) lines += fault + "\n";
+      AddBridgeSettings(lines);
+    });
+    DropBridgeSettings({"fault"});
   }
 
   // The value of key=... in a request line; NaN when absent.
@@ -267,6 +284,89 @@ TEST_F(OrderWalk, WithOneClickOrdersTurnedOffAnOrderGoesOnlyThroughItsConfirmati
   const std::vector<std::string> orders = OrdersOnceQuiet(before);
   ASSERT_EQ(orders.size(), 1u) << orders.back();
   EXPECT_EQ(orders[0], "OrderInsert contract=rb2310 exchange=SHFE direction=0 offset=0 hedge=1 price=3600 volume=1");
+}
+
+// The positions list's 刷新 turned down by the broker: the trader is told,
+// and the list and the stop set on its first row a moment before stay as
+// they were. When the market then passes the stop it closes its lot once.
+TEST_F(OrderWalk, ARefusedPositionsRefreshKeepsAStopThatThenClosesItsPositionOnce) {
+  // The login asks for the positions first; 刷新 is the second request.
+  FreshStopAccount({"fault=refuse QueryInvestorPosition at=2"});
+  ASSERT_FALSE(HasFatalFailure());
+  const int rows = ListRows(P::kPositionCodes);
+  std::size_t before = 0;
+  SetStopUnderTheMarket(&before, 5);
+  if (HasFatalFailure()) return;
+  const std::size_t refreshed = RequestCount();
+  Click(P::kRefreshPositions);
+  ASSERT_TRUE(WaitFor([&] { return Requested("QueryInvestorPosition", refreshed); }, 5000)) << "刷新 asked nothing";
+  EXPECT_TRUE(S().AnswerBox("提示", "Return", 5000)) << "the trader was not told the refresh was refused";
+  EXPECT_TRUE(S().WaitWindowGone("提示", 3000));
+  EXPECT_EQ(ListRows(P::kPositionCodes), rows) << "the refused refresh changed the positions listed";
+  const std::vector<std::string> lines = Requests();
+  for (std::size_t i = before; i < refreshed; ++i)
+    EXPECT_NE(lines[i].rfind("OrderInsert ", 0), 0u) << "the stop fired before the refresh: " << lines[i];
+  ASSERT_TRUE(WaitFor([&] { return !OrdersSince(refreshed).empty(); }, 60000)) << "the stop never fired";
+  EXPECT_TRUE(Quiet()) << "the stand-in left requests unanswered";
+  // A second close would follow within seconds of the first.
+  Pause(10000);
+  const std::vector<std::string> orders = OrdersSince(before);
+  std::string sent;
+  for (const std::string& order : orders) sent += "\n  " + order;
+  ASSERT_EQ(orders.size(), 1u) << "orders sent:" << sent;
+  EXPECT_EQ(orders[0].rfind("OrderInsert contract=cu2309 exchange=SHFE direction=1 offset=", 0), 0u) << orders[0];
+  EXPECT_EQ(orders[0].find("offset=0"), std::string::npos) << "the stop opened a position: " << orders[0];
+  EXPECT_NE(orders[0].find(" volume=1"), std::string::npos) << orders[0];
+}
+
+// cu2309 locks at its limit-down: three quotes with no bid, far under a stop
+// on the long position. A close could not be priced: nothing is sent, the
+// stop waits (the day's trade log says so), and it fires once the bid is
+// back, still under it: exactly one closing order.
+TEST_F(OrderWalk, AStopAtALockedLimitDownWaitsForTheBidAndThenClosesOnce) {
+  FreshStopAccount({});
+  ASSERT_FALSE(HasFatalFailure());
+  std::size_t before = 0;
+  // Far under the market, which does not fall that far by itself meanwhile.
+  SetStopUnderTheMarket(&before, 5, 20, false);
+  if (HasFatalFailure()) return;
+  const std::size_t pushedBefore = PushedQuotes("CU2309").size();
+  const std::size_t locked = RequestCount();
+  std::ofstream(QuoteControlPath(), std::ios::app) << "limit-down CU2309 3\n";
+  // The pushes since: three without a bid, then one with it.
+  std::vector<Pushed> pushed;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        const std::vector<Pushed> all = PushedQuotes("CU2309");
+        pushed.assign(all.begin() + static_cast<std::ptrdiff_t>(std::min(pushedBefore, all.size())), all.end());
+        return std::count_if(pushed.begin(), pushed.end(), [](const Pushed& p) { return p.bid > 0; }) > 0;
+      },
+      30000))
+      << "the quote service never pushed the bid back";
+  EXPECT_EQ(std::count_if(pushed.begin(), pushed.end(), [](const Pushed& p) { return p.bid == 0; }), 3)
+      << "pushes without a bid";
+  const std::vector<std::string> lines = Requests();
+  for (std::size_t i = before; i < lines.size(); ++i)
+    if (lines[i].rfind("OrderInsert ", 0) == 0 && i < locked)
+      ADD_FAILURE() << "the stop fired before the limit-down: " << lines[i];
+  ASSERT_TRUE(WaitFor([&] { return !OrdersSince(locked).empty(); }, 10000)) << "the stop never fired on the bid";
+  EXPECT_TRUE(Quiet()) << "the stand-in left requests unanswered";
+  Pause(8000);
+  const std::vector<std::string> orders = OrdersSince(before);
+  std::string sent;
+  for (const std::string& order : orders) sent += "\n  " + order;
+  ASSERT_EQ(orders.size(), 1u) << "orders sent:" << sent;
+  EXPECT_EQ(orders[0].rfind("OrderInsert contract=cu2309 exchange=SHFE direction=1 offset=", 0), 0u) << orders[0];
+  EXPECT_EQ(orders[0].find("offset=0"), std::string::npos) << "the stop opened a position: " << orders[0];
+  EXPECT_NE(orders[0].find(" volume=1"), std::string::npos) << orders[0];
+  // "止损止盈已触发，但没有可用的报价，等待报价后平仓|cu2309|", in GBK, once.
+  const std::string waits =
+      "\xd6\xb9\xcb\xf0\xd6\xb9\xd3\xaf\xd2\xd1\xb4\xa5\xb7\xa2\xa3\xac\xb5\xab\xc3\xbb\xd3\xd0\xbf\xc9"
+      "\xd3\xc3\xb5\xc4\xb1\xa8\xbc\xdb\xa3\xac\xb5\xc8\xb4\xfd\xb1\xa8\xbc\xdb\xba\xf3\xc6\xbd\xb2\xd6|cu2309|";
+  const std::string logs = TradeLogs();
+  std::size_t told = 0;
+  for (std::size_t at = logs.find(waits); at != std::string::npos; at = logs.find(waits, at + 1)) ++told;
+  EXPECT_EQ(told, 1u) << "the trade log (" << AccountDir() << "/tradelog) tells the stop waiting for a bid";
 }
 
 // 键盘下单 turned on in the trading options dialog: on 确定 the trader is

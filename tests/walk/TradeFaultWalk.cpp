@@ -7,7 +7,6 @@
 // stand-in's request log, what it shows from the screen and the files it
 // writes. Each scenario writes its faults, logs the trade side in afresh and
 // takes the faults out again when it ends.
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -30,12 +29,16 @@ std::string ReadAll(const std::string& path) {
 class TradeFaultWalk : public TradeSideTest {
  protected:
   static void SetUpTestSuite() {
-    // A busy market (TradeSide.h), which the stand-in trades at the
-    // service's clock: cu2309 trades every two seconds or so, so a stop
-    // fires again and again within seconds, and a close at the price the
-    // terminal shows fills.
-    OpenTradeSession("tradefault", "[Config]\r\nExpressOrder=1\r\n");
-    if (SessionOpen()) installSettings_ = ReadAll(BridgeSettingsPath());
+    // A busy market: cu2309 trades every two seconds or so, and the
+    // stand-in's market is made at the same rate, so a stop fires again and
+    // again within seconds.
+    OpenPreparedSession("tradefault", [](WalkSession& s, std::string* why) {
+      if (!s.RestartServer({"--rate", "30"}, why)) return false;
+      // The walk trades at whatever hour it runs: every exchange stays open.
+      std::ofstream(s.Work() + "/dist/bin/tradebridge.cfg", std::ios::app) << "market_rate=30\nalways_open=1\n";
+      installSettings_ = ReadAll(s.Work() + "/dist/bin/tradebridge.cfg");
+      return true;
+    });
   }
   static void TearDownTestSuite() { CloseSession(); }
 
@@ -74,14 +77,6 @@ class TradeFaultWalk : public TradeSideTest {
 
   // The stop's close orders the exchange refuses before the stop is given up.
   static constexpr std::size_t kRefusals = 3;
-  // The day's trade logs (GBK), read as bytes.
-  static std::string TradeLogs() {
-    std::string all;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(AccountFile("tradelog"), error))
-      if (entry.path().extension() == ".phl") all += ReadAll(entry.path().string());
-    return all;
-  }
   // The trade log tells the cu2309 stops removed after refusals, with the
   // exchange's reason.
   static bool GaveUp() {
@@ -256,91 +251,6 @@ TEST_F(TradeFaultWalk, NoStopFiresWhileTheConnectionIsDownAndOnceItIsBackItFires
   EXPECT_EQ(order.find("offset=0"), std::string::npos) << "the stop opened a position: " << order;
   EXPECT_NE(order.find(" volume=1"), std::string::npos) << order;
   EXPECT_TRUE(Quiet(1)) << "the stand-in left requests unanswered";
-}
-
-// The positions list's 刷新 turned down by the broker: the trader is told,
-// and the list and the stop set on its first row a moment before stay as
-// they were. When the market then passes the stop it closes its lot once.
-TEST_F(TradeFaultWalk, ARefusedPositionsRefreshKeepsAStopThatThenClosesItsPositionOnce) {
-  WriteStopSettings();
-  // The login asks for the positions first; 刷新 is the second request.
-  LogInWithFaults({"fault=refuse QueryInvestorPosition at=2"});
-  if (HasFatalFailure()) return;
-  const int rows = ListRows(P::kPositionCodes);
-  std::size_t before = 0;
-  SetStopUnderTheMarket(&before, 5);
-  if (HasFatalFailure()) return;
-  const std::size_t refreshed = RequestCount();
-  Click(P::kRefreshPositions);
-  ASSERT_TRUE(WaitFor([&] { return Requested("QueryInvestorPosition", refreshed); }, 5000)) << "刷新 asked nothing";
-  EXPECT_TRUE(S().AnswerBox("提示", "Return", 5000)) << "the trader was not told the refresh was refused";
-  EXPECT_TRUE(S().WaitWindowGone("提示", 3000));
-  EXPECT_EQ(ListRows(P::kPositionCodes), rows) << "the refused refresh changed the positions listed";
-  const std::vector<std::string> lines = Requests();
-  for (std::size_t i = before; i < refreshed; ++i)
-    EXPECT_NE(lines[i].rfind("OrderInsert ", 0), 0u) << "the stop fired before the refresh: " << lines[i];
-  ASSERT_TRUE(WaitFor([&] { return !OrdersSince(refreshed).empty(); }, 60000)) << "the stop never fired";
-  EXPECT_TRUE(Quiet()) << "the stand-in left requests unanswered";
-  // A second close would follow within seconds of the first.
-  Pause(10000);
-  const std::vector<std::string> orders = OrdersSince(before);
-  std::string sent;
-  for (const std::string& order : orders) sent += "\n  " + order;
-  ASSERT_EQ(orders.size(), 1u) << "orders sent:" << sent;
-  EXPECT_EQ(orders[0].rfind("OrderInsert contract=cu2309 exchange=SHFE direction=1 offset=", 0), 0u) << orders[0];
-  EXPECT_EQ(orders[0].find("offset=0"), std::string::npos) << "the stop opened a position: " << orders[0];
-  EXPECT_NE(orders[0].find(" volume=1"), std::string::npos) << orders[0];
-}
-
-// cu2309 locks at its limit-down: three quotes with no bid, far under a stop
-// on the long position. A close could not be priced: nothing is sent, the
-// stop waits (the day's trade log says so), and it fires once the bid is
-// back, still under it: exactly one closing order.
-TEST_F(TradeFaultWalk, AStopAtALockedLimitDownWaitsForTheBidAndThenClosesOnce) {
-  WriteStopSettings();
-  LogInWithFaults({});
-  if (HasFatalFailure()) return;
-  std::size_t before = 0;
-  // Far under the market, which does not fall that far by itself meanwhile.
-  SetStopUnderTheMarket(&before, 5, 20, false);
-  if (HasFatalFailure()) return;
-  const std::size_t pushedBefore = PushedQuotes("CU2309").size();
-  const std::size_t locked = RequestCount();
-  std::ofstream(QuoteControlPath(), std::ios::app) << "limit-down CU2309 3\n";
-  // The pushes since: three without a bid, then one with it.
-  std::vector<Pushed> pushed;
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        const std::vector<Pushed> all = PushedQuotes("CU2309");
-        pushed.assign(all.begin() + static_cast<std::ptrdiff_t>(std::min(pushedBefore, all.size())), all.end());
-        return std::count_if(pushed.begin(), pushed.end(), [](const Pushed& p) { return p.bid > 0; }) > 0;
-      },
-      30000))
-      << "the quote service never pushed the bid back";
-  EXPECT_EQ(std::count_if(pushed.begin(), pushed.end(), [](const Pushed& p) { return p.bid == 0; }), 3)
-      << "pushes without a bid";
-  const std::vector<std::string> lines = Requests();
-  for (std::size_t i = before; i < lines.size(); ++i)
-    if (lines[i].rfind("OrderInsert ", 0) == 0 && i < locked)
-      ADD_FAILURE() << "the stop fired before the limit-down: " << lines[i];
-  ASSERT_TRUE(WaitFor([&] { return !OrdersSince(locked).empty(); }, 10000)) << "the stop never fired on the bid";
-  EXPECT_TRUE(Quiet()) << "the stand-in left requests unanswered";
-  Pause(8000);
-  const std::vector<std::string> orders = OrdersSince(before);
-  std::string sent;
-  for (const std::string& order : orders) sent += "\n  " + order;
-  ASSERT_EQ(orders.size(), 1u) << "orders sent:" << sent;
-  EXPECT_EQ(orders[0].rfind("OrderInsert contract=cu2309 exchange=SHFE direction=1 offset=", 0), 0u) << orders[0];
-  EXPECT_EQ(orders[0].find("offset=0"), std::string::npos) << "the stop opened a position: " << orders[0];
-  EXPECT_NE(orders[0].find(" volume=1"), std::string::npos) << orders[0];
-  // "止损止盈已触发，但没有可用的报价，等待报价后平仓|cu2309|", in GBK, once.
-  const std::string waits =
-      "\xd6\xb9\xcb\xf0\xd6\xb9\xd3\xaf\xd2\xd1\xb4\xa5\xb7\xa2\xa3\xac\xb5\xab\xc3\xbb\xd3\xd0\xbf\xc9"
-      "\xd3\xc3\xb5\xc4\xb1\xa8\xbc\xdb\xa3\xac\xb5\xc8\xb4\xfd\xb1\xa8\xbc\xdb\xba\xf3\xc6\xbd\xb2\xd6|cu2309|";
-  const std::string logs = TradeLogs();
-  std::size_t told = 0;
-  for (std::size_t at = logs.find(waits); at != std::string::npos; at = logs.find(waits, at + 1)) ++told;
-  EXPECT_EQ(told, 1u) << "the trade log (" << AccountFile("tradelog") << ") tells the stop waiting for a bid";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace walk {
@@ -63,8 +64,8 @@ void TradeSideTest::UseConsign(const std::string& consign) {
     fs::remove_all(AccountDir() + "/stoporder", ignored);
     for (const char* file : {"stopordr.ini", "DEALLIST.SET", "Dealed.dat", "Pending.dat"})
       fs::remove(AccountDir() + "/" + file, ignored);
-    // Nor an exchange the stand-in keeps closed.
-    DropBridgeSettings({"closed"});
+    // Nor an exchange the stand-in keeps closed, or a fault it plays.
+    DropBridgeSettings({"closed", "fault"});
   });
 }
 
@@ -170,6 +171,17 @@ std::vector<TradeSideTest::Pushed> TradeSideTest::PushedQuotes(const std::string
 TradeSideTest::Pushed TradeSideTest::LastPushed(const std::string& code) {
   const std::vector<Pushed> all = PushedQuotes(code);
   return all.empty() ? Pushed{} : all.back();
+}
+
+std::string TradeSideTest::TradeLogs() {
+  std::string all;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(AccountDir() + "/tradelog", error)) {
+    if (entry.path().extension() != ".phl") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    all.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return all;
 }
 
 bool TradeSideTest::LoginPageShown() {

@@ -149,6 +149,9 @@ class TradeSideTest : public WalkTest {
   static std::vector<Pushed> PushedQuotes(const std::string& code);
   static Pushed LastPushed(const std::string& code);
 
+  // The account's trade logs of the day (GBK), read as bytes.
+  static std::string TradeLogs();
+
   static bool LoginPageShown();
   // Logs the trade side in with the demo account in the given mode (0
   // 普通, 1 键盘下单, 2 快单手) and confirms the statement; true once the
