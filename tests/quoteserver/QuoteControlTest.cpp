@@ -52,21 +52,26 @@ TEST(QuoteControlTest, ALimitDownHoldsWithoutABidForItsPushesThenTheBidsComeBack
   }
   Quote back = Busy(cu);
   control.shape(cu, back);
-  EXPECT_EQ(back.last, 60340u);
-  EXPECT_EQ(back.bid[0], 60340u);
-  EXPECT_EQ(back.bid[4], 60204u);
+  EXPECT_EQ(back.last, 60068u);
+  EXPECT_EQ(back.bid[0], 60068u);
+  EXPECT_EQ(back.bid[2], 60000u);
+  EXPECT_EQ(back.bid[3], 0u);  // no bid under the limit
   EXPECT_GT(back.bidVolume[0], 0);
-  EXPECT_EQ(back.ask[0], 60374u);
+  EXPECT_EQ(back.ask[0], 60102u);
   Quote after = Busy(cu);
   control.shape(cu, after);
   EXPECT_EQ(after.last, 68000u);
   EXPECT_EQ(after.bid[0], 68000u);
-  // Lines read once: the file growing arms the hold again, from its new line only.
-  std::ofstream(path, std::ios::app) << "limit-down CU2309 1\n";
+  // Lines read once: the file growing arms the hold again, from its new line
+  // only; with no push held, the next is the fall to just above the limit.
+  std::ofstream(path, std::ios::app) << "limit-down CU2309 0\n";
   EXPECT_TRUE(control.poll().empty());
-  Quote again = Busy(cu);
-  control.shape(cu, again);
-  EXPECT_EQ(again.bid[0], 0u);
+  Quote fall = Busy(cu);
+  control.shape(cu, fall);
+  EXPECT_EQ(fall.bid[0], 60068u);
+  Quote later = Busy(cu);
+  control.shape(cu, later);
+  EXPECT_EQ(later.bid[0], 68000u);
 }
 
 }  // namespace

@@ -742,7 +742,7 @@ TEST_F(TradeBridgeSession, AScriptedRefusalTurnsDownOneRequestOfItsEntry) {
   sink_.Settle();
   ASSERT_EQ(TraderDll().QueryInvestorPosition(0), 0);
   EXPECT_EQ(Codes(sink_.Settle()).size(), 4u);  // cu2309, SR309, IF2309, end
-  EXPECT_EQ(TraderDll().QueryOrder(0), 0);       // another entry: not counted
+  EXPECT_EQ(TraderDll().QueryOrder(0), 0);      // another entry: not counted
   sink_.Settle();
   EXPECT_EQ(TraderDll().QueryInvestorPosition(0), -4);
   EXPECT_TRUE(sink_.Settle().empty());

@@ -1,11 +1,13 @@
 // The trader's order paths beyond a plain buy: a sell and a close at a price
 // word, the quick actions on a position, condition orders that fire on a
-// pushed quote, kept opening-trigger orders and the confirmation box of an
-// account without one-click orders. What the terminal sent is read from the
-// stand-in broker's request log, what it keeps from the account's files, and
-// the positions as the trade page lists them. The stand-in trades the quote
-// service's market at the service's clock, so an order at the price the
-// terminal shows fills at once.
+// pushed quote, kept opening-trigger orders, the confirmation box of an
+// account without one-click orders, keyboard orders turned on in the
+// options, and stops that close their position once: after a refused
+// refresh, and at a limit-down locked without a bid. What the terminal sent
+// is read from the stand-in broker's request log, what it keeps from the
+// account's files, and the positions as the trade page lists them. The
+// stand-in trades the quote service's market at the service's clock, so an
+// order at the price the terminal shows fills at once.
 //
 // The account starts the day with four positions, listed in this order:
 // cu2309 long 2 of yesterday, cu2309 long 1 of today, IF2309 long 1 and
@@ -51,13 +53,17 @@ class OrderWalk : public TradeSideTest {
     UsePanel(0);
   }
 
+  // Steps under the market for a stop the market does not reach by itself
+  // within a scenario, yet above the bid at a limit-down (TradeSide.h).
+  static constexpr int kFarSteps = 8;
   // The standard panel logged in afresh with stops that watch the bid and
   // fire on the first price at or past them, and the stand-in playing these
   // faults from the login on (taken out of its settings again once it has
   // read them).
   static void FreshStopAccount(const std::vector<std::string>& faults) {
     FreshStart(0, [&] {
-      std::ofstream(AccountDir() + "/Consign.ini") << kConsign << "[Script]\r\nStopTrigger=1\r\nStopTriggerMethodL=1\r\n";
+      std::ofstream(AccountDir() + "/Consign.ini")
+          << kConsign << "[Script]\r\nStopTrigger=1\r\nStopTriggerMethodL=1\r\n";
       DropBridgeSettings({"fault"});
       std::string lines;
       for (const std::string& fault : faults) lines += fault + "\n";
@@ -288,14 +294,16 @@ TEST_F(OrderWalk, WithOneClickOrdersTurnedOffAnOrderGoesOnlyThroughItsConfirmati
 
 // The positions list's 刷新 turned down by the broker: the trader is told,
 // and the list and the stop set on its first row a moment before stay as
-// they were. When the market then passes the stop it closes its lot once.
+// they were. When the price then falls through the stop, it closes its lot
+// once.
 TEST_F(OrderWalk, ARefusedPositionsRefreshKeepsAStopThatThenClosesItsPositionOnce) {
   // The login asks for the positions first; 刷新 is the second request.
   FreshStopAccount({"fault=refuse QueryInvestorPosition at=2"});
   ASSERT_FALSE(HasFatalFailure());
   const int rows = ListRows(P::kPositionCodes);
   std::size_t before = 0;
-  SetStopUnderTheMarket(&before, 5);
+  // Out of the market's reach by itself while the list is refreshed.
+  SetStopUnderTheMarket(&before, 5, kFarSteps, false);
   if (HasFatalFailure()) return;
   const std::size_t refreshed = RequestCount();
   Click(P::kRefreshPositions);
@@ -303,13 +311,16 @@ TEST_F(OrderWalk, ARefusedPositionsRefreshKeepsAStopThatThenClosesItsPositionOnc
   EXPECT_TRUE(S().AnswerBox("提示", "Return", 5000)) << "the trader was not told the refresh was refused";
   EXPECT_TRUE(S().WaitWindowGone("提示", 3000));
   EXPECT_EQ(ListRows(P::kPositionCodes), rows) << "the refused refresh changed the positions listed";
-  const std::vector<std::string> lines = Requests();
-  for (std::size_t i = before; i < refreshed; ++i)
-    EXPECT_NE(lines[i].rfind("OrderInsert ", 0), 0u) << "the stop fired before the refresh: " << lines[i];
-  ASSERT_TRUE(WaitFor([&] { return !OrdersSince(refreshed).empty(); }, 60000)) << "the stop never fired";
-  EXPECT_TRUE(Quiet()) << "the stand-in left requests unanswered";
-  // A second close would follow within seconds of the first.
-  Pause(10000);
+  EXPECT_TRUE(OrdersSince(before).empty()) << "the stop fired before the price reached it";
+  // A sharp fall to just above the limit-down, through the stop, bids and all.
+  const std::size_t fell = RequestCount();
+  std::ofstream(QuoteControlPath(), std::ios::app) << "limit-down CU2309 0\n";
+  ASSERT_TRUE(WaitFor([&] { return !OrdersSince(fell).empty(); }, 20000)) << "the stop never fired";
+  // A second close would follow within seconds of the first. (The refused
+  // list is asked for again meanwhile: the terminal owes it.)
+  Pause(8000);
+  EXPECT_TRUE(WaitFor([] { return AnswerCount() >= RequestCount(); }, 10000))
+      << "the stand-in left requests unanswered";
   const std::vector<std::string> orders = OrdersSince(before);
   std::string sent;
   for (const std::string& order : orders) sent += "\n  " + order;
@@ -327,8 +338,8 @@ TEST_F(OrderWalk, AStopAtALockedLimitDownWaitsForTheBidAndThenClosesOnce) {
   FreshStopAccount({});
   ASSERT_FALSE(HasFatalFailure());
   std::size_t before = 0;
-  // Far under the market, which does not fall that far by itself meanwhile.
-  SetStopUnderTheMarket(&before, 5, 20, false);
+  // Out of the market's reach by itself, above the limit-down's bid.
+  SetStopUnderTheMarket(&before, 5, kFarSteps, false);
   if (HasFatalFailure()) return;
   const std::size_t pushedBefore = PushedQuotes("CU2309").size();
   const std::size_t locked = RequestCount();

@@ -111,7 +111,7 @@ class TradeSideTest : public WalkTest {
   static constexpr int kMarketRate = 30;
   // Lines added to this file shape the quotes the service pushes from then
   // on: "limit-down CU2309 3" holds cu2309 at its limit-down with no bid for
-  // three pushes, then the bid comes back ten steps above the limit.
+  // three pushes, then the bid comes back two steps above the limit.
   static std::string QuoteControlPath() { return S().Work() + "/quote-control.txt"; }
   static std::string AccountDir() { return S().UserDir() + "/80001"; }
   // Writes the account's options file as the group starts it; a fresh start

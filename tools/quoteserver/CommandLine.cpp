@@ -33,7 +33,7 @@ const char kUsage[] =
     "  --log-quotes CODE      log each pushed last, bid and ask price of that instrument\n"
     "  --quote-control FILE   pushed quotes shaped by lines added to FILE while the service runs:\n"
     "                         \"limit-down CODE N\": N pushes at the limit-down price with no bid,\n"
-    "                         then one with the bids back ten price steps above the limit\n"
+    "                         then one with the bids back two price steps above the limit\n"
     "  --log-requests         log each chart data request: its kind (trend, trend-day, bars-N,\n"
     "                         ticks, recent-ticks) and instrument code, and each real-time\n"
     "                         subscription list by code and by key (market:index ...); the\n"
@@ -118,10 +118,9 @@ CommandLine CommandLine::parse(const std::vector<std::string>& args) {
     return c;
   };
   static const char* const kWithValue[] = {
-      "--bind",     "--address-port", "--info-port",      "--realtime-port", "--seed",      "--instruments",
-      "--rate",     "--push-ms",      "--max-body",       "--clock-speed",   "--clock",     "--push-compress",
-      "--accounts", "--faults",       "--account-prefix", "--data-mb",       "--log-quotes",
-      "--quote-control"};
+      "--bind",     "--address-port", "--info-port",      "--realtime-port", "--seed",       "--instruments",
+      "--rate",     "--push-ms",      "--max-body",       "--clock-speed",   "--clock",      "--push-compress",
+      "--accounts", "--faults",       "--account-prefix", "--data-mb",       "--log-quotes", "--quote-control"};
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--help" || arg == "-h") {

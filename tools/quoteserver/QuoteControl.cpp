@@ -33,7 +33,7 @@ bool QuoteControl::apply(const std::string& line) {
   std::string verb, code;
   int pushes = 0;
   if (!(words >> verb) || verb[0] == '#') return true;
-  if (verb != "limit-down" || !(words >> code >> pushes) || pushes <= 0) return false;
+  if (verb != "limit-down" || !(words >> code >> pushes) || pushes < 0) return false;
   noBid_[code] = pushes;
   return true;
 }
@@ -44,7 +44,7 @@ void QuoteControl::shape(const Instrument& inst, Quote& q) {
   if (it == noBid_.end() || q.limitDown == 0) return;
   const std::uint32_t step = std::max<std::uint32_t>(1, inst.walk.basePrice / 2000);
   // Locked at the limit: nobody buys; then buyers come back a little above it.
-  const std::uint32_t last = it->second > 0 ? q.limitDown : q.limitDown + 10 * step;
+  const std::uint32_t last = it->second > 0 ? q.limitDown : q.limitDown + 2 * step;
   q.last = last;
   q.low = std::min(q.low, last);
   for (std::size_t i = 0; i < q.bid.size(); ++i) {

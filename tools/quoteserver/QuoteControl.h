@@ -3,7 +3,8 @@
 //   limit-down CODE N   the next N pushes of the instrument stand at its
 //                       limit-down price with no bid (the asks from that price
 //                       up); the push after them has the bids back, the last
-//                       price and the first bid ten price steps above the limit.
+//                       price and the first bid two price steps above the limit
+//                       (with N 0: that push alone, a sharp fall).
 // Shaped pushes are logged (--log-quotes) as they went out. A bad line is
 // skipped and handed back.
 #pragma once
