@@ -734,6 +734,23 @@ TEST_F(TradeBridgeSession, AnAcceptedOrderIsRefusedLaterAndARestingOrderFillsWhi
   ExpectEveryBufferGivenBackOnce();
 }
 
+// One named request turned down at once, as a front end that will not take
+// it now: the request before and the one after are answered.
+TEST_F(TradeBridgeSession, AScriptedRefusalTurnsDownOneRequestOfItsEntry) {
+  Script("fault=refuse QueryInvestorPosition at=2 code=-4");
+  Login();
+  sink_.Settle();
+  ASSERT_EQ(TraderDll().QueryInvestorPosition(0), 0);
+  EXPECT_EQ(Codes(sink_.Settle()).size(), 4u);  // cu2309, SR309, IF2309, end
+  EXPECT_EQ(TraderDll().QueryOrder(0), 0);      // another entry: not counted
+  sink_.Settle();
+  EXPECT_EQ(TraderDll().QueryInvestorPosition(0), -4);
+  EXPECT_TRUE(sink_.Settle().empty());
+  ASSERT_EQ(TraderDll().QueryInvestorPosition(0), 0);
+  EXPECT_EQ(Codes(sink_.Settle()).size(), 4u);
+  ExpectEveryBufferGivenBackOnce();
+}
+
 TEST_F(TradeBridgeSession, ScriptedDayLimitsTurnDownPricesOutsideThem) {
   Script("limits=cu2309,68000,69000");
   Login();
@@ -767,6 +784,7 @@ TEST_F(TradeBridgeSession, ABadControlLineStopsTheSetUpWithOneMessage) {
       {"fault=lose at=2", "lose needs event=E"},
       {"fault=explode", "unknown fault explode"},
       {"fault=drop", "drop needs one of after=N or on=Entry"},
+      {"fault=refuse code=-4", "refuse needs the entry of a request"},
       {"fault=delay event=21 ms=soon", "bad value ms=soon"},
       {"fault=reorder event=21 back=5", "key back does not apply to reorder"},
       {"no_such_key=1", "unknown key no_such_key"},

@@ -1,15 +1,18 @@
 // The trader's order paths beyond a plain buy: a sell and a close at a price
 // word, the quick actions on a position, condition orders that fire on a
-// pushed quote, kept opening-trigger orders and the confirmation box of an
-// account without one-click orders. What the terminal sent is read from the
-// stand-in broker's request log, what it keeps from the account's files, and
-// the positions as the trade page lists them. The stand-in trades the quote
-// service's market at the service's clock, so an order at the price the
-// terminal shows fills at once.
+// pushed quote, kept opening-trigger orders, the confirmation box of an
+// account without one-click orders, keyboard orders turned on in the
+// options, and stops that close their position once: after a refused
+// refresh, and at a limit-down locked without a bid. What the terminal sent
+// is read from the stand-in broker's request log, what it keeps from the
+// account's files, and the positions as the trade page lists them. The
+// stand-in trades the quote service's market at the service's clock, so an
+// order at the price the terminal shows fills at once.
 //
 // The account starts the day with four positions, listed in this order:
 // cu2309 long 2 of yesterday, cu2309 long 1 of today, IF2309 long 1 and
 // SR309 short 2.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -17,7 +20,9 @@
 #include <functional>
 #include <iterator>
 #include <sstream>
+#include <vector>
 
+#include "ChartText.h"
 #include "TradeSide.h"
 
 namespace walk {
@@ -46,6 +51,25 @@ class OrderWalk : public TradeSideTest {
       return;
     }
     UsePanel(0);
+  }
+
+  // Steps under the market for a stop the market does not reach by itself
+  // within a scenario, yet above the bid at a limit-down (TradeSide.h).
+  static constexpr int kFarSteps = 8;
+  // The standard panel logged in afresh with stops that watch the bid and
+  // fire on the first price at or past them, and the stand-in playing these
+  // faults from the login on (taken out of its settings again once it has
+  // read them).
+  static void FreshStopAccount(const std::vector<std::string>& faults) {
+    FreshStart(0, [&] {
+      std::ofstream(AccountDir() + "/Consign.ini")
+          << kConsign << "[Script]\r\nStopTrigger=1\r\nStopTriggerMethodL=1\r\n";
+      DropBridgeSettings({"fault"});
+      std::string lines;
+      for (const std::string& fault : faults) lines += fault + "\n";
+      AddBridgeSettings(lines);
+    });
+    DropBridgeSettings({"fault"});
   }
 
   // The value of key=... in a request line; NaN when absent.
@@ -81,9 +105,10 @@ class OrderWalk : public TradeSideTest {
     return PositionRowsWith(P::kPositionSides, [](QRgb c) { return qGreen(c) > 90 && qRed(c) < 90 && qBlue(c) < 90; });
   }
   // The page tree's 参数设置: the trading options dialog; in it, from its
-  // client area's corner, the 一键下单 box and 确定.
+  // client area's corner, the 一键下单 and 键盘下单 boxes and 确定.
   static constexpr QPoint kOptionsItem{60, 862};
   static constexpr QPoint kOneClickBox{22, 252};
+  static constexpr QPoint kKeyboardBox{22, 72};
   static constexpr QPoint kOptionsOk{516, 420};
   // The page tree's 银期转帐, and on its page the two passwords, the
   // amount, 银行 -> 期货 and the notice line over the fields.
@@ -262,6 +287,135 @@ TEST_F(OrderWalk, WithOneClickOrdersTurnedOffAnOrderGoesOnlyThroughItsConfirmati
   Click(P::kStdBuy);
   ASSERT_TRUE(S().AnswerBox("确认", "alt+y", 5000)) << "买入 asked nothing the second time";
   ASSERT_TRUE(WaitFor([&] { return !OrdersSince(before).empty(); }, 5000)) << "是 sent no order";
+  const std::vector<std::string> orders = OrdersOnceQuiet(before);
+  ASSERT_EQ(orders.size(), 1u) << orders.back();
+  EXPECT_EQ(orders[0], "OrderInsert contract=rb2310 exchange=SHFE direction=0 offset=0 hedge=1 price=3600 volume=1");
+}
+
+// The positions list's 刷新 turned down by the broker: the trader is told,
+// and the list and the stop set on its first row a moment before stay as
+// they were. When the price then falls through the stop, it closes its lot
+// once.
+TEST_F(OrderWalk, ARefusedPositionsRefreshKeepsAStopThatThenClosesItsPositionOnce) {
+  // The login asks for the positions first; 刷新 is the second request.
+  FreshStopAccount({"fault=refuse QueryInvestorPosition at=2"});
+  ASSERT_FALSE(HasFatalFailure());
+  const int rows = ListRows(P::kPositionCodes);
+  std::size_t before = 0;
+  // Out of the market's reach by itself while the list is refreshed.
+  SetStopUnderTheMarket(&before, 5, kFarSteps, false);
+  if (HasFatalFailure()) return;
+  const std::size_t refreshed = RequestCount();
+  Click(P::kRefreshPositions);
+  ASSERT_TRUE(WaitFor([&] { return Requested("QueryInvestorPosition", refreshed); }, 5000)) << "刷新 asked nothing";
+  EXPECT_TRUE(S().AnswerBox("提示", "Return", 5000)) << "the trader was not told the refresh was refused";
+  EXPECT_TRUE(S().WaitWindowGone("提示", 3000));
+  EXPECT_EQ(ListRows(P::kPositionCodes), rows) << "the refused refresh changed the positions listed";
+  EXPECT_TRUE(OrdersSince(before).empty()) << "the stop fired before the price reached it";
+  // A sharp fall to just above the limit-down, through the stop, bids and all.
+  const std::size_t fell = RequestCount();
+  std::ofstream(QuoteControlPath(), std::ios::app) << "limit-down CU2309 0\n";
+  ASSERT_TRUE(WaitFor([&] { return !OrdersSince(fell).empty(); }, 20000)) << "the stop never fired";
+  // A second close would follow within seconds of the first. (The refused
+  // list is asked for again meanwhile: the terminal owes it.)
+  Pause(8000);
+  EXPECT_TRUE(WaitFor([] { return AnswerCount() >= RequestCount(); }, 10000))
+      << "the stand-in left requests unanswered";
+  const std::vector<std::string> orders = OrdersSince(before);
+  std::string sent;
+  for (const std::string& order : orders) sent += "\n  " + order;
+  ASSERT_EQ(orders.size(), 1u) << "orders sent:" << sent;
+  EXPECT_EQ(orders[0].rfind("OrderInsert contract=cu2309 exchange=SHFE direction=1 offset=", 0), 0u) << orders[0];
+  EXPECT_EQ(orders[0].find("offset=0"), std::string::npos) << "the stop opened a position: " << orders[0];
+  EXPECT_NE(orders[0].find(" volume=1"), std::string::npos) << orders[0];
+}
+
+// cu2309 locks at its limit-down: three quotes with no bid, far under a stop
+// on the long position. A close could not be priced: nothing is sent, the
+// stop waits (the day's trade log says so), and it fires once the bid is
+// back, still under it: exactly one closing order.
+TEST_F(OrderWalk, AStopAtALockedLimitDownWaitsForTheBidAndThenClosesOnce) {
+  FreshStopAccount({});
+  ASSERT_FALSE(HasFatalFailure());
+  std::size_t before = 0;
+  // Out of the market's reach by itself, above the limit-down's bid.
+  SetStopUnderTheMarket(&before, 5, kFarSteps, false);
+  if (HasFatalFailure()) return;
+  const std::size_t pushedBefore = PushedQuotes("CU2309").size();
+  const std::size_t locked = RequestCount();
+  std::ofstream(QuoteControlPath(), std::ios::app) << "limit-down CU2309 3\n";
+  // The pushes since: three without a bid, then one with it.
+  std::vector<Pushed> pushed;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        const std::vector<Pushed> all = PushedQuotes("CU2309");
+        pushed.assign(all.begin() + static_cast<std::ptrdiff_t>(std::min(pushedBefore, all.size())), all.end());
+        return std::count_if(pushed.begin(), pushed.end(), [](const Pushed& p) { return p.bid > 0; }) > 0;
+      },
+      30000))
+      << "the quote service never pushed the bid back";
+  EXPECT_EQ(std::count_if(pushed.begin(), pushed.end(), [](const Pushed& p) { return p.bid == 0; }), 3)
+      << "pushes without a bid";
+  const std::vector<std::string> lines = Requests();
+  for (std::size_t i = before; i < lines.size(); ++i)
+    if (lines[i].rfind("OrderInsert ", 0) == 0 && i < locked)
+      ADD_FAILURE() << "the stop fired before the limit-down: " << lines[i];
+  ASSERT_TRUE(WaitFor([&] { return !OrdersSince(locked).empty(); }, 10000)) << "the stop never fired on the bid";
+  EXPECT_TRUE(Quiet()) << "the stand-in left requests unanswered";
+  Pause(8000);
+  const std::vector<std::string> orders = OrdersSince(before);
+  std::string sent;
+  for (const std::string& order : orders) sent += "\n  " + order;
+  ASSERT_EQ(orders.size(), 1u) << "orders sent:" << sent;
+  EXPECT_EQ(orders[0].rfind("OrderInsert contract=cu2309 exchange=SHFE direction=1 offset=", 0), 0u) << orders[0];
+  EXPECT_EQ(orders[0].find("offset=0"), std::string::npos) << "the stop opened a position: " << orders[0];
+  EXPECT_NE(orders[0].find(" volume=1"), std::string::npos) << orders[0];
+  // "止损止盈已触发，但没有可用的报价，等待报价后平仓|cu2309|", in GBK, once.
+  const std::string waits =
+      "\xd6\xb9\xcb\xf0\xd6\xb9\xd3\xaf\xd2\xd1\xb4\xa5\xb7\xa2\xa3\xac\xb5\xab\xc3\xbb\xd3\xd0\xbf\xc9"
+      "\xd3\xc3\xb5\xc4\xb1\xa8\xbc\xdb\xa3\xac\xb5\xc8\xb4\xfd\xb1\xa8\xbc\xdb\xba\xf3\xc6\xbd\xb2\xd6|cu2309|";
+  const std::string logs = TradeLogs();
+  std::size_t told = 0;
+  for (std::size_t at = logs.find(waits); at != std::string::npos; at = logs.find(waits, at + 1)) ++told;
+  EXPECT_EQ(told, 1u) << "the trade log (" << AccountDir() << "/tradelog) tells the stop waiting for a bid";
+}
+
+// 键盘下单 turned on in the trading options dialog: on 确定 the trader is
+// warned that in the order area a digit key now sends its order at once,
+// and the keyboard panel takes the standard one's place. There, with a
+// contract and a price typed, one digit key sends exactly one order.
+TEST_F(OrderWalk, KeyboardOrdersTurnedOnInTheOptionsWarnAndThenADigitKeySendsOneOrder) {
+  FreshAccount();
+  ASSERT_FALSE(HasFatalFailure());
+  S().FocusMain();
+  Click(kOptionsItem);
+  const std::optional<ShownWindow> dialog = S().WaitWindow("交易参数设置", 5000);
+  ASSERT_TRUE(dialog) << "参数设置 opened no options dialog";
+  Pause(500);
+  S().Screen().Click(dialog->frame.topLeft() + kKeyboardBox);
+  Pause(300);
+  S().Screen().Click(dialog->frame.topLeft() + kOptionsOk);
+  ASSERT_TRUE(S().WaitWindowGone("交易参数设置", 5000)) << "确定 left the options dialog open";
+  // Whatever follows, the panel is no longer the standard one.
+  mode_ = 1;
+  const std::optional<ShownWindow> warning = S().WaitWindow("警告", 5000);
+  ASSERT_TRUE(warning) << "turning keyboard orders on gave no warning";
+  Pause(500);
+  const QImage box = S().Screen().Grab(warning->frame);
+  // (The box wraps its line after 立即.)
+  for (const char* words : {"您已启用", "当下单区域激活时", "中任一按键委托将立即"})
+    EXPECT_TRUE(ShowsText(box, words)) << "the warning does not say " << words;
+  if (HasFailure()) KeepScreen("keyboard-warning");
+  ASSERT_TRUE(S().AnswerBox("警告", "Return", 3000));
+  ASSERT_TRUE(S().WaitWindowGone("警告", 3000)) << "the warning stayed open";
+
+  PickKeyboardContract("rb2310");
+  TypeKeyboardPrice("3600");
+  Keys("Return");  // the price is finished: 查可开
+  Pause(800);
+  const std::size_t before = RequestCount();
+  Keys("1");  // 买开仓
+  ASSERT_TRUE(WaitFor([&] { return !OrdersSince(before).empty(); }, 5000)) << "the digit key placed no order";
   const std::vector<std::string> orders = OrdersOnceQuiet(before);
   ASSERT_EQ(orders.size(), 1u) << orders.back();
   EXPECT_EQ(orders[0], "OrderInsert contract=rb2310 exchange=SHFE direction=0 offset=0 hedge=1 price=3600 volume=1");

@@ -77,14 +77,6 @@ class TradeFaultWalk : public TradeSideTest {
 
   // The stop's close orders the exchange refuses before the stop is given up.
   static constexpr std::size_t kRefusals = 3;
-  // The day's trade logs (GBK), read as bytes.
-  static std::string TradeLogs() {
-    std::string all;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(AccountFile("tradelog"), error))
-      if (entry.path().extension() == ".phl") all += ReadAll(entry.path().string());
-    return all;
-  }
   // The trade log tells the cu2309 stops removed after refusals, with the
   // exchange's reason.
   static bool GaveUp() {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace walk {
@@ -23,7 +24,9 @@ void TradeSideTest::OpenTradeSession(const std::string& group, const std::string
     // scenario that waits for a quote of one contract has one within
     // seconds (at the service's own rate a contract can go half a minute
     // without a trade).
-    if (!s.RestartServer({"--rate", std::to_string(kMarketRate)}, why)) return false;
+    if (!s.RestartServer({"--rate", std::to_string(kMarketRate), "--quote-control", s.Work() + "/quote-control.txt"},
+                         why))
+      return false;
     // The stand-in's account trades the service's market as the session
     // started it (its instruments and rate) at the service's clock, not the
     // real one: an order at the price the terminal shows meets the same
@@ -61,8 +64,8 @@ void TradeSideTest::UseConsign(const std::string& consign) {
     fs::remove_all(AccountDir() + "/stoporder", ignored);
     for (const char* file : {"stopordr.ini", "DEALLIST.SET", "Dealed.dat", "Pending.dat"})
       fs::remove(AccountDir() + "/" + file, ignored);
-    // Nor an exchange the stand-in keeps closed.
-    DropBridgeSettings({"closed"});
+    // Nor an exchange the stand-in keeps closed, or a fault it plays.
+    DropBridgeSettings({"closed", "fault"});
   });
 }
 
@@ -168,6 +171,17 @@ std::vector<TradeSideTest::Pushed> TradeSideTest::PushedQuotes(const std::string
 TradeSideTest::Pushed TradeSideTest::LastPushed(const std::string& code) {
   const std::vector<Pushed> all = PushedQuotes(code);
   return all.empty() ? Pushed{} : all.back();
+}
+
+std::string TradeSideTest::TradeLogs() {
+  std::string all;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(AccountDir() + "/tradelog", error)) {
+    if (entry.path().extension() != ".phl") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    all.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return all;
 }
 
 bool TradeSideTest::LoginPageShown() {
@@ -332,12 +346,11 @@ void TradeSideTest::TypeKeyboardPrice(const std::string& text) {
   Pause(300);
 }
 
-void TradeSideTest::SetStopUnderTheMarket(std::size_t* before, int attempts) {
+void TradeSideTest::SetStopUnderTheMarket(std::size_t* before, int attempts, int steps, bool trailing) {
   using D = StopDialogLayout;
   constexpr int kStep = 34;  // cu2309's price step in the service's market
   // Two steps under the last price the service pushed: the program may not
   // have drawn that push yet, and the market moves while the cells are typed.
-  constexpr int kMargin = 2;
   S().FocusMain();
   Click(P::kTradePage);
   Pause(800);
@@ -364,10 +377,12 @@ void TradeSideTest::SetStopUnderTheMarket(std::size_t* before, int attempts) {
     int last = 0;
     ASSERT_TRUE(WaitFor([&] { return (last = static_cast<int>(LastPushed("CU2309").last)) > 0; }, 20000))
         << "no cu2309 price pushed";
-    cell(D::kStop, std::to_string(last - kMargin * kStep));
+    cell(D::kStop, std::to_string(last - steps * kStep));
     if (S().AnswerBox("警告", "Return", 800)) continue;
-    cell(D::kTrail, std::to_string(kStep));
-    if (S().AnswerBox("警告", "Return", 800)) continue;
+    if (trailing) {
+      cell(D::kTrail, std::to_string(kStep));
+      if (S().AnswerBox("警告", "Return", 800)) continue;
+    }
     *before = RequestCount();
     S().Screen().Click(dialog->frame.topLeft() + D::kSave);
     if (S().AnswerBox("警告", "Return", 800)) continue;

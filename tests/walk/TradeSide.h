@@ -64,7 +64,7 @@ struct TradePanelLayout {
   static constexpr QRect kTradesColumn{454, 783, 50, 170};
   static constexpr QRect kPositionsColumn{474, 783, 40, 170};
   // The trade page's positions list: its rows and the buttons under it
-  // (快捷平仓, 快捷反手, 快捷锁仓, 全部平仓, 止损止盈).
+  // (快捷平仓, 快捷反手, 快捷锁仓, 全部平仓, 止损止盈, 刷新).
   static constexpr QPoint kFirstPosition{490, 792};
   static constexpr int kPositionRowHeight = 15;
   static constexpr QRect kPositionCodes{472, 785, 45, 62};
@@ -74,6 +74,7 @@ struct TradePanelLayout {
   static constexpr QPoint kQuickReverse{551, 861};
   static constexpr QPoint kQuickLock{615, 861};
   static constexpr QPoint kStopButton{743, 861};
+  static constexpr QPoint kRefreshPositions{795, 861};  // 刷新
   // 中止 of the order task page a fired stop shows.
   static constexpr QPoint kStopTaskAbort{645, 965};
   // The command strip's float button, and the floating panel's dock button.
@@ -108,6 +109,10 @@ class TradeSideTest : public WalkTest {
   // trades an instrument and minute.
   static void OpenTradeSession(const std::string& group, const std::string& consign);
   static constexpr int kMarketRate = 30;
+  // Lines added to this file shape the quotes the service pushes from then
+  // on: "limit-down CU2309 3" holds cu2309 at its limit-down with no bid for
+  // three pushes, then the bid comes back two steps above the limit.
+  static std::string QuoteControlPath() { return S().Work() + "/quote-control.txt"; }
   static std::string AccountDir() { return S().UserDir() + "/80001"; }
   // Writes the account's options file as the group starts it; a fresh start
   // after a failed scenario writes it again, with no stop or condition kept.
@@ -144,6 +149,9 @@ class TradeSideTest : public WalkTest {
   static std::vector<Pushed> PushedQuotes(const std::string& code);
   static Pushed LastPushed(const std::string& code);
 
+  // The account's trade logs of the day (GBK), read as bytes.
+  static std::string TradeLogs();
+
   static bool LoginPageShown();
   // Logs the trade side in with the demo account in the given mode (0
   // 普通, 1 键盘下单, 2 快单手) and confirms the statement; true once the
@@ -178,7 +186,9 @@ class TradeSideTest : public WalkTest {
   // reading the price and 保存 can leave the stop over the market, which the
   // dialog refuses as it refuses a trader's: the stop is typed again under
   // the new price, up to `attempts` times. *before: the request log's length at 保存.
-  static void SetStopUnderTheMarket(std::size_t* before, int attempts);
+  // `steps` under instead of two, and without trailing: a stop the market
+  // does not reach by itself while a scenario runs.
+  static void SetStopUnderTheMarket(std::size_t* before, int attempts, int steps = 2, bool trailing = true);
 
   // 条件单设置's summary line over its simple view (contract, price, volume)
   // once it holds still: the dialog writes it when its contract is looked

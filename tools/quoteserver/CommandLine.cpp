@@ -31,6 +31,9 @@ const char kUsage[] =
     "  --clock-speed N        simulated clock: N simulated seconds per real second (default 1)\n"
     "  --faults FILE          fault script (below)\n"
     "  --log-quotes CODE      log each pushed last, bid and ask price of that instrument\n"
+    "  --quote-control FILE   pushed quotes shaped by lines added to FILE while the service runs:\n"
+    "                         \"limit-down CODE N\": N pushes at the limit-down price with no bid,\n"
+    "                         then one with the bids back two price steps above the limit\n"
     "  --log-requests         log each chart data request: its kind (trend, trend-day, bars-N,\n"
     "                         ticks, recent-ticks) and instrument code, and each real-time\n"
     "                         subscription list by code and by key (market:index ...); the\n"
@@ -115,9 +118,9 @@ CommandLine CommandLine::parse(const std::vector<std::string>& args) {
     return c;
   };
   static const char* const kWithValue[] = {
-      "--bind",     "--address-port", "--info-port",      "--realtime-port", "--seed",      "--instruments",
-      "--rate",     "--push-ms",      "--max-body",       "--clock-speed",   "--clock",     "--push-compress",
-      "--accounts", "--faults",       "--account-prefix", "--data-mb",       "--log-quotes"};
+      "--bind",     "--address-port", "--info-port",      "--realtime-port", "--seed",       "--instruments",
+      "--rate",     "--push-ms",      "--max-body",       "--clock-speed",   "--clock",      "--push-compress",
+      "--accounts", "--faults",       "--account-prefix", "--data-mb",       "--log-quotes", "--quote-control"};
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--help" || arg == "-h") {
@@ -198,6 +201,8 @@ CommandLine CommandLine::parse(const std::vector<std::string>& args) {
       if (!book) return refuse("accounts file " + value + ": " + why);
       if (book->size() == 0) return refuse("accounts file " + value + ": no accounts");
       c.options.accounts = *book;
+    } else if (arg == "--quote-control") {
+      c.options.quoteControl = std::make_shared<QuoteControl>(value);
     } else if (arg == "--log-quotes") {
       c.options.loggedQuotes.push_back(value);
     } else if (arg == "--faults") {

@@ -142,9 +142,13 @@ bool RealtimeHandler::onIdle(Connection& conn) {
   if (ctx_.clock.simulated() || now - lastPushMs_ >= ctx_.options.pushIntervalMs) {
     lastPushMs_ = now;
     const std::uint64_t moment = ServerContext::momentAt(now);
+    QuoteControl* control = ctx_.options.quoteControl.get();
+    if (control != nullptr)
+      for (const std::string& bad : control->poll()) ctx_.log("quote control: bad line: " + bad);
     for (Entry& e : entries_) {
-      const Quote q = ctx_.market.quoteAt(*e.inst, moment);
+      Quote q = ctx_.market.quoteAt(*e.inst, moment);
       if (q.tickCount == e.sentTicks) continue;
+      if (control != nullptr) control->shape(*e.inst, q);
       if (ctx_.options.partialUpdates) {
         WireRecords::partialUpdate(recs, static_cast<int>(ctx_.market.markets().size()), *e.inst, q);
       } else {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "quoteserver/AccountBook.h"
 #include "quoteserver/FaultScript.h"
 #include "quoteserver/MarketTypes.h"
+#include "quoteserver/QuoteControl.h"
 
 namespace quoteserver {
 
@@ -52,6 +54,8 @@ struct ServerOptions {
   // Instruments (by code) whose pushed last price goes to the log, for tests
   // that act near the market.
   std::vector<std::string> loggedQuotes;
+  // Pushed quotes a test shapes at run time (--quote-control FILE); none when empty.
+  std::shared_ptr<QuoteControl> quoteControl;
   // Chart data requests go to the log (kind and code): a test sees which
   // chart of which instrument the terminal opened; so do real-time
   // subscriptions (their codes): what the terminal watches.

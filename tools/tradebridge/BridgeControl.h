@@ -50,7 +50,7 @@
 //                              the first comma: the contract's own limits again
 //   fault=<fault> ...          a fault of the broker's front end (repeatable): drop and restore
 //                              the connection, lose, delay or reorder a push, refuse an accepted
-//                              order, fill a resting order while a query runs (FaultScript.h
+//                              order or one request, fill a resting order while a query runs (FaultScript.h
 //                              lists them); "fault=" alone disarms them all
 // Blank lines and lines starting with '#' are skipped; any other line that is
 // not one of these stops TradeInitialize: it returns 0x7ffffffb and the

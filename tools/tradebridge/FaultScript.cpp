@@ -54,13 +54,16 @@ std::optional<Fault> ParseFault(const std::string& value, std::string* error, bo
     f.kind = FaultKind::PartialCancel;
   else if (word == "next-day")
     f.kind = FaultKind::NextDay;
+  else if (word == "refuse")
+    f.kind = FaultKind::Refuse;
   else
     return fail("unknown fault " + word);
   bool haveMs = false;
   while (words >> word) {
     const auto eq = word.find('=');
     if (eq == std::string::npos) {
-      if ((f.kind != FaultKind::FillDuring && f.kind != FaultKind::Rate) || !f.entry.empty())
+      if ((f.kind != FaultKind::FillDuring && f.kind != FaultKind::Rate && f.kind != FaultKind::Refuse) ||
+          !f.entry.empty())
         return fail("unexpected word " + word);
       f.entry = word;
       continue;
@@ -86,6 +89,14 @@ std::optional<Fault> ParseFault(const std::string& value, std::string* error, bo
       ok = toCount(v, f.count, 1);
     } else if (key == "per" && f.kind == FaultKind::Rate) {
       ok = toCount(v, f.per, 1);
+    } else if (key == "code" && f.kind == FaultKind::Refuse) {
+      try {
+        std::size_t used = 0;
+        f.code = std::stoi(v, &used);
+        ok = used == v.size() && f.code != 0;
+      } catch (...) {
+        ok = false;
+      }
     } else if (key == "ms" && f.kind == FaultKind::Delay) {
       ok = toCount(v, f.ms, 1);
       haveMs = true;
@@ -122,6 +133,9 @@ std::optional<Fault> ParseFault(const std::string& value, std::string* error, bo
       break;
     case FaultKind::FillDuring:
       if (f.entry.empty()) return fail("fill-during needs the entry of a request");
+      break;
+    case FaultKind::Refuse:
+      if (f.entry.empty()) return fail("refuse needs the entry of a request");
       break;
     case FaultKind::RefuseOrder:
       if (f.text.empty()) f.text = "报单被拒绝：前置拒绝";
@@ -196,6 +210,18 @@ bool FaultPlan::RefuseOrder(std::string* text) {
     if (a.done || a.fault.kind != FaultKind::RefuseOrder || ++a.seen < a.fault.at) continue;
     a.done = true;
     if (!refuse) *text = a.fault.text;
+    refuse = true;
+  }
+  return refuse;
+}
+
+bool FaultPlan::Refuse(const std::string& entry, int* code) {
+  std::lock_guard lock(mu_);
+  bool refuse = false;
+  for (Armed& a : armed_) {
+    if (a.done || a.fault.kind != FaultKind::Refuse || a.fault.entry != entry || ++a.seen < a.fault.at) continue;
+    a.done = true;
+    if (!refuse) *code = a.fault.code;
     refuse = true;
   }
   return refuse;

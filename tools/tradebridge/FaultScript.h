@@ -35,6 +35,10 @@
 //       More than N requests of Entry (without it: of any query) within one
 //       second are refused at once with -3, as a front end does that limits
 //       its query rate.
+//   refuse Entry [at=K] [code=C]
+//       The K-th request of Entry from now is turned down at once: the entry
+//       returns C (default -3, as a front end that will not take the query
+//       now) and nothing is asked of the account.
 //   exchange-cancel [at=K]
 //       The K-th order accepted from now is pushed queueing, then cancelled
 //       by the exchange itself (the reason in its note); it never trades.
@@ -57,17 +61,31 @@
 
 namespace tradebridge {
 
-enum class FaultKind { Drop, Lose, Delay, Reorder, RefuseOrder, FillDuring, Twice, Rate, ExchangeCancel, PartialCancel, NextDay };
+enum class FaultKind {
+  Drop,
+  Lose,
+  Delay,
+  Reorder,
+  RefuseOrder,
+  FillDuring,
+  Twice,
+  Rate,
+  ExchangeCancel,
+  PartialCancel,
+  NextDay,
+  Refuse
+};
 
 struct Fault {
   FaultKind kind = FaultKind::Drop;
-  std::string entry;  // on= of drop; the entry of fill-during
+  std::string entry;  // on= of drop; the entry of fill-during, rate and refuse
   int after = 0;      // drop: the request count that drops it (0: by entry)
   int event = 0;      // lose, delay, reorder
   int at = 1;
   int count = 1;     // lose; fill= of partial-cancel
   int per = 0;       // rate: requests a second
   int ms = 0;        // delay; back= of drop
+  int code = -3;     // refuse: what the entry returns
   std::string text;  // refuse-order, UTF-8
 };
 
@@ -99,6 +117,8 @@ class FaultPlan {
   bool RefuseOrder(std::string* text);
   // A request of `entry` runs: true when a resting order fills first.
   bool FillDuring(const std::string& entry);
+  // A request of `entry` arrived: true when it is turned down, with *code.
+  bool Refuse(const std::string& entry, int* code);
   // A request of `entry` (a query when `query`) arrived: true when it goes
   // beyond the rate allowed.
   bool RateRefused(const std::string& entry, bool query);

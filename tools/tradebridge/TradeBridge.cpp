@@ -193,7 +193,12 @@ std::int32_t request(const char* entry, Fn fn, bool logged = false) {
     queueDrop(backMs);
     return 0;
   }
-  // A front end that limits its query rate turns the request down at once.
+  // A front end that turns this one request down, or limits its query
+  // rate, says so at once.
+  if (int code = 0; b.faults.Refuse(entry, &code)) {
+    appendLine(answers, answered);
+    return code;
+  }
   if (b.faults.RateRefused(entry, std::string(entry).rfind("Query", 0) == 0)) {
     appendLine(answers, answered);
     return kRateLimited;
