@@ -138,8 +138,9 @@ std::size_t TradeFaultWalk::lostBefore_ = 0;
 // placed between the drops fills while the terminal refreshes after the
 // second: the fill's pushes arrive while the position list is on its way,
 // and the list already holds it. The trader is warned of the first drop; each
-// reconnect refreshes the lists once; the positions list then shows each
-// position once: the account's four and the new rb2310.
+// reconnect refreshes the lists once (the positions asked once more for the
+// fill that met the list); the positions list then shows each position once:
+// the account's four and the new rb2310.
 TEST_F(TradeFaultWalk, TwoDropsAndAFillDuringTheRefreshListEachPositionOnce) {
   // A fresh stand-in: the account with its four positions and nothing resting.
   if (RequestCount() > 0) Restart();
@@ -167,7 +168,12 @@ TEST_F(TradeFaultWalk, TwoDropsAndAFillDuringTheRefreshListEachPositionOnce) {
   ASSERT_TRUE(WaitFor([&] { return Requested("QueryInvestorPosition", second); }, 10000))
       << "the second reconnect refreshed nothing";
   EXPECT_TRUE(Quiet(2)) << "the stand-in left requests unanswered";
-  EXPECT_EQ(RequestsSince(start, "QueryInvestorPosition").size(), 2u) << "one refresh for each reconnect";
+  EXPECT_EQ(RequestsSince(start, "QueryOrder").size(), 2u) << "one refresh for each reconnect";
+  // The fill's pushes met the second refresh's list on its way (unless the
+  // market reached the order first): the terminal cannot tell whether the
+  // list holds the fill and asks for the positions once more.
+  const std::size_t lists = RequestsSince(start, "QueryInvestorPosition").size();
+  EXPECT_TRUE(lists == 2u || lists == 3u) << lists << " position lists for two reconnects";
   S().FocusMain();
   Click(P::kPositionsPage);
   EXPECT_TRUE(WaitFor([&] { return ListRows(P::kPositionsColumn) == 5; }, 8000))
