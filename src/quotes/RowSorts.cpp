@@ -262,7 +262,8 @@ void SortRowsByValue(ReportRow* rows, double* values, int count, int flag) {
   // 5,000-row block); equal values are never swapped. A NaN is neither before
   // nor after anything, so the merges' reading of a pass does not hold: such
   // values take the passes as swaps.
-  if (std::any_of(values, values + count, [](double v) { return std::isnan(v); })) {
+  const bool withNaN = std::any_of(values, values + std::max(count, 0), [](double v) { return std::isnan(v); });
+  if (withNaN) {
     for (int gap = count / 2; gap >= 1; gap /= 2) {
       for (int c = gap; c < count; ++c) {
         for (int j = c; j >= gap && Out(values[j], values[j - gap], flag); j -= gap) {
@@ -271,12 +272,10 @@ void SortRowsByValue(ReportRow* rows, double* values, int count, int flag) {
         }
       }
     }
-  } else if (count > 1) {
-    if (flag) {
-      ShellPasses<true>(rows, values, count);
-    } else {
-      ShellPasses<false>(rows, values, count);
-    }
+  } else if (count >= 2 && flag) {
+    ShellPasses<true>(rows, values, count);
+  } else if (count >= 2) {
+    ShellPasses<false>(rows, values, count);
   }
   SortRowsByValueFinal(rows, values, count, flag);
 }
