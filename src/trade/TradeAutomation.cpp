@@ -18,6 +18,7 @@ void TradeAutomation::LoadConditionOrders(const std::string& tradingDay) {
 }
 
 void TradeAutomation::TradingDayMoved(const std::string& tradingDay) {
+  tasks_.EndOldDayTasks();
   conditions_.EndDayOrders(std::atoi(tradingDay.c_str()));
 }
 

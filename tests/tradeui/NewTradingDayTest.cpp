@@ -10,6 +10,7 @@
 #include "market/MarketTestEnv.h"
 #include "trade/AutoOrderText.h"
 #include "trade/ConditionOrderFile.h"
+#include "trade/PositionStops.h"
 
 namespace {
 
@@ -25,6 +26,8 @@ class NewTradingDayTest : public TradingSessionTest {
     platform::SetDialogHost(&driver_.Dialogs());
     TradingSessionTest::SetUp();
     fs::create_directories(Account(""));
+    WritePrivateProfileString("Script", "StopTrigger", "1", Account("Consign.ini").c_str());
+    Script("request_log=" + requests_);
   }
   std::string Account(const std::string& name) { return paths_.dataPrefix + "80001/" + name; }
   // Logs in, confirming the after-login check page when kept orders show it.
@@ -64,6 +67,31 @@ class NewTradingDayTest : public TradingSessionTest {
     session_->Desk().CheckStopsOnTick(item, *market_.LiveQuote(item));
     Pump();
   }
+  int HeldVolume(const char* code) {
+    int v = 0;
+    for (const auto& e : session_->Desk().Book().Entries()) v += std::string(e.contract) == code ? e.volume : 0;
+    return v;
+  }
+  int Entry(const char* code) {
+    const auto& entries = session_->Desk().Book().Entries();
+    for (std::size_t i = 0; i < entries.size(); ++i)
+      if (std::string(entries[i].contract) == code && entries[i].volume > 0) return static_cast<int>(i);
+    return -1;
+  }
+  // The order requests that reached the library, from its request log.
+  int OrderRequests() {
+    std::ifstream in(requests_);
+    int n = 0;
+    for (std::string line; std::getline(in, line);) n += line.rfind("OrderInsert ", 0) == 0;
+    return n;
+  }
+  void RunTimer(int seconds) {
+    for (int i = 0; i < seconds; ++i) {
+      driver_.RunFor(1000);
+      session_->TradePeriodicWork();
+      Pump();
+    }
+  }
   static ConditionOrder Condition(const char* contract, double level, std::int32_t validDate) {
     ConditionOrder o{};
     autoorder::SetField(o.InstrumentID, contract);
@@ -81,6 +109,7 @@ class NewTradingDayTest : public TradingSessionTest {
   }
 
   MarketTestEnv env_;
+  std::string requests_ = folder_.path("requests.log");
 };
 
 // A condition order valid for its day only ends when the day moves on under
@@ -114,11 +143,13 @@ TEST_F(NewTradingDayTest, ADayConditionOrderEndsWithItsTradingDay) {
 
 // A condition fired on the old day whose order the library took, its pushes
 // lost: the new day's order list cannot show an old day's order, so its
-// absence there does not bring the condition back to fire a second time.
+// absence there neither brings the condition back to fire a second time nor
+// fails its task as an order that never reached the exchange.
 TEST_F(NewTradingDayTest, AConditionFiredOnTheOldDayDoesNotComeBackOnTheNew) {
   ConditionOrder o = Condition("rb2310", 3700, 0);
   o.Direction = '1';  // a sell to open at or under 3700: it fills at the bid
   o.TriggerKind = conditiontrigger::kPriceAtOrBelow;
+  o.CancelAfter = 30;  // its task waits for the fill
   ASSERT_EQ(WriteConditionList(Account("DEALLIST.SET"), {o}), ConditionSaveResult::kOk);
   LogInAndConfirm();
   ASSERT_TRUE(session_->Model().automationActive);
@@ -138,7 +169,41 @@ TEST_F(NewTradingDayTest, AConditionFiredOnTheOldDayDoesNotComeBackOnTheNew) {
   EXPECT_TRUE(conditions.Orders().empty()) << "the condition came back on the new day";
   EXPECT_EQ(conditions.OrdersOnTheirWay(), 0u);
   EXPECT_TRUE(ReadConditionList(Account("DEALLIST.SET")).records.empty());
-  EXPECT_EQ(View().notice->toPlainText().toStdString().find("未到达交易所"), std::string::npos);
+  EXPECT_EQ(session_->Desk().Automation().Tasks().GetCount(), 0) << "it waits for an order no list will show";
+  // Neither lost nor failed to cancel: the old day's order is past both.
+  const std::string page = View().notice->toPlainText().toStdString();
+  EXPECT_EQ(page.find("未到达交易所"), std::string::npos) << page;
+  EXPECT_EQ(page.find("无法完成"), std::string::npos) << page;
+}
+
+// A stop fired on the old day closes its unit, the close's pushes lost: the
+// new day's order list cannot show the old day's close, so the stop does not
+// come back to close a second unit.
+TEST_F(NewTradingDayTest, AStopFiredOnTheOldDayDoesNotComeBackOnTheNew) {
+  LogIn();
+  Order("rb2310", "对手价", "2");
+  driver_.Dialogs().AnswerBox(IDYES);
+  ASSERT_EQ(session_->PlaceManualOrder(true, '0'), 1);
+  Pump();
+  ASSERT_EQ(HeldVolume("rb2310"), 2);
+  auto& book = session_->Desk().Book();
+  ASSERT_TRUE(book.Stops().AddPositionStop(Entry("rb2310"), 1, 3700, 0, 0, 0, 0));
+  ASSERT_FALSE(book.Stops().SavePositionStops(Entry("rb2310"), false));
+  const int before = OrderRequests();
+  TradeEventSink::Command("fault=lose event=21 count=10");
+  TradeEventSink::Command("fault=lose event=22 count=10");
+  Walk("rb2310", 3699, 3698, 3700);
+  ASSERT_EQ(OrderRequests(), before + 1) << "the stop fired";
+
+  NextDay();
+  RunTimer(3);
+  EXPECT_EQ(HeldVolume("rb2310"), 1) << "the new day's positions hold the close";
+  Walk("rb2310", 3698, 3697, 3699);
+  RunTimer(3);
+  EXPECT_EQ(OrderRequests(), before + 1) << "the stop came back and closed a second unit";
+  EXPECT_EQ(HeldVolume("rb2310"), 1);
+  EXPECT_EQ(View().notice->toPlainText().toStdString().find("未到达交易所"), std::string::npos)
+      << View().notice->toPlainText().toStdString();
 }
 
 // Insert times and the task notes of opening orders live for one trading day:
@@ -182,6 +247,23 @@ TEST_F(NewTradingDayTest, TheEventsOfTheNewDayGoToItsLogFile) {
   EXPECT_EQ(Count(DayLog("20230901"), "3011|"), Count(before, "3011|"));
   EXPECT_FALSE(fs::exists(Account("tradelog/20230804.phl"))) << "31 days before the new day";
   EXPECT_TRUE(fs::exists(Account("tradelog/20230805.phl")));
+}
+
+// The new day's file cannot be opened: the trader is told as at a login, and
+// the events go on to the old day's file rather than nowhere.
+TEST_F(NewTradingDayTest, ANewDaysLogThatCannotBeOpenedLeavesTheOldOneWritten) {
+  fs::create_directories(Account("tradelog/20230904.phl"));  // a folder where the file would be
+  LogIn();
+  NextDay();
+  bool told = false;
+  for (const auto& text : BoxTexts()) told = told || text.rfind("无法创建日志，", 0) == 0;
+  EXPECT_TRUE(told);
+  Order("cu2309", "68000", "1");
+  driver_.Dialogs().AnswerBox(IDYES);
+  EXPECT_EQ(session_->PlaceManualOrder(true, '0'), 1);
+  Pump();
+  session_->Handler().Log().CloseTradeLog();
+  EXPECT_EQ(Count(DayLog("20230901"), "3011|cu2309|"), 1);
 }
 
 }  // namespace
