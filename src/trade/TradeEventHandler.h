@@ -90,7 +90,8 @@ class TradeEventHandler {
   void positionsAsked();
   void askPositionsAgain();
   // The library's trade date moved on while logged in: the new day is taken
-  // and true returned; the day's books are then to be asked for anew.
+  // (moveToTradingDay) and true returned; the day's books are then to be
+  // asked for anew.
   bool tradingDayMoved();
   // What the login sets up for one trading day, for the day now in the model:
   // the trade log's purge and file, the day's files, the day's automatic orders.
