@@ -116,9 +116,9 @@ class NewTradingDayTest : public TradingSessionTest {
 // the session, as the next login's load would drop it; a permanent one stays.
 // The list file and the new day's log say so.
 TEST_F(NewTradingDayTest, ADayConditionOrderEndsWithItsTradingDay) {
-  ASSERT_EQ(WriteConditionList(Account("DEALLIST.SET"),
-                               {Condition("rb2310", 3900, 20230901), Condition("cu2309", 69900, 0)}),
-            ConditionSaveResult::kOk);
+  ASSERT_EQ(
+      WriteConditionList(Account("DEALLIST.SET"), {Condition("rb2310", 3900, 20230901), Condition("cu2309", 69900, 0)}),
+      ConditionSaveResult::kOk);
   LogInAndConfirm();
   auto& conditions = session_->Desk().Automation().Conditions();
   ASSERT_EQ(conditions.Orders().size(), 2u);
