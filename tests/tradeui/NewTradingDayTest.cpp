@@ -6,8 +6,7 @@
 
 #include <QPlainTextEdit>
 
-#include "TradingSessionFixture.h"
-#include "market/MarketTestEnv.h"
+#include "FuturesAccountFixture.h"
 #include "trade/AutoOrderText.h"
 #include "trade/ConditionOrderFile.h"
 #include "trade/PositionStops.h"
@@ -16,20 +15,8 @@ namespace {
 
 using namespace tradeui_testing;
 
-class NewTradingDayTest : public TradingSessionTest {
+class NewTradingDayTest : public FuturesAccountTest {
  protected:
-  void SetUp() override {
-    fixtures::MarketDesc futures;
-    futures.type = kMarketFutures;
-    futures.folder = "f";
-    ASSERT_TRUE(env_.Build({futures}, {}));
-    platform::SetDialogHost(&driver_.Dialogs());
-    TradingSessionTest::SetUp();
-    fs::create_directories(Account(""));
-    WritePrivateProfileString("Script", "StopTrigger", "1", Account("Consign.ini").c_str());
-    Script("request_log=" + requests_);
-  }
-  std::string Account(const std::string& name) { return paths_.dataPrefix + "80001/" + name; }
   // Logs in, confirming the after-login check page when kept orders show it.
   void LogInAndConfirm() {
     FillLoginPage();
@@ -60,37 +47,11 @@ class NewTradingDayTest : public TradingSessionTest {
       lines.push_back(platform::GbkToUtf8(line.substr(line.find('|') + 1)));
     return lines;
   }
-  // A quote of the fake market handed to the automation as the frame hands it.
-  void Walk(const char* code, double last, double bid, double ask) {
-    market_.Set(code, last, bid, ask);
-    const std::uint32_t item = market_.items[code];
-    session_->Desk().CheckStopsOnTick(item, *market_.LiveQuote(item));
-    Pump();
-  }
-  int HeldVolume(const char* code) {
-    int v = 0;
-    for (const auto& e : session_->Desk().Book().Entries()) v += std::string(e.contract) == code ? e.volume : 0;
-    return v;
-  }
   int Entry(const char* code) {
     const auto& entries = session_->Desk().Book().Entries();
     for (std::size_t i = 0; i < entries.size(); ++i)
       if (std::string(entries[i].contract) == code && entries[i].volume > 0) return static_cast<int>(i);
     return -1;
-  }
-  // The order requests that reached the library, from its request log.
-  int OrderRequests() {
-    std::ifstream in(requests_);
-    int n = 0;
-    for (std::string line; std::getline(in, line);) n += line.rfind("OrderInsert ", 0) == 0;
-    return n;
-  }
-  void RunTimer(int seconds) {
-    for (int i = 0; i < seconds; ++i) {
-      driver_.RunFor(1000);
-      session_->TradePeriodicWork();
-      Pump();
-    }
   }
   static ConditionOrder Condition(const char* contract, double level, std::int32_t validDate) {
     ConditionOrder o{};
@@ -107,9 +68,6 @@ class NewTradingDayTest : public TradingSessionTest {
     o.ValidDate = validDate;
     return o;
   }
-
-  MarketTestEnv env_;
-  std::string requests_ = folder_.path("requests.log");
 };
 
 // A condition order valid for its day only ends when the day moves on under

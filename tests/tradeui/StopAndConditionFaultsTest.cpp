@@ -6,8 +6,7 @@
 
 #include <QPlainTextEdit>
 
-#include "TradingSessionFixture.h"
-#include "market/MarketTestEnv.h"
+#include "FuturesAccountFixture.h"
 #include "trade/AutoOrderText.h"
 #include "trade/ConditionOrderFile.h"
 #include "trade/PositionStops.h"
@@ -17,37 +16,13 @@ namespace {
 
 using namespace tradeui_testing;
 
-class StopAndConditionFaultsTest : public TradingSessionTest {
+class StopAndConditionFaultsTest : public FuturesAccountTest {
  protected:
-  void SetUp() override {
-    fixtures::MarketDesc futures;
-    futures.type = kMarketFutures;
-    futures.folder = "f";
-    ASSERT_TRUE(env_.Build({futures}, {}));
-    platform::SetDialogHost(&driver_.Dialogs());
-    TradingSessionTest::SetUp();
-    fs::create_directories(Account(""));
-    WritePrivateProfileString("Script", "StopTrigger", "1", Account("Consign.ini").c_str());
-    Script("request_log=" + requests_);
-  }
-  std::string Account(const std::string& name) { return paths_.dataPrefix + "80001/" + name; }
-  // A quote of the fake market handed to the automation as the frame hands it.
-  void Walk(const char* code, double last, double bid, double ask) {
-    market_.Set(code, last, bid, ask);
-    const std::uint32_t item = market_.items[code];
-    session_->Desk().CheckStopsOnTick(item, *market_.LiveQuote(item));
-    Pump();
-  }
   int Entry(const char* code) {
     const auto& entries = session_->Desk().Book().Entries();
     for (std::size_t i = 0; i < entries.size(); ++i)
       if (std::string(entries[i].contract) == code) return static_cast<int>(i);
     return -1;
-  }
-  int HeldVolume(const char* code) {
-    int v = 0;
-    for (const auto& e : session_->Desk().Book().Entries()) v += std::string(e.contract) == code ? e.volume : 0;
-    return v;
   }
   // Units the position's stop list covers: (with a stop-loss, with a take-profit).
   std::pair<int, int> Covered(const char* code) {
@@ -56,13 +31,6 @@ class StopAndConditionFaultsTest : public TradingSessionTest {
     const StopOrderPointer* stops = session_->Desk().Book().Entries()[std::size_t(i)].stops;
     if (stops == nullptr) return {0, 0};
     return {stops->GetStopVolume(), stops->GetTakeProfitVolume()};
-  }
-  // The order requests that reached the library, from its request log.
-  int OrderRequests() {
-    std::ifstream in(requests_);
-    int n = 0;
-    for (std::string line; std::getline(in, line);) n += line.rfind("OrderInsert ", 0) == 0;
-    return n;
   }
   std::string TaskPage() { return View().notice->toPlainText().toStdString(); }
   // A long of `units` rb2310 bought at the market.
@@ -73,16 +41,6 @@ class StopAndConditionFaultsTest : public TradingSessionTest {
     Pump();
     ASSERT_EQ(HeldVolume("rb2310"), units);
   }
-  void RunTimer(int seconds) {
-    for (int i = 0; i < seconds; ++i) {
-      driver_.RunFor(1000);
-      session_->TradePeriodicWork();
-      Pump();
-    }
-  }
-
-  MarketTestEnv env_;
-  std::string requests_ = folder_.path("requests.log");
 };
 
 // The stop's close order is accepted by the library and lost with the
