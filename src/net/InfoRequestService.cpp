@@ -74,11 +74,34 @@ void UpdateQuote(Security& s, const TickFileState& state) {
 
 }  // namespace
 
+InfoRequestService::InfoRequestService(RequestQueue& queue, TNormalClnt* client, StartupDownloads* startup)
+    : queue_(queue), client_(client), startup_(startup) {
+  queue_.SetListener(this);
+}
+
+InfoRequestService::~InfoRequestService() {
+  if (queue_.Listener() == this) queue_.SetListener(nullptr);
+}
+
 void InfoRequestService::RequestBars(int market, int index, int periodCode, int n, int moreHistory, std::uint32_t tag) {
   Security s = Find(market, index);
   if (!Allowed(s)) return;
   const BarFileChoice file = ChooseBarFile(periodCode, n);
-  if (queue_.IsBarRequestPending(file.fileType, market, s.code)) return;
+  if (queue_.IsBarRequestPending(file.fileType, market, s.code)) {
+    // The pending request brings the newest bars, not the older ones a chart
+    // scrolled or opened short asks for: that ask waits for it.
+    if (moreHistory == 0) return;
+    for (WaitingHistory& w : waitingHistory_) {
+      if (w.market == market && w.fileType == file.fileType && std::strncmp(w.code, s.code, sizeof w.code) == 0) {
+        w.periodCode = periodCode, w.n = n, w.tag = tag;
+        return;
+      }
+    }
+    WaitingHistory w{market, {}, file.fileType, periodCode, n, tag};
+    std::memcpy(w.code, s.code, sizeof w.code);
+    waitingHistory_.push_back(w);
+    return;
+  }
   const std::string path = s.market->CachePath(file.sub, s.code, file.suffix);
   if (path.empty()) return;
   DownloadArgs args;
@@ -88,6 +111,33 @@ void InfoRequestService::RequestBars(int market, int index, int periodCode, int 
   item.arg1 = args.arg1;
   item.arg2 = args.arg2;
   queue_.EnqueueRequest(item);
+}
+
+void InfoRequestService::ItemsLeft(bool answered) {
+  if (!answered) {
+    waitingHistory_.clear();  // another connection: the views ask again
+    return;
+  }
+  if (askingWaiting_) return;  // the asks below settle items of their own
+  askingWaiting_ = true;
+  std::vector<WaitingHistory> ready;
+  for (auto it = waitingHistory_.begin(); it != waitingHistory_.end();) {
+    if (queue_.IsBarRequestPending(it->fileType, it->market, it->code)) {
+      ++it;
+    } else {
+      ready.push_back(*it);
+      it = waitingHistory_.erase(it);
+    }
+  }
+  for (const WaitingHistory& w : ready) {
+    // By code: the name table may have been loaded again meanwhile.
+    const TMarketData* m = TDataIO::Market(w.market);
+    char code[sizeof w.code + 1] = {};
+    std::memcpy(code, w.code, sizeof w.code);
+    const int index = m ? m->FindCodeIndex(code) : -1;
+    if (index >= 0) RequestBars(w.market, index, w.periodCode, w.n, 1, w.tag);
+  }
+  askingWaiting_ = false;
 }
 
 void InfoRequestService::RequestTicks(int market, int index, std::uint32_t tag) {

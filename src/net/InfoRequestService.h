@@ -5,11 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "market/IInfoRequests.h"
 #include "market/STKPTR.h"
+#include "net/RequestQueue.h"
 
-class RequestQueue;
 class TNormalClnt;
 
 // The blocking name-table and finance downloads of the start-up sequence,
@@ -21,11 +22,17 @@ class StartupDownloads {
   virtual bool DownloadFinance(int market) = 0;
 };
 
-class InfoRequestService : public IInfoRequests {
+class InfoRequestService : public IInfoRequests, public RequestQueueListener {
  public:
   // client: whose login time dates the information-mine files (none: login time 0).
-  InfoRequestService(RequestQueue& queue, TNormalClnt* client = nullptr, StartupDownloads* startup = nullptr)
-      : queue_(queue), client_(client), startup_(startup) {}
+  InfoRequestService(RequestQueue& queue, TNormalClnt* client = nullptr, StartupDownloads* startup = nullptr);
+  ~InfoRequestService() override;
+  InfoRequestService(const InfoRequestService&) = delete;
+  InfoRequestService& operator=(const InfoRequestService&) = delete;
+
+  // A history ask that met a pending request of the same bar file waits for
+  // it, and is asked once that request is answered, refused or given up.
+  void ItemsLeft(bool answered) override;
 
   void RequestBars(int market, int index, int periodCode, int n, int moreHistory, std::uint32_t tag) override;
   void RequestTicks(int market, int index, std::uint32_t tag) override;
@@ -55,7 +62,18 @@ class InfoRequestService : public IInfoRequests {
   void RequestShortCodeTable(int market);
 
  private:
+  struct WaitingHistory {
+    int market;
+    char code[8];
+    int fileType;
+    int periodCode;
+    int n;
+    std::uint32_t tag;
+  };
+
   RequestQueue& queue_;
+  std::vector<WaitingHistory> waitingHistory_;
+  bool askingWaiting_ = false;
   TNormalClnt* client_;
   StartupDownloads* startup_;
 };

@@ -81,16 +81,21 @@ RequestQueue& InfoRequestQueue() {
   return queue;
 }
 
-RequestQueue::~RequestQueue() { ResetRequestQueue(); }
+RequestQueue::~RequestQueue() {
+  listener_ = nullptr;
+  ResetRequestQueue();
+}
 
 void RequestQueue::ResetRequestQueue() {
   for (int i = 0; i < Queued(); ++i) FreeRequestKeys(ring_[static_cast<BYTE>(send_ + i)]);
   done_ = send_ = write_ = 0;
   count_ = 0;
   answered_ = 0;
+  if (listener_) listener_->ItemsLeft(false);
 }
 
 void RequestQueue::RetireTimedOut(DWORD now) {
+  bool left = false;
   while (Outstanding() > 0) {
     REQITEM& oldest = ring_[done_];
     if (now - oldest.tick < kRetireMs) break;
@@ -98,7 +103,9 @@ void RequestQueue::RetireTimedOut(DWORD now) {
     ++done_;
     --count_;
     answered_ = std::min(answered_ + 1, kRingSize - count_);
+    left = true;
   }
+  if (left && listener_) listener_->ItemsLeft(true);
 }
 
 int RequestQueue::EnqueueRequest(REQITEM& item) {
@@ -229,6 +236,7 @@ void RequestQueue::NotifyRefused(const REQITEM& oldest) {
 
 int RequestQueue::CompleteRequest(const PKTHEAD& head) {
   int result = 0;
+  bool left = false;
   if (Outstanding() > 0) {
     REQITEM& oldest = ring_[done_];
     if (head.type == kServerTextReply) NotifyRefused(oldest);
@@ -238,9 +246,11 @@ int RequestQueue::CompleteRequest(const PKTHEAD& head) {
       --count_;
       answered_ = std::min(answered_ + 1, kRingSize - count_);
       if (head.type == kHeadlinesReply && IsHeadlines(oldest) && oldest.market == 0 && oldest.arg2 == 0) result = 1;
+      left = true;
     }
   }
   SendQueuedRequests();
+  if (left && listener_) listener_->ItemsLeft(true);
   return result;
 }
 

@@ -16,6 +16,16 @@
 
 class TNormalClnt;
 
+// Told when unanswered items leave the queue, so that a caller whose request
+// was dropped behind a pending one can ask again once that one is settled.
+class RequestQueueListener {
+ public:
+  virtual ~RequestQueueListener() = default;
+  // answered: items were answered, refused or given up (false: the queue was
+  // emptied for another connection, and nothing of the old one is pending).
+  virtual void ItemsLeft(bool answered) = 0;
+};
+
 class RequestQueue {
  public:
   static constexpr int kRingSize = 256;
@@ -34,6 +44,8 @@ class RequestQueue {
   void SetClient(TNormalClnt* client) { client_ = client; }
   // Where the completion notices go.
   void SetMainWindow(HWND window) { mainWindow_ = window; }
+  void SetListener(RequestQueueListener* listener) { listener_ = listener; }
+  RequestQueueListener* Listener() const { return listener_; }
 
   // Takes the item (and a ranking item's key list). kAdded when it went into
   // the ring, kMerged when it was dropped as a duplicate or replaced a queued
@@ -84,6 +96,7 @@ class RequestQueue {
 
   TNormalClnt* client_ = nullptr;
   HWND mainWindow_ = 0;
+  RequestQueueListener* listener_ = nullptr;
   REQITEM ring_[kRingSize];
   // The history start is done_ - answered_; kept as a count so that a ring
   // holding 256 answered items is told apart from an empty history.

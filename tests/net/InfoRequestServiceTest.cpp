@@ -124,6 +124,64 @@ TEST_F(RequestServiceTest, BarRequestsAnsweredWithNothingKeepEveryStoredBar) {
   EXPECT_EQ(size, 20 * sizeof(KLineBar));
 }
 
+// A chart opened on a short day file written yesterday asks for the missing
+// days and, at once, for older history. The history ask meets the pending one
+// for the same file: it waits and goes out when that one is answered, refused
+// or given up, and is forgotten with the connection.
+TEST_F(RequestServiceTest, AHistoryAskBehindAPendingBarRequestGoesOutWhenThatOneIsSettled) {
+  const std::string path = TDataIO::Market(0)->CachePath("DAY", "cu2505", ".DA1");
+  fixtures::WriteBars(platform::ResolvePath(path), {fixtures::BarDesc{Packed(2026, 2, 10), 100, 100, 100, 100},
+                                                    fixtures::BarDesc{Packed(2026, 2, 11), 100, 100, 100, 100}});
+  enum class Settle { kAnswered, kRefused, kGivenUp, kReset };
+  for (const Settle settle : {Settle::kAnswered, Settle::kRefused, Settle::kGivenUp, Settle::kReset}) {
+    SCOPED_TRACE(static_cast<int>(settle));
+    queue_.ResetRequestQueue();
+    ASSERT_TRUE(platform::SetFileLastWriteUtcMs(path, 1'772'589'600'000 - 86'400'000));
+    service_.RequestBars(0, 0, 8, 0, 0, 11);  // the missing days
+    ASSERT_EQ(queue_.Count(), 1);
+    EXPECT_EQ(queue_.Unanswered(0).arg2, 0u);
+    service_.RequestBars(0, 0, 8, 0, 1, 12);  // older history: waits
+    service_.RequestBars(0, 0, 8, 0, 1, 13);  // asked twice, waits once
+    EXPECT_EQ(queue_.Count(), 1);
+    PKTHEAD head{};
+    head.count = 1;
+    switch (settle) {
+      case Settle::kAnswered:
+        head.type = 12;
+        queue_.CompleteRequest(head);
+        break;
+      case Settle::kRefused:
+        head.type = 2;
+        queue_.CompleteRequest(head);
+        break;
+      case Settle::kGivenUp:
+        driver_.RunFor(RequestQueue::kRetireMs);
+        service_.RequestBars(0, 1, 8, 0, 0, 14);  // any request retires what got no answer
+        break;
+      case Settle::kReset:
+        queue_.ResetRequestQueue();
+        head.type = 12;
+        queue_.CompleteRequest(head);
+        break;
+    }
+    if (settle == Settle::kReset) {
+      EXPECT_EQ(queue_.Count(), 0) << "nothing of the old connection is asked on the new one";
+      continue;
+    }
+    bool asked = false;
+    for (int i = 0; i < queue_.Count(); ++i) {
+      const REQITEM& item = queue_.Unanswered(i);
+      if (std::strcmp(item.code, "cu2505") != 0) continue;
+      EXPECT_FALSE(asked) << "the history is asked once";
+      asked = true;
+      EXPECT_EQ(item.arg1, 0u);
+      EXPECT_EQ(item.arg2, Packed(2026, 2, 9)) << "the day before the oldest bar";
+      EXPECT_EQ(item.tag, 13u);
+    }
+    EXPECT_TRUE(asked) << "the waiting history ask went out";
+  }
+}
+
 // A data root of any length: the check looks at the file the replies write.
 TEST_F(RequestServiceTest, NoticeListCheckFindsTheFileUnderALongDataRoot) {
   const std::string folder(90, 'd');
