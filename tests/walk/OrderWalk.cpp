@@ -156,6 +156,19 @@ class OrderWalk : public TradeSideTest {
   }
   static constexpr char kConsign[] = "[Config]\r\nExpressOrder=1\r\n";
 
+  // A quick action's order (its price aside), sent again at the new price
+  // each time the options' seconds pass unfilled and the one before is
+  // cancelled: as often as the market leaves it, one cancel before each resend.
+  static void ExpectSentUntilFilled(std::size_t from, const std::vector<std::string>& orders,
+                                    const std::string& order) {
+    ASSERT_FALSE(orders.empty());
+    for (const std::string& sent : orders) EXPECT_EQ(WithoutPrice(sent), order);
+    std::size_t cancels = 0;
+    const std::vector<std::string> sent = Requests();
+    for (std::size_t i = from; i < sent.size(); ++i) cancels += sent[i].rfind("OrderAction", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(cancels, orders.size() - 1) << "each order sent again follows the cancel of the one before";
+  }
+
   static std::string ReadConsign() {
     std::ifstream in(AccountDir() + "/Consign.ini", std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -215,8 +228,10 @@ TEST_F(OrderWalk, ASellToCloseAtTheOpponentPriceGoesOutAtTheBidAndThePositionGoe
 // The quick actions under the positions list, each on its selected row:
 // 快捷平仓 of the short SR309 buys both lots back (one close); 快捷反手 of the
 // long IF2309 sells it (a close) and sells one more (an open); 快捷锁仓 of
-// today's cu2309 long sells one to open. Each is what the broker got, and
-// the list shows it: the short gone, IF2309 now a short, a cu2309 short.
+// today's cu2309 long sells one to open. Each is what the broker got (an
+// order the market left unfilled for the options' seconds is cancelled and
+// sent again), and the list shows it: the short gone, IF2309 now a short, a
+// cu2309 short.
 TEST_F(OrderWalk, QuickCloseReverseAndLockSendTheirOrdersAndThePositionsFollow) {
   FreshAccount();
   ASSERT_FALSE(HasFatalFailure());
@@ -227,22 +242,30 @@ TEST_F(OrderWalk, QuickCloseReverseAndLockSendTheirOrdersAndThePositionsFollow) 
   std::size_t before = RequestCount();
   Click(P::kQuickClose);
   ASSERT_TRUE(WaitFor([&] { return !OrdersSince(before).empty(); }, 8000)) << "快捷平仓 placed no order";
-  std::vector<std::string> orders = OrdersOnceQuiet(before);
-  ASSERT_EQ(orders.size(), 1u) << orders.back();
-  EXPECT_EQ(WithoutPrice(orders[0]), "OrderInsert contract=SR309 exchange=CZCE direction=0 offset=1 hedge=1 volume=2");
-  EXPECT_TRUE(WaitFor([] { return PositionRows() == 3 && ShortRows() == 0; }, 10000))
+  // Filled at once, or sent again until it is.
+  EXPECT_TRUE(WaitFor([] { return PositionRows() == 3 && ShortRows() == 0; }, 30000))
       << "after the close: " << PositionRows() << " rows, " << ShortRows() << " short";
+  std::vector<std::string> orders = OrdersOnceQuiet(before);
+  ExpectSentUntilFilled(before, orders,
+                        "OrderInsert contract=SR309 exchange=CZCE direction=0 offset=1 hedge=1 volume=2");
 
   SelectPosition(kIf);
   before = RequestCount();
   Click(P::kQuickReverse);
-  ASSERT_TRUE(WaitFor([&] { return OrdersSince(before).size() >= 2; }, 15000))
-      << "快捷反手 placed " << OrdersSince(before).size() << " orders";
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        const std::vector<std::string> sent = OrdersSince(before);
+        return !sent.empty() && sent.back().find(" offset=0 ") != std::string::npos;
+      },
+      30000))
+      << "快捷反手 placed " << OrdersSince(before).size() << " orders and no open";
   orders = OrdersOnceQuiet(before);
-  ASSERT_EQ(orders.size(), 2u) << orders.back();
-  EXPECT_EQ(WithoutPrice(orders[0]),
-            "OrderInsert contract=IF2309 exchange=CFFEX direction=1 offset=1 hedge=1 volume=1");
-  EXPECT_EQ(WithoutPrice(orders[1]),
+  // The close until it fills, then the one open: never an open before the
+  // close is done, never two.
+  ASSERT_GE(orders.size(), 2u) << orders.back();
+  ExpectSentUntilFilled(before, {orders.begin(), orders.end() - 1},
+                        "OrderInsert contract=IF2309 exchange=CFFEX direction=1 offset=1 hedge=1 volume=1");
+  EXPECT_EQ(WithoutPrice(orders.back()),
             "OrderInsert contract=IF2309 exchange=CFFEX direction=1 offset=0 hedge=1 volume=1");
   EXPECT_TRUE(WaitFor([] { return PositionRows() == 3 && ShortRows() == 1; }, 10000))
       << "after the reverse: " << PositionRows() << " rows, " << ShortRows() << " short";
@@ -251,11 +274,11 @@ TEST_F(OrderWalk, QuickCloseReverseAndLockSendTheirOrdersAndThePositionsFollow) 
   before = RequestCount();
   Click(P::kQuickLock);
   ASSERT_TRUE(WaitFor([&] { return !OrdersSince(before).empty(); }, 8000)) << "快捷锁仓 placed no order";
-  orders = OrdersOnceQuiet(before);
-  ASSERT_EQ(orders.size(), 1u) << orders.back();
-  EXPECT_EQ(WithoutPrice(orders[0]), "OrderInsert contract=cu2309 exchange=SHFE direction=1 offset=0 hedge=1 volume=1");
-  EXPECT_TRUE(WaitFor([] { return PositionRows() == 4 && ShortRows() == 2; }, 10000))
+  EXPECT_TRUE(WaitFor([] { return PositionRows() == 4 && ShortRows() == 2; }, 30000))
       << "after the lock: " << PositionRows() << " rows, " << ShortRows() << " short";
+  orders = OrdersOnceQuiet(before);
+  ExpectSentUntilFilled(before, orders,
+                        "OrderInsert contract=cu2309 exchange=SHFE direction=1 offset=0 hedge=1 volume=1");
 }
 
 // The trading options dialog turns one-click orders off (一键下单, kept in

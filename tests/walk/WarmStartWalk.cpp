@@ -39,12 +39,13 @@ class WarmStartWalk : public WalkTest {
 };
 
 // A first start finds no files of an earlier one: after another scenario
-// the user folder (but its account) and the install's data go first.
+// the user folder (but its account: the saved login and the key its password
+// is sealed with) and the install's data go first.
 TEST_F(WarmStartWalk, TheFirstStartShowsEveryQuote) {
   if (S().Started()) {
     namespace fs = std::filesystem;
     for (const fs::directory_entry& e : fs::directory_iterator(S().UserDir()))
-      if (e.path().filename() != "SERVER.INI") fs::remove_all(e.path());
+      if (e.path().filename() != "SERVER.INI" && e.path().filename() != "protect.key") fs::remove_all(e.path());
     for (const fs::directory_entry& e : fs::directory_iterator(S().Work() + "/dist/data")) fs::remove_all(e.path());
   }
   StartShowQuotesAndClose(1);
