@@ -222,26 +222,27 @@ struct QuoteListBench {
   QImage tableImage;
 };
 
-// One list at a time: the markets are the program's own. Asking for another
-// size closes the list shown and opens the new one. The list ends at exit
-// before the statics its making created (Qt's among them): the handler is
-// registered after each list is made.
+// One list at a time: the markets are the program's own. Each benchmark of
+// the list closes the one shown and starts from a list of its own, as a
+// trader's first look at the block shows it: a sort, a scroll or dirty rows
+// left by the benchmark before would change which rows a quote repaints, and
+// the figure would depend on the order the benchmarks ran in. The list ends
+// at exit before the statics its making created (Qt's among them): the
+// handler is registered after each list is made.
 QuoteListBench* shownList = nullptr;
 
-QuoteListBench& Fixture(int instruments = kInstruments) {
-  if (shownList == nullptr || shownList->instruments != instruments) {
+QuoteListBench& FreshList(int instruments = kInstruments) {
+  delete shownList;
+  shownList = new QuoteListBench(instruments);
+  std::atexit([] {
     delete shownList;
-    shownList = new QuoteListBench(instruments);
-    std::atexit([] {
-      delete shownList;
-      shownList = nullptr;
-    });
-  }
+    shownList = nullptr;
+  });
   return *shownList;
 }
 
 void BM_QuoteListFullRepaint(benchmark::State& state) {
-  QuoteListBench& b = Fixture();
+  QuoteListBench& b = FreshList();
   for (auto _ : state) b.report->GridControl().PaintImage();
   state.counters["rows_shown"] = b.report->Model().VisibleRowCount();
   state.counters["columns"] = b.report->Model().ColCount();
@@ -249,7 +250,7 @@ void BM_QuoteListFullRepaint(benchmark::State& state) {
 BENCHMARK(BM_QuoteListFullRepaint)->Unit(benchmark::kMicrosecond);
 
 void BM_TableViewFullRepaint(benchmark::State& state) {
-  QuoteListBench& b = Fixture();
+  QuoteListBench& b = FreshList();
   for (auto _ : state) b.table->viewport()->render(&b.tableImage);
 }
 BENCHMARK(BM_TableViewFullRepaint)->Unit(benchmark::kMicrosecond);
@@ -258,7 +259,7 @@ BENCHMARK(BM_TableViewFullRepaint)->Unit(benchmark::kMicrosecond);
 // list's 100 ms tick (which repaints the rows quoted since the last one)
 // after every 50 quotes, as at 500 quotes a second.
 void BM_PushedQuotesThroughTheHub(benchmark::State& state) {
-  QuoteListBench& b = Fixture();
+  QuoteListBench& b = FreshList();
   STKREAL* q = TDataIO::Market(0)->Quotes();
   const HWND main = b.frame->Handle();
   const HWND list = b.report->Handle();
@@ -278,7 +279,7 @@ void BM_PushedQuotesThroughTheHub(benchmark::State& state) {
 BENCHMARK(BM_PushedQuotesThroughTheHub)->Unit(benchmark::kMillisecond);
 
 void BM_TableViewRowUpdates(benchmark::State& state) {
-  QuoteListBench& b = Fixture();
+  QuoteListBench& b = FreshList();
   STKREAL* q = TDataIO::Market(0)->Quotes();
   const int shown = b.report->Model().VisibleRowCount();
   for (auto _ : state) {
@@ -302,7 +303,7 @@ BENCHMARK(BM_TableViewRowUpdates)->Unit(benchmark::kMillisecond);
 // block of 5,000 rows and of 7,168 (the block limit) and its repaint. Anchor:
 // the same in a QTableView, measured next to it at each size.
 void BM_HeaderSortByName(benchmark::State& state) {
-  QuoteListBench& b = Fixture(static_cast<int>(state.range(0)));
+  QuoteListBench& b = FreshList(static_cast<int>(state.range(0)));
   int column = -1;
   for (uint32_t c = 0; c < b.report->m_Attr.columnCount; ++c)
     if (b.report->m_Attr.columns[c] == 1) column = static_cast<int>(c);
@@ -318,7 +319,7 @@ void BM_HeaderSortByName(benchmark::State& state) {
   if (b.report->m_Attr.sortColumn != 1) state.SkipWithError("the click did not sort by name");
 }
 void BM_TableViewHeaderSort(benchmark::State& state) {
-  QuoteListBench& b = Fixture(static_cast<int>(state.range(0)));
+  QuoteListBench& b = FreshList(static_cast<int>(state.range(0)));
   bool ascending = false;
   for (auto _ : state) {
     b.model->SortByCode(ascending);

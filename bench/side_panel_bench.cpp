@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QWidget>
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,9 +80,21 @@ struct SidePanelBench {
   TRendForm* view = nullptr;
 };
 
+// Each benchmark starts from a panel of its own with no deals yet: the agents
+// keep every deal pushed, so with one panel for the process each benchmark's
+// work would grow with the deals of those run before it (and with its own
+// earlier repetitions). The panel ends at exit before the statics its making
+// created (Qt's among them): the handler is registered after each is made.
+SidePanelBench* shownPanel = nullptr;
+
 SidePanelBench& Fixture() {
-  static SidePanelBench b;
-  return b;
+  delete shownPanel;
+  shownPanel = new SidePanelBench;
+  std::atexit([] {
+    delete shownPanel;
+    shownPanel = nullptr;
+  });
+  return *shownPanel;
 }
 
 void BM_SidePanelDealStream(benchmark::State& state) {
@@ -212,6 +225,8 @@ void BM_QtSamePriceVolumeBox(benchmark::State& state) {
     state.SkipWithError("market tables");
     return;
   }
+  // The same 500 deals as the measured box.
+  for (int i = 0; i < 500; ++i) b.Push(i);
   b.view->RebuildPriceVolumeMaps();
   PlainPriceVolumeBox box;
   for (const auto& [price, volume] : b.view->BuyVolumeByPrice) box.volumes.push_back(volume);

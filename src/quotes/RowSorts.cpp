@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -143,17 +145,137 @@ void SortRowsByFinanceField(ReportRow* rows, int count, int flag, int column) {
       [](float a, float b) { return a < b; });
 }
 
+namespace {
+
+// A row's value and its place in the rows before the sort: the passes move
+// these 16 bytes instead of a value and a row, and the rows are put in their
+// places once at the end.
+struct Placed {
+  double value;
+  std::uint32_t at;
+};
+
+template <bool LargerFirst>
+bool GoesBefore(double later, double earlier) {
+  return LargerFirst ? later > earlier : later < earlier;
+}
+
+// One gap's insertion along each chain (a stable sort of the chain: equal
+// values are never moved past each other).
+template <bool LargerFirst>
+void InsertAlongChains(Placed* a, int count, int gap) {
+  for (int c = gap; c < count; ++c) {
+    const Placed x = a[c];
+    if (!GoesBefore<LargerFirst>(x.value, a[c - gap].value)) continue;
+    int j = c;
+    do {
+      a[j] = a[j - gap];
+      j -= gap;
+    } while (j >= gap && GoesBefore<LargerFirst>(x.value, a[j - gap].value));
+    a[j] = x;
+  }
+}
+
+// The same pass when the previous gap was twice this one: each chain is then
+// two chains of that pass, each already in order, taken turn about, so the
+// insertion's result is their merge in which equal values keep the order
+// they stand in along the chain (the even step's value first when both stand
+// at the same step). Without branches on the values (their order is random:
+// a mispredicted branch a row costs more than the choice), and two chains at
+// a time, which do not wait on each other.
+struct ChainMerge {
+  const Placed* even;
+  const Placed* odd;
+  Placed* out;
+  int x, y, evens, odds;
+  std::ptrdiff_t k;
+};
+
+template <bool LargerFirst>
+void MergeAlongChains(const Placed* from, Placed* to, int count, int gap) {
+  const std::ptrdiff_t step = 2 * static_cast<std::ptrdiff_t>(gap);
+  const auto chain = [&](int i) {
+    const int length = (count - 1 - i) / gap + 1;
+    return ChainMerge{from + i, from + i + gap, to + i, 0, 0, (length + 1) / 2, length / 2, 0};
+  };
+  const auto take = [&](ChainMerge& m) {
+    const Placed e = m.even[m.x * step], o = m.odd[m.y * step];
+    const bool takeEven = GoesBefore<LargerFirst>(e.value, o.value) | ((e.value == o.value) & (m.x <= m.y));
+    m.out[m.k * gap] = takeEven ? e : o;
+    m.x += takeEven;
+    m.y += !takeEven;
+    ++m.k;
+  };
+  const auto finish = [&](ChainMerge& m) {
+    while (m.x < m.evens && m.y < m.odds) take(m);
+    for (; m.x < m.evens; ++m.x, ++m.k) m.out[m.k * gap] = m.even[m.x * step];
+    for (; m.y < m.odds; ++m.y, ++m.k) m.out[m.k * gap] = m.odd[m.y * step];
+  };
+  int i = 0;
+  for (; i + 1 < gap; i += 2) {
+    ChainMerge m1 = chain(i), m2 = chain(i + 1);
+    // Neither chain runs out of either half within this many steps.
+    const int both = std::min(std::min(m1.evens, m1.odds), std::min(m2.evens, m2.odds));
+    for (int n = 0; n < both; ++n) {
+      take(m1);
+      take(m2);
+    }
+    finish(m1);
+    finish(m2);
+  }
+  if (i < gap) {
+    ChainMerge m = chain(i);
+    finish(m);
+  }
+}
+
+template <bool LargerFirst>
+void ShellPasses(ReportRow* rows, double* values, int count) {
+  // GUI thread only; kept between sorts (at most 7,168 rows: 230 KB).
+  thread_local std::vector<Placed> buffers;
+  thread_local std::vector<ReportRow> before;
+  buffers.resize(2 * static_cast<std::size_t>(count));
+  Placed* a = buffers.data();
+  Placed* spare = a + count;
+  for (int i = 0; i < count; ++i) a[i] = Placed{values[i], static_cast<std::uint32_t>(i)};
+  int previous = 0;
+  for (int gap = count / 2; gap >= 1; previous = gap, gap /= 2) {
+    if (previous == 2 * gap) {
+      MergeAlongChains<LargerFirst>(a, spare, count, gap);
+      std::swap(a, spare);
+    } else {
+      InsertAlongChains<LargerFirst>(a, count, gap);
+    }
+  }
+  before.assign(rows, rows + count);
+  for (int i = 0; i < count; ++i) {
+    values[i] = a[i].value;
+    rows[i] = before[a[i].at];
+  }
+}
+
+}  // namespace
+
 void SortRowsByValue(ReportRow* rows, double* values, int count, int flag) {
   // Shell passes with halving gaps, each an insertion along its chains (one
   // compare-and-swap per element left the final cocktail pass quadratic on a
-  // 5,000-row block); equal values are never swapped.
-  for (int gap = count / 2; gap >= 1; gap /= 2) {
-    for (int c = gap; c < count; ++c) {
-      for (int j = c; j >= gap && Out(values[j], values[j - gap], flag); j -= gap) {
-        std::swap(values[j], values[j - gap]);
-        std::swap(rows[j], rows[j - gap]);
+  // 5,000-row block); equal values are never swapped. A NaN is neither before
+  // nor after anything, so the merges' reading of a pass does not hold: such
+  // values take the passes as swaps.
+  const bool withNaN = std::any_of(values, values + std::max(count, 0), [](double v) { return std::isnan(v); });
+  if (withNaN) {
+    for (int gap = count / 2; gap >= 1; gap /= 2) {
+      for (int c = gap; c < count; ++c) {
+        for (int j = c; j >= gap && Out(values[j], values[j - gap], flag); j -= gap) {
+          std::swap(values[j], values[j - gap]);
+          std::swap(rows[j], rows[j - gap]);
+        }
       }
     }
+  } else if (count >= 2 && flag) {
+    ShellPasses<true>(rows, values, count);
+  } else if (count >= 2) {
+    ShellPasses<false>(rows, values, count);
   }
   SortRowsByValueFinal(rows, values, count, flag);
 }

@@ -294,6 +294,70 @@ TEST_F(RowSortTest, ValueSortMatchesAFullSortAndKeepsRowsWithValues) {
   EXPECT_EQ(one, 4);
 }
 
+// Rows of equal values end where the Shell passes' swaps leave them (not in
+// block order): the list's ranking has always shown ties so. Compared with
+// those passes written out as swaps (and the closing pass), over blocks of many ties (the blanks'
+// 0 and 1e15 among them, 0 beside -0), odd and even sizes, both directions,
+// and a NaN.
+TEST_F(RowSortTest, ValueSortLeavesEqualValuesWhereTheSwappingPassesDo) {
+  const auto swappingPasses = [](std::vector<ReportRow>& rows, std::vector<double>& values, int flag) {
+    const int count = static_cast<int>(rows.size());
+    const auto out = [flag](double later, double earlier) { return flag ? later > earlier : later < earlier; };
+    for (int gap = count / 2; gap >= 1; gap /= 2)
+      for (int c = gap; c < count; ++c)
+        for (int j = c; j >= gap && out(values[static_cast<std::size_t>(j)], values[static_cast<std::size_t>(j - gap)]);
+             j -= gap) {
+          std::swap(values[static_cast<std::size_t>(j)], values[static_cast<std::size_t>(j - gap)]);
+          std::swap(rows[static_cast<std::size_t>(j)], rows[static_cast<std::size_t>(j - gap)]);
+        }
+    SortRowsByValueFinal(rows.data(), values.data(), count, flag);
+  };
+  unsigned seed = 5;
+  const auto next = [&seed] {
+    seed = seed * 1103515245 + 12345;
+    return seed >> 8;
+  };
+  const int sizes[] = {2, 3, 7, 64, 100, 313, 1000, 1251, 4999, 5000, kReportMaxRows};
+  for (int count : sizes) {
+    for (int distinct : {2, 5, 40, 1000000}) {
+      for (int flag : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << count << " rows, " << distinct << " values, flag " << flag);
+        std::vector<ReportRow> rows;
+        std::vector<double> values;
+        for (int i = 0; i < count; ++i) {
+          rows.push_back(ReportRow{kFutures, 0, static_cast<std::uint16_t>(i), static_cast<std::uint16_t>(i), 0, 0});
+          const auto k = static_cast<int>(next() % static_cast<unsigned>(distinct));
+          values.push_back(k == 0 ? 0.0 : k == 1 ? 1e15 : k == 2 ? -0.0 : k * 0.25 - 3);
+        }
+        std::vector<ReportRow> expectedRows = rows;
+        std::vector<double> expectedValues = values;
+        swappingPasses(expectedRows, expectedValues, flag);
+        SortRowsByValue(rows.data(), values.data(), count, flag);
+        int firstDifference = -1;
+        for (int i = 0; i < count && firstDifference < 0; ++i) {
+          const auto at = static_cast<std::size_t>(i);
+          if (rows[at].position != expectedRows[at].position ||
+              std::signbit(values[at]) != std::signbit(expectedValues[at]) || !(values[at] == expectedValues[at]))
+            firstDifference = i;
+        }
+        EXPECT_EQ(firstDifference, -1);
+      }
+    }
+  }
+  // A NaN stands where the swaps leave it, and the others around it too.
+  std::vector<ReportRow> rows;
+  std::vector<double> values;
+  for (int i = 0; i < 300; ++i) {
+    rows.push_back(ReportRow{kFutures, 0, static_cast<std::uint16_t>(i), static_cast<std::uint16_t>(i), 0, 0});
+    values.push_back(i == 77 ? std::nan("") : static_cast<double>(next() % 9));
+  }
+  std::vector<ReportRow> expectedRows = rows;
+  std::vector<double> expectedValues = values;
+  swappingPasses(expectedRows, expectedValues, 1);
+  SortRowsByValue(rows.data(), values.data(), 300, 1);
+  for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].position, expectedRows[i].position) << i;
+}
+
 TEST_F(RowSortTest, TopKLeavesTheBestInOrder) {
   STKPTR items[5];
   double values[5] = {3, 9, 1, 9, 5};
