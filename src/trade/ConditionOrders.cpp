@@ -106,6 +106,15 @@ void ConditionOrders::LoadConditionOrders(int tradeDate) {
   }
 }
 
+void ConditionOrders::EndDayOrders(int tradeDate) {
+  std::erase_if(onTheirWay_, [](const OnItsWay& w) { return !w.ref.empty(); });
+  const std::size_t before = orders_.size();
+  std::erase_if(orders_, [tradeDate](const ConditionOrder& o) { return o.ValidDate != 0 && o.ValidDate < tradeDate; });
+  if (orders_.size() == before) return;
+  SaveConditionOrders();
+  panel_.ConditionOrdersChanged();
+}
+
 void ConditionOrders::SaveConditionOrders() {
   if (model_.contracts.empty()) return;
   const std::string path = ListPath();

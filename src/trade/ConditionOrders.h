@@ -49,6 +49,11 @@ class ConditionOrders final : public ConditionTaskOutcome {
   // dates and orders of contracts no longer tradable are dropped; a file of an
   // older version is rewritten in the current one.
   void LoadConditionOrders(int tradeDate);
+  // The trade date moved on to tradeDate while logged in: the day orders of
+  // earlier dates end as the next load would drop them, and the list is saved
+  // when any went. Fired orders whose order the old day accepted are settled:
+  // the new day's order lists cannot show them, so they never come back.
+  void EndDayOrders(int tradeDate);
   // Writes DEALLIST.SET (nothing while the contract table is empty), then the snapshot 3007.
   void SaveConditionOrders();
   // Fires order `index`; a null contract entry means by hand. False only when

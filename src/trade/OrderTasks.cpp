@@ -707,6 +707,21 @@ void OrderTasks::SettleFromOrders() {
   if (ended) RunOrderTasks();
 }
 
+void OrderTasks::EndOldDayTasks() {
+  bool ended = false;
+  for (int i = 0; i < GetCount();) {
+    const OrderScript& task = tasks_[static_cast<std::size_t>(i)];
+    if (!task.Sent || task.OrderRef[0] == 0) {
+      ++i;
+      continue;
+    }
+    erase(i, false);
+    while (i < GetCount() && tasks_[static_cast<std::size_t>(i)].DependsOnPrevious != 0) erase(i, false);
+    ended = true;
+  }
+  if (ended) RunOrderTasks();
+}
+
 void OrderTasks::CheckTaskTimeouts() {
   takeTime();
   bool released = false;

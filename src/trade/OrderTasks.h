@@ -99,6 +99,11 @@ class OrderTasks {
   // order in it counts as that order's status push; a task whose accepted
   // order the list should hold and does not fails (it never was placed).
   void SettleFromOrders();
+  // The trading day moved on while logged in: the new day's order lists
+  // cannot show an order the old day accepted, so the tasks waiting on one
+  // end (as a new login finds none), with the tasks that depend on them.
+  // Nothing counts as refused: a stop's close taken by the old day is done.
+  void EndOldDayTasks();
   // The task page's button: aborts a run after asking, or closes the page.
   void OnTaskButton();
   // Automatic work that went wrong outside a running task (GBK line): on the

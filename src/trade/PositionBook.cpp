@@ -697,6 +697,13 @@ void PositionBook::SettlePendingStopsFromOrders() {
   }
 }
 
+void PositionBook::SettleOldDayStopOrders() {
+  std::vector<std::uint32_t> tickets;
+  for (const auto& p : pendingStops_)
+    if (!p.ref.empty()) tickets.push_back(p.ticket);
+  for (std::uint32_t ticket : tickets) StopOrderSettled(ticket);
+}
+
 void PositionBook::RestoreStop(const PendingStopOrder& pending, const std::string& reason, bool counted) {
   int index = -1;
   for (std::size_t i = 0; i < entries_.size(); ++i) {

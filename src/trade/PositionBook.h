@@ -198,6 +198,9 @@ class PositionBook {
   // list should hold and does not never reached the exchange, and its stop
   // comes back as from a refusal.
   void SettlePendingStopsFromOrders();
+  // The trading day moved on while logged in: a close the old day accepted
+  // shows in no list of the new day; it is taken as done, never as lost.
+  void SettleOldDayStopOrders();
   // An accepted order refused afterwards (event 6): true when it closed for a stop.
   bool StopOrderRefusedByRef(const std::string& ref, const std::string& reason);
   // Every entry's stopOrderedVolume from the stops still on their way.

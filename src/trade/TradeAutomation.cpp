@@ -17,6 +17,11 @@ void TradeAutomation::LoadConditionOrders(const std::string& tradingDay) {
   conditions_.LoadConditionOrders(std::atoi(tradingDay.c_str()));
 }
 
+void TradeAutomation::TradingDayMoved(const std::string& tradingDay) {
+  tasks_.EndOldDayTasks();
+  conditions_.EndDayOrders(std::atoi(tradingDay.c_str()));
+}
+
 bool TradeAutomation::HasAutoOrders() const {
   return conditions_.HasActiveOrders() || opening_.HasOpeningOrders() || panel_.AnyPositionStop();
 }

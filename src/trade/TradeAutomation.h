@@ -24,6 +24,9 @@ class TradeAutomation {
   // TradeFrame hooks.
   void LoadOpeningOrders() { opening_.LoadOpeningOrders(); }
   void LoadConditionOrders(const std::string& tradingDay);
+  // The trading day moved on while logged in: the tasks on the old day's
+  // orders and the old day's condition orders end.
+  void TradingDayMoved(const std::string& tradingDay);
   bool HasAutoOrders() const;
   void SendOpeningOrders(const std::string& exchange) { opening_.SendOpeningOrders(exchange); }
   void FireOpenConditionOrders(const std::string& exchange) { conditions_.FireOpenConditionOrders(exchange); }

@@ -68,6 +68,10 @@ class TradeDesk final : private StopEngineHooks, private AutoOrderPanel, private
   // TradeFrame: the automatic orders.
   void LoadOpeningOrders() { automation_.LoadOpeningOrders(); }
   void LoadConditionOrders(const std::string& tradingDay) { automation_.LoadConditionOrders(tradingDay); }
+  void TradingDayMoved(const std::string& tradingDay) {
+    automation_.TradingDayMoved(tradingDay);
+    book_.SettleOldDayStopOrders();
+  }
   bool HasAutoOrders() const { return automation_.HasAutoOrders(); }
   void SendOpeningOrders(const std::string& exchange) { automation_.SendOpeningOrders(exchange); }
   void FireOpenConditionOrders(const std::string& exchange) { automation_.FireOpenConditionOrders(exchange); }

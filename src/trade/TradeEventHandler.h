@@ -90,8 +90,15 @@ class TradeEventHandler {
   void positionsAsked();
   void askPositionsAgain();
   // The library's trade date moved on while logged in: the new day is taken
-  // and true returned; the day's books are then to be asked for anew.
+  // (moveToTradingDay) and true returned; the day's books are then to be
+  // asked for anew.
   bool tradingDayMoved();
+  // What the login sets up for one trading day, for the day now in the model:
+  // the trade log's purge and file, the day's files, the day's automatic orders.
+  void moveToTradingDay();
+  // The insert times and task notes live for one trading day: files of
+  // another day start afresh.
+  void resetDayFiles(const char* day);
   void onOrderReturn(LPARAM lParam);
   void onTradeReturn(bool error, LPARAM lParam);
   void normaliseOffset(Trade_Lite& trade) const;

@@ -133,6 +133,7 @@ bool TradeEventHandler::tradingDayMoved() {
   TraderDll().GetTradeDate(day, sizeof day);
   if (day[0] == '\0' || model_.tradingDay == day) return false;
   model_.tradingDay = day;
+  moveToTradingDay();
   return true;
 }
 

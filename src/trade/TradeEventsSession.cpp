@@ -377,6 +377,31 @@ void TradeEventHandler::onContractListEnd() {
   RefreshOrders(false);
 }
 
+void TradeEventHandler::resetDayFiles(const char* day) {
+  for (const char* file : {"ordrtime.ini", "scriptorder.ini"}) {
+    const std::string path = AccountFile(file);
+    if (path.empty()) continue;
+    char stored[16] = {};
+    GetPrivateProfileString("General", "Date", "", stored, sizeof stored, path.c_str());
+    if (std::strncmp(stored, day, 8) != 0) {
+      std::remove(path.c_str());
+      WritePrivateProfileString("General", "Date", day, path.c_str());
+    }
+  }
+}
+
+// The broker moved on to a new trading day under a session that stayed
+// logged in: the new day's events go to its own log file (the old logs purged
+// as at a login on that day), its insert times and task notes start afresh,
+// and the automatic orders valid for the old day only end.
+void TradeEventHandler::moveToTradingDay() {
+  const int dayNumber = std::atoi(model_.tradingDay.c_str());
+  PurgeOldEventLogs(paths_.dataPrefix, model_.investorId, dayNumber);
+  log_.MoveToTradingDay(paths_.dataPrefix, model_.investorId, dayNumber);
+  resetDayFiles(model_.tradingDay.c_str());
+  frame_.TradingDayMoved(model_.tradingDay);
+}
+
 void TradeEventHandler::startSupportClient(const std::string& investorId) {
   // "-HIDE-<id>" as one argument, as the main window starts the client; only
   // a plain id goes into it.
@@ -423,16 +448,7 @@ void TradeEventHandler::onLoginInfo(bool error, LPARAM lParam) {
   log_.TradeLog(3072, frame_.QuoteConnected() ? "1|1|" : "1|0|");
   log_.LogDiskSpace(paths_.dataPrefix);
 
-  // Insert times and task notes live for one trading day.
-  for (const char* file : {"ordrtime.ini", "scriptorder.ini"}) {
-    const std::string path = AccountFile(file);
-    char stored[16] = {};
-    GetPrivateProfileString("General", "Date", "", stored, sizeof stored, path.c_str());
-    if (std::strncmp(stored, day, 8) != 0) {
-      std::remove(path.c_str());
-      WritePrivateProfileString("General", "Date", day, path.c_str());
-    }
-  }
+  resetDayFiles(day);
   if (dll.QueryCFMMC != nullptr &&
       GetPrivateProfileInt("UI", "CFMMC", 1, (paths_.cfgFolder + "Consign.ini").c_str()) != 0) {
     const std::string consign = AccountFile("consign.ini");

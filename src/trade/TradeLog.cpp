@@ -59,6 +59,22 @@ std::string TradeLogPath(const std::string& dataPrefix, const std::string& inves
 
 bool TradeEventLog::OpenTradeLog(const std::string& dataPrefix, const std::string& investor, int tradingDay) {
   CloseTradeLog();
+  return openDayFile(dataPrefix, investor, tradingDay);
+}
+
+bool TradeEventLog::MoveToTradingDay(const std::string& dataPrefix, const std::string& investor, int tradingDay) {
+  const std::uint32_t old = handle_;
+  handle_ = 0;
+  if (!openDayFile(dataPrefix, investor, tradingDay)) {
+    // The events go on to the old day's file rather than nowhere.
+    handle_ = old;
+    return false;
+  }
+  if (old != 0 && LoggerDll().Close != nullptr) LoggerDll().Close(old);
+  return true;
+}
+
+bool TradeEventLog::openDayFile(const std::string& dataPrefix, const std::string& investor, int tradingDay) {
   const std::string path = TradeLogPath(dataPrefix, investor, tradingDay);
   // The position stops are saved one file per position in "stoporder"; the
   // folder is made here, with the account's log folder, so that they can be.

@@ -24,6 +24,10 @@ class TradeEventLog {
   // that is not a plain name is refused the same way. Without the logger
   // library it opens nothing and returns true: trading goes on unlogged.
   bool OpenTradeLog(const std::string& dataPrefix, const std::string& investor, int tradingDay);
+  // The trading day moved on under an open session: the new day's file is
+  // opened, then the old one closed. When the new one cannot be opened the
+  // same box is shown, the old file stays open and false is returned.
+  bool MoveToTradingDay(const std::string& dataPrefix, const std::string& investor, int tradingDay);
   void CloseTradeLog();
   bool IsOpen() const { return handle_ != 0; }
   std::uint32_t Handle() const { return handle_; }
@@ -39,6 +43,9 @@ class TradeEventLog {
   void LogProgramVersion(std::uint32_t buildNumber) const;
 
  private:
+  // Opens the day's file into handle_ (which must be free); shows the box on failure.
+  bool openDayFile(const std::string& dataPrefix, const std::string& investor, int tradingDay);
+
   std::uint32_t handle_ = 0;
 };
 

@@ -236,6 +236,10 @@ class TradeFrame {
   // Automatic orders and order tasks.
   virtual void LoadOpeningOrders() {}
   virtual void LoadConditionOrders(const std::string& tradingDay) {}
+  // The broker's trading day moved on while logged in: what was valid for
+  // the old day only ends, as the next login's load would end it, and what
+  // waits on an order the old day accepted is taken as done.
+  virtual void TradingDayMoved(const std::string& tradingDay) {}
   virtual bool HasAutoOrders() const { return false; }
   virtual void FillAutoOrderCheckList() {}
   virtual void SendOpeningOrders(const std::string& exchange) {}

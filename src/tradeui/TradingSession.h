@@ -345,6 +345,7 @@ class TradingSession final : private TradeFrame,
   bool MaxVolumeApplies(const MaxOrderVolumeRecord& r) const override;
   void LoadOpeningOrders() override { desk_.LoadOpeningOrders(); }
   void LoadConditionOrders(const std::string& day) override { desk_.LoadConditionOrders(day); }
+  void TradingDayMoved(const std::string& day) override { desk_.TradingDayMoved(day); }
   bool HasAutoOrders() const override { return desk_.HasAutoOrders(); }
   void SendOpeningOrders(const std::string& exchange) override { desk_.SendOpeningOrders(exchange); }
   void FireOpenConditionOrders(const std::string& exchange) override { desk_.FireOpenConditionOrders(exchange); }
