@@ -574,8 +574,11 @@ TEST_F(ChartMenuWalk, TheTrendsHistoryRecallShowsThePastDays) {
 // in the user's line file, each with its kind, and drawn again where they
 // were after the program is closed and started again.
 TEST_F(ChartMenuWalk, AParallelLineAndAFibonacciCycleAreKeptOverARestart) {
+  // The chart as a start shows it (an earlier scenario may have scrolled or
+  // zoomed it, which a restart does not keep): the lines are compared by
+  // their pixels before and after one.
   const std::string file = S().UserDir() + "/linerec.dat";
-  if (std::filesystem::exists(file)) Restart([&] { std::filesystem::remove(file); });
+  Restart([&] { std::filesystem::remove(file); });
   ASSERT_FALSE(HasFatalFailure());
   Click(K::kMenuPoint);
   const QImage bare = Settled(K::kPrice);
