@@ -550,13 +550,18 @@ TEST_F(ChartMenuWalk, TheTrendsHistoryRecallShowsThePastDays) {
   MenuKeys("h 3");
   EXPECT_TRUE(WaitFor([&] { return Labels(Look(T::kTimeAxis)) == 3; }, 8000)) << "three days under the panes";
   EXPECT_GT(Difference(Ink(T::kTitle), todayTitle), 0.01) << "the title names the recalled days";
-  // The service's log names each past day asked for.
-  const std::string log = S().ServerLog().substr(from);
-  int days = 0;
-  for (std::size_t at = log.find("request: trend-day 000001\n"); at != std::string::npos;
-       at = log.find("request: trend-day 000001\n", at + 1))
-    ++days;
-  EXPECT_EQ(days, 2) << "the two past days were asked for";
+  // The service's log names each past day asked for: the two now, but for
+  // those an earlier recall of this program already fetched (it keeps them).
+  const auto asked = [](const std::string& log) {
+    int days = 0;
+    for (std::size_t at = log.find("request: trend-day 000001\n"); at != std::string::npos;
+         at = log.find("request: trend-day 000001\n", at + 1))
+      ++days;
+    return days;
+  };
+  const std::string log = S().ServerLog();
+  EXPECT_LE(asked(log.substr(from)), 2) << "no past day asked for twice";
+  EXPECT_GE(asked(log), 2) << "the two past days were asked for";
   CloseMenus();
   ASSERT_TRUE(OpenMenuAt(T::kMenuPoint));
   MenuKeys("h 1");
