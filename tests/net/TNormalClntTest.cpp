@@ -221,7 +221,6 @@ TEST_F(InfoClientTest, SendQueueUnderBackPressure) {
   }
   ASSERT_LE(r, 0) << "the socket never pushed back";
   ASSERT_FALSE(client_->SendQueue().empty());
-  const std::string queued(reinterpret_cast<const char*>(client_->SendQueue().data()), client_->SendQueue().size());
 
   // 8183 bytes of body are refused outright, and a packet that does not fit the queue too.
   const std::vector<BYTE> big(8183, 'b');
@@ -233,7 +232,11 @@ TEST_F(InfoClientTest, SendQueueUnderBackPressure) {
   const int before = client_->SendQueue().size();
   EXPECT_EQ(client_->SendPacket(43, big.data(), 16), -1);
   EXPECT_EQ(client_->SendQueue().size(), before);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(client_->SendQueue().data()), queued.size()), queued);
+  // The queue holds the tail of what was sent, whatever the socket took
+  // meanwhile (the peer's buffers may still have drained into it).
+  const std::string now(reinterpret_cast<const char*>(client_->SendQueue().data()), client_->SendQueue().size());
+  ASSERT_LE(now.size(), expected.size());
+  EXPECT_TRUE(now == expected.substr(expected.size() - now.size()));
   EXPECT_TRUE(Open());
 
   // The server reads again: write notices flush the rest, in order, byte for byte.
