@@ -232,9 +232,6 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   FrameDialogs& Dialogs() { return dialogs_; }
   TBlockGroup* BlockTables() { return Blocks_.get(); }
   int ReconnectLeft() const { return ReconnectLeft_; }
-  // True while a reconnection attempt runs on its thread.
-  bool ReconnectPending() const { return reconnect_ != nullptr; }
-  void SetReconnectLeft(int n) { ReconnectLeft_ = n; }
   bool CloseWithoutAsking() const { return CloseWithoutAsking_ != 0; }
   const char* UserName() const { return UserName_; }
   const char* Password() const { return Password_; }
@@ -250,6 +247,9 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
     std::uint32_t last = 0;
     float amount = 0.0f;
   };
+  // The status bar's index quotes: "000001" of market 0, "399001" of market
+  // 1, "000300" of market 0 (code index -1 when the market lacks it).
+  const IndexQuote& StatusIndex(int i) const { return StatusIndex_[i]; }
 
   // Takes over clients connected elsewhere (tests hand in clients of their own peers).
   void AdoptClients(std::unique_ptr<InfoSession> info, std::unique_ptr<TRealDataClnt> realData);

@@ -40,6 +40,13 @@ void TXPUpDown::SetState(int state) {
 }
 
 void TXPUpDown::Step(TUDBtnType button) {
+  // A number typed into the edit is where the step starts, as the stock spin
+  // control reads its buddy first; other text leaves the position.
+  if (associate_) {
+    bool ok = false;
+    const int typed = associate_->text().trimmed().toInt(&ok);
+    if (ok) position_ = std::clamp(typed, std::min(Min, Max), std::max(Min, Max));
+  }
   int next = position_ + (button == TUDBtnType::btNext ? Increment : -Increment);
   if (next > Max) next = Wrap ? Min : Max;
   if (next < Min) next = Wrap ? Max : Min;

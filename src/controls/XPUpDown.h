@@ -40,7 +40,8 @@ class TXPUpDown : public XPControl<QWidget> {
   int Position() const { return position_; }
   // Sets the position by code (clamped to the range; no events).
   void SetPosition(int position);
-  // An edit that shows the position.
+  // An edit that shows the position; a number typed into it is where the next
+  // step starts.
   void SetAssociate(QLineEdit* edit);
 
   TUDChangingEvent OnChanging;

@@ -28,10 +28,10 @@ TSelNewsTypes::TSelNewsTypes(QWidget* parent, HWND owner, const std::string& ini
   setFont(f);
   setWindowTitle(Q("选择新闻类型"));
   (new QLabel(Q("已选择的类型:"), this))->setGeometry(8, 6, 150, 18);
-  ListBox1 = new QListWidget(this);
+  ListBox1 = new controls::TXPListBox(this);
   ListBox1->setGeometry(8, 26, 150, 220);
   (new QLabel(Q("可供选择的类型:"), this))->setGeometry(250, 6, 150, 18);
-  ListBox2 = new QListWidget(this);
+  ListBox2 = new controls::TXPListBox(this);
   ListBox2->setGeometry(250, 26, 150, 220);
   Button1 = Button(this, "添加 <-", 166, 80);
   Button2 = Button(this, "删除 ->", 166, 120);
@@ -87,7 +87,8 @@ TTSetNewsUrlForm::TTSetNewsUrlForm(QWidget* parent, HWND owner) : platform::TFor
   setFont(f);
   setWindowTitle(Q("设置新闻地址"));
   (new QLabel(Q("新闻窗口地址："), this))->setGeometry(8, 12, 96, 18);
-  XPEdit1 = new QLineEdit(Q("http://"), this);
+  XPEdit1 = new controls::TXPEdit(this);
+  XPEdit1->setText(Q("http://"));
   XPEdit1->setGeometry(104, 10, 260, 22);
   XPButton1 = Button(this, "确定", 289, 42);
   setFixedSize(372, 76);

@@ -3,12 +3,12 @@
 // Made per use and shown modally. GUI thread only.
 #pragma once
 
-#include <QLineEdit>
-#include <QListWidget>
 #include <string>
 #include <vector>
 
 #include "controls/XPButton.h"
+#include "controls/XPEdit.h"
+#include "controls/XPListBox.h"
 #include "info/InfoRules.h"
 #include "platform/windows/TForm.h"
 
@@ -27,8 +27,8 @@ class TSelNewsTypes : public platform::TForm {
   void AddClick();     // 添加 <-
   void RemoveClick();  // 删除 ->
 
-  QListWidget* ListBox1;  // chosen
-  QListWidget* ListBox2;  // available
+  controls::TXPListBox* ListBox1;  // chosen
+  controls::TXPListBox* ListBox2;  // available
   controls::TXPButton* Button1;
   controls::TXPButton* Button2;
   controls::TXPButton* Button3;
@@ -49,7 +49,7 @@ class TTSetNewsUrlForm : public platform::TForm {
   const std::string& Address() const { return address_; }
   void OkClick();
 
-  QLineEdit* XPEdit1;
+  controls::TXPEdit* XPEdit1;
   controls::TXPButton* XPButton1;
 
  private:

@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPalette>
-#include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdio>
@@ -15,6 +14,7 @@
 
 #include <QImageWriter>
 
+#include "controls/XPButton.h"
 #include "kline/CapturePicture.h"
 #include "platform/files/FileApi.h"
 #include "platform/painting/ScreenGrab.h"
@@ -83,11 +83,13 @@ TCaptureDlg::TCaptureDlg(HWND owner) : TForm(nullptr, owner) {
   font.setPixelSize(11);
   setFont(font);
 
-  btnOK_ = new QPushButton("OK", this);
+  btnOK_ = new controls::TXPButton(this);
+  btnOK_->setText("OK");
   btnOK_->setObjectName("btnOK");
   btnOK_->hide();
   QObject::connect(btnOK_, &QPushButton::clicked, this, [this] { btnOKClick(); });
-  btnCancel_ = new QPushButton("Cancel", this);
+  btnCancel_ = new controls::TXPButton(this);
+  btnCancel_->setText("Cancel");
   btnCancel_->setObjectName("btnCancel");
   btnCancel_->hide();
   QObject::connect(btnCancel_, &QPushButton::clicked, this, [this] { btnCancelClick(); });

@@ -11,7 +11,9 @@
 #include "platform/windows/WinMessages.h"
 
 class QLabel;
-class QPushButton;
+namespace controls {
+class TXPButton;
+}
 class QWidget;
 
 class TCaptureDlg : public platform::TForm {
@@ -63,6 +65,6 @@ class TCaptureDlg : public platform::TForm {
   QWidget* statPanel_ = nullptr;
   QLabel* pX_ = nullptr;
   QLabel* pY_ = nullptr;
-  QPushButton* btnOK_ = nullptr;
-  QPushButton* btnCancel_ = nullptr;
+  controls::TXPButton* btnOK_ = nullptr;
+  controls::TXPButton* btnCancel_ = nullptr;
 };

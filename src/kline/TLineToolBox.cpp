@@ -1,12 +1,12 @@
 #include "kline/TLineToolBox.h"
 
-#include <QCheckBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolButton>
 #include <cmath>
 
+#include "controls/XPCheckBox.h"
 #include "market/ProfileAccess.h"
 #include "market/UtilSettings.h"
 #include "platform/shell/DialogHost.h"
@@ -199,7 +199,8 @@ TLineToolBox::TLineToolBox(QWidget* mainWindow, LineToolHost& host) : QWidget(ma
       QObject::connect(b, &QToolButton::clicked, this, [this, tag] { BClick(tag); });
     buttons_[tag] = b;
   }
-  XPCheckBox1 = new QCheckBox(QString::fromUtf8("自动吸附"), this);
+  XPCheckBox1 = new controls::TXPCheckBox(this);
+  XPCheckBox1->setText(QString::fromUtf8("自动吸附"));
   XPCheckBox1->setObjectName("XPCheckBox1");
   XPCheckBox1->setFocusPolicy(Qt::NoFocus);
   XPCheckBox1->setGeometry(kMargin, kHeight - 22, kWidth - 2 * kMargin, 18);

@@ -9,10 +9,10 @@
 #include <QWidget>
 #include <array>
 
+#include "controls/XPCheckBox.h"
 #include "kline/DrawToolTarget.h"
 
 class QAbstractButton;
-class QCheckBox;
 class QToolButton;
 
 class TLineToolBox : public QWidget {
@@ -37,7 +37,7 @@ class TLineToolBox : public QWidget {
   bool ButtonDown(int tag) const;
   void SetButtonDown(int tag, bool down);
   bool Snap() const;
-  QCheckBox* SnapBox() const { return XPCheckBox1; }
+  controls::TXPCheckBox* SnapBox() const { return XPCheckBox1; }
 
  protected:
   void paintEvent(QPaintEvent* e) override;
@@ -48,7 +48,7 @@ class TLineToolBox : public QWidget {
 
   LineToolHost& host_;
   std::array<QToolButton*, kLineToolCount + 1> buttons_{};
-  QCheckBox* XPCheckBox1 = nullptr;
+  controls::TXPCheckBox* XPCheckBox1 = nullptr;
 };
 
 // The palette's caption and the hints of the buttons by tag (1..29).

@@ -35,7 +35,7 @@ void PacketCodec::drop(int n) {
 }
 
 bool PacketCodec::Received(int n) {
-  count_ += n;
+  Append(n);
   return AnalyzeHead();
 }
 

@@ -35,6 +35,8 @@ class PacketCodec {
   // Adds n bytes just read into WritePtr() and consumes every whole packet.
   // False means the connection must be dropped (see fault()).
   bool Received(int n);
+  // Adds n bytes just read into WritePtr(), leaving them to AnalyzeHead.
+  void Append(int n) { count_ += n; }
 
   // Consumes what the receive buffer holds.
   bool AnalyzeHead();

@@ -81,13 +81,18 @@ void TNormalClnt::OnRead(int error) {
       }
       return;
     }
-    if (!codec_.Received(n)) {
+    codec_.Append(n);
+    if (!AnalyzeInfoHead()) {
       OnClose(0);
       return;
     }
     // A reply handler may have closed the connection; then the loop ends here.
   }
 }
+
+bool TNormalClnt::AnalyzeInfoHead() { return codec_.AnalyzeHead(); }
+
+int TNormalClnt::AnalyzeInfoBody(const BYTE* data, int available) { return codec_.AnalyzeBody(data, available); }
 
 void TNormalClnt::OnWrite(int error) {
   if (!sendQueue_.empty()) {

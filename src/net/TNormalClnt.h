@@ -48,6 +48,13 @@ class TNormalClnt : public ESock, private PacketHandler {
   // connection is closed.
   bool ArmSelect();
 
+  // Consumes what the receive buffer holds; false on a bad header or a failed
+  // decompression (the caller drops the connection).
+  bool AnalyzeInfoHead();
+  // Dispatches the current packet, whose body starts at data, and every whole
+  // packet behind it within available bytes. Returns the bytes consumed, or -1.
+  int AnalyzeInfoBody(const BYTE* data, int available);
+
   // Blocking exchange: reads the next header; false on a closed socket, a
   // time-out or a bad header.
   bool ReadHeader();

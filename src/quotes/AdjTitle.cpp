@@ -1,15 +1,15 @@
 #include "quotes/AdjTitle.h"
 
 #include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QSpinBox>
 #include <QTabBar>
 #include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "controls/XPButton.h"
+#include "controls/XPEdit.h"
+#include "controls/XPListBox.h"
+#include "controls/XPUpDown.h"
 #include "market/ProfileAccess.h"
 #include "market/UtilSettings.h"
 #include "platform/shell/ShellHost.h"
@@ -89,15 +89,15 @@ TAdjTitle::TAdjTitle(QWidget* owner, HWND ownerHandle) : platform::TForm(owner, 
   Tabs = new QTabBar(this);
   Tabs->setGeometry(8, 8, 454, 24);
   NewLabel(this, "方案名称:", 16, 44, 70);
-  NameEdit = new QLineEdit(this);
+  NameEdit = new controls::TXPEdit(this);
   NameEdit->setGeometry(90, 42, 120, 21);
   NameEdit->setMaxLength(8);
   NewLabel(this, "已选栏目:", 16, 72, 100);
   NewLabel(this, "可选栏目:", 300, 72, 100);
-  Chosen = new QListWidget(this);
+  Chosen = new controls::TXPListBox(this);
   Chosen->setGeometry(16, 92, 180, 200);
   Chosen->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  Available = new QListWidget(this);
+  Available = new controls::TXPListBox(this);
   Available->setGeometry(300, 92, 150, 200);
   Available->setSelectionMode(QAbstractItemView::ExtendedSelection);
   auto* add = NewButton(this, "添加 <-", 210, 100);
@@ -105,18 +105,20 @@ TAdjTitle::TAdjTitle(QWidget* owner, HWND ownerHandle) : platform::TForm(owner, 
   auto* up = NewButton(this, "上移", 210, 190);
   auto* down = NewButton(this, "下移", 210, 225);
   NewLabel(this, "所选栏宽度（数字位数）:", 16, 302, 170);
-  WidthEdit = new QLineEdit(this);
+  WidthEdit = new controls::TXPEdit(this);
   WidthEdit->setGeometry(190, 300, 36, 21);
   WidthEdit->setMaxLength(2);
-  WidthSpin = new QSpinBox(this);
+  WidthSpin = new controls::TXPUpDown(this);
   WidthSpin->setGeometry(226, 300, 18, 21);
-  WidthSpin->setRange(1, 20);
+  WidthSpin->Min = 1;
+  WidthSpin->Max = 20;
   NewLabel(this, "固定栏目的数量:", 260, 302, 110);
-  FixedEdit = new QLineEdit(this);
+  FixedEdit = new controls::TXPEdit(this);
   FixedEdit->setGeometry(372, 300, 36, 21);
-  FixedSpin = new QSpinBox(this);
+  FixedSpin = new controls::TXPUpDown(this);
   FixedSpin->setGeometry(408, 300, 18, 21);
-  FixedSpin->setRange(0, 5);
+  FixedSpin->Min = 0;
+  FixedSpin->Max = 5;
   auto* note = NewLabel(this, "注：修改栏目请同时修改对应栏目宽度。", 16, 332, 300);
   note->setStyleSheet("color: red");
   auto* ok = NewButton(this, "确定", 290, 362);
@@ -134,12 +136,13 @@ TAdjTitle::TAdjTitle(QWidget* owner, HWND ownerHandle) : platform::TForm(owner, 
   connect(Tabs, &QTabBar::currentChanged, this, [this](int t) {
     if (!filling_ && t >= 0) SelectScheme(t);
   });
-  connect(WidthSpin, &QSpinBox::valueChanged, this, [this](int v) {
+  // The arrows step the number; the edit shows each step.
+  WidthSpin->OnChanging = [this](QObject*, int v, bool*) {
     if (!filling_) WidthEdit->setText(QString::number(v));
-  });
-  connect(FixedSpin, &QSpinBox::valueChanged, this, [this](int v) {
+  };
+  FixedSpin->OnChanging = [this](QObject*, int v, bool*) {
     if (!filling_) FixedEdit->setText(QString::number(v));
-  });
+  };
   connect(WidthEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
     if (filling_) return;
     const int row = Chosen->currentRow();
@@ -196,10 +199,10 @@ void TAdjTitle::SelectScheme(int scheme) {
   Tabs->setCurrentIndex(scheme);
   NameEdit->setText(platform::QStringFromGbk(s.name));
   FixedEdit->setText(QString::number(s.fixed));
-  FixedSpin->setValue(std::clamp(s.fixed, 0, 5));
+  FixedSpin->SetPosition(std::clamp(s.fixed, 0, 5));
   const int width = s.count > 0 ? s.widths[0] : 8;
   WidthEdit->setText(QString::number(width));
-  WidthSpin->setValue(std::clamp(width, 1, 20));
+  WidthSpin->SetPosition(std::clamp(width, 1, 20));
   filling_ = false;
   FillLists();
 }
@@ -230,7 +233,7 @@ void TAdjTitle::ShowWidth() {
   const int width = schemes_[tab_].widths[row];
   filling_ = true;
   WidthEdit->setText(QString::number(width));
-  WidthSpin->setValue(std::clamp(width, 1, 20));
+  WidthSpin->SetPosition(std::clamp(width, 1, 20));
   filling_ = false;
 }
 

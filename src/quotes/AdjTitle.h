@@ -8,12 +8,12 @@
 
 #include <cstdint>
 
+#include "controls/XPEdit.h"
+#include "controls/XPListBox.h"
+#include "controls/XPUpDown.h"
 #include "platform/windows/TForm.h"
 #include "quotes/ColumnSchemes.h"
 
-class QLineEdit;
-class QListWidget;
-class QSpinBox;
 class QTabBar;
 namespace controls {
 class TXPButton;
@@ -55,13 +55,13 @@ class TAdjTitle : public platform::TForm {
   void Store();
 
   QTabBar* Tabs = nullptr;
-  QLineEdit* NameEdit = nullptr;
-  QLineEdit* WidthEdit = nullptr;
-  QLineEdit* FixedEdit = nullptr;
-  QSpinBox* WidthSpin = nullptr;
-  QSpinBox* FixedSpin = nullptr;
-  QListWidget* Chosen = nullptr;     // 已选栏目
-  QListWidget* Available = nullptr;  // 可选栏目
+  controls::TXPEdit* NameEdit = nullptr;
+  controls::TXPEdit* WidthEdit = nullptr;
+  controls::TXPEdit* FixedEdit = nullptr;
+  controls::TXPUpDown* WidthSpin = nullptr;
+  controls::TXPUpDown* FixedSpin = nullptr;
+  controls::TXPListBox* Chosen = nullptr;     // 已选栏目
+  controls::TXPListBox* Available = nullptr;  // 可选栏目
 
  private:
   void Load();

@@ -225,7 +225,7 @@ TModiBk::TModiBk(QWidget* parent, HWND owner, TBlockGroup& blocks) : platform::T
   setWindowTitle(Q("编辑板块股"));
   auto* label = new QLabel(Q("板块名称:"), this);
   label->setGeometry(8, 12, 64, 18);
-  NameEdit = new QLineEdit(this);
+  NameEdit = new controls::TXPEdit(this);
   NameEdit->setMaxLength(15);
   NameEdit->setGeometry(74, 8, 150, 22);
   MemberList = ListView(this, {"代码", "名称"}, true);
@@ -239,7 +239,7 @@ TModiBk::TModiBk(QWidget* parent, HWND owner, TBlockGroup& blocks) : platform::T
   CandidateList->setGeometry(320, 38, 220, 270);
   CandidateList->setColumnWidth(0, 70);
   CandidateList->setColumnWidth(1, 80);
-  CodeEdit = new QLineEdit(this);
+  CodeEdit = new controls::TXPEdit(this);
   CodeEdit->setToolTip(Q("键入代码"));
   CodeEdit->setMaxLength(6);
   CodeEdit->setGeometry(320, 316, 220, 22);

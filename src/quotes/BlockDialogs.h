@@ -7,12 +7,12 @@
 // at once and are saved to the user blocks file. GUI thread only.
 #pragma once
 
-#include <QLineEdit>
 #include <cstdint>
 #include <vector>
 
 #include "controls/XPButton.h"
 #include "controls/XPComboBox.h"
+#include "controls/XPEdit.h"
 #include "controls/XPListView.h"
 #include "market/TBlockGroup.h"
 #include "platform/windows/TForm.h"
@@ -88,11 +88,11 @@ class TModiBk : public platform::TForm {
   void CodeEnter();
   void OkClick();
 
-  QLineEdit* NameEdit;
+  controls::TXPEdit* NameEdit;
   controls::TXPListView* MemberList;
   controls::TXPComboBox* MarketCombo;
   controls::TXPListView* CandidateList;
-  QLineEdit* CodeEdit;
+  controls::TXPEdit* CodeEdit;
   controls::TXPButton* AddButton;
   controls::TXPButton* RemoveButton;
   controls::TXPButton* AddAllButton;

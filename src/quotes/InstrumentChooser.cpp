@@ -52,7 +52,11 @@ QWidget* RadioPanel(QWidget* owner, const char* caption, std::initializer_list<Q
   return panel;
 }
 
-QRadioButton* Radio(const char* text) { return new QRadioButton(QString::fromUtf8(text)); }
+controls::TXPRadioButton* Radio(const char* text) {
+  auto* r = new controls::TXPRadioButton;
+  r->setText(QString::fromUtf8(text));
+  return r;
+}
 
 }  // namespace
 
@@ -62,9 +66,9 @@ TSelStockDlg::TSelStockDlg(QWidget* owner, int layout, int market) : platform::T
   QFont font = this->font();
   font.setPixelSize(12);
   setFont(font);
-  MarketTree = new QTreeWidget(this);
+  MarketTree = new controls::TXPTreeView(this);
   MarketTree->setHeaderHidden(true);
-  StockList = new QListWidget(this);
+  StockList = new controls::TXPListBox(this);
   RadioButton1 = Radio("绝对坐标");
   RadioButton2 = Radio("相对坐标");
   Panel3 = RadioPanel(this, "坐标:", {RadioButton1, RadioButton2});

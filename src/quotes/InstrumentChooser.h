@@ -10,12 +10,11 @@
 #pragma once
 
 #include <QLabel>
-#include <QListWidget>
-#include <QRadioButton>
-#include <QTreeWidget>
 
 #include "controls/XPButton.h"
+#include "controls/XPListBox.h"
 #include "controls/XPRadioButton.h"
+#include "controls/XPTreeView.h"
 #include "market/STKPTR.h"
 #include "platform/windows/TForm.h"
 
@@ -42,22 +41,22 @@ class TSelStockDlg : public platform::TForm {
   void TakeInstrument(const STKPTR& instrument);
 
   int Layout() const { return layout_; }
-  QTreeWidget* MarketTree;
-  QListWidget* StockList;
+  controls::TXPTreeView* MarketTree;
+  controls::TXPListBox* StockList;
   // Overlay coordinates (layout 1).
   QWidget* Panel3;
-  QRadioButton* RadioButton1;  // 绝对坐标
-  QRadioButton* RadioButton2;  // 相对坐标 (default)
+  controls::TXPRadioButton* RadioButton1;  // 绝对坐标
+  controls::TXPRadioButton* RadioButton2;  // 相对坐标 (default)
   // Data item of a spread (layout 2).
   QWidget* Panel2;
-  QRadioButton* RadioButton8;   // 开盘价
-  QRadioButton* RadioButton9;   // 最高价
-  QRadioButton* RadioButton10;  // 最低价
-  QRadioButton* RadioButton7;   // 收盘价 (default)
+  controls::TXPRadioButton* RadioButton8;   // 开盘价
+  controls::TXPRadioButton* RadioButton9;   // 最高价
+  controls::TXPRadioButton* RadioButton10;  // 最低价
+  controls::TXPRadioButton* RadioButton7;   // 收盘价 (default)
   // Spread type (layout 2).
   QWidget* Panel1;
-  QRadioButton* RadioButton3;                // 差价（D1 - D2）(default)
-  QRadioButton* RadioButton4;                // 比价（D1 / D2）
+  controls::TXPRadioButton* RadioButton3;                // 差价（D1 - D2）(default)
+  controls::TXPRadioButton* RadioButton4;                // 比价（D1 / D2）
   controls::TXPRadioButton* XPRadioButton1;  // 差价及比价
   QLabel* Label1;
   controls::TXPButton* OkButton;

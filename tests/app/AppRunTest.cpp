@@ -220,32 +220,67 @@ TEST_F(AppRunTest, ReconnectPolicyOnTheFakeClockThenTheQuestion) {
   frame_->FormClose();
 }
 
-// A silent address server holds the reconnection's login up to the network
-// time-out: the attempt runs on its own thread, the window's thread stays
-// free, and the clients arrive by message.
-TEST_F(AppRunTest, ReconnectionRunsOffTheWindowsThread) {
-  StartServer("stall port=address conn=2\n");
+// The connection lost just before a tick divisible by five: the budget's
+// first step makes the attempt, the tick's own step makes no second one.
+TEST_F(AppRunTest, OneReconnectionAttemptOnAFirstTickDivisibleByFive) {
+  StartServer("");
   pagePath_ = "Default";
   MakeFrame(1, true);
   frame_->FormCreate();
   frame_->FormShow();
   ASSERT_EQ(frame_->GetConnectionState(), 3);
-  env_.driver.Dialogs().AnswerBox(IDYES);
-  frame_->C1Click();  // the user disconnects
-  ASSERT_EQ(frame_->GetConnectionState(), 0);
-  frame_->SetReconnectLeft(12);
+  while ((frame_->TickCount() + 1) % 5 != 0) env_.driver.RunFor(1000);
+  server_->stop();
+  ASSERT_TRUE(Pump([&] { return frame_->GetConnectionState() == 0; }));
+  env_.driver.RunFor(1000);
+  EXPECT_EQ(frame_->TickCount() % 5, 0u);
+  EXPECT_EQ(frame_->ReconnectLeft(), 11);
+  frame_->FormClose();
+}
+
+// A silent address server holds the reconnection's login up to the network
+// time-out: the attempt runs on its own thread, the window's thread goes on
+// ticking meanwhile (its ticks start no second attempt), and the clients
+// arrive by message.
+TEST_F(AppRunTest, ReconnectionRunsOffTheWindowsThread) {
+  StartServer("");
+  pagePath_ = "Default";
+  MakeFrame(1, true);
+  frame_->FormCreate();
+  frame_->FormShow();
+  ASSERT_EQ(frame_->GetConnectionState(), 3);
+  // The service goes away and comes back on the same ports, its address
+  // server silent to the first login.
+  ServerOptions o;
+  o.simulatedStartMs = kMorningMs;
+  o.addressPort = server_->addressPort();
+  o.infoPort = server_->infoPort();
+  o.realtimePort = server_->realtimePort();
+  o.faults = *quoteserver::FaultScript::parse("stall port=address conn=1\n");
+  server_->stop();
+  ASSERT_TRUE(Pump([&] { return frame_->GetConnectionState() == 0; }));
+  server_ = std::make_unique<QuoteServer>(std::move(o));
+  ASSERT_TRUE(server_->start());
+  std::ofstream(env_.tree.path("bin/server.ini"), std::ios::binary)
+      << "[Server]\r\nAddress=127.0.0.1\r\nPort=" << server_->addressPort() << "\r\nPort1=" << server_->infoPort()
+      << "\r\nPort2=" << server_->realtimePort() << "\r\nNetTimeout=4000\r\n";
+
   env_.driver.RunFor(1000);  // the tick starts an attempt and returns at once
-  EXPECT_TRUE(frame_->ReconnectPending());
+  EXPECT_EQ(frame_->ReconnectLeft(), 11);
+  ASSERT_TRUE(Pump([&] { return server_->accepted(quoteserver::Port::Address) == 1; }));
+  env_.driver.RunFor(5000);  // five ticks while the login waits, one of them a fifth
+  EXPECT_EQ(frame_->ReconnectLeft(), 10);
+  EXPECT_EQ(server_->accepted(quoteserver::Port::Address), 1) << "no second attempt while the first waits";
   EXPECT_EQ(frame_->GetConnectionState(), 0);
-  ASSERT_TRUE(Pump([&] { return !frame_->ReconnectPending(); }));  // the stalled login gave up
-  EXPECT_EQ(frame_->GetConnectionState(), 0);
-  // A later attempt reaches a server that answers.
-  for (int tick = 0; tick < 10 && frame_->GetConnectionState() != 3; ++tick) {
+  // Once the stalled login gave up, a later attempt reaches a server that answers.
+  for (int tick = 0; tick < 40 && frame_->GetConnectionState() != 3; ++tick) {
     env_.driver.RunFor(1000);
-    Pump([&] { return !frame_->ReconnectPending(); });
+    PumpUntil(
+        env_.driver, [&] { return frame_->GetConnectionState() == 3; }, 300);
   }
   EXPECT_EQ(frame_->GetConnectionState(), 3);
   EXPECT_EQ(frame_->ReconnectLeft(), 12);
+  EXPECT_EQ(server_->accepted(quoteserver::Port::Address), 2);
   frame_->FormClose();
 }
 

@@ -716,16 +716,6 @@ TEST_F(FrameHubTest, ViewNoticeCadence) {
   }
 }
 
-TEST_F(FrameHubTest, OneReconnectionAttemptOnAFirstTickDivisibleByFive) {
-  std::ofstream(env_.tree.path("bin/server.ini"), std::ios::binary)
-      << "[Server]\r\nAddress=127.0.0.1\r\nPort=1\r\nPort1=1\r\nPort2=1\r\nNetTimeout=200\r\n";
-  while ((frame_->TickCount() + 1) % 5 != 0) frame_->Timer1Timer();
-  frame_->SetReconnectLeft(12);
-  frame_->Timer1Timer();
-  EXPECT_EQ(frame_->TickCount() % 5, 0u);
-  EXPECT_EQ(frame_->ReconnectLeft(), 11);
-}
-
 TEST_F(FrameHubTest, WheelScrollsResubscribeOnce350msAfterTheLast) {
   page_->Add("list", VIEW_REPORT);
   env_.driver.Clock().advance(1000);

@@ -284,6 +284,33 @@ TEST_F(EditSpinTest, UpDownStepsRepeatsAndHonoursTheVeto) {
   }
 }
 
+// A number typed into the edit beside the up-down is where the next step
+// starts from; text that is no number leaves the position as it was.
+TEST_F(EditSpinTest, UpDownStepsFromTheNumberTypedIntoItsEdit) {
+  auto* edit = make<TXPEdit>(10, 10, 40, 21);
+  auto* spin = make<TXPUpDown>(50, 10, 15, 21);
+  spin->Max = 30;
+  spin->SetAssociate(edit);
+  spin->SetPosition(5);
+  std::vector<int> asked;
+  spin->OnChanging = [&](TObject*, int next, bool*) { asked.push_back(next); };
+  struct Row {
+    const char* typed;
+    TUDBtnType button;
+    int expected;
+  };
+  const Row rows[] = {{"20", TUDBtnType::btNext, 21},
+                      {"12", TUDBtnType::btPrev, 11},
+                      {"abc", TUDBtnType::btPrev, 10}};
+  for (const Row& row : rows) {
+    edit->setText(row.typed);
+    spin->Step(row.button);
+    EXPECT_EQ(spin->Position(), row.expected) << row.typed;
+    EXPECT_EQ(edit->text().toInt(), row.expected) << row.typed;
+  }
+  EXPECT_EQ(asked, (std::vector<int>{21, 11, 10}));
+}
+
 // A box that opens while an arrow is held takes the mouse and its release:
 // the steps stop there, however long the pointer then rests on the arrow.
 TEST_F(EditSpinTest, UpDownStopsRepeatingWhenABoxTakesTheMouse) {

@@ -283,6 +283,29 @@ TEST_F(InfoClientTest, BlockingExchange) {
   EXPECT_FALSE(client_->IsSelected());
 }
 
+// The body of a header read by the blocking exchange, with whole packets and
+// part of a header behind it, in one buffer of the caller's.
+TEST_F(InfoClientTest, AnalyzeInfoBodyDispatchesTheCurrentPacketAndTheWholeOnesBehindIt) {
+  EXPECT_TRUE(client_->AnalyzeInfoHead()) << "nothing buffered: wait";
+  ASSERT_TRUE(peer_->Send(Packet(3, 3, 0, "one").substr(0, 10)));
+  ASSERT_TRUE(client_->ReadHeader());
+  const std::string data = "one" + Packet(3, 3, 1, "two") + Packet(3, 3, 2, "three").substr(0, 5);
+  const BYTE* bytes = reinterpret_cast<const BYTE*>(data.data());
+  EXPECT_EQ(client_->AnalyzeInfoBody(bytes, static_cast<int>(data.size())), 3 + 10 + 3);
+  EXPECT_EQ(dispatcher_.replies, (std::vector<Reply>{{3, 3, 0, "one"}, {3, 3, 1, "two"}}));
+
+  // A whole header behind with only part of its body: consumed, and its body waits.
+  const std::string more = "two" + Packet(3, 3, 2, "three").substr(0, 12);
+  EXPECT_EQ(client_->AnalyzeInfoBody(reinterpret_cast<const BYTE*>(more.data()), static_cast<int>(more.size())),
+            3 + 10);
+  EXPECT_TRUE(client_->Codec().headPending());
+  EXPECT_EQ(client_->CurrentHead().index, 2);
+
+  const std::string bad = "three" + std::string("\x23\x05\x01\x00\x00\x00\x00\x00\x00\x00", 10);
+  EXPECT_EQ(client_->AnalyzeInfoBody(reinterpret_cast<const BYTE*>(bad.data()), static_cast<int>(bad.size())), -1)
+      << "a bad header behind the packet";
+}
+
 TEST_F(InfoClientTest, BlockingReadsFailOnBadHeaderSilenceOrClose) {
   EXPECT_EQ(client_->BlockingTimeoutMs(), 15'000);
   client_->SetBlockingTimeoutMs(50);

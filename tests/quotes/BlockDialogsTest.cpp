@@ -2,7 +2,10 @@
 // test markets: which blocks each list shows, candidates found by code, name
 // and pinyin initials, the member list's moves, the editor's refusals, and
 // user blocks made, renamed and deleted reaching the open quote list.
+#include <filesystem>
+
 #include "ReportViewFixture.h"
+#include "controls/ControlSetLook.h"
 #include "market/ProfileAccess.h"
 #include "market/UtilSettings.h"
 #include "platform/shell/ScriptedDialogs.h"
@@ -15,6 +18,9 @@ namespace {
 using quotes::TEdtBlk;
 using quotes::TMarketSelectDlg;
 using quotes::TModiBk;
+
+// The pictures go to the folder the tests start in (the fixture moves into a scratch folder).
+const std::filesystem::path kBuildFolder = std::filesystem::current_path();
 
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
@@ -235,6 +241,27 @@ TEST_F(BlockDialogsTest, UserBlocksMadeRenamedAndDeletedReachTheOpenList) {
   EXPECT_EQ(deletion_.deleted, std::vector<int>{id});
   EXPECT_EQ(r.TabCount(), 1) << "the deleted block's tab is gone from the open list";
   EXPECT_EQ(r.m_Attr.currentBlock, static_cast<std::uint32_t>(kStocks));
+}
+
+// Pictures of the block list in its managing mode, the block editor and the
+// market list: every button, edit, combo box and list wears the control
+// set's look.
+TEST_F(BlockDialogsTest, PicturesShowTheControlSetsLook) {
+  Block("自选", kBlockUser, {1, 2});
+  TEdtBlk list(nullptr, 0, *e.blocks, kBlockUser, kBlockMarket, quotes::kBlockListEdit);
+  TModiBk editor(nullptr, 0, *e.blocks);
+  editor.LoadBlock(-1);
+  TMarketSelectDlg markets(nullptr, 0);
+  const std::pair<QWidget*, const char*> windows[] = {
+      {&list, "block_list_dialog.png"}, {&editor, "block_editor_dialog.png"}, {&markets, "block_market_dialog.png"}};
+  for (const auto& [w, file] : windows) {
+    w->show();
+    e.env.driver.ProcessPending();
+    const QImage shot = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_TRUE(shot.save(QString::fromStdString((kBuildFolder / file).string()), "PNG"));
+    EXPECT_EQ(controlstest::StockLooking(*w, shot), std::vector<std::string>{}) << file;
+    w->hide();
+  }
 }
 
 }  // namespace

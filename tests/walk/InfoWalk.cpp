@@ -143,5 +143,25 @@ TEST_F(InfoWalk, F10ShowsTheCompanyTextOfTheSelectedRow) {
   ASSERT_TRUE(S().ProgramRunning()) << S().ProgramErrors();
 }
 
+// A double click in F10's text selects a word there: the text stays (F10
+// has no list of its own to go back to).
+TEST_F(InfoWalk, ADoubleClickInF10sTextKeepsTheText) {
+  const QImage codes = InkMask(Settled(Codes()));
+  Click(L::Row(3));
+  const QImage list = Settled(L::kPane);
+  Keys("F10");
+  ASSERT_TRUE(WaitChange(L::kPane, list, 0.1, 8000)) << "F10 shows the company data in the list's pane";
+  const QRect line(40, 165, 520, 20);
+  ASSERT_TRUE(ShowsText(line)) << "the 公司概况 text shows";
+  const QImage text = Settled(L::kPane);
+  DoubleClick(QPoint(120, line.center().y()));
+  const QImage after = Settled(L::kPane);
+  EXPECT_TRUE(ShowsText(line)) << "the text stays after the double click";
+  EXPECT_LT(Difference(after, text), 0.05) << "the pane shows the same text (a word selected at most)";
+  EXPECT_GT(Difference(InkMask(Look(Codes())), codes), 0.05) << "the list does not come back";
+  EXPECT_TRUE(BackToTheList(codes));
+  ASSERT_TRUE(S().ProgramRunning()) << S().ProgramErrors();
+}
+
 }  // namespace
 }  // namespace walk

@@ -1,6 +1,10 @@
 // The quote list as a trader reads it: every row of the shown block with its
-// quote, the block tabs, sorting by a column, paging with keys and the wheel.
+// quote, the block tabs, sorting by a column, paging with keys and the wheel,
+// and the pages turning by themselves (循环报价).
+#include <chrono>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "PageLayout.h"
 #include "WalkFixture.h"
@@ -11,6 +15,9 @@ namespace {
 using L = QuoteListLayout;
 constexpr int kShanghaiRows = 6;
 constexpr int kNumberX = 40;  // the 序 column, left of 代码
+constexpr char kCycleDialog[] = "循环报价";
+// In its dialog, from the client's top left.
+constexpr QPoint kStartCycling{228, 75}, kStopCycling{307, 75};
 
 class QuoteListWalk : public WalkTest {
  protected:
@@ -100,6 +107,50 @@ TEST_F(QuoteListWalk, TheWheelMovesTheSelection) {
   S().Screen().Wheel(At(L::Row(4)), 3);
   EXPECT_TRUE(WaitFor([&] { return Difference(Look(rows), selected) < 0.01; }, 5000))
       << "the wheel turned up brings it back";
+}
+
+// The minus key opens 循环报价's dialog; the seconds typed there with 开始循环
+// turn the list's pages at that period (not the fifteen the settings start
+// with), and 停止循环 in the dialog opened again stops them.
+TEST_F(QuoteListWalk, TheMinusKeyCyclesThePagesAtTheTypedPeriod) {
+  Click(QPoint(L::kTabFutures, L::kTabsY));
+  const QRect codes = Column(L::kCodeX, L::kCodeW, 10);
+  ASSERT_TRUE(WaitFor([&] { return InkRows(Look(codes), Look(codes).pixel(0, 0)) > 100; }, 5000))
+      << "上海期货 fills the list";
+  const QRect numbered(kNumberX, codes.y(), L::kCodeX + L::kCodeW - kNumberX, codes.height());
+  Click(L::Row(1));
+  Settled(numbered);
+  Keys("minus");
+  std::optional<ShownWindow> dialog = S().WaitWindow(kCycleDialog, 8000);
+  ASSERT_TRUE(dialog) << "- opens 循环报价";
+  Keys("End BackSpace BackSpace BackSpace BackSpace");  // the period it shows goes
+  S().Screen().Type("4");
+  S().Screen().Click(dialog->frame.topLeft() + kStartCycling);
+  ASSERT_TRUE(S().WaitWindowGone(kCycleDialog, 5000)) << "开始循环 closes the dialog";
+
+  using Clock = std::chrono::steady_clock;
+  std::vector<double> gaps;
+  QImage page = InkMask(Look(numbered));
+  Clock::time_point last;
+  for (int turn = 0; turn < 4; ++turn) {
+    ASSERT_TRUE(WaitFor([&] { return Difference(InkMask(Look(numbered)), page) > 0.02; }, 20000))
+        << "the pages turn by themselves; turn " << turn + 1;
+    const Clock::time_point now = Clock::now();
+    if (turn > 0) gaps.push_back(std::chrono::duration<double>(now - last).count());
+    last = now;
+    page = InkMask(Settled(numbered, 1000));
+  }
+  for (double gap : gaps) EXPECT_TRUE(gap > 3.0 && gap < 7.0) << "a page every 4 seconds; one came after " << gap;
+
+  S().FocusMain();
+  Keys("minus");
+  dialog = S().WaitWindow(kCycleDialog, 8000);
+  ASSERT_TRUE(dialog) << "- opens 循环报价 again (the first press opened no keyboard wizard)";
+  S().Screen().Click(dialog->frame.topLeft() + kStopCycling);
+  ASSERT_TRUE(S().WaitWindowGone(kCycleDialog, 5000)) << "停止循环 closes the dialog";
+  const QImage still = Settled(numbered, 2000);
+  EXPECT_FALSE(WaitChange(numbered, still, 0.02, 6000)) << "the pages stay once cycling stopped";
+  Click(QPoint(L::kTabShanghai, L::kTabsY));
 }
 
 }  // namespace

@@ -57,7 +57,8 @@ TAboutBox::TAboutBox(QWidget* owner, HWND ownerHandle) : platform::TForm(owner, 
   line->setFrameShape(QFrame::HLine);
   line->setFrameShadow(QFrame::Sunken);
   line->setGeometry(8, 158, 309, 2);
-  OKButton = new QPushButton(Q("确定"), this);
+  OKButton = new controls::TXPButton(this);
+  OKButton->setText(Q("确定"));
   OKButton->setObjectName("OKButton");
   OKButton->setGeometry(242, 162, 75, 20);
   OKButton->setDefault(true);

@@ -4,10 +4,10 @@
 #pragma once
 
 #include <QLabel>
-#include <QPushButton>
 #include <cstdint>
 #include <string>
 
+#include "controls/XPButton.h"
 #include "platform/windows/TForm.h"
 
 namespace app {
@@ -34,7 +34,7 @@ class TAboutBox : public platform::TForm {
   QLabel* Label7;
   QLabel* Label8;
   QLabel* Label9;
-  QPushButton* OKButton;
+  controls::TXPButton* OKButton;
 
  protected:
   void showEvent(QShowEvent* e) override;

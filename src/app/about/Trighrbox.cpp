@@ -86,7 +86,8 @@ Trighrbox::Trighrbox(QWidget* owner, HWND ownerHandle, unsigned buildNumber)
   rule->setGeometry(8, 204, 402, 2);
   Line(this, "网址:", 214)->setFixedWidth(40);
   Label8 = Link(this, "Label8", 64, 214, 250);
-  Button1 = new QPushButton(Q("确定"), this);
+  Button1 = new controls::TXPButton(this);
+  Button1->setText(Q("确定"));
   Button1->setGeometry(335, 236, 75, 24);
   Button1->setDefault(true);
   connect(Button1, &QPushButton::clicked, this, [this] { done(IDOK); });

@@ -4,9 +4,9 @@
 #pragma once
 
 #include <QLabel>
-#include <QPushButton>
 #include <string>
 
+#include "controls/XPButton.h"
 #include "platform/windows/TForm.h"
 
 namespace app {
@@ -28,7 +28,7 @@ class Trighrbox : public platform::TForm {
   QLabel* Image1;
   QLabel* Label8;   // the site
   QLabel* Label10;  // the version
-  QPushButton* Button1;
+  controls::TXPButton* Button1;
 
  private:
   void Open(const std::string& address);

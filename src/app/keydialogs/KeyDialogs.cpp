@@ -65,10 +65,12 @@ TSetHotkeyDlg::TSetHotkeyDlg(QWidget* parent, HWND owner, HotKeyTable& table, st
     StringGrid1->setItem(row, 0, name);
     StringGrid1->setItem(row, 1, new QTableWidgetItem(QString::fromStdString(FormatHotkey(e))));
   }
-  Button1 = new QPushButton(Q("确定"), this);
+  Button1 = new controls::TXPButton(this);
+  Button1->setText(Q("确定"));
   Button1->setDefault(true);
   Button1->setGeometry(252, 424, 75, 25);
-  Button2 = new QPushButton(Q("取消"), this);
+  Button2 = new controls::TXPButton(this);
+  Button2->setText(Q("取消"));
   Button2->setGeometry(337, 424, 75, 25);
   QObject::connect(TabControl1, &QTabBar::currentChanged, [this](int t) { TabChange(t); });
   QObject::connect(Button1, &QPushButton::clicked, [this] { Button1Click(); });
@@ -173,9 +175,11 @@ Thotkeydlg::Thotkeydlg(QWidget* parent, HWND owner, std::function<void()> custom
   mono.setStyleHint(QFont::TypeWriter);
   Memo1->setFont(mono);
   Memo1->setGeometry(8, 8, 404, 406);
-  Button1 = new QPushButton(Q("确定"), this);
+  Button1 = new controls::TXPButton(this);
+  Button1->setText(Q("确定"));
   Button1->setGeometry(337, 424, 75, 25);
-  Button2 = new QPushButton(Q("自定义快捷键"), this);
+  Button2 = new controls::TXPButton(this);
+  Button2->setText(Q("自定义快捷键"));
   Button2->setGeometry(8, 424, 100, 25);
   QObject::connect(Button1, &QPushButton::clicked, [this] { hide(); });
   QObject::connect(Button2, &QPushButton::clicked, [customise] {
@@ -203,14 +207,18 @@ TCycleOrder::TCycleOrder(QWidget* parent, HWND owner) : platform::TForm(parent, 
     if (period > 14) continue;
     CheckListBox1->AddItem(Q(kCycleLabels[period]), period, s.cycleFlags[i] != 0);
   }
-  UpButton = new QPushButton(Q("上移"), this);
+  UpButton = new controls::TXPButton(this);
+  UpButton->setText(Q("上移"));
   UpButton->setGeometry(208, 52, 84, 25);
-  DownButton = new QPushButton(Q("下移"), this);
+  DownButton = new controls::TXPButton(this);
+  DownButton->setText(Q("下移"));
   DownButton->setGeometry(208, 84, 84, 25);
-  Button1 = new QPushButton(Q("确定"), this);
+  Button1 = new controls::TXPButton(this);
+  Button1->setText(Q("确定"));
   Button1->setDefault(true);
   Button1->setGeometry(208, 313, 84, 25);
-  Button2 = new QPushButton(Q("取消"), this);
+  Button2 = new controls::TXPButton(this);
+  Button2->setText(Q("取消"));
   Button2->setGeometry(208, 345, 84, 25);
   QObject::connect(UpButton, &QPushButton::clicked, [this] { MoveUpClick(); });
   QObject::connect(DownButton, &QPushButton::clicked, [this] { MoveDownClick(); });

@@ -6,12 +6,12 @@
 
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QTabBar>
 #include <QTableWidget>
 #include <functional>
 
 #include "app/keys/HotKeyTable.h"
+#include "controls/XPButton.h"
 #include "controls/XPListBox.h"
 #include "platform/windows/TForm.h"
 
@@ -34,8 +34,8 @@ class TSetHotkeyDlg : public platform::TForm {
   QTabBar* TabControl1;
   QTableWidget* StringGrid1;
   QPlainTextEdit* Memo1;
-  QPushButton* Button1;
-  QPushButton* Button2;
+  controls::TXPButton* Button1;
+  controls::TXPButton* Button2;
 
  private:
   HotKeyTable& table_;
@@ -50,8 +50,8 @@ class Thotkeydlg : public platform::TForm {
   // `customise` runs the hot-key dialog (自定义快捷键).
   Thotkeydlg(QWidget* parent, HWND owner, std::function<void()> customise);
   QPlainTextEdit* Memo1;
-  QPushButton* Button1;
-  QPushButton* Button2;
+  controls::TXPButton* Button1;
+  controls::TXPButton* Button2;
 };
 
 // Period labels of the cycle list (0-14).
@@ -68,10 +68,10 @@ class TCycleOrder : public platform::TForm {
 
   QLabel* Label1;
   controls::TXPCheckListBox* CheckListBox1;
-  QPushButton* UpButton;
-  QPushButton* DownButton;
-  QPushButton* Button1;
-  QPushButton* Button2;
+  controls::TXPButton* UpButton;
+  controls::TXPButton* DownButton;
+  controls::TXPButton* Button1;
+  controls::TXPButton* Button2;
 };
 
 // The indicator manager dialog in manage mode (its lock held around it).

@@ -42,6 +42,16 @@ void KeyFilter::Install() {
 }
 
 void KeyFilter::FilterAppMessage(MSG& msg, bool& handled) {
+  if (msg.message == WM_CHAR && pressTaken_) {
+    pressTaken_ = false;
+    handled = true;
+    return;
+  }
+  // Any other key message ends the press whose key-down a hot key took.
+  if (msg.message == WM_CHAR || msg.message == WM_KEYDOWN || msg.message == WM_KEYUP ||
+      msg.message == WM_SYSKEYDOWN || msg.message == WM_SYSKEYUP) {
+    pressTaken_ = false;
+  }
   switch (msg.message) {
     case WM_KEYDOWN:
       return OnKeyDown(msg, handled);
@@ -81,10 +91,12 @@ void KeyFilter::OnKeyDown(const MSG& msg, bool& handled) {
   if (vk >= VK_F1 && vk <= VK_F12 && RunHotKey(vk)) {
     if (target_.WizardVisible()) target_.CloseWizard();
     handled = true;
+    pressTaken_ = true;
     return;
   }
   if (TypingTarget(focus)) return;
-  if (RunHotKey(vk)) handled = true;
+  // Set once the command is done: a dialog it opened has had its own keys.
+  if (RunHotKey(vk)) handled = pressTaken_ = true;
 }
 
 void KeyFilter::OnSysKeyDown(const MSG& msg, bool& handled) {

@@ -36,5 +36,8 @@ class KeyFilter {
   CommandTarget& target_;
   CommandExecutor& executor_;
   bool installed_ = false;
+  // A hot key took the key-down just handled: the character of that press,
+  // which comes right behind it, goes nowhere (it would open the wizard).
+  bool pressTaken_ = false;
   platform::MessageHook previous_;
 };

@@ -1,5 +1,6 @@
 #include "app/options/TQuoteOptionDlg.h"
 
+#include <QIntValidator>
 #include <QLabel>
 #include <algorithm>
 #include <cstring>
@@ -132,18 +133,33 @@ std::vector<std::string> Names(const std::string& text) {
   return out;
 }
 
-QCheckBox* Check(QWidget* parent, const char* caption, int x, int y) {
-  auto* c = new QCheckBox(Q(caption), parent);
+controls::TXPCheckBox* Check(QWidget* parent, const char* caption, int x, int y) {
+  auto* c = new controls::TXPCheckBox(parent);
+  c->setText(Q(caption));
   c->setGeometry(x, y, 200, 20);
   return c;
 }
 
-QComboBox* Combo(QWidget* parent, int x, int y, std::initializer_list<const char*> items) {
-  auto* c = new QComboBox(parent);
+controls::TXPComboBox* Combo(QWidget* parent, int x, int y, std::initializer_list<const char*> items) {
+  auto* c = new controls::TXPComboBox(parent);
   c->setGeometry(x, y, 120, 22);
   for (const char* i : items) c->addItem(Q(i));
   return c;
 }
+
+// A font zoom (0-100) typed into its edit or stepped by the up-down beside it.
+controls::TXPUpDown* ZoomUpDown(controls::TXPEdit* edit) {
+  edit->setValidator(new QIntValidator(0, 100, edit));
+  auto* u = new controls::TXPUpDown(edit->parentWidget());
+  const QRect r = edit->geometry();
+  u->setGeometry(r.right() + 1, r.top(), 16, r.height());
+  u->Min = 0;
+  u->Max = 100;
+  u->SetAssociate(edit);
+  return u;
+}
+
+int ZoomOf(const QLineEdit* edit) { return std::clamp(edit->text().toInt(), 0, 100); }
 
 void Label(QWidget* parent, const char* caption, int x, int y) {
   (new QLabel(Q(caption), parent))->setGeometry(x, y, 110, 20);
@@ -167,7 +183,7 @@ TQuoteOptionDlg::TQuoteOptionDlg(QWidget* parent, HWND mainWindow, const CVxInde
   setObjectName("TQuoteOptionDlg");
   setWindowTitle(Q("参数设置"));
   setFixedSize(564, 421);
-  XPListBox1 = new QListWidget(this);
+  XPListBox1 = new controls::TXPListBox(this);
   XPListBox1->setGeometry(8, 8, 110, 360);
   for (const char* p : {"界面", "报价窗口", "走势图和K线图"}) XPListBox1->addItem(Q(p));
   const QRect page(126, 8, 430, 360);
@@ -184,9 +200,9 @@ TQuoteOptionDlg::TQuoteOptionDlg(QWidget* parent, HWND mainWindow, const CVxInde
   Label(Panel2, "滚动鼠标滚轮时:", 8, 10);
   XPComboBox2 = Combo(Panel2, 120, 8, {"滚动一行", "滚动一页", "滚动至下一品种"});
   Label(Panel2, "选中行买一卖一字体放大", 8, 42);
-  XPEditF3 = new QSpinBox(Panel2);
-  XPEditF3->setRange(0, 100);
-  XPEditF3->setGeometry(170, 40, 60, 22);
+  XPEditF3 = new controls::TXPEdit(Panel2);
+  XPEditF3->setGeometry(170, 40, 44, 22);
+  XPUpDownF2 = ZoomUpDown(XPEditF3);
   Label(Panel2, "号", 236, 42);
   XPCheckBoxF13 = Check(Panel2, "选中行带底色", 8, 74);
   XPCheckBoxF14 = Check(Panel2, "选中行带边框", 8, 98);
@@ -199,18 +215,20 @@ TQuoteOptionDlg::TQuoteOptionDlg(QWidget* parent, HWND mainWindow, const CVxInde
   XPCheckBox10->setFixedWidth(260);
   XPCheckBox14 = Check(Panel1, "显示持仓线和委托线", 0, 80);
   Label(Panel1, "买一卖一字体放大", 0, 102);
-  XPEditF4 = new QSpinBox(Panel1);
-  XPEditF4->setRange(0, 100);
-  XPEditF4->setGeometry(112, 100, 50, 22);
+  XPEditF4 = new controls::TXPEdit(Panel1);
+  XPEditF4->setGeometry(112, 100, 34, 22);
+  XPUpDownF1 = ZoomUpDown(XPEditF4);
   XPTabControl1 = new QTabBar(Panel1);
   XPTabControl1->setGeometry(270, 0, 160, 22);
   XPTabControl1->addTab(Q("期货"));
   XPCheckListBox1 = new controls::TXPCheckListBox(Panel1);
   XPCheckListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
   XPCheckListBox1->setGeometry(270, 24, 110, 110);
-  XPButton3 = new QPushButton(Q("上移"), Panel1);
+  XPButton3 = new controls::TXPButton(Panel1);
+  XPButton3->setText(Q("上移"));
   XPButton3->setGeometry(384, 24, 46, 24);
-  XPButton4 = new QPushButton(Q("下移"), Panel1);
+  XPButton4 = new controls::TXPButton(Panel1);
+  XPButton4->setText(Q("下移"));
   XPButton4->setGeometry(384, 52, 46, 24);
   GroupBox2 = new QGroupBox(Q("走势图"), Panel1);
   GroupBox2->setGeometry(0, 136, 210, 190);
@@ -228,10 +246,10 @@ TQuoteOptionDlg::TQuoteOptionDlg(QWidget* parent, HWND mainWindow, const CVxInde
   XPCheckBox8 = Check(GroupBox1, "空心 K 线", 6, 78);
   XPCheckBox9 = Check(GroupBox1, "曲线平滑", 6, 98);
   Label(GroupBox1, "主图指标:", 6, 120);
-  XPEdit1 = new QLineEdit(GroupBox1);
+  XPEdit1 = new controls::TXPEdit(GroupBox1);
   XPEdit1->setGeometry(80, 118, 126, 22);
   Label(GroupBox1, "副图指标:", 6, 144);
-  XPEdit2 = new QLineEdit(GroupBox1);
+  XPEdit2 = new controls::TXPEdit(GroupBox1);
   XPEdit2->setGeometry(80, 142, 126, 22);
   Label(GroupBox1, "默认周期:", 6, 168);
   XPComboBox1 = Combo(
@@ -249,19 +267,23 @@ TQuoteOptionDlg::TQuoteOptionDlg(QWidget* parent, HWND mainWindow, const CVxInde
   XPCheckBox100 = Check(Panel1, "将以上设置保存为默认参数", 0, 336);
   XPCheckBox100->hide();
 
-  XPButton5 = new QPushButton(Q("恢复为初始值"), this);
+  XPButton5 = new controls::TXPButton(this);
+  XPButton5->setText(Q("恢复为初始值"));
   XPButton5->setGeometry(8, 384, 100, 25);
-  XPButton6 = new QPushButton(Q("颜色和字体"), this);
+  XPButton6 = new controls::TXPButton(this);
+  XPButton6->setText(Q("颜色和字体"));
   XPButton6->setGeometry(116, 384, 90, 25);
-  XPButton1 = new QPushButton(Q("确定"), this);
+  XPButton1 = new controls::TXPButton(this);
+  XPButton1->setText(Q("确定"));
   XPButton1->setDefault(true);
   XPButton1->setGeometry(396, 384, 75, 25);
-  XPButton2 = new QPushButton(Q("取消"), this);
+  XPButton2 = new controls::TXPButton(this);
+  XPButton2->setText(Q("取消"));
   XPButton2->setGeometry(481, 384, 75, 25);
 
   // The constructor's own settings: the side-panel zoom, layout and skin.
   attached_ = false;
-  XPEditF4->setValue(mkt::ProfileInt(Ui(), "UI", "BSZoom1", 6));
+  XPUpDownF1->SetPosition(mkt::ProfileInt(Ui(), "UI", "BSZoom1", 6));
   int layout = 0, skin = 0;
   layout = mkt::ProfileInt(Ui(), "UI", "Layout", 0);
   skin = mkt::ProfileInt(Ui(), "UI", "Skin", 0);
@@ -273,9 +295,9 @@ TQuoteOptionDlg::TQuoteOptionDlg(QWidget* parent, HWND mainWindow, const CVxInde
   QObject::connect(XPListBox1, &QListWidget::currentRowChanged, [this] { XPListBox1Click(); });
   QObject::connect(XPComboBox4, &QComboBox::currentIndexChanged, [this] { XPComboBox4Change(); });
   QObject::connect(XPButton6, &QPushButton::clicked, [this] { XPButton6Click(); });
-  QObject::connect(XPEditF4, &QSpinBox::valueChanged, [this] { XPEditF4Change(); });
-  QObject::connect(XPEditF3, &QSpinBox::valueChanged, [this] { XPEditF3Change(); });
-  for (QCheckBox* c : {XPCheckBoxF13, XPCheckBoxF14, XPCheckBoxHighLightLimit})
+  QObject::connect(XPEditF4, &QLineEdit::textChanged, [this] { XPEditF4Change(); });
+  QObject::connect(XPEditF3, &QLineEdit::textChanged, [this] { XPEditF3Change(); });
+  for (controls::TXPCheckBox* c : {XPCheckBoxF13, XPCheckBoxF14, XPCheckBoxHighLightLimit})
     QObject::connect(c, &QCheckBox::clicked, [this] { XPCheckBoxF13Click(); });
   QObject::connect(XPTabControl1, &QTabBar::currentChanged, [this] {
     XPTabControl1Changing();
@@ -315,7 +337,7 @@ void TQuoteOptionDlg::FillFromSettings() {
   XPCheckBoxF13->setChecked(row & 1);
   XPCheckBoxF14->setChecked(row & 2);
   XPCheckBoxHighLightLimit->setChecked(row & 4);
-  XPEditF3->setValue(mkt::ProfileInt(Ui(), "UI", "BSZoom2", 0));
+  XPUpDownF2->SetPosition(mkt::ProfileInt(Ui(), "UI", "BSZoom2", 0));
   XPComboBox1->setCurrentIndex(DefaultPeriodIndex(mkt::ProfileInt(Ui(), "UI", "DefCycle", 8)));
   XPEdit1->setText(platform::QStringFromGbk(mkt::ProfileString(Ui(), "UI", "MainGraph", "K,MA", 255)));
   XPEdit2->setText(platform::QStringFromGbk(mkt::ProfileString(Ui(), "UI", "SubGraph", "VOL,MACD", 255)));
@@ -406,14 +428,14 @@ void TQuoteOptionDlg::XPButton6Click() {
 
 void TQuoteOptionDlg::XPEditF4Change() {
   if (!attached_) return;
-  mkt::WriteProfileString(Ui(), "UI", "BSZoom1", std::to_string(std::clamp(XPEditF4->value(), 0, 100)));
+  mkt::WriteProfileString(Ui(), "UI", "BSZoom1", std::to_string(ZoomOf(XPEditF4)));
   RebuildEnlargedPriceFont();
   if (repaintChartQuoteBoards) repaintChartQuoteBoards();
 }
 
 void TQuoteOptionDlg::XPEditF3Change() {
   if (!attached_) return;
-  mkt::WriteProfileString(Ui(), "UI", "BSZoom2", std::to_string(std::clamp(XPEditF3->value(), 0, 100)));
+  mkt::WriteProfileString(Ui(), "UI", "BSZoom2", std::to_string(ZoomOf(XPEditF3)));
   LoadQuoteListSettings();  // the lists paint from the shared settings, not the file
   if (applyQuoteListSettings) applyQuoteListSettings();
 }
@@ -465,7 +487,7 @@ void TQuoteOptionDlg::XPButton5Click() {
   XPCheckBox7->setChecked(false);
   XPCheckBox10->setChecked(true);
   XPCheckBox14->setChecked(true);
-  XPEditF4->setValue(4);
+  XPUpDownF1->SetPosition(4);
   XPCheckBox5->setChecked(true);
   XPCheckBox12->setChecked(true);
   XPCheckBox13->setChecked(true);
@@ -480,7 +502,7 @@ void TQuoteOptionDlg::XPButton5Click() {
   XPComboBox2->setCurrentIndex(0);
   XPEdit1->setText("K,MA");
   XPEdit2->setText("VOL,MACD");
-  XPEditF3->setValue(0);
+  XPUpDownF2->SetPosition(0);
   XPCheckBoxF13->setChecked(true);
   XPCheckBoxF14->setChecked(false);
   XPCheckBoxHighLightLimit->setChecked(false);

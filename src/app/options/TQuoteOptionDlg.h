@@ -5,20 +5,19 @@
 // are written and applied as they change. GUI thread only.
 #pragma once
 
-#include <QCheckBox>
-#include <QComboBox>
 #include <QGroupBox>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QPushButton>
-#include <QSpinBox>
 #include <QTabBar>
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
 
+#include "controls/XPButton.h"
+#include "controls/XPCheckBox.h"
+#include "controls/XPComboBox.h"
+#include "controls/XPEdit.h"
 #include "controls/XPListBox.h"
+#include "controls/XPUpDown.h"
 #include "platform/windows/TForm.h"
 
 class CVxIndexManager;
@@ -65,48 +64,50 @@ class TQuoteOptionDlg : public platform::TForm {
   std::function<void()> repaintChartQuoteBoards;
   std::function<void()> applyQuoteListSettings;
 
-  QListWidget* XPListBox1;
+  controls::TXPListBox* XPListBox1;
   QWidget* Panel1;         // 走势图和K线图
   QWidget* Panel2;         // 报价窗口
   QWidget* Panel3;         // 界面
-  QComboBox* XPComboBox4;  // layout
-  QComboBox* XPComboBox5;  // skin
-  QComboBox* XPComboBox2;  // wheel
-  QSpinBox* XPEditF3;
-  QCheckBox* XPCheckBoxF13;
-  QCheckBox* XPCheckBoxF14;
-  QCheckBox* XPCheckBoxHighLightLimit;
-  QCheckBox* XPCheckBox2;
-  QCheckBox* XPCheckBox3;
-  QCheckBox* XPCheckBox7;
-  QCheckBox* XPCheckBox10;
-  QCheckBox* XPCheckBox14;
-  QSpinBox* XPEditF4;
+  controls::TXPComboBox* XPComboBox4;  // layout
+  controls::TXPComboBox* XPComboBox5;  // skin
+  controls::TXPComboBox* XPComboBox2;  // wheel
+  controls::TXPEdit* XPEditF3;
+  controls::TXPUpDown* XPUpDownF2;
+  controls::TXPCheckBox* XPCheckBoxF13;
+  controls::TXPCheckBox* XPCheckBoxF14;
+  controls::TXPCheckBox* XPCheckBoxHighLightLimit;
+  controls::TXPCheckBox* XPCheckBox2;
+  controls::TXPCheckBox* XPCheckBox3;
+  controls::TXPCheckBox* XPCheckBox7;
+  controls::TXPCheckBox* XPCheckBox10;
+  controls::TXPCheckBox* XPCheckBox14;
+  controls::TXPEdit* XPEditF4;
+  controls::TXPUpDown* XPUpDownF1;
   QTabBar* XPTabControl1;
   controls::TXPCheckListBox* XPCheckListBox1;
-  QPushButton* XPButton3;
-  QPushButton* XPButton4;
+  controls::TXPButton* XPButton3;
+  controls::TXPButton* XPButton4;
   QGroupBox* GroupBox2;
-  QCheckBox* XPCheckBox5;
-  QCheckBox* XPCheckBox11;
-  QCheckBox* XPCheckBox12;
-  QCheckBox* XPCheckBox13;
-  QComboBox* XPComboBox6;
+  controls::TXPCheckBox* XPCheckBox5;
+  controls::TXPCheckBox* XPCheckBox11;
+  controls::TXPCheckBox* XPCheckBox12;
+  controls::TXPCheckBox* XPCheckBox13;
+  controls::TXPComboBox* XPComboBox6;
   QGroupBox* GroupBox1;
-  QCheckBox* XPCheckBox1;
-  QCheckBox* XPCheckBox6;
-  QCheckBox* XPCheckBox4;
-  QCheckBox* XPCheckBox8;
-  QCheckBox* XPCheckBox9;
-  QLineEdit* XPEdit1;
-  QLineEdit* XPEdit2;
-  QComboBox* XPComboBox1;
-  QComboBox* XPComboBox3;
-  QCheckBox* XPCheckBox100;
-  QPushButton* XPButton5;
-  QPushButton* XPButton6;
-  QPushButton* XPButton1;
-  QPushButton* XPButton2;
+  controls::TXPCheckBox* XPCheckBox1;
+  controls::TXPCheckBox* XPCheckBox6;
+  controls::TXPCheckBox* XPCheckBox4;
+  controls::TXPCheckBox* XPCheckBox8;
+  controls::TXPCheckBox* XPCheckBox9;
+  controls::TXPEdit* XPEdit1;
+  controls::TXPEdit* XPEdit2;
+  controls::TXPComboBox* XPComboBox1;
+  controls::TXPComboBox* XPComboBox3;
+  controls::TXPCheckBox* XPCheckBox100;
+  controls::TXPButton* XPButton5;
+  controls::TXPButton* XPButton6;
+  controls::TXPButton* XPButton1;
+  controls::TXPButton* XPButton2;
 
  private:
   QString ItemLabel(int item) const;

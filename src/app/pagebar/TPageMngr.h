@@ -5,12 +5,12 @@
 #pragma once
 
 #include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QPushButton>
 #include <string>
 
 #include "app/pagebar/PageTable.h"
+#include "controls/XPButton.h"
+#include "controls/XPEdit.h"
+#include "controls/XPListBox.h"
 #include "platform/windows/TForm.h"
 
 namespace app {
@@ -32,13 +32,13 @@ class TPageMngr : public platform::TForm {
   bool Modified() const { return modified_; }
 
   QLabel* Label2;
-  QLineEdit* Edit1;
+  controls::TXPEdit* Edit1;
   QLabel* Label1;
-  QListWidget* ListBox1;
-  QPushButton* XPButton1;
-  QPushButton* XPButton2;
-  QPushButton* Button1;
-  QPushButton* Button2;
+  controls::TXPListBox* ListBox1;
+  controls::TXPButton* XPButton1;
+  controls::TXPButton* XPButton2;
+  controls::TXPButton* Button1;
+  controls::TXPButton* Button2;
 
  private:
   bool managerMode_ = false;

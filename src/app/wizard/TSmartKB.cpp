@@ -66,7 +66,7 @@ TSmartKB::TSmartKB(QWidget* parent, HWND owner)
   QFont face("Tahoma");
   face.setPixelSize(12);
   setFont(face);
-  Edit1 = new QLineEdit(this);
+  Edit1 = new controls::TXPEdit(this);
   Edit1->setMaxLength(kMaxText);
   Edit1->installEventFilter(this);
   DrawGrid1 = new WizardGrid(this);

@@ -6,11 +6,11 @@
 // GUI thread only.
 #pragma once
 
-#include <QLineEdit>
 #include <QWidget>
 
 #include <memory>
 #include "app/wizard/WizardMatcher.h"
+#include "controls/XPEdit.h"
 #include "platform/windows/TForm.h"
 
 struct ViewRequest;
@@ -73,7 +73,7 @@ class TSmartKB : public platform::TForm {
   std::string NameText(int row) const;
   QColor NameColour(int row) const;
 
-  QLineEdit* Edit1;
+  controls::TXPEdit* Edit1;
   WizardGrid* DrawGrid1;
 
  protected:

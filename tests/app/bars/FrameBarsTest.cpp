@@ -908,8 +908,11 @@ TEST_F(DressedWindowTest, ANewTradingDayClearsTheIndexStrip) {
   ASSERT_EQ(frame_->StatusState().index[0].last, 108u);
   ASSERT_EQ(frame_->StatusState().index[1].last, 208u);
   ASSERT_EQ(frame_->StatusState().index[2].last, 300u);
+  const int codeIndices[3] = {8, 0, 9};
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(frame_->StatusIndex(i).codeIndex, codeIndices[i]) << i;
   frame_->Dialogs().ResetIndexStrip();
   for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(frame_->StatusIndex(i).codeIndex, codeIndices[i]) << "the index is still followed " << i;
     EXPECT_EQ(frame_->StatusState().index[i].last, 0u) << i;
     EXPECT_EQ(frame_->StatusState().index[i].prevClose, 0u) << i;
     EXPECT_EQ(frame_->StatusState().index[i].amount, 0.0f) << i;

@@ -117,6 +117,30 @@ TEST(KeyFilter, HotKeysNeedTheirExactModifiersAndStayOutOfEditControls) {
   }
 }
 
+// A key press arrives as its key-down with its character right behind it.
+// A hot key taken by its key-down keeps its character too: '-' asks for the
+// cycling period and opens no wizard behind the dialog, whatever the command
+// did meanwhile.
+TEST(KeyFilter, AHotKeyTakenKeepsItsCharacter) {
+  FilterEnv f;
+  f.t.target.AddView(VIEW_REPORT);
+  for (int vk : {VK_OEM_MINUS, VK_SUBTRACT}) {
+    f.ClearWindows();
+    f.Driver().KeyDown(vk);
+    f.Driver().Char('-');
+    f.Driver().KeyUp(vk);
+    f.Driver().ProcessPending();
+    EXPECT_EQ(f.t.target.calls, (std::vector<std::string>{"frame page cycling"})) << vk;
+    EXPECT_TRUE(f.plain.Of(WM_CHAR).empty()) << vk;
+  }
+  // A character of its own, typed later, still opens the wizard.
+  f.ClearWindows();
+  f.Driver().Char('-');
+  f.Driver().ProcessPending();
+  ASSERT_EQ(f.t.target.calls.size(), 1u);
+  EXPECT_EQ(f.t.target.calls[0].rfind("wizard 45 ", 0), 0u) << f.t.target.calls[0];
+}
+
 TEST(KeyFilter, ATakenFunctionKeyClosesTheWizard) {
   FilterEnv f;
   f.t.target.AddView(VIEW_TREND);

@@ -10,6 +10,7 @@
 
 #include "app/options/TQuoteOptionDlg.h"
 #include "app/support/CheckListInput.h"
+#include "controls/ControlSetLook.h"
 #include "formula/VxIndexManager.h"
 #include "market/MarketTestEnv.h"
 #include "market/ProfileAccess.h"
@@ -171,14 +172,14 @@ TEST_F(OptionsDialogTest, TheSettingsAppliedAtOnceAreTakenByTheViewsAtOnce) {
   EXPECT_EQ(Ui("SelectedRowParam"), "3");
   EXPECT_EQ(QuoteLists().selectedRowParam, 3u);
   EXPECT_EQ(seenRowParam, (std::vector<std::uint32_t>{3u})) << "the lists repaint with the new style";
-  d->XPEditF3->setValue(5);
+  d->XPEditF3->setText("5");
   EXPECT_EQ(QuoteLists().bsZoom2, 5);
   EXPECT_EQ(QuoteLists().selectedRowScale, 2.0f);
-  d->XPEditF3->setValue(0);
+  d->XPEditF3->setText("0");
   EXPECT_EQ(QuoteLists().selectedRowScale, 1.0f);
-  d->XPEditF4->setValue(0);  // no enlargement: the side panels' plain price font
+  d->XPEditF4->setText("0");  // no enlargement: the side panels' plain price font
   EXPECT_EQ(ViewFonts().enlargedPrice, ViewFonts().panel3);
-  d->XPEditF4->setValue(8);
+  d->XPEditF4->setText("8");
   EXPECT_NE(ViewFonts().enlargedPrice, ViewFonts().panel3);
   d->reject();
 }
@@ -284,6 +285,21 @@ TEST_F(OptionsDialogTest, SkinListOfTheLayoutAndAPicture) {
   EXPECT_GT(darkIn(QRect(8, 8, 110, 60)), 30);                // the page list
   EXPECT_TRUE(d->Panel1->isVisible());
   EXPECT_FALSE(d->Panel3->isVisible());
+}
+
+// Each page in a picture of its own: every button, mark, edit, combo box and
+// list on it is drawn in the control set's look.
+TEST_F(OptionsDialogTest, EveryPageWearsTheControlSetsLook) {
+  auto d = Open();
+  d->show();
+  for (int page = 0; page < 3; ++page) {
+    d->XPListBox1->setCurrentRow(page);
+    env.driver.ProcessPending();
+    const QImage shot = d->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const std::string file = "options_dialog_page" + std::to_string(page) + ".png";
+    ASSERT_TRUE(shot.save(QString::fromStdString((kBuildFolder / file).string()), "PNG"));
+    EXPECT_EQ(controlstest::StockLooking(*d, shot), std::vector<std::string>{}) << file;
+  }
 }
 
 }  // namespace
