@@ -16,13 +16,11 @@
 #include <cstring>
 #include <string>
 
+#include "FuzzInstall.h"
 #include "FuzzParts.h"
 #include "FuzzPeer.h"
-#include "TempInstallTree.h"
 #include "app/login/AccountVerifier.h"
-#include "market/UtilSettings.h"
 #include "platform/files/SaveFile.h"
-#include "platform/windows/TestDriver.h"
 
 namespace {
 
@@ -45,20 +43,10 @@ int Verify(char* reply, const char*, const char*, const char* server, int port, 
   return 0;
 }
 
-struct Environment {
-  platform::TestDriver driver;
-  fixtures::TempInstallTree tree;
-  Environment() {
-    Settings() = UtilSettings{};
-    Settings().userFolder = tree.path("user") + "/";
-    std::filesystem::create_directories(tree.path("user"));
-  }
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static Environment env;
+  static fuzzing::InstallEnvironment env;
   if (size < 1) return 0;
   const std::uint8_t mode = data[0];
   std::size_t at = 1;
@@ -79,8 +67,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   target.loginServer = (mode & 0x40) == 0 ? "127.0.0.1" : "192.0.2.1";  // the library's own server is never reached
   target.loginPort = static_cast<int>(peer.Port());
   app::VerifyAccount(Verify, target, 0);
-  env.driver.ProcessPending();
-  env.driver.Dialogs().Clear();  // the boxes answered are not kept from one input to the next
-  env.driver.Shell().Clear();
+  env.Settle();
   return 0;
 }

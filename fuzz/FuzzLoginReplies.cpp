@@ -15,42 +15,17 @@
 #include <string>
 #include <vector>
 
+#include "FuzzInstall.h"
 #include "FuzzParts.h"
 #include "FuzzPeer.h"
-#include "TempInstallTree.h"
-#include "market/UtilSettings.h"
-#include "net/InfoDispatcher.h"
 #include "net/InfoLogin.h"
 #include "net/LoginState.h"
-#include "net/TNormalClnt.h"
 #include "platform/files/SaveFile.h"
-#include "platform/windows/TestDriver.h"
-#include "platform/windows/Window.h"
 
 namespace {
 
-class NoDispatch : public InfoDispatcher {
- public:
-  int DispatchInfo(TNormalClnt&, const BYTE*, int) override { return 0; }
-};
-
-class Frame : public platform::Window {
- public:
-  Frame() { CreateHandle(platform::WindowParams{}); }
-  ~Frame() override { DestroyHandle(); }
-};
-
-struct Environment {
-  platform::TestDriver driver;
-  fixtures::TempInstallTree tree;
-  Frame frame;
-  NoDispatch dispatch;
-  Environment() {
-    Settings() = UtilSettings{};
-    Settings().userFolder = tree.path("user") + "/";
-    std::filesystem::create_directories(tree.path("user"));
-    SetProgramArguments({"/d", "127.0.0.1"});
-  }
+struct Environment : fuzzing::InstallEnvironment {
+  Environment() { SetProgramArguments({"/d", "127.0.0.1"}); }
 };
 
 void Write(const std::string& path, const std::string& text) { platform::SaveFileContents(path, text); }
@@ -93,8 +68,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (strnlen(client.MessageText(), 256) == 256) __builtin_trap();  // the message text always ends in its room
   client.Close();
-  env.driver.ProcessPending();
-  env.driver.Dialogs().Clear();  // the boxes answered are not kept from one input to the next
-  env.driver.Shell().Clear();
+  env.Settle();
   return 0;
 }

@@ -7,9 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "FuzzMarkets.h"
+#include "FuzzInstall.h"
 #include "MarketFixtures.h"
-#include "TempInstallTree.h"
 #include "market/CacheMerge.h"
 #include "market/LiveQuotes.h"
 #include "market/TDataIO.h"
@@ -32,10 +31,7 @@ class Links : public IRealDataLinks {
   bool ModalOpen() const override { return false; }
 };
 
-struct Environment {
-  platform::TestDriver driver;
-  fixtures::TempInstallTree tree;
-  fuzzing::Frame frame;
+struct Environment : fuzzing::InstallEnvironment {
   Links links;
   Environment() {
     fixtures::WriteText(tree.path("cfg/NEWSTYPE.INI"), "[OEMNEWS]\r\nOemOnly=0\r\nPopOem=1\r\nID3=x\r\n");
@@ -62,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     TRealDataClnt client(env.frame.Handle());
     client.DispatchRealData(data[0], data + 1, static_cast<int>(size - 1));
-    env.driver.ProcessPending();
+    env.Settle();
   }
   SetRealDataLinks(nullptr);
   return 0;

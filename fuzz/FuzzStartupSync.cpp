@@ -9,27 +9,14 @@
 #include <cstring>
 #include <string>
 
-#include "FuzzMarkets.h"
+#include "FuzzInstall.h"
 #include "FuzzPeer.h"
-#include "TempInstallTree.h"
 #include "market/TDataIO.h"
-#include "net/InfoDispatcher.h"
 #include "net/StartupSync.h"
-#include "net/TNormalClnt.h"
-#include "platform/windows/TestDriver.h"
 
 namespace {
 
-class NoDispatch : public InfoDispatcher {
- public:
-  int DispatchInfo(TNormalClnt&, const BYTE*, int) override { return 0; }
-};
-
-struct Environment {
-  platform::TestDriver driver;
-  fixtures::TempInstallTree tree;
-  fuzzing::Frame frame;
-  NoDispatch dispatch;
+struct Environment : fuzzing::InstallEnvironment {
   void reset() {
     // The downloads of the last input (reference files, blocks) go first.
     std::filesystem::remove_all(tree.path("cfg"));
@@ -65,8 +52,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if ((steps & 8) != 0) sync.DownloadFinanceRecords(market);
   }
   client.Close();
-  env.driver.ProcessPending();
-  env.driver.Dialogs().Clear();  // the boxes answered are not kept from one input to the next
-  env.driver.Shell().Clear();
+  env.Settle();
   return 0;
 }
