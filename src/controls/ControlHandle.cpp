@@ -1,5 +1,7 @@
 #include "controls/ControlHandle.h"
 
+#include <QEvent>
+#include <QObject>
 #include <QVariant>
 #include <QWidget>
 
@@ -14,11 +16,46 @@ QWidget* AncestorWithHandle(const QWidget* widget) {
     if (ControlHandle::HandleOf(w) != 0) return w;
   return nullptr;
 }
+class AncestorWatcher : public QObject {
+ public:
+  AncestorWatcher(ControlHandle* handle, QWidget* widget) : handle_(handle), widget_(widget) {}
+  bool eventFilter(QObject*, QEvent* e) override {
+    switch (e->type()) {
+      case QEvent::Move:
+      case QEvent::ShowToParent:
+      case QEvent::HideToParent:
+      case QEvent::ParentChange:
+        handle_->Follow(widget_);
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  ControlHandle* handle_;
+  QWidget* widget_;
+};
 }  // namespace
 
 ControlHandle::~ControlHandle() {
+  for (const QPointer<QWidget>& w : watched_)
+    if (w && watcher_) w->removeEventFilter(watcher_.get());
+  watcher_.reset();
   proc_ = nullptr;
   DestroyHandle();
+}
+
+void ControlHandle::WatchPlainAncestors(QWidget* widget, QWidget* ancestor) {
+  std::vector<QPointer<QWidget>> path;
+  for (QWidget* w = widget->parentWidget(); w != nullptr && w != ancestor; w = w->parentWidget()) path.emplace_back(w);
+  if (path == watched_) return;
+  if (!watcher_) watcher_ = std::make_unique<AncestorWatcher>(this, widget);
+  for (const QPointer<QWidget>& w : watched_)
+    if (w) w->removeEventFilter(watcher_.get());
+  for (const QPointer<QWidget>& w : path) w->installEventFilter(watcher_.get());
+  watched_ = std::move(path);
 }
 
 LRESULT ControlHandle::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -37,7 +74,11 @@ void ControlHandle::Follow(QWidget* widget) {
   QWidget* ancestor = AncestorWithHandle(widget);
   const HWND parent = ancestor ? HandleOf(ancestor) : 0;
   const QPoint at = ancestor ? widget->mapTo(ancestor, QPoint(0, 0)) : widget->pos();
-  const bool visible = !widget->isHidden();
+  // Hidden by a plain container on the way to the handle's parent counts as
+  // hidden: such a handle would keep covering whatever lies under its last
+  // rectangle (a hidden widget gets no move or resize events to correct it).
+  const bool visible = ancestor ? widget->isVisibleTo(ancestor) : !widget->isHidden();
+  WatchPlainAncestors(widget, ancestor);
   if (Handle() != 0 && GetParent(Handle()) != parent) DestroyHandle();
   if (Handle() == 0) {
     platform::WindowParams params;

@@ -6,9 +6,14 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <vector>
+
+#include <QPointer>
 
 #include "platform/windows/Window.h"
 
+class QObject;
 class QWidget;
 
 namespace controls {
@@ -36,7 +41,13 @@ class ControlHandle : public platform::Window {
   static HWND HandleOf(const QWidget* widget);
 
  private:
+  // The plain widgets between the control and its handle's parent: shown,
+  // hidden or moved, they move or hide the handle with them.
+  void WatchPlainAncestors(QWidget* widget, QWidget* ancestor);
+
   Proc proc_;
+  std::unique_ptr<QObject> watcher_;
+  std::vector<QPointer<QWidget>> watched_;
 };
 
 }  // namespace controls

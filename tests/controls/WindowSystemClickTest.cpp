@@ -12,6 +12,8 @@
 #include "controls/XPCheckBox.h"
 #include "controls/XPComboBox.h"
 #include "controls/XPEdit.h"
+#include "controls/XPListBox.h"
+#include "controls/XPTreeView.h"
 #include "controls/XPRadioButton.h"
 #include "controls/XPUpDown.h"
 #include "platform/windows/MouseState.h"
@@ -73,6 +75,52 @@ TEST_F(WindowSystemClickTest, ControlsThatCaptureTheMouseTakeClicksOnADialogOwne
   EXPECT_FALSE(check->isChecked());
   EXPECT_TRUE(radio->isChecked());
   EXPECT_EQ(spin->Position(), 1);
+}
+
+// The list and the tree select the row clicked, as their stock widgets do,
+// with a row of options hidden on a panel of their own: a control made
+// without a parent and put on that panel takes no clicks while it is hidden.
+TEST_F(WindowSystemClickTest, ListAndTreeSelectTheRowClicked) {
+  platform::TForm dialog(&form());
+  dialog.setGeometry(500, 400, 580, 390);
+  auto* tree = new TXPTreeView(&dialog);
+  tree->setGeometry(8, 8, 200, 300);
+  tree->setHeaderHidden(true);
+  auto* top = new QTreeWidgetItem(tree, QStringList{"a"});
+  new QTreeWidgetItem(top, QStringList{"a1"});
+  new QTreeWidgetItem(tree, QStringList{"b"});
+  top->setExpanded(true);
+  auto* list = new TXPListBox(&dialog);
+  list->setGeometry(214, 8, 358, 300);
+  list->addItems({"000001 first", "000300 second", "399001 third"});
+  list->setCurrentRow(0);
+  auto* options = new QWidget(&dialog);
+  auto* option = new TXPRadioButton;
+  option->setParent(options);
+  option->setGeometry(58, 4, 90, 18);
+  options->setGeometry(8, 320, 564, 26);
+  options->hide();
+  dialog.show();
+  QCoreApplication::processEvents();
+
+  const QRect second = list->visualItemRect(list->item(1));
+  ClickAt(list, list->viewport()->mapTo(list, second.center()));
+  EXPECT_EQ(list->currentRow(), 1) << "the list takes the row clicked";
+  const QRect b = tree->visualItemRect(tree->topLevelItem(1));
+  ClickAt(tree, tree->viewport()->mapTo(tree, b.center()));
+  EXPECT_EQ(tree->currentItem(), tree->topLevelItem(1)) << "the tree takes the row clicked";
+
+  // Shown, the option takes its clicks where it is drawn, and the list still its own.
+  options->show();
+  QCoreApplication::processEvents();
+  ClickAt(option, QPoint(8, 8));
+  EXPECT_TRUE(option->isChecked());
+  ClickAt(list, list->viewport()->mapTo(list, list->visualItemRect(list->item(2)).center()));
+  EXPECT_EQ(list->currentRow(), 2);
+  options->hide();
+  QCoreApplication::processEvents();
+  ClickAt(list, list->viewport()->mapTo(list, second.center()));
+  EXPECT_EQ(list->currentRow(), 1) << "hidden again, the option covers nothing";
 }
 
 }  // namespace
