@@ -178,7 +178,14 @@ class XPControl : public Base {
     Base::leaveEvent(e);
   }
   // Keys go through the application's pre-dispatch hook like all input.
-  void keyPressEvent(QKeyEvent* e) override { dispatchKeys(KeyMessagesOf(e, true)); }
+  // A key the stock widget leaves (Return and Escape in an edit) goes on to
+  // the parent, as from the stock widget: the dialog's default button, its close.
+  void keyPressEvent(QKeyEvent* e) override {
+    const QPointer<QObject> alive(this);
+    stockIgnoredKey_ = false;
+    dispatchKeys(KeyMessagesOf(e, true));
+    if (!alive.isNull() && stockIgnoredKey_) e->ignore();
+  }
   // A held key is one key-up, at its real release.
   void keyReleaseEvent(QKeyEvent* e) override {
     platform::DeliverKeyRelease(this, *e, [this](QKeyEvent& up) { dispatchKeys(KeyMessagesOf(&up, false)); });
@@ -284,9 +291,10 @@ class XPControl : public Base {
   LRESULT inheritedKey(UINT msg, WPARAM wParam) {
     std::unique_ptr<QKeyEvent> e = StockKeyEvent(msg, wParam);
     if (!e) return 0;
-    if (e->type() == QEvent::KeyPress)
+    if (e->type() == QEvent::KeyPress) {
       Base::keyPressEvent(e.get());
-    else
+      if (!e->isAccepted()) stockIgnoredKey_ = true;
+    } else
       Base::keyReleaseEvent(e.get());
     return 0;
   }
@@ -299,6 +307,7 @@ class XPControl : public Base {
 
   ControlHandle handle_;
   QImage canvas_;
+  bool stockIgnoredKey_ = false;  // the key press being dispatched was left by the stock widget
 };
 
 }  // namespace controls

@@ -597,6 +597,9 @@ TEST_F(TradeWalk, FastPanelOrderIsOneOrderAtTheTypedPrice) {
 // next is one order at the panel's price.
 TEST_F(TradeWalk, KeyboardPanelAfterTheQueryIntervalNoteTheOrderKeyIsOneOrder) {
   UsePanel(1);
+  // The contract's query goes out when the contract changes: an earlier
+  // scenario may have left rb2310 picked.
+  PickKeyboardContract("cu2309");
   PickKeyboardContract("rb2310");
   SelectKeyboardPrice();
   S().Screen().Type("3600");

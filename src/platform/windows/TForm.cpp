@@ -139,6 +139,18 @@ bool TForm::dispatchKey(QKeyEvent* e, bool down) {
 }
 
 void TForm::keyPressEvent(QKeyEvent* e) {
+  // With a control of the form focused, the key comes up from that control,
+  // which left it (Return or Escape in an edit): handing it back as a message
+  // would give the control the same key twice. A modal dialog takes it as a
+  // dialog does (its default button, its close); any other form passes it on.
+  const HWND focus = GetFocus();
+  if (focus != 0 && focus != Handle() && inputTarget() == focus) {
+    if (isWindow() && isModal())
+      QDialog::keyPressEvent(e);
+    else
+      e->ignore();
+    return;
+  }
   if (!dispatchKey(e, true)) QDialog::keyPressEvent(e);
 }
 
