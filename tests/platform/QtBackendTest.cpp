@@ -268,6 +268,38 @@ TEST(QtBackend, KeysReachTheFormAsVirtualKeysThroughTheHook) {
   EXPECT_EQ(form.keys, (std::vector<int>{VK_NUMPAD5, VK_HOME, 'S'}));
 }
 
+// A plain child window the form draws itself (a grid, a chart) takes the
+// keys while it has the focus, Return and Escape as well, and in a modal form
+// too: Qt's focus stays on the form.
+TEST(QtBackend, KeysReachTheFocusedPlainChildWindowOfAForm) {
+  ensureApp();
+  platform::QtBackend backend;
+  DemoForm form;
+  struct Grid : EWnd {
+    std::vector<WPARAM> keys;
+    LRESULT WndProc(UINT msg, WPARAM w, LPARAM l) override {
+      if (msg == WM_KEYDOWN) keys.push_back(w);
+      return EWnd::WndProc(msg, w, l);
+    }
+  } grid;
+  ASSERT_TRUE(grid.Create(0, WS_CHILD | WS_VISIBLE, 20, 4, 30, 14, form.Handle()));
+  for (const bool modal : {false, true}) {
+    SCOPED_TRACE(modal);
+    grid.keys.clear();
+    form.setModal(modal);
+    form.show();
+    form.setFocus();
+    SetFocus(grid.m_hWnd);
+    for (const int key : {Qt::Key_F12, Qt::Key_Return, Qt::Key_Escape, Qt::Key_Down}) {
+      QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
+      QCoreApplication::sendEvent(&form, &e);
+    }
+    EXPECT_EQ(grid.keys, (std::vector<WPARAM>{VK_F12, VK_RETURN, VK_ESCAPE, VK_DOWN}));
+    EXPECT_TRUE(form.isVisible()) << "Escape went to the grid, not to the dialog";
+    form.hide();
+  }
+}
+
 TEST(QtBackend, MouseOnAFormReachesThePlainChildWindowUnderThePointer) {
   ensureApp();
   platform::QtBackend backend;

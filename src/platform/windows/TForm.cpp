@@ -1,5 +1,6 @@
 #include "platform/windows/TForm.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -139,12 +140,16 @@ bool TForm::dispatchKey(QKeyEvent* e, bool down) {
 }
 
 void TForm::keyPressEvent(QKeyEvent* e) {
-  // With a control of the form focused, the key comes up from that control,
-  // which left it (Return or Escape in an edit): handing it back as a message
-  // would give the control the same key twice. A modal dialog takes it as a
-  // dialog does (its default button, its close); any other form passes it on.
+  // With a control of the form focused (a widget of its own with a handle),
+  // the key comes up from that control, which left it (Return or Escape in an
+  // edit): handing it back as a message would give the control the same key
+  // twice. A modal dialog takes it as a dialog does (its default button, its
+  // close); any other form passes it on. Child windows the form draws itself
+  // have the form's own focus in Qt, and take their keys as messages.
   const HWND focus = GetFocus();
-  if (focus != 0 && focus != Handle() && inputTarget() == focus) {
+  QWidget* const focusWidget = QApplication::focusWidget();
+  if (focus != 0 && focus != Handle() && inputTarget() == focus && focusWidget != nullptr && focusWidget != this &&
+      isAncestorOf(focusWidget)) {
     if (isWindow() && isModal())
       QDialog::keyPressEvent(e);
     else
