@@ -9,7 +9,7 @@
 
 namespace controls {
 namespace {
-constexpr char kHandleProperty[] = "kaloHwnd";
+constexpr const char* kHandleProperty = platform::kWidgetHandleProperty;
 
 QWidget* AncestorWithHandle(const QWidget* widget) {
   for (QWidget* w = widget->parentWidget(); w != nullptr; w = w->parentWidget())

@@ -296,6 +296,17 @@ TEST(QtBackend, KeysReachTheFocusedPlainChildWindowOfAForm) {
     }
     EXPECT_EQ(grid.keys, (std::vector<WPARAM>{VK_F12, VK_RETURN, VK_ESCAPE, VK_DOWN}));
     EXPECT_TRUE(form.isVisible()) << "Escape went to the grid, not to the dialog";
+    // A stock field focused in Qt leaves its keys to the grid, which keeps the
+    // window focus (the hot keys are read from there).
+    grid.keys.clear();
+    auto* field = new QLineEdit(&form);
+    field->show();
+    field->setFocus();
+    SetFocus(grid.m_hWnd);
+    QKeyEvent f12(QEvent::KeyPress, Qt::Key_F12, Qt::NoModifier);
+    QCoreApplication::sendEvent(field, &f12);
+    EXPECT_EQ(grid.keys, (std::vector<WPARAM>{VK_F12}));
+    delete field;
     form.hide();
   }
 }

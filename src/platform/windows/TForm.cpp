@@ -146,10 +146,12 @@ void TForm::keyPressEvent(QKeyEvent* e) {
   // twice. A modal dialog takes it as a dialog does (its default button, its
   // close); any other form passes it on. Child windows the form draws itself
   // have the form's own focus in Qt, and take their keys as messages.
+  // A stock widget without a handle leaves its keys to the focus window.
   const HWND focus = GetFocus();
   QWidget* const focusWidget = QApplication::focusWidget();
   if (focus != 0 && focus != Handle() && inputTarget() == focus && focusWidget != nullptr && focusWidget != this &&
-      isAncestorOf(focusWidget)) {
+      isAncestorOf(focusWidget) &&
+      static_cast<HWND>(focusWidget->property(kWidgetHandleProperty).toULongLong()) == focus) {
     if (isWindow() && isModal())
       QDialog::keyPressEvent(e);
     else

@@ -11,6 +11,10 @@
 
 namespace platform {
 
+// The property under which a widget that carries a window handle of its own
+// (a control) keeps that handle.
+inline constexpr char kWidgetHandleProperty[] = "kaloHwnd";
+
 // What a window is created with (the arguments of a window creation).
 struct WindowParams {
   DWORD exStyle = 0;
