@@ -301,7 +301,11 @@ TEST(QtBackend, KeysReachTheFocusedPlainChildWindowOfAForm) {
     grid.keys.clear();
     auto* field = new QLineEdit(&form);
     field->show();
+    form.activateWindow();
+    QApplication::setActiveWindow(&form);
     field->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), field);
     SetFocus(grid.m_hWnd);
     QKeyEvent f12(QEvent::KeyPress, Qt::Key_F12, Qt::NoModifier);
     QCoreApplication::sendEvent(field, &f12);

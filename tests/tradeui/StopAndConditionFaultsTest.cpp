@@ -222,8 +222,9 @@ TEST_F(StopAndConditionFaultsTest, QueriesRefusedForTheirRateLeaveTheBooksAsThey
   ASSERT_FALSE(session_->Desk().Book().Stops().SavePositionStops(Entry("rb2310"), false));
   const std::size_t orders = session_->Model().orders.size(), trades = session_->Model().trades.size();
   const std::size_t positions = session_->Desk().Book().Entries().size();
-  TradeEventSink::Command("fault=rate per=1");
-  ASSERT_EQ(TraderDll().QueryTradingAccount("", 1), 0);  // the one query of this second
+  // One query an hour: the refusals do not hang on where a second turns.
+  TradeEventSink::Command("fault=rate per=1 window=3600");
+  ASSERT_EQ(TraderDll().QueryTradingAccount("", 1), 0);  // the one query of the window
   driver_.Dialogs().AnswerBox(IDOK);
   driver_.Dialogs().AnswerBox(IDOK);
   session_->Handler().RefreshTrades(true);

@@ -89,6 +89,8 @@ std::optional<Fault> ParseFault(const std::string& value, std::string* error, bo
       ok = toCount(v, f.count, 1);
     } else if (key == "per" && f.kind == FaultKind::Rate) {
       ok = toCount(v, f.per, 1);
+    } else if (key == "window" && f.kind == FaultKind::Rate) {
+      ok = toCount(v, f.window, 1);
     } else if (key == "code" && f.kind == FaultKind::Refuse) {
       try {
         std::size_t used = 0;
@@ -234,8 +236,9 @@ bool FaultPlan::RateRefused(const std::string& entry, bool query) {
   bool refused = false;
   for (Armed& a : armed_) {
     if (a.fault.kind != FaultKind::Rate || (a.fault.entry.empty() ? !query : a.fault.entry != entry)) continue;
-    if (a.second != second) {
-      a.second = second;
+    const std::int64_t window = second / a.fault.window;
+    if (a.second != window) {
+      a.second = window;
       a.seen = 0;
     }
     if (++a.seen > a.fault.per) refused = true;

@@ -31,10 +31,10 @@
 //   twice event=E [at=K]
 //       The K-th push of event E from now arrives twice (the same record in
 //       two buffers, each to be given back).
-//   rate [Entry] per=N
+//   rate [Entry] per=N [window=S]
 //       More than N requests of Entry (without it: of any query) within one
-//       second are refused at once with -3, as a front end does that limits
-//       its query rate.
+//       second (S seconds) are refused at once with -3, as a front end does
+//       that limits its query rate.
 //   refuse Entry [at=K] [code=C]
 //       The K-th request of Entry from now is turned down at once: the entry
 //       returns C (default -3, as a front end that will not take the query
@@ -83,7 +83,8 @@ struct Fault {
   int event = 0;      // lose, delay, reorder
   int at = 1;
   int count = 1;     // lose; fill= of partial-cancel
-  int per = 0;       // rate: requests a second
+  int per = 0;       // rate: requests a window
+  int window = 1;    // rate: the window's seconds
   int ms = 0;        // delay; back= of drop
   int code = -3;     // refuse: what the entry returns
   std::string text;  // refuse-order, UTF-8
