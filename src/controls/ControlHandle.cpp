@@ -9,7 +9,6 @@
 
 namespace controls {
 namespace {
-constexpr const char* kHandleProperty = platform::kWidgetHandleProperty;
 
 QWidget* AncestorWithHandle(const QWidget* widget) {
   for (QWidget* w = widget->parentWidget(); w != nullptr; w = w->parentWidget())
@@ -66,7 +65,7 @@ LRESULT ControlHandle::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 HWND ControlHandle::HandleOf(const QWidget* widget) {
   if (widget == nullptr) return 0;
   if (auto* window = dynamic_cast<const platform::Window*>(widget)) return window->Handle();
-  const QVariant v = widget->property(kHandleProperty);
+  const QVariant v = widget->property(platform::kWidgetHandleProperty);
   return v.isValid() ? static_cast<HWND>(v.toULongLong()) : 0;
 }
 
@@ -90,7 +89,7 @@ void ControlHandle::Follow(QWidget* widget) {
     params.parent = parent;
     params.className = "KaloControl";
     CreateHandle(params);
-    widget->setProperty(kHandleProperty, QVariant::fromValue<qulonglong>(Handle()));
+    widget->setProperty(platform::kWidgetHandleProperty, QVariant::fromValue<qulonglong>(Handle()));
     return;
   }
   MoveWindow(Handle(), at.x(), at.y(), widget->width(), widget->height(), FALSE);

@@ -268,6 +268,21 @@ TEST(QtBackend, KeysReachTheFormAsVirtualKeysThroughTheHook) {
   EXPECT_EQ(form.keys, (std::vector<int>{VK_NUMPAD5, VK_HOME, 'S'}));
 }
 
+// A plain child window that keeps what one kind of message brings it.
+struct ChildRecorder : EWnd {
+  explicit ChildRecorder(UINT watched) : watched(watched) {}
+  LRESULT WndProc(UINT msg, WPARAM w, LPARAM l) override {
+    if (msg == watched) {
+      wParams.push_back(w);
+      lParams.push_back(l);
+    }
+    return EWnd::WndProc(msg, w, l);
+  }
+  UINT watched;
+  std::vector<WPARAM> wParams;
+  std::vector<LPARAM> lParams;
+};
+
 // A plain child window the form draws itself (a grid, a chart) takes the
 // keys while it has the focus, Return and Escape as well, and in a modal form
 // too: Qt's focus stays on the form.
@@ -275,17 +290,11 @@ TEST(QtBackend, KeysReachTheFocusedPlainChildWindowOfAForm) {
   ensureApp();
   platform::QtBackend backend;
   DemoForm form;
-  struct Grid : EWnd {
-    std::vector<WPARAM> keys;
-    LRESULT WndProc(UINT msg, WPARAM w, LPARAM l) override {
-      if (msg == WM_KEYDOWN) keys.push_back(w);
-      return EWnd::WndProc(msg, w, l);
-    }
-  } grid;
+  ChildRecorder grid(WM_KEYDOWN);
   ASSERT_TRUE(grid.Create(0, WS_CHILD | WS_VISIBLE, 20, 4, 30, 14, form.Handle()));
   for (const bool modal : {false, true}) {
     SCOPED_TRACE(modal);
-    grid.keys.clear();
+    grid.wParams.clear();
     form.setModal(modal);
     form.show();
     form.setFocus();
@@ -294,11 +303,11 @@ TEST(QtBackend, KeysReachTheFocusedPlainChildWindowOfAForm) {
       QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
       QCoreApplication::sendEvent(&form, &e);
     }
-    EXPECT_EQ(grid.keys, (std::vector<WPARAM>{VK_F12, VK_RETURN, VK_ESCAPE, VK_DOWN}));
+    EXPECT_EQ(grid.wParams, (std::vector<WPARAM>{VK_F12, VK_RETURN, VK_ESCAPE, VK_DOWN}));
     EXPECT_TRUE(form.isVisible()) << "Escape went to the grid, not to the dialog";
     // A stock field focused in Qt leaves its keys to the grid, which keeps the
     // window focus (the hot keys are read from there).
-    grid.keys.clear();
+    grid.wParams.clear();
     auto* field = new QLineEdit(&form);
     field->show();
     form.activateWindow();
@@ -309,7 +318,7 @@ TEST(QtBackend, KeysReachTheFocusedPlainChildWindowOfAForm) {
     SetFocus(grid.m_hWnd);
     QKeyEvent f12(QEvent::KeyPress, Qt::Key_F12, Qt::NoModifier);
     QCoreApplication::sendEvent(field, &f12);
-    EXPECT_EQ(grid.keys, (std::vector<WPARAM>{VK_F12}));
+    EXPECT_EQ(grid.wParams, (std::vector<WPARAM>{VK_F12}));
     delete field;
     form.hide();
   }
@@ -319,13 +328,7 @@ TEST(QtBackend, MouseOnAFormReachesThePlainChildWindowUnderThePointer) {
   ensureApp();
   platform::QtBackend backend;
   DemoForm form;
-  struct Strip : EWnd {
-    std::vector<LPARAM> downs;
-    LRESULT WndProc(UINT msg, WPARAM w, LPARAM l) override {
-      if (msg == WM_LBUTTONDOWN) downs.push_back(l);
-      return EWnd::WndProc(msg, w, l);
-    }
-  } strip;
+  ChildRecorder strip(WM_LBUTTONDOWN);
   ASSERT_TRUE(strip.Create(0, WS_CHILD | WS_VISIBLE, 20, 4, 30, 14, form.Handle()));
   const auto click = [&](int x, int y) {
     QMouseEvent e(QEvent::MouseButtonPress, QPointF(x, y), QPointF(x, y), Qt::LeftButton, Qt::LeftButton,
@@ -334,7 +337,7 @@ TEST(QtBackend, MouseOnAFormReachesThePlainChildWindowUnderThePointer) {
   };
   click(25, 10);  // inside the strip
   click(5, 5);    // on the form itself
-  EXPECT_EQ(strip.downs, (std::vector<LPARAM>{static_cast<LPARAM>(MAKELONG(5, 6))}));
+  EXPECT_EQ(strip.lParams, (std::vector<LPARAM>{static_cast<LPARAM>(MAKELONG(5, 6))}));
 }
 
 // A form embedded in another form's widgets (a pane in its page, the page in
