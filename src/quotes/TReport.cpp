@@ -264,7 +264,7 @@ int TReport::HandleCommand(int code, STKPTR s, int arg1, std::intptr_t arg2) {
         tabs_->update();
         break;
       }
-      if (shownBlock_ == b) TabsChange();
+      if (shownBlock_ == b) TabsChange(false);  // the block reloaded, no tab chosen
       break;
     }
     case 15: {

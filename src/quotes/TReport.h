@@ -100,8 +100,9 @@ class TReport : public TChildView {
   bool ShowBlockTab(int blockId, bool dropTab, bool tellOrderPanel = true);
   using TChildView::ShowBlockTab;
   // Shows the highlighted tab's block: rows, columns, sort. tellOrderPanel
-  // false: the change follows the order panel's own contract, which the
-  // sort must not clear.
+  // false: no tab was chosen by the trader (the shown block reloaded, or the
+  // change follows the order panel's own contract), so the order panel keeps
+  // its contract.
   void TabsChange(bool tellOrderPanel = true);
   // The tab set's change event for tab n: false refuses the change (no such
   // block; the server group's sub-block popup cancelled). A change the tab

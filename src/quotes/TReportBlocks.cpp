@@ -150,7 +150,7 @@ void TReport::UnhideAll() {
   const BlockRecord* b = shownBlock_;
   if (Failed() || b == nullptr || b->type > kBlockSystem) return;
   mkt::WriteProfileString(UserFile("HideCode.ini"), "Hide", BlockName(*b), "");
-  TabsChange();
+  TabsChange(false);
 }
 
 void TReport::DeleteCurrentFromUserBlock() {
@@ -169,7 +169,7 @@ void TReport::DeleteCurrentFromUserBlock() {
   Renumber(*b);
   Blocks()->SaveUserBlocks();
   const std::uint32_t sortColumn = m_Attr.sortColumn;
-  TabsChange();
+  TabsChange(false);
   m_Attr.sortColumn = sortColumn;
   if (rowCount_ > 0) SelectRow(std::max(found - 1, 0) + 1);
   SortRows(0);

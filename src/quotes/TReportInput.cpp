@@ -422,7 +422,7 @@ void TReport::N10Click() {
   QuoteHost().SetModalFlag(false);
   if (result != IDOK) return;
   dialog.Store();
-  TabsChange();  // shown again, the tab takes the new columns
+  TabsChange(false);  // shown again, the tab takes the new columns
 }
 
 void TReport::LocateStock(std::uint32_t key) {

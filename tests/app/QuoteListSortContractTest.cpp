@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "OnlineFrameTest.h"
+#include "net/NetMessages.h"
 #include "quotes/GridModel.h"
 #include "quotes/ReportColumns.h"
 
@@ -64,6 +65,32 @@ TEST_F(QuoteListSortContractTest, ARankingAnswerKeepsTheContractTheListWentToMea
   ASSERT_FALSE(Same(list->Rows()[0], typed));
   EXPECT_TRUE(Same(list->m_Attr.instrument, typed)) << "the list stays on the typed contract";
   EXPECT_TRUE(contracts_.told.empty()) << "the panel was told " << contracts_.told.size() << " times";
+}
+
+// The service sends the code table again while the trader has typed a
+// contract into the panel: the lists are rebuilt from the new table, but
+// that is no choice of the trader's, so the panel keeps its contract. The
+// shown block reloading, the column scheme dialog, a row deleted from a user
+// block and the hidden rows shown again reload the list the same way.
+TEST_F(QuoteListSortContractTest, ACodeTableFromTheServiceLeavesThePanelsContract) {
+  TMultiViewMain* page = Start();
+  ASSERT_NE(page, nullptr);
+  auto* list = dynamic_cast<TReport*>(page->Views()[0]);
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(Pump([&] { return list->RowCount() >= 3; })) << list->RowCount() << " rows";
+  FocusActive(*page);
+  const auto cleared = [&] {
+    return std::any_of(contracts_.told.begin(), contracts_.told.end(), [](const STKPTR& s) { return s.IsNone(); });
+  };
+  contracts_.told.clear();
+  SendMessage(frame_->Handle(), UM_SERVER_DATA, static_cast<WPARAM>(51u << 16), 1);
+  env_.driver.ProcessPending();
+  EXPECT_GT(list->RowCount(), 0) << "the list is filled again from the new table";
+  EXPECT_FALSE(cleared()) << "the code table emptied the panel's contract";
+  contracts_.told.clear();
+  list->UnhideAll();
+  env_.driver.ProcessPending();
+  EXPECT_FALSE(cleared()) << "showing the hidden rows again emptied the panel's contract";
 }
 
 }  // namespace

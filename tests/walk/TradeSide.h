@@ -50,9 +50,9 @@ struct TradePanelLayout {
   static constexpr QPoint kStdCondition{367, 879};  // 条件单
   // The command strip's close: logs the trade side out.
   static constexpr QPoint kClosePanel{1267, 772};
-  // The orders list beside the standard panel: its rows, the first of them and 撤单.
+  // The orders list beside the standard panel: its rows, the first of them, 撤单 and 全部撤单.
   static constexpr QRect kOrderRows{470, 894, 560, 40};
-  static constexpr QPoint kFirstOrder{543, 903}, kCancel{483, 969};
+  static constexpr QPoint kFirstOrder{543, 903}, kCancel{483, 969}, kCancelAll{520, 969};
   // The page tree: 交易, 当日委托, 当日成交, 持仓 and 交易统计.
   static constexpr QPoint kTradePage{45, 770};
   static constexpr QPoint kOrdersPage{60, 785};
