@@ -335,6 +335,7 @@ void TMFrame::Timer1Connection() {
     if (info_) info_->Client().SendHeartbeat();
     if (realData_ && !realBeat) realData_->SendHeartbeat();
   }
+  if (info_) info_->Requests().RetireUnanswered();
   CodeTableCountdowns();
   if (info_ && realData_) {
     AdvanceIndicator(realData_->Congested());

@@ -17,6 +17,7 @@
 #include "net/RequestEncoder.h"
 #include "net/RequestQueue.h"
 #include "net/TNormalClnt.h"
+#include "platform/clock/Clock.h"
 #include "platform/files/FileApi.h"
 
 namespace {
@@ -138,6 +139,10 @@ void InfoRequestService::ItemsLeft(bool answered) {
     if (index >= 0) RequestBars(w.market, index, w.periodCode, w.n, 1, w.tag);
   }
   askingWaiting_ = false;
+}
+
+void InfoRequestService::RetireUnanswered() {
+  if (!waitingHistory_.empty()) queue_.RetireTimedOut(GetTickCount());
 }
 
 void InfoRequestService::RequestTicks(int market, int index, std::uint32_t tag) {

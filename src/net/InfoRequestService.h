@@ -33,6 +33,10 @@ class InfoRequestService : public IInfoRequests, public RequestQueueListener {
   // A history ask that met a pending request of the same bar file waits for
   // it, and is asked once that request is answered, refused or given up.
   void ItemsLeft(bool answered) override;
+  // Gives up on requests that got no answer in time, so that what waits
+  // behind them goes out even when nothing new is asked; the connection's
+  // clock calls it.
+  void RetireUnanswered();
 
   void RequestBars(int market, int index, int periodCode, int n, int moreHistory, std::uint32_t tag) override;
   void RequestTicks(int market, int index, std::uint32_t tag) override;

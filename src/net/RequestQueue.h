@@ -85,13 +85,15 @@ class RequestQueue {
   int Answered() const { return answered_; }
   // The i-th outstanding item (0 the oldest), then the queued ones.
   const REQITEM& Unanswered(int i) const { return ring_[static_cast<BYTE>(done_ + i)]; }
+  // Gives up on the outstanding items sent kRetireMs or more before now
+  // (every enqueue does it first).
+  void RetireTimedOut(DWORD now);
 
  private:
   enum class Zone { Queued, Outstanding, Answered };
   bool Drops(const REQITEM& item, const REQITEM& other, Zone zone, DWORD now) const;
   bool Replaces(const REQITEM& item, const REQITEM& queued) const;
   bool PendingIn(BYTE kind, int market, const char* code, bool withAnswered) const;
-  void RetireTimedOut(DWORD now);
   void NotifyRefused(const REQITEM& oldest);
 
   TNormalClnt* client_ = nullptr;

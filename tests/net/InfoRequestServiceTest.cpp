@@ -127,13 +127,15 @@ TEST_F(RequestServiceTest, BarRequestsAnsweredWithNothingKeepEveryStoredBar) {
 // A chart opened on a short day file written yesterday asks for the missing
 // days and, at once, for older history. The history ask meets the pending one
 // for the same file: it waits and goes out when that one is answered, refused
-// or given up, and is forgotten with the connection.
+// or given up (also when nothing else is asked meanwhile, by the connection's
+// clock), and is forgotten with the connection.
 TEST_F(RequestServiceTest, AHistoryAskBehindAPendingBarRequestGoesOutWhenThatOneIsSettled) {
   const std::string path = TDataIO::Market(0)->CachePath("DAY", "cu2505", ".DA1");
   fixtures::WriteBars(platform::ResolvePath(path), {fixtures::BarDesc{Packed(2026, 2, 10), 100, 100, 100, 100},
                                                     fixtures::BarDesc{Packed(2026, 2, 11), 100, 100, 100, 100}});
-  enum class Settle { kAnswered, kRefused, kGivenUp, kReset };
-  for (const Settle settle : {Settle::kAnswered, Settle::kRefused, Settle::kGivenUp, Settle::kReset}) {
+  enum class Settle { kAnswered, kRefused, kGivenUp, kNeverAnswered, kReset };
+  for (const Settle settle :
+       {Settle::kAnswered, Settle::kRefused, Settle::kGivenUp, Settle::kNeverAnswered, Settle::kReset}) {
     SCOPED_TRACE(static_cast<int>(settle));
     queue_.ResetRequestQueue();
     ASSERT_TRUE(platform::SetFileLastWriteUtcMs(path, 1'772'589'600'000 - 86'400'000));
@@ -157,6 +159,10 @@ TEST_F(RequestServiceTest, AHistoryAskBehindAPendingBarRequestGoesOutWhenThatOne
       case Settle::kGivenUp:
         driver_.RunFor(RequestQueue::kRetireMs);
         service_.RequestBars(0, 1, 8, 0, 0, 14);  // any request retires what got no answer
+        break;
+      case Settle::kNeverAnswered:
+        driver_.RunFor(RequestQueue::kRetireMs);
+        service_.RetireUnanswered();  // the connection's clock, with nothing else asked
         break;
       case Settle::kReset:
         queue_.ResetRequestQueue();
