@@ -1,0 +1,321 @@
+// Writes the "real-" seeds of the wire fuzz targets: the terminal's own client
+// code talks to the test quote service in-process through a recording relay,
+// and what the service sent is cut into packets and written in each target's
+// input form. Run by fuzz/make_seeds.sh; the one argument is the corpus folder.
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FuzzInstall.h"
+#include "FuzzMarkets.h"
+#include "MarketFixtures.h"
+#include "SeedRelay.h"
+#include "core/EArray.h"
+#include "core/MemAlloc.h"
+#include "market/TDataIO.h"
+#include "net/InfoLogin.h"
+#include "net/InfoRequestService.h"
+#include "net/LoginState.h"
+#include "net/RequestQueue.h"
+#include "net/StartupSync.h"
+#include "net/TNormalClnt.h"
+#include "net/TRealDataClnt.h"
+#include "platform/files/SaveFile.h"
+#include "quoteserver/QuoteServer.h"
+
+namespace {
+
+using quoteserver::QuoteServer;
+using quoteserver::ServerOptions;
+
+std::string gCorpus;  // absolute: the client code runs in the install tree's bin/
+int gWritten = 0;
+
+void Put(const std::string& target, const std::string& name, const std::string& bytes) {
+  const std::string folder = gCorpus + "/" + target;
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder + "/" + name, std::ios::binary | std::ios::trunc).write(bytes.data(), bytes.size());
+  ++gWritten;
+}
+
+std::string U16(std::size_t v) {
+  return std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
+}
+std::string Part(const std::string& bytes) { return U16(bytes.size()) + bytes; }
+
+// A packet in the fuzz targets' reply form: [type][count][index][length u16][body].
+std::string Reply(const seeds::Packet& p) {
+  return std::string{static_cast<char>(p.type), static_cast<char>(p.count), static_cast<char>(p.index)} +
+         U16(p.body.size()) + p.body;
+}
+std::string Replies(const std::vector<seeds::Packet>& packets, std::size_t most = 256) {
+  std::string out;
+  for (std::size_t i = 0; i < packets.size() && i < most; ++i) out += Reply(packets[i]);
+  return out;
+}
+
+void Write(const std::string& path, const std::string& text) { platform::SaveFileContents(path, text); }
+
+// The service with two relays in front (address and information ports) and
+// the install's settings pointing at them.
+struct Service {
+  std::unique_ptr<QuoteServer> server;
+  std::unique_ptr<seeds::Relay> address, info, realtime;
+
+  explicit Service(ServerOptions o) {
+    o.simulatedStartMs = (1797206400LL + 2 * 3600 + 30) * 1000;  // a trading morning
+    server = std::make_unique<QuoteServer>(std::move(o));
+    std::string error;
+    if (!server->start(&error)) {
+      std::fprintf(stderr, "quote service: %s\n", error.c_str());
+      std::exit(1);
+    }
+    address = std::make_unique<seeds::Relay>(server->addressPort());
+    info = std::make_unique<seeds::Relay>(server->infoPort());
+    realtime = std::make_unique<seeds::Relay>(server->realtimePort());
+  }
+  ~Service() {
+    address.reset();
+    info.reset();
+    realtime.reset();
+    server->stop();
+  }
+  void Settings(const fixtures::TempInstallTree& tree, const std::string& user, const std::string& password,
+                const std::string& extra = "") const {
+    Write(tree.path("bin/server.ini"), "[Server]\r\nAddress=127.0.0.1\r\nPort=" + std::to_string(address->Port()) +
+                                           "\r\nPort1=" + std::to_string(info->Port()) + "\r\nPort2=" +
+                                           std::to_string(realtime->Port()) +
+                                           "\r\ndsAddr=127.0.0.1\r\nNetTimeout=2000\r\n" + extra);
+    Write(tree.path("user/SERVER.INI"), "[Server]\r\nUserName=" + user + "\r\nPassword=" + password + "\r\n");
+    std::filesystem::remove(tree.path("cfg/dsinfo.dat"));
+  }
+};
+
+// The client's market tables from the service's own market record and instruments.
+void TablesFromService(const QuoteServer& server, const fixtures::TempInstallTree& tree) {
+  fuzzing::ResetMarkets(tree);
+  TDataIO::DeleteMarkets();
+  const auto* mkinfo = server.files().find("mkinfo.cfg");
+  Write(tree.path("cfg/mkinfo.cfg"), std::string(mkinfo->data.begin(), mkinfo->data.end()));
+  const auto& markets = server.market().markets();
+  for (std::size_t m = 0; m < markets.size(); ++m) {
+    std::vector<fixtures::NameDesc> names;
+    for (const auto* inst : server.market().instrumentsOf(static_cast<int>(m)))
+      names.push_back(
+          {inst->market, inst->cls, inst->code, "N", inst->divisor, inst->volumeUnit, inst->decimals, inst->index});
+    std::filesystem::create_directories(tree.path("data/" + markets[m].folder));
+    fixtures::WriteNameTable(tree.path("data/" + markets[m].folder + "/nametbl." + markets[m].ext), names);
+  }
+  TDataIO::InitMarkets(true, 0);
+}
+
+struct Environment : fuzzing::InstallEnvironment {};
+
+// ---- the start-up downloads: one seed per step, the login's packets left out.
+void CaptureStartup(Environment& env) {
+  for (const auto& [steps, name, version] :
+       std::vector<std::tuple<int, std::string, std::uint32_t>>{{1, "real-version-check", 1},
+                                                                {1, "real-version-newer", 200},
+                                                                {2, "real-reference-files", 1},
+                                                                {4, "real-code-tables", 1},
+                                                                {8, "real-finance", 1}}) {
+    ServerOptions o;
+    o.serverVersion = version;
+    Service service(std::move(o));
+    fuzzing::ResetMarkets(env.tree);
+    fixtures::WriteText(env.tree.path("bin/version.txt"), "100\r\n");
+    TDataIO::InitMarkets(true, 0);
+    service.Settings(env.tree, "demo", "demo", "NOJH=1\r\nDirectIP=127.0.0.1\r\n");
+    TNormalClnt client(env.frame.Handle(), env.dispatch);
+    client.SetBlockingTimeoutMs(2000);
+    if (LoginInfoServer(client, 0, false) != kLoginOk) {
+      std::fprintf(stderr, "startupsync: login failed: %s\n", client.MessageText());
+      std::exit(1);
+    }
+    const std::size_t connection = service.info->Connections() - 1;
+    service.info->WaitQuiet(connection, 100);
+    const std::size_t loginBytes = service.info->Received(connection).size();
+    StartupSync sync(client, env.frame.Handle());
+    if ((steps & 1) != 0) sync.CheckClientVersion(env.frame.Handle());
+    if ((steps & 2) != 0) sync.UpdateConfigFiles(env.frame.Handle());
+    for (int market = 0; market < 2; ++market) {
+      if ((steps & 4) != 0) sync.DownloadNameTableCount(market);
+      if ((steps & 8) != 0) sync.DownloadFinanceRecords(market);
+    }
+    service.info->WaitQuiet(connection, 100);
+    client.Close();
+    const auto packets = seeds::SplitPackets(service.info->Received(connection).substr(loginBytes));
+    Put("startupsync", name, std::string(1, static_cast<char>(steps)) + Replies(packets));
+    env.Settle();
+  }
+}
+
+// ---- the information login: per connection [handshake][packet count][packets].
+void CaptureLogins(Environment& env) {
+  struct Case {
+    std::string name;
+    std::uint8_t mode;
+    std::string user, password, extra;
+    bool passwordChange;
+  };
+  for (const Case& c : std::vector<Case>{{"real-two-stage", 0x00, "demo", "demo", "", false},
+                                         {"real-refused", 0x00, "demo", "wrong", "", false},
+                                         {"real-unknown-user", 0x00, "nobody", "x", "", false},
+                                         {"real-single-server", 0x04, "demo", "demo", "NOJH=1\r\nDirectIP=127.0.0.1\r\n",
+                                          false},
+                                         {"real-password-change", 0x08, "demo", "demo", "", true}}) {
+    Service service{ServerOptions{}};
+    fuzzing::ResetMarkets(env.tree);
+    service.Settings(env.tree, c.user, c.password, c.extra);
+    TNormalClnt client(env.frame.Handle(), env.dispatch);
+    if (c.passwordChange) {
+      ChangePasswordAtAddressServer(client, "newpass");
+    } else {
+      LoginInfoServer(client, 0, false);
+    }
+    client.Close();
+    // The connections in the order the client made them: the address server, then the data server.
+    std::vector<std::string> streams;
+    if ((c.mode & 0x04) == 0) {
+      service.address->WaitQuiet(0, 100);
+      for (std::size_t i = 0; i < service.address->Connections(); ++i) streams.push_back(service.address->Received(i));
+    }
+    service.info->WaitQuiet(0, 100);
+    for (std::size_t i = 0; i < service.info->Connections(); ++i) streams.push_back(service.info->Received(i));
+    std::string input(1, static_cast<char>(c.mode));
+    for (std::size_t i = 0; i < streams.size() && i < 2; ++i) {
+      auto packets = seeds::SplitPackets(streams[i]);
+      if (packets.size() > 7) packets.resize(7);
+      input += Part("") + std::string(1, static_cast<char>(packets.size())) + Replies(packets);
+    }
+    Put("loginreplies", c.name, input);
+    env.Settle();
+  }
+}
+
+// ---- replies of the information connection to each kind of queued request.
+void CaptureInfoReplies(Environment& env) {
+  ServerOptions o;
+  o.ticksPerMinute = 1;  // a day's ticks in one packet
+  Service service(std::move(o));
+  TablesFromService(*service.server, env.tree);
+  const auto& news = service.server->news().news();
+  const auto notices = service.server->news().notices(0);
+  using Ask = std::function<void(InfoRequestService&)>;
+  const std::vector<std::pair<std::string, Ask>> asks{
+      {"real-day-bars", [](InfoRequestService& s) { s.RequestBars(0, 2, 8, 40, 0, 1); }},
+      {"real-ticks", [](InfoRequestService& s) { s.RequestTicks(2, 0, 1); }},
+      {"real-tick-detail", [](InfoRequestService& s) { s.RequestTickDetail(0, 2, 1); }},
+      {"real-recent-ticks", [](InfoRequestService& s) { s.RequestRecentTicks(2, 1, 20, 1); }},
+      {"real-weights", [](InfoRequestService& s) { s.RequestWeights(0, 2, 1); }},
+      {"real-news-list", [](InfoRequestService& s) { s.RequestNewsList(false, 3); }},
+      {"real-news-text",
+       [&](InfoRequestService& s) { s.RequestNewsText(3 << 1, news.empty() ? 100 : news.front().id); }},
+      {"real-notice-list", [](InfoRequestService& s) { s.RequestNotesList(0); }},
+      {"real-notice-text",
+       [&](InfoRequestService& s) {
+         char name[16] = "n1.txt";
+         if (!notices.empty()) std::snprintf(name, sizeof name, "%s", notices.front()->name.c_str());
+         s.RequestNoteText(0, name, 1);
+       }},
+      {"real-ranking",
+       [](InfoRequestService& s) {
+         auto* keys = static_cast<STKMS*>(MemAlloc(2 * sizeof(STKMS)));
+         keys[0] = STKMS{0, 2};
+         keys[1] = STKMS{0, 3};
+         s.RequestRanking(7, 3, 2, keys, 5, 0);
+       }},
+      {"real-system-messages", [](InfoRequestService& s) { s.RequestSystemMessages(); }},
+      {"real-code-table", [](InfoRequestService& s) { s.RequestCodeTable(2, 0); }},
+      {"real-short-codes", [](InfoRequestService& s) { s.RequestShortCodeTable(2); }},
+      {"real-info-mine-index", [](InfoRequestService& s) { s.RequestInfoMineIndex(0, 2, 0, 1); }},
+  };
+  for (const auto& [name, ask] : asks) {
+    service.Settings(env.tree, "demo", "demo", "NOJH=1\r\nDirectIP=127.0.0.1\r\n");
+    TNormalClnt client(env.frame.Handle(), env.dispatch);
+    client.SetBlockingTimeoutMs(2000);
+    if (LoginInfoServer(client, 0, false) != kLoginOk) {
+      std::fprintf(stderr, "inforeplies: login failed: %s\n", client.MessageText());
+      std::exit(1);
+    }
+    const std::size_t connection = service.info->Connections() - 1;
+    service.info->WaitQuiet(connection, 100);
+    const std::size_t loginBytes = service.info->Received(connection).size();
+    RequestQueue queue;
+    queue.SetClient(&client);
+    InfoRequestService requests(queue, &client);
+    ask(requests);
+    queue.SendQueuedRequests();
+    service.info->WaitQuiet(connection);
+    client.Close();
+    auto packets = seeds::SplitPackets(service.info->Received(connection).substr(loginBytes));
+    Put("inforeplies", name, Replies(packets, 24));
+    env.Settle();
+  }
+}
+
+// ---- push records: the real-time port's packets after a subscription, as the market moves.
+void CapturePushes(Environment& env) {
+  ServerOptions o;
+  o.pushIntervalMs = 50;
+  Service service(std::move(o));
+  TablesFromService(*service.server, env.tree);
+  service.Settings(env.tree, "demo", "demo");
+  CurrentLogin() = LoginState{};
+  CurrentLogin().loginInstance = service.server->sessions().issue("demo");
+  std::map<std::uint8_t, int> kept;
+  {
+    TRealDataClnt client(env.frame.Handle());
+    const char user[16] = "demo";
+    if (!client.ConnectAndLogin(user)) {
+      std::fprintf(stderr, "realpush: login failed: %s\n", client.ErrorText());
+      std::exit(1);
+    }
+    for (int market : {0, 2}) {
+      auto list = std::make_unique<EArray<STKMS>>(4);
+      for (std::uint16_t i = 0; i < 3; ++i) list->Add(STKMS{static_cast<std::uint8_t>(market), i});
+      client.SubscribeQuotes(list, 3, 1);
+    }
+    for (int step = 0; step < 6; ++step) {
+      service.realtime->WaitQuiet(0, 150);
+      service.server->clock().advance(5 * 60'000);
+    }
+    service.realtime->WaitQuiet(0, 200);
+  }
+  int n = 0;
+  for (const auto& p : seeds::SplitPackets(service.realtime->Received(0))) {
+    if (p.compressed != 0 || kept[p.type]++ >= 3) continue;  // a few of each kind
+    char name[48];
+    std::snprintf(name, sizeof name, "real-type%u-%d", p.type, n++);
+    Put("realpush", name, std::string(1, static_cast<char>(p.type)) + p.body);
+  }
+  env.Settle();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
+    return 2;
+  }
+  gCorpus = std::filesystem::absolute(argv[1]).string();
+  {
+    Environment env;
+    CaptureStartup(env);
+    CaptureLogins(env);
+    CaptureInfoReplies(env);
+    CapturePushes(env);
+  }
+  std::printf("%d seeds written\n", gWritten);
+  return 0;
+}
