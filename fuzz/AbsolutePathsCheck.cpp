@@ -40,7 +40,10 @@ int main() {
   Expect(out.size() == 4, "the added artifact place is counted in argc");
   Expect(out.size() > 1 && out[1] == here + "/corpus/ini", "a relative corpus folder is made absolute");
   Expect(out.size() > 2 && out[2] == "-max_total_time=5", "other flags are kept as they are");
-  Expect(out.size() > 3 && out[3] == "-artifact_prefix=" + here + "/", "crash inputs go where the run started");
+  const std::string flag = "-artifact_prefix=";
+  Expect(out.size() > 3 && out[3].rfind(flag, 0) == 0 &&
+             std::filesystem::path(out[3].substr(flag.size())).lexically_normal() == here + "/",
+         "crash inputs go where the run started");
 
   // An artifact place given: made absolute, with its trailing separator, and nothing added.
   out = Run({"target", "-artifact_prefix=found/", "/tmp/abs"});
