@@ -17,6 +17,7 @@
 
 #include "FuzzInstall.h"
 #include "FuzzMarkets.h"
+#include "FuzzPeer.h"
 #include "MarketFixtures.h"
 #include "SeedRelay.h"
 #include "core/EArray.h"
@@ -30,6 +31,7 @@
 #include "net/TNormalClnt.h"
 #include "net/TRealDataClnt.h"
 #include "platform/files/SaveFile.h"
+#include "quoteserver/ProxyStandIn.h"
 #include "quoteserver/QuoteServer.h"
 
 namespace {
@@ -90,12 +92,12 @@ struct Service {
     server->stop();
   }
   void Settings(const fixtures::TempInstallTree& tree, const std::string& user, const std::string& password,
-                const std::string& extra = "") const {
+                const std::string& extra = "", const std::string& proxy = "") const {
     Write(tree.path("bin/server.ini"), "[Server]\r\nAddress=127.0.0.1\r\nPort=" + std::to_string(address->Port()) +
                                            "\r\nPort1=" + std::to_string(info->Port()) + "\r\nPort2=" +
                                            std::to_string(realtime->Port()) +
                                            "\r\ndsAddr=127.0.0.1\r\nNetTimeout=2000\r\n" + extra);
-    Write(tree.path("user/SERVER.INI"), "[Server]\r\nUserName=" + user + "\r\nPassword=" + password + "\r\n");
+    Write(tree.path("user/SERVER.INI"), "[Server]\r\nUserName=" + user + "\r\nPassword=" + password + "\r\n" + proxy);
     std::filesystem::remove(tree.path("cfg/dsinfo.dat"));
   }
 };
@@ -199,6 +201,84 @@ void CaptureLogins(Environment& env) {
     }
     Put("loginreplies", c.name, input);
     env.Settle();
+  }
+}
+
+// Splits a stream through a proxy into the proxy's handshake reply and the
+// service's packets behind it: the first '@' from which whole packets run to the end.
+std::pair<std::string, std::vector<seeds::Packet>> SplitHandshake(const std::string& stream) {
+  for (std::size_t k = 0; k < stream.size(); ++k) {
+    if (stream[k] != '@') continue;
+    auto packets = seeds::SplitPackets(stream.substr(k));
+    std::size_t used = 0;
+    for (const auto& p : packets) used += 10 + p.body.size();
+    if (!packets.empty() && k + used == stream.size()) return {stream.substr(0, k), packets};
+  }
+  return {stream, {}};
+}
+
+// The proxies' and the relay's real handshake replies, kept for the verifier's seeds.
+std::map<std::uint8_t, std::string> gHandshakes;
+
+// ---- the login through the proxy and relay stand-ins, recorded in front of them.
+void CaptureProxyLogins(Environment& env) {
+  struct Case {
+    std::string name;
+    std::uint8_t mode;
+    quoteserver::ProxyKind kind;
+  };
+  for (const Case& c : std::vector<Case>{{"real-socks5", 0x01, quoteserver::ProxyKind::Socks5Auth},
+                                         {"real-socks4", 0x02, quoteserver::ProxyKind::Socks4},
+                                         {"real-http-proxy", 0x03, quoteserver::ProxyKind::Http},
+                                         {"real-relay", 0x10, quoteserver::ProxyKind::Relay}}) {
+    Service service{ServerOptions{}};
+    quoteserver::ProxyOptions po;
+    po.kind = c.kind;
+    po.user = "pu";
+    po.password = "pp";
+    po.relayAddress = service.server->addressPort();
+    po.relayInfo = service.server->infoPort();
+    po.relayRealtime = service.server->realtimePort();
+    po.relayTarget = service.server->infoPort();
+    quoteserver::ProxyStandIn proxy(po);
+    if (!proxy.start()) std::exit(1);
+    seeds::Relay front(proxy.port());
+    const bool relay = (c.mode & 0x10) != 0;
+    const std::string port = std::to_string(front.Port());
+    fuzzing::ResetMarkets(env.tree);
+    // Through a proxy the client asks for the service's own ports; through the relay, for port 80.
+    Write(env.tree.path("bin/server.ini"),
+          "[Server]\r\nAddress=127.0.0.1\r\nPort=" + std::to_string(service.server->addressPort()) + "\r\nPort1=" +
+              std::to_string(service.server->infoPort()) + "\r\nNetTimeout=2000\r\n" +
+              (relay ? "GC=127.0.0.1\r\nGCPort=" + port + "\r\n" : std::string()));
+    Write(env.tree.path("user/SERVER.INI"),
+          "[Server]\r\nUserName=demo\r\nPassword=demo\r\n" + fuzzing::ProxyLines(c.mode & 3, port, relay));
+    std::filesystem::remove(env.tree.path("cfg/dsinfo.dat"));
+    TNormalClnt client(env.frame.Handle(), env.dispatch);
+    const int result = LoginInfoServer(client, 0, false);
+    client.Close();
+    std::string input(1, static_cast<char>(c.mode));
+    for (std::size_t i = 0; i < front.Connections() && i < 2; ++i) {
+      front.WaitQuiet(i, 100);
+      auto [handshake, packets] = SplitHandshake(front.Received(i));
+      if (i == 0) gHandshakes[c.mode] = handshake;
+      if (packets.size() > 7) packets.resize(7);
+      input += Part(handshake) + std::string(1, static_cast<char>(packets.size())) + Replies(packets);
+    }
+    if (result != kLoginOk) std::fprintf(stderr, "%s: login did not succeed (%d)\n", c.name.c_str(), result);
+    Put("loginreplies", c.name, input);
+    proxy.stop();
+    env.Settle();
+  }
+}
+
+// ---- the verifier's proxy handshakes: real, before a reply line of the login server's form.
+void CaptureVerifierHandshakes() {
+  for (const auto& [mode, handshake] : gHandshakes) {
+    char name[32];
+    std::snprintf(name, sizeof name, "real-handshake-%02x", mode);
+    Put("accountverifier", name, std::string(1, static_cast<char>(mode)) + Part("V|demo|demo|8\n") + Part(handshake) +
+                                     Part("x|0|ok|\n"));
   }
 }
 
@@ -313,6 +393,8 @@ int main(int argc, char** argv) {
     Environment env;
     CaptureStartup(env);
     CaptureLogins(env);
+    CaptureProxyLogins(env);
+    CaptureVerifierHandshakes();
     CaptureInfoReplies(env);
     CapturePushes(env);
   }
