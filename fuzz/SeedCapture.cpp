@@ -4,12 +4,14 @@
 // input form. Run by fuzz/make_seeds.sh; the one argument is the corpus folder.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -122,6 +124,29 @@ void TablesFromService(const QuoteServer& server, const fixtures::TempInstallTre
 
 struct Environment : fuzzing::InstallEnvironment {};
 
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The block files the start-up downloads wrote from the service's replies,
+// in the block target's parts: the install's and the user's blocks.ini, the
+// block index, two block files and the index weights.
+void HarvestBlockFiles(const fixtures::TempInstallTree& tree) {
+  std::vector<std::string> blocks;
+  for (const auto& e : std::filesystem::directory_iterator(tree.path("cfg/Block"))) {
+    const std::string name = e.path().filename().string();
+    if (name != "BlockIndex.idx") blocks.push_back(name);
+  }
+  std::sort(blocks.begin(), blocks.end());
+  std::string input = Part(ReadFile(tree.path("cfg/blocks.ini"))) + Part(ReadFile(tree.path("user/blocks.ini"))) +
+                      Part(ReadFile(tree.path("cfg/Block/BlockIndex.idx")));
+  for (std::size_t i = 0; i < 2; ++i) input += Part(i < blocks.size() ? ReadFile(tree.path("cfg/Block/" + blocks[i])) : "");
+  input += Part(ReadFile(tree.path("cfg/hs300w.ini")));
+  std::fprintf(stderr, "block files: %zu, first %s\n", blocks.size(), blocks.empty() ? "-" : blocks[0].c_str());
+  Put("blockfiles", "real-downloaded", input);
+}
+
 // ---- the start-up downloads: one seed per step, the login's packets left out.
 void CaptureStartup(Environment& env) {
   for (const auto& [steps, name, version] :
@@ -155,6 +180,7 @@ void CaptureStartup(Environment& env) {
     }
     service.info->WaitQuiet(connection, 100);
     client.Close();
+    if ((steps & 2) != 0) HarvestBlockFiles(env.tree);
     const auto packets = seeds::SplitPackets(service.info->Received(connection).substr(loginBytes));
     Put("startupsync", name, std::string(1, static_cast<char>(steps)) + Replies(packets));
     env.Settle();
