@@ -34,6 +34,7 @@
 #include "net/TRealDataClnt.h"
 #include "platform/files/SaveFile.h"
 #include "quoteserver/ProxyStandIn.h"
+#include "trade/StopOrder.h"
 #include "quoteserver/QuoteServer.h"
 
 namespace {
@@ -407,6 +408,30 @@ void CapturePushes(Environment& env) {
   env.Settle();
 }
 
+// ---- files the program's own writers write: the position stop file of a
+// long position's stop, trailing stop and take-profit, and a day stop.
+void WriteFiles(const fixtures::TempInstallTree& tree) {
+  StopOrderPointer list;
+  StopOrder stop{};
+  stop.created = 1693530000;
+  stop.volume = 2;
+  stop.stopPrice = 3650;
+  stop.trailStep = 5;
+  stop.takeProfit = 3800;
+  stop.trailReference = 3700;
+  list.Append(stop);
+  stop.volume = 1;
+  stop.stopPrice = 3600;
+  stop.trailStep = 0;
+  stop.takeProfit = 0;
+  stop.trailReference = 0;
+  stop.validDay = 20230901;
+  list.Append(stop);
+  const std::string path = tree.path("user/written.sto");
+  if (!WriteStopFile(path, &list)) std::exit(1);
+  Put("stopfile", "real-written.sto", ReadFile(path));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -423,6 +448,7 @@ int main(int argc, char** argv) {
     CaptureVerifierHandshakes();
     CaptureInfoReplies(env);
     CapturePushes(env);
+    WriteFiles(env.tree);
   }
   std::printf("%d seeds written\n", gWritten);
   return 0;
