@@ -34,7 +34,14 @@
 #include "net/TRealDataClnt.h"
 #include "platform/files/SaveFile.h"
 #include "quoteserver/ProxyStandIn.h"
+#include "TradeBridgeTesting.h"
+#include "platform/files/Library.h"
+#include "platform/windows/MessageLoop.h"
+#include "platform/windows/Window.h"
 #include "trade/StopOrder.h"
+#include "trade/TradeBridgeApi.h"
+#include "trade/TradeRecords.h"
+#include "trade/TraderDll.h"
 #include "quoteserver/QuoteServer.h"
 
 namespace {
@@ -408,6 +415,186 @@ void CapturePushes(Environment& env) {
   env.Settle();
 }
 
+// ---- the stand-in broker's events, in the trade event target's input form.
+
+// The event codes in the order of the target's table: an input names an event by its place here.
+constexpr int kEventOrder[] = {teConnectState,      teServerIndex,       teSettlementInfo,     teSettlementConfirm,
+                               teOrderInsertError,  teOrderActionError,  teContract,           teLoginInfo,
+                               teTradingAccount,    teInvestorPosition,  teTrade,              teOrder,
+                               teChangePassword,    teMaxOrderVolume,    teSinglePosition,     teOrderReturn,
+                               teTradeReturn,       teBank,              teBankBalance,        teBankTransferDetail,
+                               teBankToFuture,      teFutureToBank,      teBrokerNotice,       teSystemMessage,
+                               teExchangeStatus,    teCfmmc,             teFutureToBankLimit,  teBankAccount,
+                               teBankAccountUpdate};
+
+void* BridgeEntry(const char* name) {
+  HMODULE module = LoadLibraryA("TradeBridge.dll");
+  void* entry = GetProcAddress(module, name);
+  FreeLibrary(module);
+  return entry;
+}
+
+std::string FileText(const char* name) {
+  std::string text = ReadFile(name);
+  std::remove(name);
+  return text;
+}
+
+// Receives the library's events as the main window does, writes each as
+// [event][flags][length u16][bytes] and gives its buffer back.
+class EventRecorder : public platform::Window {
+ public:
+  EventRecorder() { CreateHandle({}); }
+  ~EventRecorder() override { DestroyHandle(); }
+
+  LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
+    if (msg != kUmTradeEvent) return platform::Window::WndProc(msg, wParam, lParam);
+    const int code = LOWORD(wParam);
+    const bool error = HIWORD(wParam) != 0;
+    int place = -1;
+    for (std::size_t i = 0; i < std::size(kEventOrder); ++i)
+      if (kEventOrder[i] == code) place = static_cast<int>(i);
+    if (place < 0) return 0;
+    const bool number = code == teConnectState || code == teServerIndex || code == teExchangeStatus ||
+                        (code == teChangePassword && !error);
+    std::string bytes;
+    std::uint8_t flags = error ? 1 : 0;
+    const char* p = reinterpret_cast<const char*>(lParam);
+    if (number) {
+      const auto n = static_cast<std::int32_t>(lParam);
+      bytes.assign(reinterpret_cast<const char*>(&n), sizeof n);
+    } else if (p == nullptr) {
+      flags |= 2;
+    } else {
+      bytes = Payload(code, error, p);
+      TraderDll().TraderDllFree(reinterpret_cast<void*>(lParam));
+    }
+    out += std::string{static_cast<char>(place), static_cast<char>(flags)} + Part(bytes);
+    return 0;
+  }
+  void Settle() {
+    for (int i = 0; i < 100; ++i) {
+      reinterpret_cast<PFN_TradeBridgeWaitIdle>(BridgeEntry("TradeBridgeWaitIdle"))();
+      if (platform::ProcessPending() == 0) return;
+    }
+  }
+  std::string out;
+
+ private:
+  // The buffer's bytes in the target's form: records whole, texts without
+  // their end, the files named read in their place.
+  static std::string Payload(int code, bool error, const char* p) {
+    if (error) {
+      if (code == teOrderInsertError || code == teOrderActionError) {
+        const std::size_t at = code == teOrderInsertError ? kOrderRefusalTextOffset : kCancelErrorTextOffset;
+        return std::string(p, at + std::strlen(p + at));
+      }
+      return std::string(p);
+    }
+    switch (code) {
+      case teOrder:
+      case teOrderReturn:
+        return std::string(p, sizeof(CKaloOrderField));
+      case teTrade:
+      case teTradeReturn:
+        return std::string(p, sizeof(TradeReplyRecord));
+      case teInvestorPosition:
+      case teSinglePosition:
+        return std::string(p, sizeof(PositionReplyRecord));
+      case teContract:
+        return std::string(p, sizeof(ContractReplyRecord));
+      case teBank:
+      case teBankAccount:
+      case teBankAccountUpdate:
+        return std::string(p, sizeof(CKaloTransferBankField));
+      case teBankBalance:
+        return std::string(p, sizeof(BankBalanceRecord));
+      case teMaxOrderVolume:
+        return std::string(p, sizeof(MaxOrderVolumeRecord));
+      case teCfmmc:
+        return std::string(p, sizeof(CfmmcLoginInfo));
+      case teFutureToBankLimit:
+        return std::string(p, 4);
+      case teLoginInfo: {  // the two flag digits, then the notice file's text
+        TradeLoginRecord r{};
+        std::memcpy(&r, p, sizeof r);
+        return std::string(r.Flags, 2) + FileText(r.NoticeFile);
+      }
+      case teTradingAccount:  // the two amounts behind the report file's name, then the report
+        return std::string(p + std::strlen(p) + 1, 2 * sizeof(double)) + FileText(p);
+      case teSettlementInfo:
+      case teBankTransferDetail:
+        return FileText(p);
+      default:
+        return std::string(p);
+    }
+  }
+};
+
+void CaptureTradeEvents(const fixtures::TempInstallTree& tree) {
+  const std::string script = tree.path("user/bridge.ini");
+  Write(script, "trading_date=20230901\n");
+  setenv("KALO_TRADEBRIDGE_SCRIPT", script.c_str(), 1);
+  if (LoadTraderDll() != 1) {
+    std::fprintf(stderr, "tradeevents: the stand-in broker library did not load\n");
+    std::exit(1);
+  }
+  EventRecorder recorder;
+  auto take = [&recorder] {
+    recorder.Settle();
+    std::string events;
+    events.swap(recorder.out);
+    return events;
+  };
+  auto place = [](const char* contract, double price, int volume, char direction, char offset) {
+    char ref[kOrderRefSize] = {};
+    char text[kOrderTextSize] = "order";
+    TraderDll().OrderInsert(contract, "", price, volume, direction, offset, '1', ref, sizeof ref, text, sizeof text);
+  };
+  TraderDll().TradeInitialize(recorder.Handle(), kUmTradeEvent, 1, "80001", "111111", "", "Consign.ini");
+  std::string login = take();
+  TraderDll().QuerySettlementInfo("", 1, 1);
+  TraderDll().SettlementInfoConfirm();
+  TraderDll().QueryContract();
+  login += take();
+  Put("tradeevents", "real-login-statement-contracts", std::string(1, '\0') + login);
+
+  TraderDll().QueryOrder(1);
+  TraderDll().QueryTrade(nullptr, nullptr, 1);
+  TraderDll().QueryInvestorPosition(1);
+  TraderDll().QueryTradingAccount("", 1);
+  Put("tradeevents", "real-day-queries", std::string(1, '\x0c') + take());
+
+  reinterpret_cast<PFN_TradeBridgeCommand>(BridgeEntry("TradeBridgeCommand"))("fill_parts=2");
+  place("cu2309", 68520, 3, '0', '0');  // filled in two parts
+  place("rb2310", 3700, 1, '0', '0');   // resting
+  place("SR309", 6840, 1, '1', '1');   // nothing to close: refused
+  std::string orders = take();
+  TraderDll().QueryInvestorPosition(1);
+  TraderDll().QueryTradingAccount("", 1);
+  orders += take();
+  Put("tradeevents", "real-orders-fills-refusal", std::string(1, '\x0c') + orders);
+
+  TraderDll().QueryBank();
+  recorder.Settle();
+  std::string bank = recorder.out;
+  recorder.out.clear();
+  CKaloTransferBankField first{};
+  // The first bank of the list, as the bank page asks for its account.
+  if (bank.size() >= 4 + sizeof first) std::memcpy(&first, bank.data() + 4, sizeof first);
+  TraderDll().QueryBankAccount(&first);
+  bank += take();
+  TraderDll().ChangePassword(0, "111111", "333333");
+  TraderDll().ChangePassword(1, "wrong", "444444");
+  bank += take();
+  Put("tradeevents", "real-bank-password", std::string(1, '\x0c') + bank);
+
+  TraderDll().TradeFinalize();
+  recorder.Settle();
+  UnloadTraderDll();
+  unsetenv("KALO_TRADEBRIDGE_SCRIPT");
+}
+
 // ---- files the program's own writers write: the position stop file of a
 // long position's stop, trailing stop and take-profit, and a day stop.
 void WriteFiles(const fixtures::TempInstallTree& tree) {
@@ -449,6 +636,7 @@ int main(int argc, char** argv) {
     CaptureInfoReplies(env);
     CapturePushes(env);
     WriteFiles(env.tree);
+    CaptureTradeEvents(env.tree);
   }
   std::printf("%d seeds written\n", gWritten);
   return 0;
