@@ -24,8 +24,10 @@
 #include "SeedRelay.h"
 #include "core/EArray.h"
 #include "core/MemAlloc.h"
+#include "market/PackedDate.h"
 #include "market/TDataIO.h"
 #include "net/InfoLogin.h"
+#include "net/InfoReplies.h"
 #include "net/InfoRequestService.h"
 #include "net/LoginState.h"
 #include "net/RequestQueue.h"
@@ -189,6 +191,8 @@ void CaptureStartup(Environment& env) {
     service.info->WaitQuiet(connection, 100);
     client.Close();
     if ((steps & 2) != 0) HarvestBlockFiles(env.tree);
+    // The stock market's name table the download wrote from the service's code table.
+    if ((steps & 4) != 0) Put("market", "real-name-table", std::string(1, 2) + ReadFile(env.tree.path("data/sh/nametbl.sh")));
     const auto packets = seeds::SplitPackets(service.info->Received(connection).substr(loginBytes));
     Put("startupsync", name, std::string(1, static_cast<char>(steps)) + Replies(packets));
     env.Settle();
@@ -316,6 +320,43 @@ void CaptureVerifierHandshakes() {
   }
 }
 
+class ReplyViewsStub : public ReplyViews {
+ public:
+  void ShowNoteText(const char*) override {}
+  HWND FindRankingView(std::uint32_t) override { return 0; }
+  void RepaintQuickChange(std::uint32_t) override {}
+};
+
+// The market target's seeds, [kind] then the file: the service's market
+// table and time zones, and the ticks, tick detail, trend and day bars the
+// client wrote from the service's replies.
+void HarvestMarketFiles(const QuoteServer& server, const fixtures::TempInstallTree& tree) {
+  for (const auto& [kind, name] : std::vector<std::pair<char, std::string>>{{0, "mkinfo.cfg"}, {1, "systime.dat"}}) {
+    const auto* file = server.files().find(name);
+    if (file != nullptr) Put("market", "real-" + name, std::string(1, kind) + std::string(file->data.begin(), file->data.end()));
+  }
+  std::map<std::string, std::string> found;  // extension: the first file of it, by path
+  for (const auto& e : std::filesystem::recursive_directory_iterator(tree.path("data"))) {
+    if (!e.is_regular_file()) continue;
+    const std::string path = e.path().string();
+    const std::string ext = e.path().extension().string();
+    if (!found.count(ext) || path < found[ext]) {
+      found[ext] = path;
+    }
+  }
+  for (const auto& [kind, ext, name] : std::vector<std::tuple<char, std::string, std::string>>{
+           {3, ".tik", "real-ticks"},
+           {4, ".tr3", "real-tick-detail"},
+           {5, ".ot3", "real-trend"},
+           {6, ".da1", "real-day-bars"}}) {
+    if (!found.count(ext)) {
+      std::fprintf(stderr, "market: no %s file written\n", ext.c_str());
+      continue;
+    }
+    Put("market", name, std::string(1, kind) + ReadFile(found[ext]));
+  }
+}
+
 // ---- replies of the information connection to each kind of queued request.
 void CaptureInfoReplies(Environment& env) {
   ServerOptions o;
@@ -331,6 +372,7 @@ void CaptureInfoReplies(Environment& env) {
       {"real-tick-detail", [](InfoRequestService& s) { s.RequestTickDetail(0, 2, 1); }},
       {"real-recent-ticks", [](InfoRequestService& s) { s.RequestRecentTicks(2, 1, 20, 1); }},
       {"real-weights", [](InfoRequestService& s) { s.RequestWeights(0, 2, 1); }},
+      {"real-trend-day", [](InfoRequestService& s) { s.RequestTrendDay(2, 0, mkt::MakePacked(2026, 12, 11), 1); }},
       {"real-news-list", [](InfoRequestService& s) { s.RequestNewsList(false, 3); }},
       {"real-news-text",
        [&](InfoRequestService& s) { s.RequestNewsText(3 << 1, news.empty() ? 100 : news.front().id); }},
@@ -373,8 +415,22 @@ void CaptureInfoReplies(Environment& env) {
     client.Close();
     auto packets = seeds::SplitPackets(service.info->Received(connection).substr(loginBytes));
     Put("inforeplies", name, Replies(packets, 24));
+    // The replies through the client's own handlers, which write the cache files the market target reads.
+    ReplyViewsStub views;
+    InfoReplies replies(env.frame.Handle(), queue, &requests, &views);
+    for (const auto& p : packets) {
+      PKTHEAD head{};
+      head.magic = '@';
+      head.type = p.type;
+      head.count = p.count;
+      head.index = p.index;
+      head.length = static_cast<WORD>(p.body.size());
+      replies.Dispatch(nullptr, head, reinterpret_cast<const BYTE*>(p.body.data()), static_cast<int>(p.body.size()));
+      env.driver.ProcessPending();
+    }
     env.Settle();
   }
+  HarvestMarketFiles(*service.server, env.tree);
 }
 
 // ---- push records: the real-time port's packets after a subscription, as the market moves.
