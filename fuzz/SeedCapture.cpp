@@ -44,6 +44,7 @@
 #include "trade/TradeBridgeApi.h"
 #include "trade/TradeRecords.h"
 #include "trade/TraderDll.h"
+#include "tradeui/reports/SettleCache.h"
 #include "quoteserver/QuoteServer.h"
 
 namespace {
@@ -357,6 +358,26 @@ void HarvestMarketFiles(const QuoteServer& server, const fixtures::TempInstallTr
   }
 }
 
+// What the reply handlers wrote for the other file targets: the weights and
+// the information-mine index of 600000 (the K-line marks, and the mine
+// dialog's index), the exchange notice list and the server's message file.
+void HarvestInfoFiles(const fixtures::TempInstallTree& tree) {
+  const std::string weights = ReadFile(tree.path("data/SH/weight/600000.wgt"));
+  const std::string mines = ReadFile(tree.path("data/SH/base/6000000.idx"));
+  const std::string notices = ReadFile(tree.path("data/notes/notes0.ls2"));
+  const std::string messages = ReadFile(tree.path("user/sysmsg.txt"));
+  if (weights.empty() || mines.empty() || notices.empty() || messages.empty()) {
+    std::fprintf(stderr, "information files: one was not written\n");
+    std::exit(1);
+  }
+  const std::uint32_t divisor = 100;
+  Put("klinemarks", "real-weights-and-mines",
+      std::string(1, 2) + std::string(reinterpret_cast<const char*>(&divisor), 4) + Part(weights) + Part(mines));
+  Put("infofiles", "real-info-mine-index", std::string(1, 0) + mines);
+  Put("infofiles", "real-notice-list", std::string(1, 1) + notices);
+  Put("servertexts", "real-system-messages", std::string(1, 0) + messages);
+}
+
 // ---- replies of the information connection to each kind of queued request.
 void CaptureInfoReplies(Environment& env) {
   ServerOptions o;
@@ -431,6 +452,7 @@ void CaptureInfoReplies(Environment& env) {
     env.Settle();
   }
   HarvestMarketFiles(*service.server, env.tree);
+  HarvestInfoFiles(env.tree);
 }
 
 // ---- push records: the real-time port's packets after a subscription, as the market moves.
@@ -489,6 +511,8 @@ void* BridgeEntry(const char* name) {
   FreeLibrary(module);
   return entry;
 }
+
+std::string gStatement;  // the last settlement statement the library named
 
 std::string FileText(const char* name) {
   std::string text = ReadFile(name);
@@ -579,6 +603,8 @@ class EventRecorder : public platform::Window {
       case teTradingAccount:  // the two amounts behind the report file's name, then the report
         return std::string(p + std::strlen(p) + 1, 2 * sizeof(double)) + FileText(p);
       case teSettlementInfo:
+        gStatement = FileText(p);
+        return gStatement;
       case teBankTransferDetail:
         return FileText(p);
       default:
@@ -630,6 +656,22 @@ void CaptureTradeEvents(const fixtures::TempInstallTree& tree) {
   TraderDll().QueryTradingAccount("", 1);
   orders += take();
   Put("tradeevents", "real-orders-fills-refusal", std::string(1, '\x0c') + orders);
+
+  // The day's statement in each layout the library writes, behind the back-end kind that reads it;
+  // the first also as the settle cache keeps it.
+  for (const auto& [layout, kind] : std::vector<std::pair<std::string, char>>{
+           {"pipe", 0}, {"column", 1}, {"bill", 2}, {"futures", 3}}) {
+    reinterpret_cast<PFN_TradeBridgeCommand>(BridgeEntry("TradeBridgeCommand"))(("statement_layout=" + layout).c_str());
+    gStatement.clear();
+    TraderDll().QuerySettlementInfo("", 1, 0);
+    take();
+    if (gStatement.empty()) {
+      std::fprintf(stderr, "statements: no %s statement\n", layout.c_str());
+      std::exit(1);
+    }
+    Put("statements", "real-" + layout, std::string(1, kind) + gStatement);
+    if (kind == 0) Put("statements", "real-pipe-cache-entry", std::string(1, 4) + tradeui::CompressSettlement(gStatement));
+  }
 
   TraderDll().QueryBank();
   recorder.Settle();
