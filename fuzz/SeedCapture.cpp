@@ -40,7 +40,15 @@
 #include "platform/files/Library.h"
 #include "platform/windows/MessageLoop.h"
 #include "platform/windows/Window.h"
+#include "formula/IndexFiles.h"
+#include "formula/IndexParamValues.h"
+#include "formula/IndexTextSource.h"
+#include "formula/VxIndex.h"
+#include "formula/VxIndexManager.h"
+#include "market/UtilSettings.h"
+#include "quotes/AlarmFile.h"
 #include "trade/StopOrder.h"
+#include "trade/TradeContracts.h"
 #include "trade/TradeBridgeApi.h"
 #include "trade/TradeRecords.h"
 #include "trade/TraderDll.h"
@@ -715,6 +723,81 @@ void WriteFiles(const fixtures::TempInstallTree& tree) {
   const std::string path = tree.path("user/written.sto");
   if (!WriteStopFile(path, &list)) std::exit(1);
   Put("stopfile", "real-written.sto", ReadFile(path));
+
+  // The alarm file: a stock's price band with a volume limit, and a future's band with a sound.
+  quotes::AlarmFileRecord stock;
+  stock.folder = "sh";
+  stock.code = "600000";
+  stock.limits[quotes::kLimitUpper] = 8.5f;
+  stock.limits[quotes::kLimitLower] = 7.2f;
+  stock.limits[quotes::kLimitLastVolume] = quotes::AlarmLimitOff();
+  stock.limits[quotes::kLimitVolume] = 100000.0f;
+  stock.limits[quotes::kLimitAmount] = quotes::AlarmLimitOff();
+  quotes::AlarmFileRecord future = stock;
+  future.folder = "fu";
+  future.code = "IF2603";
+  future.limits[quotes::kLimitUpper] = 3900.0f;
+  future.limits[quotes::kLimitLower] = 3500.0f;
+  future.limits[quotes::kLimitLastVolume] = 50.0f;
+  future.limits[quotes::kLimitVolume] = quotes::AlarmLimitOff();
+  future.sound = "alarm.wav";
+  Put("alarmfile", "real-encoded", quotes::EncodeAlarmFile(quotes::kAlarmSoundOption | quotes::kAlarmPopupOption,
+                                                           {stock, future}));
+
+  // The option shortcuts of the trade account, in the trade settings' third part.
+  const std::string shortcuts = tree.path("user/OptionShortcut.dat");
+  if (!SaveOptionShortcuts(shortcuts, {OptionShortcut{1, 'a', 0, 5}, OptionShortcut{2, 'b', 0, 10}})) std::exit(1);
+  Put("tradeconfig", "real-option-shortcuts", Part("") + Part("") + Part(ReadFile(shortcuts)));
+
+  // The system indicators compiled as the install's build step does, as a plain store read fresh and merged.
+  std::string source = ReadFile(std::string(KALO_SOURCE_DIR) + "/tools/indexstore/SystemIndicators.txt");
+  CVxIndexManager manager;
+  std::string error;
+  if (!ParseIndexTextSource(source, manager, true, &error)) {
+    std::fprintf(stderr, "indexstore: %s\n", error.c_str());
+    std::exit(1);
+  }
+  const std::string plain = WritePlainIndexStore(manager, true);
+  Put("indexstore", "real-system-store", std::string(1, 0) + plain);
+  Put("indexstore", "real-system-store-merged", std::string(1, 1) + plain);
+
+  // The user's parameter values of an indicator in two period slots, as the parameter dialog saves them.
+  Settings().userFolder = tree.path("user") + "/";
+  std::filesystem::remove(tree.path("user/iparam.dat"));
+  CVxIndex indicator;
+  for (const auto& [name, low, high, value] :
+       std::vector<std::tuple<const char*, double, double, double>>{{"N", 1, 99, 12}, {"M", -10, 10, -3}}) {
+    CVxIndexParam p{};
+    std::snprintf(p.name, sizeof p.name, "%s", name);
+    p.minimum = low;
+    p.maximum = high;
+    p.defaultValue = low;
+    p.reserved = 1.0;
+    p.current = value;
+    indicator.AddParam(p);
+  }
+  std::snprintf(indicator.name, sizeof indicator.name, "%s", "MA2");
+  SaveIndexParamValues(&indicator, 0);
+  indicator.params[0].current = 30;
+  SaveIndexParamValues(&indicator, 5);
+  Put("paramvalues", "real-saved", std::string(1, 5) + ReadFile(tree.path("user/iparam.dat")));
+}
+
+// ---- files of the install tree (dist-template/): the default skin, the news types, settings.
+void InstallFiles() {
+  const std::string dist = std::string(KALO_SOURCE_DIR) + "/dist-template/";
+  const std::string skin = dist + "bin/skin/0/0/";
+  const char* const pictures[] = {"toolbar.bmp",   "leftbottom.bmp",    "rightbottom.bmp",
+                                  "lefttop.bmp",   "righttop.bmp",      "minnormal.bmp",
+                                  "maxnormal.bmp", "restorenormal.bmp", "closenormal.bmp"};
+  std::string frame = std::string(1, 0) + Part(ReadFile(skin + "skin.ini"));
+  for (int i : {1, 2, 4, 5, 6, 7, 8}) frame += std::string(1, static_cast<char>(i)) + Part(ReadFile(skin + pictures[i]));
+  Put("skin", "real-install-frame", frame);
+  Put("skin", "real-install-toolbar",
+      std::string(1, 0) + Part(ReadFile(skin + "skin.ini")) + std::string(1, 0) + Part(ReadFile(skin + pictures[0])));
+  Put("infofiles", "real-install-news-types", std::string(1, 2) + Part(ReadFile(dist + "cfg/NEWSTYPE.INI")) + Part(""));
+  for (const char* name : {"Setting.ini", "clrfont.ini", "defui.ini"})
+    Put("ini", std::string("real-install-") + name, ReadFile(dist + "cfg/" + name));
 }
 
 }  // namespace
@@ -735,6 +818,7 @@ int main(int argc, char** argv) {
     CapturePushes(env);
     WriteFiles(env.tree);
     CaptureTradeEvents(env.tree);
+    InstallFiles();
   }
   std::printf("%d seeds written\n", gWritten);
   return 0;
