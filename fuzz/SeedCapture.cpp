@@ -47,6 +47,12 @@
 #include "formula/VxIndexManager.h"
 #include "market/UtilSettings.h"
 #include "quotes/AlarmFile.h"
+#include "TradeFuzzHarness.h"
+#include "app/keys/HotKeyEntry.h"
+#include "platform/security/DataProtection.h"
+#include "trade/ConditionOrderFile.h"
+#include "trade/ConditionOrders.h"
+#include "trade/OpeningOrders.h"
 #include "trade/StopOrder.h"
 #include "trade/TradeContracts.h"
 #include "trade/TradeBridgeApi.h"
@@ -520,7 +526,8 @@ void* BridgeEntry(const char* name) {
   return entry;
 }
 
-std::string gStatement;  // the last settlement statement the library named
+std::string gStatement;                 // the last settlement statement the library named
+std::vector<CKaloOrderField> gOrders;  // the order returns the library posted
 
 std::string FileText(const char* name) {
   std::string text = ReadFile(name);
@@ -580,8 +587,13 @@ class EventRecorder : public platform::Window {
       return std::string(p);
     }
     switch (code) {
+      case teOrderReturn: {
+        CKaloOrderField o{};
+        std::memcpy(&o, p, sizeof o);
+        gOrders.push_back(o);
+        return std::string(p, sizeof(CKaloOrderField));
+      }
       case teOrder:
-      case teOrderReturn:
         return std::string(p, sizeof(CKaloOrderField));
       case teTrade:
       case teTradeReturn:
@@ -783,6 +795,77 @@ void WriteFiles(const fixtures::TempInstallTree& tree) {
   Put("paramvalues", "real-saved", std::string(1, 5) + ReadFile(tree.path("user/iparam.dat")));
 }
 
+// ---- the trade automation's own files, written by its savers: kept opening
+// orders made from the broker's real order records, and condition orders of
+// each trigger.
+void AutomationFiles() {
+  tradefuzz::Session s;
+  std::vector<std::string> seen;
+  for (CKaloOrderField o : gOrders) {
+    const std::string ref(o.OrderRef, strnlen(o.OrderRef, sizeof o.OrderRef));
+    if (std::find(seen.begin(), seen.end(), ref) != seen.end()) continue;  // one record per order
+    seen.push_back(ref);
+    o.Status = tradecode::kOpeningTrigger;
+    o.SubStatus = '0';
+    s.model.orders.push_back(o);
+  }
+  if (!s.automation.Opening().SaveOpeningOrders()) {
+    std::fprintf(stderr, "pendingorders: not saved\n");
+    std::exit(1);
+  }
+  Put("pendingorders", "real-saved", ReadFile(s.AccountFile("Pending.dat")));
+
+  auto order = [](const char* code, char direction, std::uint8_t trigger, std::uint8_t price, double level) {
+    ConditionOrder o{};
+    std::snprintf(o.InstrumentID, sizeof o.InstrumentID, "%s", code);
+    o.Direction = direction;
+    o.OffsetFlag = '0';
+    o.HedgeFlag = '1';
+    o.TickCount = 1;
+    o.TriggerKind = trigger;
+    o.PriceKind = price;
+    o.Volume = 2;
+    o.AdjustTicks = 1;
+    o.Level = level;
+    o.FixedPrice = price == conditionprice::kFixed ? level : 0;
+    o.StopLoss = direction == '0' ? level - 50 : level + 50;
+    o.TakeProfit = direction == '0' ? level + 100 : level - 100;
+    o.Time = SYSTEMTIME{2023, 9, 5, 1, 9, 0, 0, 0};
+    return o;
+  };
+  auto& conditions = s.automation.Conditions();
+  conditions.Orders().push_back(order("rb2310", '0', conditiontrigger::kPriceAtOrAbove, conditionprice::kOpponent, 3720));
+  conditions.Orders().push_back(order("cu2309", '1', conditiontrigger::kPriceAtOrBelow, conditionprice::kFixed, 68000));
+  conditions.Orders().push_back(order("SR309", '0', conditiontrigger::kAtOpening, conditionprice::kQueue, 0));
+  ConditionOrder timed = order("IF2309", '1', conditiontrigger::kAtTime, conditionprice::kLimitDown, 0);
+  SetTriggerTime(timed, 14, 55, 0);
+  conditions.Orders().push_back(timed);
+  conditions.SaveConditionOrders();
+  Put("conditionlist", "real-saved", ReadFile(s.AccountFile("DEALLIST.SET")));
+}
+
+// ---- texts the program stores: a sealed password, and hot keys of each shape as HotKey.ini holds them.
+void StoredTexts(const fixtures::TempInstallTree& tree) {
+  platform::SetProtectionKeyFile(tree.path("user/protect.key"));
+  const auto sealed = platform::ProtectText("demo");
+  if (!sealed) std::exit(1);
+  Put("sealedtext", "real-sealed-password", std::string(1, 31) + *sealed);
+  platform::SetProtectionKeyFile("");
+  for (const auto& [name, text] : std::vector<std::pair<std::string, std::string>>{
+           {"real-ctrl-letter", "ctrl+p"}, {"real-shift-function", "Shift+F8"}, {"real-typed-code", "61+enter"},
+           {"real-alt-page", "ALT+PAGEDOWN"}, {"real-single", "9"}}) {
+    HotKeyEntry e{};
+    std::string typed = text;
+    ParseHotkey(&e, typed);
+    const std::string stored = FormatHotkey(e);
+    if (stored.empty()) {
+      std::fprintf(stderr, "hotkey: %s is no hot key\n", text.c_str());
+      std::exit(1);
+    }
+    Put("hotkey", name, stored);
+  }
+}
+
 // ---- files of the install tree (dist-template/): the default skin, the news types, settings.
 void InstallFiles() {
   const std::string dist = std::string(KALO_SOURCE_DIR) + "/dist-template/";
@@ -819,6 +902,8 @@ int main(int argc, char** argv) {
     WriteFiles(env.tree);
     CaptureTradeEvents(env.tree);
     InstallFiles();
+    AutomationFiles();
+    StoredTexts(env.tree);
   }
   std::printf("%d seeds written\n", gWritten);
   return 0;
