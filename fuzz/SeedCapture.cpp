@@ -53,7 +53,9 @@
 #include "trade/ConditionOrderFile.h"
 #include "trade/ConditionOrders.h"
 #include "trade/OpeningOrders.h"
+#include "kline/RefLineFile.h"
 #include "trade/StopOrder.h"
+#include "trade/TradeFiles.h"
 #include "trade/TradeContracts.h"
 #include "trade/TradeBridgeApi.h"
 #include "trade/TradeRecords.h"
@@ -528,6 +530,7 @@ void* BridgeEntry(const char* name) {
 
 std::string gStatement;                 // the last settlement statement the library named
 std::vector<CKaloOrderField> gOrders;  // the order returns the library posted
+std::vector<ContractReplyRecord> gContracts;  // and its contract list
 
 std::string FileText(const char* name) {
   std::string text = ReadFile(name);
@@ -601,8 +604,12 @@ class EventRecorder : public platform::Window {
       case teInvestorPosition:
       case teSinglePosition:
         return std::string(p, sizeof(PositionReplyRecord));
-      case teContract:
+      case teContract: {
+        ContractReplyRecord r{};
+        std::memcpy(&r, p, sizeof r);
+        gContracts.push_back(r);
         return std::string(p, sizeof(ContractReplyRecord));
+      }
       case teBank:
       case teBankAccount:
       case teBankAccountUpdate:
@@ -844,6 +851,57 @@ void AutomationFiles() {
   Put("conditionlist", "real-saved", ReadFile(s.AccountFile("DEALLIST.SET")));
 }
 
+// ---- Contract.dat as the trade event handler appends it, from the broker's
+// tradable contracts; [the announced count] then the file.
+void ContractFile(const fixtures::TempInstallTree& tree) {
+  const std::string path = tree.path("user/Contract.dat");
+  std::uint16_t index = 0;
+  for (const ContractReplyRecord& r : gContracts) {
+    if (r.Tradable == 0) continue;
+    CContractInfo info{};
+    std::memcpy(info.InstrumentID, r.InstrumentID, std::min(sizeof info.InstrumentID, sizeof r.InstrumentID));
+    std::memcpy(info.ExchangeID, r.ExchangeID, std::min(sizeof info.ExchangeID, sizeof r.ExchangeID));
+    info.InstrumentID[sizeof info.InstrumentID - 1] = info.ExchangeID[sizeof info.ExchangeID - 1] = 0;
+    info.VolumeMultiple = r.VolumeMultiple;
+    info.PriceTick = r.PriceTick;
+    info.Item = static_cast<std::uint32_t>(index) << 16;
+    info.DefaultOpenVolume = 1;
+    if (!AppendContractRecord(path, info, index++ == 0)) std::exit(1);
+  }
+  Put("contractfile", "real-appended", std::string(1, static_cast<char>(index)) + ReadFile(path));
+}
+
+// ---- the system indicators' formulas, and reference lines as the reference-line file saves them.
+void IndicatorTexts(const fixtures::TempInstallTree& tree) {
+  const std::string source = ReadFile(std::string(KALO_SOURCE_DIR) + "/tools/indexstore/SystemIndicators.txt");
+  std::vector<std::string> formulas;
+  std::size_t at = 0;
+  while ((at = source.find("\n  formula\n", at)) != std::string::npos) {
+    at += 11;
+    std::size_t end = at;
+    while (end < source.size() && source.compare(end, 2, "  ") != 0 && source.compare(end, 3, "end") != 0)
+      end = source.find('\n', end) + 1;
+    formulas.push_back(source.substr(at, end - at));
+  }
+  // A spread of them: one in every few, the longest last.
+  for (std::size_t i = 0; i < formulas.size(); i += std::max<std::size_t>(1, formulas.size() / 8))
+    Put("formula", "real-system-" + std::to_string(i), formulas[i]);
+
+  // Reference lines as a user sets them on an oscillator (20, 50, 80) and on a price indicator, saved for two
+  // instruments of the same market.
+  const std::string path = tree.path("user/RefLine.dat");
+  std::filesystem::remove(path);
+  CVxIndex oscillator;
+  for (double v : {20.0, 50.0, 80.0}) oscillator.refLines[oscillator.refLineCount++] = CVxIndexRefLine{0, v};
+  CVxIndex price;
+  for (double v : {3650.5, 3700.0}) price.refLines[price.refLineCount++] = CVxIndexRefLine{1, v};
+  if (!SaveRefLines(path, RefLineKey{"fu", "IF2603"}, oscillator) ||
+      !SaveRefLines(path, RefLineKey{"fu", "ABCDEFG"}, price))
+    std::exit(1);
+  Put("reflinefile", "real-saved", std::string(1, 0) + ReadFile(path));
+  Put("reflinefile", "real-saved-second-key", std::string(1, 1) + ReadFile(path));
+}
+
 // ---- texts the program stores: a sealed password, and hot keys of each shape as HotKey.ini holds them.
 void StoredTexts(const fixtures::TempInstallTree& tree) {
   platform::SetProtectionKeyFile(tree.path("user/protect.key"));
@@ -904,6 +962,8 @@ int main(int argc, char** argv) {
     InstallFiles();
     AutomationFiles();
     StoredTexts(env.tree);
+    ContractFile(env.tree);
+    IndicatorTexts(env.tree);
   }
   std::printf("%d seeds written\n", gWritten);
   return 0;
