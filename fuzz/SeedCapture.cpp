@@ -53,7 +53,9 @@
 #include "trade/ConditionOrderFile.h"
 #include "trade/ConditionOrders.h"
 #include "trade/OpeningOrders.h"
+#include "app/pagebar/PageTable.h"
 #include "kline/RefLineFile.h"
+#include "pages/PagePaths.h"
 #include "trade/StopOrder.h"
 #include "trade/TradeFiles.h"
 #include "trade/TradeContracts.h"
@@ -902,6 +904,21 @@ void IndicatorTexts(const fixtures::TempInstallTree& tree) {
   Put("reflinefile", "real-saved-second-key", std::string(1, 1) + ReadFile(path));
 }
 
+// ---- the page bar's files: the index the page table writes after scanning
+// the install's default page and a user page, and the start page record.
+void PageBarFiles(const fixtures::TempInstallTree& tree) {
+  const std::string page = ReadFile(std::string(KALO_SOURCE_DIR) + "/dist-template/cfg/vxpage0.ppg");
+  std::filesystem::remove_all(tree.path("cfg/user"));
+  std::filesystem::create_directories(tree.path("cfg/user"));
+  Write(tree.path("cfg/vxpage0.ppg"), page);
+  Write(tree.path("cfg/user/vxpage1.ppg"), page);  // the default page saved as the user's own
+  PageTable table("..\\cfg\\user\\");
+  table.LoadPageIndex();
+  if (!table.Save() || !WriteStartPage(tree.path("cfg/user") + "/", "..\\cfg\\user\\vxpage1.ppg")) std::exit(1);
+  Put("pagetable", "real-scanned-index",
+      Part(ReadFile(tree.path("cfg/user/vxpage.idx"))) + Part(page) + Part(ReadFile(tree.path("cfg/user/LP3.DAT"))));
+}
+
 // ---- texts the program stores: a sealed password, and hot keys of each shape as HotKey.ini holds them.
 void StoredTexts(const fixtures::TempInstallTree& tree) {
   platform::SetProtectionKeyFile(tree.path("user/protect.key"));
@@ -964,6 +981,7 @@ int main(int argc, char** argv) {
     StoredTexts(env.tree);
     ContractFile(env.tree);
     IndicatorTexts(env.tree);
+    PageBarFiles(env.tree);
   }
   std::printf("%d seeds written\n", gWritten);
   return 0;
