@@ -26,6 +26,7 @@
 #include "core/MemAlloc.h"
 #include "market/PackedDate.h"
 #include "market/TDataIO.h"
+#include "market/TNewsIndex.h"
 #include "net/InfoLogin.h"
 #include "net/InfoReplies.h"
 #include "net/InfoRequestService.h"
@@ -378,7 +379,8 @@ void HarvestMarketFiles(const QuoteServer& server, const fixtures::TempInstallTr
 
 // What the reply handlers wrote for the other file targets: the weights and
 // the information-mine index of 600000 (the K-line marks, and the mine
-// dialog's index), the exchange notice list and the server's message file.
+// dialog's index), the exchange notice list, the server's message file and
+// the news headline index.
 void HarvestInfoFiles(const fixtures::TempInstallTree& tree) {
   const std::string weights = ReadFile(tree.path("data/SH/weight/600000.wgt"));
   const std::string mines = ReadFile(tree.path("data/SH/base/6000000.idx"));
@@ -394,6 +396,14 @@ void HarvestInfoFiles(const fixtures::TempInstallTree& tree) {
   Put("infofiles", "real-info-mine-index", std::string(1, 0) + mines);
   Put("infofiles", "real-notice-list", std::string(1, 1) + notices);
   Put("servertexts", "real-system-messages", std::string(1, 0) + messages);
+  // The headline index the news list reply filled, as the program saves it.
+  SaveNewsIndex();
+  const std::string headlines = ReadFile(tree.path("data/info/news.ntl"));
+  if (headlines.empty()) {
+    std::fprintf(stderr, "news: no headline index written\n");
+    std::exit(1);
+  }
+  Put("news", "real-headlines", headlines);
 }
 
 // ---- replies of the information connection to each kind of queued request.
@@ -402,6 +412,7 @@ void CaptureInfoReplies(Environment& env) {
   o.ticksPerMinute = 1;  // a day's ticks in one packet
   Service service(std::move(o));
   TablesFromService(*service.server, env.tree);
+  NewsIndex().Load();  // as at start-up: the headlines the news list brings go into it
   const auto& news = service.server->news().news();
   const auto notices = service.server->news().notices(0);
   using Ask = std::function<void(InfoRequestService&)>;
