@@ -484,6 +484,45 @@ void CaptureInfoReplies(Environment& env) {
   HarvestInfoFiles(env.tree);
 }
 
+// ---- the information connection with compressed replies: its stream for the
+// framing target, and the compressed bodies for the decoder's target.
+void CaptureCompressed(Environment& env) {
+  ServerOptions o;
+  o.compressInfo = true;
+  o.ticksPerMinute = 1;
+  Service service(std::move(o));
+  TablesFromService(*service.server, env.tree);
+  service.Settings(env.tree, "demo", "demo", "NOJH=1\r\nDirectIP=127.0.0.1\r\n");
+  TNormalClnt client(env.frame.Handle(), env.dispatch);
+  client.SetBlockingTimeoutMs(2000);
+  if (LoginInfoServer(client, 0, false) != kLoginOk) {
+    std::fprintf(stderr, "compressed: login failed: %s\n", client.MessageText());
+    std::exit(1);
+  }
+  const std::size_t connection = service.info->Connections() - 1;
+  RequestQueue queue;
+  queue.SetClient(&client);
+  InfoRequestService requests(queue, &client);
+  requests.RequestBars(0, 2, 8, 40, 0, 1);
+  requests.RequestNewsList(false, 3);
+  requests.RequestRecentTicks(2, 1, 20, 1);
+  queue.SendQueuedRequests();
+  service.info->WaitQuiet(connection);
+  client.Close();
+  const std::string stream = service.info->Received(connection);
+  Put("packet", "real-compressed-info-stream", std::string{0, 64} + stream);
+  int n = 0;
+  for (const auto& p : seeds::SplitPackets(stream)) {
+    if (p.compressed == 0 || n >= 3) continue;
+    Put("lzw", "real-reply-body-" + std::to_string(n++), std::string{0x40, 0x00} + p.body);  // the client's room
+  }
+  if (n == 0) {
+    std::fprintf(stderr, "compressed: no compressed reply\n");
+    std::exit(1);
+  }
+  env.Settle();
+}
+
 // ---- push records: the real-time port's packets after a subscription, as the market moves.
 void CapturePushes(Environment& env) {
   ServerOptions o;
@@ -512,8 +551,16 @@ void CapturePushes(Environment& env) {
     }
     service.realtime->WaitQuiet(0, 200);
   }
+  // The push connection's stream as it came, for the framing: whole packets up to about 8 KB, in pieces of 16.
+  const std::string stream = service.realtime->Received(0);
+  std::size_t cut = 0;
+  for (const auto& p : seeds::SplitPackets(stream)) {
+    if (cut + 10 + p.body.size() > 8192) break;
+    cut += 10 + p.body.size();
+  }
+  Put("packet", "real-push-stream", std::string{1, 16} + stream.substr(0, cut));
   int n = 0;
-  for (const auto& p : seeds::SplitPackets(service.realtime->Received(0))) {
+  for (const auto& p : seeds::SplitPackets(stream)) {
     if (p.compressed != 0 || kept[p.type]++ >= 3) continue;  // a few of each kind
     char name[48];
     std::snprintf(name, sizeof name, "real-type%u-%d", p.type, n++);
@@ -985,6 +1032,7 @@ int main(int argc, char** argv) {
     CaptureVerifierHandshakes();
     CaptureInfoReplies(env);
     CapturePushes(env);
+    CaptureCompressed(env);
     WriteFiles(env.tree);
     CaptureTradeEvents(env.tree);
     InstallFiles();
