@@ -58,6 +58,7 @@
 #include "kline/RefLineFile.h"
 #include "pages/PagePaths.h"
 #include "trade/StopOrder.h"
+#include "tradelinkpeer/TradeLinkPeer.h"
 #include "trade/TradeFiles.h"
 #include "trade/TradeContracts.h"
 #include "trade/TradeBridgeApi.h"
@@ -977,6 +978,26 @@ void PageBarFiles(const fixtures::TempInstallTree& tree) {
       Part(ReadFile(tree.path("cfg/user/vxpage.idx"))) + Part(page) + Part(ReadFile(tree.path("cfg/user/LP3.DAT"))));
 }
 
+// ---- the trade link's datagrams as the link stand-in (tools/tradelinkpeer)
+// lays them out: [sender][length u16][datagram], sender 0 the registered peer.
+void TradeLinkDatagrams() {
+  auto from = [](int sender, const std::string& datagram) {
+    return std::string(1, static_cast<char>(sender)) + Part(datagram);
+  };
+  using tradelinkpeer::OrderDesc;
+  using tradelinkpeer::PositionDesc;
+  std::string session = from(0, tradelinkpeer::EncodeLogin(7));
+  session += from(0, tradelinkpeer::EncodePosition(2, 0, PositionDesc{"IF2501", '0', '0', 3, 3521000, 300}));
+  session += from(0, tradelinkpeer::EncodePosition(2, 1, PositionDesc{"rb2505", '1', '1', 1, 3600000, 10}));
+  session += from(0, tradelinkpeer::EncodeOrder(2, 0, OrderDesc{"CFFEX", "IF2501", 105, '0', '0', 2, 1, 3500000}));
+  session += from(0, tradelinkpeer::EncodeOrder(2, 1, OrderDesc{"SHFE", "rb2505", 101, '1', '1', 1, 0, 3600000}));
+  session += from(0, tradelinkpeer::EncodeSubscriptions({"IF2501", "rb2505"}));
+  session += from(0, tradelinkpeer::EncodePick("IF2501"));
+  session += from(1, tradelinkpeer::EncodeLogin(8));  // a second program while the first holds the link
+  session += from(0, tradelinkpeer::EncodeTag("ERR|"));
+  Put("tradelink", "real-peer-session", session);
+}
+
 // ---- texts the program stores: a sealed password, and hot keys of each shape as HotKey.ini holds them.
 void StoredTexts(const fixtures::TempInstallTree& tree) {
   platform::SetProtectionKeyFile(tree.path("user/protect.key"));
@@ -1041,6 +1062,7 @@ int main(int argc, char** argv) {
     ContractFile(env.tree);
     IndicatorTexts(env.tree);
     PageBarFiles(env.tree);
+    TradeLinkDatagrams();
   }
   std::printf("%d seeds written\n", gWritten);
   return 0;
