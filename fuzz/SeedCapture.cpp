@@ -55,6 +55,8 @@
 #include "trade/ConditionOrders.h"
 #include "trade/OpeningOrders.h"
 #include "app/pagebar/PageTable.h"
+#include "kline/DrawLine.h"
+#include "kline/LineRecords.h"
 #include "kline/RefLineFile.h"
 #include "pages/PagePaths.h"
 #include "trade/StopOrder.h"
@@ -963,6 +965,41 @@ void IndicatorTexts(const fixtures::TempInstallTree& tree) {
   Put("reflinefile", "real-saved-second-key", std::string(1, 1) + ReadFile(path));
 }
 
+// ---- linerec.dat as the chart saves its drawn objects: lines on the price
+// pane, an arrow on the volume pane and a text on the indicator pane.
+void DrawnLines(const fixtures::TempInstallTree& tree) {
+  LineChart chart;
+  chart.market = "fu";
+  chart.code = "IF2603";
+  chart.period = 0;
+  chart.paneNames = {"KLINE", "VOL", "MACD"};
+  std::vector<std::unique_ptr<TLine>> lines;
+  auto add = [&](int kind, int pane, std::uint32_t t0, float p0, std::uint32_t t1, float p1) -> TLine& {
+    std::unique_ptr<TLine> line = CreateLineByType(kind);
+    if (!line) std::exit(1);
+    line->context.pane = pane;
+    line->colour = 0x0000FF;
+    line->anchors[0].time = t0;
+    line->anchors[0].price = p0;
+    if (line->anchorCount > 1) {
+      line->anchors[1].time = t1;
+      line->anchors[1].price = p1;
+    }
+    lines.push_back(std::move(line));
+    return *lines.back();
+  };
+  const std::uint32_t monday = mkt::MakePacked(2026, 3, 2), friday = mkt::MakePacked(2026, 3, 13);
+  add(kLineSegment, 0, monday, 3650.2f, friday, 3712.8f);
+  add(kLineGolden, 0, monday, 3600.0f, friday, 3800.0f);
+  add(kLineUpArrow, 1, friday, 12000.0f, friday, 12000.0f);
+  TLine& note = add(kLineText, 2, monday, 1.5f, monday, 1.5f);
+  std::snprintf(note.text, sizeof note.text, "%s", "MACD cross");
+  const std::string path = tree.path("user/linerec.dat");
+  std::filesystem::remove(path);
+  if (!SaveDrawnLines(path, chart, lines)) std::exit(1);
+  Put("linefile", "real-saved", std::string(1, 0) + ReadFile(path));
+}
+
 // ---- the page bar's files: the index the page table writes after scanning
 // the install's default page and a user page, and the start page record.
 void PageBarFiles(const fixtures::TempInstallTree& tree) {
@@ -1063,6 +1100,7 @@ int main(int argc, char** argv) {
     IndicatorTexts(env.tree);
     PageBarFiles(env.tree);
     TradeLinkDatagrams();
+    DrawnLines(env.tree);
   }
   std::printf("%d seeds written\n", gWritten);
   return 0;
