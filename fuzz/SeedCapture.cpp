@@ -439,8 +439,8 @@ void CaptureInfoReplies(Environment& env) {
       {"real-ranking",
        [](InfoRequestService& s) {
          auto* keys = static_cast<STKMS*>(MemAlloc(2 * sizeof(STKMS)));
-         keys[0] = STKMS{0, 2};
-         keys[1] = STKMS{0, 3};
+         keys[0] = STKMS{0, 0};
+         keys[1] = STKMS{0, 1};
          s.RequestRanking(7, 3, 2, keys, 5, 0);
        }},
       {"real-system-messages", [](InfoRequestService& s) { s.RequestSystemMessages(); }},
@@ -468,6 +468,15 @@ void CaptureInfoReplies(Environment& env) {
     client.Close();
     auto packets = seeds::SplitPackets(service.info->Received(connection).substr(loginBytes));
     Put("inforeplies", name, Replies(packets, 24));
+    if (name == "real-ranking") {
+      // The answer file the ranking reply handler writes for its view: each packet's body after its first byte.
+      std::string answer;
+      for (const auto& p : packets)
+        if (p.type == 101 && !p.body.empty()) answer += p.body.substr(1);
+      for (const auto& [suffix, sort, type] : std::vector<std::tuple<std::string, char, char>>{
+               {"", 10, 1}, {"-descending-type3", static_cast<char>(0x40 | 3), 3}})
+        Put("rankinganswer", "real-answer" + suffix, Part(answer) + Part("") + Part("") + std::string{sort, type, 20});
+    }
     // The replies through the client's own handlers, which write the cache files the market target reads.
     ReplyViewsStub views;
     InfoReplies replies(env.frame.Handle(), queue, &requests, &views);
