@@ -31,6 +31,7 @@
 #include "net/InfoReplies.h"
 #include "net/InfoRequestService.h"
 #include "net/LoginState.h"
+#include "net/NetUtil.h"
 #include "net/RequestQueue.h"
 #include "net/StartupSync.h"
 #include "net/TNormalClnt.h"
@@ -1044,6 +1045,71 @@ void TradeLinkDatagrams() {
   Put("tradelink", "real-peer-session", session);
 }
 
+// ---- network replies from real peers: the kernel's echo reply to the
+// program's own ping request (on a datagram socket where the system offers
+// one, else on a raw socket with its IP header), and the HTTP stand-in's
+// refusal as a web server's answer.
+void NetReplies() {
+  const std::uint16_t id = 0x4B4C;  // the identifier the target checks
+  const std::string request = net::EchoRequest(id);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bool datagram = true;
+  int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP);
+  if (fd >= 0) {
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(id);  // the kernel keeps the identifier as the socket's port
+    ::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local);
+  } else {
+    datagram = false;
+    fd = ::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
+  }
+  if (fd < 0) {
+    std::fprintf(stderr, "netreplies: no ICMP socket, no ping reply seed\n");
+  } else {
+    timeval tv{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    ::sendto(fd, request.data(), request.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    char reply[512];
+    for (int tries = 0; tries < 4; ++tries) {
+      const ssize_t n = ::recv(fd, reply, sizeof reply, 0);
+      if (n <= 0) break;
+      const std::size_t icmp = datagram ? 0 : 20;
+      if (static_cast<std::size_t>(n) <= icmp || reply[icmp] != 0) continue;  // the raw socket sees the request too
+      Put("netreplies", datagram ? "real-ping-reply" : "real-ping-reply-raw",
+          std::string(1, static_cast<char>(datagram ? 3 : 3 | 8)) + std::string(reply, static_cast<std::size_t>(n)));
+      break;
+    }
+    ::close(fd);
+  }
+
+  quoteserver::ProxyOptions po;
+  po.kind = quoteserver::ProxyKind::Http;
+  po.refuse407 = true;
+  quoteserver::ProxyStandIn proxy(po);
+  if (!proxy.start()) std::exit(1);
+  const int web = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  at.sin_port = htons(proxy.port());
+  std::string answer;
+  if (::connect(web, reinterpret_cast<const sockaddr*>(&at), sizeof at) == 0) {
+    const std::string ask = "CONNECT 127.0.0.1:80 HTTP/1.0\r\n\r\n";
+    ::send(web, ask.data(), ask.size(), MSG_NOSIGNAL);
+    timeval tv{2, 0};
+    ::setsockopt(web, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    char buffer[4096];
+    for (ssize_t n; (n = ::recv(web, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(web);
+  proxy.stop();
+  if (answer.empty()) std::exit(1);
+  Put("netreplies", "real-http-407", std::string(1, 0) + answer);
+}
+
 // ---- texts the program stores: a sealed password, and hot keys of each shape as HotKey.ini holds them.
 void StoredTexts(const fixtures::TempInstallTree& tree) {
   platform::SetProtectionKeyFile(tree.path("user/protect.key"));
@@ -1110,6 +1176,7 @@ int main(int argc, char** argv) {
     PageBarFiles(env.tree);
     TradeLinkDatagrams();
     DrawnLines(env.tree);
+    NetReplies();
   }
   std::printf("%d seeds written\n", gWritten);
   return 0;
