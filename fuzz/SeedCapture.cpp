@@ -1,12 +1,19 @@
-// Writes the "real-" seeds of the wire fuzz targets: the terminal's own client
-// code talks to the test quote service in-process through a recording relay,
-// and what the service sent is cut into packets and written in each target's
-// input form. Run by fuzz/make_seeds.sh; the one argument is the corpus folder.
-#include <sys/stat.h>
+// Writes the "real-" seeds of the fuzz targets (fuzz/README.md, Seeds): the
+// terminal's own client code talks to the test quote service in-process
+// through a recording relay and what the service sent is cut into each
+// target's input form; the stand-in broker's events are caught as the main
+// window receives them; the program's own writers write the files the file
+// targets read. Run by fuzz/make_seeds.sh; the one argument is the folder the
+// seeds go to, a folder per target.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +22,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "FuzzInstall.h"
@@ -22,11 +31,24 @@
 #include "FuzzPeer.h"
 #include "MarketFixtures.h"
 #include "SeedRelay.h"
+#include "TradeBridgeTesting.h"
+#include "TradeFuzzHarness.h"
+#include "app/keys/HotKeyEntry.h"
+#include "app/pagebar/PageTable.h"
 #include "core/EArray.h"
 #include "core/MemAlloc.h"
+#include "formula/IndexFiles.h"
+#include "formula/IndexParamValues.h"
+#include "formula/IndexTextSource.h"
+#include "formula/VxIndex.h"
+#include "formula/VxIndexManager.h"
+#include "kline/DrawLine.h"
+#include "kline/LineRecords.h"
+#include "kline/RefLineFile.h"
 #include "market/PackedDate.h"
 #include "market/TDataIO.h"
 #include "market/TNewsIndex.h"
+#include "market/UtilSettings.h"
 #include "net/InfoLogin.h"
 #include "net/InfoReplies.h"
 #include "net/InfoRequestService.h"
@@ -36,39 +58,26 @@
 #include "net/StartupSync.h"
 #include "net/TNormalClnt.h"
 #include "net/TRealDataClnt.h"
-#include "platform/files/SaveFile.h"
-#include "quoteserver/ProxyStandIn.h"
-#include "TradeBridgeTesting.h"
+#include "pages/PagePaths.h"
 #include "platform/files/Library.h"
+#include "platform/files/SaveFile.h"
+#include "platform/security/DataProtection.h"
 #include "platform/windows/MessageLoop.h"
 #include "platform/windows/Window.h"
-#include "formula/IndexFiles.h"
-#include "formula/IndexParamValues.h"
-#include "formula/IndexTextSource.h"
-#include "formula/VxIndex.h"
-#include "formula/VxIndexManager.h"
-#include "market/UtilSettings.h"
 #include "quotes/AlarmFile.h"
-#include "TradeFuzzHarness.h"
-#include "app/keys/HotKeyEntry.h"
-#include "platform/security/DataProtection.h"
+#include "quoteserver/ProxyStandIn.h"
+#include "quoteserver/QuoteServer.h"
 #include "trade/ConditionOrderFile.h"
 #include "trade/ConditionOrders.h"
 #include "trade/OpeningOrders.h"
-#include "app/pagebar/PageTable.h"
-#include "kline/DrawLine.h"
-#include "kline/LineRecords.h"
-#include "kline/RefLineFile.h"
-#include "pages/PagePaths.h"
 #include "trade/StopOrder.h"
-#include "tradelinkpeer/TradeLinkPeer.h"
-#include "trade/TradeFiles.h"
-#include "trade/TradeContracts.h"
 #include "trade/TradeBridgeApi.h"
+#include "trade/TradeContracts.h"
+#include "trade/TradeFiles.h"
 #include "trade/TradeRecords.h"
 #include "trade/TraderDll.h"
+#include "tradelinkpeer/TradeLinkPeer.h"
 #include "tradeui/reports/SettleCache.h"
-#include "quoteserver/QuoteServer.h"
 
 namespace {
 
@@ -85,9 +94,7 @@ void Put(const std::string& target, const std::string& name, const std::string& 
   ++gWritten;
 }
 
-std::string U16(std::size_t v) {
-  return std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
-}
+std::string U16(std::size_t v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
 std::string Part(const std::string& bytes) { return U16(bytes.size()) + bytes; }
 
 // A packet in the fuzz targets' reply form: [type][count][index][length u16][body].
@@ -130,8 +137,8 @@ struct Service {
   void Settings(const fixtures::TempInstallTree& tree, const std::string& user, const std::string& password,
                 const std::string& extra = "", const std::string& proxy = "") const {
     Write(tree.path("bin/server.ini"), "[Server]\r\nAddress=127.0.0.1\r\nPort=" + std::to_string(address->Port()) +
-                                           "\r\nPort1=" + std::to_string(info->Port()) + "\r\nPort2=" +
-                                           std::to_string(realtime->Port()) +
+                                           "\r\nPort1=" + std::to_string(info->Port()) +
+                                           "\r\nPort2=" + std::to_string(realtime->Port()) +
                                            "\r\ndsAddr=127.0.0.1\r\nNetTimeout=2000\r\n" + extra);
     Write(tree.path("user/SERVER.INI"), "[Server]\r\nUserName=" + user + "\r\nPassword=" + password + "\r\n" + proxy);
     std::filesystem::remove(tree.path("cfg/dsinfo.dat"));
@@ -175,7 +182,8 @@ void HarvestBlockFiles(const fixtures::TempInstallTree& tree) {
   std::sort(blocks.begin(), blocks.end());
   std::string input = Part(ReadFile(tree.path("cfg/blocks.ini"))) + Part(ReadFile(tree.path("user/blocks.ini"))) +
                       Part(ReadFile(tree.path("cfg/Block/BlockIndex.idx")));
-  for (std::size_t i = 0; i < 2; ++i) input += Part(i < blocks.size() ? ReadFile(tree.path("cfg/Block/" + blocks[i])) : "");
+  for (std::size_t i = 0; i < 2; ++i)
+    input += Part(i < blocks.size() ? ReadFile(tree.path("cfg/Block/" + blocks[i])) : "");
   input += Part(ReadFile(tree.path("cfg/hs300w.ini")));
   std::fprintf(stderr, "block files: %zu, first %s\n", blocks.size(), blocks.empty() ? "-" : blocks[0].c_str());
   Put("blockfiles", "real-downloaded", input);
@@ -216,7 +224,8 @@ void CaptureStartup(Environment& env) {
     client.Close();
     if ((steps & 2) != 0) HarvestBlockFiles(env.tree);
     // The stock market's name table the download wrote from the service's code table.
-    if ((steps & 4) != 0) Put("market", "real-name-table", std::string(1, 2) + ReadFile(env.tree.path("data/sh/nametbl.sh")));
+    if ((steps & 4) != 0)
+      Put("market", "real-name-table", std::string(1, 2) + ReadFile(env.tree.path("data/sh/nametbl.sh")));
     const auto packets = seeds::SplitPackets(service.info->Received(connection).substr(loginBytes));
     Put("startupsync", name, std::string(1, static_cast<char>(steps)) + Replies(packets));
     env.Settle();
@@ -231,12 +240,12 @@ void CaptureLogins(Environment& env) {
     std::string user, password, extra;
     bool passwordChange;
   };
-  for (const Case& c : std::vector<Case>{{"real-two-stage", 0x00, "demo", "demo", "", false},
-                                         {"real-refused", 0x00, "demo", "wrong", "", false},
-                                         {"real-unknown-user", 0x00, "nobody", "x", "", false},
-                                         {"real-single-server", 0x04, "demo", "demo", "NOJH=1\r\nDirectIP=127.0.0.1\r\n",
-                                          false},
-                                         {"real-password-change", 0x08, "demo", "demo", "", true}}) {
+  for (const Case& c :
+       std::vector<Case>{{"real-two-stage", 0x00, "demo", "demo", "", false},
+                         {"real-refused", 0x00, "demo", "wrong", "", false},
+                         {"real-unknown-user", 0x00, "nobody", "x", "", false},
+                         {"real-single-server", 0x04, "demo", "demo", "NOJH=1\r\nDirectIP=127.0.0.1\r\n", false},
+                         {"real-password-change", 0x08, "demo", "demo", "", true}}) {
     Service service{ServerOptions{}};
     fuzzing::ResetMarkets(env.tree);
     service.Settings(env.tree, c.user, c.password, c.extra);
@@ -310,8 +319,8 @@ void CaptureProxyLogins(Environment& env) {
     fuzzing::ResetMarkets(env.tree);
     // Through a proxy the client asks for the service's own ports; through the relay, for port 80.
     Write(env.tree.path("bin/server.ini"),
-          "[Server]\r\nAddress=127.0.0.1\r\nPort=" + std::to_string(service.server->addressPort()) + "\r\nPort1=" +
-              std::to_string(service.server->infoPort()) + "\r\nNetTimeout=2000\r\n" +
+          "[Server]\r\nAddress=127.0.0.1\r\nPort=" + std::to_string(service.server->addressPort()) +
+              "\r\nPort1=" + std::to_string(service.server->infoPort()) + "\r\nNetTimeout=2000\r\n" +
               (relay ? "GC=127.0.0.1\r\nGCPort=" + port + "\r\n" : std::string()));
     Write(env.tree.path("user/SERVER.INI"),
           "[Server]\r\nUserName=demo\r\nPassword=demo\r\n" + fuzzing::ProxyLines(c.mode & 3, port, relay));
@@ -339,8 +348,8 @@ void CaptureVerifierHandshakes() {
   for (const auto& [mode, handshake] : gHandshakes) {
     char name[32];
     std::snprintf(name, sizeof name, "real-handshake-%02x", mode);
-    Put("accountverifier", name, std::string(1, static_cast<char>(mode)) + Part("V|demo|demo|8\n") + Part(handshake) +
-                                     Part("x|0|ok|\n"));
+    Put("accountverifier", name,
+        std::string(1, static_cast<char>(mode)) + Part("V|demo|demo|8\n") + Part(handshake) + Part("x|0|ok|\n"));
   }
 }
 
@@ -357,7 +366,8 @@ class ReplyViewsStub : public ReplyViews {
 void HarvestMarketFiles(const QuoteServer& server, const fixtures::TempInstallTree& tree) {
   for (const auto& [kind, name] : std::vector<std::pair<char, std::string>>{{0, "mkinfo.cfg"}, {1, "systime.dat"}}) {
     const auto* file = server.files().find(name);
-    if (file != nullptr) Put("market", "real-" + name, std::string(1, kind) + std::string(file->data.begin(), file->data.end()));
+    if (file != nullptr)
+      Put("market", "real-" + name, std::string(1, kind) + std::string(file->data.begin(), file->data.end()));
   }
   std::map<std::string, std::string> found;  // extension: the first file of it, by path
   for (const auto& e : std::filesystem::recursive_directory_iterator(tree.path("data"))) {
@@ -368,11 +378,11 @@ void HarvestMarketFiles(const QuoteServer& server, const fixtures::TempInstallTr
       found[ext] = path;
     }
   }
-  for (const auto& [kind, ext, name] : std::vector<std::tuple<char, std::string, std::string>>{
-           {3, ".tik", "real-ticks"},
-           {4, ".tr3", "real-tick-detail"},
-           {5, ".ot3", "real-trend"},
-           {6, ".da1", "real-day-bars"}}) {
+  for (const auto& [kind, ext, name] :
+       std::vector<std::tuple<char, std::string, std::string>>{{3, ".tik", "real-ticks"},
+                                                               {4, ".tr3", "real-tick-detail"},
+                                                               {5, ".ot3", "real-trend"},
+                                                               {6, ".da1", "real-day-bars"}}) {
     if (!found.count(ext)) {
       std::fprintf(stderr, "market: no %s file written\n", ext.c_str());
       continue;
@@ -585,13 +595,34 @@ void CapturePushes(Environment& env) {
 // ---- the stand-in broker's events, in the trade event target's input form.
 
 // The event codes in the order of the target's table: an input names an event by its place here.
-constexpr int kEventOrder[] = {teConnectState,      teServerIndex,       teSettlementInfo,     teSettlementConfirm,
-                               teOrderInsertError,  teOrderActionError,  teContract,           teLoginInfo,
-                               teTradingAccount,    teInvestorPosition,  teTrade,              teOrder,
-                               teChangePassword,    teMaxOrderVolume,    teSinglePosition,     teOrderReturn,
-                               teTradeReturn,       teBank,              teBankBalance,        teBankTransferDetail,
-                               teBankToFuture,      teFutureToBank,      teBrokerNotice,       teSystemMessage,
-                               teExchangeStatus,    teCfmmc,             teFutureToBankLimit,  teBankAccount,
+constexpr int kEventOrder[] = {teConnectState,
+                               teServerIndex,
+                               teSettlementInfo,
+                               teSettlementConfirm,
+                               teOrderInsertError,
+                               teOrderActionError,
+                               teContract,
+                               teLoginInfo,
+                               teTradingAccount,
+                               teInvestorPosition,
+                               teTrade,
+                               teOrder,
+                               teChangePassword,
+                               teMaxOrderVolume,
+                               teSinglePosition,
+                               teOrderReturn,
+                               teTradeReturn,
+                               teBank,
+                               teBankBalance,
+                               teBankTransferDetail,
+                               teBankToFuture,
+                               teFutureToBank,
+                               teBrokerNotice,
+                               teSystemMessage,
+                               teExchangeStatus,
+                               teCfmmc,
+                               teFutureToBankLimit,
+                               teBankAccount,
                                teBankAccountUpdate};
 
 void* BridgeEntry(const char* name) {
@@ -601,8 +632,8 @@ void* BridgeEntry(const char* name) {
   return entry;
 }
 
-std::string gStatement;                 // the last settlement statement the library named
-std::vector<CKaloOrderField> gOrders;  // the order returns the library posted
+std::string gStatement;                       // the last settlement statement the library named
+std::vector<CKaloOrderField> gOrders;         // the order returns the library posted
 std::vector<ContractReplyRecord> gContracts;  // and its contract list
 
 std::string FileText(const char* name) {
@@ -750,7 +781,7 @@ void CaptureTradeEvents(const fixtures::TempInstallTree& tree) {
   reinterpret_cast<PFN_TradeBridgeCommand>(BridgeEntry("TradeBridgeCommand"))("fill_parts=2");
   place("cu2309", 68520, 3, '0', '0');  // filled in two parts
   place("rb2310", 3700, 1, '0', '0');   // resting
-  place("SR309", 6840, 1, '1', '1');   // nothing to close: refused
+  place("SR309", 6840, 1, '1', '1');    // nothing to close: refused
   std::string orders = take();
   TraderDll().QueryInvestorPosition(1);
   TraderDll().QueryTradingAccount("", 1);
@@ -759,8 +790,8 @@ void CaptureTradeEvents(const fixtures::TempInstallTree& tree) {
 
   // The day's statement in each layout the library writes, behind the back-end kind that reads it;
   // the first also as the settle cache keeps it.
-  for (const auto& [layout, kind] : std::vector<std::pair<std::string, char>>{
-           {"pipe", 0}, {"column", 1}, {"bill", 2}, {"futures", 3}}) {
+  for (const auto& [layout, kind] :
+       std::vector<std::pair<std::string, char>>{{"pipe", 0}, {"column", 1}, {"bill", 2}, {"futures", 3}}) {
     reinterpret_cast<PFN_TradeBridgeCommand>(BridgeEntry("TradeBridgeCommand"))(("statement_layout=" + layout).c_str());
     gStatement.clear();
     TraderDll().QuerySettlementInfo("", 1, 0);
@@ -770,7 +801,8 @@ void CaptureTradeEvents(const fixtures::TempInstallTree& tree) {
       std::exit(1);
     }
     Put("statements", "real-" + layout, std::string(1, kind) + gStatement);
-    if (kind == 0) Put("statements", "real-pipe-cache-entry", std::string(1, 4) + tradeui::CompressSettlement(gStatement));
+    if (kind == 0)
+      Put("statements", "real-pipe-cache-entry", std::string(1, 4) + tradeui::CompressSettlement(gStatement));
   }
 
   TraderDll().QueryBank();
@@ -833,8 +865,8 @@ void WriteFiles(const fixtures::TempInstallTree& tree) {
   future.limits[quotes::kLimitLastVolume] = 50.0f;
   future.limits[quotes::kLimitVolume] = quotes::AlarmLimitOff();
   future.sound = "alarm.wav";
-  Put("alarmfile", "real-encoded", quotes::EncodeAlarmFile(quotes::kAlarmSoundOption | quotes::kAlarmPopupOption,
-                                                           {stock, future}));
+  Put("alarmfile", "real-encoded",
+      quotes::EncodeAlarmFile(quotes::kAlarmSoundOption | quotes::kAlarmPopupOption, {stock, future}));
 
   // The option shortcuts of the trade account, in the trade settings' third part.
   const std::string shortcuts = tree.path("user/OptionShortcut.dat");
@@ -914,7 +946,8 @@ void AutomationFiles() {
     return o;
   };
   auto& conditions = s.automation.Conditions();
-  conditions.Orders().push_back(order("rb2310", '0', conditiontrigger::kPriceAtOrAbove, conditionprice::kOpponent, 3720));
+  conditions.Orders().push_back(
+      order("rb2310", '0', conditiontrigger::kPriceAtOrAbove, conditionprice::kOpponent, 3720));
   conditions.Orders().push_back(order("cu2309", '1', conditiontrigger::kPriceAtOrBelow, conditionprice::kFixed, 68000));
   conditions.Orders().push_back(order("SR309", '0', conditiontrigger::kAtOpening, conditionprice::kQueue, 0));
   ConditionOrder timed = order("IF2309", '1', conditiontrigger::kAtTime, conditionprice::kLimitDown, 0);
@@ -1102,7 +1135,8 @@ void NetReplies() {
     timeval tv{2, 0};
     ::setsockopt(web, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     char buffer[4096];
-    for (ssize_t n; (n = ::recv(web, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::recv(web, buffer, sizeof buffer, 0)) > 0;)
+      answer.append(buffer, static_cast<std::size_t>(n));
   }
   ::close(web);
   proxy.stop();
@@ -1117,9 +1151,11 @@ void StoredTexts(const fixtures::TempInstallTree& tree) {
   if (!sealed) std::exit(1);
   Put("sealedtext", "real-sealed-password", std::string(1, 31) + *sealed);
   platform::SetProtectionKeyFile("");
-  for (const auto& [name, text] : std::vector<std::pair<std::string, std::string>>{
-           {"real-ctrl-letter", "ctrl+p"}, {"real-shift-function", "Shift+F8"}, {"real-typed-code", "61+enter"},
-           {"real-alt-page", "ALT+PAGEDOWN"}, {"real-single", "9"}}) {
+  for (const auto& [name, text] : std::vector<std::pair<std::string, std::string>>{{"real-ctrl-letter", "ctrl+p"},
+                                                                                   {"real-shift-function", "Shift+F8"},
+                                                                                   {"real-typed-code", "61+enter"},
+                                                                                   {"real-alt-page", "ALT+PAGEDOWN"},
+                                                                                   {"real-single", "9"}}) {
     HotKeyEntry e{};
     std::string typed = text;
     ParseHotkey(&e, typed);
@@ -1140,7 +1176,8 @@ void InstallFiles() {
                                   "lefttop.bmp",   "righttop.bmp",      "minnormal.bmp",
                                   "maxnormal.bmp", "restorenormal.bmp", "closenormal.bmp"};
   std::string frame = std::string(1, 0) + Part(ReadFile(skin + "skin.ini"));
-  for (int i : {1, 2, 4, 5, 6, 7, 8}) frame += std::string(1, static_cast<char>(i)) + Part(ReadFile(skin + pictures[i]));
+  for (int i : {1, 2, 4, 5, 6, 7, 8})
+    frame += std::string(1, static_cast<char>(i)) + Part(ReadFile(skin + pictures[i]));
   Put("skin", "real-install-frame", frame);
   Put("skin", "real-install-toolbar",
       std::string(1, 0) + Part(ReadFile(skin + "skin.ini")) + std::string(1, 0) + Part(ReadFile(skin + pictures[0])));

@@ -174,8 +174,8 @@ inline std::vector<Packet> SplitPackets(const std::string& stream) {
   std::vector<Packet> out;
   std::size_t at = 0;
   auto u16 = [&](std::size_t i) {
-    return static_cast<std::uint16_t>(static_cast<std::uint8_t>(stream[i]) |
-                                      static_cast<std::uint8_t>(stream[i + 1]) << 8);
+    return static_cast<std::uint16_t>(static_cast<std::uint8_t>(stream[i]) | static_cast<std::uint8_t>(stream[i + 1])
+                                                                                 << 8);
   };
   while (at + 10 <= stream.size()) {
     Packet p;
