@@ -49,6 +49,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   args.clear();
   for (std::string& a : kept) args.push_back(a.data());
   args.push_back(nullptr);
+  *argc = static_cast<int>(kept.size());  // the added artifact place counts, or libFuzzer never reads it
   *argv = args.data();
   return 0;
 }

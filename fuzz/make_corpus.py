@@ -6,7 +6,9 @@ a good input, and the edges a fuzzer should start from. Rerun after changing
 a layout; the files are committed so the plain corpus runs need nothing else.
 LZW seeds and the whole market table seed are real output of the project's
 own encoder and fixture writer, kept as committed files (lzw/, packet/lzw-*
-and market/market-table are not rewritten here).
+and market/market-table are not rewritten here). The real- seeds come from
+the test quote service through kalo_fuzz_seed_capture; fuzz/make_seeds.sh
+runs both.
 """
 import os
 import struct
