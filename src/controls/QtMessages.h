@@ -67,4 +67,8 @@ inline constexpr int kVkDown = 0x28;
 inline constexpr int kVkInsert = 0x2D;
 inline constexpr int kVkDelete = 0x2E;
 
+// The edit control's line-count query: a window-wide key filter asks the
+// focus window, and leaves what is typed alone when it answers 1 or more.
+inline constexpr UINT kLineCountQuery = 0x00BA;
+
 }  // namespace controls

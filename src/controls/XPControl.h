@@ -11,13 +11,18 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QComboBox>
 #include <QFocusEvent>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QTextEdit>
 #include <QWidget>
+#include <algorithm>
 #include <memory>
 #include <type_traits>
 #include <utility>
@@ -114,6 +119,15 @@ class XPControl : public Base {
         break;
       case WM_ERASEBKGND:
         if (SelfPainted()) return 1;
+        break;
+      case kLineCountQuery:
+        // Answered as an edit control does, so key filters leave typing here alone.
+        if constexpr (std::is_base_of_v<QLineEdit, Base>)
+          return 1;
+        else if constexpr (std::is_base_of_v<QPlainTextEdit, Base> || std::is_base_of_v<QTextEdit, Base>)
+          return std::max(1, this->document()->blockCount());
+        else if constexpr (std::is_base_of_v<QComboBox, Base>)
+          return this->isEditable() ? 1 : 0;
         break;
       default:
         break;

@@ -8,11 +8,14 @@
 #include <vector>
 
 #include "ControlsFixture.h"
+#include "controls/QtMessages.h"
 #include "controls/SpinPainter.h"
+#include "controls/XPButton.h"
 #include "controls/XPComboBox.h"
 #include "controls/XPEdit.h"
 #include "controls/XPUpDown.h"
 #include "platform/painting/Dc.h"
+#include "platform/windows/MessageLoop.h"
 #include "platform/windows/TForm.h"
 
 namespace controls {
@@ -190,6 +193,42 @@ TEST_F(EditSpinTest, ReturnAndEscapeInAnEditReachTheDialog) {
     EXPECT_EQ(dialog.isVisible(), key == Qt::Key_Left) << "Return and Escape end the dialog";
     if (key == Qt::Key_Left) EXPECT_EQ(edit->cursorPosition(), 1) << "the edit keeps the keys it takes";
   }
+}
+
+// A window-wide key filter (the main window's hot keys and keyboard wizard)
+// leaves alone what is typed into an edit, which it knows by the edit's
+// answer to the line-count query. Every member that takes typing answers it;
+// a button or a drop-down list does not.
+TEST_F(EditSpinTest, TypingMembersAnswerTheLineCountQuery) {
+  auto* edit = make<TXPEdit>(10, 10, 100, 21);
+  auto* price = make<TXPPriceEdit>(10, 40, 100, 21);
+  auto* memo = make<TXPMemo>(10, 70, 100, 60);
+  memo->setPlainText("a\nb\nc");
+  auto* typed = make<TXPComboBox>(120, 10, 100, 21);
+  typed->setEditable(true);
+  auto* list = make<TXPComboBox>(120, 40, 100, 21);
+  list->addItem("a");
+  auto* button = make<TXPButton>(120, 70, 75, 23);
+  const struct {
+    const char* name;
+    HWND handle;
+    LRESULT lines;
+  } rows[] = {{"edit", edit->Handle(), 1},          {"price edit", price->Handle(), 1},
+              {"memo", memo->Handle(), 3},          {"editable combo box", typed->Handle(), 1},
+              {"drop-down list", list->Handle(), 0}, {"button", button->Handle(), 0}};
+  for (const auto& row : rows) EXPECT_EQ(SendMessage(row.handle, kLineCountQuery, 0, 0), row.lines) << row.name;
+
+  // Such a filter, which takes every character typed elsewhere: the edits keep theirs.
+  const platform::MessageHook previous = platform::SetMessageHook([](MSG& msg, bool& handled) {
+    if (msg.message == WM_CHAR && SendMessage(GetFocus(), kLineCountQuery, 0, 0) < 1) handled = true;
+  });
+  for (const auto& [field, handle] : {std::pair<QLineEdit*, HWND>{edit, edit->Handle()}, {price, price->Handle()}}) {
+    SetFocus(handle);
+    driver().Char('7', handle);
+    driver().ProcessPending();
+    EXPECT_EQ(field->text(), QString("7"));
+  }
+  platform::SetMessageHook(previous);
 }
 
 TEST_F(EditSpinTest, EditFrameHasTwoRings) {
