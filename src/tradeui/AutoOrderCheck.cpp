@@ -4,7 +4,6 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPushButton>
 #include <QScrollBar>
 #include <QTreeWidget>
 #include <algorithm>
@@ -344,9 +343,11 @@ AutoOrderCheckPage::AutoOrderCheckPage(QWidget* parent, AutoOrderCheck& check) :
     const std::uint32_t instrument = row != nullptr ? check_.InstrumentOf(*row) : 0;
     if (instrument != 0) onSelectInstrument(instrument);
   });
-  deleteAll = new QPushButton(Q("全部删除"), parent);
+  deleteAll = new controls::TXPButton(parent);
+  deleteAll->setText(Q("全部删除"));
   deleteAll->setObjectName("XPButton51");
-  exit = new QPushButton(Q("退出"), parent);
+  exit = new controls::TXPButton(parent);
+  exit->setText(Q("退出"));
   exit->setObjectName("XPButton52");
   connect(deleteAll, &QPushButton::clicked, this, [this] { DeleteAll(); });
   connect(exit, &QPushButton::clicked, this, [this] {

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "controls/XPButton.h"
 #include "trade/ConditionOrderFile.h"
 #include "trade/StopOrder.h"
 #include "trade/TradeDesk.h"
 
-class QPushButton;
 class QTreeWidget;
 
 namespace tradeui {
@@ -78,8 +78,8 @@ class AutoOrderCheckPage : public QWidget {
   AutoOrderCheckPage(QWidget* parent, AutoOrderCheck& check);
   void Fill();
   QTreeWidget* List() const { return list_; }
-  QPushButton* deleteAll = nullptr;  // XPButton51
-  QPushButton* exit = nullptr;       // XPButton52
+  controls::TXPButton* deleteAll = nullptr;  // XPButton51
+  controls::TXPButton* exit = nullptr;       // XPButton52
   // Deletion through the "删除" link of a row (its data).
   void DeleteRow(std::uint32_t data);
   // 全部删除: asks, then deletes what the list shows.

@@ -3,7 +3,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPushButton>
 #include <QSslConfiguration>
 #include <QTextBrowser>
 #include <cstring>
@@ -74,7 +73,8 @@ MarginCentreForm::MarginCentreForm(QWidget* parent, const CfmmcLoginInfo& info, 
   // its links are fetched here, within the centre's address.
   browser_->setOpenLinks(false);
   connect(browser_, &QTextBrowser::anchorClicked, this, [this](const QUrl& link) { Follow(link); });
-  close_ = new QPushButton(QString::fromUtf8("关闭"), this);
+  close_ = new controls::TXPButton(this);
+  close_->setText(QString::fromUtf8("关闭"));
   close_->setObjectName("CloseButton");
   connect(close_, &QPushButton::clicked, this, &QDialog::reject);
   layOut();

@@ -15,12 +15,12 @@
 #include <cstdint>
 #include <string>
 
+#include "controls/XPButton.h"
 #include "trade/TradeRecords.h"
 
 class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
-class QPushButton;
 class QTextBrowser;
 
 namespace tradeui {
@@ -46,7 +46,7 @@ class MarginCentreForm : public QDialog {
   // Certificates trusted besides the system's (a test's own stub).
   void TrustCertificates(const QList<QSslCertificate>& certificates) { extraCa_ = certificates; }
   QTextBrowser* Browser() const { return browser_; }
-  QPushButton* CloseButton() const { return close_; }
+  controls::TXPButton* CloseButton() const { return close_; }
   bool Finished() const { return finished_; }
 
  protected:
@@ -66,7 +66,7 @@ class MarginCentreForm : public QDialog {
   QList<QSslCertificate> extraCa_;
   QNetworkAccessManager* network_ = nullptr;
   QTextBrowser* browser_ = nullptr;
-  QPushButton* close_ = nullptr;
+  controls::TXPButton* close_ = nullptr;
   bool noAddress_ = false;
   bool posted_ = false;
   bool finished_ = false;

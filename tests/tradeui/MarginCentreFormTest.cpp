@@ -1,19 +1,23 @@
 // The margin-centre form against a local HTTPS stub: the form posts the
 // login data URL-encoded to the configured address and shows the answer; a
-// plain-HTTP address sends nothing.
+// plain-HTTP address sends nothing; a picture of the form.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
+#include <QPushButton>
 #include <QSslKey>
 #include <QSslServer>
 #include <QSslSocket>
 #include <QTextBrowser>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <vector>
 
+#include "controls/ControlSetLook.h"
 #include "platform/qt/QtApplication.h"
 #include "trade/AutoOrderText.h"
 #include "tradeui/MarginCentreForm.h"
@@ -145,6 +149,22 @@ TEST(MarginCentreForm, APlainHttpAddressSendsNothing) {
   form.Post();
   EXPECT_TRUE(form.Finished());
   EXPECT_EQ(form.Browser()->toPlainText().toStdString(), "保证金监控中心的地址无效（只允许 https 地址）。");
+}
+
+// Without a configured centre the form says so; its close button wears the
+// control set's look and closes it.
+TEST(MarginCentreForm, WithoutAnAddressItSaysSoAndIsPictured) {
+  platform::EnsureQtApplication();
+  const std::filesystem::path folder = std::filesystem::current_path();
+  MarginCentreForm form(nullptr, Login(), 1, std::string());
+  form.show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(form.Browser()->toPlainText().toStdString(), "未设置保证金监控中心的地址，无法查询。");
+  const QImage shot = form.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  ASSERT_TRUE(shot.save(QString::fromStdString((folder / "margin_centre_form.png").string()), "PNG"));
+  EXPECT_EQ(controlstest::StockLooking(form, shot), std::vector<std::string>{});
+  form.CloseButton()->click();
+  EXPECT_FALSE(form.isVisible());
 }
 
 }  // namespace

@@ -18,8 +18,10 @@
 #include <QTabBar>
 #include <QTreeWidget>
 #include <QWheelEvent>
+#include <algorithm>
 
 #include "TradingSessionFixture.h"
+#include "controls/ControlSetLook.h"
 #include "market/MarketTestEnv.h"
 #include "platform/shell/ShellHost.h"
 #include "trade/AutoOrderText.h"
@@ -116,6 +118,18 @@ class PanelPagesTest : public TradingSessionTest {
     QImage image = w->grab().toImage();
     image.save(QString::fromStdString((kPictureFolder / file).string()));
     return image;
+  }
+  // The buttons, edits, combo boxes and check and radio boxes of a pictured
+  // widget that are not drawn in the control set's look; only those named,
+  // when names are given.
+  static std::vector<std::string> StockLooking(QWidget& w, const QImage& image,
+                                               std::initializer_list<const char*> only = {}) {
+    std::vector<std::string> out;
+    for (const std::string& found : controlstest::StockLooking(w, image.convertToFormat(QImage::Format_RGB32))) {
+      const std::string name = found.substr(0, found.find(' '));
+      if (only.size() == 0 || std::find(only.begin(), only.end(), name) != only.end()) out.push_back(found);
+    }
+    return out;
   }
   static bool HasColour(const QImage& image, QColor colour, int tolerance = 8) {
     for (int y = 0; y < image.height(); ++y)
@@ -231,6 +245,7 @@ TEST_F(PanelPagesTest, TheCheckPageListsTheKeptOrdersOnceAndDeletesOnlyWhatItSho
   const QImage image = Picture(View().CheckPage(), "check_page.png");
   EXPECT_TRUE(HasColour(image, QColor(0, 0, 255))) << "the blue 删除 links";
   EXPECT_TRUE(HasColour(image, QColor(0xF5, 0xF5, 0xF5), 0)) << "the odd rows' shade";
+  EXPECT_EQ(StockLooking(*View().CheckPage(), image, {"XPButton51", "XPButton52"}), std::vector<std::string>{});
 
   // One stop node: only that node goes, logged and saved.
   page.DeleteRow(stop + 1);
