@@ -1,11 +1,7 @@
 #include "tradeui/QueryPage.h"
 
-#include <QComboBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QTabBar>
 #include <algorithm>
 #include <cstdio>
@@ -48,24 +44,29 @@ QueryPage::QueryPage(QWidget* parent, QueryPageContext context) : QWidget(parent
   firstLabel = new QLabel(Q("查询日期:"), queryPanel);
   firstLabel->setObjectName("Label6");
   firstLabel->setGeometry(8, 8, 60, 22);
-  firstDate = new QLineEdit(queryPanel);
+  firstDate = new controls::TXPEdit(queryPanel);
   firstDate->setObjectName("XPEdit3");
   firstDate->setGeometry(68, 8, 80, 22);
   secondLabel = new QLabel(Q("结束日期:"), queryPanel);
   secondLabel->setObjectName("Label16");
   secondLabel->setGeometry(156, 8, 60, 22);
-  secondDate = new QLineEdit(queryPanel);
+  secondDate = new controls::TXPEdit(queryPanel);
   secondDate->setObjectName("XPEdit11");
   secondDate->setGeometry(216, 8, 80, 22);
-  daily = new QRadioButton(Q("日结单"), queryPanel);
+  daily = new controls::TXPRadioButton(queryPanel);
+  daily->setText(Q("日结单"));
   daily->setObjectName("XPRadioButton6");
-  monthly = new QRadioButton(Q("月结单"), queryPanel);
+  monthly = new controls::TXPRadioButton(queryPanel);
+  monthly->setText(Q("月结单"));
   monthly->setObjectName("XPRadioButton7");
-  query = new QPushButton(Q("查询"), queryPanel);
+  query = new controls::TXPButton(queryPanel);
+  query->setText(Q("查询"));
   query->setObjectName("XPButton27");
-  print = new QPushButton(Q("打印"), queryPanel);
+  print = new controls::TXPButton(queryPanel);
+  print->setText(Q("打印"));
   print->setObjectName("XPButton36");
-  cfmmc = new QPushButton(Q("监控中心结算单"), queryPanel);
+  cfmmc = new controls::TXPButton(queryPanel);
+  cfmmc->setText(Q("监控中心结算单"));
   cfmmc->setObjectName("XPButtonCFMMC");
   status = new QLabel(queryPanel);
   status->setObjectName("Label22");
@@ -85,25 +86,26 @@ QueryPage::QueryPage(QWidget* parent, QueryPageContext context) : QWidget(parent
     l->setGeometry(16, y, 80, 22);
   };
   label("密码类型:", 12);
-  passwordKind = new QComboBox(passwordPanel);
+  passwordKind = new controls::TXPComboBox(passwordPanel);
   passwordKind->setObjectName("XPComboBox2");
   passwordKind->addItem(Q("交易密码"));
   passwordKind->addItem(Q("资金密码"));
   passwordKind->setCurrentIndex(-1);
   passwordKind->setGeometry(100, 12, 140, 22);
-  QLineEdit** edits[3] = {&currentPassword, &newPassword, &repeatPassword};
+  controls::TXPEdit** edits[3] = {&currentPassword, &newPassword, &repeatPassword};
   const char* names[3] = {"XPEdit8", "XPEdit9", "XPEdit10"};
   const char* captions[3] = {"当前密码:", "新密码:", "确认新密码:"};
   for (int i = 0; i < 3; ++i) {
     label(captions[i], 40 + 28 * i);
-    auto* e = new QLineEdit(passwordPanel);
+    auto* e = new controls::TXPEdit(passwordPanel);
     e->setObjectName(names[i]);
     e->setEchoMode(QLineEdit::Password);
     e->setMaxLength(40);
     e->setGeometry(100, 40 + 28 * i, 140, 22);
     *edits[i] = e;
   }
-  change = new QPushButton(Q("修改"), passwordPanel);
+  change = new controls::TXPButton(passwordPanel);
+  change->setText(Q("修改"));
   change->setObjectName("XPButton25");
   change->setGeometry(100, 128, 64, 24);
 

@@ -12,14 +12,15 @@
 #include <functional>
 #include <string>
 
+#include "controls/XPButton.h"
+#include "controls/XPComboBox.h"
+#include "controls/XPEdit.h"
+#include "controls/XPRadioButton.h"
 #include "trade/TradeSession.h"
 
-class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
-class QPushButton;
-class QRadioButton;
 class QTabBar;
 class TradeEventHandler;
 
@@ -67,20 +68,20 @@ class QueryPage : public QWidget {
   QWidget* passwordPanel = nullptr;      // Panel15
   QLabel* firstLabel = nullptr;          // Label6
   QLabel* secondLabel = nullptr;         // Label16
-  QLineEdit* firstDate = nullptr;        // XPEdit3
-  QLineEdit* secondDate = nullptr;       // XPEdit11
-  QRadioButton* daily = nullptr;         // XPRadioButton6
-  QRadioButton* monthly = nullptr;       // XPRadioButton7
-  QLabel* status = nullptr;              // Label22
-  QPushButton* query = nullptr;          // XPButton27
-  QPushButton* print = nullptr;          // XPButton36
-  QPushButton* cfmmc = nullptr;          // XPButtonCFMMC
-  QPlainTextEdit* memo = nullptr;        // XPMemo3
-  QComboBox* passwordKind = nullptr;     // XPComboBox2
-  QLineEdit* currentPassword = nullptr;  // XPEdit8
-  QLineEdit* newPassword = nullptr;      // XPEdit9
-  QLineEdit* repeatPassword = nullptr;   // XPEdit10
-  QPushButton* change = nullptr;         // XPButton25
+  controls::TXPEdit* firstDate = nullptr;         // XPEdit3
+  controls::TXPEdit* secondDate = nullptr;        // XPEdit11
+  controls::TXPRadioButton* daily = nullptr;      // XPRadioButton6
+  controls::TXPRadioButton* monthly = nullptr;    // XPRadioButton7
+  QLabel* status = nullptr;                       // Label22
+  controls::TXPButton* query = nullptr;           // XPButton27
+  controls::TXPButton* print = nullptr;           // XPButton36
+  controls::TXPButton* cfmmc = nullptr;           // XPButtonCFMMC
+  QPlainTextEdit* memo = nullptr;                 // XPMemo3
+  controls::TXPComboBox* passwordKind = nullptr;  // XPComboBox2
+  controls::TXPEdit* currentPassword = nullptr;   // XPEdit8
+  controls::TXPEdit* newPassword = nullptr;       // XPEdit9
+  controls::TXPEdit* repeatPassword = nullptr;    // XPEdit10
+  controls::TXPButton* change = nullptr;          // XPButton25
 
  protected:
   void resizeEvent(QResizeEvent*) override;

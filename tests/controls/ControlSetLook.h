@@ -27,6 +27,8 @@ inline std::vector<std::string> StockLooking(QWidget& dialog, const QImage& shot
     QWidget* parent = w->parentWidget();
     if (qobject_cast<QComboBox*>(parent) != nullptr || qobject_cast<QAbstractSpinBox*>(parent) != nullptr) continue;
     QRgb colour = 0;
+    // The radio mark's ring is anti-aliased: fewer of its pixels are the exact colour.
+    const int least = qobject_cast<QRadioButton*>(w) != nullptr ? 8 : 20;
     if (qobject_cast<QPushButton*>(w) != nullptr)
       colour = qRgb(0, 60, 116);
     else if (qobject_cast<QCheckBox*>(w) != nullptr || qobject_cast<QRadioButton*>(w) != nullptr)
@@ -40,7 +42,7 @@ inline std::vector<std::string> StockLooking(QWidget& dialog, const QImage& shot
     int n = 0;
     for (int y = r.top(); y <= r.bottom(); ++y)
       for (int x = r.left(); x <= r.right(); ++x) n += (shot.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
-    if (n < 20)
+    if (n < least)
       out.push_back((w->objectName().isEmpty() ? std::string(w->metaObject()->className())
                                                : w->objectName().toStdString()) +
                     " " + std::to_string(n));

@@ -2,18 +2,22 @@
 // shared minimum interval (also across the tick counter's wrap and with the
 // lists' refresh), the trading-hours refusal, the date checks and clamps as
 // the library receives them, the manual refresh chain of orders, trades and
-// positions, and the password change that keeps nothing of the passwords.
+// positions, the password change that keeps nothing of the passwords, and
+// pictures of the query and password tabs.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
+#include <filesystem>
 
 #include "TradingSessionFixture.h"
+#include "controls/ControlSetLook.h"
 #include "platform/clock/Clock.h"
 #include "platform/printing/PrintJob.h"
 #include "trade/SettlementReceiver.h"
@@ -22,6 +26,9 @@
 namespace {
 
 using namespace tradeui_testing;
+
+// Pictures go beside the test program's working folder of the start.
+const fs::path kPictureFolder = fs::current_path();
 
 class QueryPageTest : public TradingSessionTest {
  protected:
@@ -284,6 +291,29 @@ TEST_F(QueryPageTest, PasswordChangeChecksThenForgetsThePasswords) {
     for (const char* secret : {"ab3579", "cd2468", "999999"})
       EXPECT_EQ(bytes.find(secret), std::string::npos) << e.path() << " holds " << secret;
   }
+}
+
+// The statement tab (both dates' places, the radio buttons, the three
+// buttons) and the password tab, pictured: every button, edit, combo box and
+// radio button wears the control set's look. A refused change puts the focus
+// on the current password.
+TEST_F(QueryPageTest, PicturesOfTheQueryAndPasswordTabsShowTheControlSetsLook) {
+  LogIn();
+  OpenTab(1);
+  Pump();
+  for (const auto& [tab, file] : {std::pair<int, const char*>{1, "query_page.png"}, {6, "query_password_page.png"}}) {
+    Page().SelectTab(tab);
+    Pump();
+    const QImage shot = Page().grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_TRUE(shot.save(QString::fromStdString((kPictureFolder / file).string()), "PNG"));
+    EXPECT_EQ(controlstest::StockLooking(Page(), shot), std::vector<std::string>{}) << file;
+  }
+  Page().newPassword->setFocus();
+  Page().passwordKind->setCurrentIndex(0);
+  Page().change->click();
+  Pump();
+  EXPECT_EQ(BoxTexts().back(), "请输入当前密码。  ");
+  EXPECT_EQ(Page().window()->focusWidget(), Page().currentPassword);
 }
 
 TEST_F(QueryPageTest, PasswordChangeSwitchedOffByTheInstallation) {
