@@ -1,7 +1,6 @@
 #include "tradeui/ConditionOrderPage.h"
 
 #include <QHeaderView>
-#include <QPushButton>
 #include <QTabBar>
 #include <QTreeWidget>
 #include <algorithm>
@@ -154,10 +153,16 @@ ConditionOrderPage::ConditionOrderPage(QWidget* parent, ConditionPageContext con
   list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   list_->setHeaderLabels(
       {Q("状态"), Q("条件"), Q("价格"), Q("委托"), Q("止损 / 浮动 / 止盈"), Q("撤单"), Q("重新委托"), Q("有效期")});
-  pause = new QPushButton(Q("暂停"), this);
-  modify = new QPushButton(Q("修改"), this);
-  remove = new QPushButton(Q("删除"), this);
-  fire = new QPushButton(Q("立即下单"), this);
+  const auto button = [this](const char* name, const char* caption) {
+    auto* b = new controls::TXPButton(this);
+    b->setObjectName(name);
+    b->setText(Q(caption));
+    return b;
+  };
+  pause = button("XPButtonCOPause", "暂停");
+  modify = button("Button6", "修改");
+  remove = button("Button5", "删除");
+  fire = button("XPButton29", "立即下单");
   connect(tabs, &QTabBar::currentChanged, this, [this] { Refill(); });
   connect(pause, &QPushButton::clicked, this, [this] { PauseOrEnable(); });
   connect(modify, &QPushButton::clicked, this, [this] { Modify(); });
@@ -191,7 +196,7 @@ void ConditionOrderPage::Refill() {
   auto caption = [this](int column, const char* text) { list_->headerItem()->setText(column, Q(text)); };
   if (!history) {
     remove->setText(Q("删除"));
-    for (QPushButton* b : {pause, modify, remove, fire}) b->show();
+    for (controls::TXPButton* b : {pause, modify, remove, fire}) b->show();
     header->resizeSection(0, 60);
     header->resizeSection(1, 206);
     header->resizeSection(4, 162);
@@ -209,7 +214,7 @@ void ConditionOrderPage::Refill() {
     }
     showPauseCaption();
   } else {
-    for (QPushButton* b : {pause, modify, fire}) b->hide();
+    for (controls::TXPButton* b : {pause, modify, fire}) b->hide();
     remove->setText(Q("全部删除"));
     remove->show();
     header->resizeSection(0, 132);

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "controls/XPButton.h"
 #include "trade/ConditionOrderFile.h"
 #include "trade/TradeDesk.h"
 
-class QPushButton;
 class QTabBar;
 class QTreeWidget;
 
@@ -56,10 +56,10 @@ class ConditionOrderPage : public QWidget {
   std::vector<std::uint64_t> SelectedKeys() const;
 
   QTabBar* tabs = nullptr;        // XPTabControl4
-  QPushButton* modify = nullptr;  // Button6
-  QPushButton* remove = nullptr;  // Button5
-  QPushButton* fire = nullptr;    // XPButton29
-  QPushButton* pause = nullptr;   // XPButtonCOPause
+  controls::TXPButton* modify = nullptr;  // Button6
+  controls::TXPButton* remove = nullptr;  // Button5
+  controls::TXPButton* fire = nullptr;    // XPButton29
+  controls::TXPButton* pause = nullptr;   // XPButtonCOPause
 
  protected:
   void resizeEvent(QResizeEvent*) override;

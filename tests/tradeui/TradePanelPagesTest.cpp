@@ -1061,6 +1061,7 @@ TEST_F(PanelPagesTest, TheConditionPageDeletesFiresAndPausesTheSelectedOrders) {
 
   const QImage image = Picture(&page, "condition_page.png");
   EXPECT_TRUE(HasColour(image, QColor(255, 255, 255), 0));
+  EXPECT_EQ(StockLooking(page, image), std::vector<std::string>{});
 
   // The history tab's 全部删除 asks first.
   page.SelectTab(1);
