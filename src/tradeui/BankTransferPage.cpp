@@ -1,10 +1,8 @@
 #include "tradeui/BankTransferPage.h"
 
-#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QScrollBar>
 #include <QTabBar>
 #include <cmath>
@@ -12,7 +10,6 @@
 #include <cstdlib>
 
 #include "controls/PlainNumbers.h"
-#include "controls/XPEdit.h"
 #include "platform/clock/Clock.h"
 #include "platform/text/GbkCodec.h"
 #include "trade/TraderDll.h"
@@ -63,8 +60,14 @@ BankTransferPage::BankTransferPage(QWidget* parent, TradeSessionModel& model, in
     l->setGeometry(x, y, 64, 22);
     return l;
   };
+  const auto button = [this](const char* name, const char* caption) {
+    auto* b = new controls::TXPButton(panel_);
+    b->setObjectName(name);
+    b->setText(Q(caption));
+    return b;
+  };
   label("转帐银行:", 8, 8)->setObjectName("LabelBank1");
-  bank = new QComboBox(panel_);
+  bank = new controls::TXPComboBox(panel_);
   bank->setObjectName("XPComboBoxBank");
   bank->setGeometry(74, 8, 220, 22);
   connect(bank, &QComboBox::currentIndexChanged, this, [this](int index) {
@@ -75,27 +78,29 @@ BankTransferPage::BankTransferPage(QWidget* parent, TradeSessionModel& model, in
   notice->setObjectName("LabelBankNotice");
   notice->setGeometry(8, 36, 420, 20);
   label("资金密码:", 8, 60);
-  fundPassword = new QLineEdit(panel_);
+  fundPassword = new controls::TXPEdit(panel_);
+  fundPassword->setObjectName("XPEditBank1");
   fundPassword->setEchoMode(QLineEdit::Password);
   fundPassword->setMaxLength(63);
   fundPassword->setGeometry(74, 60, 120, 22);
   label("银行密码:", 8, 88);
-  bankPassword = new QLineEdit(panel_);
+  bankPassword = new controls::TXPEdit(panel_);
+  bankPassword->setObjectName("XPEditBank2");
   bankPassword->setEchoMode(QLineEdit::Password);
   bankPassword->setMaxLength(63);
   bankPassword->setGeometry(74, 88, 120, 22);
   label("转帐金额:", 8, 116);
-  amount = new QLineEdit(panel_);
+  amount = new controls::TXPPriceEdit(panel_);
+  amount->setObjectName("XPPriceEditBank2");
   amount->setMaxLength(63);
   amount->setGeometry(74, 116, 120, 22);
-  controls::TakePriceKeys(amount);
   label("期货资金:", 210, 60);
   futures = new QLabel(Q("待查"), panel_);
   futures->setObjectName("PanelBank2");
   futures->setFrameShape(QFrame::Panel);
   futures->setFrameShadow(QFrame::Sunken);
   futures->setGeometry(276, 60, 110, 22);
-  futuresQuery = new QPushButton(Q("查询"), panel_);
+  futuresQuery = button("XPButtonBank4", "查询");
   futuresQuery->setGeometry(390, 60, 48, 22);
   label("银行资金:", 210, 88);
   balance = new QLabel(Q("待查"), panel_);
@@ -103,13 +108,13 @@ BankTransferPage::BankTransferPage(QWidget* parent, TradeSessionModel& model, in
   balance->setFrameShape(QFrame::Panel);
   balance->setFrameShadow(QFrame::Sunken);
   balance->setGeometry(276, 88, 110, 22);
-  balanceQuery = new QPushButton(Q("查询"), panel_);
+  balanceQuery = button("XPButtonBank3", "查询");
   balanceQuery->setGeometry(390, 88, 48, 22);
-  toBank = new QPushButton(Q("期货 -> 银行"), panel_);
+  toBank = button("XPButtonBank2", "期货 -> 银行");
   toBank->setGeometry(210, 116, 110, 24);
-  toFutures = new QPushButton(Q("银行 -> 期货"), panel_);
+  toFutures = button("XPButtonBank1", "银行 -> 期货");
   toFutures->setGeometry(328, 116, 110, 24);
-  historyQuery = new QPushButton(Q("查询"), panel_);
+  historyQuery = button("XPButtonBankQuery", "查询");
   historyQuery->setGeometry(300, 8, 48, 22);
   memo = new QPlainTextEdit(panel_);
   memo->setObjectName("XPMemoBank");

@@ -8,14 +8,15 @@
 #include <cstdint>
 #include <string>
 
+#include "controls/XPButton.h"
+#include "controls/XPComboBox.h"
+#include "controls/XPEdit.h"
 #include "trade/TradeRecords.h"
 #include "trade/TradeSession.h"
 
-class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
-class QPushButton;
 class QTabBar;
 
 namespace tradeui {
@@ -51,18 +52,18 @@ class BankTransferPage : public QWidget {
   void SetTradeSystemName(const std::string& utf8);
 
   QTabBar* tabs = nullptr;              // XPTabControl3
-  QComboBox* bank = nullptr;            // XPComboBoxBank
-  QLabel* notice = nullptr;             // LabelBankNotice
-  QLineEdit* fundPassword = nullptr;    // XPEditBank1
-  QLineEdit* bankPassword = nullptr;    // XPEditBank2
-  QLineEdit* amount = nullptr;          // XPPriceEditBank2
-  QLabel* futures = nullptr;            // PanelBank2
-  QLabel* balance = nullptr;            // PanelBank3
-  QPushButton* toFutures = nullptr;     // XPButtonBank1
-  QPushButton* toBank = nullptr;        // XPButtonBank2
-  QPushButton* balanceQuery = nullptr;  // XPButtonBank3
-  QPushButton* futuresQuery = nullptr;  // XPButtonBank4
-  QPushButton* historyQuery = nullptr;  // XPButtonBankQuery
+  controls::TXPComboBox* bank = nullptr;      // XPComboBoxBank
+  QLabel* notice = nullptr;                   // LabelBankNotice
+  controls::TXPEdit* fundPassword = nullptr;  // XPEditBank1
+  controls::TXPEdit* bankPassword = nullptr;  // XPEditBank2
+  controls::TXPPriceEdit* amount = nullptr;   // XPPriceEditBank2
+  QLabel* futures = nullptr;                  // PanelBank2
+  QLabel* balance = nullptr;                  // PanelBank3
+  controls::TXPButton* toFutures = nullptr;     // XPButtonBank1
+  controls::TXPButton* toBank = nullptr;        // XPButtonBank2
+  controls::TXPButton* balanceQuery = nullptr;  // XPButtonBank3
+  controls::TXPButton* futuresQuery = nullptr;  // XPButtonBank4
+  controls::TXPButton* historyQuery = nullptr;  // XPButtonBankQuery
   QPlainTextEdit* memo = nullptr;       // XPMemoBank
   QLabel* hint = nullptr;               // Label18 on PanelBank1
 

@@ -1104,6 +1104,7 @@ TEST_F(PanelPagesTest, BankTransfersGoEachWayAndTheHistoryIsThrottled) {
   EXPECT_EQ(bank.notice->text().toStdString(), "转帐（银行转期货）成功。");
   const QImage image = Picture(&bank, "bank_page.png");
   EXPECT_TRUE(HasColour(image, QColor(0, 0, 255), 40)) << "the blue notice";
+  EXPECT_EQ(StockLooking(bank, image), std::vector<std::string>{});
   bank.fundPassword->setText("222222");
   bank.bankPassword->setText("333333");
   bank.amount->setText("300");
@@ -1153,6 +1154,13 @@ TEST_F(PanelPagesTest, ABankTransferMovesOnlyAPlainAmountWithBothPasswordsInPlac
   }
   Pump();
   EXPECT_EQ(balance(), "10000.00") << "no refused amount moved any money";
+  // Typed, the amount takes only what can belong to a number.
+  bank.amount->clear();
+  for (const QChar c : QString("1,0a0.5.x")) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+    QCoreApplication::sendEvent(bank.amount, &press);
+  }
+  EXPECT_EQ(bank.amount->text().toStdString(), "100.5");
 
   bank.fundPassword->setText("222222");
   bank.bankPassword->setText("银行密码");
