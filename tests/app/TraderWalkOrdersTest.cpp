@@ -21,7 +21,10 @@
 #include "platform/files/FileApi.h"
 #include "platform/text/GbkCodec.h"
 #include "tradeui/OrderLists.h"
+#include "tradeui/BankTransferPage.h"
 #include "tradeui/OrderPanels.h"
+#include "tradeui/QueryPage.h"
+#include "tradeui/TradePanelPages.h"
 #include "tradeui/reports/TTongJiDlg.h"
 
 namespace {
@@ -247,6 +250,38 @@ TEST_F(TraderWalkTradingTest, KeysOnTheQuickDealBarStayInTheBar) {
     ASSERT_EQ(QApplication::focusWidget(), field);
     ExpectHotKeysStayIn(field == bar.contract ? bar.contract->lineEdit() : field);
   }
+}
+
+// The fields of the panel's own pages keep what is typed into them: a quote
+// hot key runs nothing and a letter opens no keyboard wizard.
+TEST_F(TraderWalkTradingTest, KeysTypedIntoThePanelsPagesStayInTheirFields) {
+  ASSERT_NE(Start(), nullptr);
+  ASSERT_TRUE(LogIn());
+  tradeui::TradingSession& s = *tradeSide.Session();
+  s.ShowTradePage(5);
+  env_.driver.ProcessPending();
+  tradeui::QueryPage& queries = *s.Pages().Queries();
+  // The field keeps what it takes: a letter, or for the amount only the minus.
+  const auto typedInto = [&](QLineEdit* field, const char* kept) {
+    SCOPED_TRACE(field->objectName().toStdString());
+    env_.driver.ProcessPending();
+    SetActiveWindow(frame_->Handle());
+    QApplication::setActiveWindow(field->window());
+    field->setFocus(Qt::MouseFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    field->clear();
+    ExpectHotKeysStayIn(field);
+    EXPECT_EQ(field->text().toStdString(), kept);
+    field->clear();
+  };
+  queries.SelectTab(0);
+  typedInto(queries.firstDate, "-a");
+  queries.SelectTab(6);
+  typedInto(queries.currentPassword, "-a");
+  s.ShowTradePage(8);
+  tradeui::BankTransferPage& bank = *s.Pages().BankPage();
+  typedInto(bank.fundPassword, "-a");
+  typedInto(bank.amount, "-");
 }
 
 // With one-click orders a double click on 买入, as the window system sends
