@@ -5,6 +5,8 @@
 // stay open until the peer goes, so a reply is never cut by a reset.
 #pragma once
 
+#include "LoopbackListener.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -22,15 +24,7 @@ namespace fuzzing {
 class Peer {
  public:
   explicit Peer(std::vector<std::string> replies) : replies_(std::move(replies)) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(listener_, 8);
-    socklen_t l = sizeof a;
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &l);
-    port_ = ntohs(a.sin_port);
+    listener_ = fuzzing::ListenOnLoopback(&port_);
     thread_ = std::thread([this] { serve(); });
   }
   ~Peer() {

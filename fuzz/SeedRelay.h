@@ -4,6 +4,8 @@
 // cut real replies into a fuzz target's input form.
 #pragma once
 
+#include "LoopbackListener.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -23,19 +25,12 @@ namespace seeds {
 class Relay {
  public:
   explicit Relay(std::uint16_t serverPort) : serverPort_(serverPort) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(listener_, 8);
-    socklen_t l = sizeof a;
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &l);
-    port_ = ntohs(a.sin_port);
+    listener_ = fuzzing::ListenOnLoopback(&port_);
     thread_ = std::thread([this] { serve(); });
   }
   ~Relay() {
     stop_ = true;
+    ::shutdown(listener_, SHUT_RDWR);  // wakes the thread's wait at once
     thread_.join();
     for (const Pair& p : pairs_) {
       ::close(p.client);

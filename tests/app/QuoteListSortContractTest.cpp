@@ -25,6 +25,16 @@ class ContractTrade : public apptest::ListTrade {
 class QuoteListSortContractTest : public apptest::OnlineFrameTest {
  protected:
   QuoteListSortContractTest() { tradeSide_ = &contracts_; }
+  // The start page's quote list, filled and focused as a trader finds it.
+  TReport* StartedList() {
+    TMultiViewMain* page = Start();
+    if (page == nullptr) return nullptr;
+    auto* list = dynamic_cast<TReport*>(page->Views()[0]);
+    if (list == nullptr) return nullptr;
+    EXPECT_TRUE(Pump([&] { return list->RowCount() >= 3; })) << list->RowCount() << " rows";
+    FocusActive(*page);
+    return list;
+  }
   ContractTrade contracts_;
 };
 
@@ -38,12 +48,9 @@ bool SameOrder(const std::vector<STKPTR>& a, const std::vector<STKPTR>& b) {
 // answer ranks the rows and leaves both the list on that contract and the
 // panel's contract alone.
 TEST_F(QuoteListSortContractTest, ARankingAnswerKeepsTheContractTheListWentToMeanwhile) {
-  TMultiViewMain* page = Start();
-  ASSERT_NE(page, nullptr);
-  auto* list = dynamic_cast<TReport*>(page->Views()[0]);
+  TReport* list = StartedList();
   ASSERT_NE(list, nullptr);
-  ASSERT_TRUE(Pump([&] { return list->RowCount() >= 3; })) << list->RowCount() << " rows";
-  FocusActive(*page);
+  ASSERT_GE(list->RowCount(), 3);
   int column = -1;
   for (std::uint32_t i = 0; i < list->m_Attr.columnCount; ++i)
     if (list->m_Attr.columns[i] == kColLast) column = static_cast<int>(i);
@@ -73,12 +80,9 @@ TEST_F(QuoteListSortContractTest, ARankingAnswerKeepsTheContractTheListWentToMea
 // shown block reloading, the column scheme dialog, a row deleted from a user
 // block and the hidden rows shown again reload the list the same way.
 TEST_F(QuoteListSortContractTest, ACodeTableFromTheServiceLeavesThePanelsContract) {
-  TMultiViewMain* page = Start();
-  ASSERT_NE(page, nullptr);
-  auto* list = dynamic_cast<TReport*>(page->Views()[0]);
+  TReport* list = StartedList();
   ASSERT_NE(list, nullptr);
-  ASSERT_TRUE(Pump([&] { return list->RowCount() >= 3; })) << list->RowCount() << " rows";
-  FocusActive(*page);
+  ASSERT_GE(list->RowCount(), 3);
   const auto cleared = [&] {
     return std::any_of(contracts_.told.begin(), contracts_.told.end(), [](const STKPTR& s) { return s.IsNone(); });
   };

@@ -217,12 +217,16 @@ TEST_F(TradePanelEndToEnd, TradeButtonLoginBuyFilledPositionShownDockedAndFloati
     }
     return false;
   };
+  // The fill comes as a trade and then as the order's new state, two events:
+  // the position can be listed before the order shows its fill.
+  auto filled = [&] {
+    for (const auto& o : Session().Model().orders)
+      if (std::string(o.InstrumentID) == "rb2310" && o.TradedVolume == 2) return true;
+    return false;
+  };
   ASSERT_TRUE(Pump(hasPosition));
   EXPECT_NE(env_.Boxes().back().find("rb2310 买入 开仓 2手 价格: 3800.000"), std::string::npos);
-  bool filled = false;
-  for (const auto& o : Session().Model().orders)
-    filled |= std::string(o.InstrumentID) == "rb2310" && o.TradedVolume == 2;
-  EXPECT_TRUE(filled);
+  EXPECT_TRUE(Pump(filled));
 
   shot = Shot("trade_panel_docked.png");
   // Logged in and docked: the page tree, the red buy and green sell buttons, the lists.
