@@ -110,6 +110,7 @@ void FrameCommandTarget::SetHotkeyCaption(const char*, const std::string&) {}
 bool FrameCommandTarget::TradingPanelChecked() const { return frame_.Trade().PanelShown(); }
 int FrameCommandTarget::OrderEntryMode() const { return frame_.Trade().OrderEntryStyle(); }
 bool FrameCommandTarget::TradingPanelExpanded() const { return frame_.Trade().PanelExpanded(); }
+bool FrameCommandTarget::FocusInTradingPanel() const { return frame_.Trade().HoldsFocus(); }
 void FrameCommandTarget::FocusKeyboardOrderButtons() { frame_.Trade().FocusKeyboardOrderButtons(); }
 
 bool FrameCommandTarget::InstrumentChooserOpen() const { return quotes::SelStockDlg != nullptr; }

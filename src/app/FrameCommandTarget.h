@@ -41,6 +41,7 @@ class FrameCommandTarget final : public CommandTarget {
   bool TradingPanelChecked() const override;
   int OrderEntryMode() const override;
   bool TradingPanelExpanded() const override;
+  bool FocusInTradingPanel() const override;
   void FocusKeyboardOrderButtons() override;
 
   // ---- dialogs (TMFrameWizard.cpp holds the wizard's)

@@ -92,6 +92,8 @@ class TradeSide {
   // close keeps the panel to open at the next start.
   virtual bool FloatsPastLogin() { return false; }
   virtual bool PanelExpanded() = 0;
+  // The focus is on one of the panel's or its quick-deal bar's controls.
+  virtual bool HoldsFocus() { return false; }
   virtual void FocusKeyboardOrderButtons() = 0;
   // A trading panel control lost the focus to newFocus (message 2567); the
   // program's trading side takes no action on it.

@@ -303,6 +303,8 @@ class TradingSession final : private TradeFrame,
   // the focus on the standard or the keyboard panel's price, that price
   // steps once, up or down, and the turn is taken (true).
   bool WheelAtFocus(int delta);
+  // The focus is on a control of the panel or of the quick-deal bar.
+  bool HoldsFocus() const;
   // What the order panels ask of the main window and of the session's own
   // pages and lists.
   std::function<void()> onConditionOrder;                  // the condition-order dialog

@@ -360,6 +360,12 @@ void TradingSession::PressOn(QWidget* widget) {
   ToggleTradingPanel();
 }
 
+bool TradingSession::HoldsFocus() const {
+  const QWidget* focus = QApplication::focusWidget();
+  if (focus == nullptr) return false;
+  return (viewAlive_ && Inside(focus, view_)) || (barAlive_ && Inside(focus, quickDeal_));
+}
+
 bool TradingSession::WheelAtFocus(int delta) {
   QWidget* focus = QApplication::focusWidget();
   if (delta == 0 || focus == nullptr) return false;

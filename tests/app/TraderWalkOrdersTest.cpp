@@ -282,6 +282,15 @@ TEST_F(TraderWalkTradingTest, KeysTypedIntoThePanelsPagesStayInTheirFields) {
   tradeui::BankTransferPage& bank = *s.Pages().BankPage();
   typedInto(bank.fundPassword, "-a");
   typedInto(bank.amount, "-");
+  // A button of the panel's pages with the focus: the keys are the panel's too.
+  s.ShowTradePage(5);
+  queries.SelectTab(0);
+  env_.driver.ProcessPending();
+  SetActiveWindow(frame_->Handle());
+  QApplication::setActiveWindow(queries.query->window());
+  queries.query->setFocus(Qt::TabFocusReason);
+  ASSERT_EQ(QApplication::focusWidget(), queries.query);
+  ExpectHotKeysStayIn(queries.query);
 }
 
 // With one-click orders a double click on 买入, as the window system sends

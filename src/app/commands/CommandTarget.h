@@ -63,6 +63,9 @@ class CommandTarget {
   virtual bool TradingPanelChecked() const = 0;   // menu item 交易 checked
   virtual int OrderEntryMode() const = 0;         // 0 standard, 1 keyboard order, 2 fast order
   virtual bool TradingPanelExpanded() const = 0;  // collapse button "<" with Tag 0
+  // The focus is on a control of the trading panel or its quick-deal bar:
+  // the panel's own key handling has its keys.
+  virtual bool FocusInTradingPanel() const = 0;
   virtual void FocusKeyboardOrderButtons() = 0;
 
   // ---- dialogs of other parts

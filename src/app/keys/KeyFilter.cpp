@@ -94,7 +94,8 @@ void KeyFilter::OnKeyDown(const MSG& msg, bool& handled) {
     pressTaken_ = true;
     return;
   }
-  if (TypingTarget(focus)) return;
+  // The panel's own navigation has had the key and left it.
+  if (TypingTarget(focus) || target_.FocusInTradingPanel()) return;
   // Set once the command is done: a dialog it opened has had its own keys.
   if (RunHotKey(vk)) handled = pressTaken_ = true;
 }
@@ -106,7 +107,7 @@ void KeyFilter::OnSysKeyDown(const MSG& msg, bool& handled) {
 
 void KeyFilter::OnChar(const MSG& msg, bool& handled) {
   if (platform::ModalFlag() != 0 || platform::KeyFilterPause() != 0) return;
-  if (TypingTarget(GetFocus())) return;
+  if (TypingTarget(GetFocus()) || target_.FocusInTradingPanel()) return;
   const unsigned character = static_cast<unsigned>(msg.wParam);
   if (character >= 1 && character <= 26 && GetKeyState(VK_CONTROL) < 0) return;
   if (character == '\r' || character == 0x1B) {

@@ -204,6 +204,8 @@ bool ProgramTradeSide::FloatsPastLogin() { return session_ && session_->FloatsPa
 
 bool ProgramTradeSide::PanelExpanded() { return session_ && !session_->View().Collapsed(); }
 
+bool ProgramTradeSide::HoldsFocus() { return session_ && session_->HoldsFocus(); }
+
 void ProgramTradeSide::FocusKeyboardOrderButtons() {
   if (session_) session_->FocusKeyboardOrderButtons();
 }

@@ -56,6 +56,7 @@ class ProgramTradeSide final : public TradeSide {
   bool PanelShown() override;
   bool FloatsPastLogin() override;
   bool PanelExpanded() override;
+  bool HoldsFocus() override;
   void FocusKeyboardOrderButtons() override;
   void TradePeriodicWork() override;
   bool TradingOpen() override;

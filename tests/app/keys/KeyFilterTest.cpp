@@ -255,6 +255,25 @@ TEST(KeyFilter, TypedCharactersOpenTheWizard) {
   EXPECT_EQ(platform::ModalFlag(), 0);
 }
 
+// The trading panel handles its own keys: a key its navigation left, or a
+// character, on one of its buttons runs no hot key and opens no wizard; the
+// function keys still run theirs.
+TEST(KeyFilter, KeysInsideTheTradingPanelAreLeftToIt) {
+  FilterEnv f;
+  f.t.target.AddView(VIEW_REPORT);
+  f.t.target.focusInPanel = true;
+  f.Chord({}, VK_SUBTRACT);
+  f.Chord({VK_CONTROL}, 'P');
+  f.Driver().Char('1');
+  f.Driver().ProcessPending();
+  EXPECT_TRUE(f.t.target.calls.empty()) << f.t.target.calls.front();
+  EXPECT_TRUE(GotKey(f.plain, VK_SUBTRACT));
+  EXPECT_TRUE(GotKey(f.plain, 'P'));
+  EXPECT_EQ(f.plain.Of(WM_CHAR).size(), 1u) << "the character reaches the panel's control";
+  f.Driver().Key(VK_F12);
+  EXPECT_TRUE(f.t.HasEffect("frame trading panel"));
+}
+
 TEST(KeyFilter, SystemCommands) {
   FilterEnv f;
   const struct {

@@ -107,6 +107,7 @@ class RecordingTarget final : public CommandTarget {
   bool tradingChecked = false;
   int orderEntryMode = 0;
   bool panelExpanded = true;
+  bool focusInPanel = false;  // the focus lies inside the trading panel
   bool chooserOpen = false;
   bool wizardVisible = false;
   bool wizardHandles = true;  // what RunWizard answers
@@ -137,6 +138,7 @@ class RecordingTarget final : public CommandTarget {
   bool TradingPanelChecked() const override { return tradingChecked; }
   int OrderEntryMode() const override { return orderEntryMode; }
   bool TradingPanelExpanded() const override { return panelExpanded; }
+  bool FocusInTradingPanel() const override { return focusInPanel; }
   void FocusKeyboardOrderButtons() override { calls.push_back("focus order buttons"); }
 
   bool InstrumentChooserOpen() const override { return chooserOpen; }
