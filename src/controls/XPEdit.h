@@ -43,8 +43,9 @@ class TXPPriceEdit : public XPControl<QLineEdit> {
  public:
   explicit TXPPriceEdit(QWidget* owner = nullptr) : XPControl<QLineEdit>(owner) {}
 
-  // Typed characters pass the filter; text set by code and paste from the
-  // context menu do not go through it.
+  // Typed characters pass the filter; Return, Escape and Tab go on to the
+  // form as from the plain edit; text set by code and paste from the context
+  // menu do not go through it.
   LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
  protected:

@@ -1,14 +1,10 @@
 #include "tradeui/StopOrderDialog.h"
 
-#include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QTreeWidget>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
@@ -17,7 +13,7 @@
 #include <cstring>
 
 #include "controls/PlainNumbers.h"
-#include "controls/XPEdit.h"
+#include "controls/XPButton.h"
 #include "platform/shell/DialogHost.h"
 #include "platform/text/GbkCodec.h"
 #include "platform/windows/MessageLoop.h"
@@ -259,14 +255,14 @@ StopOrderEditor::Fill StopOrderEditor::OnPositionChanged(const InvestorPosition_
 
 namespace {
 
-class StopList : public QTreeWidget {
+class StopList : public controls::TXPListView {
  public:
-  explicit StopList(QWidget* parent) : QTreeWidget(parent) {}
+  explicit StopList(QWidget* parent) : controls::TXPListView(parent) {}
   std::function<void(int row, int column)> onCell;
 
  protected:
   void mousePressEvent(QMouseEvent* e) override {
-    QTreeWidget::mousePressEvent(e);
+    controls::TXPListView::mousePressEvent(e);
     if (e->button() != Qt::LeftButton) return;
     QTreeWidgetItem* item = itemAt(e->position().toPoint());
     if (item == nullptr || !onCell) return;
@@ -300,6 +296,8 @@ StopOrderDialog::StopOrderDialog(QWidget* parent, StopOrderEditor& editor, int d
   auto* list = new StopList(this);
   list_ = list;
   list_->setObjectName("XPListView1");
+  list_->UseFlatHeader();
+  list_->header()->setSectionsMovable(false);
   list_->setRootIsDecorated(false);
   list_->setColumnCount(6);
   list_->setHeaderLabels({Q("设置时间"), Q("数量"), Q("止损价"), Q("浮动止损"), Q("止盈价"), Q("有效期")});
@@ -308,40 +306,54 @@ StopOrderDialog::StopOrderDialog(QWidget* parent, StopOrderEditor& editor, int d
   list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   list_->setGeometry(10, 46, 414, 180);
   list->onCell = [this](int row, int column) { EditCell(row, column); };
-  // The volume cell's editor (XPEdit1) and the price cells' one (with the
-  // price edit's keys); edit_ is the one open.
-  volumeEdit_ = new QLineEdit(list_->viewport());
-  priceEdit_ = new QLineEdit(list_->viewport());
-  controls::TakePriceKeys(priceEdit_);
-  for (QLineEdit* e : {volumeEdit_, priceEdit_}) {
+  // The volume cell's editor and one price edit for each price column (the
+  // price edit's typing rule); edit_ is the one open.
+  volumeEdit_ = new controls::TXPEdit(list_->viewport());
+  volumeEdit_->setObjectName("XPEdit1");
+  std::vector<QLineEdit*> editors{volumeEdit_};
+  for (int i = 0; i < 3; ++i) {
+    priceEdits_[std::size_t(i)] = new controls::TXPPriceEdit(list_->viewport());
+    priceEdits_[std::size_t(i)]->setObjectName(QStringLiteral("XPPriceEdit%1").arg(i + 1));
+    editors.push_back(priceEdits_[std::size_t(i)]);
+  }
+  for (QLineEdit* e : editors) {
     e->hide();
     e->installEventFilter(this);
     connect(e, &QLineEdit::editingFinished, this, [this, e] {
       if (e == edit_) CommitEditor();
     });
   }
-  edit_ = priceEdit_;
+  edit_ = priceEdits_[0];
   auto* spin = new UpDown(list_->viewport());
   spin_ = spin;
   spin_->hide();
   spin->onStep = [this](int step) { StepEditor(step); };
   spin_->installEventFilter(this);
-  validity_ = new QComboBox(list_->viewport());
+  validity_ = new controls::TXPComboBox(list_->viewport());
+  validity_->setObjectName("XPComboBox1");
   validity_->addItems({Q("永久"), Q("当日")});
   validity_->hide();
   connect(validity_, &QComboBox::activated, this, [this] { CommitEditor(); });
-  new QLabel(Q("单位数量:"), this);
-  findChildren<QLabel*>().back()->setGeometry(10, 232, 64, 20);
+  auto* unitLabel = new QLabel(Q("单位数量:"), this);
+  unitLabel->setObjectName("Label13");
+  unitLabel->setGeometry(10, 232, 64, 20);
   const char* units[3] = {"自动", "1 手", "默认手数"};
   for (int i = 0; i < 3; ++i) {
-    auto* r = new QRadioButton(Q(units[i]), this);
+    auto* r = new controls::TXPRadioButton(this);
+    r->setObjectName(QStringLiteral("XPRadioButton%1").arg(i + 1));
+    r->setText(Q(units[i]));
     r->setGeometry(76 + i * 70, 232, 68, 20);
     connect(r, &QRadioButton::clicked, this, [this, i] { SetUnit(i); });
     units_.push_back(r);
   }
   units_[0]->setChecked(true);
-  auto* all = new QPushButton(Q("全部删除"), this);
-  all->setObjectName("XPButton1");
+  const auto button = [this](const char* name, const char* caption) {
+    auto* b = new controls::TXPButton(this);
+    b->setObjectName(name);
+    b->setText(Q(caption));
+    return b;
+  };
+  auto* all = button("XPButton1", "全部删除");
   all->setGeometry(344, 230, 80, 24);
   connect(all, &QPushButton::clicked, this, [this] { DeleteAll(); });
   const char* notes[4] = {
@@ -358,13 +370,11 @@ StopOrderDialog::StopOrderDialog(QWidget* parent, StopOrderEditor& editor, int d
   help_->setObjectName("Label9");
   help_->setGeometry(118, 340, 60, 20);
   SetHelpAddress({});
-  auto* save = new QPushButton(Q("保存"), this);
-  save->setObjectName("XPButton4");
+  auto* save = button("XPButton4", "保存");
   save->setDefault(true);
   save->setGeometry(272, 338, 70, 24);
   connect(save, &QPushButton::clicked, this, [this] { SaveClicked(); });
-  auto* cancel = new QPushButton(Q("取消"), this);
-  cancel->setObjectName("XPButton2");
+  auto* cancel = button("XPButton2", "取消");
   cancel->setGeometry(352, 338, 70, 24);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   Refill();
@@ -426,10 +436,10 @@ bool StopOrderDialog::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void StopOrderDialog::hideEditors() {
-  QSignalBlocker a(volumeEdit_), b(validity_), c(priceEdit_);
+  QSignalBlocker a(volumeEdit_), b(validity_), c(priceEdits_[0]), d(priceEdits_[1]), e(priceEdits_[2]);
   spin_->hide();
   volumeEdit_->hide();
-  priceEdit_->hide();
+  for (controls::TXPPriceEdit* price : priceEdits_) price->hide();
   validity_->hide();
   editRow_ = editColumn_ = -1;
 }
@@ -450,7 +460,7 @@ void StopOrderDialog::EditCell(int row, int column) {
     validity_->setFocus();
     return;
   }
-  edit_ = column == 1 ? volumeEdit_ : priceEdit_;
+  edit_ = column == 1 ? static_cast<QLineEdit*>(volumeEdit_) : priceEdits_[std::size_t(column - 2)];
   edit_->setText(item->text(column));
   // The up-down sits at the cell's right end.
   edit_->setGeometry(box.adjusted(0, 0, -16, 0));

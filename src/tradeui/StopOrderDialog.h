@@ -6,19 +6,21 @@
 #pragma once
 
 #include <QDialog>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "controls/XPComboBox.h"
+#include "controls/XPEdit.h"
+#include "controls/XPListView.h"
+#include "controls/XPRadioButton.h"
 #include "trade/PositionBook.h"
 #include "trade/StopOrder.h"
 
-class QComboBox;
 class QLabel;
 class QLineEdit;
-class QRadioButton;
-class QTreeWidget;
 
 namespace tradeui {
 
@@ -109,7 +111,7 @@ class StopOrderDialog : public QDialog {
   void SetHelpAddress(const std::string& address);
   // One step of the open editor's spin (+1 up, -1 down).
   void StepEditor(int step);
-  QTreeWidget* List() const { return list_; }
+  controls::TXPListView* List() const { return list_; }
   QLineEdit* Editor() const { return edit_; }
   QWidget* Spin() const { return spin_; }
 
@@ -125,16 +127,17 @@ class StopOrderDialog : public QDialog {
   StopOrderEditor& editor_;
   int decimals_;
   std::int32_t tradeDate_;
-  QTreeWidget* list_ = nullptr;
-  QLineEdit* edit_ = nullptr;  // the open editor: one of the two below
-  QLineEdit* volumeEdit_ = nullptr;
-  QLineEdit* priceEdit_ = nullptr;
-  QWidget* spin_ = nullptr;  // the editor's up-down
-  QComboBox* validity_ = nullptr;
-  QLabel* help_ = nullptr;      // Label9
-  QLabel* helpLead_ = nullptr;  // Label10
+  controls::TXPListView* list_ = nullptr;    // XPListView1
+  QLineEdit* edit_ = nullptr;                // the open editor: one of the four below
+  controls::TXPEdit* volumeEdit_ = nullptr;  // XPEdit1
+  // XPPriceEdit1-3: the stop price, the trailing step, the take-profit.
+  std::array<controls::TXPPriceEdit*, 3> priceEdits_{};
+  QWidget* spin_ = nullptr;                    // the editor's up-down
+  controls::TXPComboBox* validity_ = nullptr;  // XPComboBox1
+  QLabel* help_ = nullptr;                     // Label9
+  QLabel* helpLead_ = nullptr;                 // Label10
   double tick_ = 0;
-  std::vector<QRadioButton*> units_;
+  std::vector<controls::TXPRadioButton*> units_;  // XPRadioButton1-3
   int editRow_ = -1, editColumn_ = -1;
   int refusalsPending_ = 0;  // refusals posted whose box has not been shown yet
 };

@@ -162,37 +162,41 @@ TEST_F(EditSpinTest, PriceFieldsTakeEditingKeysAsXDeliversThem) {
 // Escape closes it, as they do from the stock edit; a key the edit takes stays
 // there.
 TEST_F(EditSpinTest, ReturnAndEscapeInAnEditReachTheDialog) {
-  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape, Qt::Key_Left}) {
-    SCOPED_TRACE(key);
-    platform::TForm dialog(&form());
-    dialog.setGeometry(500, 400, 300, 120);
-    auto* edit = new TXPEdit(&dialog);
-    edit->setGeometry(10, 10, 200, 21);
-    edit->setText("15");
-    auto* ok = new QPushButton("ok", &dialog);
-    ok->setGeometry(10, 60, 75, 23);
-    ok->setDefault(true);
-    int pressed = 0;
-    QObject::connect(ok, &QPushButton::clicked, &dialog, [&] {
-      ++pressed;
-      dialog.done(IDOK);
-    });
-    dialog.setModal(true);
-    dialog.show();
-    QCoreApplication::processEvents();
-    edit->setFocus();
-    edit->setCursorPosition(2);
-    const QString text = key == Qt::Key_Return ? "\r" : key == Qt::Key_Escape ? "\x1b" : "";
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QCoreApplication::sendEvent(edit, &press);
-    driver().ProcessPending();
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QCoreApplication::sendEvent(edit, &release);
-    driver().ProcessPending();
-    EXPECT_EQ(pressed, key == Qt::Key_Return ? 1 : 0);
-    EXPECT_EQ(dialog.isVisible(), key == Qt::Key_Left) << "Return and Escape end the dialog";
-    if (key == Qt::Key_Left) EXPECT_EQ(edit->cursorPosition(), 1) << "the edit keeps the keys it takes";
-  }
+  // The price edit's typing rule judges only typed characters: Return and
+  // Escape are the form's keys there too.
+  for (const bool price : {false, true})
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape, Qt::Key_Left}) {
+      SCOPED_TRACE(key);
+      SCOPED_TRACE(price ? "price edit" : "edit");
+      platform::TForm dialog(&form());
+      dialog.setGeometry(500, 400, 300, 120);
+      QLineEdit* edit = price ? static_cast<QLineEdit*>(new TXPPriceEdit(&dialog)) : new TXPEdit(&dialog);
+      edit->setGeometry(10, 10, 200, 21);
+      edit->setText("15");
+      auto* ok = new QPushButton("ok", &dialog);
+      ok->setGeometry(10, 60, 75, 23);
+      ok->setDefault(true);
+      int pressed = 0;
+      QObject::connect(ok, &QPushButton::clicked, &dialog, [&] {
+        ++pressed;
+        dialog.done(IDOK);
+      });
+      dialog.setModal(true);
+      dialog.show();
+      QCoreApplication::processEvents();
+      edit->setFocus();
+      edit->setCursorPosition(2);
+      const QString text = key == Qt::Key_Return ? "\r" : key == Qt::Key_Escape ? "\x1b" : "";
+      QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+      QCoreApplication::sendEvent(edit, &press);
+      driver().ProcessPending();
+      QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+      QCoreApplication::sendEvent(edit, &release);
+      driver().ProcessPending();
+      EXPECT_EQ(pressed, key == Qt::Key_Return ? 1 : 0);
+      EXPECT_EQ(dialog.isVisible(), key == Qt::Key_Left) << "Return and Escape end the dialog";
+      if (key == Qt::Key_Left) EXPECT_EQ(edit->cursorPosition(), 1) << "the edit keeps the keys it takes";
+    }
 }
 
 // A window-wide key filter (the main window's hot keys and keyboard wizard)
@@ -213,8 +217,8 @@ TEST_F(EditSpinTest, TypingMembersAnswerTheLineCountQuery) {
     const char* name;
     HWND handle;
     LRESULT lines;
-  } rows[] = {{"edit", edit->Handle(), 1},          {"price edit", price->Handle(), 1},
-              {"memo", memo->Handle(), 3},          {"editable combo box", typed->Handle(), 1},
+  } rows[] = {{"edit", edit->Handle(), 1},           {"price edit", price->Handle(), 1},
+              {"memo", memo->Handle(), 3},           {"editable combo box", typed->Handle(), 1},
               {"drop-down list", list->Handle(), 0}, {"button", button->Handle(), 0}};
   for (const auto& row : rows) EXPECT_EQ(SendMessage(row.handle, kLineCountQuery, 0, 0), row.lines) << row.name;
 
@@ -377,9 +381,7 @@ TEST_F(EditSpinTest, UpDownStepsFromTheNumberTypedIntoItsEdit) {
     TUDBtnType button;
     int expected;
   };
-  const Row rows[] = {{"20", TUDBtnType::btNext, 21},
-                      {"12", TUDBtnType::btPrev, 11},
-                      {"abc", TUDBtnType::btPrev, 10}};
+  const Row rows[] = {{"20", TUDBtnType::btNext, 21}, {"12", TUDBtnType::btPrev, 11}, {"abc", TUDBtnType::btPrev, 10}};
   for (const Row& row : rows) {
     edit->setText(row.typed);
     spin->Step(row.button);

@@ -339,15 +339,26 @@ TEST_F(PanelPagesTest, AStopSetInTheDialogIsCheckedSavedAndFiresOnAWalkedPrice) 
   const int p = Entry("rb2310");
   driver_.Dialogs().Clear();
 
-  // Cancel after edits and 全部删除 leaves the position without stops.
-  driver_.Dialogs().AnswerDialog("TSetStopOrderDlg", IDCANCEL, [](const platform::ModalDialogCall& call) {
+  // Cancel after edits and 全部删除 leaves the position without stops. The
+  // dialog's buttons and radio buttons, and each cell's editor as it opens,
+  // wear the control set's look.
+  std::vector<std::string> stockLooking;
+  driver_.Dialogs().AnswerDialog("TSetStopOrderDlg", IDCANCEL, [&](const platform::ModalDialogCall& call) {
     auto& d = *static_cast<StopOrderDialog*>(call.dialog);
+    d.show();
+    for (int column = 1; column <= 5; ++column) {
+      d.EditCell(0, column);
+      const std::string file = "stop_dialog_cell" + std::to_string(column) + ".png";
+      for (const std::string& found : StockLooking(d, Picture(&d, file.c_str())))
+        stockLooking.push_back(file + ": " + found);
+    }
     d.EditCell(0, 2);
     d.Editor()->setText("3700");
     d.CommitEditor();
   });
   session_->Pages().ShowStopOrderDialog(p);
   EXPECT_EQ(session_->Desk().Book().Entries()[std::size_t(p)].stops, nullptr);
+  EXPECT_EQ(stockLooking, std::vector<std::string>{});
 
   StopOrderDialog* shown = nullptr;
   std::vector<int> rowCounts;
