@@ -3,16 +3,9 @@
 // lists it stores at once are in TradeOptionsDialogLists.cpp.
 #include "tradeui/TradeOptionsDialog.h"
 
-#include <QCheckBox>
-#include <QComboBox>
+#include <QIntValidator>
 #include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
 #include <QPainter>
-#include <QPolygonF>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QSpinBox>
 #include <QStyle>
 #include <QStyleOption>
 #include <QStyledItemDelegate>
@@ -48,8 +41,10 @@ bool Write(const char* section, const char* key, const std::string& value, const
   return WritePrivateProfileString(section, key, value.c_str(), ini.c_str()) != 0;
 }
 
-QCheckBox* Check(QWidget* parent, const char* text, int x, int y, int w = 400) {
-  auto* b = new QCheckBox(Q(text), parent);
+controls::TXPCheckBox* Check(QWidget* parent, const char* name, const char* text, int x, int y, int w = 400) {
+  auto* b = new controls::TXPCheckBox(parent);
+  b->setObjectName(name);
+  b->setText(Q(text));
   b->setGeometry(x, y, w, 20);
   return b;
 }
@@ -60,8 +55,10 @@ QLabel* Label(QWidget* parent, const char* text, int x, int y, int w = 120) {
   return l;
 }
 
-QComboBox* Combo(QWidget* parent, std::initializer_list<const char*> items, int x, int y, int w = 120) {
-  auto* c = new QComboBox(parent);
+controls::TXPComboBox* Combo(QWidget* parent, const char* name, std::initializer_list<const char*> items, int x, int y,
+                             int w = 120) {
+  auto* c = new controls::TXPComboBox(parent);
+  c->setObjectName(name);
   for (const char* i : items) c->addItem(Q(i));
   c->setGeometry(x, y, w, 22);
   return c;
@@ -105,29 +102,42 @@ class ListRows : public QStyledItemDelegate {
   QListWidget* list_;
 };
 
-// The play button: a square with a small black triangle pointing right.
-class PlayButton : public QPushButton {
+// The play button: a square whose caption is a small black triangle
+// pointing right.
+class PlayButton : public controls::TXPButton {
  public:
-  explicit PlayButton(QWidget* parent) : QPushButton(parent) { setObjectName("XPButton3"); }
+  explicit PlayButton(QWidget* parent) : controls::TXPButton(parent) { setObjectName("XPButton3"); }
 
  protected:
-  void paintEvent(QPaintEvent* e) override {
-    QPushButton::paintEvent(e);
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Qt::black);
-    const QPointF c = QRectF(rect()).center();
-    p.drawPolygon(QPolygonF{{c.x() - 3, c.y() - 5}, {c.x() - 3, c.y() + 5}, {c.x() + 4, c.y()}});
+  void DrawCaption(HDC dc) override {
+    const int cx = width() / 2, cy = height() / 2;
+    const POINT triangle[3] = {{cx - 3, cy - 5}, {cx - 3, cy + 5}, {cx + 4, cy}};
+    HGDIOBJ brush = SelectObject(dc, GetStockObject(BLACK_BRUSH));
+    HGDIOBJ pen = SelectObject(dc, GetStockObject(BLACK_PEN));
+    Polygon(dc, triangle, 3);
+    SelectObject(dc, pen);
+    SelectObject(dc, brush);
   }
 };
 
-QSpinBox* Spin(QWidget* parent, int minimum, int maximum, int x, int y, int w = 60) {
-  auto* s = new QSpinBox(parent);
-  s->setRange(minimum, maximum);
+NumberField* Spin(QWidget* parent, int minimum, int maximum, int x, int y, int w, const char* editName,
+                  const char* upDownName) {
+  auto* s = new NumberField(parent, minimum, maximum, editName, upDownName);
   s->setGeometry(x, y, w, 22);
   return s;
 }
+
+controls::TXPButton* Button(QWidget* parent, const char* name, const char* caption) {
+  auto* b = new controls::TXPButton(parent);
+  b->setObjectName(name);
+  b->setText(Q(caption));
+  return b;
+}
+
+// The fast-order key fields by slot.
+constexpr const char* kKeyFieldNames[15] = {"XPEditF24", "XPEditF25", "XPEditF26", "XPEditF27", "XPEditF28",
+                                            "XPEditF5",  "XPEditF8",  "XPEditF9",  "XPEditF10", "XPEditF14",
+                                            "XPEditF15", "XPEditF29", "XPEditF20", "XPEditF21", "XPEditF22"};
 
 constexpr int kSlotNumbers[15] = {0, 0, 0, 0, 0, -1, -1, -1, -1, 1, 1, 1, 0, 0, 0};
 
@@ -181,17 +191,52 @@ bool StoreTradeOptions(const TradeOptions& o, const std::string& a, bool focusFi
   return ok;
 }
 
+// ---- The number fields.
+
+NumberField::NumberField(QWidget* parent, int minimum, int maximum, const char* editName, const char* upDownName)
+    : QWidget(parent), edit_(new controls::TXPEdit(this)), upDown_(new controls::TXPUpDown(this)) {
+  edit_->setObjectName(editName);
+  if (upDownName != nullptr) upDown_->setObjectName(upDownName);
+  // Digits only, and a leading minus where the range goes below 0.
+  edit_->setValidator(new QIntValidator(std::min(minimum, 0), maximum, edit_));
+  upDown_->Min = minimum;
+  upDown_->Max = maximum;
+  upDown_->SetAssociate(edit_);
+  upDown_->SetPosition(minimum);
+}
+
+int NumberField::value() const {
+  bool ok = false;
+  const int typed = edit_->text().trimmed().toInt(&ok);
+  return std::clamp(ok ? typed : 0, upDown_->Min, upDown_->Max);
+}
+
+void NumberField::setValue(int value) { upDown_->SetPosition(value); }
+
+void NumberField::setMinimum(int minimum) {
+  const int now = value();
+  upDown_->Min = minimum;
+  setValue(now);
+}
+
+void NumberField::resizeEvent(QResizeEvent*) {
+  // The up-down stands at the field's right end.
+  edit_->setGeometry(0, 0, std::max(width() - 16, 0), height());
+  upDown_->setGeometry(width() - 16, 0, 16, height());
+}
+
 // ---- The dialog.
 
 TradeOptionsDialog::BoxField TradeOptionsDialog::boxField(QWidget* parent, const char* caption, int x, int y,
-                                                          int minimum, int maximum, int fallback, const char* after) {
+                                                          int minimum, int maximum, int fallback, const char* after,
+                                                          std::array<const char*, 3> names) {
   BoxField b;
-  b.box = Check(parent, caption, x, y, static_cast<int>(std::strlen(caption)) * 4 + 24);
+  b.box = Check(parent, names[0], caption, x, y, static_cast<int>(std::strlen(caption)) * 4 + 24);
   const int fx = x + b.box->width() + 2;
-  b.field = Spin(parent, minimum, maximum, fx, y - 1);
+  b.field = Spin(parent, minimum, maximum, fx, y - 1, 60, names[1], names[2]);
   b.fallback = fallback;
   Label(parent, after, fx + 64, y, 300);
-  QSpinBox* field = b.field;
+  NumberField* field = b.field;
   QCheckBox* box = b.box;
   connect(box, &QCheckBox::toggled, this, [field, fallback](bool on) {
     field->setEnabled(on);
@@ -210,7 +255,7 @@ TradeOptionsDialog::TradeOptionsDialog(QWidget* parent, OptionsDialogContext con
   font.setPixelSize(12);
   setFont(font);
   setFixedSize(648, 443);
-  tabs = new QTabBar(this);
+  tabs = new controls::TXPTabControl(this);
   tabs->setObjectName("XPTabControl1");
   for (const char* t : {"交易界面", "快捷操作", "止损止盈", "自动止损止盈", "默认开仓手数", "默认平仓手数", "快捷键"})
     tabs->addTab(Q(t));
@@ -226,61 +271,68 @@ TradeOptionsDialog::TradeOptionsDialog(QWidget* parent, OptionsDialogContext con
   // Tab 0: the order entry.
   QWidget* p = panel("Panel10");
   Label(p, "※ 本页设置只对下单界面有效，对快捷操作及止损止盈无效。", 8, 4, 600);
-  keyboardMode = Check(p, "键盘下单", 8, 28, 120);
-  floatUI = Check(p, "使用浮动的交易窗口", 8, 28, 10);
+  keyboardMode = Check(p, "XPCheckBox30", "键盘下单", 8, 28, 120);
+  floatUI = Check(p, "XPCheckBox15", "使用浮动的交易窗口", 8, 28, 10);
   floatUI->hide();
-  autoHide = Check(p, "交易窗口自动隐藏", 140, 28, 140);
+  autoHide = Check(p, "XPCheckBox16", "交易窗口自动隐藏", 140, 28, 140);
   Label(p, "(仅在窗口浮动时有效)", 282, 28, 150);
-  quickDeal = Check(p, "启用下单工具栏", 140, 50, 140);
+  quickDeal = Check(p, "XPCheckBox17", "启用下单工具栏", 140, 50, 140);
   Label(p, "(仅在窗口浮动时有效)", 282, 50, 150);
-  autoAdjust_ = boxField(p, "使用“对手价、挂单价、最新价”下单时，调整", 8, 74, 1, 20, 1, "价位发出委托");
-  sync_ = Check(p, "同步切换行情窗口中的合约", 8, 98);
-  directCancel_ = Check(p, "双击未完成的委托直接撤单，无需确认", 8, 120);
-  clickToClose_ = Check(p, "双击已完成的开仓委托时进入平仓界面", 8, 142);
-  resetUI_ = Check(p, "发出委托后显示“当日委托”", 8, 164);
-  resetToOpen_ = Check(p, "发出平仓、平今委托后自动切换回“开仓”状态", 8, 186);
-  expressOrder = Check(p, "一键下单", 8, 208);
+  autoAdjust_ = boxField(p, "使用“对手价、挂单价、最新价”下单时，调整", 8, 74, 1, 20, 1, "价位发出委托",
+                         {"XPCheckBoxAutoAdjustPrice", "XPEdit15", "XPUpDown19"});
+  sync_ = Check(p, "XPCheckBox6", "同步切换行情窗口中的合约", 8, 98);
+  directCancel_ = Check(p, "XPCheckBox3", "双击未完成的委托直接撤单，无需确认", 8, 120);
+  clickToClose_ = Check(p, "XPCheckBox11", "双击已完成的开仓委托时进入平仓界面", 8, 142);
+  resetUI_ = Check(p, "XPCheckBox18", "发出委托后显示“当日委托”", 8, 164);
+  resetToOpen_ = Check(p, "XPCheckBox13", "发出平仓、平今委托后自动切换回“开仓”状态", 8, 186);
+  expressOrder = Check(p, "XPCheckBox14", "一键下单", 8, 208);
   connect(expressOrder, &QCheckBox::toggled, this, [this](bool on) {
     if (on && !loading_)
       ::MessageBox(0, "启用“一键下单”后，按下“买入”或“卖出”按钮时委托将直接发出，不再需要确认。  ", "警告",
                    MB_ICONWARNING | MB_TOPMOST);
   });
-  playSound_ = Check(p, "成交后播放提示音:", 8, 232, 130);
-  sound_ = new QLineEdit(p);
+  playSound_ = Check(p, "XPCheckBox12", "成交后播放提示音:", 8, 232, 130);
+  sound_ = new controls::TXPEdit(p);
   sound_->setObjectName("XPEdit1");
   sound_->setMaxLength(259);
   sound_->setGeometry(140, 231, 260, 22);
   auto* play = new PlayButton(p);
   play->setGeometry(402, 231, 22, 22);
   connect(play, &QPushButton::clicked, this, [this] { PlaySoundClick(); });
-  auto* browse = new QPushButton(Q("浏览..."), p);
-  browse->setObjectName("XPButton4");
+  auto* browse = Button(p, "XPButton4", "浏览...");
   browse->setGeometry(426, 231, 64, 22);
   connect(browse, &QPushButton::clicked, this, [this] { BrowseSoundClick(); });
-  autoLock_ = boxField(p, "如", 8, 258, 1, 32767, 5, "分钟没有操作则自动锁定");
+  autoLock_ =
+      boxField(p, "如", 8, 258, 1, 32767, 5, "分钟没有操作则自动锁定", {"XPCheckBoxLock", "XPEdit5", "XPUpDown7"});
   Label(p, "默认下单价格:", 8, 284, 90);
-  defaultPrice_ = Combo(p, {"对手价", "挂单价"}, 100, 283);
+  defaultPrice_ = Combo(p, "XPComboBoxF5", {"对手价", "挂单价"}, 100, 283);
   autopendingLabel_ = Label(p, "非交易时段下单:", 240, 284, 100);
-  autopending_ = Combo(p, {"提示是否转为预埋单", "自动转为预埋单", "不转为预埋单"}, 342, 283, 150);
+  autopending_ =
+      Combo(p, "XPComboBoxAutopending", {"提示是否转为预埋单", "自动转为预埋单", "不转为预埋单"}, 342, 283, 150);
   Label(p, "版面设置:", 8, 310, 70);
-  upDown_ = new QRadioButton(Q("使用上下交易窗口"), p);
+  upDown_ = new controls::TXPRadioButton(p);
+  upDown_->setObjectName("XPRadioButton1");
+  upDown_->setText(Q("使用上下交易窗口"));
   upDown_->setGeometry(80, 310, 130, 20);
-  leftRight_ = new QRadioButton(Q("使用左右交易窗口"), p);
+  leftRight_ = new controls::TXPRadioButton(p);
+  leftRight_->setObjectName("XPRadioButton2");
+  leftRight_->setText(Q("使用左右交易窗口"));
   leftRight_->setGeometry(214, 310, 130, 20);
-  layOut1_ = Combo(p, {"持仓", "委托", "成交", "条件单"}, 350, 309, 70);
-  layOut2_ = Combo(p, {"持仓", "委托", "成交", "条件单"}, 424, 309, 70);
-  autoCancel_ = Check(p, "如平仓可用数量不足，自动撤销未成交的平仓委托", 8, 336, 320);
+  layOut1_ = Combo(p, "XPComboBox4", {"持仓", "委托", "成交", "条件单"}, 350, 309, 70);
+  layOut2_ = Combo(p, "XPComboBox6", {"持仓", "委托", "成交", "条件单"}, 424, 309, 70);
+  autoCancel_ = Check(p, "XPCheckBox25", "如平仓可用数量不足，自动撤销未成交的平仓委托", 8, 336, 320);
   QLabel* colourLabel = Label(p, "下单区颜色:", 330, 336, 70);
-  orderColor_ = Combo(p, {"白", "蓝", "灰"}, 400, 335, 50);
-  refreshPrice_ = Check(p, "价格随行情刷新", 456, 336, 120);
+  orderColor_ = Combo(p, "XPComboBox5", {"白", "蓝", "灰"}, 400, 335, 50);
+  refreshPrice_ = Check(p, "XPCheckBoxF25", "价格随行情刷新", 456, 336, 120);
   for (QWidget* w : {static_cast<QWidget*>(autoCancel_), static_cast<QWidget*>(orderColor_),
                      static_cast<QWidget*>(refreshPrice_), static_cast<QWidget*>(colourLabel)})
     w->setVisible(ctx_.uiMode == kUiFast);
   // Options the page keeps but does not show.
-  fastClose_ = Check(p, "双击持仓合约时执行“快捷平仓”（易误操作）", 0, 0);
-  resetToNow_ = Check(p, "发出委托后将价格切换回“当前价”", 0, 0);
-  useLastClose_ = Check(p, "开盘前，以昨收作为当前价", 0, 0);
-  manualOffset_ = boxField(p, "使用“当前价”下单时，调整", 0, 0, 0, 32767, 0, "");
+  fastClose_ = Check(p, "XPCheckBox2", "双击持仓合约时执行“快捷平仓”（易误操作）", 0, 0);
+  resetToNow_ = Check(p, "XPCheckBox7", "发出委托后将价格切换回“当前价”", 0, 0);
+  useLastClose_ = Check(p, "XPCheckBox9", "开盘前，以昨收作为当前价", 0, 0);
+  manualOffset_ =
+      boxField(p, "使用“当前价”下单时，调整", 0, 0, 0, 32767, 0, "", {"XPCheckBox10", "XPEdit19", "XPUpDown9"});
   for (QWidget* w :
        {static_cast<QWidget*>(fastClose_), static_cast<QWidget*>(resetToNow_), static_cast<QWidget*>(useLastClose_),
         static_cast<QWidget*>(manualOffset_.box), static_cast<QWidget*>(manualOffset_.field)})
@@ -305,9 +357,12 @@ TradeOptionsDialog::TradeOptionsDialog(QWidget* parent, OptionsDialogContext con
   // Tab 1: the quick actions.
   p = panel("Panel1");
   Label(p, "※ 以下设置只对快捷平仓、快捷反手、快捷锁仓有效", 8, 4, 600);
-  priceOffset_ = boxField(p, "调整", 8, 30, -10000, 32767, 0, "个价位发出委托。");
-  timeOut_ = boxField(p, "如发出委托", 8, 56, 1, 32767, 5, "秒后仍未全部成交，则撤单。");
-  reOrder_ = boxField(p, "如发出委托", 8, 82, 1, 32767, 5, "秒后仍未全部成交，则撤单，并重新委托。");
+  priceOffset_ =
+      boxField(p, "调整", 8, 30, -10000, 32767, 0, "个价位发出委托。", {"XPCheckBox1", "XPEdit6", "XPUpDown1"});
+  timeOut_ = boxField(p, "如发出委托", 8, 56, 1, 32767, 5, "秒后仍未全部成交，则撤单。",
+                      {"XPCheckBox4", "XPEdit7", "XPUpDown2"});
+  reOrder_ = boxField(p, "如发出委托", 8, 82, 1, 32767, 5, "秒后仍未全部成交，则撤单，并重新委托。",
+                      {"XPCheckBox27", "XPEdit9", "XPUpDown14"});
   timeOutBox = timeOut_.box;
   timeOutField = timeOut_.field;
   reOrderBox = reOrder_.box;
@@ -318,49 +373,54 @@ TradeOptionsDialog::TradeOptionsDialog(QWidget* parent, OptionsDialogContext con
   p = panel("Panel2");
   Label(p, "※ 以下设置只对止损止盈有效", 8, 4, 600);
   Label(p, "连续", 8, 30, 30);
-  stopTrigger_ = Spin(p, 1, 6, 40, 29, 44);
+  stopTrigger_ = Spin(p, 1, 6, 40, 29, 44, "XPEdit12", "XPUpDown4");
   Label(p, "笔", 88, 30, 16);
-  stopMethodL_ = Combo(p, {"最新价", "买卖价"}, 106, 29, 80);
+  stopMethodL_ = Combo(p, "XPComboBox2", {"最新价", "买卖价"}, 106, 29, 80);
   Label(p, "达到或超过指定价位时，触发止损。", 190, 30, 300);
   Label(p, "连续", 8, 56, 30);
-  stopTriggerP_ = Spin(p, 1, 6, 40, 55, 44);
+  stopTriggerP_ = Spin(p, 1, 6, 40, 55, 44, "XPEdit4", "XPUpDown6");
   Label(p, "笔", 88, 56, 16);
-  stopMethodP_ = Combo(p, {"最新价", "买卖价"}, 106, 55, 80);
+  stopMethodP_ = Combo(p, "XPComboBox3", {"最新价", "买卖价"}, 106, 55, 80);
   Label(p, "达到或超过指定价位时，触发止盈。", 190, 56, 300);
   Label(p, "止损时按照", 8, 82, 70);
-  stopLPrice = Combo(p, {"对手价", "挂单价", "停板价", "止损价"}, 80, 81, 80);
+  stopLPrice = Combo(p, "XPComboBox8", {"对手价", "挂单价", "停板价", "止损价"}, 80, 81, 80);
   Label(p, "发出委托。", 164, 82, 80);
   Label(p, "止盈时按照", 8, 108, 70);
-  stopPPrice = Combo(p, {"对手价", "挂单价", "停板价", "止盈价"}, 80, 107, 80);
+  stopPPrice = Combo(p, "XPComboBox7", {"对手价", "挂单价", "停板价", "止盈价"}, 80, 107, 80);
   Label(p, "发出委托。", 164, 108, 80);
-  priceOffsetS_ = boxField(p, "买入调整", 8, 134, -10000, 32767, 0, "个价位发出委托。");
-  priceOffsetSSell_ = boxField(p, "卖出调整", 8, 160, -10000, 32767, 0, "个价位发出委托。");
+  priceOffsetS_ =
+      boxField(p, "买入调整", 8, 134, -10000, 32767, 0, "个价位发出委托。", {"XPCheckBox21", "XPEdit2", "XPUpDown3"});
+  priceOffsetSSell_ =
+      boxField(p, "卖出调整", 8, 160, -10000, 32767, 0, "个价位发出委托。", {"XPCheckBox28", "XPEdit11", "XPUpDown16"});
   offsetBuyBox = priceOffsetS_.box;
   offsetSellBox = priceOffsetSSell_.box;
   offsetBuyField = priceOffsetS_.field;
   offsetSellField = priceOffsetSSell_.field;
-  timeOutS_ = boxField(p, "如发出委托", 8, 186, 1, 32767, 5, "秒后仍未全部成交，则撤单。");
-  reOrderS_ = boxField(p, "如发出委托", 8, 212, 1, 32767, 5, "秒后仍未全部成交，则撤单，并重新委托。");
+  timeOutS_ = boxField(p, "如发出委托", 8, 186, 1, 32767, 5, "秒后仍未全部成交，则撤单。",
+                       {"XPCheckBox22", "XPEdit3", "XPUpDown5"});
+  reOrderS_ = boxField(p, "如发出委托", 8, 212, 1, 32767, 5, "秒后仍未全部成交，则撤单，并重新委托。",
+                       {"XPCheckBox29", "XPEdit13", "XPUpDown17"});
   timeOutSBox = timeOutS_.box;
   reOrderSBox = reOrderS_.box;
   timeOutPair(timeOutS_.box, timeOutS_.field, reOrderS_.box, reOrderS_.field);
   Label(p, "止损止盈单默认有效期:", 8, 238, 140);
-  stopExpired_ = Combo(p, {"触发前永久有效", "当日有效"}, 150, 237, 120);
+  stopExpired_ = Combo(p, "XPComboBox1", {"触发前永久有效", "当日有效"}, 150, 237, 120);
   connect(stopLPrice, &QComboBox::currentIndexChanged, this, [this] { stopPriceKindRule(); });
   connect(stopPPrice, &QComboBox::currentIndexChanged, this, [this] { stopPriceKindRule(); });
 
   // Tab 3: the automatic stops.
   p = panel("Panel20");
   Label(p, "开仓后，以成交价调整         价位止损，调整         价位止盈。浮动止损为         价位。", 8, 8, 600);
-  for (int i = 0; i < 3; ++i) stopFields[std::size_t(i)] = Spin(p, 0, 32767, 130 + i * 130, 30, 60);
+  const char* stopFieldNames[3] = {"XPEdit20", "XPEdit22", "XPEdit23"};
+  for (int i = 0; i < 3; ++i)
+    stopFields[std::size_t(i)] = Spin(p, 0, 32767, 130 + i * 130, 30, 60, stopFieldNames[i], nullptr);
   productLabel_ = Label(p, "------", 8, 30, 50);
   sideLabel_ = Label(p, "--", 60, 30, 30);
   Label(p, "请先选择合约。数值填写完毕请按“修改”按钮。填 0 表示不使用此功能。", 8, 56, 600);
-  auto* modifyStops = new QPushButton(Q("修改"), p);
-  modifyStops->setObjectName("XPButton37");
+  auto* modifyStops = Button(p, "XPButton37", "修改");
   modifyStops->setGeometry(540, 28, 70, 24);
   connect(modifyStops, &QPushButton::clicked, this, [this] { ModifyAutoStop(); });
-  autoStops = new QListWidget(p);
+  autoStops = new controls::TXPListBox(p);
   autoStops->setObjectName("XPListBox2");
   autoStops->setGeometry(8, 80, 616, 276);
   autoStops->setItemDelegate(new ListRows(autoStops));
@@ -380,20 +440,20 @@ TradeOptionsDialog::TradeOptionsDialog(QWidget* parent, OptionsDialogContext con
   // Tabs 4-6: default volumes and short names.
   volumePanel_ = p = panel("Panel19");
   Label(p, "默认手数:", 8, 8, 64);
-  volumeField = Spin(p, 1, 32767, 74, 7, 70);
-  shortName = new QLineEdit(p);
+  volumeField = Spin(p, 1, 32767, 74, 7, 70, "XPEdit16", "XPUpDown8");
+  shortName = new controls::TXPEdit(p);
+  shortName->setObjectName("XPEdit17");
   shortName->setMaxLength(6);
   shortName->setGeometry(74, 7, 70, 22);
-  shortContract = new QLineEdit(p);
+  shortContract = new controls::TXPEdit(p);
+  shortContract->setObjectName("XPEdit18");
   shortContract->setMaxLength(6);
   shortContract->setGeometry(186, 7, 70, 22);
-  modify = new QPushButton(Q("修改"), p);
-  modify->setObjectName("XPButton34");
+  modify = Button(p, "XPButton34", "修改");
   modify->setGeometry(192, 6, 64, 24);
-  remove = new QPushButton(Q("删除"), p);
-  remove->setObjectName("XPButton35");
+  remove = Button(p, "XPButton35", "删除");
   remove->setGeometry(334, 6, 64, 24);
-  products = new QListWidget(p);
+  products = new controls::TXPListBox(p);
   products->setObjectName("XPListBox1");
   products->setGeometry(8, 36, 616, 320);
   products->setItemDelegate(new ListRows(products));
@@ -425,12 +485,12 @@ TradeOptionsDialog::TradeOptionsDialog(QWidget* parent, OptionsDialogContext con
   keys->setObjectName("PanelF1");
   keys->hide();
   for (int i = 0; i < 15; ++i) {
-    keyFields[std::size_t(i)] = new QLineEdit(keys);
+    keyFields[std::size_t(i)] = new controls::TXPEdit(keys);
+    keyFields[std::size_t(i)]->setObjectName(kKeyFieldNames[i]);
     connect(keyFields[std::size_t(i)], &QLineEdit::textChanged, this, [this, i](const QString& t) { KeyEdited(i, t); });
   }
 
-  auto* reset = new QPushButton(Q("全部复位"), this);
-  reset->setObjectName("XPButton5");
+  auto* reset = Button(this, "XPButton5", "全部复位");
   reset->setGeometry(8, 408, 80, 26);
   connect(reset, &QPushButton::clicked, this, [this] { ResetAll(); });
   Label(this, "修改参数前，请先", 100, 412, 100);
@@ -441,15 +501,13 @@ TradeOptionsDialog::TradeOptionsDialog(QWidget* parent, OptionsDialogContext con
   connect(help, &QLabel::linkActivated, this, [this] { HelpClick(); });
   // Without a help page there is nothing to look at.
   help->setVisible(!ctx_.helpAddress.empty());
-  auto* ok = new QPushButton(Q("确定"), this);
-  ok->setObjectName("XPButton1");
+  auto* ok = Button(this, "XPButton1", "确定");
   ok->setDefault(true);
   ok->setGeometry(480, 408, 74, 26);
   connect(ok, &QPushButton::clicked, this, [this] {
     if (Confirm()) accept();
   });
-  auto* cancel = new QPushButton(Q("取消"), this);
-  cancel->setObjectName("XPButton2");
+  auto* cancel = Button(this, "XPButton2", "取消");
   cancel->setGeometry(562, 408, 74, 26);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   reset->setProperty("resetButton", true);
@@ -493,7 +551,8 @@ void TradeOptionsDialog::HelpClick() {
   ctx_.openAddress(ctx_.helpAddress + (tab >= 0 && tab < 7 ? anchors[tab] : ""));
 }
 
-void TradeOptionsDialog::timeOutPair(QCheckBox* first, QSpinBox* firstField, QCheckBox* second, QSpinBox* secondField) {
+void TradeOptionsDialog::timeOutPair(controls::TXPCheckBox* first, NumberField* firstField,
+                                     controls::TXPCheckBox* second, NumberField* secondField) {
   connect(first, &QCheckBox::toggled, this, [second](bool on) {
     if (on) second->setChecked(false);
   });

@@ -10,19 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "controls/XPButton.h"
+#include "controls/XPCheckBox.h"
+#include "controls/XPComboBox.h"
+#include "controls/XPEdit.h"
+#include "controls/XPListBox.h"
+#include "controls/XPRadioButton.h"
+#include "controls/XPTabControl.h"
+#include "controls/XPUpDown.h"
 #include "trade/TradeSession.h"
 #include "tradeui/TradeOptions.h"
 
-class QCheckBox;
-class QComboBox;
 class QLabel;
-class QLineEdit;
-class QListWidget;
-class QPushButton;
-class QRadioButton;
-class QSpinBox;
-class QTabBar;
-class QWidget;
 
 namespace tradeui {
 
@@ -55,6 +54,26 @@ struct OptionsDialogContext {
   std::function<void(const std::string& address)> openAddress;
 };
 
+// A number field of the dialog: an edit for the number with the up-down
+// beside it. The number read back is the one typed, within the range (text
+// that is not a number reads as 0).
+class NumberField : public QWidget {
+ public:
+  NumberField(QWidget* parent, int minimum, int maximum, const char* editName, const char* upDownName);
+  int value() const;
+  void setValue(int value);
+  void setMinimum(int minimum);
+  controls::TXPEdit* Edit() const { return edit_; }
+  controls::TXPUpDown* UpDown() const { return upDown_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+
+ private:
+  controls::TXPEdit* edit_;
+  controls::TXPUpDown* upDown_;
+};
+
 class TradeOptionsDialog : public QDialog {
  public:
   explicit TradeOptionsDialog(QWidget* parent, OptionsDialogContext context);
@@ -77,44 +96,46 @@ class TradeOptionsDialog : public QDialog {
   void BrowseSoundClick();
   void HelpClick();
 
-  QTabBar* tabs = nullptr;
-  QCheckBox* keyboardMode = nullptr;   // XPCheckBox30
-  QCheckBox* floatUI = nullptr;        // XPCheckBox15, never shown
-  QCheckBox* autoHide = nullptr;       // XPCheckBox16
-  QCheckBox* quickDeal = nullptr;      // XPCheckBox17
-  QCheckBox* expressOrder = nullptr;   // XPCheckBox14
-  QCheckBox* timeOutBox = nullptr;     // XPCheckBox4
-  QCheckBox* reOrderBox = nullptr;     // XPCheckBox27
-  QSpinBox* timeOutField = nullptr;    // XPEdit7
-  QSpinBox* reOrderField = nullptr;    // XPEdit9
-  QCheckBox* timeOutSBox = nullptr;    // XPCheckBox22
-  QCheckBox* reOrderSBox = nullptr;    // XPCheckBox29
-  QComboBox* stopLPrice = nullptr;     // XPComboBox8
-  QComboBox* stopPPrice = nullptr;     // XPComboBox7
-  QCheckBox* offsetBuyBox = nullptr;   // XPCheckBox21
-  QCheckBox* offsetSellBox = nullptr;  // XPCheckBox28
-  QSpinBox* offsetBuyField = nullptr;
-  QSpinBox* offsetSellField = nullptr;
-  QListWidget* products = nullptr;        // XPListBox1 (tabs 4-6)
-  QListWidget* autoStops = nullptr;       // XPListBox2
-  QSpinBox* volumeField = nullptr;        // XPEdit16
-  std::array<QSpinBox*, 3> stopFields{};  // XPEdit20, 22, 23
-  QLineEdit* shortName = nullptr;         // XPEdit17
-  QLineEdit* shortContract = nullptr;     // XPEdit18
-  QPushButton* modify = nullptr;          // XPButton34
-  QPushButton* remove = nullptr;          // XPButton35
-  std::array<QLineEdit*, 15> keyFields{};
+  controls::TXPTabControl* tabs = nullptr;         // XPTabControl1
+  controls::TXPCheckBox* keyboardMode = nullptr;   // XPCheckBox30
+  controls::TXPCheckBox* floatUI = nullptr;        // XPCheckBox15, never shown
+  controls::TXPCheckBox* autoHide = nullptr;       // XPCheckBox16
+  controls::TXPCheckBox* quickDeal = nullptr;      // XPCheckBox17
+  controls::TXPCheckBox* expressOrder = nullptr;   // XPCheckBox14
+  controls::TXPCheckBox* timeOutBox = nullptr;     // XPCheckBox4
+  controls::TXPCheckBox* reOrderBox = nullptr;     // XPCheckBox27
+  NumberField* timeOutField = nullptr;             // XPEdit7
+  NumberField* reOrderField = nullptr;             // XPEdit9
+  controls::TXPCheckBox* timeOutSBox = nullptr;    // XPCheckBox22
+  controls::TXPCheckBox* reOrderSBox = nullptr;    // XPCheckBox29
+  controls::TXPComboBox* stopLPrice = nullptr;     // XPComboBox8
+  controls::TXPComboBox* stopPPrice = nullptr;     // XPComboBox7
+  controls::TXPCheckBox* offsetBuyBox = nullptr;   // XPCheckBox21
+  controls::TXPCheckBox* offsetSellBox = nullptr;  // XPCheckBox28
+  NumberField* offsetBuyField = nullptr;           // XPEdit2
+  NumberField* offsetSellField = nullptr;          // XPEdit11
+  controls::TXPListBox* products = nullptr;        // XPListBox1 (tabs 4-6)
+  controls::TXPListBox* autoStops = nullptr;       // XPListBox2
+  NumberField* volumeField = nullptr;              // XPEdit16
+  std::array<NumberField*, 3> stopFields{};        // XPEdit20, 22, 23
+  controls::TXPEdit* shortName = nullptr;          // XPEdit17
+  controls::TXPEdit* shortContract = nullptr;      // XPEdit18
+  controls::TXPButton* modify = nullptr;           // XPButton34
+  controls::TXPButton* remove = nullptr;           // XPButton35
+  std::array<controls::TXPEdit*, 15> keyFields{};  // XPEditF24 .. XPEditF22, by slot
 
  private:
   struct BoxField {
-    QCheckBox* box = nullptr;
-    QSpinBox* field = nullptr;
+    controls::TXPCheckBox* box = nullptr;
+    NumberField* field = nullptr;
     int fallback = 0;
   };
+  // Names: the box's, the field's edit's and its up-down's.
   BoxField boxField(QWidget* parent, const char* caption, int x, int y, int minimum, int maximum, int fallback,
-                    const char* after);
+                    const char* after, std::array<const char*, 3> names);
   void load();
-  void timeOutPair(QCheckBox* first, QSpinBox* firstField, QCheckBox* second, QSpinBox* secondField);
+  void timeOutPair(controls::TXPCheckBox* first, NumberField* firstField, controls::TXPCheckBox* second,
+                   NumberField* secondField);
   void stopPriceKindRule();
   void refillShortNames();
   int boxValue(const BoxField& b) const;
@@ -125,31 +146,31 @@ class TradeOptionsDialog : public QDialog {
   std::array<char, 15> keys_{};
   BoxField autoAdjust_, autoLock_, manualOffset_, priceOffset_, priceOffsetS_, priceOffsetSSell_;
   BoxField timeOut_, reOrder_, timeOutS_, reOrderS_;
-  QCheckBox* sync_ = nullptr;
-  QCheckBox* directCancel_ = nullptr;
-  QCheckBox* clickToClose_ = nullptr;
-  QCheckBox* resetUI_ = nullptr;
-  QCheckBox* resetToOpen_ = nullptr;
-  QCheckBox* resetToNow_ = nullptr;
-  QCheckBox* useLastClose_ = nullptr;
-  QCheckBox* fastClose_ = nullptr;
-  QCheckBox* playSound_ = nullptr;
-  QLineEdit* sound_ = nullptr;
-  QComboBox* defaultPrice_ = nullptr;
-  QComboBox* autopending_ = nullptr;
+  controls::TXPCheckBox* sync_ = nullptr;
+  controls::TXPCheckBox* directCancel_ = nullptr;
+  controls::TXPCheckBox* clickToClose_ = nullptr;
+  controls::TXPCheckBox* resetUI_ = nullptr;
+  controls::TXPCheckBox* resetToOpen_ = nullptr;
+  controls::TXPCheckBox* resetToNow_ = nullptr;
+  controls::TXPCheckBox* useLastClose_ = nullptr;
+  controls::TXPCheckBox* fastClose_ = nullptr;
+  controls::TXPCheckBox* playSound_ = nullptr;
+  controls::TXPEdit* sound_ = nullptr;
+  controls::TXPComboBox* defaultPrice_ = nullptr;
+  controls::TXPComboBox* autopending_ = nullptr;
   QLabel* autopendingLabel_ = nullptr;
-  QRadioButton* upDown_ = nullptr;
-  QRadioButton* leftRight_ = nullptr;
-  QComboBox* layOut1_ = nullptr;
-  QComboBox* layOut2_ = nullptr;
-  QCheckBox* autoCancel_ = nullptr;
-  QComboBox* orderColor_ = nullptr;
-  QCheckBox* refreshPrice_ = nullptr;
-  QSpinBox* stopTrigger_ = nullptr;
-  QSpinBox* stopTriggerP_ = nullptr;
-  QComboBox* stopMethodL_ = nullptr;
-  QComboBox* stopMethodP_ = nullptr;
-  QComboBox* stopExpired_ = nullptr;
+  controls::TXPRadioButton* upDown_ = nullptr;
+  controls::TXPRadioButton* leftRight_ = nullptr;
+  controls::TXPComboBox* layOut1_ = nullptr;
+  controls::TXPComboBox* layOut2_ = nullptr;
+  controls::TXPCheckBox* autoCancel_ = nullptr;
+  controls::TXPComboBox* orderColor_ = nullptr;
+  controls::TXPCheckBox* refreshPrice_ = nullptr;
+  NumberField* stopTrigger_ = nullptr;
+  NumberField* stopTriggerP_ = nullptr;
+  controls::TXPComboBox* stopMethodL_ = nullptr;
+  controls::TXPComboBox* stopMethodP_ = nullptr;
+  controls::TXPComboBox* stopExpired_ = nullptr;
   QLabel* productLabel_ = nullptr;  // Label52
   QLabel* sideLabel_ = nullptr;     // Label53
   QWidget* volumePanel_ = nullptr;  // Panel19

@@ -3,6 +3,7 @@
 // order-mode buttons and the status line; and the options dialog's sound,
 // help and product lists. Against the stand-in broker library.
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -10,6 +11,7 @@
 #include <algorithm>
 
 #include "TradingSessionFixture.h"
+#include "controls/ControlSetLook.h"
 #include "tradeui/TradeOptionsDialog.h"
 
 namespace tradeui_testing {
@@ -240,6 +242,33 @@ TEST_F(LoginPageTest, TheOptionsDialogPlaysAndPicksTheDealSoundOpensItsHelpAndCo
   });
   session_->TreeChanging(6);
   EXPECT_TRUE(ran);
+}
+
+// Every tab of the options dialog, pictured with its number fields enabled:
+// the tab strip's buttons, check boxes, radio buttons, edits, number fields,
+// combo boxes and lists wear the control set's look.
+TEST_F(LoginPageTest, TheOptionsDialogsTabsWearTheControlSetsLook) {
+  LogIn();
+  std::vector<std::string> stockLooking;
+  bool ran = false;
+  driver_.Dialogs().AnswerDialog("TOptionDlg", IDCANCEL, [&](const platform::ModalDialogCall& call) {
+    ran = true;
+    auto& d = *static_cast<TradeOptionsDialog*>(call.dialog);
+    d.show();
+    for (QCheckBox* box : {d.timeOutBox, d.offsetBuyBox, d.offsetSellBox, d.reOrderSBox}) box->setChecked(true);
+    for (int tab = 0; tab < 7; ++tab) {
+      d.SelectTab(tab);
+      QCoreApplication::processEvents();
+      const std::string file = "options_tab" + std::to_string(tab) + ".png";
+      const QImage shot = d.grab().toImage().convertToFormat(QImage::Format_RGB32);
+      shot.save(QString::fromStdString((fs::current_path() / file).string()));
+      for (const std::string& found : controlstest::StockLooking(d, shot)) stockLooking.push_back(file + ": " + found);
+    }
+    d.hide();
+  });
+  session_->TreeChanging(6);
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(stockLooking, std::vector<std::string>{});
 }
 
 // Without a help address the link is hidden.
