@@ -2,14 +2,11 @@
 
 #include <QApplication>
 #include <QButtonGroup>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QTimeEdit>
 #include <QWheelEvent>
 #include <algorithm>
@@ -276,6 +273,18 @@ void ConditionOrderDialog::build() {
   };
   QFont bold = font();
   bold.setBold(true);
+  // The direction and open/close captions keep their own colours.
+  const auto captionColour = [](QWidget* w, QColor colour) {
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::WindowText, colour);
+    w->setPalette(pal);
+  };
+  const auto button = [](QWidget* parent, const char* name, const char* caption) {
+    auto* b = new controls::TXPButton(parent);
+    b->setObjectName(name);
+    b->setText(Q(caption));
+    return b;
+  };
   contractLabel_ = label(nullptr, "合约:", 12, 12, 40);
   // Two steps: the products when dropped down, then the picked product's contracts.
   auto* contracts = new ContractCombo(this);
@@ -299,8 +308,11 @@ void ConditionOrderDialog::build() {
   label(trigger, "条件:", 4, 4, 40);
   auto* group = new QButtonGroup(this);
   const char* names[4] = {"", "交易所开盘时", "时间到达", "预埋，手动发出"};
+  const char* triggerNames[4] = {"XPRadioButton6", "XPRadioButton7", "XPRadioButton8", "XPRadioButton9"};
   for (int i = 0; i < 4; ++i) {
-    auto* r = new QRadioButton(Q(names[i]), trigger);
+    auto* r = new controls::TXPRadioButton(trigger);
+    r->setObjectName(triggerNames[i]);
+    r->setText(Q(names[i]));
     r->setGeometry(44, 4 + i * 28, i == 0 ? 20 : 130, 22);
     group->addButton(r, i);
     triggers_.push_back(r);
@@ -332,9 +344,11 @@ void ConditionOrderDialog::build() {
   label(sides, "买卖:", 4, 3, 40);
   auto* sideGroup = new QButtonGroup(this);
   for (int i = 0; i < 2; ++i) {
-    auto* r = new QRadioButton(Q(i == 0 ? "买入" : "卖出"), sides);
+    auto* r = new controls::TXPRadioButton(sides);
+    r->setObjectName(i == 0 ? "XPRadioButton1" : "XPRadioButton2");
+    r->setText(Q(i == 0 ? "买入" : "卖出"));
     r->setFont(bold);
-    r->setStyleSheet(i == 0 ? "color:rgb(255,0,0);" : "color:rgb(0,128,0);");
+    captionColour(r, i == 0 ? QColor(255, 0, 0) : QColor(0, 128, 0));
     r->setGeometry(44 + i * 80, 3, 70, 20);
     sideGroup->addButton(r, i);
     sides_.push_back(r);
@@ -346,10 +360,13 @@ void ConditionOrderDialog::build() {
   label(offsets, "开平:", 4, 3, 40);
   auto* offsetGroup = new QButtonGroup(this);
   const char* offsetNames[3] = {"开仓", "平今", "平仓"};
+  const char* offsetObjects[3] = {"XPRadioButton3", "XPRadioButton4", "XPRadioButton5"};
   for (int i = 0; i < 3; ++i) {
-    auto* r = new QRadioButton(Q(offsetNames[i]), offsets);
+    auto* r = new controls::TXPRadioButton(offsets);
+    r->setObjectName(offsetObjects[i]);
+    r->setText(Q(offsetNames[i]));
     r->setFont(bold);
-    r->setStyleSheet("color:rgb(92,92,92);");
+    captionColour(r, QColor(92, 92, 92));
     r->setGeometry(44 + i * 80, 3, 70, 20);
     offsetGroup->addButton(r, i);
     offsets_.push_back(r);
@@ -383,14 +400,17 @@ void ConditionOrderDialog::build() {
   validity_->setGeometry(320, 4, 70, 22);
   cancelRow_ = new QWidget(advancedPanel_);
   cancelRow_->setGeometry(0, 34, 437, 26);
-  cancelAfter = new QCheckBox(Q("如果"), cancelRow_);
+  cancelAfter = new controls::TXPCheckBox(cancelRow_);
   cancelAfter->setObjectName("XPCheckBox8");
+  cancelAfter->setText(Q("如果"));
   cancelAfter->setGeometry(4, 3, 52, 20);
   seconds_ = new QLineEdit(cancelRow_);
   seconds_->setGeometry(58, 2, 36, 22);
   addCountSpin(cancelRow_, seconds_, 94, 2, 1, 32767);
   label(cancelRow_, "秒内未成交则撤单", 112, 3, 110);
-  reOrder_ = new QCheckBox(Q("并重新下单"), cancelRow_);
+  reOrder_ = new controls::TXPCheckBox(cancelRow_);
+  reOrder_->setObjectName("XPCheckBox3");
+  reOrder_->setText(Q("并重新下单"));
   reOrder_->setGeometry(226, 3, 100, 20);
   connect(cancelAfter, &QCheckBox::toggled, this, [this](bool on) {
     seconds_->setEnabled(on);
@@ -414,21 +434,18 @@ void ConditionOrderDialog::build() {
 
   buttons_ = new QWidget(this);
   buttons_->setGeometry(0, 242, 453, 30);
-  viewSwitch = new QPushButton(buttons_);
-  viewSwitch->setObjectName("XPButton3");
+  viewSwitch = button(buttons_, "XPButton3", "");
   viewSwitch->setGeometry(12, 0, 64, 24);
   connect(viewSwitch, &QPushButton::clicked, this, [this] { SetAdvanced(!advanced_); });
   helpLink = new QLabel(Q("<a href=\"#\" style=\"color:rgb(0,0,255)\">查看帮助</a>"), buttons_);
   helpLink->setObjectName("Label46");
   helpLink->setGeometry(90, 6, 60, 16);
   SetUpHelpLink(helpLink, ctx_.helpAddress);
-  auto* ok = new QPushButton(Q("确定"), buttons_);
-  ok->setObjectName("XPButton1");
+  auto* ok = button(buttons_, "XPButton1", "确定");
   ok->setDefault(true);
   ok->setGeometry(296, 0, 70, 24);
   connect(ok, &QPushButton::clicked, this, [this] { Confirm(); });
-  auto* cancel = new QPushButton(Q("取消"), buttons_);
-  cancel->setObjectName("XPButton2");
+  auto* cancel = button(buttons_, "XPButton2", "取消");
   cancel->setGeometry(372, 0, 70, 24);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   triggers_[0]->setChecked(true);

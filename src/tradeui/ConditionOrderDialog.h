@@ -10,18 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "controls/XPButton.h"
+#include "controls/XPCheckBox.h"
+#include "controls/XPRadioButton.h"
 #include "trade/ConditionOrderFile.h"
 #include "trade/TradeLog.h"
 #include "trade/TradeRecords.h"
 #include "trade/TradeSession.h"
 
 class QButtonGroup;
-class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QPushButton;
-class QRadioButton;
 class QTimeEdit;
 class QWheelEvent;
 class QWidget;
@@ -128,8 +128,8 @@ class ConditionOrderDialog : public QDialog {
   QLineEdit* stopLoss = nullptr;
   QLineEdit* trailStep = nullptr;
   QLineEdit* takeProfit = nullptr;
-  QCheckBox* cancelAfter = nullptr;
-  QPushButton* viewSwitch = nullptr;
+  controls::TXPCheckBox* cancelAfter = nullptr;  // XPCheckBox8
+  controls::TXPButton* viewSwitch = nullptr;     // XPButton3
   QLabel* helpLink = nullptr;  // Label46
   // One step (+1, -1) of a price field, as its spin and the wheel give it.
   void StepPriceField(QLineEdit* field, int step);
@@ -157,13 +157,13 @@ class ConditionOrderDialog : public QDialog {
   bool changing_ = false;          // a record is being changed
   std::uint64_t changingKey_ = 0;  // and this is its key
   bool advanced_ = false;
-  std::vector<QRadioButton*> triggers_, sides_, offsets_;
+  std::vector<controls::TXPRadioButton*> triggers_, sides_, offsets_;
   QComboBox* source_ = nullptr;
   QComboBox* compare_ = nullptr;
   QTimeEdit* time_ = nullptr;
   QComboBox* validity_ = nullptr;
   QLineEdit* seconds_ = nullptr;
-  QCheckBox* reOrder_ = nullptr;
+  controls::TXPCheckBox* reOrder_ = nullptr;  // XPCheckBox3
   QWidget* advancedPanel_ = nullptr;  // Panel3
   QWidget* stopRow_ = nullptr;
   QWidget* cancelRow_ = nullptr;

@@ -920,6 +920,36 @@ TEST_F(PanelPagesTest, TheConditionDialogsDropDownSpinsAndHelp) {
   EXPECT_EQ(driver_.Shell().Events()[0].target, "https://help.example/co");
 }
 
+// The condition dialog's simple view and its advanced view with every row
+// shown (a price word, so the cancel-after row; an opening, so the stop row):
+// every button, edit, combo box and check and radio box wears the control
+// set's look, and the direction buttons keep their red and green.
+TEST_F(PanelPagesTest, TheConditionDialogIsDrawnInTheControlSetsLook) {
+  const auto drawn = {"XPButton1",      "XPButton2",      "XPButton3",      "XPCheckBox8",    "XPCheckBox3",
+                      "XPRadioButton1", "XPRadioButton2", "XPRadioButton3", "XPRadioButton4", "XPRadioButton5",
+                      "XPRadioButton6", "XPRadioButton7", "XPRadioButton8", "XPRadioButton9"};
+  LogIn();
+  Order("rb2310", "对手价", "1");
+  driver_.Dialogs().Clear();
+  bool shown = false;
+  driver_.Dialogs().AnswerDialog("TSetConditionOrderDlg", IDCANCEL, [&](const platform::ModalDialogCall& call) {
+    auto& d = *static_cast<ConditionOrderDialog*>(call.dialog);
+    shown = true;
+    d.SetAdvanced(false);
+    const QImage simple = Picture(&d, "condition_dialog_simple.png");
+    EXPECT_EQ(StockLooking(d, simple, drawn), std::vector<std::string>{}) << "simple view";
+    EXPECT_TRUE(HasColour(simple, QColor(255, 0, 0))) << "the red 买入";
+    EXPECT_TRUE(HasColour(simple, QColor(0, 128, 0))) << "the green 卖出";
+    d.SetAdvanced(true);
+    d.priceBox->setCurrentText("对手价");
+    d.cancelAfter->setChecked(true);
+    const QImage advanced = Picture(&d, "condition_dialog_advanced.png");
+    EXPECT_EQ(StockLooking(d, advanced, drawn), std::vector<std::string>{}) << "advanced view";
+  });
+  session_->Pages().NewConditionOrder(true, '0');
+  EXPECT_TRUE(shown);
+}
+
 // Another order fires while one is being changed: the change lands on the
 // order the trader opened and it runs again afterwards; when the order itself
 // is gone by then, the change is refused and nothing else is touched.
