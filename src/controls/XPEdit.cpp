@@ -73,7 +73,10 @@ void FilterPastedPrice(QLineEdit* field) {
 }
 
 LRESULT TXPPriceEdit::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_CHAR) {
+  // Return, Escape and Tab type nothing into the field: the stock edit leaves
+  // them to the form, whose default button, close and focus move act on them.
+  const bool formKey = wParam == '\r' || wParam == '\n' || wParam == '\t' || wParam == 0x1B;
+  if (msg == WM_CHAR && !formKey) {
     const int start = hasSelectedText() ? selectionStart() : cursorPosition();
     const int end = hasSelectedText() ? selectionStart() + static_cast<int>(selectedText().size()) : cursorPosition();
     if (!PriceEditAccepts(text(), start, end, static_cast<unsigned>(wParam))) return 0;

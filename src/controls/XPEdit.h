@@ -44,7 +44,8 @@ class TXPPriceEdit : public XPControl<QLineEdit> {
   explicit TXPPriceEdit(QWidget* owner = nullptr) : XPControl<QLineEdit>(owner) {}
 
   // Typed characters pass the filter; text set by code and paste from the
-  // context menu do not go through it.
+  // context menu do not go through it. Return, Escape and Tab go on to the
+  // form, as from the stock edit.
   LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
  protected:

@@ -322,14 +322,15 @@ void ConditionOrderDialog::build() {
   for (const char* s : {"最新价", "买一价", "卖一价"}) source_->addItem(Q(s));
   source_->setGeometry(66, 4, 70, 22);
   label(trigger, "连续", 140, 4, 28);
-  ticks = new QLineEdit(trigger);
+  ticks = new controls::TXPEdit(trigger);
+  ticks->setObjectName("XPEdit2");
   ticks->setGeometry(168, 4, 18, 22);
   addCountSpin(trigger, ticks, 186, 4, 1, 6);
   label(trigger, "笔", 196, 4, 16);
   compare_ = new QComboBox(trigger);
   compare_->addItems({">=", "<="});
   compare_->setGeometry(214, 4, 48, 22);
-  conditionPrice = new QLineEdit(trigger);
+  conditionPrice = new controls::TXPPriceEdit(trigger);
   conditionPrice->setObjectName("XPPriceEdit2");
   conditionPrice->setGeometry(266, 4, 90, 22);
   addSpin(trigger, conditionPrice, 356, 4);
@@ -404,7 +405,8 @@ void ConditionOrderDialog::build() {
   cancelAfter->setObjectName("XPCheckBox8");
   cancelAfter->setText(Q("如果"));
   cancelAfter->setGeometry(4, 3, 52, 20);
-  seconds_ = new QLineEdit(cancelRow_);
+  seconds_ = new controls::TXPEdit(cancelRow_);
+  seconds_->setObjectName("XPEdit14");
   seconds_->setGeometry(58, 2, 36, 22);
   addCountSpin(cancelRow_, seconds_, 94, 2, 1, 32767);
   label(cancelRow_, "秒内未成交则撤单", 112, 3, 110);
@@ -419,17 +421,17 @@ void ConditionOrderDialog::build() {
   stopRow_ = new QWidget(advancedPanel_);
   stopRow_->setGeometry(0, 66, 437, 26);
   const char* stopNames[3] = {"止损:", "浮动:", "止盈:"};
-  QLineEdit** stopFields[3] = {&stopLoss, &trailStep, &takeProfit};
+  const char* stopObjects[3] = {"XPPriceEdit3", "XPPriceEdit4", "XPPriceEdit5"};
+  controls::TXPPriceEdit** stopFields[3] = {&stopLoss, &trailStep, &takeProfit};
   for (int i = 0; i < 3; ++i) {
     label(stopRow_, stopNames[i], 4 + i * 140, 3, 36);
-    *stopFields[i] = new QLineEdit(stopRow_);
+    *stopFields[i] = new controls::TXPPriceEdit(stopRow_);
+    (*stopFields[i])->setObjectName(stopObjects[i]);
     (*stopFields[i])->setGeometry(40 + i * 140, 2, 80, 22);
     addSpin(stopRow_, *stopFields[i], 120 + i * 140, 2);
     (*stopFields[i])->installEventFilter(this);
-    controls::TakePriceKeys(*stopFields[i]);
   }
   conditionPrice->installEventFilter(this);
-  controls::TakePriceKeys(conditionPrice);
   controls::TakePriceKeys(priceBox->lineEdit(), priceBox);
 
   buttons_ = new QWidget(this);

@@ -12,6 +12,7 @@
 
 #include "controls/XPButton.h"
 #include "controls/XPCheckBox.h"
+#include "controls/XPEdit.h"
 #include "controls/XPRadioButton.h"
 #include "trade/ConditionOrderFile.h"
 #include "trade/TradeLog.h"
@@ -119,18 +120,18 @@ class ConditionOrderDialog : public QDialog {
   void SetContractText(const std::string& utf8);
   const CContractInfo* Contract() const { return contract_; }
 
-  QComboBox* contractBox = nullptr;  // XPComboBox4
-  QLabel* summary = nullptr;         // Label2
-  QLineEdit* conditionPrice = nullptr;
-  QLineEdit* ticks = nullptr;     // XPEdit2
-  QComboBox* priceBox = nullptr;  // XPPriceEdit1 with its word list
+  QComboBox* contractBox = nullptr;                  // XPComboBox4
+  QLabel* summary = nullptr;                         // Label2
+  controls::TXPPriceEdit* conditionPrice = nullptr;  // XPPriceEdit2
+  controls::TXPEdit* ticks = nullptr;                // XPEdit2
+  QComboBox* priceBox = nullptr;                     // XPPriceEdit1 with its word list
   QComboBox* volumeBox = nullptr;
-  QLineEdit* stopLoss = nullptr;
-  QLineEdit* trailStep = nullptr;
-  QLineEdit* takeProfit = nullptr;
+  controls::TXPPriceEdit* stopLoss = nullptr;    // XPPriceEdit3
+  controls::TXPPriceEdit* trailStep = nullptr;   // XPPriceEdit4
+  controls::TXPPriceEdit* takeProfit = nullptr;  // XPPriceEdit5
   controls::TXPCheckBox* cancelAfter = nullptr;  // XPCheckBox8
   controls::TXPButton* viewSwitch = nullptr;     // XPButton3
-  QLabel* helpLink = nullptr;  // Label46
+  QLabel* helpLink = nullptr;                    // Label46
   // One step (+1, -1) of a price field, as its spin and the wheel give it.
   void StepPriceField(QLineEdit* field, int step);
 
@@ -162,9 +163,9 @@ class ConditionOrderDialog : public QDialog {
   QComboBox* compare_ = nullptr;
   QTimeEdit* time_ = nullptr;
   QComboBox* validity_ = nullptr;
-  QLineEdit* seconds_ = nullptr;
+  controls::TXPEdit* seconds_ = nullptr;      // XPEdit14
   controls::TXPCheckBox* reOrder_ = nullptr;  // XPCheckBox3
-  QWidget* advancedPanel_ = nullptr;  // Panel3
+  QWidget* advancedPanel_ = nullptr;          // Panel3
   QWidget* stopRow_ = nullptr;
   QWidget* cancelRow_ = nullptr;
   QLabel* contractLabel_ = nullptr;

@@ -19,6 +19,7 @@
 #include <QTreeWidget>
 #include <QWheelEvent>
 #include <algorithm>
+#include <functional>
 
 #include "TradingSessionFixture.h"
 #include "controls/ControlSetLook.h"
@@ -686,7 +687,7 @@ TEST_F(PanelPagesTest, NumberFieldsRefuseWhatIsNotAPlainNumber) {
   // The condition dialog, advanced view, a buy opening order at 3730.
   struct Field {
     const char* name;
-    QLineEdit* (*of)(ConditionOrderDialog&);
+    std::function<QLineEdit*(ConditionOrderDialog&)> of;
     const char* message;
   };
   const Field fields[] = {
@@ -927,7 +928,8 @@ TEST_F(PanelPagesTest, TheConditionDialogsDropDownSpinsAndHelp) {
 TEST_F(PanelPagesTest, TheConditionDialogIsDrawnInTheControlSetsLook) {
   const auto drawn = {"XPButton1",      "XPButton2",      "XPButton3",      "XPCheckBox8",    "XPCheckBox3",
                       "XPRadioButton1", "XPRadioButton2", "XPRadioButton3", "XPRadioButton4", "XPRadioButton5",
-                      "XPRadioButton6", "XPRadioButton7", "XPRadioButton8", "XPRadioButton9"};
+                      "XPRadioButton6", "XPRadioButton7", "XPRadioButton8", "XPRadioButton9", "XPEdit2",
+                      "XPEdit14",       "XPPriceEdit2",   "XPPriceEdit3",   "XPPriceEdit4",   "XPPriceEdit5"};
   LogIn();
   Order("rb2310", "对手价", "1");
   driver_.Dialogs().Clear();
@@ -948,6 +950,59 @@ TEST_F(PanelPagesTest, TheConditionDialogIsDrawnInTheControlSetsLook) {
   });
   session_->Pages().NewConditionOrder(true, '0');
   EXPECT_TRUE(shown);
+}
+
+// Typed into the condition dialog, the price fields take only what can
+// belong to a number, the count fields what they are given, the arrow keys
+// step a price by the tick, and Return in a price field presses 确定.
+TEST_F(PanelPagesTest, KeysTypedIntoTheConditionDialogsFields) {
+  LogIn();
+  Order("rb2310", "对手价", "1");
+  market_.Set("rb2310", 3720, 3719, 3721);
+  driver_.Dialogs().Clear();
+  const auto type = [](QWidget* w, const char* keys) {
+    for (const QChar c : QString::fromUtf8(keys)) {
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+      QCoreApplication::sendEvent(w, &press);
+    }
+  };
+  const auto key = [](QWidget* w, Qt::Key k, const char* text = "") {
+    QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, QString::fromLatin1(text));
+    QCoreApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier, QString::fromLatin1(text));
+    QCoreApplication::sendEvent(w, &release);
+  };
+  std::vector<std::string> texts;
+  driver_.Dialogs().AnswerDialog("TSetConditionOrderDlg", IDCANCEL, [&](const platform::ModalDialogCall& call) {
+    auto& d = *static_cast<ConditionOrderDialog*>(call.dialog);
+    d.SetAdvanced(true);
+    d.show();
+    d.activateWindow();
+    QApplication::setActiveWindow(&d);
+    for (QLineEdit* field : std::initializer_list<QLineEdit*>{d.conditionPrice, d.stopLoss, d.ticks}) field->clear();
+    d.conditionPrice->setFocus();
+    type(d.conditionPrice, "3,7a30.5.x");
+    type(d.stopLoss, "37,1O0");
+    key(d.stopLoss, Qt::Key_Down);  // one tick down
+    type(d.ticks, "3");
+    d.priceBox->setFocus();
+    d.priceBox->setCurrentText("");
+    type(d.priceBox, "37,3 1");
+    for (QLineEdit* field :
+         std::initializer_list<QLineEdit*>{d.conditionPrice, d.stopLoss, d.ticks, d.priceBox->lineEdit()})
+      texts.push_back(field->text().toStdString());
+    d.conditionPrice->setFocus();
+    key(d.conditionPrice, Qt::Key_Return, "\r");
+    Pump();
+  });
+  session_->Pages().NewConditionOrder(true, '0');
+  EXPECT_EQ(texts, (std::vector<std::string>{"3730.5", "3709.0", "3", "3731"}));
+  auto& orders = session_->Desk().Automation().Conditions().Orders();
+  ASSERT_EQ(orders.size(), 1u) << "Return pressed 确定";
+  EXPECT_EQ(double(orders[0].Level), 3730.5);
+  EXPECT_EQ(double(orders[0].StopLoss), 3709);
+  EXPECT_EQ(double(orders[0].FixedPrice), 3731);
+  EXPECT_EQ(int(orders[0].TickCount), 3);
 }
 
 // Another order fires while one is being changed: the change lands on the
