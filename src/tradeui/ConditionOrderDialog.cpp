@@ -318,7 +318,8 @@ void ConditionOrderDialog::build() {
     triggers_.push_back(r);
     connect(r, &QRadioButton::toggled, this, [this] { triggerChanged(); });
   }
-  source_ = new QComboBox(trigger);
+  source_ = new controls::TXPComboBox(trigger);
+  source_->setObjectName("XPComboBox1");
   for (const char* s : {"最新价", "买一价", "卖一价"}) source_->addItem(Q(s));
   source_->setGeometry(66, 4, 70, 22);
   label(trigger, "连续", 140, 4, 28);
@@ -327,7 +328,8 @@ void ConditionOrderDialog::build() {
   ticks->setGeometry(168, 4, 18, 22);
   addCountSpin(trigger, ticks, 186, 4, 1, 6);
   label(trigger, "笔", 196, 4, 16);
-  compare_ = new QComboBox(trigger);
+  compare_ = new controls::TXPComboBox(trigger);
+  compare_->setObjectName("XPComboBox2");
   compare_->addItems({">=", "<="});
   compare_->setGeometry(214, 4, 48, 22);
   conditionPrice = new controls::TXPPriceEdit(trigger);
@@ -379,7 +381,7 @@ void ConditionOrderDialog::build() {
   advancedPanel_->setObjectName("Panel3");
   advancedPanel_->setGeometry(8, 218, 437, 128);
   label(advancedPanel_, "价格:", 4, 4, 40);
-  priceBox = new QComboBox(advancedPanel_);
+  priceBox = new controls::TXPComboBox(advancedPanel_);
   priceBox->setObjectName("XPPriceEdit1");
   priceBox->setEditable(true);
   for (const char* w : kConditionPriceWords) priceBox->addItem(Q(w));
@@ -388,7 +390,7 @@ void ConditionOrderDialog::build() {
   connect(priceBox, &QComboBox::currentTextChanged, this, [this] { priceChanged(); });
   priceBox->lineEdit()->installEventFilter(this);
   label(advancedPanel_, "数量:", 156, 4, 40);
-  volumeBox = new QComboBox(advancedPanel_);
+  volumeBox = new controls::TXPComboBox(advancedPanel_);
   volumeBox->setObjectName("XPEdit3");
   volumeBox->setEditable(true);
   for (int v : {1, 2, 3, 4, 5, 10, 15, 20, 50}) volumeBox->addItem(QString::number(v));
@@ -396,7 +398,8 @@ void ConditionOrderDialog::build() {
   addCountSpin(advancedPanel_, volumeBox->lineEdit(), 258, 4, 1, 9999);
   connect(volumeBox, &QComboBox::currentTextChanged, this, [this] { refreshSummary(); });
   label(advancedPanel_, "有效:", 280, 4, 40);
-  validity_ = new QComboBox(advancedPanel_);
+  validity_ = new controls::TXPComboBox(advancedPanel_);
+  validity_->setObjectName("XPComboBox3");
   validity_->addItems({Q("永久"), Q("当日")});
   validity_->setGeometry(320, 4, 70, 22);
   cancelRow_ = new QWidget(advancedPanel_);

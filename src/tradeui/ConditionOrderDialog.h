@@ -12,6 +12,7 @@
 
 #include "controls/XPButton.h"
 #include "controls/XPCheckBox.h"
+#include "controls/XPComboBox.h"
 #include "controls/XPEdit.h"
 #include "controls/XPRadioButton.h"
 #include "trade/ConditionOrderFile.h"
@@ -124,14 +125,14 @@ class ConditionOrderDialog : public QDialog {
   QLabel* summary = nullptr;                         // Label2
   controls::TXPPriceEdit* conditionPrice = nullptr;  // XPPriceEdit2
   controls::TXPEdit* ticks = nullptr;                // XPEdit2
-  QComboBox* priceBox = nullptr;                     // XPPriceEdit1 with its word list
-  QComboBox* volumeBox = nullptr;
-  controls::TXPPriceEdit* stopLoss = nullptr;    // XPPriceEdit3
-  controls::TXPPriceEdit* trailStep = nullptr;   // XPPriceEdit4
-  controls::TXPPriceEdit* takeProfit = nullptr;  // XPPriceEdit5
-  controls::TXPCheckBox* cancelAfter = nullptr;  // XPCheckBox8
-  controls::TXPButton* viewSwitch = nullptr;     // XPButton3
-  QLabel* helpLink = nullptr;                    // Label46
+  controls::TXPComboBox* priceBox = nullptr;         // XPPriceEdit1 with its word list
+  controls::TXPComboBox* volumeBox = nullptr;        // XPEdit3 with its volume list
+  controls::TXPPriceEdit* stopLoss = nullptr;        // XPPriceEdit3
+  controls::TXPPriceEdit* trailStep = nullptr;       // XPPriceEdit4
+  controls::TXPPriceEdit* takeProfit = nullptr;      // XPPriceEdit5
+  controls::TXPCheckBox* cancelAfter = nullptr;      // XPCheckBox8
+  controls::TXPButton* viewSwitch = nullptr;         // XPButton3
+  QLabel* helpLink = nullptr;                        // Label46
   // One step (+1, -1) of a price field, as its spin and the wheel give it.
   void StepPriceField(QLineEdit* field, int step);
 
@@ -159,13 +160,13 @@ class ConditionOrderDialog : public QDialog {
   std::uint64_t changingKey_ = 0;  // and this is its key
   bool advanced_ = false;
   std::vector<controls::TXPRadioButton*> triggers_, sides_, offsets_;
-  QComboBox* source_ = nullptr;
-  QComboBox* compare_ = nullptr;
+  controls::TXPComboBox* source_ = nullptr;   // XPComboBox1
+  controls::TXPComboBox* compare_ = nullptr;  // XPComboBox2
   QTimeEdit* time_ = nullptr;
-  QComboBox* validity_ = nullptr;
-  controls::TXPEdit* seconds_ = nullptr;      // XPEdit14
-  controls::TXPCheckBox* reOrder_ = nullptr;  // XPCheckBox3
-  QWidget* advancedPanel_ = nullptr;          // Panel3
+  controls::TXPComboBox* validity_ = nullptr;  // XPComboBox3
+  controls::TXPEdit* seconds_ = nullptr;       // XPEdit14
+  controls::TXPCheckBox* reOrder_ = nullptr;   // XPCheckBox3
+  QWidget* advancedPanel_ = nullptr;           // Panel3
   QWidget* stopRow_ = nullptr;
   QWidget* cancelRow_ = nullptr;
   QLabel* contractLabel_ = nullptr;

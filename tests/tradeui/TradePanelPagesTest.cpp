@@ -929,7 +929,8 @@ TEST_F(PanelPagesTest, TheConditionDialogIsDrawnInTheControlSetsLook) {
   const auto drawn = {"XPButton1",      "XPButton2",      "XPButton3",      "XPCheckBox8",    "XPCheckBox3",
                       "XPRadioButton1", "XPRadioButton2", "XPRadioButton3", "XPRadioButton4", "XPRadioButton5",
                       "XPRadioButton6", "XPRadioButton7", "XPRadioButton8", "XPRadioButton9", "XPEdit2",
-                      "XPEdit14",       "XPPriceEdit2",   "XPPriceEdit3",   "XPPriceEdit4",   "XPPriceEdit5"};
+                      "XPEdit14",       "XPPriceEdit2",   "XPPriceEdit3",   "XPPriceEdit4",   "XPPriceEdit5",
+                      "XPComboBox1",    "XPComboBox2",    "XPComboBox3",    "XPPriceEdit1",   "XPEdit3"};
   LogIn();
   Order("rb2310", "对手价", "1");
   driver_.Dialogs().Clear();
