@@ -326,7 +326,7 @@ void ConditionOrderDialog::build() {
   ticks = new controls::TXPEdit(trigger);
   ticks->setObjectName("XPEdit2");
   ticks->setGeometry(168, 4, 18, 22);
-  addCountSpin(trigger, ticks, 186, 4, 1, 6);
+  addCountSpin(trigger, "XPUpDown2", ticks, 186, 4, 1, 6);
   label(trigger, "笔", 196, 4, 16);
   compare_ = new controls::TXPComboBox(trigger);
   compare_->setObjectName("XPComboBox2");
@@ -335,7 +335,7 @@ void ConditionOrderDialog::build() {
   conditionPrice = new controls::TXPPriceEdit(trigger);
   conditionPrice->setObjectName("XPPriceEdit2");
   conditionPrice->setGeometry(266, 4, 90, 22);
-  addSpin(trigger, conditionPrice, 356, 4);
+  addSpin(trigger, "XPUpDownP2", conditionPrice, 356, 4);
   time_ = new QTimeEdit(trigger);
   time_->setDisplayFormat("HH:mm:ss");
   time_->setGeometry(176, 60, 90, 22);
@@ -386,7 +386,7 @@ void ConditionOrderDialog::build() {
   priceBox->setEditable(true);
   for (const char* w : kConditionPriceWords) priceBox->addItem(Q(w));
   priceBox->setGeometry(44, 4, 92, 22);
-  addSpin(advancedPanel_, priceBox->lineEdit(), 136, 4);
+  addSpin(advancedPanel_, "XPUpDownP1", priceBox->lineEdit(), 136, 4);
   connect(priceBox, &QComboBox::currentTextChanged, this, [this] { priceChanged(); });
   priceBox->lineEdit()->installEventFilter(this);
   label(advancedPanel_, "数量:", 156, 4, 40);
@@ -395,7 +395,7 @@ void ConditionOrderDialog::build() {
   volumeBox->setEditable(true);
   for (int v : {1, 2, 3, 4, 5, 10, 15, 20, 50}) volumeBox->addItem(QString::number(v));
   volumeBox->setGeometry(196, 4, 62, 22);
-  addCountSpin(advancedPanel_, volumeBox->lineEdit(), 258, 4, 1, 9999);
+  addCountSpin(advancedPanel_, "XPUpDown3", volumeBox->lineEdit(), 258, 4, 1, 9999);
   connect(volumeBox, &QComboBox::currentTextChanged, this, [this] { refreshSummary(); });
   label(advancedPanel_, "有效:", 280, 4, 40);
   validity_ = new controls::TXPComboBox(advancedPanel_);
@@ -411,7 +411,7 @@ void ConditionOrderDialog::build() {
   seconds_ = new controls::TXPEdit(cancelRow_);
   seconds_->setObjectName("XPEdit14");
   seconds_->setGeometry(58, 2, 36, 22);
-  addCountSpin(cancelRow_, seconds_, 94, 2, 1, 32767);
+  addCountSpin(cancelRow_, "XPUpDown14", seconds_, 94, 2, 1, 32767);
   label(cancelRow_, "秒内未成交则撤单", 112, 3, 110);
   reOrder_ = new controls::TXPCheckBox(cancelRow_);
   reOrder_->setObjectName("XPCheckBox3");
@@ -425,13 +425,14 @@ void ConditionOrderDialog::build() {
   stopRow_->setGeometry(0, 66, 437, 26);
   const char* stopNames[3] = {"止损:", "浮动:", "止盈:"};
   const char* stopObjects[3] = {"XPPriceEdit3", "XPPriceEdit4", "XPPriceEdit5"};
+  const char* stopSpins[3] = {"XPUpDownP3", "XPUpDownP4", "XPUpDownP5"};
   controls::TXPPriceEdit** stopFields[3] = {&stopLoss, &trailStep, &takeProfit};
   for (int i = 0; i < 3; ++i) {
     label(stopRow_, stopNames[i], 4 + i * 140, 3, 36);
     *stopFields[i] = new controls::TXPPriceEdit(stopRow_);
     (*stopFields[i])->setObjectName(stopObjects[i]);
     (*stopFields[i])->setGeometry(40 + i * 140, 2, 80, 22);
-    addSpin(stopRow_, *stopFields[i], 120 + i * 140, 2);
+    addSpin(stopRow_, stopSpins[i], *stopFields[i], 120 + i * 140, 2);
     (*stopFields[i])->installEventFilter(this);
   }
   conditionPrice->installEventFilter(this);
@@ -753,20 +754,37 @@ void ConditionOrderDialog::StepPriceField(QLineEdit* field, int step) {
   field->setFocus();
 }
 
-void ConditionOrderDialog::addSpin(QWidget* parent, QLineEdit* field, int x, int y) {
-  auto* spin = new UpDown(parent);
+namespace {
+
+// The spins stay at 0 in a range of -1 to 1: a press only gives its
+// direction, and the field is stepped as the form steps it.
+controls::TXPUpDown* DirectionSpin(QWidget* parent, const char* name, int x, int y,
+                                   std::function<void(int step)> onStep) {
+  auto* spin = new controls::TXPUpDown(parent);
+  spin->setObjectName(name);
+  spin->Min = -1;
+  spin->Max = 1;
   spin->setGeometry(x, y, 16, 22);
-  spin->onStep = [this, field](int step) { StepPriceField(field, step); };
+  spin->OnChanging = [onStep = std::move(onStep)](controls::TObject*, int next, bool* allow) {
+    *allow = false;
+    onStep(next > 0 ? 1 : -1);
+  };
+  return spin;
 }
 
-void ConditionOrderDialog::addCountSpin(QWidget* parent, QLineEdit* field, int x, int y, int lowest, int highest) {
-  auto* spin = new UpDown(parent);
-  spin->setGeometry(x, y, 16, 22);
-  spin->onStep = [field, lowest, highest](int step) {
+}  // namespace
+
+void ConditionOrderDialog::addSpin(QWidget* parent, const char* name, QLineEdit* field, int x, int y) {
+  DirectionSpin(parent, name, x, y, [this, field](int step) { StepPriceField(field, step); });
+}
+
+void ConditionOrderDialog::addCountSpin(QWidget* parent, const char* name, QLineEdit* field, int x, int y, int lowest,
+                                        int highest) {
+  DirectionSpin(parent, name, x, y, [field, lowest, highest](int step) {
     int v = 0;
     if (!controls::ParsePlainCount(S(field->text()), &v)) v = lowest - step;
     field->setText(QString::number(std::clamp(v + step, lowest, highest)));
-  };
+  });
 }
 
 void ConditionOrderDialog::wheelEvent(QWheelEvent* e) {

@@ -15,6 +15,7 @@
 #include "controls/XPComboBox.h"
 #include "controls/XPEdit.h"
 #include "controls/XPRadioButton.h"
+#include "controls/XPUpDown.h"
 #include "trade/ConditionOrderFile.h"
 #include "trade/TradeLog.h"
 #include "trade/TradeRecords.h"
@@ -150,8 +151,8 @@ class ConditionOrderDialog : public QDialog {
   void refreshSummary();
   void focusField(ConditionField f);
   QLineEdit* priceField(QObject* o) const;
-  void addSpin(QWidget* parent, QLineEdit* field, int x, int y);
-  void addCountSpin(QWidget* parent, QLineEdit* field, int x, int y, int lowest, int highest);
+  void addSpin(QWidget* parent, const char* name, QLineEdit* field, int x, int y);
+  void addCountSpin(QWidget* parent, const char* name, QLineEdit* field, int x, int y, int lowest, int highest);
 
   ConditionDialogContext ctx_;
   const CContractInfo* contract_ = nullptr;  // null or &heldContract_

@@ -23,6 +23,7 @@
 
 #include "TradingSessionFixture.h"
 #include "controls/ControlSetLook.h"
+#include "controls/XPUpDown.h"
 #include "market/MarketTestEnv.h"
 #include "platform/shell/ShellHost.h"
 #include "trade/AutoOrderText.h"
@@ -889,9 +890,9 @@ TEST_F(PanelPagesTest, TheConditionDialogsDropDownSpinsAndHelp) {
     d.contractBox->hidePopup();
     picked = d.contractBox->currentText().toStdString();
     d.SetContractText("rb2310");
-    // Five price spins and the three count spins.
+    // Five price spins and the three count spins, the control set's.
     int spins = 0;
-    for (QWidget* w : d.findChildren<QWidget*>()) spins += dynamic_cast<UpDown*>(w) != nullptr ? 1 : 0;
+    for (QWidget* w : d.findChildren<QWidget*>()) spins += dynamic_cast<controls::TXPUpDown*>(w) != nullptr ? 1 : 0;
     EXPECT_EQ(spins, 8);
     d.conditionPrice->clear();
     d.StepPriceField(d.conditionPrice, 1);  // from nothing: the ask
@@ -905,6 +906,24 @@ TEST_F(PanelPagesTest, TheConditionDialogsDropDownSpinsAndHelp) {
                   Qt::NoScrollPhase, false);
     QApplication::sendEvent(&d, &e);
     stepped.push_back(d.conditionPrice->text().toStdString());
+    // A price spin steps its field by the tick and never moves itself; a
+    // count spin steps its field within its range, from the lowest when
+    // the field holds no count.
+    auto* priceSpin = dynamic_cast<controls::TXPUpDown*>(d.findChild<QWidget*>("XPUpDownP2"));
+    auto* ticksSpin = dynamic_cast<controls::TXPUpDown*>(d.findChild<QWidget*>("XPUpDown2"));
+    ASSERT_NE(priceSpin, nullptr);
+    ASSERT_NE(ticksSpin, nullptr);
+    for (int i = 0; i < 3; ++i) priceSpin->Step(controls::TUDBtnType::btPrev);
+    stepped.push_back(d.conditionPrice->text().toStdString());
+    EXPECT_EQ(priceSpin->Position(), 0);
+    d.ticks->setText("6");
+    ticksSpin->Step(controls::TUDBtnType::btNext);
+    stepped.push_back(d.ticks->text().toStdString());
+    ticksSpin->Step(controls::TUDBtnType::btPrev);
+    stepped.push_back(d.ticks->text().toStdString());
+    d.ticks->setText("x");
+    ticksSpin->Step(controls::TUDBtnType::btPrev);
+    stepped.push_back(d.ticks->text().toStdString());
     linkShown = !d.helpLink->isHidden();
     emit d.helpLink->linkActivated("#");
   });
@@ -915,7 +934,7 @@ TEST_F(PanelPagesTest, TheConditionDialogsDropDownSpinsAndHelp) {
   const ContractNameList& first = m.products[0];
   EXPECT_EQ(items.size() - m.products.size(), static_cast<std::size_t>(first.Last - first.First + 1));
   EXPECT_EQ(picked, std::string(m.contracts[std::size_t(first.First)].InstrumentID));
-  EXPECT_EQ(stepped, (std::vector<std::string>{"3721.0", "3722.0"}));
+  EXPECT_EQ(stepped, (std::vector<std::string>{"3721.0", "3722.0", "3719.0", "6", "5", "1"}));
   EXPECT_TRUE(linkShown);
   ASSERT_EQ(driver_.Shell().Events().size(), 1u);
   EXPECT_EQ(driver_.Shell().Events()[0].target, "https://help.example/co");
