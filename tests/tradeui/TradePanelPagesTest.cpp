@@ -943,13 +943,10 @@ TEST_F(PanelPagesTest, TheConditionDialogsDropDownSpinsAndHelp) {
 // The condition dialog's simple view and its advanced view with every row
 // shown (a price word, so the cancel-after row; an opening, so the stop row):
 // every button, edit, combo box and check and radio box wears the control
-// set's look, and the direction buttons keep their red and green.
+// set's look, and the direction buttons keep their red and green. The
+// contract box is the order panels' two-step contract box: it changes with
+// theirs.
 TEST_F(PanelPagesTest, TheConditionDialogIsDrawnInTheControlSetsLook) {
-  const auto drawn = {"XPButton1",      "XPButton2",      "XPButton3",      "XPCheckBox8",    "XPCheckBox3",
-                      "XPRadioButton1", "XPRadioButton2", "XPRadioButton3", "XPRadioButton4", "XPRadioButton5",
-                      "XPRadioButton6", "XPRadioButton7", "XPRadioButton8", "XPRadioButton9", "XPEdit2",
-                      "XPEdit14",       "XPPriceEdit2",   "XPPriceEdit3",   "XPPriceEdit4",   "XPPriceEdit5",
-                      "XPComboBox1",    "XPComboBox2",    "XPComboBox3",    "XPPriceEdit1",   "XPEdit3"};
   LogIn();
   Order("rb2310", "对手价", "1");
   driver_.Dialogs().Clear();
@@ -959,14 +956,16 @@ TEST_F(PanelPagesTest, TheConditionDialogIsDrawnInTheControlSetsLook) {
     shown = true;
     d.SetAdvanced(false);
     const QImage simple = Picture(&d, "condition_dialog_simple.png");
-    EXPECT_EQ(StockLooking(d, simple, drawn), std::vector<std::string>{}) << "simple view";
+    EXPECT_EQ(StockLooking(d, simple), std::vector<std::string>{}) << "simple view";
     EXPECT_TRUE(HasColour(simple, QColor(255, 0, 0))) << "the red 买入";
     EXPECT_TRUE(HasColour(simple, QColor(0, 128, 0))) << "the green 卖出";
     d.SetAdvanced(true);
     d.priceBox->setCurrentText("对手价");
     d.cancelAfter->setChecked(true);
     const QImage advanced = Picture(&d, "condition_dialog_advanced.png");
-    EXPECT_EQ(StockLooking(d, advanced, drawn), std::vector<std::string>{}) << "advanced view";
+    std::vector<std::string> stock = StockLooking(d, advanced);
+    std::erase_if(stock, [](const std::string& found) { return found.rfind("XPComboBox4 ", 0) == 0; });
+    EXPECT_EQ(stock, std::vector<std::string>{}) << "advanced view";
   });
   session_->Pages().NewConditionOrder(true, '0');
   EXPECT_TRUE(shown);
