@@ -2,14 +2,11 @@
 
 #include <QApplication>
 #include <QButtonGroup>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QTimeEdit>
 #include <QWheelEvent>
 #include <algorithm>
@@ -276,6 +273,18 @@ void ConditionOrderDialog::build() {
   };
   QFont bold = font();
   bold.setBold(true);
+  // The direction and open/close captions keep their own colours.
+  const auto captionColour = [](QWidget* w, QColor colour) {
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::WindowText, colour);
+    w->setPalette(pal);
+  };
+  const auto button = [](QWidget* parent, const char* name, const char* caption) {
+    auto* b = new controls::TXPButton(parent);
+    b->setObjectName(name);
+    b->setText(Q(caption));
+    return b;
+  };
   contractLabel_ = label(nullptr, "合约:", 12, 12, 40);
   // Two steps: the products when dropped down, then the picked product's contracts.
   auto* contracts = new ContractCombo(this);
@@ -299,28 +308,34 @@ void ConditionOrderDialog::build() {
   label(trigger, "条件:", 4, 4, 40);
   auto* group = new QButtonGroup(this);
   const char* names[4] = {"", "交易所开盘时", "时间到达", "预埋，手动发出"};
+  const char* triggerNames[4] = {"XPRadioButton6", "XPRadioButton7", "XPRadioButton8", "XPRadioButton9"};
   for (int i = 0; i < 4; ++i) {
-    auto* r = new QRadioButton(Q(names[i]), trigger);
+    auto* r = new controls::TXPRadioButton(trigger);
+    r->setObjectName(triggerNames[i]);
+    r->setText(Q(names[i]));
     r->setGeometry(44, 4 + i * 28, i == 0 ? 20 : 130, 22);
     group->addButton(r, i);
     triggers_.push_back(r);
     connect(r, &QRadioButton::toggled, this, [this] { triggerChanged(); });
   }
-  source_ = new QComboBox(trigger);
+  source_ = new controls::TXPComboBox(trigger);
+  source_->setObjectName("XPComboBox1");
   for (const char* s : {"最新价", "买一价", "卖一价"}) source_->addItem(Q(s));
   source_->setGeometry(66, 4, 70, 22);
   label(trigger, "连续", 140, 4, 28);
-  ticks = new QLineEdit(trigger);
+  ticks = new controls::TXPEdit(trigger);
+  ticks->setObjectName("XPEdit2");
   ticks->setGeometry(168, 4, 18, 22);
-  addCountSpin(trigger, ticks, 186, 4, 1, 6);
+  addCountSpin(trigger, "XPUpDown2", ticks, 186, 4, 1, 6);
   label(trigger, "笔", 196, 4, 16);
-  compare_ = new QComboBox(trigger);
+  compare_ = new controls::TXPComboBox(trigger);
+  compare_->setObjectName("XPComboBox2");
   compare_->addItems({">=", "<="});
   compare_->setGeometry(214, 4, 48, 22);
-  conditionPrice = new QLineEdit(trigger);
+  conditionPrice = new controls::TXPPriceEdit(trigger);
   conditionPrice->setObjectName("XPPriceEdit2");
   conditionPrice->setGeometry(266, 4, 90, 22);
-  addSpin(trigger, conditionPrice, 356, 4);
+  addSpin(trigger, "XPUpDownP2", conditionPrice, 356, 4);
   time_ = new QTimeEdit(trigger);
   time_->setDisplayFormat("HH:mm:ss");
   time_->setGeometry(176, 60, 90, 22);
@@ -332,9 +347,11 @@ void ConditionOrderDialog::build() {
   label(sides, "买卖:", 4, 3, 40);
   auto* sideGroup = new QButtonGroup(this);
   for (int i = 0; i < 2; ++i) {
-    auto* r = new QRadioButton(Q(i == 0 ? "买入" : "卖出"), sides);
+    auto* r = new controls::TXPRadioButton(sides);
+    r->setObjectName(i == 0 ? "XPRadioButton1" : "XPRadioButton2");
+    r->setText(Q(i == 0 ? "买入" : "卖出"));
     r->setFont(bold);
-    r->setStyleSheet(i == 0 ? "color:rgb(255,0,0);" : "color:rgb(0,128,0);");
+    captionColour(r, i == 0 ? QColor(255, 0, 0) : QColor(0, 128, 0));
     r->setGeometry(44 + i * 80, 3, 70, 20);
     sideGroup->addButton(r, i);
     sides_.push_back(r);
@@ -346,10 +363,13 @@ void ConditionOrderDialog::build() {
   label(offsets, "开平:", 4, 3, 40);
   auto* offsetGroup = new QButtonGroup(this);
   const char* offsetNames[3] = {"开仓", "平今", "平仓"};
+  const char* offsetObjects[3] = {"XPRadioButton3", "XPRadioButton4", "XPRadioButton5"};
   for (int i = 0; i < 3; ++i) {
-    auto* r = new QRadioButton(Q(offsetNames[i]), offsets);
+    auto* r = new controls::TXPRadioButton(offsets);
+    r->setObjectName(offsetObjects[i]);
+    r->setText(Q(offsetNames[i]));
     r->setFont(bold);
-    r->setStyleSheet("color:rgb(92,92,92);");
+    captionColour(r, QColor(92, 92, 92));
     r->setGeometry(44 + i * 80, 3, 70, 20);
     offsetGroup->addButton(r, i);
     offsets_.push_back(r);
@@ -361,36 +381,41 @@ void ConditionOrderDialog::build() {
   advancedPanel_->setObjectName("Panel3");
   advancedPanel_->setGeometry(8, 218, 437, 128);
   label(advancedPanel_, "价格:", 4, 4, 40);
-  priceBox = new QComboBox(advancedPanel_);
+  priceBox = new controls::TXPComboBox(advancedPanel_);
   priceBox->setObjectName("XPPriceEdit1");
   priceBox->setEditable(true);
   for (const char* w : kConditionPriceWords) priceBox->addItem(Q(w));
   priceBox->setGeometry(44, 4, 92, 22);
-  addSpin(advancedPanel_, priceBox->lineEdit(), 136, 4);
+  addSpin(advancedPanel_, "XPUpDownP1", priceBox->lineEdit(), 136, 4);
   connect(priceBox, &QComboBox::currentTextChanged, this, [this] { priceChanged(); });
   priceBox->lineEdit()->installEventFilter(this);
   label(advancedPanel_, "数量:", 156, 4, 40);
-  volumeBox = new QComboBox(advancedPanel_);
+  volumeBox = new controls::TXPComboBox(advancedPanel_);
   volumeBox->setObjectName("XPEdit3");
   volumeBox->setEditable(true);
   for (int v : {1, 2, 3, 4, 5, 10, 15, 20, 50}) volumeBox->addItem(QString::number(v));
   volumeBox->setGeometry(196, 4, 62, 22);
-  addCountSpin(advancedPanel_, volumeBox->lineEdit(), 258, 4, 1, 9999);
+  addCountSpin(advancedPanel_, "XPUpDown3", volumeBox->lineEdit(), 258, 4, 1, 9999);
   connect(volumeBox, &QComboBox::currentTextChanged, this, [this] { refreshSummary(); });
   label(advancedPanel_, "有效:", 280, 4, 40);
-  validity_ = new QComboBox(advancedPanel_);
+  validity_ = new controls::TXPComboBox(advancedPanel_);
+  validity_->setObjectName("XPComboBox3");
   validity_->addItems({Q("永久"), Q("当日")});
   validity_->setGeometry(320, 4, 70, 22);
   cancelRow_ = new QWidget(advancedPanel_);
   cancelRow_->setGeometry(0, 34, 437, 26);
-  cancelAfter = new QCheckBox(Q("如果"), cancelRow_);
+  cancelAfter = new controls::TXPCheckBox(cancelRow_);
   cancelAfter->setObjectName("XPCheckBox8");
+  cancelAfter->setText(Q("如果"));
   cancelAfter->setGeometry(4, 3, 52, 20);
-  seconds_ = new QLineEdit(cancelRow_);
+  seconds_ = new controls::TXPEdit(cancelRow_);
+  seconds_->setObjectName("XPEdit14");
   seconds_->setGeometry(58, 2, 36, 22);
-  addCountSpin(cancelRow_, seconds_, 94, 2, 1, 32767);
+  addCountSpin(cancelRow_, "XPUpDown14", seconds_, 94, 2, 1, 32767);
   label(cancelRow_, "秒内未成交则撤单", 112, 3, 110);
-  reOrder_ = new QCheckBox(Q("并重新下单"), cancelRow_);
+  reOrder_ = new controls::TXPCheckBox(cancelRow_);
+  reOrder_->setObjectName("XPCheckBox3");
+  reOrder_->setText(Q("并重新下单"));
   reOrder_->setGeometry(226, 3, 100, 20);
   connect(cancelAfter, &QCheckBox::toggled, this, [this](bool on) {
     seconds_->setEnabled(on);
@@ -399,36 +424,34 @@ void ConditionOrderDialog::build() {
   stopRow_ = new QWidget(advancedPanel_);
   stopRow_->setGeometry(0, 66, 437, 26);
   const char* stopNames[3] = {"止损:", "浮动:", "止盈:"};
-  QLineEdit** stopFields[3] = {&stopLoss, &trailStep, &takeProfit};
+  const char* stopObjects[3] = {"XPPriceEdit3", "XPPriceEdit4", "XPPriceEdit5"};
+  const char* stopSpins[3] = {"XPUpDownP3", "XPUpDownP4", "XPUpDownP5"};
+  controls::TXPPriceEdit** stopFields[3] = {&stopLoss, &trailStep, &takeProfit};
   for (int i = 0; i < 3; ++i) {
     label(stopRow_, stopNames[i], 4 + i * 140, 3, 36);
-    *stopFields[i] = new QLineEdit(stopRow_);
+    *stopFields[i] = new controls::TXPPriceEdit(stopRow_);
+    (*stopFields[i])->setObjectName(stopObjects[i]);
     (*stopFields[i])->setGeometry(40 + i * 140, 2, 80, 22);
-    addSpin(stopRow_, *stopFields[i], 120 + i * 140, 2);
+    addSpin(stopRow_, stopSpins[i], *stopFields[i], 120 + i * 140, 2);
     (*stopFields[i])->installEventFilter(this);
-    controls::TakePriceKeys(*stopFields[i]);
   }
   conditionPrice->installEventFilter(this);
-  controls::TakePriceKeys(conditionPrice);
   controls::TakePriceKeys(priceBox->lineEdit(), priceBox);
 
   buttons_ = new QWidget(this);
   buttons_->setGeometry(0, 242, 453, 30);
-  viewSwitch = new QPushButton(buttons_);
-  viewSwitch->setObjectName("XPButton3");
+  viewSwitch = button(buttons_, "XPButton3", "");
   viewSwitch->setGeometry(12, 0, 64, 24);
   connect(viewSwitch, &QPushButton::clicked, this, [this] { SetAdvanced(!advanced_); });
   helpLink = new QLabel(Q("<a href=\"#\" style=\"color:rgb(0,0,255)\">查看帮助</a>"), buttons_);
   helpLink->setObjectName("Label46");
   helpLink->setGeometry(90, 6, 60, 16);
   SetUpHelpLink(helpLink, ctx_.helpAddress);
-  auto* ok = new QPushButton(Q("确定"), buttons_);
-  ok->setObjectName("XPButton1");
+  auto* ok = button(buttons_, "XPButton1", "确定");
   ok->setDefault(true);
   ok->setGeometry(296, 0, 70, 24);
   connect(ok, &QPushButton::clicked, this, [this] { Confirm(); });
-  auto* cancel = new QPushButton(Q("取消"), buttons_);
-  cancel->setObjectName("XPButton2");
+  auto* cancel = button(buttons_, "XPButton2", "取消");
   cancel->setGeometry(372, 0, 70, 24);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   triggers_[0]->setChecked(true);
@@ -731,20 +754,37 @@ void ConditionOrderDialog::StepPriceField(QLineEdit* field, int step) {
   field->setFocus();
 }
 
-void ConditionOrderDialog::addSpin(QWidget* parent, QLineEdit* field, int x, int y) {
-  auto* spin = new UpDown(parent);
+namespace {
+
+// The spins stay at 0 in a range of -1 to 1: a press only gives its
+// direction, and the field is stepped as the form steps it.
+controls::TXPUpDown* DirectionSpin(QWidget* parent, const char* name, int x, int y,
+                                   std::function<void(int step)> onStep) {
+  auto* spin = new controls::TXPUpDown(parent);
+  spin->setObjectName(name);
+  spin->Min = -1;
+  spin->Max = 1;
   spin->setGeometry(x, y, 16, 22);
-  spin->onStep = [this, field](int step) { StepPriceField(field, step); };
+  spin->OnChanging = [onStep = std::move(onStep)](controls::TObject*, int next, bool* allow) {
+    *allow = false;
+    onStep(next > 0 ? 1 : -1);
+  };
+  return spin;
 }
 
-void ConditionOrderDialog::addCountSpin(QWidget* parent, QLineEdit* field, int x, int y, int lowest, int highest) {
-  auto* spin = new UpDown(parent);
-  spin->setGeometry(x, y, 16, 22);
-  spin->onStep = [field, lowest, highest](int step) {
+}  // namespace
+
+void ConditionOrderDialog::addSpin(QWidget* parent, const char* name, QLineEdit* field, int x, int y) {
+  DirectionSpin(parent, name, x, y, [this, field](int step) { StepPriceField(field, step); });
+}
+
+void ConditionOrderDialog::addCountSpin(QWidget* parent, const char* name, QLineEdit* field, int x, int y, int lowest,
+                                        int highest) {
+  DirectionSpin(parent, name, x, y, [field, lowest, highest](int step) {
     int v = 0;
     if (!controls::ParsePlainCount(S(field->text()), &v)) v = lowest - step;
     field->setText(QString::number(std::clamp(v + step, lowest, highest)));
-  };
+  });
 }
 
 void ConditionOrderDialog::wheelEvent(QWheelEvent* e) {

@@ -10,18 +10,21 @@
 #include <string>
 #include <vector>
 
+#include "controls/XPButton.h"
+#include "controls/XPCheckBox.h"
+#include "controls/XPComboBox.h"
+#include "controls/XPEdit.h"
+#include "controls/XPRadioButton.h"
+#include "controls/XPUpDown.h"
 #include "trade/ConditionOrderFile.h"
 #include "trade/TradeLog.h"
 #include "trade/TradeRecords.h"
 #include "trade/TradeSession.h"
 
 class QButtonGroup;
-class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QPushButton;
-class QRadioButton;
 class QTimeEdit;
 class QWheelEvent;
 class QWidget;
@@ -119,18 +122,18 @@ class ConditionOrderDialog : public QDialog {
   void SetContractText(const std::string& utf8);
   const CContractInfo* Contract() const { return contract_; }
 
-  QComboBox* contractBox = nullptr;  // XPComboBox4
-  QLabel* summary = nullptr;         // Label2
-  QLineEdit* conditionPrice = nullptr;
-  QLineEdit* ticks = nullptr;     // XPEdit2
-  QComboBox* priceBox = nullptr;  // XPPriceEdit1 with its word list
-  QComboBox* volumeBox = nullptr;
-  QLineEdit* stopLoss = nullptr;
-  QLineEdit* trailStep = nullptr;
-  QLineEdit* takeProfit = nullptr;
-  QCheckBox* cancelAfter = nullptr;
-  QPushButton* viewSwitch = nullptr;
-  QLabel* helpLink = nullptr;  // Label46
+  QComboBox* contractBox = nullptr;                  // XPComboBox4
+  QLabel* summary = nullptr;                         // Label2
+  controls::TXPPriceEdit* conditionPrice = nullptr;  // XPPriceEdit2
+  controls::TXPEdit* ticks = nullptr;                // XPEdit2
+  controls::TXPComboBox* priceBox = nullptr;         // XPPriceEdit1 with its word list
+  controls::TXPComboBox* volumeBox = nullptr;        // XPEdit3 with its volume list
+  controls::TXPPriceEdit* stopLoss = nullptr;        // XPPriceEdit3
+  controls::TXPPriceEdit* trailStep = nullptr;       // XPPriceEdit4
+  controls::TXPPriceEdit* takeProfit = nullptr;      // XPPriceEdit5
+  controls::TXPCheckBox* cancelAfter = nullptr;      // XPCheckBox8
+  controls::TXPButton* viewSwitch = nullptr;         // XPButton3
+  QLabel* helpLink = nullptr;                        // Label46
   // One step (+1, -1) of a price field, as its spin and the wheel give it.
   void StepPriceField(QLineEdit* field, int step);
 
@@ -148,8 +151,8 @@ class ConditionOrderDialog : public QDialog {
   void refreshSummary();
   void focusField(ConditionField f);
   QLineEdit* priceField(QObject* o) const;
-  void addSpin(QWidget* parent, QLineEdit* field, int x, int y);
-  void addCountSpin(QWidget* parent, QLineEdit* field, int x, int y, int lowest, int highest);
+  void addSpin(QWidget* parent, const char* name, QLineEdit* field, int x, int y);
+  void addCountSpin(QWidget* parent, const char* name, QLineEdit* field, int x, int y, int lowest, int highest);
 
   ConditionDialogContext ctx_;
   const CContractInfo* contract_ = nullptr;  // null or &heldContract_
@@ -157,14 +160,14 @@ class ConditionOrderDialog : public QDialog {
   bool changing_ = false;          // a record is being changed
   std::uint64_t changingKey_ = 0;  // and this is its key
   bool advanced_ = false;
-  std::vector<QRadioButton*> triggers_, sides_, offsets_;
-  QComboBox* source_ = nullptr;
-  QComboBox* compare_ = nullptr;
+  std::vector<controls::TXPRadioButton*> triggers_, sides_, offsets_;
+  controls::TXPComboBox* source_ = nullptr;   // XPComboBox1
+  controls::TXPComboBox* compare_ = nullptr;  // XPComboBox2
   QTimeEdit* time_ = nullptr;
-  QComboBox* validity_ = nullptr;
-  QLineEdit* seconds_ = nullptr;
-  QCheckBox* reOrder_ = nullptr;
-  QWidget* advancedPanel_ = nullptr;  // Panel3
+  controls::TXPComboBox* validity_ = nullptr;  // XPComboBox3
+  controls::TXPEdit* seconds_ = nullptr;       // XPEdit14
+  controls::TXPCheckBox* reOrder_ = nullptr;   // XPCheckBox3
+  QWidget* advancedPanel_ = nullptr;           // Panel3
   QWidget* stopRow_ = nullptr;
   QWidget* cancelRow_ = nullptr;
   QLabel* contractLabel_ = nullptr;

@@ -19,9 +19,11 @@
 #include <QTreeWidget>
 #include <QWheelEvent>
 #include <algorithm>
+#include <functional>
 
 #include "TradingSessionFixture.h"
 #include "controls/ControlSetLook.h"
+#include "controls/XPUpDown.h"
 #include "market/MarketTestEnv.h"
 #include "platform/shell/ShellHost.h"
 #include "trade/AutoOrderText.h"
@@ -697,7 +699,7 @@ TEST_F(PanelPagesTest, NumberFieldsRefuseWhatIsNotAPlainNumber) {
   // The condition dialog, advanced view, a buy opening order at 3730.
   struct Field {
     const char* name;
-    QLineEdit* (*of)(ConditionOrderDialog&);
+    std::function<QLineEdit*(ConditionOrderDialog&)> of;
     const char* message;
   };
   const Field fields[] = {
@@ -899,9 +901,9 @@ TEST_F(PanelPagesTest, TheConditionDialogsDropDownSpinsAndHelp) {
     d.contractBox->hidePopup();
     picked = d.contractBox->currentText().toStdString();
     d.SetContractText("rb2310");
-    // Five price spins and the three count spins.
+    // Five price spins and the three count spins, the control set's.
     int spins = 0;
-    for (QWidget* w : d.findChildren<QWidget*>()) spins += dynamic_cast<UpDown*>(w) != nullptr ? 1 : 0;
+    for (QWidget* w : d.findChildren<QWidget*>()) spins += dynamic_cast<controls::TXPUpDown*>(w) != nullptr ? 1 : 0;
     EXPECT_EQ(spins, 8);
     d.conditionPrice->clear();
     d.StepPriceField(d.conditionPrice, 1);  // from nothing: the ask
@@ -915,6 +917,24 @@ TEST_F(PanelPagesTest, TheConditionDialogsDropDownSpinsAndHelp) {
                   Qt::NoScrollPhase, false);
     QApplication::sendEvent(&d, &e);
     stepped.push_back(d.conditionPrice->text().toStdString());
+    // A price spin steps its field by the tick and never moves itself; a
+    // count spin steps its field within its range, from the lowest when
+    // the field holds no count.
+    auto* priceSpin = dynamic_cast<controls::TXPUpDown*>(d.findChild<QWidget*>("XPUpDownP2"));
+    auto* ticksSpin = dynamic_cast<controls::TXPUpDown*>(d.findChild<QWidget*>("XPUpDown2"));
+    ASSERT_NE(priceSpin, nullptr);
+    ASSERT_NE(ticksSpin, nullptr);
+    for (int i = 0; i < 3; ++i) priceSpin->Step(controls::TUDBtnType::btPrev);
+    stepped.push_back(d.conditionPrice->text().toStdString());
+    EXPECT_EQ(priceSpin->Position(), 0);
+    d.ticks->setText("6");
+    ticksSpin->Step(controls::TUDBtnType::btNext);
+    stepped.push_back(d.ticks->text().toStdString());
+    ticksSpin->Step(controls::TUDBtnType::btPrev);
+    stepped.push_back(d.ticks->text().toStdString());
+    d.ticks->setText("x");
+    ticksSpin->Step(controls::TUDBtnType::btPrev);
+    stepped.push_back(d.ticks->text().toStdString());
     linkShown = !d.helpLink->isHidden();
     emit d.helpLink->linkActivated("#");
   });
@@ -925,10 +945,94 @@ TEST_F(PanelPagesTest, TheConditionDialogsDropDownSpinsAndHelp) {
   const ContractNameList& first = m.products[0];
   EXPECT_EQ(items.size() - m.products.size(), static_cast<std::size_t>(first.Last - first.First + 1));
   EXPECT_EQ(picked, std::string(m.contracts[std::size_t(first.First)].InstrumentID));
-  EXPECT_EQ(stepped, (std::vector<std::string>{"3721.0", "3722.0"}));
+  EXPECT_EQ(stepped, (std::vector<std::string>{"3721.0", "3722.0", "3719.0", "6", "5", "1"}));
   EXPECT_TRUE(linkShown);
   ASSERT_EQ(driver_.Shell().Events().size(), 1u);
   EXPECT_EQ(driver_.Shell().Events()[0].target, "https://help.example/co");
+}
+
+// The condition dialog's simple view and its advanced view with every row
+// shown (a price word, so the cancel-after row; an opening, so the stop row):
+// every button, edit, combo box and check and radio box wears the control
+// set's look, and the direction buttons keep their red and green. The
+// contract box is the order panels' two-step contract box: it changes with
+// theirs.
+TEST_F(PanelPagesTest, TheConditionDialogIsDrawnInTheControlSetsLook) {
+  LogIn();
+  Order("rb2310", "对手价", "1");
+  driver_.Dialogs().Clear();
+  bool shown = false;
+  driver_.Dialogs().AnswerDialog("TSetConditionOrderDlg", IDCANCEL, [&](const platform::ModalDialogCall& call) {
+    auto& d = *static_cast<ConditionOrderDialog*>(call.dialog);
+    shown = true;
+    d.SetAdvanced(false);
+    const QImage simple = Picture(&d, "condition_dialog_simple.png");
+    EXPECT_EQ(StockLooking(d, simple), std::vector<std::string>{}) << "simple view";
+    EXPECT_TRUE(HasColour(simple, QColor(255, 0, 0))) << "the red 买入";
+    EXPECT_TRUE(HasColour(simple, QColor(0, 128, 0))) << "the green 卖出";
+    d.SetAdvanced(true);
+    d.priceBox->setCurrentText("对手价");
+    d.cancelAfter->setChecked(true);
+    const QImage advanced = Picture(&d, "condition_dialog_advanced.png");
+    std::vector<std::string> stock = StockLooking(d, advanced);
+    std::erase_if(stock, [](const std::string& found) { return found.rfind("XPComboBox4 ", 0) == 0; });
+    EXPECT_EQ(stock, std::vector<std::string>{}) << "advanced view";
+  });
+  session_->Pages().NewConditionOrder(true, '0');
+  EXPECT_TRUE(shown);
+}
+
+// Typed into the condition dialog, the price fields take only what can
+// belong to a number, the count fields what they are given, the arrow keys
+// step a price by the tick, and Return in a price field presses 确定.
+TEST_F(PanelPagesTest, KeysTypedIntoTheConditionDialogsFields) {
+  LogIn();
+  Order("rb2310", "对手价", "1");
+  market_.Set("rb2310", 3720, 3719, 3721);
+  driver_.Dialogs().Clear();
+  const auto type = [](QWidget* w, const char* keys) {
+    for (const QChar c : QString::fromUtf8(keys)) {
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+      QCoreApplication::sendEvent(w, &press);
+    }
+  };
+  const auto key = [](QWidget* w, Qt::Key k, const char* text = "") {
+    QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, QString::fromLatin1(text));
+    QCoreApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier, QString::fromLatin1(text));
+    QCoreApplication::sendEvent(w, &release);
+  };
+  std::vector<std::string> texts;
+  driver_.Dialogs().AnswerDialog("TSetConditionOrderDlg", IDCANCEL, [&](const platform::ModalDialogCall& call) {
+    auto& d = *static_cast<ConditionOrderDialog*>(call.dialog);
+    d.SetAdvanced(true);
+    d.show();
+    d.activateWindow();
+    QApplication::setActiveWindow(&d);
+    for (QLineEdit* field : std::initializer_list<QLineEdit*>{d.conditionPrice, d.stopLoss, d.ticks}) field->clear();
+    d.conditionPrice->setFocus();
+    type(d.conditionPrice, "3,7a30.5.x");
+    type(d.stopLoss, "37,1O0");
+    key(d.stopLoss, Qt::Key_Down);  // one tick down
+    type(d.ticks, "3");
+    d.priceBox->setFocus();
+    d.priceBox->setCurrentText("");
+    type(d.priceBox, "37,3 1");
+    for (QLineEdit* field :
+         std::initializer_list<QLineEdit*>{d.conditionPrice, d.stopLoss, d.ticks, d.priceBox->lineEdit()})
+      texts.push_back(field->text().toStdString());
+    d.conditionPrice->setFocus();
+    key(d.conditionPrice, Qt::Key_Return, "\r");
+    Pump();
+  });
+  session_->Pages().NewConditionOrder(true, '0');
+  EXPECT_EQ(texts, (std::vector<std::string>{"3730.5", "3709.0", "3", "3731"}));
+  auto& orders = session_->Desk().Automation().Conditions().Orders();
+  ASSERT_EQ(orders.size(), 1u) << "Return pressed 确定";
+  EXPECT_EQ(double(orders[0].Level), 3730.5);
+  EXPECT_EQ(double(orders[0].StopLoss), 3709);
+  EXPECT_EQ(double(orders[0].FixedPrice), 3731);
+  EXPECT_EQ(int(orders[0].TickCount), 3);
 }
 
 // Another order fires while one is being changed: the change lands on the
