@@ -411,17 +411,15 @@ TEST_F(TradeWalk, TheQuickDealBarOfAFloatingPanelSendsOneOrder) {
 
 // A market order that fills shows as a trade and a position (hc2310, which
 // no other scenario trades, is a position beside those the account held),
-// and the orders list shows every order the group sent, the resting ones
-// among them. What other scenarios left resting fills whenever the market
-// reaches it, a row more in both lists: 全部撤单 first, so that the one
-// order is the only one that can fill.
+// and the orders list shows every order sent since the start. The rows are
+// counted on screen, so the scenario starts afresh: the day's orders and
+// fills of the scenarios before it would fill the lists past what their
+// pages show (a row more could not be seen), and what they left resting
+// could fill meanwhile.
 TEST_F(TradeWalk, AFilledOrderShowsInTheTradesAndPositionsListsAndTheRestingOnesInTheOrders) {
-  UsePanel(0);
+  FreshStart(0);
+  ASSERT_FALSE(HasFatalFailure());
   S().FocusMain();
-  Click(P::kTradePage);
-  Pause(800);
-  Click(P::kCancelAll);
-  EXPECT_TRUE(Quiet()) << "the stand-in left requests unanswered";
   Click(P::kTradesPage);
   const int tradesBefore = ListRows(P::kTradesColumn);
   Click(P::kPositionsPage);
