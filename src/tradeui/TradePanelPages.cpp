@@ -13,6 +13,7 @@
 #include "platform/profile/Profile.h"
 #include "platform/shell/DialogHost.h"
 #include "platform/text/GbkCodec.h"
+#include "platform/windows/MessageLoop.h"
 #include "platform/windows/WinMessages.h"
 #include "trade/AutoOrderText.h"
 #include "trade/PositionStops.h"
@@ -37,10 +38,17 @@ using platform::GbkToUtf8;
 
 namespace {
 
-// Runs a dialog modally through the dialog host (a script in tests).
+// Runs a dialog modally through the dialog host (a script in tests). It is a
+// modal dialog of the main window: the window's modal flag keeps its keys
+// from the quote hot keys and the keyboard wizard while it is shown.
 int RunDialog(QDialog& dialog) {
   const platform::ModalDialogCall call{dialog.objectName().toStdString(), dialog.windowTitle().toStdString(), 0,
                                        &dialog};
+  struct FlagScope {
+    unsigned char previous = platform::ModalFlag();
+    FlagScope() { platform::ModalFlag() = 1; }
+    ~FlagScope() { platform::ModalFlag() = previous; }
+  } modal;
   return platform::RunModalDialog(call, [&dialog] { return dialog.exec() == QDialog::Accepted ? IDOK : IDCANCEL; });
 }
 

@@ -467,7 +467,11 @@ TEST_F(PanelPagesTest, TheStopColumnsOfAPositionOpenItsStopDialog) {
   int opened = 0;
   driver_.Dialogs().Clear();
   auto press = [&](const char* caption) {
-    driver_.Dialogs().AnswerDialog("TSetStopOrderDlg", IDCANCEL, [&](const platform::ModalDialogCall&) { ++opened; });
+    driver_.Dialogs().AnswerDialog("TSetStopOrderDlg", IDCANCEL, [&](const platform::ModalDialogCall&) {
+      ++opened;
+      // A modal dialog of the main window: its keys are its own, not hot keys.
+      EXPECT_EQ(platform::ModalFlag(), 1);
+    });
     int column = -1;
     for (int c = 0; c < list.model()->columnCount(); ++c)
       if (list.model()->headerData(c, Qt::Horizontal).toString() == QString::fromUtf8(caption)) column = c;
@@ -487,6 +491,7 @@ TEST_F(PanelPagesTest, TheStopColumnsOfAPositionOpenItsStopDialog) {
   EXPECT_EQ(press("止盈/数量"), 1);
   EXPECT_EQ(press("投保"), 0);
   EXPECT_EQ(press("浮动盈亏"), 0);
+  EXPECT_EQ(platform::ModalFlag(), 0) << "the flag is cleared when the dialog is done";
 }
 
 TEST_F(PanelPagesTest, AStopDialogFollowsFillsAndASaveOnTheWrongSideStaysOpen) {
@@ -598,6 +603,7 @@ TEST_F(PanelPagesTest, TheKeyboardPanelsConditionOrderTakesItsOwnEntries) {
   bool buy = true;
   driver_.Dialogs().AnswerDialog("TSetConditionOrderDlg", IDCANCEL, [&](const platform::ModalDialogCall& call) {
     auto& d = *static_cast<ConditionOrderDialog*>(call.dialog);
+    EXPECT_EQ(platform::ModalFlag(), 1);
     summary = d.summary->text().toStdString();
     buy = d.Form().buy;
   });
