@@ -9,6 +9,8 @@
 #include <QStyledItemDelegate>
 #include <algorithm>
 
+#include "controls/XPButton.h"
+#include "controls/XPRadioButton.h"
 #include "platform/text/GbkCodec.h"
 #include "platform/text/GbkQt.h"
 
@@ -59,7 +61,8 @@ class RowPainter : public QStyledItemDelegate {
 };
 
 QPushButton* Button(QWidget* parent, const char* caption, const char* name) {
-  auto* b = new QPushButton(QString::fromUtf8(caption), parent);
+  auto* b = new controls::TXPButton(parent);
+  b->setText(QString::fromUtf8(caption));
   b->setObjectName(name);
   b->setFocusPolicy(Qt::NoFocus);
   return b;
@@ -370,7 +373,8 @@ TradesPart::TradesPart(QWidget* parent) : QWidget(parent) {
   static const char* captions[3] = {"成交明细", "按委托汇总", "按合约汇总"};
   static const char* names[3] = {"XPRadioButton3", "XPRadioButton4", "XPRadioButton5"};
   for (int i = 0; i < 3; ++i) {
-    auto* r = new QRadioButton(QString::fromUtf8(captions[i]), this);
+    auto* r = new controls::TXPRadioButton(this);
+    r->setText(QString::fromUtf8(captions[i]));
     r->setObjectName(names[i]);
     r->setFocusPolicy(Qt::NoFocus);
     grouping[static_cast<std::size_t>(i)] = r;

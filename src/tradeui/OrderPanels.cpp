@@ -15,7 +15,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "controls/XPButton.h"
+#include "controls/XPCheckBox.h"
+#include "controls/XPComboBox.h"
 #include "controls/XPEdit.h"
+#include "controls/XPListBox.h"
 #include "platform/text/GbkCodec.h"
 
 namespace tradeui {
@@ -33,14 +37,14 @@ QLabel* Label(QWidget* parent, const char* text, int x, int y, int w = 44, int h
 }
 
 QLineEdit* Edit(QWidget* parent, const char* name, int x, int y, int w, int h = 20) {
-  auto* e = new QLineEdit(parent);
+  auto* e = new controls::TXPEdit(parent);
   e->setObjectName(name);
   e->setGeometry(x, y, w, h);
   return e;
 }
 
 QComboBox* ListCombo(QWidget* parent, const char* name, std::initializer_list<const char*> items, int x, int y, int w) {
-  auto* c = new QComboBox(parent);
+  auto* c = new controls::TXPComboBox(parent);
   c->setObjectName(name);
   for (const char* i : items) c->addItem(Q(i));
   c->setGeometry(x, y, w, 20);
@@ -56,7 +60,7 @@ void Fill(QWidget* w, std::uint32_t rgb) {
 
 // The five price words, hidden until the price field is clicked.
 QListWidget* PriceWordList(QWidget* parent, const char* name, int x, int y, int w) {
-  auto* list = new QListWidget(parent);
+  auto* list = new controls::TXPListBox(parent);
   list->setObjectName(name);
   for (const char* word : kPriceWords) list->addItem(Q(word));
   list->setGeometry(x, y, w, 5 * 16 + 4);
@@ -71,7 +75,8 @@ QWidget* Presets(QWidget* parent, const char* name, int x, int y, const std::fun
   Fill(panel, 0xFFFFFF);
   static const char* captions[9] = {"1", "2", "3", "5", "10", "20", "50", "100", "200"};
   for (int i = 0; i < 9; ++i) {
-    auto* b = new QPushButton(captions[i], panel);
+    auto* b = new controls::TXPButton(panel);
+    b->setText(captions[i]);
     b->setGeometry(2 + 30 * (i % 3), 2 + 22 * (i / 3), 28, 20);
     QObject::connect(b, &QPushButton::clicked, panel, [panel, pick, i] {
       panel->hide();
@@ -110,37 +115,43 @@ class ShowOnPress : public QObject {
 };
 
 QLineEdit* PriceEdit(QWidget* parent, const char* name, int x, int y, int w) {
-  QLineEdit* e = Edit(parent, name, x, y, w);
-  controls::TakePriceKeys(e);
+  auto* e = new controls::TXPPriceEdit(parent);
+  e->setObjectName(name);
+  e->setGeometry(x, y, w, 20);
   return e;
+}
+
+QPushButton* Button(QWidget* parent, const char* caption) {
+  auto* b = new controls::TXPButton(parent);
+  b->setText(Q(caption));
+  return b;
+}
+
+QCheckBox* CheckBox(QWidget* parent, const char* caption) {
+  auto* c = new controls::TXPCheckBox(parent);
+  c->setText(Q(caption));
+  return c;
 }
 
 }  // namespace
 
 // ---- UpDown.
 
-UpDown::UpDown(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::NoFocus); }
-
-void UpDown::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.fillRect(rect(), QColor(236, 239, 249));
-  p.setPen(QColor(128, 128, 128));
-  p.drawRect(rect().adjusted(0, 0, -1, -1));
-  p.drawLine(0, height() / 2, width(), height() / 2);
-  p.setBrush(Qt::black);
-  p.setPen(Qt::NoPen);
-  const int cx = width() / 2, q = height() / 4;
-  p.drawPolygon(QPolygon({QPoint(cx - 3, q + 2), QPoint(cx + 3, q + 2), QPoint(cx, q - 1)}));
-  p.drawPolygon(QPolygon({QPoint(cx - 3, 3 * q - 1), QPoint(cx + 3, 3 * q - 1), QPoint(cx, 3 * q + 2)}));
-}
-
-void UpDown::mousePressEvent(QMouseEvent* e) {
-  if (onStep) onStep(e->position().y() < height() / 2.0 ? 1 : -1);
+UpDown::UpDown(QWidget* parent) : controls::TXPUpDown(parent) {
+  setFocusPolicy(Qt::NoFocus);
+  // The spin stays at 0 in a range of -1 to 1: a press only gives its
+  // direction, and the field is stepped as the panel steps it.
+  Min = -1;
+  Max = 1;
+  OnChanging = [this](controls::TObject*, int next, bool* allow) {
+    *allow = false;
+    if (onStep) onStep(next > 0 ? 1 : -1);
+  };
 }
 
 // ---- ContractCombo.
 
-ContractCombo::ContractCombo(QWidget* parent) : QComboBox(parent) {
+ContractCombo::ContractCombo(QWidget* parent) : controls::TXPComboBox(parent) {
   setEditable(true);
   setMaxVisibleItems(12);
   setInsertPolicy(QComboBox::NoInsert);
@@ -196,11 +207,11 @@ bool ContractCombo::PickProduct(const std::vector<ContractNameList>& products,
 
 void ContractCombo::showPopup() {
   if (!quiet_ && onDropDown) onDropDown();
-  QComboBox::showPopup();
+  controls::TXPComboBox::showPopup();
 }
 
 void ContractCombo::focusOutEvent(QFocusEvent* e) {
-  QComboBox::focusOutEvent(e);
+  controls::TXPComboBox::focusOutEvent(e);
   // The list of the combo itself takes the focus while it is open.
   if (e->reason() == Qt::PopupFocusReason) return;
   if (onExit) onExit(true);
@@ -208,7 +219,7 @@ void ContractCombo::focusOutEvent(QFocusEvent* e) {
 
 // ---- ColouredCombo.
 
-ColouredCombo::ColouredCombo(QWidget* parent) : QComboBox(parent) {
+ColouredCombo::ColouredCombo(QWidget* parent) : controls::TXPComboBox(parent) {
   QFont f = font();
   f.setBold(true);
   setFont(f);
@@ -227,7 +238,7 @@ void ColouredCombo::SetItemColour(int index, std::uint32_t rgb) {
 // ---- OrderButton.
 
 OrderButton::OrderButton(QWidget* parent, const char* text, std::uint32_t colour, Style s)
-    : QPushButton(parent), caption(text), rgb(colour), style(s) {
+    : controls::TXPButton(parent), caption(text), rgb(colour), style(s) {
   setText(Q(text));
 }
 
@@ -331,7 +342,7 @@ StandardOrderPanel::StandardOrderPanel(QWidget* parent, int grapPriceMode) : QWi
     offset->SetItemColour(i, kOffsetChoices[i].itemRgb);
   }
   offset->setGeometry(52, 30, 120, 20);
-  autoOffset = new QCheckBox(Q("自动"), this);
+  autoOffset = CheckBox(this, "自动");
   autoOffset->setObjectName("XPCheckBox2");
   autoOffset->setGeometry(178, 30, 60, 20);
   autoOffset->hide();
@@ -349,13 +360,13 @@ StandardOrderPanel::StandardOrderPanel(QWidget* parent, int grapPriceMode) : QWi
   priceSpin = new UpDown(this);
   priceSpin->setObjectName("XPUpDown1003");
   priceSpin->setGeometry(156, 105, 16, 20);
-  query = new QPushButton(Q("查可开数量"), this);
+  query = Button(this, "查可开数量");
   query->setObjectName("XPButton1026");
   query->setGeometry(178, 55, 100, 22);
-  reset = new QPushButton(Q("复  位"), this);
+  reset = Button(this, "复  位");
   reset->setObjectName("XPButton1002");
   reset->setGeometry(178, 80, 100, 22);
-  condition = new QPushButton(Q("条件单"), this);
+  condition = Button(this, "条件单");
   condition->setObjectName("XPButton128");
   condition->setGeometry(178, 105, 100, 22);
   buy = new OrderButton(this, "买入", kRed, OrderButton::Style::kPriceLine);
@@ -541,11 +552,11 @@ FastOrderPanel::FastOrderPanel(QWidget* parent) : QWidget(parent) {
   send = new OrderButton(left, "下单", 0x000000, OrderButton::Style::kPlain);
   send->setObjectName("XPButtonF53");
   send->setGeometry(539, 4, 50, 22);
-  maskKeys = new QCheckBox(Q("屏蔽行情快捷键"), left);
+  maskKeys = CheckBox(left, "屏蔽行情快捷键");
   maskKeys->setObjectName("XPCheckBoxF4");
   maskKeys->setChecked(true);
   maskKeys->setGeometry(594, 0, 110, 15);
-  oneClick = new QCheckBox(Q("一键下单"), left);
+  oneClick = CheckBox(left, "一键下单");
   oneClick->setObjectName("XPCheckBoxF5");
   oneClick->setGeometry(594, 15, 110, 15);
 

@@ -12,6 +12,9 @@
 #include <functional>
 #include <string>
 
+#include "controls/XPButton.h"
+#include "controls/XPComboBox.h"
+#include "controls/XPUpDown.h"
 #include "tradeui/OrderEntryRules.h"
 
 class QCheckBox;
@@ -23,20 +26,16 @@ class QListWidget;
 namespace tradeui {
 
 // A spin of two halves: +1 for the upper, -1 for the lower.
-class UpDown : public QWidget {
+class UpDown : public controls::TXPUpDown {
  public:
   explicit UpDown(QWidget* parent);
   std::function<void(int direction)> onStep;
-
- protected:
-  void paintEvent(QPaintEvent*) override;
-  void mousePressEvent(QMouseEvent*) override;
 };
 
 // A contract combo with its two-level drop-down: the product list first,
 // then the contracts of the picked product. stage: 0 typing, 1 products
 // shown, 2 contracts of one product shown.
-class ContractCombo : public QComboBox {
+class ContractCombo : public controls::TXPComboBox {
  public:
   explicit ContractCombo(QWidget* parent);
   int stage = 0;
@@ -60,7 +59,7 @@ class ContractCombo : public QComboBox {
 };
 
 // A combo whose items carry their own text colours (open/close, direction).
-class ColouredCombo : public QComboBox {
+class ColouredCombo : public controls::TXPComboBox {
  public:
   explicit ColouredCombo(QWidget* parent);
   void SetItemColour(int index, std::uint32_t rgb);
@@ -69,7 +68,7 @@ class ColouredCombo : public QComboBox {
 // An order button: caption in its colour, a price line above it (the hint
 // without its "^"), or a key label at its left (keyboard panel), or a caption
 // whose first character has its own colour (quick-deal bar).
-class OrderButton : public QPushButton {
+class OrderButton : public controls::TXPButton {
  public:
   enum class Style { kPriceLine, kKeyLabel, kTwoColour, kPlain };
   OrderButton(QWidget* parent, const char* caption, std::uint32_t rgb, Style style);

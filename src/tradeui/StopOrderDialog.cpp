@@ -380,6 +380,13 @@ StopOrderDialog::StopOrderDialog(QWidget* parent, StopOrderEditor& editor, int d
   Refill();
 }
 
+StopOrderDialog::~StopOrderDialog() {
+  // An open cell editor loses the focus as the dialog's children go, after
+  // this part of the dialog is gone: it must commit nothing then.
+  volumeEdit_->disconnect(this);
+  for (controls::TXPPriceEdit* e : priceEdits_) e->disconnect(this);
+}
+
 void StopOrderDialog::Refill() {
   list_->clear();
   const auto& nodes = editor_.Copy().Nodes();

@@ -90,6 +90,7 @@ class StopOrderEditor {
 class StopOrderDialog : public QDialog {
  public:
   StopOrderDialog(QWidget* parent, StopOrderEditor& editor, int decimals, std::int32_t tradeDate);
+  ~StopOrderDialog() override;
   // Refills the list from the copy.
   void Refill();
   // A click on a cell: the editor for that column (1-5) of row `row`.

@@ -18,6 +18,13 @@
 #include <algorithm>
 #include <functional>
 
+#include "controls/XPButton.h"
+#include "controls/XPCheckBox.h"
+#include "controls/XPComboBox.h"
+#include "controls/XPEdit.h"
+#include "controls/XPListBox.h"
+#include "controls/XPRadioButton.h"
+
 namespace tradeui {
 namespace {
 
@@ -196,6 +203,12 @@ class BannerStrip : public QWidget {
   int baseHeight_ = 0;
 };
 
+QPushButton* XPButton(QWidget* parent, const char* caption) {
+  auto* b = new controls::TXPButton(parent);
+  b->setText(Q(caption));
+  return b;
+}
+
 }  // namespace
 
 std::string ConnectionBanner(int state) {
@@ -282,25 +295,25 @@ void TradePanelView::buildLoginPage() {
   g->setObjectName("LoginGroup");
   g->setGeometry(0, 0, kGroupWidth, 176);
   Label(g, "交易服务器", 0, 4, 90);
-  servers = new QListWidget(g);
+  servers = new controls::TXPListBox(g);
   servers->setObjectName("XPListBox1");
   servers->setGeometry(0, 24, 150, 124);
   Label(g, "客户号:", 160, 26);
-  account = new QLineEdit(g);
+  account = new controls::TXPEdit(g);
   account->setObjectName("XPEdit4");
   account->setMaxLength(31);
   account->setGeometry(230, 26, 130, 22);
   Label(g, "交易密码:", 160, 54);
-  password = new QLineEdit(g);
+  password = new controls::TXPEdit(g);
   password->setObjectName("XPEdit5");
   password->setEchoMode(QLineEdit::Password);
   password->setMaxLength(63);
   password->setGeometry(230, 54, 130, 22);
   Label(g, "安全方式:", 160, 82);
-  securityType = new QComboBox(g);
+  securityType = new controls::TXPComboBox(g);
   securityType->addItems({Q("验证码"), Q("动态密码")});
   securityType->setGeometry(230, 82, 80, 22);
-  code = new QLineEdit(g);
+  code = new controls::TXPEdit(g);
   code->setObjectName("XPEditSK1");
   code->setMaxLength(15);
   code->setGeometry(316, 82, 44, 22);
@@ -314,17 +327,19 @@ void TradePanelView::buildLoginPage() {
           [this](int index) { drawnCode->setVisible(index == 0); });
   static const char* modes[4] = {"普通", "键盘下单", "快单手", "套利"};
   for (int i = 0; i < 4; ++i) {
-    uiButtons[i] = new QRadioButton(Q(modes[i]), g);
+    uiButtons[i] = new controls::TXPRadioButton(g);
+    uiButtons[i]->setText(Q(modes[i]));
     uiButtons[i]->setGeometry(160 + 74 * i, 128, 74, 20);
     connect(uiButtons[i], &QRadioButton::clicked, this,
             [this] { SetText(TradeText::kStatusLine, "电信、联通用户请分别登录电信、联通站点。", TextColor::kBlue); });
   }
-  saveAccount = new QCheckBox(Q("保存客户号"), g);
+  saveAccount = new controls::TXPCheckBox(g);
+  saveAccount->setText(Q("保存客户号"));
   saveAccount->setGeometry(370, 26, 90, 22);
-  loginButton = new QPushButton(Q("登录"), g);
+  loginButton = XPButton(g, "登录");
   loginButton->setObjectName("XPButton5");
   loginButton->setGeometry(230, 150, 64, 24);
-  loginExit = new QPushButton(Q("退出"), g);
+  loginExit = XPButton(g, "退出");
   loginExit->setObjectName("XPButton6");
   loginExit->setGeometry(300, 150, 64, 24);
   softKey = new SoftKeyPicture(g);
@@ -336,7 +351,7 @@ void TradePanelView::buildLoginPage() {
   keypad->hide();
   // The keys change the field in place: no copy of the password is made on the way.
   for (int i = 0; i < 10; ++i) {
-    keys[i] = new QPushButton(keypad);
+    keys[i] = new controls::TXPButton(keypad);
     keys[i]->setGeometry(30 * (i % 3), 31 * (i / 3), 28, 28);
     keys[i]->installEventFilter(this);
     connect(keys[i], &QPushButton::clicked, this, [this, i] {
@@ -345,7 +360,7 @@ void TradePanelView::buildLoginPage() {
       password->insert(keys[i]->text().left(1));
     });
   }
-  backspace = new QPushButton(Q("←退格"), keypad);
+  backspace = XPButton(keypad, "←退格");
   backspace->setGeometry(30, 93, 58, 28);
   backspace->installEventFilter(this);
   connect(backspace, &QPushButton::clicked, this, [this] {
@@ -376,8 +391,8 @@ void TradePanelView::buildPages() {
   noticePage_->setObjectName("Panel13");
   notice = new QTextEdit(noticePage_);
   notice->setReadOnly(true);
-  confirm = new QPushButton(Q("确认"), noticePage_);
-  noticeExit = new QPushButton(Q("退出"), noticePage_);
+  confirm = XPButton(noticePage_, "确认");
+  noticeExit = XPButton(noticePage_, "退出");
   connect(confirm, &QPushButton::clicked, this, [this] {
     if (onConfirm) onConfirm();
   });
@@ -390,7 +405,7 @@ void TradePanelView::buildPages() {
                            "检查完毕请点击“确认”按钮。"),
                          checkPage_);
   checkText->setGeometry(8, 4, 900, 20);
-  checkConfirm = new QPushButton(Q("确认"), checkPage_);
+  checkConfirm = XPButton(checkPage_, "确认");
   connect(checkConfirm, &QPushButton::clicked, this, [this] {
     if (onCheckConfirm) onCheckConfirm();
   });

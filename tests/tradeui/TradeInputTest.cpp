@@ -14,6 +14,7 @@
 
 #include "TradingSessionFixture.h"
 #include "platform/clock/Clock.h"
+#include "platform/qt/KeyRepeat.h"
 #include "platform/windows/MouseState.h"
 
 namespace tradeui_testing {
@@ -92,6 +93,8 @@ class TradeInputTest : public TradingSessionTest {
       send(QEvent::KeyPress, t);
     }
     send(QEvent::KeyRelease, at + 730);
+    // The last release waits a moment for a repeat's press before it counts.
+    platform::HandOnHeldKeyReleases();
     Pump();
   }
   static void MouseTo(QWidget* w, QEvent::Type type, Qt::MouseButtons held) {

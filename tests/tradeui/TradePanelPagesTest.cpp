@@ -843,11 +843,16 @@ TEST_F(PanelPagesTest, TheStopDialogsSpinsAndWheelStepByTheTick) {
     d.EditCell(0, 2);
     ASSERT_NE(d.Spin(), nullptr);
     EXPECT_FALSE(d.Spin()->isHidden()) << "the up-down beside the editor";
+    // Shown, so a click finds the spin under the mouse as a trader's does.
+    d.show();
     const auto spinAt = [&](bool up) {
       const QPointF at(d.Spin()->width() / 2.0, up ? 2 : d.Spin()->height() - 2);
-      QMouseEvent e(QEvent::MouseButtonPress, at, d.Spin()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                    Qt::NoModifier);
-      QApplication::sendEvent(d.Spin(), &e);
+      QMouseEvent press(QEvent::MouseButtonPress, at, d.Spin()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                        Qt::NoModifier);
+      QApplication::sendEvent(d.Spin(), &press);
+      QMouseEvent release(QEvent::MouseButtonRelease, at, d.Spin()->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                          Qt::NoModifier);
+      QApplication::sendEvent(d.Spin(), &release);
       seen.push_back(d.Editor()->text().toStdString());
     };
     spinAt(true);  // from nothing: the last price

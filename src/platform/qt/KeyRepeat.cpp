@@ -133,4 +133,10 @@ void DeliverKeyRelease(QObject* receiver, const QKeyEvent& release, std::functio
   if (first) QTimer::singleShot(kHeldReleaseWaitMs, Qt::PreciseTimer, guard, &HandOnDue);
 }
 
+void HandOnHeldKeyReleases() {
+  std::deque<HeldRelease> held;
+  held.swap(Held());
+  for (HeldRelease& release : held) HandOn(release);
+}
+
 }  // namespace platform

@@ -31,4 +31,8 @@ void InstallKeyRepeatGuard();
 // Nothing is handed on once `receiver` is gone. Installs the guard above.
 void DeliverKeyRelease(QObject* receiver, const QKeyEvent& release, std::function<void(QKeyEvent&)> deliver);
 
+// Hands on at once every release still waiting for its repeat's press, as
+// the end of its wait would: a test's quiet point after the last key.
+void HandOnHeldKeyReleases();
+
 }  // namespace platform
