@@ -4,6 +4,7 @@
 
 #include "controls/PaintKit.h"
 #include "controls/XPColours.h"
+#include "controls/XPEdit.h"
 
 namespace controls {
 
@@ -24,7 +25,7 @@ unsigned DateEditCharacter(unsigned character) {
 TDateTimeEdit::TDateTimeEdit(QWidget* owner) : XPControl<QLineEdit>(owner) { setFrame(false); }
 
 LRESULT TDateTimeEdit::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_CHAR) {
+  if (msg == WM_CHAR && !IsDialogKeyCharacter(static_cast<unsigned>(wParam))) {
     const unsigned c = DateEditCharacter(static_cast<unsigned>(wParam));
     if (c == 0) return 0;
     wParam = c;

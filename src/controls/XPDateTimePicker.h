@@ -18,7 +18,8 @@ namespace controls {
 unsigned DateEditCharacter(unsigned character);
 
 // The picker's child edit: frameless, each typed character through the date
-// filter. Text set by code and paste from the context menu are not filtered.
+// filter (Return and Escape go on to the dialog). Text set by code and paste
+// from the context menu are not filtered.
 class TDateTimeEdit : public XPControl<QLineEdit> {
  public:
   explicit TDateTimeEdit(QWidget* owner = nullptr);

@@ -73,7 +73,7 @@ void FilterPastedPrice(QLineEdit* field) {
 }
 
 LRESULT TXPPriceEdit::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_CHAR) {
+  if (msg == WM_CHAR && !IsDialogKeyCharacter(static_cast<unsigned>(wParam))) {
     const int start = hasSelectedText() ? selectionStart() : cursorPosition();
     const int end = hasSelectedText() ? selectionStart() + static_cast<int>(selectedText().size()) : cursorPosition();
     if (!PriceEditAccepts(text(), start, end, static_cast<unsigned>(wParam))) return 0;

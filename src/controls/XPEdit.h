@@ -28,6 +28,10 @@ class TXPEdit : public XPControl<QLineEdit> {
 // caret at the very start and nothing selected. Everything else, control
 // characters included (so Ctrl+C, Ctrl+X and Ctrl+V do nothing), is refused.
 bool PriceEditAccepts(const QString& text, int selectionStart, int selectionEnd, unsigned character);
+// Return and Escape belong to the dialog (its default button, its close): an
+// edit that filters what is typed still hands them to the stock edit, which
+// types neither and leaves them to the dialog.
+inline bool IsDialogKeyCharacter(unsigned character) { return character == '\r' || character == 0x1B; }
 // Gives a line edit of a form the price edit's key rule: a typed character
 // that cannot belong to a signed decimal number is swallowed before the field
 // sees it. Enter, Escape and Tab pass on to the form's key routing. The keys
@@ -43,8 +47,9 @@ class TXPPriceEdit : public XPControl<QLineEdit> {
  public:
   explicit TXPPriceEdit(QWidget* owner = nullptr) : XPControl<QLineEdit>(owner) {}
 
-  // Typed characters pass the filter; text set by code and paste from the
-  // context menu do not go through it.
+  // Typed characters pass the filter (Return and Escape go on to the
+  // dialog); text set by code and paste from the context menu do not go
+  // through it.
   LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
  protected:

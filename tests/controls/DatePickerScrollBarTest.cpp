@@ -3,6 +3,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "controls/KaloScrollBar.h"
 #include "controls/PaintKit.h"
 #include "controls/XPDateTimePicker.h"
+#include "platform/windows/TForm.h"
 
 namespace controls {
 namespace {
@@ -143,6 +145,41 @@ TEST_F(DatePickerTest, EnabledTabStopHintAndFontMapOntoTheField) {
   picker->setFont(font);
   EXPECT_TRUE(picker->Edit()->font().bold());
   EXPECT_EQ(picker->Edit()->font().pixelSize(), 14);
+}
+
+// Return in a dialog's date field presses the dialog's default button and
+// Escape closes the dialog: the field types neither and leaves them to it.
+TEST_F(DatePickerTest, ReturnAndEscapeInTheFieldReachTheDialog) {
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+    SCOPED_TRACE(key);
+    platform::TForm dialog(&form());
+    dialog.setGeometry(500, 400, 300, 120);
+    auto* picker = new TXPDateTimePicker(&dialog);
+    picker->setGeometry(10, 10, 120, 21);
+    picker->SetText("2024-12-18");
+    auto* ok = new QPushButton("ok", &dialog);
+    ok->setGeometry(10, 60, 75, 23);
+    ok->setDefault(true);
+    int pressed = 0;
+    QObject::connect(ok, &QPushButton::clicked, &dialog, [&] {
+      ++pressed;
+      dialog.done(IDOK);
+    });
+    dialog.setModal(true);
+    dialog.show();
+    QCoreApplication::processEvents();
+    picker->Edit()->setFocus();
+    const QString text = key == Qt::Key_Return ? "\r" : "\x1b";
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(picker->Edit(), &press);
+    driver().ProcessPending();
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(picker->Edit(), &release);
+    driver().ProcessPending();
+    EXPECT_EQ(pressed, key == Qt::Key_Return ? 1 : 0);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(picker->Text(), QString("2024-12-18"));
+  }
 }
 
 class ScrollBarTest : public ControlsTest {};
