@@ -73,10 +73,7 @@ void FilterPastedPrice(QLineEdit* field) {
 }
 
 LRESULT TXPPriceEdit::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
-  // Return, Escape and Tab are the form's keys (its default button, its
-  // close, the next field), not typed text: they pass as from the plain edit.
-  const bool formKey = wParam == '\r' || wParam == '\n' || wParam == '\t' || wParam == 0x1B;
-  if (msg == WM_CHAR && !formKey) {
+  if (msg == WM_CHAR && !IsDialogKeyCharacter(static_cast<unsigned>(wParam))) {
     const int start = hasSelectedText() ? selectionStart() : cursorPosition();
     const int end = hasSelectedText() ? selectionStart() + static_cast<int>(selectedText().size()) : cursorPosition();
     if (!PriceEditAccepts(text(), start, end, static_cast<unsigned>(wParam))) return 0;

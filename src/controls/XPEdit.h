@@ -28,6 +28,12 @@ class TXPEdit : public XPControl<QLineEdit> {
 // caret at the very start and nothing selected. Everything else, control
 // characters included (so Ctrl+C, Ctrl+X and Ctrl+V do nothing), is refused.
 bool PriceEditAccepts(const QString& text, int selectionStart, int selectionEnd, unsigned character);
+// Return, Escape and Tab belong to the form (its default button, its close,
+// the next field): an edit that filters what is typed still hands them to the
+// stock edit, which types none of them and leaves them to the form.
+inline bool IsDialogKeyCharacter(unsigned character) {
+  return character == '\r' || character == '\n' || character == '\t' || character == 0x1B;
+}
 // Gives a line edit of a form the price edit's key rule: a typed character
 // that cannot belong to a signed decimal number is swallowed before the field
 // sees it. Enter, Escape and Tab pass on to the form's key routing. The keys

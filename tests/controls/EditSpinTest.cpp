@@ -159,8 +159,8 @@ TEST_F(EditSpinTest, PriceFieldsTakeEditingKeysAsXDeliversThem) {
 }
 
 // Return in a modal dialog's edit presses the dialog's default button and
-// Escape closes it, as they do from the stock edit; a key the edit takes stays
-// there.
+// Escape closes it, as they do from the stock edit, also from the price edit
+// that types neither; a key the edit takes stays there.
 TEST_F(EditSpinTest, ReturnAndEscapeInAnEditReachTheDialog) {
   // The price edit's typing rule judges only typed characters: Return and
   // Escape are the form's keys there too.

@@ -8,12 +8,16 @@
 #include "controls/ButtonPainter.h"
 #include "controls/CheckPainter.h"
 #include "controls/EToolTip.h"
+#include "controls/KaloScrollBar.h"
 #include "controls/MsgDrawGrid.h"
 #include "controls/OwnerDrawPanel.h"
+#include "controls/PaintKit.h"
 #include "controls/SpinPainter.h"
 #include "controls/XPButton.h"
 #include "controls/XPCheckBox.h"
+#include "controls/XPColours.h"
 #include "controls/XPComboBox.h"
+#include "controls/XPDateTimePicker.h"
 #include "controls/XPEdit.h"
 #include "controls/XPListBox.h"
 #include "controls/XPListView.h"
@@ -156,6 +160,24 @@ TEST_F(ControlsTest, GalleryWritesOnePictureOfTheWholeSet) {
   quotes->setColumnCount(3);
   auto* plain = make<TOwnerDrawPanel>(564, 366, 188, 120);
   plain->SetColor(RGB(0, 0, 0));
+
+  make<TXPDateTimePicker>(8, 496, 120, 21)->SetText("2024-12-18");
+  auto* stockBar = make<TKaloScrollBar>(136, 498, 200, 17);
+  stockBar->setRange(0, 100);
+  stockBar->setPageStep(20);
+  stockBar->setValue(30);
+  auto* drawnBar = make<TKaloScrollBar>(344, 498, 200, 17);
+  drawnBar->setRange(0, 100);
+  drawnBar->setValue(60);
+  // An owner's own look: a flat track with a thumb at the position.
+  drawnBar->OnDraw = [drawnBar](TObject*, HDC dc, RECT* rect) {
+    Fill(dc, *rect, kFaceNormal);
+    Frame(dc, rect->left, rect->top, rect->right, rect->bottom, kFrameColour);
+    const int span = rect->right - 40;
+    const int x = drawnBar->maximum() > 0 ? span * drawnBar->value() / drawnBar->maximum() : 0;
+    Box(dc, x, 0, x + 40, rect->bottom, kEdgePressed, kFacePressed);
+  };
+  drawnBar->Repaint();
 
   EToolTip tip(formHandle());
   settle();
