@@ -98,13 +98,17 @@ class XPControl : public Base {
       case WM_CHAR:
         return inheritedKey(msg, wParam);
       case WM_SETFOCUS: {
-        if (!this->hasFocus()) this->setFocus(Qt::OtherFocusReason);
-        QFocusEvent e(QEvent::FocusIn, Qt::OtherFocusReason);
+        // The reason of the toolkit's focus change that set the focus, so an
+        // edit entered by Tab selects its text as the stock edit does.
+        const Qt::FocusReason reason = std::exchange(focusReason_, Qt::OtherFocusReason);
+        if (!this->hasFocus()) this->setFocus(reason);
+        QFocusEvent e(QEvent::FocusIn, reason);
         Base::focusInEvent(&e);
         return 0;
       }
       case WM_KILLFOCUS: {
-        QFocusEvent e(QEvent::FocusOut, Qt::OtherFocusReason);
+        const Qt::FocusReason reason = std::exchange(focusReason_, Qt::OtherFocusReason);
+        QFocusEvent e(QEvent::FocusOut, reason);
         Base::focusOutEvent(&e);
         return 0;
       }
@@ -223,16 +227,22 @@ class XPControl : public Base {
     platform::DispatchQueuedMessage(msg);
   }
   void focusInEvent(QFocusEvent* e) override {
-    if (Handle() != 0 && GetFocus() != Handle())
+    if (Handle() != 0 && GetFocus() != Handle()) {
+      focusReason_ = e->reason();
       ::SetFocus(Handle());
-    else if (Handle() == 0)
+      focusReason_ = Qt::OtherFocusReason;
+    } else if (Handle() == 0) {
       Base::focusInEvent(e);
+    }
   }
   void focusOutEvent(QFocusEvent* e) override {
-    if (Handle() != 0 && GetFocus() == Handle())
+    if (Handle() != 0 && GetFocus() == Handle()) {
+      focusReason_ = e->reason();
       ::SetFocus(0);
-    else if (Handle() == 0)
+      focusReason_ = Qt::OtherFocusReason;
+    } else if (Handle() == 0) {
       Base::focusOutEvent(e);
+    }
   }
   void paintEvent(QPaintEvent* e) override {
     if (!SelfPainted()) {
@@ -321,7 +331,8 @@ class XPControl : public Base {
 
   ControlHandle handle_;
   QImage canvas_;
-  bool stockIgnoredKey_ = false;  // the key press being dispatched was left by the stock widget
+  bool stockIgnoredKey_ = false;                        // the key press being dispatched was left by the stock widget
+  Qt::FocusReason focusReason_ = Qt::OtherFocusReason;  // of the toolkit's focus change being handed on
 };
 
 }  // namespace controls

@@ -235,6 +235,32 @@ TEST_F(EditSpinTest, TypingMembersAnswerTheLineCountQuery) {
   platform::SetMessageHook(previous);
 }
 
+// The focus change's reason reaches the stock edit: entered by Tab, an edit
+// selects its text, so what is typed replaces it; a click leaves the caret.
+TEST_F(EditSpinTest, AnEditEnteredByTabSelectsItsText) {
+  form().activateWindow();
+  QApplication::setActiveWindow(&form());
+  for (const bool price : {false, true}) {
+    SCOPED_TRACE(price ? "price edit" : "edit");
+    auto* first = make<TXPEdit>(10, 10, 100, 21);
+    QLineEdit* second = price ? static_cast<QLineEdit*>(make<TXPPriceEdit>(10, 40, 100, 21))
+                              : static_cast<QLineEdit*>(make<TXPEdit>(10, 40, 100, 21));
+    second->setText("3721");
+    second->setCursorPosition(0);
+    first->setFocus(Qt::OtherFocusReason);
+    second->setFocus(Qt::TabFocusReason);
+    driver().ProcessPending();
+    EXPECT_EQ(second->selectedText(), QString("3721"));
+    first->setFocus(Qt::OtherFocusReason);
+    second->deselect();
+    second->setFocus(Qt::MouseFocusReason);
+    driver().ProcessPending();
+    EXPECT_FALSE(second->hasSelectedText());
+    delete first;
+    delete second;
+  }
+}
+
 TEST_F(EditSpinTest, EditFrameHasTwoRings) {
   auto* edit = make<TXPEdit>(10, 10, 100, 21);
   const QImage picture = edit->Picture();
