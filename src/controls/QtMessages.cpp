@@ -74,7 +74,10 @@ void RouteMouseMessage(QWidget* widget, ControlHandle& handle, UINT msg, const Q
     return;
   }
   const QPoint p = widget->mapTo(root, local);
-  platform::MouseState::Instance().Route(ControlHandle::HandleOf(root), msg, keys, p.x(), p.y());
+  // The toolkit found the control under the mouse, overlapping windows
+  // stacked as they are shown: the press is the control's.
+  platform::MouseState::Instance().RouteTo(ControlHandle::HandleOf(root), handle.Handle(), POINT{local.x(), local.y()},
+                                           msg, keys, p.x(), p.y());
 }
 
 void NoteMouseLeftWidget() { platform::MouseState::Instance().LeftTopLevel(); }

@@ -172,6 +172,28 @@ TEST_F(XPButtonTest, AClickFromTheWindowSystemClicksOnAFormAndOnItsDialog) {
   }
 }
 
+// A panel raised over windows made after it (a floating panel over the page)
+// is on top: the window system's click on its button is the button's, not
+// that of the window made later underneath.
+TEST_F(XPButtonTest, AClickOnAButtonRaisedOverALaterWindowIsTheButtons) {
+  auto* panel = make<QWidget>(10, 10, 200, 100);
+  auto* onPanel = new TXPButton(panel);
+  onPanel->setGeometry(10, 10, 75, 23);
+  onPanel->show();
+  auto* under = make<TXPButton>(10, 10, 200, 100);  // made later, then covered
+  panel->raise();
+  int panelClicks = 0, underClicks = 0;
+  QObject::connect(onPanel, &QPushButton::clicked, [&] { ++panelClicks; });
+  QObject::connect(under, &QPushButton::clicked, [&] { ++underClicks; });
+  const QPointF local(20, 10), global = onPanel->mapToGlobal(local);
+  QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(onPanel, &press);
+  QApplication::sendEvent(onPanel, &release);
+  EXPECT_EQ(panelClicks, 1);
+  EXPECT_EQ(underClicks, 0);
+}
+
 TEST_F(XPButtonTest, DragOutAndReleaseDoesNotClick) {
   auto* button = make<TXPButton>(10, 10, 75, 23);
   int clicks = 0;

@@ -113,6 +113,10 @@ void MouseState::hoverDue(HWND hwnd, UINT, std::uintptr_t, DWORD) {
 }
 
 void MouseState::Route(HWND topLevel, UINT msg, WPARAM keys, int x, int y) {
+  RouteTo(topLevel, 0, {}, msg, keys, x, y);
+}
+
+void MouseState::RouteTo(HWND topLevel, HWND under, POINT underLocal, UINT msg, WPARAM keys, int x, int y) {
   RECT frame{};
   GetWindowRect(topLevel, &frame);
   const POINT screen{frame.left + x, frame.top + y};
@@ -131,6 +135,9 @@ void MouseState::Route(HWND topLevel, UINT msg, WPARAM keys, int x, int y) {
     // The capturing window need not lie inside the window the mouse is over.
     local = screen;
     ScreenToClient(target, &local);
+  } else if (under != 0) {
+    target = under;
+    local = underLocal;
   } else {
     target = ChildWindowFromPointDeep(topLevel, POINT{x, y}, &local);
   }

@@ -42,6 +42,11 @@ class MouseState {
   // coordinates: to the capturing window, else to the deepest visible child
   // under the point, in that window's client coordinates, through the hook.
   void Route(HWND topLevel, UINT msg, WPARAM keys, int x, int y);
+  // As Route, for input the toolkit has already delivered to a window: that
+  // window (`under`, the point at `underLocal` in it) is the one under the
+  // mouse, as the toolkit knows which of overlapping windows lies on top.
+  // The capturing window still comes first.
+  void RouteTo(HWND topLevel, HWND under, POINT underLocal, UINT msg, WPARAM keys, int x, int y);
   void Forget(HWND hwnd);
   void Reset();
   // Where the mouse was last seen, in screen coordinates.
