@@ -410,12 +410,13 @@ void TradePanelView::buildPages() {
     if (onCheckConfirm) onCheckConfirm();
   });
 
-  tree = new QListWidget(this);
+  tree = new controls::TXPTreeView(this);
   tree->setObjectName("XPTreeView1");
+  tree->setRootIsDecorated(false);  // a flat list of pages: no branch room
   for (const char* item :
        {"交易", "当日委托", "当日成交", "持仓", "条件单", "查询", "参数设置", "帮助及说明", "银期转帐", "交易统计"})
-    tree->addItem(Q(item));
-  tabs = new QTabBar(this);
+    new QTreeWidgetItem(tree, QStringList{Q(item)});
+  tabs = new controls::TXPTabControl(this);
   tabs->setObjectName("XPTabControl1");
   for (const char* tab : {"F1 交易", "F2 当日委托", "F3 当日成交", "F4 持仓", "F5 条件单", "F6 查询", "F8 参数设置",
                           "F9 帮助及说明", "￥ 银期转帐"})
@@ -429,7 +430,8 @@ void TradePanelView::buildPages() {
     }
     if (onTreeChanged) onTreeChanged(index);
   };
-  connect(tree, &QListWidget::currentRowChanged, this, changed);
+  connect(tree, &QTreeWidget::currentItemChanged, this,
+          [this, changed](QTreeWidgetItem* item) { changed(tree->indexOfTopLevelItem(item)); });
   connect(tabs, &QTabBar::currentChanged, this, changed);
 
   commands_ = new CommandStrip(
@@ -625,9 +627,13 @@ void TradePanelView::place(QWidget* w, const Box& b) {
   if (b.visible) w->setGeometry(b.x, b.y, b.w, b.h);
 }
 
+int TradePanelView::TreeRow() const { return tree->indexOfTopLevelItem(tree->currentItem()); }
+
+void TradePanelView::SelectTreeRow(int index) { tree->setCurrentItem(tree->topLevelItem(index)); }
+
 void TradePanelView::selectTreeQuietly(int index) {
   quiet_ = true;
-  tree->setCurrentRow(index);
+  SelectTreeRow(index);
   if (index >= 0 && index < tabs->count()) tabs->setCurrentIndex(index);
   quiet_ = false;
 }

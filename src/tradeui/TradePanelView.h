@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "controls/XPTabControl.h"
+#include "controls/XPTreeView.h"
 #include "trade/TradeSession.h"
 #include "tradeui/LoginForm.h"
 #include "tradeui/OrderLists.h"
@@ -133,8 +135,12 @@ class TradePanelView : public QWidget, public TradeView {
   QLabel* checkText = nullptr;
 
   // Tree, tab strip, commands.
-  QListWidget* tree = nullptr;                   // XPTreeView1
-  QTabBar* tabs = nullptr;                       // XPTabControl1
+  controls::TXPTreeView* tree = nullptr;    // XPTreeView1
+  controls::TXPTabControl* tabs = nullptr;  // XPTabControl1
+  // The tree's selected item (-1: none), and a pick of one as by the user:
+  // it goes through the change guard and the change.
+  int TreeRow() const;
+  void SelectTreeRow(int index);
   std::array<QToolButton*, 4> commandButtons{};  // close, float, hide, lock
   QPushButton* collapse = nullptr;               // XPButton48
   StandardOrderPanel* entry = nullptr;           // UI modes 0 and 3

@@ -364,7 +364,7 @@ TEST_F(TradePanelEndToEnd, TheConditionBankAndOptionsPagesOpenFromThePageTree) {
   ASSERT_TRUE(LogInThroughThePanel());
 
   // 条件单: the condition-order page in the lists' place, its tabs and buttons.
-  Panel().tree->setCurrentRow(4);
+  Panel().SelectTreeRow(4);
   env_.driver.ProcessPending();
   EXPECT_EQ(Session().Model().page, 22);
   QWidget* conditions = Panel().findChild<QWidget*>("PanelConditionOrder");
@@ -379,7 +379,7 @@ TEST_F(TradePanelEndToEnd, TheConditionBankAndOptionsPagesOpenFromThePageTree) {
   EXPECT_EQ(tabs->tabText(0).toStdString(), "未触发的条件单");
 
   // 银期转帐: the bank page with its two tabs, banks and balances to query.
-  Panel().tree->setCurrentRow(8);
+  Panel().SelectTreeRow(8);
   env_.driver.ProcessPending();
   QWidget* bank = Panel().findChild<QWidget*>("BankPage");
   ASSERT_NE(bank, nullptr);
@@ -403,12 +403,12 @@ TEST_F(TradePanelEndToEnd, TheConditionBankAndOptionsPagesOpenFromThePageTree) {
     dialogShot = dialog->grab().toImage();
     dialogShot.save(QString::fromStdString((kBuildFolder / "trade_options_dialog.png").string()), "PNG");
   });
-  Panel().tree->setCurrentRow(6);
+  Panel().SelectTreeRow(6);
   env_.driver.ProcessPending();
   ASSERT_FALSE(dialogShot.isNull()) << "the dialog was shown";
   EXPECT_EQ(dialogShot.size(), QSize(648, 443));
   EXPECT_EQ(Session().Model().page, 17);
-  EXPECT_EQ(Panel().tree->currentRow(), 8);
+  EXPECT_EQ(Panel().TreeRow(), 8);
 }
 
 TEST_F(TradePanelEndToEnd, APositionIsListedMarkedOnTheKLineChartAndClosedByQuickClose) {
@@ -503,7 +503,7 @@ TEST_F(TradePanelEndToEnd, TheQueriesPageOpensFromThePageTreeAndShowsTheFunds) {
   ASSERT_TRUE(LogInThroughThePanel());
 
   // 查询: the queries page in the page area, the funds asked of the library.
-  Panel().tree->setCurrentRow(5);
+  Panel().SelectTreeRow(5);
   env_.driver.ProcessPending();
   EXPECT_EQ(Session().Model().page, 16);
   auto* page = Panel().findChild<tradeui::QueryPage*>("QueryPage");
@@ -547,7 +547,7 @@ TEST_F(TradePanelEndToEnd, TheHelpPageAndTheAccountReportOpenFromThePageTree) {
   StartFrame();
   ASSERT_TRUE(LogInThroughThePanel());
 
-  Panel().tree->setCurrentRow(7);
+  Panel().SelectTreeRow(7);
   env_.driver.ProcessPending();
   EXPECT_EQ(Session().Model().page, 19);
   ASSERT_TRUE(Panel().helpPage->isVisible());
@@ -575,7 +575,7 @@ TEST_F(TradePanelEndToEnd, TheHelpPageAndTheAccountReportOpenFromThePageTree) {
     report = dialog->grab().toImage().convertToFormat(QImage::Format_RGB32);
     report.save(QString::fromStdString((kBuildFolder / "trade_account_report.png").string()), "PNG");
   });
-  Panel().tree->setCurrentRow(9);
+  Panel().SelectTreeRow(9);
   env_.driver.ProcessPending();
   ASSERT_FALSE(report.isNull()) << "the report dialog was shown";
   EXPECT_EQ(range, "20231108-20231114");

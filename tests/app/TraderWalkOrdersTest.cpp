@@ -20,8 +20,8 @@
 #include "TraderWalkFixture.h"
 #include "platform/files/FileApi.h"
 #include "platform/text/GbkCodec.h"
-#include "tradeui/OrderLists.h"
 #include "tradeui/BankTransferPage.h"
+#include "tradeui/OrderLists.h"
 #include "tradeui/OrderPanels.h"
 #include "tradeui/QueryPage.h"
 #include "tradeui/TradePanelPages.h"
@@ -132,7 +132,7 @@ TEST_F(TraderWalkTradingTest, TheAccountReportFromThePanelsPageTree) {
     report = all.str();
   });
   const int page = tradeSide.Session()->Model().page;
-  panel.tree->setCurrentRow(9);
+  panel.SelectTreeRow(9);
   env_.driver.ProcessPending();
   ASSERT_TRUE(shown) << "the report dialog opens from the page tree";
   EXPECT_TRUE(over) << "the statement walk ends";

@@ -196,7 +196,7 @@ TEST_F(PanelPagesTest, TheOwnPagesAreBuiltWhenFirstNeededWithWhatTheyWereToldBef
   LogInTo(12);
   EXPECT_TRUE(pagesOf(static_cast<QueryPage*>(nullptr)).empty());
   // 查询 from the page tree: the page, built now, is shown.
-  View().tree->setCurrentRow(5);
+  View().SelectTreeRow(5);
   Pump();
   ASSERT_EQ(session_->Model().page, 16);
   const std::vector<QueryPage*> queries = pagesOf(static_cast<QueryPage*>(nullptr));
@@ -204,7 +204,7 @@ TEST_F(PanelPagesTest, TheOwnPagesAreBuiltWhenFirstNeededWithWhatTheyWereToldBef
   EXPECT_TRUE(queries.front()->isVisible());
   EXPECT_EQ(queries.front(), session_->Pages().Queries());
   // 银期转帐 likewise, with the balance told before; the queries page hides again.
-  View().tree->setCurrentRow(8);
+  View().SelectTreeRow(8);
   Pump();
   const std::vector<BankTransferPage*> banks = pagesOf(static_cast<BankTransferPage*>(nullptr));
   ASSERT_EQ(banks.size(), 1u);

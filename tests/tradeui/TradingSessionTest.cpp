@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QTextBrowser>
 
+#include "controls/XPTabControl.h"
+#include "controls/XPTreeView.h"
 #include "tradeui/MarginCentreForm.h"
 #include "tradeui/TradePanelPages.h"
 
@@ -235,11 +237,82 @@ TEST_F(TradingSessionTest, FunctionKeysSwitchTheLoggedInPagesThroughTheGuard) {
   EXPECT_EQ(session_->Model().page, 12);
   EXPECT_EQ(BoxTexts().back(), "您没有使用条件单的权限。  ");
   // The tree's own click goes through the same guard.
-  View().tree->setCurrentRow(4);
+  View().SelectTreeRow(4);
   EXPECT_EQ(session_->Model().page, 12);
-  EXPECT_EQ(View().tree->currentRow(), 0);
-  View().tree->setCurrentRow(3);
+  EXPECT_EQ(View().TreeRow(), 0);
+  View().SelectTreeRow(3);
   EXPECT_EQ(session_->Model().page, 15);
+}
+
+// The page tree and the tab strip are the control set's: a pick in the tree
+// and a click on a tab switch the page through the guard, and a refused
+// change keeps both the page and the selection.
+TEST_F(TradingSessionTest, ThePageTreeAndTheTabStripSwitchPagesByTheMouse) {
+  LogIn();
+  auto* tree = dynamic_cast<controls::TXPTreeView*>(View().findChild<QWidget*>("XPTreeView1"));
+  auto* tabs = dynamic_cast<controls::TXPTabControl*>(View().findChild<QWidget*>("XPTabControl1"));
+  ASSERT_NE(tree, nullptr);
+  ASSERT_NE(tabs, nullptr);
+  const char* items[] = {"交易", "当日委托", "当日成交",   "持仓",     "条件单",
+                         "查询", "参数设置", "帮助及说明", "银期转帐", "交易统计"};
+  ASSERT_EQ(tree->topLevelItemCount(), 10);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(tree->topLevelItem(i)->text(0).toStdString(), items[i]);
+  const char* captions[] = {"F1 交易", "F2 当日委托", "F3 当日成交",   "F4 持仓",    "F5 条件单",
+                            "F6 查询", "F8 参数设置", "F9 帮助及说明", "￥ 银期转帐"};
+  ASSERT_EQ(tabs->count(), 9);
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(tabs->tabText(i).toStdString(), captions[i]);
+  auto click = [&](HWND window, QPoint at) {
+    driver_.Mouse(WM_LBUTTONDOWN, window, at.x(), at.y());
+    driver_.Mouse(WM_LBUTTONUP, window, at.x(), at.y());
+    driver_.ProcessPending();
+  };
+  auto pick = [&](int row) {
+    const QRect r = tree->visualItemRect(tree->topLevelItem(row));
+    click(tree->Handle(), tree->viewport()->mapTo(tree, r.center()));
+  };
+  auto press = [&](int tab) {
+    const RECT r = tabs->TabRect(tab);
+    click(tabs->Handle(), QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+  };
+  // Docked: the tree.
+  EXPECT_EQ(View().TreeRow(), 0);
+  pick(3);
+  EXPECT_EQ(session_->Model().page, 15);
+  EXPECT_EQ(View().TreeRow(), 3);
+  // A function key pressed in the tree picks the page as a click does.
+  EXPECT_TRUE(session_->OrderPanelKey(tree, Qt::Key_F3, false));
+  EXPECT_EQ(session_->Model().page, 14);
+  EXPECT_EQ(View().TreeRow(), 2);
+  pick(3);
+  market_.rights = 0;
+  pick(4);
+  EXPECT_EQ(session_->Model().page, 15) << "no right to condition orders";
+  EXPECT_EQ(View().TreeRow(), 3);
+  EXPECT_EQ(BoxTexts().back(), "您没有使用条件单的权限。  ");
+  // Floating: the tabs.
+  session_->FloatClick(true);
+  ASSERT_TRUE(tabs->isVisible());
+  EXPECT_EQ(tabs->currentIndex(), 3);
+  for (int i = 0; i < 9; ++i) {
+    // Every caption fits its tab (drawn 5 in from its left), every tab lies on the strip.
+    const RECT r = tabs->TabRect(i);
+    EXPECT_LE(tabs->fontMetrics().horizontalAdvance(tabs->tabText(i)) + 5, r.right - r.left) << i;
+    EXPECT_LE(r.right, tabs->width()) << i;
+  }
+  press(1);
+  EXPECT_EQ(session_->Model().page, 13);
+  EXPECT_EQ(tabs->TabClicking(), 1);
+  const std::size_t boxes = BoxTexts().size();
+  press(4);
+  EXPECT_EQ(session_->Model().page, 13);
+  EXPECT_EQ(tabs->currentIndex(), 1);
+  EXPECT_EQ(BoxTexts().size(), boxes + 1);
+  press(2);
+  EXPECT_EQ(session_->Model().page, 14);
+  EXPECT_EQ(View().TreeRow(), 2) << "the tree follows the page";
+  EXPECT_TRUE(session_->OrderPanelKey(tabs, Qt::Key_F1, false));
+  EXPECT_EQ(session_->Model().page, 12);
+  EXPECT_EQ(tabs->currentIndex(), 0);
 }
 
 TEST_F(TradingSessionTest, AnAccountThatWorksFloatingFloatsAtTheEndOfTheLogin) {
