@@ -1,5 +1,6 @@
 #include "controls/XPUpDown.h"
 
+#include <QKeyEvent>
 #include <algorithm>
 
 namespace controls {
@@ -15,8 +16,27 @@ void TXPUpDown::SetPosition(int position) {
 }
 
 void TXPUpDown::SetAssociate(QLineEdit* edit) {
+  if (associate_) associate_->removeEventFilter(this);
   associate_ = edit;
+  if (associate_) associate_->installEventFilter(this);
   ShowPosition();
+}
+
+bool TXPUpDown::eventFilter(QObject* watched, QEvent* event) {
+  // Up and Down in the associate are the spin's steps, before the edit sees
+  // them (a held key repeats as the key does); with a modifier they stay the
+  // edit's.
+  // The event's type first: the associate also reports its own destruction
+  // here, when it is no longer an edit to compare with.
+  if (event->type() == QEvent::KeyPress && watched == associate_ && ArrowKeys && isEnabled()) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) &&
+        (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+      Step(key->key() == Qt::Key_Up ? TUDBtnType::btNext : TUDBtnType::btPrev);
+      return true;
+    }
+  }
+  return XPControl<QWidget>::eventFilter(watched, event);
 }
 
 void TXPUpDown::ShowPosition() {

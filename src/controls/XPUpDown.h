@@ -2,8 +2,9 @@
 // position once and, while held on that half, again on a repeat timer; the
 // owner may refuse each step (OnChanging). It paints its own arrows and
 // highlights the half under the mouse (hot) or held (pressed).
-// Position, range (0 to 100 unless a form sets it), increment and wrapping
-// behave as the stock spin control's. GUI thread only.
+// Position, range (0 to 100 unless a form sets it), increment, wrapping and
+// the arrow keys in the associate behave as the stock spin control's. GUI
+// thread only.
 #pragma once
 
 #include <QLineEdit>
@@ -36,6 +37,8 @@ class TXPUpDown : public XPControl<QWidget> {
   int Max = 100;
   int Increment = 1;
   bool Wrap = false;
+  // Up and Down typed into the associate step the position, as the arrows do.
+  bool ArrowKeys = true;
   TUDOrientation Orientation = TUDOrientation::udVertical;
   int Position() const { return position_; }
   // Sets the position by code (clamped to the range; no events).
@@ -61,6 +64,7 @@ class TXPUpDown : public XPControl<QWidget> {
   int HalfAt(int x, int y) const;
   void SetState(int state);
   void ShowPosition();
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
   bool hover_ = false;
   int state_ = 0;

@@ -417,6 +417,49 @@ TEST_F(EditSpinTest, UpDownStepsFromTheNumberTypedIntoItsEdit) {
   EXPECT_EQ(asked, (std::vector<int>{21, 11, 10}));
 }
 
+// Up and Down typed into the edit step the spin as its arrows do, from the
+// number typed there, through the owner's veto; other keys, keys with a
+// modifier and a spin with the arrow keys off leave them to the edit.
+TEST_F(EditSpinTest, UpAndDownInTheAssociateEditStepIt) {
+  auto* edit = make<TXPEdit>(10, 10, 40, 21);
+  auto* spin = make<TXPUpDown>(50, 10, 15, 21);
+  spin->Max = 30;
+  spin->SetAssociate(edit);
+  spin->SetPosition(5);
+  bool allow = true;
+  spin->OnChanging = [&](TObject*, int, bool* allowChange) { *allowChange = allow; };
+  const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QKeyEvent down(QEvent::KeyPress, key, modifiers);
+    QCoreApplication::sendEvent(edit, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, modifiers);
+    QCoreApplication::sendEvent(edit, &up);
+    driver().ProcessPending();
+  };
+  press(Qt::Key_Up);
+  EXPECT_EQ(spin->Position(), 6);
+  EXPECT_EQ(edit->text(), QString("6"));
+  edit->setText("20");
+  press(Qt::Key_Down);
+  EXPECT_EQ(spin->Position(), 19);
+  press(Qt::Key_Up, Qt::KeypadModifier);
+  EXPECT_EQ(spin->Position(), 20) << "the keypad's arrows are arrows";
+  press(Qt::Key_Up, Qt::ShiftModifier);
+  press(Qt::Key_Left);
+  EXPECT_EQ(spin->Position(), 20);
+  allow = false;
+  press(Qt::Key_Up);
+  EXPECT_EQ(edit->text(), QString("20")) << "a refused step leaves the edit";
+  allow = true;
+  spin->ArrowKeys = false;
+  press(Qt::Key_Down);
+  EXPECT_EQ(spin->Position(), 20);
+  spin->ArrowKeys = true;
+  auto* other = make<TXPEdit>(10, 40, 40, 21);
+  spin->SetAssociate(other);
+  press(Qt::Key_Up);
+  EXPECT_EQ(spin->Position(), 20) << "the former associate's keys are its own again";
+}
+
 // A box that opens while an arrow is held takes the mouse and its release:
 // the steps stop there, however long the pointer then rests on the arrow.
 TEST_F(EditSpinTest, UpDownStopsRepeatingWhenABoxTakesTheMouse) {
