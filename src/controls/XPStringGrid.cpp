@@ -1,6 +1,7 @@
 #include "controls/XPStringGrid.h"
 
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <algorithm>
 
@@ -95,6 +96,32 @@ int StringGridWholeRows(const StringGridView& v, int h) {
   return std::max(rows, 1);
 }
 
+QRect StringGridCellRect(const StringGridView& v, int w, int h, int col, int row) {
+  int top = -1, height = 0, left = -1, width = 0;
+  Walk(v.rowHeights, v.fixedRows, v.topRow, h, [&](int r, int at, int size, bool) {
+    if (r == row) top = at, height = size;
+  });
+  Walk(v.colWidths, v.fixedCols, v.leftCol, w, [&](int c, int at, int size, bool) {
+    if (c == col) left = at, width = size;
+  });
+  if (top < 0 || left < 0) return {};
+  return QRect(left + 1, top + 1, width, height);
+}
+
+int StringGridLastScroll(const std::vector<int>& sizes, int fixed, int extent) {
+  const int count = static_cast<int>(sizes.size());
+  if (count <= fixed) return 0;
+  int used = 0;
+  for (int i = 0; i < fixed; ++i) used += SizeAt(sizes, i);
+  int first = count - 1;
+  int tail = SizeAt(sizes, count - 1) + 1;
+  while (first > fixed && used + tail + SizeAt(sizes, first - 1) + 1 <= extent) {
+    --first;
+    tail += SizeAt(sizes, first) + 1;
+  }
+  return first - fixed;
+}
+
 TXPStringGrid::TXPStringGrid(QWidget* owner) : XPControl<QTableWidget>(owner) {
   setFrameShape(QFrame::Box);
   setLineWidth(1);
@@ -110,6 +137,9 @@ TXPStringGrid::TXPStringGrid(QWidget* owner) : XPControl<QTableWidget>(owner) {
 }
 
 QString TXPStringGrid::Cell(int col, int row) const {
+  if (state() == EditingState && currentRow() == row && currentColumn() == col) {
+    if (const auto* editor = qobject_cast<const QLineEdit*>(indexWidget(currentIndex()))) return editor->text();
+  }
   const QTableWidgetItem* it = item(row, col);
   return it ? it->text() : QString();
 }
@@ -166,6 +196,11 @@ LRESULT TXPStringGrid::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_KEYDOWN:
       if (MoveRowByKey(static_cast<int>(wParam))) return 0;
       break;
+    case WM_SETFOCUS: {
+      const LRESULT result = XPControl<QTableWidget>::WndProc(msg, wParam, lParam);
+      ShowEditor();
+      return result;
+    }
     default:
       break;
   }
@@ -199,6 +234,41 @@ bool TXPStringGrid::MoveRowByKey(int key) {
   return true;
 }
 
+void TXPStringGrid::ShowCol(int col) {
+  QScrollBar* bar = horizontalScrollBar();
+  if (col < LeftCol()) {
+    bar->setValue(col - FixedCols);
+  } else {
+    // Further right while the column's right edge lies past the painted area
+    // and it is not yet the first scrolled column shown.
+    const int w = viewport()->width();
+    const auto rightEdge = [&] {
+      int edge = 0;
+      const StringGridView v = View();
+      for (int i = 0; i < FixedCols && i < columnCount(); ++i) edge += columnWidth(i);
+      for (int i = std::max(v.leftCol, FixedCols); i <= col && i < columnCount(); ++i) edge += columnWidth(i) + 1;
+      return edge;
+    };
+    while (col > LeftCol() && rightEdge() > w && bar->value() < bar->maximum()) bar->setValue(bar->value() + 1);
+  }
+  viewport()->update();
+}
+
+void TXPStringGrid::scrollTo(const QModelIndex& index, ScrollHint) {
+  if (!index.isValid()) return;
+  if (index.row() >= FixedRows) ShowRow(index.row());
+  if (index.column() >= FixedCols) ShowCol(index.column());
+}
+
+void TXPStringGrid::updateGeometries() {
+  XPControl<QTableWidget>::updateGeometries();
+  std::vector<int> heights, widths;
+  for (int r = 0; r < rowCount(); ++r) heights.push_back(rowHeight(r));
+  for (int c = 0; c < columnCount(); ++c) widths.push_back(columnWidth(c));
+  verticalScrollBar()->setRange(0, StringGridLastScroll(heights, FixedRows, viewport()->height()));
+  horizontalScrollBar()->setRange(0, StringGridLastScroll(widths, FixedCols, viewport()->width()));
+}
+
 void TXPStringGrid::ShowRow(int row) {
   // The scroll position counts scrolled rows above the painted top row.
   QScrollBar* bar = verticalScrollBar();
@@ -209,6 +279,38 @@ void TXPStringGrid::ShowRow(int row) {
     if (row >= TopRow() + whole) bar->setValue(row - FixedRows - whole + 1);
   }
   viewport()->update();
+}
+
+QRect TXPStringGrid::visualRect(const QModelIndex& index) const {
+  if (!index.isValid()) return {};
+  return StringGridCellRect(View(), viewport()->width(), viewport()->height(), index.column(), index.row());
+}
+
+bool TXPStringGrid::FocusWithin() const {
+  const QWidget* focus = window()->focusWidget();
+  return focus == this || isAncestorOf(focus);
+}
+
+void TXPStringGrid::ShowEditor() {
+  if (!AlwaysShowEditor || !isVisible() || rowCount() <= FixedRows || columnCount() <= FixedCols) return;
+  if (!currentIndex().isValid() || currentRow() < FixedRows || currentColumn() < FixedCols)
+    setCurrentCell(std::max(currentRow(), FixedRows), std::max(currentColumn(), FixedCols));
+  // The editor of the cell being edited is only focused again.
+  edit(currentIndex(), AllEditTriggers, nullptr);
+}
+
+void TXPStringGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  // The base commits and closes the editor of the cell left.
+  XPControl<QTableWidget>::currentChanged(current, previous);
+  if (AlwaysShowEditor && current.isValid() && FocusWithin()) edit(current, AllEditTriggers, nullptr);
+}
+
+void TXPStringGrid::scrollContentsBy(int dx, int dy) {
+  // Qt moves the pixels and the editor by its own row sizes, which leave out
+  // the painted grid lines: paint afresh and put the editor back on its cell.
+  XPControl<QTableWidget>::scrollContentsBy(dx, dy);
+  viewport()->update();
+  updateEditorGeometries();
 }
 
 void TXPStringGrid::paintEvent(QPaintEvent*) {

@@ -37,6 +37,14 @@ void PaintStringGrid(HDC dc, int w, int h, const StringGridView& view, const QWi
 bool StringGridCellAt(const StringGridView& view, int w, int h, int x, int y, int* col, int* row);
 // How many scrolled rows are painted whole in a height h (at least 1).
 int StringGridWholeRows(const StringGridView& view, int h);
+// The inside of a cell as painted in a w x h area (within its grid lines);
+// empty when the cell is not painted.
+QRect StringGridCellRect(const StringGridView& view, int w, int h, int col, int row);
+// The largest scroll position along one direction: the first scrolled entry
+// from which the last one is painted whole after the fixed ones in `extent`
+// (the last one alone when it does not fit), counted from the first
+// scrolled entry.
+int StringGridLastScroll(const std::vector<int>& sizes, int fixed, int extent);
 
 class TXPStringGrid : public XPControl<QTableWidget> {
  public:
@@ -46,7 +54,11 @@ class TXPStringGrid : public XPControl<QTableWidget> {
   int FixedCols = 1;
   bool RowSelect = false;
   COLORREF FixedColor = RGB(236, 233, 216);
+  // While the grid has the focus its cell editor stays open on the current
+  // cell, moving with it.
+  bool AlwaysShowEditor = false;
 
+  // A cell's text; the cell being edited reads as typed so far.
   QString Cell(int col, int row) const;
   void SetCell(int col, int row, const QString& text);
   int TopRow() const;
@@ -56,14 +68,25 @@ class TXPStringGrid : public XPControl<QTableWidget> {
   // Clicks and the row keys (up, down, page up, page down) work on the
   // painted geometry.
   LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  // Where a cell is painted, so an open editor covers its own cell.
+  QRect visualRect(const QModelIndex& index) const override;
+  // Scrolls as little as the painted geometry needs to show the cell whole.
+  void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
  protected:
   FlatFrame Frame() const override { return FlatFrame::kSingle; }
   void paintEvent(QPaintEvent* e) override;
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+  void scrollContentsBy(int dx, int dy) override;
+  // The scroll ranges count scrolled rows and columns as painted.
+  void updateGeometries() override;
 
  private:
   bool MoveRowByKey(int key);
   void ShowRow(int row);
+  void ShowCol(int col);
+  bool FocusWithin() const;
+  void ShowEditor();
 };
 
 }  // namespace controls

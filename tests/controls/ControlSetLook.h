@@ -3,12 +3,13 @@
 // folders include it.
 #pragma once
 
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <string>
@@ -18,7 +19,7 @@ namespace controlstest {
 
 // Widgets of the stock kinds that are not drawn in the control set's look:
 // its buttons have a navy rim, its check and radio marks a dark blue box,
-// its edits, combo boxes and lists a flat blue-grey frame. Named by their
+// its edits, combo boxes, lists, trees and grids a flat blue-grey frame. Named by their
 // object name or class, with the colour pixels found.
 inline std::vector<std::string> StockLooking(QWidget& dialog, const QImage& shot) {
   std::vector<std::string> out;
@@ -26,6 +27,8 @@ inline std::vector<std::string> StockLooking(QWidget& dialog, const QImage& shot
     if (!w->isVisibleTo(&dialog) || !w->isEnabled()) continue;
     QWidget* parent = w->parentWidget();
     if (qobject_cast<QComboBox*>(parent) != nullptr || qobject_cast<QAbstractSpinBox*>(parent) != nullptr) continue;
+    // A cell editor of a list or grid is drawn bare over its cell, inside the view's frame.
+    if (parent != nullptr && qobject_cast<QAbstractItemView*>(parent->parentWidget()) != nullptr) continue;
     QRgb colour = 0;
     // The radio mark's ring is anti-aliased: fewer of its pixels are the exact colour.
     const int least = qobject_cast<QRadioButton*>(w) != nullptr ? 8 : 20;
@@ -34,7 +37,8 @@ inline std::vector<std::string> StockLooking(QWidget& dialog, const QImage& shot
     else if (qobject_cast<QCheckBox*>(w) != nullptr || qobject_cast<QRadioButton*>(w) != nullptr)
       colour = qRgb(28, 81, 128);
     else if (qobject_cast<QLineEdit*>(w) != nullptr || qobject_cast<QComboBox*>(w) != nullptr ||
-             qobject_cast<QListWidget*>(w) != nullptr || qobject_cast<QAbstractSpinBox*>(w) != nullptr)
+             (qobject_cast<QAbstractItemView*>(w) != nullptr && qobject_cast<QHeaderView*>(w) == nullptr) ||
+             qobject_cast<QAbstractSpinBox*>(w) != nullptr)
       colour = qRgb(127, 157, 185);
     else
       continue;

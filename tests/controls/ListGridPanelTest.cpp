@@ -1,3 +1,5 @@
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QScrollBar>
 
 #include "ControlsFixture.h"
@@ -330,6 +332,67 @@ TEST_F(ListGridTest, StringGridHitsAndKeysFollowThePaintedRows) {
   driver().Key(VK_PRIOR, grid->Handle());
   driver().ProcessPending();
   EXPECT_EQ(grid->currentRow(), 13 - whole);
+}
+
+// A grid whose editor is always shown: once it has the focus the editor
+// covers the current cell as painted (inside its grid lines, also once the
+// rows have scrolled, and with a column wider than the grid), moves with Up
+// and Down typed into it, and the cell reads what is typed before the editor
+// closes.
+TEST_F(ListGridTest, StringGridEditorStaysOnThePaintedCurrentCell) {
+  auto* grid = make<TXPStringGrid>(10, 10, 200, 130);
+  grid->FixedRows = 0;
+  grid->AlwaysShowEditor = true;
+  grid->setRowCount(30);
+  grid->setColumnCount(2);
+  // The one scrolled column is wider than the grid: nothing to scroll sideways.
+  grid->setColumnWidth(0, 60);
+  grid->setColumnWidth(1, 280);
+  for (int r = 0; r < 30; ++r) grid->SetCell(1, r, QString::number(r));
+  settle();
+  EXPECT_EQ(grid->horizontalScrollBar()->maximum(), 0);
+  const auto editor = [&]() { return qobject_cast<QLineEdit*>(grid->indexWidget(grid->currentIndex())); };
+  const auto painted = [&]() {
+    return StringGridCellRect(grid->View(), grid->viewport()->width(), grid->viewport()->height(),
+                              grid->currentColumn(), grid->currentRow());
+  };
+  EXPECT_EQ(editor(), nullptr) << "no editor before the grid has the focus";
+  form().activateWindow();
+  grid->setFocus(Qt::TabFocusReason);
+  driver().ProcessPending();
+  settle();
+  ASSERT_NE(editor(), nullptr);
+  EXPECT_EQ(grid->currentRow(), 0);
+  EXPECT_EQ(grid->currentColumn(), 1) << "the first cell right of the fixed column";
+  for (int step = 0; step < 8; ++step) {
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QCoreApplication::sendEvent(editor(), &down);
+    driver().ProcessPending();
+    settle();
+  }
+  ASSERT_EQ(grid->currentRow(), 8);
+  EXPECT_GT(grid->TopRow(), 0) << "the rows scrolled to show the current one";
+  EXPECT_EQ(grid->LeftCol(), 1) << "the current column stays painted";
+  QLineEdit* open = editor();
+  ASSERT_NE(open, nullptr);
+  EXPECT_FALSE(painted().isEmpty());
+  // Qt's editor ends at the viewport's edge where the cell goes on past it.
+  const auto onCell = [&](const QRect& editor) {
+    const QRect cell = painted();
+    return editor.topLeft() == cell.topLeft() && editor.height() == cell.height() && editor.right() <= cell.right();
+  };
+  EXPECT_TRUE(onCell(open->geometry())) << "row " << grid->currentRow() << " from top row " << grid->TopRow();
+  open->setText("CTRL+Q");
+  EXPECT_EQ(grid->Cell(1, 8), QString("CTRL+Q"));
+  EXPECT_EQ(grid->Cell(1, 7), QString("7"));
+  QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+  QCoreApplication::sendEvent(open, &up);
+  driver().ProcessPending();
+  settle();
+  EXPECT_EQ(grid->currentRow(), 7);
+  EXPECT_EQ(grid->item(8, 1)->text(), QString("CTRL+Q")) << "the cell left keeps what was typed";
+  ASSERT_NE(editor(), nullptr);
+  EXPECT_TRUE(onCell(editor()->geometry()));
 }
 
 class PanelTest : public ControlsTest {};

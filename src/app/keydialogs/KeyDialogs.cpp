@@ -43,28 +43,37 @@ TSetHotkeyDlg::TSetHotkeyDlg(QWidget* parent, HWND owner, HotKeyTable& table, st
   setObjectName("TSetHotkeyDlg");
   setWindowTitle(Q("设置快捷键"));
   resize(420, 460);
-  TabControl1 = new QTabBar(this);
+  // The grid and the help text lie in the tab control's body; the owner
+  // shows the one of the active tab.
+  TabControl1 = new controls::TXPTabControl(this);
+  TabControl1->setObjectName("TabControl1");
   TabControl1->addTab(Q("快捷键"));
   TabControl1->addTab(Q("帮助"));
-  TabControl1->setGeometry(8, 8, 404, 24);
-  StringGrid1 = new QTableWidget(kCommandCount, 2, this);
-  StringGrid1->setGeometry(8, 34, 404, 380);
-  StringGrid1->horizontalHeader()->hide();
-  StringGrid1->verticalHeader()->hide();
+  TabControl1->setGeometry(8, 8, 404, 406);
+  StringGrid1 = new controls::TXPStringGrid(this);
+  StringGrid1->setObjectName("StringGrid1");
+  StringGrid1->setRowCount(kCommandCount);
+  StringGrid1->setColumnCount(2);
+  StringGrid1->FixedRows = 0;
+  StringGrid1->AlwaysShowEditor = true;
+  StringGrid1->setGeometry(14, 36, 392, 372);
   StringGrid1->setColumnWidth(0, 100);
   StringGrid1->setColumnWidth(1, 280);
-  Memo1 = new QPlainTextEdit(Q(kHelpKeys), this);
+  Memo1 = new controls::TXPMemo(this);
+  Memo1->setObjectName("Memo1");
+  Memo1->setPlainText(Q(kHelpKeys));
   Memo1->setReadOnly(true);
   Memo1->setGeometry(StringGrid1->geometry());
   Memo1->hide();
   for (int command = 1; command <= kCommandCount; ++command) {
     const HotKeyEntry& e = table_.OfCommand(command);
     const int row = RowOf(command);
-    auto* name = new QTableWidgetItem(platform::QStringFromGbk(std::string(e.name, strnlen(e.name, sizeof e.name))));
-    name->setFlags(name->flags() & ~Qt::ItemIsEditable);
-    StringGrid1->setItem(row, 0, name);
-    StringGrid1->setItem(row, 1, new QTableWidgetItem(QString::fromStdString(FormatHotkey(e))));
+    StringGrid1->SetCell(0, row, platform::QStringFromGbk(std::string(e.name, strnlen(e.name, sizeof e.name))));
+    StringGrid1->SetCell(1, row, QString::fromStdString(FormatHotkey(e)));
   }
+  // The name column is the fixed one: only the keys are typed.
+  for (int row = 0; row < kCommandCount; ++row)
+    if (QTableWidgetItem* name = StringGrid1->item(row, 0)) name->setFlags(name->flags() & ~Qt::ItemIsEditable);
   Button1 = new controls::TXPButton(this);
   Button1->setText(Q("确定"));
   Button1->setDefault(true);
@@ -72,7 +81,7 @@ TSetHotkeyDlg::TSetHotkeyDlg(QWidget* parent, HWND owner, HotKeyTable& table, st
   Button2 = new controls::TXPButton(this);
   Button2->setText(Q("取消"));
   Button2->setGeometry(337, 424, 75, 25);
-  QObject::connect(TabControl1, &QTabBar::currentChanged, [this](int t) { TabChange(t); });
+  TabControl1->OnChange = [this](QObject*) { TabChange(TabControl1->TabIndex()); };
   QObject::connect(Button1, &QPushButton::clicked, [this] { Button1Click(); });
   QObject::connect(Button2, &QPushButton::clicked, [this] { SetModalResult(IDCANCEL); });
 }
@@ -92,8 +101,8 @@ bool TSetHotkeyDlg::Button1Click() {
   // was taken, so a refused row followed by Cancel leaves nothing applied.
   HotKeyTable edited = table_;
   for (int command = 1; command <= kCommandCount; ++command) {
-    QTableWidgetItem* cell = StringGrid1->item(RowOf(command), 1);
-    std::string text = cell != nullptr ? cell->text().toStdString().substr(0, 255) : std::string();
+    // The cell being edited reads as typed: OK needs no commit of the editor first.
+    std::string text = StringGrid1->Cell(1, RowOf(command)).toStdString().substr(0, 255);
     const std::string typed = text;
     HotKeyEntry& entry = edited.Slot(command - 1);
     ParseHotkey(&entry, text);
@@ -106,7 +115,7 @@ bool TSetHotkeyDlg::Button1Click() {
       StringGrid1->setCurrentCell(RowOf(command), 1);
       return false;  // the dialog stays open
     }
-    cell->setText(QString::fromStdString(formatted));
+    StringGrid1->SetCell(1, RowOf(command), QString::fromStdString(formatted));
   }
   table_ = edited;
   table_.Save(file_);
@@ -169,7 +178,9 @@ Thotkeydlg::Thotkeydlg(QWidget* parent, HWND owner, std::function<void()> custom
   setWindowTitle(Q("快捷键说明"));
   setWindowFlag(Qt::WindowStaysOnTopHint, true);
   resize(420, 460);
-  Memo1 = new QPlainTextEdit(QString::fromStdString(HotkeyHelpText()), this);
+  Memo1 = new controls::TXPMemo(this);
+  Memo1->setObjectName("Memo1");
+  Memo1->setPlainText(QString::fromStdString(HotkeyHelpText()));
   Memo1->setReadOnly(true);
   QFont mono("Monospace");
   mono.setStyleHint(QFont::TypeWriter);

@@ -5,14 +5,14 @@
 #pragma once
 
 #include <QLabel>
-#include <QPlainTextEdit>
-#include <QTabBar>
-#include <QTableWidget>
 #include <functional>
 
 #include "app/keys/HotKeyTable.h"
 #include "controls/XPButton.h"
+#include "controls/XPEdit.h"
 #include "controls/XPListBox.h"
+#include "controls/XPStringGrid.h"
+#include "controls/XPTabControl.h"
 #include "platform/windows/TForm.h"
 
 namespace app {
@@ -31,9 +31,9 @@ class TSetHotkeyDlg : public platform::TForm {
   // The row of a command (its display order).
   int RowOf(int command) const;
 
-  QTabBar* TabControl1;
-  QTableWidget* StringGrid1;
-  QPlainTextEdit* Memo1;
+  controls::TXPTabControl* TabControl1;
+  controls::TXPStringGrid* StringGrid1;
+  controls::TXPMemo* Memo1;
   controls::TXPButton* Button1;
   controls::TXPButton* Button2;
 
@@ -49,7 +49,7 @@ class Thotkeydlg : public platform::TForm {
  public:
   // `customise` runs the hot-key dialog (自定义快捷键).
   Thotkeydlg(QWidget* parent, HWND owner, std::function<void()> customise);
-  QPlainTextEdit* Memo1;
+  controls::TXPMemo* Memo1;
   controls::TXPButton* Button1;
   controls::TXPButton* Button2;
 };

@@ -2,16 +2,24 @@
 // and its refusal of a single period, and the hot-key help text.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <filesystem>
+
 #include "app/commands/CommandTable.h"
 #include "app/keydialogs/KeyDialogs.h"
 #include "app/keys/HotKeyTable.h"
 #include "app/support/CheckListInput.h"
+#include "controls/ControlSetLook.h"
 #include "market/MarketTestEnv.h"
 #include "market/ProfileAccess.h"
 #include "platform/qt/QtApplication.h"
 #include "platform/windows/WinMessages.h"
 
 namespace {
+
+// The test's start folder (the build's): the market environment moves into a folder of its own.
+const std::filesystem::path kBuildFolder = std::filesystem::current_path();
 
 class KeyDialogsTest : public ::testing::Test {
  protected:
@@ -74,6 +82,36 @@ TEST_F(KeyDialogsTest, NoKeepsTheDialogOpenAndCancelChangesNothing) {
   // Nothing of the OK reached the table or the file.
   EXPECT_EQ(FormatHotkey(table.OfCommand(2)), before2);
   EXPECT_EQ(Stored(2), "?");
+}
+
+// The keys are typed in the grid's editor, always open on the current cell:
+// 确定 takes what the editor holds without leaving the cell first. Both tabs
+// are drawn in the control set's look.
+TEST_F(KeyDialogsTest, OkTakesTheKeyInTheOpenCellEditorAndBothTabsWearTheControlSetsLook) {
+  app::TSetHotkeyDlg dialog(nullptr, 0, table, HotKeyFile());
+  dialog.show();
+  env.driver.ProcessPending();
+  dialog.StringGrid1->setFocus();
+  dialog.StringGrid1->setCurrentCell(dialog.RowOf(59), 1);
+  QCoreApplication::processEvents();
+  auto* editor = qobject_cast<QLineEdit*>(dialog.StringGrid1->indexWidget(dialog.StringGrid1->currentIndex()));
+  ASSERT_NE(editor, nullptr) << "the editor is open on the current cell";
+  editor->setText("ctrl+p");
+  for (int tab = 0; tab < 2; ++tab) {
+    dialog.TabControl1->ChangeTo(tab);
+    env.driver.ProcessPending();
+    EXPECT_EQ(dialog.StringGrid1->isVisible(), tab == 0);
+    EXPECT_EQ(dialog.Memo1->isVisible(), tab == 1);
+    const QImage shot = dialog.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const std::string file = "hotkey_dialog_tab" + std::to_string(tab) + ".png";
+    ASSERT_TRUE(shot.save(QString::fromStdString((kBuildFolder / file).string()), "PNG"));
+    EXPECT_EQ(controlstest::StockLooking(dialog, shot), std::vector<std::string>{}) << file;
+    EXPECT_EQ(apptest::LeftEdgeOf(tab == 0 ? static_cast<QWidget*>(dialog.StringGrid1) : dialog.Memo1), "#7f9db9")
+        << "the flat frame";
+  }
+  dialog.TabControl1->ChangeTo(0);
+  EXPECT_TRUE(dialog.Button1Click());
+  EXPECT_EQ(Stored(59), "CTRL+P");
 }
 
 TEST_F(KeyDialogsTest, CycleOrderMovesRunsAndRefusesOnePeriod) {

@@ -35,7 +35,7 @@ inline void ClickTickBox(platform::TestDriver& driver, QListWidget* list, int ro
 }
 
 // The colour of the list's left edge, half way down, as it is painted ("#rrggbb").
-inline std::string LeftEdgeOf(QListWidget* list) {
+inline std::string LeftEdgeOf(QWidget* list) {
   const QImage shot = list->grab().toImage();
   return shot.pixelColor(0, shot.height() / 2).name().toStdString();
 }
