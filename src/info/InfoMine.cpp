@@ -90,8 +90,8 @@ TInfoLinkDlg::TInfoLinkDlg(int itemKind, QWidget* owner, std::uint32_t selectEnt
   setWindowFlags(Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
                  Qt::WindowCloseButtonHint);
   resize(460, 360);
-  ListBox1 = new QListWidget(this);
-  ListBox1->setFrameShape(QFrame::NoFrame);
+  ListBox1 = new controls::TXPListBox(this);
+  ListBox1->setObjectName("ListBox1");
   ListBox1->setUniformItemSizes(true);
   ListBox1->installEventFilter(this);
   connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this] { OpenSelected(); });

@@ -5,11 +5,11 @@
 // only hides it. GUI thread only.
 #pragma once
 
-#include <QListWidget>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "controls/XPListBox.h"
 #include "market/STKPTR.h"
 #include "platform/windows/TForm.h"
 
@@ -44,7 +44,7 @@ class TInfoLinkDlg : public platform::TForm {
   std::uint32_t Count() const { return count_; }
   bool TextShown() const;
 
-  QListWidget* ListBox1;
+  controls::TXPListBox* ListBox1;
   controls::TXPRichEdit* RichEdit1;
 
  protected:

@@ -86,7 +86,7 @@ TAdjTitle::TAdjTitle(QWidget* owner, HWND ownerHandle) : platform::TForm(owner, 
   setObjectName("TAdjTitle");
   setWindowTitle(Q("编辑栏目"));
   resize(470, 400);
-  Tabs = new QTabBar(this);
+  Tabs = new controls::TXPTabControl(this);
   Tabs->setGeometry(8, 8, 454, 24);
   NewLabel(this, "方案名称:", 16, 44, 70);
   NameEdit = new controls::TXPEdit(this);

@@ -10,11 +10,11 @@
 
 #include "controls/XPEdit.h"
 #include "controls/XPListBox.h"
+#include "controls/XPTabControl.h"
 #include "controls/XPUpDown.h"
 #include "platform/windows/TForm.h"
 #include "quotes/ColumnSchemes.h"
 
-class QTabBar;
 namespace controls {
 class TXPButton;
 }
@@ -54,7 +54,7 @@ class TAdjTitle : public platform::TForm {
   // After OK: names to the user's file, columns into the schemes.
   void Store();
 
-  QTabBar* Tabs = nullptr;
+  controls::TXPTabControl* Tabs = nullptr;
   controls::TXPEdit* NameEdit = nullptr;
   controls::TXPEdit* WidthEdit = nullptr;
   controls::TXPEdit* FixedEdit = nullptr;

@@ -48,7 +48,7 @@ bool BankHistoryThrottled(std::uint32_t lastTick, std::uint32_t now, int interva
 BankTransferPage::BankTransferPage(QWidget* parent, TradeSessionModel& model, int queryIntervalMs)
     : QWidget(parent), model_(model), queryIntervalMs_(queryIntervalMs) {
   setObjectName("BankPage");
-  tabs = new QTabBar(this);
+  tabs = new controls::TXPTabControl(this);
   tabs->setObjectName("XPTabControl3");
   tabs->addTab(Q("转帐"));
   tabs->addTab(Q("查转帐记录"));
@@ -116,7 +116,7 @@ BankTransferPage::BankTransferPage(QWidget* parent, TradeSessionModel& model, in
   toFutures->setGeometry(328, 116, 110, 24);
   historyQuery = button("XPButtonBankQuery", "查询");
   historyQuery->setGeometry(300, 8, 48, 22);
-  memo = new QPlainTextEdit(panel_);
+  memo = new controls::TXPMemo(panel_);
   memo->setObjectName("XPMemoBank");
   memo->setReadOnly(true);
   memo->setGeometry(8, 36, 420, 100);

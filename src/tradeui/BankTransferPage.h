@@ -11,13 +11,12 @@
 #include "controls/XPButton.h"
 #include "controls/XPComboBox.h"
 #include "controls/XPEdit.h"
+#include "controls/XPTabControl.h"
 #include "trade/TradeRecords.h"
 #include "trade/TradeSession.h"
 
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
-class QTabBar;
 
 namespace tradeui {
 
@@ -51,7 +50,7 @@ class BankTransferPage : public QWidget {
   // The trade system's name for the hint shown without bank calls.
   void SetTradeSystemName(const std::string& utf8);
 
-  QTabBar* tabs = nullptr;              // XPTabControl3
+  controls::TXPTabControl* tabs = nullptr;  // XPTabControl3
   controls::TXPComboBox* bank = nullptr;      // XPComboBoxBank
   QLabel* notice = nullptr;                   // LabelBankNotice
   controls::TXPEdit* fundPassword = nullptr;  // XPEditBank1
@@ -64,7 +63,7 @@ class BankTransferPage : public QWidget {
   controls::TXPButton* balanceQuery = nullptr;  // XPButtonBank3
   controls::TXPButton* futuresQuery = nullptr;  // XPButtonBank4
   controls::TXPButton* historyQuery = nullptr;  // XPButtonBankQuery
-  QPlainTextEdit* memo = nullptr;       // XPMemoBank
+  controls::TXPMemo* memo = nullptr;    // XPMemoBank
   QLabel* hint = nullptr;               // Label18 on PanelBank1
 
  protected:

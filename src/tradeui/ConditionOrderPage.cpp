@@ -1,8 +1,6 @@
 #include "tradeui/ConditionOrderPage.h"
 
 #include <QHeaderView>
-#include <QTabBar>
-#include <QTreeWidget>
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -142,12 +140,14 @@ std::vector<ConditionOrder_Save_14> ReadConditionHistoryPage(const std::string& 
 ConditionOrderPage::ConditionOrderPage(QWidget* parent, ConditionPageContext context)
     : QWidget(parent), ctx_(std::move(context)) {
   setObjectName("PanelConditionOrder");
-  tabs = new QTabBar(this);
+  tabs = new controls::TXPTabControl(this);
   tabs->setObjectName("XPTabControl4");
   tabs->addTab(Q("未触发的条件单"));
   tabs->addTab(Q("已触发的条件单"));
-  list_ = new QTreeWidget(this);
+  list_ = new controls::TXPListView(this);
   list_->setObjectName("XPListViewConditionOrder");
+  list_->UseFlatHeader();
+  list_->header()->setSectionsMovable(false);
   list_->setRootIsDecorated(false);
   list_->setColumnCount(8);
   list_->setSelectionMode(QAbstractItemView::ExtendedSelection);

@@ -9,11 +9,10 @@
 #include <vector>
 
 #include "controls/XPButton.h"
+#include "controls/XPListView.h"
+#include "controls/XPTabControl.h"
 #include "trade/ConditionOrderFile.h"
 #include "trade/TradeDesk.h"
-
-class QTabBar;
-class QTreeWidget;
 
 namespace tradeui {
 
@@ -44,7 +43,7 @@ class ConditionOrderPage : public QWidget {
   void Refill();
   void SelectTab(int tab);
   int Tab() const;
-  QTreeWidget* List() const { return list_; }
+  controls::TXPListView* List() const { return list_; }
   // The buttons' handlers.
   void Modify();
   void Delete();
@@ -55,7 +54,7 @@ class ConditionOrderPage : public QWidget {
   // The keys of the selected orders, which still name them after the array moved.
   std::vector<std::uint64_t> SelectedKeys() const;
 
-  QTabBar* tabs = nullptr;        // XPTabControl4
+  controls::TXPTabControl* tabs = nullptr;  // XPTabControl4
   controls::TXPButton* modify = nullptr;  // Button6
   controls::TXPButton* remove = nullptr;  // Button5
   controls::TXPButton* fire = nullptr;    // XPButton29
@@ -69,7 +68,7 @@ class ConditionOrderPage : public QWidget {
   // 暂停 or 启用, as the selected orders are.
   void showPauseCaption();
   ConditionPageContext ctx_;
-  QTreeWidget* list_ = nullptr;
+  controls::TXPListView* list_ = nullptr;
 };
 
 }  // namespace tradeui

@@ -9,7 +9,9 @@
 #include <QStyledItemDelegate>
 #include <algorithm>
 
+#include "controls/QtMessages.h"
 #include "controls/XPButton.h"
+#include "controls/XPListView.h"
 #include "controls/XPRadioButton.h"
 #include "platform/text/GbkCodec.h"
 #include "platform/text/GbkQt.h"
@@ -152,6 +154,8 @@ void TradeListModel::SetRow(int row, ListRow r) {
 TradeListView::TradeListView(QWidget* parent, ListKind kind, const char* name)
     : QTreeView(parent), model_(new TradeListModel(this, kind)) {
   setObjectName(name);
+  // The control set's list look: its flat header, and its flat frame (event()).
+  setHeader(new controls::TXPFlatHeader(this));
   setModel(model_);
   setRootIsDecorated(false);
   setUniformRowHeights(true);
@@ -253,6 +257,16 @@ void TradeListView::SelectRows(const std::vector<int>& rows) {
   }
   if (!rows.empty() && rows.front() >= 0 && rows.front() < RowCount())
     selectionModel()->setCurrentIndex(model_->index(rows.front(), 0), QItemSelectionModel::NoUpdate);
+}
+
+bool TradeListView::event(QEvent* e) {
+  const bool result = QTreeView::event(e);
+  // The scroll area's own paint event draws the frame (the viewport's go to paintEvent).
+  if (e->type() == QEvent::Paint) {
+    QPainter painter(this);
+    controls::DrawFlatFrame(painter, width(), height(), false, palette().color(QPalette::Base));
+  }
+  return result;
 }
 
 void TradeListView::mouseDoubleClickEvent(QMouseEvent* e) {

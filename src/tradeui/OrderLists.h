@@ -40,8 +40,9 @@ class TradeListModel : public QAbstractTableModel {
   std::vector<ListRow> rows_;
 };
 
-// A report list of the control set: header, several rows selectable with
-// Ctrl, drawn row by row by the lists' own rules.
+// A report list in the control set's look (its flat header and frame) over
+// the lists' own model: several rows selectable with Ctrl, drawn row by row
+// by the lists' own rules.
 class TradeListView : public QTreeView {
  public:
   TradeListView(QWidget* parent, ListKind kind, const char* name);
@@ -63,6 +64,7 @@ class TradeListView : public QTreeView {
   void mouseDoubleClickEvent(QMouseEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
   void contextMenuEvent(QContextMenuEvent* e) override;
+  bool event(QEvent* e) override;
 
  private:
   TradeListModel* model_;

@@ -34,7 +34,7 @@ constexpr const char* kStatementMonthHint = "月份格式为YYYYMM，如200708�
 
 QueryPage::QueryPage(QWidget* parent, QueryPageContext context) : QWidget(parent), c_(std::move(context)) {
   setObjectName("QueryPage");
-  tabs = new QTabBar(this);
+  tabs = new controls::TXPTabControl(this);
   tabs->setObjectName("XPTabControl2");
   for (const char* t : {"资金状况", "结算单", "持仓明细", "历史成交", "交易统计", "出入金", "修改密码"})
     tabs->addTab(Q(t));
@@ -70,7 +70,7 @@ QueryPage::QueryPage(QWidget* parent, QueryPageContext context) : QWidget(parent
   cfmmc->setObjectName("XPButtonCFMMC");
   status = new QLabel(queryPanel);
   status->setObjectName("Label22");
-  memo = new QPlainTextEdit(queryPanel);
+  memo = new controls::TXPMemo(queryPanel);
   memo->setObjectName("XPMemo3");
   memo->setReadOnly(true);
   memo->setLineWrapMode(QPlainTextEdit::NoWrap);

@@ -16,12 +16,11 @@
 #include "controls/XPComboBox.h"
 #include "controls/XPEdit.h"
 #include "controls/XPRadioButton.h"
+#include "controls/XPTabControl.h"
 #include "trade/TradeSession.h"
 
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
-class QTabBar;
 class TradeEventHandler;
 
 namespace tradeui {
@@ -63,7 +62,7 @@ class QueryPage : public QWidget {
   // Logged out or in again: tab 0, the password fields emptied.
   void Reset();
 
-  QTabBar* tabs = nullptr;               // XPTabControl2
+  controls::TXPTabControl* tabs = nullptr;  // XPTabControl2
   QWidget* queryPanel = nullptr;         // Panel17
   QWidget* passwordPanel = nullptr;      // Panel15
   QLabel* firstLabel = nullptr;          // Label6
@@ -76,7 +75,7 @@ class QueryPage : public QWidget {
   controls::TXPButton* query = nullptr;           // XPButton27
   controls::TXPButton* print = nullptr;           // XPButton36
   controls::TXPButton* cfmmc = nullptr;           // XPButtonCFMMC
-  QPlainTextEdit* memo = nullptr;                 // XPMemo3
+  controls::TXPMemo* memo = nullptr;              // XPMemo3
   controls::TXPComboBox* passwordKind = nullptr;  // XPComboBox2
   controls::TXPEdit* currentPassword = nullptr;   // XPEdit8
   controls::TXPEdit* newPassword = nullptr;       // XPEdit9

@@ -14,7 +14,6 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTextEdit>
-#include <QToolButton>
 #include <algorithm>
 #include <functional>
 
@@ -222,8 +221,9 @@ ListsArea::ListsArea(QWidget* parent) : QWidget(parent) {
   positions = new PositionsPart(this);
   orders = new OrdersPart(this);
   trades = new TradesPart(this);
-  parts = {positions, orders, trades, new QListWidget(this)};
-  parts[3]->setObjectName("XPTabControl4");
+  // The fourth part is the condition-order page's place: the page itself
+  // lies over it, so the slot is bare.
+  parts = {positions, orders, trades, new QWidget(this)};
   splitter = new SplitterBar(this, *this);
   splitter->setObjectName("Splitter3");
   splitter->setAutoFillBackground(true);
@@ -389,7 +389,8 @@ void TradePanelView::buildLoginPage() {
 void TradePanelView::buildPages() {
   noticePage_ = new QWidget(this);
   noticePage_->setObjectName("Panel13");
-  notice = new QTextEdit(noticePage_);
+  notice = new controls::TXPRichEdit(noticePage_);
+  notice->setObjectName("XPRichEdit1");
   notice->setReadOnly(true);
   confirm = XPButton(noticePage_, "确认");
   noticeExit = XPButton(noticePage_, "退出");
@@ -438,12 +439,16 @@ void TradePanelView::buildPages() {
       this, [this] { return Text(TradeText::kInvestorName); }, [this] { return sideBySide_; });
   static const char* hints[4] = {"关闭", "浮动", "隐藏", "锁定"};
   static const char* glyphs[4] = {"×", "□", "_", "锁"};
+  static const char* names[4] = {"XPButtonCmdClose", "XPButtonCmdFloat", "XPButtonCmdMinimize", "XPButtonCmdLock"};
   for (int i = 0; i < 4; ++i) {
-    commandButtons[i] = new QToolButton(commands_);
+    commandButtons[i] = new controls::TXPButton(commands_);
+    commandButtons[i]->setObjectName(names[i]);
+    commandButtons[i]->Tag = i;
+    commandButtons[i]->setFocusPolicy(Qt::TabFocus);  // a click leaves the focus where it was
     commandButtons[i]->setText(Q(glyphs[i]));
     commandButtons[i]->setToolTip(Q(hints[i]));
     commandButtons[i]->setGeometry(0, 21 * i, 21, 21);
-    connect(commandButtons[i], &QToolButton::clicked, this, [this, i] {
+    connect(commandButtons[i], &QPushButton::clicked, this, [this, i] {
       if (onCommand) onCommand(i);
     });
   }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/XPEdit.h"
 #include "controls/XPTabControl.h"
 #include "controls/XPTreeView.h"
 #include "trade/TradeSession.h"
@@ -27,12 +28,10 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
-class QTextEdit;
 class QComboBox;
 class QCheckBox;
 class QRadioButton;
 class QTabBar;
-class QToolButton;
 
 namespace tradeui {
 
@@ -128,7 +127,7 @@ class TradePanelView : public QWidget, public TradeView {
   void KeypadFocusLeft();
 
   // Notice pages, check page, task page.
-  QTextEdit* notice = nullptr;          // XPRichEdit1
+  controls::TXPRichEdit* notice = nullptr;  // XPRichEdit1
   QPushButton* confirm = nullptr;       // XPButton19
   QPushButton* noticeExit = nullptr;    // XPButton18
   QPushButton* checkConfirm = nullptr;  // XPButton50
@@ -141,7 +140,7 @@ class TradePanelView : public QWidget, public TradeView {
   // it goes through the change guard and the change.
   int TreeRow() const;
   void SelectTreeRow(int index);
-  std::array<QToolButton*, 4> commandButtons{};  // close, float, hide, lock
+  std::array<controls::TXPButton*, 4> commandButtons{};  // close, float, hide, lock
   QPushButton* collapse = nullptr;               // XPButton48
   StandardOrderPanel* entry = nullptr;           // UI modes 0 and 3
   KeyboardOrderPanel* keyboard = nullptr;

@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QHeaderView>
 #include <cstring>
 #include <functional>
+
+#include "controls/ControlSetLook.h"
 
 namespace {
 
@@ -295,6 +298,19 @@ TEST_F(OrderListsTest, TheListsArePicturedWithTheirShadesAndColours) {
   EXPECT_EQ(count(orders, green), 0);
   EXPECT_GT(count(View().lists->orders->side, exactly(QColor(64, 64, 64))), 5) << "全部 checked";
   EXPECT_GT(count(View().lists->orders->side, exactly(QColor(160, 160, 160))), 5) << "可撤 not checked";
+  // The lists wear the control set's look: its flat frame and its white header over a frame-coloured line.
+  // (The side panels' choices are the set's push radio buttons: captions, no marks.)
+  std::vector<std::string> stock;
+  for (const std::string& found : controlstest::StockLooking(*View().lists, shot.convertToFormat(QImage::Format_RGB32)))
+    if (found.rfind("XPPushRadioButton", 0) != 0) stock.push_back(found);
+  EXPECT_EQ(stock, std::vector<std::string>{});
+  for (TradeListView* list : {&Positions(), &Orders()}) {
+    QHeaderView* header = list->header();
+    const QRect r(header->mapTo(View().lists, QPoint(0, 0)), header->size());
+    EXPECT_EQ(shot.pixelColor(r.left() + 2, r.top() + 1), QColor(Qt::white)) << list->objectName().toStdString();
+    EXPECT_EQ(shot.pixelColor(r.left() + 2, r.bottom()), QColor(127, 157, 185))
+        << list->objectName().toStdString();
+  }
 }
 
 // 持仓/套利 and 全部/可撤 are push radio buttons: the chosen one shows the

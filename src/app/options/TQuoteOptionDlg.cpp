@@ -218,7 +218,8 @@ TQuoteOptionDlg::TQuoteOptionDlg(QWidget* parent, HWND mainWindow, const CVxInde
   XPEditF4 = new controls::TXPEdit(Panel1);
   XPEditF4->setGeometry(112, 100, 34, 22);
   XPUpDownF1 = ZoomUpDown(XPEditF4);
-  XPTabControl1 = new QTabBar(Panel1);
+  XPTabControl1 = new controls::TXPTabControl(Panel1);
+  XPTabControl1->setObjectName("XPTabControl1");
   XPTabControl1->setGeometry(270, 0, 160, 22);
   XPTabControl1->addTab(Q("期货"));
   XPCheckListBox1 = new controls::TXPCheckListBox(Panel1);

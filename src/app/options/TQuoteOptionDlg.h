@@ -6,7 +6,6 @@
 #pragma once
 
 #include <QGroupBox>
-#include <QTabBar>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -17,6 +16,7 @@
 #include "controls/XPComboBox.h"
 #include "controls/XPEdit.h"
 #include "controls/XPListBox.h"
+#include "controls/XPTabControl.h"
 #include "controls/XPUpDown.h"
 #include "platform/windows/TForm.h"
 
@@ -83,7 +83,7 @@ class TQuoteOptionDlg : public platform::TForm {
   controls::TXPCheckBox* XPCheckBox14;
   controls::TXPEdit* XPEditF4;
   controls::TXPUpDown* XPUpDownF1;
-  QTabBar* XPTabControl1;
+  controls::TXPTabControl* XPTabControl1;
   controls::TXPCheckListBox* XPCheckListBox1;
   controls::TXPButton* XPButton3;
   controls::TXPButton* XPButton4;
