@@ -552,6 +552,8 @@ TEST_F(ChartMenuWalk, TheTrendsHistoryRecallShowsThePastDays) {
   EXPECT_GT(Difference(Ink(T::kTitle), todayTitle), 0.01) << "the title names the recalled days";
   // The service's log names each past day asked for: the two now, but for
   // those an earlier recall of this program already fetched (it keeps them).
+  // The days are dated at once and load one after another, the newest first:
+  // the older one is asked for once the newer one has come.
   const auto asked = [](const std::string& log) {
     int days = 0;
     for (std::size_t at = log.find("request: trend-day 000001\n"); at != std::string::npos;
@@ -559,9 +561,9 @@ TEST_F(ChartMenuWalk, TheTrendsHistoryRecallShowsThePastDays) {
       ++days;
     return days;
   };
-  const std::string log = S().ServerLog();
+  std::string log;
+  EXPECT_TRUE(WaitFor([&] { return asked(log = S().ServerLog()) >= 2; }, 8000)) << "the two past days were asked for";
   EXPECT_LE(asked(log.substr(from)), 2) << "no past day asked for twice";
-  EXPECT_GE(asked(log), 2) << "the two past days were asked for";
   CloseMenus();
   ASSERT_TRUE(OpenMenuAt(T::kMenuPoint));
   MenuKeys("h 1");

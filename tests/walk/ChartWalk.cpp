@@ -260,6 +260,11 @@ TEST_F(ChartWalk, F6AfterCtrlZShowsTheUserBlockWithTheChartsInstrument) {
   WaitFor([&] { return S().Screen().Active() && S().Screen().Active()->id == dialog->id; }, 5000);
   S().Screen().Click(dialog->frame.topLeft() + kAddOk);
   ASSERT_TRUE(S().WaitWindowGone(kAddDialog, 5000)) << "确定 adds the instrument";
+  // The keys go to the active window: F6 once the main window is active again.
+  const std::optional<ShownWindow> main = S().Main();
+  ASSERT_TRUE(main);
+  ASSERT_TRUE(WaitFor([&] { return S().Screen().Active() && S().Screen().Active()->id == main->id; }, 5000))
+      << "the main window is active again when the dialog has gone";
   Keys("F6");
   EXPECT_TRUE(WaitChange(L::kPane, chart, 0.1, 8000)) << "F6 shows the user block in the pane";
   const QRect firstRow = L::Cell(1, L::kNameX + 4, L::kNameW - 8), secondRow = L::Cell(2, L::kNameX + 4, L::kNameW - 8);
