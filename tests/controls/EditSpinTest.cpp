@@ -52,7 +52,18 @@ TEST(PriceEditFilter, AcceptsOnlyWhatCanBelongToASignedDecimal) {
   EXPECT_FALSE(PriceEditAccepts(QString(62, QLatin1Char('1')) + QLatin1Char('.'), 63, 63, '.'));
 }
 
-class EditSpinTest : public ControlsTest {};
+class EditSpinTest : public ControlsTest {
+ protected:
+  // An edit with an up-down beside it showing its position: 5 of 0 to 30.
+  TXPUpDown* SpinWithEdit(TXPEdit** edit) {
+    *edit = make<TXPEdit>(10, 10, 40, 21);
+    auto* spin = make<TXPUpDown>(50, 10, 15, 21);
+    spin->Max = 30;
+    spin->SetAssociate(*edit);
+    spin->SetPosition(5);
+    return spin;
+  }
+};
 
 TEST_F(EditSpinTest, PriceEditFiltersTypingButNotCodeOrContextPaste) {
   auto* edit = make<TXPPriceEdit>(10, 10, 100, 21);
@@ -395,11 +406,8 @@ TEST_F(EditSpinTest, UpDownStepsRepeatsAndHonoursTheVeto) {
 // A number typed into the edit beside the up-down is where the next step
 // starts from; text that is no number leaves the position as it was.
 TEST_F(EditSpinTest, UpDownStepsFromTheNumberTypedIntoItsEdit) {
-  auto* edit = make<TXPEdit>(10, 10, 40, 21);
-  auto* spin = make<TXPUpDown>(50, 10, 15, 21);
-  spin->Max = 30;
-  spin->SetAssociate(edit);
-  spin->SetPosition(5);
+  TXPEdit* edit = nullptr;
+  TXPUpDown* spin = SpinWithEdit(&edit);
   std::vector<int> asked;
   spin->OnChanging = [&](TObject*, int next, bool*) { asked.push_back(next); };
   struct Row {
@@ -421,11 +429,8 @@ TEST_F(EditSpinTest, UpDownStepsFromTheNumberTypedIntoItsEdit) {
 // number typed there, through the owner's veto; other keys, keys with a
 // modifier and a spin with the arrow keys off leave them to the edit.
 TEST_F(EditSpinTest, UpAndDownInTheAssociateEditStepIt) {
-  auto* edit = make<TXPEdit>(10, 10, 40, 21);
-  auto* spin = make<TXPUpDown>(50, 10, 15, 21);
-  spin->Max = 30;
-  spin->SetAssociate(edit);
-  spin->SetPosition(5);
+  TXPEdit* edit = nullptr;
+  TXPUpDown* spin = SpinWithEdit(&edit);
   bool allow = true;
   spin->OnChanging = [&](TObject*, int, bool* allowChange) { *allowChange = allow; };
   const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
