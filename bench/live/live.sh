@@ -6,9 +6,12 @@
 # beside it, on the same display and the same service, the anchor
 # (bench/live/LiveAnchor.cpp): a plain Qt program that subscribes the
 # instruments the program subscribed (the service's subscription log line)
-# through the program's own real-time client and shows them in a QTableView
-# with a QPainter intraday chart. Both processes' CPU time (/proc/PID/stat)
-# and resident memory (/proc/PID/status) are read over the same span.
+# through the program's own real-time client and shows what the default page
+# shows: a QTableView of them, and for the list's first instrument (000001) the
+# whole day's intraday trend, the day K-line with MA, VOL and MACD, and two side
+# boards (quote board and deals), painted with QPainter at each of its pushed
+# quotes. Both processes' CPU time (/proc/PID/stat) and resident memory
+# (/proc/PID/status) are read over the same span.
 #
 #   bench/live/live.sh [SPAN]          the live day, then the market closed
 #                                      (SPAN seconds each, default 60)
@@ -81,6 +84,8 @@ HZ="$(getconf CLK_TCK)"
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 rss_kb() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status"; }
 quotes() { sed -n 's/^quotes //p' "$WORK/anchor.report" 2>/dev/null || echo 0; }
+# Those of the instrument the charts show.
+shown() { sed -n 's/^shown //p' "$WORK/anchor.report" 2>/dev/null || echo 0; }
 load() { cut -d' ' -f1-3 /proc/loadavg; }
 
 # Starts the service with its clock at UTC second $1 (the rest: more options); sets SERVER.
@@ -134,17 +139,17 @@ measure() {
     perf record -q --call-graph dwarf,16384 -F 199 -p "$PROGRAM" -o "$KALO_LIVE_PERF/$phase.data" -- sleep "$SPAN" 2>/dev/null &
     perf_pid=$!
   fi
-  local p0 a0 q0 p1 a1 q1 l0
+  local p0 a0 q0 s0 p1 a1 q1 s1 l0
   l0="$(load)"
-  p0="$(ticks "$PROGRAM")" a0="$(ticks "$ANCHOR")" q0="$(quotes)"
+  p0="$(ticks "$PROGRAM")" a0="$(ticks "$ANCHOR")" q0="$(quotes)" s0="$(shown)"
   sleep "$SPAN"
-  p1="$(ticks "$PROGRAM")" a1="$(ticks "$ANCHOR")" q1="$(quotes)"
+  p1="$(ticks "$PROGRAM")" a1="$(ticks "$ANCHOR")" q1="$(quotes)" s1="$(shown)"
   [ -z "$perf_pid" ] || wait "$perf_pid" || true
-  awk -v phase="$phase" -v span="$SPAN" -v hz="$HZ" -v p="$((p1 - p0))" -v a="$((a1 - a0))" -v q="$((q1 - q0))" \
+  awk -v phase="$phase" -v span="$SPAN" -v hz="$HZ" -v p="$((p1 - p0))" -v a="$((a1 - a0))" -v q="$((q1 - q0))" -v s="$((${s1:-0} - ${s0:-0}))" \
     -v prss="$(rss_kb "$PROGRAM")" -v arss="$(rss_kb "$ANCHOR")" -v n="$SUBSCRIBED" -v l0="$l0" -v l1="$(load)" \
     'BEGIN {
       pc = 100 * p / hz / span; ac = 100 * a / hz / span
-      printf "%s (%d s, %d instruments, %d quotes pushed): program %.2f %% of a core, anchor %.2f %%", phase, span, n, q, pc, ac
+      printf "%s (%d s, %d instruments, %d quotes pushed, %d for the charts): program %.2f %% of a core, anchor %.2f %%", phase, span, n, q, s, pc, ac
       if (a > 0) printf " (ratio %.2f)", p / a
       printf "; CPU per pushed quote: program %s, anchor %s; resident: program %.0f MB, anchor %.0f MB; load %s -> %s\n",
         (q > 0 ? sprintf("%.1f us", 1e6 * p / hz / q) : "-"), (q > 0 ? sprintf("%.1f us", 1e6 * a / hz / q) : "-"),
