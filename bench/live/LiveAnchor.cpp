@@ -466,12 +466,13 @@ class KLineChart : public QWidget {
       p.setPen(colour);
       p.drawPolyline(line);
     };
-    const auto values = [&](const QRect& pane, const QStringList& names, const std::vector<const std::vector<double>*>& v,
-                            int decimals) {
+    const auto values = [&](const QRect& pane, const QStringList& names,
+                            const std::vector<const std::vector<double>*>& v, int decimals) {
       int at = pane.left() + 4;
       for (int k = 0; k < names.size(); ++k) {
         const double last = (*v[k])[n - 1];
-        const QString text = names[k] + ':' + (std::isnan(last) ? QStringLiteral("-") : QString::number(last, 'f', decimals));
+        const QString text =
+            names[k] + ':' + (std::isnan(last) ? QStringLiteral("-") : QString::number(last, 'f', decimals));
         p.setPen(kLines[k]);
         p.drawText(QPoint(at, pane.top() + fm.ascent() + 1), text);
         at += fm.horizontalAdvance(text) + 12;
@@ -744,7 +745,8 @@ int main(int argc, char** argv) {
   const std::vector<Row> subscribed = ParseList(std::getenv("KALO_LIVE_SUBSCRIPTION"));
   std::vector<Row> rows;
   for (const Row& r : subscribed)
-    if (std::none_of(rows.begin(), rows.end(), [&](const Row& o) { return o.market == r.market && o.index == r.index; }))
+    if (std::none_of(rows.begin(), rows.end(),
+                     [&](const Row& o) { return o.market == r.market && o.index == r.index; }))
       rows.push_back(r);
   if (rows.empty()) {
     std::fprintf(stderr, "live anchor: nothing to subscribe\n");
