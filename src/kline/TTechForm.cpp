@@ -271,6 +271,12 @@ void TTechForm::RenderAndRefresh() {
   RefreshChart();
 }
 
+void TTechForm::RefreshLiveBars() {
+  if (!attached_ || pictureDc_ == nullptr) return;
+  RenderChanges();
+  RefreshChart();
+}
+
 void TTechForm::PostResubscribe() { PostMessage(QuoteHost().MainWindow(), UM_RESUBSCRIBE, 0, 0); }
 
 void TTechForm::RefreshChart() {

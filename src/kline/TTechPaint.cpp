@@ -25,6 +25,7 @@
 #include "market/UtilSettings.h"
 #include "platform/painting/Dc.h"
 #include "platform/painting/Gdi.h"
+#include "platform/painting/GdiExtended.h"
 #include "platform/text/GbkCodec.h"
 #include "platform/windows/WindowRegistry.h"
 
@@ -132,15 +133,55 @@ std::int32_t TTechForm::PositionAt(int x) const {
 void TTechForm::RenderChart() {
   if (HistoryTableShown()) {
     UpdateHistoryTable();
+    painted_ = PaintedState{};
     return;
   }
+  ++renders_;
+  RenderPass(nullptr, -1);
+  painted_ = TakePainted();
+  // The parts are rendered on the ranges taken here: only while they are the render's.
+  for (int i = 0; i < model_->PaneCount && painted_.partial; ++i)
+    if (painted_.ranges.size() > static_cast<std::size_t>(2 * i + 1) &&
+        (painted_.ranges[2 * i] != PaneRanges[i][0] || painted_.ranges[2 * i + 1] != PaneRanges[i][1]))
+      painted_.partial = false;
+}
+
+bool TTechForm::InPass(const RECT& r) const {
+  if (passBox_ == nullptr) return true;
+  const RECT& b = *passBox_;
+  return r.left < b.right && b.left < r.right && r.top < b.bottom && b.top < r.bottom;
+}
+
+void TTechForm::RenderPass(const RECT* box, std::int32_t paintFrom) {
   const ChartPaintHost host;
   KLineModel& m = *model_;
   HDC dc = pictureDc_;
   const RECT chart = m.ChartRect;
+  // A part: everything drawn keeps to its box, the DCs' drawing and the
+  // writes straight into the bits alike.
+  struct Clip {
+    Clip(TTechForm& f, HDC a, const RECT* box) : form(f), dc(a), on(box != nullptr) {
+      form.passBox_ = box;
+      if (!on) return;
+      form.picture_.SetWriteBox(box);
+      IntersectClipRect(dc, box->left, box->top, box->right, box->bottom);
+      if (HDC own = form.picture_.GetDC()) IntersectClipRect(own, box->left, box->top, box->right, box->bottom);
+    }
+    ~Clip() {
+      form.passBox_ = nullptr;
+      if (!on) return;
+      form.picture_.SetWriteBox(nullptr);
+      SelectClipRgn(dc, nullptr);
+      if (HDC own = form.picture_.GetDC()) SelectClipRgn(own, nullptr);
+    }
+    TTechForm& form;
+    HDC dc;
+    bool on;
+  } clip(*this, dc, box);
+  const RECT topStrip{chart.left, chart.top, chart.right, chart.top + kTitleStripHeight};
+  const RECT timeStrip{chart.left, chart.bottom - kTimeAxisHeight, chart.right, chart.bottom};
   Fill(dc, chart, Colour(1));
-  ++renders_;
-  titleExtent_ = 0;
+  if (InPass(topStrip)) titleExtent_ = 0;
   m.CursorBar = -1;
   if (m.Instrument == nullptr) return;  // no name record: the chart stays empty
 
@@ -167,13 +208,13 @@ void TTechForm::RenderChart() {
 
   // Title, the overlay link and the period label in the axis corner.
   const std::string period = platform::GBK(PeriodLabel(m.View().period, m.View().cycleN));
-  {
+  if (InPass(topStrip)) {
     ScopedFont font(dc, 16);
     SetTextColor(dc, Colour(30));
     TextGbk(dc, chart.left + 2, 3, ChartTitle(*m.Instrument, period, m.Adjust));
   }
-  PaintOverlayLink(dc);
-  {
+  if (InPass(topStrip)) PaintOverlayLink(dc);
+  if (InPass(timeStrip)) {
     ScopedFont font07(dc, 7);
     SetTextColor(dc, Colour(30));
     const SIZE s = ExtentGbk(dc, period);
@@ -188,12 +229,14 @@ void TTechForm::RenderChart() {
   const double gap = kZoomBarGap[m.ZoomLevel];
   const int plotLeft = PlotLeft();
   const int plotRight = PlotRight();
-  for (int i = 0; i < m.PaneCount; ++i) {
+  // A part keeps the ranges: it is rendered only when they stay as they are.
+  for (int i = 0; i < m.PaneCount && box == nullptr; ++i) {
     PaneRanges[i][0] = 0;
     PaneRanges[i][1] = kEmptyRangeHigh;
   }
   if (count != 0) {
     PaneWindow window;
+    window.paintFrom = paintFrom;
     window.firstIndex = static_cast<std::int32_t>(first);
     window.visibleCount = static_cast<std::int32_t>(visible);
     window.times = m.Axis.Data();
@@ -216,7 +259,7 @@ void TTechForm::RenderChart() {
     PaintMarkedInterval(dc, first);
     PaintMarks(dc, first, visible);
 
-    {
+    if (InPass(timeStrip)) {
       ScopedFont font07(dc, 7);
       SetTextColor(dc, Colour(30));
       const std::vector<AxisLabel> labels =
@@ -225,10 +268,10 @@ void TTechForm::RenderChart() {
       for (const AxisLabel& label : labels) TextGbk(dc, label.left, chart.bottom - kTimeAxisHeight + 2, label.text);
     }
 
-    PaintMainPane(window, width, gap);
+    if (InPass(m.PaneRects[0])) PaintMainPane(window, width, gap);
     for (int i = 1; i < m.PaneCount; ++i) {
       CVxIndex* indicator = m.PaneIndex[i].get();
-      if (indicator == nullptr || indicator->barsComputed == 0) continue;
+      if (indicator == nullptr || indicator->barsComputed == 0 || !InPass(m.PaneRects[i])) continue;
       const RECT plot = PlotRect(i);
       const RECT labels = AxisRect(i);
       double low = 0, high = 0;
@@ -241,7 +284,7 @@ void TTechForm::RenderChart() {
   }
 
   if (crossHair_ && count != 0 && InPlotArea(lastMouse_)) m.CursorBar = PositionAt(lastMouse_.x);
-  PaintStatusLine(dc);
+  if (InPass(topStrip)) PaintStatusLine(dc);
   PaintPaneTitles(dc);
   PaintInteractive(dc);
   PaintProjectionTable(dc);
@@ -403,9 +446,10 @@ void TTechForm::PaintMarkedInterval(HDC dc, std::uint32_t first) {
   const COLORREF back = Colour(1);
   const bool dark = IsDarkBackground(back);
   const COLORREF tint = dark ? RGB(0, 0, 255) : RGB(255, 255, 0);
-  const int top = std::max(pane.top + 26, 0), bottom = std::min(pane.bottom - 15, picture_.GetHeight());
+  const RECT box = picture_.WriteBox();
+  const int top = std::max<int>(pane.top + 26, box.top), bottom = std::min<int>(pane.bottom - 15, box.bottom);
   for (int y = top; y < bottom; ++y) {
-    for (int x = std::max(x1, 0); x < std::min(x2, picture_.GetWidth()); ++x) {
+    for (int x = std::max<int>(x1, box.left); x < std::min<int>(x2, box.right); ++x) {
       BYTE* p = picture_.PixelAt(x, y);
       p[0] = static_cast<BYTE>((Blue(tint) * 85 + p[0] * 170) / 255);
       p[1] = static_cast<BYTE>((Green(tint) * 85 + p[1] * 170) / 255);
@@ -456,6 +500,7 @@ void TTechForm::PaintPaneTitles(HDC dc, bool whole) {
   for (int i = from; i < m.PaneCount; ++i) {
     const RECT plot = PlotRect(i);
     const RECT strip{plot.left + 2, m.PaneRects[i].top + 3, plot.right - 1, m.PaneRects[i].top + 17};
+    if (!InPass(strip)) continue;
     FillTitleStrip(dc, strip, i, whole);
     int x = strip.left;
     for (CVxIndex* ind = m.PaneIndex[i].get(); ind != nullptr; ind = ind->next.get()) {
