@@ -273,8 +273,22 @@ void TTechForm::RenderAndRefresh() {
 
 void TTechForm::RefreshLiveBars() {
   if (!attached_ || pictureDc_ == nullptr) return;
-  RenderChanges();
-  RefreshChart();
+  std::vector<RECT> boxes;
+  // The cross-hair is drawn inverting: the whole copy takes it off and puts it back.
+  if (!RenderChanges(&boxes) || crossHair_ || HistoryTableShown() || loadPercent_ != 100) {
+    RefreshChart();
+    return;
+  }
+  // Only the parts rendered again go to the window, with the pieces drawn over them.
+  HDC window = GetDC(Handle());
+  if (window == nullptr) return;
+  for (const RECT& r : boxes)
+    BitBlt(window, r.left, r.top, RectWidth(r), RectHeight(r), pictureDc_, r.left, r.top, SRCCOPY);
+  ComposeTransient(window);
+  ReleaseDC(Handle(), window);
+  CrossHairShown = 0;
+  ChartDrawn = 1;
+  for (const RECT& r : boxes) update(QRect(r.left, r.top, RectWidth(r), RectHeight(r)));
 }
 
 void TTechForm::PostResubscribe() { PostMessage(QuoteHost().MainWindow(), UM_RESUBSCRIBE, 0, 0); }

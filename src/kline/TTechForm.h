@@ -63,8 +63,8 @@ class TTechForm : public TDrawView, public IKLineHost, public DrawToolTarget {
   // Renders the whole chart into the off-screen picture (no copy).
   void RenderChart();
   // Renders into the picture what the bars' live update changed (no copy):
-  // false when it rendered the whole chart instead.
-  bool RenderChanges();
+  // false when it rendered the whole chart instead; boxes gets the parts.
+  bool RenderChanges(std::vector<RECT>* boxes = nullptr);
   // The live updates rendered in parts (tests and benchmarks).
   int PartialRenders() const { return partialRenders_; }
   void SetLoadPercent(int percent);
@@ -251,10 +251,12 @@ class TTechForm : public TDrawView, public IKLineHost, public DrawToolTarget {
     int widestLine = 1;  // the thickest line output's width
     bool partial = false;  // false: nothing of the picture may be rendered in parts
   };
-  // The parts to render again: a box and the first slot painted inside it (-1 all).
+  // The parts to render again: a box and the first slot painted inside it
+  // (-1 all); titlesOnly: the box is a pane's title strip.
   struct RenderPart {
     RECT box;
     std::int32_t paintFrom;
+    bool titlesOnly = false;
   };
   PaintedState TakePainted() const;
   // The parts that make the picture of `now` from the one of painted_;
@@ -262,7 +264,9 @@ class TTechForm : public TDrawView, public IKLineHost, public DrawToolTarget {
   bool PartsToRender(const PaintedState& now, std::vector<RenderPart>* parts) const;
   // The rendering itself: the whole chart, or (box) only what falls in the
   // box, with the outputs painted from slot paintFrom.
-  void RenderPass(const RECT* box, std::int32_t paintFrom);
+  void RenderPass(const RECT* box, std::int32_t paintFrom, bool titlesOnly = false);
+  // Where pane i's titles go: the strip a render fills before it writes them.
+  RECT TitleStrip(int pane) const;
   // Whether r is in the rendered part (everything in a whole render).
   bool InPass(const RECT& r) const;
 

@@ -195,10 +195,7 @@ bool TTechForm::PartsToRender(const PaintedState& now, std::vector<RenderPart>* 
   }
   const RECT& chart = m.ChartRect;
   parts->push_back({RECT{chart.left, chart.top, chart.right, chart.top + kTitleStripHeight}, -1});
-  for (int i = 0; i < m.PaneCount; ++i) {
-    const RECT plot = PlotRect(i);
-    parts->push_back({RECT{plot.left, m.PaneRects[i].top, plot.right, m.PaneRects[i].top + kPaneTitleHeight + 1}, -1});
-  }
+  for (int i = 0; i < m.PaneCount; ++i) parts->push_back({TitleStrip(i), -1, true});
   const int plotLeft = PlotLeft(), plotRight = PlotRight();
   if (left != INT_MAX) {
     left = std::max(left, plotLeft);
@@ -219,7 +216,7 @@ bool TTechForm::PartsToRender(const PaintedState& now, std::vector<RenderPart>* 
   return true;
 }
 
-bool TTechForm::RenderChanges() {
+bool TTechForm::RenderChanges(std::vector<RECT>* boxes) {
   if (HistoryTableShown()) {
     RenderChart();
     return false;
@@ -232,7 +229,10 @@ bool TTechForm::RenderChanges() {
   }
   ++renders_;
   ++partialRenders_;
-  for (const RenderPart& part : parts) RenderPass(&part.box, part.paintFrom);
+  for (const RenderPart& part : parts) {
+    RenderPass(&part.box, part.paintFrom, part.titlesOnly);
+    if (boxes) boxes->push_back(part.box);
+  }
   painted_ = std::move(now);
   return true;
 }

@@ -152,7 +152,7 @@ bool TTechForm::InPass(const RECT& r) const {
   return r.left < b.right && b.left < r.right && r.top < b.bottom && b.top < r.bottom;
 }
 
-void TTechForm::RenderPass(const RECT* box, std::int32_t paintFrom) {
+void TTechForm::RenderPass(const RECT* box, std::int32_t paintFrom, bool titlesOnly) {
   const ChartPaintHost host;
   KLineModel& m = *model_;
   HDC dc = pictureDc_;
@@ -180,6 +180,16 @@ void TTechForm::RenderPass(const RECT* box, std::int32_t paintFrom) {
   } clip(*this, dc, box);
   const RECT topStrip{chart.left, chart.top, chart.right, chart.top + kTitleStripHeight};
   const RECT timeStrip{chart.left, chart.bottom - kTimeAxisHeight, chart.right, chart.bottom};
+  if (titlesOnly) {
+    // Within a pane's title strip a render ends as the strip's fill, the
+    // titles and what is drawn over them: the rest need not run.
+    m.CursorBar = -1;
+    if (crossHair_ && m.Axis.Count() != 0 && InPlotArea(lastMouse_)) m.CursorBar = PositionAt(lastMouse_.x);
+    PaintPaneTitles(dc);
+    PaintInteractive(dc);
+    PaintProjectionTable(dc);
+    return;
+  }
   Fill(dc, chart, Colour(1));
   if (InPass(topStrip)) titleExtent_ = 0;
   m.CursorBar = -1;
@@ -344,8 +354,10 @@ void TTechForm::PaintMainPane(const PaneWindow& window, double width, double gap
   }
 
   const bool overlays = m.ShowsOverlays();
-  bool found =
-      indicator->barsComputed != 0 && GetIndexValueRange(indicator, plot, window, low, high, reversed, !overlays);
+  // A part is rendered on the ranges of the render before (they stay as they are).
+  const bool kept = passBox_ != nullptr && !overlays;
+  bool found = !kept && indicator->barsComputed != 0 &&
+               GetIndexValueRange(indicator, plot, window, low, high, reversed, !overlays);
   const bool absolute = overlays && m.Overlays->Mode == kOverlayAbsolute;
   for (COverlappedStock* node = overlays ? m.Overlays.get() : nullptr; node != nullptr; node = node->Next.get()) {
     PaneWindow own = window;
@@ -370,7 +382,10 @@ void TTechForm::PaintMainPane(const PaneWindow& window, double width, double gap
     node->RangeLow = nl;
     node->RangeHigh = nh;
   }
-  if (found) {
+  if (kept) {
+    low = PaneRanges[0][0];
+    high = PaneRanges[0][1];
+  } else if (found) {
     ApplyPaneMargins(h, reversed, low, high);
   } else {
     low = 0;
@@ -498,8 +513,7 @@ void TTechForm::PaintPaneTitles(HDC dc, bool whole) {
     from = 1;
   }
   for (int i = from; i < m.PaneCount; ++i) {
-    const RECT plot = PlotRect(i);
-    const RECT strip{plot.left + 2, m.PaneRects[i].top + 3, plot.right - 1, m.PaneRects[i].top + 17};
+    const RECT strip = TitleStrip(i);
     if (!InPass(strip)) continue;
     FillTitleStrip(dc, strip, i, whole);
     int x = strip.left;
@@ -522,6 +536,11 @@ void TTechForm::PaintPaneTitles(HDC dc, bool whole) {
     }
     titleRight_[i] = std::min<int>(x, strip.right);
   }
+}
+
+RECT TTechForm::TitleStrip(int pane) const {
+  const RECT plot = PlotRect(pane);
+  return RECT{plot.left + 2, model_->PaneRects[pane].top + 3, plot.right - 1, model_->PaneRects[pane].top + 17};
 }
 
 // The background of a title strip: all of it in a render, only as far as the
