@@ -430,7 +430,9 @@ LRESULT TTechForm::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_TIMER:
       if (wParam == kSecondTimer) {
-        if (attached_ && model_->OnSecondTick()) RenderAndRefresh();
+        // The deferred computations move the newest values of the chain and
+        // the sub panes: rendered as a live update of the bars.
+        if (attached_ && model_->OnSecondTick()) RefreshLiveBars();
         return 0;
       }
       break;

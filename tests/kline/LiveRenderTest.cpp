@@ -233,6 +233,9 @@ TEST_F(LiveRender, QuotesRenderedInPartsMakeTheWholeRendersPicture) {
       EXPECT_EQ(v.PartialRenders() - parts, c.quotes[i].partial ? 1 : 0) << "quote " << i;
     }
     EXPECT_EQ(DifferenceFromWholeRender(v), "");
+    // The once-a-second timer's deferred computations, in parts or whole.
+    v.WndProc(WM_TIMER, 1, 0);
+    EXPECT_EQ(DifferenceFromWholeRender(v), "") << "the second tick";
     page_.reset();
     window_.reset();
     CDataAgent::ReleaseAll();
@@ -240,16 +243,25 @@ TEST_F(LiveRender, QuotesRenderedInPartsMakeTheWholeRendersPicture) {
 }
 
 // Each quote on its own against the whole render: the last-price line, the
-// titles and the newest columns of every step.
-TEST_F(LiveRender, EveryQuoteOnItsOwn) {
+// titles and the newest columns of every step; then the view's once-a-second
+// timer, whose deferred computations move the averages and the sub panes'
+// newest values.
+TEST_F(LiveRender, EveryQuoteAndTheSecondTickOnTheirOwn) {
+  constexpr WPARAM kSecondTimer = 1;
   const Case c{"", 0, true, {"VOL", "MACD"}, {}};
   TTechForm& v = Open(c);
   for (const int move : {+25, -50, +5, +90, -120}) {
     SCOPED_TRACE(move);
-    const int parts = v.PartialRenders();
+    int parts = v.PartialRenders();
     Push(v, Quote{move});
     EXPECT_EQ(v.PartialRenders() - parts, 1);
     EXPECT_EQ(DifferenceFromWholeRender(v), "");
+    ASSERT_TRUE(v.Model().PendingTickRecompute);
+    parts = v.PartialRenders();
+    v.WndProc(WM_TIMER, kSecondTimer, 0);
+    EXPECT_FALSE(v.Model().PendingTickRecompute);
+    EXPECT_EQ(v.PartialRenders() - parts, 1) << "the second tick";
+    EXPECT_EQ(DifferenceFromWholeRender(v), "") << "the second tick";
   }
 }
 
