@@ -67,6 +67,7 @@ struct Case {
   bool antiAlias;
   std::vector<const char*> subPanes;
   std::vector<Quote> quotes;
+  bool cursor = false;  // cursor mode, the pointer over an older bar: the titles show that bar
 };
 
 class LiveRender : public ::testing::Test {
@@ -221,12 +222,20 @@ TEST_F(LiveRender, QuotesRenderedInPartsMakeTheWholeRendersPicture) {
       {"new low beyond the axis", kPropertyAxisRight, false, {"VOL"}, {{0, 0, 9000, false, false}, {+10}}},
       // A new bar scrolls the chart by one slot.
       {"new bar", 0, true, {"VOL", "MACD"}, {{+10}, {0, 0, 0, true, false}, {+12}, {-6}}},
+      // The pointer moved since the last render: the first quote renders the whole chart.
+      {"cursor mode", 0, true, {"VOL"}, {{+20, 0, 0, false, false}, {-35}, {+5}, {-10}, {+40}}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TTechForm& v = Open(c);
     ASSERT_GT(v.Model().FirstVisibleBar(), 0u) << "the shown bars fill the plot";
     ASSERT_NE(v.Model().BarAgent, -1);
+    if (c.cursor) {
+      v.SetCursorMode(true);
+      const RECT plot = v.PlotRect(0);
+      v.MoveCursor(v.SlotCentre(20), (plot.top + plot.bottom) / 2);
+      ASSERT_GE(v.Model().CursorBar, 0);
+    }
     for (std::size_t i = 0; i < c.quotes.size(); ++i) {
       const int parts = v.PartialRenders();
       Push(v, c.quotes[i]);
