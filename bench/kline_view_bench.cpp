@@ -7,12 +7,15 @@
 
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "KLinePageBench.h"
+#include "charts/ChartInstrument.h"
+#include "market/CDataAgent.h"
 #include "formula/FormulaCompiler.h"
 #include "formula/VxIndexManager.h"
 #include "kline/TTechForm.h"
@@ -131,6 +134,67 @@ void BM_KLineCrossHairSixPanes(benchmark::State& state) {
   v.Model().RecomputeIndicators(nullptr, false);
 }
 BENCHMARK(BM_KLineCrossHairSixPanes)->Unit(benchmark::kMicrosecond);
+
+// One pushed quote of the chart's instrument moving the newest bar within
+// its range (and the last-price line with it): the agent's live message
+// through the model and the picture, then the copy to the window. Parts:
+// today's path (only what the quote changed is rendered again). Anchor, in
+// the same run: the same tick with the whole chart rendered, as before.
+struct LiveTick {
+  explicit LiveTick(TTechForm& view) : v(view), m(view.Model()) {}
+  // The agent holds the chart's bars; false when it cannot.
+  bool Ready() {
+    CDataAgent* a = CDataAgent::At(m.BarAgent);
+    if (a == nullptr || a->data == nullptr || a->capacity < static_cast<std::int32_t>(m.BarCount)) return false;
+    std::copy(m.Bars, m.Bars + m.BarCount, static_cast<KLineBar*>(a->data));
+    a->count = static_cast<std::int32_t>(m.BarCount);
+    quote = charts::QuoteOf(v.m_Attr.instrument);
+    return quote != nullptr && m.LoadBars(false, false, kHistoryNone);
+  }
+  // The newest bar's close steps through its range, 2 ticks a quote.
+  void Quote() {
+    CDataAgent* a = CDataAgent::At(m.BarAgent);
+    KLineBar& last = static_cast<KLineBar*>(a->data)[a->count - 1];
+    const std::uint32_t span = last.high - last.low;
+    step = (step + 1) % 8;
+    last.close = last.low + span / 4 + span / 2 * (step < 4 ? step : 8 - step) / 4;
+    last.volume += 1;
+    const_cast<STKREAL*>(quote)->last = last.close;
+  }
+  TTechForm& v;
+  KLineModel& m;
+  const STKREAL* quote = nullptr;
+  int step = 0;
+};
+
+void BM_KLineLiveTickParts(benchmark::State& state) {
+  if (!Ready(state)) return;
+  LiveTick t(*Fixture().view);
+  if (!t.Ready()) return state.SkipWithError("agent");
+  t.v.RenderAndRefresh();
+  const int parts = t.v.PartialRenders(), renders = t.v.Renders();
+  for (auto _ : state) {
+    t.Quote();
+    t.m.OnBarData(t.m.BarAgent, 0);
+  }
+  state.counters["parts"] =
+      static_cast<double>(t.v.PartialRenders() - parts) / std::max(1, t.v.Renders() - renders);
+}
+BENCHMARK(BM_KLineLiveTickParts)->Unit(benchmark::kMicrosecond);
+
+void BM_KLineLiveTickWholeRender(benchmark::State& state) {
+  if (!Ready(state)) return;
+  LiveTick t(*Fixture().view);
+  if (!t.Ready()) return state.SkipWithError("agent");
+  const STKPTR own = t.m.Stock();
+  for (auto _ : state) {
+    t.Quote();
+    t.m.LoadBars(false, false, kHistoryNone, true);
+    t.m.RecomputeIndicators(&own, true);
+    t.v.RenderAndRefresh();
+  }
+}
+BENCHMARK(BM_KLineLiveTickWholeRender)->Unit(benchmark::kMicrosecond);
 
 // Anchor: the same frame drawn by QPainter: candles, four averages, volume
 // blocks, MACD lines and sticks, KDJ lines, from the same bars and places.

@@ -36,8 +36,7 @@ struct DcSurface {
 struct DibSurface {
   const EDibBitmap& picture;
   BYTE* At(int x, int y) const {
-    if (picture.GetBits() == nullptr || x < 0 || x >= picture.GetWidth() || y < 0 || y >= picture.GetHeight())
-      return nullptr;
+    if (!picture.Writable(x, y)) return nullptr;
     return picture.PixelAt(x, y);
   }
   bool Read(int x, int y, COLORREF& c) const {
@@ -126,6 +125,12 @@ void DrawSmoothLine(HDC dc, int x0, int y0, int x1, int y1, COLORREF colour) {
 }
 
 void DrawSmoothLineOnDib(EDibBitmap& picture, int x0, int y0, int x1, int y1, COLORREF colour) {
+  // The line and its blended neighbours stay within one pixel of its ends:
+  // nothing to do when that misses the write box.
+  const RECT box = picture.WriteBox();
+  if (std::max(x0, x1) + 1 < box.left || std::min(x0, x1) - 1 >= box.right || std::max(y0, y1) + 1 < box.top ||
+      std::min(y0, y1) - 1 >= box.bottom)
+    return;
   SmoothLine(DibSurface{picture}, x0, y0, x1, y1, colour);
 }
 

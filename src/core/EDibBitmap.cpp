@@ -8,6 +8,23 @@
 
 EDibBitmap::~EDibBitmap() { Release(); }
 
+void EDibBitmap::SetWriteBox(const RECT* box) {
+  boxed_ = box != nullptr;
+  if (box) box_ = *box;
+}
+
+RECT EDibBitmap::WriteBox() const {
+  if (!bits_) return RECT{};
+  RECT r{0, 0, width_, height_};
+  if (boxed_) {
+    r.left = std::max(r.left, box_.left);
+    r.top = std::max(r.top, box_.top);
+    r.right = std::max(r.left, std::min(r.right, box_.right));
+    r.bottom = std::max(r.top, std::min(r.bottom, box_.bottom));
+  }
+  return r;
+}
+
 void EDibBitmap::Release() {
   MemFree(bits_);
   bits_ = nullptr;

@@ -42,6 +42,17 @@ class EDibBitmap {
   // Pixel (x, y): blue, green, red (and the fourth byte of 32-bit pixels).
   BYTE* PixelAt(int x, int y) const { return Row(y) + static_cast<std::ptrdiff_t>(x) * GetBytesPerPixel(); }
 
+  // Writers that go straight to the bits keep inside the write box: the
+  // whole picture, or the part a partial render redraws while it is set
+  // (null sets the whole picture again). The DC's own clip is the caller's.
+  void SetWriteBox(const RECT* box);
+  // The box, within the picture (empty when there are no bits).
+  RECT WriteBox() const;
+  bool Writable(int x, int y) const {
+    return bits_ != nullptr && x >= 0 && y >= 0 && x < width_ && y < height_ &&
+           (!boxed_ || (x >= box_.left && x < box_.right && y >= box_.top && y < box_.bottom));
+  }
+
   // Bytes per row for a 24-bit row of `width` pixels, padded to 4 bytes.
   static std::int64_t StrideFor(int width) { return (std::int64_t{width} * 24 + 31) / 32 * 4; }
 
@@ -55,4 +66,6 @@ class EDibBitmap {
   int height_ = 0;
   int stride_ = 0;
   int imageSize_ = 0;
+  bool boxed_ = false;
+  RECT box_{};
 };

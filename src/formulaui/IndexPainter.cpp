@@ -60,7 +60,7 @@ struct Markers {
       for (int dx = -2; dx <= 2; ++dx) {
         if (std::abs(dx) != 2 && std::abs(dy) != 2) continue;
         const int px = x + dx, py = y + dy;
-        if (px < 0 || py < 0 || px >= b.GetWidth() || py >= b.GetHeight()) continue;
+        if (!b.Writable(px, py)) continue;
         BYTE* p = b.PixelAt(px, py);
         p[0] ^= 0xFF;
         p[1] ^= 0xFF;
@@ -115,7 +115,28 @@ void PaintBars(const PanePaint& p, const CVxIndexVariable& v, Markers& markers, 
   const auto* records = static_cast<const KLineBar*>(v.results);
   bool highDone = given || !hiLo, lowDone = given || !hiLo;
   const std::int32_t end = p.w.End();
-  for (std::int32_t s = p.w.firstIndex; s < end; ++s) {
+  const std::int32_t start = p.w.PaintStart();
+  // Slots before the painted ones draw nothing, but the extremes' labels are
+  // placed at the first bar that holds them and may reach into painted slots.
+  for (std::int32_t s = p.w.firstIndex; s < start && !(highDone && lowDone); ++s) {
+    const std::int32_t b = p.bar(s);
+    if (b < 0 || static_cast<std::size_t>(b) >= have) continue;
+    const KLineBar& k = records[b];
+    int yo, yc, yh, yl;
+    if (!p.g.Y(k.open / p.divisor, yo) || !p.g.Y(k.close / p.divisor, yc) || !p.g.Y(k.high / p.divisor, yh) ||
+        !p.g.Y(k.low / p.divisor, yl)) {
+      continue;
+    }
+    if (!highDone && k.high == hiLo->high) {
+      highDone = true;
+      PaintHighLowLabel(p, p.g.SlotCentre(s), yh, k.high / p.divisor * p.labelFactor, false);
+    }
+    if (!lowDone && k.low == hiLo->low) {
+      lowDone = true;
+      PaintHighLowLabel(p, p.g.SlotCentre(s), yl, k.low / p.divisor * p.labelFactor, true);
+    }
+  }
+  for (std::int32_t s = start; s < end; ++s) {
     const std::int32_t b = p.bar(s);
     if (b < 0 || static_cast<std::size_t>(b) >= have) continue;
     const KLineBar& k = records[b];
@@ -162,7 +183,7 @@ void PaintTowers(const PanePaint& p, const CVxIndexVariable& v) {
   const std::size_t have = FormulaMemSize(v.results) / sizeof(TowerRecord);
   const auto* records = static_cast<const TowerRecord*>(v.results);
   const std::int32_t end = p.w.End();
-  for (std::int32_t s = p.w.firstIndex; s < end; ++s) {
+  for (std::int32_t s = p.w.PaintStart(); s < end; ++s) {
     const std::int32_t b = p.bar(s);
     if (b < 0 || static_cast<std::size_t>(b) >= have) continue;
     const TowerRecord& t = records[b];
@@ -187,7 +208,7 @@ void PaintSticks(const PanePaint& p, const CVxIndexVariable& v, Markers& markers
   int yb;
   if (!p.g.Y(p.StickBase(), yb)) return;
   const std::int32_t end = p.w.End();
-  for (std::int32_t s = p.w.firstIndex; s < end; ++s) {
+  for (std::int32_t s = p.w.PaintStart(); s < end; ++s) {
     const std::int32_t b = p.bar(s);
     if (b < 0 || static_cast<std::size_t>(b) >= have) continue;
     int y;
@@ -231,7 +252,7 @@ void PaintDots(const PanePaint& p, const CVxIndexVariable& v, Markers& markers) 
   HBRUSH brush = v.style == kStylePointDot && v.thickness != 0 ? CreateSolidBrush(colour) : nullptr;
   const int t = static_cast<int>(v.thickness);
   const std::int32_t end = p.w.End();
-  for (std::int32_t s = p.w.firstIndex; s < end; ++s) {
+  for (std::int32_t s = p.w.PaintStart(); s < end; ++s) {
     const std::int32_t b = p.bar(s);
     int y;
     if (b < 0 || static_cast<std::size_t>(b) >= have || !p.g.Y(values[b], y)) continue;
@@ -284,8 +305,9 @@ void PaintVolumeAtPrice(const PanePaint& p, const CVxIndexVariable& v) {
     int top = p.g.PlotTop() + 6 + (n - 1 - i) * 15;
     if (p.g.reversed) top = p.g.pane.bottom - (top - p.g.PlotTop()) - 10;
     const int right = p.g.pane.right - 1;
-    for (int y = std::max(top, 0); y < std::min(top + 10, p.bitmap.GetHeight()); ++y) {
-      for (int x = std::max(right - length, 0); x < std::min(right, p.bitmap.GetWidth()); ++x) {
+    const RECT box = p.bitmap.WriteBox();
+    for (int y = std::max<int>(top, box.top); y < std::min<int>(top + 10, box.bottom); ++y) {
+      for (int x = std::max<int>(right - length, box.left); x < std::min<int>(right, box.right); ++x) {
         BYTE* px = p.bitmap.PixelAt(x, y);
         const int src[3] = {static_cast<int>((ink >> 16) & 0xFF), static_cast<int>((ink >> 8) & 0xFF),
                             static_cast<int>(ink & 0xFF)};
@@ -321,7 +343,7 @@ void PaintLine(const PanePaint& p, const CVxIndexVariable& v, Markers& markers) 
     run.clear();
   };
   const std::int32_t end = p.w.End();
-  for (std::int32_t s = p.w.firstIndex; s < end; ++s) {
+  for (std::int32_t s = p.w.PaintStart(); s < end; ++s) {
     const std::int32_t b = p.bar(s);
     int y;
     if (b < 0 || static_cast<std::size_t>(b) >= have || !p.g.Y(values[b], y)) {
@@ -627,6 +649,52 @@ void DrawIndex(CVxIndex* indicator, EDibBitmap& bitmap, const RECT* pane, const 
     SetBkMode(dc, mode);
     SelectObject(dc, previous);
     DeleteObject(tahoma);
+  }
+}
+
+void HighLowLabels(CVxIndex* indicator, const PaneWindow& window, bool withChain,
+                   std::vector<std::pair<std::int32_t, std::uint32_t>>* out) {
+  for (CVxIndex* ind = indicator; ind != nullptr; ind = withChain ? ind->next.get() : nullptr) {
+    const std::uint32_t computed = std::min(ind->barsComputed, window.barCount);
+    if (window.firstIndex == -1 || window.visibleCount == 0 || !window.Overlaps(computed)) continue;
+    const VisibleBars bar(window, computed);
+    // The extremes of the first drawn bar-shaped output, as HighLowReference takes them.
+    const CVxIndexVariable* reference = nullptr;
+    for (const CVxIndexVariable* v = ind->variables.get(); v && !reference; v = v->next.get())
+      if (OutputShown(v->flags, v->colour, v->style) && v->results &&
+          (v->style == kStyleKStick || v->style == kStyleBarStick))
+        reference = v;
+    if (!reference) continue;
+    KLineBar hiLo{};
+    bool found = false;
+    {
+      const std::size_t have = FormulaMemSize(reference->results) / sizeof(KLineBar);
+      const auto* records = static_cast<const KLineBar*>(reference->results);
+      for (std::int32_t s = window.firstIndex; s < window.End(); ++s) {
+        const std::int32_t b = bar(s);
+        if (b < 0 || static_cast<std::size_t>(b) >= have) continue;
+        if (!found || records[b].high > hiLo.high) hiLo.high = records[b].high;
+        if (!found || records[b].low < hiLo.low) hiLo.low = records[b].low;
+        found = true;
+      }
+    }
+    if (!found) continue;
+    for (const CVxIndexVariable* v = ind->variables.get(); v; v = v->next.get()) {
+      if (!OutputShown(v->flags, v->colour, v->style) || !v->results) continue;
+      if (v->style != kStyleKStick && v->style != kStyleBarStick) continue;
+      if (v->flags & kVarColourGiven) continue;
+      const std::size_t have = FormulaMemSize(v->results) / sizeof(KLineBar);
+      const auto* records = static_cast<const KLineBar*>(v->results);
+      std::int32_t high = -1, low = -1;
+      for (std::int32_t s = window.firstIndex; s < window.End() && (high < 0 || low < 0); ++s) {
+        const std::int32_t b = bar(s);
+        if (b < 0 || static_cast<std::size_t>(b) >= have) continue;
+        if (high < 0 && records[b].high == hiLo.high) high = s;
+        if (low < 0 && records[b].low == hiLo.low) low = s;
+      }
+      out->emplace_back(high, hiLo.high);
+      out->emplace_back(low, hiLo.low);
+    }
   }
 }
 

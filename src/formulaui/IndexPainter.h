@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "formulaui/IndexPane.h"
 
@@ -29,6 +31,13 @@ struct TradeMarks {
 void DrawIndex(CVxIndex* indicator, EDibBitmap& bitmap, const RECT* pane, const PaneWindow& window, double barWidth,
                double gap, double low, double high, bool reversed, double labelFactor, bool withChain, bool smooth,
                const TradeMarks& marks = {});
+
+// Where DrawIndex puts the labels of the visible extremes: for every
+// bar-shaped output that gets them (of the indicator and, with withChain, its
+// chain), the slot and the value of the high's label, then of the low's
+// (slot -1: none). A partial render compares them to tell whether a label moved.
+void HighLowLabels(CVxIndex* indicator, const PaneWindow& window, bool withChain,
+                   std::vector<std::pair<std::int32_t, std::uint32_t>>* out);
 
 // The background statements (DRAWBKBMP, DRAWGBK) of the indicator and, with
 // withChain, of its chain; drawn before anything else of the pane.

@@ -269,9 +269,11 @@ void FrameRectNormalized(HDC dc, const RECT& rect, HBRUSH brush) {
 }
 
 void DrawDottedRow(EDibBitmap& bitmap, int x1, int x2, int y, COLORREF colour) {
-  if (!bitmap.GetBits() || y < 0 || y >= bitmap.GetHeight()) return;
-  const int from = std::max(x1 | 1, 1);
-  const int to = std::min(x2, bitmap.GetWidth());
+  const RECT box = bitmap.WriteBox();
+  if (!bitmap.GetBits() || y < box.top || y >= box.bottom) return;
+  // Odd columns of the picture, whatever part of the row the box leaves.
+  const int from = std::max<int>(x1, static_cast<int>(box.left)) | 1;
+  const int to = std::min<int>(x2, static_cast<int>(box.right));
   for (int x = from; x < to; x += 2) {
     BYTE* p = bitmap.PixelAt(x, y);
     p[0] = static_cast<BYTE>(colour >> 16);

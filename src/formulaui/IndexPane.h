@@ -34,7 +34,14 @@ struct PaneWindow {
   std::uint32_t timesCount = 0;
   const KLineBar* bars = nullptr;
   std::uint32_t barCount = 0;
+  // A partial render's first painted slot: the outputs are drawn from here
+  // on, while the geometry, the extremes and their labels still count from
+  // firstIndex. -1 (or anything before firstIndex) paints every visible slot.
+  // Selection markers are spaced from the first painted slot, so a partial
+  // render of a selected indicator paints from firstIndex.
+  std::int32_t paintFrom = -1;
 
+  std::int32_t PaintStart() const { return paintFrom > firstIndex ? paintFrom : firstIndex; }
   // One past the last visible slot.
   std::int32_t End() const;
   // The indicator's bar at a slot: the bar with the slot's time below

@@ -52,10 +52,11 @@ HBITMAP LoadStatementIcon(std::int32_t number) {
 }
 
 void FillBits(EDibBitmap& picture, int left, int top, int right, int bottom, COLORREF colour) {
-  left = std::max(left, 0);
-  top = std::max(top, 0);
-  right = std::min(right, picture.GetWidth());
-  bottom = std::min(bottom, picture.GetHeight());
+  const RECT box = picture.WriteBox();
+  left = std::max<int>(left, box.left);
+  top = std::max<int>(top, box.top);
+  right = std::min<int>(right, box.right);
+  bottom = std::min<int>(bottom, box.bottom);
   if (!picture.GetBits() || left >= right || top >= bottom) return;
   const BYTE b = static_cast<BYTE>(colour >> 16), g = static_cast<BYTE>(colour >> 8), r = static_cast<BYTE>(colour);
   if (picture.GetBytesPerPixel() == 4) {

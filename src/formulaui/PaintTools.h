@@ -35,9 +35,9 @@ inline void Line(HDC dc, int x0, int y0, int x1, int y1) {
   LineTo(dc, x1, y1);
 }
 
-// One pixel written straight into the bits; nothing outside the picture.
+// One pixel written straight into the bits; nothing outside the write box.
 inline void PutPixel(EDibBitmap& picture, int x, int y, COLORREF colour) {
-  if (!picture.GetBits() || x < 0 || y < 0 || x >= picture.GetWidth() || y >= picture.GetHeight()) return;
+  if (!picture.Writable(x, y)) return;
   BYTE* p = picture.PixelAt(x, y);
   p[0] = static_cast<BYTE>(colour >> 16);
   p[1] = static_cast<BYTE>(colour >> 8);
@@ -45,7 +45,7 @@ inline void PutPixel(EDibBitmap& picture, int x, int y, COLORREF colour) {
 }
 
 // A solid rectangle [left, right) x [top, bottom) written straight into the
-// bits, clipped to the picture: what a fill or a one-pixel line along an axis
+// bits, clipped to the write box: what a fill or a one-pixel line along an axis
 // paints, without a trip through the drawing interface.
 void FillBits(EDibBitmap& picture, int left, int top, int right, int bottom, COLORREF colour);
 // The outline of that rectangle, one pixel wide.

@@ -206,5 +206,10 @@ void KLineModel::OnBarData(int agent, WPARAM wParam) {
   LoadBars(false, false, kHistoryNone, live);
   const STKPTR changed = agent == BarAgent ? Stock() : node->Stock;
   RecomputeIndicators(&changed, live);
-  if (host_) host_->RenderAndRefresh();
+  if (host_ == nullptr) return;
+  if (live) {
+    host_->RefreshLiveBars();
+  } else {
+    host_->RenderAndRefresh();
+  }
 }

@@ -9,6 +9,9 @@ class IKLineHost {
   virtual ~IKLineHost() = default;
   // Render the chart into its off-screen picture and show it.
   virtual void RenderAndRefresh() = 0;
+  // The same after a live update of the bars: a window may render only what
+  // the update changed.
+  virtual void RefreshLiveBars() { RenderAndRefresh(); }
   // Post UM_RESUBSCRIBE (2626) to the main window.
   virtual void PostResubscribe() = 0;
   // Check the plain value-axis items (a spread is drawn on a value axis).

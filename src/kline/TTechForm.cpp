@@ -271,6 +271,26 @@ void TTechForm::RenderAndRefresh() {
   RefreshChart();
 }
 
+void TTechForm::RefreshLiveBars() {
+  if (!attached_ || pictureDc_ == nullptr) return;
+  std::vector<RECT> boxes;
+  // The cross-hair is drawn inverting: the whole copy takes it off and puts it back.
+  if (!RenderChanges(&boxes) || crossHair_ || HistoryTableShown() || loadPercent_ != 100) {
+    RefreshChart();
+    return;
+  }
+  // Only the parts rendered again go to the window, with the pieces drawn over them.
+  HDC window = GetDC(Handle());
+  if (window == nullptr) return;
+  for (const RECT& r : boxes)
+    BitBlt(window, r.left, r.top, RectWidth(r), RectHeight(r), pictureDc_, r.left, r.top, SRCCOPY);
+  ComposeTransient(window);
+  ReleaseDC(Handle(), window);
+  CrossHairShown = 0;
+  ChartDrawn = 1;
+  for (const RECT& r : boxes) update(QRect(r.left, r.top, RectWidth(r), RectHeight(r)));
+}
+
 void TTechForm::PostResubscribe() { PostMessage(QuoteHost().MainWindow(), UM_RESUBSCRIBE, 0, 0); }
 
 void TTechForm::RefreshChart() {
@@ -410,7 +430,9 @@ LRESULT TTechForm::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_TIMER:
       if (wParam == kSecondTimer) {
-        if (attached_ && model_->OnSecondTick()) RenderAndRefresh();
+        // The deferred computations move the newest values of the chain and
+        // the sub panes: rendered as a live update of the bars.
+        if (attached_ && model_->OnSecondTick()) RefreshLiveBars();
         return 0;
       }
       break;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "charts/ChartTypes.h"
@@ -49,6 +50,11 @@ class TTechForm : public TDrawView, public IKLineHost, public DrawToolTarget {
 
   // ---- IKLineHost
   void RenderAndRefresh() override;
+  // A live update of the bars: renders again only the parts of the picture
+  // the update changed (the last bars' columns, the pane titles, the status
+  // line, the last-price line's rows) when those can be told exactly, else
+  // the whole chart; either way the picture is what a whole render makes.
+  void RefreshLiveBars() override;
   void PostResubscribe() override;
   // The side panel's deal and trend agents: subscribed anew (mode 0) or
   // reloaded (mode 1) with the chart's own data.
@@ -56,6 +62,11 @@ class TTechForm : public TDrawView, public IKLineHost, public DrawToolTarget {
 
   // Renders the whole chart into the off-screen picture (no copy).
   void RenderChart();
+  // Renders into the picture what the bars' live update changed (no copy):
+  // false when it rendered the whole chart instead; boxes gets the parts.
+  bool RenderChanges(std::vector<RECT>* boxes = nullptr);
+  // The live updates rendered in parts (tests and benchmarks).
+  int PartialRenders() const { return partialRenders_; }
   void SetLoadPercent(int percent);
   void FormClose();
 
@@ -227,6 +238,38 @@ class TTechForm : public TDrawView, public IKLineHost, public DrawToolTarget {
   LineChart LineChartKey() const;
 
  private:
+  // What the picture shows of the data, taken after each render: the layout
+  // it depends on, the panes' ranges, the last-price row, the extremes'
+  // labels and, per visible slot, the bar and every painted value there.
+  struct PaintedState {
+    std::vector<std::int64_t> layout;
+    std::vector<double> ranges;
+    int lastPriceRow = -1;
+    std::vector<std::pair<std::int32_t, std::uint32_t>> labels;
+    std::vector<std::uint8_t> slotData;  // the slots' records one after another
+    std::vector<std::uint32_t> slotEnds;
+    int widestLine = 1;  // the thickest line output's width
+    bool partial = false;  // false: nothing of the picture may be rendered in parts
+  };
+  // The parts to render again: a box and the first slot painted inside it
+  // (-1 all); titlesOnly: the box is a pane's title strip.
+  struct RenderPart {
+    RECT box;
+    std::int32_t paintFrom;
+    bool titlesOnly = false;
+  };
+  PaintedState TakePainted() const;
+  // The parts that make the picture of `now` from the one of painted_;
+  // false when only a whole render does.
+  bool PartsToRender(const PaintedState& now, std::vector<RenderPart>* parts) const;
+  // The rendering itself: the whole chart, or (box) only what falls in the
+  // box, with the outputs painted from slot paintFrom.
+  void RenderPass(const RECT* box, std::int32_t paintFrom, bool titlesOnly = false);
+  // Where pane i's titles go: the strip a render fills before it writes them.
+  RECT TitleStrip(int pane) const;
+  // Whether r is in the rendered part (everything in a whole render).
+  bool InPass(const RECT& r) const;
+
   // PopupMenu1's K-line items, added once.
   void BuildKLineMenu();
   void ShowHistoryTable();
@@ -319,6 +362,9 @@ class TTechForm : public TDrawView, public IKLineHost, public DrawToolTarget {
   HBITMAP pictureBitmap_ = nullptr;
   HGDIOBJ oldBitmap_ = nullptr;
   int renders_ = 0;
+  int partialRenders_ = 0;
+  PaintedState painted_;
+  const RECT* passBox_ = nullptr;  // the part being rendered, null for the whole chart
   int loadPercent_ = 100;
   bool attached_ = false;
   bool crossHair_ = false;

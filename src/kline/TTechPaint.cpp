@@ -25,6 +25,7 @@
 #include "market/UtilSettings.h"
 #include "platform/painting/Dc.h"
 #include "platform/painting/Gdi.h"
+#include "platform/painting/GdiExtended.h"
 #include "platform/text/GbkCodec.h"
 #include "platform/windows/WindowRegistry.h"
 
@@ -132,15 +133,65 @@ std::int32_t TTechForm::PositionAt(int x) const {
 void TTechForm::RenderChart() {
   if (HistoryTableShown()) {
     UpdateHistoryTable();
+    painted_ = PaintedState{};
     return;
   }
+  ++renders_;
+  RenderPass(nullptr, -1);
+  painted_ = TakePainted();
+  // The parts are rendered on the ranges taken here: only while they are the render's.
+  for (int i = 0; i < model_->PaneCount && painted_.partial; ++i)
+    if (painted_.ranges.size() > static_cast<std::size_t>(2 * i + 1) &&
+        (painted_.ranges[2 * i] != PaneRanges[i][0] || painted_.ranges[2 * i + 1] != PaneRanges[i][1]))
+      painted_.partial = false;
+}
+
+bool TTechForm::InPass(const RECT& r) const {
+  if (passBox_ == nullptr) return true;
+  const RECT& b = *passBox_;
+  return r.left < b.right && b.left < r.right && r.top < b.bottom && b.top < r.bottom;
+}
+
+void TTechForm::RenderPass(const RECT* box, std::int32_t paintFrom, bool titlesOnly) {
   const ChartPaintHost host;
   KLineModel& m = *model_;
   HDC dc = pictureDc_;
   const RECT chart = m.ChartRect;
+  // A part: everything drawn keeps to its box, the DCs' drawing and the
+  // writes straight into the bits alike.
+  struct Clip {
+    Clip(TTechForm& f, HDC a, const RECT* box) : form(f), dc(a), on(box != nullptr) {
+      form.passBox_ = box;
+      if (!on) return;
+      form.picture_.SetWriteBox(box);
+      IntersectClipRect(dc, box->left, box->top, box->right, box->bottom);
+      if (HDC own = form.picture_.GetDC()) IntersectClipRect(own, box->left, box->top, box->right, box->bottom);
+    }
+    ~Clip() {
+      form.passBox_ = nullptr;
+      if (!on) return;
+      form.picture_.SetWriteBox(nullptr);
+      SelectClipRgn(dc, nullptr);
+      if (HDC own = form.picture_.GetDC()) SelectClipRgn(own, nullptr);
+    }
+    TTechForm& form;
+    HDC dc;
+    bool on;
+  } clip(*this, dc, box);
+  const RECT topStrip{chart.left, chart.top, chart.right, chart.top + kTitleStripHeight};
+  const RECT timeStrip{chart.left, chart.bottom - kTimeAxisHeight, chart.right, chart.bottom};
+  if (titlesOnly) {
+    // Within a pane's title strip a render ends as the strip's fill, the
+    // titles and what is drawn over them: the rest need not run.
+    m.CursorBar = -1;
+    if (crossHair_ && m.Axis.Count() != 0 && InPlotArea(lastMouse_)) m.CursorBar = PositionAt(lastMouse_.x);
+    PaintPaneTitles(dc);
+    PaintInteractive(dc);
+    PaintProjectionTable(dc);
+    return;
+  }
   Fill(dc, chart, Colour(1));
-  ++renders_;
-  titleExtent_ = 0;
+  if (InPass(topStrip)) titleExtent_ = 0;
   m.CursorBar = -1;
   if (m.Instrument == nullptr) return;  // no name record: the chart stays empty
 
@@ -167,13 +218,13 @@ void TTechForm::RenderChart() {
 
   // Title, the overlay link and the period label in the axis corner.
   const std::string period = platform::GBK(PeriodLabel(m.View().period, m.View().cycleN));
-  {
+  if (InPass(topStrip)) {
     ScopedFont font(dc, 16);
     SetTextColor(dc, Colour(30));
     TextGbk(dc, chart.left + 2, 3, ChartTitle(*m.Instrument, period, m.Adjust));
   }
-  PaintOverlayLink(dc);
-  {
+  if (InPass(topStrip)) PaintOverlayLink(dc);
+  if (InPass(timeStrip)) {
     ScopedFont font07(dc, 7);
     SetTextColor(dc, Colour(30));
     const SIZE s = ExtentGbk(dc, period);
@@ -188,12 +239,14 @@ void TTechForm::RenderChart() {
   const double gap = kZoomBarGap[m.ZoomLevel];
   const int plotLeft = PlotLeft();
   const int plotRight = PlotRight();
-  for (int i = 0; i < m.PaneCount; ++i) {
+  // A part keeps the ranges: it is rendered only when they stay as they are.
+  for (int i = 0; i < m.PaneCount && box == nullptr; ++i) {
     PaneRanges[i][0] = 0;
     PaneRanges[i][1] = kEmptyRangeHigh;
   }
   if (count != 0) {
     PaneWindow window;
+    window.paintFrom = paintFrom;
     window.firstIndex = static_cast<std::int32_t>(first);
     window.visibleCount = static_cast<std::int32_t>(visible);
     window.times = m.Axis.Data();
@@ -216,7 +269,7 @@ void TTechForm::RenderChart() {
     PaintMarkedInterval(dc, first);
     PaintMarks(dc, first, visible);
 
-    {
+    if (InPass(timeStrip)) {
       ScopedFont font07(dc, 7);
       SetTextColor(dc, Colour(30));
       const std::vector<AxisLabel> labels =
@@ -225,10 +278,10 @@ void TTechForm::RenderChart() {
       for (const AxisLabel& label : labels) TextGbk(dc, label.left, chart.bottom - kTimeAxisHeight + 2, label.text);
     }
 
-    PaintMainPane(window, width, gap);
+    if (InPass(m.PaneRects[0])) PaintMainPane(window, width, gap);
     for (int i = 1; i < m.PaneCount; ++i) {
       CVxIndex* indicator = m.PaneIndex[i].get();
-      if (indicator == nullptr || indicator->barsComputed == 0) continue;
+      if (indicator == nullptr || indicator->barsComputed == 0 || !InPass(m.PaneRects[i])) continue;
       const RECT plot = PlotRect(i);
       const RECT labels = AxisRect(i);
       double low = 0, high = 0;
@@ -241,7 +294,7 @@ void TTechForm::RenderChart() {
   }
 
   if (crossHair_ && count != 0 && InPlotArea(lastMouse_)) m.CursorBar = PositionAt(lastMouse_.x);
-  PaintStatusLine(dc);
+  if (InPass(topStrip)) PaintStatusLine(dc);
   PaintPaneTitles(dc);
   PaintInteractive(dc);
   PaintProjectionTable(dc);
@@ -301,8 +354,10 @@ void TTechForm::PaintMainPane(const PaneWindow& window, double width, double gap
   }
 
   const bool overlays = m.ShowsOverlays();
-  bool found =
-      indicator->barsComputed != 0 && GetIndexValueRange(indicator, plot, window, low, high, reversed, !overlays);
+  // A part is rendered on the ranges of the render before (they stay as they are).
+  const bool kept = passBox_ != nullptr && !overlays;
+  bool found = !kept && indicator->barsComputed != 0 &&
+               GetIndexValueRange(indicator, plot, window, low, high, reversed, !overlays);
   const bool absolute = overlays && m.Overlays->Mode == kOverlayAbsolute;
   for (COverlappedStock* node = overlays ? m.Overlays.get() : nullptr; node != nullptr; node = node->Next.get()) {
     PaneWindow own = window;
@@ -327,7 +382,10 @@ void TTechForm::PaintMainPane(const PaneWindow& window, double width, double gap
     node->RangeLow = nl;
     node->RangeHigh = nh;
   }
-  if (found) {
+  if (kept) {
+    low = PaneRanges[0][0];
+    high = PaneRanges[0][1];
+  } else if (found) {
     ApplyPaneMargins(h, reversed, low, high);
   } else {
     low = 0;
@@ -403,9 +461,10 @@ void TTechForm::PaintMarkedInterval(HDC dc, std::uint32_t first) {
   const COLORREF back = Colour(1);
   const bool dark = IsDarkBackground(back);
   const COLORREF tint = dark ? RGB(0, 0, 255) : RGB(255, 255, 0);
-  const int top = std::max(pane.top + 26, 0), bottom = std::min(pane.bottom - 15, picture_.GetHeight());
+  const RECT box = picture_.WriteBox();
+  const int top = std::max<int>(pane.top + 26, box.top), bottom = std::min<int>(pane.bottom - 15, box.bottom);
   for (int y = top; y < bottom; ++y) {
-    for (int x = std::max(x1, 0); x < std::min(x2, picture_.GetWidth()); ++x) {
+    for (int x = std::max<int>(x1, box.left); x < std::min<int>(x2, box.right); ++x) {
       BYTE* p = picture_.PixelAt(x, y);
       p[0] = static_cast<BYTE>((Blue(tint) * 85 + p[0] * 170) / 255);
       p[1] = static_cast<BYTE>((Green(tint) * 85 + p[1] * 170) / 255);
@@ -454,8 +513,8 @@ void TTechForm::PaintPaneTitles(HDC dc, bool whole) {
     from = 1;
   }
   for (int i = from; i < m.PaneCount; ++i) {
-    const RECT plot = PlotRect(i);
-    const RECT strip{plot.left + 2, m.PaneRects[i].top + 3, plot.right - 1, m.PaneRects[i].top + 17};
+    const RECT strip = TitleStrip(i);
+    if (!InPass(strip)) continue;
     FillTitleStrip(dc, strip, i, whole);
     int x = strip.left;
     for (CVxIndex* ind = m.PaneIndex[i].get(); ind != nullptr; ind = ind->next.get()) {
@@ -477,6 +536,11 @@ void TTechForm::PaintPaneTitles(HDC dc, bool whole) {
     }
     titleRight_[i] = std::min<int>(x, strip.right);
   }
+}
+
+RECT TTechForm::TitleStrip(int pane) const {
+  const RECT plot = PlotRect(pane);
+  return RECT{plot.left + 2, model_->PaneRects[pane].top + 3, plot.right - 1, model_->PaneRects[pane].top + 17};
 }
 
 // The background of a title strip: all of it in a render, only as far as the
