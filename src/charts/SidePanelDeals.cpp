@@ -134,7 +134,90 @@ void TDrawView::ShowNewestDeal() {
   if (g.topRow < g.fixedRows) g.topRow = g.fixedRows;
 }
 
+TDrawView::DealRowsSource TDrawView::CurrentDealRowsSource() const {
+  DealRowsSource s;
+  s.agent = tickAgent_ >= 0 ? tickAgent_ : tickDetailAgent_;
+  if (const CDataAgent* a = CDataAgent::At(s.agent); a != nullptr && a->IsActive()) {
+    s.records = a->data;
+    s.held = a->count;
+    s.appended = a->cycle;
+    if (s.records != nullptr && s.held > 0)
+      std::memcpy(&s.newest, static_cast<const STKTICK*>(s.records) + (s.held - 1), sizeof s.newest);
+  }
+  const STKTICK* before = nullptr;
+  DealSource(&s.listed, &before);
+  s.instrument = m_Attr.instrument.Value();
+  s.threshold = BigOrderThreshold;
+  s.panelWidth = panel1_->width();
+  s.labelFont = ViewFonts().panel2;
+  s.valueFont = ViewFonts().panel3;
+  s.valid = true;
+  return s;
+}
+
+bool TDrawView::AddNewDealRows() {
+  const DealRowsSource& was = dealRows_;
+  if (!was.valid || BrokerQueueShown) return false;
+  const DealRowsSource now = CurrentDealRowsSource();
+  if (now.agent != was.agent || now.records != was.records || now.records == nullptr ||
+      now.instrument != was.instrument || now.threshold != was.threshold || now.panelWidth != was.panelWidth ||
+      now.labelFont != was.labelFont || now.valueFont != was.valueFont)
+    return false;
+  // Only live appends since: as many more held as appended, the newest held
+  // then still in its place.
+  const int added = now.held - was.held;
+  if (added < 0 || now.appended < was.appended || now.appended - was.appended != static_cast<std::uint32_t>(added))
+    return false;
+  if (was.held > 0 &&
+      std::memcmp(static_cast<const STKTICK*>(now.records) + (was.held - 1), &was.newest, sizeof was.newest) != 0)
+    return false;
+  // The listed deals are the newest held: the first listed moved by `shift`.
+  const int shift = (now.held - now.listed) - (was.held - was.listed);
+  if (shift < 0 || shift > was.listed) return false;
+  int rows = now.listed + 1;
+  if (BigOrderThreshold >= 2) {
+    if (BigDealIndex == nullptr) return false;
+    int used = 0;
+    for (int i = 0; i < bigDealCount_; ++i) {
+      if (BigDealIndex[i] < static_cast<std::uint32_t>(shift)) continue;
+      BigDealIndex[used++] = BigDealIndex[i] - static_cast<std::uint32_t>(shift);
+    }
+    int n = 0;
+    const STKTICK* before = nullptr;
+    const STKTICK* deals = DealSource(&n, &before);
+    bigDealCount_ = IndexBigDeals(deals, was.listed - shift, n, used);
+    rows = bigDealCount_ + 1;
+  }
+  dealRows_ = now;
+  SettleDealRows(rows, false);
+  return true;
+}
+
+int TDrawView::IndexBigDeals(const STKTICK* deals, int from, int n, int used) {
+  const double least = static_cast<double>(charts::VolumeUnitOf(m_Attr.instrument)) * BigOrderThreshold;
+  auto count = static_cast<std::uint32_t>(used);
+  for (int i = from; i < n; ++i) {
+    if (deals[i].volume < least) continue;
+    if (count == BigDealCapacity) {
+      // Doubled when full; when that fails the list ends here.
+      const std::uint32_t grown = std::max<std::uint32_t>(1024, BigDealCapacity * 2);
+      auto* bigger = static_cast<std::uint32_t*>(MemAlloc(grown * sizeof(std::uint32_t)));
+      if (bigger == nullptr) break;
+      if (BigDealIndex != nullptr) std::memcpy(bigger, BigDealIndex, count * sizeof(std::uint32_t));
+      MemFree(BigDealIndex);
+      BigDealIndex = bigger;
+      BigDealCapacity = grown;
+    }
+    BigDealIndex[count++] = static_cast<std::uint32_t>(i);
+  }
+  return static_cast<int>(count);
+}
+
 void TDrawView::FillDealGrid(bool force) {
+  // New deals of a notice add their rows; the measuring and the count of
+  // every row are for the rest.
+  if (!force && AddNewDealRows()) return;
+  dealRows_.valid = false;
   DealGridState& g = DealGrid;
   const ViewFontSet& fonts = ViewFonts();
   HDC measure = CreateCompatibleDC(nullptr);
@@ -176,25 +259,15 @@ void TDrawView::FillDealGrid(bool force) {
   const STKTICK* deals = DealSource(&n, &before);
   int rows = n + 1;
   if (BigOrderThreshold >= 2) {
-    const double least = static_cast<double>(charts::VolumeUnitOf(m_Attr.instrument)) * BigOrderThreshold;
-    std::uint32_t used = 0;
-    for (int i = 0; i < n; ++i) {
-      if (deals[i].volume < least) continue;
-      if (used == BigDealCapacity) {
-        // Doubled when full; when that fails the list ends here.
-        const std::uint32_t grown = std::max<std::uint32_t>(1024, BigDealCapacity * 2);
-        auto* bigger = static_cast<std::uint32_t*>(MemAlloc(grown * sizeof(std::uint32_t)));
-        if (bigger == nullptr) break;
-        if (BigDealIndex != nullptr) std::memcpy(bigger, BigDealIndex, used * sizeof(std::uint32_t));
-        MemFree(BigDealIndex);
-        BigDealIndex = bigger;
-        BigDealCapacity = grown;
-      }
-      BigDealIndex[used++] = static_cast<std::uint32_t>(i);
-    }
-    bigDealCount_ = static_cast<int>(used);
+    bigDealCount_ = IndexBigDeals(deals, 0, n, 0);
     rows = bigDealCount_ + 1;
   }
+  dealRows_ = CurrentDealRowsSource();
+  SettleDealRows(rows, force);
+}
+
+void TDrawView::SettleDealRows(int rows, bool force) {
+  DealGridState& g = DealGrid;
   const int fixed = rows >= 2 ? 1 : 0;
   g.rowCount = rows;
   g.fixedRows = fixed;

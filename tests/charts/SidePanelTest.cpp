@@ -527,6 +527,87 @@ TEST_F(SidePanelTest, PausedGridKeepsItsRowWhileDealsArriveAndScrolling) {
   EXPECT_EQ(g.row, 45);
 }
 
+// Deals pushed one at a time, as the live-quote client hands them to the
+// agents, add their rows to the grid at the agent's notice: its rows, the shown and current rows,
+// the cells and the picture are those a full refill of the same deals makes.
+TEST_F(SidePanelTest, PushedDealsAddTheirRowsAsAFullRefillShowsThem) {
+  TMarketData* m = TDataIO::Market(kFuturesMarket);
+  m->MutableInfo().classes[0].dayStart = 0;  // trading round the clock
+  m->MutableInfo().classes[0].dayEnd = 1440;
+  m->SetMarketTime(fixtures::Packed(2026, 12, 15, 10, 0));
+  STKREAL& q = e.Quote(kFuturesMarket, 0);
+  q.prevSettle = 3003;
+  q.prevOpenInterest = 500;
+  q.amount = 500;
+  int pushed = 0;
+  auto push = [&](TestChartView& v) {
+    ++pushed;
+    q.last = 3000 + static_cast<std::uint32_t>(pushed % 7);
+    q.currentVolume = 1.0f + static_cast<float>(pushed % 5);
+    q.volume += q.currentVolume;
+    q.amount += static_cast<float>(pushed % 3 - 1);
+    CDataAgent::DispatchQuote(v.m_Attr.instrument.Value(), q, kAgentTraded | (pushed % 2 ? kAgentOuter : kAgentInner));
+    e.env.driver.ProcessPending();
+    v.FillDealGrid(false);  // the chart forms' handling of the agent's notice
+  };
+  struct Shot {
+    int rowCount, fixedRows, topRow, row;
+    std::vector<int> widths;
+    std::vector<std::pair<std::string, COLORREF>> cells;
+    QImage picture;
+  };
+  auto shoot = [](TestChartView& v) {
+    const DealGridState& g = v.DealGrid;
+    Shot s{g.rowCount, g.fixedRows, g.topRow, g.row, std::vector<int>(g.colWidths, g.colWidths + 5), {}, {}};
+    for (int row = 0; row < g.rowCount; ++row)
+      for (int col = 0; col < g.colCount; ++col) {
+        const DealCellText c = v.DealCell(col, row);
+        s.cells.emplace_back(c.text, c.colour);
+      }
+    s.picture = v.StringGrid1()->Picture();
+    return s;
+  };
+  const struct {
+    const char* what;
+    int agent;
+    int threshold;
+    std::uint32_t property;
+    int deals;
+  } cases[] = {
+      {"the newest 50 of more", kAgentRecentTicks, 0, 0, 75},
+      {"all the day's deals", kAgentTicks, 0, 0, 45},
+      {"big orders of the day", kAgentTicks, 3, 0, 45},
+      {"big orders among the newest 50", kAgentRecentTicks, 3, 0, 75},
+      {"newest on top", kAgentRecentTicks, 0, kPropertyNewestDealOnTop, 60},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestChartView& v = Open(e.Stk(kFuturesMarket, 0), {}, nullptr, c.property);
+    ASSERT_TRUE(v.PanelShown());
+    v.SubscribeAgent(c.agent);
+    v.BigOrderThreshold = c.threshold;
+    v.FillDealGrid(true);
+    const int first = v.DealGrid.rowCount;
+    for (int i = 1; i <= c.deals; ++i) {
+      push(v);
+      if (i != 20 && i != c.deals) continue;
+      SCOPED_TRACE(i);
+      const Shot added = shoot(v);
+      v.FillDealGrid(true);
+      const Shot full = shoot(v);
+      EXPECT_EQ(added.rowCount, full.rowCount);
+      EXPECT_GT(added.rowCount, first);
+      EXPECT_EQ(added.fixedRows, full.fixedRows);
+      EXPECT_EQ(added.topRow, full.topRow);
+      EXPECT_EQ(added.row, full.row);
+      EXPECT_EQ(added.widths, full.widths);
+      EXPECT_EQ(added.cells, full.cells);
+      EXPECT_TRUE(added.picture == full.picture);
+    }
+    if (c.agent == kAgentRecentTicks && c.threshold == 0) EXPECT_EQ(v.DealGrid.rowCount, 51);
+  }
+}
+
 TEST_F(SidePanelTest, BrokerQueueWithNamesFromTheBrokerList) {
   TMarketData* hk = TDataIO::Market(kHongKong);
   ASSERT_NE(hk->BrokerQueues(), nullptr);
