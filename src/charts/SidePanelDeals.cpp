@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "charts/ChartInstrument.h"
 #include "charts/ChartViewHost.h"
@@ -21,6 +23,7 @@
 #include "market/TMarketData.h"
 #include "market/UtilSettings.h"
 #include "platform/files/FileApi.h"
+#include "platform/painting/Dc.h"
 #include "platform/text/GbkCodec.h"
 #include "platform/windows/MessageQueue.h"
 #include "platform/windows/WinApi.h"
@@ -218,6 +221,7 @@ void TDrawView::FillDealGrid(bool force) {
   // every row are for the rest.
   if (!force && AddNewDealRows()) return;
   dealRows_.valid = false;
+  dealPicture_ = DealGridPicture{};
   DealGridState& g = DealGrid;
   const ViewFontSet& fonts = ViewFonts();
   HDC measure = CreateCompatibleDC(nullptr);
@@ -434,25 +438,104 @@ void TDrawView::showbrokerClick() {
 
 void ReleaseBrokerList() { g_brokerList.reset(); }
 
+std::string TDrawView::DealGridLook(HDC dc, const RECT& area) const {
+  std::string look;
+  auto put = [&look](const auto& value) { look.append(reinterpret_cast<const char*>(&value), sizeof value); };
+  put(dc->surface().at(0, 0));
+  put(area);
+  put(DealGrid.rowHeight);
+  put(DealGrid.colCount);
+  put(DealGrid.colWidths);
+  put(Key(1));
+  put(Key(33));
+  put(ViewFonts().panel2);
+  put(ViewFonts().panel3);
+  put(panel1_->height() - BoardHeight > 0);
+  return look;
+}
+
 void TDrawView::PaintDealGrid(HDC dc, const RECT& area) {
-  HBRUSH back = CreateSolidBrush(Key(1));
-  FillRect(dc, &area, back);
-  DeleteObject(back);
-  SetBkMode(dc, TRANSPARENT);
   const DealGridState& g = DealGrid;
   const int rowHeight = std::max(1, g.rowHeight);
-  int y = 0;
-  auto paintRow = [&](int row) {
+  // The rows shown, top to bottom: the fixed ones, then from the top row on.
+  std::vector<int> shown;
+  for (int row = 0; row < g.fixedRows && row < g.rowCount; ++row) shown.push_back(row);
+  for (int row = g.topRow; row < g.rowCount && static_cast<int>(shown.size()) * rowHeight < area.bottom; ++row)
+    shown.push_back(row);
+  const int n = static_cast<int>(shown.size());
+  std::vector<std::vector<DealCellText>> texts(shown.size());
+  std::vector<std::string> rows(shown.size());
+  const bool drawn = panel1_->height() - BoardHeight > 0;
+  for (int i = 0; i < n; ++i) {
+    texts[i].resize(static_cast<std::size_t>(g.colCount));
+    std::string& cells = rows[i];
+    for (int col = 0; col < g.colCount; ++col) {
+      if (g.colWidths[col] <= 0 || !drawn) continue;
+      const DealCellText& t = texts[i][col] = DealCell(col, shown[i]);
+      cells += t.text;
+      cells += '\0';
+      cells.append(reinterpret_cast<const char*>(&t.colour), sizeof t.colour);
+      cells += static_cast<char>(t.mode);
+      cells += t.labelFont ? 'L' : 'V';
+    }
+    const bool highlighted = !(BrokerQueueShown && charts::MarketTypeOf(m_Attr.instrument) == kMarketHongKong) &&
+                             DealGridPaused && g.rowCount > 1 && shown[i] == g.row;
+    cells += highlighted ? 'H' : '-';
+  }
+  std::string look = DealGridLook(dc, area);
+  const DealGridPicture& was = dealPicture_;
+  const bool again = was.look == look;
+  const int m = static_cast<int>(was.rows.size());
+  // A row of the picture can move when it was shown whole.
+  auto whole = [&](int i) { return (i + 1) * rowHeight <= area.bottom; };
+  // The longest run of rows the picture shows elsewhere: moved as one block.
+  int runFrom = 0, runLength = 0, runShift = 0;
+  if (again) {
+    for (int d = 1 - n; d < m; ++d) {
+      if (d == 0) continue;
+      int run = 0;
+      for (int i = 0; i < n; ++i) {
+        const int j = i + d;
+        if (j >= 0 && j < m && whole(j) && rows[i] == was.rows[j]) {
+          if (++run > runLength) {
+            runLength = run;
+            runFrom = i - run + 1;
+            runShift = d;
+          }
+        } else {
+          run = 0;
+        }
+      }
+    }
+  }
+  HBRUSH back = CreateSolidBrush(Key(1));
+  if (!again) FillRect(dc, &area, back);
+  SetBkMode(dc, TRANSPARENT);
+  const int width = area.right - area.left;
+  if (runLength > 0)
+    BitBlt(dc, area.left, runFrom * rowHeight, width, runLength * rowHeight, dc, area.left,
+           (runFrom + runShift) * rowHeight, SRCCOPY);
+  for (int i = 0; i < n; ++i) {
+    if (again) {
+      if (i >= runFrom && i < runFrom + runLength) continue;  // moved
+      if (i < m && rows[i] == was.rows[i] && whole(i)) continue;  // in its place, untouched by the move
+      const RECT strip{area.left, i * rowHeight, area.right, std::min(static_cast<int>(area.bottom), (i + 1) * rowHeight)};
+      FillRect(dc, &strip, back);
+    }
     int x = 0;
     for (int col = 0; col < g.colCount; ++col) {
-      const RECT cell{x, y, x + g.colWidths[col], y + rowHeight};
-      if (g.colWidths[col] > 0) DrawDealCell(dc, col, row, cell);
+      const RECT cell{x, i * rowHeight, x + g.colWidths[col], (i + 1) * rowHeight};
+      if (g.colWidths[col] > 0) DrawDealCell(dc, col, shown[i], cell, texts[i][col]);
       x += g.colWidths[col];
     }
-    y += rowHeight;
-  };
-  for (int row = 0; row < g.fixedRows && row < g.rowCount; ++row) paintRow(row);
-  for (int row = g.topRow; row < g.rowCount && y < area.bottom; ++row) paintRow(row);
+  }
+  if (again && n * rowHeight < area.bottom) {
+    const RECT rest{area.left, n * rowHeight, area.right, area.bottom};
+    FillRect(dc, &rest, back);
+  }
+  DeleteObject(back);
+  dealPicture_.look = std::move(look);
+  dealPicture_.rows = std::move(rows);
 }
 
 DealCellText TDrawView::DealCell(int column, int row) const {
@@ -564,11 +647,11 @@ DealCellText TDrawView::DealCell(int column, int row) const {
   }
 }
 
-void TDrawView::DrawDealCell(HDC dc, int column, int row, const RECT& cell) {
-  // The grid's background is filled once for all its cells (PaintDealGrid).
+void TDrawView::DrawDealCell(HDC dc, int column, int row, const RECT& cell, const DealCellText& text) {
+  // The grid's background is filled for all its cells, or a moved grid's for
+  // the row (PaintDealGrid).
   if (panel1_->height() - BoardHeight <= 0) return;
   const DealGridState& g = DealGrid;
-  const DealCellText text = DealCell(column, row);
   if (!text.text.empty()) {
     const ViewFontSet& fonts = ViewFonts();
     DrawCellText(dc, cell, text.text, text.mode, text.labelFont ? fonts.panel2 : fonts.panel3, text.colour);

@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "market/MarketRecords.h"
 #include "pages/PaneMessages.h"
@@ -334,7 +335,17 @@ class TDrawView : public TChildView {
   int DrawQuoteBoard(HDC dc, int width);
   void PaintPriceVolumeBox(HDC dc, int width);
   void PaintDealGrid(HDC dc, const RECT& area);
-  void DrawDealCell(HDC dc, int column, int row, const RECT& cell);
+  void DrawDealCell(HDC dc, int column, int row, const RECT& cell, const DealCellText& text);
+  // The deal grid's picture as last painted: what every row's pixels depend on
+  // besides its cells (the canvas, sizes, fonts, background), and each painted
+  // row's cells, top to bottom. A repaint moves the rows still shown and draws
+  // only the others.
+  struct DealGridPicture {
+    std::string look;
+    std::vector<std::string> rows;
+  };
+  std::string DealGridLook(HDC dc, const RECT& area) const;
+  DealGridPicture dealPicture_;
   void ShowNewestDeal();
   // What the deal grid's rows were last counted from. A notice of new deals
   // adds rows for those alone while the source only grew since and nothing the

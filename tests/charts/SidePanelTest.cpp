@@ -25,6 +25,7 @@
 #include "market/TMarketData.h"
 #include "platform/TempFolder.h"
 #include "platform/files/FileApi.h"
+#include "platform/painting/Dc.h"
 
 namespace {
 
@@ -567,6 +568,16 @@ TEST_F(SidePanelTest, PushedDealsAddTheirRowsAsAFullRefillShowsThem) {
     s.picture = v.StringGrid1()->Picture();
     return s;
   };
+  // The grid's picture as a paint of the whole grid makes it now (into an
+  // image of its own; the grid's next paint then draws all of it again, and
+  // the one after that is back to moving rows).
+  auto painted = [](TestChartView& v) {
+    QImage whole(v.StringGrid1()->size(), QImage::Format_RGB32);
+    platform::Dc dc(whole);
+    v.StringGrid1()->PaintTo(&dc);
+    v.StringGrid1()->Picture();
+    return whole;
+  };
   const struct {
     const char* what;
     int agent;
@@ -590,6 +601,10 @@ TEST_F(SidePanelTest, PushedDealsAddTheirRowsAsAFullRefillShowsThem) {
     const int first = v.DealGrid.rowCount;
     for (int i = 1; i <= c.deals; ++i) {
       push(v);
+      if (i % 7 == 0) {
+        const QImage shown = v.StringGrid1()->Picture();
+        EXPECT_TRUE(shown == painted(v)) << i;
+      }
       if (i != 20 && i != c.deals) continue;
       SCOPED_TRACE(i);
       const Shot added = shoot(v);
@@ -605,6 +620,26 @@ TEST_F(SidePanelTest, PushedDealsAddTheirRowsAsAFullRefillShowsThem) {
       EXPECT_TRUE(added.picture == full.picture);
     }
     if (c.agent == kAgentRecentTicks && c.threshold == 0) EXPECT_EQ(v.DealGrid.rowCount, 51);
+  }
+  // Held for browsing: the marked row stepped, deals arriving under it, the
+  // grid scrolled; each picture as a whole paint makes it.
+  TestChartView& v = Open(e.Stk(kFuturesMarket, 0));
+  v.SubscribeAgent(kAgentRecentTicks);
+  v.FillDealGrid(true);
+  for (int i = 0; i < 60; ++i) push(v);
+  v.StringGrid1DblClick();  // browsing takes all the day's deals: those from now on
+  ASSERT_EQ(v.DealGridPaused, 1);
+  for (int i = 0; i < 40; ++i) push(v);
+  ASSERT_GT(v.DealGrid.rowCount, v.DealGridVisibleRows());
+  const std::function<void()> steps[] = {
+      [&] { v.StepDealGridRow(38); }, [&] { v.StepDealGridRow(38); }, [&] { push(v); },
+      [&] { v.StepDealGridRow(40); }, [&] { v.SetDealGridTopRow(v.DealGrid.topRow - 3); v.StringGrid1()->Repaint(); },
+      [&] { push(v); }, [&] { v.StringGrid1DblClick(); }, [&] { push(v); }};
+  int step = 0;
+  for (const auto& s : steps) {
+    s();
+    const QImage shown = v.StringGrid1()->Picture();
+    EXPECT_TRUE(shown == painted(v)) << "step " << step++;
   }
 }
 
