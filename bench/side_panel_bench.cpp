@@ -8,6 +8,7 @@
 // of the panel's size for every deal.
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
@@ -114,6 +115,25 @@ void BM_SidePanelDealStream(benchmark::State& state) {
   state.counters["grid_rows"] = b.view->DealGrid.rowCount;
 }
 BENCHMARK(BM_SidePanelDealStream)->Unit(benchmark::kMicrosecond);
+
+// The same stream with Qt's paints after each deal, as on a shown window: the
+// board's and the deal list's pictures reach the window's backing store.
+void BM_SidePanelDealStreamShown(benchmark::State& state) {
+  SidePanelBench& b = Fixture();
+  if (!b.ok || b.view == nullptr || !b.view->PanelShown()) {
+    state.SkipWithError("market tables or side panel");
+    return;
+  }
+  QCoreApplication::processEvents();
+  int i = 0;
+  for (auto _ : state) {
+    b.Push(++i);
+    if (i % 25 == 0) b.view->Timer1Timer();
+    QCoreApplication::processEvents();
+  }
+  state.SetItemsProcessed(i);
+}
+BENCHMARK(BM_SidePanelDealStreamShown)->Unit(benchmark::kMicrosecond);
 
 // Anchor: the board's 26 items and the deal rows the grid shows, written by
 // QPainter onto an image of the panel's size, once per deal.

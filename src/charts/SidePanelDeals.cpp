@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "charts/ChartInstrument.h"
 #include "charts/ChartViewHost.h"
@@ -21,6 +23,7 @@
 #include "market/TMarketData.h"
 #include "market/UtilSettings.h"
 #include "platform/files/FileApi.h"
+#include "platform/painting/Dc.h"
 #include "platform/text/GbkCodec.h"
 #include "platform/windows/MessageQueue.h"
 #include "platform/windows/WinApi.h"
@@ -134,7 +137,91 @@ void TDrawView::ShowNewestDeal() {
   if (g.topRow < g.fixedRows) g.topRow = g.fixedRows;
 }
 
+TDrawView::DealRowsSource TDrawView::CurrentDealRowsSource() const {
+  DealRowsSource s;
+  s.agent = tickAgent_ >= 0 ? tickAgent_ : tickDetailAgent_;
+  if (const CDataAgent* a = CDataAgent::At(s.agent); a != nullptr && a->IsActive()) {
+    s.records = a->data;
+    s.held = a->count;
+    s.appended = a->cycle;
+    if (s.records != nullptr && s.held > 0)
+      std::memcpy(&s.newest, static_cast<const STKTICK*>(s.records) + (s.held - 1), sizeof s.newest);
+  }
+  const STKTICK* before = nullptr;
+  DealSource(&s.listed, &before);
+  s.instrument = m_Attr.instrument.Value();
+  s.threshold = BigOrderThreshold;
+  s.panelWidth = panel1_->width();
+  s.labelFont = ViewFonts().panel2;
+  s.valueFont = ViewFonts().panel3;
+  s.valid = true;
+  return s;
+}
+
+bool TDrawView::AddNewDealRows() {
+  const DealRowsSource& was = dealRows_;
+  if (!was.valid || BrokerQueueShown) return false;
+  const DealRowsSource now = CurrentDealRowsSource();
+  if (now.agent != was.agent || now.records != was.records || now.records == nullptr ||
+      now.instrument != was.instrument || now.threshold != was.threshold || now.panelWidth != was.panelWidth ||
+      now.labelFont != was.labelFont || now.valueFont != was.valueFont)
+    return false;
+  // Only live appends since: as many more held as appended, the newest held
+  // then still in its place.
+  const int added = now.held - was.held;
+  if (added < 0 || now.appended < was.appended || now.appended - was.appended != static_cast<std::uint32_t>(added))
+    return false;
+  if (was.held > 0 &&
+      std::memcmp(static_cast<const STKTICK*>(now.records) + (was.held - 1), &was.newest, sizeof was.newest) != 0)
+    return false;
+  // The listed deals are the newest held: the first listed moved by `shift`.
+  const int shift = (now.held - now.listed) - (was.held - was.listed);
+  if (shift < 0 || shift > was.listed) return false;
+  int rows = now.listed + 1;
+  if (BigOrderThreshold >= 2) {
+    if (BigDealIndex == nullptr) return false;
+    int used = 0;
+    for (int i = 0; i < bigDealCount_; ++i) {
+      if (BigDealIndex[i] < static_cast<std::uint32_t>(shift)) continue;
+      BigDealIndex[used++] = BigDealIndex[i] - static_cast<std::uint32_t>(shift);
+    }
+    int n = 0;
+    const STKTICK* before = nullptr;
+    const STKTICK* deals = DealSource(&n, &before);
+    bigDealCount_ = IndexBigDeals(deals, was.listed - shift, n, used);
+    rows = bigDealCount_ + 1;
+  }
+  dealRows_ = now;
+  SettleDealRows(rows, false);
+  return true;
+}
+
+int TDrawView::IndexBigDeals(const STKTICK* deals, int from, int n, int used) {
+  const double least = static_cast<double>(charts::VolumeUnitOf(m_Attr.instrument)) * BigOrderThreshold;
+  auto count = static_cast<std::uint32_t>(used);
+  for (int i = from; i < n; ++i) {
+    if (deals[i].volume < least) continue;
+    if (count == BigDealCapacity) {
+      // Doubled when full; when that fails the list ends here.
+      const std::uint32_t grown = std::max<std::uint32_t>(1024, BigDealCapacity * 2);
+      auto* bigger = static_cast<std::uint32_t*>(MemAlloc(grown * sizeof(std::uint32_t)));
+      if (bigger == nullptr) break;
+      if (BigDealIndex != nullptr) std::memcpy(bigger, BigDealIndex, count * sizeof(std::uint32_t));
+      MemFree(BigDealIndex);
+      BigDealIndex = bigger;
+      BigDealCapacity = grown;
+    }
+    BigDealIndex[count++] = static_cast<std::uint32_t>(i);
+  }
+  return static_cast<int>(count);
+}
+
 void TDrawView::FillDealGrid(bool force) {
+  // New deals of a notice add their rows; the measuring and the count of
+  // every row are for the rest.
+  if (!force && AddNewDealRows()) return;
+  dealRows_.valid = false;
+  dealPicture_ = DealGridPicture{};
   DealGridState& g = DealGrid;
   const ViewFontSet& fonts = ViewFonts();
   HDC measure = CreateCompatibleDC(nullptr);
@@ -176,25 +263,15 @@ void TDrawView::FillDealGrid(bool force) {
   const STKTICK* deals = DealSource(&n, &before);
   int rows = n + 1;
   if (BigOrderThreshold >= 2) {
-    const double least = static_cast<double>(charts::VolumeUnitOf(m_Attr.instrument)) * BigOrderThreshold;
-    std::uint32_t used = 0;
-    for (int i = 0; i < n; ++i) {
-      if (deals[i].volume < least) continue;
-      if (used == BigDealCapacity) {
-        // Doubled when full; when that fails the list ends here.
-        const std::uint32_t grown = std::max<std::uint32_t>(1024, BigDealCapacity * 2);
-        auto* bigger = static_cast<std::uint32_t*>(MemAlloc(grown * sizeof(std::uint32_t)));
-        if (bigger == nullptr) break;
-        if (BigDealIndex != nullptr) std::memcpy(bigger, BigDealIndex, used * sizeof(std::uint32_t));
-        MemFree(BigDealIndex);
-        BigDealIndex = bigger;
-        BigDealCapacity = grown;
-      }
-      BigDealIndex[used++] = static_cast<std::uint32_t>(i);
-    }
-    bigDealCount_ = static_cast<int>(used);
+    bigDealCount_ = IndexBigDeals(deals, 0, n, 0);
     rows = bigDealCount_ + 1;
   }
+  dealRows_ = CurrentDealRowsSource();
+  SettleDealRows(rows, force);
+}
+
+void TDrawView::SettleDealRows(int rows, bool force) {
+  DealGridState& g = DealGrid;
   const int fixed = rows >= 2 ? 1 : 0;
   g.rowCount = rows;
   g.fixedRows = fixed;
@@ -361,25 +438,104 @@ void TDrawView::showbrokerClick() {
 
 void ReleaseBrokerList() { g_brokerList.reset(); }
 
+std::string TDrawView::DealGridLook(HDC dc, const RECT& area) const {
+  std::string look;
+  auto put = [&look](const auto& value) { look.append(reinterpret_cast<const char*>(&value), sizeof value); };
+  put(dc->surface().at(0, 0));
+  put(area);
+  put(DealGrid.rowHeight);
+  put(DealGrid.colCount);
+  put(DealGrid.colWidths);
+  put(Key(1));
+  put(Key(33));
+  put(ViewFonts().panel2);
+  put(ViewFonts().panel3);
+  put(panel1_->height() - BoardHeight > 0);
+  return look;
+}
+
 void TDrawView::PaintDealGrid(HDC dc, const RECT& area) {
-  HBRUSH back = CreateSolidBrush(Key(1));
-  FillRect(dc, &area, back);
-  DeleteObject(back);
-  SetBkMode(dc, TRANSPARENT);
   const DealGridState& g = DealGrid;
   const int rowHeight = std::max(1, g.rowHeight);
-  int y = 0;
-  auto paintRow = [&](int row) {
+  // The rows shown, top to bottom: the fixed ones, then from the top row on.
+  std::vector<int> shown;
+  for (int row = 0; row < g.fixedRows && row < g.rowCount; ++row) shown.push_back(row);
+  for (int row = g.topRow; row < g.rowCount && static_cast<int>(shown.size()) * rowHeight < area.bottom; ++row)
+    shown.push_back(row);
+  const int n = static_cast<int>(shown.size());
+  std::vector<std::vector<DealCellText>> texts(shown.size());
+  std::vector<std::string> rows(shown.size());
+  const bool drawn = panel1_->height() - BoardHeight > 0;
+  for (int i = 0; i < n; ++i) {
+    texts[i].resize(static_cast<std::size_t>(g.colCount));
+    std::string& cells = rows[i];
+    for (int col = 0; col < g.colCount; ++col) {
+      if (g.colWidths[col] <= 0 || !drawn) continue;
+      const DealCellText& t = texts[i][col] = DealCell(col, shown[i]);
+      cells += t.text;
+      cells += '\0';
+      cells.append(reinterpret_cast<const char*>(&t.colour), sizeof t.colour);
+      cells += static_cast<char>(t.mode);
+      cells += t.labelFont ? 'L' : 'V';
+    }
+    const bool highlighted = !(BrokerQueueShown && charts::MarketTypeOf(m_Attr.instrument) == kMarketHongKong) &&
+                             DealGridPaused && g.rowCount > 1 && shown[i] == g.row;
+    cells += highlighted ? 'H' : '-';
+  }
+  std::string look = DealGridLook(dc, area);
+  const DealGridPicture& was = dealPicture_;
+  const bool again = was.look == look;
+  const int m = static_cast<int>(was.rows.size());
+  // A row of the picture can move when it was shown whole.
+  auto whole = [&](int i) { return (i + 1) * rowHeight <= area.bottom; };
+  // The longest run of rows the picture shows elsewhere: moved as one block.
+  int runFrom = 0, runLength = 0, runShift = 0;
+  if (again) {
+    for (int d = 1 - n; d < m; ++d) {
+      if (d == 0) continue;
+      int run = 0;
+      for (int i = 0; i < n; ++i) {
+        const int j = i + d;
+        if (j >= 0 && j < m && whole(j) && rows[i] == was.rows[j]) {
+          if (++run > runLength) {
+            runLength = run;
+            runFrom = i - run + 1;
+            runShift = d;
+          }
+        } else {
+          run = 0;
+        }
+      }
+    }
+  }
+  HBRUSH back = CreateSolidBrush(Key(1));
+  if (!again) FillRect(dc, &area, back);
+  SetBkMode(dc, TRANSPARENT);
+  const int width = area.right - area.left;
+  if (runLength > 0)
+    BitBlt(dc, area.left, runFrom * rowHeight, width, runLength * rowHeight, dc, area.left,
+           (runFrom + runShift) * rowHeight, SRCCOPY);
+  for (int i = 0; i < n; ++i) {
+    if (again) {
+      if (i >= runFrom && i < runFrom + runLength) continue;  // moved
+      if (i < m && rows[i] == was.rows[i] && whole(i)) continue;  // in its place, untouched by the move
+      const RECT strip{area.left, i * rowHeight, area.right, std::min(static_cast<int>(area.bottom), (i + 1) * rowHeight)};
+      FillRect(dc, &strip, back);
+    }
     int x = 0;
     for (int col = 0; col < g.colCount; ++col) {
-      const RECT cell{x, y, x + g.colWidths[col], y + rowHeight};
-      if (g.colWidths[col] > 0) DrawDealCell(dc, col, row, cell);
+      const RECT cell{x, i * rowHeight, x + g.colWidths[col], (i + 1) * rowHeight};
+      if (g.colWidths[col] > 0) DrawDealCell(dc, col, shown[i], cell, texts[i][col]);
       x += g.colWidths[col];
     }
-    y += rowHeight;
-  };
-  for (int row = 0; row < g.fixedRows && row < g.rowCount; ++row) paintRow(row);
-  for (int row = g.topRow; row < g.rowCount && y < area.bottom; ++row) paintRow(row);
+  }
+  if (again && n * rowHeight < area.bottom) {
+    const RECT rest{area.left, n * rowHeight, area.right, area.bottom};
+    FillRect(dc, &rest, back);
+  }
+  DeleteObject(back);
+  dealPicture_.look = std::move(look);
+  dealPicture_.rows = std::move(rows);
 }
 
 DealCellText TDrawView::DealCell(int column, int row) const {
@@ -491,11 +647,11 @@ DealCellText TDrawView::DealCell(int column, int row) const {
   }
 }
 
-void TDrawView::DrawDealCell(HDC dc, int column, int row, const RECT& cell) {
-  // The grid's background is filled once for all its cells (PaintDealGrid).
+void TDrawView::DrawDealCell(HDC dc, int column, int row, const RECT& cell, const DealCellText& text) {
+  // The grid's background is filled for all its cells, or a moved grid's for
+  // the row (PaintDealGrid).
   if (panel1_->height() - BoardHeight <= 0) return;
   const DealGridState& g = DealGrid;
-  const DealCellText text = DealCell(column, row);
   if (!text.text.empty()) {
     const ViewFontSet& fonts = ViewFonts();
     DrawCellText(dc, cell, text.text, text.mode, text.labelFont ? fonts.panel2 : fonts.panel3, text.colour);

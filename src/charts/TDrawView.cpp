@@ -527,6 +527,7 @@ void TDrawView::FormClose() {
   BigDealCapacity = 0;
   MemFree(BigDealIndex);
   BigDealIndex = nullptr;
+  dealRows_.valid = false;
   chartCmdBox_.reset();
   CurrencyConversion = 0;
 }

@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "market/MarketRecords.h"
 #include "pages/PaneMessages.h"
@@ -334,8 +335,41 @@ class TDrawView : public TChildView {
   int DrawQuoteBoard(HDC dc, int width);
   void PaintPriceVolumeBox(HDC dc, int width);
   void PaintDealGrid(HDC dc, const RECT& area);
-  void DrawDealCell(HDC dc, int column, int row, const RECT& cell);
+  void DrawDealCell(HDC dc, int column, int row, const RECT& cell, const DealCellText& text);
+  // The deal grid's picture as last painted: what every row's pixels depend on
+  // besides its cells (the canvas, sizes, fonts, background), and each painted
+  // row's cells, top to bottom. A repaint moves the rows still shown and draws
+  // only the others.
+  struct DealGridPicture {
+    std::string look;
+    std::vector<std::string> rows;
+  };
+  std::string DealGridLook(HDC dc, const RECT& area) const;
+  DealGridPicture dealPicture_;
   void ShowNewestDeal();
+  // What the deal grid's rows were last counted from. A notice of new deals
+  // adds rows for those alone while the source only grew since and nothing the
+  // layout depends on changed; anything else counts all rows again.
+  struct DealRowsSource {
+    bool valid = false;
+    int agent = -1;
+    const void* records = nullptr;  // the agent's buffer
+    int held = 0;                   // deals the agent held
+    std::uint32_t appended = 0;     // of them appended live since its last load
+    int listed = 0;                 // deals the grid listed (a detail agent's newest)
+    STKTICK newest{};               // the newest held then, still there unchanged
+    std::uint32_t instrument = 0;
+    int threshold = 0;
+    int panelWidth = 0;
+    HFONT labelFont = nullptr, valueFont = nullptr;
+  };
+  DealRowsSource CurrentDealRowsSource() const;
+  bool AddNewDealRows();
+  // Adds the listed deals from..n-1 of the big-order size to the big-deal
+  // index after its first `used` entries; the new number of entries.
+  int IndexBigDeals(const STKTICK* deals, int from, int n, int used);
+  // Rows counted: the fixed row, the shown and current rows, the repaint.
+  void SettleDealRows(int rows, bool force);
   int NearestPrice(std::int32_t target) const;
   int PriceY(std::uint32_t price, int bottom) const;
 
@@ -350,6 +384,7 @@ class TDrawView : public TChildView {
   InstrumentList browse_;
   int tickAgent_ = -1, tickDetailAgent_ = -1, trendAgent_ = -1;
   int bigDealCount_ = 0;
+  DealRowsSource dealRows_;
   bool infoChecked_ = false;
   bool handlersSet_ = false;  // Attach ran: layout and painting are on
   int panelWidth_ = 162;

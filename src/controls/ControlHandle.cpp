@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "platform/windows/WinApi.h"
+#include "platform/windows/WindowRegistry.h"
 
 namespace controls {
 namespace {
@@ -106,6 +107,11 @@ QWidget* ControlHandle::RootWidget(QWidget* widget) const {
     if (w->isWindow()) break;
   }
   return root;
+}
+
+bool ControlHandle::PaintPending() const {
+  const auto record = platform::WindowRegistry::Instance().Find(Handle());
+  return record != nullptr && record->dirty;
 }
 
 }  // namespace controls

@@ -37,6 +37,9 @@ class ControlHandle : public platform::Window {
   // routed from there so capture and leave tracking see every window.
   QWidget* RootWidget(QWidget* widget) const;
 
+  // An invalidation not yet painted (InvalidateRect without UpdateWindow).
+  bool PaintPending() const;
+
   // The handle a widget carries: a form's or a control's; 0 for plain widgets.
   static HWND HandleOf(const QWidget* widget);
 

@@ -45,8 +45,22 @@ class TOwnerDrawPanel : public XPControl<QFrame> {
   // Asks the owner for the size limits (OnGetMinMaxInfo) and applies them.
   void UpdateSizeLimits();
 
+  // The picture is the owner's: a paint the owner asks of Qt alone makes it
+  // afresh, as the owner may have changed since the last WM_PAINT.
+  void update() {
+    ForgetPicture();
+    QFrame::update();
+  }
+  void repaint() {
+    ForgetPicture();
+    QFrame::repaint();
+  }
+
  protected:
   bool SelfPainted() const override { return true; }
+  // The owner asks for its pictures through Repaint, InvalidateRect, update
+  // or repaint: the one WM_PAINT makes is the one Qt shows next.
+  bool KeepsRepaintPicture() const override { return true; }
   void PaintControl(HDC dc) override { OnPaint(dc); }
   void OnPaint(HDC dc);
   void mouseMoveEvent(QMouseEvent* e) override;

@@ -116,6 +116,7 @@ class XPControl : public Base {
         if (SelfPainted()) {
           paintCanvas();
           ValidateRect(Handle(), nullptr);
+          keepPictureForQt();
           this->update();
           return 0;
         }
@@ -146,6 +147,7 @@ class XPControl : public Base {
       UpdateWindow(Handle());
     } else {
       paintCanvas();
+      keepPictureForQt();
       this->update();
     }
   }
@@ -166,6 +168,13 @@ class XPControl : public Base {
   static constexpr bool kScrollArea = std::is_base_of_v<QAbstractScrollArea, Base>;
 
   virtual bool SelfPainted() const { return false; }
+  // A self-painted control whose picture changes only when it is asked to
+  // repaint (Repaint, InvalidateRect, its own update and repaint, a resize, a
+  // palette or visibility change) shows at Qt's next paint the picture
+  // WM_PAINT has just made, instead of making it a second time.
+  virtual bool KeepsRepaintPicture() const { return false; }
+  // The next paint makes the picture afresh.
+  void ForgetPicture() { pictureKept_ = false; }
   // The flat frame painted over the stock edge: none, one ring in the frame
   // colour, or that ring with a second one inside it in the control's colour.
   enum class FlatFrame { kNone, kSingle, kDouble };
@@ -251,8 +260,9 @@ class XPControl : public Base {
       return;
     }
     // Stock setters (text, default, check state) only ask Qt to update: the
-    // picture is made afresh for every paint.
-    paintCanvas();
+    // picture is made afresh for every paint but the one following a WM_PAINT
+    // of a control that keeps its picture, unless an invalidation came since.
+    if (!std::exchange(pictureKept_, false) || handle_.PaintPending()) paintCanvas();
     QPainter painter(this);
     painter.drawImage(0, 0, canvas_);
   }
@@ -268,6 +278,9 @@ class XPControl : public Base {
       case QEvent::Show:
       case QEvent::Hide:
       case QEvent::ParentChange:
+        // What the owner left unpainted while the control was hidden or of
+        // another size shows at the next paint.
+        if (e->type() != QEvent::Move) ForgetPicture();
         handle_.Follow(this);
         // A self-painted control's picture covers all of it: Qt need not
         // paint what lies beneath it first.
@@ -276,7 +289,14 @@ class XPControl : public Base {
         if (e->type() == QEvent::Resize && SelfPainted()) Repaint();
         break;
       case QEvent::EnabledChange:
+        ForgetPicture();
         EnabledChanged();
+        break;
+      case QEvent::PaletteChange:
+      case QEvent::FontChange:
+      case QEvent::StyleChange:
+      case QEvent::LayoutDirectionChange:
+        ForgetPicture();
         break;
       default:
         break;
@@ -322,6 +342,8 @@ class XPControl : public Base {
       Base::keyReleaseEvent(e.get());
     return 0;
   }
+  // Only a WM_PAINT of a shown control is followed by Qt's paint.
+  void keepPictureForQt() { pictureKept_ = KeepsRepaintPicture() && this->isVisible(); }
   void paintCanvas() {
     if (canvas_.size() != this->size() || canvas_.format() != QImage::Format_RGB32)
       canvas_ = QImage(this->size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
@@ -331,6 +353,7 @@ class XPControl : public Base {
 
   ControlHandle handle_;
   QImage canvas_;
+  bool pictureKept_ = false;  // the canvas holds the picture of the last WM_PAINT, not yet shown by Qt
   bool stockIgnoredKey_ = false;                        // the key press being dispatched was left by the stock widget
   Qt::FocusReason focusReason_ = Qt::OtherFocusReason;  // of the toolkit's focus change being handed on
 };

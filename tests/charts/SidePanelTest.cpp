@@ -25,6 +25,7 @@
 #include "market/TMarketData.h"
 #include "platform/TempFolder.h"
 #include "platform/files/FileApi.h"
+#include "platform/painting/Dc.h"
 
 namespace {
 
@@ -525,6 +526,121 @@ TEST_F(SidePanelTest, PausedGridKeepsItsRowWhileDealsArriveAndScrolling) {
   v.StringGrid1DblClick();
   EXPECT_EQ(v.DealGridPaused, 0);
   EXPECT_EQ(g.row, 45);
+}
+
+// Deals pushed one at a time, as the live-quote client hands them to the
+// agents, add their rows to the grid at the agent's notice: its rows, the shown and current rows,
+// the cells and the picture are those a full refill of the same deals makes.
+TEST_F(SidePanelTest, PushedDealsAddTheirRowsAsAFullRefillShowsThem) {
+  TMarketData* m = TDataIO::Market(kFuturesMarket);
+  m->MutableInfo().classes[0].dayStart = 0;  // trading round the clock
+  m->MutableInfo().classes[0].dayEnd = 1440;
+  m->SetMarketTime(fixtures::Packed(2026, 12, 15, 10, 0));
+  STKREAL& q = e.Quote(kFuturesMarket, 0);
+  q.prevSettle = 3003;
+  q.prevOpenInterest = 500;
+  q.amount = 500;
+  int pushed = 0;
+  auto push = [&](TestChartView& v) {
+    ++pushed;
+    q.last = 3000 + static_cast<std::uint32_t>(pushed % 7);
+    q.currentVolume = 1.0f + static_cast<float>(pushed % 5);
+    q.volume += q.currentVolume;
+    q.amount += static_cast<float>(pushed % 3 - 1);
+    CDataAgent::DispatchQuote(v.m_Attr.instrument.Value(), q, kAgentTraded | (pushed % 2 ? kAgentOuter : kAgentInner));
+    e.env.driver.ProcessPending();
+    v.FillDealGrid(false);  // the chart forms' handling of the agent's notice
+  };
+  struct Shot {
+    int rowCount, fixedRows, topRow, row;
+    std::vector<int> widths;
+    std::vector<std::pair<std::string, COLORREF>> cells;
+    QImage picture;
+  };
+  auto shoot = [](TestChartView& v) {
+    const DealGridState& g = v.DealGrid;
+    Shot s{g.rowCount, g.fixedRows, g.topRow, g.row, std::vector<int>(g.colWidths, g.colWidths + 5), {}, {}};
+    for (int row = 0; row < g.rowCount; ++row)
+      for (int col = 0; col < g.colCount; ++col) {
+        const DealCellText c = v.DealCell(col, row);
+        s.cells.emplace_back(c.text, c.colour);
+      }
+    s.picture = v.StringGrid1()->Picture();
+    return s;
+  };
+  // The grid's picture as a paint of the whole grid makes it now (into an
+  // image of its own; the grid's next paint then draws all of it again, and
+  // the one after that is back to moving rows).
+  auto painted = [](TestChartView& v) {
+    QImage whole(v.StringGrid1()->size(), QImage::Format_RGB32);
+    platform::Dc dc(whole);
+    v.StringGrid1()->PaintTo(&dc);
+    v.StringGrid1()->Picture();
+    return whole;
+  };
+  const struct {
+    const char* what;
+    int agent;
+    int threshold;
+    std::uint32_t property;
+    int deals;
+  } cases[] = {
+      {"the newest 50 of more", kAgentRecentTicks, 0, 0, 75},
+      {"all the day's deals", kAgentTicks, 0, 0, 45},
+      {"big orders of the day", kAgentTicks, 3, 0, 45},
+      {"big orders among the newest 50", kAgentRecentTicks, 3, 0, 75},
+      {"newest on top", kAgentRecentTicks, 0, kPropertyNewestDealOnTop, 60},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestChartView& v = Open(e.Stk(kFuturesMarket, 0), {}, nullptr, c.property);
+    ASSERT_TRUE(v.PanelShown());
+    v.SubscribeAgent(c.agent);
+    v.BigOrderThreshold = c.threshold;
+    v.FillDealGrid(true);
+    const int first = v.DealGrid.rowCount;
+    for (int i = 1; i <= c.deals; ++i) {
+      push(v);
+      if (i % 7 == 0) {
+        const QImage shown = v.StringGrid1()->Picture();
+        EXPECT_TRUE(shown == painted(v)) << i;
+      }
+      if (i != 20 && i != c.deals) continue;
+      SCOPED_TRACE(i);
+      const Shot added = shoot(v);
+      v.FillDealGrid(true);
+      const Shot full = shoot(v);
+      EXPECT_EQ(added.rowCount, full.rowCount);
+      EXPECT_GT(added.rowCount, first);
+      EXPECT_EQ(added.fixedRows, full.fixedRows);
+      EXPECT_EQ(added.topRow, full.topRow);
+      EXPECT_EQ(added.row, full.row);
+      EXPECT_EQ(added.widths, full.widths);
+      EXPECT_EQ(added.cells, full.cells);
+      EXPECT_TRUE(added.picture == full.picture);
+    }
+    if (c.agent == kAgentRecentTicks && c.threshold == 0) EXPECT_EQ(v.DealGrid.rowCount, 51);
+  }
+  // Held for browsing: the marked row stepped, deals arriving under it, the
+  // grid scrolled; each picture as a whole paint makes it.
+  TestChartView& v = Open(e.Stk(kFuturesMarket, 0));
+  v.SubscribeAgent(kAgentRecentTicks);
+  v.FillDealGrid(true);
+  for (int i = 0; i < 60; ++i) push(v);
+  v.StringGrid1DblClick();  // browsing takes all the day's deals: those from now on
+  ASSERT_EQ(v.DealGridPaused, 1);
+  for (int i = 0; i < 40; ++i) push(v);
+  ASSERT_GT(v.DealGrid.rowCount, v.DealGridVisibleRows());
+  const std::function<void()> steps[] = {
+      [&] { v.StepDealGridRow(38); }, [&] { v.StepDealGridRow(38); }, [&] { push(v); },
+      [&] { v.StepDealGridRow(40); }, [&] { v.SetDealGridTopRow(v.DealGrid.topRow - 3); v.StringGrid1()->Repaint(); },
+      [&] { push(v); }, [&] { v.StringGrid1DblClick(); }, [&] { push(v); }};
+  int step = 0;
+  for (const auto& s : steps) {
+    s();
+    const QImage shown = v.StringGrid1()->Picture();
+    EXPECT_TRUE(shown == painted(v)) << "step " << step++;
+  }
 }
 
 TEST_F(SidePanelTest, BrokerQueueWithNamesFromTheBrokerList) {

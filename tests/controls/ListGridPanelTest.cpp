@@ -1,6 +1,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <functional>
 
 #include "ControlsFixture.h"
 #include "controls/MsgDrawGrid.h"
@@ -443,6 +444,69 @@ TEST_F(PanelTest, AShownPanelRepaintsOverAnUntouchedForm) {
   EXPECT_EQ(At(shown, 10, 10), Rgb(0, 0, 200));
   EXPECT_EQ(At(shown, 89, 49), Rgb(0, 0, 200));
   EXPECT_EQ(At(shown, 5, 5), At(shown, 95, 55));  // the form around it
+}
+
+// Qt shows the picture the owner's repaint made on WM_PAINT: one making per
+// repaint. Whatever the owner may have changed since is made afresh at the
+// paint: a paint asked of Qt alone, an invalidation not painted yet, the
+// panel hidden and shown again, a new size or palette.
+TEST_F(PanelTest, ARepaintMakesThePictureOnceAndLaterAsksMakeItAfresh) {
+  auto* panel = make<TOwnerDrawPanel>(10, 10, 80, 40);
+  settle();
+  int makings = 0, paints = 0;
+  panel->OnDraw = [&](TObject*, HDC dc, RECT* rect) {
+    ++makings;
+    Fill(dc, *rect, RGB(0, 0, 200));
+  };
+  PaintCounter counter(&paints);
+  panel->installEventFilter(&counter);
+  panel->Repaint();
+  settle();
+  EXPECT_EQ(paints, 1);
+  EXPECT_EQ(makings, 1);
+  const struct {
+    const char* what;
+    std::function<void()> ask;
+  } asks[] = {
+      {"update", [&] { panel->update(); }},
+      {"repaint", [&] { panel->repaint(); }},
+      {"invalidated, then a paint of Qt's own", [&] {
+         InvalidateRect(panel->Handle(), nullptr, FALSE);
+         panel->QFrame::update();
+       }},
+      {"hidden and shown", [&] {
+         panel->hide();
+         panel->show();
+       }},
+      {"palette", [&] {
+         QPalette p = panel->palette();
+         p.setColor(QPalette::Window, Qt::red);
+         panel->setPalette(p);
+       }},
+  };
+  for (const auto& a : asks) {
+    SCOPED_TRACE(a.what);
+    makings = paints = 0;
+    panel->Repaint();
+    a.ask();
+    settle();
+    EXPECT_GE(paints, 1);
+    EXPECT_EQ(makings, 2);
+  }
+  // A repaint while hidden is made afresh when shown.
+  panel->hide();
+  makings = 0;
+  panel->Repaint();
+  panel->show();
+  settle();
+  EXPECT_EQ(makings, 2);
+  // A new size repaints at once, and that picture is the one shown.
+  makings = 0;
+  panel->resize(90, 40);
+  settle();
+  EXPECT_EQ(makings, 1);
+  EXPECT_EQ(At(form().grab().toImage(), 99, 49), Rgb(0, 0, 200));
+  panel->removeEventFilter(&counter);
 }
 
 TEST_F(PanelTest, InputHitTestCursorAndMinimumSize) {

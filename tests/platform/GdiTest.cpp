@@ -373,6 +373,18 @@ TEST(Gdi, BlitsWithTransparencyBlendingAndOverlap) {
   for (int x = 0; x < 6; ++x) SetPixel(strip.dc(), x, 0, RGB(x, 0, 0));
   BitBlt(strip.dc(), 1, 0, 5, 1, strip.dc(), 0, 0, SRCCOPY);
   for (int x = 1; x < 6; ++x) EXPECT_EQ(GetPixel(strip.dc(), x, 0), RGB(x - 1, 0, 0));
+  // And rows moved up or down over themselves (a list scrolled by rows).
+  for (const int by : {2, -2}) {
+    SCOPED_TRACE(by);
+    Canvas rows(3, 8);
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 3; ++x) SetPixel(rows.dc(), x, y, RGB(x, y, 0));
+    const int from = by > 0 ? 0 : 2;
+    BitBlt(rows.dc(), 1, from + by, 2, 6, rows.dc(), 0, from, SRCCOPY);
+    for (int y = 0; y < 6; ++y)
+      for (int x = 0; x < 2; ++x) EXPECT_EQ(GetPixel(rows.dc(), x + 1, from + by + y), RGB(x, from + y, 0)) << x << "," << y;
+    EXPECT_EQ(GetPixel(rows.dc(), 0, 4), RGB(0, 4, 0)) << "the column left of the move";
+  }
 }
 
 TEST(Gdi, VerticalGradientRunsFromTopColourToBottomColour) {

@@ -60,6 +60,17 @@ void CopyRows(const PixelSurface& dst, const PixelSurface& src, const Span& s) {
   for (int y = 0; y < s.height; ++y) std::memcpy(dst.at(s.dstX, s.dstY + y), src.at(s.srcX, s.srcY + y), bytes);
 }
 
+// A plain copy within one bitmap (a scroll): rows in the order that reads
+// each before it is overwritten, each moved whole.
+void MoveRows(const PixelSurface& surface, const Span& s) {
+  const size_t bytes = static_cast<size_t>(s.width) * surface.bytesPerPixel();
+  const bool down = s.dstY > s.srcY;
+  for (int i = 0; i < s.height; ++i) {
+    const int y = down ? s.height - 1 - i : i;
+    std::memmove(surface.at(s.dstX, s.dstY + y), surface.at(s.srcX, s.srcY + y), bytes);
+  }
+}
+
 // Copies between bitmaps of different pixel sizes (a 24-bit canvas to a
 // window's 32-bit image), row by row without a temporary block.
 void CopyPixels(const PixelSurface& dst, const PixelSurface& src, const Span& s) {
@@ -154,6 +165,10 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int
   const PixelSurface source = needsSource ? src->surface() : PixelSurface();
   const Span s = Clip({x, y, srcX, srcY, width, height}, target, needsSource ? &source : nullptr);
   if (s.width <= 0 || s.height <= 0) return TRUE;
+  if (rop == SRCCOPY && SameMemory(source, target) && source.bytesPerPixel() == target.bytesPerPixel()) {
+    MoveRows(target, s);
+    return TRUE;
+  }
   if (rop == SRCCOPY && !SameMemory(source, target)) {
     if (source.bytesPerPixel() == target.bytesPerPixel()) {
       CopyRows(target, source, s);
