@@ -154,6 +154,7 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   int LoginQuoteService(HWND parent, HWND progress, bool skipVersionCheck, bool reserved,
                         std::uint8_t loginMode) override;
   void CreateQuoteClients(HWND dialog, bool offline) override;
+  void WhileConnecting() override;
   void ReconnectServers();
   void C1Click();
   void RebuildPushList(bool incremental);
