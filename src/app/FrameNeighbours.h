@@ -37,6 +37,10 @@ class TradeSide {
   // The main window's form is created: the trading panel is made in it and
   // its login page set up (the trade library bound when it can be).
   virtual void CreatePanel(TMFrame& frame) = 0;
+  // The login's round trips are in flight and the GUI thread would wait:
+  // what of the panel no login result changes may be made now, ahead of
+  // CreatePanel. Nothing to make by default.
+  virtual void PrepareWidgets(TMFrame& /*frame*/) {}
   // The docked panel's height at the bottom of the page area (0: hidden or
   // floating), and the page area it docks in or floats over.
   virtual int DockedPanelHeight() = 0;

@@ -154,6 +154,7 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   int LoginQuoteService(HWND parent, HWND progress, bool skipVersionCheck, bool reserved,
                         std::uint8_t loginMode) override;
   void CreateQuoteClients(HWND dialog, bool offline) override;
+  void WhileConnecting() override;
   void ReconnectServers();
   void C1Click();
   void RebuildPushList(bool incremental);
@@ -287,7 +288,9 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   // Shows the wizard with the typed character and carries out the choice;
   // false when the character is to be left unhandled.
   bool RunKeyboardWizard(unsigned character, POINT topLeft, int activeKind);
-  TSmartKB* Wizard() const { return wizard_.get(); }
+  // The wizard, made when first wanted: the start shows nothing of it.
+  TSmartKB* Wizard();
+  TSmartKB* MadeWizard() const { return wizard_.get(); }  // null until then
   // Opens the page-table entry as its page button would.
   void OpenPageIndex(int index);
   // The next page of the page index after the one shown (back: the one
@@ -434,6 +437,9 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   std::unique_ptr<FrameChrome> chrome_;
   std::unique_ptr<MenuSide> ownMenuSide_;
   std::unique_ptr<TSmartKB> wizard_;
+  // What the wizard's request starts from, as the start found it.
+  std::uint32_t wizardProperty_ = 0;
+  std::string wizardWebUrl_;
   std::unique_ptr<ProgramInstruments> wizardInstruments_;
   std::unique_ptr<PageTable> pageTable_;
   std::unique_ptr<PageCommands> pageMenus_;

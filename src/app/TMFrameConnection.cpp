@@ -212,6 +212,8 @@ void TMFrame::CreateQuoteClients(HWND dialog, bool offline) {
   SendMessage(Handle(), UM_FRAME_HANDOVER, offline ? 1 : 0, 0);
 }
 
+void TMFrame::WhileConnecting() { trade_.PrepareWidgets(*this); }
+
 void TMFrame::TakeOverClients(bool offline) {
   DeleteRealDataClient();
   realData_.reset(new (std::nothrow) TRealDataClnt(Handle()));

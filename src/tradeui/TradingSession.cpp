@@ -91,19 +91,47 @@ bool MarketTables::TradingHoursNow() {
   return clock == nullptr || clock->IsTradingNow();
 }
 
+// ---- The panel's widgets made ahead.
+
+PanelWidgets::PanelWidgets(QWidget* parent)
+    : parent_(parent), view_(new TradePanelView(parent)), bar_(new QuickDealBar(parent)) {
+  view_->hide();
+  bar_->hide();
+}
+
+PanelWidgets::~PanelWidgets() {
+  delete view_.data();
+  delete bar_.data();
+}
+
+namespace {
+
+// The made widget, taken from `made`, when it was made in `parent` and is
+// still there; else a new one (one not taken goes with `made`).
+template <class Widget>
+Widget* TakeOrMake(QPointer<Widget>* made, QWidget* madeParent, QWidget* parent) {
+  Widget* widget = made != nullptr && madeParent == parent ? made->data() : nullptr;
+  if (widget == nullptr) return new Widget(parent);
+  *made = nullptr;
+  return widget;
+}
+
+}  // namespace
+
 // ---- The session.
 
-TradingSession::TradingSession(QWidget* parent, HWND window, TradeMarket& market, TradeSessionPaths paths)
+TradingSession::TradingSession(QWidget* parent, HWND window, TradeMarket& market, TradeSessionPaths paths,
+                               std::unique_ptr<PanelWidgets> made)
     : parent_(parent),
       window_(window),
       market_(market),
       paths_(std::move(paths)),
-      view_(new TradePanelView(parent)),
+      view_(TakeOrMake(made ? &made->view_ : nullptr, made ? made->parent_ : nullptr, parent)),
       handler_(*this, *view_, paths_),
       desk_(TradeDeskServices{handler_.Model(), handler_.Log(), *this, *this, *this, *this, ProcessTradeLink(),
                               paths_.dataPrefix}),
       manual_(handler_.Model(), handler_.Log(), desk_.Automation().Opening(), options_, *this, window),
-      quickDeal_(new QuickDealBar(parent)) {
+      quickDeal_(TakeOrMake(made ? &made->bar_ : nullptr, made ? made->parent_ : nullptr, parent)) {
   viewAlive_ = view_;
   barAlive_ = quickDeal_;
   view_->hide();

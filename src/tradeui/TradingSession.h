@@ -115,6 +115,27 @@ inline constexpr std::uint32_t kNoOrderContract = 0xFFFFFFFF;
 // The trade log's settings line (3004): 34 fields, each followed by "|".
 std::string TradeSettingsText(const TradeOptions& options);
 
+// The panel's widgets (the view and the quick-deal bar) made ahead of the
+// session that wires them: the main window makes them while the login's
+// round trips are in flight, when its GUI thread would wait. They are made
+// hidden in `parent` and read nothing the login changes; those no session
+// took go with this.
+class PanelWidgets {
+ public:
+  explicit PanelWidgets(QWidget* parent);
+  ~PanelWidgets();
+  PanelWidgets(const PanelWidgets&) = delete;
+  PanelWidgets& operator=(const PanelWidgets&) = delete;
+  TradePanelView* View() const { return view_; }
+  QuickDealBar* Bar() const { return bar_; }
+
+ private:
+  friend class TradingSession;
+  QWidget* parent_;
+  QPointer<TradePanelView> view_;
+  QPointer<QuickDealBar> bar_;
+};
+
 class TradingSession final : private TradeFrame,
                              private PositionHost,
                              private AutoOrderQuotes,
@@ -123,7 +144,10 @@ class TradingSession final : private TradeFrame,
                              private OrderPanelAccess {
  public:
   // parent: the main window's widget; window: its handle (message 2566).
-  TradingSession(QWidget* parent, HWND window, TradeMarket& market, TradeSessionPaths paths);
+  // made: the panel's widgets made before in the same parent (null: the
+  // session makes them).
+  TradingSession(QWidget* parent, HWND window, TradeMarket& market, TradeSessionPaths paths,
+                 std::unique_ptr<PanelWidgets> made = nullptr);
   ~TradingSession() override;
   TradingSession(const TradingSession&) = delete;
   TradingSession& operator=(const TradingSession&) = delete;

@@ -103,7 +103,17 @@ class TradingSessionTest : public ::testing::Test {
     fs::create_directories(paths_.dataPrefix);
     frameWidget_ = std::make_unique<QWidget>();
     frameWidget_->resize(1000, 700);
-    session_ = std::make_unique<TradingSession>(frameWidget_.get(), window_.Handle(), market_, paths_);
+    std::unique_ptr<PanelWidgets> made;
+    if (madeAhead_) {
+      // As the main window makes them during its login, shown before the session comes.
+      made = std::make_unique<PanelWidgets>(frameWidget_.get());
+      madeView_ = made->View();
+      madeBar_ = made->Bar();
+      frameWidget_->show();
+      QCoreApplication::processEvents();
+      madeShownEarly_ = madeView_->isVisible() || madeBar_->isVisible();
+    }
+    session_ = std::make_unique<TradingSession>(frameWidget_.get(), window_.Handle(), market_, paths_, std::move(made));
     window_.session = session_.get();
     View().onPageShown = [this](int page) {
       if (pages_.empty() || pages_.back() != page) pages_.push_back(page);
@@ -196,6 +206,12 @@ class TradingSessionTest : public ::testing::Test {
   FakeMarket market_;
   std::unique_ptr<TradingSession> session_;
   std::vector<int> pages_;
+  // The panel's widgets made before the session (PanelWidgets), and whether
+  // either showed with the frame before the session took them.
+  bool madeAhead_ = false;
+  QWidget* madeView_ = nullptr;
+  QWidget* madeBar_ = nullptr;
+  bool madeShownEarly_ = false;
 };
 
 }  // namespace tradeui_testing

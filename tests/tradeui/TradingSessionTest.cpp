@@ -763,4 +763,77 @@ TEST_F(TradingSessionTest, AutomaticStopDistancesAreReadOnceAndHeldInRange) {
   EXPECT_EQ(cu->TrailTicks[0], 2);
 }
 
+// The panel's widgets made before the session, as the main window makes them
+// while its login's round trips are in flight: they stay hidden with the
+// frame shown, and the session wires those same widgets, so the login, an
+// order and the quick-deal bar work as with widgets the session made itself.
+class TradingSessionMadeAheadTest : public TradingSessionTest {
+ protected:
+  TradingSessionMadeAheadTest() { madeAhead_ = true; }
+};
+
+TEST_F(TradingSessionMadeAheadTest, TheSessionTakesTheWidgetsMadeBeforeItAndTradesThroughThem) {
+  EXPECT_FALSE(madeShownEarly_) << "made hidden: nothing shows before the session shows it";
+  EXPECT_EQ(&View(), madeView_);
+  EXPECT_EQ(&session_->QuickDeal(), madeBar_);
+  EXPECT_EQ(View().Text(TradeText::kStatusLine), "电信、联通用户请分别登录电信、联通站点。");
+  pages_.clear();
+  LogIn(0);
+  std::vector<int> walked;
+  for (int p : pages_) {
+    if (p != 0) walked.push_back(p);
+  }
+  EXPECT_EQ(walked, (std::vector<int>{2, 7, 8, 1, 3, 4, 5, 12}));
+  EXPECT_GT(View().entry->contract->count(), 5) << "the contract table fills the order panel";
+  EXPECT_TRUE(View().entry->isVisible());
+
+  Order("rb2310", "对手价", "1");
+  EXPECT_EQ(View().entry->BuyHint(), "^3721.0");
+  driver_.Dialogs().AnswerBox(IDYES);
+  EXPECT_EQ(session_->PlaceManualOrder(true, '0'), 1);
+  Pump();
+  bool shown = false;
+  for (int i = 0; i < View().lists->positions->list->RowCount(); ++i)
+    shown |= View().lists->positions->list->CellText(i, 0) == "rb2310";
+  EXPECT_TRUE(shown) << "the position of the fill is in the positions list";
+
+  session_->FloatClick(true);
+  QuickDealBar& q = session_->QuickDeal();
+  ASSERT_TRUE(q.isVisible()) << "the bar shows while the panel floats";
+  View().entry->contract->setCurrentText("cu2309");
+  Pump();
+  EXPECT_EQ(q.contract->currentText().toStdString(), "cu2309");
+  q.volume->setText("2");
+  EXPECT_EQ(View().entry->volume->text().toStdString(), "2");
+}
+
+// Widgets no session took (a login given up, or made in another window) go
+// with their maker; the session then makes its own.
+TEST(PanelWidgetsTest, WidgetsNoSessionTookGoWithTheirMaker) {
+  platform::EnsureQtApplication();
+  QWidget frame;
+  QPointer<QWidget> view, bar;
+  {
+    PanelWidgets made(&frame);
+    view = made.View();
+    bar = made.Bar();
+    ASSERT_TRUE(view && bar);
+    EXPECT_EQ(view->parentWidget(), &frame);
+  }
+  EXPECT_TRUE(view.isNull());
+  EXPECT_TRUE(bar.isNull());
+  QWidget other;
+  auto made = std::make_unique<PanelWidgets>(&other);
+  view = made->View();
+  FakeMarket market;
+  platform::testing::TempFolder folder;
+  TradingSession session(&frame, 0, market,
+                         TradeSessionPaths{folder.path("data") + "/", folder.path("cfg") + "/",
+                                           folder.path("prog") + "/", "../svcclient/svcclient", "../svcclient/"},
+                         std::move(made));
+  EXPECT_NE(&session.View(), view.data());
+  EXPECT_EQ(session.View().parentWidget(), &frame);
+  EXPECT_TRUE(view.isNull()) << "the widget made in the other window went with its maker";
+}
+
 }  // namespace

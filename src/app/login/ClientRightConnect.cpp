@@ -112,6 +112,8 @@ void TClientRight::StartAttempt(Attempt attempt, std::uint8_t loginMode, bool ve
     PostMessage(dialog, UM_CONNECT_THREAD_DONE, static_cast<WPARAM>(attempt), static_cast<LPARAM>(result));
     job->Finish();
   });
+  // After the dialog has shown the attempt's start.
+  PostMessage(dialog, UM_CONNECT_TURN, 0, 0);
 }
 
 void TClientRight::ReleaseWorker(int waitMs) {

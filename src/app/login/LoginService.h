@@ -24,6 +24,12 @@ class LoginService {
   // receives the market directory's progress messages. `offline` is set when
   // the dialog browses offline (no store is built then).
   virtual void CreateQuoteClients(HWND dialog, bool offline) = 0;
+
+  // On the GUI thread, once an attempt's connect thread is under way: the
+  // main window may make here what it needs after the login and that no
+  // login result changes, in the time the GUI thread waits for the round
+  // trips.
+  virtual void WhileConnecting() {}
 };
 
 }  // namespace app

@@ -408,6 +408,9 @@ LRESULT TClientRight::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case UM_CONNECT_THREAD_DONE:
       AttemptDone(static_cast<Attempt>(wParam), static_cast<int>(lParam));
       return 0;
+    case UM_CONNECT_TURN:
+      service_.WhileConnecting();
+      return 0;
     case WM_TIMER:
       if (wParam == 1) TimerTick();
       return 0;

@@ -50,6 +50,8 @@ inline constexpr UINT UM_SPEED_RESULT = 2732;    // wParam average ms, lParam se
 inline constexpr UINT UM_NEXT_SERVER = 2744;
 // The connect thread's end: wParam the attempt, lParam its result.
 inline constexpr UINT UM_CONNECT_THREAD_DONE = WM_USER + 0x742;
+// An attempt's connect thread is under way: the main window's turn.
+inline constexpr UINT UM_CONNECT_TURN = WM_USER + 0x743;
 
 inline constexpr int kLoginOnline = 1;
 inline constexpr int kLoginExit = 2;

@@ -34,6 +34,11 @@ std::string ForwardSlashes(std::string path) {
 ProgramTradeSide::ProgramTradeSide() = default;
 ProgramTradeSide::~ProgramTradeSide() = default;
 
+void ProgramTradeSide::PrepareWidgets(TMFrame& frame) {
+  if (session_ || made_) return;
+  made_ = std::make_unique<tradeui::PanelWidgets>(&frame);
+}
+
 void ProgramTradeSide::CreatePanel(TMFrame& frame) {
   if (session_) return;
   frame_ = &frame;
@@ -52,7 +57,7 @@ void ProgramTradeSide::CreatePanel(TMFrame& frame) {
   market_->panelHidden = [&frame] { frame.TradePanelShownChanged(false); };
   TradeSessionPaths paths;
   paths.dataPrefix = ForwardSlashes(Settings().userFolder);
-  session_ = std::make_unique<tradeui::TradingSession>(&frame, frame.Handle(), *market_, paths);
+  session_ = std::make_unique<tradeui::TradingSession>(&frame, frame.Handle(), *market_, paths, std::move(made_));
   // The order panels' contract is shown or located by the active view, and
   // the one-click layout takes the active view's instrument.
   session_->onShowContract = [&frame](std::uint32_t item) {

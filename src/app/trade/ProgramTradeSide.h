@@ -12,6 +12,7 @@
 class QWidget;
 
 namespace tradeui {
+class PanelWidgets;
 class TradingSession;
 class MarketTables;
 }  // namespace tradeui
@@ -26,6 +27,7 @@ class ProgramTradeSide final : public TradeSide {
   ~ProgramTradeSide() override;
 
   void CreatePanel(TMFrame& frame) override;
+  void PrepareWidgets(TMFrame& frame) override;
   int DockedPanelHeight() override;
   int QuickDealHeight() override;
   void FocusKeyboardOrderWhenIdle(DWORD idleMs, bool frameActive) override;
@@ -75,6 +77,7 @@ class ProgramTradeSide final : public TradeSide {
   // The contract edit's cue text and the settlement confirmation's links.
   void AddPanelCues(TMFrame& frame);
   TMFrame* frame_ = nullptr;
+  std::unique_ptr<tradeui::PanelWidgets> made_;  // made during the login, until CreatePanel
   std::unique_ptr<tradeui::MarketTables> market_;
   std::unique_ptr<tradeui::TradingSession> session_;
   std::string priceText_;

@@ -1,5 +1,5 @@
-// The main window's keyboard wizard: made once at start-up, shown for each
-// typed character, its choice carried out afterwards.
+// The main window's keyboard wizard: made once, when first wanted, shown for
+// each typed character, its choice carried out afterwards.
 #include "app/FrameCommandTarget.h"
 #include "app/TMFrame.h"
 #include "app/commands/CommandExecutor.h"
@@ -23,12 +23,22 @@ void TMFrame::CreateWizard() {
   pinyinExtras_.Load([](char letter) {
     return mkt::ProfileString("..\\CFG\\SETTING.INI", "PYLEVEL2", std::string(1, letter), "", 511);
   });
-  wizard_ = std::make_unique<TSmartKB>(nullptr, Handle());
-  wizard_->PrepareRequest(UserProperty(), DefaultWebUrl());
+  // The form itself waits for its first use (its fonts and grid are no part
+  // of the first picture); its request starts from what holds now.
+  wizardProperty_ = UserProperty();
+  wizardWebUrl_ = DefaultWebUrl();
+}
+
+TSmartKB* TMFrame::Wizard() {
+  if (!wizard_) {
+    wizard_ = std::make_unique<TSmartKB>(nullptr, Handle());
+    wizard_->PrepareRequest(wizardProperty_, wizardWebUrl_);
+  }
+  return wizard_.get();
 }
 
 bool TMFrame::RunKeyboardWizard(unsigned character, POINT topLeft, int activeKind) {
-  if (!wizard_) return true;
+  Wizard();
   SYSTEMTIME now{};
   GetLocalTime(&now);
   WizardSources sources;
@@ -55,13 +65,15 @@ bool TMFrame::RunKeyboardWizard(unsigned character, POINT topLeft, int activeKin
   return ActOnWizardChoice(*wizard_, CommandSide(), Commands(), hooks);
 }
 
-bool FrameCommandTarget::WizardVisible() const { return frame_.Wizard() != nullptr && frame_.Wizard()->isVisible(); }
+bool FrameCommandTarget::WizardVisible() const {
+  return frame_.MadeWizard() != nullptr && frame_.MadeWizard()->isVisible();
+}
 void FrameCommandTarget::CloseWizard() {
-  if (frame_.Wizard() != nullptr) frame_.Wizard()->SetModalResult(IDCANCEL);
+  if (frame_.MadeWizard() != nullptr) frame_.MadeWizard()->SetModalResult(IDCANCEL);
 }
 SIZE FrameCommandTarget::WizardSize() const {
-  if (frame_.Wizard() == nullptr) return SIZE{};
-  return SIZE{frame_.Wizard()->width(), frame_.Wizard()->height()};
+  TSmartKB* wizard = frame_.Wizard();
+  return SIZE{wizard->width(), wizard->height()};
 }
 bool FrameCommandTarget::RunWizard(unsigned character, POINT topLeft, int activeKind) {
   return frame_.RunKeyboardWizard(character, topLeft, activeKind);

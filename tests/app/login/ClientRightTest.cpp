@@ -275,6 +275,24 @@ TEST_F(ClientRightTest, DialogStaysResponsiveAndCancelsTheCycle) {
   EXPECT_EQ(d->result(), app::kLoginExit);
 }
 
+// While the connect thread's login is in flight the GUI thread is offered
+// its turn (the main window makes the trading panel's widgets then), once per
+// attempt; the login ends online as before.
+TEST_F(ClientRightTest, TheMainWindowGetsItsTurnWhileTheLoginIsInFlight) {
+  WriteServers(1);
+  auto d = Make();
+  service_.holdLogin = true;
+  d->Button1Click(d->Button1);
+  EXPECT_TRUE(PumpUntil([&] { return service_.WhileConnectingCount() == 1; }));
+  EXPECT_TRUE(service_.WhileConnectingHeld()) << "offered while the login was still under way";
+  EXPECT_TRUE(service_.WhileConnectingOnGuiThread());
+  EXPECT_TRUE(d->Connecting());
+  service_.Release();  // before any ending: the held thread is waited for
+  ASSERT_TRUE(PumpUntil([&] { return d->result() != 0; }));
+  EXPECT_EQ(d->result(), app::kLoginOnline);
+  EXPECT_EQ(service_.WhileConnectingCount(), 1);
+}
+
 TEST_F(ClientRightTest, FailedBuildDoesNotEndOnline) {
   WriteServers(1);
   service_.buildSucceeds = false;

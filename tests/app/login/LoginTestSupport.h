@@ -105,6 +105,27 @@ class StandInService : public app::LoginService {
     if (buildSucceeds) SendMessage(dialog, 2727, 0, 0);
   }
 
+  // The GUI thread's turn while an attempt is in flight: counted, with its
+  // thread and whether the held login had not answered yet.
+  void WhileConnecting() override {
+    std::lock_guard lock(mutex_);
+    ++whileConnecting_;
+    whileConnectingOnGuiThread_ = std::this_thread::get_id() == guiThread_;
+    whileConnectingHeld_ = holdLogin && !release_;
+  }
+  int WhileConnectingCount() {
+    std::lock_guard lock(mutex_);
+    return whileConnecting_;
+  }
+  bool WhileConnectingOnGuiThread() {
+    std::lock_guard lock(mutex_);
+    return whileConnectingOnGuiThread_;
+  }
+  bool WhileConnectingHeld() {
+    std::lock_guard lock(mutex_);
+    return whileConnectingHeld_;
+  }
+
   void Release() {
     std::lock_guard lock(mutex_);
     release_ = true;
@@ -132,6 +153,9 @@ class StandInService : public app::LoginService {
   std::vector<Call> calls_;
   int creates_ = 0;
   bool createdOffGuiThread_ = false;
+  int whileConnecting_ = 0;
+  bool whileConnectingOnGuiThread_ = false;
+  bool whileConnectingHeld_ = false;
 };
 
 class LoginTest : public ::testing::Test {

@@ -22,11 +22,13 @@
 #include "app/wizard/TSmartKB.h"
 #include "controls/SkinMenuStyle.h"
 #include "market/MarketTestEnv.h"
+#include "market/UtilSettings.h"
 #include "pages/PagePaths.h"
 #include "pages/TMultiViewChild.h"
 #include "pages/TMultiViewMain.h"
 #include "pages/ViewHistory.h"
 #include "platform/painting/GdiWindowDcs.h"
+#include "platform/profile/Profile.h"
 #include "platform/qt/QtApplication.h"
 #include "platform/text/GbkCodec.h"
 #include "platform/windows/MessageLoop.h"
@@ -141,6 +143,20 @@ TEST_F(FramePageBarTest, Typing600ThenEnterOpensTheInstrument) {
 
 // 保存页面 never writes over an install page's file, and asks nothing: the
 // install pages are everybody's and 另存页面 is the way to keep a change.
+// The start makes no keyboard wizard: the first use makes it, its request
+// starting from what the start found (a setting written since is not taken).
+TEST_F(FramePageBarTest, TheWizardIsMadeAtItsFirstUseFromWhatTheStartFound) {
+  EXPECT_EQ(frame_->MadeWizard(), nullptr);
+  const uint32_t property = UserProperty();
+  WritePrivateProfileString("UI", "Property", std::to_string(property + 7).c_str(), UserFile("defui.ini").c_str());
+  ASSERT_EQ(UserProperty(), property + 7);
+  app::TSmartKB* wizard = frame_->Wizard();
+  ASSERT_NE(wizard, nullptr);
+  EXPECT_EQ(frame_->MadeWizard(), wizard);
+  EXPECT_EQ(wizard->Request().attr.Property, property);
+  EXPECT_EQ(frame_->Wizard(), wizard) << "made once";
+}
+
 TEST_F(FramePageBarTest, SavingAnInstallPageWritesNothing) {
   app::PageCommands* pages = frame_->PageMenus();
   ASSERT_NE(pages, nullptr);
