@@ -1,8 +1,12 @@
 // The status bar's repaint once a second with the ticker moving: the whole
 // bar (index strip, ticker, indicator, clock) on the shipped skin's
 // background, beside the ticker panel alone (the 30 ms step) as the anchor.
+// A pushed index quote: the whole index strip repainted (what the fan-out
+// asked for before) beside the index's own area of it, with the fan-out's
+// test of whether what it shows changed.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "app/TMFrame.h"
@@ -60,5 +64,42 @@ void BM_TickerPanelOnly(benchmark::State& st) {
   }
 }
 BENCHMARK(BM_TickerPanelOnly)->Unit(benchmark::kMicrosecond);
+
+// Index 0's quote moving by a hundredth each push.
+void PushIndexQuote(Bar& bar, std::uint32_t& step) {
+  bar.state.index[0].last = 3012340 + 10 * (++step % 50);
+}
+
+void BM_IndexQuoteWholeStrip(benchmark::State& st) {
+  Bar bar;
+  bar.painter.Paint(bar.image, 1280, 24, bar.state);
+  const QRect strip = app::LayOutStatusPanels(1280, 24).strip;
+  std::uint32_t step = 0;
+  for (auto _ : st) {
+    PushIndexQuote(bar, step);
+    bar.painter.Paint(bar.image, 1280, 24, bar.state, strip);
+    benchmark::DoNotOptimize(bar.image.constBits());
+  }
+}
+BENCHMARK(BM_IndexQuoteWholeStrip)->Unit(benchmark::kMicrosecond);
+
+void BM_IndexQuoteItsArea(benchmark::State& st) {
+  Bar bar;
+  bar.painter.Paint(bar.image, 1280, 24, bar.state);
+  const QRect area = app::IndexCellRect(app::LayOutStatusPanels(1280, 24).strip, 0);
+  std::uint32_t step = 0;
+  std::int64_t repaints = 0;
+  for (auto _ : st) {
+    const app::IndexFigures before = bar.state.index[0];
+    PushIndexQuote(bar, step);
+    if (app::IndexCellChanged(before, bar.state.index[0])) {
+      bar.painter.Paint(bar.image, 1280, 24, bar.state, area);
+      ++repaints;
+    }
+    benchmark::DoNotOptimize(bar.image.constBits());
+  }
+  st.counters["repaints"] = benchmark::Counter(static_cast<double>(repaints), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_IndexQuoteItsArea)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -230,6 +230,8 @@ class FrameDialogs {
   // A status bar panel repaints (2 index quotes, 3, 5 connection, 6 clock,
   // 7 news ticker).
   virtual void RepaintPanel(int panel) = 0;
+  // The index strip's area of index 0, 1 or 2 alone (a pushed quote of it).
+  virtual void RepaintIndexCell(int index) { RepaintPanel(2); }
   virtual int NewsPanelWidth() = 0;
   // Reloads the colour and font schemes and the fonts derived from them.
   virtual void ReloadSchemes() = 0;

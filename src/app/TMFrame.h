@@ -308,6 +308,8 @@ class TMFrame : public platform::TForm, public LoginService, private IRealDataLi
   bool FullScreen() const;
   FrameMenus* Menus() { return menus_.get(); }
   StatusBarState StatusState() const;
+  // The strip's figures of index 0, 1 or 2.
+  IndexFigures StripFigures(int i) const;
 
   // Paints the frame (the caption strip and the border) into the form's image.
   void PaintFrame();

@@ -133,10 +133,12 @@ void TMFrame::OnQuote(const RealEvent& e, bool full) {
     slot = 2;
   }
   if (slot >= 0) {
+    // Only the index's own area of the strip, and only when what it shows changed.
+    const IndexFigures before = StripFigures(slot);
     StatusIndex_[slot].prevClose = quote.prevClose;
     StatusIndex_[slot].last = quote.last;
     StatusIndex_[slot].amount = quote.amount;
-    dialogs_.RepaintPanel(2);
+    if (IndexCellChanged(before, StripFigures(slot))) dialogs_.RepaintIndexCell(slot);
   }
   if (board_.Visible()) board_.RedrawCell(instrument);
 }

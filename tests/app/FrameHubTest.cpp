@@ -216,6 +216,7 @@ class RecDialogs : public apptest::IdleDialogs {
  public:
   explicit RecDialogs(Log& log) : log_(log) {}
   void RepaintPanel(int panel) override { log_.push_back("panel " + std::to_string(panel)); }
+  void RepaintIndexCell(int index) override { log_.push_back("index cell " + std::to_string(index)); }
   int NewsPanelWidth() override { return 100; }
   void ShowSystemMessages() override { log_.push_back("system messages"); }
   void ShowUpdateNotice(const char* caption) override { log_.push_back(std::string("update notice ") + caption); }
@@ -319,18 +320,21 @@ TEST_F(FrameHubTest, PushedQuoteFansOutInOrder) {
   trade_.style = 1;
   board_.visible = true;
 
+  // The index moved: the strip repaints that index's area.
+  TDataIO::Market(0)->Quotes()[8].last = 1108;
   RealEvent e{M0(8), 0x21};
   Send(UM_REALTIME_EVENT, kRealEventQuote, reinterpret_cast<LPARAM>(&e));
-  const Log full = {"chart cmd 0 0:8 0 33", "list cmd 0 0:8 0 33", "stops 0:8", "order price 0:8",
-                    "alarm check 0:8",      "agents quote 0:8 33", "panel 2",   "board cell 0:8"};
+  const Log full = {"chart cmd 0 0:8 0 33", "list cmd 0 0:8 0 33", "stops 0:8",    "order price 0:8",
+                    "alarm check 0:8",      "agents quote 0:8 33", "index cell 0", "board cell 0:8"};
   EXPECT_EQ(Take(), full);
-  EXPECT_EQ(frame_->StatusState().index[0].last, 108u);
+  EXPECT_EQ(frame_->StatusState().index[0].last, 1108u);
 
   // A patch of the static block does not run the stop engine; an instrument
-  // that is neither the order contract nor an index skips those steps.
+  // that is neither the order contract nor an index skips those steps. The
+  // index's figures are as the strip shows them: it is not repainted.
   Send(UM_REALTIME_EVENT, kRealEventPatch, reinterpret_cast<LPARAM>(&e));
   EXPECT_EQ(Take(), (Log{"chart cmd 0 0:8 0 33", "list cmd 0 0:8 0 33", "order price 0:8", "alarm check 0:8",
-                         "agents quote 0:8 33", "panel 2", "board cell 0:8"}));
+                         "agents quote 0:8 33", "board cell 0:8"}));
   RealEvent other{M0(3), 1};
   frame_->SetAlarmSwitch(false);
   board_.visible = false;

@@ -123,9 +123,11 @@ class StatusBarWidget : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* e) override {
-    // A panel's repaint (the ticker every 30 ms) paints and copies that panel only.
-    chrome_->statusPainter_.Paint(image, width(), height(), State(), e->rect());
-    QPainter(this).drawImage(e->rect().topLeft(), image, e->rect());
+    // A panel's repaint (the ticker every 30 ms, an index's area of the
+    // strip) paints and copies that panel or area only.
+    chrome_->statusPainter_.Paint(image, width(), height(), State(), e->region());
+    QPainter painter(this);
+    for (const QRect& r : e->region()) painter.drawImage(r.topLeft(), image, r);
   }
   void mousePressEvent(QMouseEvent* e) override {
     if (e->button() == Qt::LeftButton && PageNameMenu(e->position().toPoint())) return;
@@ -345,6 +347,11 @@ void FrameChrome::RepaintPanel(int panel) {
                   : panel == 3 ? p.pageName
                                : p.strip;
   statusBar_->update(r);
+}
+
+void FrameChrome::RepaintIndexCell(int index) {
+  if (!statusBarOn_) return;
+  statusBar_->update(IndexCellRect(statusBar_->Panels().strip, index));
 }
 
 int FrameChrome::TickerWidth() const { return statusBar_->Panels().ticker.width(); }

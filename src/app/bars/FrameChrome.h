@@ -70,6 +70,8 @@ class FrameChrome {
   // 5 indicator, 6 clock, 7 ticker).
   std::function<StatusBarState()> statusState;
   void RepaintPanel(int panel);
+  // The index strip's area of index 0, 1 or 2 alone.
+  void RepaintIndexCell(int index);
   int TickerWidth() const;
   // Tool button pressed (index in ToolButtons(), Shift held), status panel
   // double-clicked (2 strip, 1 ticker; x in the panel), the context menu of
@@ -113,6 +115,9 @@ class ChromeDialogs : public FrameDialogs {
   void SetOwner(QWidget* owner) { owner_ = owner; }
   void RepaintPanel(int panel) override {
     if (chrome_ != nullptr) chrome_->RepaintPanel(panel);
+  }
+  void RepaintIndexCell(int index) override {
+    if (chrome_ != nullptr) chrome_->RepaintIndexCell(index);
   }
   int NewsPanelWidth() override { return chrome_ != nullptr ? chrome_->TickerWidth() : 200; }
   // The information-mine window and the server message windows (FrameInfoDialogs.cpp).

@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
+#include <algorithm>
 #include <cstdio>
 
 #include "app/TMFrame.h"
@@ -52,6 +53,21 @@ IndexCell FormatIndex(const IndexFigures& f) {
   return c;
 }
 
+bool operator==(const IndexCell& a, const IndexCell& b) {
+  return a.trend == b.trend && a.price == b.price && a.change == b.change && a.amount == b.amount;
+}
+
+bool IndexCellChanged(const IndexFigures& before, const IndexFigures& after) {
+  return !(FormatIndex(before) == FormatIndex(after));
+}
+
+QRect IndexCellRect(const QRect& strip, int index) {
+  if (index < 0 || index > 2) return {};
+  const int left = index == 0 ? 0 : kStrip[index - 1].separatorX + 1;
+  const int right = index == 2 ? strip.width() : kStrip[index].separatorX + 1;  // past the end
+  return QRect(strip.left() + left, strip.top(), std::max(0, right - left), strip.height()).intersected(strip);
+}
+
 int TickerHit(const std::vector<TickerItem>& items, int offset, int panelWidth, int mouseX) {
   int x = offset + mouseX - panelWidth;
   if (x < -15) return -1;
@@ -92,7 +108,7 @@ bool StatusBarPainter::EnsureBackground(int width, int height) {
 
 void StatusBarPainter::Slice(QPainter& p, const QRect& r) { p.drawImage(r.topLeft(), background_, r); }
 
-void StatusBarPainter::Paint(QImage& out, int width, int height, const StatusBarState& state, const QRect& dirty) {
+void StatusBarPainter::Paint(QImage& out, int width, int height, const StatusBarState& state, const QRegion& dirty) {
   if (width <= 0 || height <= 0) return;
   bool all = dirty.isEmpty();
   if (state.pageNameShown != pageNameShown_) {
@@ -106,22 +122,22 @@ void StatusBarPainter::Paint(QImage& out, int width, int height, const StatusBar
     all = true;
   }
   // The panels tile the bar: painting those the change touches leaves the
-  // others' pixels as they were (the ticker's 30 ms step repaints it alone).
-  const auto wanted = [&](const QRect& r) { return all || r.intersects(dirty); };
+  // others' pixels as they were (the ticker's 30 ms step repaints it alone;
+  // an index's pushed quote its area of the strip).
+  const auto wanted = [&](const QRect& r) { return all || dirty.intersects(r); };
   QPainter p(&out);
-  if (wanted(panels_.strip)) PaintStrip(p, panels_.strip, state);
+  if (wanted(panels_.strip)) PaintStrip(p, panels_.strip, state, all, dirty);
   if (wanted(panels_.ticker)) PaintTickerPanel(p, panels_.ticker, state);
   if (!panels_.pageName.isEmpty() && wanted(panels_.pageName)) PaintPageName(p, panels_.pageName, state.pageName);
   if (wanted(panels_.indicator)) PaintIndicator(p, panels_.indicator, state.indicatorTag);
   if (wanted(panels_.clock)) PaintClock(p, panels_.clock, state.utcMinute);
 }
 
-void StatusBarPainter::PaintStrip(QPainter& p, const QRect& r, const StatusBarState& s) {
+void StatusBarPainter::PaintStrip(QPainter& p, const QRect& r, const StatusBarState& s, bool all,
+                                  const QRegion& dirty) {
   if (r.width() <= 0) return;
-  Slice(p, r);
-  p.save();
-  p.setClipRect(r);
   const QFont font = BarFont(12, true);
+  p.save();
   p.setFont(font);
   const QFontMetrics fm(font);
   const int th = fm.height();
@@ -134,6 +150,12 @@ void StatusBarPainter::PaintStrip(QPainter& p, const QRect& r, const StatusBarSt
     p.drawText(QRect(r.left() + x - w, y, w, th), Qt::AlignRight | Qt::AlignVCenter, text);
   };
   for (int i = 0; i < 3; ++i) {
+    // Each index is clipped to its own area, whole repaint or not, so a
+    // repaint of one area alone gives the same pixels.
+    const QRect area = IndexCellRect(r, i);
+    if (area.isEmpty() || !(all || dirty.intersects(area))) continue;
+    p.setClipRect(area);
+    Slice(p, area);
     const StripColumns& c = kStrip[i];
     const IndexCell cell = FormatIndex(s.index[i]);
     const COLORREF trend = cell.trend == Trend::kFlat ? k.statusText

@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QRect>
+#include <QRegion>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,14 @@ struct IndexCell {
   Trend trend = Trend::kFlat;
 };
 IndexCell FormatIndex(const IndexFigures& f);
+bool operator==(const IndexCell& a, const IndexCell& b);
+// Whether the strip shows the figures differently (a text or a colour): a
+// pushed quote that changes nothing shown repaints nothing.
+bool IndexCellChanged(const IndexFigures& before, const IndexFigures& after);
+// The area of the strip that index 0, 1 or 2 (its label, figures and the
+// separator after them) owns; the last runs to the strip's end. Each is
+// painted alone, so a pushed quote repaints its index's area only.
+QRect IndexCellRect(const QRect& strip, int index);
 
 // The headline under the mouse in the ticker (x in the panel), or -1.
 int TickerHit(const std::vector<TickerItem>& items, int offset, int panelWidth, int mouseX);
@@ -67,15 +76,16 @@ class StatusBarPainter {
     background_ = QImage();
   }
   // Paints the bar into `out` (resized to width x height when needed): the
-  // panels `dirty` touches, or all of them when `dirty` is empty or the
-  // picture, its size or the panels' layout is new.
-  void Paint(QImage& out, int width, int height, const StatusBarState& state, const QRect& dirty = QRect());
+  // panels (and the strip's index areas) `dirty` touches, or all of them when
+  // `dirty` is empty or the picture, its size or the panels' layout is new.
+  void Paint(QImage& out, int width, int height, const StatusBarState& state, const QRegion& dirty = QRegion());
 
  private:
   // True when the background was made anew.
   bool EnsureBackground(int width, int height);
   void Slice(QPainter& p, const QRect& r);
-  void PaintStrip(QPainter& p, const QRect& r, const StatusBarState& s);
+  // The index areas of the strip `r` that `dirty` touches (all of them: every one).
+  void PaintStrip(QPainter& p, const QRect& r, const StatusBarState& s, bool all, const QRegion& dirty);
   void PaintTickerPanel(QPainter& p, const QRect& r, const StatusBarState& s);
   void PaintIndicator(QPainter& p, const QRect& r, int tag);
   void PaintClock(QPainter& p, const QRect& r, int minute);

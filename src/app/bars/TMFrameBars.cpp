@@ -575,13 +575,17 @@ void TMFrame::ToolButtonClick(int button, bool shift) {
   }
 }
 
+IndexFigures TMFrame::StripFigures(int i) const {
+  IndexFigures f;
+  f.prevClose = StatusIndex_[i].prevClose;
+  f.last = StatusIndex_[i].last;
+  f.amount = StatusIndex_[i].amount;
+  return f;
+}
+
 StatusBarState TMFrame::StatusState() const {
   StatusBarState s;
-  for (int i = 0; i < 3; ++i) {
-    s.index[i].prevClose = StatusIndex_[i].prevClose;
-    s.index[i].last = StatusIndex_[i].last;
-    s.index[i].amount = StatusIndex_[i].amount;
-  }
+  for (int i = 0; i < 3; ++i) s.index[i] = StripFigures(i);
   s.headlines = &Headlines_;
   s.tickerOffset = tickerOffset_;
   s.indicatorTag = IndicatorTag_;

@@ -11,7 +11,9 @@
 #include <QMouseEvent>
 #include <QToolTip>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -327,6 +329,85 @@ TEST(StatusBarTest, APanelsRepaintPaintsThatPanelAlone) {
   painter.Paint(wider, 1100, 24, next, panels.ticker);
   painter.Paint(whole, 1100, 24, next);
   EXPECT_EQ(wider, whole);
+}
+
+// A pushed index quote repaints that index's area of the strip alone (the
+// other areas keep what they had: here a mark no painting leaves), and the
+// strip then shows what a whole repaint shows. The cases run in a series,
+// each from the picture the one before left.
+TEST(StatusBarTest, AnIndexQuoteRepaintsItsAreaOfTheStripAlone) {
+  platform::EnsureQtApplication();
+  app::FrameSkin skin;
+  skin.statusText = RGB(200, 200, 200);
+  skin.statusTextRed = RGB(255, 0, 0);
+  skin.statusTextGreen = RGB(0, 255, 0);
+  app::StatusBarPainter painter;
+  painter.SetSkin(&skin);
+  const std::vector<app::TickerItem> headlines = {{300, "headline of the day"}};
+  app::StatusBarState state;
+  state.headlines = &headlines;
+  state.index[0] = {3000000, 3012340, 2.5e10f, 1000};
+  state.index[1] = {10000000, 9990000, 3.1e10f, 1000};
+  state.index[2] = {4000000, 4000000, 9.99e9f, 1000};
+  const app::StatusPanels panels = app::LayOutStatusPanels(1000, 24);
+  QImage shown;
+  painter.Paint(shown, 1000, 24, state);
+  struct Case {
+    const char* what;
+    std::function<void(app::IndexFigures*)> push;
+    std::set<int> touched;
+  };
+  const Case cases[] = {
+      {"one index moves", [](app::IndexFigures* f) { f[0].last = 3013000; }, {0}},
+      {"two move", [](app::IndexFigures* f) { f[1].last = 9985000;
+         f[2].last = 4001000; }, {1, 2}},
+      {"the amount grows a digit", [](app::IndexFigures* f) { f[2].amount = 1.001e10f; }, {2}},
+      {"up to down", [](app::IndexFigures* f) { f[0].last = 2990000; }, {0}},
+      {"down to up, wider", [](app::IndexFigures* f) { f[1].last = 10001230; }, {1}},
+      {"down to flat", [](app::IndexFigures* f) { f[0].last = 3000000; }, {0}},
+      {"nothing shown changes", [](app::IndexFigures* f) { f[1].amount += 2e5f; }, {}},
+  };
+  for (const Case& c : cases) {
+    app::StatusBarState next = state;
+    c.push(next.index);
+    std::set<int> touched;
+    QRegion dirty;
+    for (int i = 0; i < 3; ++i) {
+      if (!app::IndexCellChanged(state.index[i], next.index[i])) continue;
+      touched.insert(i);
+      dirty += app::IndexCellRect(panels.strip, i);
+    }
+    EXPECT_EQ(touched, c.touched) << c.what;
+    QImage whole;
+    painter.Paint(whole, 1000, 24, next);
+    QImage partial = shown;
+    QPainter(&partial).fillRect(partial.rect(), Qt::magenta);
+    if (!dirty.isEmpty()) painter.Paint(partial, 1000, 24, next, dirty);
+    for (int i = 0; i < 3; ++i) {
+      const QRect area = app::IndexCellRect(panels.strip, i);
+      if (touched.count(i) != 0) {
+        EXPECT_EQ(partial.copy(area), whole.copy(area)) << c.what << ": index " << i;
+      } else {
+        QImage mark(area.size(), QImage::Format_RGB32);
+        mark.fill(Qt::magenta);
+        EXPECT_EQ(partial.copy(area), mark) << c.what << ": index " << i << " was repainted";
+        EXPECT_EQ(shown.copy(area), whole.copy(area)) << c.what << ": index " << i << " shows a change";
+      }
+    }
+    for (const QRect& other : {panels.ticker, panels.indicator, panels.clock})
+      EXPECT_EQ(partial.pixel(other.center()), QColor(Qt::magenta).rgb()) << c.what << ": panel at " << other.x();
+    // What the bar shows now: the repainted areas over the picture before.
+    {
+      QPainter p(&shown);
+      for (const QRect& r : dirty) p.drawImage(r.topLeft(), partial, r);
+    }
+    EXPECT_EQ(shown.copy(panels.strip), whole.copy(panels.strip)) << c.what;
+    state = next;
+  }
+  // The areas tile the strip.
+  QRegion tiles;
+  for (int i = 0; i < 3; ++i) tiles += app::IndexCellRect(panels.strip, i);
+  EXPECT_EQ(tiles, QRegion(panels.strip));
 }
 
 // The tool bar and the status bar cover their areas: a repaint of either
@@ -792,6 +873,18 @@ class DressedWindowTest : public ::testing::Test {
     frame_->PaintFrame();
     return frame_->grab().toImage();
   }
+  // Two markets holding the strip's three indices: "000001" (code index 8)
+  // and "000300" (9) of market 0, "399001" (0) of market 1.
+  bool BuildIndexMarkets() {
+    std::vector<fixtures::NameDesc> m0;
+    for (int i = 0; i < 8; ++i) m0.push_back({0, 0, "C" + std::to_string(1000 + i), "N", 1, 1, 0, i});
+    m0.push_back({0, 0, "000001", "N", 1, 1, 0, 8});
+    m0.push_back({0, 0, "000300", "N", 1, 1, 0, 9});
+    const fixtures::ClassDesc cls;
+    return env_.Build({fixtures::MarketDesc{0, 2, "F", "f", "ff", 8, 40, {cls}},
+                       fixtures::MarketDesc{1, 2, "G", "g", "gg", 8, 20, {cls}}},
+                      {m0, {{1, 0, "399001", "N", 1, 1, 0, 0}}});
+  }
   MarketTestEnv env_;
   apptest::IdleParts idle_;  // outlives the frame
   std::unique_ptr<app::TMFrame> frame_;
@@ -891,14 +984,7 @@ TEST_F(DressedWindowTest, ASchemeChangedElsewhereIsReloaded) {
 // A new trading day clears the status bar's index figures; the strip still
 // follows its indices.
 TEST_F(DressedWindowTest, ANewTradingDayClearsTheIndexStrip) {
-  std::vector<fixtures::NameDesc> m0;
-  for (int i = 0; i < 8; ++i) m0.push_back({0, 0, "C" + std::to_string(1000 + i), "N", 1, 1, 0, i});
-  m0.push_back({0, 0, "000001", "N", 1, 1, 0, 8});
-  m0.push_back({0, 0, "000300", "N", 1, 1, 0, 9});
-  const fixtures::ClassDesc cls;
-  ASSERT_TRUE(env_.Build({fixtures::MarketDesc{0, 2, "F", "f", "ff", 8, 40, {cls}},
-                          fixtures::MarketDesc{1, 2, "G", "g", "gg", 8, 20, {cls}}},
-                         {m0, {{1, 0, "399001", "N", 1, 1, 0, 0}}}));
+  ASSERT_TRUE(BuildIndexMarkets());
   TDataIO::Market(0)->Quotes()[9].last = 300;
   TDataIO::Market(0)->Quotes()[8].last = 108;
   TDataIO::Market(0)->Quotes()[8].prevClose = 100;
@@ -927,6 +1013,57 @@ TEST_F(DressedWindowTest, ANewTradingDayClearsTheIndexStrip) {
   EXPECT_EQ(frame_->StatusState().index[0].prevClose, 100u);
   EXPECT_EQ(frame_->StatusState().index[1].last, 208u);
   EXPECT_EQ(frame_->StatusState().index[2].last, 300u);
+}
+
+// A pushed quote of an index asks the status bar for that index's area of
+// the strip alone, and for nothing when what the strip shows stays the same.
+TEST_F(DressedWindowTest, APushedIndexQuoteRepaintsItsAreaOfTheStrip) {
+  ASSERT_TRUE(BuildIndexMarkets());
+  STKREAL* q0 = TDataIO::Market(0)->Quotes();
+  STKREAL* q1 = TDataIO::Market(1)->Quotes();
+  for (STKREAL* q : {&q0[8], &q1[0], &q0[9]}) q->prevClose = q->last = 3000000;
+  Show(1, false);
+  frame_->LookUpStatusIndices();
+  auto* bar = frame_->findChild<QWidget*>("StatusBar");
+  ASSERT_NE(bar, nullptr);
+  const QRect strip = app::LayOutStatusPanels(bar->width(), bar->height(), frame_->StatusState().pageNameShown).strip;
+  ASSERT_GE(strip.width(), 677);
+  struct PaintRegions final : QObject {
+    QRegion painted;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(e)->region();
+      return false;
+    }
+  } paints;
+  bar->installEventFilter(&paints);
+  const STKPTR indices[3] = {STKPTR(0, 0, 8), STKPTR(1, 0, 0), STKPTR(0, 0, 9)};
+  STKREAL* quotes[3] = {&q0[8], &q1[0], &q0[9]};
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, std::uint32_t>> pushes;  // index, last
+    std::vector<int> touched;
+  };
+  const Case cases[] = {
+      {"one index moves", {{0, 3001000}}, {0}},
+      {"two move", {{1, 3002000}, {2, 2999000}}, {1, 2}},
+      {"the first and the last", {{0, 2998000}, {2, 3004000}}, {0, 2}},
+      {"the same figures again", {{1, 3002000}}, {}},
+  };
+  for (const Case& c : cases) {
+    QCoreApplication::processEvents();
+    paints.painted = QRegion();
+    for (const auto& [index, last] : c.pushes) {
+      quotes[index]->last = last;
+      RealEvent e{indices[index], 0x21};
+      SendMessage(frame_->Handle(), UM_REALTIME_EVENT, kRealEventQuote, reinterpret_cast<LPARAM>(&e));
+    }
+    QCoreApplication::processEvents();
+    QRegion wanted;
+    for (int i : c.touched) wanted += app::IndexCellRect(strip, i);
+    EXPECT_EQ(paints.painted.intersected(strip), wanted) << c.what;
+  }
+  bar->removeEventFilter(&paints);
+  EXPECT_EQ(frame_->StatusState().index[2].last, 3004000u);
 }
 
 // 历史回忆 first lets the switch to the trend view settle: what was pending
