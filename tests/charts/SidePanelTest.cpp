@@ -619,7 +619,9 @@ TEST_F(SidePanelTest, PushedDealsAddTheirRowsAsAFullRefillShowsThem) {
       EXPECT_EQ(added.cells, full.cells);
       EXPECT_TRUE(added.picture == full.picture);
     }
-    if (c.agent == kAgentRecentTicks && c.threshold == 0) EXPECT_EQ(v.DealGrid.rowCount, 51);
+    if (c.agent == kAgentRecentTicks && c.threshold == 0) {
+      EXPECT_EQ(v.DealGrid.rowCount, 51);
+    }
   }
   // Held for browsing: the marked row stepped, deals arriving under it, the
   // grid scrolled; each picture as a whole paint makes it.
