@@ -103,11 +103,13 @@ class ChartWalk : public WalkTest {
   }
   // 浦发银行's chart in the list's pane, opened with Enter on its row.
   static void ShowChart() {
-    ShowList();
+    ASSERT_NO_FATAL_FAILURE(ShowList());
     Click(L::Row(3));
     const QImage list = Settled(L::kPane);
     Keys("Return");
-    ASSERT_TRUE(WaitChange(L::kPane, list, 0.3, 10000)) << "Enter opens the row's chart";
+    QImage seen;
+    ASSERT_TRUE(WaitChange(L::kPane, list, 0.3, 10000, &seen))
+        << "Enter opens the row's chart (the pane differs from the list by " << Difference(seen, list) << ")";
     Settled(L::kPane);
   }
   // Types into the active chart; the keyboard wizard must open and offer a
@@ -136,7 +138,7 @@ class ChartWalk : public WalkTest {
 QImage ChartWalk::codes_;
 
 TEST_F(ChartWalk, EnterOnARowOpensItsChartAndEscComesBack) {
-  ShowList();
+  ASSERT_NO_FATAL_FAILURE(ShowList());
   Click(L::Row(3));
   const QImage list = Settled(L::kPane);
   const std::size_t from = LogNow();
@@ -150,7 +152,7 @@ TEST_F(ChartWalk, EnterOnARowOpensItsChartAndEscComesBack) {
 }
 
 TEST_F(ChartWalk, DoubleClickOnARowOpensItsChart) {
-  ShowList();
+  ASSERT_NO_FATAL_FAILURE(ShowList());
   const QImage list = Settled(L::kPane);
   const std::size_t from = LogNow();
   DoubleClick(L::Row(4));
@@ -165,7 +167,7 @@ TEST_F(ChartWalk, DoubleClickOnARowOpensItsChart) {
 // again (its minutes asked for).
 TEST_F(ChartWalk, F5SwitchesFromTheKLineToTheIntradayChart) {
   const QRect page(L::kPane.left(), L::kPane.top(), 980, L::kPane.height());
-  ShowChart();
+  ASSERT_NO_FATAL_FAILURE(ShowChart());
   Click(QPoint(L::kPane.center()));
   const QImage first = Settled(page);
   const QImage intraday = PaneTitle();
@@ -183,7 +185,7 @@ TEST_F(ChartWalk, F5SwitchesFromTheKLineToTheIntradayChart) {
 }
 
 TEST_F(ChartWalk, TypingACodeOnAChartOpensThatContract) {
-  ShowChart();
+  ASSERT_NO_FATAL_FAILURE(ShowChart());
   Click(QPoint(L::kPane.center()));
   OpenByTyping("cu23", "沪铜2309", "CU2309");
 }
@@ -191,13 +193,13 @@ TEST_F(ChartWalk, TypingACodeOnAChartOpensThatContract) {
 // The chart the initials open names the instrument as the chart Enter on
 // its row (the fifth of 上海证券) names it.
 TEST_F(ChartWalk, TypingPinyinInitialsOpensThatInstrument) {
-  ShowList();
+  ASSERT_NO_FATAL_FAILURE(ShowList());
   Click(L::Row(5));
   const QImage list = Settled(L::kPane);
   Keys("Return");
   ASSERT_TRUE(WaitChange(L::kPane, list, 0.3, 10000)) << "Enter opens 贵州茅台's chart";
   const QImage moutai = PaneTitle();
-  ShowChart();
+  ASSERT_NO_FATAL_FAILURE(ShowChart());
   Click(QPoint(L::kPane.center()));
   const QImage pufa = PaneTitle();
   ASSERT_GT(Difference(pufa, moutai), 0.02) << "the two charts' titles differ";
@@ -251,7 +253,7 @@ TEST_F(ChartWalk, ACodeTypedInOneGoReachesTheWizardWhole) {
 // Ctrl+Z on a chart puts its instrument into 我的板块; F6 then shows that
 // block in the chart's pane, with the one instrument in it.
 TEST_F(ChartWalk, F6AfterCtrlZShowsTheUserBlockWithTheChartsInstrument) {
-  ShowChart();
+  ASSERT_NO_FATAL_FAILURE(ShowChart());
   Click(QPoint(L::kPane.center()));
   const QImage chart = Settled(L::kPane);
   Keys("ctrl+z");
@@ -276,7 +278,7 @@ TEST_F(ChartWalk, F6AfterCtrlZShowsTheUserBlockWithTheChartsInstrument) {
 // On the day K-line of a contract, the cursor moved back a few bars with Left
 // and Enter open the minute trend of the cursor's day in the pane.
 TEST_F(ChartWalk, EnterOnADailyBarOpensThatDaysTrend) {
-  ShowChart();
+  ASSERT_NO_FATAL_FAILURE(ShowChart());
   Click(QPoint(L::kPane.center()));
   OpenByTyping("cu23", "沪铜2309", "CU2309");
   const QImage intraday = Settled(L::kPane);
@@ -302,7 +304,7 @@ TEST_F(ChartWalk, EnterOnADailyBarOpensThatDaysTrend) {
 // fills its page again as it did.
 TEST_F(ChartWalk, CtrlLeftPastTheOldestBarAsksForOlderBars) {
   const auto openKLine = [] {
-    ShowList();
+    ASSERT_NO_FATAL_FAILURE(ShowList());
     const QImage list = Settled(L::kPane);
     DoubleClick(L::Row(4));
     ASSERT_TRUE(WaitChange(L::kPane, list, 0.3, 10000)) << "招商银行's chart opens";
@@ -361,7 +363,7 @@ TEST_F(ChartWalk, CtrlLeftPastTheOldestBarAsksForOlderBars) {
 // panel's quote board names each one as it comes, while the key is still down.
 TEST_F(ChartWalk, HoldingPgDnStepsInstrumentsAndTheQuoteBoardFollows) {
   const QRect board(335, 51, 250, 18);  // the board's title: name and code
-  ShowChart();
+  ASSERT_NO_FATAL_FAILURE(ShowChart());
   Click(QPoint(L::kPane.center()));
   const QImage intraday = Settled(L::kPane);
   Keys("F5");
