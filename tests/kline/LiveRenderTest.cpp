@@ -11,6 +11,7 @@
 
 #include "../formula/IndexStoreTestSupport.h"
 #include "MarketFixtures.h"
+#include "PageHostStandIn.h"
 #include "TempInstallTree.h"
 #include "core/PackedTime.h"
 #include "formula/VxIndexManager.h"
@@ -33,21 +34,7 @@
 
 namespace {
 
-class NoTables : public PageResolver {
- public:
-  bool FindBlock(std::string_view, uint16_t*) override { return false; }
-  std::string BlockName(uint16_t) override { return {}; }
-  std::string InstrumentText(const STKPTR&) override { return {}; }
-  bool FindInstrument(std::string_view, STKPTR*) override { return false; }
-};
-
-class Host : public PageHost {
- public:
-  HWND MainWindow() const override { return main; }
-  PageResolver& Resolver() override { return tables; }
-  HWND main = 0;
-  NoTables tables;
-};
+using Host = kline_test::PageHostStandIn;
 
 constexpr int kBars = 120;
 
