@@ -112,6 +112,9 @@ class TTechForm : public TDrawView, public IKLineHost, public DrawToolTarget {
   int SlotCentre(std::int32_t k) const;
   std::int32_t PositionAt(int x) const;
   int PlotLeft() const;
+  // The visible slots over the model's time axis and bars, as the panes paint
+  // and hit-test them.
+  PaneWindow ShownWindow() const;
   int PlotRight() const;
   bool InPlotArea(POINT p) const;
   double Pitch() const;

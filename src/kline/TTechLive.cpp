@@ -75,13 +75,7 @@ TTechForm::PaintedState TTechForm::TakePainted() const {
   st.ranges.assign(static_cast<std::size_t>(m.PaneCount) * 2, 0);
   for (int i = 0; i < m.PaneCount; ++i) st.ranges[2 * i + 1] = kEmptyRangeHigh;
   if (count == 0) return st;
-  PaneWindow window;
-  window.firstIndex = static_cast<std::int32_t>(first);
-  window.visibleCount = static_cast<std::int32_t>(visible);
-  window.times = m.Axis.Data();
-  window.timesCount = count;
-  window.bars = m.Bars;
-  window.barCount = m.BarCount;
+  const PaneWindow window = ShownWindow();
 
   // The ranges as the render takes them.
   for (int i = 0; i < m.PaneCount; ++i) {

@@ -536,13 +536,7 @@ void TTechForm::SelectAndMark(int pane, int x, int y) {
     }
   }
   if (y >= m.PaneRects[pane].top + kPaneTitleHeight && m.Axis.Count() > 0) {
-    PaneWindow window;
-    window.firstIndex = static_cast<std::int32_t>(m.FirstVisibleBar());
-    window.visibleCount = static_cast<std::int32_t>(m.VisibleBarCount());
-    window.times = m.Axis.Data();
-    window.timesCount = m.Axis.Count();
-    window.bars = m.Bars;
-    window.barCount = m.BarCount;
+    const PaneWindow window = ShownWindow();
     for (CVxIndex* ind = m.PaneIndex[pane].get(); ind != nullptr && !selected; ind = ind->next.get()) {
       if (HitTestIndex(ind, POINT{x, y}, plot, window, kZoomBarWidth[m.ZoomLevel], kZoomBarGap[m.ZoomLevel],
                        PaneRanges[pane][0], PaneRanges[pane][1], false)) {

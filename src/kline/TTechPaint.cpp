@@ -99,6 +99,18 @@ bool TTechForm::Reversed(int pane) const { return ReversedAxis && (pane == 0 || 
 
 double TTechForm::Pitch() const { return kZoomBarWidth[model_->ZoomLevel] + kZoomBarGap[model_->ZoomLevel]; }
 
+PaneWindow TTechForm::ShownWindow() const {
+  const KLineModel& m = *model_;
+  PaneWindow window;
+  window.firstIndex = static_cast<std::int32_t>(m.FirstVisibleBar());
+  window.visibleCount = static_cast<std::int32_t>(m.VisibleBarCount());
+  window.times = m.Axis.Data();
+  window.timesCount = m.Axis.Count();
+  window.bars = m.Bars;
+  window.barCount = m.BarCount;
+  return window;
+}
+
 int TTechForm::PlotLeft() const {
   const std::uint32_t property = m_Attr.Property;
   const bool axisLeft = (property & (kPropertyNoValueAxis | kPropertyAxisRight)) == 0;
@@ -245,14 +257,8 @@ void TTechForm::RenderPass(const RECT* box, std::int32_t paintFrom, bool titlesO
     PaneRanges[i][1] = kEmptyRangeHigh;
   }
   if (count != 0) {
-    PaneWindow window;
+    PaneWindow window = ShownWindow();
     window.paintFrom = paintFrom;
-    window.firstIndex = static_cast<std::int32_t>(first);
-    window.visibleCount = static_cast<std::int32_t>(visible);
-    window.times = m.Axis.Data();
-    window.timesCount = count;
-    window.bars = m.Bars;
-    window.barCount = m.BarCount;
 
     // Background statements first, under everything of their pane.
     int kind = 0;
