@@ -116,17 +116,24 @@ void PaintBars(const PanePaint& p, const CVxIndexVariable& v, Markers& markers, 
   bool highDone = given || !hiLo, lowDone = given || !hiLo;
   const std::int32_t end = p.w.End();
   const std::int32_t start = p.w.PaintStart();
+  // Slot s's bar and its four prices' y, or null where it has none or one is off the plot.
+  auto place = [&](std::int32_t s, int& yo, int& yc, int& yh, int& yl) -> const KLineBar* {
+    const std::int32_t b = p.bar(s);
+    if (b < 0 || static_cast<std::size_t>(b) >= have) return nullptr;
+    const KLineBar& k = records[b];
+    if (!p.g.Y(k.open / p.divisor, yo) || !p.g.Y(k.close / p.divisor, yc) || !p.g.Y(k.high / p.divisor, yh) ||
+        !p.g.Y(k.low / p.divisor, yl)) {
+      return nullptr;
+    }
+    return &k;
+  };
   // Slots before the painted ones draw nothing, but the extremes' labels are
   // placed at the first bar that holds them and may reach into painted slots.
   for (std::int32_t s = p.w.firstIndex; s < start && !(highDone && lowDone); ++s) {
-    const std::int32_t b = p.bar(s);
-    if (b < 0 || static_cast<std::size_t>(b) >= have) continue;
-    const KLineBar& k = records[b];
     int yo, yc, yh, yl;
-    if (!p.g.Y(k.open / p.divisor, yo) || !p.g.Y(k.close / p.divisor, yc) || !p.g.Y(k.high / p.divisor, yh) ||
-        !p.g.Y(k.low / p.divisor, yl)) {
-      continue;
-    }
+    const KLineBar* placed = place(s, yo, yc, yh, yl);
+    if (placed == nullptr) continue;
+    const KLineBar& k = *placed;
     if (!highDone && k.high == hiLo->high) {
       highDone = true;
       PaintHighLowLabel(p, p.g.SlotCentre(s), yh, k.high / p.divisor * p.labelFactor, false);
@@ -137,14 +144,10 @@ void PaintBars(const PanePaint& p, const CVxIndexVariable& v, Markers& markers, 
     }
   }
   for (std::int32_t s = start; s < end; ++s) {
-    const std::int32_t b = p.bar(s);
-    if (b < 0 || static_cast<std::size_t>(b) >= have) continue;
-    const KLineBar& k = records[b];
     int yo, yc, yh, yl;
-    if (!p.g.Y(k.open / p.divisor, yo) || !p.g.Y(k.close / p.divisor, yc) || !p.g.Y(k.high / p.divisor, yh) ||
-        !p.g.Y(k.low / p.divisor, yl)) {
-      continue;
-    }
+    const KLineBar* placed = place(s, yo, yc, yh, yl);
+    if (placed == nullptr) continue;
+    const KLineBar& k = *placed;
     const int kind = BarColours::Kind(k.open, k.close);
     const COLORREF ink = colours.Colour(kind);
     const int left = p.g.SlotLeft(s), right = p.g.SlotRight(s), middle = (left + right) / 2;
