@@ -288,16 +288,24 @@ TEST(StatusBarTest, PageNamePanelWhenShown) {
   colours[51] = saved52;
 }
 
+// A status bar painter over a skin of plain text colours: grey, red up, green down.
+struct TextSkinPainter {
+  TextSkinPainter() {
+    platform::EnsureQtApplication();
+    skin.statusText = RGB(200, 200, 200);
+    skin.statusTextRed = RGB(255, 0, 0);
+    skin.statusTextGreen = RGB(0, 255, 0);
+    painter.SetSkin(&skin);
+  }
+  app::FrameSkin skin;
+  app::StatusBarPainter painter;
+};
+
 // The ticker moves every 30 ms: its repaint paints the ticker panel alone, to
 // the pixels a whole repaint gives it, and leaves the other panels as they were.
 TEST(StatusBarTest, APanelsRepaintPaintsThatPanelAlone) {
-  platform::EnsureQtApplication();
-  app::FrameSkin skin;
-  skin.statusText = RGB(200, 200, 200);
-  skin.statusTextRed = RGB(255, 0, 0);
-  skin.statusTextGreen = RGB(0, 255, 0);
-  app::StatusBarPainter painter;
-  painter.SetSkin(&skin);
+  TextSkinPainter bar;
+  app::StatusBarPainter& painter = bar.painter;
   const std::vector<app::TickerItem> headlines = {{300, "headline of the day"}};
   app::StatusBarState state;
   state.headlines = &headlines;
@@ -336,13 +344,8 @@ TEST(StatusBarTest, APanelsRepaintPaintsThatPanelAlone) {
 // strip then shows what a whole repaint shows. The cases run in a series,
 // each from the picture the one before left.
 TEST(StatusBarTest, AnIndexQuoteRepaintsItsAreaOfTheStripAlone) {
-  platform::EnsureQtApplication();
-  app::FrameSkin skin;
-  skin.statusText = RGB(200, 200, 200);
-  skin.statusTextRed = RGB(255, 0, 0);
-  skin.statusTextGreen = RGB(0, 255, 0);
-  app::StatusBarPainter painter;
-  painter.SetSkin(&skin);
+  TextSkinPainter bar;
+  app::StatusBarPainter& painter = bar.painter;
   const std::vector<app::TickerItem> headlines = {{300, "headline of the day"}};
   app::StatusBarState state;
   state.headlines = &headlines;
